@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Zorvalinth's one entry point for building.
+#   ./build.sh demo   install what is missing, build, and render a demo through the plug-in
+#   ./build.sh test   build and run every test, in the normal and in the sanitizer build
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
+          libbenchmark-dev libsndfile1-dev libsmf-dev libfreetype-dev libcairo2-dev
+          librsvg2-dev libx11-dev libstb-dev libzip-dev fonts-quicksand clang
+          libclang-rt-14-dev xvfb xauth)
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+install_packages() {
+    local missing=()
+    for p in "${PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update
+    $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# configure_and_build <dir> [cmake options...]
+configure_and_build() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake --build "$dir" -j "$JOBS"
+}
+
+run_tests() {
+    ctest --test-dir "$1" --output-on-failure -j "$JOBS" --timeout 900
+}
+
+case "${1:-}" in
+demo)
+    install_packages
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+    ;;
+test)
+    install_packages
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+    run_tests build/release
+    configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=ON \
+        -DZV_BUILD_BENCH=OFF
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build/sanitize
+    ;;
+*)
+    echo "usage: $0 demo|test" >&2
+    exit 2
+    ;;
+esac

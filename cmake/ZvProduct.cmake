@@ -1,0 +1,10 @@
+# The product code of the plug-in (subsystems 1 to 6) as one static library, shared by the
+# plug-in module, the tools, the tests and the benchmarks.
+set(zv_product_deps zv_ovsp Threads::Threads ${CMAKE_DL_LIBS})
+foreach(layer zv_clap zv_os zv_tuning zv_mts zv_kit)
+    if(TARGET ${layer})
+        list(APPEND zv_product_deps ${layer})
+    endif()
+endforeach()
+zv_add_library(zv_product DIRS core engine presets editor panels genetics EXCLUDE engine/ovsp
+               DEPS ${zv_product_deps})
