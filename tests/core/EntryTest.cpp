@@ -58,6 +58,7 @@ TEST(Entry, VersionMarkerFollowsTheEntryAndIsTheFirstInTheFile) {
 }
 
 TEST(Entry, ExportsNothingButTheEntry) {
+    module();
     void* lib = dlopen(ZV_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(lib, nullptr);
     EXPECT_NE(dlsym(lib, "clap_entry"), nullptr);
