@@ -112,45 +112,43 @@ struct BadText {
     const char* error;
 };
 
-class SingleScaleErrors : public testing::TestWithParam<BadText> {};
+const BadText kBadTexts[] = {
+    {"", "The text has no [Tuning] or [Exact Tuning] section."},
+    {"[Info]\nName = x\n", "The text has no [Tuning] or [Exact Tuning] section."},
+    {"[Tuning]\nnote 128 = 1\n", "Line 1: The note number is not between 0 and 127."},
+    {"[Tuning]\nnote -1 = 1\n", "Line 1: The note number is not between 0 and 127."},
+    {"[Tuning]\nnote 2x = 1\n", "Line 1: The note number is not between 0 and 127."},
+    {"[Tuning]\nnote 2 = 1,5\n", "Line 1: The note's value is not a number."},
+    {"[Tuning]\nnote 2 =\n", "Line 1: The note's value is not a number."},
+    {"[Tuning]\nnote 2 = nan\n", "Line 1: The note's value is not a number."},
+    {"[Tuning]\nnote 2 = 1e999\n", "Line 1: The note's value is not a number."},
+    {"[Exact Tuning]\nBaseFreq = 0\n", "Line 1: The base frequency is not a number above 0."},
+    {"[Exact Tuning]\nBaseFreq = -8\n", "Line 1: The base frequency is not a number above 0."},
+    {"[Tuning\nnote 1 = 1\n", "Line 0: The section name has no closing bracket."},
+    {"[Info]\nName = \"open\n", "Line 1: The quoted text has no closing quote."},
+    {"[Tuning]\nnote 1 100\n", "Line 1: Expected a line of the form key = value."},
+    {"[Scale Begin]\nFormat = \"Other\"\n[Tuning]\n",
+     "Line 1: The file is not in the AnaMark tuning format."},
+    {"; only\n[Functional Tuning]\nnote 0 = \"#=0 % 0\"\n",
+     "Line 1: Only functional tuning is given; a [Tuning] or [Exact Tuning] section "
+     "is needed."},
+};
 
-TEST_P(SingleScaleErrors, ReportsTheFaultAndKeepsThePreviousScale) {
-    std::istringstream good("[Info]\nName = kept\n[Tuning]\nnote 69 = 7000\n");
-    StringParser goodParser(good);
-    SingleScale scale;
-    ASSERT_TRUE(scale.read(goodParser));
+TEST(SingleScale, ReportsEachFaultAndKeepsThePreviousScale) {
+    for (const BadText& bad : kBadTexts) {
+        SCOPED_TRACE(bad.text);
+        std::istringstream good("[Info]\nName = kept\n[Tuning]\nnote 69 = 7000\n");
+        StringParser goodParser(good);
+        SingleScale scale;
+        ASSERT_TRUE(scale.read(goodParser));
 
-    std::istringstream in(GetParam().text);
-    StringParser parser(in);
-    EXPECT_FALSE(scale.read(parser));
-    EXPECT_EQ(scale.error(), GetParam().error);
-    EXPECT_EQ(scale.name(), "kept");
-    EXPECT_NEAR(frequencyOf(scale, 69), kBaseHz * std::exp2(7000 / 1200.0), 1e-9);
+        std::istringstream in(bad.text);
+        StringParser parser(in);
+        EXPECT_FALSE(scale.read(parser));
+        EXPECT_EQ(scale.error(), bad.error);
+        EXPECT_EQ(scale.name(), "kept");
+        EXPECT_NEAR(frequencyOf(scale, 69), kBaseHz * std::exp2(7000 / 1200.0), 1e-9);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SingleScaleErrors,
-    testing::Values(
-        BadText{"", "The text has no [Tuning] or [Exact Tuning] section."},
-        BadText{"[Info]\nName = x\n", "The text has no [Tuning] or [Exact Tuning] section."},
-        BadText{"[Tuning]\nnote 128 = 1\n", "Line 1: The note number is not between 0 and 127."},
-        BadText{"[Tuning]\nnote -1 = 1\n", "Line 1: The note number is not between 0 and 127."},
-        BadText{"[Tuning]\nnote 2x = 1\n", "Line 1: The note number is not between 0 and 127."},
-        BadText{"[Tuning]\nnote 2 = 1,5\n", "Line 1: The note's value is not a number."},
-        BadText{"[Tuning]\nnote 2 =\n", "Line 1: The note's value is not a number."},
-        BadText{"[Tuning]\nnote 2 = nan\n", "Line 1: The note's value is not a number."},
-        BadText{"[Tuning]\nnote 2 = 1e999\n", "Line 1: The note's value is not a number."},
-        BadText{"[Exact Tuning]\nBaseFreq = 0\n",
-                "Line 1: The base frequency is not a number above 0."},
-        BadText{"[Exact Tuning]\nBaseFreq = -8\n",
-                "Line 1: The base frequency is not a number above 0."},
-        BadText{"[Tuning\nnote 1 = 1\n", "Line 0: The section name has no closing bracket."},
-        BadText{"[Info]\nName = \"open\n", "Line 1: The quoted text has no closing quote."},
-        BadText{"[Tuning]\nnote 1 100\n", "Line 1: Expected a line of the form key = value."},
-        BadText{"[Scale Begin]\nFormat = \"Other\"\n[Tuning]\n",
-                "Line 1: The file is not in the AnaMark tuning format."},
-        BadText{"; only\n[Functional Tuning]\nnote 0 = \"#=0 % 0\"\n",
-                "Line 1: Only functional tuning is given; a [Tuning] or [Exact Tuning] section "
-                "is needed."}));
 
 } // namespace
