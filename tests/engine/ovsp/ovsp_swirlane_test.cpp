@@ -127,8 +127,8 @@ TEST_F(SwirlaneNotch, NotchesScaleWithTheHostRate) {
 TEST_F(SwirlaneTest, IdleSectionBPassesTheFilteredLeftInput) {
     prepareParkedA(44100.0f, 0.5f);
     fx->setParameter(10, 0.0f); // B off, topology 0 "In A"
-    const std::vector<float> in = noise(4410);
-    const Stereo out = render(in, noise(4410, 0.5f, 99u));
+    const std::vector<float> in = probe::noise(4410, 0.5f);
+    const Stereo out = render(in, probe::noise(4410, 0.5f, 99u));
     ovsp_swirlane::PhaserBiquad hp(20.0f, true), lp(18000.0f, false);
     for (size_t i = 0; i < in.size(); ++i)
         ASSERT_FLOAT_EQ(out.right[i], lp.process(hp.process(in[i]))) << i;
@@ -136,7 +136,7 @@ TEST_F(SwirlaneTest, IdleSectionBPassesTheFilteredLeftInput) {
 
 TEST_F(SwirlaneTest, SectionSwitchedOnFadesInFromClearedStages) {
     prepareParkedA(44100.0f, 0.5f);
-    const std::vector<float> loud = noise(44100);
+    const std::vector<float> loud = probe::noise(44100, 0.5f);
     render(loud, loud);
     fx->setParameter(5, 0.0f);
     render(loud, loud); // fades out and goes idle with the noise still in its stages
@@ -243,7 +243,7 @@ TEST_F(SwirlaneTest, TopologiesAreBlockSplitIndependentAndClean) {
                 fx->setParameter(i, rig[i]);
             fx->setParameter(12, static_cast<float>(topology));
         };
-        const std::vector<float> l = noise(48000), r = noise(48000, 0.5f, 7u);
+        const std::vector<float> l = probe::noise(48000, 0.5f), r = probe::noise(48000, 0.5f, 7u);
         setUp();
         const Stereo whole = render(l, r, 16);
         setUp();
