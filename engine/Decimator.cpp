@@ -128,10 +128,15 @@ StereoFrame Decimator::process(const float* left, const float* right) noexcept {
         const StereoFrame a1 = stageA_.step(u[2], u[3]);
         const StereoFrame a2 = stageA_.step(u[4], u[5]);
         const StereoFrame a3 = stageA_.step(u[6], u[7]);
-        return stageC_.step(stageB_.step(a0, a1), stageB_.step(a2, a3));
+        const StereoFrame b0 = stageB_.step(a0, a1); // in order: the stages keep history
+        const StereoFrame b1 = stageB_.step(a2, a3);
+        return stageC_.step(b0, b1);
     }
-    default:
-        return stageC_.step(stageB_.step(u[0], u[1]), stageB_.step(u[2], u[3]));
+    default: {
+        const StereoFrame b0 = stageB_.step(u[0], u[1]);
+        const StereoFrame b1 = stageB_.step(u[2], u[3]);
+        return stageC_.step(b0, b1);
+    }
     }
 }
 

@@ -36,6 +36,8 @@ void Voice::prepare(const VoiceParams& shared, double rate, int blockLength, dou
     lpgTailLength = lpgTailStart = static_cast<int>(rate * 0.5);
     lpgFadeLength = std::max(1, static_cast<int>(rate * 0.01));
     lpgGainRampLength = std::max(1, static_cast<int>(rate * 0.005));
+    for (ovsp_morla_filters& f : filter)
+        f.setSampleRate(static_cast<float>(rate));
     sub.prepare(rate);
     for (NoiseGenerator& source : noise)
         source.prepare(rate);
@@ -53,6 +55,8 @@ void Voice::reset() noexcept {
     sub.reset();
     for (NoiseGenerator& source : noise)
         source.prepare(source.sampleRate);
+    resetFilters();
+    filterTypeCache = 0;
     env1.reset();
     env2.reset();
     for (LowPassGate& gate : lpg)

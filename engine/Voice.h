@@ -12,6 +12,7 @@
 #include "engine/StepSequencer.h"
 #include "engine/SubOscillator.h"
 #include "engine/VoiceParams.h"
+#include "engine/ovsp/ovsp_morla_filters.h"
 
 #include <cstdint>
 #include <limits>
@@ -117,7 +118,8 @@ struct Voice {
     SubOscillator sub;
     NoiseGenerator noise[2];
 
-    bool filterMono = true; // the signal is still identical on both sides: one filter runs
+    ovsp_morla_filters filter[2]; // left, right
+    bool filterMono = true;       // the signal is still identical on both sides: one filter runs
     bool filterSync = false;
     int filterTypeCache = 0;
 
@@ -210,6 +212,7 @@ private:
     void runModulators() noexcept;
     void runLfos() noexcept;
     void updateFilterSettings() noexcept;
+    void filterSample(float& left, float& right) noexcept;
     void updateSpread() noexcept;
     void updateSoundSettings() noexcept;
     void updatePhaseIncrements() noexcept;

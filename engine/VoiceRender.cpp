@@ -11,12 +11,43 @@ constexpr float kPhaseToCycles = 1.0f / 4294967296.0f;
 } // namespace
 
 void Voice::resetFilters() noexcept {
+    filter[0].reset();
+    filter[1].reset();
     filterMono = true;
     filterSync = false;
 }
 
 void Voice::updateFilterSettings() noexcept {
-    filterTypeCache = vp->filterType;
+    const int type = vp->filterType;
+    if (type != filterTypeCache) {
+        if (filterTypeCache == 0 && type > 0) resetFilters();
+        filterTypeCache = type;
+        if (type > 0)
+            for (ovsp_morla_filters& f : filter)
+                f.setType(type - 1);
+    }
+    if (type <= 0) return;
+    const float hz = 20.0f * std::pow(1000.0f, filterFreq); // 20 Hz .. 20 kHz
+    for (ovsp_morla_filters& f : filter) {
+        f.setFrequency(hz);
+        f.setQ(filterQ);
+        f.setDrive(filterDrive);
+    }
+}
+
+void Voice::filterSample(float& left, float& right) noexcept {
+    if (filterMono && left == right) {
+        left = right = filter[0].process(left);
+        filterSync = true;
+        return;
+    }
+    if (filterSync) {
+        filter[1] = filter[0];
+        filterSync = false;
+    }
+    filterMono = false;
+    left = filter[0].process(left);
+    right = filter[1].process(right);
 }
 
 void Voice::renderBlock(float* mixLeft, float* mixRight, int n) noexcept {
@@ -96,6 +127,7 @@ StereoFrame Voice::signalSample() noexcept {
         left += a + b;
         right += a - b;
     }
+    if (p.filterType > 0) filterSample(left, right);
     return {left, right};
 }
 
