@@ -213,6 +213,7 @@ private:
     void runLfos() noexcept;
     void updateFilterSettings() noexcept;
     void filterSample(float& left, float& right) noexcept;
+    // Stereo spread, carrier gains and the FM network plan, after the amplitudes changed.
     void updateSpread() noexcept;
     void updateSoundSettings() noexcept;
     void updatePhaseIncrements() noexcept;
@@ -226,6 +227,7 @@ private:
     void gateChunk(const float* left, const float* right, const float* cv, float* outLeft,
                    float* outRight, int n) noexcept;
 
+    FmNetworkPlan network_;
     // Per sub-block: carrier gains (amplitude x pan, 0 for silent operators) and multipliers.
     float carrierLeft_[4] = {};
     float carrierRight_[4] = {};

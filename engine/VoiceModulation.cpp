@@ -220,11 +220,14 @@ void Voice::updateSpread() noexcept {
             ++position;
         }
     }
+    std::uint8_t audible = 0;
     for (int i = 0; i < 4; ++i) {
         const float gain = (carriers & (1u << i)) ? ops[i].amplitude : 0.0f;
         carrierLeft_[i] = gain * panLeft[i];
         carrierRight_[i] = gain * panRight[i];
+        if (gain != 0.0f) audible |= static_cast<std::uint8_t>(1u << i);
     }
+    network_ = FmNetworkPlan::make(ops, vp->routingWord, xmod, regen, audible);
 }
 
 void Voice::updateSoundSettings() noexcept {

@@ -90,7 +90,7 @@ StereoFrame Voice::signalSample() noexcept {
     const VoiceParams& p = *vp;
     const std::uint32_t oldPhase = ops[0].phase;
     float out[4];
-    runFmNetwork(ops, p.routingWord, xmod, out, regen);
+    network_.run(ops, out);
     float left = 0.0f;
     float right = 0.0f;
     if (fold > 0.0f) {

@@ -46,7 +46,9 @@ TEST(Decimator, TwoTimesImpulsePeaksWithHalfAtFrame32) {
     const auto out = impulseResponse(2, 80);
     EXPECT_FLOAT_EQ(out[32].left, 0.5f);
     for (int i = 0; i < 80; ++i) {
-        if (i != 32) EXPECT_LT(std::fabs(out[static_cast<std::size_t>(i)].left), 0.5f) << i;
+        if (i != 32) {
+            EXPECT_LT(std::fabs(out[static_cast<std::size_t>(i)].left), 0.5f) << i;
+        }
     }
 }
 
