@@ -103,34 +103,12 @@ struct FmNetworkPlan {
     static FmNetworkPlan make(const FmOperator ops[4], std::uint16_t routingWord, float depth,
                               float feedback, std::uint8_t audible) noexcept;
 
-    void run(FmOperator ops[4], float outputs[4]) const noexcept {
-        const unsigned e = edges;
-        std::int64_t contribution[3] = {0, 0, 0};
-        for (int i = 0; i < 4; ++i) {
-            if (!(active & (1u << i))) {
-                ops[i].phase += ops[i].increment;
-                outputs[i] = 0.0f;
-                continue;
-            }
-            std::int64_t m = 0;
-            if (i == 1) {
-                m = (e & 0x01) ? contribution[0] : 0;
-            } else if (i == 2) {
-                m = ((e & 0x02) ? contribution[0] : 0) + ((e & 0x08) ? contribution[1] : 0);
-            } else if (i == 3) {
-                m = ((e & 0x04) ? contribution[0] : 0) + ((e & 0x10) ? contribution[1] : 0) +
-                    ((e & 0x20) ? contribution[2] : 0);
-                if (feedbackScale > 0.0)
-                    m += roundHalfAway((static_cast<double>(ops[3].history1) + ops[3].history2) *
-                                       0.5 * feedbackScale);
-            }
-            outputs[i] = ops[i].process(static_cast<std::uint32_t>(m));
-            if (i < 3 && (e & kOutgoingEdges[i]))
-                contribution[i] = roundHalfAway(modulationScale[i] * outputs[i]);
-        }
-        ops[3].history2 = ops[3].history1;
-        ops[3].history1 = outputs[3];
-    }
+    static constexpr int kMaxBlock = 64;
+
+    // n (at most kMaxBlock) consecutive samples, operator by operator: within a sample modulation
+    // flows only upward, so every operator but a self-modulating operator 4 runs without a
+    // sample-to-sample dependency.
+    void runBlock(FmOperator ops[4], float (*outputs)[kMaxBlock], int n) const noexcept;
 };
 
 // One sample of the four operators: modulation flows from lower to higher operators without

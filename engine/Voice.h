@@ -53,7 +53,7 @@ enum class ExpressionKind : int {
 // low-pass gate). Owned and driven by VoiceEngine on the audio thread.
 struct Voice {
     static constexpr int kMaxEnds = 4;
-    static constexpr int kLpgChunk = 64;
+    static constexpr int kChunk = FmNetworkPlan::kMaxBlock;
 
     // -- lifecycle ---------------------------------------------------------------------------
     void prepare(const VoiceParams& shared, double rate, int blockLength, double controlRate,
@@ -221,7 +221,9 @@ private:
     void startPendingNote() noexcept;
     void configureLpg() noexcept;
     void updateLpgNormalisation() noexcept;
-    [[nodiscard]] StereoFrame signalSample() noexcept;
+    // The voice signal before the output stage (operators, fold, spread, sub, noise, filter)
+    // for n <= kChunk samples.
+    void renderOscillators(float* left, float* right, int n) noexcept;
     void renderVca(float* mixLeft, float* mixRight, int n) noexcept;
     void renderLpg(float* mixLeft, float* mixRight, int n) noexcept;
     void gateChunk(const float* left, const float* right, const float* cv, float* outLeft,

@@ -86,35 +86,39 @@ void Voice::renderBlock(float* mixLeft, float* mixRight, int n) noexcept {
     if (env1.idle() && !pending) endNote();
 }
 
-StereoFrame Voice::signalSample() noexcept {
+void Voice::renderOscillators(float* left, float* right, int n) noexcept {
     const VoiceParams& p = *vp;
-    const std::uint32_t oldPhase = ops[0].phase;
-    float out[4];
-    network_.run(ops, out);
-    float left = 0.0f;
-    float right = 0.0f;
-    if (fold > 0.0f) {
+    const std::uint32_t startPhase = ops[0].phase;
+    const std::uint32_t increment = ops[0].increment;
+    float out[4][kChunk];
+    network_.runBlock(ops, out, n);
+
+    for (int s = 0; s < n; ++s) {
+        float l = 0.0f;
+        float r = 0.0f;
         for (int i = 0; i < 4; ++i) {
             if (carrierLeft_[i] == 0.0f && carrierRight_[i] == 0.0f) continue;
-            const float s = foldCarrier(out[i], fold, p.foldMode);
-            left += s * carrierLeft_[i];
-            right += s * carrierRight_[i];
+            const float x = fold > 0.0f ? foldCarrier(out[i][s], fold, p.foldMode) : out[i][s];
+            l += x * carrierLeft_[i];
+            r += x * carrierRight_[i];
         }
-    } else {
-        for (int i = 0; i < 4; ++i) {
-            left += out[i] * carrierLeft_[i];
-            right += out[i] * carrierRight_[i];
-        }
+        left[s] = l;
+        right[s] = r;
     }
 
-    const std::uint32_t newPhase = ops[0].phase;
-    const bool clocked = newPhase < oldPhase;
-    const float fraction = clocked && ops[0].increment != 0
-                               ? static_cast<float>(newPhase) / static_cast<float>(ops[0].increment)
-                               : 0.0f;
-    const float u = sub.process(clocked, fraction, static_cast<float>(newPhase) * kPhaseToCycles);
-    left += u;
-    right += u;
+    // The sub oscillator is clocked by operator 1's wraps, at the fraction of the sample where
+    // the wrap happened.
+    for (int s = 0; s < n; ++s) {
+        const std::uint32_t newPhase = startPhase + increment * static_cast<std::uint32_t>(s + 1);
+        const bool clocked = newPhase < newPhase - increment;
+        const float fraction = clocked && increment != 0
+                                   ? static_cast<float>(newPhase) / static_cast<float>(increment)
+                                   : 0.0f;
+        const float u =
+            sub.process(clocked, fraction, static_cast<float>(newPhase) * kPhaseToCycles);
+        left[s] += u;
+        right[s] += u;
+    }
 
     if (noiseLevel > 0.0f) {
         if (!(noiseWidth == widthCache)) {
@@ -122,17 +126,23 @@ StereoFrame Voice::signalSample() noexcept {
             widthSin = std::sin(noiseWidth * (std::numbers::pi_v<float> / 4.0f));
             widthCache = noiseWidth;
         }
-        const float a = noise[0].process() * noiseLevel * widthCos;
-        const float b = widthSin > 0.0f ? noise[1].process() * noiseLevel * widthSin : 0.0f;
-        left += a + b;
-        right += a - b;
+        for (int s = 0; s < n; ++s) {
+            const float a = noise[0].process() * noiseLevel * widthCos;
+            const float b = widthSin > 0.0f ? noise[1].process() * noiseLevel * widthSin : 0.0f;
+            left[s] += a + b;
+            right[s] += a - b;
+        }
     }
-    if (p.filterType > 0) filterSample(left, right);
-    return {left, right};
+    if (p.filterType > 0)
+        for (int s = 0; s < n; ++s)
+            filterSample(left[s], right[s]);
 }
 
 void Voice::renderVca(float* mixLeft, float* mixRight, int n) noexcept {
-    for (int k = 0; k < n; ++k) {
+    float e1[kChunk];
+    float left[kChunk];
+    float right[kChunk];
+    for (int k = 0; k < n;) {
         if (env1.idle()) {
             if (!pending) {
                 endNote();
@@ -140,29 +150,39 @@ void Voice::renderVca(float* mixLeft, float* mixRight, int n) noexcept {
             }
             startPendingNote();
         }
-        const float e1 = env1.process(vp->env1);
-        (void)env2.process(vp->env2);
-        const StereoFrame s = signalSample();
-        const float g = e1 * vp->env1Level * velocityGain;
-        mixLeft[k] += g * s.left;
-        mixRight[k] += g * s.right;
+        // Envelopes first, up to the sample after which envelope 1 has ended: the oscillators
+        // of that stretch then run as one block.
+        const int most = std::min(kChunk, n - k);
+        int length = 0;
+        while (length < most && !env1.idle()) {
+            e1[length++] = env1.process(vp->env1);
+            (void)env2.process(vp->env2);
+        }
+        renderOscillators(left, right, length);
+        const float gain = vp->env1Level * velocityGain;
+        for (int s = 0; s < length; ++s) {
+            mixLeft[k + s] += e1[s] * gain * left[s];
+            mixRight[k + s] += e1[s] * gain * right[s];
+        }
+        k += length;
     }
 }
 
 void Voice::renderLpg(float* mixLeft, float* mixRight, int n) noexcept {
-    float left[kLpgChunk];
-    float right[kLpgChunk];
-    float cv[kLpgChunk];
-    float gain[kLpgChunk];
-    float outLeft[kLpgChunk];
-    float outRight[kLpgChunk];
+    float left[kChunk];
+    float right[kChunk];
+    float cv[kChunk];
+    float gain[kChunk];
+    float outLeft[kChunk];
+    float outRight[kChunk];
     for (int start = 0; start < n;) {
-        const int length = std::min(kLpgChunk, n - start);
-        int count = 0;
+        const int most = std::min(kChunk, n - start);
+        int length = 0;
         bool finished = false;
-        for (; count < length; ++count) {
+        while (length < most) {
             if (env1.idle()) {
                 if (pending) {
+                    if (length > 0) break; // the stretch so far belongs to the old note
                     startPendingNote();
                 } else {
                     endNote();
@@ -182,21 +202,22 @@ void Voice::renderLpg(float* mixLeft, float* mixRight, int n) noexcept {
             }
             const float fade =
                 lpgTail < lpgFadeLength ? static_cast<float>(lpgTail) / lpgFadeLength : 1.0f;
-            gain[count] = fade * lpgGain;
+            gain[length] = fade * lpgGain;
             const float e1 = env1.process(vp->env1);
             (void)env2.process(vp->env2);
-            const StereoFrame s = signalSample();
-            left[count] = s.left;
-            right[count] = s.right;
-            cv[count] = e1 * vp->env1Level * lpgVelocityGain * 10.0f;
+            cv[length] = e1 * vp->env1Level * lpgVelocityGain * 10.0f;
+            ++length;
         }
-        gateChunk(left, right, cv, outLeft, outRight, count);
-        for (int i = 0; i < count; ++i) {
-            mixLeft[start + i] += outLeft[i] * gain[i];
-            mixRight[start + i] += outRight[i] * gain[i];
+        if (length > 0) {
+            renderOscillators(left, right, length);
+            gateChunk(left, right, cv, outLeft, outRight, length);
+            for (int i = 0; i < length; ++i) {
+                mixLeft[start + i] += outLeft[i] * gain[i];
+                mixRight[start + i] += outRight[i] * gain[i];
+            }
         }
         if (finished) return;
-        start += count;
+        start += length;
     }
 }
 
