@@ -1,0 +1,238 @@
+#include "engine/ovsp/ovsp_morla_filters.h"
+#include "signal_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <iterator>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using cplx = std::complex<double>;
+constexpr double kRate = 48000.0;
+
+// Zero-delay-feedback filters are exact bilinear transforms of their analog prototypes, so at
+// small levels (tanh linear) the digital gain at f equals the prototype's at s = j W, with
+// W = tan(pi f / rate) / tan(pi fc / rate).
+struct PrototypeCase {
+    int type;
+    float resonance;
+    double cutoff, probeHz;
+    cplx (*prototype)(cplx s, double r);
+};
+
+cplx svfLow(cplx s, double r) {
+    return 1.0 / (s * s + (2 - 1.98 * r) * s + 1.0);
+}
+cplx svfHigh(cplx s, double r) {
+    return s * s * svfLow(s, r);
+}
+cplx svfBand(cplx s, double r) {
+    return s * svfLow(s, r);
+}
+cplx ladderDen(cplx s, double k) {
+    return std::pow(1.0 + s, 4) + k;
+}
+cplx ladderLow(cplx s, double r) {
+    return 1.0 / ladderDen(s, 4 * r);
+}
+cplx ladderBand(cplx s, double r) {
+    return 4.0 * s * s / ladderDen(s, 4 * r);
+}
+cplx ladderHigh(cplx s, double r) {
+    return std::pow(s, 4) / ladderDen(s, 4 * r);
+}
+cplx diodeLow(cplx s, double r) {
+    return (1 + r / 2) / ladderDen(s, 17 * r);
+}
+// Sallen-Key and Korg-35 feed back through a one-sample delay, so only resonance 0 is exact.
+cplx twoPoleLow(cplx s, double) {
+    return 1.0 / ((1.0 + s) * (1.0 + s));
+}
+cplx twoPoleHigh(cplx s, double) {
+    return s * s / ((1.0 + s) * (1.0 + s));
+}
+cplx threePoleLow(cplx s, double) {
+    return 1.0 / std::pow(1.0 + s, 3);
+}
+
+class MorlaResponse : public testing::TestWithParam<PrototypeCase> {};
+
+TEST_P(MorlaResponse, MatchesAnalogPrototype) {
+    const PrototypeCase& c = GetParam();
+    ovsp_morla_filters filter;
+    filter.setSampleRate(static_cast<float>(kRate));
+    filter.setType(c.type);
+    filter.setFrequency(static_cast<float>(c.cutoff));
+    filter.setQ(c.resonance);
+    const double measured =
+        probe::sineGain([&](float x) { return filter.process(x); }, c.probeHz, kRate, 1e-3);
+    const double w = std::tan(std::numbers::pi * c.probeHz / kRate) /
+                     std::tan(std::numbers::pi * c.cutoff / kRate);
+    const double expected = std::abs(c.prototype(cplx(0.0, w), c.resonance));
+    EXPECT_NEAR(measured, expected, 5e-3 * expected + 1e-5)
+        << "type " << c.type << " at " << c.probeHz << " Hz";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllTypes, MorlaResponse,
+                         testing::Values(PrototypeCase{0, 0.0f, 1000, 1000, svfLow},
+                                         PrototypeCase{0, 0.9f, 1000, 1000, svfLow},
+                                         PrototypeCase{0, 0.5f, 1000, 3000, svfLow},
+                                         PrototypeCase{1, 0.5f, 2000, 500, svfHigh},
+                                         PrototypeCase{1, 0.5f, 2000, 2000, svfHigh},
+                                         PrototypeCase{2, 0.7f, 800, 800, svfBand},
+                                         PrototypeCase{2, 0.7f, 800, 2000, svfBand},
+                                         PrototypeCase{3, 0.0f, 1000, 1000, ladderLow},
+                                         PrototypeCase{3, 0.5f, 1000, 1000, ladderLow},
+                                         PrototypeCase{3, 0.5f, 1000, 4000, ladderLow},
+                                         PrototypeCase{4, 0.3f, 1000, 1000, ladderBand},
+                                         PrototypeCase{4, 0.3f, 1000, 300, ladderBand},
+                                         PrototypeCase{5, 0.3f, 1000, 1000, ladderHigh},
+                                         PrototypeCase{5, 0.3f, 1000, 5000, ladderHigh},
+                                         PrototypeCase{6, 0.0f, 1000, 1000, diodeLow},
+                                         PrototypeCase{6, 0.2f, 1000, 1000, diodeLow},
+                                         PrototypeCase{7, 0.0f, 1000, 1000, twoPoleLow},
+                                         PrototypeCase{7, 0.0f, 1000, 5000, twoPoleLow},
+                                         PrototypeCase{8, 0.0f, 1000, 300, twoPoleHigh},
+                                         PrototypeCase{9, 0.0f, 1000, 1000, threePoleLow},
+                                         PrototypeCase{9, 0.0f, 1000, 4000, threePoleLow},
+                                         PrototypeCase{10, 0.0f, 1000, 300, twoPoleHigh}));
+
+TEST(MorlaFilters, KorgResonanceRaisesTheCutoffPeak) {
+    for (int type : {9, 10}) {
+        double gains[2];
+        for (int i = 0; i < 2; ++i) {
+            ovsp_morla_filters filter;
+            filter.setSampleRate(static_cast<float>(kRate));
+            filter.setType(type);
+            filter.setQ(i == 0 ? 0.0f : 0.8f);
+            gains[i] =
+                probe::sineGain([&](float x) { return filter.process(x); }, 1000, kRate, 1e-3);
+        }
+        EXPECT_GT(gains[1], 2.0 * gains[0]) << "type " << type;
+    }
+}
+
+TEST(MorlaFilters, FrequencyIsLimitedToTwentyHertzAndBelowNyquist) {
+    struct Case {
+        float rate, requested, expected;
+    };
+    for (const Case& c : {Case{48000, 30000, 21600}, Case{48000, 5, 20}, Case{48000, 440, 440},
+                          Case{1000, 5000, 450}, Case{40, 1000, 18}}) {
+        ovsp_morla_filters filter;
+        filter.setSampleRate(c.rate);
+        filter.setFrequency(c.requested);
+        EXPECT_FLOAT_EQ(filter.getFrequency(), c.expected) << c.rate << " / " << c.requested;
+        const float g = std::tan(std::numbers::pi_v<float> * c.expected / c.rate);
+        EXPECT_NEAR(filter.svf.g, g, 1e-5f * g);
+    }
+}
+
+TEST(MorlaFilters, SettingsAreClampedAndMapped) {
+    ovsp_morla_filters filter;
+    EXPECT_EQ(filter.type, 0);
+    EXPECT_EQ(filter.getQ(), 0.0f);
+    filter.setQ(1.7f);
+    EXPECT_EQ(filter.getQ(), 1.0f);
+    filter.setResonance(-0.5f);
+    EXPECT_EQ(filter.getQ(), 0.0f);
+    filter.setDrive(0.4f);
+    EXPECT_FLOAT_EQ(filter.drive, 3.0f);
+    filter.setDrive(2.0f);
+    EXPECT_EQ(filter.driveAmount, 1.0f);
+    EXPECT_FLOAT_EQ(filter.drive, 6.0f);
+}
+
+// The same type or one outside 0..10 keeps everything: type, coefficients and states.
+TEST(MorlaFilters, InvalidOrRepeatedTypeChangesNothing) {
+    ovsp_morla_filters filter;
+    filter.setType(3);
+    for (float x : probe::noise(50))
+        filter.process(x);
+    const float state = filter.ladder.s[0];
+    filter.ladder.k = 99.0f; // stale marker: a recalculation would overwrite it
+    for (int type : {3, 11, 42, -1}) {
+        filter.setType(type);
+        EXPECT_EQ(filter.type, 3);
+        EXPECT_EQ(filter.ladder.k, 99.0f);
+        EXPECT_EQ(filter.ladder.s[0], state);
+    }
+    filter.setType(4);
+    EXPECT_EQ(filter.type, 4);
+    EXPECT_EQ(filter.ladder.k, 0.0f);
+    EXPECT_EQ(filter.ladder.s[0], state) << "a type switch keeps the states";
+}
+
+TEST(MorlaFilters, DcSettlesToZeroInHighPassAndToUnityInLowPassTypes) {
+    struct Case {
+        int type;
+        float dcGain;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 0}, Case{3, 1}, Case{5, 0}, Case{6, 1}, Case{7, 1},
+                          Case{8, 0}, Case{9, 1}, Case{10, 0}}) {
+        ovsp_morla_filters filter;
+        filter.setSampleRate(static_cast<float>(kRate));
+        filter.setType(c.type);
+        filter.setFrequency(500);
+        float y = 0.0f;
+        for (int n = 0; n < 48000; ++n)
+            y = filter.process(0.01f);
+        EXPECT_NEAR(y, 0.01f * c.dcGain, 1e-6f) << "type " << c.type;
+    }
+}
+
+// Loud noise at full resonance and drive stays finite and bounded by the saturators.
+TEST(MorlaFilters, FullResonanceAndDriveStayBounded) {
+    const auto input = probe::noise(48000, 4.0f);
+    for (int type = 0; type < ovsp_morla_filters::kTypeCount; ++type) {
+        ovsp_morla_filters filter;
+        filter.setSampleRate(static_cast<float>(kRate));
+        filter.setType(type);
+        filter.setFrequency(3000);
+        filter.setQ(1.0f);
+        filter.setDrive(1.0f);
+        float peak = 0.0f;
+        for (float x : input) {
+            const float y = filter.process(x);
+            ASSERT_TRUE(std::isfinite(y)) << "type " << type;
+            peak = std::max(peak, std::fabs(y));
+        }
+        EXPECT_LT(peak, 100.0f) << "type " << type;
+    }
+}
+
+std::vector<float> states(const ovsp_morla_filters& f) {
+    std::vector<float> all = {
+        f.svf.ic1,   f.svf.ic2,   f.sallenKey.s1, f.sallenKey.s2,        f.sallenKey.feedback,
+        f.korg35.s1, f.korg35.s2, f.korg35.s3,    f.korg35.feedbackState};
+    all.insert(all.end(), std::begin(f.ladder.s), std::end(f.ladder.s));
+    all.insert(all.end(), std::begin(f.diode.s), std::end(f.diode.s));
+    return all;
+}
+
+// Below self-oscillation (the diode ladder oscillates from resonance 4 / 17) an impulse dies out
+// to exact zero, and no state ever holds a subnormal value on the way.
+TEST(MorlaFilters, DecayingTailsFlushToZero) {
+    for (int type = 0; type < ovsp_morla_filters::kTypeCount; ++type) {
+        for (float resonance : {0.0f, 0.2f}) {
+            ovsp_morla_filters filter;
+            filter.setSampleRate(static_cast<float>(kRate));
+            filter.setType(type);
+            filter.setFrequency(200);
+            filter.setQ(resonance);
+            filter.process(1.0f);
+            float y = 1.0f;
+            for (int n = 0; n < 10 * 48000; ++n) {
+                y = filter.process(0.0f);
+                for (float s : states(filter))
+                    ASSERT_FALSE(probe::isSubnormal(s)) << "type " << type << " sample " << n;
+            }
+            EXPECT_EQ(y, 0.0f) << "type " << type << " resonance " << resonance;
+        }
+    }
+}
+
+} // namespace
