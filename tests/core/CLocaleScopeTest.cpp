@@ -36,6 +36,8 @@ public:
         const char* previous = std::setlocale(LC_NUMERIC, nullptr);
         previous_ = previous ? previous : "C";
         active_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+        // Loaded now; glibc's newlocale leaks its copy of a set LOCPATH, so drop it.
+        unsetenv("LOCPATH");
     }
     ~CommaDecimalLocale() {
         if (active_) std::setlocale(LC_NUMERIC, previous_.c_str());
