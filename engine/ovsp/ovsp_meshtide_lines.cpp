@@ -1,6 +1,7 @@
 #include "engine/ovsp/ovsp_meshtide_lines.h"
 
 #include "engine/ovsp/ovsp_convert.h"
+#include "engine/ovsp/ovsp_denormal.h"
 
 #include <algorithm>
 

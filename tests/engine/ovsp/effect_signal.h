@@ -1,6 +1,8 @@
 #pragma once
 
-// Signal generators and measurements for the effect processor tests.
+// Measurements of the effect processor suites, beside the shared ones in signal_probe.h.
+
+#include "signal_probe.h"
 
 #include <cmath>
 #include <complex>
@@ -13,16 +15,6 @@ inline std::vector<float> sine(double hz, double rate, int frames, double amplit
     std::vector<float> out(static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i)
         out[i] = static_cast<float>(amplitude * std::sin(2.0 * std::numbers::pi * hz * i / rate));
-    return out;
-}
-
-// Deterministic white noise in -amplitude..amplitude.
-inline std::vector<float> noise(int frames, float amplitude = 0.5f, unsigned seed = 12345u) {
-    std::vector<float> out(static_cast<size_t>(frames));
-    for (float& v : out) {
-        seed = seed * 1664525u + 1013904223u;
-        v = amplitude * (static_cast<float>(seed >> 8) / 8388608.0f - 1.0f);
-    }
     return out;
 }
 
@@ -85,7 +77,7 @@ inline size_t indexOfPeak(const std::vector<float>& x, size_t from = 0, size_t t
 
 // A finite value that is zero or normal (no NaN, infinity or subnormal).
 inline bool isClean(float v) {
-    return std::isfinite(v) && (v == 0.0f || std::fpclassify(v) == FP_NORMAL);
+    return std::isfinite(v) && !probe::isSubnormal(v);
 }
 
 inline bool allClean(const std::vector<float>& x, size_t first = 0) {

@@ -146,7 +146,7 @@ TEST_F(MeshtideTest, FlangerAtZeroDepthAndManualTapsOneSampleAndFiveMs) {
 
 TEST_F(MeshtideTest, SwitchingModesClearsTheNewlySelectedMode) {
     prepare(44100.0f, ovsp_Meshtide::kFlanger);
-    const std::vector<float> loud = noise(4410);
+    const std::vector<float> loud = probe::noise(4410, 0.5f);
     render(loud, loud);
     fx->setParameter(0, 1.0f);
     silence(0.01);
@@ -206,7 +206,7 @@ TEST_F(MeshtideTest, DiffusorWithoutDiffusionIsAPlainDelayOfTheStageSum) {
 
 TEST_F(MeshtideTest, DiffusorControlPeriodRunsOnAcrossBlocks) {
     prepare(44100.0f, ovsp_Meshtide::kDiffusor);
-    const std::vector<float> in = noise(25);
+    const std::vector<float> in = probe::noise(25, 0.5f);
     float l[25], r[25];
     std::copy(in.begin(), in.end(), l);
     std::copy(in.begin(), in.end(), r);
@@ -288,7 +288,7 @@ TEST(MeshtideParts, HilbertPairIsNinetyDegreesApartAcrossTheBand) {
 // subnormal range (the last second of a 20 s tail is zero or normal).
 TEST_F(MeshtideTest, EveryModeIsBlockSplitIndependentAndClean) {
     for (int mode = 0; mode < 4; ++mode) {
-        const std::vector<float> in = noise(48000);
+        const std::vector<float> in = probe::noise(48000, 0.5f);
         prepare(48000.0f, mode);
         fx->setParameter(7, 0.6f);
         const Stereo whole = render(in, in, 16);
@@ -318,7 +318,7 @@ TEST_F(MeshtideTest, ExtremeSampleRatesStayFinite) {
             fx->setParameter(15, 1.0f); // longest diffusor time
             fx->setParameter(13, 1.0f);
             fx->setParameter(4, 1.0f); // flanger offset
-            const std::vector<float> in = noise(static_cast<int>(sr * 0.2f));
+            const std::vector<float> in = probe::noise(static_cast<size_t>(sr * 0.2f), 0.5f);
             const Stereo out = render(in, in);
             EXPECT_TRUE(allFinite(out.left) && allFinite(out.right))
                 << sr << " Hz, " << ovsp_Meshtide::modeName(mode);
