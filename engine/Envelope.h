@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zorvalinth::dsp {
+
+// Quadratic Bezier from (0, 0) to (1, 1) with control point (p, 1 - p), shared by the envelopes
+// and the function generators: x(t) = ax t^2 + bx t, y(t) = ay t^2 + by t.
+struct ResponseCurve {
+    float ax = 0.0f;
+    float bx = 1.0f;
+    float ay = 0.0f;
+    float by = 1.0f;
+    bool linear = true;
+
+    // Amount -1..1: 0 straight, +1 slow start, -1 fast start.
+    void setResponse(float amount) noexcept;
+    [[nodiscard]] float apply(float x) const noexcept;
+    // The x at which the curve reaches y.
+    [[nodiscard]] float inverse(float y) const noexcept;
+};
+
+// y of the curve at x, solving ax t^2 + bx t = x in a form that stays exact as ax nears 0.
+[[nodiscard]] float solveResponseCurve(float x, float bx, float ax, float ay, float by) noexcept;
+
+// Envelope times in seconds, sustain 0..1, curves -1..1; written by the engine controller.
+struct EnvelopeSettings {
+    float attack = 0.005f;
+    float decay = 0.2f;
+    float sustain = 0.8f;
+    float release = 0.2f;
+    float attackCurve = 0.0f;
+    float fallCurve = 0.0f;
+};
+
+// Attack-decay-sustain-release envelope with a 3 ms fade for voice stealing, run per
+// oversampled sample. Segment positions are u32.32 fixed point: 2^32 is a whole segment.
+class Envelope {
+public:
+    enum State : std::uint8_t { Idle = 0, Attack, Decay, Sustain, Release, Fade };
+
+    void prepare(double rate) noexcept;
+    // Starts the attack from the current value, at the curve position that gives that value.
+    void gate(const EnvelopeSettings& settings) noexcept;
+    void setSegment(std::uint8_t newState, float curveAmount) noexcept;
+    // Note off: release from the current value with the fall curve.
+    void release(const EnvelopeSettings& settings) noexcept;
+    // Voice stealing: a 3 ms smoothstep from the current value to 0.
+    void fade() noexcept;
+    // Silences at once (choke, end of all voices).
+    void kill() noexcept;
+    // Idle at 0 with a linear curve (voice reset).
+    void reset() noexcept;
+    [[nodiscard]] float process(const EnvelopeSettings& settings) noexcept;
+
+    [[nodiscard]] std::uint8_t state() const noexcept { return state_; }
+    [[nodiscard]] bool idle() const noexcept { return state_ == Idle; }
+    [[nodiscard]] float value() const noexcept { return value_; }
+
+private:
+    [[nodiscard]] std::uint64_t increment(float time) const noexcept;
+    [[nodiscard]] bool advance(float time) noexcept;
+    [[nodiscard]] bool settle(float level) noexcept;
+    [[nodiscard]] float position() const noexcept;
+
+    double sampleRate_ = 1.0;
+    std::uint8_t state_ = Idle;
+    float value_ = 0.0f;
+    std::uint64_t phase_ = 0;
+    ResponseCurve curve_;
+    float releaseLevel_ = 0.0f;
+    float cachedTime_ = -1.0f;
+    float cachedAttackTime_ = -1.0f;
+    float attackStep_ = 1.0f;
+    std::uint64_t cachedIncrement_ = 0;
+    std::uint64_t fadeIncrement_ = 0;
+    float settleStep_ = 1.0f;
+};
+
+} // namespace zorvalinth::dsp

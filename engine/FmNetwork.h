@@ -1,0 +1,139 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace zorvalinth::dsp {
+
+// One period of sine in 4096 steps plus two guard entries, filled once when the library loads.
+// The operators read only the first quarter (indices 0..1025).
+inline constexpr int kSineTableSize = 4096;
+extern float sineTable[kSineTableSize + 2];
+
+void buildSineTable(float* out) noexcept;
+
+// Sine of a quarter-period position x in 0..1, linearly interpolated from the table.
+[[nodiscard]] inline float sineAt(float x) noexcept {
+    const float h = x * (0.25f * kSineTableSize);
+    const int i = static_cast<int>(h);
+    return sineTable[i] + (sineTable[i + 1] - sineTable[i]) * (h - static_cast<float>(i));
+}
+
+// Nearest integer, halves away from zero, for |x| < 2^52 (no library call in the sample loop).
+[[nodiscard]] inline std::int64_t roundHalfAway(double x) noexcept {
+    const auto t = static_cast<std::int64_t>(x);
+    const double rest = x - static_cast<double>(t);
+    // Branch-free: the rest is random in the sample loop, so a branch would mispredict.
+    return t + static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
+}
+
+// A phase increment in phase units, rounded to the nearest integer and reduced modulo 2^32
+// through a 64-bit integer, so that any frequency, however high, wraps instead of overflowing
+// the conversion. Non-finite input gives 0.
+[[nodiscard]] inline std::uint32_t phaseIncrement(double x) noexcept {
+    if (!std::isfinite(x)) return 0;
+    return static_cast<std::uint32_t>(roundHalfAway(std::fmod(x, 4294967296.0)));
+}
+
+// One phase-modulation operator. Phases are u32 fixed point: 2^32 is one cycle.
+struct FmOperator {
+    std::uint32_t phase = 0;
+    std::uint32_t increment = 0; // per oversampled sample, set once per sub-block
+    float amplitude = 0.0f;      // carrier level, or modulation index of a modulator
+    float warp = 0.0f;           // -1 triangle .. 0 sine .. +1 rounder, squarer wave
+    float history1 = 0.0f;       // last two outputs (operator 4's feedback)
+    float history2 = 0.0f;
+
+    [[nodiscard]] float process(std::uint32_t modulation) noexcept {
+        const std::uint32_t p = phase;
+        phase = p + increment;
+        const float d =
+            static_cast<float>(static_cast<std::uint32_t>(p + modulation)) * (4.0f / 4294967296.0f);
+        const int q = static_cast<int>(d);
+        float f = d - static_cast<float>(q);
+        if (q & 1) f = 1.0f - f;
+        f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+        if (warp > 0.0f) {
+            f = warp * sineAt(f) + (1.0f - warp) * f;
+        } else if (warp < 0.0f) {
+            f = -warp * arcsineWarp(f) + (1.0f + warp) * f;
+        }
+        return sineAt(f) * static_cast<float>(1 - (q & 2)); // negative in quadrants 2 and 3
+    }
+
+    // (2/pi) arcsin f through the Abramowitz and Stegun 4.4.46 arccos polynomial.
+    [[nodiscard]] static float arcsineWarp(float f) noexcept {
+        const float p =
+            1.5707963f +
+            f * (-0.2145988f +
+                 f * (0.08897899f +
+                      f * (-0.050174303f +
+                           f * (0.03089188f +
+                                f * (-0.017088126f + f * (0.00667009f + f * -0.0012624911f))))));
+        return 1.0f - std::sqrt(1.0f - f) * 0.63661975f * p;
+    }
+};
+
+// Routing word of the FM graph: low byte the edge mask, high byte the carrier (audible) mask.
+// Edge bits: 0 1->2, 1 1->3, 2 1->4, 3 2->3, 4 2->4, 5 3->4 (operators numbered from 1).
+inline constexpr std::uint8_t kOutgoingEdges[4] = {0x07, 0x18, 0x20, 0x00};
+inline constexpr int kAlgorithmCount = 10;
+
+// Routing word of algorithm 0..9 (shown as "1".."10"); 0 for any other number.
+[[nodiscard]] constexpr std::uint16_t algorithmRouting(int algorithm) noexcept {
+    constexpr std::uint8_t edges[kAlgorithmCount] = {0, 1, 33, 7, 25, 30, 52, 49, 42, 41};
+    if (algorithm < 0 || algorithm >= kAlgorithmCount) return 0;
+    const std::uint8_t e = edges[algorithm];
+    unsigned carriers = 0;
+    for (int op = 0; op < 4; ++op)
+        if ((e & kOutgoingEdges[op]) == 0) carriers |= 1u << op;
+    return static_cast<std::uint16_t>(e | carriers << 8);
+}
+
+// The FM network's settings for one sub-block: which edges are on, the phase shift per unit of
+// output of each modulator, and which operators are heard or feed another at all (the others
+// only advance their phase).
+struct FmNetworkPlan {
+    std::uint8_t edges = 0;
+    std::uint8_t active = 0x0F;     // bit i: operator i + 1 must be computed
+    double modulationScale[3] = {}; // amplitude x depth x 2^32 of operators 1-3
+    double feedbackScale = 0.0;     // amplitude x feedback x 2^32 of operator 4
+
+    // audible: operators whose output reaches the mix with a non-zero gain.
+    static FmNetworkPlan make(const FmOperator ops[4], std::uint16_t routingWord, float depth,
+                              float feedback, std::uint8_t audible) noexcept;
+
+    static constexpr int kMaxBlock = 64;
+
+    // n (at most kMaxBlock) consecutive samples, operator by operator: within a sample modulation
+    // flows only upward, so every operator but a self-modulating operator 4 runs without a
+    // sample-to-sample dependency.
+    void runBlock(FmOperator ops[4], float (*outputs)[kMaxBlock], int n) const noexcept;
+};
+
+// One sample of the four operators: modulation flows from lower to higher operators without
+// delay; operator 4 also hears the average of its last two outputs, scaled by feedback.
+void runFmNetwork(FmOperator ops[4], std::uint16_t routingWord, float depth, float outputs[4],
+                  float feedback) noexcept;
+
+// Triangle of period 4 that equals x on -1..1 and folds back beyond.
+[[nodiscard]] inline float foldTriangle(float x) noexcept {
+    const float k = std::floor((x - 1.0f) * 0.25f);
+    return std::fabs(x - 1.0f - 4.0f * k - 2.0f) - 1.0f;
+}
+
+// The wavefolder on one carrier sample: amount 0..1 (a drive of 1 to 4 and the wet share),
+// mode 0 Symmetric, 1 Asymmetric, 2 Soft Clip.
+[[nodiscard]] inline float foldCarrier(float s, float amount, int mode) noexcept {
+    const float u = (3.0f * amount + 1.0f) * s;
+    float y;
+    if (mode == 1)
+        y = u >= 0.0f ? foldTriangle(u) : foldTriangle(2.0f * u) * 0.5f;
+    else if (mode == 2)
+        y = u >= 1.0f ? 1.0f : (u <= -1.0f ? -1.0f : (u - u * u * u * 0.33333334f) * 1.5f);
+    else
+        y = foldTriangle(u);
+    return s + (y - s) * amount;
+}
+
+} // namespace zorvalinth::dsp

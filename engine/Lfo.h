@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zorvalinth::dsp {
+
+// LFO settings filled by the engine controller once per control step.
+struct LfoSettings {
+    float increment = 0.0f; // phase advance per control step (cycles)
+    float shape = 0.25f;
+    float skew = 0.5f;
+    float warp = 0.5f;
+    float phase = 0.0f;
+    std::uint8_t retrigger = 0; // restart at every note (runs per voice)
+    float level = 1.0f;
+    float delayIncrement = 1.0f; // per-step rise of the note's fade-in, 1 = no delay
+};
+
+// State of one LFO; the output is unipolar 0..1 (bipolar value 2 output - 1).
+struct LfoState {
+    float shape = 0.0f;
+    float skew = 0.5f;
+    float skewBend = 0.0f;
+    float warpBend = 0.0f;
+    float phaseOffset = 0.0f;
+    float phase = 0.0f;
+    float output = 0.0f;
+    float shiftedPhase = 0.0f;
+};
+
+struct LfoShape {
+    // Bends x in 0..1: amount 0 leaves it, +1 gives an exponential rise, -1 a logarithmic one.
+    [[nodiscard]] static float bend(float amount, float x) noexcept;
+};
+
+// Takes the settings, moves the LFO to newPhase (cycles, reduced to 0..1) and shapes it; returns
+// and stores the output 0..1.
+float runLfoWaveform(LfoState& lfo, float newPhase, const LfoSettings& settings) noexcept;
+
+} // namespace zorvalinth::dsp

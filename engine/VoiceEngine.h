@@ -1,0 +1,120 @@
+#pragma once
+
+#include "engine/Voice.h"
+#include "engine/VoiceParams.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace zorvalinth::dsp {
+
+// The polyphonic sound generator: eight four-operator FM voices rendered at the oversampled rate
+// and decimated to the host rate.
+//
+// Threads: prepare runs on the main thread while not processing; everything else on the audio
+// thread, without allocation or locks. The engine controller writes `params` before each render.
+class VoiceEngine {
+public:
+    static constexpr int kVoiceCount = 8;
+    static constexpr int kMaxNoteEnds = 64;
+    static constexpr int kEngineTargets = 40;
+
+    VoiceEngine();
+    ~VoiceEngine();
+    VoiceEngine(const VoiceEngine&) = delete;
+    VoiceEngine& operator=(const VoiceEngine&) = delete;
+
+    // Sample rate <= 0 becomes 48000; an oversampling factor other than 1, 2, 4 or 8 becomes 4.
+    void prepare(double sampleRate, int maxFrames, int oversampling);
+    // Silences everything without reporting note ends (host reset).
+    void reset() noexcept;
+
+    void noteOn(int noteId, int port, int channel, int key, double velocity) noexcept;
+    // pitchOffset (semitones) is added to the released voice's per-note pitch offset.
+    void noteOff(int noteId, int port, int channel, int key, double pitchOffset) noexcept;
+    // Silences matching notes at once and reports their ends.
+    void choke(int noteId, int port, int channel, int key) noexcept;
+    void noteExpression(int noteId, int port, int channel, int key, int kind, float value) noexcept;
+    // Per-note offset of engine modulation target 0..39, in engine units.
+    void setNoteModulation(int noteId, int port, int channel, int key, int target,
+                           float amount) noexcept;
+    // Ends every note, reporting each end (after a patch load).
+    void endAllVoices() noexcept;
+
+    // Renders one sub-block into both buffers, replacing their contents. A sub-block longer than
+    // the prepared maximum gives silence.
+    void render(float* left, float* right, int frames) noexcept;
+
+    [[nodiscard]] int activeVoiceCount() const noexcept;
+    // Per-voice source values, velocity and note source of the most recently started voice that
+    // has a note; false (nothing written) when no voice has one.
+    [[nodiscard]] bool newestVoiceSources(float* values, float* velocity,
+                                          float* note) const noexcept;
+
+    [[nodiscard]] double sampleRate() const noexcept { return sampleRate_; }
+    [[nodiscard]] int oversampling() const noexcept { return factor_; }
+    // Delay of the decimator in host frames: 0, 32, 37 or 39 at 1x, 2x, 4x, 8x.
+    [[nodiscard]] int latency() const noexcept;
+
+    VoiceParams params;
+
+    // Notes that ended during the last render, oldest first; the plug-in forwards them to the
+    // host after each sub-block and empties the list by setting the count to 0.
+    std::array<NoteEnd, kMaxNoteEnds> noteEnds{};
+    int noteEndCount = 0;
+
+private:
+    static constexpr int kMaxHeld = 16;
+
+    // A key held in the mono modes, oldest first. endOwed: the note lost the voice to a later
+    // one while still held, so its end is reported when it is released instead.
+    struct HeldNote {
+        NoteEnd note;
+        float velocity = 1.0f;
+        bool endOwed = false;
+    };
+
+    // One-pole DC blocker with a 2 Hz corner.
+    struct DcBlocker {
+        float coefficient = 0.0f;
+        float lastInput = 0.0f;
+        float lastOutput = 0.0f;
+        [[nodiscard]] float process(float x) noexcept;
+    };
+
+    [[nodiscard]] int tuningChannel(int channel) const noexcept;
+    // Pitch of a key in semitones from A4; false when the tuning rejects the key or gives no
+    // finite pitch for it.
+    [[nodiscard]] bool keyPitch(int key, int channel, double& pitch) const noexcept;
+    void reportEnd(const NoteEnd& end) noexcept;
+    void moveVoiceEnds(Voice& voice) noexcept;
+    [[nodiscard]] int stealVictim() const noexcept;
+    [[nodiscard]] int monoVoice() const noexcept;
+    void noteOnPoly(const NoteEnd& note, double pitch, float velocity) noexcept;
+    void noteOnMono(const NoteEnd& note, double pitch, float velocity) noexcept;
+    void noteOffMono(int noteId, int port, int channel, int key, double pitchOffset) noexcept;
+    // Removes held entries matching the query, reporting the ends they still owe.
+    void dropHeld(int noteId, int port, int channel, int key) noexcept;
+    void switchMonoNote(Voice& voice, const NoteEnd& note, double pitch, float velocity,
+                        bool legato) noexcept;
+    void clearOutputState() noexcept;
+    void outputStage(float* left, float* right, int frames) noexcept;
+
+    std::array<HeldNote, kMaxHeld> held_{};
+    int heldCount_ = 0;
+    std::array<Voice, kVoiceCount> voices_{};
+    Decimator decimator_;
+    DcBlocker dcLeft_;
+    DcBlocker dcRight_;
+    float gain_ = 1.0f; // polyphony gain follower
+    float fallCoef_ = 1.0f;
+    float riseCoef_ = 1.0f;
+    std::vector<float> mixLeft_;
+    std::vector<float> mixRight_;
+    double sampleRate_ = 48000.0;
+    int factor_ = 4;
+    std::uint64_t noteCounter_ = 1;
+};
+
+} // namespace zorvalinth::dsp

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "engine/EngineRoutes.h"
+#include "engine/Envelope.h"
+#include "engine/FunctionGenerator.h"
+#include "engine/Lfo.h"
+#include "engine/StepSequencer.h"
+
+#include <cstdint>
+
+namespace zorvalinth::dsp {
+
+class Tuning;
+
+// The settings all eight voices share. The engine controller rewrites it once per sub-block on
+// the audio thread, immediately before VoiceEngine::render; the voices only read it.
+struct VoiceParams {
+    std::uint16_t routingWord = 0; // low byte FM edges, high byte audible operators
+    double phaseScale = 0.0;       // 2^32 / oversampled rate: phase units per Hz
+    double opRatio[4] = {1.0, 1.0, 1.0, 1.0};
+    std::uint32_t opFixedIncrement[4] = {};
+    bool opRatioMode[4] = {true, true, true, true};
+    EnvelopeSettings env1;
+    EnvelopeSettings env2;
+    float env1Level = 1.0f;
+    float env2Level = 1.0f;
+    EngineRoutes routes;
+    float opAmplitude[4] = {};
+    float opWarp[4] = {};
+    float opLevel[4] = {};
+    float opWarpSmoothed[4] = {};
+    float levelExponent = 1.4f;
+    float xmod = 0.0f;
+    float regen = 0.0f;
+    float spread = 0.0f;
+    int foldMode = 0; // 0 Symmetric, 1 Asymmetric, 2 Soft Clip
+    float fold = 0.0f;
+    double detune = 0.0;
+    LfoSettings lfo[2];
+    float globalLfo[2] = {};
+    FunctionSettings fn[2];
+    float globalFn[2] = {};
+    float globalEor[2] = {};
+    bool fnFreeRunning[2] = {};
+    float fnMacroInputs[2][6] = {}; // In, Rise, Fall, Both, Trig, Cycle
+    SequencerSettings seq;
+    float globalSeq = 0.0f;
+    float globalSeqGate = 0.0f;
+    float seqMacroInputs[3] = {};   // Clock, Reset, Rate
+    double pitchOffset = 0.0;       // semitones for every voice: range, tune, pitch bend
+    const Tuning* tuning = nullptr; // null: equal temperament
+    bool retuneContinuous = true;
+    bool perChannelTuning = true;
+    float bend = 0.0f;
+    float pressure = 0.0f;
+    float slide = 0.5f;
+    float wheel = 0.0f;
+    float pressureRiseCoef = 0.0f;
+    float pressureFallCoef = 0.0f;
+    int ccNumbers[5] = {-1, -1, -1, -1, -1};
+    float ccValues[5] = {};
+    double bendRange = 48.0; // semitones of a full per-note bend
+    int voiceMode = 0;       // 0 Poly, 1 Mono, 2 Retrig
+    float glideCoef = 1.0f;  // per sub-block; 1 = no glide
+    float velocityAmount = 1.0f;
+    float master = 0.8f;
+    float preFxLevel = 1.0f;
+    int outputStage = 0; // 0 VCA, 1 LPG Gate, 2 LPG Both
+    float subLevel = 0.0f;
+    float subWarp = 0.0f;
+    int subType = 0;
+    float noiseLevel = 0.0f;
+    float noiseColor = 0.5f;
+    float noiseWidth = 0.0f;
+    int noiseType = 0;
+    int filterType = 0; // 0 off, 1..11 filter type + 1
+    float filterFreq = 1.0f;
+    float filterQ = 0.0f;
+    float filterDrive = 0.0f;
+    float lpgVelocity = 1.0f;
+    float lpgResponse = 1.0f;
+};
+
+} // namespace zorvalinth::dsp

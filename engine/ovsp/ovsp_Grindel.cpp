@@ -1,0 +1,354 @@
+#include "engine/ovsp/ovsp_Grindel.h"
+
+#include "engine/ovsp/ovsp_convert.h"
+#include "engine/ovsp/ovsp_denormal.h"
+#include "engine/ovsp/ovsp_fuzz_table.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+struct AlgorithmLabels {
+    const char* name;
+    const char* knobs[3];
+};
+
+constexpr AlgorithmLabels kLabels[ovsp_Grindel::kAlgorithmCount] = {
+    {"THRU", {"-", "-", "-"}},
+    {"FUZZ", {"AMOUNT", "-", "-"}},
+    {"SATURATE", {"AMOUNT", "-", "-"}},
+    {"DISTORT", {"AMOUNT", "GAIN", "-"}},
+    {"CLIP", {"GAIN", "LOW", "HIGH"}},
+    {"WARP", {"FREQ", "-", "-"}},
+    {"DEGRADE", {"RATE", "BITS", "ERROR"}},
+    {"RINGMOD", {"AMOUNT", "FREQ", "SHAPE"}},
+    {"X NOISE", {"AMOUNT", "FREQ", "Q"}},
+    {"OCTAVER", {"DRY", "1/2", "2/1"}},
+    {"WAVY", {"AMOUNT", "FREQ", "-"}},
+    {"RECTIFY", {"SLOPE", "ROUND", "-"}},
+    {"TUBE CLIP", {"DRIVE", "BITE", "MIX"}},
+    {"NERD RAGE", {"THRESH", "DECAY", "GAIN"}},
+};
+
+constexpr float kFractionScale = 8388608.0f; // 2^23: the degrade quantiser's fixed point
+
+// 1 - (k - 1)^2: a knob curve that rises quickly and flattens toward 1.
+float easeOut(float knob) noexcept {
+    return 1.0f - (knob - 1.0f) * (knob - 1.0f);
+}
+
+float knobValue(float value) noexcept {
+    return value > 0.0f ? std::min(value, 1.0f) : 0.0f;
+}
+
+// The blocker's leaky recursion (pole 0.995) would settle on the smallest subnormal instead of 0
+// when the flush-to-zero mode is off; flush its state.
+float blockDc(ovsp_filter_dc_blocker& blocker, float x) noexcept {
+    (void)blocker.process(x);
+    blocker.y1 = ovsp_flush(blocker.y1);
+    return blocker.y1;
+}
+
+} // namespace
+
+ovsp_Grindel::ovsp_Grindel() : fuzzTable_(ovsp_fuzz_table()) {
+    for (int i = 0; i < 512; ++i)
+        sineTable[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * i / 512.0));
+}
+
+const char* ovsp_Grindel::modeName(int a) noexcept {
+    return a >= 0 && a < kAlgorithmCount ? kLabels[a].name : "-";
+}
+
+const char* ovsp_Grindel::knobName(int a, int knob) noexcept {
+    if (a < 0 || a >= kAlgorithmCount || knob < 0 || knob > 2) return "-";
+    return kLabels[a].knobs[knob];
+}
+
+void ovsp_Grindel::setSampleRate(float newRate) noexcept {
+    ovsp_block::setSampleRate(newRate);
+    rate = newRate;
+    if (ringFrequency > 0.0f) ringIncrement = ringFrequency * 512.0f / rate;
+    noiseFilter.setSampleRate(newRate);
+    // The band pass is unstable at or above Nyquist, which very low host rates would reach.
+    noiseFilter.setFrequency(std::min(noiseFilter.getFrequency(), 0.45f * rate));
+}
+
+void ovsp_Grindel::reset() noexcept {
+    fuzzBlocker.x1 = fuzzBlocker.y1 = 0.0f;
+    octaverBlocker.x1 = octaverBlocker.y1 = 0.0f;
+    rectifyBlocker.x1 = rectifyBlocker.y1 = 0.0f;
+    fuzzAmount = 0.0f;
+    fuzzLevel = 1.0f;
+    degradeShift = 0;
+    errorBits = 0;
+    errorCountdown = 1;
+    errorPeriod = 100;
+    holdStep = 1.0f;
+    holdPhase = 0.0f;
+    heldSample = 0.0f;
+    ringPhase = 0.0f;
+    ringAmount = 0.0f;
+    flip = true;
+    lastInput = 0.0f;
+    rageBuffer.fill(0.0f);
+    rageWrite = rageRead = 0;
+    rageGain = 1.0f;
+    applyKnobs();
+}
+
+void ovsp_Grindel::setParameter(int index, float value) noexcept {
+    switch (index) {
+    case 0:
+        algorithm = std::clamp(ovsp_to_int(value), 0, kAlgorithmCount - 1);
+        break;
+    case 1:
+        knob1 = knobValue(value);
+        applyKnobs();
+        break;
+    case 2:
+        knob2 = knobValue(value);
+        applyKnobs();
+        break;
+    case 3:
+        knob3 = knobValue(value);
+        applyKnobs();
+        break;
+    case 4:
+        inGain = std::pow(10.0f, value / 20.0f);
+        break;
+    case 5:
+        outGain = std::pow(10.0f, value / 20.0f);
+        break;
+    case 6:
+        wet = value;
+        applyKnobs();
+        break;
+    default:
+        break;
+    }
+}
+
+void ovsp_Grindel::applyKnobs() noexcept {
+    switch (algorithm) {
+    case kFuzz:
+        fuzzAmount = knob1;
+        fuzzLevel = 1.0f;
+        break;
+    case kSaturate:
+        saturator.setDrive(15.0f * knob1 + 1.5f);
+        break;
+    case kDistort:
+        sigmoid.setMix(knob1);
+        sigmoid.setDrive(4.0f * knob2 + 1.0f);
+        break;
+    case kClip:
+        clipGain = 9.0f * knob1 + 1.0f;
+        clipLow = -knob2;
+        clipHigh = knob3;
+        break;
+    case kWarp:
+        warpFrequency = (4.0 * knob1 + 0.5) * 2.0 * std::numbers::pi;
+        break;
+    case kDegrade:
+        holdStep = 1.0f - 0.99f * knob1;
+        degradeShift = knob2 != 0.0f ? ovsp_to_int(24.0f - 16.0f * (1.0f - knob2)) : 0;
+        errorPeriod = ovsp_to_int(100.0f * knob3);
+        break;
+    case kRingmod:
+        ringAmount = knob1;
+        ringFrequency = 800.0f * knob2 + 40.0f;
+        ringIncrement = ringFrequency * 512.0f / rate;
+        ringShape = 2.0f * knob3 + 1.0f;
+        break;
+    case kXNoise:
+        noiseAmount = easeOut(knob1);
+        noiseFilter.setFrequency(std::min(3000.0f * knob2 + 50.0f, 0.45f * rate));
+        noiseFilter.setResonance(knob3);
+        break;
+    case kOctaver:
+        octaverDry = easeOut(knob1);
+        octaverDown = easeOut(knob2);
+        octaverUp = easeOut(knob3);
+        break;
+    case kWavy:
+        wavyAmount = knob1;
+        wavyFrequency = 62.83185307179586f * knob2;
+        break;
+    case kRectify:
+        rectifyRound = knob2;
+        rectifySlope = 1.0f - 2.0f * knob1;
+        break;
+    case kTubeClip: {
+        tubeDrive = 9.0f * knob1 + 1.0f;
+        tubeWet = knob3;
+        tubeDry = 1.0f - knob3;
+        // The knee is a circular arc of radius k sqrt 2 meeting the line and the ceiling.
+        const float k = (1.0f - knob2) / 0.41421356237309515f;
+        tubeArc = k;
+        tubeRadius = k * std::numbers::sqrt2_v<float>;
+        tubeKnee = tubeCeiling - (tubeRadius - tubeArc);
+        break;
+    }
+    case kNerdRage:
+        rageThreshold = 0.2f * knob1 * knob1;
+        rageDecay = easeOut(knob2);
+        rageLevel = easeOut(knob3);
+        break;
+    default:
+        break;
+    }
+}
+
+float ovsp_Grindel::fuzz(float u) noexcept {
+    if (!std::isfinite(u)) u = 0.0f;
+    const float v = std::clamp((31.415926f * fuzzAmount + 1.0f) * u, -1.0f, 1.0f);
+    const float p = 255.0f * v + 256.0f;
+    const int i = std::clamp(ovsp_to_int(p), 0, kFuzzTableSize - 2);
+    const float f = p - static_cast<float>(i);
+    const float w = (1.0f - f) * fuzzTable_[i] + f * fuzzTable_[i + 1];
+    return blockDc(fuzzBlocker, w * fuzzLevel);
+}
+
+float ovsp_Grindel::degrade(float u) noexcept {
+    holdPhase += holdStep;
+    if (holdPhase >= 1.0f) {
+        heldSample = u;
+        holdPhase -= 1.0f;
+    }
+    const int held = ovsp_to_int(static_cast<double>(heldSample) * kFractionScale);
+    if (errorCountdown == 0) {
+        errorCountdown = errorPeriod;
+        errorBits = held;
+    } else {
+        --errorCountdown;
+    }
+    // Clearing the low bits of a two's-complement value is the arithmetic shift down and up.
+    const std::uint32_t mask = ~0u << std::clamp(degradeShift, 0, 31);
+    const auto bits =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(held | errorBits) & mask);
+    return static_cast<float>(bits) / kFractionScale;
+}
+
+float ovsp_Grindel::ringmod(float u) noexcept {
+    ringPhase += ringIncrement;
+    if (ringPhase >= 512.0f) ringPhase -= 512.0f;
+    const int i = ovsp_to_int(ringPhase) & 511;
+    const float f = ringPhase - static_cast<float>(i);
+    const float s = (1.0f - f) * sineTable[i] + f * sineTable[(i + 1) & 511];
+    const float carrier = std::clamp(s * ringShape, -1.0f, 1.0f);
+    return (carrier * ringAmount + 1.0f - ringAmount) * u;
+}
+
+float ovsp_Grindel::octaver(float u) noexcept {
+    // The half-wave gate toggles on each rising zero crossing: every other cycle passes, an
+    // octave down.
+    if (u > 0.0f && lastInput < 0.0f) flip = !flip;
+    const float half = u > 0.0f && flip ? u : 0.0f;
+    lastInput = u;
+    return blockDc(octaverBlocker, std::fabs(u) * octaverUp + half * octaverDown + u * octaverDry);
+}
+
+float ovsp_Grindel::rectify(float u) noexcept {
+    const float a = rectifyRound;
+    const float b = rectifySlope;
+    const float y = u < 0.0f ? a * u * u + b * u * (1.0f - a)
+                             : ((1.0f - b) * u * u + b * u) * a + (1.0f - a) * u;
+    return blockDc(rectifyBlocker, y);
+}
+
+float ovsp_Grindel::tubeClip(float u) const noexcept {
+    const float v = u * tubeDrive;
+    float m = tubeWet;
+    float d = v > -1.41f ? 0.5f * (v + 1.41f) * (v + 1.41f) - 1.0f : -1.0f;
+    if (d < 0.0f) {
+        d = -d;
+        m = -m;
+    }
+    float shaped;
+    if (d < tubeKnee) {
+        shaped = d;
+    } else if (d > tubeKnee + tubeArc) {
+        shaped = tubeCeiling;
+    } else {
+        const float e = d - tubeKnee - tubeArc;
+        shaped =
+            std::sqrt(std::max(tubeRadius * tubeRadius - e * e, 0.0f)) + tubeCeiling - tubeRadius;
+    }
+    return m * shaped + u * tubeDry;
+}
+
+float ovsp_Grindel::nerdRage(float u) noexcept {
+    // Loud input is recorded and passed; quiet input plays the recording backward, inverted,
+    // fading by the decay on every pass.
+    if (u * u > rageThreshold) {
+        rageBuffer[rageWrite] = u;
+        rageWrite = rageWrite + 1 == kRageLength ? 0 : rageWrite + 1;
+        rageGain = 1.0f;
+        rageRead = rageWrite;
+        return u * rageLevel;
+    }
+    const float y = -rageBuffer[rageRead] * rageGain * rageLevel;
+    if (--rageRead < 0) {
+        rageRead = rageWrite;
+        rageGain *= rageDecay;
+    }
+    return y;
+}
+
+float ovsp_Grindel::shape(float u, std::uint32_t& noise) noexcept {
+    switch (algorithm) {
+    case kFuzz:
+        return fuzz(u);
+    case kSaturate:
+        return saturator.process(u);
+    case kDistort:
+        return sigmoid.process(u);
+    case kClip:
+        return std::max(std::min(clipGain * u, clipHigh), clipLow);
+    case kWarp:
+        return static_cast<float>(std::sin(static_cast<double>(u) * warpFrequency));
+    case kDegrade:
+        return degrade(u);
+    case kRingmod:
+        return ringmod(u);
+    case kXNoise: {
+        noise *= 16807u;
+        const float n =
+            static_cast<float>(static_cast<std::int32_t>(noise)) * (1.0f / 2147483648.0f);
+        return (noiseFilter.process(n) * noiseAmount + 1.0f) * u;
+    }
+    case kOctaver:
+        return octaver(u);
+    case kWavy:
+        return std::sin(u * wavyFrequency) * wavyAmount + u;
+    case kRectify:
+        return rectify(u);
+    case kTubeClip:
+        return tubeClip(u);
+    case kNerdRage:
+        return nerdRage(u);
+    default:
+        return u;
+    }
+}
+
+float ovsp_Grindel::sample(float x, std::uint32_t& noise) noexcept {
+    return shape(x * inGain, noise) * outGain * wet + (1.0f - wet) * x;
+}
+
+float ovsp_Grindel::process(float in) noexcept {
+    return sample(in, noiseState);
+}
+
+void ovsp_Grindel::processPair(ovsp_Grindel& left, ovsp_Grindel& right, const float* inL,
+                               const float* inR, float* outL, float* outR, int frames) noexcept {
+    for (int i = 0; i < frames; ++i) {
+        const float l = inL[i];
+        const float r = inR[i];
+        outL[i] = left.sample(l, left.noiseState);
+        outR[i] = right.sample(r, left.noiseState);
+    }
+}

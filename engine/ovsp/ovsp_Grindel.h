@@ -1,0 +1,120 @@
+#pragma once
+
+#include "engine/ovsp/ovsp_block.h"
+#include "engine/ovsp/ovsp_distort.h"
+#include "engine/ovsp/ovsp_filter_dc_blocker.h"
+#include "engine/ovsp/ovsp_filter_rbj.h"
+
+#include <array>
+#include <cstdint>
+
+// Single-channel distortion with fourteen algorithms of up to three knobs each, an input and an
+// output gain and a wet share; a stereo owner runs two of them through processPair.
+// Setting the algorithm recomputes nothing: the owner sends the three knobs after it.
+// Every state lives in the object (the noise generator included), so instances never interact.
+class ovsp_Grindel final : public ovsp_block {
+public:
+    enum Algorithm {
+        kThru,
+        kFuzz,
+        kSaturate,
+        kDistort,
+        kClip,
+        kWarp,
+        kDegrade,
+        kRingmod,
+        kXNoise,
+        kOctaver,
+        kWavy,
+        kRectify,
+        kTubeClip,
+        kNerdRage,
+        kAlgorithmCount
+    };
+
+    ovsp_Grindel();
+
+    void reset() noexcept override;
+    void setSampleRate(float rate) noexcept override;
+    // 0 algorithm (truncated, limited to 0..13); 1-3 knobs 0..1; 4 input and 5 output gain in
+    // dB; 6 wet share. Other indexes are ignored.
+    void setParameter(int index, float value) noexcept override;
+    float process(float in) noexcept override;
+    // Runs left on the left channel and right on the right, sample by sample; the pair draws its
+    // noise from the left processor's generator in turn, so the two channels get different
+    // noise. May run in place.
+    static void processPair(ovsp_Grindel& left, ovsp_Grindel& right, const float* inL,
+                            const float* inR, float* outL, float* outR, int frames) noexcept;
+
+    // Upper-case names as the editor shows them; "-" outside the ranges.
+    [[nodiscard]] static const char* modeName(int algorithm) noexcept;
+    [[nodiscard]] static const char* knobName(int algorithm, int knob) noexcept;
+
+    int algorithm = kThru;
+    float knob1 = 0.0f, knob2 = 0.0f, knob3 = 0.0f;
+    float inGain = 1.0f, outGain = 1.0f, wet = 1.0f;
+
+    float fuzzAmount = 0.0f;
+    float fuzzLevel = 1.0f;
+    ovsp_filter_dc_blocker fuzzBlocker;
+
+    ovsp_distort_parabolic saturator;
+    ovsp_distort_cubic_sigmoid sigmoid;
+
+    float clipGain = 1.0f, clipLow = -0.9f, clipHigh = 0.9f;
+
+    double warpFrequency = 6.283185307179586; // radians per unit of input
+
+    int degradeShift = 0; // low bits cleared of a 23-bit fraction
+    int errorBits = 0;
+    int errorCountdown = 1;
+    int errorPeriod = 100;
+    float holdStep = 1.0f; // sample-and-hold rate as a fraction of the sample rate
+    float holdPhase = 0.0f;
+    float heldSample = 0.0f;
+
+    float ringFrequency = 0.0f; // Hz
+    float ringPhase = 0.0f;     // 0..512
+    float ringIncrement = 0.0f;
+    std::array<float, 512> sineTable;
+    float rate = 44100.0f;
+    float ringAmount = 0.0f, ringShape = 1.0f;
+
+    ovsp_filter_rbj_band_pass_gain_comp noiseFilter;
+    float noiseAmount = 0.0f;
+    std::uint32_t noiseState = 1337; // multiplicative congruential generator (16807)
+
+    ovsp_filter_dc_blocker octaverBlocker;
+    float octaverDry = 0.0f, octaverDown = 0.0f, octaverUp = 0.0f;
+    bool flip = true;
+    float lastInput = 0.0f;
+
+    float wavyAmount = 0.0f;
+    float wavyFrequency = 0.0f; // radians per unit of input
+
+    ovsp_filter_dc_blocker rectifyBlocker;
+    float rectifySlope = 1.0f, rectifyRound = 0.0f;
+
+    float tubeArc = 2.4142135f, tubeKnee = 0.0f, tubeCeiling = 1.0f, tubeRadius = 3.4142135f;
+    float tubeDrive = 1.0f, tubeWet = 0.0f, tubeDry = 1.0f;
+
+    static constexpr int kRageLength = 5000;
+    std::array<float, kRageLength> rageBuffer{};
+    float rageThreshold = 0.0f, rageDecay = 0.0f, rageGain = 1.0f, rageLevel = 0.4f;
+    int rageWrite = 0, rageRead = 0;
+
+private:
+    // Recomputes the current algorithm's settings from the knobs.
+    void applyKnobs() noexcept;
+    [[nodiscard]] float sample(float x, std::uint32_t& noise) noexcept;
+    [[nodiscard]] float shape(float u, std::uint32_t& noise) noexcept;
+    [[nodiscard]] float fuzz(float u) noexcept;
+    [[nodiscard]] float degrade(float u) noexcept;
+    [[nodiscard]] float ringmod(float u) noexcept;
+    [[nodiscard]] float octaver(float u) noexcept;
+    [[nodiscard]] float rectify(float u) noexcept;
+    [[nodiscard]] float tubeClip(float u) const noexcept;
+    [[nodiscard]] float nerdRage(float u) noexcept;
+
+    const float* fuzzTable_;
+};

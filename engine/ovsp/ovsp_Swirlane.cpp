@@ -1,0 +1,196 @@
+#include "engine/ovsp/ovsp_Swirlane.h"
+
+#include "engine/ovsp/ovsp_convert.h"
+
+#include <algorithm>
+
+namespace {
+constexpr int kTickFrames = 8;
+
+// Generator rate from a 1..10 knob: a cubic curve from 0.01 Hz to 19.693 Hz, times 8 because
+// the generators advance once per tick.
+float knobRate(float knob) noexcept {
+    const float k = knob - 1.0f;
+    return (k * k * k * 0.027f + 0.01f) * 8.0f;
+}
+} // namespace
+
+ovsp_Swirlane::ovsp_Swirlane() {
+    // Start values: both sections off, six stages, no feedback, square generators at 0.01 Hz,
+    // A at the fixed position -1, B following generator 1 in reverse.
+    sectionA.amountTarget = sectionB.amountTarget = 0.0f;
+    setSampleRate(44100.0f);
+}
+
+void ovsp_Swirlane::reset() noexcept {
+    sectionA.reset();
+    sectionB.reset();
+    for (auto& filter : outputLowPass)
+        filter.clear();
+    for (auto& filter : inputHighPass)
+        filter.clear();
+    for (auto& generator : lfo)
+        generator.phase = generator.value = 0.0f;
+    for (auto& smoother : sweep)
+        smoother.current = 0.0f;
+    tickCounter = 0;
+}
+
+void ovsp_Swirlane::setSampleRate(float rate) noexcept {
+    ovsp_block::setSampleRate(rate);
+    sectionA.setSampleRate(rate);
+    sectionB.setSampleRate(rate);
+    for (auto& generator : lfo)
+        generator.increment = generator.rate / rate;
+    for (auto& smoother : sweep)
+        smoother.setSampleRate(rate);
+    tickCounter = 0;
+}
+
+void ovsp_Swirlane::updateGenerator1Rate() noexcept {
+    const float p = raw[17];
+    lfo[0].setRate(raw[1] > 0.5f ? knobRate(raw[0]) : (p * p * p * 19.99f + 0.01f) * 8.0f,
+                   sampleRate);
+}
+
+void ovsp_Swirlane::updateRouting() noexcept {
+    aFromLfo1 = aFromOffset = bFromLfo1 = bFromLfo2 = bFromOffset = 0.0f;
+    if (raw[9] == 1.0f)
+        aFromLfo1 = 1.0f;
+    else
+        aFromOffset = 1.0f;
+    const float direction = raw[16] != 0.0f ? 1.0f : -1.0f;
+    switch (ovsp_to_int(raw[15])) {
+    case 0:
+        bFromLfo1 = direction;
+        break;
+    case 1:
+        bFromLfo2 = direction;
+        break;
+    case 2:
+        bFromOffset = direction;
+        break;
+    default:
+        break; // B stays where it is
+    }
+}
+
+// Fields of a section: 0 on, 1 stages, 2 depth, 3 regen (indexes 5-8 for A, 10, 11, 13, 14 for
+// B). NaN counts as on and as twelve stages.
+void ovsp_Swirlane::setSectionParameter(ovsp_swirlane::PhaserSection& section, int which, int field,
+                                        float value) noexcept {
+    switch (field) {
+    case 0:
+        section.amountTarget = value != 0.0f ? 0.5f : 0.0f;
+        break;
+    case 1:
+        section.twelveStages = value != 0.0f;
+        break;
+    case 2:
+        depth[which] = value * 0.0999f;
+        break;
+    default:
+        section.regen = value * 0.09f;
+        break;
+    }
+}
+
+void ovsp_Swirlane::setParameter(int index, float value) noexcept {
+    if (index < 0 || index >= kParameterCount) return;
+    raw[index] = value;
+    switch (index) {
+    case 0:
+    case 1:
+        updateGenerator1Rate();
+        break;
+    case 2:
+        lfo[0].shape = value >= 1.0f ? 1 : 0;
+        break;
+    case 3:
+        lfo[1].setRate(knobRate(value), sampleRate);
+        break;
+    case 4:
+        lfo[1].shape = value >= 1.0f ? 1 : 0;
+        break;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        setSectionParameter(sectionA, 0, index - 5, value);
+        break;
+    case 10:
+    case 11:
+        setSectionParameter(sectionB, 1, index - 10, value);
+        break;
+    case 12:
+        topology = std::clamp(ovsp_to_int(value), 0, 2);
+        break;
+    case 13:
+    case 14:
+        setSectionParameter(sectionB, 1, index - 11, value);
+        break;
+    case 17:
+        offset = 2.0f * value - 1.0f;
+        updateGenerator1Rate();
+        break;
+    default:
+        updateRouting();
+        break; // 9, 15, 16
+    }
+}
+
+void ovsp_Swirlane::controlTick() noexcept {
+    lfo[0].advance();
+    lfo[1].advance();
+    const float g1 = lfo[0].value;
+    const float g2 = lfo[1].value;
+    const float targetA = (aFromOffset * offset + g1 * aFromLfo1) * depth[0];
+    const float targetB = (g2 * bFromLfo2 + g1 * bFromLfo1 + bFromOffset * offset) * depth[1];
+    sectionA.setSweep(sweep[0].step(targetA));
+    sectionB.setSweep(sweep[1].step(targetB));
+}
+
+void ovsp_Swirlane::processStereo(const float* inL, const float* inR, float* outL, float* outR,
+                                  int frames) noexcept {
+    for (int i = 0; i < frames; ++i) {
+        if (tickCounter == 0) controlTick();
+        tickCounter = (tickCounter + 1) % kTickFrames;
+        const float left = inL[i];
+        const float right = inR[i];
+        const float a = sectionA.process(inputHighPass[0].process(left));
+        float b;
+        switch (topology) {
+        case 1:
+            b = sectionB.process(a);
+            break;
+        case 2:
+            b = sectionB.process(inputHighPass[1].process(right));
+            break;
+        default:
+            b = sectionB.process(inputHighPass[1].process(left));
+            break;
+        }
+        outL[i] = outputLowPass[0].process(a);
+        outR[i] = outputLowPass[1].process(b);
+    }
+}
+
+float ovsp_Swirlane::process(float in) noexcept {
+    if (tickCounter == 0) controlTick();
+    tickCounter = (tickCounter + 1) % kTickFrames;
+    const float h = inputHighPass[0].process(in);
+    switch (topology) {
+    case 1:
+        return outputLowPass[1].process(sectionB.process(sectionA.process(h)));
+    case 2:
+        return outputLowPass[0].process(sectionA.process(h));
+    default:
+        // Both sections on the one input, summed (not halved).
+        return outputLowPass[0].process(sectionA.process(h) +
+                                        sectionB.process(inputHighPass[1].process(in)));
+    }
+}
+
+float ovsp_Swirlane::lfoValue(int which) const noexcept {
+    return sweep[which == 0 ? 0 : 1].current;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/ovsp/ovsp_block.h"
+#include "engine/ovsp/ovsp_swirlane_parts.h"
+#include "engine/ovsp/ovsp_swirlane_section.h"
+
+// Dual phaser. Section A makes the left output, section B the right; B takes the left input
+// ("In A"), A's output ("Out A") or the right input ("In B"). Two square/triangle generators
+// sweep the sections along a fixed notch-frequency curve; sweep work runs once per 8 samples.
+// The filters stay at their 44.1 kHz coefficients at any host rate (notches scale with it);
+// only the generators and the smoothing follow the rate.
+class ovsp_Swirlane final : public ovsp_block {
+public:
+    static constexpr int kParameterCount = 18;
+
+    ovsp_Swirlane();
+
+    void reset() noexcept override;
+    void setSampleRate(float rate) noexcept override;
+    // Indexes 0..17 (generators 0-4, section A 5-9, section B 10-16, fixed position 17), in knob
+    // units; other indexes are ignored.
+    void setParameter(int index, float value) noexcept override;
+    float process(float in) noexcept override;
+    // Inputs and outputs may be the same arrays.
+    void processStereo(const float* inL, const float* inR, float* outL, float* outR,
+                       int frames) noexcept;
+    // Smoothed sweep position (-1..1) of section A (0) or B (any other value).
+    [[nodiscard]] float lfoValue(int which) const noexcept;
+
+    ovsp_swirlane::PhaserSection sectionA, sectionB;
+    ovsp_swirlane::PhaserBiquad outputLowPass[2]{{18000.0f, false}, {18000.0f, false}};
+    ovsp_swirlane::PhaserBiquad inputHighPass[2]{{20.0f, true}, {20.0f, true}};
+    ovsp_swirlane::SweepLfo lfo[2];
+    ovsp_swirlane::SweepSmoother sweep[2];
+    float raw[kParameterCount] = {};
+    float offset = -1.0f;
+    float depth[2] = {0.0999f, 0.0999f};
+    float aFromLfo1 = 0.0f, aFromOffset = 1.0f;
+    float bFromLfo1 = -1.0f, bFromLfo2 = 0.0f, bFromOffset = 0.0f;
+    int topology = 0; // 0 "In A", 1 "Out A", 2 "In B"
+    int tickCounter = 0;
+
+private:
+    void controlTick() noexcept;
+    void updateGenerator1Rate() noexcept;
+    void updateRouting() noexcept;
+    void setSectionParameter(ovsp_swirlane::PhaserSection& section, int which, int field,
+                             float value) noexcept;
+};

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/ovsp/ovsp_meshtide_filters.h"
+#include "engine/ovsp/ovsp_meshtide_lines.h"
+#include "engine/ovsp/ovsp_meshtide_ramp.h"
+
+namespace ovsp_meshtide {
+
+// Stereo chorus with two voicings: "Fluid", five swept lines cross-coupled through four fixed
+// taps, and "Ensemble", three lines per channel at phases a third of a cycle apart with
+// limited feedback. Times are in ms.
+struct Chorus {
+    Chorus();
+
+    void setSampleRate(float rate) noexcept;
+    void clear() noexcept;
+    void setDepth(float amount) noexcept { chorusDepth = amount * 0.9f; }
+    void setRate(float hz) noexcept;
+    void setTime(float ms) noexcept;
+    void setRegenDb(float db) noexcept;
+    void setMix(float amount) noexcept { chorusMix = amount; }
+    void setEnsemble(bool on) noexcept { ensemble = on; }
+    void process(const float* inL, const float* inR, float* outL, float* outR, int frames) noexcept;
+
+    OnePoleFilter chorusLowPass[2]{{12000.0f, false}, {12000.0f, false}};
+    OnePoleFilter chorusHighPass[2]{{200.0f, true}, {200.0f, true}};
+    ModLine chorusLine[6]{ModLine(15360), ModLine(15360), ModLine(15360),
+                          ModLine(15360), ModLine(15360), ModLine(15360)};
+    ChorusTap tap[4];
+    LinearRamp timeRamp{0.1f}, depthRamp{0.05f}, mixRamp{0.05f};
+    float sine[512];
+    float chorusDepth = 0.0f;
+    float chorusPhase[5] = {};
+    float chorusIncrement;
+    float dry = 0.0f, wet = 0.0f;
+    float chorusMix = 1.0f;
+    float chorusTime = 15.0f; // ms
+    float chorusRegen = 0.001f;
+    float ensembleFeedbackL = 0.0f, ensembleFeedbackR = 0.0f;
+    float chorusRate = 0.25f; // Hz
+    bool ensemble = false;
+    float sampleRate = 44100.0f;
+
+private:
+    void advancePhases() noexcept;
+    [[nodiscard]] float lineDelay(float time, float sweepDepth, float phase) const noexcept;
+    void fluidFrame(float inL, float inR, float& outL, float& outR) noexcept;
+    void ensembleFrame(float inL, float inR, float& outL, float& outR) noexcept;
+    void setTapDelays() noexcept;
+};
+
+} // namespace ovsp_meshtide

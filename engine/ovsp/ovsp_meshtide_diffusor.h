@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/ovsp/ovsp_meshtide_filters.h"
+#include "engine/ovsp/ovsp_meshtide_lines.h"
+#include "engine/ovsp/ovsp_meshtide_ramp.h"
+
+#include <memory>
+
+namespace ovsp_meshtide {
+
+// One fractional all-pass stage: a swept delay line with feedback and feed-forward gain.
+struct DiffusorStage : ModLine {
+    DiffusorStage() : ModLine(7936) {}
+
+    float coefficient = -0.3f;
+    float lastOutput = 0.0f; // the line's output of the previous sample
+};
+
+// Two chains of five modulated all-pass stages (left, right) with a tone low-pass and a
+// switchable low cut. Delays and ramps are updated once per 16-sample control tick, and that
+// period runs on across blocks.
+struct Diffusor {
+    static constexpr int kTickFrames = 16;
+
+    Diffusor();
+
+    void setSampleRate(float rate) noexcept;
+    void clear() noexcept;
+    void setDepth(float amount) noexcept { vaporDepth = amount * 0.95f; }
+    void setRate(float hz) noexcept;
+    void setTime(float amount) noexcept;
+    void setDiffusion(float amount) noexcept;
+    void setMix(float amount) noexcept { vaporMix = amount; }
+    void setLowCut(bool on) noexcept { loCut = on ? 1.0f : 0.0f; }
+    void process(const float* inL, const float* inR, float* outL, float* outR, int frames) noexcept;
+
+    OnePoleFilter diffusorLowPass[2]{{3750.0f, false}, {3750.0f, false}};
+    HighPassBiquad diffusorHighPass[2]{{350.0f, 0.707f}, {350.0f, 0.707f}};
+    std::unique_ptr<DiffusorStage> stage[10]; // 0-4 left chain, 5-9 right chain
+    LinearRamp vaporTimeRamp{0.003125f}, vaporMixRamp{0.003125f}, vaporDepthRamp{0.003125f};
+    LinearRamp loCutRamp{0.00625f};
+    float vaporDry = 0.0f, vaporWet = 0.0f;
+    float vaporMix = 1.0f;
+    float loCut = 0.0f;
+    float loCutAmount = 0.0f;
+    int tickCounter = 0;
+    float vaporTimeSamples;
+    float vaporTime = 0.5f;
+    float vaporPhase = 0.0f; // 0..1000
+    float vaporIncrement;    // per control tick
+    float vaporDepth = 0.095f;
+    float vaporRate = 0.079f; // Hz
+    float vaporSine[2500];    // two and a half periods of 1000 entries
+    float sampleRate = 44100.0f;
+
+private:
+    void controlTick() noexcept;
+    [[nodiscard]] float sweep(float offset) const noexcept;
+    [[nodiscard]] float chain(int first, float in) noexcept;
+    [[nodiscard]] float tone(int channel, float chainOut, float dryIn) noexcept;
+};
+
+} // namespace ovsp_meshtide

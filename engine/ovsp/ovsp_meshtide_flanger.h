@@ -1,0 +1,47 @@
+#pragma once
+
+#include "engine/ovsp/ovsp_meshtide_filters.h"
+#include "engine/ovsp/ovsp_meshtide_lines.h"
+#include "engine/ovsp/ovsp_meshtide_ramp.h"
+
+namespace ovsp_meshtide {
+
+// Stereo through-zero style flanger: per channel two lines swept in opposite directions around
+// 2.5 ms (their delays sum to 5 ms), summed and fed back. The output is fully wet.
+struct Flanger {
+    Flanger();
+
+    void setSampleRate(float rate) noexcept;
+    void clear() noexcept;
+    void setDepth(float amount) noexcept { depth = amount * 2.5f; }
+    void setRate(float hz) noexcept;
+    void setManual(float ms) noexcept { manual = (ms + 5.0f) * 0.5f; }
+    void setOffset(float amount) noexcept { offset = amount * 0.9f; }
+    void setRegenDb(float db) noexcept;
+    void setInvert(bool on) noexcept;
+    void process(const float* inL, const float* inR, float* outL, float* outR, int frames) noexcept;
+
+    OnePoleFilter flangeLowPass[2]{{10000.0f, false}, {10000.0f, false}};
+    OnePoleFilter flangeHighPass[2]{{80.0f, true}, {80.0f, true}};
+    ModLine lineA{4096}, lineC{4096}, lineB{4096}, lineD{4096};
+    LinearRamp rampA{0.1f}, rampB{0.1f}, rampC{0.1f};
+    float flangeTable[512];
+    float phase = 0.0f;  // 0..512
+    float increment;     // table positions per sample
+    float rate = 0.067f; // Hz
+    float lfoSampleRate = 44100.0f;
+    float regen = 0.0f; // smoothed feedback gain
+    float regenTarget;
+    float feedbackL = 0.0f, feedbackR = 0.0f;
+    float manual = 2.5f; // ms
+    float depth = 1.25f; // ms
+    float offset = 0.0f; // ms, added to the right channel's sweep
+    float regenDb = -28.0f;
+    bool invert = false;
+
+private:
+    void updateRegenTarget() noexcept;
+    [[nodiscard]] float sweep() noexcept;
+};
+
+} // namespace ovsp_meshtide

@@ -1,0 +1,26 @@
+#pragma once
+
+namespace ovsp_meshtide {
+
+// A value that follows its target in a fixed number of equal steps. Fed a new target every
+// call, it acts like a one-pole smoother covering 1 / steps of the remaining distance per call.
+struct LinearRamp {
+    explicit LinearRamp(float seconds) noexcept { setTimes(seconds, 44100.0f); }
+
+    // Glide length in calls: seconds x rate, at least 1; a glide under way restarts with it.
+    void setTimes(float seconds, float rate) noexcept;
+    // Moves one step toward x and returns the new value (x itself once arrived).
+    [[nodiscard]] float next(float x) noexcept;
+
+    float target = 0.0f;
+    float current = 0.0f;
+    float step = 0.0f;
+    float output = 0.0f;
+    int remaining = 0;
+    int upSteps = 1;
+    int downSteps = 1;
+    float upTime = 0.0f;
+    float downTime = 0.0f;
+};
+
+} // namespace ovsp_meshtide

@@ -1,0 +1,129 @@
+#include "engine/ovsp/ovsp_meshtide_shifter.h"
+
+#include "engine/ovsp/ovsp_convert.h"
+#include "engine/ovsp/ovsp_denormal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace ovsp_meshtide {
+
+namespace {
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+
+// Pole parameters of the six sections; 15 x g is each first-order corner in Hz. Sections 0-2
+// form chain I and 3-5 chain Q, 90 degrees apart from 20 Hz to 10 kHz.
+constexpr float kPoles[6][2] = {{798.4578f, 0.3609f},  {179.6242f, 2.7412f}, {11.1573f, 44.7581f},
+                                {1.2524f, 2770.1113f}, {5.5671f, 364.7914f}, {22.3423f, 89.6271f}};
+} // namespace
+
+void HilbertSection::setPoles(float a, float b) noexcept {
+    b0 = a2 = a * b;
+    b1 = a1 = -(a + b);
+    b2 = 1.0f;
+}
+
+float HilbertSection::process(float x) noexcept {
+    // Poles close to 1 ring down slowly after the input stops: keep the state out of the
+    // subnormal range.
+    const float w = ovsp_flush(x - a1 * w1 - a2 * w2);
+    const float y = b0 * w + b1 * w1 + b2 * w2;
+    w2 = w1;
+    w1 = w;
+    return y;
+}
+
+FreqShifter::FreqShifter() {
+    for (int k = 0; k < 128; ++k) {
+        shiftTable[k] = static_cast<float>(k) / 128.0f;
+        shiftTable[128 + k] = static_cast<float>(127 - k) / 128.0f;
+    }
+    for (int k = 0; k < 256; ++k)
+        shiftTable[256 + k] = -shiftTable[k];
+    computeHilbert();
+    shiftIncrement = shiftRate / sampleRate;
+}
+
+void FreqShifter::computeHilbert() noexcept {
+    const auto coefficient = [this](float g) {
+        const float x = 15.0f * std::numbers::pi_v<float> * g / sampleRate;
+        return (1.0f - x) / (1.0f + x);
+    };
+    for (int s = 0; s < 6; ++s) {
+        hilbert[s].setPoles(coefficient(kPoles[s][0]), coefficient(kPoles[s][1]));
+        hilbert[s].w1 = hilbert[s].w2 = 0.0f;
+    }
+}
+
+void FreqShifter::setSampleRate(float rate) noexcept {
+    sampleRate = rate;
+    computeHilbert();
+    shiftIncrement = shiftRate / rate;
+}
+
+void FreqShifter::clear() noexcept {
+    for (HilbertSection& s : hilbert)
+        s.w1 = s.w2 = 0.0f;
+    feedbackState = 0.0f;
+    dcAccumulator = 0.0f;
+}
+
+void FreqShifter::setRate(float hz) noexcept {
+    shiftRate = hz;
+    shiftIncrement = hz / sampleRate;
+}
+
+float FreqShifter::shiftHz(float amount) noexcept {
+    // Exponential from 0.02 Hz to 1000 Hz either way, with a dead zone around the middle.
+    if (amount > 0.51f) return 0.02f * std::pow(50000.0f, (amount - 0.51f) / 0.49f);
+    if (amount < 0.49f) return -0.02f * std::pow(50000.0f, (0.49f - amount) / 0.49f);
+    return 0.0f;
+}
+
+float FreqShifter::sweep() noexcept {
+    shiftPhase += shiftIncrement;
+    if (shiftPhase >= 1.0f) shiftPhase -= 1.0f;
+    const float position = shiftPhase * 511.0f;
+    const int i = std::clamp(ovsp_to_int(position), 0, 511);
+    const float f = position - static_cast<float>(i);
+    return (1.0f - f) * shiftTable[i] + f * shiftTable[(i + 1) & 511];
+}
+
+void FreqShifter::process(const float* inL, const float* inR, float* outL, float* outR,
+                          int frames) noexcept {
+    const float radiansPerHz = kTwoPi / sampleRate;
+    for (int n = 0; n < frames; ++n) {
+        const float s = sweep();
+        const float v = std::clamp((s * shiftDepth * 0.5f + 1.0f) * shiftAmount, 0.0f, 1.0f);
+        oscillatorPhase += shiftHz(v) * radiansPerHz;
+
+        const float l = inL[n];
+        const float r = inR[n];
+        const float x = (l + r) * 0.5f + feedbackState * shiftRegen;
+        float i = x;
+        float q = x;
+        for (int k = 0; k < 3; ++k) {
+            i = hilbert[k].process(i);
+            q = hilbert[3 + k].process(q);
+        }
+        if (oscillatorPhase >= kTwoPi)
+            oscillatorPhase -= kTwoPi;
+        else if (oscillatorPhase < 0.0f)
+            oscillatorPhase += kTwoPi;
+        const float c = std::cos(oscillatorPhase) * i;
+        const float s2 = std::sin(oscillatorPhase) * q;
+        const float y = c + s2;
+
+        // The feedback is the differentiated (DC-free) output through a soft parabolic limiter.
+        const float previous = dcAccumulator;
+        dcAccumulator = ovsp_flush(previous * 0.995f + y);
+        const float delta = std::clamp(dcAccumulator - previous, -1.0f, 1.0f);
+        feedbackState = ovsp_flush(2.0f * delta - std::fabs(delta) * delta);
+
+        outL[n] = (1.0f - shiftWet) * l + shiftWet * y;
+        outR[n] = (1.0f - shiftWet) * r + shiftWet * (biDirectional ? c - s2 : y);
+    }
+}
+
+} // namespace ovsp_meshtide

@@ -1,0 +1,52 @@
+#pragma once
+
+namespace ovsp_meshtide {
+
+// Two cascaded first-order all-passes (a - z^-1) / (1 - a z^-1) as one direct-form-II biquad.
+struct HilbertSection {
+    void setPoles(float a, float b) noexcept;
+    [[nodiscard]] float process(float x) noexcept;
+
+    float a1 = 0.0f, a2 = 0.0f, b0 = 1.0f, b1 = 0.0f, b2 = 0.0f;
+    float w1 = 0.0f, w2 = 0.0f;
+};
+
+// Single-sideband frequency shifter: a Hilbert pair (chain Q leads chain I by 90 degrees)
+// mixed with a quadrature oscillator, with a triangle sweep of the shift and shaped feedback.
+// The input is summed to mono; with biDirectional the right output takes the lower sideband.
+struct FreqShifter {
+    FreqShifter();
+
+    void setSampleRate(float rate) noexcept;
+    void clear() noexcept;
+    void setDepth(float amount) noexcept { shiftDepth = amount; }
+    void setRate(float hz) noexcept;
+    void setAmount(float amount) noexcept { shiftAmount = amount; }
+    void setRegen(float amount) noexcept { shiftRegen = amount * 0.4999f + 0.0001f; }
+    void setWet(float amount) noexcept { shiftWet = amount; }
+    void setBiDirectional(bool on) noexcept { biDirectional = on; }
+    void process(const float* inL, const float* inR, float* outL, float* outR, int frames) noexcept;
+    // Shift in Hz for an amount 0..1 (0.5 and its dead zone give none).
+    [[nodiscard]] static float shiftHz(float amount) noexcept;
+
+    HilbertSection hilbert[6]; // 0-2 chain I, 3-5 chain Q
+    float shiftTable[512];
+    float shiftWet = 1.0f;
+    float shiftRegen = 0.25005f;
+    float shiftAmount = 0.5f;
+    float oscillatorPhase = 0.0f; // radians
+    float feedbackState = 0.0f;
+    float dcAccumulator = 0.0f;
+    float shiftPhase = 0.0f; // 0..1
+    float shiftIncrement;
+    float shiftDepth = 0.1f;
+    float shiftRate = 0.1f; // Hz
+    bool biDirectional = false;
+    float sampleRate = 44100.0f;
+
+private:
+    void computeHilbert() noexcept;
+    [[nodiscard]] float sweep() noexcept;
+};
+
+} // namespace ovsp_meshtide

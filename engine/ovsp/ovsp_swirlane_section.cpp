@@ -1,0 +1,97 @@
+#include "engine/ovsp/ovsp_swirlane_section.h"
+
+#include "engine/ovsp/ovsp_convert.h"
+#include "engine/ovsp/ovsp_denormal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace ovsp_swirlane {
+
+namespace {
+constexpr float kDesignRate = 44100.0f;
+} // namespace
+
+PhaserSection::PhaserSection() {
+    // Measured notch curve: 216.5 Hz at the bottom, 3350.8 Hz in the middle, 11390.8 Hz on top.
+    for (int i = 0; i < kTableSize; ++i) {
+        const double a = i / 4000.0;
+        frequencyTable[i] = static_cast<float>(39150.513 * a * a * a - 22961.01 * a * a * a * a -
+                                               8732.7785 * a * a + 3717.5425 * a + 216.50643);
+    }
+    lpOmega = 2.0 * std::numbers::pi * lpCutoff;
+    lpK = lpOmega / std::tan(std::numbers::pi * lpCutoff / lpSampleRate);
+    lpB0 = lpB1 = lpOmega / (lpK + lpOmega);
+    lpA1 = (lpOmega - lpK) / (lpK + lpOmega);
+    setSampleRate(kDesignRate);
+    setSweep(0.0f);
+}
+
+void PhaserSection::setSweep(float position) noexcept {
+    const float p = std::clamp((position + 1.0f) * 0.5f * 4000.0f, 0.0f, 4000.0f);
+    const int i = std::min(ovsp_to_int(p), kTableSize - 2);
+    const float frac = p - static_cast<float>(i);
+    const float f = (1.0f - frac) * frequencyTable[i] + frac * frequencyTable[i + 1];
+    if (std::fabs(f - lastFrequency) >= 1e-12f) {
+        lastFrequency = f;
+        const float t = std::tan(f * std::numbers::pi_v<float> / kDesignRate);
+        stage[0].coefficient = (t - 1.0f) / (t + 1.0f);
+    }
+    for (int k = 1; k < 12; ++k)
+        stage[k].coefficient = stage[0].coefficient;
+}
+
+void PhaserSection::setSampleRate(float rate) noexcept {
+    riseTime = fallTime = 0.01f;
+    riseCoefficient = std::exp(-1.0f / (rate * riseTime));
+    fallCoefficient = std::exp(-1.0f / (rate * fallTime));
+}
+
+void PhaserSection::clearSignal() noexcept {
+    for (Stage& s : stage)
+        s.x1 = s.y1 = 0.0f;
+    lpX1 = lpY1 = 0.0f;
+    feedbackFilter.clear();
+    lastOutput = 0.0f;
+}
+
+void PhaserSection::reset() noexcept {
+    clearSignal();
+    amount = 0.0f;
+    lastTarget = 0.0f;
+    clearPending = false;
+}
+
+float PhaserSection::process(float x) noexcept {
+    if (amountTarget == 0.0f && amount == 0.0f) {
+        lastTarget = 0.0f;
+        clearPending = true;
+        return x;
+    }
+    if (clearPending) {
+        clearSignal();
+        clearPending = false;
+    }
+    lastTarget = amountTarget;
+    // Flushed so that a fade-out reaches exactly 0 (and the section goes idle) even without
+    // the processor's flush-to-zero mode.
+    amount = ovsp_flush((amount - amountTarget) *
+                            (amountTarget > amount ? riseCoefficient : fallCoefficient) +
+                        amountTarget);
+
+    float v = x - feedbackFilter.process(regen * lastOutput);
+    for (int k = twelveStages ? 11 : 5; k >= 0; --k) {
+        Stage& s = stage[k];
+        const float y = s.coefficient * v + s.x1 - s.coefficient * s.y1;
+        s.x1 = v;
+        s.y1 = y;
+        v = y;
+    }
+    lastOutput = v;
+    lpY1 = ovsp_flush(static_cast<float>(lpB1 * lpX1 + lpB0 * v - lpA1 * lpY1));
+    lpX1 = v;
+    return (1.0f - amount) * x + amount * lpY1;
+}
+
+} // namespace ovsp_swirlane

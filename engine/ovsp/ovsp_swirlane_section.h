@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/ovsp/ovsp_swirlane_parts.h"
+
+namespace ovsp_swirlane {
+
+// One phaser: 6 or 12 first-order all-passes sharing one coefficient, negative feedback
+// through an 11 kHz low-pass, an 18 kHz output low-pass, mixed half and half with its input.
+// Its filters are computed for 44.1 kHz whatever the host rate. When switched off it glides
+// out and then passes its input untouched, clearing its state before it is next used.
+struct PhaserSection {
+    static constexpr int kTableSize = 4001;
+
+    PhaserSection();
+
+    // Sweep position -1..1 along the notch frequency curve (values outside are held at the ends).
+    void setSweep(float position) noexcept;
+    void setSampleRate(float rate) noexcept;
+    void reset() noexcept;
+    [[nodiscard]] float process(float x) noexcept;
+
+    struct Stage {
+        float coefficient = 0.0f;
+        float x1 = 0.0f, y1 = 0.0f;
+    };
+
+    Stage stage[12];
+    double lpB0 = 0.0, lpB1 = 0.0, lpA1 = 0.0;
+    double lpOmega = 0.0, lpK = 0.0;
+    float lpX1 = 0.0f, lpY1 = 0.0f;
+    float lpCutoff = 18000.0f;
+    float lpSampleRate = 44100.0f;
+    PhaserBiquad feedbackFilter{11000.0f, false};
+    float riseTime = 0.01f, fallTime = 0.01f; // s
+    float riseCoefficient, fallCoefficient;
+    float amount = 0.0f; // wet share, glides toward amountTarget
+    float lastTarget = 0.0f;
+    float lastFrequency = 0.0f; // Hz of the current all-pass coefficient
+    float regen = 0.0f;         // 0..0.9
+    float lastOutput = 0.0f;    // all-pass chain output, the feedback source
+    float amountTarget = 0.5f;  // 0.5 on, 0 off
+    bool twelveStages = false;
+    bool clearPending = false;
+    float frequencyTable[kTableSize]; // notch frequency in Hz along the sweep
+
+private:
+    void clearSignal() noexcept;
+};
+
+} // namespace ovsp_swirlane
