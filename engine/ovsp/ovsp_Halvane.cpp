@@ -305,8 +305,8 @@ void ovsp_Halvane::processStereo(const float* inL, const float* inR, float* outL
         float toLeft = feedbackIntoLeft, toRight = feedbackIntoRight;
         runFrames(inL, inR, outL, outR, frames,
                   [&](float x) { return plateSample(x, toLeft, toRight); });
-        feedbackIntoLeft = ovsp_flush_denormal(toLeft);
-        feedbackIntoRight = ovsp_flush_denormal(toRight);
+        feedbackIntoLeft = ovsp_flush(toLeft);
+        feedbackIntoRight = ovsp_flush(toRight);
     }
 }
 

@@ -161,7 +161,7 @@ float ovsp_Murkline::ButterworthSection::process(float x) noexcept {
     x1 = x;
     y2 = y1;
     y1 = y;
-    return ovsp_flush_denormal(y);
+    return ovsp_flush(y);
 }
 
 // ---- ovsp_Murkline ----

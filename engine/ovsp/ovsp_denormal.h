@@ -5,6 +5,6 @@
 
 // A float whose exponent bits are all zero (zero or subnormal) becomes exactly 0, so decaying
 // recursions never fall into slow subnormal arithmetic.
-[[nodiscard]] inline float ovsp_flush_denormal(float x) noexcept {
+[[nodiscard]] inline float ovsp_flush(float x) noexcept {
     return (std::bit_cast<std::uint32_t>(x) & 0x7f800000u) == 0 ? 0.0f : x;
 }

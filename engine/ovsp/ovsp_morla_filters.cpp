@@ -128,8 +128,8 @@ float ovsp_morla_filters::processStateVariable(float in) noexcept {
     const float v3 = in - svf.ic2;
     const float bp = svf.a1 * svf.ic1 + svf.a2 * v3;
     const float lp = svf.ic2 + svf.a2 * svf.ic1 + svf.a3 * v3;
-    svf.ic2 = ovsp_flush_denormal(2.0f * lp - svf.ic2);
-    svf.ic1 = ovsp_flush_denormal(saturate(2.0f * bp - svf.ic1, drive));
+    svf.ic2 = ovsp_flush(2.0f * lp - svf.ic2);
+    svf.ic1 = ovsp_flush(saturate(2.0f * bp - svf.ic1, drive));
     if (type == 0) return lp;
     if (type == 2) return bp;
     return in - svf.k * bp - lp;
@@ -146,7 +146,7 @@ ovsp_morla_filters::LadderTaps ovsp_morla_filters::runLadder(float in, float (&s
     t.lp3 = onePole(t.lp2, s[2], G);
     t.lp4 = onePole(t.lp3, s[3], G);
     for (float& state : s)
-        state = ovsp_flush_denormal(state);
+        state = ovsp_flush(state);
     return t;
 }
 
@@ -154,12 +154,12 @@ float ovsp_morla_filters::processSallenKey(float in) noexcept {
     const float c = saturate(sallenKey.k * sallenKey.feedback, drive) + in;
     const float lp1 = onePole(c, sallenKey.s1, sallenKey.G);
     const float lp2 = onePole(lp1, sallenKey.s2, sallenKey.G);
-    sallenKey.s1 = ovsp_flush_denormal(sallenKey.s1);
-    sallenKey.s2 = ovsp_flush_denormal(sallenKey.s2);
+    sallenKey.s1 = ovsp_flush(sallenKey.s1);
+    sallenKey.s2 = ovsp_flush(sallenKey.s2);
     const float h = c - 2.0f * lp1 + lp2;
     // The fed-back high pass is a state too: unflushed, it can circle at a few subnormal ulps
     // for ever after the signal has died.
-    sallenKey.feedback = ovsp_flush_denormal(h);
+    sallenKey.feedback = ovsp_flush(h);
     return type == 8 ? h : lp2;
 }
 
@@ -170,10 +170,10 @@ float ovsp_morla_filters::processKorg35(float in) noexcept {
     const float l1 = onePole(in, f.s1, f.G);
     const float l2 = onePole(l1 + fb, f.s2, f.G);
     const float l3 = onePole(l2, f.s3, f.G);
-    f.s1 = ovsp_flush_denormal(f.s1);
-    f.s2 = ovsp_flush_denormal(f.s2);
-    f.s3 = ovsp_flush_denormal(f.s3);
-    f.feedbackState = ovsp_flush_denormal(f.feedbackState);
+    f.s1 = ovsp_flush(f.s1);
+    f.s2 = ovsp_flush(f.s2);
+    f.s3 = ovsp_flush(f.s3);
+    f.feedbackState = ovsp_flush(f.feedbackState);
     f.lastStage2 = l2;
     return type == 10 ? in - 2.0f * l1 + l2 : l3;
 }

@@ -51,7 +51,7 @@ struct ovsp_reverb_elements {
 
         float process(float x) noexcept {
             const float d = buffer[writeIndex];
-            const float v = ovsp_flush_denormal(x - coefficient * d);
+            const float v = ovsp_flush(x - coefficient * d);
             buffer[writeIndex] = v;
             if (++writeIndex >= delay) writeIndex = 0;
             return coefficient * v + d;
@@ -138,7 +138,7 @@ struct ovsp_reverb_elements {
         void setDepth(float samples) noexcept { depth = samples; }
 
         float process(float x) noexcept {
-            const float v = ovsp_flush_denormal(x - coefficient * lastOutput);
+            const float v = ovsp_flush(x - coefficient * lastOutput);
             phase += phaseIncrement;
             if (phase >= kOvspSineSize)
                 phase -= kOvspSineSize;
@@ -280,7 +280,7 @@ struct ovsp_reverb_elements {
     struct GainRamp {
         void setTime(float seconds, float rate) noexcept;
         float tick() noexcept {
-            current = ovsp_flush_denormal((current - target) * coefficient + target);
+            current = ovsp_flush((current - target) * coefficient + target);
             return current;
         }
 

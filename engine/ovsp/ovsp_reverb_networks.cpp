@@ -125,7 +125,7 @@ void N::FeedbackTank<Size>::feedBack(const std::array<float, Size>& h) noexcept 
         sum += v;
     const float share = sum * (2.0f / Size);
     for (int k = 0; k < Size; ++k)
-        feedback[k] = ovsp_flush_denormal(h[k] - share);
+        feedback[k] = ovsp_flush(h[k] - share);
 }
 
 template struct ovsp_reverb_networks::FeedbackTank<4>;
