@@ -1,0 +1,373 @@
+#include "engine/ovsp/ovsp_Halvane.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using E = ovsp_reverb_elements;
+
+constexpr int kDiffuserCapacity = 4000;   // samples at 44.1 kHz
+constexpr int kTankDelayCapacity = 88200; // two seconds at 44.1 kHz
+constexpr int kPreDelayCapacity = 8820;   // 200 ms at 44.1 kHz
+
+constexpr float kInputDiffuserMs[4] = {4.77f, 3.595f, 12.735f, 9.307f};
+constexpr float kInputDiffuserCoefficient[4] = {0.75f, 0.75f, 0.625f, 0.625f};
+
+// Plate tank lengths in ms at plate scale 1, left then right.
+constexpr float kTankAllpassMs[2] = {22.58f, 30.51f};
+constexpr float kTankAllpassRateHz[2] = {1.0f, 1.48f};
+constexpr float kTankAllpassDepth[2] = {20.0f, 15.0f};
+constexpr float kDecayDiffuserMs[2] = {60.48f, 89.2f};
+constexpr float kDecayDiffuserTapMs[2][2] = {{6.28f, 41.3f}, {11.3f, 64.3f}};
+
+struct TankDelayLayout {
+    float lengthMs;
+    int tapCount;
+    float tapMs[3];
+};
+// left-1, left-2, right-1, right-2
+constexpr TankDelayLayout kTankDelay[4] = {{149.6f, 3, {11.9f, 66.9f, 121.9f}},
+                                           {125.0f, 2, {35.8f, 89.8f, 0.0f}},
+                                           {141.7f, 3, {8.94f, 70.9f, 99.9f}},
+                                           {106.28f, 2, {4.07f, 67.1f, 0.0f}}};
+enum TankDelayIndex { kLeft1, kLeft2, kRight1, kRight2 };
+
+// Per choice 0..2.
+constexpr float kLowContourDb[3] = {-6.0f, 0.0f, 6.0f};
+constexpr float kHighContourDb[3] = {-12.0f, -6.0f, 0.0f};
+constexpr float kDiffusionCoefficient[3] = {0.56f, 0.70f, 0.80f};
+
+constexpr float kRampSeconds = 0.005f;
+constexpr float kMutedGain = 1e-12f;
+
+E::Diffuser makeDiffuser(int capacity, float coefficient, float ms) {
+    E::Diffuser diffuser(capacity, coefficient);
+    diffuser.setDelayMs(ms);
+    return diffuser;
+}
+
+E::TappedLine makeTankDelay(const TankDelayLayout& layout) {
+    E::TappedLine line(kTankDelayCapacity, layout.tapCount);
+    line.setDelayMs(layout.lengthMs);
+    for (int k = 0; k < layout.tapCount; ++k)
+        line.setTapMs(k, layout.tapMs[k]);
+    return line;
+}
+
+} // namespace
+
+ovsp_Halvane::ovsp_Halvane()
+    : inputDiffuser{makeDiffuser(kDiffuserCapacity, kInputDiffuserCoefficient[0],
+                                 kInputDiffuserMs[0]),
+                    makeDiffuser(kDiffuserCapacity, kInputDiffuserCoefficient[1],
+                                 kInputDiffuserMs[1]),
+                    makeDiffuser(kDiffuserCapacity, kInputDiffuserCoefficient[2],
+                                 kInputDiffuserMs[2]),
+                    makeDiffuser(kDiffuserCapacity, kInputDiffuserCoefficient[3],
+                                 kInputDiffuserMs[3])},
+      decayDiffuser{makeDiffuser(kDiffuserCapacity, 0.625f, kDecayDiffuserMs[0]),
+                    makeDiffuser(kDiffuserCapacity, 0.625f, kDecayDiffuserMs[1])},
+      tankDelay{makeTankDelay(kTankDelay[kLeft1]), makeTankDelay(kTankDelay[kLeft2]),
+                makeTankDelay(kTankDelay[kRight1]), makeTankDelay(kTankDelay[kRight2])},
+      preDelay(kPreDelayCapacity), lowContour{ContourShelf(false), ContourShelf(false)},
+      highContour{ContourShelf(true), ContourShelf(true)} {
+    for (int side = 0; side < 2; ++side) {
+        ModulatedDiffuser& allpass = tankAllpass[side];
+        allpass.setDelayMs(kTankAllpassMs[side]);
+        allpass.setRate(kTankAllpassRateHz[side]);
+        allpass.setDepth(kTankAllpassDepth[side]);
+        allpass.coefficient = -0.7f;
+        decayDiffuser[side].setTap1Ms(kDecayDiffuserTapMs[side][0]);
+        decayDiffuser[side].setTap2Ms(kDecayDiffuserTapMs[side][1]);
+        lowContour[side].setFrequency(1000.0f);
+        highContour[side].setFrequency(1000.0f);
+    }
+    preDelay.setDelayMs(0.0f);
+    for (GainRamp* ramp : {&dryGain, &wetGain, &inputGain})
+        ramp->setTime(kRampSeconds, sampleRate);
+    inputFilter[0].setFrequency(12000.0f);
+    inputFilter[0].setQ(0.54f);
+    inputFilter[1].setFrequency(12000.0f);
+    inputFilter[1].setQ(1.31f);
+
+    // Start settings: 5 s decay, size 50, neutral contours, the darkest damping, the lightest
+    // diffusion, 0 dB in, fully wet.
+    setParameter(kDecaySeconds, 5.0f);
+    setParameter(kSize, 50.0f);
+    for (ContourShelf& shelf : lowContour)
+        shelf.setGainDb(0.0f);
+    setParameter(kHighContour, 2.0f);
+    setParameter(kDamping, 0.0f);
+    setParameter(kDiffusion, 0.0f);
+    setParameter(kInputLevelDb, 0.0f);
+    setParameter(kMix, 1.0f);
+    setParameter(kInputMute, 0.0f);
+    setParameter(kWetMute, 0.0f);
+}
+
+const char* ovsp_Halvane::modeName(int mode) noexcept {
+    switch (mode) {
+    case kPlate:
+        return "Plate";
+    case kAmbience:
+        return "Ambience";
+    case kHall:
+        return "Hall";
+    default:
+        return "";
+    }
+}
+
+int ovsp_Halvane::choiceOf(float value) noexcept {
+    return std::clamp(ovsp_reverb_elements::truncate(value + 0.5f), 0, 2);
+}
+
+void ovsp_Halvane::setParameter(int index, float value) noexcept {
+    switch (index) {
+    case kPreDelayMs:
+        preDelay.setDelayMs(value);
+        break;
+    case kDecaySeconds:
+        plateDecay = (value - 0.1f) / 9.8f * 0.57f;
+        for (Diffuser& diffuser : decayDiffuser)
+            diffuser.coefficient = std::min(0.5f, std::max(0.25f, plateDecay + 0.15f));
+        ambience.setDecayTime(value);
+        hall.setDecayTime(value);
+        break;
+    case kSize: {
+        const float b = (value - 1.0f) / 98.0f;
+        setPlateScale((2.25f * b + 0.25f) * 2.4f + 0.1f);
+        ambience.setSize(1.4f * b + 0.6f);
+        hall.setSize(1.5f * b + 0.5f);
+        break;
+    }
+    case kLowContour:
+        for (ContourShelf& shelf : lowContour)
+            shelf.setGainDb(kLowContourDb[choiceOf(value)]);
+        break;
+    case kHighContour:
+        for (ContourShelf& shelf : highContour)
+            shelf.setGainDb(kHighContourDb[choiceOf(value)]);
+        break;
+    case kDamping:
+        for (Damping& d : damping)
+            d.setChoice(choiceOf(value), sampleRate);
+        ambience.setDamping(choiceOf(value));
+        hall.setDamping(choiceOf(value));
+        break;
+    case kDiffusion: {
+        const int choice = choiceOf(value);
+        for (ModulatedDiffuser& allpass : tankAllpass)
+            allpass.coefficient = kDiffusionCoefficient[choice];
+        ambience.setStageCount(choice + 2);
+        hall.setDiffusion(kDiffusionCoefficient[choice]);
+        break;
+    }
+    case kInputLevelDb:
+        inputLevel = std::pow(10.0f, value / 20.0f);
+        updateRampTargets();
+        break;
+    case kMix:
+        mix = value;
+        dryLevel = 1.0f - value * value;
+        wetLevel = 1.0f - (value - 1.0f) * (value - 1.0f);
+        updateRampTargets();
+        break;
+    case kInputMute:
+        inputMuted = value > 0.5f;
+        updateRampTargets();
+        break;
+    case kWetMute:
+        wetMuted = value > 0.5f;
+        updateRampTargets();
+        break;
+    case kAlgorithm:
+        if (choiceOf(value) != mode) {
+            mode = choiceOf(value);
+            clearPending = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void ovsp_Halvane::updateRampTargets() noexcept {
+    const float inputMute = inputMuted ? kMutedGain : 1.0f;
+    dryGain.target = inputMute * dryLevel;
+    wetGain.target = (wetMuted ? kMutedGain : 1.0f) * wetLevel;
+    inputGain.target = inputMute * inputLevel;
+}
+
+// Every length is requested from its milliseconds at plate scale k. The decay diffusers keep
+// 4000 samples per 44.1 kHz, so at most sizes they refuse their scaled length and keep the
+// previous one, while taps that fit still move.
+void ovsp_Halvane::setPlateScale(float k) noexcept {
+    for (int side = 0; side < 2; ++side) {
+        tankAllpass[side].setDelayMs(0.2f * k * kTankAllpassMs[side]);
+        decayDiffuser[side].setDelayMs(2.0f * k * kDecayDiffuserMs[side]);
+        decayDiffuser[side].setTap1Ms(2.0f * k * kDecayDiffuserTapMs[side][0]);
+        decayDiffuser[side].setTap2Ms(2.0f * k * kDecayDiffuserTapMs[side][1]);
+    }
+    for (int line : {kLeft1, kRight1, kLeft2, kRight2}) {
+        const TankDelayLayout& layout = kTankDelay[line];
+        tankDelay[line].setDelayMs(0.8f * k * layout.lengthMs);
+        for (int tap = 0; tap < layout.tapCount; ++tap)
+            tankDelay[line].setTapMs(tap, 0.8f * k * layout.tapMs[tap]);
+    }
+}
+
+void ovsp_Halvane::setSampleRate(float rate) noexcept {
+    ovsp_block::setSampleRate(rate);
+    for (Diffuser& diffuser : inputDiffuser)
+        diffuser.setSampleRate(rate);
+    for (Diffuser& diffuser : decayDiffuser)
+        diffuser.setSampleRate(rate);
+    for (ModulatedDiffuser& allpass : tankAllpass)
+        allpass.setSampleRate(rate);
+    for (TappedLine& line : tankDelay)
+        line.setSampleRate(rate);
+    preDelay.setSampleRate(rate);
+    for (GainRamp* ramp : {&dryGain, &wetGain, &inputGain})
+        ramp->setTime(kRampSeconds, rate);
+    for (InputLowPass& filter : inputFilter)
+        filter.setSampleRate(rate);
+    for (int side = 0; side < 2; ++side) {
+        lowContour[side].setSampleRate(rate);
+        highContour[side].setSampleRate(rate);
+    }
+    ambience.setSampleRate(rate);
+    hall.setSampleRate(rate);
+}
+
+void ovsp_Halvane::clearContours() noexcept {
+    for (int side = 0; side < 2; ++side) {
+        lowContour[side].clear();
+        highContour[side].clear();
+    }
+}
+
+void ovsp_Halvane::clearPlate() noexcept {
+    for (Diffuser& diffuser : inputDiffuser)
+        diffuser.clear();
+    for (Diffuser& diffuser : decayDiffuser)
+        diffuser.clear();
+    for (ModulatedDiffuser& allpass : tankAllpass)
+        allpass.clear();
+    for (Damping& d : damping)
+        d.state = 0.0f;
+    for (TappedLine& line : tankDelay)
+        line.clear();
+    feedbackIntoLeft = feedbackIntoRight = 0.0f;
+}
+
+void ovsp_Halvane::reset() noexcept {
+    clearContours();
+    clearPlate();
+    ambience.clear();
+    hall.clear();
+    preDelay.clear();
+    for (InputLowPass& filter : inputFilter)
+        filter.clear();
+    for (GainRamp* ramp : {&dryGain, &wetGain, &inputGain})
+        ramp->current = 0.0f;
+    plateOffset = 1e-12f;
+}
+
+float ovsp_Halvane::process(float in) noexcept {
+    float left = 0.0f, right = 0.0f;
+    processStereo(&in, &in, &left, &right, 1);
+    return (left + right) * 0.5f;
+}
+
+void ovsp_Halvane::processStereo(const float* inL, const float* inR, float* outL, float* outR,
+                                 int frames) noexcept {
+    if (clearPending) {
+        clearPending = false;
+        clearContours();
+        if (mode == kAmbience)
+            ambience.clear();
+        else if (mode == kHall)
+            hall.clear();
+        else
+            clearPlate();
+    }
+
+    if (mode == kAmbience) {
+        runFrames(inL, inR, outL, outR, frames,
+                  [this](float x) { return contoured(ambience.process(x)); });
+    } else if (mode == kHall) {
+        runFrames(inL, inR, outL, outR, frames,
+                  [this](float x) { return contoured(hall.process(x)); });
+    } else {
+        // The cross-feedback stays in locals for the block and is flushed once when stored.
+        float toLeft = feedbackIntoLeft, toRight = feedbackIntoRight;
+        runFrames(inL, inR, outL, outR, frames,
+                  [&](float x) { return plateSample(x, toLeft, toRight); });
+        feedbackIntoLeft = ovsp_flush(toLeft);
+        feedbackIntoRight = ovsp_flush(toRight);
+    }
+}
+
+template <class Algorithm>
+void ovsp_Halvane::runFrames(const float* inL, const float* inR, float* outL, float* outR,
+                             int frames, Algorithm&& algorithm) noexcept {
+    for (int i = 0; i < frames; ++i) {
+        const float left = inL[i], right = inR[i];
+        const float g = inputGain.tick();
+        float x = (left + right) * g * 0.5f;
+        x = inputFilter[1].process(x);
+        x = inputFilter[0].process(x);
+        x = preDelay.process(x);
+        const StereoSample wet = algorithm(x);
+        const float w = wetGain.tick();
+        const float d = dryGain.tick();
+        outL[i] = d * g * left + w * wet.left;
+        outR[i] = d * g * right + w * wet.right;
+    }
+}
+
+ovsp_Halvane::StereoSample ovsp_Halvane::contoured(StereoSample wet) noexcept {
+    return {highContour[0].process(lowContour[0].process(wet.left)),
+            highContour[1].process(lowContour[1].process(wet.right))};
+}
+
+ovsp_Halvane::StereoSample ovsp_Halvane::plateSample(float u, float& feedbackLeft,
+                                                     float& feedbackRight) noexcept {
+    for (Diffuser& diffuser : inputDiffuser)
+        u = diffuser.process(u);
+    u += plateOffset;
+    plateOffset = -plateOffset;
+
+    // Left half: A = left-1 taps, B = left decay diffuser taps, C = left-2 taps.
+    float a[3], c[3];
+    const float p =
+        tankAllpass[0].process(highContour[0].process(lowContour[0].process(u + feedbackLeft)));
+    const float outL1 = tankDelay[kLeft1].read();
+    tankDelay[kLeft1].readTaps(a);
+    tankDelay[kLeft1].write(p);
+    const Diffuser::Tapped b =
+        decayDiffuser[0].processTapped(damping[0].process(outL1) * plateDecay);
+    const float outL2 = tankDelay[kLeft2].read();
+    tankDelay[kLeft2].readTaps(c);
+    tankDelay[kLeft2].write(b.output);
+
+    // Right half: D = right-1 taps, E = right decay diffuser taps, F = right-2 taps.
+    float d[3], f[3];
+    const float q =
+        tankAllpass[1].process(highContour[1].process(lowContour[1].process(u + feedbackRight)));
+    const float outR1 = tankDelay[kRight1].read();
+    tankDelay[kRight1].readTaps(d);
+    tankDelay[kRight1].write(q);
+    const Diffuser::Tapped e =
+        decayDiffuser[1].processTapped(damping[1].process(outR1) * plateDecay);
+    const float outR2 = tankDelay[kRight2].read();
+    tankDelay[kRight2].readTaps(f);
+    tankDelay[kRight2].write(e.output);
+
+    feedbackLeft = plateDecay * outR2;
+    feedbackRight = plateDecay * outL2;
+    return {0.6f * (d[0] + d[2] - e.tap2 + f[1] - a[1] - b.tap1 - c[0]),
+            0.6f * (a[0] + a[2] - b.tap2 + c[1] - d[1] - e.tap1 - f[0])};
+}

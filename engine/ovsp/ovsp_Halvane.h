@@ -1,0 +1,98 @@
+#pragma once
+
+#include "engine/ovsp/ovsp_block.h"
+#include "engine/ovsp/ovsp_reverb_networks.h"
+
+#include <array>
+
+// Stereo reverb with three algorithms: 0 "Plate" (a figure-of-eight tank of diffusers and
+// tapped delays), 1 "Ambience" and 2 "Hall" (feedback delay networks). The input is summed to
+// mono, band-limited, pre-delayed and run through the selected algorithm; contour shelves shape
+// the wet signal and smoothed gains mix it with the dry input.
+//
+// Audio thread: setParameter, reset, process, processStereo. Main thread while not processing:
+// construction and setSampleRate (which may allocate). A change of algorithm takes effect at
+// the start of the next block, which clears only the newly selected algorithm.
+class ovsp_Halvane : public ovsp_block {
+public:
+    using Diffuser = ovsp_reverb_elements::Diffuser;
+    using ModulatedDiffuser = ovsp_reverb_elements::ModulatedDiffuser;
+    using DelayLine = ovsp_reverb_elements::DelayLine;
+    using TappedLine = ovsp_reverb_elements::TappedLine;
+    using InputLowPass = ovsp_reverb_elements::InputLowPass;
+    using ContourShelf = ovsp_reverb_elements::ContourShelf;
+    using GainRamp = ovsp_reverb_elements::GainRamp;
+    using Damping = ovsp_reverb_elements::Damping;
+    using StereoSample = ovsp_reverb_elements::StereoSample;
+    using AmbienceTank = ovsp_reverb_networks::AmbienceTank;
+    using HallTank = ovsp_reverb_networks::HallTank;
+
+    static constexpr int kPlate = 0, kAmbience = 1, kHall = 2;
+
+    // setParameter indexes.
+    enum Parameter {
+        kPreDelayMs = 0, // 0..200
+        kDecaySeconds,   // 0.1..9.9
+        kSize,           // 1..99
+        kLowContour,     // choice 0..2: -6, 0, +6 dB
+        kHighContour,    // choice 0..2: -12, -6, 0 dB
+        kDamping,        // choice 0..2
+        kDiffusion,      // choice 0..2
+        kInputLevelDb,
+        kMix,       // 0..1 wet share
+        kInputMute, // > 0.5 mutes the dry path and the feed into the reverb
+        kWetMute,   // > 0.5 mutes the wet path
+        kAlgorithm, // choice 0..2
+    };
+
+    ovsp_Halvane();
+
+    void reset() noexcept override;
+    void setSampleRate(float rate) noexcept override;
+    void setParameter(int index, float value) noexcept override;
+    // Mono: one stereo frame with `in` on both sides; returns the mean of the two outputs.
+    float process(float in) noexcept override;
+
+    // Inputs and outputs may be the same arrays.
+    void processStereo(const float* inL, const float* inR, float* outL, float* outR,
+                       int frames) noexcept;
+
+    // "Plate", "Ambience", "Hall"; an empty string for any other number.
+    [[nodiscard]] static const char* modeName(int mode) noexcept;
+
+    std::array<Diffuser, 4> inputDiffuser;
+    std::array<ModulatedDiffuser, 2> tankAllpass; // left, right
+    std::array<Diffuser, 2> decayDiffuser;        // left, right
+    std::array<Damping, 2> damping;               // left, right
+    std::array<TappedLine, 4> tankDelay;          // left-1, left-2, right-1, right-2
+    DelayLine preDelay;
+    GainRamp dryGain, wetGain, inputGain;
+    std::array<InputLowPass, 2> inputFilter; // the second runs first
+    std::array<ContourShelf, 2> lowContour;  // left, right
+    std::array<ContourShelf, 2> highContour; // left, right
+    float feedbackIntoLeft = 0.0f;           // plate cross-feedback between blocks
+    float feedbackIntoRight = 0.0f;
+    float plateOffset = 1e-12f; // sign alternates every sample
+    AmbienceTank ambience;
+    HallTank hall;
+    float plateDecay = 0.0f;
+    float dryLevel = 0.0f, wetLevel = 0.0f; // mix levels before muting
+    float inputLevel = 1.0f;                // linear
+    float mix = 1.0f;
+    bool inputMuted = false, wetMuted = false;
+    int mode = kPlate;
+    bool clearPending = false;
+
+private:
+    // Choice values round to the nearest whole number and are limited to 0..2.
+    [[nodiscard]] static int choiceOf(float value) noexcept;
+    void setPlateScale(float size) noexcept;
+    void updateRampTargets() noexcept;
+    void clearPlate() noexcept;
+    void clearContours() noexcept;
+    StereoSample plateSample(float u, float& feedbackLeft, float& feedbackRight) noexcept;
+    StereoSample contoured(StereoSample wet) noexcept;
+    template <class Algorithm>
+    void runFrames(const float* inL, const float* inR, float* outL, float* outR, int frames,
+                   Algorithm&& algorithm) noexcept;
+};

@@ -1,0 +1,358 @@
+#include "engine/ovsp/ovsp_Murkline.h"
+
+#include "engine/ovsp/ovsp_denormal.h"
+#include "engine/ovsp/ovsp_sample_memory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace {
+
+constexpr float kMaxTimeMs = 2000.0f;
+constexpr float kMinTimeMs = 4.0f;
+constexpr float kLfoSpanMs = 50.0f;
+
+int lengthFor(float samplesPerMs) noexcept {
+    return static_cast<int>(kMaxTimeMs * samplesPerMs + 1.0f);
+}
+
+// Tape-style soft clip: the cubic 1.5 a - 0.5 a^3 on the input limited to -1..1, so the curve
+// stays monotonic and reaches +-1 with zero slope. (Limiting only after the cubic would fold
+// louder inputs back towards zero and into the opposite polarity.)
+float softClip(float a) noexcept {
+    a = std::clamp(a, -1.0f, 1.0f);
+    return (3.0f - a * a) * a * 0.5f;
+}
+
+float gainFromDb(float db) noexcept {
+    return std::pow(10.0f, db / 20.0f);
+}
+
+} // namespace
+
+// ---- DelayLine ----
+
+ovsp_Murkline::DelayLine::DelayLine(float rate) : samplesPerMs(rate * 0.001f) {
+    length = lengthFor(samplesPerMs);
+    buffer = ovsp_allocate_samples(length);
+    delaySamples = static_cast<int>(delayMs * samplesPerMs);
+    writePos = static_cast<float>(delaySamples - 1);
+    lastWriteIndex = delaySamples - 2;
+}
+
+void ovsp_Murkline::DelayLine::setSampleRate(float rate) noexcept {
+    samplesPerMs = rate * 0.001f;
+    const int wanted = lengthFor(samplesPerMs);
+    if (wanted == length) return;
+    if (ovsp_reallocate_samples(buffer, wanted))
+        length = wanted;
+    else
+        std::fill(buffer.get(), buffer.get() + length, 0.0f);
+    readPos = 0.0f;
+    readSpeed = writeSpeed = 1.0f;
+    delaySamples = static_cast<int>(delayMs * samplesPerMs);
+    writePos = wrapPosition(static_cast<float>(delaySamples - 1));
+}
+
+void ovsp_Murkline::DelayLine::clear() noexcept {
+    std::fill(buffer.get(), buffer.get() + length, 0.0f);
+    readPos = 0.0f;
+    writePos = wrapPosition(static_cast<float>(delaySamples - 1));
+    lastInput = 0.0f;
+    output = 0.0f;
+}
+
+float ovsp_Murkline::DelayLine::wrapPosition(float position) const noexcept {
+    const float size = static_cast<float>(length);
+    if (position >= size || position < 0.0f) {
+        position = std::fmod(position, size);
+        if (position < 0.0f) position += size;
+        if (!(position < size)) // rounding of a tiny negative value, or NaN
+            position = 0.0f;
+    }
+    return position;
+}
+
+int ovsp_Murkline::DelayLine::wrapIndex(int index) const noexcept {
+    index %= length;
+    return index < 0 ? index + length : index;
+}
+
+float ovsp_Murkline::DelayLine::process(float x) noexcept {
+    // 1. Speed of the read head from its distance to the write head.
+    float ratio = 1.0f;
+    const float delay = static_cast<float>(delaySamples);
+    if (resync) {
+        readPos = wrapPosition(reverse ? writePos + delay - 1.0f : writePos - delay + 1.0f);
+        resync = 0;
+    } else {
+        float distance = reverse ? readPos - writePos + 1.0f : writePos - readPos + 1.0f;
+        if (distance < 0.0f) distance += static_cast<float>(length);
+        if (distance > 0.0f && delay > 0.0f) ratio = delay / distance;
+    }
+
+    // 2. A direction change exchanges the heads.
+    if (reverseRequested != reverse) {
+        reverse = reverseRequested;
+        std::swap(readPos, writePos);
+    }
+
+    // 3. Interpolated read.
+    const float step = readSpeed / ratio;
+    readPos = wrapPosition(reverse ? readPos - step : readPos + step);
+    const int i = std::min(static_cast<int>(readPos), length - 1);
+    const float f = readPos - static_cast<float>(i);
+    const int neighbour = reverse ? (i == 0 ? length - 1 : i - 1) : (i + 1 == length ? 0 : i + 1);
+    output = (1.0f - f) * buffer[i] + f * buffer[neighbour];
+
+    // 4.-6. Write, then remember the input.
+    write(x, i);
+    lastInput = x;
+    return output;
+}
+
+void ovsp_Murkline::DelayLine::write(float x, int readIndex) noexcept {
+    const float from = writePos;
+    const float to = reverse ? from - writeSpeed : from + writeSpeed;
+    // Forward: floor(from) .. floor(to) - 1 upward. Reverse: ceil(to) - 1 .. ceil(from) downward.
+    const int count = reverse ? static_cast<int>(std::ceil(from) - std::ceil(to))
+                              : static_cast<int>(std::floor(to) - std::floor(from));
+    const int first = reverse ? static_cast<int>(std::ceil(to)) - 1 : static_cast<int>(from);
+    const int direction = reverse ? -1 : 1;
+    for (int k = 1; k <= count; ++k) {
+        const int index = wrapIndex(first + direction * (k - 1));
+        float value =
+            lastInput +
+            (x - lastInput) * std::min(1.0f, static_cast<float>(k) / static_cast<float>(count + 1));
+        if (loop) value = std::clamp(value + buffer[readIndex], -1.0f, 1.0f);
+        buffer[index] = value;
+        if (k == 1) lastWriteIndex = index;
+    }
+    writePos = wrapPosition(to);
+}
+
+// ---- ButterworthSection ----
+
+void ovsp_Murkline::ButterworthSection::designHighPass(float hz) noexcept {
+    cutoff = hz;
+    const float k = std::tan(std::numbers::pi_v<float> * hz / sampleRate);
+    const float n = 1.0f / (1.0f + std::numbers::sqrt2_v<float> * k + k * k);
+    b0 = b2 = n;
+    b1 = -2.0f * n;
+    a1 = 2.0f * (k * k - 1.0f) * n;
+    a2 = (1.0f - std::numbers::sqrt2_v<float> * k + k * k) * n;
+}
+
+void ovsp_Murkline::ButterworthSection::designLowPass(float hz) noexcept {
+    cutoff = hz;
+    const float c = 1.0f / std::tan(std::numbers::pi_v<float> * hz / sampleRate);
+    const float n = 1.0f / (1.0f + std::numbers::sqrt2_v<float> * c + c * c);
+    b0 = b2 = n;
+    b1 = 2.0f * n;
+    a1 = 2.0f * (1.0f - c * c) * n;
+    a2 = (1.0f - std::numbers::sqrt2_v<float> * c + c * c) * n;
+}
+
+float ovsp_Murkline::ButterworthSection::process(float x) noexcept {
+    const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
+    return ovsp_flush(y);
+}
+
+// ---- ovsp_Murkline ----
+
+ovsp_Murkline::ovsp_Murkline()
+    : lineLeft(sampleRate), lineRight(sampleRate), sineTable(ovsp_sine_table()) {
+    highPassLeft.designHighPass(loCutHz);
+    highPassRight.designHighPass(loCutHz);
+    lowPassLeft.designLowPass(hiCutHz);
+    lowPassRight.designLowPass(hiCutHz);
+}
+
+void ovsp_Murkline::setSampleRate(float newRate) noexcept {
+    ovsp_block::setSampleRate(newRate);
+    rate = newRate;
+    lineLeft.setSampleRate(newRate);
+    lineRight.setSampleRate(newRate);
+    for (ButterworthSection* section : {&highPassLeft, &highPassRight})
+        section->setSampleRate(newRate), section->designHighPass(loCutHz);
+    for (ButterworthSection* section : {&lowPassLeft, &lowPassRight})
+        section->setSampleRate(newRate), section->designLowPass(hiCutHz);
+    if (lfoRate > 0.0f) lfoIncrement = lfoRate / newRate;
+}
+
+void ovsp_Murkline::reset() noexcept {
+    lineLeft.clear();
+    lineRight.clear();
+    for (ButterworthSection* section : {&highPassLeft, &highPassRight, &lowPassLeft, &lowPassRight})
+        section->clear();
+    feedbackLeft = feedbackRight = 0.0f;
+    lfoValue = 0.0f;
+}
+
+void ovsp_Murkline::setTempo(double bpm) noexcept {
+    if (bpm > 0.0 && std::isfinite(bpm)) {
+        tempo = bpm;
+        msPerBeat = static_cast<float>(60000.0 / bpm);
+    }
+}
+
+void ovsp_Murkline::updateMixGains() noexcept {
+    dryGain = (1.0f - mix * mix) * outputGain;
+    wetGain = (1.0f - (mix - 1.0f) * (mix - 1.0f)) * outputGain;
+}
+
+void ovsp_Murkline::setParameter(int index, float value) noexcept {
+    const bool on = value > 0.5f;
+    switch (index) {
+    case kTimeLeft:
+        timeLeft = value;
+        if (!independentTimes) timeRight = value;
+        break;
+    case kTimeRight:
+        timeRight = value;
+        break;
+    case kTimeDoubling:
+        timeMultiplier = on ? 2.0f : 1.0f;
+        break;
+    case kRegenDb:
+        regenGain = gainFromDb(value);
+        break;
+    case kLoop:
+        lineLeft.loop = lineRight.loop = on;
+        if (on) regenGain = 0.0f;
+        break;
+    case kReverse:
+        lineLeft.reverseRequested = lineRight.reverseRequested = on;
+        break;
+    case kLoCutHz:
+        loCutHz = value;
+        highPassLeft.designHighPass(value);
+        highPassRight.designHighPass(value);
+        break;
+    case kHiCutHz:
+        hiCutHz = value;
+        break;
+    case kSaturation:
+        saturation = value;
+        break;
+    case kLfoRateHz:
+        if (value != lfoRate) {
+            lfoRate = value;
+            lfoIncrement = value / rate;
+        }
+        break;
+    case kLfoDepth:
+        lfoDepth = value;
+        break;
+    case kMix:
+        mix = value;
+        updateMixGains();
+        break;
+    case kInputGainDb:
+        inputGain = gainFromDb(value);
+        break;
+    case kOutputGainDb:
+        outputGain = gainFromDb(value);
+        updateMixGains();
+        break;
+    case kPingPong:
+        pingPong = on;
+        break;
+    case kWidth:
+        width = value;
+        widthDirect = 0.5f * value + 0.5f;
+        widthCross = 0.5f - 0.5f * value;
+        break;
+    case kIndependentTimes:
+        independentTimes = on;
+        if (!on) timeRight = timeLeft;
+        break;
+    case kSync:
+        sync = on;
+        break;
+    default:
+        break;
+    }
+}
+
+float ovsp_Murkline::hiCutFor(float ms) const noexcept {
+    return std::max(std::min(hiCutHz - 1.9f * ms, 0.45f * sampleRate), 200.0f);
+}
+
+void ovsp_Murkline::applyTime(DelayLine& line, float ms, float unmodulated,
+                              float& lastUnmodulated) noexcept {
+    line.delayMs = ms;
+    const int n = static_cast<int>(ms * line.samplesPerMs);
+    // While synced a new note value jumps the read head for a clean change of rhythm; a tempo
+    // change or the LFO only moves the target and the head glides.
+    if (sync && unmodulated != lastUnmodulated) {
+        lastUnmodulated = unmodulated;
+        if (n != line.delaySamples) line.resync = 1;
+    }
+    line.delaySamples = n;
+}
+
+void ovsp_Murkline::updateBlock() noexcept {
+    float left = timeLeft, right = timeRight;
+    if (sync) {
+        msPerBeat = static_cast<float>(60000.0 / tempo);
+        left *= msPerBeat;
+        right *= msPerBeat;
+    }
+    const float modulation = lfoValue * kLfoSpanMs;
+    const auto limit = [](float ms) {
+        ms = std::min(ms, kMaxTimeMs);
+        return ms >= kMinTimeMs ? ms : kMinTimeMs; // NaN too
+    };
+    const float tL = limit(timeMultiplier * left + modulation);
+    const float tR = limit(timeMultiplier * right + modulation);
+    applyTime(lineLeft, tL, timeMultiplier * timeLeft, lastTimeLeft);
+    applyTime(lineRight, tR, timeMultiplier * timeRight, lastTimeRight);
+    lowPassLeft.designLowPass(hiCutFor(tL));
+    lowPassRight.designLowPass(hiCutFor(tR));
+}
+
+float ovsp_Murkline::feedbackTerm(float feedback, const Saturator& s) const noexcept {
+    return std::clamp(regenGain * feedback, -s.limit, s.limit) * s.gain;
+}
+
+void ovsp_Murkline::processStereo(const float* inL, const float* inR, float* outL, float* outR,
+                                  int frames) noexcept {
+    updateBlock();
+    const float s = 0.98f * saturation;
+    const Saturator sat{1.0f - s, (10.0f * s * s * s + 1.0f) * (1.0f - 0.75f * saturation)};
+
+    for (int i = 0; i < frames; ++i) {
+        const float inLeft = inL[i], inRight = inR[i];
+
+        lfoPhase += lfoIncrement;
+        lfoPhase -= std::floor(lfoPhase);
+        lfoRaw = ovsp_sine_at(sineTable, lfoPhase * kOvspSineSize);
+        lfoValue = lfoRaw * lfoDepth;
+
+        const float a =
+            pingPong ? feedbackTerm(feedbackRight, sat) + inputGain * (inLeft + inRight) * 0.5f
+                     : inputGain * inLeft + feedbackTerm(feedbackLeft, sat);
+        feedbackLeft = lowPassLeft.process(highPassLeft.process(lineLeft.process(softClip(a))));
+        const float b = pingPong ? feedbackTerm(feedbackLeft, sat)
+                                 : inputGain * inRight + feedbackTerm(feedbackRight, sat);
+        feedbackRight = lowPassRight.process(highPassRight.process(lineRight.process(softClip(b))));
+
+        const float left = dryGain * inputGain * inLeft + wetGain * feedbackLeft;
+        const float right = dryGain * inputGain * inRight + wetGain * feedbackRight;
+        outL[i] = widthDirect * left + widthCross * right;
+        outR[i] = widthDirect * right + widthCross * left;
+    }
+}
+
+float ovsp_Murkline::process(float in) noexcept {
+    float left = 0.0f, right = 0.0f;
+    processStereo(&in, &in, &left, &right, 1);
+    return (left + right) * 0.5f;
+}

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "engine/ovsp/ovsp_block.h"
+#include "engine/ovsp/ovsp_sine_table.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+// Stereo tape-style delay. Each channel's read head follows its write head at the set time;
+// when the time changes, the head speeds up or slows down until the distance is right again,
+// bending the pitch like a tape machine. The feedback path runs through a soft saturator, a
+// 12 dB/octave lo cut and a 12 dB/octave hi cut whose cutoff falls as the time grows; an LFO
+// sweeps both times by up to +-50 ms. Times are 4..2000 ms after modulation.
+//
+// Audio thread: setParameter, setTempo, reset, process, processStereo. Main thread while not
+// processing: construction and setSampleRate, which sizes the lines for 2000 ms.
+class ovsp_Murkline : public ovsp_block {
+public:
+    // setParameter indexes.
+    enum Parameter {
+        kTimeLeft = 0, // ms, or quarter notes while synced
+        kTimeRight,    // ms, or quarter notes while synced
+        kTimeDoubling, // > 0.5 doubles both times
+        kRegenDb,      // feedback gain
+        kLoop,         // > 0.5: sound-on-sound; switching on zeroes the regen gain
+        kReverse,      // > 0.5 plays the lines backwards
+        kLoCutHz,
+        kHiCutHz,    // applied at the next block
+        kSaturation, // 0..1
+        kLfoRateHz,
+        kLfoDepth, // 0..1 of +-50 ms
+        kMix,      // 0..1 wet share
+        kInputGainDb,
+        kOutputGainDb,
+        kPingPong,         // > 0.5
+        kWidth,            // 0 mono .. 1 full stereo
+        kIndependentTimes, // > 0.5; when cleared the right time follows the left
+        kSync,             // > 0.5: times are quarter notes at the current tempo
+    };
+
+    // One channel's tape line, sized for 2000 ms.
+    struct DelayLine {
+        explicit DelayLine(float rate);
+
+        // Resizes for 2000 ms at the new rate when the length differs (and only then: the
+        // memory never grows on repeated preparation).
+        void setSampleRate(float rate) noexcept;
+        // Zeroed memory, read head at 0, write head `delaySamples` ahead.
+        void clear() noexcept;
+        // Reads at the moving read head, writes the mean of this and the previous input.
+        float process(float x) noexcept;
+
+        std::unique_ptr<float[]> buffer;
+        float delayMs = 1000.0f;
+        int delaySamples;
+        int length; // samples
+        float readPos = 0.0f;
+        float writePos;
+        float readSpeed = 1.0f;
+        float writeSpeed = 1.0f;
+        float lastInput = 0.0f;
+        int lastWriteIndex;
+        std::uint8_t resync = 1; // place the read head exactly at the next sample
+        std::uint8_t reverse = 0;
+        std::uint8_t reverseRequested = 0;
+        std::uint8_t loop = 0;
+        float output = 0.0f;
+        float samplesPerMs;
+
+    private:
+        [[nodiscard]] float wrapPosition(float position) const noexcept;
+        [[nodiscard]] int wrapIndex(int index) const noexcept;
+        void write(float x, int readIndex) noexcept;
+    };
+
+    // Second-order Butterworth section (bilinear transform, q = 1 / sqrt 2). A zero or
+    // subnormal result is returned as 0; the state keeps it.
+    struct ButterworthSection {
+        void setSampleRate(float rate) noexcept {
+            sampleRate = rate;
+            clear();
+        }
+        void designHighPass(float hz) noexcept;
+        void designLowPass(float hz) noexcept;
+        float process(float x) noexcept;
+        void clear() noexcept { x1 = x2 = y1 = y2 = 0.0f; }
+
+        float cutoff = 1000.0f;
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        float sampleRate = 44100.0f;
+    };
+
+    ovsp_Murkline();
+
+    void reset() noexcept override;
+    void setSampleRate(float newRate) noexcept override;
+    void setParameter(int index, float value) noexcept override;
+    // Mono: one frame with `in` on both sides; returns the mean of the two outputs.
+    float process(float in) noexcept override;
+
+    // One block update, then every frame; the buffers may be the same arrays.
+    void processStereo(const float* inL, const float* inR, float* outL, float* outR,
+                       int frames) noexcept;
+    // Host tempo in BPM; values that are not above 0 are ignored.
+    void setTempo(double bpm) noexcept;
+
+    DelayLine lineLeft, lineRight;
+    ButterworthSection highPassLeft, highPassRight, lowPassLeft, lowPassRight;
+    float lfoRate = 0.0f;  // Hz
+    float lfoPhase = 0.0f; // 0..1
+    float lfoIncrement = 0.0f;
+    const std::array<float, kOvspSineSize>& sineTable;
+    float rate = 44100.0f;
+    float feedbackLeft = 0.0f, feedbackRight = 0.0f; // last filtered line outputs
+    float timeLeft = 500.0f, timeRight = 500.0f;     // ms, or quarter notes when synced
+    float timeMultiplier = 1.0f;
+    float regenGain = 0.0f;
+    float loCutHz = 100.0f;
+    float hiCutHz = 8000.0f;
+    float saturation = 0.0f;
+    float lfoDepth = 0.0f;
+    float mix = 0.5f;
+    float inputGain = 1.0f;
+    float outputGain = 1.0f;
+    std::uint8_t pingPong = 0;
+    float width = 1.0f;
+    std::uint8_t independentTimes = 0;
+    std::uint8_t sync = 0;
+    float dryGain = 0.75f, wetGain = 0.75f;
+    float widthDirect = 1.0f, widthCross = 0.0f;
+    float lfoValue = 0.0f; // last LFO value times depth
+    float lfoRaw = 0.0f;
+    double tempo = 120.0; // BPM
+    float msPerBeat = 500.0f;
+    float lastTimeLeft = 0.0f, lastTimeRight = 0.0f; // unmodulated times last applied
+
+private:
+    // Feedback shaping constants of one block.
+    struct Saturator {
+        float limit, gain;
+    };
+
+    void updateBlock() noexcept;
+    void applyTime(DelayLine& line, float ms, float unmodulated, float& lastUnmodulated) noexcept;
+    [[nodiscard]] float hiCutFor(float ms) const noexcept;
+    [[nodiscard]] float feedbackTerm(float feedback, const Saturator& s) const noexcept;
+    void updateMixGains() noexcept;
+};

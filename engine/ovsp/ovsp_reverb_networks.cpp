@@ -1,0 +1,299 @@
+#include "engine/ovsp/ovsp_reverb_networks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+using N = ovsp_reverb_networks;
+
+namespace {
+
+// Line memory for a length in ms at 44.1 kHz, with room for the largest size factor.
+int lineCapacity(float ms) noexcept {
+    return 256 + static_cast<int>(384.0f * ms);
+}
+
+// ---- Ambience ----
+
+constexpr N::FeedbackTank<4>::Layout kAmbienceTank{
+    {49.7f, 66.1f, 87.9f, 116.3f}, 5.9f, 9.0f, {0.53f, 0.67f, 0.83f, 1.09f}};
+
+constexpr float kStageMs[4][4] = {{1.1f, 2.4f, 3.9f, 5.6f},
+                                  {2.3f, 4.9f, 7.7f, 10.9f},
+                                  {4.7f, 9.4f, 15.1f, 21.2f},
+                                  {8.9f, 17.8f, 28.9f, 40.7f}};
+// Each stage reads its line outputs in this channel order, with these polarities, before the
+// Hadamard mix, so the four channels decorrelate from stage to stage.
+constexpr int kReadOrder[4][4] = {{2, 0, 3, 1}, {1, 3, 0, 2}, {3, 2, 1, 0}, {0, 3, 1, 2}};
+constexpr float kPolarity[4][4] = {{1, -1, 1, 1}, {-1, 1, 1, 1}, {1, 1, -1, 1}, {1, -1, 1, -1}};
+constexpr float kDiffusionModMs = 4.3f;
+constexpr float kDiffusionModRates[3] = {0.37f, 0.53f, 0.71f};
+constexpr float kDiffusionModDepth = 6.0f;
+// Output diffusers: left first, left second, right first, right second.
+constexpr float kOutputDiffuserMs[4] = {3.7f, 9.1f, 5.3f, 7.9f};
+
+// Lines followed by a 4.3 ms modulated delay are shortened by it.
+bool feedsModulatedDelay(int stage, int channel) noexcept {
+    return (stage == 2 && channel == 3) || (stage == 3 && channel >= 2);
+}
+
+// ---- Hall ----
+
+constexpr N::FeedbackTank<8>::Layout kHallTank{
+    {41.7f, 49.3f, 58.1f, 67.9f, 79.3f, 92.7f, 108.1f, 126.7f},
+    7.1f,
+    9.0f,
+    {0.061f, 0.083f, 0.107f, 0.127f, 0.151f, 0.173f, 0.197f, 0.223f}};
+
+constexpr int kHallDiffuserCapacity[3] = {2118, 3001, 4307};
+constexpr float kHallDiffuserMs[3] = {9.7f, 14.3f, 21.1f};
+constexpr float kHallDiffusion = 0.56f;
+
+} // namespace
+
+// ---- FeedbackTank ----
+
+template <int Size>
+N::FeedbackTank<Size>::FeedbackTank(const Layout& tankLayout) : layout(tankLayout) {
+    for (int k = 0; k < Size; ++k) {
+        tankLine[k] = DelayLine(lineCapacity(layout.lengthMs[k]));
+        tankMod[k].coefficient = 0.0f;
+        tankMod[k].setDepth(layout.modDepth);
+        tankMod[k].setRate(layout.modRateHz[k]);
+        tankMod[k].setDelayMs(layout.modDelayMs);
+    }
+}
+
+template <int Size> void N::FeedbackTank<Size>::setDecayTime(float seconds) noexcept {
+    decayTime = seconds;
+    updateGains();
+}
+
+template <int Size> void N::FeedbackTank<Size>::setSize(float factor) noexcept {
+    size = factor;
+    updateLineLengths();
+    updateGains();
+}
+
+template <int Size> void N::FeedbackTank<Size>::setDamping(int choice) noexcept {
+    dampingChoice = choice;
+    for (Damping& d : damping)
+        d.setChoice(choice, sampleRate);
+}
+
+template <int Size> void N::FeedbackTank<Size>::updateGains() noexcept {
+    for (int k = 0; k < Size; ++k) {
+        const float seconds = size * layout.lengthMs[k] * 0.001f;
+        gain[k] = std::min(0.997f, std::pow(10.0f, -3.0f * seconds / decayTime));
+    }
+}
+
+template <int Size> void N::FeedbackTank<Size>::updateLineLengths() noexcept {
+    for (int k = 0; k < Size; ++k)
+        tankLine[k].setDelayMs(std::max(1.0f, size * layout.lengthMs[k] - layout.modDelayMs));
+}
+
+template <int Size> void N::FeedbackTank<Size>::tankSampleRate(float rate) noexcept {
+    sampleRate = rate;
+    for (int k = 0; k < Size; ++k) {
+        tankLine[k].setSampleRate(rate);
+        tankMod[k].setSampleRate(rate);
+        tankMod[k].setDelayMs(layout.modDelayMs);
+    }
+}
+
+template <int Size> void N::FeedbackTank<Size>::clearTank() noexcept {
+    for (int k = 0; k < Size; ++k) {
+        tankLine[k].clear();
+        tankMod[k].clear();
+        damping[k].state = 0.0f;
+    }
+    feedback.fill(0.0f);
+}
+
+template <int Size>
+void N::FeedbackTank<Size>::runLines(const std::array<float, Size>& in,
+                                     std::array<float, Size>& out) noexcept {
+    for (int k = 0; k < Size; ++k)
+        out[k] = damping[k].process(tankMod[k].process(tankLine[k].process(in[k])));
+}
+
+template <int Size>
+void N::FeedbackTank<Size>::feedBack(const std::array<float, Size>& h) noexcept {
+    float sum = 0.0f;
+    for (float v : h)
+        sum += v;
+    const float share = sum * (2.0f / Size);
+    for (int k = 0; k < Size; ++k)
+        feedback[k] = ovsp_flush(h[k] - share);
+}
+
+template struct ovsp_reverb_networks::FeedbackTank<4>;
+template struct ovsp_reverb_networks::FeedbackTank<8>;
+
+// ---- AmbienceTank ----
+
+N::AmbienceTank::AmbienceTank() : FeedbackTank<4>(kAmbienceTank) {
+    for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 4; ++k)
+            diffusionLine[j][k] = DelayLine(lineCapacity(kStageMs[j][k]));
+    for (int i = 0; i < 3; ++i) {
+        diffusionMod[i].coefficient = 0.0f;
+        diffusionMod[i].setDepth(kDiffusionModDepth);
+        diffusionMod[i].setRate(kDiffusionModRates[i]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        const float ms = kOutputDiffuserMs[i];
+        outputDiffuser[i] = Diffuser(256 + static_cast<int>(192.0f * ms), 0.5f);
+    }
+    setFixedDelays();
+    updateLengths();
+    setDamping(dampingChoice);
+    highPassCoefficient =
+        static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * 90.0 / sampleRate));
+}
+
+void N::AmbienceTank::setFixedDelays() noexcept {
+    for (ModulatedDiffuser& mod : diffusionMod)
+        mod.setDelayMs(kDiffusionModMs);
+    for (int i = 0; i < 4; ++i)
+        outputDiffuser[i].setDelayMs(kOutputDiffuserMs[i]);
+}
+
+void N::AmbienceTank::updateLengths() noexcept {
+    for (int j = 0; j < 4; ++j) {
+        for (int k = 0; k < 4; ++k) {
+            const float ms = kStageMs[j][k] * size;
+            diffusionLine[j][k].setDelayMs(
+                feedsModulatedDelay(j, k) ? std::max(0.5f, ms - kDiffusionModMs) : ms);
+        }
+    }
+    updateLineLengths();
+    updateGains();
+}
+
+void N::AmbienceTank::setSize(float factor) noexcept {
+    size = factor;
+    updateLengths();
+}
+
+void N::AmbienceTank::setSampleRate(float rate) noexcept {
+    tankSampleRate(rate);
+    for (auto& stage : diffusionLine)
+        for (DelayLine& line : stage)
+            line.setSampleRate(rate);
+    for (ModulatedDiffuser& mod : diffusionMod)
+        mod.setSampleRate(rate);
+    for (Diffuser& diffuser : outputDiffuser)
+        diffuser.setSampleRate(rate);
+    setFixedDelays();
+    updateLengths();
+    setDamping(dampingChoice);
+    highPassCoefficient = static_cast<float>(1.0 - std::exp(-2.0 * std::numbers::pi * 90.0 / rate));
+}
+
+void N::AmbienceTank::clear() noexcept {
+    clearTank();
+    for (auto& stage : diffusionLine)
+        for (DelayLine& line : stage)
+            line.clear();
+    for (ModulatedDiffuser& mod : diffusionMod)
+        mod.clear();
+    for (Diffuser& diffuser : outputDiffuser)
+        diffuser.clear();
+    lowState.fill(0.0f);
+}
+
+N::StereoSample N::AmbienceTank::process(float x) noexcept {
+    x += nextOffset();
+
+    std::array<float, 4> channel = {x, x, x, x};
+    std::array<float, 4> diffused{};
+    for (int j = 0; j < 4; ++j) {
+        std::array<float, 4> out;
+        for (int k = 0; k < 4; ++k)
+            out[k] = diffusionLine[j][k].process(channel[k]);
+        if (j == 2) {
+            out[3] = diffusionMod[0].process(out[3]);
+        } else if (j == 3) {
+            out[2] = diffusionMod[1].process(out[2]);
+            out[3] = diffusionMod[2].process(out[3]);
+        }
+        const float a = out[kReadOrder[j][0]] * kPolarity[j][0];
+        const float b = out[kReadOrder[j][1]] * kPolarity[j][1];
+        const float c = out[kReadOrder[j][2]] * kPolarity[j][2];
+        const float d = out[kReadOrder[j][3]] * kPolarity[j][3];
+        channel = {0.5f * (a + b + c + d), 0.5f * (a - b + c - d), 0.5f * (a + b - c - d),
+                   0.5f * (a - b - c + d)};
+        if (j == stageCount - 1) diffused = channel;
+    }
+
+    std::array<float, 4> in;
+    for (int k = 0; k < 4; ++k)
+        in[k] = diffused[k] + feedback[k];
+    std::array<float, 4> h;
+    runLines(in, h);
+    for (int k = 0; k < 4; ++k) {
+        lowState[k] = (h[k] - lowState[k]) * highPassCoefficient + lowState[k];
+        h[k] = (h[k] - lowState[k]) * gain[k];
+    }
+    feedBack(h);
+
+    const float left = 0.65f * (h[0] - h[2]) + 0.5f * (diffused[0] - diffused[2]);
+    const float right = 0.65f * (h[1] - h[3]) + 0.5f * (diffused[1] - diffused[3]);
+    return {outputDiffuser[1].process(outputDiffuser[0].process(left)),
+            outputDiffuser[3].process(outputDiffuser[2].process(right))};
+}
+
+// ---- HallTank ----
+
+N::HallTank::HallTank() : FeedbackTank<8>(kHallTank) {
+    for (int i = 0; i < 3; ++i)
+        inputDiffuser[i] = Diffuser(kHallDiffuserCapacity[i], kHallDiffusion);
+    setFixedDelays();
+    FeedbackTank<8>::setSize(size);
+    setDamping(dampingChoice);
+}
+
+void N::HallTank::setFixedDelays() noexcept {
+    for (int i = 0; i < 3; ++i)
+        inputDiffuser[i].setDelayMs(kHallDiffuserMs[i]);
+}
+
+void N::HallTank::setDiffusion(float coefficient) noexcept {
+    for (Diffuser& diffuser : inputDiffuser)
+        diffuser.coefficient = coefficient;
+}
+
+void N::HallTank::setSampleRate(float rate) noexcept {
+    tankSampleRate(rate);
+    for (Diffuser& diffuser : inputDiffuser)
+        diffuser.setSampleRate(rate);
+    setFixedDelays();
+    FeedbackTank<8>::setSize(size);
+    setDamping(dampingChoice);
+}
+
+void N::HallTank::clear() noexcept {
+    clearTank();
+    for (Diffuser& diffuser : inputDiffuser)
+        diffuser.clear();
+}
+
+N::StereoSample N::HallTank::process(float x) noexcept {
+    for (Diffuser& diffuser : inputDiffuser)
+        x = diffuser.process(x);
+    x += nextOffset();
+
+    std::array<float, 8> in;
+    for (int k = 0; k < 8; ++k)
+        in[k] = ((k & 1) ? -x : x) + feedback[k];
+    std::array<float, 8> h;
+    runLines(in, h);
+    for (int k = 0; k < 8; ++k)
+        h[k] *= gain[k];
+    feedBack(h);
+
+    return {0.4f * (h[0] + h[1] - h[2] - h[3] + h[4] + h[5] - h[6] - h[7]),
+            0.4f * (h[0] - h[1] - h[2] + h[3] + h[4] - h[5] - h[6] + h[7])};
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "engine/ovsp/ovsp_reverb_elements.h"
+
+#include <array>
+
+// The reverb's "Ambience" and "Hall" algorithms: feedback delay networks that take one mono
+// sample (already band-limited and pre-delayed) and return a left and a right wet sample.
+// Audio thread only, through the reverb; setSampleRate runs while the reverb is not processing.
+struct ovsp_reverb_networks : ovsp_reverb_elements {
+    // N delay lines, each followed by a slowly modulated delay and a damping one-pole, mixed
+    // back through a Householder matrix (I - 2/N). Lengths scale with `size`; each line's gain
+    // gives a 60 dB decay over `decayTime` seconds along its nominal length.
+    template <int N> struct FeedbackTank {
+        struct Layout {
+            std::array<float, N> lengthMs; // nominal line lengths at size 1
+            float modDelayMs;              // base delay of the modulated delays
+            float modDepth;                // samples
+            std::array<float, N> modRateHz;
+        };
+
+        explicit FeedbackTank(const Layout& tankLayout);
+
+        void setDecayTime(float seconds) noexcept;
+        void setSize(float factor) noexcept;
+        void setDamping(int choice) noexcept;
+
+        const Layout& layout;
+        std::array<DelayLine, N> tankLine;
+        std::array<ModulatedDiffuser, N> tankMod;
+        std::array<Damping, N> damping;
+        std::array<float, N> gain{};
+        std::array<float, N> feedback{};
+        float offset = 1e-12f; // added to the input with alternating sign
+        float decayTime = 5.0f;
+        float size = 1.25f;
+        int dampingChoice = 0;
+        float sampleRate = 44100.0f;
+
+    protected:
+        void tankSampleRate(float rate) noexcept;
+        void clearTank() noexcept;
+        // Line, modulated delay and damping for every channel.
+        void runLines(const std::array<float, N>& in, std::array<float, N>& out) noexcept;
+        // Householder feedback of the damped, scaled outputs h.
+        void feedBack(const std::array<float, N>& h) noexcept;
+        float nextOffset() noexcept {
+            const float o = offset;
+            offset = -offset;
+            return o;
+        }
+        void updateGains() noexcept;
+        void updateLineLengths() noexcept;
+    };
+
+    // Four channels diffused by up to four Hadamard stages into a four-line tank.
+    struct AmbienceTank : FeedbackTank<4> {
+        AmbienceTank();
+
+        StereoSample process(float x) noexcept;
+        void clear() noexcept;
+        void setSampleRate(float rate) noexcept;
+        void setSize(float factor) noexcept;
+        // 2..4: the stage whose output feeds the tank. All four stages always run, so a later
+        // switch finds no stale memory.
+        void setStageCount(int stages) noexcept { stageCount = stages; }
+
+        std::array<std::array<DelayLine, 4>, 4> diffusionLine; // [stage][channel]
+        std::array<ModulatedDiffuser, 3> diffusionMod;
+        std::array<float, 4> lowState{}; // 90 Hz one-pole removing the tank's rumble
+        float highPassCoefficient = 0.0f;
+        std::array<Diffuser, 4> outputDiffuser; // left first, left second, right first, second
+        int stageCount = 4;
+
+    private:
+        void setFixedDelays() noexcept;
+        void updateLengths() noexcept;
+    };
+
+    // Three series all-passes into an eight-line tank.
+    struct HallTank : FeedbackTank<8> {
+        HallTank();
+
+        StereoSample process(float x) noexcept;
+        void clear() noexcept;
+        void setSampleRate(float rate) noexcept;
+        void setDiffusion(float coefficient) noexcept;
+
+        std::array<Diffuser, 3> inputDiffuser;
+
+    private:
+        void setFixedDelays() noexcept;
+    };
+};

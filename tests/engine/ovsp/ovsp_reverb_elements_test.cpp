@@ -1,0 +1,245 @@
+#include "engine/ovsp/ovsp_reverb_elements.h"
+#include "signal_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using E = ovsp_reverb_elements;
+
+std::vector<float> impulseResponse(const std::function<float(float)>& process, int frames) {
+    std::vector<float> out(static_cast<std::size_t>(frames));
+    for (int n = 0; n < frames; ++n)
+        out[n] = process(n == 0 ? 1.0f : 0.0f);
+    return out;
+}
+
+// (g + z^-D) / (1 + g z^-D): g at 0, 1 - g^2 at D, then -g times the previous echo every D.
+TEST(ReverbDiffuser, IsAnAllPassOfItsLength) {
+    for (int delay : {1, 37}) {
+        E::Diffuser diffuser(100, 0.6f);
+        diffuser.setDelay(delay);
+        const auto h = impulseResponse([&](float x) { return diffuser.process(x); }, 40 * delay);
+        EXPECT_FLOAT_EQ(h[0], 0.6f);
+        EXPECT_FLOAT_EQ(h[delay], 1.0f - 0.36f);
+        EXPECT_FLOAT_EQ(h[2 * delay], -0.6f * (1.0f - 0.36f));
+        double energy = 0.0;
+        for (float v : h)
+            energy += static_cast<double>(v) * v;
+        EXPECT_NEAR(energy, 1.0, 1e-5) << "delay " << delay;
+    }
+}
+
+TEST(ReverbDiffuser, LengthAboveCapacityIsRefused) {
+    E::Diffuser diffuser(500, 0.5f);
+    diffuser.setDelay(300);
+    const float ms = diffuser.delayMs;
+    diffuser.setDelay(501);
+    EXPECT_EQ(diffuser.delay, 300);
+    EXPECT_EQ(diffuser.delayMs, ms);
+    diffuser.setDelay(500);
+    EXPECT_EQ(diffuser.delay, 500);
+    EXPECT_FLOAT_EQ(diffuser.delayMs, 500.0f / 44.1f);
+}
+
+// Taps return the inner all-pass value written tapMs earlier.
+TEST(ReverbDiffuser, TapsReadTheInnerValueAtTheirDistance) {
+    E::Diffuser diffuser(4000, 0.5f);
+    diffuser.setDelay(441);    // 10 ms
+    diffuser.setTap1Ms(1.0f);  // 44 samples
+    diffuser.setTap2Ms(5.0f);  // 221 samples
+    diffuser.setTap2Ms(20.0f); // beyond the length: refused, 5 ms stays
+    EXPECT_FLOAT_EQ(diffuser.tap2Ms, 221.0f / 44.1f);
+    std::vector<float> tap1, tap2;
+    for (int n = 0; n < 300; ++n) {
+        const auto out = diffuser.processTapped(n == 0 ? 1.0f : 0.0f);
+        tap1.push_back(out.tap1);
+        tap2.push_back(out.tap2);
+    }
+    EXPECT_EQ(tap1[44], 1.0f);
+    EXPECT_EQ(tap2[221], 1.0f);
+    EXPECT_EQ(std::count(tap1.begin(), tap1.end(), 0.0f), 299);
+}
+
+// Refused lengths and taps keep their milliseconds, so a rate change restores the same times.
+TEST(ReverbDiffuser, SampleRateChangeRestoresLengthAndTapsFromMilliseconds) {
+    E::Diffuser diffuser(4000, 0.5f);
+    diffuser.setDelayMs(60.48f);
+    diffuser.setTap1Ms(6.28f);
+    diffuser.setDelayMs(411.0f); // above the capacity
+    diffuser.setTap2Ms(280.0f);  // beyond the length
+    for (int n = 0; n < 1000; ++n)
+        diffuser.process(0.1f); // moves the write head away from 0
+    diffuser.setSampleRate(96000.0f);
+    EXPECT_EQ(diffuser.capacity, 8707);
+    EXPECT_EQ(diffuser.delay, static_cast<int>(60.48f * 96.0f + 0.5f));
+    EXPECT_NEAR(diffuser.delayMs, 60.48f, 0.01f);
+    EXPECT_NEAR(diffuser.tap1Ms, 6.28f, 0.01f);
+    const int tap1 = static_cast<int>(6.28f * 96.0f + 0.5f);
+    EXPECT_EQ(diffuser.tap1Index, E::wrap(diffuser.writeIndex - tap1, diffuser.delay));
+}
+
+TEST(ReverbDelayLine, ZeroDelayReturnsTheInput) {
+    E::DelayLine line(100);
+    line.setDelayMs(0.0f);
+    for (float x : probe::noise(300))
+        EXPECT_EQ(line.process(x), x);
+}
+
+TEST(ReverbDelayLine, DelaysByWholeSamplesAndClampsToCapacity) {
+    E::DelayLine line(1000);
+    line.setDelayMs(10.0f); // truncate(441.0)
+    const auto h = impulseResponse([&](float x) { return line.process(x); }, 500);
+    EXPECT_EQ(h[441], 1.0f);
+    line.setDelayMs(1e6f);
+    EXPECT_EQ(line.delay, 999);
+    line.setDelayMs(std::nanf(""));
+    EXPECT_EQ(line.delay, 0);
+}
+
+// Memories are sized from their 44.1 kHz capacity on every preparation, never from the last one.
+TEST(ReverbElements, RepeatedPreparationNeverGrowsTheMemory) {
+    E::DelayLine line(8820);
+    E::TappedLine tapped(88200, 3);
+    E::Diffuser diffuser(4000, 0.5f);
+    E::ModulatedDiffuser modulated;
+    for (int round = 0; round < 3; ++round) {
+        for (float rate : {48000.0f, 48000.0f, 44100.0f, 96000.0f}) {
+            line.setSampleRate(rate);
+            tapped.setSampleRate(rate);
+            diffuser.setSampleRate(rate);
+            modulated.setSampleRate(rate);
+            const int scaled = static_cast<int>(rate / 44100.0f * 8820.0f + 4.5f);
+            EXPECT_EQ(line.capacity, scaled) << rate;
+            EXPECT_EQ(tapped.capacity, static_cast<int>(rate / 44100.0f * 88200.0f + 4.5f));
+            EXPECT_EQ(diffuser.capacity, static_cast<int>(rate / 44100.0f * 4000.0f + 0.5f));
+            EXPECT_EQ(modulated.line.capacity, diffuser.capacity);
+        }
+    }
+}
+
+TEST(ReverbTappedLine, ReadsTheOldestSampleAndEachTapAtItsDistance) {
+    E::TappedLine line(1000, 3);
+    line.setDelayMs(10.0f); // 441 samples
+    line.setTapMs(0, 1.0f);
+    line.setTapMs(1, 2.0f);
+    line.setTapMs(2, 5.0f);
+    EXPECT_EQ(line.delay, 441);
+    EXPECT_EQ(line.tapSamples[1], 88);
+    int heard[4] = {-1, -1, -1, -1};
+    for (int n = 0; n < 500; ++n) {
+        float taps[3];
+        const float oldest = line.read();
+        line.readTaps(taps);
+        line.write(n == 0 ? 1.0f : 0.0f);
+        for (int k = 0; k < 3; ++k)
+            if (taps[k] == 1.0f) heard[k] = n;
+        if (oldest == 1.0f) heard[3] = n;
+    }
+    EXPECT_EQ(heard[0], 44);
+    EXPECT_EQ(heard[1], 88);
+    EXPECT_EQ(heard[2], 221);
+    EXPECT_EQ(heard[3], 441);
+}
+
+TEST(ReverbModulatedDiffuser, PlainDelayReadsOneSampleBehindItsLength) {
+    E::ModulatedDiffuser delay;
+    delay.coefficient = 0.0f;
+    delay.setDepth(0.0f);
+    delay.setDelay(100);
+    const auto h = impulseResponse([&](float x) { return delay.process(x); }, 300);
+    EXPECT_NEAR(h[101], 1.0f, 1e-6f);
+    EXPECT_NEAR(h[100] + h[102], 0.0f, 1e-6f);
+}
+
+TEST(ReverbModulatedDiffuser, DelayBelowOneSampleIsReadAsOneMore) {
+    E::ModulatedDiffuser::FractionalLine line;
+    line.setDelay(0.3f);
+    EXPECT_EQ(line.integerDelay, 1);
+    EXPECT_FLOAT_EQ(line.eta, 0.7f);
+    line.setDelay(2.25f);
+    EXPECT_EQ(line.integerDelay, 2);
+    EXPECT_FLOAT_EQ(line.eta, 0.75f);
+}
+
+TEST(ReverbModulatedDiffuser, PhaseStepFollowsTheSampleRate) {
+    E::ModulatedDiffuser diffuser;
+    diffuser.setRate(1.0f);
+    diffuser.setSampleRate(96000.0f);
+    EXPECT_FLOAT_EQ(diffuser.phaseIncrement, 512.0f / 96000.0f);
+    diffuser.phase = 511.999f;
+    diffuser.process(0.0f);
+    EXPECT_GE(diffuser.phase, 0.0f);
+    EXPECT_LT(diffuser.phase, 0.01f);
+}
+
+TEST(ReverbModulatedDiffuser, ClearKeepsThePhase) {
+    E::ModulatedDiffuser diffuser;
+    for (float x : probe::noise(1000))
+        diffuser.process(x);
+    const float phase = diffuser.phase;
+    diffuser.clear();
+    EXPECT_EQ(diffuser.phase, phase);
+    EXPECT_EQ(diffuser.lastOutput, 0.0f);
+    for (int n = 0; n < 300; ++n)
+        EXPECT_EQ(diffuser.process(0.0f), 0.0f);
+}
+
+TEST(ReverbContourShelf, LowShelfAtZeroDbInvertsExactly) {
+    E::ContourShelf shelf(false);
+    shelf.setGainDb(0.0f);
+    const float z = static_cast<float>(std::exp(-std::numbers::pi * 1000.0 / 44100.0));
+    EXPECT_EQ(shelf.b0, -1.0f);
+    EXPECT_FLOAT_EQ(shelf.b1, z);
+    EXPECT_FLOAT_EQ(shelf.pole, z);
+    for (float x : probe::noise(500))
+        EXPECT_NEAR(shelf.process(x), -x, 1e-6f);
+}
+
+TEST(ReverbContourShelf, ShelvesCutTheirEndAndKeepTheOther) {
+    struct Case {
+        bool high;
+        float gainDb;
+        double cutHz, keptHz, expectedCutDb;
+    };
+    // Low shelves are measured through their polarity inversion (gain magnitude only).
+    for (const Case& c :
+         {Case{true, -6.0f, 20000.0, 0.0, -6.0}, Case{true, -12.0f, 20000.0, 0.0, -12.0},
+          Case{false, -6.0f, 0.0, 20000.0, -6.0}, Case{false, 6.0f, 0.0, 20000.0, 6.0}}) {
+        E::ContourShelf shelf(c.high);
+        shelf.setGainDb(c.gainDb);
+        const auto gainAt = [&](double hz) {
+            shelf.clear();
+            if (hz == 0.0) {
+                float y = 0.0f;
+                for (int n = 0; n < 44100; ++n)
+                    y = shelf.process(1.0f);
+                return std::fabs(static_cast<double>(y));
+            }
+            return probe::sineGain([&](float x) { return shelf.process(x); }, hz, 44100.0);
+        };
+        EXPECT_NEAR(probe::toDb(gainAt(c.cutHz)), c.expectedCutDb, 0.7) << c.high << c.gainDb;
+        EXPECT_NEAR(probe::toDb(gainAt(c.keptHz)), 0.0, 0.7) << c.high << c.gainDb;
+    }
+}
+
+TEST(ReverbGainRamp, ReachesOneMinusOneOverEAfterItsTime) {
+    E::GainRamp ramp;
+    ramp.setTime(0.005f, 48000.0f);
+    ramp.target = 1.0f;
+    for (int n = 0; n < 240; ++n)
+        ramp.tick();
+    EXPECT_NEAR(ramp.current, 1.0f - std::exp(-1.0f), 1e-4f);
+    ramp.target = 0.0f;
+    for (int n = 0; n < 48000; ++n)
+        ramp.tick();
+    EXPECT_EQ(ramp.current, 0.0f) << "a ramp towards zero is flushed, never subnormal";
+}
+
+} // namespace
