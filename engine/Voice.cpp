@@ -203,7 +203,8 @@ void Voice::endNote() noexcept {
 }
 
 void Voice::addPitchOffset(double semitones) noexcept {
-    if (semitones == 0.0) return;
+    if (semitones == 0.0 || !std::isfinite(semitones)) // a broken offset leaves the pitch
+        return;
     notePitchOffset += semitones;
     pitchCache = std::numeric_limits<double>::quiet_NaN();
 }
