@@ -105,7 +105,7 @@ void EngineController::lookUpParameters() {
     preFx_ = find(3007);
     for (int t = 0; t < kTargets; ++t)
         engineTargets_[t] =
-            find(static_cast<std::uint32_t>(modTargetParamId(static_cast<std::uint8_t>(t))));
+            rig_.find(static_cast<std::uint32_t>(modTargetParamId(static_cast<std::uint8_t>(t))));
     for (int k = 0; k < 2; ++k) {
         const std::uint32_t e = 4000 + 16 * k;
         env_[k] = {find(e),     find(e + 1), find(e + 2), find(e + 3),
@@ -484,7 +484,7 @@ void EngineController::updateDisplayOffsets() noexcept {
             sums[row.target] += rowValue(row.source) * row.depth + row.offset;
     }
     for (int t = 0; t < kTargets; ++t) {
-        auto* s = const_cast<ParameterState*>(engineTargets_[t]);
+        ParameterState* s = engineTargets_[t];
         if (s == nullptr) continue;
         const bool positional = t == target::FilterFreq || t == 24 || t == 25 || t == 30 || t == 31;
         double offset;

@@ -165,7 +165,7 @@ private:
     State master_, oversampling_, voiceMode_, portamento_, mpe_, mts_, retune_, bendOverride_;
     State bendRange_, aftertouchSmoothing_, aftertouchAttack_, aftertouchDecay_, outputStage_;
     State velocity_, lpgResponse_, preFx_;
-    State engineTargets_[kTargets]{};
+    ParameterState* engineTargets_[kTargets]{}; // their routedOffset shows routed modulation
     ParameterState* modulated_[kMaxModulated]{};
     int modulatedCount_ = 0;
     EnvelopeParams env_[2]{};
