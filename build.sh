@@ -38,7 +38,10 @@ run_tests() {
 case "${1:-}" in
 demo)
     install_packages
-    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build build/release -j "$JOBS" --target Zorvalinth zv-host
+    build/release/zv-host build/release/Zorvalinth.clap --quiet --out build/demo.wav
+    echo "Demo rendered through the plug-in: $(pwd)/build/demo.wav"
     ;;
 test)
     install_packages

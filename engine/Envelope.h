@@ -47,8 +47,10 @@ public:
     void release(const EnvelopeSettings& settings) noexcept;
     // Voice stealing: a 3 ms smoothstep from the current value to 0.
     void fade() noexcept;
-    // Silences at once (choke, end of all voices, reset).
+    // Silences at once (choke, end of all voices).
     void kill() noexcept;
+    // Idle at 0 with a linear curve (voice reset).
+    void reset() noexcept;
     [[nodiscard]] float process(const EnvelopeSettings& settings) noexcept;
 
     [[nodiscard]] std::uint8_t state() const noexcept { return state_; }

@@ -21,13 +21,10 @@ void buildSineTable(float* out) noexcept;
 
 // Nearest integer, halves away from zero, for |x| < 2^52 (no library call in the sample loop).
 [[nodiscard]] inline std::int64_t roundHalfAway(double x) noexcept {
-    auto t = static_cast<std::int64_t>(x);
+    const auto t = static_cast<std::int64_t>(x);
     const double rest = x - static_cast<double>(t);
-    if (rest >= 0.5)
-        ++t;
-    else if (rest <= -0.5)
-        --t;
-    return t;
+    // Branch-free: the rest is random in the sample loop, so a branch would mispredict.
+    return t + static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
 }
 
 // A phase increment in phase units, rounded to the nearest integer and reduced modulo 2^32
@@ -61,8 +58,7 @@ struct FmOperator {
         } else if (warp < 0.0f) {
             f = -warp * arcsineWarp(f) + (1.0f + warp) * f;
         }
-        const float out = sineAt(f);
-        return (q & 2) ? -out : out;
+        return sineAt(f) * static_cast<float>(1 - (q & 2)); // negative in quadrants 2 and 3
     }
 
     // (2/pi) arcsin f through the Abramowitz and Stegun 4.4.46 arccos polynomial.
@@ -93,6 +89,27 @@ inline constexpr int kAlgorithmCount = 10;
         if ((e & kOutgoingEdges[op]) == 0) carriers |= 1u << op;
     return static_cast<std::uint16_t>(e | carriers << 8);
 }
+
+// The FM network's settings for one sub-block: which edges are on, the phase shift per unit of
+// output of each modulator, and which operators are heard or feed another at all (the others
+// only advance their phase).
+struct FmNetworkPlan {
+    std::uint8_t edges = 0;
+    std::uint8_t active = 0x0F;     // bit i: operator i + 1 must be computed
+    double modulationScale[3] = {}; // amplitude x depth x 2^32 of operators 1-3
+    double feedbackScale = 0.0;     // amplitude x feedback x 2^32 of operator 4
+
+    // audible: operators whose output reaches the mix with a non-zero gain.
+    static FmNetworkPlan make(const FmOperator ops[4], std::uint16_t routingWord, float depth,
+                              float feedback, std::uint8_t audible) noexcept;
+
+    static constexpr int kMaxBlock = 64;
+
+    // n (at most kMaxBlock) consecutive samples, operator by operator: within a sample modulation
+    // flows only upward, so every operator but a self-modulating operator 4 runs without a
+    // sample-to-sample dependency.
+    void runBlock(FmOperator ops[4], float (*outputs)[kMaxBlock], int n) const noexcept;
+};
 
 // One sample of the four operators: modulation flows from lower to higher operators without
 // delay; operator 4 also hears the average of its last two outputs, scaled by feedback.

@@ -1,30 +1,13 @@
 #pragma once
 
+#include "engine/Voice.h"
 #include "engine/VoiceParams.h"
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace zorvalinth::dsp {
-
-// Identity of a note as in CLAP; -1 in a field means "unspecified".
-struct NoteEnd {
-    std::int32_t noteId = -1;
-    std::int16_t port = 0;
-    std::int16_t channel = 0;
-    std::int16_t key = 0;
-};
-
-// Kinds of VoiceEngine::noteExpression.
-enum class ExpressionKind : int {
-    Bend = 0,     // -1..1, times the bend range
-    Tuning = 1,   // semitones
-    Pressure = 2, // 0..1
-    Slide = 3,
-    Wheel = 4,
-    SlideRelative = 5, // MIDI value relative to the first one received for the note
-    WheelRelative = 6,
-};
 
 // The polyphonic sound generator: eight four-operator FM voices rendered at the oversampled rate
 // and decimated to the host rate.
@@ -82,8 +65,56 @@ public:
     int noteEndCount = 0;
 
 private:
+    static constexpr int kMaxHeld = 16;
+
+    // A key held in the mono modes, oldest first. endOwed: the note lost the voice to a later
+    // one while still held, so its end is reported when it is released instead.
+    struct HeldNote {
+        NoteEnd note;
+        float velocity = 1.0f;
+        bool endOwed = false;
+    };
+
+    // One-pole DC blocker with a 2 Hz corner.
+    struct DcBlocker {
+        float coefficient = 0.0f;
+        float lastInput = 0.0f;
+        float lastOutput = 0.0f;
+        [[nodiscard]] float process(float x) noexcept;
+    };
+
+    [[nodiscard]] int tuningChannel(int channel) const noexcept;
+    // Pitch of a key in semitones from A4; false when the tuning rejects the key or gives no
+    // finite pitch for it.
+    [[nodiscard]] bool keyPitch(int key, int channel, double& pitch) const noexcept;
+    void reportEnd(const NoteEnd& end) noexcept;
+    void moveVoiceEnds(Voice& voice) noexcept;
+    [[nodiscard]] int stealVictim() const noexcept;
+    [[nodiscard]] int monoVoice() const noexcept;
+    void noteOnPoly(const NoteEnd& note, double pitch, float velocity) noexcept;
+    void noteOnMono(const NoteEnd& note, double pitch, float velocity) noexcept;
+    void noteOffMono(int noteId, int port, int channel, int key, double pitchOffset) noexcept;
+    // Removes held entries matching the query, reporting the ends they still owe.
+    void dropHeld(int noteId, int port, int channel, int key) noexcept;
+    void switchMonoNote(Voice& voice, const NoteEnd& note, double pitch, float velocity,
+                        bool legato) noexcept;
+    void clearOutputState() noexcept;
+    void outputStage(float* left, float* right, int frames) noexcept;
+
+    std::array<HeldNote, kMaxHeld> held_{};
+    int heldCount_ = 0;
+    std::array<Voice, kVoiceCount> voices_{};
+    Decimator decimator_;
+    DcBlocker dcLeft_;
+    DcBlocker dcRight_;
+    float gain_ = 1.0f; // polyphony gain follower
+    float fallCoef_ = 1.0f;
+    float riseCoef_ = 1.0f;
+    std::vector<float> mixLeft_;
+    std::vector<float> mixRight_;
     double sampleRate_ = 48000.0;
     int factor_ = 4;
+    std::uint64_t noteCounter_ = 1;
 };
 
 } // namespace zorvalinth::dsp

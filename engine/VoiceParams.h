@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineRoutes.h"
 #include "engine/Envelope.h"
 #include "engine/FunctionGenerator.h"
 #include "engine/Lfo.h"
@@ -23,6 +24,7 @@ struct VoiceParams {
     EnvelopeSettings env2;
     float env1Level = 1.0f;
     float env2Level = 1.0f;
+    EngineRoutes routes;
     float opAmplitude[4] = {};
     float opWarp[4] = {};
     float opLevel[4] = {};

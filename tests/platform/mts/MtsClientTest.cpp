@@ -1,60 +1,13 @@
 #include "platform/mts/MtsClient.h"
+#include "platform/mts/fake/FakeMasterControls.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace {
-
-// The controls of a fake master library, found in the very copy the client loads.
-class FakeMaster {
-public:
-    explicit FakeMaster(const char* path) : handle_(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
-        if (handle_ == nullptr) throw std::runtime_error(dlerror());
-        call<void (*)()>("fake_mts_reset")();
-    }
-    ~FakeMaster() { dlclose(handle_); }
-    FakeMaster(const FakeMaster&) = delete;
-    FakeMaster& operator=(const FakeMaster&) = delete;
-
-    int clientCount() { return call<int (*)()>("fake_mts_client_count")(); }
-    void setMaster(bool on) { call<void (*)(bool)>("fake_mts_set_master")(on); }
-    void setFrequency(int key, double hz) {
-        call<void (*)(int, double)>("fake_mts_set_frequency")(key, hz);
-    }
-    void setChannelFrequency(int channel, int key, double hz) {
-        call<void (*)(int, int, double)>("fake_mts_set_channel_frequency")(channel, key, hz);
-    }
-    void setFiltered(int key, int channel) {
-        call<void (*)(int, int, bool)>("fake_mts_set_filtered")(key, channel, true);
-    }
-    void setScaleName(const char* name) {
-        call<void (*)(const char*)>("fake_mts_set_scale_name")(name);
-    }
-
-private:
-    template <typename Fn> Fn call(const char* symbol) {
-        auto fn = reinterpret_cast<Fn>(dlsym(handle_, symbol));
-        if (fn == nullptr) throw std::runtime_error(symbol);
-        return fn;
-    }
-    void* handle_;
-};
-
-class MtsClientTest : public testing::Test {
-protected:
-    void TearDown() override { mts::setLibraryPathForTesting(""); }
-
-    std::unique_ptr<FakeMaster> useLibrary(const char* path) {
-        EXPECT_TRUE(mts::setLibraryPathForTesting(path));
-        return std::make_unique<FakeMaster>(path);
-    }
-};
 
 double semitonesFrom440(double hz) {
     return 12.0 * std::log2(hz / 440.0);
@@ -69,48 +22,48 @@ void expectEqualTemperament(const mts::Client& client) {
     }
 }
 
-TEST_F(MtsClientTest, WithoutAUsableLibraryEveryNoteStaysInEqualTemperament) {
-    ASSERT_TRUE(mts::setLibraryPathForTesting("/nonexistent/libMTS.so"));
+TEST(MtsClient, WithoutAUsableLibraryEveryNoteStaysInEqualTemperament) {
     {
+        NoLibrary none;
         mts::Client client;
         EXPECT_FALSE(client.hasLibrary());
         expectEqualTemperament(client);
     }
     // A library lacking an entry point is not used at all, so it is not registered with either.
-    auto incomplete = useLibrary(ZV_FAKE_MTS_INCOMPLETE);
-    incomplete->setMaster(true);
+    FakeMaster incomplete(ZV_FAKE_MTS_INCOMPLETE);
+    incomplete.setMaster(true);
     mts::Client client;
     EXPECT_FALSE(client.hasLibrary());
-    EXPECT_EQ(incomplete->clientCount(), 0);
+    EXPECT_EQ(incomplete.clientCount(), 0);
     expectEqualTemperament(client);
 }
 
-TEST_F(MtsClientTest, OnlyAbsoluteLibraryPathsAreAccepted) {
+TEST(MtsClient, OnlyAbsoluteLibraryPathsAreAccepted) {
     EXPECT_FALSE(mts::setLibraryPathForTesting("libMTS.so"));
     EXPECT_FALSE(mts::setLibraryPathForTesting("./libMTS.so"));
     EXPECT_STREQ(mts::kLibraryPath, "/usr/local/lib/libMTS.so");
 }
 
-TEST_F(MtsClientTest, RegistersForItsLifetime) {
-    auto master = useLibrary(ZV_FAKE_MTS_FULL);
+TEST(MtsClient, RegistersForItsLifetime) {
+    FakeMaster master(ZV_FAKE_MTS_FULL);
     {
         mts::Client first;
         mts::Client second;
         EXPECT_TRUE(first.hasLibrary());
-        EXPECT_EQ(master->clientCount(), 2);
+        EXPECT_EQ(master.clientCount(), 2);
     }
-    EXPECT_EQ(master->clientCount(), 0);
+    EXPECT_EQ(master.clientCount(), 0);
 }
 
-TEST_F(MtsClientTest, ConnectedMasterRetunesFiltersAndNamesTheScale) {
-    auto master = useLibrary(ZV_FAKE_MTS_FULL);
+TEST(MtsClient, ConnectedMasterRetunesFiltersAndNamesTheScale) {
+    FakeMaster master(ZV_FAKE_MTS_FULL);
     mts::Client client;
-    master->setFrequency(60, 270.0);
-    master->setFiltered(61, 2);
-    master->setScaleName("Bohlen-Pierce");
+    master.setFrequency(60, 270.0);
+    master.setFiltered(61, 2);
+    master.setScaleName("Bohlen-Pierce");
     expectEqualTemperament(client); // library loaded, master not connected
 
-    master->setMaster(true);
+    master.setMaster(true);
     EXPECT_TRUE(client.hasMaster());
     EXPECT_NEAR(client.retuningInSemitones(60, 0), semitonesFrom440(270.0) + 9.0, 1e-12);
     EXPECT_NEAR(client.retuningInSemitones(60, -1), semitonesFrom440(270.0) + 9.0, 1e-12);
@@ -125,30 +78,30 @@ TEST_F(MtsClientTest, ConnectedMasterRetunesFiltersAndNamesTheScale) {
     }
 }
 
-TEST_F(MtsClientTest, FrequenciesThatAreNotPositiveAndFiniteKeepEqualTemperament) {
-    auto master = useLibrary(ZV_FAKE_MTS_FULL);
+TEST(MtsClient, FrequenciesThatAreNotPositiveAndFiniteKeepEqualTemperament) {
+    FakeMaster master(ZV_FAKE_MTS_FULL);
     mts::Client client;
-    master->setMaster(true);
+    master.setMaster(true);
     const double bad[] = {0.0, -440.0, std::numeric_limits<double>::quiet_NaN(),
                           std::numeric_limits<double>::infinity(),
                           -std::numeric_limits<double>::infinity()};
     for (double hz : bad) {
-        master->setFrequency(60, hz);
+        master.setFrequency(60, hz);
         EXPECT_DOUBLE_EQ(client.retuningInSemitones(60, 0), 0.0) << hz;
     }
 }
 
-TEST_F(MtsClientTest, ChannelTablesServeTheirChannelWhenTheMasterHasThem) {
+TEST(MtsClient, ChannelTablesServeTheirChannelWhenTheMasterHasThem) {
     struct Case {
         const char* library;
         bool perChannel;
     };
     for (const Case c : {Case{ZV_FAKE_MTS_FULL, true}, Case{ZV_FAKE_MTS_SINGLE, false}}) {
-        auto master = useLibrary(c.library);
+        FakeMaster master(c.library);
         mts::Client client;
-        master->setMaster(true);
-        master->setFrequency(69, 450.0);
-        master->setChannelFrequency(3, 69, 430.0);
+        master.setMaster(true);
+        master.setFrequency(69, 450.0);
+        master.setChannelFrequency(3, 69, 430.0);
         const double global = semitonesFrom440(450.0);
         EXPECT_NEAR(client.retuningInSemitones(69, 3),
                     c.perChannel ? semitonesFrom440(430.0) : global, 1e-12)
@@ -158,8 +111,8 @@ TEST_F(MtsClientTest, ChannelTablesServeTheirChannelWhenTheMasterHasThem) {
     }
 }
 
-TEST_F(MtsClientTest, SysexTuningServesWhileNoMasterIsConnected) {
-    auto master = useLibrary(ZV_FAKE_MTS_FULL);
+TEST(MtsClient, SysexTuningServesWhileNoMasterIsConnected) {
+    FakeMaster master(ZV_FAKE_MTS_FULL);
     mts::Client client;
     const std::vector<std::uint8_t> quarterToneUp{0xF0, 0x7F, 0x7F, 0x08, 0x02, 0x00,
                                                   0x01, 60,   60,   0x40, 0x00, 0xF7};
@@ -171,7 +124,7 @@ TEST_F(MtsClientTest, SysexTuningServesWhileNoMasterIsConnected) {
     EXPECT_TRUE(client.hasReceivedSysex());
     EXPECT_DOUBLE_EQ(client.retuningInSemitones(60, 5), 0.5);
 
-    master->setMaster(true); // a master takes over
+    master.setMaster(true); // a master takes over
     EXPECT_NEAR(client.retuningInSemitones(60, 5), 0.0, 1e-12);
 }
 

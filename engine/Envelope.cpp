@@ -1,0 +1,170 @@
+#include "engine/Envelope.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zorvalinth::dsp {
+
+namespace {
+constexpr std::uint64_t kSegment = 1ull << 32;
+constexpr float kFadeTime = 0.003f; // voice-stealing fade, seconds
+} // namespace
+
+void ResponseCurve::setResponse(float amount) noexcept {
+    const float c = std::isfinite(amount) ? std::clamp(amount, -1.0f, 1.0f) : 0.0f;
+    const float p = (c + 1.0f) * 0.5f;
+    ax = 1.0f - 2.0f * p;
+    bx = 2.0f * p;
+    ay = 2.0f * p - 1.0f;
+    by = 2.0f - 2.0f * p;
+    linear = amount == 0.0f;
+}
+
+float ResponseCurve::apply(float x) const noexcept {
+    return linear ? std::clamp(x, 0.0f, 1.0f) : solveResponseCurve(x, bx, ax, ay, by);
+}
+
+float ResponseCurve::inverse(float y) const noexcept {
+    return linear ? std::clamp(y, 0.0f, 1.0f) : solveResponseCurve(y, by, ay, ax, bx);
+}
+
+float solveResponseCurve(float x, float bx, float ax, float ay, float by) noexcept {
+    if (!(x > 0.0f)) return 0.0f;
+    if (x >= 1.0f) return 1.0f;
+    const float t = 2.0f * x / (bx + std::sqrt(std::max(0.0f, bx * bx + 4.0f * ax * x)));
+    return ay * t * t + by * t;
+}
+
+void Envelope::prepare(double rate) noexcept {
+    sampleRate_ = rate > 0.0 ? rate : 1.0;
+    cachedTime_ = cachedAttackTime_ = -1.0f;
+    fadeIncrement_ = increment(kFadeTime);
+    settleStep_ = static_cast<float>(1.0 / (sampleRate_ * kFadeTime));
+    reset();
+}
+
+void Envelope::reset() noexcept {
+    kill();
+    releaseLevel_ = 0.0f;
+    curve_ = ResponseCurve{};
+}
+
+void Envelope::setSegment(std::uint8_t newState, float curveAmount) noexcept {
+    state_ = newState;
+    phase_ = 0;
+    curve_.setResponse(curveAmount);
+}
+
+void Envelope::gate(const EnvelopeSettings& settings) noexcept {
+    curve_.setResponse(settings.attackCurve);
+    state_ = Attack;
+    const float x0 = std::clamp(curve_.inverse(value_), 0.0f, 1.0f);
+    phase_ = static_cast<std::uint64_t>(static_cast<double>(x0) * kSegment);
+}
+
+void Envelope::release(const EnvelopeSettings& settings) noexcept {
+    releaseLevel_ = value_;
+    setSegment(Release, settings.fallCurve);
+}
+
+void Envelope::fade() noexcept {
+    releaseLevel_ = value_;
+    state_ = Fade;
+    phase_ = 0;
+}
+
+void Envelope::kill() noexcept {
+    state_ = Idle;
+    value_ = 0.0f;
+    phase_ = 0;
+}
+
+std::uint64_t Envelope::increment(float time) const noexcept {
+    const double n = static_cast<double>(time) * sampleRate_;
+    if (!(n > 1.0)) return kSegment; // a one-sample segment (also for a NaN time)
+    return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(kSegment / n + 0.5));
+}
+
+bool Envelope::advance(float time) noexcept {
+    std::uint64_t step;
+    if (time == kFadeTime) {
+        step = fadeIncrement_;
+    } else {
+        if (time != cachedTime_) {
+            cachedIncrement_ = increment(time);
+            cachedTime_ = time;
+        }
+        step = cachedIncrement_;
+    }
+    phase_ += step;
+    if (phase_ >= kSegment) {
+        phase_ = kSegment;
+        return true;
+    }
+    return false;
+}
+
+bool Envelope::settle(float level) noexcept {
+    if (std::fabs(value_ - level) <= settleStep_) {
+        value_ = level;
+        return true;
+    }
+    value_ += value_ < level ? settleStep_ : -settleStep_;
+    return false;
+}
+
+float Envelope::position() const noexcept {
+    return static_cast<float>(phase_ & (kSegment - 1)) * (1.0f / 4294967296.0f);
+}
+
+float Envelope::process(const EnvelopeSettings& s) noexcept {
+    switch (state_) {
+    case Attack: {
+        const bool done = advance(s.attack);
+        const float target = done ? 1.0f : curve_.apply(position());
+        if (s.attack != cachedAttackTime_) {
+            const double samples = static_cast<double>(s.attack) * sampleRate_;
+            attackStep_ = samples > 1.0 ? static_cast<float>(2.0 / samples) : 1.0f;
+            cachedAttackTime_ = s.attack;
+        }
+        if (target - value_ <= attackStep_) {
+            value_ = target;
+            if (done) setSegment(Decay, s.fallCurve);
+        } else {
+            value_ += attackStep_;
+        }
+        break;
+    }
+    case Decay:
+        if (advance(s.decay)) {
+            if (settle(s.sustain)) state_ = Sustain;
+        } else {
+            value_ = curve_.apply(position()) * (s.sustain - 1.0f) + 1.0f;
+        }
+        break;
+    case Sustain:
+        value_ = s.sustain;
+        break;
+    case Release:
+        if (advance(s.release)) {
+            if (settle(0.0f)) state_ = Idle;
+        } else {
+            value_ = (1.0f - curve_.apply(position())) * releaseLevel_;
+        }
+        break;
+    case Fade:
+        if (advance(kFadeTime)) {
+            value_ = 0.0f;
+            state_ = Idle;
+        } else {
+            const float a = position();
+            value_ = (1.0f - (3.0f - 2.0f * a) * a * a) * releaseLevel_;
+        }
+        break;
+    default:
+        return 0.0f;
+    }
+    return value_;
+}
+
+} // namespace zorvalinth::dsp

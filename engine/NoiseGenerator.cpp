@@ -1,0 +1,159 @@
+#include "engine/NoiseGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace zorvalinth::dsp {
+
+namespace {
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+constexpr float kMetalHz[6] = {245.0f, 306.0f, 365.0f, 415.0f, 437.0f, 619.0f};
+constexpr float kDigitalLevel = 0.577f;
+} // namespace
+
+void NoiseGenerator::prepare(double rate) noexcept {
+    sampleRate = rate > 0.0 ? static_cast<float>(rate) : 1.0f;
+    invSampleRate = 1.0f / sampleRate;
+    crackleDecay = static_cast<float>(std::exp(std::log(0.6) * 44100.0 / sampleRate));
+    pink[0] = pink[1] = pink[2] = 0.0f;
+    colorLow = colorHigh = 0.0f;
+    velvetCountdown = 0;
+    digitalPhase = 0.0f;
+    digitalBit = 0;
+    crackle = 0.0f;
+    dirty = true;
+}
+
+void NoiseGenerator::seed(std::uint32_t s) noexcept {
+    random = s == 0 ? kDefaultSeed : s;
+    lfsr = random | 1u;
+    for (float& phase : metalPhase)
+        phase = uniform();
+}
+
+void NoiseGenerator::setShape(int newType, float newColor) noexcept {
+    const int t = std::clamp(newType, 0, static_cast<int>(Metal));
+    const float c = std::isfinite(newColor) ? std::clamp(newColor, 0.0f, 1.0f) : 0.5f;
+    if (t != type) {
+        type = t;
+        dirty = true;
+    }
+    if (std::fabs(c - color) >= 0.0001f) {
+        color = c;
+        dirty = true;
+    }
+}
+
+std::uint32_t NoiseGenerator::next() noexcept {
+    random ^= random << 13;
+    random ^= random >> 17;
+    random ^= random << 5;
+    return random;
+}
+
+float NoiseGenerator::uniform() noexcept {
+    return static_cast<float>(next() >> 8) * (1.0f / 16777216.0f);
+}
+
+float NoiseGenerator::bipolar() noexcept {
+    return 2.0f * uniform() - 1.0f;
+}
+
+void NoiseGenerator::updateCoefficients() noexcept {
+    dirty = false;
+    const float c = color;
+    switch (type) {
+    case White:
+    case Pink: {
+        const float d = 2.0f * std::fabs(c - 0.5f);
+        const float corner =
+            c < 0.5f ? 18000.0f * std::pow(0.0083333337f, d) : 30.0f * std::pow(200.0f, d);
+        colorCoef = 1.0f - std::exp(-kTwoPi * corner * invSampleRate);
+        break;
+    }
+    case Velvet: {
+        const float impulseRate = std::pow(60.0f, c) * 200.0f;
+        velvetPeriod = std::max(1, static_cast<int>(sampleRate / impulseRate));
+        velvetGain = std::min(6.0f, 0.577f / std::sqrt(impulseRate * invSampleRate));
+        break;
+    }
+    case Digital:
+        digitalRate = std::exp2(-9.0f * (1.0f - c));
+        break;
+    case Crackle:
+        crackleChance = 3.0f * std::pow(100.0f, c) * invSampleRate;
+        break;
+    default: {
+        const float f = std::exp2(2.0f * c - 1.0f);
+        for (int k = 0; k < 6; ++k)
+            metalIncrement[k] = f * kMetalHz[k] * invSampleRate;
+        break;
+    }
+    }
+}
+
+float NoiseGenerator::colorFilter(float x) noexcept {
+    if (color < 0.5f) {
+        colorLow += (x - colorLow) * colorCoef;
+        return colorLow;
+    }
+    if (color > 0.5f) {
+        colorHigh += (x - colorHigh) * colorCoef;
+        return x - colorHigh;
+    }
+    return x;
+}
+
+float NoiseGenerator::process() noexcept {
+    if (dirty) updateCoefficients();
+    switch (type) {
+    case White:
+        return colorFilter(bipolar());
+    case Pink: {
+        const float w = bipolar();
+        pink[0] = 0.99765f * pink[0] + 0.099046f * w;
+        pink[1] = 0.963f * pink[1] + 0.2965164f * w;
+        pink[2] = 0.57f * pink[2] + 1.0526913f * w;
+        return colorFilter((pink[0] + pink[1] + pink[2] + 0.1848f * w) * 0.11f);
+    }
+    case Velvet:
+        if (velvetCountdown <= 0) {
+            velvetCountdown = velvetPeriod;
+            velvetPosition = static_cast<int>(uniform() * static_cast<float>(velvetPeriod));
+            velvetSign = (next() & 0x80000000u) ? 1.0f : -1.0f;
+        }
+        --velvetCountdown;
+        return velvetCountdown == velvetPosition ? velvetGain * velvetSign : 0.0f;
+    case Digital:
+        digitalPhase += digitalRate;
+        if (digitalPhase >= 1.0f) {
+            digitalPhase -= 1.0f;
+            digitalBit = lfsr >> 31;
+            lfsr <<= 1;
+            if (digitalBit) lfsr ^= 0x1D872B41u;
+        }
+        return digitalBit ? kDigitalLevel : -kDigitalLevel;
+    case Crackle: {
+        if (uniform() < crackleChance) {
+            const float size = uniform() * 0.7f + 0.3f;
+            crackle = static_cast<std::int32_t>(next()) < 0 ? size : -size;
+        }
+        const float out = crackle;
+        crackle *= crackleDecay;
+        if (std::fabs(crackle) < 0.0001f) crackle = 0.0f;
+        return out;
+    }
+    default: {
+        float sum = 0.0f;
+        for (int k = 0; k < 6; ++k) {
+            metalPhase[k] += metalIncrement[k];
+            if (metalPhase[k] >= 1.0f) metalPhase[k] -= 1.0f;
+            sum += metalPhase[k] < 0.5f ? 1.0f : -1.0f;
+        }
+        return sum * 0.2357f;
+    }
+    }
+}
+
+} // namespace zorvalinth::dsp

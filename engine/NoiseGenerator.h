@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zorvalinth::dsp {
+
+// One noise source of a voice, at the oversampled rate. Color tilts White and Pink and sets the
+// density, clock, chance or pitch of the other types. Audio thread, per sample.
+struct NoiseGenerator {
+    enum Type { White = 0, Pink, Velvet, Digital, Crackle, Metal };
+    static constexpr std::uint32_t kDefaultSeed = 0x9E3779B9u;
+
+    float sampleRate = 48000.0f;
+    float invSampleRate = 1.0f / 48000.0f;
+    int type = White;
+    float color = 0.5f;
+    bool dirty = true; // coefficients must be recomputed
+    std::uint32_t random = kDefaultSeed;
+    float pink[3] = {};
+    float colorCoef = 1.0f;
+    float colorLow = 0.0f;
+    float colorHigh = 0.0f;
+    int velvetPeriod = 64;
+    int velvetCountdown = 0;
+    int velvetPosition = 0;
+    float velvetSign = 1.0f;
+    float velvetGain = 1.0f;
+    float digitalRate = 1.0f;
+    float digitalPhase = 0.0f;
+    std::uint32_t lfsr = 0x50A0A050u;
+    std::uint32_t digitalBit = 0;
+    float crackleChance = 0.0f;
+    float crackleDecay = 0.6f;
+    float crackle = 0.0f;
+    float metalPhase[6] = {};
+    float metalIncrement[6] = {};
+
+    void prepare(double rate) noexcept;
+    void seed(std::uint32_t s) noexcept;
+    // Type and color for the coming sub-block; marks the coefficients stale when they change.
+    void setShape(int newType, float newColor) noexcept;
+    [[nodiscard]] float process() noexcept;
+    [[nodiscard]] float colorFilter(float x) noexcept;
+
+private:
+    void updateCoefficients() noexcept;
+    std::uint32_t next() noexcept;
+    float uniform() noexcept;
+    float bipolar() noexcept;
+};
+
+} // namespace zorvalinth::dsp

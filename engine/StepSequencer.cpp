@@ -1,0 +1,134 @@
+#include "engine/StepSequencer.h"
+
+#include "engine/FunctionGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zorvalinth::dsp {
+
+namespace {
+constexpr std::uint64_t kFull = 1ull << 32;
+constexpr float kMinRate = 0.05f; // Hz
+constexpr float kMaxRate = 50.0f;
+
+int clampLength(int length) noexcept {
+    return std::clamp(length, 1, kSequencerSteps);
+}
+} // namespace
+
+std::uint32_t xorshift32(std::uint32_t x) noexcept {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+void StepSequencer::restart(std::uint32_t seed) noexcept {
+    const double rate = stepRate;
+    *this = StepSequencer{};
+    stepRate = rate;
+    random = seed;
+}
+
+void StepSequencer::retrigger(const SequencerSettings& settings) noexcept {
+    const int length = clampLength(settings.length);
+    if (settings.direction == Random) {
+        random = xorshift32(random);
+        step = static_cast<int>(random % static_cast<std::uint32_t>(length));
+    } else {
+        step = settings.direction == Reverse ? length - 1 : 0;
+    }
+    pendulumDirection = 1;
+    phase = 0;
+    value = settings.steps[step];
+    gate = 0;
+}
+
+void StepSequencer::advance(const SequencerSettings& settings, int length) noexcept {
+    switch (settings.direction) {
+    case Reverse:
+        step = (step + length - 1) % length;
+        break;
+    case Pendulum:
+        step += pendulumDirection;
+        if (step >= length) {
+            pendulumDirection = -1;
+            step = length - 2;
+        }
+        if (step < 0) {
+            step = 1;
+            pendulumDirection = 1;
+        }
+        step = std::min(step, length - 1);
+        break;
+    case Random:
+        random = xorshift32(random);
+        step = static_cast<int>(random % static_cast<std::uint32_t>(length));
+        break;
+    default:
+        step = (step + 1) % length;
+        break;
+    }
+}
+
+void StepSequencer::tick(const SequencerSettings& settings, const SequencerInputs& in) noexcept {
+    const int length = clampLength(settings.length);
+
+    if (in.reset && !lastReset) {
+        step = settings.direction == Reverse ? length - 1 : 0;
+        pendulumDirection = 1;
+        phase = 0;
+        gate = 0;
+    }
+    lastReset = in.reset;
+
+    if (!in.clockTargeted) {
+        lastClock = in.clock;
+        const float base = std::fmax(kMinRate, std::fmin(settings.rate, kMaxRate));
+        const float rate = std::fmax(kMinRate, std::fmin(base * std::exp2(in.rateMod), kMaxRate));
+        phase += stepIncrement(stepRate, rate);
+        if (phase > kFull - 1) {
+            phase -= kFull;
+            advance(settings, length);
+            phase = std::min(phase, kFull - 1);
+        }
+    } else {
+        if (clockCounter < std::numeric_limits<std::uint32_t>::max()) ++clockCounter;
+        if (in.clock && !lastClock) {
+            if (clockSeen) {
+                clockPeriod = clockCounter;
+                periodValid = clockCounter != 0;
+            }
+            clockCounter = 0;
+            clockSeen = 1;
+            advance(settings, length);
+        }
+        lastClock = in.clock;
+    }
+
+    const int i = std::clamp(step, 0, kSequencerSteps - 1);
+    if (!settings.gates[i]) {
+        gate = 0;
+    } else {
+        const double g = std::fmax(0.02f, std::fmin(settings.gateLength, 1.0f));
+        if (!in.clockTargeted)
+            gate = static_cast<double>(phase) < g * kFull;
+        else if (periodValid)
+            gate = clockCounter < clockPeriod * g;
+        else
+            gate = 1;
+    }
+
+    const float target = settings.steps[i];
+    if (settings.slew > 0.0f) {
+        const float maxStep =
+            static_cast<float>(2.0 / (std::fmin(settings.slew, 1.0f) * std::max(stepRate, 1.0)));
+        value += std::clamp(target - value, -maxStep, maxStep);
+    } else {
+        value = target;
+    }
+}
+
+} // namespace zorvalinth::dsp

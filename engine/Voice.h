@@ -1,0 +1,240 @@
+#pragma once
+
+#include "engine/Decimator.h"
+#include "engine/EngineTargets.h"
+#include "engine/Envelope.h"
+#include "engine/FmNetwork.h"
+#include "engine/FunctionGenerator.h"
+#include "engine/Lfo.h"
+#include "engine/LowPassGate.h"
+#include "engine/ModSource.h"
+#include "engine/NoiseGenerator.h"
+#include "engine/StepSequencer.h"
+#include "engine/SubOscillator.h"
+#include "engine/VoiceParams.h"
+#include "engine/ovsp/ovsp_morla_filters.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace zorvalinth::dsp {
+
+// Identity of a note as in CLAP; -1 in a field means "unspecified".
+struct NoteEnd {
+    std::int32_t noteId = -1;
+    std::int16_t port = 0;
+    std::int16_t channel = 0;
+    std::int16_t key = 0;
+
+    // The CLAP matching rule: equal note ids when both are set, otherwise every field of the
+    // query that is not negative must equal the stored one.
+    [[nodiscard]] bool matches(int queryId, int queryPort, int queryChannel,
+                               int queryKey) const noexcept {
+        if (queryId >= 0 && noteId >= 0) return queryId == noteId;
+        return (queryPort < 0 || queryPort == port) &&
+               (queryChannel < 0 || queryChannel == channel) && (queryKey < 0 || queryKey == key);
+    }
+    [[nodiscard]] bool operator==(const NoteEnd&) const noexcept = default;
+};
+
+// Kinds of VoiceEngine::noteExpression.
+enum class ExpressionKind : int {
+    Bend = 0,     // -1..1, times the bend range
+    Tuning = 1,   // semitones
+    Pressure = 2, // 0..1
+    Slide = 3,
+    Wheel = 4,
+    SlideRelative = 5, // MIDI value relative to the first one received for the note
+    WheelRelative = 6,
+};
+
+// One voice: four FM operators, sub oscillator, two noise sources, stereo filter, two envelopes,
+// LFOs, function generators, a sequencer, its modulation matrix and the output stage (VCA or
+// low-pass gate). Owned and driven by VoiceEngine on the audio thread.
+struct Voice {
+    static constexpr int kMaxEnds = 4;
+    static constexpr int kChunk = FmNetworkPlan::kMaxBlock;
+
+    // -- lifecycle ---------------------------------------------------------------------------
+    void prepare(const VoiceParams& shared, double rate, int blockLength, double controlRate,
+                 int index) noexcept;
+    void reset() noexcept;
+    void seedNoise(std::uint32_t seed) noexcept;
+    void startNote(const NoteEnd& newNote, double pitch, float noteVelocity,
+                   std::uint64_t newStamp) noexcept;
+    // Mono legato: takes over a new note without restarting; the pitch glides from where it is.
+    void glideTo(const NoteEnd& newNote, double pitch, float noteVelocity,
+                 std::uint64_t newStamp) noexcept;
+    void applyVelocity(float noteVelocity) noexcept;
+    // Both envelopes that are playing enter their release.
+    void release() noexcept;
+    // Voice stealing: the note becomes pending and both envelopes fade out in 3 ms.
+    void setPending(const NoteEnd& newNote, double pitch, float noteVelocity,
+                    std::uint64_t newStamp) noexcept;
+    // Silences at once (choke, end of all voices); the note's end is queued.
+    void silence() noexcept;
+    void addPitchOffset(double semitones) noexcept;
+    void expression(int kind, float value) noexcept;
+    void pendingExpression(int kind, float value) noexcept;
+    void setNoteModulation(int target, float amount) noexcept;
+    void clearNoteModulation() noexcept;
+    // Queues the note's end (once) and drops the note.
+    void endNote() noexcept;
+
+    [[nodiscard]] bool sounding() const noexcept { return !env1.idle() || pending || lpgTail > 0; }
+
+    // -- per sub-block -----------------------------------------------------------------------
+    void renderBlock(float* mixLeft, float* mixRight, int n) noexcept;
+
+    // -- modulation (once per sub-block) -------------------------------------------------------
+    void rebuildMatrix() noexcept;
+    void updateRouteMask() noexcept;
+    void sourceValues(float out[kVoiceSourceSlots]) const noexcept;
+    void updateModulation() noexcept;
+    [[nodiscard]] bool pitchMultipliers(double out[4]) const noexcept;
+    [[nodiscard]] float sum(int target) const noexcept;
+
+    const VoiceParams* vp = nullptr;
+
+    FmOperator ops[4];
+    double pitchCache = std::numeric_limits<double>::quiet_NaN();
+    double baseIncrement = 0.0;
+    Envelope env1;
+    Envelope env2;
+
+    LowPassGate lpg[2];
+    bool lpgMono = true;
+    bool lpgSync = false;
+    int lpgStageCache = 0;
+    float lpgResponseCache = 1.0f;
+    int lpgChunkMax = 16;
+    int lpgTailLength = 0;
+    int lpgTailStart = 0;
+    int lpgFadeLength = 1;
+    int lpgTail = 0;
+
+    LfoState lfo[2];
+    float lfoFade[2] = {};
+    SubOscillator sub;
+    NoiseGenerator noise[2];
+
+    ovsp_morla_filters filter[2]; // left, right
+    bool filterMono = true;       // the signal is still identical on both sides: one filter runs
+    bool filterSync = false;
+    int filterTypeCache = 0;
+
+    NoteEnd note;
+    bool hasNote = false;
+    double targetPitch = 0.0;
+    double currentPitch = 0.0;
+    double notePitch = 0.0;
+
+    float velocityGain = 1.0f;
+    float lpgVelocityGain = 1.0f;
+    float lpgGain = 1.0f;
+    float lpgGainTarget = 1.0f;
+    float lpgGainStep = 0.0f;
+    int lpgGainRampLength = 1;
+    int lpgGainDelay = 0;
+    float velocity = 0.0f;
+
+    bool expressionTouched = false;
+    float noteBend = 0.0f;
+    double notePitchOffset = 0.0;
+    float notePressure = 0.0f;
+    float noteSlide = 0.5f;
+    bool slideSet = false;
+    bool wheelSet = false;
+    float noteWheel = 0.0f;
+    float slideCoef = 1.0f;
+    float smoothSlide = 0.5f;
+    float wheelCoef = 1.0f;
+    float smoothWheel = 0.0f;
+    float smoothPressure = 0.0f;
+    bool slideBaseSet = false;
+    float slideBase = 0.0f;
+    bool wheelBaseSet = false;
+    float wheelBase = 0.0f;
+
+    std::uint64_t stamp = 0;
+
+    bool pending = false;
+    NoteEnd pendingNote;
+    bool pendingReleased = false;
+    double pendingPitch = 0.0;
+    float pendingVelocity = 0.0f;
+    std::uint64_t pendingStamp = 0;
+    bool pendingSlideSet = false;
+    float pendingSlide = 0.0f;
+    bool pendingSlideRelative = false;
+    bool pendingWheelSet = false;
+    float pendingWheel = 0.0f;
+    bool pendingWheelRelative = false;
+
+    float constOffsets[target::kCount] = {};
+    float noteMod[target::kCount] = {};
+    float depths[kVoiceSourceSlots][target::kCount] = {};
+    bool routesActive = false;
+    std::uint32_t routingSequence = 0;
+    std::uint32_t routeMask = 0;
+
+    FunctionGenerator fn[2];
+    StepSequencer seq;
+    std::uint32_t seqSeed = 1;
+
+    float xmod = 0.0f;
+    float regen = 0.0f;
+    float spread = 0.0f;
+    float fold = 0.0f;
+    float panLeft[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float panRight[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float subLevel = 0.0f;
+    float subWarp = 0.0f;
+    float noiseLevel = 0.0f;
+    float noiseColor = 0.5f;
+    float noiseWidth = 0.0f;
+    float sources[kVoiceSourceSlots] = {};
+    float widthCache = std::numeric_limits<float>::quiet_NaN();
+    float widthCos = 1.0f;
+    float widthSin = 0.0f;
+    float filterFreq = 1.0f;
+    float filterQ = 0.0f;
+    float filterDrive = 0.0f;
+
+    NoteEnd ends[kMaxEnds];
+    int endCount = 0;
+
+private:
+    void resetExpressions() noexcept;
+    void resetFilters() noexcept;
+    void applySlide(float value) noexcept;
+    void applyWheel(float value) noexcept;
+    void runModulators() noexcept;
+    void runLfos() noexcept;
+    void updateFilterSettings() noexcept;
+    void filterSample(float& left, float& right) noexcept;
+    // Stereo spread, carrier gains and the FM network plan, after the amplitudes changed.
+    void updateSpread() noexcept;
+    void updateSoundSettings() noexcept;
+    void updatePhaseIncrements() noexcept;
+    void updateAfterNoteChange() noexcept;
+    void startPendingNote() noexcept;
+    void configureLpg() noexcept;
+    void updateLpgNormalisation() noexcept;
+    // The voice signal before the output stage (operators, fold, spread, sub, noise, filter)
+    // for n <= kChunk samples.
+    void renderOscillators(float* left, float* right, int n) noexcept;
+    void renderVca(float* mixLeft, float* mixRight, int n) noexcept;
+    void renderLpg(float* mixLeft, float* mixRight, int n) noexcept;
+    void gateChunk(const float* left, const float* right, const float* cv, float* outLeft,
+                   float* outRight, int n) noexcept;
+
+    FmNetworkPlan network_;
+    // Per sub-block: carrier gains (amplitude x pan, 0 for silent operators) and multipliers.
+    float carrierLeft_[4] = {};
+    float carrierRight_[4] = {};
+    double multipliers_[4] = {1.0, 1.0, 1.0, 1.0};
+    bool multipliersActive_ = false;
+};
+
+} // namespace zorvalinth::dsp

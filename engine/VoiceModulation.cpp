@@ -1,0 +1,306 @@
+#include "engine/Voice.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <iterator>
+#include <numbers>
+
+namespace zorvalinth::dsp {
+
+namespace {
+
+float clampUnit(float x) noexcept {
+    return std::fmin(std::fmax(x, 0.0f), 1.0f);
+}
+float clampSigned(float x) noexcept {
+    return std::fmin(std::fmax(x, -1.0f), 1.0f);
+}
+constexpr std::uint32_t bit(int slotIndex) noexcept {
+    return 1u << slotIndex;
+}
+
+} // namespace
+
+void Voice::rebuildMatrix() noexcept {
+    std::fill(std::begin(constOffsets), std::end(constOffsets), 0.0f);
+    std::fill(&depths[0][0], &depths[0][0] + kVoiceSourceSlots * target::kCount, 0.0f);
+    const EngineRoutes& routes = vp->routes;
+    const int count = std::clamp(routes.count, 0, EngineRoutes::kMaxRows);
+    for (int r = 0; r < count; ++r) {
+        const EngineRouteRow& row = routes.rows[r];
+        if (row.target >= target::kCount) continue;
+        const auto source = static_cast<ModSource>(row.source);
+        if (source == ModSource::Velocity) {
+            constOffsets[row.target] += velocity * row.depth + row.offset;
+        } else if (source == ModSource::Note) {
+            constOffsets[row.target] +=
+                static_cast<float>((notePitch + 9.0) / 60.0) * row.depth + row.offset;
+        } else if (const int k = modSourceIndex(source); k >= 0) {
+            depths[k][row.target] += row.depth;
+            constOffsets[row.target] += row.offset;
+        }
+    }
+    updateRouteMask();
+}
+
+void Voice::updateRouteMask() noexcept {
+    routeMask = 0;
+    for (int k = 0; k < kVoiceSourceSlots; ++k)
+        for (float d : depths[k])
+            if (d != 0.0f) { // NaN counts as set
+                routeMask |= bit(k);
+                break;
+            }
+    routesActive = routeMask != 0;
+    for (int t = 0; t < target::kCount && !routesActive; ++t)
+        routesActive = constOffsets[t] != 0.0f || noteMod[t] != 0.0f;
+}
+
+float Voice::sum(int t) const noexcept {
+    float total = constOffsets[t] + noteMod[t];
+    for (std::uint32_t mask = routeMask; mask != 0; mask &= mask - 1) {
+        const int k = std::countr_zero(mask);
+        total += depths[k][t] * sources[k];
+    }
+    return total;
+}
+
+void Voice::sourceValues(float out[kVoiceSourceSlots]) const noexcept {
+    const VoiceParams& p = *vp;
+    out[slot::Env1] = env1.value() * p.env1Level;
+    out[slot::Env2] = env2.value() * p.env2Level;
+    for (int k = 0; k < 2; ++k) {
+        const float v = p.lfo[k].retrigger ? 2.0f * lfo[k].output - 1.0f : p.globalLfo[k];
+        out[slot::Lfo + k] = v * p.lfo[k].level * lfoFade[k];
+        if (p.fnFreeRunning[k]) {
+            out[slot::Function + k] = p.globalFn[k];
+            out[slot::Eor + k] = p.globalEor[k];
+        } else {
+            out[slot::Function + k] = fn[k].output * p.fn[k].level;
+            out[slot::Eor + k] = fn[k].eor ? 1.0f : 0.0f;
+        }
+    }
+    out[slot::Seq] = seq.value * p.seq.level;
+    out[slot::SeqGate] = seq.gate ? 1.0f : 0.0f;
+    out[slot::Bend] = expressionTouched ? noteBend : p.bend;
+    out[slot::Pressure] = expressionTouched ? smoothPressure : p.pressure;
+    out[slot::Slide] = expressionTouched ? smoothSlide : p.slide;
+    out[slot::Wheel] = wheelSet ? smoothWheel : p.wheel;
+    for (int j = 0; j < 5; ++j) {
+        float v = p.ccValues[j];
+        if (p.ccNumbers[j] == 74 && slideSet)
+            v = smoothSlide;
+        else if (p.ccNumbers[j] == 1 && wheelSet)
+            v = smoothWheel;
+        out[slot::Cc + j] = v;
+    }
+}
+
+void Voice::runModulators() noexcept {
+    const VoiceParams& p = *vp;
+    sourceValues(sources);
+    const std::uint32_t used = routeMask | p.routes.sourceMask;
+    for (int k = 0; k < 2; ++k) {
+        if (p.fnFreeRunning[k] || !(used & (bit(slot::Function + k) | bit(slot::Eor + k))))
+            continue;
+        const int base = target::Function + 6 * k;
+        const float* macro = p.fnMacroInputs[k];
+        FunctionInputs in;
+        in.in = sum(base + FnIn) + macro[FnIn];
+        in.inTargeted = (p.routes.fnInputRouted >> k) & 1u;
+        in.riseMod = sum(base + FnRise) + macro[FnRise];
+        in.fallMod = sum(base + FnFall) + macro[FnFall];
+        in.bothMod = sum(base + FnBoth) + macro[FnBoth];
+        in.trigger = sum(base + FnTrig) + macro[FnTrig] > 0.5f;
+        in.cycleMod = sum(base + FnCycle) + macro[FnCycle] > 0.5f;
+        fn[k].process(p.fn[k], in);
+    }
+    if (used & (bit(slot::Seq) | bit(slot::SeqGate))) {
+        SequencerInputs in;
+        in.clockTargeted = p.routes.sqClockRouted;
+        in.clock = sum(target::SqClock) + p.seqMacroInputs[0] > 0.5f;
+        in.reset = sum(target::SqReset) + p.seqMacroInputs[1] > 0.5f;
+        in.rateMod = sum(target::SqRate) + p.seqMacroInputs[2];
+        seq.tick(p.seq, in);
+    }
+}
+
+void Voice::runLfos() noexcept {
+    const VoiceParams& p = *vp;
+    const std::uint32_t used = routeMask | p.routes.sourceMask;
+    for (int k = 0; k < 2; ++k) {
+        const LfoSettings& settings = p.lfo[k];
+        if (settings.retrigger && (used & bit(slot::Lfo + k)))
+            runLfoWaveform(lfo[k], lfo[k].phase + settings.increment, settings);
+        lfoFade[k] = std::fmin(lfoFade[k] + settings.delayIncrement, 1.0f);
+    }
+}
+
+void Voice::updateModulation() noexcept {
+    const VoiceParams& p = *vp;
+    if (!routesActive) {
+        for (int i = 0; i < 4; ++i) {
+            ops[i].amplitude = p.opAmplitude[i];
+            ops[i].warp = p.opWarp[i];
+        }
+        xmod = p.xmod;
+        regen = p.regen;
+        spread = p.spread;
+        fold = p.fold;
+        subLevel = p.subLevel;
+        subWarp = p.subWarp;
+        noiseLevel = p.noiseLevel;
+        noiseColor = p.noiseColor;
+        noiseWidth = p.noiseWidth;
+        filterFreq = p.filterFreq;
+        filterQ = p.filterQ;
+        filterDrive = p.filterDrive;
+        return;
+    }
+    sourceValues(sources);
+    for (int i = 0; i < 4; ++i) {
+        ops[i].amplitude =
+            std::pow(clampUnit(p.opLevel[i] + sum(target::OpLevel + i)), p.levelExponent);
+        ops[i].warp = clampSigned(p.opWarpSmoothed[i] + sum(target::OpWarp + i));
+    }
+    xmod = clampUnit(p.xmod + sum(target::Xmod));
+    regen = clampUnit(p.regen + sum(target::Regen));
+    spread = clampUnit(p.spread + sum(target::Spread));
+    fold = clampUnit(p.fold + sum(target::Fold));
+    subLevel = clampUnit(p.subLevel + sum(target::SubLevel));
+    subWarp = clampUnit(p.subWarp + sum(target::SubWarp));
+    noiseLevel = clampUnit(p.noiseLevel + sum(target::NoiseLevel));
+    noiseColor = clampUnit(p.noiseColor + sum(target::NoiseColor));
+    noiseWidth = clampUnit(p.noiseWidth + sum(target::NoiseWidth));
+    filterFreq = clampUnit(p.filterFreq + sum(target::FilterFreq));
+    filterQ = clampUnit(p.filterQ + sum(target::FilterQ));
+    filterDrive = clampUnit(p.filterDrive + sum(target::FilterDrive));
+}
+
+bool Voice::pitchMultipliers(double out[4]) const noexcept {
+    for (int i = 0; i < 4; ++i)
+        out[i] = 1.0;
+    if (!routesActive) return false;
+    bool applied = false;
+    for (int i = 0; i < 4; ++i) {
+        const float a = sum(target::OpPitch + i);
+        if (a != 0.0f) {
+            out[i] = std::exp2(a / 12.0);
+            applied = true;
+        }
+    }
+    const float a = sum(target::Detune);
+    if (a != 0.0f) {
+        const double b = vp->detune;
+        const double d = std::clamp(b + a, 0.0, 1.0);
+        for (int j = 1; j < 4; ++j) {
+            if (!vp->opRatioMode[j]) continue;
+            const double e = j / 3.0 * -15.0;
+            out[j] *= std::exp2(d * d * e / 12.0) / std::exp2(b * b * e / 12.0);
+        }
+        applied = true;
+    }
+    return applied;
+}
+
+void Voice::updateSpread() noexcept {
+    const unsigned carriers = vp->routingWord >> 8;
+    for (int i = 0; i < 4; ++i)
+        panLeft[i] = panRight[i] = 1.0f;
+    const int m = std::popcount(carriers & 0xFu);
+    if (m > 1 && spread > 0.0f) {
+        int position = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (!(carriers & (1u << i))) continue;
+            const float a = ((2.0f * position / (m - 1) - 1.0f) * spread + 1.0f) *
+                            (std::numbers::pi_v<float> / 4.0f);
+            panLeft[i] = std::cos(a) * 1.4142135f;
+            panRight[i] = std::sin(a) * 1.4142135f;
+            ++position;
+        }
+    }
+    std::uint8_t audible = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float gain = (carriers & (1u << i)) ? ops[i].amplitude : 0.0f;
+        carrierLeft_[i] = gain * panLeft[i];
+        carrierRight_[i] = gain * panRight[i];
+        if (gain != 0.0f) audible |= static_cast<std::uint8_t>(1u << i);
+    }
+    network_ = FmNetworkPlan::make(ops, vp->routingWord, xmod, regen, audible);
+}
+
+void Voice::updateSoundSettings() noexcept {
+    const VoiceParams& p = *vp;
+    sub.type = p.subType;
+    sub.levelTarget = std::fmax(0.0f, subLevel);
+    sub.warpTarget = clampUnit(subWarp);
+    for (NoiseGenerator& source : noise)
+        source.setShape(p.noiseType, noiseColor);
+    updateFilterSettings();
+}
+
+void Voice::updatePhaseIncrements() noexcept {
+    const VoiceParams& p = *vp;
+    const double pitch = currentPitch + p.pitchOffset + notePitchOffset;
+    if (!(pitch == pitchCache)) {
+        baseIncrement = std::exp2(pitch / 12.0) * 440.0 * p.phaseScale;
+        pitchCache = pitch;
+    }
+    for (int i = 0; i < 4; ++i) {
+        double x = p.opRatioMode[i] ? p.opRatio[i] * baseIncrement
+                                    : static_cast<double>(p.opFixedIncrement[i]);
+        if (multipliersActive_) x *= multipliers_[i];
+        ops[i].increment = phaseIncrement(x);
+    }
+}
+
+void Voice::updateAfterNoteChange() noexcept {
+    updateModulation();
+    updateSpread();
+    multipliersActive_ = pitchMultipliers(multipliers_);
+    updatePhaseIncrements();
+}
+
+void Voice::configureLpg() noexcept {
+    const int stage = vp->outputStage;
+    const float response = vp->lpgResponse;
+    if (stage == 0) {
+        lpgTail = 0;
+        lpgStageCache = 0;
+        return;
+    }
+    if (stage == lpgStageCache && response == lpgResponseCache) return;
+    const bool first = lpgStageCache == 0;
+    const bool stageChanged = stage != lpgStageCache;
+    lpgStageCache = stage;
+    lpgResponseCache = response;
+    LpgConfig config;
+    config.type = stage == 1 ? LpgConfig::kGate : LpgConfig::kBoth;
+    config.updateInterval = lpgChunkMax;
+    config.response = response;
+    for (LowPassGate& gate : lpg)
+        gate.configure(config);
+    lpgTailStart = static_cast<int>(lpgTailLength * static_cast<double>(response));
+    if (first) lpgTail = lpgTailStart;
+    if (stageChanged) {
+        lpgGainDelay = lpgGainRampLength;
+        lpgGain = 1.0f;
+        updateLpgNormalisation();
+    }
+}
+
+void Voice::updateLpgNormalisation() noexcept {
+    lpgGainTarget = 1.0f;
+    if (vp->outputStage == 1) {
+        const double level = vp->env1Level * 10.0;
+        const double dark = lpg[0].config().darkResistance;
+        const double a = lpgStaticGain(lpgVelocityGain * level, dark);
+        const double b = lpgStaticGain(level, dark);
+        const double h = 5000.0 / (2.0 / lpg[0].conductance() + 5000.0);
+        lpgGainTarget = static_cast<float>(b * lpgVelocityGain / std::max(h, a));
+    }
+    lpgGainStep = (lpgGainTarget - lpgGain) / static_cast<float>(lpgGainRampLength);
+}
+
+} // namespace zorvalinth::dsp

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace ovclap {
+
+// The per-product settings store: string values by key, backed by one small XML file in the
+// product's data folder and shared by every instance on the machine. Loaded once; every change
+// is written at once (to a temporary file renamed over the old one, so a failed write leaves the
+// old file in place). Main thread only.
+class Globals {
+public:
+    // Empties the store and reads "<product>_globals.txt" from the product's data folder when it
+    // exists. A missing or unreadable file leaves the store empty.
+    void load(const std::string& product);
+    // Writes the whole file; false when there is no data folder or the write failed.
+    bool save() const;
+
+    [[nodiscard]] std::string getString(const std::string& key, const std::string& def) const;
+    // The stored text read as std::stoi would (leading space, sign, stops at the first
+    // non-digit); the default when missing, without digits or outside the int range.
+    [[nodiscard]] int getInt(const std::string& key, int def) const;
+    // Stores and saves unless the same value is already stored; false when the save failed.
+    bool setString(const std::string& key, const std::string& value);
+    bool setInt(const std::string& key, int value);
+    // Stores "uiWidth" and "uiHeight" together (one save); ignored unless both are above 0.
+    bool setUiSize(int width, int height);
+
+    [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
+    [[nodiscard]] const std::map<std::string, std::string>& values() const noexcept {
+        return values_;
+    }
+
+private:
+    void parse(const std::string& text);
+
+    std::string product_;
+    std::filesystem::path path_;
+    std::map<std::string, std::string> values_;
+};
+
+// XML attribute escaping of the settings file: " & < > become entities, all else is copied.
+[[nodiscard]] std::string escapeXmlValue(std::string_view text);
+// &quot; &apos; &lt; &gt; &amp;, each replaced in that order over the whole text.
+[[nodiscard]] std::string unescapeXmlValue(std::string_view text);
+
+// The product's data folder (per user on this platform); empty when there is none.
+[[nodiscard]] std::filesystem::path dataFolder(const std::string& product);
+// dataFolder / "Presets"; empty when the data folder is empty.
+[[nodiscard]] std::filesystem::path presetsFolder(const std::string& product);
+
+} // namespace ovclap

@@ -1,0 +1,170 @@
+#include "engine/FunctionGenerator.h"
+#include "engine/Lfo.h"
+#include "engine/StepSequencer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace zorvalinth::dsp {
+namespace {
+
+constexpr double kControlRate = 3000.0; // 48 kHz / 16
+
+TEST(LfoShape, BendKeepsTheEndsAndCurvesTheMiddle) {
+    EXPECT_FLOAT_EQ(LfoShape::bend(0.0f, 0.3f), 0.3f);
+    for (float amount : {-1.0f, 1.0f}) {
+        EXPECT_NEAR(LfoShape::bend(amount, 0.0f), 0.0f, 1e-3f);
+        EXPECT_NEAR(LfoShape::bend(amount, 1.0f), 1.0f, 1e-3f);
+    }
+    EXPECT_LT(LfoShape::bend(1.0f, 0.5f), 0.1f);  // exponential rise
+    EXPECT_GT(LfoShape::bend(-1.0f, 0.5f), 0.9f); // logarithmic rise
+}
+
+TEST(LfoWaveform, ShapesAtTheirCornerSettings) {
+    struct Case {
+        float shape;
+        float phase;
+        float output;
+    };
+    // Sine at shape 0.25 (skew 0.5, warp 0.5 = no bend), triangle at 0.75, pulse at 1.
+    for (const Case c :
+         {Case{0.25f, 0.25f, 0.5f}, Case{0.25f, 0.5f, 1.0f}, Case{0.75f, 0.25f, 0.5f},
+          Case{0.75f, 0.5f, 1.0f}, Case{1.0f, 0.25f, 1.0f}, Case{1.0f, 0.75f, 0.0f}}) {
+        LfoState lfo;
+        LfoSettings s;
+        s.shape = c.shape;
+        EXPECT_NEAR(runLfoWaveform(lfo, c.phase, s), c.output, 1e-5f) << c.shape << " " << c.phase;
+    }
+    LfoState lfo;
+    EXPECT_EQ((runLfoWaveform(lfo, 2.25f, LfoSettings{}), lfo.phase), 0.25f);
+}
+
+TEST(StepIncrement, RateAtOrAboveTheControlRateCompletesInOneStep) {
+    EXPECT_EQ(stepIncrement(kControlRate, kControlRate), 1ull << 32);
+    EXPECT_EQ(stepIncrement(kControlRate, 1e9), 1ull << 32);
+    EXPECT_EQ(stepIncrement(kControlRate, 0.0), 0u);
+    EXPECT_EQ(stepIncrement(kControlRate, 30.0),
+              static_cast<std::uint64_t>(4294967296.0 / 100 + 0.5));
+}
+
+TEST(FunctionGenerator, ShortCyclesRunAtFiftyHertzWithTheirRatioKept) {
+    FunctionGenerator fn;
+    fn.stepRate = kControlRate;
+    FunctionSettings s;
+    s.rise = 0.002f;
+    s.fall = 0.006f;
+    s.cycle = 1;
+    FunctionInputs in;
+    int cycles = 0;
+    int riseSteps = 0;
+    std::uint8_t lastEor = 0;
+    for (int step = 0; step < 3000; ++step) { // one second
+        (void)fn.process(s, in);
+        riseSteps += fn.stage == FunctionGenerator::Rise;
+        cycles += fn.eor && !lastEor;
+        lastEor = fn.eor;
+    }
+    EXPECT_NEAR(cycles, 50, 1);
+    EXPECT_NEAR(riseSteps / 3000.0, 0.25, 0.02);
+}
+
+TEST(FunctionGenerator, FollowerSettlesOnTheInputAndATriggerDrivesItToOne) {
+    for (float response : {0.0f, 1.0f, -0.5f}) {
+        FunctionGenerator fn;
+        fn.stepRate = kControlRate;
+        FunctionSettings s;
+        s.rise = s.fall = 0.01f;
+        s.response = response;
+        FunctionInputs in;
+        in.inTargeted = 1;
+        in.in = 0.4f;
+        for (int step = 0; step < 300; ++step)
+            (void)fn.process(s, in);
+        EXPECT_NEAR(fn.output, 0.4f, 1e-3f) << response;
+        in.trigger = 1; // the trigger holds the target at full scale until reached
+        float highest = 0.0f;
+        for (int step = 0; step < 300; ++step)
+            highest = std::max(highest, fn.process(s, in));
+        EXPECT_EQ(highest, 1.0f);
+        EXPECT_NEAR(fn.output, 0.4f, 1e-3f) << response;
+    }
+}
+
+std::vector<int> steps(SequencerSettings s, int ticks, SequencerInputs in = {}) {
+    StepSequencer seq;
+    seq.stepRate = kControlRate;
+    seq.restart(0xA2F7EB42u);
+    s.rate = 1000.0f; // above 50 Hz: clamped to 50, one step every 60 ticks
+    std::vector<int> visited;
+    for (int t = 0; t < ticks; ++t) {
+        seq.tick(s, in);
+        if (visited.empty() || visited.back() != seq.step) visited.push_back(seq.step);
+    }
+    return visited;
+}
+
+TEST(StepSequencer, DirectionsWalkTheSteps) {
+    SequencerSettings s;
+    s.length = 2;
+    s.direction = StepSequencer::Pendulum;
+    EXPECT_EQ(steps(s, 60 * 5 + 1), (std::vector<int>{0, 1, 0, 1, 0, 1}));
+    s.length = 1;
+    EXPECT_EQ(steps(s, 600), std::vector<int>{0});
+    s.length = 3;
+    s.direction = StepSequencer::Reverse;
+    EXPECT_EQ(steps(s, 60 * 3 + 1), (std::vector<int>{0, 2, 1, 0}));
+}
+
+TEST(StepSequencer, ReverseResetStartsOnTheLastStep) {
+    StepSequencer seq;
+    seq.stepRate = kControlRate;
+    SequencerSettings s;
+    s.length = 5;
+    s.direction = StepSequencer::Reverse;
+    SequencerInputs in;
+    in.reset = 1;
+    seq.tick(s, in);
+    EXPECT_EQ(seq.step, 4);
+}
+
+TEST(StepSequencer, ExternalClockGateWaitsForAPeriod) {
+    StepSequencer seq;
+    seq.stepRate = kControlRate;
+    SequencerSettings s;
+    for (auto& g : s.gates)
+        g = 1;
+    s.gateLength = 0.5f;
+    SequencerInputs in;
+    in.clockTargeted = 1;
+    auto tick = [&](bool clock) {
+        in.clock = clock;
+        seq.tick(s, in);
+        return seq.gate;
+    };
+    EXPECT_EQ(tick(true), 1); // no period yet: always on
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(tick(false), 1);
+    EXPECT_EQ(tick(true), 1); // period 10 known from now on
+    int on = 0;
+    for (int i = 0; i < 9; ++i)
+        on += tick(false);
+    EXPECT_EQ(on, 4); // counter 1..4 below 5, then off
+}
+
+TEST(StepSequencer, RandomDirectionFollowsTheSeededXorshift) {
+    SequencerSettings s;
+    s.direction = StepSequencer::Random;
+    std::uint32_t x = 0xA2F7EB42u;
+    std::vector<int> expected{0};
+    for (int i = 0; i < 5; ++i) {
+        x = xorshift32(x);
+        const int step = static_cast<int>(x % 16u);
+        if (step != expected.back()) expected.push_back(step);
+    }
+    EXPECT_EQ(steps(s, 60 * 5 + 1), expected);
+}
+
+} // namespace
+} // namespace zorvalinth::dsp

@@ -1,0 +1,100 @@
+#include "engine/Envelope.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace zorvalinth::dsp {
+namespace {
+
+constexpr double kRate = 48000.0;
+
+int samplesUntil(Envelope& env, const EnvelopeSettings& s, std::uint8_t state, int limit) {
+    for (int i = 1; i <= limit; ++i) {
+        (void)env.process(s);
+        if (env.state() == state) return i;
+    }
+    return -1;
+}
+
+TEST(Envelope, SegmentsTakeTheirTimesAndSettleOnTheLevels) {
+    Envelope env;
+    env.prepare(kRate);
+    const EnvelopeSettings s{0.01f, 0.02f, 0.5f, 0.05f, 0.0f, 0.0f};
+    env.gate(s);
+    EXPECT_NEAR(samplesUntil(env, s, Envelope::Decay, 2000), 480, 2);
+    EXPECT_NEAR(samplesUntil(env, s, Envelope::Sustain, 2000), 960, 2);
+    EXPECT_EQ(env.value(), 0.5f);
+    env.release(s);
+    EXPECT_NEAR(samplesUntil(env, s, Envelope::Idle, 5000), 2400, 2);
+    EXPECT_EQ(env.value(), 0.0f);
+}
+
+TEST(Envelope, SustainChangeMovesTheOutputAtOnceAndAMissedLevelIsSettled) {
+    Envelope env;
+    env.prepare(kRate);
+    EnvelopeSettings s{0.001f, 0.001f, 0.5f, 0.05f, 0.0f, 0.0f};
+    env.gate(s);
+    (void)samplesUntil(env, s, Envelope::Sustain, 1000);
+    s.sustain = 0.7f;
+    EXPECT_EQ(env.process(s), 0.7f);
+    // A level the decay did not reach is approached at full scale per 3 ms (144 samples).
+    Envelope other;
+    other.prepare(kRate);
+    EnvelopeSettings t{0.001f, 0.01f, 0.2f, 0.05f, 0.0f, 0.0f};
+    other.gate(t);
+    (void)samplesUntil(other, t, Envelope::Decay, 1000);
+    for (int i = 0; i < 479; ++i)
+        (void)other.process(t);
+    t.sustain = 0.8f;
+    const int settle = samplesUntil(other, t, Envelope::Sustain, 2000);
+    EXPECT_NEAR(settle, 0.6 * 144 + 1, 2);
+    EXPECT_EQ(other.value(), 0.8f);
+}
+
+TEST(Envelope, RetriggerContinuesFromTheCurrentValue) {
+    for (float curve : {0.0f, 1.0f, -1.0f}) {
+        SCOPED_TRACE(curve);
+        Envelope env;
+        env.prepare(kRate);
+        const EnvelopeSettings s{0.1f, 0.2f, 0.6f, 0.2f, curve, 0.0f};
+        env.gate(s);
+        (void)samplesUntil(env, s, Envelope::Sustain, 48000);
+        env.release(s);
+        for (int i = 0; i < 10; ++i)
+            (void)env.process(s);
+        const float before = env.value();
+        env.gate(s);
+        const float after = env.process(s);
+        EXPECT_NEAR(after, before, 2.0f / (0.1f * 48000.0f) + 1e-3f);
+        EXPECT_GE(after, before);
+    }
+}
+
+TEST(Envelope, AttackShorterThanASampleJumpsAndFadeEndsIn3Ms) {
+    Envelope env;
+    env.prepare(kRate);
+    const EnvelopeSettings s{0.00001f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
+    env.gate(s);
+    EXPECT_EQ(env.process(s), 1.0f);
+    env.fade();
+    EXPECT_NEAR(samplesUntil(env, s, Envelope::Idle, 1000), 144, 1);
+}
+
+TEST(ResponseCurve, InverseUndoesTheCurve) {
+    for (float amount : {-1.0f, -0.4f, 0.0f, 0.6f, 1.0f}) {
+        ResponseCurve c;
+        c.setResponse(amount);
+        EXPECT_EQ(c.linear, amount == 0.0f);
+        for (float x : {0.1f, 0.35f, 0.8f})
+            EXPECT_NEAR(c.inverse(c.apply(x)), x, 1e-4f) << amount << " " << x;
+    }
+    ResponseCurve slow;
+    slow.setResponse(1.0f);
+    EXPECT_LT(slow.apply(0.25f), 0.25f); // +1 starts slowly
+    EXPECT_EQ(solveResponseCurve(-0.5f, 1, 0, 0, 1), 0.0f);
+    EXPECT_EQ(solveResponseCurve(1.5f, 1, 0, 0, 1), 1.0f);
+}
+
+} // namespace
+} // namespace zorvalinth::dsp

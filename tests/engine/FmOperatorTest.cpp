@@ -1,0 +1,123 @@
+#include "engine/FmNetwork.h"
+#include "engine/SubOscillator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace zorvalinth::dsp {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// One operator's output at a fixed phase (no increment), for the given warp.
+float operatorAt(double cycles, float warp) {
+    FmOperator op;
+    op.phase = static_cast<std::uint32_t>(std::fmod(cycles, 1.0) * 4294967296.0);
+    op.warp = warp;
+    return op.process(0);
+}
+
+TEST(FmOperator, WarpMorphsSineIntoTriangleAndRounderWave) {
+    for (double x : {0.05, 0.2, 0.3, 0.45, 0.6, 0.8, 0.95}) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(operatorAt(x, 0.0f), std::sin(2.0 * kPi * x), 1e-5);
+        // Triangle: 4x in the first quarter, folding at the peaks.
+        const double triangle = x < 0.25 ? 4 * x : (x < 0.75 ? 2 - 4 * x : 4 * x - 4);
+        EXPECT_NEAR(operatorAt(x, -1.0f), triangle, 2e-4);
+        const double rounder = std::sin(kPi / 2 * std::sin(kPi / 2 * std::fabs(triangle)));
+        EXPECT_NEAR(std::fabs(operatorAt(x, 1.0f)), rounder, 1e-4);
+    }
+}
+
+TEST(FmOperator, LastPhaseBeforeTheWrapGivesZero) {
+    FmOperator op;
+    op.phase = 0xFFFFFFFFu;
+    EXPECT_EQ(op.process(0), 0.0f);
+}
+
+TEST(FmOperator, PhaseIncrementWrapsHugeAndRejectsNonFiniteValues) {
+    EXPECT_EQ(phaseIncrement(1000.4), 1000u);
+    EXPECT_EQ(phaseIncrement(1000.5), 1001u);
+    EXPECT_EQ(phaseIncrement(4294967296.0 * 3.0 + 7.0), 7u);
+    EXPECT_EQ(phaseIncrement(1e30), static_cast<std::uint32_t>(std::fmod(1e30, 4294967296.0)));
+    EXPECT_EQ(phaseIncrement(-1.0), 0xFFFFFFFFu);
+    EXPECT_EQ(phaseIncrement(std::nan("")), 0u);
+    EXPECT_EQ(phaseIncrement(INFINITY), 0u);
+}
+
+TEST(FmNetwork, ChainModulatesUpwardAndOnlyCarriersAreNeeded) {
+    // Algorithm 10 (1->2->3->4): with depth 0 operator 4 is a plain sine; with depth > 0 it is
+    // shifted by the modulators.
+    FmOperator plain[4];
+    FmOperator modulated[4];
+    for (int i = 0; i < 4; ++i) {
+        plain[i].increment = modulated[i].increment = 1u << 26;
+        plain[i].amplitude = modulated[i].amplitude = 1.0f;
+    }
+    float a[4];
+    float b[4];
+    double difference = 0.0;
+    for (int s = 0; s < 64; ++s) {
+        runFmNetwork(plain, algorithmRouting(9), 0.0f, a, 0.0f);
+        runFmNetwork(modulated, algorithmRouting(9), 0.5f, b, 0.0f);
+        EXPECT_FLOAT_EQ(a[0], b[0]); // operator 1 is never modulated
+        difference += std::fabs(a[3] - b[3]);
+    }
+    EXPECT_GT(difference, 1.0);
+}
+
+TEST(FmNetwork, FeedbackZeroLeavesOperatorFourAloneButKeepsItsHistory) {
+    FmOperator ops[4];
+    ops[3].increment = 1u << 25;
+    ops[3].amplitude = 1.0f;
+    float out[4];
+    float previous = 0.0f;
+    for (int s = 0; s < 8; ++s) {
+        runFmNetwork(ops, algorithmRouting(0), 1.0f, out, 0.0f);
+        EXPECT_NEAR(out[3], std::sin(2.0 * kPi * s / 128.0), 1e-4);
+        EXPECT_EQ(ops[3].history1, out[3]);
+        EXPECT_EQ(ops[3].history2, previous);
+        previous = out[3];
+    }
+}
+
+TEST(Wavefolder, FoldsTrianglesAndSoftClips) {
+    EXPECT_FLOAT_EQ(foldTriangle(0.5f), 0.5f);
+    EXPECT_FLOAT_EQ(foldTriangle(1.5f), 0.5f);
+    EXPECT_FLOAT_EQ(foldTriangle(3.0f), -1.0f);
+    EXPECT_FLOAT_EQ(foldTriangle(-1.5f), -0.5f);
+    EXPECT_EQ(foldCarrier(0.7f, 0.0f, 0), 0.7f);
+    // Soft clip at full fold: drive 4, (u - u^3/3) x 1.5 clipped at +-1.
+    EXPECT_FLOAT_EQ(foldCarrier(1.0f, 1.0f, 2), 1.0f);
+    const float u = 4.0f * 0.2f;
+    EXPECT_NEAR(foldCarrier(0.2f, 1.0f, 2), (u - u * u * u / 3.0f) * 1.5f, 1e-6);
+    // Asymmetric folds the negative half at twice the drive and half the size.
+    EXPECT_NEAR(foldCarrier(-0.2f, 1.0f, 1), foldTriangle(-1.6f) * 0.5f, 1e-6);
+}
+
+TEST(SubOscillator, OctaveSquareFlipsAtOperatorWrapsAndTypeChangesAtTheNextWrap) {
+    SubOscillator sub;
+    sub.levelTarget = 1.0f;
+    sub.prepare(48000.0);
+    sub.lowpassCoef = 0.0f; // watch the naive square
+    auto run = [&](int samples, bool clockFirst) {
+        float last = 0.0f;
+        for (int s = 0; s < samples; ++s)
+            last = sub.process(clockFirst && s == 0, 0.0f, 0.0f);
+        return last;
+    };
+    const float low = run(4, false);
+    const float high = run(4, true);
+    EXPECT_LT(low, 0.0f);
+    EXPECT_GT(high, 0.0f);
+    EXPECT_LT(run(4, true), 0.0f);
+    sub.type = SubOscillator::TwoOctavesDown;
+    EXPECT_EQ(sub.activeType, SubOscillator::OctaveDown);
+    (void)run(1, true);
+    EXPECT_EQ(sub.activeType, SubOscillator::TwoOctavesDown);
+}
+
+} // namespace
+} // namespace zorvalinth::dsp

@@ -1,0 +1,95 @@
+#include "engine/NoiseGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace zorvalinth::dsp {
+namespace {
+
+NoiseGenerator make(int type, float color, std::uint32_t seed = 1234) {
+    NoiseGenerator g;
+    g.prepare(48000.0);
+    g.seed(seed);
+    g.setShape(type, color);
+    return g;
+}
+
+std::vector<float> draw(NoiseGenerator& g, int n) {
+    std::vector<float> x(static_cast<std::size_t>(n));
+    for (float& v : x)
+        v = g.process();
+    return x;
+}
+
+TEST(NoiseGenerator, VelvetAtColorZeroHasOneImpulseEvery240Samples) {
+    NoiseGenerator g = make(NoiseGenerator::Velvet, 0.0f);
+    const auto x = draw(g, 2400);
+    EXPECT_EQ(g.velvetPeriod, 240);
+    EXPECT_FLOAT_EQ(g.velvetGain, 6.0f);
+    for (int period = 0; period < 10; ++period) {
+        int impulses = 0;
+        for (int i = 0; i < 240; ++i)
+            impulses += x[static_cast<std::size_t>(period * 240 + i)] != 0.0f;
+        EXPECT_EQ(impulses, 1) << period;
+    }
+}
+
+TEST(NoiseGenerator, DigitalHoldsForItsClockPeriod) {
+    struct Case {
+        float color;
+        int hold;
+    };
+    for (const Case c : {Case{0.0f, 512}, Case{1.0f, 1}}) {
+        NoiseGenerator g = make(NoiseGenerator::Digital, c.color, NoiseGenerator::kDefaultSeed);
+        const auto x = draw(g, 65536);
+        int changes = 0;
+        for (std::size_t i = 1; i < x.size(); ++i) {
+            EXPECT_EQ(std::fabs(x[i]), 0.577f);
+            changes += x[i] != x[i - 1];
+        }
+        // A random bit changes about every other clock.
+        const double clocks = 65536.0 / c.hold;
+        EXPECT_GT(changes, clocks * 0.3) << c.color;
+        EXPECT_LE(changes, clocks) << c.color;
+    }
+}
+
+TEST(NoiseGenerator, ColorTiltsWhiteNoise) {
+    auto meanSquareDifference = [](float color) {
+        NoiseGenerator g = make(NoiseGenerator::White, color);
+        const auto x = draw(g, 48000);
+        double power = 0.0;
+        double diff = 0.0;
+        for (std::size_t i = 1; i < x.size(); ++i) {
+            power += x[i] * x[i];
+            diff += (x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+        }
+        return diff / power; // 2 for white noise, below for low-passed, above for high-passed
+    };
+    EXPECT_NEAR(meanSquareDifference(0.5f), 2.0, 0.05);
+    EXPECT_LT(meanSquareDifference(0.0f), 0.5);
+    EXPECT_GT(meanSquareDifference(1.0f), 2.3);
+}
+
+TEST(NoiseGenerator, SeedZeroEqualsDefaultSeedAndSeedsDiffer) {
+    NoiseGenerator zero = make(NoiseGenerator::White, 0.5f, 0);
+    NoiseGenerator standard = make(NoiseGenerator::White, 0.5f, NoiseGenerator::kDefaultSeed);
+    NoiseGenerator other = make(NoiseGenerator::White, 0.5f, NoiseGenerator::kDefaultSeed * 2u);
+    const auto a = draw(zero, 64);
+    EXPECT_EQ(a, draw(standard, 64));
+    EXPECT_NE(a, draw(other, 64));
+}
+
+TEST(NoiseGenerator, EveryTypeStaysFiniteAndBounded) {
+    for (int type = 0; type < 6; ++type)
+        for (float color : {0.0f, 0.49f, 0.5f, 0.51f, 1.0f}) {
+            NoiseGenerator g = make(type, color);
+            for (float x : draw(g, 4800))
+                ASSERT_TRUE(std::isfinite(x) && std::fabs(x) <= 6.0f) << type << " " << color;
+        }
+}
+
+} // namespace
+} // namespace zorvalinth::dsp

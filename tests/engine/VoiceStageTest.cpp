@@ -1,0 +1,171 @@
+#include "EngineFixture.h"
+
+#include "engine/EngineTargets.h"
+#include "engine/ModSource.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace zorvalinth::dsp {
+namespace {
+
+using test::EngineFixture;
+using test::peak;
+using test::zeroCrossingHz;
+
+// Renders a short note (released at 50 ms) and returns the frame after which the voice stopped
+// sounding, or -1.
+int voiceEnd(EngineFixture& f, int limit) {
+    f.engine->noteOn(-1, 0, 0, 60, 1.0);
+    f.render(2400);
+    f.engine->noteOff(-1, 0, 0, 60, 0.0);
+    for (int frame = 2400; frame < limit; frame += 16) {
+        f.render(16);
+        if (f.engine->activeVoiceCount() == 0) return frame;
+    }
+    return -1;
+}
+
+TEST(VoiceOutputStage, VcaEndsWithTheEnvelopeAndTheGateRingsOutItsTail) {
+    struct Case {
+        int stage;
+        float response;
+        double tailSeconds; // after the 0.2 s release
+    };
+    for (const Case c : {Case{0, 1.0f, 0.0}, Case{2, 1.0f, 0.5}, Case{1, 1.0f, 0.5},
+                         Case{2, 0.5f, 0.25}, Case{2, 2.0f, 1.0}}) {
+        SCOPED_TRACE(c.stage);
+        SCOPED_TRACE(c.response);
+        EngineFixture f;
+        f.engine->params.outputStage = c.stage;
+        f.engine->params.lpgResponse = c.response;
+        const int end = voiceEnd(f, 48000 * 3);
+        EXPECT_NEAR(end, 2400 + (0.2 + c.tailSeconds) * 48000, 64);
+        EXPECT_EQ(f.ended.size(), 1u); // reported when envelope 1 ended, not after the tail
+        for (float x : f.left)
+            ASSERT_TRUE(std::isfinite(x));
+    }
+}
+
+TEST(VoiceOutputStage, LowPassGateSoundsWhileOpenAndDecaysAfterTheEnvelope) {
+    EngineFixture f;
+    f.engine->params.outputStage = 2;
+    f.engine->params.env1.release = 0.001f;
+    f.engine->noteOn(-1, 0, 0, 69, 1.0);
+    f.render(4800);
+    const float open = peak(f.left, 2400, 4800);
+    EXPECT_GT(open, 0.05f);
+    f.engine->noteOff(-1, 0, 0, 69, 0.0);
+    f.render(24000); // the cell darkens slowly: the tail still closes within its half second
+    EXPECT_LT(peak(f.left, 4800 + 19200, 4800 + 21600), open * 0.95f);
+    EXPECT_LT(peak(f.left, 4800 + 21600, 4800 + 24000), peak(f.left, 4800 + 19200, 4800 + 21600));
+    EXPECT_EQ(f.engine->activeVoiceCount(), 1);
+}
+
+TEST(VoiceFilter, LowPassAtItsBottomSilencesAHighToneAndSpreadRunsBothSides) {
+    EngineFixture open;
+    VoiceParams& a = open.engine->params;
+    a.routingWord = algorithmRouting(0);
+    a.opAmplitude[1] = 1.0f;
+    a.opRatio[1] = 1.01;
+    a.spread = 1.0f; // two carriers panned apart: the stereo filter path
+    open.engine->noteOn(-1, 0, 0, 93, 1.0);
+    open.render(4800);
+
+    EngineFixture closed;
+    VoiceParams& b = closed.engine->params;
+    b = a;
+    b.filterType = 1; // SVF low pass
+    b.filterFreq = 0.0f;
+    closed.engine->noteOn(-1, 0, 0, 93, 1.0);
+    closed.render(4800);
+    EXPECT_GT(peak(open.left, 2400, 4800), 0.3f);
+    EXPECT_LT(peak(closed.left, 2400, 4800), 0.01f);
+    EXPECT_LT(peak(closed.right, 2400, 4800), 0.01f);
+}
+
+TEST(VoiceOscillators, CustomGraphWithNothingAudibleLeavesOnlySubAndNoise) {
+    EngineFixture f;
+    VoiceParams& p = f.engine->params;
+    p.routingWord = 0x01; // edge 1->2, no audible operator
+    p.opAmplitude[1] = 1.0f;
+    f.engine->noteOn(-1, 0, 0, 69, 1.0);
+    f.render(2400);
+    EXPECT_EQ(peak(f.left, 0, 2400), 0.0f);
+    p.subLevel = 1.0f; // the sub oscillator sounds an octave below operator 1
+    f.render(9600);
+    EXPECT_NEAR(zeroCrossingHz(f.left, 4800, 12000, 48000.0), 220.0, 1.0);
+}
+
+TEST(VoiceOscillators, StereoNoiseWidthDecorrelatesTheSides) {
+    for (float width : {0.0f, 1.0f}) {
+        EngineFixture f;
+        VoiceParams& p = f.engine->params;
+        p.opAmplitude[0] = 0.0f;
+        p.noiseLevel = 0.5f;
+        p.noiseWidth = width;
+        f.engine->noteOn(-1, 0, 0, 69, 1.0);
+        f.render(4800);
+        double same = 0.0;
+        for (std::size_t i = 2400; i < 4800; ++i)
+            same += std::fabs(f.left[i] - f.right[i]);
+        if (width == 0.0f)
+            EXPECT_EQ(same, 0.0);
+        else
+            EXPECT_GT(same, 10.0);
+    }
+}
+
+// One routing row into the voices' matrix, as the controller copies it from the snapshot.
+void route(VoiceParams& p, ModSource source, int targetIndex, float depth) {
+    EngineRoutes& r = p.routes;
+    r.rows[r.count++] = EngineRouteRow{static_cast<std::uint8_t>(source),
+                                       static_cast<std::uint8_t>(targetIndex), depth, 0.0f};
+    r.hasNonMacroSource = 1;
+    ++r.sequence;
+}
+
+TEST(VoiceMatrix, RoutingsMoveTheirTargetsByTheExpectedAmount) {
+    // Velocity 0.5 x 24 semitones on operator 1's pitch: one octave up.
+    EngineFixture velocity;
+    route(velocity.engine->params, ModSource::Velocity, target::OpPitch, 24.0f);
+    velocity.engine->noteOn(-1, 0, 0, 57, 0.5);
+    velocity.render(4800);
+    EXPECT_NEAR(zeroCrossingHz(velocity.left, 1200, 4800, 48000.0), 440.0, 0.5);
+
+    // Envelope 2 held at sustain 1.0 x 12 semitones.
+    EngineFixture env;
+    VoiceParams& p = env.engine->params;
+    p.env2 = EnvelopeSettings{0.001f, 0.001f, 1.0f, 0.1f, 0.0f, 0.0f};
+    route(p, ModSource::Env2, target::OpPitch, 12.0f);
+    env.engine->noteOn(-1, 0, 0, 57, 1.0);
+    env.render(4800);
+    EXPECT_NEAR(zeroCrossingHz(env.left, 1200, 4800, 48000.0), 440.0, 0.5);
+
+    // A routing that appears while the note sounds is picked up by its sequence number; a
+    // negative level routing closes the operator.
+    env.engine->params.routes.count = 0;
+    route(p, ModSource::Env2, target::OpLevel, -1.0f);
+    env.render(2400);
+    EXPECT_LT(peak(env.left, 4800 + 1200, 7200), 0.01f); // only the DC blocker's settling
+}
+
+TEST(VoiceMatrix, MacroAndInvalidRowsNeverEnterTheVoice) {
+    EngineFixture f;
+    VoiceParams& p = f.engine->params;
+    route(p, ModSource::Macro1, target::OpPitch, 12.0f);
+    route(p, ModSource::Env1, 40, 12.0f); // no engine target
+    f.engine->noteOn(-1, 0, 0, 69, 1.0);
+    f.render(4800);
+    EXPECT_NEAR(zeroCrossingHz(f.left, 1200, 4800, 48000.0), 440.0, 0.5);
+    float values[kVoiceSourceSlots];
+    float velocity = 0.0f;
+    float note = 0.0f;
+    ASSERT_TRUE(f.engine->newestVoiceSources(values, &velocity, &note));
+    EXPECT_FLOAT_EQ(note, 0.15f); // (0 + 9) / 60
+    EXPECT_FLOAT_EQ(velocity, 1.0f);
+}
+
+} // namespace
+} // namespace zorvalinth::dsp

@@ -1,0 +1,70 @@
+#include "FakeHost.h"
+
+#include <cstring>
+
+namespace zvtest {
+
+FakeHost::FakeHost(Offer offer, const char* name)
+    : offer_(offer),
+      host_{CLAP_VERSION_INIT,
+            this,
+            name,
+            "zv-test",
+            "",
+            "1.0.0",
+            &FakeHost::getExtension,
+            [](const clap_host_t* h) { self(h).calls.push_back("request_restart"); },
+            [](const clap_host_t* h) { self(h).calls.push_back("request_process"); },
+            [](const clap_host_t* h) { self(h).calls.push_back("request_callback"); }} {
+    if (offer.stateMarkDirtyEntry)
+        state_.mark_dirty = [](const clap_host_t* h) { self(h).calls.push_back("state.mark_dirty"); };
+    if (offer.latencyChangedEntry)
+        latency_.changed = [](const clap_host_t* h) { self(h).calls.push_back("latency.changed"); };
+}
+
+int FakeHost::count(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& c : calls)
+        n += c.rfind(prefix, 0) == 0;
+    return n;
+}
+
+std::vector<std::string> FakeHost::logs() const {
+    std::vector<std::string> out;
+    for (const std::string& c : calls)
+        if (c.rfind("log: ", 0) == 0)
+            out.push_back(c.substr(5));
+    return out;
+}
+
+const void* FakeHost::getExtension(const clap_host_t* h, const char* id) {
+    static const clap_host_log_t kLog{[](const clap_host_t* host, clap_log_severity,
+                                         const char* msg) {
+        self(host).calls.push_back(std::string("log: ") + (msg ? msg : ""));
+    }};
+    static const clap_host_thread_check_t kThreadCheck{
+        [](const clap_host_t* host) { return self(host).onMainThread; },
+        [](const clap_host_t* host) { return self(host).onAudioThread; }};
+    static const clap_host_params_t kParams{
+        [](const clap_host_t* host, clap_param_rescan_flags flags) {
+            self(host).calls.push_back("params.rescan " + std::to_string(flags));
+        },
+        [](const clap_host_t* host, clap_id, clap_param_clear_flags) {
+            self(host).calls.push_back("params.clear");
+        },
+        [](const clap_host_t* host) { self(host).calls.push_back("params.request_flush"); }};
+    static const clap_host_tail_t kTail{
+        [](const clap_host_t* host) { self(host).calls.push_back("tail.changed"); }};
+
+    FakeHost& f = self(h);
+    const auto is = [id](const char* name) { return std::strcmp(id, name) == 0; };
+    if (is(CLAP_EXT_LOG) && f.offer_.log) return &kLog;
+    if (is(CLAP_EXT_THREAD_CHECK) && f.offer_.threadCheck) return &kThreadCheck;
+    if (is(CLAP_EXT_PARAMS) && f.offer_.params) return &kParams;
+    if (is(CLAP_EXT_STATE) && f.offer_.state) return &f.state_;
+    if (is(CLAP_EXT_LATENCY) && f.offer_.latency) return &f.latency_;
+    if (is(CLAP_EXT_TAIL) && f.offer_.tail) return &kTail;
+    return nullptr;
+}
+
+} // namespace zvtest

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/clap/ext.h"
+
+#include <atomic>
+#include <string>
+
+namespace zvhost {
+
+// The host record handed to the plug-in, with the extensions a plain host offers: log,
+// thread-check, params, state, latency, tail, audio-ports and note-ports. It records what the
+// plug-in asked for; the render loop runs the "audio thread" on the same OS thread, so the
+// thread check answers by the role the loop is in.
+class HeadlessHost {
+public:
+    HeadlessHost();
+    HeadlessHost(const HeadlessHost&) = delete;
+    HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+    [[nodiscard]] const clap_host_t* host() const noexcept { return &host_; }
+
+    // Marks the calls in between as audio-thread calls.
+    void enterAudioThread() noexcept { inAudio_ = true; }
+    void leaveAudioThread() noexcept { inAudio_ = false; }
+
+    bool verbose = false;
+    std::atomic<int> logCount{0};
+    std::atomic<bool> restartRequested{false};
+    std::atomic<bool> latencyChanged{false};
+    std::atomic<bool> stateDirty{false};
+
+private:
+    static const void* getExtension(const clap_host_t* host, const char* id) noexcept;
+    static HeadlessHost& self(const clap_host_t* host) noexcept {
+        return *static_cast<HeadlessHost*>(host->host_data);
+    }
+
+    clap_host_t host_;
+    bool inAudio_ = false;
+};
+
+} // namespace zvhost

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "tools/headless/HeadlessHost.h"
+#include "tools/headless/Phrase.h"
+
+#include <string>
+#include <vector>
+
+namespace zvhost {
+
+struct RenderSettings {
+    double sampleRate = 48000.0;
+    uint32_t blockSize = 256;
+    double seconds = 0.0; // total length rendered
+};
+
+struct RenderResult {
+    std::vector<float> interleaved; // stereo frames
+    int noteEnds = 0;               // note-end events the plug-in sent
+    int processErrors = 0;          // blocks answered with CLAP_PROCESS_ERROR
+    float peak = 0.0f;              // largest absolute sample
+};
+
+// Activates the plug-in, plays `notes` block by block with sample-accurate note events and a
+// playing 120 BPM transport, then stops and deactivates. False with `error` when activation
+// fails.
+bool renderPhrase(const clap_plugin_t* plugin, HeadlessHost& host, const RenderSettings& settings,
+                  const std::vector<PhraseNote>& notes, RenderResult& result, std::string& error);
+
+} // namespace zvhost

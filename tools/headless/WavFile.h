@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zvhost {
+
+// Writes interleaved stereo frames as a 32-bit float WAV file; false with `error` set on failure.
+bool writeStereoWav(const std::string& path, const std::vector<float>& interleaved, int sampleRate,
+                    std::string& error);
+
+} // namespace zvhost

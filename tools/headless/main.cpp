@@ -1,0 +1,228 @@
+// zv-host: loads a CLAP plug-in module, prints what it declares and renders a phrase to a WAV.
+//
+//   zv-host PLUGIN.clap [--out FILE.wav] [--rate HZ] [--block FRAMES] [--seconds S]
+//           [--param ID=TEXT]... [--quiet]
+//
+// --param sets a parameter by id from its display text ("440 Hz", "On", "50") through the
+// plug-in's own text parsing, before rendering.
+
+#include "platform/clap/EventBuffers.h"
+#include "tools/headless/HeadlessHost.h"
+#include "tools/headless/PluginModule.h"
+#include "tools/headless/Renderer.h"
+#include "tools/headless/WavFile.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zvhost {
+namespace {
+
+struct Options {
+    std::string pluginPath;
+    std::string outPath = "zv-host.wav";
+    RenderSettings render;
+    std::vector<std::pair<clap_id, std::string>> params;
+    bool quiet = false;
+};
+
+[[noreturn]] void usage(const char* why) {
+    std::fprintf(stderr,
+                 "%s\nusage: zv-host PLUGIN.clap [--out FILE.wav] [--rate HZ] [--block FRAMES] "
+                 "[--seconds S] [--param ID=TEXT]... [--quiet]\n",
+                 why);
+    std::exit(2);
+}
+
+double number(const char* text, const char* option) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end || !std::isfinite(v) || v <= 0)
+        usage((std::string("bad value for ") + option).c_str());
+    return v;
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const auto value = [&] {
+            if (i + 1 >= argc)
+                usage(("missing value for " + a).c_str());
+            return argv[++i];
+        };
+        if (a == "--out")
+            o.outPath = value();
+        else if (a == "--rate")
+            o.render.sampleRate = number(value(), "--rate");
+        else if (a == "--block")
+            o.render.blockSize = static_cast<uint32_t>(number(value(), "--block"));
+        else if (a == "--seconds")
+            o.render.seconds = number(value(), "--seconds");
+        else if (a == "--quiet")
+            o.quiet = true;
+        else if (a == "--param") {
+            const std::string p = value();
+            const size_t eq = p.find('=');
+            char* end = nullptr;
+            const unsigned long id = std::strtoul(p.c_str(), &end, 10);
+            if (eq == std::string::npos || end != p.c_str() + eq)
+                usage("--param takes ID=TEXT");
+            o.params.emplace_back(static_cast<clap_id>(id), p.substr(eq + 1));
+        } else if (!a.empty() && a[0] == '-')
+            usage(("unknown option " + a).c_str());
+        else
+            o.pluginPath = a;
+    }
+    if (o.pluginPath.empty())
+        usage("no plug-in given");
+    return o;
+}
+
+std::string valueText(const clap_plugin_t* plugin, const clap_plugin_params_t* params, clap_id id,
+                      double value) {
+    char text[128] = "?";
+    if (!params->value_to_text(plugin, id, value, text, sizeof text))
+        std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+void printDescriptor(const clap_plugin_descriptor_t& d) {
+    std::printf("Plug-in   %s (%s) %s by %s\n", d.name, d.id, d.version, d.vendor);
+    std::printf("          %s, CLAP %u.%u.%u\n", d.description, d.clap_version.major,
+                d.clap_version.minor, d.clap_version.revision);
+    std::printf("Features ");
+    for (const char* const* f = d.features; f && *f; ++f)
+        std::printf(" %s", *f);
+    std::printf("\n");
+}
+
+void printPorts(const clap_plugin_t* plugin, const PluginExtensions& ext) {
+    for (bool input : {true, false}) {
+        const uint32_t audio = ext.audioPorts ? ext.audioPorts->count(plugin, input) : 0;
+        for (uint32_t i = 0; i < audio; ++i) {
+            clap_audio_port_info_t info{};
+            if (ext.audioPorts->get(plugin, i, input, &info))
+                std::printf("Audio %s  %s: %u channels (%s)\n", input ? "in " : "out", info.name,
+                            info.channel_count, info.port_type ? info.port_type : "");
+        }
+        const uint32_t notes = ext.notePorts ? ext.notePorts->count(plugin, input) : 0;
+        for (uint32_t i = 0; i < notes; ++i) {
+            clap_note_port_info_t info{};
+            if (ext.notePorts->get(plugin, i, input, &info))
+                std::printf("Notes %s  %s: dialects 0x%x\n", input ? "in " : "out", info.name,
+                            info.supported_dialects);
+        }
+    }
+}
+
+void printParameters(const clap_plugin_t* plugin, const clap_plugin_params_t* params) {
+    const uint32_t count = params->count(plugin);
+    std::printf("Parameters: %u\n", count);
+    for (uint32_t i = 0; i < count; ++i) {
+        clap_param_info_t info{};
+        double value = 0.0;
+        if (!params->get_info(plugin, i, &info) || !params->get_value(plugin, info.id, &value))
+            continue;
+        std::printf("  %5u  %-24s %-12s %-14s [%s .. %s]\n", info.id, info.name, info.module,
+                    valueText(plugin, params, info.id, value).c_str(),
+                    valueText(plugin, params, info.id, info.min_value).c_str(),
+                    valueText(plugin, params, info.id, info.max_value).c_str());
+    }
+}
+
+// Sends the requested values through the parameter flush, as a host does while inactive.
+bool setParameters(const clap_plugin_t* plugin, const clap_plugin_params_t* params,
+                   const Options& options) {
+    clap::helpers::InputEvents in;
+    clap::helpers::OutputEvents out;
+    for (const auto& [id, text] : options.params) {
+        double value = 0.0;
+        if (!params->text_to_value(plugin, id, text.c_str(), &value)) {
+            std::fprintf(stderr, "parameter %u does not take \"%s\"\n", id, text.c_str());
+            return false;
+        }
+        clap_event_param_value_t e{};
+        e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+        e.param_id = id;
+        e.note_id = -1;
+        e.port_index = e.channel = e.key = -1;
+        e.value = value;
+        in.add(e);
+    }
+    params->flush(plugin, in.list(), out.list());
+    for (const auto& [id, text] : options.params) {
+        double value = 0.0;
+        if (params->get_value(plugin, id, &value))
+            std::printf("Set %u = %s\n", id, valueText(plugin, params, id, value).c_str());
+    }
+    return true;
+}
+
+int run(const Options& options) {
+    PluginModule module;
+    std::string error;
+    if (!module.open(options.pluginPath, error)) {
+        std::fprintf(stderr, "zv-host: %s\n", error.c_str());
+        return 1;
+    }
+    const clap_plugin_factory_t* factory = module.factory();
+    if (factory->get_plugin_count(factory) == 0) {
+        std::fprintf(stderr, "zv-host: the module holds no plug-in\n");
+        return 1;
+    }
+    const clap_plugin_descriptor_t* desc = factory->get_plugin_descriptor(factory, 0);
+    printDescriptor(*desc);
+
+    HeadlessHost host;
+    const clap_plugin_t* plugin = factory->create_plugin(factory, host.host(), desc->id);
+    if (!plugin || !plugin->init(plugin)) {
+        std::fprintf(stderr, "zv-host: the plug-in could not be created\n");
+        if (plugin)
+            plugin->destroy(plugin);
+        return 1;
+    }
+    const PluginExtensions ext(plugin);
+    printPorts(plugin, ext);
+    if (ext.params && !options.quiet)
+        printParameters(plugin, ext.params);
+    if (ext.params && !setParameters(plugin, ext.params, options)) {
+        plugin->destroy(plugin);
+        return 1;
+    }
+
+    const std::vector<PhraseNote> notes = builtInPhrase();
+    RenderSettings render = options.render;
+    if (render.seconds <= 0.0)
+        render.seconds = phraseLength(notes) + 1.5;
+    RenderResult result;
+    const bool rendered = renderPhrase(plugin, host, render, notes, result, error);
+    if (rendered && ext.latency)
+        std::printf("Latency   %u samples\n", ext.latency->get(plugin));
+    plugin->destroy(plugin);
+    if (!rendered) {
+        std::fprintf(stderr, "zv-host: %s\n", error.c_str());
+        return 1;
+    }
+    if (!writeStereoWav(options.outPath, result.interleaved,
+                        static_cast<int>(std::lround(render.sampleRate)), error)) {
+        std::fprintf(stderr, "zv-host: cannot write %s: %s\n", options.outPath.c_str(),
+                     error.c_str());
+        return 1;
+    }
+    const double peakDb = result.peak > 0.0f ? 20.0 * std::log10(result.peak) : -INFINITY;
+    std::printf("Rendered  %.2f s at %.0f Hz, blocks of %u, %d note ends, peak %.1f dBFS\n",
+                render.seconds, render.sampleRate, render.blockSize, result.noteEnds, peakDb);
+    std::printf("Wrote     %s\n", options.outPath.c_str());
+    return result.processErrors == 0 ? 0 : 1;
+}
+
+} // namespace
+} // namespace zvhost
+
+int main(int argc, char** argv) { return zvhost::run(zvhost::parseOptions(argc, argv)); }
