@@ -3,6 +3,7 @@
 #include "core/HostEventQueue.h"
 #include "core/ModRouting.h"
 #include "core/ParameterState.h"
+#include "core/TuningMap.h"
 
 #include <array>
 #include <atomic>
@@ -91,6 +92,26 @@ public:
     // the custom bytes. Audio-safe.
     [[nodiscard]] std::array<uint8_t, 2> algorithmGraph() const noexcept;
 
+    // ---- external tuning (main thread, handed to the audio thread through three slots) ----
+    // One published tuning: whether a table tuning is in force, and its map.
+    struct TuningSlot {
+        bool active = false;
+        TuningMap map;
+    };
+    // Takes the tuning over (normalised first), marks it active and publishes it.
+    void setExternalTuning(TuningFile tuning);
+    // Drops an active tuning; publishes in every case.
+    void clearExternalTuning();
+    // Hands the current tuning (or the identity map when none is active) to the audio thread.
+    void publishTuning() noexcept;
+    [[nodiscard]] bool tuningActive() const noexcept { return tuningActive_; }
+    // Meaningful while tuningActive().
+    [[nodiscard]] const TuningFile& externalTuning() const noexcept { return externalTuning_; }
+    [[nodiscard]] uint32_t tuningSequence() const noexcept { return tuningSequence_; }
+    // Audio thread, once per control block: the newest published slot when something was
+    // published since the last call, else null. The slot stays unchanged until the next call.
+    [[nodiscard]] const TuningSlot* takeTuning() noexcept;
+
     // Ends a whole-patch replacement that began with onBeforeLoad: raises every state's change
     // counter in table order, then calls onAfterLoad.
     void finishLoad();
@@ -112,6 +133,14 @@ private:
     std::unordered_map<uint32_t, ParameterState*> byId_;
     std::unordered_map<uint32_t, std::string> customNames_;
     std::atomic<uint32_t> effectOrder_{kDefaultEffectOrder};
+    TuningFile externalTuning_;
+    bool tuningActive_ = false;
+    uint32_t tuningSequence_ = 0;
+    // Triple buffer like the routing snapshots.
+    std::array<TuningSlot, 3> tuningSlots_{};
+    uint8_t tuningBack_ = 0;
+    uint8_t tuningFront_ = 1;
+    std::atomic<uint8_t> tuningMiddle_{2};
     const ParameterState* algorithm_ = nullptr; // "Algorithm", read by algorithmGraph
     std::vector<ModRouting> routings_;
     uint32_t routingSequence_ = 0;

@@ -1,5 +1,6 @@
 #include "core/ZorvalinthPlugin.h"
 
+#include "core/BlockWalker.h"
 #include "core/HostText.h"
 #include "core/InstanceSettings.h"
 #include "core/ParameterTable.h"
@@ -14,10 +15,7 @@ namespace {
 
 constexpr const char* kProductName = "Zorvalinth";
 constexpr const char* kStandaloneHostName = "CLAP-Wrapper-As-Standalone";
-constexpr uint32_t kOversamplingParam = 1001;
-constexpr uint32_t kOutputStageParam = 3000; // 0 VCA, 1 LPG Gate, 2 LPG Both
-constexpr uint32_t kAmpReleaseParam = 4003;  // ms
-constexpr int kVoiceCount = 8;
+constexpr uint32_t kOutputLimiterParam = 1013;
 constexpr double kNonVcaExtraTail = 0.5; // s
 
 struct RemotePage {
@@ -47,28 +45,16 @@ RemotePage effectMixPage() {
     return page;
 }
 
-void silenceOutputs(const clap_process_t& process) noexcept {
-    if (!process.audio_outputs)
-        return;
-    for (uint32_t b = 0; b < process.audio_outputs_count; ++b) {
-        clap_audio_buffer_t& buffer = process.audio_outputs[b];
-        for (uint32_t c = 0; c < buffer.channel_count; ++c) {
-            if (buffer.data32 && buffer.data32[c])
-                std::memset(buffer.data32[c], 0, sizeof(float) * process.frames_count);
-            else if (buffer.data64 && buffer.data64[c])
-                std::memset(buffer.data64[c], 0, sizeof(double) * process.frames_count);
-        }
-        buffer.constant_mask = buffer.channel_count >= 64 ? ~uint64_t{0}
-                                                           : (uint64_t{1} << buffer.channel_count) - 1;
-    }
-}
-
 } // namespace
 
 ZorvalinthPlugin::ZorvalinthPlugin(const clap_host_t* host)
-    : clap::helpers::Plugin(&PluginDescriptor, host) {
+    : clap::helpers::Plugin(&PluginDescriptor, host), controller_(rig_, engine_), effects_(rig_) {
+    channelSlide_.fill(-1.0f);
+    channelWheel_.fill(-1.0f);
     settings_.load(kProductName);
     applySettings();
+    effects_.setMeters(&meters_);
+    controller_.setMtsTuning(&mtsTuning_);
     installHooks();
 }
 
@@ -77,11 +63,14 @@ void ZorvalinthPlugin::installHooks() {
         if (!suppressRescan_ && host().canUseParams())
             host().paramsRescan(CLAP_PARAM_RESCAN_INFO);
     };
+    rig_.onBeforeLoad = [this] { swapFade_.fadeOutAndWait(); };
     rig_.onAfterLoad = [this] {
+        swapFade_.countLoad();
         if (!suppressRescan_ && host().canUseParams())
             host().paramsRescan(CLAP_PARAM_RESCAN_VALUES | CLAP_PARAM_RESCAN_INFO);
     };
     rig_.onStateEdited = [this] { host().stateMarkDirty(); };
+    noteQueue_.hook = [this] { host().requestProcess(); };
 }
 
 void ZorvalinthPlugin::applySettings() {
@@ -103,34 +92,50 @@ bool ZorvalinthPlugin::init() {
     return true;
 }
 
-bool ZorvalinthPlugin::activate(double sampleRate, uint32_t /*minFrames*/,
-                                uint32_t /*maxFrames*/) {
+bool ZorvalinthPlugin::activate(double sampleRate, uint32_t /*minFrames*/, uint32_t maxFrames) {
     sampleRate_ = sampleRate;
     const int previous = activeOversampling_;
-    activeOversampling_ = oversamplingSetting();
+    activeOversampling_ = controller_.oversamplingFactor();
+    meters_.sampleRate.store(sampleRate > 0.0 ? sampleRate : 48000.0, std::memory_order_relaxed);
+    meters_.reset();
+    maxFrames_ = maxFrames;
+    scratchLeft_.assign(maxFrames, 0.0f);
+    scratchRight_.assign(maxFrames, 0.0f);
+    engine_.prepare(sampleRate, static_cast<int>(maxFrames), activeOversampling_);
+    controller_.setControlRate(sampleRate / kMaxSubBlock);
+    effects_.prepare(sampleRate, kMaxSubBlock);
+    swapFade_.prepare(sampleRate);
+    limiter_.prepare(sampleRate, rig_.find(kOutputLimiterParam));
+    controller_.reset();
+    controller_.updateBlock(0, true);
+    effects_.updateParameters();
     tailFlag_ = !outputStageIsVca();
+    updateTail();
     if (activeOversampling_ != previous)
         host().latencyChanged();
     return true;
 }
 
-clap_process_status ZorvalinthPlugin::process(const clap_process_t& process) noexcept {
-    if (process.in_events && process.in_events->size && process.in_events->get)
-        rig_.applyHostEvents(*process.in_events);
-    silenceOutputs(process);
-    rig_.drainHostEvents(process.out_events);
-    return CLAP_PROCESS_SLEEP;
+bool ZorvalinthPlugin::startProcessing() noexcept {
+    swapFade_.start();
+    return true;
 }
 
-int ZorvalinthPlugin::oversamplingSetting() const noexcept {
-    const ParameterState* s = rig_.find(kOversamplingParam);
-    const double choice = s ? std::round(s->plain()) : 0.0;
-    return 1 << static_cast<int>(choice < 0.0 ? 0.0 : std::min(choice, 3.0));
+void ZorvalinthPlugin::reset() noexcept {
+    engine_.reset();
+    meters_.reset();
+    midiActivity_.clearHeldKeys();
+    controller_.reset();
+    controller_.updateBlock(0, true);
+    effects_.reset();
+    effects_.invalidateParameters();
+    effects_.updateParameters();
+    swapFade_.restart();
 }
 
-bool ZorvalinthPlugin::outputStageIsVca() const noexcept {
-    const ParameterState* s = rig_.find(kOutputStageParam);
-    return !s || std::round(s->plain()) == 0.0;
+void ZorvalinthPlugin::updateTail() noexcept {
+    const double extra = outputStageIsVca() ? 0.0 : kNonVcaExtraTail;
+    tailSeconds_.store(engine_.params.env1.release + extra, std::memory_order_relaxed);
 }
 
 // ---- clap.latency, clap.tail ---------------------------------------------------------------
@@ -149,10 +154,7 @@ uint32_t ZorvalinthPlugin::latencyGet() const noexcept {
 }
 
 uint32_t ZorvalinthPlugin::tailGet() const noexcept {
-    const ParameterState* release = rig_.find(kAmpReleaseParam);
-    const double releaseSeconds = release ? release->plain() / 1000.0 : 0.0;
-    const double extra = outputStageIsVca() ? 0.0 : kNonVcaExtraTail;
-    const double frames = std::floor((releaseSeconds + extra) * sampleRate_);
+    const double frames = std::floor(tailSeconds_.load(std::memory_order_relaxed) * sampleRate_);
     const double total = latencyGet() + (frames > 0.0 ? frames : 0.0);
     return total >= double(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(total);
 }
@@ -264,8 +266,8 @@ bool ZorvalinthPlugin::remoteControlsGet(uint32_t index, clap_remote_controls_pa
 }
 
 bool ZorvalinthPlugin::voiceInfoGet(clap_voice_info_t& info) const noexcept {
-    info.voice_count = kVoiceCount;
-    info.voice_capacity = kVoiceCount;
+    info.voice_count = dsp::VoiceEngine::kVoiceCount;
+    info.voice_capacity = dsp::VoiceEngine::kVoiceCount;
     info.flags = CLAP_VOICE_INFO_SUPPORTS_OVERLAPPING_NOTES;
     return true;
 }

@@ -1,11 +1,23 @@
 #pragma once
 
+#include "core/BypassedEffectChain.h"
+#include "core/MeterSource.h"
+#include "core/MidiActivity.h"
 #include "core/MidiFilter.h"
+#include "core/MtsTuning.h"
+#include "core/OutputLimiter.h"
 #include "core/ParameterRig.h"
+#include "core/PresetSession.h"
+#include "core/SwapFade.h"
+#include "core/UiNoteQueue.h"
+#include "engine/EngineController.h"
+#include "engine/VoiceEngine.h"
 #include "platform/clap/Plugin.h"
 #include "presets/Globals.h"
 
 #include <array>
+#include <atomic>
+#include <vector>
 
 namespace zorvalinth {
 
@@ -28,11 +40,23 @@ public:
     [[nodiscard]] ParameterRig& rig() noexcept { return rig_; }
     [[nodiscard]] MidiFilter& midiFilter() noexcept { return midiFilter_; }
     [[nodiscard]] ovclap::Globals& settings() noexcept { return settings_; }
+    [[nodiscard]] const MeterSource& meters() const noexcept { return meters_; }
+    [[nodiscard]] const MidiActivity& midiActivity() const noexcept { return midiActivity_; }
+    [[nodiscard]] UiNoteQueue& noteQueue() noexcept { return noteQueue_; }
+    [[nodiscard]] PresetSession& presetSession() noexcept { return presetSession_; }
+    [[nodiscard]] const MtsTuning& mtsTuning() const noexcept { return mtsTuning_; }
+    // Read-only views of the sound engine for displays (levels, modulation, transport).
+    [[nodiscard]] const dsp::VoiceEngine& engine() const noexcept { return engine_; }
+    [[nodiscard]] const dsp::EngineController& controller() const noexcept { return controller_; }
 
 protected:
     // ---- lifecycle ----
     bool init() override;
     bool activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames) override;
+    void deactivate() noexcept override { swapFade_.stop(); }
+    bool startProcessing() noexcept override;
+    void stopProcessing() noexcept override { swapFade_.stop(); }
+    void reset() noexcept override;
     clap_process_status process(const clap_process_t& process) noexcept override;
 
     // ---- clap.latency, clap.tail ----
@@ -70,23 +94,79 @@ protected:
     bool voiceInfoGet(clap_voice_info_t& info) const noexcept override;
 
 private:
+    // Host mistakes that process reports once per instance.
+    enum Fault : uint32_t {
+        TooManyFrames = 1 << 0,
+        UnusableOutput = 1 << 1,
+        EventsOutOfOrder = 1 << 2,
+        EventsPastEnd = 1 << 3,
+        BadTempo = 1 << 4,
+    };
+
     // Writes the stored instance settings into the global parameters, without host events.
     void applySettings();
     void installHooks();
-    // The oversampling factor the "Oversampling" parameter asks for: 1, 2, 4 or 8.
-    [[nodiscard]] int oversamplingSetting() const noexcept;
-    [[nodiscard]] bool outputStageIsVca() const noexcept;
+    [[nodiscard]] bool outputStageIsVca() const noexcept { return engine_.params.outputStage == 0; }
+    // Takes the output stage and release time the controller just gave the engine.
+    void updateTail() noexcept;
+    void reportOnce(Fault fault, const char* message) noexcept;
+
+    // ---- process stages (ZorvalinthPluginProcess.cpp) ----
+    void resetForReload() noexcept;
+    // The host's transport, with a tempo that is not finite or not above 0 taken away.
+    const clap_event_transport_t* saneTransport(const clap_event_transport_t* transport) noexcept;
+    void setTransport(const clap_event_transport_t* transport) noexcept;
+    void renderSubBlock(float* left, float* right, bool muted, bool& blockStart,
+                        const clap_output_events_t* out, uint32_t position,
+                        uint32_t frames) noexcept;
+    void sendNoteEnds(const clap_output_events_t* out, uint32_t time) noexcept;
+    void afterBlock() noexcept;
+    [[nodiscard]] clap_process_status continueOrSleep() const noexcept;
+
+    // ---- note, MIDI and expression input (ZorvalinthPluginInput.cpp) ----
+    void handleInputEvent(const clap_event_header_t& event) noexcept;
+    void handleNoteExpression(const clap_event_note_expression_t& e) noexcept;
+    void handleMidi(const clap_event_midi_t& event) noexcept;
+    void handleControlChange(int port, int channel, int cc, int data) noexcept;
+    void drainUiNotes() noexcept;
+    [[nodiscard]] bool isMpeChannel(int channel) const noexcept;
+    void sendChannelExpressions(int noteId, int port, int channel, int key) noexcept;
+    void forgetChannelExpressions(int channel) noexcept;
 
     // Sample rate exactly as the host passed it to activate (0 before the first activation).
     double sampleRate_ = 0.0;
     // Factor in force since the last activation.
     int activeOversampling_ = 1;
     bool tailFlag_ = false;
+    // Release plus the low-pass gate's extra time in seconds, as the engine last used them;
+    // written by activate and process, read by tailGet.
+    std::atomic<double> tailSeconds_{0.0};
+    // Last CC74 and CC1 value (0..1) per MIDI channel on an MPE member channel; -1 = none.
+    std::array<float, 16> channelSlide_;
+    std::array<float, 16> channelWheel_;
     ParameterRig rig_;
+    dsp::VoiceEngine engine_;
+    MeterSource meters_;
+    MidiActivity midiActivity_;
+    UiNoteQueue noteQueue_;
     MidiFilter midiFilter_;
+    MtsTuning mtsTuning_;
+    dsp::EngineController controller_;
+    BypassedEffectChain effects_;
+    SwapFade swapFade_;
+    OutputLimiter limiter_;
+    // Render targets for hosts that give only 64-bit outputs; sized at activation.
+    std::vector<float> scratchLeft_;
+    std::vector<float> scratchRight_;
     ovclap::Globals settings_;
+    PresetSession presetSession_;
     bool suppressRescan_ = false;
     bool skipFirstStateLoad_ = false;
+    // Largest frame count the host promised at activation.
+    uint32_t maxFrames_ = 0;
+    // Transport copy used when the host's tempo has to be dropped.
+    clap_event_transport_t transport_{};
+    std::atomic<uint32_t> reportedFaults_{0};
 };
 
 } // namespace zorvalinth

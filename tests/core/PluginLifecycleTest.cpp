@@ -93,7 +93,7 @@ TEST(PluginLifecycle, RepeatedActivationCyclesStayClean) {
     EXPECT_TRUE(p.host.logs().empty());
 }
 
-TEST(PluginLifecycle, ProcessIsSilentAndSleepsWithAnyBuffers) {
+TEST(PluginLifecycle, ProcessIsSilentAndSleepsWithoutNotes) {
     Plugin p;
     ASSERT_TRUE(p->init(p.get()));
     ASSERT_TRUE(p.activate(48000.0, 64));
@@ -109,7 +109,7 @@ TEST(PluginLifecycle, ProcessIsSilentAndSleepsWithAnyBuffers) {
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ(l[i] + r[i], 0.0f);
     clap_process_t noOutputs{0, 64, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr};
-    EXPECT_EQ(p->process(p.get(), &noOutputs), CLAP_PROCESS_SLEEP);
+    EXPECT_EQ(p->process(p.get(), &noOutputs), CLAP_PROCESS_CONTINUE);
 }
 
 TEST(PluginPorts, OneStereoOutputAndOneNoteInput) {

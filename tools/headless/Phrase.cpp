@@ -1,24 +1,63 @@
 #include "tools/headless/Phrase.h"
 
 #include <algorithm>
+#include <smf.h>
 
 namespace zvhost {
 
-std::vector<PhraseNote> builtInPhrase() {
+std::vector<ScoreEvent> builtInPhrase() {
     constexpr double kEighth = 0.25; // s at 120 BPM
-    std::vector<PhraseNote> notes;
+    struct Note {
+        double start, length;
+        int16_t key;
+        double velocity;
+    };
+    std::vector<Note> notes;
     const int16_t arpeggio[] = {48, 55, 60, 63, 67, 63, 60, 55, 46, 53, 58, 62, 65, 62, 58, 53};
     for (int i = 0; i < 16; ++i)
         notes.push_back({i * kEighth, kEighth * 0.9, arpeggio[i], i % 4 == 0 ? 0.9 : 0.6});
     for (int16_t key : {44, 51, 56, 60, 63})
         notes.push_back({16 * kEighth, 6 * kEighth, key, 0.7});
-    return notes;
+
+    std::vector<ScoreEvent> score;
+    int32_t id = 0;
+    for (const Note& n : notes) {
+        score.push_back({n.start, ScoreEvent::NoteOn, id, n.key, n.velocity, {}});
+        score.push_back({n.start + n.length, ScoreEvent::NoteOff, id, n.key, 0.0, {}});
+        ++id;
+    }
+    std::stable_sort(score.begin(), score.end(),
+                     [](const ScoreEvent& a, const ScoreEvent& b) { return a.seconds < b.seconds; });
+    return score;
 }
 
-double phraseLength(const std::vector<PhraseNote>& notes) {
+bool readMidiFile(const std::string& path, std::vector<ScoreEvent>& score, std::string& error) {
+    smf_t* smf = smf_load(path.c_str());
+    if (!smf) {
+        error = "cannot read the MIDI file " + path;
+        return false;
+    }
+    score.clear();
+    while (smf_event_t* event = smf_get_next_event(smf)) {
+        if (smf_event_is_metadata(event) || event->midi_buffer_length < 1)
+            continue;
+        const bool sysex = smf_event_is_sysex(event);
+        if (!sysex && event->midi_buffer_length > 3)
+            continue;
+        ScoreEvent e;
+        e.seconds = event->time_seconds;
+        e.kind = sysex ? ScoreEvent::Sysex : ScoreEvent::Midi;
+        e.bytes.assign(event->midi_buffer, event->midi_buffer + event->midi_buffer_length);
+        score.push_back(std::move(e));
+    }
+    smf_delete(smf);
+    return true;
+}
+
+double scoreLength(const std::vector<ScoreEvent>& score) {
     double end = 0.0;
-    for (const PhraseNote& n : notes)
-        end = std::max(end, n.start + n.length);
+    for (const ScoreEvent& e : score)
+        end = std::max(end, e.seconds);
     return end;
 }
 

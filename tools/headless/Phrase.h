@@ -1,21 +1,30 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zvhost {
 
-// One note of a phrase, in seconds from the start.
-struct PhraseNote {
-    double start;
-    double length;
-    int16_t key;
-    double velocity;
+// One timed input of a render: a CLAP note, a MIDI 1.0 channel message or a system-exclusive
+// message, in seconds from the start.
+struct ScoreEvent {
+    enum Kind { NoteOn, NoteOff, Midi, Sysex };
+    double seconds = 0.0;
+    Kind kind = NoteOn;
+    int32_t noteId = -1;
+    int16_t key = 0;
+    double velocity = 0.0;
+    std::vector<uint8_t> bytes; // Midi: status and data bytes; Sysex: the whole message
 };
 
-// A short built-in phrase (a few seconds at 120 BPM): an arpeggio, then a held chord.
-[[nodiscard]] std::vector<PhraseNote> builtInPhrase();
-// Seconds until the last note ends.
-[[nodiscard]] double phraseLength(const std::vector<PhraseNote>& notes);
+// A short built-in phrase (a few seconds at 120 BPM) of CLAP notes: an arpeggio, then a held
+// chord. Sorted by time.
+[[nodiscard]] std::vector<ScoreEvent> builtInPhrase();
+// Reads a Standard MIDI File: channel messages and system-exclusive messages of every track,
+// in time order; meta events are skipped. False with `error` set when it cannot be read.
+bool readMidiFile(const std::string& path, std::vector<ScoreEvent>& score, std::string& error);
+// Seconds until the last event.
+[[nodiscard]] double scoreLength(const std::vector<ScoreEvent>& score);
 
 } // namespace zvhost

@@ -8,39 +8,39 @@
 namespace zvhost {
 namespace {
 
-struct TimedNote {
-    int64_t frame;
-    bool on;
-    int32_t noteId;
-    int16_t key;
-    double velocity;
-};
-
-std::vector<TimedNote> scheduleNotes(const std::vector<PhraseNote>& notes, double rate) {
-    std::vector<TimedNote> timed;
-    int32_t id = 0;
-    for (const PhraseNote& n : notes) {
-        const auto start = static_cast<int64_t>(std::llround(n.start * rate));
-        const auto end = static_cast<int64_t>(std::llround((n.start + n.length) * rate));
-        timed.push_back({start, true, id, n.key, n.velocity});
-        timed.push_back({std::max(end, start + 1), false, id, n.key, 0.0});
-        ++id;
+// Adds one score event to a block's input list at `time` frames into the block.
+void addEvent(clap::helpers::InputEvents& in, const ScoreEvent& e, uint32_t time) {
+    switch (e.kind) {
+    case ScoreEvent::NoteOn:
+    case ScoreEvent::NoteOff: {
+        clap_event_note_t n{};
+        const auto type = static_cast<uint16_t>(e.kind == ScoreEvent::NoteOn ? CLAP_EVENT_NOTE_ON
+                                                                             : CLAP_EVENT_NOTE_OFF);
+        n.header = {sizeof n, time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
+        n.note_id = e.noteId;
+        n.port_index = 0;
+        n.channel = 0;
+        n.key = e.key;
+        n.velocity = e.velocity;
+        in.add(n);
+        break;
     }
-    std::stable_sort(timed.begin(), timed.end(),
-                     [](const TimedNote& a, const TimedNote& b) { return a.frame < b.frame; });
-    return timed;
-}
-
-clap_event_note_t noteEvent(const TimedNote& n, uint32_t time) {
-    clap_event_note_t e{};
-    e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID,
-                static_cast<uint16_t>(n.on ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF), 0};
-    e.note_id = n.noteId;
-    e.port_index = 0;
-    e.channel = 0;
-    e.key = n.key;
-    e.velocity = n.velocity;
-    return e;
+    case ScoreEvent::Midi: {
+        clap_event_midi_t m{};
+        m.header = {sizeof m, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+        std::copy_n(e.bytes.begin(), std::min<size_t>(e.bytes.size(), 3), m.data);
+        in.add(m);
+        break;
+    }
+    case ScoreEvent::Sysex: {
+        clap_event_midi_sysex_t x{};
+        x.header = {sizeof x, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI_SYSEX, 0};
+        x.buffer = e.bytes.data(); // the score outlives the block
+        x.size = static_cast<uint32_t>(e.bytes.size());
+        in.add(x);
+        break;
+    }
+    }
 }
 
 clap_event_transport_t transportAt(int64_t frame, double rate) {
@@ -63,15 +63,14 @@ clap_event_transport_t transportAt(int64_t frame, double rate) {
 
 } // namespace
 
-bool renderPhrase(const clap_plugin_t* plugin, HeadlessHost& host, const RenderSettings& settings,
-                  const std::vector<PhraseNote>& notes, RenderResult& result, std::string& error) {
+bool renderScore(const clap_plugin_t* plugin, HeadlessHost& host, const RenderSettings& settings,
+                 const std::vector<ScoreEvent>& score, RenderResult& result, std::string& error) {
     const uint32_t block = std::max<uint32_t>(1, settings.blockSize);
     if (!plugin->activate(plugin, settings.sampleRate, 1, block)) {
         error = "the plug-in refused to activate";
         return false;
     }
     const auto total = static_cast<int64_t>(std::llround(settings.seconds * settings.sampleRate));
-    const std::vector<TimedNote> timed = scheduleNotes(notes, settings.sampleRate);
     std::vector<float> left(block), right(block);
     float* channels[2] = {left.data(), right.data()};
     clap::helpers::InputEvents in;
@@ -85,8 +84,13 @@ bool renderPhrase(const clap_plugin_t* plugin, HeadlessHost& host, const RenderS
         const auto frames = static_cast<uint32_t>(std::min<int64_t>(block, total - pos));
         in.clear();
         out.clear();
-        for (; next < timed.size() && timed[next].frame < pos + frames; ++next)
-            in.add(noteEvent(timed[next], static_cast<uint32_t>(timed[next].frame - pos)));
+        for (; next < score.size(); ++next) {
+            const auto frame =
+                static_cast<int64_t>(std::llround(score[next].seconds * settings.sampleRate));
+            if (frame >= pos + frames)
+                break;
+            addEvent(in, score[next], static_cast<uint32_t>(std::max<int64_t>(frame - pos, 0)));
+        }
         const clap_event_transport_t transport = transportAt(pos, settings.sampleRate);
         clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
         clap_process_t process{pos,     frames,  &transport,  nullptr,    &output,

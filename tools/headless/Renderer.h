@@ -21,10 +21,9 @@ struct RenderResult {
     float peak = 0.0f;              // largest absolute sample
 };
 
-// Activates the plug-in, plays `notes` block by block with sample-accurate note events and a
-// playing 120 BPM transport, then stops and deactivates. False with `error` when activation
-// fails.
-bool renderPhrase(const clap_plugin_t* plugin, HeadlessHost& host, const RenderSettings& settings,
-                  const std::vector<PhraseNote>& notes, RenderResult& result, std::string& error);
+// Activates the plug-in, plays `score` block by block with sample-accurate events and a playing
+// 120 BPM transport, then stops and deactivates. False with `error` when activation fails.
+bool renderScore(const clap_plugin_t* plugin, HeadlessHost& host, const RenderSettings& settings,
+                 const std::vector<ScoreEvent>& score, RenderResult& result, std::string& error);
 
 } // namespace zvhost

@@ -1,7 +1,8 @@
-// zv-host: loads a CLAP plug-in module, prints what it declares and renders a phrase to a WAV.
+// zv-host: loads a CLAP plug-in module, prints what it declares and renders a built-in phrase or
+// a Standard MIDI File to a WAV file.
 //
-//   zv-host PLUGIN.clap [--out FILE.wav] [--rate HZ] [--block FRAMES] [--seconds S]
-//           [--param ID=TEXT]... [--quiet]
+//   zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] [--block FRAMES]
+//           [--seconds S] [--param ID=TEXT]... [--quiet]
 //
 // --param sets a parameter by id from its display text ("440 Hz", "On", "50") through the
 // plug-in's own text parsing, before rendering.
@@ -26,6 +27,7 @@ namespace {
 struct Options {
     std::string pluginPath;
     std::string outPath = "zv-host.wav";
+    std::string midiPath;
     RenderSettings render;
     std::vector<std::pair<clap_id, std::string>> params;
     bool quiet = false;
@@ -33,8 +35,8 @@ struct Options {
 
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
-                 "%s\nusage: zv-host PLUGIN.clap [--out FILE.wav] [--rate HZ] [--block FRAMES] "
-                 "[--seconds S] [--param ID=TEXT]... [--quiet]\n",
+                 "%s\nusage: zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] "
+                 "[--block FRAMES] [--seconds S] [--param ID=TEXT]... [--quiet]\n",
                  why);
     std::exit(2);
 }
@@ -58,6 +60,8 @@ Options parseOptions(int argc, char** argv) {
         };
         if (a == "--out")
             o.outPath = value();
+        else if (a == "--midi")
+            o.midiPath = value();
         else if (a == "--rate")
             o.render.sampleRate = number(value(), "--rate");
         else if (a == "--block")
@@ -196,12 +200,19 @@ int run(const Options& options) {
         return 1;
     }
 
-    const std::vector<PhraseNote> notes = builtInPhrase();
+    std::vector<ScoreEvent> score;
+    if (options.midiPath.empty())
+        score = builtInPhrase();
+    else if (!readMidiFile(options.midiPath, score, error)) {
+        std::fprintf(stderr, "zv-host: %s\n", error.c_str());
+        plugin->destroy(plugin);
+        return 1;
+    }
     RenderSettings render = options.render;
     if (render.seconds <= 0.0)
-        render.seconds = phraseLength(notes) + 1.5;
+        render.seconds = scoreLength(score) + 1.5;
     RenderResult result;
-    const bool rendered = renderPhrase(plugin, host, render, notes, result, error);
+    const bool rendered = renderScore(plugin, host, render, score, result, error);
     if (rendered && ext.latency)
         std::printf("Latency   %u samples\n", ext.latency->get(plugin));
     plugin->destroy(plugin);
