@@ -512,6 +512,7 @@ std::string X11Window::clipboardText() {
                     event.xproperty.state != PropertyNewValue)
                     continue;
                 const std::string chunk = readSelectionProperty(transferProperty_, type);
+                if (type == None) continue; // a notice older than the property's current state
                 if (chunk.empty() || text.size() + chunk.size() > kMaxClipboardBytes) break;
                 text += chunk;
             }
