@@ -11,6 +11,10 @@
 
 namespace kit {
 
+namespace detail {
+struct DiscShape;
+}
+
 class Bitmap;
 class Image;
 class Path;
@@ -111,6 +115,8 @@ public:
     [[nodiscard]] Impl& impl() { return *impl_; }
 
 private:
+    /// Small radial shapes come from pre-rasterised masks; false when the shape is too large.
+    bool paintMaskedDisc(const detail::DiscShape& shape, float centreX, float centreY);
     void drawText(const Text& text, float x, float y, float width, float height, bool rotated);
 
     std::unique_ptr<Impl> impl_;
