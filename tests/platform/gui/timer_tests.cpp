@@ -1,4 +1,5 @@
 #include "platform/gui/graphics/clock.h"
+#include "platform/gui/ui/animation.h"
 #include "platform/gui/ui/event_timer.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,33 @@ TEST_F(TimerTest, CallbacksMayStopRestartOrDestroyTimers) {
     killer.stop();
     restarter.stop();
     EXPECT_EQ(msUntilNextTimer(), -1);
+}
+
+TEST_F(TimerTest, AnimationRunsOverItsDurationWithAnEasedValue) {
+    Animation animation(80);
+    EXPECT_FALSE(animation.isRunning());
+    animation.start(true);
+    clock.advanceMs(40);
+    animation.tick();
+    EXPECT_FLOAT_EQ(animation.progress(), 0.5f);
+    EXPECT_NEAR(animation.value(), 0.7071f, 1e-4f); // sin(pi/4): ahead of the progress
+    clock.advanceMs(100);
+    animation.tick();
+    EXPECT_FLOAT_EQ(animation.progress(), 1.0f);
+    EXPECT_FALSE(animation.isRunning());
+
+    animation.start(false);
+    clock.advanceMs(20);
+    animation.tick();
+    EXPECT_FLOAT_EQ(animation.progress(), 0.75f);
+    animation.stop();
+    EXPECT_FALSE(animation.isRunning());
+    EXPECT_EQ(animation.progress(), 0.0f);
+
+    animation.setDurationMs(0); // jumps to the end at the first tick
+    animation.start(true);
+    animation.tick();
+    EXPECT_EQ(animation.progress(), 1.0f);
 }
 
 } // namespace

@@ -107,6 +107,7 @@ TEST_F(WindowTest, ChildWindowInHostParentReceivesASyntheticClick) {
                &count);
     if (children) XFree(children);
     EXPECT_EQ(parentReturn, parent);
+    EXPECT_EQ(ApplicationWindow::screenBounds(), Bounds(0, 0, 1280, 1024));
     EXPECT_GE(window.connectionFd(), 0);
 
     sendButton(ButtonPress, 70, 80);
@@ -154,6 +155,7 @@ TEST_F(WindowTest, DisplayScaleComesFromXftDpiAndHostResizesFollow) {
                     reinterpret_cast<const unsigned char*>(resources.data()),
                     int(resources.size()));
     XSync(display, False);
+    EXPECT_EQ(ApplicationWindow::screenBounds(), Bounds(0, 0, 640, 512)); // 1280 x 1024 at 2x
     const bool attached = window.attachToParent(parent);
     XDeleteProperty(display, root, XA_RESOURCE_MANAGER);
     XSync(display, False);
