@@ -196,6 +196,9 @@ TEST_F(RoutingTest, FramesLeavingTheTreeLoseHoverCaptureAndFocus) {
     panel.setVisible(true);
     panel.requestKeyboardFocus();
     editor.handleMouseMove({25, 25});
+    editor.addChild(&panel); // raising is no leaving
+    EXPECT_EQ(editor.focusedFrame(), &panel);
+    EXPECT_EQ(editor.hoveredFrame(), &button);
     editor.removeChild(&panel);
     EXPECT_EQ(editor.focusedFrame(), nullptr);
     EXPECT_EQ(editor.hoveredFrame(), nullptr);
