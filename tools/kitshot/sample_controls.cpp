@@ -35,8 +35,20 @@ void Card::draw(kit::Canvas& canvas) {
                 18);
 }
 
+void HoverControl::mouseEnter(const kit::MouseEvent&) {
+    hovered_ = true;
+    setCursor(kit::MouseCursor::Pointing);
+    redraw();
+}
+
+void HoverControl::mouseExit(const kit::MouseEvent&) {
+    hovered_ = false;
+    setCursor(kit::MouseCursor::Arrow);
+    redraw();
+}
+
 ArcKnob::ArcKnob(std::string label, float value)
-    : Frame("knob"), label_(std::move(label)), value_(value) {}
+    : HoverControl("knob"), label_(std::move(label)), value_(value) {}
 
 void ArcKnob::setValue(float value) {
     value_ = std::clamp(value, 0.0f, 1.0f);
@@ -62,18 +74,6 @@ void ArcKnob::draw(kit::Canvas& canvas) {
     canvas.circle(centre.x - 2.5f, centre.y - 2.5f, 5);
     canvas.setColor(kText);
     canvas.text(label_, kit::Font(12, dpiScale()), kit::Justification::Center, 0, d, width(), 16);
-}
-
-void ArcKnob::mouseEnter(const kit::MouseEvent&) {
-    hovered_ = true;
-    setCursor(kit::MouseCursor::Pointing);
-    redraw();
-}
-
-void ArcKnob::mouseExit(const kit::MouseEvent&) {
-    hovered_ = false;
-    setCursor(kit::MouseCursor::Arrow);
-    redraw();
 }
 
 void ArcKnob::mouseDown(const kit::MouseEvent& event) {
@@ -105,7 +105,7 @@ bool ArcKnob::mouseWheel(const kit::MouseEvent& event) {
 }
 
 PushButton::PushButton(std::string label, bool toggle)
-    : Frame("button"), label_(std::move(label)), toggle_(toggle) {}
+    : HoverControl("button"), label_(std::move(label)), toggle_(toggle) {}
 
 void PushButton::draw(kit::Canvas& canvas) {
     const bool lit = on_ || pressed_;
@@ -118,18 +118,6 @@ void PushButton::draw(kit::Canvas& canvas) {
     canvas.setColor(lit ? 0xffffffffu : kText);
     canvas.text(label_, kit::Font(12, dpiScale()), kit::Justification::Center, 0, 0, width(),
                 height());
-}
-
-void PushButton::mouseEnter(const kit::MouseEvent&) {
-    hovered_ = true;
-    setCursor(kit::MouseCursor::Pointing);
-    redraw();
-}
-
-void PushButton::mouseExit(const kit::MouseEvent&) {
-    hovered_ = false;
-    setCursor(kit::MouseCursor::Arrow);
-    redraw();
 }
 
 void PushButton::mouseDown(const kit::MouseEvent& event) {

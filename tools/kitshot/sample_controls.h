@@ -21,14 +21,23 @@ private:
     std::string title_;
 };
 
+/// A control that shows the pointing hand and redraws when the pointer enters or leaves it.
+class HoverControl : public kit::Frame {
+public:
+    using Frame::Frame;
+    void mouseEnter(const kit::MouseEvent& event) override;
+    void mouseExit(const kit::MouseEvent& event) override;
+
+protected:
+    bool hovered_ = false;
+};
+
 /// A rotary control: track arc, value arc, pointer dot and label; drag, wheel, double click.
-class ArcKnob : public kit::Frame {
+class ArcKnob : public HoverControl {
 public:
     ArcKnob(std::string label, float value);
     [[nodiscard]] float value() const { return value_; }
     void draw(kit::Canvas& canvas) override;
-    void mouseEnter(const kit::MouseEvent& event) override;
-    void mouseExit(const kit::MouseEvent& event) override;
     void mouseDown(const kit::MouseEvent& event) override;
     void mouseUp(const kit::MouseEvent& event) override;
     void mouseDrag(const kit::MouseEvent& event) override;
@@ -40,19 +49,16 @@ private:
     std::string label_;
     float value_;
     float lastY_ = 0;
-    bool hovered_ = false;
     bool dragging_ = false;
 };
 
 /// A push button, or a toggle that stays lit; clicks call onClick.
-class PushButton : public kit::Frame {
+class PushButton : public HoverControl {
 public:
     PushButton(std::string label, bool toggle);
     std::function<void()> onClick;
     [[nodiscard]] bool isOn() const { return on_; }
     void draw(kit::Canvas& canvas) override;
-    void mouseEnter(const kit::MouseEvent& event) override;
-    void mouseExit(const kit::MouseEvent& event) override;
     void mouseDown(const kit::MouseEvent& event) override;
     void mouseUp(const kit::MouseEvent& event) override;
 
@@ -60,7 +66,6 @@ private:
     std::string label_;
     bool toggle_;
     bool on_ = false;
-    bool hovered_ = false;
     bool pressed_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/gui/graphics/detail/cairo_paths.h"
 #include "platform/gui/graphics/detail/canvas_impl.h"
+#include "platform/gui/graphics/detail/disc_masks.h"
 #include "platform/gui/graphics/detail/font_face.h"
 #include "platform/gui/graphics/detail/shadow_mask.h"
 #include "platform/gui/graphics/path.h"
@@ -224,9 +225,22 @@ void Canvas::roundedRectBorder(float x, float y, float width, float height, floa
 
 void Canvas::circle(float x, float y, float diameter) {
     if (diameter <= 0) return;
+    const float r = diameter / 2;
+    if (paintMaskedDisc({diameter, 0, 0}, x + r, y + r)) return;
     cairo_new_path(impl_->cr.get());
-    circlePath(impl_->cr.get(), x + diameter / 2, y + diameter / 2, diameter / 2);
+    circlePath(impl_->cr.get(), x + r, y + r, r);
     impl_->fillPath();
+}
+
+bool Canvas::paintMaskedDisc(const detail::DiscShape& shape, float centreX, float centreY) {
+    Impl& s = *impl_;
+    const detail::DiscShape device{shape.diameter * s.dpi, shape.innerDiameter * s.dpi,
+                                   shape.fade * s.dpi};
+    if (device.diameter > detail::kMaxMaskedDiameter) return false;
+    s.applyPaint();
+    const Point centre = s.toDevice({centreX, centreY});
+    detail::paintDisc(s.cr.get(), device, centre.x, centre.y);
+    return true;
 }
 
 void Canvas::fadeCircle(float x, float y, float diameter, float fadeWidth) {
@@ -234,7 +248,9 @@ void Canvas::fadeCircle(float x, float y, float diameter, float fadeWidth) {
     const double r = diameter / 2.0;
     const double cx = x + r;
     const double cy = y + r;
-    const double solid = std::clamp(1.0 - double(fadeWidth) / r, 0.0, 1.0);
+    const float fade = std::clamp(fadeWidth, 0.0f, float(r));
+    if (paintMaskedDisc({diameter, 0, fade}, float(cx), float(cy))) return;
+    const double solid = 1.0 - double(fade) / r;
     detail::PatternPtr pattern(cairo_pattern_create_radial(cx, cy, 0, cx, cy, r));
     const Color& c = impl_->color;
     const float hdr = c.hdr();
@@ -257,8 +273,9 @@ void Canvas::ring(float x, float y, float diameter, float thickness) {
         circle(x, y, diameter);
         return;
     }
-    cairo_t* cr = impl_->cr.get();
     const float r = diameter / 2;
+    if (paintMaskedDisc({diameter, diameter - 2 * thickness, 0}, x + r, y + r)) return;
+    cairo_t* cr = impl_->cr.get();
     cairo_new_path(cr);
     circlePath(cr, x + r, y + r, r);
     circlePath(cr, x + r, y + r, r - thickness);

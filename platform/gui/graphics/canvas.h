@@ -11,6 +11,10 @@
 
 namespace kit {
 
+namespace detail {
+struct DiscShape;
+}
+
 class Bitmap;
 class Image;
 class Path;
@@ -99,9 +103,10 @@ public:
     /// justification in the box as seen after the turn (its left is the box's bottom).
     void rotatedText(const Text& text, float x, float y, float width, float height);
 
-    /// SVG picture fitted into the box (see Svg).
+    /// SVG picture fitted into the box (see Svg); untinted parts fade with the current colour's
+    /// alpha.
     void svg(Svg& svg, float x, float y, float width, float height);
-    /// Image stretched over the box.
+    /// Image stretched over the box, faded by the current colour's alpha.
     void image(const Image& image, float x, float y, float width, float height);
     /// Shader quad over the box, multiplied by the current colour (see Shader).
     void shader(Shader& shader, float x, float y, float width, float height);
@@ -111,6 +116,8 @@ public:
     [[nodiscard]] Impl& impl() { return *impl_; }
 
 private:
+    /// Small radial shapes come from pre-rasterised masks; false when the shape is too large.
+    bool paintMaskedDisc(const detail::DiscShape& shape, float centreX, float centreY);
     void drawText(const Text& text, float x, float y, float width, float height, bool rotated);
 
     std::unique_ptr<Impl> impl_;

@@ -19,11 +19,11 @@ struct LineSpan {
     int end = 0;
 };
 
-/// A font face from TrueType or OpenType bytes at a size in logical units per em, for a display
-/// density `dpiScale` (device pixels per logical unit). It is a cheap value: faces are opened
-/// once per process and shared. Glyphs are rasterised at size x dpiScale device pixels, so text
-/// stays sharp at any density, while every measurement below is in logical units and does not
-/// depend on the density.
+/// A font face from TrueType or OpenType bytes at a size in logical units per em, made for a
+/// display density `dpiScale` (device pixels per logical unit). It is a cheap value: faces are
+/// opened once per process and shared. The canvas rasterises glyphs at size x its own density
+/// in device pixels, so text stays sharp at any density, while every measurement below is in
+/// logical units and does not depend on the density.
 class Font {
 public:
     /// The kit's default face (the embedded regular weight).

@@ -34,6 +34,12 @@ FrameHost* Frame::host() const {
 
 void Frame::addChild(Frame* child, bool visible) {
     if (!child || child == this) return;
+    if (child->parent_ == this) { // raised: it keeps its focus and hover
+        placeAmongSiblings(*child);
+        child->setVisible(visible);
+        child->redraw();
+        return;
+    }
     if (child->parent_) child->parent_->removeChild(child);
     const bool visibilityChanges = child->visible_ != visible;
     child->visible_ = visible;

@@ -64,7 +64,8 @@ public:
 
     // ---- Tree ----
     /// Adds `child` at the top of its siblings (below those kept on top), visible or hidden;
-    /// a child of another frame moves here. The child takes this frame's dpi scale.
+    /// a child of another frame moves here, a child of this one is raised. The child takes this
+    /// frame's dpi scale.
     void addChild(Frame* child, bool visible = true);
     void removeChild(Frame* child);
     void removeAllChildren();

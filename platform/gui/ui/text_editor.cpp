@@ -23,6 +23,12 @@ bool isWordCharacter(char32_t c) {
            c == '_';
 }
 
+// Last caret position that still shows on `line`.
+int lineCaretEnd(const std::vector<LineSpan>& lines, int line, int textSize) {
+    if (line + 1 >= int(lines.size())) return textSize;
+    return std::max(lines[std::size_t(line)].end, lines[std::size_t(line + 1)].begin - 1);
+}
+
 } // namespace
 
 TextEditor::TextEditor(std::string name) : Frame(std::move(name)) {
@@ -112,12 +118,6 @@ int TextEditor::lineOf(const Layout& l, int index) const {
     while (line + 1 < int(l.lines.size()) && l.lines[std::size_t(line + 1)].begin <= index)
         ++line;
     return line;
-}
-
-// Last caret position that still shows on `line`.
-static int lineCaretEnd(const std::vector<LineSpan>& lines, int line, int textSize) {
-    if (line + 1 >= int(lines.size())) return textSize;
-    return std::max(lines[std::size_t(line)].end, lines[std::size_t(line + 1)].begin - 1);
 }
 
 float TextEditor::lineLeft(const Layout& l, int line) const {

@@ -24,7 +24,8 @@ public:
 
     explicit TextEditor(std::string name = {});
 
-    /// Replaces the text (no onTextChange); the caret goes to the end.
+    /// Replaces the text (no onTextChange, no length limit; line breaks become spaces in a
+    /// single-line field); the caret goes to the end.
     void setText(std::string_view utf8);
     [[nodiscard]] std::string text() const;
     [[nodiscard]] const std::u32string& characters() const { return text_; }

@@ -105,6 +105,17 @@ void ApplicationWindow::timerTick() {
     if (native_) native_->flush();
 }
 
+Bounds ApplicationWindow::screenBounds() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return {};
+    const int screen = DefaultScreen(display);
+    const float scale = detail::displayScaleOf(display);
+    const Bounds bounds{0, 0, float(DisplayWidth(display, screen)) / scale,
+                        float(DisplayHeight(display, screen)) / scale};
+    XCloseDisplay(display);
+    return bounds;
+}
+
 float ApplicationWindow::displayScale() const {
     return native_ ? native_->scale() : dpiScale();
 }

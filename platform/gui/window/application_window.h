@@ -64,6 +64,10 @@ public:
     /// Runs the kit timers that are due (redraw pacing among them) and sends the drawing.
     void timerTick();
 
+    /// The default screen in logical pixels (its pixels over its display scale), for choosing a
+    /// first window size; empty without a display.
+    [[nodiscard]] static Bounds screenBounds();
+
     // ---- Native size ----
     /// Native pixels per logical pixel, from the X resource Xft.dpi (96 dpi is 1).
     [[nodiscard]] float displayScale() const;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace kit::detail {
 namespace {
@@ -25,7 +26,17 @@ constexpr float kBaseDpi = 96.0f;
 constexpr std::int64_t kClipboardTimeoutMs = 500;
 constexpr std::size_t kMaxClipboardBytes = 16u << 20;
 
-// Xft.dpi from the server's resource database; 96 dpi (scale 1) when unset or unreadable.
+bool isStandardTrueColor(const Visual* visual, int depth) {
+    return visual && visual->c_class == TrueColor && depth >= 24 && visual->red_mask == 0xff0000 &&
+           visual->green_mask == 0x00ff00 && visual->blue_mask == 0x0000ff;
+}
+
+unsigned long pixelOf(const Color& color) {
+    return premultiplied(color.withAlpha(1)) & 0xffffffu;
+}
+
+} // namespace
+
 float displayScaleOf(Display* display) {
     static const bool initialized = (XrmInitialize(), true);
     (void)initialized;
@@ -42,17 +53,6 @@ float displayScaleOf(Display* display) {
     if (database) XrmDestroyDatabase(database);
     return scale;
 }
-
-bool isStandardTrueColor(const Visual* visual, int depth) {
-    return visual && visual->c_class == TrueColor && depth >= 24 && visual->red_mask == 0xff0000 &&
-           visual->green_mask == 0x00ff00 && visual->blue_mask == 0x0000ff;
-}
-
-unsigned long pixelOf(const Color& color) {
-    return premultiplied(color.withAlpha(1)) & 0xffffffu;
-}
-
-} // namespace
 
 X11Window::X11Window(ApplicationWindow& owner, Display* display)
     : owner_(owner), display_(display), scale_(displayScaleOf(display)) {
@@ -366,28 +366,13 @@ void X11Window::putRect(int x, int y, int width, int height) {
 // ---- Cursor and pointer ----
 
 Cursor X11Window::cursorFor(MouseCursor cursor) {
+    // Font cursor shapes by MouseCursor value (0 is unused).
+    static constexpr unsigned kShapes[] = {XC_left_ptr, XC_left_ptr, XC_xterm,
+                                           XC_fleur,    XC_hand2,    XC_bottom_right_corner};
+    static_assert(std::size(kShapes) == std::tuple_size_v<decltype(cursors_)>);
     const auto index = std::size_t(cursor);
     if (index >= cursors_.size()) return 0;
-    if (!cursors_[index]) {
-        unsigned shape = XC_left_ptr;
-        switch (cursor) {
-        case MouseCursor::IBeam:
-            shape = XC_xterm;
-            break;
-        case MouseCursor::Grabbing:
-            shape = XC_fleur;
-            break;
-        case MouseCursor::Pointing:
-            shape = XC_hand2;
-            break;
-        case MouseCursor::Resize:
-            shape = XC_bottom_right_corner;
-            break;
-        case MouseCursor::Arrow:
-            break;
-        }
-        cursors_[index] = XCreateFontCursor(display_, shape);
-    }
+    if (!cursors_[index]) cursors_[index] = XCreateFontCursor(display_, kShapes[index]);
     return cursors_[index];
 }
 
@@ -512,6 +497,7 @@ std::string X11Window::clipboardText() {
                     event.xproperty.state != PropertyNewValue)
                     continue;
                 const std::string chunk = readSelectionProperty(transferProperty_, type);
+                if (type == None) continue; // a notice older than the property's current state
                 if (chunk.empty() || text.size() + chunk.size() > kMaxClipboardBytes) break;
                 text += chunk;
             }

@@ -19,6 +19,9 @@ class ApplicationWindow;
 
 namespace kit::detail {
 
+/// Native pixels per logical pixel on `display`: its Xft.dpi resource over 96 dpi, 1 when unset.
+[[nodiscard]] float displayScaleOf(Display* display);
+
 /// One X connection and one window showing an ApplicationWindow's frame tree.
 class X11Window final : public WindowPort {
 public:

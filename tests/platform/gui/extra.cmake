@@ -1,0 +1,21 @@
+# The sample page's test uses kitshot's sample frames.
+target_link_libraries(zv_tests_platform_gui PRIVATE zv_kitshot_sample)
+
+# Window tests need an X server: each run starts a private Xvfb through run_under_xvfb.sh, and
+# is reported as skipped only where Xvfb is not installed.
+pkg_check_modules(ZV_TEST_X11 REQUIRED IMPORTED_TARGET x11)
+set(xvfb ${CMAKE_CURRENT_LIST_DIR}/window/run_under_xvfb.sh)
+
+add_executable(zv_tests_platform_gui_window ${CMAKE_CURRENT_LIST_DIR}/window/window_tests.cpp)
+target_link_libraries(zv_tests_platform_gui_window PRIVATE zv_kit zv_test_support
+                      PkgConfig::ZV_TEST_X11 Threads::Threads GTest::gtest_main)
+add_test(NAME platform_gui_window COMMAND ${xvfb} $<TARGET_FILE:zv_tests_platform_gui_window>)
+
+add_test(NAME kitshot_window_capture
+         COMMAND ${xvfb} $<TARGET_FILE:kitshot> --window --capture kitshot_window.png
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+add_test(NAME kitshot_headless COMMAND kitshot --scale 2 kitshot_headless.png
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+
+set_tests_properties(platform_gui_window kitshot_window_capture PROPERTIES SKIP_RETURN_CODE 77
+                     TIMEOUT 120)

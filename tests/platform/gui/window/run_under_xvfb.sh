@@ -1,0 +1,32 @@
+#!/bin/sh
+# Runs a program on a private Xvfb server, so window tests need no display of their own. The
+# server picks a free display number itself (-displayfd), so parallel runs never collide, and
+# does not reset when the last client leaves (-noreset), so test after test can connect.
+# Exits 77 (reported by CTest as skipped) when Xvfb is not installed.
+if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "Xvfb is not installed (Debian package xvfb): window test skipped" >&2
+    exit 77
+fi
+dir=$(mktemp -d) || exit 1
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
+server=$!
+# The number arrives once the server accepts connections.
+tries=0
+while [ ! -s "$dir/display" ] && kill -0 "$server" 2>/dev/null && [ "$tries" -lt 100 ]; do
+    sleep 0.1
+    tries=$((tries + 1))
+done
+display=$(head -n 1 "$dir/display")
+if [ -z "$display" ]; then
+    echo "Xvfb did not start:" >&2
+    cat "$dir/log" >&2
+    kill "$server" 2>/dev/null
+    rm -rf "$dir"
+    exit 1
+fi
+DISPLAY=":$display" "$@"
+status=$?
+kill "$server" 2>/dev/null
+wait "$server" 2>/dev/null
+rm -rf "$dir"
+exit "$status"

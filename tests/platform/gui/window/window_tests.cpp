@@ -1,0 +1,288 @@
+// X11 window tests; run on a private Xvfb server (run_under_xvfb.sh).
+#include "platform/gui/graphics/clock.h"
+#include "platform/gui/window/application_window.h"
+#include "tests/platform/gui/recording_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace kit {
+namespace {
+
+using test::EventLog;
+using test::RecordingFrame;
+
+// The test's own connection plays the host: it owns the parent window and sends events.
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "no X display";
+        root = DefaultRootWindow(display);
+        parent = XCreateSimpleWindow(display, root, 0, 0, 400, 300, 0, 0, 0x102030);
+        XMapWindow(display, parent);
+        XSync(display, False);
+        window.setBounds(0, 0, 300, 200);
+        window.addChild(&button);
+        button.setAcceptsKeystrokes(true);
+    }
+    void TearDown() override {
+        window.close();
+        if (display) {
+            XDestroyWindow(display, parent);
+            XCloseDisplay(display);
+        }
+    }
+
+    // Pumps the kit window until `done` or two seconds have passed.
+    bool pumpUntil(const std::function<bool()>& done) {
+        const std::int64_t deadline = steadyMs() + 2000;
+        while (steadyMs() < deadline) {
+            window.processPendingEvents();
+            window.timerTick();
+            if (done()) return true;
+            XSync(display, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    bool waitUntilViewable() {
+        return pumpUntil([&] {
+            XWindowAttributes attributes{};
+            return XGetWindowAttributes(display, Window(window.nativeHandle()), &attributes) &&
+                   attributes.map_state == IsViewable;
+        });
+    }
+    bool logged(const std::string& entry) const {
+        return std::find(log.begin(), log.end(), entry) != log.end();
+    }
+    void sendButton(int type, int x, int y) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = Window(window.nativeHandle());
+        event.xbutton.root = root;
+        event.xbutton.x = x;
+        event.xbutton.y = y;
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, event.xbutton.window, True,
+                   type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+        XFlush(display);
+    }
+    std::uint32_t serverPixel(int x, int y) {
+        XImage* image =
+            XGetImage(display, Window(window.nativeHandle()), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return 0;
+        const auto pixel = std::uint32_t(XGetPixel(image, 0, 0)) & 0xffffffu;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    Display* display = nullptr;
+    Window root = 0;
+    Window parent = 0;
+    EventLog log;
+    ApplicationWindow window{"plugin"};
+    RecordingFrame button{"button", log, {50, 50, 100, 60}};
+};
+
+TEST_F(WindowTest, ChildWindowInHostParentReceivesASyntheticClick) {
+    ASSERT_TRUE(window.attachToParent(parent));
+    ASSERT_TRUE(waitUntilViewable());
+    Window rootReturn = 0, parentReturn = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, Window(window.nativeHandle()), &rootReturn, &parentReturn, &children,
+               &count);
+    if (children) XFree(children);
+    EXPECT_EQ(parentReturn, parent);
+    EXPECT_EQ(ApplicationWindow::screenBounds(), Bounds(0, 0, 1280, 1024));
+    EXPECT_GE(window.connectionFd(), 0);
+
+    sendButton(ButtonPress, 70, 80);
+    sendButton(ButtonRelease, 72, 81);
+    ASSERT_TRUE(pumpUntil([&] { return logged("button up"); }));
+    EXPECT_TRUE(logged("button down"));
+    EXPECT_EQ(button.lastMouse.position, Point(22, 31));
+    EXPECT_TRUE(button.hasKeyboardFocus());
+}
+
+TEST_F(WindowTest, DrawingReachesTheServerPacedByTheFrameTimer) {
+    ASSERT_TRUE(window.attachToParent(parent));
+    ASSERT_TRUE(waitUntilViewable());
+    ASSERT_TRUE(pumpUntil([&] { return serverPixel(100, 80) == 0xffffff; }));
+    EXPECT_EQ(serverPixel(10, 10), 0x202020u); // the window's background colour
+    button.setVisible(false);
+    EXPECT_TRUE(pumpUntil([&] { return serverPixel(100, 80) == 0x202020; }));
+}
+
+TEST_F(WindowTest, KeysAndTextReachTheFocusedFrame) {
+    ASSERT_TRUE(window.attachToParent(parent));
+    ASSERT_TRUE(waitUntilViewable());
+    button.requestKeyboardFocus();
+    XEvent event{};
+    event.xkey.type = KeyPress;
+    event.xkey.display = display;
+    event.xkey.window = Window(window.nativeHandle());
+    event.xkey.root = root;
+    event.xkey.keycode = XKeysymToKeycode(display, XK_a);
+    event.xkey.state = ShiftMask;
+    event.xkey.same_screen = True;
+    XSendEvent(display, event.xkey.window, True, KeyPressMask, &event);
+    event.xkey.type = KeyRelease;
+    XSendEvent(display, event.xkey.window, True, KeyReleaseMask, &event);
+    XFlush(display);
+    ASSERT_TRUE(pumpUntil([&] { return logged("button keyup"); }));
+    EXPECT_TRUE(logged("button text A")); // typed with Shift
+    EXPECT_EQ(button.lastKey.key, 'a');   // the unshifted key
+    EXPECT_TRUE(button.lastKey.isShiftDown());
+}
+
+TEST_F(WindowTest, DisplayScaleComesFromXftDpiAndHostResizesFollow) {
+    const std::string resources = "Xft.dpi:\t192\n";
+    XChangeProperty(display, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()),
+                    int(resources.size()));
+    XSync(display, False);
+    EXPECT_EQ(ApplicationWindow::screenBounds(), Bounds(0, 0, 640, 512)); // 1280 x 1024 at 2x
+    const bool attached = window.attachToParent(parent);
+    XDeleteProperty(display, root, XA_RESOURCE_MANAGER);
+    XSync(display, False);
+    ASSERT_TRUE(attached);
+    EXPECT_FLOAT_EQ(window.displayScale(), 2.0f);
+    EXPECT_EQ(window.nativeWidth(), 600);
+    EXPECT_EQ(window.nativeHeight(), 400);
+    EXPECT_FLOAT_EQ(button.dpiScale(), 2.0f);
+
+    log.clear();
+    window.setNativeSize(500, 300);
+    EXPECT_FLOAT_EQ(window.width(), 250);
+    EXPECT_FLOAT_EQ(window.height(), 150);
+    ASSERT_TRUE(pumpUntil([&] {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, Window(window.nativeHandle()), &attributes);
+        return attributes.width == 500 && attributes.height == 300;
+    }));
+    ASSERT_TRUE(waitUntilViewable());
+    EXPECT_TRUE(pumpUntil([&] { return serverPixel(200, 160) == 0xffffff; })); // drawn at 2x
+}
+
+TEST_F(WindowTest, ClosingTheTopLevelWindowEndsTheEventLoop) {
+    window.setTitle("Kit window test");
+    ASSERT_TRUE(window.show());
+    ASSERT_TRUE(waitUntilViewable());
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(window.nativeHandle());
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XFlush(display);
+    window.runEventLoop(); // returns once the close request arrives
+    EXPECT_FALSE(window.isOpen());
+    EXPECT_EQ(window.connectionFd(), -1);
+}
+
+// Waits up to two seconds for the next event; false when none came.
+bool nextEvent(Display* display, XEvent& event) {
+    const std::int64_t deadline = steadyMs() + 2000;
+    while (!XPending(display)) {
+        if (steadyMs() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    XNextEvent(display, &event);
+    return true;
+}
+
+// The test's connection owns CLIPBOARD on a thread and serves it, in one piece or in INCR
+// chunks, while the kit window asks for it.
+void serveClipboard(const std::string& text, std::size_t chunk, std::atomic<bool>& ready) {
+    Display* display = XOpenDisplay(nullptr);
+    const Window owner =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom incr = XInternAtom(display, "INCR", False);
+    XSetSelectionOwner(display, clipboard, owner, CurrentTime);
+    XSync(display, False);
+    ready = true;
+    XEvent event;
+    if (!nextEvent(display, event) || event.type != SelectionRequest) { // the kit's request
+        XCloseDisplay(display);
+        return;
+    }
+    const XSelectionRequestEvent request = event.xselectionrequest;
+    XSelectionEvent reply{SelectionNotify,
+                          0,
+                          True,
+                          display,
+                          request.requestor,
+                          request.selection,
+                          request.target,
+                          request.property,
+                          request.time};
+    if (text.size() <= chunk) {
+        XChangeProperty(display, request.requestor, request.property, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+        XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+    } else {
+        XSelectInput(display, request.requestor, PropertyChangeMask);
+        const long size = long(text.size());
+        XChangeProperty(display, request.requestor, request.property, incr, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&size), 1);
+        XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
+        for (std::size_t sent = 0;;) {
+            // Each chunk goes once the requestor deleted the previous one; an empty one ends.
+            do {
+                if (!nextEvent(display, event)) {
+                    XCloseDisplay(display);
+                    return;
+                }
+            } while (!(event.type == PropertyNotify && event.xproperty.state == PropertyDelete));
+            const std::size_t n = std::min(chunk, text.size() - sent);
+            XChangeProperty(display, request.requestor, request.property, utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(text.data() + sent), int(n));
+            XFlush(display);
+            sent += n;
+            if (n == 0) break;
+        }
+    }
+    XSync(display, False);
+    XDestroyWindow(display, owner);
+    XCloseDisplay(display);
+}
+
+TEST_F(WindowTest, ClipboardIsReadFromOtherClientsWholeOrInChunks) {
+    ASSERT_TRUE(window.attachToParent(parent));
+    ASSERT_TRUE(waitUntilViewable());
+    std::string large(50'000, 'x');
+    large += " end \u00e9";
+    for (const auto& [text, chunk] :
+         {std::pair<std::string, std::size_t>{"small \u00e9", 1 << 20}, {large, 4096}}) {
+        std::atomic<bool> ready = false;
+        std::thread owner(serveClipboard, text, chunk, std::ref(ready));
+        while (!ready)
+            std::this_thread::yield();
+        const std::string received = button.clipboardText();
+        EXPECT_EQ(received.size(), text.size());
+        EXPECT_TRUE(received == text);
+        owner.join();
+    }
+    button.setClipboardText("from the kit");
+    EXPECT_EQ(button.clipboardText(), "from the kit"); // owned: answered at once
+}
+
+} // namespace
+} // namespace kit
