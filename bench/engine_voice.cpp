@@ -42,7 +42,6 @@ void heavyPatch(VoiceParams& p) {
         p.opRatio[i] = 1.0 + i;
     }
     p.xmod = 0.4f;
-    p.regen = 0.3f;
     p.fold = 0.5f;
     p.spread = 1.0f;
     p.subLevel = 0.5f;

@@ -1,11 +1,16 @@
-// Cost of the delay and reverb processors per stereo frame at 48 kHz, run in the effect chain's
-// 16-frame sub-blocks. Read "per_frame".
+// Cost of each effect processor alone at 48 kHz, in the effect chain's 16-frame sub-blocks, with
+// the rig's default settings switched on. Reported as time per stereo frame ("per_frame").
 
+#include "engine/ovsp/ovsp_Grindel.h"
 #include "engine/ovsp/ovsp_Halvane.h"
+#include "engine/ovsp/ovsp_Meshtide.h"
 #include "engine/ovsp/ovsp_Murkline.h"
+#include "engine/ovsp/ovsp_Swirlane.h"
+#include "engine/ovsp/ovsp_multiband_pressa_stereo.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -13,35 +18,108 @@ namespace {
 
 constexpr float kRate = 48000.0f;
 constexpr int kSubBlock = 16;
-constexpr int kFrames = 4800;
+constexpr int kFrames = 4800; // 100 ms of input, looped
 
-struct StereoBuffer {
-    StereoBuffer() : left(kFrames), right(kFrames) {
+struct StereoInput {
+    StereoInput() : left(kFrames), right(kFrames) {
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
-        for (int i = 0; i < kFrames; ++i)
-            left[i] = dist(rng), right[i] = dist(rng);
+        for (int i = 0; i < kFrames; ++i) {
+            left[i] = dist(rng);
+            right[i] = dist(rng);
+        }
     }
     std::vector<float> left, right;
 };
 
-template <class Processor> void runStereo(benchmark::State& state, Processor& processor) {
-    StereoBuffer input;
-    std::vector<float> left(kFrames), right(kFrames);
+// Runs `process(left, right, frames)` over the looped input in sub-blocks and reports the time
+// per stereo frame.
+template <typename Process> void runFrames(benchmark::State& state, Process&& process) {
+    static const StereoInput input;
+    std::array<float, kSubBlock> l{}, r{};
+    int position = 0;
     for (auto _ : state) {
-        left = input.left;
-        right = input.right;
-        for (int i = 0; i < kFrames; i += kSubBlock)
-            processor.processStereo(&left[i], &right[i], &left[i], &right[i], kSubBlock);
-        benchmark::DoNotOptimize(left.data());
-        benchmark::DoNotOptimize(right.data());
+        std::copy_n(input.left.begin() + position, kSubBlock, l.begin());
+        std::copy_n(input.right.begin() + position, kSubBlock, r.begin());
+        process(l.data(), r.data(), kSubBlock);
+        benchmark::DoNotOptimize(l.data());
+        benchmark::DoNotOptimize(r.data());
+        position = (position + kSubBlock) % kFrames;
     }
-    state.SetItemsProcessed(state.iterations() * kFrames);
-    // Seconds per stereo frame, shown with an SI prefix ("35.8n" is 35.8 ns).
-    state.counters["per_frame"] = benchmark::Counter(static_cast<double>(kFrames),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+    state.counters["per_frame"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kSubBlock,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_Pressa(benchmark::State& state) {
+    ovsp_multiband_pressa_stereo fx;
+    fx.setSampleRate(kRate);
+    fx.setDepth(0.5f);
+    fx.setTime(0.5f);
+    runFrames(state, [&](float* l, float* r, int frames) {
+        for (int i = 0; i < frames; ++i)
+            fx.processFrame(l[i], r[i]);
+    });
+}
+BENCHMARK(BM_Pressa);
+
+// Argument: the algorithm, knobs at 50 %.
+void BM_Grindel(benchmark::State& state) {
+    ovsp_Grindel left, right;
+    for (ovsp_Grindel* fx : {&left, &right}) {
+        fx->setSampleRate(kRate);
+        fx->setParameter(6, 1.0f);
+        fx->setParameter(0, static_cast<float>(state.range(0)));
+        for (int knob = 1; knob <= 3; ++knob)
+            fx->setParameter(knob, 0.5f);
+    }
+    state.SetLabel(ovsp_Grindel::modeName(static_cast<int>(state.range(0))));
+    runFrames(state, [&](float* l, float* r, int frames) {
+        ovsp_Grindel::processPair(left, right, l, r, l, r, frames);
+    });
+}
+BENCHMARK(BM_Grindel)->DenseRange(0, ovsp_Grindel::kAlgorithmCount - 1);
+
+// Argument: the mode.
+void BM_Meshtide(benchmark::State& state) {
+    ovsp_Meshtide fx;
+    fx.setSampleRate(kRate);
+    for (const int index : {11, 17, 23})
+        fx.setParameter(index, 1.0f);
+    fx.setParameter(0, static_cast<float>(state.range(0)));
+    fx.setParameter(7, 0.5f);
+    state.SetLabel(ovsp_Meshtide::modeName(static_cast<int>(state.range(0))));
+    runFrames(state, [&](float* l, float* r, int frames) { fx.processStereo(l, r, l, r, frames); });
+}
+BENCHMARK(BM_Meshtide)->DenseRange(0, 3);
+
+// The rig's defaults: both sections on, A with 12 stages, B with its own input.
+void BM_Swirlane(benchmark::State& state) {
+    ovsp_Swirlane fx;
+    fx.setSampleRate(kRate);
+    fx.setParameter(17, 0.0f);
+    fx.setParameter(1, 1.0f);
+    fx.setParameter(9, 1.0f);
+    const std::array<std::pair<int, float>, 15> defaults = {{{0, 1.63f},
+                                                             {2, 1.0f},
+                                                             {3, 2.65f},
+                                                             {4, 1.0f},
+                                                             {5, 1.0f},
+                                                             {6, 1.0f},
+                                                             {7, 10.0f},
+                                                             {8, 7.08f},
+                                                             {10, 1.0f},
+                                                             {11, 0.0f},
+                                                             {12, 2.0f},
+                                                             {13, 8.34f},
+                                                             {14, 7.64f},
+                                                             {15, 1.0f},
+                                                             {16, 1.0f}}};
+    for (const auto& [index, value] : defaults)
+        fx.setParameter(index, value);
+    runFrames(state, [&](float* l, float* r, int frames) { fx.processStereo(l, r, l, r, frames); });
+}
+BENCHMARK(BM_Swirlane);
 
 void BM_Murkline(benchmark::State& state) {
     ovsp_Murkline delay;
@@ -55,17 +133,20 @@ void BM_Murkline(benchmark::State& state) {
                                 {ovsp_Murkline::kLfoRateHz, 0.5f},
                                 {ovsp_Murkline::kLfoDepth, 0.2f}})
         delay.setParameter(index, value);
-    runStereo(state, delay);
+    runFrames(state,
+              [&](float* l, float* r, int frames) { delay.processStereo(l, r, l, r, frames); });
 }
 BENCHMARK(BM_Murkline);
 
+// Argument: the algorithm (plate, ambience, hall).
 void BM_Halvane(benchmark::State& state) {
     ovsp_Halvane reverb;
     reverb.setSampleRate(kRate);
     reverb.setParameter(ovsp_Halvane::kAlgorithm, static_cast<float>(state.range(0)));
     reverb.setParameter(ovsp_Halvane::kDecaySeconds, 3.0f);
     state.SetLabel(ovsp_Halvane::modeName(static_cast<int>(state.range(0))));
-    runStereo(state, reverb);
+    runFrames(state,
+              [&](float* l, float* r, int frames) { reverb.processStereo(l, r, l, r, frames); });
 }
 BENCHMARK(BM_Halvane)
     ->Arg(ovsp_Halvane::kPlate)

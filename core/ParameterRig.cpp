@@ -11,6 +11,7 @@ namespace zorvalinth {
 namespace {
 
 constexpr size_t kMaxNameBytes = 256;
+constexpr uint32_t kAlgorithmParam = 2128;
 
 void call(const std::function<void()>& hook) {
     if (hook)
@@ -28,6 +29,7 @@ ParameterRig::ParameterRig() {
         ++count_;
         byId_.emplace(static_cast<uint32_t>(d.id), s);
     }
+    algorithm_ = find(kAlgorithmParam);
 }
 
 ParameterRig::~ParameterRig() {

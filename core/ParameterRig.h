@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/HostEventQueue.h"
+#include "core/ModRouting.h"
 #include "core/ParameterState.h"
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace zorvalinth {
 
@@ -62,6 +64,33 @@ public:
         return effectOrder_.load(std::memory_order_relaxed);
     }
 
+    // ---- modulation routings ----
+    // The list in creation order; main thread only. Every change ends with a publish.
+    [[nodiscard]] const std::vector<ModRouting>& routings() const noexcept { return routings_; }
+    // The target exists and is modulatable, the source is 1..29 and may reach the target.
+    [[nodiscard]] bool canRoute(uint8_t source, uint32_t targetId) const noexcept;
+    // Appends {source, target, depth 1}; false when not routable, already present, or the
+    // list is full (it holds what a state chunk can: 4096 rows).
+    bool addRouting(uint8_t source, uint32_t targetId);
+    void removeRouting(uint8_t source, uint32_t targetId) noexcept;
+    // Depth limited to -1..1, NaN becoming 0.
+    void setRoutingDepth(uint8_t source, uint32_t targetId, double depth) noexcept;
+    // Compiles the list into a snapshot the audio thread is not reading and hands it over.
+    void publishRoutings() noexcept;
+    // Audio thread, once per control block: the newest published snapshot. It stays unchanged
+    // until the next call, however often the main thread publishes meanwhile.
+    [[nodiscard]] const RoutingSnapshot& acquireRoutings() noexcept;
+    [[nodiscard]] uint32_t routingSequence() const noexcept { return routingSequence_; }
+
+    // ---- custom FM graph (the "Custom" algorithm) ----
+    // Operator-pair edge mask (6 bits) and audible-operator mask (4 bits); written on the main
+    // thread by the editor, presets, the state chunk and genetics, read by the engine.
+    std::atomic<uint8_t> customEdges{0};
+    std::atomic<uint8_t> customAudible{0x0F};
+    // {edges, audible} of the algorithm in force: the built-in graph of "Algorithm" 1..10, else
+    // the custom bytes. Audio-safe.
+    [[nodiscard]] std::array<uint8_t, 2> algorithmGraph() const noexcept;
+
     // Ends a whole-patch replacement that began with onBeforeLoad: raises every state's change
     // counter in table order, then calls onAfterLoad.
     void finishLoad();
@@ -83,6 +112,17 @@ private:
     std::unordered_map<uint32_t, ParameterState*> byId_;
     std::unordered_map<uint32_t, std::string> customNames_;
     std::atomic<uint32_t> effectOrder_{kDefaultEffectOrder};
+    const ParameterState* algorithm_ = nullptr; // "Algorithm", read by algorithmGraph
+    std::vector<ModRouting> routings_;
+    uint32_t routingSequence_ = 0;
+    // Triple buffer: the main thread compiles into the back slot, the audio thread reads the
+    // front slot, and the middle slot changes hands by atomic exchange (bit 2: a publish the
+    // audio thread has not taken yet). The three indices always name three different slots.
+    static constexpr uint8_t kFreshSnapshot = 4;
+    std::array<RoutingSnapshot, 3> snapshots_{};
+    uint8_t backSnapshot_ = 0;
+    uint8_t frontSnapshot_ = 1;
+    std::atomic<uint8_t> middleSnapshot_{2};
     HostEventQueue hostEvents_;
 };
 

@@ -24,6 +24,11 @@ public:
     // Latency in samples of the engine's decimator at an oversampling factor.
     [[nodiscard]] static uint32_t latencyForFactor(int factor) noexcept;
 
+    // The records the editor receives by reference (it owns none of them). Main thread.
+    [[nodiscard]] ParameterRig& rig() noexcept { return rig_; }
+    [[nodiscard]] MidiFilter& midiFilter() noexcept { return midiFilter_; }
+    [[nodiscard]] ovclap::Globals& settings() noexcept { return settings_; }
+
 protected:
     // ---- lifecycle ----
     bool init() override;

@@ -1,33 +1,663 @@
 #include "engine/EngineController.h"
 
+#include "core/ModTargets.h"
+#include "core/ParameterRig.h"
+#include "core/TempoDivisions.h"
+#include "engine/EngineTargets.h"
+#include "engine/FmNetwork.h"
+#include "engine/VoiceEngine.h"
+#include "platform/clap/abi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace zorvalinth::dsp {
 
-EngineController::EngineController(ParameterRig& rig, VoiceEngine& engine)
-    : rig_(rig), engine_(engine) {}
+namespace {
 
-void EngineController::setControlRate(double) {}
-void EngineController::reset() noexcept {}
-void EngineController::updateBlock(int, bool) noexcept {}
+constexpr double kSmoothingSeconds = 0.015;
+
+// Plain value of a parameter through everything that modulates it, or the fallback when the
+// parameter does not exist.
+double value(const ParameterState* s, double fallback) noexcept {
+    return s != nullptr ? s->effectiveValue() : fallback;
+}
+
+// A discrete parameter: rounded, halves away from zero; not a number or outside 32 bits reads 0.
+int choice(const ParameterState* s, int fallback) noexcept {
+    if (s == nullptr) return fallback;
+    const double r = std::round(s->effectiveValue());
+    if (!(r >= std::numeric_limits<std::int32_t>::min() &&
+          r <= std::numeric_limits<std::int32_t>::max()))
+        return 0;
+    return static_cast<int>(r);
+}
+
+float clampUnit(double x) noexcept {
+    return static_cast<float>(std::fmin(std::fmax(x, 0.0), 1.0));
+}
+
+bool isMacro(std::uint8_t source) noexcept {
+    return isMacroSource(source);
+}
+
+// Sources that feed the global modulators' inputs: LFOs, the wheel and everything from 8 on.
+bool feedsGlobalInputs(std::uint8_t source) noexcept {
+    return source == 3 || source == 4 || source == 7 || (source >= 8 && source <= 29);
+}
+
+} // namespace
+
+float EngineController::Smoother::run(float target, bool resync) noexcept {
+    if (resync) state = target;
+    state += (target - state) * coefficient;
+    return state;
+}
+
+EngineController::EngineController(ParameterRig& rig, VoiceEngine& engine)
+    : rig_(rig), engine_(engine), params_(engine.params) {
+    lookUpParameters();
+}
+
+void EngineController::lookUpParameters() {
+    auto find = [this](std::uint32_t id) -> State { return rig_.find(id); };
+    for (int k = 0; k < 4; ++k) {
+        const std::uint32_t base = 2000 + 16 * k;
+        op_[k] = {find(base),     find(base + 1), find(base + 2), find(base + 3),
+                  find(base + 4), find(base + 5), find(base + 7)};
+    }
+    algorithm_ = find(2128);
+    xmod_ = find(2129);
+    regen_ = find(2152);
+    spread_ = find(2153);
+    tune_ = find(2130);
+    detune_ = find(2131);
+    range_ = find(2132);
+    foldMode_ = find(2133);
+    fold_ = find(2134);
+    subLevel_ = find(2145);
+    subWarp_ = find(2150);
+    subType_ = find(2146);
+    noiseLevel_ = find(2147);
+    noiseColor_ = find(2148);
+    noiseWidth_ = find(2151);
+    noiseType_ = find(2149);
+    filterType_ = find(3001);
+    filterFreq_ = find(3002);
+    filterQ_ = find(3003);
+    filterDrive_ = find(3004);
+    master_ = find(1000);
+    oversampling_ = find(1001);
+    voiceMode_ = find(1002);
+    portamento_ = find(1003);
+    mpe_ = find(1005);
+    mts_ = find(1006);
+    retune_ = find(1007);
+    bendOverride_ = find(1008);
+    bendRange_ = find(1009);
+    aftertouchSmoothing_ = find(1010);
+    aftertouchAttack_ = find(1011);
+    aftertouchDecay_ = find(1012);
+    outputStage_ = find(3000);
+    velocity_ = find(3005);
+    lpgResponse_ = find(3006);
+    preFx_ = find(3007);
+    for (int t = 0; t < kTargets; ++t)
+        engineTargets_[t] =
+            rig_.find(static_cast<std::uint32_t>(modTargetParamId(static_cast<std::uint8_t>(t))));
+    for (int k = 0; k < 2; ++k) {
+        const std::uint32_t e = 4000 + 16 * k;
+        env_[k] = {find(e),     find(e + 1), find(e + 2), find(e + 3),
+                   find(e + 6), find(e + 5), find(e + 4)};
+        const std::uint32_t l = 7000 + 16 * k;
+        lfo_[k] = {find(l),     find(l + 1), find(l + 2), find(l + 3), find(l + 4),
+                   find(l + 5), find(l + 6), find(l + 7), find(l + 8), find(l + 9)};
+        const std::uint32_t f = 9000 + 16 * k;
+        fn_[k] = {find(f), find(f + 1), find(f + 2), find(f + 3), find(f + 4), find(f + 5)};
+    }
+    seqRate_ = find(10000);
+    seqSync_ = find(10001);
+    seqDivision_ = find(10002);
+    seqLength_ = find(10003);
+    seqDirection_ = find(10004);
+    seqGate_ = find(10005);
+    seqSlew_ = find(10006);
+    seqLevel_ = find(10007);
+    seqMode_ = find(10008);
+    for (int i = 0; i < kSequencerSteps; ++i) {
+        stepValues_[i] = find(10032 + i);
+        stepGates_[i] = find(10064 + i);
+    }
+    for (int m = 0; m < 8; ++m)
+        macros_[m] = find(6000 + m);
+    for (int c = 0; c < 5; ++c)
+        ccNumbers_[c] = find(8000 + c);
+}
+
+void EngineController::setControlRate(double rate) {
+    controlRate_ = rate;
+    const double stepRate = rate > 0.0 ? rate : 1.0;
+    for (FunctionGenerator& fn : globalFn_) {
+        fn.stepRate = stepRate;
+        fn.restart();
+    }
+    globalSeq_.stepRate = stepRate;
+    globalSeq_.restart(0xA2F7EB42u);
+    const float coefficient =
+        rate > 0.0 ? static_cast<float>(1.0 - std::exp(-1.0 / (kSmoothingSeconds * rate))) : 1.0f;
+    for (Smoother& s : smoothers_)
+        s.coefficient = coefficient;
+}
+
+void EngineController::reset() noexcept {
+    for (int i = 0; i < 4; ++i) {
+        ratioCache_[i] = modeCache_[i] = -1;
+        freeCache_[i] = fixedCache_[i] = pitchCache_[i] = 0.0;
+    }
+    detuneCache_ = -1.0;
+    resync_ = true;
+}
+
 int EngineController::oversamplingFactor() const noexcept {
-    return 4;
+    constexpr int kFactors[4] = {1, 2, 4, 8};
+    return kFactors[std::clamp(choice(oversampling_, 0), 0, 3)];
 }
+
 bool EngineController::mpeEnabled() const noexcept {
-    return false;
+    return choice(mpe_, 0) != 0;
 }
-void EngineController::setControlChange(int, double) noexcept {}
-void EngineController::setModWheel(double) noexcept {}
-void EngineController::setPitchBend(double value) noexcept {
-    bend_ = value < -1.0 ? -1.0 : (value > 1.0 ? 1.0 : value);
+
+void EngineController::setControlChange(int cc, double v) noexcept {
+    if (cc >= 0 && cc < 128) ccMemory_[cc] = std::clamp(v, 0.0, 1.0);
 }
-void EngineController::setChannelPressure(double) noexcept {}
-void EngineController::setSlide(double) noexcept {}
-void EngineController::setTransport(const clap_event_transport*) noexcept {}
-void EngineController::applyNoteModulation(const clap_event_param_mod&) noexcept {}
-float EngineController::sourceValue(ModSource) const noexcept {
+
+void EngineController::setModWheel(double v) noexcept {
+    wheel_ = std::clamp(v, 0.0, 1.0);
+}
+void EngineController::setPitchBend(double v) noexcept {
+    bend_ = std::clamp(v, -1.0, 1.0);
+}
+void EngineController::setChannelPressure(double v) noexcept {
+    pressure_ = std::clamp(v, 0.0, 1.0);
+}
+void EngineController::setSlide(double v) noexcept {
+    slide_ = std::clamp(v, 0.0, 1.0);
+}
+
+void EngineController::setTransport(const clap_event_transport* t) noexcept {
+    if (t == nullptr) {
+        hasTempo_ = hasBeats_ = playing_ = false;
+        return;
+    }
+    hasTempo_ = (t->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0;
+    hasBeats_ = (t->flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) != 0;
+    playing_ = (t->flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
+    if (hasTempo_ && t->tempo > 0.0 && std::isfinite(t->tempo)) tempo_ = t->tempo;
+    if ((t->flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) && t->tsig_num != 0 && t->tsig_denom != 0)
+        beatsPerBar_ = 4.0 * t->tsig_num / t->tsig_denom;
+    if (hasBeats_) {
+        constexpr double kBeatTime = 1.0 / 2147483648.0; // CLAP fixed point, 2^-31 beats
+        songPosition_ = static_cast<double>(t->song_pos_beats) * kBeatTime;
+        barStart_ = static_cast<double>(t->bar_start) * kBeatTime;
+    }
+}
+
+void EngineController::applyNoteModulation(const clap_event_param_mod& e) noexcept {
+    const ParameterState* s = rig_.find(e.param_id);
+    if (s == nullptr || !s->descriptor->perNoteModulatable) return;
+    const std::uint8_t t = modTargetIndex(static_cast<std::int32_t>(e.param_id));
+    if (t >= kTargets) return;
+    engine_.setNoteModulation(e.note_id, e.port_index, e.channel, e.key, t,
+                              modTargetToUnits(t, e.amount));
+}
+
+float EngineController::sourceValue(ModSource source) const noexcept {
+    const int n = static_cast<int>(source);
+    const VoiceParams& p = params_;
+    switch (source) {
+    case ModSource::Lfo1:
+    case ModSource::Lfo2:
+        return p.globalLfo[n - 3] * p.lfo[n - 3].level;
+    case ModSource::Wheel:
+        return static_cast<float>(wheel_);
+    case ModSource::Pressure:
+        return smoothedPressure_;
+    case ModSource::Bend:
+        return static_cast<float>(bend_);
+    case ModSource::Function1:
+    case ModSource::Function2:
+        return p.globalFn[n - 23];
+    case ModSource::Function1Eor:
+    case ModSource::Function2Eor:
+        return p.globalEor[n - 25];
+    case ModSource::Seq:
+        return p.globalSeq;
+    case ModSource::SeqGate:
+        return p.globalSeqGate;
+    case ModSource::Slide:
+        return static_cast<float>(slide_);
+    default:
+        break;
+    }
+    if (isMacroSource(n)) return static_cast<float>(value(macros_[n - 8], 0.0) / 100.0);
+    if (n >= 18 && n <= 22) {
+        const int cc = choice(ccNumbers_[n - 18], n - 17);
+        return cc >= 0 && cc < 128 ? static_cast<float>(ccMemory_[cc]) : 0.0f;
+    }
     return 0.0f;
 }
-int EngineController::sequencerStep() const noexcept {
-    return 0;
+
+void EngineController::updateBlock(int frames, bool blockStart) noexcept {
+    updatePressure();
+    updateLfos(frames);
+    params_.routingWord = routingWord();
+    copyRoutes();
+    updateSequencer(frames);
+    updateFunctions(frames);
+    updateFreeRunning();
+    sumMacros();
+    newestFound_ = false;
+    if (blockStart || genericRouteCount() > 0)
+        newestFound_ = engine_.newestVoiceSources(newestSources_, &newestVelocity_, &newestNote_);
+    if (blockStart) updateDisplayOffsets();
+    updateGenericTargets();
+    updateOperators();
+    updateContinuous();
+    updateDiscrete();
+    updateTuning();
+    updateEnvelopes();
+    updateFrequencies();
+    resync_ = false;
+}
+
+void EngineController::updatePressure() noexcept {
+    VoiceParams& p = params_;
+    auto coefficient = [this](CachedExp& cache, double seconds) {
+        if (seconds != cache.input || controlRate_ != cache.rate) {
+            cache.input = seconds;
+            cache.rate = controlRate_;
+            cache.result = controlRate_ > 0.0 && seconds > 0.0
+                               ? std::exp(-1.0 / (controlRate_ * seconds))
+                               : 0.0;
+        }
+        return static_cast<float>(cache.result);
+    };
+    if (choice(aftertouchSmoothing_, 0) == 0) {
+        p.pressureRiseCoef = p.pressureFallCoef = 0.0f;
+    } else {
+        p.pressureRiseCoef = coefficient(attackCoef_, value(aftertouchAttack_, 0.0) / 1000.0);
+        p.pressureFallCoef = coefficient(decayCoef_, value(aftertouchDecay_, 0.0) / 1000.0);
+    }
+    const auto target = static_cast<float>(pressure_);
+    if (resync_) smoothedPressure_ = target;
+    const float c = target > smoothedPressure_ ? p.pressureRiseCoef : p.pressureFallCoef;
+    smoothedPressure_ = (smoothedPressure_ - target) * c + target;
+}
+
+void EngineController::updateLfos(int frames) noexcept {
+    const double rate = engine_.sampleRate() > 0.0 ? engine_.sampleRate() : 48000.0;
+    const double dt = frames / rate;
+    if (playing_ && hasBeats_) songPosition_ += dt * tempo_ / 60.0;
+    for (int k = 0; k < 2; ++k) {
+        const LfoParams& q = lfo_[k];
+        LfoSettings& s = params_.lfo[k];
+        s.shape = static_cast<float>(value(q.shape, 25.0) / 100.0);
+        s.skew = static_cast<float>(value(q.skew, 50.0) / 100.0);
+        s.warp = static_cast<float>(value(q.warp, 50.0) / 100.0);
+        s.phase = static_cast<float>(value(q.phase, 0.0) / 100.0);
+        s.retrigger = choice(q.retrigger, 0) != 0;
+        s.level = clampUnit(value(q.level, 100.0) / 100.0);
+        const double delay = value(q.delay, 0.0) / 1000.0;
+        s.delayIncrement = delay > 0.0 ? static_cast<float>(dt / delay) : 1.0f;
+        const bool sync = choice(q.sync, 0) != 0;
+        const double beats = tempoDivisionBeats(choice(q.division, 8));
+        const double hz = sync && beats > 0.0 ? tempo_ / (beats * 60.0) : value(q.rate, 2.0);
+        s.increment = static_cast<float>(hz * dt);
+        double phase = globalLfo_[k].phase + s.increment;
+        if (sync && playing_ && hasBeats_ && hasTempo_ && beats > 0.0) {
+            const double cycles = songPosition_ / beats;
+            phase = cycles - std::floor(cycles); // locked to the song position
+        }
+        runLfoWaveform(globalLfo_[k], static_cast<float>(phase), s);
+        params_.globalLfo[k] = 2.0f * globalLfo_[k].output - 1.0f;
+    }
+}
+
+std::uint16_t EngineController::routingWord() const noexcept {
+    const int algorithm = choice(algorithm_, 0);
+    if (algorithm >= 0 && algorithm < kAlgorithmCount) return algorithmRouting(algorithm);
+    return customRoutingWord();
+}
+
+void EngineController::updateSequencer(int frames) noexcept {
+    VoiceParams& p = params_;
+    SequencerSettings& s = p.seq;
+    const bool sync = choice(seqSync_, 0) != 0;
+    const double beats = tempoDivisionBeats(choice(seqDivision_, 11));
+    s.rate =
+        static_cast<float>(sync && beats > 0.0 ? tempo_ / (beats * 60.0) : value(seqRate_, 4.0));
+    s.length = std::clamp(choice(seqLength_, 16), 1, kSequencerSteps);
+    s.direction = static_cast<std::uint8_t>(std::clamp(choice(seqDirection_, 0), 0, 3));
+    s.gateLength = static_cast<float>(value(seqGate_, 50.0) / 100.0);
+    s.slew = static_cast<float>(value(seqSlew_, 2.0) / 1000.0);
+    s.level = clampUnit(value(seqLevel_, 100.0) / 100.0);
+    s.trigMode = choice(seqMode_, 0) == 0;
+    for (int i = 0; i < kSequencerSteps; ++i) {
+        s.steps[i] = static_cast<float>(value(stepValues_[i], 0.0) / 100.0);
+        s.gates[i] = choice(stepGates_[i], 0) != 0;
+    }
+    float sums[3] = {};
+    std::fill(std::begin(p.seqMacroInputs), std::end(p.seqMacroInputs), 0.0f);
+    const EngineRoutes& routes = p.routes;
+    for (int r = 0; r < std::clamp(routes.count, 0, EngineRoutes::kMaxRows); ++r) {
+        const EngineRouteRow& row = routes.rows[r];
+        if (row.target < target::SqClock || row.target > target::SqRate ||
+            !feedsGlobalInputs(row.source))
+            continue;
+        const float v = sourceValue(static_cast<ModSource>(row.source)) * row.depth + row.offset;
+        sums[row.target - target::SqClock] += v;
+        if (isMacro(row.source)) p.seqMacroInputs[row.target - target::SqClock] += v;
+    }
+    SequencerInputs in;
+    in.clockTargeted = routes.sqClockRouted;
+    in.clock = sums[0] > 0.5f;
+    in.reset = sums[1] > 0.5f;
+    in.rateMod = sums[2];
+    if (frames > 0) globalSeq_.tick(s, in);
+    p.globalSeq = globalSeq_.value * s.level;
+    p.globalSeqGate = globalSeq_.gate ? 1.0f : 0.0f;
+}
+
+void EngineController::updateFunctions(int frames) noexcept {
+    VoiceParams& p = params_;
+    for (int k = 0; k < 2; ++k) {
+        const FunctionParams& q = fn_[k];
+        FunctionSettings& s = p.fn[k];
+        s.rise = static_cast<float>(value(q.rise, 100.0) / 1000.0);
+        s.fall = static_cast<float>(value(q.fall, 400.0) / 1000.0);
+        s.response = static_cast<float>(value(q.response, 0.0) / 100.0);
+        s.cycle = choice(q.cycle, 0) != 0;
+        s.trigMode = choice(q.mode, k) == 0;
+        s.level = clampUnit(value(q.level, 100.0) / 100.0);
+
+        const int base = target::Function + kFunctionInputs * k;
+        float sums[kFunctionInputs] = {};
+        float* macro = p.fnMacroInputs[k];
+        std::fill_n(macro, kFunctionInputs, 0.0f);
+        const EngineRoutes& routes = p.routes;
+        for (int r = 0; r < std::clamp(routes.count, 0, EngineRoutes::kMaxRows); ++r) {
+            const EngineRouteRow& row = routes.rows[r];
+            const int input = row.target - base;
+            if (input < 0 || input >= kFunctionInputs || !feedsGlobalInputs(row.source)) continue;
+            const float v =
+                sourceValue(static_cast<ModSource>(row.source)) * row.depth + row.offset;
+            sums[input] += v;
+            if (isMacro(row.source)) macro[input] += v;
+        }
+        FunctionInputs in;
+        in.in = sums[FnIn];
+        in.inTargeted = (routes.fnInputRouted >> k) & 1u;
+        in.riseMod = sums[FnRise];
+        in.fallMod = sums[FnFall];
+        in.bothMod = sums[FnBoth];
+        in.trigger = sums[FnTrig] > 0.5f;
+        in.cycleMod = sums[FnCycle] > 0.5f;
+        if (frames > 0) globalFn_[k].process(s, in);
+        p.globalFn[k] = s.level * globalFn_[k].output;
+        p.globalEor[k] = globalFn_[k].eor ? 1.0f : 0.0f;
+    }
+}
+
+bool EngineController::modulatorIsGlobal(std::uint8_t source) const noexcept {
+    const VoiceParams& p = params_;
+    if (isMacro(source)) return true;
+    switch (static_cast<ModSource>(source)) {
+    case ModSource::Lfo1:
+    case ModSource::Lfo2:
+        return !p.lfo[source - 3].retrigger;
+    case ModSource::Function1:
+    case ModSource::Function2:
+        return p.fnFreeRunning[source - 23];
+    case ModSource::Function1Eor:
+    case ModSource::Function2Eor:
+        return p.fnFreeRunning[source - 25];
+    case ModSource::Wheel:
+    case ModSource::Pressure:
+    case ModSource::Bend:
+    case ModSource::Cc1:
+    case ModSource::Cc2:
+    case ModSource::Cc3:
+    case ModSource::Cc4:
+    case ModSource::Cc5:
+    case ModSource::Slide:
+        return !mpeEnabled();
+    default:
+        return false;
+    }
+}
+
+void EngineController::updateFreeRunning() noexcept {
+    VoiceParams& p = params_;
+    for (int k = 0; k < 2; ++k)
+        p.fnFreeRunning[k] =
+            p.fn[k].cycle && !p.fn[k].trigMode && !((p.routes.fnInputRouted >> k) & 1u);
+    // Twice, so that one generator's flag can follow the other's.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int r = 0; r < std::clamp(p.routes.count, 0, EngineRoutes::kMaxRows); ++r) {
+            const EngineRouteRow& row = p.routes.rows[r];
+            const int generator = (row.target - target::Function) / kFunctionInputs;
+            if (row.target < target::Function || generator > 1) continue;
+            if (!modulatorIsGlobal(row.source)) p.fnFreeRunning[generator] = false;
+        }
+    }
+}
+
+void EngineController::sumMacros() noexcept {
+    std::fill(std::begin(macroSums_), std::end(macroSums_), 0.0f);
+    const EngineRoutes& routes = params_.routes;
+    for (int r = 0; r < std::clamp(routes.count, 0, EngineRoutes::kMaxRows); ++r) {
+        const EngineRouteRow& row = routes.rows[r];
+        if (isMacro(row.source) && row.target < kTargets)
+            macroSums_[row.target] +=
+                sourceValue(static_cast<ModSource>(row.source)) * row.depth + row.offset;
+    }
+}
+
+float EngineController::rowValue(std::uint8_t source) const noexcept {
+    const auto s = static_cast<ModSource>(source);
+    if (newestFound_) {
+        if (const int slotIndex = modSourceIndex(s); slotIndex >= 0)
+            return newestSources_[slotIndex];
+    }
+    if (s == ModSource::Velocity) return newestFound_ ? newestVelocity_ : 0.0f;
+    if (s == ModSource::Note) return newestFound_ ? newestNote_ : 0.0f;
+    return sourceValue(s);
+}
+
+void EngineController::updateDisplayOffsets() noexcept {
+    float sums[kTargets] = {};
+    const EngineRoutes& routes = params_.routes;
+    for (int r = 0; r < std::clamp(routes.count, 0, EngineRoutes::kMaxRows); ++r) {
+        const EngineRouteRow& row = routes.rows[r];
+        if (row.target < kTargets)
+            sums[row.target] += rowValue(row.source) * row.depth + row.offset;
+    }
+    for (int t = 0; t < kTargets; ++t) {
+        ParameterState* s = engineTargets_[t];
+        if (s == nullptr) continue;
+        const bool positional = t == target::FilterFreq || t == 24 || t == 25 || t == 30 || t == 31;
+        double offset;
+        if (positional) {
+            const ParameterDescriptor& d = *s->descriptor;
+            const double v = s->plain();
+            offset = d.fromNormalized(std::clamp(d.toNormalized(v) + sums[t], 0.0, 1.0)) - v;
+        } else {
+            offset = modTargetFromUnits(static_cast<std::uint8_t>(t), sums[t]);
+        }
+        s->routedOffset.store(offset, std::memory_order_relaxed);
+    }
+}
+
+void EngineController::updateOperators() noexcept {
+    VoiceParams& p = params_;
+    p.levelExponent = 1.4f;
+    for (int i = 0; i < 4; ++i) {
+        const float level = smoothers_[OpLevel + i].run(
+            clampUnit(value(op_[i].level, 0.0) / 100.0 + macroSums_[target::OpLevel + i]), resync_);
+        const float warp = smoothers_[OpWarp + i].run(
+            static_cast<float>(std::clamp(
+                value(op_[i].warp, 0.0) / 100.0 + macroSums_[target::OpWarp + i], -1.0, 1.0)),
+            resync_);
+        p.opLevel[i] = level;
+        p.opWarpSmoothed[i] = p.opWarp[i] = warp;
+        if (level != levelCache_[i]) {
+            levelCache_[i] = level;
+            amplitudeCache_[i] = std::pow(level, p.levelExponent);
+        }
+        p.opAmplitude[i] = amplitudeCache_[i];
+    }
+}
+
+float EngineController::percent(State s, double fallback, int targetIndex, int smoother) noexcept {
+    const double macro = targetIndex >= 0 ? macroSums_[targetIndex] : 0.0;
+    return smoothers_[smoother].run(clampUnit(value(s, fallback) / 100.0 + macro), resync_);
+}
+
+void EngineController::updateContinuous() noexcept {
+    VoiceParams& p = params_;
+    p.xmod = percent(xmod_, 0.0, target::Xmod, Xmod);
+    p.regen = percent(regen_, 0.0, target::Regen, Regen);
+    p.spread = percent(spread_, 0.0, target::Spread, Spread);
+    p.detune = percent(detune_, 0.0, target::Detune, Detune);
+    p.fold = percent(fold_, 0.0, target::Fold, Fold);
+    p.master = percent(master_, 80.0, -1, Master);
+    p.preFxLevel = percent(preFx_, 100.0, -1, PreFx);
+    p.subLevel = percent(subLevel_, 0.0, target::SubLevel, SubLevel);
+    p.subWarp = percent(subWarp_, 0.0, target::SubWarp, SubWarp);
+    p.noiseLevel = percent(noiseLevel_, 0.0, target::NoiseLevel, NoiseLevel);
+    p.noiseColor = percent(noiseColor_, 50.0, target::NoiseColor, NoiseColor);
+    p.noiseWidth = percent(noiseWidth_, 0.0, target::NoiseWidth, NoiseWidth);
+    p.filterQ = percent(filterQ_, 0.0, target::FilterQ, FilterQ);
+    p.filterDrive = percent(filterDrive_, 0.0, target::FilterDrive, FilterDrive);
+    const double position =
+        filterFreq_ != nullptr
+            ? filterFreq_->descriptor->toNormalized(filterFreq_->effectiveValue())
+            : 1.0;
+    p.filterFreq =
+        smoothers_[FilterFreq].run(clampUnit(position + macroSums_[target::FilterFreq]), resync_);
+}
+
+void EngineController::updateDiscrete() noexcept {
+    VoiceParams& p = params_;
+    p.voiceMode = choice(voiceMode_, 0);
+    p.bend = static_cast<float>(bend_);
+    p.pressure = smoothedPressure_;
+    p.slide = static_cast<float>(slide_);
+    p.wheel = static_cast<float>(wheel_);
+    for (int i = 0; i < 5; ++i) {
+        const int number = choice(ccNumbers_[i], i + 1);
+        const bool valid = number >= 0 && number < 128;
+        p.ccNumbers[i] = valid ? number : -1;
+        p.ccValues[i] = valid ? static_cast<float>(ccMemory_[number]) : 0.0f;
+    }
+    p.bendRange = choice(bendOverride_, 0) != 0 ? value(bendRange_, 48.0) : 48.0;
+
+    const double glideSeconds = value(portamento_, 0.0) / 1000.0;
+    if (glideSeconds != glide_.input || controlRate_ != glide_.rate) {
+        glide_.input = glideSeconds;
+        glide_.rate = controlRate_;
+        glide_.result = glideSeconds > 0.0 && controlRate_ > 0.0
+                            ? 1.0 - std::exp(-(1.0 / controlRate_) / (glideSeconds / 3.0))
+                            : 1.0;
+    }
+    p.glideCoef = static_cast<float>(glide_.result);
+
+    const int foldMode = choice(foldMode_, 0);
+    p.foldMode = foldMode == 1 || foldMode == 2 ? foldMode : 0;
+    const int stage = choice(outputStage_, 0);
+    p.outputStage = stage == 1 || stage == 2 ? stage : 0;
+    p.velocityAmount = p.lpgVelocity = clampUnit(value(velocity_, 100.0) / 100.0);
+    const double response = value(lpgResponse_, 0.0);
+    if (response != lpgResponseCache_.input) {
+        lpgResponseCache_.input = response;
+        lpgResponseCache_.result = std::exp2(-response / 100.0);
+    }
+    p.lpgResponse = static_cast<float>(lpgResponseCache_.result);
+    p.subType = choice(subType_, 0);
+    p.noiseType = choice(noiseType_, 0);
+    p.filterType = choice(filterType_, 0);
+    p.pitchOffset = 12.0 * (choice(range_, 2) - 2) + value(tune_, 0.0) / 100.0 + 2.0 * bend_;
+}
+
+void EngineController::updateTuning() noexcept {
+    VoiceParams& p = params_;
+    readTuningExchange();
+    if (choice(mts_, 0) != 0 && mtsTuning_ != nullptr && mtsTuning_->isActive())
+        p.tuning = mtsTuning_;
+    else if (tableTuning_.active)
+        p.tuning = &tableTuning_;
+    else
+        p.tuning = nullptr;
+    p.retuneContinuous = choice(retune_, 1) != 0;
+    p.perChannelTuning = choice(mpe_, 0) == 0;
+}
+
+void EngineController::updateEnvelopes() noexcept {
+    VoiceParams& p = params_;
+    for (int k = 0; k < 2; ++k) {
+        const EnvelopeParams& q = env_[k];
+        EnvelopeSettings& s = k == 0 ? p.env1 : p.env2;
+        s.attack = static_cast<float>(value(q.attack, 5.0) / 1000.0);
+        s.decay = static_cast<float>(value(q.decay, 200.0) / 1000.0);
+        s.sustain = clampUnit(value(q.sustain, 80.0) / 100.0);
+        s.release = static_cast<float>(value(q.release, 200.0) / 1000.0);
+        s.attackCurve = static_cast<float>(value(q.attackCurve, 0.0) / 100.0);
+        s.fallCurve = static_cast<float>(value(q.fallCurve, 0.0) / 100.0);
+        const float level = percent(q.level, 100.0, -1, k == 0 ? Env1Level : Env2Level);
+        (k == 0 ? p.env1Level : p.env2Level) = level;
+    }
+}
+
+void EngineController::updateFrequencies() noexcept {
+    VoiceParams& p = params_;
+    int ratio[4];
+    int mode[4];
+    double free[4];
+    double fixed[4];
+    double pitch[4];
+    bool changed = p.detune != detuneCache_;
+    for (int i = 0; i < 4; ++i) {
+        ratio[i] = std::clamp(choice(op_[i].ratio, 1), 0, 18);
+        mode[i] = choice(op_[i].mode, 0);
+        free[i] = value(op_[i].free, 1.0);
+        fixed[i] = value(op_[i].fixed, 440.0);
+        pitch[i] = value(op_[i].pitch, 0.0) + macroSums_[target::OpPitch + i];
+        changed = changed || ratio[i] != ratioCache_[i] || mode[i] != modeCache_[i] ||
+                  free[i] != freeCache_[i] || fixed[i] != fixedCache_[i] ||
+                  pitch[i] != pitchCache_[i];
+    }
+    if (!changed) return;
+    constexpr double kRatios[19] = {0.5, 1,  2,  3,  4,  5,  6,  7,  8, 9,
+                                    10,  11, 12, 13, 14, 15, 16, 17, 18};
+    const double detune = p.detune;
+    for (int i = 0; i < 4; ++i) {
+        ratioCache_[i] = ratio[i];
+        modeCache_[i] = mode[i];
+        freeCache_[i] = free[i];
+        fixedCache_[i] = fixed[i];
+        pitchCache_[i] = pitch[i];
+        const double m = std::exp2(pitch[i] / 12.0);
+        if (mode[i] == 2) {
+            p.opFixedIncrement[i] = phaseIncrement(m * fixed[i] * p.phaseScale);
+            p.opRatioMode[i] = false;
+            continue;
+        }
+        const double r = m * (mode[i] == 1 ? free[i] : kRatios[ratio[i]]);
+        p.opRatio[i] = r * std::exp2(-15.0 * (i / 3.0) * detune * detune / 12.0);
+        p.opRatioMode[i] = true;
+    }
+    detuneCache_ = detune;
 }
 
 } // namespace zorvalinth::dsp

@@ -1,18 +1,26 @@
 #pragma once
 
+#include "engine/FunctionGenerator.h"
+#include "engine/Lfo.h"
 #include "engine/ModSource.h"
+#include "engine/StepSequencer.h"
+#include "engine/TableTuning.h"
+
+#include <cstdint>
 
 struct clap_event_transport;
 struct clap_event_param_mod;
 
 namespace zorvalinth {
 class ParameterRig;
-}
+struct ParameterState;
+} // namespace zorvalinth
 
 namespace zorvalinth::dsp {
 
 class ExternalTuning;
 class VoiceEngine;
+struct VoiceParams;
 
 // The control-rate half of the synthesizer: once per sub-block of at most 16 frames, right before
 // VoiceEngine::render, turns the live parameters, macros, global modulators, MIDI controller
@@ -58,7 +66,7 @@ public:
     void setMtsTuning(ExternalTuning* tuning) noexcept { mtsTuning_ = tuning; }
 
     [[nodiscard]] double pitchBend() const noexcept { return bend_; }
-    [[nodiscard]] int sequencerStep() const noexcept;
+    [[nodiscard]] int sequencerStep() const noexcept { return globalSeq_.step; }
 
     // Transport as last received (and advanced while playing).
     [[nodiscard]] double tempo() const noexcept { return tempo_; }
@@ -70,10 +78,118 @@ public:
     [[nodiscard]] bool playing() const noexcept { return playing_; }
 
 private:
+    using State = const ParameterState*;
+    static constexpr int kTargets = 40;
+    static constexpr int kMaxModulated = 64;
+
+    // One-pole lag run once per update; a 15 ms time constant at the control rate.
+    struct Smoother {
+        float coefficient = 1.0f;
+        float state = 0.0f;
+        float run(float target, bool resync) noexcept;
+    };
+    enum SmootherIndex {
+        OpLevel = 0, // 4
+        OpWarp = 4,  // 4
+        Xmod = 8,
+        Regen,
+        Spread,
+        Detune,
+        Fold,
+        Master,
+        PreFx,
+        Env1Level,
+        Env2Level,
+        SubLevel,
+        SubWarp,
+        NoiseLevel,
+        NoiseColor,
+        NoiseWidth,
+        FilterFreq,
+        FilterQ,
+        FilterDrive,
+        kSmootherCount
+    };
+    struct EnvelopeParams {
+        State attack, decay, sustain, release, attackCurve, fallCurve, level;
+    };
+    struct LfoParams {
+        State rate, sync, division, shape, skew, warp, phase, retrigger, level, delay;
+    };
+    struct FunctionParams {
+        State rise, fall, response, cycle, mode, level;
+    };
+    struct OperatorParams {
+        State ratio, level, warp, mode, free, fixed, pitch;
+    };
+    struct CachedExp {
+        double input = -1.0;
+        double rate = -1.0;
+        double result = 0.0;
+    };
+
+    void lookUpParameters();
+    // The parameter store's exchanges (routing snapshot, custom graph, tuning table).
+    void copyRoutes() noexcept;
+    [[nodiscard]] int genericRouteCount() const noexcept;
+    [[nodiscard]] std::uint16_t customRoutingWord() const noexcept;
+    void readTuningExchange() noexcept;
+    void updatePressure() noexcept;
+    void updateLfos(int frames) noexcept;
+    void updateSequencer(int frames) noexcept;
+    void updateFunctions(int frames) noexcept;
+    void updateFreeRunning() noexcept;
+    void sumMacros() noexcept;
+    [[nodiscard]] float rowValue(std::uint8_t source) const noexcept;
+    void updateDisplayOffsets() noexcept;
+    void updateGenericTargets() noexcept;
+    void updateOperators() noexcept;
+    void updateContinuous() noexcept;
+    void updateDiscrete() noexcept;
+    void updateTuning() noexcept;
+    void updateEnvelopes() noexcept;
+    void updateFrequencies() noexcept;
+    [[nodiscard]] std::uint16_t routingWord() const noexcept;
+    [[nodiscard]] bool modulatorIsGlobal(std::uint8_t source) const noexcept;
+    // Base value / 100 plus the macro sum of an engine target, clamped to 0..1 and smoothed.
+    float percent(State s, double fallback, int target, int smoother) noexcept;
+
     ParameterRig& rig_;
     VoiceEngine& engine_;
-    ExternalTuning* mtsTuning_ = nullptr;
-    double bend_ = 0.0;
+    VoiceParams& params_;
+
+    OperatorParams op_[4]{};
+    State algorithm_, xmod_, regen_, spread_, tune_, detune_, range_, foldMode_, fold_;
+    State subLevel_, subWarp_, subType_, noiseLevel_, noiseColor_, noiseWidth_, noiseType_;
+    State filterType_, filterFreq_, filterQ_, filterDrive_;
+    State master_, oversampling_, voiceMode_, portamento_, mpe_, mts_, retune_, bendOverride_;
+    State bendRange_, aftertouchSmoothing_, aftertouchAttack_, aftertouchDecay_, outputStage_;
+    State velocity_, lpgResponse_, preFx_;
+    ParameterState* engineTargets_[kTargets]{}; // their routedOffset shows routed modulation
+    ParameterState* modulated_[kMaxModulated]{};
+    int modulatedCount_ = 0;
+    EnvelopeParams env_[2]{};
+    LfoParams lfo_[2]{};
+    FunctionParams fn_[2]{};
+    State seqRate_, seqSync_, seqDivision_, seqLength_, seqDirection_, seqGate_, seqSlew_;
+    State seqLevel_, seqMode_;
+    State stepValues_[kSequencerSteps]{};
+    State stepGates_[kSequencerSteps]{};
+    State macros_[8]{};
+    State ccNumbers_[5]{};
+
+    LfoState globalLfo_[2];
+    FunctionGenerator globalFn_[2];
+    StepSequencer globalSeq_;
+    double controlRate_ = 0.0;
+
+    CachedExp attackCoef_;
+    CachedExp decayCoef_;
+    float levelCache_[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    float amplitudeCache_[4] = {};
+    CachedExp glide_;
+    CachedExp lpgResponseCache_;
+
     double tempo_ = 120.0;
     double songPosition_ = 0.0;
     double beatsPerBar_ = 4.0;
@@ -81,6 +197,33 @@ private:
     bool hasTempo_ = false;
     bool hasBeats_ = false;
     bool playing_ = false;
+
+    Smoother smoothers_[kSmootherCount];
+
+    int ratioCache_[4] = {-1, -1, -1, -1};
+    int modeCache_[4] = {-1, -1, -1, -1};
+    double freeCache_[4] = {};
+    double fixedCache_[4] = {};
+    double pitchCache_[4] = {};
+    double detuneCache_ = -1.0;
+
+    bool resync_ = true;
+
+    double bend_ = 0.0;
+    double wheel_ = 0.0;
+    double pressure_ = 0.0;
+    float smoothedPressure_ = 0.0f;
+    double slide_ = 0.5;
+    double ccMemory_[128] = {};
+
+    TableTuning tableTuning_;
+    ExternalTuning* mtsTuning_ = nullptr;
+
+    float macroSums_[kTargets] = {};
+    float newestSources_[kVoiceSourceSlots] = {};
+    float newestVelocity_ = 0.0f;
+    float newestNote_ = 0.0f;
+    bool newestFound_ = false;
 };
 
 } // namespace zorvalinth::dsp

@@ -61,16 +61,15 @@ struct FmOperator {
         return sineAt(f) * static_cast<float>(1 - (q & 2)); // negative in quadrants 2 and 3
     }
 
-    // (2/pi) arcsin f through the Abramowitz and Stegun 4.4.46 arccos polynomial.
+    // (2/pi) arcsin f through the Abramowitz and Stegun 4.4.46 arccos polynomial, evaluated in
+    // Estrin's form so that its terms do not wait on each other.
     [[nodiscard]] static float arcsineWarp(float f) noexcept {
-        const float p =
-            1.5707963f +
-            f * (-0.2145988f +
-                 f * (0.08897899f +
-                      f * (-0.050174303f +
-                           f * (0.03089188f +
-                                f * (-0.017088126f + f * (0.00667009f + f * -0.0012624911f))))));
-        return 1.0f - std::sqrt(1.0f - f) * 0.63661975f * p;
+        const float f2 = f * f;
+        const float f4 = f2 * f2;
+        const float low = (1.5707963f - 0.2145988f * f) + f2 * (0.08897899f - 0.050174303f * f);
+        const float high =
+            (0.03089188f - 0.017088126f * f) + f2 * (0.00667009f - 0.0012624911f * f);
+        return 1.0f - std::sqrt(1.0f - f) * 0.63661975f * (low + f4 * high);
     }
 };
 

@@ -8,9 +8,14 @@ namespace zorvalinth::dsp {
 
 namespace {
 
-// A MIDI value step relative to the first one of the note: 63 steps up give +1, 64 down -1.
-float relative(float d) noexcept {
-    const float x = d * 127.0f;
+// A MIDI value relative to the first one of the note (which becomes the base): 63 steps up
+// give +1, 64 down -1.
+float relativeTo(float& base, bool& baseSet, float value) noexcept {
+    if (!baseSet) {
+        base = value;
+        baseSet = true;
+    }
+    const float x = (value - base) * 127.0f;
     return std::clamp(x > 0.0f ? x / 63.0f : x / 64.0f, -1.0f, 1.0f);
 }
 
@@ -198,7 +203,8 @@ void Voice::endNote() noexcept {
 }
 
 void Voice::addPitchOffset(double semitones) noexcept {
-    if (semitones == 0.0) return;
+    if (semitones == 0.0 || !std::isfinite(semitones)) // a broken offset leaves the pitch
+        return;
     notePitchOffset += semitones;
     pitchCache = std::numeric_limits<double>::quiet_NaN();
 }
@@ -243,18 +249,10 @@ void Voice::expression(int kind, float value) noexcept {
         applyWheel(value);
         break;
     case ExpressionKind::SlideRelative:
-        if (!slideBaseSet) {
-            slideBase = value;
-            slideBaseSet = true;
-        }
-        applySlide(relative(value - slideBase));
+        applySlide(relativeTo(slideBase, slideBaseSet, value));
         break;
     case ExpressionKind::WheelRelative:
-        if (!wheelBaseSet) {
-            wheelBase = value;
-            wheelBaseSet = true;
-        }
-        applyWheel(relative(value - wheelBase));
+        applyWheel(relativeTo(wheelBase, wheelBaseSet, value));
         break;
     default:
         break;

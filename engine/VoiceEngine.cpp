@@ -61,6 +61,7 @@ void VoiceEngine::prepare(double sampleRate, int maxFrames, int oversampling) {
 
 void VoiceEngine::clearOutputState() noexcept {
     decimator_.reset();
+    quietFrames_ = kQuietFrames;
     dcLeft_.lastInput = dcLeft_.lastOutput = 0.0f;
     dcRight_.lastInput = dcRight_.lastOutput = 0.0f;
 }
@@ -302,8 +303,17 @@ void VoiceEngine::render(float* left, float* right, int frames) noexcept {
         std::fill_n(right, frames, 0.0f);
         return;
     }
-    std::fill_n(mixLeft_.data(), n, 0.0f);
-    std::fill_n(mixRight_.data(), n, 0.0f);
+    bool anySounding = false;
+    for (const Voice& voice : voices_)
+        anySounding = anySounding || voice.sounding();
+    // Silence long enough to have left the decimator's history: its output is exactly zero
+    // until a voice sounds again, so it need not run.
+    quietFrames_ = anySounding ? 0 : std::min(quietFrames_ + frames, kQuietFrames);
+    const bool decimate = quietFrames_ < kQuietFrames;
+    if (decimate) {
+        std::fill_n(mixLeft_.data(), n, 0.0f);
+        std::fill_n(mixRight_.data(), n, 0.0f);
+    }
     for (Voice& voice : voices_) {
         if (!voice.sounding()) continue;
         double pitch = 0.0;
@@ -312,10 +322,10 @@ void VoiceEngine::render(float* left, float* right, int frames) noexcept {
         voice.renderBlock(mixLeft_.data(), mixRight_.data(), static_cast<int>(n));
         moveVoiceEnds(voice);
     }
-    outputStage(left, right, frames);
+    outputStage(left, right, frames, decimate);
 }
 
-void VoiceEngine::outputStage(float* left, float* right, int frames) noexcept {
+void VoiceEngine::outputStage(float* left, float* right, int frames, bool decimate) noexcept {
     float largest = 0.0f;
     float squares = 0.0f;
     for (const Voice& voice : voices_) {
@@ -328,8 +338,10 @@ void VoiceEngine::outputStage(float* left, float* right, int frames) noexcept {
     for (int i = 0; i < frames; ++i) {
         gain_ += (target - gain_) * (target < gain_ ? fallCoef_ : riseCoef_);
         const float g = gain_ * params.master * params.preFxLevel;
-        const StereoFrame s = decimator_.process(&mixLeft_[static_cast<std::size_t>(i) * factor_],
-                                                 &mixRight_[static_cast<std::size_t>(i) * factor_]);
+        const StereoFrame s =
+            decimate ? decimator_.process(&mixLeft_[static_cast<std::size_t>(i) * factor_],
+                                          &mixRight_[static_cast<std::size_t>(i) * factor_])
+                     : StereoFrame{};
         left[i] = g * dcLeft_.process(s.left);
         right[i] = g * dcRight_.process(s.right);
     }

@@ -99,7 +99,7 @@ private:
     void switchMonoNote(Voice& voice, const NoteEnd& note, double pitch, float velocity,
                         bool legato) noexcept;
     void clearOutputState() noexcept;
-    void outputStage(float* left, float* right, int frames) noexcept;
+    void outputStage(float* left, float* right, int frames, bool decimate) noexcept;
 
     std::array<HeldNote, kMaxHeld> held_{};
     int heldCount_ = 0;
@@ -115,6 +115,10 @@ private:
     double sampleRate_ = 48000.0;
     int factor_ = 4;
     std::uint64_t noteCounter_ = 1;
+    // Host frames rendered with no voice sounding, up to kQuietFrames (longer than the
+    // decimator's longest response at any factor: 80 frames at 8x).
+    static constexpr int kQuietFrames = 160;
+    int quietFrames_ = kQuietFrames;
 };
 
 } // namespace zorvalinth::dsp

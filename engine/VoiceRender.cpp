@@ -93,17 +93,25 @@ void Voice::renderOscillators(float* left, float* right, int n) noexcept {
     float out[4][kChunk];
     network_.runBlock(ops, out, n);
 
-    for (int s = 0; s < n; ++s) {
-        float l = 0.0f;
-        float r = 0.0f;
-        for (int i = 0; i < 4; ++i) {
-            if (carrierLeft_[i] == 0.0f && carrierRight_[i] == 0.0f) continue;
-            const float x = fold > 0.0f ? foldCarrier(out[i][s], fold, p.foldMode) : out[i][s];
-            l += x * carrierLeft_[i];
-            r += x * carrierRight_[i];
+    std::fill_n(left, n, 0.0f);
+    std::fill_n(right, n, 0.0f);
+    for (int i = 0; i < 4; ++i) {
+        const float gainLeft = carrierLeft_[i];
+        const float gainRight = carrierRight_[i];
+        if (gainLeft == 0.0f && gainRight == 0.0f) continue;
+        const float* x = out[i];
+        if (fold > 0.0f) {
+            for (int s = 0; s < n; ++s) {
+                const float y = foldCarrier(x[s], fold, p.foldMode);
+                left[s] += y * gainLeft;
+                right[s] += y * gainRight;
+            }
+        } else {
+            for (int s = 0; s < n; ++s) {
+                left[s] += x[s] * gainLeft;
+                right[s] += x[s] * gainRight;
+            }
         }
-        left[s] = l;
-        right[s] = r;
     }
 
     // The sub oscillator is clocked by operator 1's wraps, at the fraction of the sample where
@@ -154,6 +162,12 @@ void Voice::renderVca(float* mixLeft, float* mixRight, int n) noexcept {
         // of that stretch then run as one block.
         const int most = std::min(kChunk, n - k);
         int length = 0;
+        if (env1.state() == Envelope::Sustain && env2.state() == Envelope::Sustain) {
+            // Both envelopes hold: nothing ends within this stretch.
+            length = most;
+            std::fill_n(e1, length, env1.process(vp->env1));
+            (void)env2.process(vp->env2);
+        }
         while (length < most && !env1.idle()) {
             e1[length++] = env1.process(vp->env1);
             (void)env2.process(vp->env2);

@@ -19,16 +19,20 @@ ovsp_Swirlane::ovsp_Swirlane() {
     // Start values: both sections off, six stages, no feedback, square generators at 0.01 Hz,
     // A at the fixed position -1, B following generator 1 in reverse.
     sectionA.amountTarget = sectionB.amountTarget = 0.0f;
+    for (ovsp_filter_rbj_low_pass& filter : outputLowPass)
+        filter.setFrequency(18000.0f);
+    for (ovsp_filter_rbj_high_pass& filter : inputHighPass)
+        filter.setFrequency(20.0f);
     setSampleRate(44100.0f);
 }
 
 void ovsp_Swirlane::reset() noexcept {
     sectionA.reset();
     sectionB.reset();
-    for (auto& filter : outputLowPass)
-        filter.clear();
-    for (auto& filter : inputHighPass)
-        filter.clear();
+    for (ovsp_filter_rbj& filter : outputLowPass)
+        ovsp_swirlane::clearBiquad(filter);
+    for (ovsp_filter_rbj& filter : inputHighPass)
+        ovsp_swirlane::clearBiquad(filter);
     for (auto& generator : lfo)
         generator.phase = generator.value = 0.0f;
     for (auto& smoother : sweep)

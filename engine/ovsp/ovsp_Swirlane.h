@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ovsp/ovsp_block.h"
+#include "engine/ovsp/ovsp_filter_rbj.h"
 #include "engine/ovsp/ovsp_swirlane_parts.h"
 #include "engine/ovsp/ovsp_swirlane_section.h"
 
@@ -28,8 +29,8 @@ public:
     [[nodiscard]] float lfoValue(int which) const noexcept;
 
     ovsp_swirlane::PhaserSection sectionA, sectionB;
-    ovsp_swirlane::PhaserBiquad outputLowPass[2]{{18000.0f, false}, {18000.0f, false}};
-    ovsp_swirlane::PhaserBiquad inputHighPass[2]{{20.0f, true}, {20.0f, true}};
+    ovsp_filter_rbj_low_pass outputLowPass[2];  // 18 kHz: [0] left after A, [1] right after B
+    ovsp_filter_rbj_high_pass inputHighPass[2]; // 20 Hz: [0] left input, [1] B's own input
     ovsp_swirlane::SweepLfo lfo[2];
     ovsp_swirlane::SweepSmoother sweep[2];
     float raw[kParameterCount] = {};

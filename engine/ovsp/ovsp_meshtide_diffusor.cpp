@@ -18,6 +18,8 @@ constexpr float kStageOffset[10] = {0, 0, 200, 400, 600, 500, 700, 900, 1100, 13
 Diffusor::Diffusor() {
     for (auto& s : stage)
         s = std::make_unique<DiffusorStage>();
+    for (ovsp_filter_rbj_high_pass& hp : diffusorHighPass)
+        hp.setFrequency(350.0f);
     for (int m = 0; m < 2500; ++m)
         vaporSine[m] = static_cast<float>(std::sin(2.0 * std::numbers::pi * m / 1000.0));
     vaporTimeSamples = 0.01025f * sampleRate;
@@ -46,8 +48,7 @@ void Diffusor::clear() noexcept {
     }
     for (int c = 0; c < 2; ++c) {
         diffusorLowPass[c].clear();
-        HighPassBiquad& hp = diffusorHighPass[c];
-        hp.x1 = hp.x2 = hp.y1 = hp.y2 = 0.0f;
+        diffusorHighPass[c].reset();
     }
     tickCounter = 0;
 }

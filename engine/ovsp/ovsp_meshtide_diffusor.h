@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ovsp/ovsp_filter_rbj.h"
 #include "engine/ovsp/ovsp_meshtide_filters.h"
 #include "engine/ovsp/ovsp_meshtide_lines.h"
 #include "engine/ovsp/ovsp_meshtide_ramp.h"
@@ -35,8 +36,8 @@ struct Diffusor {
     void process(const float* inL, const float* inR, float* outL, float* outR, int frames) noexcept;
 
     OnePoleFilter diffusorLowPass[2]{{3750.0f, false}, {3750.0f, false}};
-    HighPassBiquad diffusorHighPass[2]{{350.0f, 0.707f}, {350.0f, 0.707f}};
-    std::unique_ptr<DiffusorStage> stage[10]; // 0-4 left chain, 5-9 right chain
+    ovsp_filter_rbj_high_pass diffusorHighPass[2]; // 350 Hz, q 0.707
+    std::unique_ptr<DiffusorStage> stage[10];      // 0-4 left chain, 5-9 right chain
     LinearRamp vaporTimeRamp{0.003125f}, vaporMixRamp{0.003125f}, vaporDepthRamp{0.003125f};
     LinearRamp loCutRamp{0.00625f};
     float vaporDry = 0.0f, vaporWet = 0.0f;

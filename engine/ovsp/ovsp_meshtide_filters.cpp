@@ -42,35 +42,4 @@ float OnePoleFilter::process(float x) noexcept {
     return y1;
 }
 
-HighPassBiquad::HighPassBiquad(float hz, float quality) noexcept : frequency(hz), q(quality) {
-    computeCoefficients();
-}
-
-void HighPassBiquad::setSampleRate(float rate) noexcept {
-    sampleRate = rate;
-    x1 = x2 = y2 = 0.0f;
-    computeCoefficients();
-}
-
-void HighPassBiquad::computeCoefficients() noexcept {
-    const double w = 2.0 * std::numbers::pi * frequency / sampleRate;
-    const double c = std::cos(w);
-    const double alpha = std::sin(w) * std::sinh(1.0 / (2.0 * q));
-    const double r = 1.0 / (1.0 + alpha);
-    a1 = static_cast<float>(-2.0 * c * r);
-    a2 = static_cast<float>((1.0 - alpha) * r);
-    b0 = b2 = static_cast<float>((1.0 + c) / 2.0 * r);
-    b1 = static_cast<float>(-(1.0 + c) * r);
-}
-
-float HighPassBiquad::process(float x) noexcept {
-    const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-    x2 = x1;
-    x1 = x;
-    y2 = y1 + offset;
-    y1 = y;
-    offset = -offset;
-    return y;
-}
-
 } // namespace ovsp_meshtide

@@ -1,6 +1,6 @@
 #pragma once
 
-// Fixed-frequency filters of the modulation effect.
+// Fixed-frequency one-pole filter of the modulation effect.
 namespace ovsp_meshtide {
 
 // First-order low- or high-pass by the bilinear transform, prewarped to its corner frequency.
@@ -17,26 +17,6 @@ struct OnePoleFilter {
     float frequency;
     float sampleRate = 44100.0f;
     bool highPass;
-
-private:
-    void computeCoefficients() noexcept;
-};
-
-// RBJ high-pass biquad; the fed-back output carries an alternating 1e-12 offset so that a
-// decaying tail never turns denormal.
-struct HighPassBiquad {
-    HighPassBiquad(float hz, float quality) noexcept;
-
-    void setSampleRate(float rate) noexcept;
-    [[nodiscard]] float process(float x) noexcept;
-
-    float a1 = 0.0f, a2 = 0.0f, b0 = 1.0f, b1 = 0.0f, b2 = 0.0f;
-    float x1 = 0.0f, x2 = 0.0f;
-    float y1 = 0.0f, y2 = 0.0f;
-    float frequency;
-    float q;
-    float offset = 1e-12f;
-    float sampleRate = 44100.0f;
 
 private:
     void computeCoefficients() noexcept;

@@ -79,6 +79,15 @@ float Flanger::sweep() noexcept {
     return flangeTable[i] + f * (flangeTable[(i + 1) & 511] - flangeTable[i]);
 }
 
+float Flanger::channel(int c, float x, ModLine& first, ModLine& second) noexcept {
+    const float filtered = flangeLowPass[c].process(flangeHighPass[c].process(x));
+    const float a = first.read();
+    first.write(filtered);
+    const float b = second.read();
+    second.write(filtered);
+    return a + b;
+}
+
 void Flanger::process(const float* inL, const float* inR, float* outL, float* outR,
                       int frames) noexcept {
     for (int i = 0; i < frames; ++i) {
@@ -92,21 +101,10 @@ void Flanger::process(const float* inL, const float* inR, float* outL, float* ou
         const float fb = rampC.next(regenTarget);
         regen = fb;
 
-        const float xl =
-            flangeLowPass[0].process(flangeHighPass[0].process(inL[i] + fb * feedbackL));
-        const float a = lineA.read();
-        lineA.write(xl);
-        const float d = lineB.read();
-        lineB.write(xl);
-        const float xr =
-            flangeLowPass[1].process(flangeHighPass[1].process(inR[i] + fb * feedbackR));
-        const float c3 = lineC.read();
-        lineC.write(xr);
-        const float d3 = lineD.read();
-        lineD.write(xr);
-        // Inputs and outputs may share memory: both inputs are read before either is written.
-        outL[i] = feedbackL = a + d;
-        outR[i] = feedbackR = c3 + d3;
+        const float l = inL[i];
+        const float r = inR[i];
+        outL[i] = feedbackL = channel(0, l + fb * feedbackL, lineA, lineB);
+        outR[i] = feedbackR = channel(1, r + fb * feedbackR, lineC, lineD);
     }
     feedbackL = ovsp_flush(feedbackL);
     feedbackR = ovsp_flush(feedbackR);

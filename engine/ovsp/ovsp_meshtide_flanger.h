@@ -42,6 +42,8 @@ struct Flanger {
 private:
     void updateRegenTarget() noexcept;
     [[nodiscard]] float sweep() noexcept;
+    // One channel: band-limited input into its two opposed lines, their outputs summed.
+    [[nodiscard]] float channel(int c, float x, ModLine& first, ModLine& second) noexcept;
 };
 
 } // namespace ovsp_meshtide

@@ -151,9 +151,10 @@ float ovsp_multiband_pressa_stereo::softClip(float x) noexcept {
 void ovsp_multiband_pressa_stereo::processFrame(float& left, float& right) noexcept {
     const float l = inputGain * left;
     const float r = inputGain * right;
-    const ovsp_pressa::Lanes split = splitLow.process({l, r, l, r}, denormalOffset);
-    const ovsp_pressa::Lanes upperIn =
-        splitHigh.process({split[0], split[1], split[0], split[1]}, denormalOffset);
+    const ovsp_pressa::Lanes split =
+        splitLow.process(ovsp_pressa::Lanes{l, r, l, r}, denormalOffset);
+    const ovsp_pressa::Lanes upperIn = splitHigh.process(
+        ovsp_pressa::Lanes{split[0], split[1], split[0], split[1]}, denormalOffset);
     denormalOffset = -denormalOffset;
 
     const ovsp_pressa::Lanes upper = upperComputer.process(upperIn, upperEnvelope, upperReadings);

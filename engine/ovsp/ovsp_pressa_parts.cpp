@@ -31,23 +31,18 @@ void QuadBiquad::clear() noexcept {
 Lanes QuadBiquad::process(const Lanes& in, float offset) noexcept {
     Lanes v = in;
     for (Section& s : section) {
-        Lanes y;
-        for (int l = 0; l < 4; ++l)
-            y[l] = s.b0[l] * v[l] + s.b1[l] * s.x1[l] + s.b2[l] * s.x2[l] - s.a1[l] * s.y1[l] -
-                   s.a2[l] * s.y2[l];
-        for (int l = 0; l < 4; ++l) {
-            s.x2[l] = s.x1[l];
-            s.x1[l] = v[l];
-            s.y2[l] = s.y1[l] + offset;
-            s.y1[l] = y[l];
-        }
+        const Lanes y = s.b0 * v + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
+        s.x2 = s.x1;
+        s.x1 = v;
+        s.y2 = s.y1 + offset;
+        s.y1 = y;
         v = y;
     }
     return v;
 }
 
 void GainComputer::configureLane(int lane, const BandSettings& band, bool enable) noexcept {
-    enabled[lane] = enable ? 1 : 0;
+    enabled[lane] = enable ? -1 : 0;
     if (!enable) {
         inGain[lane] = 0.0f;
         return;
@@ -64,26 +59,21 @@ void GainComputer::configureLane(int lane, const BandSettings& band, bool enable
 
 Lanes GainComputer::process(const Lanes& x, Lanes& envelope,
                             GainComputerReadings& readings) const noexcept {
-    // dB <-> log2 conversions: 20 log10(e) = 6.0206 log2(e), 10^(g / 20) = 2^(g / 6.0206).
+    // dB <-> log2: 20 log10(e) = 6.0206 log2(e), 10^(g / 20) = 2^(g / 6.0206).
     constexpr float kDbPerOctave = 6.0205999f;
-    Lanes out;
-    for (int l = 0; l < 4; ++l) {
-        const float a = x[l] * inGain[l];
-        const float level = std::fabs(a);
-        readings.inputLevel[l] = level;
-        float& env = envelope[l];
-        env += (level - env) * (env < level ? attack[l] : release[l]);
-        float g = 0.0f;
-        if (enabled[l]) {
-            const float levelDb = env < 0.00001f ? -100.0f : kDbPerOctave * std::log2(env);
-            const float over = levelDb - threshold[l];
-            const float gainDb = -over * (over > 0.0f ? slopeAbove[l] : slopeBelow[l]);
-            readings.gainDb[l] = gainDb;
-            g = std::exp2(gainDb / kDbPerOctave);
-        }
-        out[l] = a * g * makeupGain[l];
-        readings.outputLevel[l] = std::fabs(out[l]);
-    }
+    constexpr float kOctavesPerDb = 1.0f / kDbPerOctave;
+    const Lanes a = x * inGain;
+    const Lanes level = select(a < 0.0f, -a, a);
+    readings.inputLevel = level;
+    envelope += (level - envelope) * select(envelope < level, attack, release);
+    const Lanes levelDb =
+        select(envelope < 0.00001f, splat(-100.0f), kDbPerOctave * log2Lanes(envelope));
+    const Lanes over = levelDb - threshold;
+    const Lanes gainDb = -over * select(over > 0.0f, slopeAbove, slopeBelow);
+    readings.gainDb = select(enabled, gainDb, readings.gainDb);
+    const Lanes g = select(enabled, exp2Lanes(gainDb * kOctavesPerDb), splat(0.0f));
+    const Lanes out = a * g * makeupGain;
+    readings.outputLevel = select(out < 0.0f, -out, out);
     return out;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
+#include "engine/ovsp/ovsp_pressa_math.h"
 
 class ovsp_filter_rbj;
 
@@ -9,7 +8,7 @@ class ovsp_filter_rbj;
 // of two bands.
 namespace ovsp_pressa {
 
-using Lanes = std::array<float, 4>;
+using Lanes = Vec4;
 
 // Fixed design and user settings of one band, with its envelope coefficients.
 struct BandSettings {
@@ -61,7 +60,7 @@ struct GainComputer {
     Lanes inGain{}, makeupGain{}, attack{}, release{};
     Lanes threshold{}; // dB
     Lanes slopeAbove{}, slopeBelow{};
-    std::array<std::uint8_t, 4> enabled{};
+    Int4 enabled{}; // all bits set for an enabled lane
 };
 
 } // namespace ovsp_pressa

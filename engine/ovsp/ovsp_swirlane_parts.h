@@ -1,29 +1,13 @@
 #pragma once
 
-// Building blocks of the phaser: a fixed biquad, the sweep generator and the sweep smoother.
+class ovsp_filter_rbj;
+
+// Building blocks of the phaser: the sweep generator and the sweep smoother.
 namespace ovsp_swirlane {
 
-// RBJ low- or high-pass at a fixed rate of 44.1 kHz (the phaser's filters do not follow the
-// host rate). The fed-back output carries an alternating 1e-12 offset against denormals.
-struct PhaserBiquad {
-    PhaserBiquad(float hz, bool isHighPass) noexcept;
-
-    // Recomputes the coefficients when hz differs from the current frequency by 1e-12 or more.
-    void setFrequency(float hz) noexcept;
-    void clear() noexcept;
-    [[nodiscard]] float process(float x) noexcept;
-
-    float a1 = 0.0f, a2 = 0.0f, b0 = 1.0f, b1 = 0.0f, b2 = 0.0f;
-    float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
-    float frequency = 1000.0f;
-    float q = 0.707f;
-    float offset = 1e-12f;
-    float sampleRate = 44100.0f;
-    bool highPass;
-
-private:
-    void computeCoefficients() noexcept;
-};
+// The phaser's biquads keep the coefficients of their construction rate (44.1 kHz) whatever the
+// host rate. Clears the history and restarts the anti-denormal offset.
+void clearBiquad(ovsp_filter_rbj& filter) noexcept;
 
 // Square or triangle generator, advanced once per 8-sample control tick: `rate` is eight times
 // its frequency in Hz.

@@ -24,6 +24,7 @@ PhaserSection::PhaserSection() {
     lpK = lpOmega / std::tan(std::numbers::pi * lpCutoff / lpSampleRate);
     lpB0 = lpB1 = lpOmega / (lpK + lpOmega);
     lpA1 = (lpOmega - lpK) / (lpK + lpOmega);
+    feedbackFilter.setFrequency(11000.0f);
     setSampleRate(kDesignRate);
     setSweep(0.0f);
 }
@@ -52,7 +53,7 @@ void PhaserSection::clearSignal() noexcept {
     for (Stage& s : stage)
         s.x1 = s.y1 = 0.0f;
     lpX1 = lpY1 = 0.0f;
-    feedbackFilter.clear();
+    clearBiquad(feedbackFilter);
     lastOutput = 0.0f;
 }
 

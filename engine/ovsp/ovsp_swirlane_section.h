@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ovsp/ovsp_filter_rbj.h"
 #include "engine/ovsp/ovsp_swirlane_parts.h"
 
 namespace ovsp_swirlane {
@@ -30,7 +31,7 @@ struct PhaserSection {
     float lpX1 = 0.0f, lpY1 = 0.0f;
     float lpCutoff = 18000.0f;
     float lpSampleRate = 44100.0f;
-    PhaserBiquad feedbackFilter{11000.0f, false};
+    ovsp_filter_rbj_low_pass feedbackFilter;  // 11 kHz
     float riseTime = 0.01f, fallTime = 0.01f; // s
     float riseCoefficient, fallCoefficient;
     float amount = 0.0f; // wet share, glides toward amountTarget

@@ -1,4 +1,5 @@
 #include "core/MtsTuning.h"
+#include "engine/EngineFixture.h"
 #include "platform/mts/fake/FakeMasterControls.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,19 @@ TEST(MtsTuning, ConnectedMasterRetunesFiltersAndNamesTheScale) {
     master.setMaster(false);
     EXPECT_FALSE(tuning.isActive());
     EXPECT_EQ(tuning.scaleName(), "");
+}
+
+TEST(MtsTuning, MasterRetunesAPlayedKeyToTheMeasuredPitch) {
+    FakeMaster master(ZV_FAKE_MTS_FULL);
+    master.setMaster(true);
+    master.setFrequency(60, 300.0);
+    MtsTuning tuning;
+    zorvalinth::dsp::test::EngineFixture fixture;
+    fixture.engine->params.tuning = &tuning;
+    fixture.engine->noteOn(1, 0, 0, 60, 1.0);
+    fixture.render(9600);
+    EXPECT_NEAR(zorvalinth::dsp::test::zeroCrossingHz(fixture.left, 2400, 9600, 48000.0), 300.0,
+                0.3);
 }
 
 } // namespace

@@ -24,6 +24,12 @@ struct EngineFixture {
         p.master = 1.0f;
     }
 
+    // Plays keys first .. first + count - 1 at full velocity.
+    void holdKeys(int first, int count) {
+        for (int key = first; key < first + count; ++key)
+            engine->noteOn(-1, 0, 0, key, 1.0);
+    }
+
     // Renders frames (a multiple of 16 is not required) and appends them to left/right.
     void render(int frames) {
         float l[kSubBlock];

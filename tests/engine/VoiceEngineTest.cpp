@@ -93,8 +93,7 @@ TEST(VoiceEngineLifecycle, SameInputRendersTheSameOutput) {
 // its fade is over.
 TEST(VoiceEngineStealing, VictimIsReleasingVoiceThenQuietestThenOldest) {
     EngineFixture f;
-    for (int key = 60; key < 68; ++key)
-        f.engine->noteOn(-1, 0, 0, key, 1.0);
+    f.holdKeys(60, 8);
     f.render(480);
     f.engine->noteOff(-1, 0, 0, 63, 0.0); // releasing: first choice
     f.render(32);
@@ -110,8 +109,7 @@ TEST(VoiceEngineStealing, VictimIsReleasingVoiceThenQuietestThenOldest) {
 
 TEST(VoiceEngineStealing, SecondStealOfAPendingVoiceEndsTheFirstPendingNote) {
     EngineFixture f;
-    for (int key = 60; key < 68; ++key)
-        f.engine->noteOn(-1, 0, 0, key, 1.0);
+    f.holdKeys(60, 8);
     f.render(480);
     f.engine->noteOff(-1, 0, 0, 62, 0.0);
     f.render(16);
@@ -130,8 +128,7 @@ TEST(VoiceEngineStealing, SecondStealOfAPendingVoiceEndsTheFirstPendingNote) {
 
 TEST(VoiceEngineStealing, NoteOffWhilePendingReleasesTheNoteAsSoonAsItStarts) {
     EngineFixture f;
-    for (int key = 60; key < 68; ++key)
-        f.engine->noteOn(-1, 0, 0, key, 1.0);
+    f.holdKeys(60, 8);
     f.render(160);
     f.engine->noteOn(-1, 0, 0, 90, 1.0);
     f.engine->noteOff(-1, 0, 0, 90, 0.0);
@@ -155,8 +152,7 @@ TEST(VoiceEngineNoteEnds, ChokeAllSilencesEveryVoiceAndReportsEachNoteOnce) {
 
 TEST(VoiceEngineNoteEnds, EndAllVoicesReportsSoundingAndPendingNotes) {
     EngineFixture f;
-    for (int key = 60; key < 69; ++key) // the ninth is pending
-        f.engine->noteOn(-1, 0, 0, key, 1.0);
+    f.holdKeys(60, 9); // the ninth is pending
     f.engine->endAllVoices();
     EXPECT_EQ(f.engine->noteEndCount, 9);
     EXPECT_EQ(f.engine->activeVoiceCount(), 0);

@@ -12,6 +12,10 @@ using Pressa = ovsp_multiband_pressa_stereo;
 
 namespace {
 
+bool allZero(const ovsp_pressa::Lanes& lanes) {
+    return lanes[0] == 0.0f && lanes[1] == 0.0f && lanes[2] == 0.0f && lanes[3] == 0.0f;
+}
+
 std::vector<float> renderLeft(Pressa& fx, const std::vector<float>& in) {
     std::vector<float> out(in.size());
     for (size_t i = 0; i < in.size(); ++i) {
@@ -101,7 +105,7 @@ TEST(PressaGainComputer, GainAtSteadyLevels) {
         const float x = std::pow(10.0f, c.inputDb / 20.0f);
         ovsp_pressa::Lanes out{};
         for (int i = 0; i < 200000; ++i)
-            out = gc.process({x, x, x, x}, env, readings);
+            out = gc.process(ovsp_pressa::Lanes{x, x, x, x}, env, readings);
         EXPECT_NEAR(readings.gainDb[2], c.gainDb, 0.01f) << c.inputDb;
         const float expectedOut =
             x * preGain * std::pow(10.0f, c.gainDb / 20.0f) * fx.bands[Pressa::kMid].makeup;
@@ -191,12 +195,12 @@ TEST(PressaLifecycle, ResetForgetsEnvelopesButSampleRateClearsTheSplit) {
     Pressa fx;
     (void)renderLeft(fx, probe::noise(4410, 0.5f));
     fx.reset();
-    EXPECT_EQ(fx.upperEnvelope, ovsp_pressa::Lanes{});
-    EXPECT_EQ(fx.lowEnvelope, ovsp_pressa::Lanes{});
+    EXPECT_TRUE(allZero(fx.upperEnvelope));
+    EXPECT_TRUE(allZero(fx.lowEnvelope));
     EXPECT_NE(fx.splitLow.section[0].x1[0], 0.0f) << "the crossovers ring on";
     fx.setSampleRate(48000.0f);
-    EXPECT_EQ(fx.splitLow.section[1].y1, ovsp_pressa::Lanes{});
-    EXPECT_EQ(fx.splitHigh.section[0].x1, ovsp_pressa::Lanes{});
+    EXPECT_TRUE(allZero(fx.splitLow.section[1].y1));
+    EXPECT_TRUE(allZero(fx.splitHigh.section[0].x1));
 }
 
 // Finite output at the extremes of the host rate range, and a silent tail with no subnormals

@@ -129,7 +129,10 @@ TEST_F(SwirlaneTest, IdleSectionBPassesTheFilteredLeftInput) {
     fx->setParameter(10, 0.0f); // B off, topology 0 "In A"
     const std::vector<float> in = probe::noise(4410, 0.5f);
     const Stereo out = render(in, probe::noise(4410, 0.5f, 99u));
-    ovsp_swirlane::PhaserBiquad hp(20.0f, true), lp(18000.0f, false);
+    ovsp_filter_rbj_high_pass hp;
+    ovsp_filter_rbj_low_pass lp;
+    hp.setFrequency(20.0f);
+    lp.setFrequency(18000.0f);
     for (size_t i = 0; i < in.size(); ++i)
         ASSERT_FLOAT_EQ(out.right[i], lp.process(hp.process(in[i]))) << i;
 }

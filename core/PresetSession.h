@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace zorvalinth {
+
+// The current preset as the editor shows it: its name, its file and the preset body text of the
+// patch as last loaded or saved (the editor compares it with a fresh body to mark the patch as
+// modified). Main thread only.
+struct PresetSession {
+    std::string name = "Init";
+    std::filesystem::path path; // empty when the patch came from no file
+    std::string savedXml;
+    int32_t hostLoadCount = 0; // preset loads the host asked for
+
+    void update(std::string newName, std::filesystem::path newPath, std::string bodyText) {
+        name = std::move(newName);
+        path = std::move(newPath);
+        savedXml = std::move(bodyText);
+    }
+};
+
+} // namespace zorvalinth

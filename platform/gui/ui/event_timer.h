@@ -1,0 +1,50 @@
+// Timers that call back on the main thread, driven by whoever runs the main loop: the
+// application window's event loop, or the host's timer through ApplicationWindow::timerTick.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace kit {
+
+/// A periodic timer. Use it as a base class (override timerCallback) or as a member with its
+/// own callback. It fires from runDueTimers() once its period has passed on the kit clock, then
+/// every period; a late tick is not repeated to catch up. Main thread only; a timer may be
+/// stopped, restarted or destroyed from inside any timer's callback, its own included.
+class EventTimer {
+public:
+    EventTimer() = default;
+    explicit EventTimer(std::function<void()> callback) : callback_(std::move(callback)) {}
+    virtual ~EventTimer();
+    EventTimer(const EventTimer&) = delete;
+    EventTimer& operator=(const EventTimer&) = delete;
+
+    /// (Re)starts: first call `periodMs` (at least 1) from now.
+    void start(int periodMs);
+    void stop();
+    [[nodiscard]] bool isRunning() const { return running_; }
+    [[nodiscard]] int periodMs() const { return int(periodNs_ / 1'000'000); }
+
+    void setCallback(std::function<void()> callback) { callback_ = std::move(callback); }
+    /// Called when the timer fires; by default runs the callback.
+    virtual void timerCallback();
+
+private:
+    friend int runDueTimers();
+    friend std::int64_t msUntilNextTimer();
+
+    std::function<void()> callback_;
+    std::int64_t periodNs_ = 0;
+    std::int64_t dueNs_ = 0;
+    std::uint64_t firedInPass_ = 0;
+    bool running_ = false;
+};
+
+/// Fires every running timer that is due on the kit clock, earliest first, each at most once.
+/// Returns how many fired.
+int runDueTimers();
+
+/// Milliseconds until the next timer is due (0 when one is due now), or -1 with none running.
+[[nodiscard]] std::int64_t msUntilNextTimer();
+
+} // namespace kit

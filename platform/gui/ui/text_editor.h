@@ -1,0 +1,110 @@
+// Single- and multi-line text fields.
+#pragma once
+
+#include "platform/gui/graphics/text.h"
+#include "platform/gui/ui/event_timer.h"
+#include "platform/gui/ui/frame.h"
+
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+/// An editable text field. It takes the keyboard focus when clicked, shows a blinking caret and
+/// a selection, and edits with the usual keys: arrows (Control: by word; Shift: extending the
+/// selection), Home and End (Control: whole text), Backspace and Delete (Control: by word),
+/// Control+A, C, X and V (select all, copy, cut, paste). Enter calls onEnterKey (in a multi-line
+/// field it starts a new line instead) and Escape calls onEscapeKey; with no callback there the
+/// key goes on to the parent frames. Typed and pasted text is cut to the maximum length; a
+/// single-line field turns line breaks into spaces. Colours and margins come from the palette
+/// (PaletteColor::TextEditor..., PaletteValue::TextEditorMargin...).
+class TextEditor : public Frame {
+public:
+    static constexpr std::int64_t kCaretBlinkMs = 500;
+
+    explicit TextEditor(std::string name = {});
+
+    /// Replaces the text (no onTextChange); the caret goes to the end.
+    void setText(std::string_view utf8);
+    [[nodiscard]] std::string text() const;
+    [[nodiscard]] const std::u32string& characters() const { return text_; }
+    /// Shown in the placeholder colour while the field is empty.
+    void setPlaceholder(std::string_view utf8);
+    void setFont(const Font& font);
+    [[nodiscard]] const Font& font() const { return font_; }
+    /// Placement of the text (default: left, vertically centred; multi-line fields use the top).
+    void setJustification(Justification justification);
+    void setMultiLine(bool multiLine);
+    [[nodiscard]] bool isMultiLine() const { return multiLine_; }
+    /// Most characters typing and pasting may leave (0: no limit).
+    void setMaxLength(int characters) { maxLength_ = std::max(characters, 0); }
+    /// Selects the whole text whenever the field gains the focus.
+    void setSelectAllOnFocus(bool select) { selectAllOnFocus_ = select; }
+
+    void selectAll();
+    void moveCaretToEnd();
+    [[nodiscard]] int caretPosition() const { return caret_; }
+    [[nodiscard]] int selectionStart() const { return std::min(caret_, anchor_); }
+    [[nodiscard]] int selectionEnd() const { return std::max(caret_, anchor_); }
+    [[nodiscard]] std::string selectedText() const;
+
+    CallbackList<void()> onEnterKey;
+    CallbackList<void()> onEscapeKey;
+    /// The user changed the text.
+    CallbackList<void()> onTextChange;
+
+    void draw(Canvas& canvas) override;
+    void focusChanged(bool hasFocus, bool wasClicked) override;
+    void mouseEnter(const MouseEvent& event) override;
+    void mouseExit(const MouseEvent& event) override;
+    void mouseDown(const MouseEvent& event) override;
+    void mouseDrag(const MouseEvent& event) override;
+    bool mouseWheel(const MouseEvent& event) override;
+    bool keyPress(const KeyEvent& event) override;
+    void textInput(const std::string& text) override;
+    void resized() override;
+
+private:
+    struct Layout {
+        std::vector<LineSpan> lines;
+        float left = 0; ///< text area in the frame
+        float top = 0;  ///< first line's top, scrolling included
+        float areaWidth = 0;
+        float areaHeight = 0;
+        float lineHeight = 0;
+    };
+    [[nodiscard]] Layout layout() const;
+    [[nodiscard]] int lineOf(const Layout& layout, int index) const;
+    [[nodiscard]] float lineLeft(const Layout& layout, int line) const;
+    [[nodiscard]] float xOf(const Layout& layout, int index) const;
+    [[nodiscard]] int indexAt(Point point) const;
+
+    void replaceSelection(std::u32string_view insertion, bool userEdit);
+    [[nodiscard]] std::u32string sanitized(std::u32string_view text) const;
+    void moveCaret(int index, bool extendSelection);
+    void deleteBackward(bool word);
+    void deleteForward(bool word);
+    [[nodiscard]] int wordStartBefore(int index) const;
+    [[nodiscard]] int wordEndAfter(int index) const;
+    [[nodiscard]] int verticalMove(int lines) const;
+    void keepCaretVisible();
+    void restartBlink();
+
+    std::u32string text_;
+    std::u32string placeholder_;
+    Font font_;
+    Justification justification_ = Justification::Left;
+    bool justificationSet_ = false;
+    bool multiLine_ = false;
+    int maxLength_ = 0;
+    bool selectAllOnFocus_ = false;
+    bool keepSelectionOnPress_ = false;
+    int caret_ = 0;
+    int anchor_ = 0;
+    float scrollX_ = 0;
+    float scrollY_ = 0;
+    bool caretShown_ = false;
+    EventTimer blink_;
+};
+
+} // namespace kit

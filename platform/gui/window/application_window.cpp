@@ -1,0 +1,136 @@
+#include "platform/gui/window/application_window.h"
+
+#include "platform/gui/window/detail/x11_window.h"
+
+#include <poll.h>
+
+#include <algorithm>
+
+namespace kit {
+namespace {
+
+// Longest sleep of the event loop when no timer is due sooner.
+constexpr int kIdleWaitMs = 100;
+
+} // namespace
+
+ApplicationWindow::ApplicationWindow(std::string name) : ApplicationEditor(std::move(name)) {
+    setBackground(backgroundColor_);
+}
+
+ApplicationWindow::~ApplicationWindow() {
+    close();
+}
+
+void ApplicationWindow::setTitle(std::string title) {
+    title_ = std::move(title);
+    if (native_) native_->applyTitle();
+}
+
+void ApplicationWindow::setWindowClass(std::string className) {
+    windowClass_ = std::move(className);
+    if (native_) native_->applyClass();
+}
+
+void ApplicationWindow::setFixedAspectRatio(bool fixed) {
+    aspectRatio_ = fixed && height() > 0 ? width() / height() : 0.0f;
+    if (native_) native_->applySizeHints();
+}
+
+void ApplicationWindow::setMinimumSize(float width, float height) {
+    minimumWidth_ = std::max(width, 0.0f);
+    minimumHeight_ = std::max(height, 0.0f);
+    if (native_) native_->applySizeHints();
+}
+
+void ApplicationWindow::setBackgroundColor(Color color) {
+    backgroundColor_ = color.withAlpha(1);
+    setBackground(backgroundColor_);
+    if (native_) native_->applyBackground();
+}
+
+bool ApplicationWindow::show() {
+    return open(0);
+}
+
+bool ApplicationWindow::attachToParent(std::uint64_t parentWindow) {
+    return parentWindow != 0 && open(parentWindow);
+}
+
+bool ApplicationWindow::open(std::uint64_t parentWindow) {
+    close();
+    native_ = detail::X11Window::open(*this, parentWindow);
+    if (!native_) return false;
+    setDpiScale(native_->scale());
+    native_->resize(native_->width(), native_->height());
+    setWindowPort(native_.get());
+    redraw();
+    return true;
+}
+
+void ApplicationWindow::close() {
+    if (!native_) return;
+    setWindowPort(nullptr);
+    native_.reset();
+}
+
+bool ApplicationWindow::isOpen() const {
+    return native_ != nullptr;
+}
+
+void ApplicationWindow::runEventLoop() {
+    while (native_) {
+        processPendingEvents();
+        timerTick();
+        if (!native_) return;
+        const std::int64_t due = msUntilNextTimer();
+        const int wait = due < 0 ? kIdleWaitMs : int(std::min<std::int64_t>(due, kIdleWaitMs));
+        pollfd watch{native_->fd(), POLLIN, 0};
+        poll(&watch, 1, wait);
+    }
+}
+
+int ApplicationWindow::connectionFd() const {
+    return native_ ? native_->fd() : -1;
+}
+
+void ApplicationWindow::processPendingEvents() {
+    if (!native_) return;
+    native_->processPendingEvents();
+    if (native_ && native_->closeRequested()) close();
+}
+
+void ApplicationWindow::timerTick() {
+    runDueTimers();
+    if (native_) native_->flush();
+}
+
+float ApplicationWindow::displayScale() const {
+    return native_ ? native_->scale() : dpiScale();
+}
+
+std::uint64_t ApplicationWindow::nativeHandle() const {
+    return native_ ? native_->handle() : 0;
+}
+
+int ApplicationWindow::nativeWidth() const {
+    return native_ ? native_->width() : deviceWidth();
+}
+
+int ApplicationWindow::nativeHeight() const {
+    return native_ ? native_->height() : deviceHeight();
+}
+
+void ApplicationWindow::setNativeSize(int width, int height) {
+    if (native_)
+        native_->resize(width, height);
+    else
+        setBounds(0, 0, float(width) / dpiScale(), float(height) / dpiScale());
+}
+
+const Bitmap& ApplicationWindow::surface() const {
+    static const Bitmap empty;
+    return native_ ? native_->surface() : empty;
+}
+
+} // namespace kit

@@ -1,0 +1,92 @@
+// Native X11 windows for a frame tree: a top-level application window with its own event loop,
+// or a child window inside a plug-in host's window driven from the host's main loop.
+#pragma once
+
+#include "platform/gui/ui/application_editor.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kit {
+
+namespace detail {
+class X11Window;
+}
+
+/// An ApplicationEditor shown in an X11 window. The frame tree's logical size times the display
+/// scale is the window's native size; redraws are paced by a 16 ms kit timer and only changed
+/// rectangles are sent to the server. The kit starts no thread: whoever owns the main loop calls
+/// processPendingEvents when the connection's file descriptor is readable and timerTick when the
+/// next kit timer is due (runEventLoop does both for a top-level window; a plug-in does it from
+/// the host's posix-fd and timer support). Main thread only.
+class ApplicationWindow : public ApplicationEditor {
+public:
+    static constexpr int kFrameIntervalMs = 16;
+
+    explicit ApplicationWindow(std::string name = "window");
+    ~ApplicationWindow() override;
+
+    // ---- Settings (before or after opening) ----
+    void setTitle(std::string title);
+    [[nodiscard]] const std::string& title() const { return title_; }
+    /// The X11 WM_CLASS of the window.
+    void setWindowClass(std::string className);
+    [[nodiscard]] const std::string& windowClass() const { return windowClass_; }
+    /// Keeps the width to height ratio of the current size while the user resizes a top-level
+    /// window (the window manager enforces it).
+    void setFixedAspectRatio(bool fixed);
+    /// The kept ratio, 0 when the ratio is free.
+    [[nodiscard]] float fixedAspectRatio() const { return aspectRatio_; }
+    /// Smallest logical size of a top-level window.
+    void setMinimumSize(float width, float height);
+    /// Colour of the window before and under the frames.
+    void setBackgroundColor(Color color);
+
+    // ---- Opening ----
+    /// Opens a top-level window at the frame's logical size (800 x 600 when it has none).
+    /// False when there is no display or no true-colour visual.
+    bool show();
+    /// Opens a child window inside the X11 window `parentWindow` (an XID), at the frame's size
+    /// (or the parent's size when the frame has none) and the parent's display scale.
+    bool attachToParent(std::uint64_t parentWindow);
+    /// Closes the native window; runEventLoop returns. Also when the user closes it.
+    void close();
+    [[nodiscard]] bool isOpen() const;
+    /// Processes events and timers until the window is closed.
+    void runEventLoop();
+
+    // ---- Driving from a host ----
+    /// The X connection's file descriptor to watch for reading, -1 when closed.
+    [[nodiscard]] int connectionFd() const;
+    /// Handles every event waiting on the connection.
+    void processPendingEvents();
+    /// Runs the kit timers that are due (redraw pacing among them) and sends the drawing.
+    void timerTick();
+
+    // ---- Native size ----
+    /// Native pixels per logical pixel, from the X resource Xft.dpi (96 dpi is 1).
+    [[nodiscard]] float displayScale() const;
+    [[nodiscard]] std::uint64_t nativeHandle() const;
+    [[nodiscard]] int nativeWidth() const;
+    [[nodiscard]] int nativeHeight() const;
+    /// Resizes the native window; the frame tree follows at the display scale.
+    void setNativeSize(int width, int height);
+
+    /// Reads back what the window last drew (device pixels).
+    [[nodiscard]] const Bitmap& surface() const;
+
+private:
+    friend class detail::X11Window;
+    bool open(std::uint64_t parentWindow);
+
+    std::string title_;
+    std::string windowClass_;
+    float aspectRatio_ = 0;
+    float minimumWidth_ = 0;
+    float minimumHeight_ = 0;
+    Color backgroundColor_{0xff202020u};
+    std::unique_ptr<detail::X11Window> native_;
+};
+
+} // namespace kit

@@ -1,0 +1,108 @@
+// The X11 side of an ApplicationWindow; internal to the kit.
+#pragma once
+
+#include "platform/gui/graphics/bitmap.h"
+#include "platform/gui/ui/event_timer.h"
+#include "platform/gui/ui/window_port.h"
+
+#include <X11/Xlib.h>
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kit {
+class ApplicationWindow;
+}
+
+namespace kit::detail {
+
+/// One X connection and one window showing an ApplicationWindow's frame tree.
+class X11Window final : public WindowPort {
+public:
+    /// Connects and creates the window (a child of `parent`, or top-level when it is 0); null
+    /// when there is no display or no usable visual.
+    static std::unique_ptr<X11Window> open(ApplicationWindow& owner, std::uint64_t parent);
+    ~X11Window();
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
+
+    [[nodiscard]] int fd() const { return ConnectionNumber(display_); }
+    [[nodiscard]] Window handle() const { return window_; }
+    [[nodiscard]] float scale() const { return scale_; }
+    [[nodiscard]] int width() const { return width_; }
+    [[nodiscard]] int height() const { return height_; }
+    [[nodiscard]] const Bitmap& surface() const { return surface_; }
+    /// False once the user asked to close the window.
+    [[nodiscard]] bool closeRequested() const { return closeRequested_; }
+
+    void processPendingEvents();
+    void flush() { XFlush(display_); }
+    void resize(int width, int height);
+    void applyTitle();
+    void applyClass();
+    void applySizeHints();
+    void applyBackground();
+
+    // WindowPort
+    void redrawRequested() override;
+    void showCursor(MouseCursor cursor, bool visible) override;
+    void setRelativeMouseMode(bool relative) override;
+    void keyboardFocusRequested() override;
+    [[nodiscard]] std::string clipboardText() override;
+    void setClipboardText(const std::string& text) override;
+
+private:
+    X11Window(ApplicationWindow& owner, Display* display);
+    bool create(std::uint64_t parent);
+    void handle(XEvent& event);
+    void handleButton(const XButtonEvent& event, bool press);
+    void handleMotion(XMotionEvent event);
+    void handleKey(XKeyEvent& event, bool press);
+    void handleConfigure(const XConfigureEvent& event);
+    void handleSelectionRequest(const XSelectionRequestEvent& request);
+    void paint();
+    void putRect(int x, int y, int width, int height);
+    [[nodiscard]] Point logical(int x, int y) const;
+    [[nodiscard]] Cursor cursorFor(MouseCursor cursor);
+    /// Waits (up to the deadline) for an event of `type` on the window; false on timeout.
+    bool waitForEvent(int type, XEvent& event, std::int64_t deadlineMs);
+    [[nodiscard]] std::string readSelectionProperty(Atom property, Atom& type);
+
+    ApplicationWindow& owner_;
+    Display* display_ = nullptr;
+    Window window_ = 0;
+    Visual* visual_ = nullptr;
+    Colormap colormap_ = 0;
+    GC gc_ = nullptr;
+    int depth_ = 0;
+    float scale_ = 1.0f;
+    int width_ = 0;
+    int height_ = 0;
+    Bitmap surface_;
+    EventTimer frameTimer_;
+    bool closeRequested_ = false;
+
+    std::array<Cursor, 6> cursors_{};
+    Cursor invisibleCursor_ = 0;
+    bool relativeMode_ = false;
+    int anchorX_ = 0;
+    int anchorY_ = 0;
+    int pointerX_ = 0;
+    int pointerY_ = 0;
+    std::bitset<256> keysDown_;
+
+    Atom wmProtocols_ = 0;
+    Atom wmDeleteWindow_ = 0;
+    Atom clipboard_ = 0;
+    Atom utf8String_ = 0;
+    Atom targets_ = 0;
+    Atom incr_ = 0;
+    Atom transferProperty_ = 0;
+    std::string ownedClipboard_;
+    bool ownsClipboard_ = false;
+};
+
+} // namespace kit::detail

@@ -1,0 +1,68 @@
+// Walking a host block: events at their sample positions, sub-blocks of at most 16 frames.
+
+#include "core/BlockWalker.h"
+#include "platform/clap/EventBuffers.h"
+
+#include <gtest/gtest.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using zorvalinth::walkBlock;
+using Span = std::pair<uint32_t, uint32_t>; // first frame, frame count
+
+clap_event_header_t at(uint32_t time) {
+    return {sizeof(clap_event_header_t), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0};
+}
+
+struct Walk {
+    std::vector<Span> subBlocks;
+    std::vector<std::pair<uint32_t, uint32_t>> handled; // event time, at position
+    zorvalinth::BlockWalkFaults faults;
+};
+
+Walk walk(const std::vector<uint32_t>& times, uint32_t frames) {
+    clap::helpers::InputEvents in;
+    for (uint32_t t : times)
+        in.add(at(t));
+    Walk w;
+    uint32_t position = 0;
+    w.faults = walkBlock(
+        in.list(), frames, [&](const clap_event_header_t& e) { w.handled.push_back({e.time, position}); },
+        [&](uint32_t p, uint32_t n) {
+            w.subBlocks.push_back({p, n});
+            position = p + n;
+        });
+    return w;
+}
+
+TEST(BlockWalker, SplitsAtEventsAndEvery16Frames) {
+    const Walk w = walk({5, 40}, 64);
+    EXPECT_EQ(w.subBlocks, (std::vector<Span>{{0, 5}, {5, 16}, {21, 16}, {37, 3}, {40, 16}, {56, 8}}));
+    EXPECT_EQ(w.handled, (std::vector<std::pair<uint32_t, uint32_t>>{{5, 5}, {40, 40}}));
+    EXPECT_FALSE(w.faults.outOfOrder);
+    EXPECT_FALSE(w.faults.pastEnd);
+}
+
+TEST(BlockWalker, EventsAtTheStartAndTogetherNeedNoExtraSplit) {
+    const Walk w = walk({0, 0, 16, 16}, 32);
+    EXPECT_EQ(w.subBlocks, (std::vector<Span>{{0, 16}, {16, 16}}));
+    EXPECT_EQ(w.handled.size(), 4u);
+    EXPECT_EQ(walk({}, 7).subBlocks, (std::vector<Span>{{0, 7}}));
+    EXPECT_TRUE(walk({}, 0).subBlocks.empty());
+}
+
+TEST(BlockWalker, HostMistakesAreHandledSafelyAndReported) {
+    const Walk disordered = walk({20, 10, 30}, 64);
+    EXPECT_TRUE(disordered.faults.outOfOrder);
+    // The late event is handled as soon as the scan reaches it.
+    EXPECT_EQ(disordered.handled[1], (std::pair<uint32_t, uint32_t>{10, 20}));
+
+    const Walk beyond = walk({10, 64, 900}, 64);
+    EXPECT_TRUE(beyond.faults.pastEnd);
+    EXPECT_EQ(beyond.handled.size(), 1u) << "events at or past the end are never handled";
+    EXPECT_EQ(beyond.subBlocks.back(), (Span{58, 6}));
+}
+
+} // namespace

@@ -1,0 +1,143 @@
+// The output limiter and the patch-swap fade, on plain buffers.
+
+#include "core/OutputLimiter.h"
+#include "core/ParameterRig.h"
+#include "core/SwapFade.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using zorvalinth::OutputLimiter;
+using zorvalinth::SwapFade;
+
+class Limiter : public ::testing::Test {
+protected:
+    Limiter() { limiter.prepare(48000.0, rig.find(1013)); }
+    zorvalinth::ParameterRig rig;
+    OutputLimiter limiter;
+};
+
+TEST_F(Limiter, ConstantsAndCoefficients) {
+    // Deliberate values: -1 dBFS threshold, and a knee that keeps output below -0.1 dBFS.
+    EXPECT_EQ(OutputLimiter::kThreshold, 0.891251f);
+    EXPECT_EQ(OutputLimiter::kKnee, 0.09730196f);
+    EXPECT_FLOAT_EQ(limiter.attackCoefficient(), std::exp(-1.0 / 48.0));
+    EXPECT_FLOAT_EQ(limiter.releaseCoefficient(), std::exp(-1.0 / 4800.0));
+    OutputLimiter atZero;
+    atZero.prepare(0.0, rig.find(1013));
+    EXPECT_EQ(atZero.attackCoefficient(), 0.0f);
+    EXPECT_EQ(atZero.releaseCoefficient(), 0.0f);
+    std::vector<float> l(1, 2.0f), r(1, 2.0f);
+    atZero.process(l.data(), r.data(), 1);
+    EXPECT_FLOAT_EQ(atZero.gain(), 0.891251f / 2.0f) << "the gain follows its target at once";
+}
+
+TEST_F(Limiter, ConvergesOnLoudInputAndClipsSoftly) {
+    std::vector<float> l(4800, 2.0f), r(4800, 2.0f); // 100 ms
+    limiter.process(l.data(), r.data(), 4800);
+    EXPECT_NEAR(limiter.gain(), 0.4456255f, 1e-6f);
+    EXPECT_NEAR(l.back(), 0.891251f, 1e-5f);
+    EXPECT_NEAR(r.back(), 0.891251f, 1e-5f);
+    EXPECT_NEAR(l[48 * 10], 0.891251f, 1e-3f) << "settled within 10 ms";
+}
+
+TEST_F(Limiter, NeverReachesThresholdPlusKnee) {
+    std::vector<float> l(1000, 0.0f), r(1000, 0.0f);
+    l[500] = 1000.0f;
+    r[500] = -50.0f;
+    limiter.process(l.data(), r.data(), 1000);
+    // The bound is T + K itself: in single precision tanh of a far overload rounds to 1.
+    EXPECT_LE(l[500], 0.98855296f);
+    EXPECT_GE(r[500], -0.98855296f);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> wild(-40.0f, 40.0f);
+    for (float& s : l)
+        s = wild(rng);
+    for (float& s : r)
+        s = wild(rng);
+    limiter.process(l.data(), r.data(), 1000);
+    for (size_t i = 0; i < l.size(); ++i) {
+        ASSERT_LE(std::fabs(l[i]), 0.98855296f);
+        ASSERT_LE(std::fabs(r[i]), 0.98855296f);
+    }
+}
+
+TEST_F(Limiter, OffPassesEverythingUnchanged) {
+    rig.find(1013)->setPlain(0.0);
+    std::vector<float> l{1.5f, -3.0f}, r{2.0f, 0.1f};
+    limiter.process(l.data(), r.data(), 2);
+    EXPECT_EQ(l, (std::vector<float>{1.5f, -3.0f}));
+    EXPECT_EQ(r, (std::vector<float>{2.0f, 0.1f}));
+    EXPECT_EQ(limiter.gain(), 1.0f);
+}
+
+std::vector<float> ones(size_t n) { return std::vector<float>(n, 1.0f); }
+
+TEST(SwapFade, FadesOutToSilenceAndReportsIt) {
+    SwapFade fade;
+    fade.prepare(1000.0); // 5 frames out, 20 frames in
+    fade.start();
+    EXPECT_EQ(fade.beginBlock(), SwapFade::Block::Normal);
+    fade.requestCount.fetch_add(1);
+    EXPECT_EQ(fade.beginBlock(), SwapFade::Block::Normal);
+    auto l = ones(8), r = ones(8);
+    fade.apply(l.data(), r.data(), 8);
+    EXPECT_FLOAT_EQ(l[0], 0.8f);
+    EXPECT_FLOAT_EQ(l[3], 0.2f);
+    EXPECT_NEAR(l[4], 0.0f, 1e-6f) << "five steps of 0.2 leave a rounding rest";
+    EXPECT_EQ(l[5], 0.0f);
+    EXPECT_EQ(l[7], 0.0f);
+    EXPECT_TRUE(fade.fadedOut.load());
+    EXPECT_EQ(fade.beginBlock(), SwapFade::Block::Muted);
+    EXPECT_FALSE(fade.isRunning());
+}
+
+TEST(SwapFade, ALoadFadesBackInAndLeavesTheRestAsRendered) {
+    SwapFade fade;
+    fade.prepare(500.0); // fade-in step 0.1
+    fade.countLoad();
+    EXPECT_EQ(fade.beginBlock(), SwapFade::Block::Reload);
+    auto l = ones(16), r = ones(16);
+    l[12] = r[12] = 3.0f;
+    fade.apply(l.data(), r.data(), 16);
+    EXPECT_FLOAT_EQ(l[0], 0.1f);
+    EXPECT_FLOAT_EQ(l[8], 0.9f);
+    EXPECT_EQ(l[9], 1.0f) << "unity reached at frame 9: left as rendered";
+    EXPECT_EQ(l[12], 3.0f);
+    EXPECT_TRUE(fade.isRunning());
+    EXPECT_EQ(fade.beginBlock(), SwapFade::Block::Normal);
+}
+
+TEST(SwapFade, WaitingReturnsAtOnceWhenNotProcessingAndWhenAcknowledged) {
+    SwapFade fade;
+    fade.prepare(48000.0);
+    const auto t0 = std::chrono::steady_clock::now();
+    fade.fadeOutAndWait();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+    EXPECT_EQ(fade.requestCount.load(), 1u);
+
+    fade.start();
+    std::thread audio([&] {
+        while (fade.requestCount.load() < 2)
+            std::this_thread::yield();
+        EXPECT_EQ(fade.beginBlock(), SwapFade::Block::Normal);
+        std::vector<float> l(512, 1.0f), r(512, 1.0f);
+        fade.apply(l.data(), r.data(), 512);
+    });
+    fade.fadeOutAndWait();
+    audio.join();
+    EXPECT_TRUE(fade.fadedOut.load());
+    EXPECT_EQ(fade.state.load(), SwapFade::Muted);
+
+    fade.stop(); // no wait can block once processing stopped
+    const auto t1 = std::chrono::steady_clock::now();
+    fade.fadeOutAndWait();
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::milliseconds(50));
+}
+
+} // namespace

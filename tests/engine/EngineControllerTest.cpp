@@ -1,0 +1,171 @@
+#include "EngineFixture.h"
+
+#include "core/ParameterRig.h"
+#include "engine/EngineController.h"
+#include "platform/clap/abi.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace zorvalinth::dsp {
+namespace {
+
+// The plug-in's wiring: rig, engine and controller, activated at 48 kHz.
+struct ControlledEngine {
+    explicit ControlledEngine(int factor = 1) : controller(rig, engine) {
+        engine.prepare(48000.0, 16, factor);
+        controller.setControlRate(3000.0);
+        controller.reset();
+        controller.updateBlock(0, true);
+    }
+
+    void set(std::uint32_t id, double v) { rig.find(id)->setPlain(v); }
+    void update() { controller.updateBlock(16, true); }
+
+    // Renders sub-blocks as the process loop does.
+    void render(int frames) {
+        float l[16];
+        float r[16];
+        for (int done = 0; done < frames; done += 16) {
+            controller.updateBlock(16, done == 0);
+            engine.render(l, r, 16);
+            engine.noteEndCount = 0;
+            left.insert(left.end(), l, l + 16);
+        }
+    }
+
+    ParameterRig rig;
+    VoiceEngine engine;
+    EngineController controller;
+    std::vector<float> left;
+};
+
+TEST(EngineController, DefaultParametersFillTheVoiceSettings) {
+    ControlledEngine c;
+    const VoiceParams& p = c.engine.params;
+    EXPECT_EQ(p.routingWord, algorithmRouting(0));
+    EXPECT_FLOAT_EQ(p.opAmplitude[0], 1.0f);
+    EXPECT_FLOAT_EQ(p.opAmplitude[3], std::pow(0.8f, 1.4f));
+    EXPECT_EQ(p.opAmplitude[1], 0.0f);
+    EXPECT_FLOAT_EQ(p.master, 0.8f);
+    EXPECT_FLOAT_EQ(p.preFxLevel, 1.0f);
+    EXPECT_FLOAT_EQ(p.env1.attack, 0.005f);
+    EXPECT_FLOAT_EQ(p.noiseColor, 0.5f);
+    EXPECT_FLOAT_EQ(p.filterFreq, 1.0f);
+    EXPECT_EQ(p.glideCoef, 1.0f);
+    EXPECT_EQ(p.bendRange, 48.0);
+    EXPECT_EQ(p.pitchOffset, 0.0);
+    EXPECT_EQ(p.tuning, nullptr);
+    EXPECT_DOUBLE_EQ(p.opRatio[0], 1.0);
+    EXPECT_TRUE(p.opRatioMode[3]);
+}
+
+TEST(EngineController, DefaultPatchPlaysTheKeyItIsGiven) {
+    ControlledEngine c;
+    c.engine.noteOn(-1, 0, 0, 69, 1.0);
+    c.render(9600);
+    EXPECT_NEAR(test::zeroCrossingHz(c.left, 2400, 9600, 48000.0), 440.0, 0.5);
+    EXPECT_GT(test::peak(c.left, 2400, 9600), 0.3f);
+}
+
+TEST(EngineController, PitchSettingsMoveThePitchOffset) {
+    ControlledEngine c;
+    c.controller.setPitchBend(1.0);
+    c.set(2132, 3);  // Range 4'
+    c.set(2130, 50); // Tune +50 cents
+    c.update();
+    EXPECT_DOUBLE_EQ(c.engine.params.pitchOffset, 12.0 + 0.5 + 2.0);
+    EXPECT_EQ(c.engine.params.bendRange, 48.0);
+    c.set(1008, 1);
+    c.set(1009, 12);
+    c.update();
+    EXPECT_EQ(c.engine.params.bendRange, 12.0);
+}
+
+TEST(EngineController, DetuneLowersRatioOperatorsButNotFixedOnes) {
+    ControlledEngine c;
+    c.set(2131, 100);
+    c.set(2000 + 16 * 2 + 3, 2); // operator 3 fixed
+    c.controller.reset();
+    c.controller.updateBlock(0, true);
+    const VoiceParams& p = c.engine.params;
+    EXPECT_DOUBLE_EQ(p.opRatio[0], 1.0);
+    EXPECT_NEAR(p.opRatio[1], std::exp2(-5.0 / 12.0), 1e-6);
+    EXPECT_NEAR(p.opRatio[3], std::exp2(-15.0 / 12.0), 1e-6);
+    EXPECT_FALSE(p.opRatioMode[2]);
+    EXPECT_EQ(p.opFixedIncrement[2], phaseIncrement(440.0 * p.phaseScale));
+}
+
+TEST(EngineController, SmoothersSnapOnResetAndLagOtherwise) {
+    ControlledEngine c;
+    c.set(2129, 100); // Xmod
+    c.update();
+    const float first = c.engine.params.xmod;
+    EXPECT_GT(first, 0.0f);
+    EXPECT_LT(first, 0.1f); // 15 ms lag at 3000 updates per second
+    for (int i = 0; i < 450; ++i)
+        c.update();
+    EXPECT_NEAR(c.engine.params.xmod, 1.0f, 1e-3f);
+    c.set(2129, 0);
+    c.controller.reset();
+    c.controller.updateBlock(0, true);
+    EXPECT_EQ(c.engine.params.xmod, 0.0f);
+}
+
+TEST(EngineController, OversamplingAndVoiceSettingsMapTheirChoices) {
+    ControlledEngine c;
+    const int factors[] = {1, 2, 4, 8};
+    for (int i = 0; i < 4; ++i) {
+        c.set(1001, i);
+        EXPECT_EQ(c.controller.oversamplingFactor(), factors[i]);
+    }
+    c.set(1003, 300); // Portamento 300 ms: 95 % of the way in 300 ms
+    c.set(3006, 100); // LPG Response +100 halves the time constants
+    c.set(3000, 2);
+    c.update();
+    const VoiceParams& p = c.engine.params;
+    EXPECT_NEAR(p.glideCoef, 1.0 - std::exp(-(1.0 / 3000.0) / 0.1), 1e-6);
+    EXPECT_FLOAT_EQ(p.lpgResponse, 0.5f);
+    EXPECT_EQ(p.outputStage, 2);
+}
+
+TEST(EngineController, SourcesReadControllersAndMissingMacrosReadZero) {
+    ControlledEngine c;
+    c.controller.setModWheel(0.25);
+    c.controller.setControlChange(
+        c.rig.find(8000) ? static_cast<int>(c.rig.find(8000)->plain()) : 1, 0.5);
+    c.controller.setSlide(2.0);
+    c.set(6001, 40);
+    c.update();
+    EXPECT_FLOAT_EQ(c.controller.sourceValue(ModSource::Wheel), 0.25f);
+    EXPECT_FLOAT_EQ(c.controller.sourceValue(ModSource::Cc1), 0.5f);
+    EXPECT_FLOAT_EQ(c.controller.sourceValue(ModSource::Slide), 1.0f);
+    EXPECT_FLOAT_EQ(c.controller.sourceValue(ModSource::Macro2), 0.4f);
+    EXPECT_EQ(c.controller.sourceValue(ModSource::Macro5), 0.0f);
+    EXPECT_EQ(c.controller.sourceValue(ModSource::Env1), 0.0f);
+}
+
+TEST(EngineController, SyncedLfosFollowTheSongPosition) {
+    ControlledEngine c;
+    for (std::uint32_t base : {7000u, 7016u}) {
+        c.set(base + 1, 1);   // Sync
+        c.set(base + 2, 8);   // 1/4
+        c.set(base + 3, 100); // pulse
+    }
+    clap_event_transport_t t{};
+    t.flags =
+        CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING;
+    t.tempo = 120.0;
+    t.song_pos_beats = static_cast<clap_beattime>(0.25 * 2147483648.0);
+    c.controller.setTransport(&t);
+    c.update();
+    const VoiceParams& p = c.engine.params;
+    EXPECT_EQ(p.globalLfo[0], p.globalLfo[1]);
+    EXPECT_NEAR(c.controller.songPosition(), 0.25 + 16.0 / 48000.0 * 2.0, 1e-9);
+    c.controller.setTransport(nullptr);
+    EXPECT_FALSE(c.controller.playing());
+}
+
+} // namespace
+} // namespace zorvalinth::dsp

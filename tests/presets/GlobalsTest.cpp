@@ -1,0 +1,128 @@
+// The settings store: its file bytes, its tolerant reader, numbers, escaping and safe saving.
+
+#include "presets/Globals.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+using ovclap::Globals;
+using zvtest::readFile;
+using zvtest::writeFile;
+
+class GlobalsFile : public ::testing::Test {
+protected:
+    std::filesystem::path file() const { return home.productFolder() / "Zorvalinth_globals.txt"; }
+    Globals loadWith(const std::string& content) {
+        writeFile(file(), content);
+        Globals g;
+        g.load("Zorvalinth");
+        return g;
+    }
+    zvtest::ScopedDataHome home;
+};
+
+TEST_F(GlobalsFile, LivesInTheProductDataFolder) {
+    Globals g;
+    g.load("Zorvalinth");
+    EXPECT_EQ(g.path(), file());
+    EXPECT_TRUE(g.values().empty()) << "no file yet";
+    EXPECT_EQ(ovclap::presetsFolder("Zorvalinth"), home.productFolder() / "Presets");
+}
+
+TEST_F(GlobalsFile, WritesTheExactBytesInKeyOrder) {
+    Globals g;
+    g.load("Zorvalinth");
+    ASSERT_TRUE(g.setString("tunFile", "/home/a \"b\" & <c>.tun"));
+    ASSERT_TRUE(g.setInt("midiChannel", 3));
+    ASSERT_TRUE(g.setUiSize(1200, 750));
+    EXPECT_EQ(readFile(file()),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<ZorvalinthGlobals"
+              " midiChannel=\"3\""
+              " tunFile=\"/home/a &quot;b&quot; &amp; &lt;c&gt;.tun\""
+              " uiHeight=\"750\" uiWidth=\"1200\"/>\n");
+    Globals back;
+    back.load("Zorvalinth");
+    EXPECT_EQ(back.values(), g.values());
+}
+
+TEST_F(GlobalsFile, ReadsPairsTolerantly) {
+    struct Case {
+        const char* content;
+        std::map<std::string, std::string> values;
+    };
+    const Case cases[] = {
+        {"<?xml version=\"1.0\"?>\n<G a=\"1\" b = \"x &amp;lt; y\"/>\n",
+         {{"a", "1"}, {"b", "x &lt; y"}}},
+        {"<G a=\"1\" a=\"2\"/>", {{"a", "2"}}},                   // later pair wins
+        {"<?xml version=\"1.0\" <G k=\"v\"/>", {{"version", "1.0"}, {"k", "v"}}}, // no "?>"
+        {"junk k=\"v\"", {}},                                     // no "<" at all
+        {"<G k=\"v\" broken=\"unterminated", {{"k", "v"}}},
+        {"<=\"orphan\" k=\"v\"/>", {{"k", "v"}}},                 // empty key skipped
+        {"", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(loadWith(c.content).values(), c.values) << c.content;
+}
+
+TEST_F(GlobalsFile, NumbersReadLikeStoi) {
+    const Globals g = loadWith("<G a=\"12abc\" b=\"abc\" c=\"99999999999\" d=\"  -7\" e=\"\"/>");
+    EXPECT_EQ(g.getInt("a", -1), 12);
+    EXPECT_EQ(g.getInt("b", -1), -1);
+    EXPECT_EQ(g.getInt("c", -1), -1);
+    EXPECT_EQ(g.getInt("d", 0), -7);
+    EXPECT_EQ(g.getInt("e", 5), 5);
+    EXPECT_EQ(g.getInt("missing", 9), 9);
+    EXPECT_EQ(g.getString("missing", "def"), "def");
+}
+
+TEST_F(GlobalsFile, UnchangedValuesAndHalfSizesWriteNothing) {
+    Globals g;
+    g.load("Zorvalinth");
+    ASSERT_TRUE(g.setString("eyeCandy", "2"));
+    struct stat before {};
+    ASSERT_EQ(stat(file().c_str(), &before), 0);
+    EXPECT_TRUE(g.setString("eyeCandy", "2"));
+    EXPECT_TRUE(g.setUiSize(0, 750));
+    struct stat after {};
+    ASSERT_EQ(stat(file().c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "the file was not replaced";
+    EXPECT_EQ(g.getString("uiHeight", "none"), "none");
+}
+
+TEST_F(GlobalsFile, AFailedSaveIsReportedAndLeavesWhatWasThere) {
+    Globals g;
+    g.load("Zorvalinth");
+    // A folder in the file's place makes the final rename fail (permissions would not stop a
+    // test running as root).
+    std::filesystem::create_directories(file() / "kept");
+    EXPECT_FALSE(g.setString("a", "2"));
+    EXPECT_TRUE(std::filesystem::is_directory(file() / "kept"));
+    for (const auto& entry : std::filesystem::directory_iterator(home.productFolder()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+            << "no temporary file left behind";
+    EXPECT_EQ(g.getString("a", ""), "2") << "the store keeps the value for the next save";
+}
+
+TEST(XmlValue, EscapesAndUnescapes) {
+    EXPECT_EQ(ovclap::escapeXmlValue("a\"b&c<d>e'f"), "a&quot;b&amp;c&lt;d&gt;e'f");
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"&quot;&apos;&lt;&gt;&amp;", "\"'<>&"},
+        {"x &amp;lt; y", "x &lt; y"},
+        {"&amp;amp;", "&amp;"},
+        {"&bogus; &", "&bogus; &"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ovclap::unescapeXmlValue(c.in), c.out) << c.in;
+    for (const char* text : {"a \"quoted\" & <tag>", "&amp;", "plain"})
+        EXPECT_EQ(ovclap::unescapeXmlValue(ovclap::escapeXmlValue(text)), text);
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+// kitshot: the GUI kit's sample page as a PNG, or in a window.
+//   kitshot [--scale S] OUTPUT.png            draw the page headless at scale S (default 1)
+//   kitshot --window [--capture OUTPUT.png]   show the page; with --capture, save a screenshot
+//                                             of the window once it has drawn, and quit
+#include "platform/gui/ui/frame_renderer.h"
+#include "platform/gui/window/application_window.h"
+#include "tools/kitshot/sample_page.h"
+#include "tools/kitshot/x11_capture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr, "usage: kitshot [--scale S] OUTPUT.png\n"
+                         "       kitshot --window [--capture OUTPUT.png]\n");
+    return 2;
+}
+
+int renderHeadless(const std::string& output, float scale) {
+    kitshot::SamplePage page;
+    const kit::Bitmap bitmap =
+        kit::renderFrame(page, kitshot::SamplePage::kWidth, kitshot::SamplePage::kHeight, scale);
+    if (!bitmap.savePng(output)) {
+        std::fprintf(stderr, "kitshot: cannot write %s\n", output.c_str());
+        return 1;
+    }
+    std::printf("%s: %d x %d pixels\n", output.c_str(), bitmap.width(), bitmap.height());
+    return 0;
+}
+
+int showWindow(const std::string& capture) {
+    kit::ApplicationWindow window("kitshot");
+    kitshot::SamplePage page;
+    window.setTitle("Zorvalinth kit sample");
+    window.setBounds(0, 0, kitshot::SamplePage::kWidth, kitshot::SamplePage::kHeight);
+    window.addChild(&page);
+    window.setFixedAspectRatio(true);
+    window.setMinimumSize(kitshot::SamplePage::kWidth / 2, kitshot::SamplePage::kHeight / 2);
+    if (!window.show()) {
+        std::fprintf(stderr, "kitshot: no X display\n");
+        return 1;
+    }
+    page.setBounds(window.localBounds());
+    if (capture.empty()) {
+        window.runEventLoop();
+        return 0;
+    }
+    // Let the window map and draw a few frames, then read it back from the server.
+    for (int frame = 0; frame < 30 && window.isOpen(); ++frame) {
+        window.processPendingEvents();
+        window.timerTick();
+        struct timespec pause {
+            0, 16'000'000
+        };
+        nanosleep(&pause, nullptr);
+    }
+    const kit::Bitmap shot = kitshot::captureWindow(window.nativeHandle());
+    if (!shot.savePng(capture)) {
+        std::fprintf(stderr, "kitshot: cannot capture the window into %s\n", capture.c_str());
+        return 1;
+    }
+    std::printf("%s: %d x %d pixels at display scale %g\n", capture.c_str(), shot.width(),
+                shot.height(), double(window.displayScale()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    float scale = 1.0f;
+    bool window = false;
+    std::string output;
+    std::string capture;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--scale" && i + 1 < argc)
+            scale = std::strtof(argv[++i], nullptr);
+        else if (arg == "--window")
+            window = true;
+        else if (arg == "--capture" && i + 1 < argc)
+            capture = argv[++i];
+        else if (!arg.empty() && arg[0] != '-' && output.empty())
+            output = arg;
+        else
+            return usage();
+    }
+    if (window) return showWindow(capture);
+    if (output.empty() || !(scale > 0 && scale <= 8)) return usage();
+    return renderHeadless(output, scale);
+}
