@@ -220,45 +220,24 @@ void ovsp_Halvane::setPlateScale(float k) noexcept {
 
 void ovsp_Halvane::setSampleRate(float rate) noexcept {
     ovsp_block::setSampleRate(rate);
-    for (Diffuser& diffuser : inputDiffuser)
-        diffuser.setSampleRate(rate);
-    for (Diffuser& diffuser : decayDiffuser)
-        diffuser.setSampleRate(rate);
-    for (ModulatedDiffuser& allpass : tankAllpass)
-        allpass.setSampleRate(rate);
-    for (TappedLine& line : tankDelay)
-        line.setSampleRate(rate);
+    ovsp_reverb_elements::setSampleRateOfAll(rate, inputDiffuser, decayDiffuser, tankAllpass,
+                                             tankDelay);
     preDelay.setSampleRate(rate);
     for (GainRamp* ramp : {&dryGain, &wetGain, &inputGain})
         ramp->setTime(kRampSeconds, rate);
-    for (InputLowPass& filter : inputFilter)
-        filter.setSampleRate(rate);
-    for (int side = 0; side < 2; ++side) {
-        lowContour[side].setSampleRate(rate);
-        highContour[side].setSampleRate(rate);
-    }
+    ovsp_reverb_elements::setSampleRateOfAll(rate, inputFilter, lowContour, highContour);
     ambience.setSampleRate(rate);
     hall.setSampleRate(rate);
 }
 
 void ovsp_Halvane::clearContours() noexcept {
-    for (int side = 0; side < 2; ++side) {
-        lowContour[side].clear();
-        highContour[side].clear();
-    }
+    ovsp_reverb_elements::clearAll(lowContour, highContour);
 }
 
 void ovsp_Halvane::clearPlate() noexcept {
-    for (Diffuser& diffuser : inputDiffuser)
-        diffuser.clear();
-    for (Diffuser& diffuser : decayDiffuser)
-        diffuser.clear();
-    for (ModulatedDiffuser& allpass : tankAllpass)
-        allpass.clear();
+    ovsp_reverb_elements::clearAll(inputDiffuser, decayDiffuser, tankAllpass, tankDelay);
     for (Damping& d : damping)
         d.state = 0.0f;
-    for (TappedLine& line : tankDelay)
-        line.clear();
     feedbackIntoLeft = feedbackIntoRight = 0.0f;
 }
 
@@ -268,8 +247,7 @@ void ovsp_Halvane::reset() noexcept {
     ambience.clear();
     hall.clear();
     preDelay.clear();
-    for (InputLowPass& filter : inputFilter)
-        filter.clear();
+    ovsp_reverb_elements::clearAll(inputFilter);
     for (GainRamp* ramp : {&dryGain, &wetGain, &inputGain})
         ramp->current = 0.0f;
     plateOffset = 1e-12f;
@@ -333,6 +311,23 @@ ovsp_Halvane::StereoSample ovsp_Halvane::contoured(StereoSample wet) noexcept {
             highContour[1].process(lowContour[1].process(wet.right))};
 }
 
+// One half of the figure-of-eight: all-pass, first tank delay, damping, decay diffuser, second
+// tank delay. Returns the second delay's output, the cross-feedback into the other half.
+float ovsp_Halvane::plateHalf(int side, float in, PlateTaps& taps) noexcept {
+    TappedLine& first = tankDelay[side == 0 ? kLeft1 : kRight1];
+    TappedLine& second = tankDelay[side == 0 ? kLeft2 : kRight2];
+    const float p =
+        tankAllpass[side].process(highContour[side].process(lowContour[side].process(in)));
+    const float out1 = first.read();
+    first.readTaps(taps.first);
+    first.write(p);
+    taps.decay = decayDiffuser[side].processTapped(damping[side].process(out1) * plateDecay);
+    const float out2 = second.read();
+    second.readTaps(taps.second);
+    second.write(taps.decay.output);
+    return out2;
+}
+
 ovsp_Halvane::StereoSample ovsp_Halvane::plateSample(float u, float& feedbackLeft,
                                                      float& feedbackRight) noexcept {
     for (Diffuser& diffuser : inputDiffuser)
@@ -340,34 +335,15 @@ ovsp_Halvane::StereoSample ovsp_Halvane::plateSample(float u, float& feedbackLef
     u += plateOffset;
     plateOffset = -plateOffset;
 
-    // Left half: A = left-1 taps, B = left decay diffuser taps, C = left-2 taps.
-    float a[3], c[3];
-    const float p =
-        tankAllpass[0].process(highContour[0].process(lowContour[0].process(u + feedbackLeft)));
-    const float outL1 = tankDelay[kLeft1].read();
-    tankDelay[kLeft1].readTaps(a);
-    tankDelay[kLeft1].write(p);
-    const Diffuser::Tapped b =
-        decayDiffuser[0].processTapped(damping[0].process(outL1) * plateDecay);
-    const float outL2 = tankDelay[kLeft2].read();
-    tankDelay[kLeft2].readTaps(c);
-    tankDelay[kLeft2].write(b.output);
-
-    // Right half: D = right-1 taps, E = right decay diffuser taps, F = right-2 taps.
-    float d[3], f[3];
-    const float q =
-        tankAllpass[1].process(highContour[1].process(lowContour[1].process(u + feedbackRight)));
-    const float outR1 = tankDelay[kRight1].read();
-    tankDelay[kRight1].readTaps(d);
-    tankDelay[kRight1].write(q);
-    const Diffuser::Tapped e =
-        decayDiffuser[1].processTapped(damping[1].process(outR1) * plateDecay);
-    const float outR2 = tankDelay[kRight2].read();
-    tankDelay[kRight2].readTaps(f);
-    tankDelay[kRight2].write(e.output);
-
+    PlateTaps left, right;
+    const float outL2 = plateHalf(0, u + feedbackLeft, left);
+    const float outR2 = plateHalf(1, u + feedbackRight, right);
     feedbackLeft = plateDecay * outR2;
     feedbackRight = plateDecay * outL2;
-    return {0.6f * (d[0] + d[2] - e.tap2 + f[1] - a[1] - b.tap1 - c[0]),
-            0.6f * (a[0] + a[2] - b.tap2 + c[1] - d[1] - e.tap1 - f[0])};
+    // Each output adds taps of the opposite half and subtracts taps of its own half.
+    const auto mixTaps = [](const PlateTaps& opposite, const PlateTaps& own) {
+        return 0.6f * (opposite.first[0] + opposite.first[2] - opposite.decay.tap2 +
+                       opposite.second[1] - own.first[1] - own.decay.tap1 - own.second[0]);
+    };
+    return {mixTaps(right, left), mixTaps(left, right)};
 }

@@ -90,6 +90,13 @@ private:
     void updateRampTargets() noexcept;
     void clearPlate() noexcept;
     void clearContours() noexcept;
+    // Taps of one plate half: first tank delay, decay diffuser, second tank delay.
+    struct PlateTaps {
+        float first[3];
+        Diffuser::Tapped decay;
+        float second[3];
+    };
+    float plateHalf(int side, float in, PlateTaps& taps) noexcept;
     StereoSample plateSample(float u, float& feedbackLeft, float& feedbackRight) noexcept;
     StereoSample contoured(StereoSample wet) noexcept;
     template <class Algorithm>

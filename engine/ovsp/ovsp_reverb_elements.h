@@ -27,6 +27,21 @@ struct ovsp_reverb_elements {
     // `index` wrapped into [0, length); 0 for an empty length.
     [[nodiscard]] static int wrap(int index, int length) noexcept;
 
+    // setSampleRate, or clear, on every element of every group (arrays of elements).
+    template <class... Groups>
+    static void setSampleRateOfAll(float rate, Groups&... groups) noexcept {
+        (..., [rate](auto& group) {
+            for (auto& element : group)
+                element.setSampleRate(rate);
+        }(groups));
+    }
+    template <class... Groups> static void clearAll(Groups&... groups) noexcept {
+        (..., [](auto& group) {
+            for (auto& element : group)
+                element.clear();
+        }(groups));
+    }
+
     // Schroeder all-pass of `delay` samples with gain `coefficient` and two read taps.
     struct Diffuser {
         Diffuser(); // capacity 4000, delay 200, coefficient 0.5

@@ -180,12 +180,8 @@ void N::AmbienceTank::setSize(float factor) noexcept {
 void N::AmbienceTank::setSampleRate(float rate) noexcept {
     tankSampleRate(rate);
     for (auto& stage : diffusionLine)
-        for (DelayLine& line : stage)
-            line.setSampleRate(rate);
-    for (ModulatedDiffuser& mod : diffusionMod)
-        mod.setSampleRate(rate);
-    for (Diffuser& diffuser : outputDiffuser)
-        diffuser.setSampleRate(rate);
+        setSampleRateOfAll(rate, stage);
+    setSampleRateOfAll(rate, diffusionMod, outputDiffuser);
     setFixedDelays();
     updateLengths();
     setDamping(dampingChoice);
@@ -195,12 +191,8 @@ void N::AmbienceTank::setSampleRate(float rate) noexcept {
 void N::AmbienceTank::clear() noexcept {
     clearTank();
     for (auto& stage : diffusionLine)
-        for (DelayLine& line : stage)
-            line.clear();
-    for (ModulatedDiffuser& mod : diffusionMod)
-        mod.clear();
-    for (Diffuser& diffuser : outputDiffuser)
-        diffuser.clear();
+        clearAll(stage);
+    clearAll(diffusionMod, outputDiffuser);
     lowState.fill(0.0f);
 }
 
@@ -267,8 +259,7 @@ void N::HallTank::setDiffusion(float coefficient) noexcept {
 
 void N::HallTank::setSampleRate(float rate) noexcept {
     tankSampleRate(rate);
-    for (Diffuser& diffuser : inputDiffuser)
-        diffuser.setSampleRate(rate);
+    setSampleRateOfAll(rate, inputDiffuser);
     setFixedDelays();
     FeedbackTank<8>::setSize(size);
     setDamping(dampingChoice);
@@ -276,8 +267,7 @@ void N::HallTank::setSampleRate(float rate) noexcept {
 
 void N::HallTank::clear() noexcept {
     clearTank();
-    for (Diffuser& diffuser : inputDiffuser)
-        diffuser.clear();
+    clearAll(inputDiffuser);
 }
 
 N::StereoSample N::HallTank::process(float x) noexcept {

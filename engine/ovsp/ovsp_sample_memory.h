@@ -17,10 +17,12 @@
 // buffer and returns false, so the owner carries on at its old size.
 [[nodiscard]] inline bool ovsp_reallocate_samples(std::unique_ptr<float[]>& buffer,
                                                   int count) noexcept {
-    float* fresh = new (std::nothrow) float[static_cast<std::size_t>(std::max(count, 1))]();
-    if (fresh == nullptr) return false;
-    buffer.reset(fresh);
-    return true;
+    try {
+        buffer = ovsp_allocate_samples(count);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 // Capacity for `rate` of a memory sized `capacityAt44k` samples at 44100 Hz, plus `margin`.

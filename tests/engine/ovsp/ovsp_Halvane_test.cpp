@@ -13,18 +13,10 @@ namespace {
 constexpr float kRate = 48000.0f;
 constexpr int kBlock = 16;
 
-struct Stereo {
-    std::vector<float> left, right;
-};
+using probe::Stereo;
 
-// Runs `left`/`right` through the reverb in sub-blocks of 16 frames.
 Stereo render(ovsp_Halvane& reverb, std::vector<float> left, std::vector<float> right) {
-    const int frames = static_cast<int>(left.size());
-    for (int i = 0; i < frames; i += kBlock) {
-        const int n = std::min(kBlock, frames - i);
-        reverb.processStereo(&left[i], &right[i], &left[i], &right[i], n);
-    }
-    return {std::move(left), std::move(right)};
+    return probe::renderStereo(reverb, std::move(left), std::move(right));
 }
 
 Stereo render(ovsp_Halvane& reverb, const std::vector<float>& mono) {

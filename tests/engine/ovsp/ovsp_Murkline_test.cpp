@@ -13,9 +13,7 @@ namespace {
 using D = ovsp_Murkline;
 constexpr int kBlock = 16;
 
-struct Stereo {
-    std::vector<float> left, right;
-};
+using probe::Stereo;
 
 // A delay set up as the effect chain drives it: fully wet, independent times, unity gains.
 std::unique_ptr<D> makeDelay(float rate, float timeMs, float regenDb = -6.0f) {
@@ -36,12 +34,7 @@ std::unique_ptr<D> makeDelay(float rate, float timeMs, float regenDb = -6.0f) {
 }
 
 Stereo render(D& delay, std::vector<float> left, std::vector<float> right) {
-    const int frames = static_cast<int>(left.size());
-    for (int i = 0; i < frames; i += kBlock) {
-        const int n = std::min(kBlock, frames - i);
-        delay.processStereo(&left[i], &right[i], &left[i], &right[i], n);
-    }
-    return {std::move(left), std::move(right)};
+    return probe::renderStereo(delay, std::move(left), std::move(right));
 }
 
 std::vector<float> impulse(std::size_t frames) {

@@ -2,12 +2,14 @@
 
 // Measurements shared by the DSP library suites.
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
 #include <functional>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace probe {
@@ -41,6 +43,21 @@ inline double sineGain(const std::function<float(float)>& process, double freque
         if (n >= settle) out[n - settle] = y;
     }
     return std::abs(binAmplitude(out, frequency, sampleRate)) / amplitude;
+}
+
+struct Stereo {
+    std::vector<float> left, right;
+};
+
+// Runs a stereo processor over the signal in place, in the effect chain's 16-frame sub-blocks.
+template <class Processor>
+Stereo renderStereo(Processor& processor, std::vector<float> left, std::vector<float> right) {
+    const int frames = static_cast<int>(left.size());
+    for (int i = 0; i < frames; i += 16) {
+        const int n = std::min(16, frames - i);
+        processor.processStereo(&left[i], &right[i], &left[i], &right[i], n);
+    }
+    return {std::move(left), std::move(right)};
 }
 
 inline double toDb(double gain) {

@@ -1,0 +1,32 @@
+#include "engine/Effect.h"
+
+#include <algorithm>
+
+namespace zorvalinth::dsp {
+
+namespace {
+// Below this the faded-out wet signal is inaudible (-80 dB) and the effect can stop.
+constexpr float kSettledGain = 0.0001f;
+} // namespace
+
+void Effect::run(float* left, float* right, int frames) noexcept {
+    if (settled) return;
+    std::copy(left, left + frames, dryLeft.begin());
+    std::copy(right, right + frames, dryRight.begin());
+    process(left, right, frames);
+
+    const float target = bypassed ? 0.0f : 1.0f;
+    for (int i = 0; i < frames; ++i) {
+        bypassGain += (target - bypassGain) * bypassCoef;
+        mix += (mixTarget - mix) * mixCoef;
+        const float g = bypassGain * mix;
+        left[i] = dryLeft[i] + (left[i] - dryLeft[i]) * g;
+        right[i] = dryRight[i] + (right[i] - dryRight[i]) * g;
+    }
+    if (bypassed && bypassGain < kSettledGain) {
+        settled = true;
+        reset();
+    }
+}
+
+} // namespace zorvalinth::dsp

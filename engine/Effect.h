@@ -1,0 +1,38 @@
+#pragma once
+
+#include <vector>
+
+namespace zorvalinth::dsp {
+
+// One slot of the effect chain: a DSP processor with a dry copy, a smoothed bypass fade and a
+// smoothed wet/dry mix around it. The chain prepares it on the main thread while not processing;
+// run, process and reset run on the audio thread.
+class Effect {
+public:
+    Effect() = default;
+    Effect(const Effect&) = delete;
+    Effect& operator=(const Effect&) = delete;
+    virtual ~Effect() = default;
+
+    // Turns the buffers into the wet signal, in place.
+    virtual void process(float* left, float* right, int frames) noexcept = 0;
+    // Sample rate and the processor's fixed settings. Main thread; may allocate.
+    virtual void prepare(double sampleRate) = 0;
+    // Clears the processor's signal state.
+    virtual void reset() noexcept = 0;
+
+    // Bypass and mix around process(); at most dryLeft.size() frames. A bypassed effect whose
+    // fade has finished is cleared and then skipped: it costs nothing until switched back in.
+    void run(float* left, float* right, int frames) noexcept;
+
+    std::vector<float> dryLeft, dryRight; // this sub-block's input
+    float bypassCoef = 1.0f;              // one-pole coefficients of the fades
+    float bypassGain = 0.0f;              // 1 fully in, 0 fully out
+    float mixCoef = 1.0f;
+    float mix = 0.0f; // wet share
+    float mixTarget = 1.0f;
+    bool bypassed = false;
+    bool settled = false; // bypassed and faded out: not run at all
+};
+
+} // namespace zorvalinth::dsp

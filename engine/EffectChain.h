@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/ParameterRig.h"
+#include "engine/ProcessorEffect.h"
+#include "platform/clap/abi.h"
+
+#include <array>
+#include <cstdint>
+
+namespace zorvalinth::dsp {
+
+// Follows one parameter's effective value (value, host modulation, gesture override and routed
+// offset, clamped) between sub-blocks, so a processor only hears about real changes.
+struct ParamWatch {
+    static constexpr double kUnset = -1e30;
+
+    // True, keeping the new value in `last`, when the effective value differs from the last one
+    // seen (a NaN always differs). Always false for a parameter that does not exist.
+    [[nodiscard]] bool changed() noexcept;
+    void unset() noexcept { last = kUnset; }
+
+    const ParameterState* state = nullptr;
+    double last = kUnset;
+};
+
+// The six effects in series on the rendered stereo signal, in the order stored in the rig.
+// Slot numbers (also the effect numbers of the order and the parameter ids 5000 + 32 x slot):
+// 0 compressor, 1 delay, 2 reverb, 3 modulation effect, 4 distortion, 5 phaser.
+//
+// Threads: construction and prepare on the main thread while the plug-in does not process;
+// everything else on the audio thread, without locks or allocation. Per sub-block the plug-in
+// calls updateParameters, then process.
+class EffectChain {
+public:
+    static constexpr int kSlotCount = 6;
+    static constexpr int kWatchCount = 73;
+
+    explicit EffectChain(ParameterRig& parameterRig);
+    EffectChain(const EffectChain&) = delete;
+    EffectChain& operator=(const EffectChain&) = delete;
+
+    // Sizes the dry buffers for `maxFrames`, sets the 20 ms fades, prepares and resets every
+    // processor and puts every fade on its end value. All watches are unset, so the next
+    // updateParameters sends every value. Main thread.
+    void prepare(double sampleRate, int maxFrames);
+    // Sends the parameters whose effective value changed to the effects.
+    void updateParameters() noexcept;
+    // Runs the effects in the rig's order, in place. Longer buffers than prepared for are
+    // processed in pieces.
+    void process(float* left, float* right, int frames) noexcept;
+    // Fades on their end values at once, processors cleared (patch load, host reset).
+    void reset() noexcept;
+    // The next updateParameters sends every value again.
+    void invalidateParameters() noexcept;
+    [[nodiscard]] bool anyActive() const noexcept;
+    // Gives the delay the host tempo when the transport carries one; null is allowed.
+    void setTransport(const clap_event_transport_t* transport) noexcept;
+
+    ParameterRig& rig;
+    PressaEffect pressa;
+    MurklineEffect murkline;
+    HalvaneEffect halvane;
+    MeshtideEffect meshtide;
+    GrindelEffect grindel;
+    SwirlaneEffect swirlane;
+    std::array<Effect*, kSlotCount> effects; // by slot
+    std::array<ParamWatch, kWatchCount> watches;
+    std::array<ParamWatch, kSlotCount> bypassWatches;
+    std::array<ParamWatch, kSlotCount> mixWatches;
+
+private:
+    void updateCompressor() noexcept;
+    void updateDelay() noexcept;
+    void updateReverb() noexcept;
+    void updateModulation() noexcept;
+    void updateDistortion() noexcept;
+    void updatePhaser() noexcept;
+    void runInOrder(float* left, float* right, int frames) noexcept;
+
+    int maxFrames_ = 0;
+};
+
+} // namespace zorvalinth::dsp

@@ -1,0 +1,382 @@
+#include "engine/EffectChain.h"
+
+#include "core/ParameterRig.h"
+#include "core/TempoDivisions.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace zorvalinth::dsp {
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr int kSubBlock = 16;
+
+constexpr uint32_t bypassId(int slot) {
+    return 5000 + 32 * static_cast<uint32_t>(slot);
+}
+constexpr uint32_t mixId(int slot) {
+    return bypassId(slot) + 1;
+}
+
+enum Slot { kCompressor, kDelay, kReverb, kModulation, kDistortion, kPhaser };
+
+std::vector<float> noise(std::size_t frames, unsigned seed = 1) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
+    std::vector<float> out(frames);
+    for (float& x : out)
+        x = dist(rng);
+    return out;
+}
+
+// A rig and a chain activated as the plug-in does: prepare, then the first update.
+struct ChainFixture {
+    ChainFixture() : chain(std::make_unique<EffectChain>(rig)) {
+        chain->prepare(kRate, kSubBlock);
+        chain->updateParameters();
+    }
+
+    void set(uint32_t id, double value) { rig.find(id)->setPlain(value); }
+    void enable(int slot) { set(bypassId(slot), 0.0); }
+
+    // One sub-block cycle per 16 frames: update, then process, in place.
+    void run(std::vector<float>& left, std::vector<float>& right) {
+        for (std::size_t i = 0; i < left.size(); i += kSubBlock) {
+            const int n = static_cast<int>(std::min<std::size_t>(kSubBlock, left.size() - i));
+            chain->updateParameters();
+            chain->process(&left[i], &right[i], n);
+        }
+    }
+    std::vector<float> runMono(std::vector<float> signal) {
+        std::vector<float> right = signal;
+        run(signal, right);
+        return signal;
+    }
+
+    ParameterRig rig;
+    std::unique_ptr<EffectChain> chain;
+};
+
+double rmsDifference(const std::vector<float>& a, const std::vector<float>& b, std::size_t from) {
+    double sum = 0.0;
+    for (std::size_t i = from; i < a.size(); ++i)
+        sum += (a[i] - b[i]) * (a[i] - b[i]);
+    return std::sqrt(sum / static_cast<double>(a.size() - from));
+}
+
+// Every effect starts bypassed. On the first activation they are prepared as running and fade
+// out over the first sub-blocks; from then on the chain passes the signal untouched.
+TEST(EffectChain, DefaultBypassSettlesToAnExactPassThrough) {
+    ChainFixture f;
+    EXPECT_FALSE(f.chain->anyActive());
+    const auto input = noise(19200);
+    const auto out = f.runMono(input);
+    EXPECT_NE(out[0], input[0]) << "the first sub-block still carries the fading effects";
+    for (std::size_t i = 9600; i < input.size(); ++i)
+        ASSERT_EQ(out[i], input[i]) << i;
+    for (const Effect* effect : f.chain->effects)
+        EXPECT_TRUE(effect->settled);
+
+    f.chain->prepare(kRate, kSubBlock); // a second activation settles them at once
+    f.chain->updateParameters();
+    EXPECT_EQ(f.runMono(input), input);
+}
+
+TEST(EffectChain, BypassFadesInAndOutOverTwentyMilliseconds) {
+    ChainFixture f;
+    f.runMono(noise(4800));
+    f.enable(kReverb);
+    const Effect& reverb = f.chain->halvane;
+    f.runMono(noise(960)); // 20 ms
+    EXPECT_NEAR(reverb.bypassGain, 1.0f - std::exp(-1.0f), 0.01f);
+    EXPECT_TRUE(f.chain->anyActive());
+    f.runMono(noise(9600));
+    EXPECT_NEAR(reverb.bypassGain, 1.0f, 1e-4f);
+
+    f.set(bypassId(kReverb), 1.0);
+    f.runMono(noise(960));
+    EXPECT_NEAR(reverb.bypassGain, std::exp(-1.0f), 0.01f);
+    EXPECT_FALSE(reverb.settled);
+    f.runMono(noise(9600));
+    EXPECT_TRUE(reverb.settled);
+    EXPECT_EQ(f.chain->halvane.processor.tankDelay[0].read(), 0.0f) << "its tail was cleared";
+    const auto input = noise(960, 4);
+    EXPECT_EQ(f.runMono(input), input);
+}
+
+TEST(EffectChain, MixZeroRunsTheEffectButOutputsTheDrySignal) {
+    ChainFixture f;
+    f.enable(kDelay);
+    f.set(mixId(kDelay), 0.0);
+    const auto input = noise(48000);
+    const auto out = f.runMono(input);
+    EXPECT_FALSE(f.chain->murkline.settled);
+    EXPECT_NE(f.chain->murkline.processor.feedbackLeft, 0.0f) << "the delay keeps running";
+    for (std::size_t i = 24000; i < input.size(); ++i)
+        ASSERT_NEAR(out[i], input[i], 1e-6f) << i;
+}
+
+// An impulse through the delay slot repeats at the set time, or at the synced division at the
+// host tempo.
+TEST(EffectChain, DelayRepeatsAtTheFreeAndTheSyncedTime) {
+    struct Case {
+        bool synced;
+        double timeMs;
+        int division;
+        double bpm, expectedMs;
+    };
+    for (const Case& c : {Case{false, 250.0, 0, 120.0, 250.0}, Case{true, 250.0, 11, 90.0, 333.33},
+                          Case{true, 250.0, 9, 100.0, 450.0}}) {
+        ChainFixture f;
+        clap_event_transport_t transport{};
+        transport.flags = CLAP_TRANSPORT_HAS_TEMPO;
+        transport.tempo = c.bpm;
+        f.chain->setTransport(&transport);
+        f.enable(kDelay);
+        f.set(5036, c.synced ? 1.0 : 0.0);
+        f.set(5034, c.timeMs);
+        f.set(5035, c.timeMs);
+        f.set(5037, c.division);
+        f.set(5038, c.division);
+        std::vector<float> input(48000, 0.0f);
+        input[0] = 1.0f;
+        const auto out = f.runMono(input);
+        const auto peak = static_cast<std::size_t>(
+            std::max_element(out.begin() + 100, out.end(),
+                             [](float a, float b) { return std::fabs(a) < std::fabs(b); }) -
+            out.begin());
+        EXPECT_NEAR(static_cast<double>(peak) / kRate * 1000.0, c.expectedMs, 0.2)
+            << (c.synced ? "synced" : "free");
+    }
+}
+
+TEST(EffectChain, SyncedDelayTakesDivisionsAndIgnoresTheTimeKnob) {
+    ChainFixture f;
+    const ovsp_Murkline& delay = f.chain->murkline.processor;
+    f.set(5036, 1.0);
+    f.chain->updateParameters();
+    f.set(5034, 123.0);
+    f.chain->updateParameters();
+    EXPECT_EQ(delay.timeLeft, 1.0f) << "the quarter note of the default division";
+    f.set(5037, 11.0); // "1/8"
+    f.chain->updateParameters();
+    EXPECT_EQ(delay.timeLeft, 0.5f);
+    EXPECT_EQ(delay.timeRight, 1.0f) << "only the side that changed is sent";
+}
+
+// Switching Sync resends both sides in the new unit at once, so the delay never reads
+// milliseconds as quarter notes.
+TEST(EffectChain, SyncSwitchResendsTheTimesInTheNewUnit) {
+    ChainFixture f;
+    const ovsp_Murkline& delay = f.chain->murkline.processor;
+    f.set(5034, 300.0);
+    f.set(5035, 400.0);
+    f.set(5037, 11.0); // "1/8"
+    f.set(5038, 14.0); // "1/16"
+    f.chain->updateParameters();
+    EXPECT_EQ(delay.timeLeft, 300.0f);
+    EXPECT_EQ(delay.timeRight, 400.0f);
+
+    f.set(5036, 1.0);
+    f.chain->updateParameters();
+    EXPECT_EQ(delay.sync, 1);
+    EXPECT_EQ(delay.timeLeft, 0.5f);
+    EXPECT_EQ(delay.timeRight, 0.25f);
+
+    f.set(5036, 0.0);
+    f.chain->updateParameters();
+    EXPECT_EQ(delay.timeLeft, 300.0f);
+    EXPECT_EQ(delay.timeRight, 400.0f);
+}
+
+TEST(EffectChain, TransportTempoReachesTheDelayOnlyWithItsFlag) {
+    ChainFixture f;
+    const ovsp_Murkline& delay = f.chain->murkline.processor;
+    clap_event_transport_t transport{};
+    transport.tempo = 90.0;
+    f.chain->setTransport(&transport);
+    EXPECT_EQ(delay.tempo, 120.0);
+    transport.flags = CLAP_TRANSPORT_HAS_TEMPO;
+    f.chain->setTransport(&transport);
+    EXPECT_EQ(delay.tempo, 90.0);
+    EXPECT_FLOAT_EQ(delay.msPerBeat, 60000.0f / 90.0f);
+    transport.tempo = 0.0;
+    f.chain->setTransport(&transport);
+    f.chain->setTransport(nullptr);
+    EXPECT_EQ(delay.tempo, 90.0);
+}
+
+// The processors hear the table's conversions.
+TEST(EffectChain, ParametersReachTheProcessorsConverted) {
+    ChainFixture f;
+    f.set(5043, 40.0);  // delay saturation %
+    f.set(5047, 25.0);  // delay width %
+    f.set(5068, 2.5);   // reverb time
+    f.set(5066, 2.0);   // reverb algorithm
+    f.set(5007, 6.0);   // compressor low band dB
+    f.set(5003, 100.0); // compressor depth %
+    f.set(5131, 70.0);  // distortion knob 1 %
+    f.set(5134, -6.0);  // distortion input dB
+    f.chain->updateParameters();
+    EXPECT_FLOAT_EQ(f.chain->murkline.processor.saturation, 0.4f);
+    EXPECT_FLOAT_EQ(f.chain->murkline.processor.widthCross, 0.375f);
+    EXPECT_FLOAT_EQ(f.chain->halvane.processor.hall.decayTime, 2.5f);
+    EXPECT_EQ(f.chain->halvane.processor.mode, ovsp_Halvane::kHall);
+    EXPECT_NEAR(f.chain->pressa.processor.lowGain, std::pow(10.0f, 6.0f / 20.0f), 1e-5f);
+    EXPECT_FLOAT_EQ(f.chain->pressa.processor.bands[1].depth, 1.0f);
+    EXPECT_FLOAT_EQ(f.chain->grindel.processorLeft.knob1, 0.7f);
+    EXPECT_FLOAT_EQ(f.chain->grindel.processorRight.knob1, 0.7f);
+}
+
+TEST(EffectChain, DistortionAlgorithmChangeResendsTheKnobs) {
+    ChainFixture f;
+    f.set(5131, 50.0);
+    f.set(5132, 20.0);
+    f.chain->updateParameters();
+    ovsp_Grindel& left = f.chain->grindel.processorLeft;
+    left.knob1 = left.knob2 = 0.0f; // stale values that only a resend repairs
+    f.chain->updateParameters();
+    EXPECT_EQ(left.knob1, 0.0f) << "unchanged knobs are not sent";
+    f.set(5130, static_cast<double>(ovsp_Grindel::kClip));
+    f.chain->updateParameters();
+    EXPECT_EQ(left.algorithm, ovsp_Grindel::kClip);
+    EXPECT_FLOAT_EQ(left.knob1, 0.5f);
+    EXPECT_FLOAT_EQ(left.knob2, 0.2f);
+}
+
+// A value is sent only when its effective value changes; invalidate makes every value go out.
+TEST(EffectChain, WatchesSendOnlyChangesUntilInvalidated) {
+    ChainFixture f;
+    ovsp_Murkline& delay = f.chain->murkline.processor;
+    delay.loCutHz = 1.0f; // marker: overwritten only by a send of 5041
+    f.chain->updateParameters();
+    EXPECT_EQ(delay.loCutHz, 1.0f);
+    f.chain->invalidateParameters();
+    f.chain->updateParameters();
+    EXPECT_EQ(delay.loCutHz, 100.0f);
+
+    f.rig.find(5041)->gestureOverride.store(1.0f); // the gesture recorder moves it
+    f.chain->updateParameters();
+    EXPECT_EQ(delay.loCutHz, 1500.0f);
+}
+
+// Reordering takes effect in the next sub-block, without a fade: distortion before or after the
+// reverb gives different sound.
+TEST(EffectChain, ReorderingChangesTheProcessingOrderAtTheNextSubBlock) {
+    const auto makeChain = [](std::array<int, 6> order) {
+        auto f = std::make_unique<ChainFixture>();
+        f->enable(kReverb);
+        f->enable(kDistortion);
+        f->set(5130, static_cast<double>(ovsp_Grindel::kClip));
+        f->set(5131, 100.0); // gain
+        f->set(5132, 30.0);  // clip at -0.3
+        f->set(5133, 30.0);  // and +0.3
+        f->rig.setEffectOrder(order);
+        return f;
+    };
+    const std::array<int, 6> distortionFirst = {4, 2, 0, 1, 3, 5};
+    const std::array<int, 6> reverbFirst = {2, 4, 0, 1, 3, 5};
+    auto a = makeChain(distortionFirst);
+    auto b = makeChain(reverbFirst);
+    auto switched = makeChain(distortionFirst);
+    const auto input = noise(19200, 9);
+    const auto outA = a->runMono(input);
+    const auto outB = b->runMono(input);
+    EXPECT_GT(rmsDifference(outA, outB, 4800), 0.01);
+
+    std::vector<float> head(input.begin(), input.begin() + 9600);
+    std::vector<float> tail(input.begin() + 9600, input.end());
+    const auto outHead = switched->runMono(head);
+    switched->rig.setEffectOrder(reverbFirst);
+    const auto outTail = switched->runMono(tail);
+    for (std::size_t i = 0; i < head.size(); ++i)
+        ASSERT_EQ(outHead[i], outA[i]);
+    EXPECT_NE(outTail[0], outA[9600]);
+    EXPECT_GT(rmsDifference(outTail, std::vector<float>(outA.begin() + 9600, outA.end()), 0), 0.01);
+}
+
+// Each effect changes the signal when switched in with its own settings.
+TEST(EffectChain, EveryEffectIsAudible) {
+    struct Case {
+        int slot;
+        std::vector<std::pair<uint32_t, double>> settings;
+    };
+    const std::vector<Case> cases = {
+        {kCompressor, {{5003, 100.0}}},
+        {kDelay, {{5034, 50.0}, {5035, 70.0}}},
+        {kReverb, {}},
+        {kModulation, {{5099, 100.0}}},
+        {kDistortion, {{5130, ovsp_Grindel::kClip}, {5131, 100.0}, {5132, 30.0}, {5133, 30.0}}},
+        {kPhaser, {}},
+    };
+    const auto input = noise(24000, 3);
+    for (const Case& c : cases) {
+        ChainFixture f;
+        f.enable(c.slot);
+        for (const auto& [id, value] : c.settings)
+            f.set(id, value);
+        const auto out = f.runMono(input);
+        EXPECT_GT(rmsDifference(out, input, 9600), 0.01) << "slot " << c.slot;
+        for (float y : out)
+            ASSERT_TRUE(std::isfinite(y)) << "slot " << c.slot;
+    }
+}
+
+// A patch load or host reset puts the fades on their end values and clears the processors.
+TEST(EffectChain, ResetJumpsToTheEndOfEveryFade) {
+    ChainFixture f;
+    f.enable(kDelay);
+    f.runMono(noise(4800));
+    f.set(bypassId(kDelay), 1.0);
+    f.enable(kReverb);
+    f.chain->updateParameters();
+    f.chain->reset();
+    EXPECT_TRUE(f.chain->murkline.settled);
+    EXPECT_EQ(f.chain->halvane.bypassGain, 1.0f);
+    EXPECT_EQ(f.chain->murkline.processor.feedbackLeft, 0.0f);
+}
+
+TEST(EffectChain, LongBuffersAreProcessedInPreparedPieces) {
+    ChainFixture f;
+    f.enable(kDelay);
+    f.chain->updateParameters();
+    std::vector<float> left = noise(1000), right = noise(1000, 2);
+    f.chain->process(left.data(), right.data(), 1000); // more than the 16 prepared frames
+    for (float y : left)
+        ASSERT_TRUE(std::isfinite(y));
+}
+
+// The audio-thread operations never allocate, whatever the parameters do.
+TEST(EffectChain, AudioThreadWorkAllocatesNothing) {
+    ChainFixture f;
+    for (int slot = 0; slot < EffectChain::kSlotCount; ++slot)
+        f.enable(slot);
+    f.set(5036, 1.0);
+    std::vector<float> left = noise(4800), right = noise(4800, 2);
+    clap_event_transport_t transport{};
+    transport.flags = CLAP_TRANSPORT_HAS_TEMPO;
+    transport.tempo = 133.0;
+
+    zvtest::resetAllocationCount();
+    for (int round = 0; round < 4; ++round) {
+        f.set(5069, 10.0 + 20.0 * round); // reverb size
+        f.set(5066, round % 3);           // reverb algorithm
+        f.set(5098, round % 4);           // modulation mode
+        f.set(5037, 5.0 + round);         // delay division
+        f.chain->setTransport(&transport);
+        f.run(left, right);
+        f.chain->reset();
+        f.chain->invalidateParameters();
+    }
+    EXPECT_EQ(zvtest::allocationCount(), 0u);
+}
+
+} // namespace
+} // namespace zorvalinth::dsp
