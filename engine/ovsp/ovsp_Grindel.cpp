@@ -53,10 +53,7 @@ float blockDc(ovsp_filter_dc_blocker& blocker, float x) noexcept {
 
 } // namespace
 
-ovsp_Grindel::ovsp_Grindel() : fuzzTable_(ovsp_fuzz_table()) {
-    for (int i = 0; i < 512; ++i)
-        sineTable[i] = static_cast<float>(std::sin(2.0 * std::numbers::pi * i / 512.0));
-}
+ovsp_Grindel::ovsp_Grindel() : sineTable(ovsp_sine_table()), fuzzTable_(ovsp_fuzz_table()) {}
 
 const char* ovsp_Grindel::modeName(int a) noexcept {
     return a >= 0 && a < kAlgorithmCount ? kLabels[a].name : "-";

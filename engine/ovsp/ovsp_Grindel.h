@@ -4,6 +4,7 @@
 #include "engine/ovsp/ovsp_distort.h"
 #include "engine/ovsp/ovsp_filter_dc_blocker.h"
 #include "engine/ovsp/ovsp_filter_rbj.h"
+#include "engine/ovsp/ovsp_sine_table.h"
 
 #include <array>
 #include <cstdint>
@@ -76,7 +77,7 @@ public:
     float ringFrequency = 0.0f; // Hz
     float ringPhase = 0.0f;     // 0..512
     float ringIncrement = 0.0f;
-    std::array<float, 512> sineTable;
+    const std::array<float, 512>& sineTable; // the library's shared sine cycle
     float rate = 44100.0f;
     float ringAmount = 0.0f, ringShape = 1.0f;
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace ovsp_meshtide {
 
@@ -18,9 +17,7 @@ float wrapPhase(float p) noexcept {
 }
 } // namespace
 
-Chorus::Chorus() {
-    for (int k = 0; k < 512; ++k)
-        sine[k] = static_cast<float>(std::sin(2.0 * std::numbers::pi * k / 512.0));
+Chorus::Chorus() : sine(ovsp_sine_table()) {
     chorusIncrement = chorusRate / sampleRate;
     setTapDelays();
 }

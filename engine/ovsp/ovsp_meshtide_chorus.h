@@ -3,6 +3,7 @@
 #include "engine/ovsp/ovsp_meshtide_filters.h"
 #include "engine/ovsp/ovsp_meshtide_lines.h"
 #include "engine/ovsp/ovsp_meshtide_ramp.h"
+#include "engine/ovsp/ovsp_sine_table.h"
 
 namespace ovsp_meshtide {
 
@@ -28,7 +29,7 @@ struct Chorus {
                           ModLine(15360), ModLine(15360), ModLine(15360)};
     ChorusTap tap[4];
     LinearRamp timeRamp{0.1f}, depthRamp{0.05f}, mixRamp{0.05f};
-    float sine[512];
+    const std::array<float, 512>& sine; // the library's shared sine cycle
     float chorusDepth = 0.0f;
     float chorusPhase[5] = {};
     float chorusIncrement;
