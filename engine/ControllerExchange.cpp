@@ -3,20 +3,54 @@
 #include "core/ParameterRig.h"
 #include "engine/VoiceEngine.h"
 
+#include <algorithm>
+
 namespace zorvalinth::dsp {
 
-void EngineController::copyRoutes() noexcept {}
+void EngineController::copyRoutes() noexcept {
+    snapshot_ = &rig_.acquireRoutings();
+    params_.routes = snapshot_->engine;
+}
 
 int EngineController::genericRouteCount() const noexcept {
-    return 0;
+    return snapshot_ != nullptr ? std::clamp(snapshot_->generic.count, 0, GenericRoutes::kMaxRows)
+                                : 0;
 }
 
 std::uint16_t EngineController::customRoutingWord() const noexcept {
-    return 0x0F << 8;
+    const std::uint8_t edges = rig_.customEdges.load(std::memory_order_relaxed);
+    const std::uint8_t audible = rig_.customAudible.load(std::memory_order_relaxed);
+    return static_cast<std::uint16_t>((edges & 0x3F) | (audible & 0x0F) << 8);
+}
+
+void EngineController::updateGenericTargets() noexcept {
+    for (int i = 0; i < modulatedCount_; ++i)
+        modulated_[i]->routedOffset.store(0.0, std::memory_order_relaxed);
+    modulatedCount_ = 0;
+    double sums[kMaxModulated] = {};
+    const int count = genericRouteCount();
+    for (int r = 0; r < count; ++r) {
+        const GenericRouteRow& row = snapshot_->generic.rows[r];
+        if (row.target == nullptr) continue;
+        int index = 0;
+        while (index < modulatedCount_ && modulated_[index] != row.target)
+            ++index;
+        if (index == modulatedCount_) {
+            if (modulatedCount_ == kMaxModulated) continue;
+            modulated_[modulatedCount_++] = row.target;
+        }
+        sums[index] += static_cast<double>(rowValue(row.source)) * row.depth;
+    }
+    for (int i = 0; i < modulatedCount_; ++i) {
+        ParameterState& s = *modulated_[i];
+        const ParameterDescriptor& d = *s.descriptor;
+        const double v = s.plain();
+        const double offset = d.taper == Linear ? (d.maxValue - d.minValue) * sums[i]
+                                                : d.fromNormalized(d.toNormalized(v) + sums[i]) - v;
+        s.routedOffset.store(offset, std::memory_order_relaxed);
+    }
 }
 
 void EngineController::readTuningExchange() noexcept {}
-
-void EngineController::updateGenericTargets() noexcept {}
 
 } // namespace zorvalinth::dsp

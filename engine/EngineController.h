@@ -14,6 +14,7 @@ struct clap_event_param_mod;
 namespace zorvalinth {
 class ParameterRig;
 struct ParameterState;
+struct RoutingSnapshot;
 } // namespace zorvalinth
 
 namespace zorvalinth::dsp {
@@ -219,6 +220,7 @@ private:
     TableTuning tableTuning_;
     ExternalTuning* mtsTuning_ = nullptr;
 
+    const RoutingSnapshot* snapshot_ = nullptr; // taken at the start of every update
     float macroSums_[kTargets] = {};
     float newestSources_[kVoiceSourceSlots] = {};
     float newestVelocity_ = 0.0f;

@@ -167,5 +167,58 @@ TEST(EngineController, SyncedLfosFollowTheSongPosition) {
     EXPECT_FALSE(c.controller.playing());
 }
 
+TEST(EngineControllerRoutings, EnvelopeRoutingMovesTheVoicePitch) {
+    ControlledEngine c;
+    c.set(4016 + 0, 1);                     // envelope 2 attack 1 ms
+    c.set(4016 + 2, 100);                   // sustain 100 %
+    c.set(2049, 0);                         // operator 4 silent: operator 1 alone
+    ASSERT_TRUE(c.rig.addRouting(2, 2007)); // Env 2 onto operator 1 pitch
+    c.rig.setRoutingDepth(2, 2007, 0.5);    // 24 semitones at full envelope
+    c.update();
+    EXPECT_EQ(c.engine.params.routes.count, 1);
+    c.engine.noteOn(-1, 0, 0, 45, 1.0); // 110 Hz, two octaves up
+    c.render(9600);
+    EXPECT_NEAR(test::zeroCrossingHz(c.left, 4800, 9600, 48000.0), 440.0, 1.0);
+}
+
+TEST(EngineControllerRoutings, MacroRoutingsFoldIntoTheBaseValuesAndShowAsOffsets) {
+    ControlledEngine c;
+    c.set(6000, 50);
+    ASSERT_TRUE(c.rig.addRouting(8, 2129)); // Macro 1 onto Xmod
+    c.controller.reset();
+    c.controller.updateBlock(0, true);
+    EXPECT_FLOAT_EQ(c.engine.params.xmod, 0.5f);
+    EXPECT_NEAR(c.rig.find(2129)->routedOffset.load(), 50.0, 1e-3);
+    c.rig.removeRouting(8, 2129);
+    c.update();
+    EXPECT_EQ(c.rig.find(2129)->routedOffset.load(), 0.0);
+}
+
+TEST(EngineControllerRoutings, GenericTargetsGetAndLoseTheirOffset) {
+    ControlledEngine c;
+    c.set(6000, 100);
+    ParameterState* mix = c.rig.find(5001); // an effect's mix: outside the engine's targets
+    ASSERT_NE(mix, nullptr);
+    ASSERT_TRUE(c.rig.addRouting(8, 5001));
+    c.rig.setRoutingDepth(8, 5001, -0.25);
+    c.update();
+    EXPECT_NEAR(mix->routedOffset.load(), -25.0, 1e-6); // a quarter of 0..100 %
+    c.rig.removeRouting(8, 5001);
+    c.update();
+    EXPECT_EQ(mix->routedOffset.load(), 0.0);
+}
+
+TEST(EngineControllerRoutings, CustomAlgorithmUsesTheStoredGraph) {
+    ControlledEngine c;
+    c.set(2128, 10);
+    c.rig.customEdges = 0x21;
+    c.rig.customAudible = 0x0A;
+    c.update();
+    EXPECT_EQ(c.engine.params.routingWord, 0x21 | 0x0A << 8);
+    c.set(2128, 2);
+    c.update();
+    EXPECT_EQ(c.engine.params.routingWord, algorithmRouting(2));
+}
+
 } // namespace
 } // namespace zorvalinth::dsp
