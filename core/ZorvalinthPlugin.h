@@ -80,8 +80,7 @@ protected:
     uint32_t paramsCount() const noexcept override;
     bool paramsInfo(uint32_t index, clap_param_info_t& info) const override;
     bool paramsValue(clap_id id, double& value) const noexcept override;
-    bool paramsValueToText(clap_id id, double value, char* text,
-                           uint32_t capacity) const override;
+    bool paramsValueToText(clap_id id, double value, char* text, uint32_t capacity) const override;
     bool paramsTextToValue(clap_id id, const char* text, double& value) const override;
     void paramsFlush(const clap_input_events_t& in,
                      const clap_output_events_t& out) noexcept override;
