@@ -127,6 +127,7 @@ private:
     void handleNoteExpression(const clap_event_note_expression_t& e) noexcept;
     void handleMidi(const clap_event_midi_t& event) noexcept;
     void handleControlChange(int port, int channel, int cc, int data) noexcept;
+    void handlePressure(int port, int channel, int key, float value, bool perNote) noexcept;
     void drainUiNotes() noexcept;
     [[nodiscard]] bool isMpeChannel(int channel) const noexcept;
     void sendChannelExpressions(int noteId, int port, int channel, int key) noexcept;

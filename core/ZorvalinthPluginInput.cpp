@@ -150,24 +150,14 @@ void ZorvalinthPlugin::handleMidi(const clap_event_midi_t& event) noexcept {
         midiActivity_.releaseHeldKey(d1, ch);
         forgetChannelExpressions(ch);
         break;
-    case 0xA0:
-        if (mpe)
-            engine_.noteExpression(kWildcard, port, ch, d1, kindOf(ExpressionKind::Pressure),
-                                   d2 / 127.0f);
-        else
-            controller_.setChannelPressure(d2 / 127.0);
-        MidiActivity::count(midiActivity_.pressureCount);
+    case 0xA0: // poly pressure: per note with MPE, else the channel's
+        handlePressure(port, ch, d1, d2 / 127.0f, mpe);
         break;
     case 0xB0:
         handleControlChange(port, ch, d1, d2);
         break;
-    case 0xD0:
-        if (isMpeChannel(ch))
-            engine_.noteExpression(kWildcard, port, ch, kWildcard, kindOf(ExpressionKind::Pressure),
-                                   d1 / 127.0f);
-        else
-            controller_.setChannelPressure(d1 / 127.0);
-        MidiActivity::count(midiActivity_.pressureCount);
+    case 0xD0: // channel pressure: a member channel's notes, else global
+        handlePressure(port, ch, kWildcard, d1 / 127.0f, isMpeChannel(ch));
         break;
     case 0xE0: {
         const double bend = pitchBendValue(d1, d2);
@@ -182,6 +172,16 @@ void ZorvalinthPlugin::handleMidi(const clap_event_midi_t& event) noexcept {
     default: // program change
         break;
     }
+}
+
+void ZorvalinthPlugin::handlePressure(int port, int channel, int key, float value,
+                                      bool perNote) noexcept {
+    if (perNote)
+        engine_.noteExpression(kWildcard, port, channel, key, kindOf(ExpressionKind::Pressure),
+                               value);
+    else
+        controller_.setChannelPressure(value);
+    MidiActivity::count(midiActivity_.pressureCount);
 }
 
 void ZorvalinthPlugin::handleControlChange(int port, int ch, int cc, int data) noexcept {
