@@ -1,7 +1,8 @@
 // The plug-in object through its C ABI: lifecycle checks, ports, latency, tail, voice info.
 
-#include "support/PluginUnderTest.h"
 #include "platform/clap/EventBuffers.h"
+#include "platform/clap/EventBuilders.h"
+#include "support/PluginUnderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,7 @@ struct Plugin : PluginUnderTest {
     void setHostValue(clap_id id, double value) {
         clap::helpers::InputEvents in;
         clap::helpers::OutputEvents out;
-        clap_event_param_value_t e{};
-        e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-        e.param_id = id;
-        e.note_id = -1;
-        e.port_index = e.channel = e.key = -1;
-        e.value = value;
-        in.add(e);
+        in.add(clap::helpers::paramValueEvent(id, value));
         params()->flush(get(), in.list(), out.list());
     }
     const clap_plugin_params_t* params() const {
@@ -149,7 +144,8 @@ TEST(PluginExtensions, OffersItsListAndNothingElse) {
                            CLAP_EXT_NOTE_PORTS, CLAP_EXT_PARAMS, CLAP_EXT_REMOTE_CONTROLS,
                            CLAP_EXT_REMOTE_CONTROLS_COMPAT, CLAP_EXT_VOICE_INFO})
         EXPECT_NE(p->get_extension(p.get(), id), nullptr) << id;
-    for (const char* id : {"clap.state-context/2", "clap.render", "clap.note-name", "", "clap.params "})
+    for (const char* id :
+         {"clap.state-context/2", "clap.render", "clap.note-name", "", "clap.params "})
         EXPECT_EQ(p->get_extension(p.get(), id), nullptr) << id;
     EXPECT_EQ(p->get_extension(p.get(), nullptr), nullptr);
 }

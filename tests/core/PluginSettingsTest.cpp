@@ -25,10 +25,11 @@ struct Instance {
 
 TEST(PluginSettings, StoredInstanceSettingsBecomeParameterValues) {
     zvtest::ScopedDataHome home;
-    zvtest::writeFile(home.productFolder() / "Zorvalinth_globals.txt",
-                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<ZorvalinthGlobals"
-                      " midiChannel=\"17\" oversampling=\"9\" outputLimiter=\"-1\" mpe=\"1\""
-                      " atAttack=\"250\" cc3=\"20abc\" cc4=\"x\" pitchbendOverrideAmount=\"12\"/>\n");
+    zvtest::writeFile(
+        home.productFolder() / "Zorvalinth_globals.txt",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<ZorvalinthGlobals"
+        " midiChannel=\"17\" oversampling=\"9\" outputLimiter=\"-1\" mpe=\"1\""
+        " atAttack=\"250\" cc3=\"20abc\" cc4=\"x\" pitchbendOverrideAmount=\"12\"/>\n");
     Instance p;
     EXPECT_EQ(p.object->midiFilter().channel.load(), 0) << "17 is no channel: omni";
     EXPECT_EQ(p.value(1001), 3.0) << "clamped to the largest choice";
