@@ -124,7 +124,8 @@ TEST_F(TuningFileLoaderTest, RetunesARenderedNoteToTheMeasuredPitch) {
         loadTuningFile(write("quarter.tun", "[Tuning]\r\nnote 69 = 6950\r\n"));
     ASSERT_TRUE(result.ok) << result.error;
     dsp::TableTuning table;
-    table.assign(true, result.map.semitones.data(), result.map.valid.data());
+    table.map = result.map;
+    table.active = true;
     dsp::test::EngineFixture fixture;
     fixture.engine->params.tuning = &table;
     fixture.engine->noteOn(1, 0, 0, 69, 1.0);
