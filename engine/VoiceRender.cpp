@@ -99,18 +99,11 @@ void Voice::renderOscillators(float* left, float* right, int n) noexcept {
         const float gainLeft = carrierLeft_[i];
         const float gainRight = carrierRight_[i];
         if (gainLeft == 0.0f && gainRight == 0.0f) continue;
-        const float* x = out[i];
-        if (fold > 0.0f) {
-            for (int s = 0; s < n; ++s) {
-                const float y = foldCarrier(x[s], fold, p.foldMode);
-                left[s] += y * gainLeft;
-                right[s] += y * gainRight;
-            }
-        } else {
-            for (int s = 0; s < n; ++s) {
-                left[s] += x[s] * gainLeft;
-                right[s] += x[s] * gainRight;
-            }
+        float* x = out[i];
+        if (fold > 0.0f) foldCarriers(x, x, n, fold, p.foldMode);
+        for (int s = 0; s < n; ++s) {
+            left[s] += x[s] * gainLeft;
+            right[s] += x[s] * gainRight;
         }
     }
 

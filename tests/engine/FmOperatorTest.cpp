@@ -47,6 +47,36 @@ TEST(FmOperator, PhaseIncrementWrapsHugeAndRejectsNonFiniteValues) {
     EXPECT_EQ(phaseIncrement(INFINITY), 0u);
 }
 
+// The block form is computed stage by stage for the vectoriser; it must give exactly the samples
+// of the per-sample form, at every warp, across wraps and under heavy modulation.
+TEST(FmOperator, BlockEqualsSampleBySample) {
+    std::uint32_t random = 12345;
+    auto next = [&] {
+        random ^= random << 13;
+        random ^= random >> 17;
+        random ^= random << 5;
+        return random;
+    };
+    for (float warp : {-1.0f, -0.37f, 0.0f, 0.61f, 1.0f}) {
+        SCOPED_TRACE(warp);
+        FmOperator block;
+        block.phase = 0xFFFFFF00u; // wraps within the first block
+        block.increment = 0x01234567u;
+        block.warp = warp;
+        FmOperator single = block;
+        for (int n : {kFmMaxBlock, 1, 37}) {
+            std::uint32_t modulation[kFmMaxBlock];
+            for (int s = 0; s < n; ++s)
+                modulation[s] = s % 5 == 0 ? 0u : next();
+            float out[kFmMaxBlock];
+            block.processBlock(modulation, out, n);
+            for (int s = 0; s < n; ++s)
+                ASSERT_EQ(out[s], single.process(modulation[s])) << "sample " << s;
+            EXPECT_EQ(block.phase, single.phase);
+        }
+    }
+}
+
 TEST(FmNetwork, ChainModulatesUpwardAndOnlyCarriersAreNeeded) {
     // Algorithm 10 (1->2->3->4): with depth 0 operator 4 is a plain sine; with depth > 0 it is
     // shifted by the modulators.
