@@ -72,56 +72,65 @@ void SubOscillator::processStretch(std::uint32_t phase, std::uint32_t increment,
                                    float* left, float* right) noexcept {
     const int n = to - from;
     if (n <= 0) return;
-    // Without a clock the dividers hold: carry is the level, and the position follows operator 1.
+    const auto phaseAfter = [&](int s) {
+        return static_cast<float>(phase + increment * static_cast<std::uint32_t>(from + s + 1)) *
+               kPhaseToCycles;
+    };
+    // Without a clock the dividers hold: the position follows operator 1 within one period.
     const float periods = positionOffset();
     const float span = positionSpan();
-    float positions[kMaxBlock + 1]; // positions[s] is the one sample s reads (its predecessor's)
-    positions[0] = position;
-    for (int s = 0; s < n; ++s) {
-        const std::uint32_t after = phase + increment * static_cast<std::uint32_t>(from + s + 1);
-        positions[s + 1] = (periods + static_cast<float>(after) * kPhaseToCycles) * span;
-    }
-    const bool pulse = activeType == TwoOctavePulse;
-
     float warps[kMaxBlock];
     const float lastWarp = smooth(warp, warpTarget, smoothCoef, warps, n);
-    float y[kMaxBlock];
-    y[0] = carry; // the level, plus what is left of the band-limited step of a clock just before
-    std::fill_n(y + 1, n - 1, level);
-    const bool flat = warps[0] == 0.0f && lastWarp == 0.0f; // the smoother is monotonic
-    if (!flat) {
+    float lowpass[kMaxBlock];
+    if (warps[0] == 0.0f && lastWarp == 0.0f) { // no triangle (the smoother is monotonic)
+        lowpassHeld(lowpass, n);
+    } else {
+        float positions[kMaxBlock + 1]; // positions[s] is the one sample s reads
+        positions[0] = position;
+        for (int s = 0; s < n; ++s)
+            positions[s + 1] = (periods + phaseAfter(s)) * span;
         float shape[kMaxBlock];
-        if (pulse)
+        if (activeType == TwoOctavePulse)
             std::transform(positions, positions + n, shape, pulseTriangle);
         else
             std::transform(positions, positions + n, shape, plainTriangle);
+        float y[kMaxBlock];
+        y[0] = carry; // the level, plus what is left of the band-limited step of a clock just before
+        std::fill_n(y + 1, n - 1, level);
         for (int s = 0; s < n; ++s)
             y[s] += (shape[s] * 1.7320508f - y[s]) * warps[s];
-    }
-    warp = lastWarp;
-    carry = level;
-    position = positions[n];
-    pulseShape = pulse;
-
-    float lowpass[kMaxBlock];
-    if (flat && y[0] == level && level + (lowpassState - level) * lowpassCoef == lowpassState) {
-        std::fill_n(lowpass, n, lowpassState); // settled on the held level
-    } else {
         float state = lowpassState;
         for (int s = 0; s < n; ++s)
             lowpass[s] = state = y[s] + (state - y[s]) * lowpassCoef;
         lowpassState = state;
     }
+    warp = lastWarp;
+    carry = level;
+    position = (periods + phaseAfter(n - 1)) * span;
+    pulseShape = activeType == TwoOctavePulse;
 
+    if (levelSmoothed == 0.0f && levelTarget == 0.0f) return; // silent, and stays so
     float levels[kMaxBlock];
-    const bool silent = levelSmoothed == 0.0f && levelTarget == 0.0f;
     levelSmoothed = smooth(levelSmoothed, levelTarget, smoothCoef, levels, n);
-    if (silent) return;
     for (int s = 0; s < n; ++s) {
         const float u = (lowpass[s] * scale + offset) * levels[s] * outputScale;
         left[from + s] += u;
         right[from + s] += u;
     }
+}
+
+void SubOscillator::lowpassHeld(float* out, int n) noexcept {
+    float state = lowpassState;
+    float input = carry;
+    int s = 0;
+    for (; s < n; ++s) {
+        const float next = input + (state - input) * lowpassCoef;
+        if (next == state && input == level) break; // settled on the held level
+        out[s] = state = next;
+        input = level;
+    }
+    std::fill(out + s, out + n, state);
+    lowpassState = state;
 }
 
 } // namespace zorvalinth::dsp

@@ -85,6 +85,9 @@ private:
     // Samples [from, to) of a block that hold no wrap and follow a sample run by process.
     void processStretch(std::uint32_t phase, std::uint32_t increment, int from, int to, float* left,
                         float* right) noexcept;
+    // The low-pass over n samples of a held input (carry first, then the level): once the
+    // state stops moving it is copied.
+    void lowpassHeld(float* out, int n) noexcept;
     [[nodiscard]] float triangle() const noexcept { return triangleAt(position, pulseShape); }
 
     // The triangle (or pulse-type triangle) at position p of the sub period; every piece is
