@@ -1,5 +1,9 @@
 #pragma once
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 namespace zorvalinth::dsp {
 
 // Settings of a simulated vactrol low-pass gate. Times in seconds, resistance in ohms.
@@ -47,6 +51,22 @@ struct VactrolModel {
     double cvState = 0.0;
 };
 
+// x, or 0 when its magnitude is below 1e-30, chosen bit by bit so that loops over it
+// vectorise; keeps decaying states out of subnormal arithmetic.
+[[nodiscard]] inline double lpgFlushTiny(double x) noexcept {
+    const std::uint64_t keep = std::fabs(x) < 1e-30 ? 0u : ~std::uint64_t{0};
+    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & keep);
+}
+
+// The factors of one circuit sample at a given conductance: they do not depend on the signal,
+// so a block can compute them apart from the recursion (and share them between channels).
+struct LpgCircuitFactors {
+    double f = 0.0;   // conductance / C
+    double c = 0.0;   // 1 / (1 + T (G + 1/R) rOff)
+    double d = 0.0;   // rOff G T c
+    double den = 1.0; // 1 + 2 T f - T f d
+};
+
 // An RC circuit driven through the vactrol's conductance, solved by trapezoidal integration.
 struct LpgCircuit {
     double gR = 1.0 / 5e6;
@@ -60,6 +80,26 @@ struct LpgCircuit {
     double s2 = 0.0;
 
     void setType(int type) noexcept;
+
+    [[nodiscard]] LpgCircuitFactors factors(double g, double t) const noexcept {
+        LpgCircuitFactors k;
+        k.f = g * invC;
+        k.c = 1.0 / (1.0 + t * (g + gR) * rOff);
+        k.d = rOff * g * t * k.c;
+        k.den = 1.0 + 2.0 * t * k.f - t * k.f * k.d;
+        return k;
+    }
+    // One sample of the recursion at half period t; states and gain are given apart, so that
+    // many circuits can run side by side from arrays.
+    [[nodiscard]] static double step(double x, double& s1, double& s2, double gain, double t,
+                                     const LpgCircuitFactors& k) noexcept {
+        const double o = s1 * k.c;
+        const double y = (x * gain * t * k.f + o * t * k.f + s2) / k.den;
+        const double out = y * k.d + o;
+        s2 = lpgFlushTiny(2.0 * y - s2);
+        s1 = lpgFlushTiny(2.0 * out - s1);
+        return out;
+    }
 };
 
 // One channel of the low-pass gate. Audio thread, per oversampled sample.
@@ -85,6 +125,11 @@ public:
     [[nodiscard]] bool updateDue() const noexcept { return updateDue_; }
     [[nodiscard]] double conductance() const noexcept { return vactrol_.gOut; }
     [[nodiscard]] const LpgConfig& config() const noexcept { return config_; }
+    // The active circuit, for running many gates' circuits side by side; that is only right
+    // while no crossfade between circuit types is running.
+    [[nodiscard]] LpgCircuit& circuit() noexcept { return circuit_; }
+    [[nodiscard]] bool crossfading() const noexcept { return crossfading_; }
+    [[nodiscard]] double halfPeriod() const noexcept { return halfPeriod_; }
 
 private:
     void deriveVactrol() noexcept;
