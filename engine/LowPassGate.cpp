@@ -131,18 +131,6 @@ void LowPassGate::smoothGain() noexcept {
     if (crossfading_) previousCircuit_.gain = previousCircuit_.isGate ? gainSmoothed_ : 1.0;
 }
 
-double LowPassGate::vactrolStep(double cv) noexcept {
-    updateDue_ = updateCounter_ == 0;
-    if (updateDue_) {
-        updateVactrol(cv);
-        updateCounter_ = vactrol_.updateInterval;
-    }
-    --updateCounter_;
-    vactrol_.gOut = std::clamp(vactrol_.gOut + vactrol_.slope, vactrol_.gMin, vactrol_.gMax);
-    if (updateDue_) smoothGain();
-    return vactrol_.gOut;
-}
-
 double LowPassGate::processCircuit(LpgCircuit& k, double x, double g) noexcept {
     return LpgCircuit::step(x, k.s1, k.s2, k.gain, halfPeriod_, k.factors(g, halfPeriod_));
 }

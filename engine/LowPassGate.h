@@ -1,8 +1,7 @@
 #pragma once
 
-#include <bit>
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 namespace zorvalinth::dsp {
 
@@ -51,20 +50,18 @@ struct VactrolModel {
     double cvState = 0.0;
 };
 
-// x, or 0 when its magnitude is below 1e-30, chosen bit by bit so that loops over it
-// vectorise; keeps decaying states out of subnormal arithmetic.
+// x, or 0 when its magnitude is below 1e-30: keeps decaying states out of subnormal arithmetic.
 [[nodiscard]] inline double lpgFlushTiny(double x) noexcept {
-    const std::uint64_t keep = std::fabs(x) < 1e-30 ? 0u : ~std::uint64_t{0};
-    return std::bit_cast<double>(std::bit_cast<std::uint64_t>(x) & keep);
+    return std::fabs(x) < 1e-30 ? 0.0 : x;
 }
 
 // The factors of one circuit sample at a given conductance: they do not depend on the signal,
 // so a block can compute them apart from the recursion (and share them between channels).
 struct LpgCircuitFactors {
-    double f = 0.0;   // conductance / C
-    double c = 0.0;   // 1 / (1 + T (G + 1/R) rOff)
-    double d = 0.0;   // rOff G T c
-    double den = 1.0; // 1 + 2 T f - T f d
+    double f = 0.0;          // conductance / C
+    double c = 0.0;          // 1 / (1 + T (G + 1/R) rOff)
+    double d = 0.0;          // rOff G T c
+    double inverseDen = 1.0; // 1 / (1 + 2 T f - T f d)
 };
 
 // An RC circuit driven through the vactrol's conductance, solved by trapezoidal integration.
@@ -86,7 +83,7 @@ struct LpgCircuit {
         k.f = g * invC;
         k.c = 1.0 / (1.0 + t * (g + gR) * rOff);
         k.d = rOff * g * t * k.c;
-        k.den = 1.0 + 2.0 * t * k.f - t * k.f * k.d;
+        k.inverseDen = 1.0 / (1.0 + 2.0 * t * k.f - t * k.f * k.d);
         return k;
     }
     // One sample of the recursion at half period t; states and gain are given apart, so that
@@ -94,7 +91,7 @@ struct LpgCircuit {
     [[nodiscard]] static double step(double x, double& s1, double& s2, double gain, double t,
                                      const LpgCircuitFactors& k) noexcept {
         const double o = s1 * k.c;
-        const double y = (x * gain * t * k.f + o * t * k.f + s2) / k.den;
+        const double y = (x * gain * t * k.f + o * t * k.f + s2) * k.inverseDen;
         const double out = y * k.d + o;
         s2 = lpgFlushTiny(2.0 * y - s2);
         s1 = lpgFlushTiny(2.0 * out - s1);
@@ -116,7 +113,17 @@ public:
 
     // The per-sample control part: vactrol update when due, conductance ramp, gain smoothing.
     // Returns the conductance for this sample; updateDue() tells whether an update ran.
-    double vactrolStep(double cv) noexcept;
+    double vactrolStep(double cv) noexcept {
+        updateDue_ = updateCounter_ == 0;
+        if (updateDue_) {
+            updateVactrol(cv);
+            updateCounter_ = vactrol_.updateInterval;
+        }
+        --updateCounter_;
+        vactrol_.gOut = std::clamp(vactrol_.gOut + vactrol_.slope, vactrol_.gMin, vactrol_.gMax);
+        if (updateDue_) smoothGain();
+        return vactrol_.gOut;
+    }
     // Follows the makeup gain by one update (the right gate follows the left one's updates).
     void smoothGain() noexcept;
     // The circuit (and any crossfade) for one sample at the given conductance.
@@ -128,6 +135,7 @@ public:
     // The active circuit, for running many gates' circuits side by side; that is only right
     // while no crossfade between circuit types is running.
     [[nodiscard]] LpgCircuit& circuit() noexcept { return circuit_; }
+    [[nodiscard]] const LpgCircuit& circuit() const noexcept { return circuit_; }
     [[nodiscard]] bool crossfading() const noexcept { return crossfading_; }
     [[nodiscard]] double halfPeriod() const noexcept { return halfPeriod_; }
 
