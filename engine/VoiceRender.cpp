@@ -189,9 +189,13 @@ void Voice::renderOscillators(float* left, float* right, int n) noexcept {
             widthSin = std::sin(noiseWidth * (std::numbers::pi_v<float> / 4.0f));
             widthCache = noiseWidth;
         }
+        float first[kChunk];
+        float second[kChunk] = {}; // runs only while the noise is wide
+        noise[0].processBlock(first, n);
+        if (widthSin > 0.0f) noise[1].processBlock(second, n);
         for (int s = 0; s < n; ++s) {
-            const float a = noise[0].process() * noiseLevel * widthCos;
-            const float b = widthSin > 0.0f ? noise[1].process() * noiseLevel * widthSin : 0.0f;
+            const float a = first[s] * noiseLevel * widthCos;
+            const float b = second[s] * noiseLevel * widthSin;
             left[s] += a + b;
             right[s] += a - b;
         }
@@ -239,6 +243,15 @@ void Voice::renderLpg(int n) noexcept {
         const int most = std::min(kChunk, n - start);
         int length = 0;
         bool finished = false;
+        if (env1.state() == Envelope::Sustain && env2.state() == Envelope::Sustain &&
+            lpgGainDelay == 0 && lpgGain == lpgGainTarget && lpgTail >= lpgFadeLength) {
+            // Envelopes and gains hold: nothing changes within this stretch.
+            length = most;
+            const float e1 = env1.process(vp->env1);
+            (void)env2.process(vp->env2);
+            std::fill_n(block.gain + start, length, lpgGain);
+            std::fill_n(block.cv + start, length, e1 * vp->env1Level * lpgVelocityGain * 10.0f);
+        }
         while (length < most) {
             if (env1.idle()) {
                 if (pending) {
