@@ -58,10 +58,10 @@ struct VactrolModel {
 // The factors of one circuit sample at a given conductance: they do not depend on the signal,
 // so a block can compute them apart from the recursion (and share them between channels).
 struct LpgCircuitFactors {
-    double f = 0.0;          // conductance / C
-    double c = 0.0;          // 1 / (1 + T (G + 1/R) rOff)
-    double d = 0.0;          // rOff G T c
-    double inverseDen = 1.0; // 1 / (1 + 2 T f - T f d)
+    double f;          // conductance / C
+    double c;          // 1 / (1 + T (G + 1/R) rOff)
+    double d;          // rOff G T c
+    double inverseDen; // 1 / (1 + 2 T f - T f d)
 };
 
 // An RC circuit driven through the vactrol's conductance, solved by trapezoidal integration.
@@ -79,7 +79,7 @@ struct LpgCircuit {
     void setType(int type) noexcept;
 
     [[nodiscard]] LpgCircuitFactors factors(double g, double t) const noexcept {
-        LpgCircuitFactors k;
+        LpgCircuitFactors k{};
         k.f = g * invC;
         k.c = 1.0 / (1.0 + t * (g + gR) * rOff);
         k.d = rOff * g * t * k.c;

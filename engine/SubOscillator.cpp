@@ -95,7 +95,8 @@ void SubOscillator::processStretch(std::uint32_t phase, std::uint32_t increment,
         else
             std::transform(positions, positions + n, shape, plainTriangle);
         float y[kMaxBlock];
-        y[0] = carry; // the level, plus what is left of the band-limited step of a clock just before
+        y[0] =
+            carry; // the level, plus what is left of the band-limited step of a clock just before
         std::fill_n(y + 1, n - 1, level);
         for (int s = 0; s < n; ++s)
             y[s] += (shape[s] * 1.7320508f - y[s]) * warps[s];
