@@ -58,9 +58,10 @@ void SubOscillator::processBlock(std::uint32_t phase, std::uint32_t increment, f
         right[s] += u;
         ++s;
         int next = n;
-        if (increment != 0) {
+        constexpr std::uint64_t kCycle = 1ull << 32;
+        if (after + std::uint64_t{increment} * static_cast<std::uint64_t>(n - s) >= kCycle) {
             // The k-th advance from `after` wraps, at sample s + k - 1.
-            const std::uint64_t k = ((1ull << 32) - after + increment - 1) / increment;
+            const std::uint64_t k = (kCycle - after + increment - 1) / increment;
             next = static_cast<int>(std::min<std::uint64_t>(n, s + k - 1));
         }
         processStretch(phase, increment, s, next, left, right);
@@ -79,6 +80,15 @@ void SubOscillator::processStretch(std::uint32_t phase, std::uint32_t increment,
     // Without a clock the dividers hold: the position follows operator 1 within one period.
     const float periods = positionOffset();
     const float span = positionSpan();
+    const bool silent = levelSmoothed == 0.0f && levelTarget == 0.0f; // and stays so
+    if (silent && warp == 0.0f && warpTarget * smoothCoef == 0.0f) {
+        // Nothing is heard and there is no triangle: only the states move.
+        lowpassHeld(nullptr, n);
+        carry = level;
+        position = (periods + phaseAfter(n - 1)) * span;
+        pulseShape = activeType == TwoOctavePulse;
+        return;
+    }
     float warps[kMaxBlock];
     const float lastWarp = smooth(warp, warpTarget, smoothCoef, warps, n);
     float lowpass[kMaxBlock];
@@ -110,7 +120,7 @@ void SubOscillator::processStretch(std::uint32_t phase, std::uint32_t increment,
     position = (periods + phaseAfter(n - 1)) * span;
     pulseShape = activeType == TwoOctavePulse;
 
-    if (levelSmoothed == 0.0f && levelTarget == 0.0f) return; // silent, and stays so
+    if (silent) return;
     float levels[kMaxBlock];
     levelSmoothed = smooth(levelSmoothed, levelTarget, smoothCoef, levels, n);
     for (int s = 0; s < n; ++s) {
@@ -127,10 +137,11 @@ void SubOscillator::lowpassHeld(float* out, int n) noexcept {
     for (; s < n; ++s) {
         const float next = input + (state - input) * lowpassCoef;
         if (next == state && input == level) break; // settled on the held level
-        out[s] = state = next;
+        state = next;
+        if (out != nullptr) out[s] = state;
         input = level;
     }
-    std::fill(out + s, out + n, state);
+    if (out != nullptr) std::fill(out + s, out + n, state);
     lowpassState = state;
 }
 

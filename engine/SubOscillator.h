@@ -86,7 +86,7 @@ private:
     void processStretch(std::uint32_t phase, std::uint32_t increment, int from, int to, float* left,
                         float* right) noexcept;
     // The low-pass over n samples of a held input (carry first, then the level): once the
-    // state stops moving it is copied.
+    // state stops moving it is copied. Without `out` only the state moves.
     void lowpassHeld(float* out, int n) noexcept;
     [[nodiscard]] float triangle() const noexcept { return triangleAt(position, pulseShape); }
 
