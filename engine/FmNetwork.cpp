@@ -32,9 +32,9 @@ bool buildTables() noexcept {
 }
 const bool tablesBuilt = buildTables();
 
-// sineAt of n quarter-period positions; the index and fraction are computed apart from the
-// table reads so that they vectorise.
-void quarterSines(const float* x, float* out, int n) noexcept {
+// sineAt of n quarter-period positions, times each one's sign when signs are given; the index
+// and fraction are computed apart from the table reads so that they vectorise.
+void quarterSines(const float* x, const float* sign, float* out, int n) noexcept {
     int index[kFmMaxBlock];
     float fraction[kFmMaxBlock];
     for (int s = 0; s < n; ++s) {
@@ -42,9 +42,16 @@ void quarterSines(const float* x, float* out, int n) noexcept {
         index[s] = static_cast<int>(h);
         fraction[s] = h - static_cast<float>(index[s]);
     }
-    for (int s = 0; s < n; ++s) {
-        const SineStep e = quarterSine[index[s]];
-        out[s] = e.value + e.step * fraction[s];
+    if (sign == nullptr) {
+        for (int s = 0; s < n; ++s) {
+            const SineStep e = quarterSine[index[s]];
+            out[s] = e.value + e.step * fraction[s];
+        }
+    } else {
+        for (int s = 0; s < n; ++s) {
+            const SineStep e = quarterSine[index[s]];
+            out[s] = (e.value + e.step * fraction[s]) * sign[s];
+        }
     }
 }
 
@@ -80,7 +87,7 @@ void FmOperator::processBlock(const std::uint32_t* modulation, float* out, int n
     }
     phase += increment * static_cast<std::uint32_t>(n);
     if (warp > 0.0f) {
-        quarterSines(f, out, n);
+        quarterSines(f, nullptr, out, n);
         for (int s = 0; s < n; ++s)
             f[s] = warp * out[s] + (1.0f - warp) * f[s];
     } else if (warp < 0.0f) {
@@ -90,9 +97,7 @@ void FmOperator::processBlock(const std::uint32_t* modulation, float* out, int n
         for (int s = 0; s < n; ++s)
             f[s] = -warp * arcsineWarp(f[s], out[s]) + (1.0f + warp) * f[s];
     }
-    quarterSines(f, out, n);
-    for (int s = 0; s < n; ++s)
-        out[s] *= sign[s];
+    quarterSines(f, sign, out, n);
 }
 
 FmNetworkPlan FmNetworkPlan::make(const FmOperator ops[4], std::uint16_t routingWord, float depth,
