@@ -45,6 +45,14 @@ float smooth(float x, float target, float coef, float* out, int n) noexcept {
 
 void SubOscillator::processBlock(std::uint32_t phase, std::uint32_t increment, float* left,
                                  float* right, int n) noexcept {
+    constexpr std::uint64_t kCycle = 1ull << 32;
+    if (settledSilence() &&
+        phase + std::uint64_t{increment} * static_cast<std::uint64_t>(n) < kCycle) {
+        // Nothing is heard, nothing moves and no wrap clocks the dividers: only the position.
+        const std::uint32_t last = phase + increment * static_cast<std::uint32_t>(n);
+        advancePosition(static_cast<float>(last) * kPhaseToCycles);
+        return;
+    }
     for (int s = 0; s < n;) {
         // This sample runs on its own (a wrap clocks the dividers); the samples up to the next
         // wrap follow in bulk.
@@ -58,7 +66,6 @@ void SubOscillator::processBlock(std::uint32_t phase, std::uint32_t increment, f
         right[s] += u;
         ++s;
         int next = n;
-        constexpr std::uint64_t kCycle = 1ull << 32;
         if (after + std::uint64_t{increment} * static_cast<std::uint64_t>(n - s) >= kCycle) {
             // The k-th advance from `after` wraps, at sample s + k - 1.
             const std::uint64_t k = (kCycle - after + increment - 1) / increment;
