@@ -31,34 +31,34 @@ void Voice::updateFilterSettings() noexcept {
     }
 }
 
-bool Voice::filterStereo(int from, int to) noexcept {
-    const float* left = block.left;
-    const float* right = block.right;
-    if (filterMono && std::equal(left + from, left + to, right + from)) {
-        filterSync = true; // the right filter takes the left one's state when the sides part
+namespace {
+
+// While `mono` holds and both sides of block samples [from, to) are equal, only the left one of
+// a pair of filters or gates runs (false); once the sides part, the right one takes the left
+// one's state and both run from then on (true).
+template <class Processor>
+bool stereoPair(const VoiceBlock& block, int from, int to, bool& mono, bool& sync,
+                Processor (&pair)[2]) noexcept {
+    if (mono && std::equal(block.left + from, block.left + to, block.right + from)) {
+        sync = true;
         return false;
     }
-    if (filterSync) {
-        filter[1] = filter[0];
-        filterSync = false;
+    if (sync) {
+        pair[1] = pair[0];
+        sync = false;
     }
-    filterMono = false;
+    mono = false;
     return true;
 }
 
+} // namespace
+
+bool Voice::filterStereo(int from, int to) noexcept {
+    return stereoPair(block, from, to, filterMono, filterSync, filter);
+}
+
 bool Voice::gateStereo(int from, int to) noexcept {
-    const float* left = block.left;
-    const float* right = block.right;
-    if (lpgMono && std::equal(left + from, left + to, right + from)) {
-        lpgSync = true;
-        return false;
-    }
-    if (lpgSync) {
-        lpg[1] = lpg[0];
-        lpgSync = false;
-    }
-    lpgMono = false;
-    return true;
+    return stereoPair(block, from, to, lpgMono, lpgSync, lpg);
 }
 
 Voice::BlockState Voice::renderBlock(float* mixLeft, float* mixRight, int n) noexcept {
