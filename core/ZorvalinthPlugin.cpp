@@ -5,6 +5,7 @@
 #include "core/InstanceSettings.h"
 #include "core/ParameterTable.h"
 #include "core/PluginEntry.h"
+#include "core/TuningFileLoader.h"
 
 #include <cmath>
 #include <cstring>
@@ -81,6 +82,12 @@ void ZorvalinthPlugin::applySettings() {
         const int stored = settings_.getInt(row.key, -1);
         if (state && stored >= 0) state->setPlain(state->descriptor->clamp(stored));
     }
+    // A tuning file that no longer loads is ignored silently: the keys stay equal-tempered.
+    const std::string tuningPath = settings_.getString("tunFile", "");
+    if (tuningPath.empty()) return;
+    TuningLoadResult loaded = loadTuningFile(std::filesystem::u8path(tuningPath));
+    if (loaded.ok)
+        rig_.setExternalTuning({std::move(loaded.name), tuningPath, std::move(loaded.map)});
 }
 
 // ---- lifecycle -----------------------------------------------------------------------------

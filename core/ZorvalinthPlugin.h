@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/BypassedEffectChain.h"
 #include "core/MeterSource.h"
 #include "core/MidiActivity.h"
 #include "core/MidiFilter.h"
@@ -10,6 +9,7 @@
 #include "core/PresetSession.h"
 #include "core/SwapFade.h"
 #include "core/UiNoteQueue.h"
+#include "engine/EffectChain.h"
 #include "engine/EngineController.h"
 #include "engine/VoiceEngine.h"
 #include "platform/clap/Plugin.h"
@@ -152,7 +152,7 @@ private:
     MidiFilter midiFilter_;
     MtsTuning mtsTuning_;
     dsp::EngineController controller_;
-    BypassedEffectChain effects_;
+    dsp::EffectChain effects_;
     SwapFade swapFade_;
     OutputLimiter limiter_;
     // Render targets for hosts that give only 64-bit outputs; sized at activation.

@@ -4,6 +4,7 @@
 #include "platform/clap/EventBuilders.h"
 #include "support/PluginUnderTest.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,7 +103,7 @@ TEST(PluginLifecycle, ProcessIsSilentAndSleepsWithoutNotes) {
     clap_process_t process{0, 64, nullptr, nullptr, &out, 0, 1, nullptr, nullptr};
     EXPECT_EQ(p->process(p.get(), &process), CLAP_PROCESS_SLEEP);
     for (int i = 0; i < 64; ++i)
-        ASSERT_EQ(l[i] + r[i], 0.0f);
+        ASSERT_LT(std::fabs(l[i]) + std::fabs(r[i]), 1e-9f) << "below -180 dBFS";
     clap_process_t noOutputs{0, 64, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr};
     EXPECT_EQ(p->process(p.get(), &noOutputs), CLAP_PROCESS_CONTINUE);
 }

@@ -109,7 +109,7 @@ TEST(PluginProcess, SilenceSleepsAndANoteKeepsItRunningUntilItsEndIsReported) {
     EXPECT_EQ(h.run(64), CLAP_PROCESS_SLEEP);
     for (const auto& channel : h.buffers)
         for (float s : channel)
-            ASSERT_EQ(s, 0.0f);
+            ASSERT_LT(std::fabs(s), 1e-9f) << "below -180 dBFS";
 
     Events on;
     on.add(note(CLAP_EVENT_NOTE_ON, 3, 60, 0, 42));
