@@ -22,7 +22,8 @@ inline constexpr std::size_t kMaxPresetFileBytes = 16u << 20;
 // either is missing.
 [[nodiscard]] std::string textBetween(std::string_view text, std::string_view start,
                                       std::string_view end);
-// The bytes of a file; empty when it cannot be read or holds more than kMaxPresetFileBytes.
+// The bytes of a regular file (links followed); empty when it cannot be read, is no regular
+// file or holds more than kMaxPresetFileBytes.
 [[nodiscard]] std::string readWholeFile(const std::filesystem::path& path);
 
 } // namespace ovclap

@@ -8,6 +8,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -55,6 +56,9 @@ TEST(PresetText, ReadsWholeFilesUpToSixteenMebibytes) {
     EXPECT_EQ(ovclap::readWholeFile(small), std::string("a\0b\r\n", 5)) << "binary, unchanged";
     EXPECT_EQ(ovclap::readWholeFile(dir.path() / "missing"), "");
     EXPECT_EQ(ovclap::readWholeFile(dir.path()), "") << "a folder";
+    const auto fifo = dir.path() / "fifo.ovpreset";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ovclap::readWholeFile(fifo), "") << "returns at once instead of waiting for a writer";
 
     const auto sized = [&](const char* name, size_t bytes) {
         const auto path = dir.path() / name;
