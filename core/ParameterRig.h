@@ -43,6 +43,10 @@ public:
     [[nodiscard]] std::string displayName(uint32_t id) const;
     // Empty text removes the custom name; longer than 256 bytes is cut. Calls onNamesChanged.
     void setDisplayName(uint32_t id, const std::string& text);
+    // Every custom name by parameter id (presets and the state chunk store them).
+    [[nodiscard]] const std::unordered_map<uint32_t, std::string>& customNames() const noexcept {
+        return customNames_;
+    }
 
     // ---- edits from the editor and genetics (main thread) ----
     // Stores the clamped value and queues its host value; does not raise changeCount.
