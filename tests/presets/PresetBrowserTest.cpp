@@ -2,6 +2,7 @@
 // callbacks, and the animated column scroll under a manual clock.
 
 #include "BrowserFixture.h"
+#include "ExpectBounds.h"
 #include "platform/gui/ui/frame_renderer.h"
 
 #include <cmath>
@@ -10,14 +11,8 @@
 namespace {
 
 using browsertest::BrowserFixture;
+using browsertest::expectBounds;
 using ovclap::PresetBrowser;
-
-void expectBounds(const kit::Bounds& actual, const kit::Bounds& expected, const char* what) {
-    EXPECT_FLOAT_EQ(actual.x, expected.x) << what;
-    EXPECT_FLOAT_EQ(actual.y, expected.y) << what;
-    EXPECT_FLOAT_EQ(actual.width, expected.width) << what;
-    EXPECT_FLOAT_EQ(actual.height, expected.height) << what;
-}
 
 TEST_F(BrowserFixture, LaysOutThePanelAt1000By600) {
     const PresetBrowser::Layout l = browser.layout();
