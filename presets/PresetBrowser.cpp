@@ -406,6 +406,8 @@ void PresetBrowser::timerCallback() {
     if (scrollAnimation_.isForwards() && scrollAnimation_.progress() < 1) {
         scrollAnimation_.tick();
         scrollPosition_ = scrollFrom_ + (scrollTarget_ - scrollFrom_) * scrollAnimation_.value();
+        // A favourite toggled mid-scroll started the timer at 1 ms; frames need no more than 16.
+        if (periodMs() != kScrollFrameMs) start(kScrollFrameMs);
     } else {
         stop();
         scrollPosition_ = scrollTarget_;
