@@ -256,3 +256,21 @@ TEST_F(BrowserFixture, ReloadAfterTheOwnersRescanStartsAgainAtTheRoot) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BrowserFixture, TinyAndEmptySizesLayOutAndDrawSafely) {
+    open(0, 1);
+    open(1, 0);
+    open(2, 1);
+    for (const auto& [w, h] : {std::pair{0.0f, 0.0f}, {40.0f, 12.0f}, {1.0f, 600.0f}}) {
+        browser.setBounds(0, 0, w, h);
+        const PresetBrowser::Layout l = browser.layout();
+        EXPECT_GE(l.contentHeight, 0);
+        EXPECT_GE(l.viewport.height, 0);
+        (void)kit::renderFrame(browser, std::max(w, 1.0f), std::max(h, 1.0f));
+        EXPECT_EQ(browser.column(2).rowAt({1, 1}), -1);
+    }
+}
+
+} // namespace
