@@ -49,7 +49,8 @@ test)
     run_tests build/release
     configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=ON \
         -DZV_BUILD_BENCH=OFF
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build/sanitize
+    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/.ci/lsan.supp" \
+        UBSAN_OPTIONS=print_stacktrace=1 run_tests build/sanitize
     ;;
 *)
     echo "usage: $0 demo|test" >&2

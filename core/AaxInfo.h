@@ -8,7 +8,7 @@ namespace zorvalinth {
 // Field order is the adapter's ABI.
 struct AaxStemConfig {
     const char* name;
-    uint32_t inputStemFormat;  // layout in the high half, channel count in the low half
+    uint32_t inputStemFormat; // layout in the high half, channel count in the low half
     uint32_t outputStemFormat;
     uint32_t nativePluginTypeId; // four-character code
 };

@@ -33,8 +33,7 @@ BlockWalkFaults walkBlock(const clap_input_events_t* in, uint32_t frames, Handle
         uint32_t segmentEnd = frames;
         for (; index < count; ++index) {
             const clap_event_header_t* event = in->get(in, index);
-            if (!event)
-                continue;
+            if (!event) continue;
             faults.outOfOrder = faults.outOfOrder || event->time < lastTime;
             lastTime = std::max(lastTime, event->time);
             if (event->time > position) {

@@ -12,8 +12,12 @@ namespace zorvalinth {
 class DenormalScope {
 public:
 #if defined(__SSE__) || defined(__x86_64__)
-    DenormalScope() noexcept : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero); }
-    ~DenormalScope() { _mm_setcsr(saved_); }
+    DenormalScope() noexcept : saved_(_mm_getcsr()) {
+        _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero);
+    }
+    ~DenormalScope() {
+        _mm_setcsr(saved_);
+    }
 #else
     DenormalScope() noexcept = default;
 #endif

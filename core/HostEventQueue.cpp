@@ -1,12 +1,13 @@
 #include "core/HostEventQueue.h"
 
+#include "platform/clap/EventBuilders.h"
+
 namespace zorvalinth {
 
 bool HostEventQueue::push(const Entry& entry) noexcept {
     const uint64_t write = writeIndex_.load(std::memory_order_relaxed);
     const uint64_t next = (write + 1) % kCapacity;
-    if (next == readIndex_.load(std::memory_order_acquire))
-        return false;
+    if (next == readIndex_.load(std::memory_order_acquire)) return false;
     entries_[write] = entry;
     writeIndex_.store(next, std::memory_order_release);
     return true;
@@ -17,25 +18,15 @@ void HostEventQueue::drain(const clap_output_events_t* out) noexcept {
     for (uint64_t i = readIndex_.load(std::memory_order_relaxed); i != end;
          i = (i + 1) % kCapacity) {
         const Entry& e = entries_[i];
-        if (!out || !out->try_push)
-            continue;
+        if (!out || !out->try_push) continue;
         if (e.kind == Value) {
-            clap_event_param_value_t ev{};
-            ev.header = {sizeof ev, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-            ev.param_id = e.paramId;
-            ev.cookie = nullptr;
-            ev.note_id = -1;
-            ev.port_index = -1;
-            ev.channel = -1;
-            ev.key = -1;
-            ev.value = e.hostValue;
+            const auto ev = clap::helpers::paramValueEvent(e.paramId, e.hostValue);
             out->try_push(out, &ev.header);
         } else {
-            clap_event_param_gesture_t ev{};
-            const uint16_t type = e.kind == GestureBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN
-                                                         : CLAP_EVENT_PARAM_GESTURE_END;
-            ev.header = {sizeof ev, 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
-            ev.param_id = e.paramId;
+            const auto ev = clap::helpers::paramGestureEvent(e.kind == GestureBegin
+                                                                 ? CLAP_EVENT_PARAM_GESTURE_BEGIN
+                                                                 : CLAP_EVENT_PARAM_GESTURE_END,
+                                                             e.paramId);
             out->try_push(out, &ev.header);
         }
     }

@@ -5,8 +5,7 @@
 namespace zorvalinth {
 
 void copyToHostBuffer(char* buffer, size_t capacity, std::string_view text) noexcept {
-    if (!buffer || capacity == 0)
-        return;
+    if (!buffer || capacity == 0) return;
     size_t n = text.size() < capacity ? text.size() : capacity - 1;
     // Step back over continuation bytes so that no character is split.
     if (n < text.size())

@@ -10,7 +10,7 @@ namespace zorvalinth {
 // affects a display.
 struct MeterSource {
     std::atomic<int32_t> sequencerStep{0};
-    std::atomic<float> peaks[2]{0.0f, 0.0f};          // output, after fade and limiter
+    std::atomic<float> peaks[2]{0.0f, 0.0f}; // output, after fade and limiter
     std::atomic<float> compressorBands[3]{0.0f, 0.0f, 0.0f};
     std::atomic<float> phaserPositions[2]{0.0f, 0.0f}; // 0..1
     std::atomic<double> sampleRate{48000.0};

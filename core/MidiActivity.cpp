@@ -10,16 +10,14 @@ uint16_t channelBit(int channel) noexcept {
 } // namespace
 
 void MidiActivity::holdKey(int key, int channel) noexcept {
-    if (key < 0 || key > 127)
-        return;
+    if (key < 0 || key > 127) return;
     auto& mask = heldKeyChannels[key];
     mask.store(mask.load(std::memory_order_relaxed) | channelBit(channel),
                std::memory_order_relaxed);
 }
 
 void MidiActivity::releaseHeldKey(int key, int channel) noexcept {
-    if (key > 127)
-        return;
+    if (key > 127) return;
     const int first = key < 0 ? 0 : key;
     const int last = key < 0 ? 127 : key;
     const uint16_t keep = channel < 0 ? 0 : static_cast<uint16_t>(~channelBit(channel));

@@ -9,18 +9,16 @@ namespace zorvalinth {
 namespace {
 
 float coefficient(double sampleRate, double seconds) noexcept {
-    if (!(sampleRate > 0.0) || !std::isfinite(sampleRate))
-        return 0.0f;
+    if (!(sampleRate > 0.0) || !std::isfinite(sampleRate)) return 0.0f;
     return static_cast<float>(std::exp(-1.0 / (sampleRate * seconds)));
 }
 
 float softClip(float y) noexcept {
     const float magnitude = std::fabs(y);
-    if (!(magnitude > OutputLimiter::kThreshold))
-        return y;
+    if (!(magnitude > OutputLimiter::kThreshold)) return y;
     const float clipped = OutputLimiter::kThreshold +
-                          OutputLimiter::kKnee *
-                              std::tanh((magnitude - OutputLimiter::kThreshold) / OutputLimiter::kKnee);
+                          OutputLimiter::kKnee * std::tanh((magnitude - OutputLimiter::kThreshold) /
+                                                           OutputLimiter::kKnee);
     return std::copysign(clipped, y);
 }
 

@@ -17,8 +17,7 @@ constexpr double kMinExponentialBound = 1e-6;
 
 // Rounds halves away from zero; 0 for values an int64 cannot hold (and NaN).
 long long roundToInt64(double v) noexcept {
-    if (!(std::fabs(v) < 9.2e18))
-        return 0;
+    if (!(std::fabs(v) < 9.2e18)) return 0;
     return std::llround(v);
 }
 
@@ -31,8 +30,7 @@ int32_t choiceIndex(double v) noexcept {
 }
 
 bool equalsIgnoringCase(const std::string& label, const char* text) noexcept {
-    if (label.size() != std::strlen(text))
-        return false;
+    if (label.size() != std::strlen(text)) return false;
     for (size_t i = 0; i < label.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(label[i])) !=
             std::tolower(static_cast<unsigned char>(text[i])))
@@ -48,17 +46,14 @@ const char* unitSuffix(int unit) noexcept {
 }
 
 double ParameterDescriptor::clamp(double value) const noexcept {
-    if (value < minValue)
-        return minValue;
-    if (value > maxValue)
-        return maxValue;
+    if (value < minValue) return minValue;
+    if (value > maxValue) return maxValue;
     return value;
 }
 
 double ParameterDescriptor::toNormalized(double value) const noexcept {
     const double c = clamp(value);
-    if (minValue >= maxValue)
-        return 0.0;
+    if (minValue >= maxValue) return 0.0;
     if (taper == Exponential && minValue > kMinExponentialBound)
         return std::log(c / minValue) / std::log(maxValue / minValue);
     if (taper == Power && skew > 0.0)
@@ -70,8 +65,7 @@ double ParameterDescriptor::positionToValue(double position) const noexcept {
     const double t = position < 0.0 ? 0.0 : std::min(position, 1.0);
     if (taper == Exponential && minValue > kMinExponentialBound && maxValue > minValue)
         return minValue * std::pow(maxValue / minValue, t);
-    if (taper == Power && skew > 0.0)
-        return minValue + std::pow(t, skew) * (maxValue - minValue);
+    if (taper == Power && skew > 0.0) return minValue + std::pow(t, skew) * (maxValue - minValue);
     return minValue + t * (maxValue - minValue);
 }
 
@@ -110,8 +104,7 @@ std::string ParameterDescriptor::formatValue(double value) const {
 }
 
 bool ParameterDescriptor::parseText(const char* text, double& result) const {
-    if (!text)
-        return false;
+    if (!text) return false;
     if (stepped && !choices.empty()) {
         for (size_t i = 0; i < choices.size(); ++i)
             if (equalsIgnoringCase(choices[i], text)) {
@@ -122,22 +115,18 @@ bool ParameterDescriptor::parseText(const char* text, double& result) const {
     char* end = nullptr;
     double number = std::strtod(text, &end);
     // "nan" parses as a number but is no value a parameter can take.
-    if (end == text || std::isnan(number))
-        return false;
+    if (end == text || std::isnan(number)) return false;
     while (*end == ' ')
         ++end;
-    if (unit == Hertz && (*end == 'k' || *end == 'K'))
-        number *= 1000.0;
+    if (unit == Hertz && (*end == 'k' || *end == 'K')) number *= 1000.0;
     result = clamp(number);
     return true;
 }
 
 uint32_t ParameterDescriptor::clapFlags() const noexcept {
     uint32_t flags = 0;
-    if (automatable)
-        flags |= CLAP_PARAM_IS_AUTOMATABLE;
-    if (hidden)
-        flags |= CLAP_PARAM_IS_HIDDEN;
+    if (automatable) flags |= CLAP_PARAM_IS_AUTOMATABLE;
+    if (hidden) flags |= CLAP_PARAM_IS_HIDDEN;
     if (stepped)
         flags |= CLAP_PARAM_IS_STEPPED | (choices.empty() ? 0u : uint32_t{CLAP_PARAM_IS_ENUM});
     if (modulatable)

@@ -2,6 +2,7 @@
 
 #include "core/ModTargets.h"
 #include "core/ParameterTable.h"
+#include "platform/clap/EventBuilders.h"
 
 #include <cmath>
 #include <cstdint>
@@ -14,8 +15,7 @@ constexpr size_t kMaxNameBytes = 256;
 constexpr uint32_t kAlgorithmParam = 2128;
 
 void call(const std::function<void()>& hook) {
-    if (hook)
-        hook();
+    if (hook) hook();
 }
 
 } // namespace
@@ -47,15 +47,13 @@ ParameterState* ParameterRig::at(size_t index) const noexcept {
 }
 
 std::string ParameterRig::displayName(uint32_t id) const {
-    if (const auto it = customNames_.find(id); it != customNames_.end())
-        return it->second;
+    if (const auto it = customNames_.find(id); it != customNames_.end()) return it->second;
     const ParameterState* s = find(id);
     return s ? s->descriptor->name : std::string();
 }
 
 void ParameterRig::setDisplayName(uint32_t id, const std::string& text) {
-    if (!find(id))
-        return;
+    if (!find(id)) return;
     if (text.empty())
         customNames_.erase(id);
     else
@@ -65,8 +63,7 @@ void ParameterRig::setDisplayName(uint32_t id, const std::string& text) {
 
 void ParameterRig::setValue(uint32_t id, double value) noexcept {
     ParameterState* s = find(id);
-    if (!s || !std::isfinite(value))
-        return;
+    if (!s || !std::isfinite(value)) return;
     const double stored = s->descriptor->clamp(value);
     s->setPlain(stored);
     hostEvents_.push({HostEventQueue::Value, id, s->descriptor->toHostValue(stored)});
@@ -89,33 +86,29 @@ ParameterState* ParameterRig::stateForEvent(const void* cookie, uint32_t id) con
     if (cookie && p >= first && offset < count_ * sizeof(ParameterState) &&
         offset % sizeof(ParameterState) == 0) {
         ParameterState* s = states_ + offset / sizeof(ParameterState);
-        if (static_cast<uint32_t>(s->descriptor->id) == id)
-            return s;
+        if (static_cast<uint32_t>(s->descriptor->id) == id) return s;
     }
     return find(id);
 }
 
 bool ParameterRig::applyHostEvent(const clap_event_header_t* event) noexcept {
-    if (!event || event->space_id != CLAP_CORE_EVENT_SPACE_ID)
-        return false;
+    if (!event || event->space_id != CLAP_CORE_EVENT_SPACE_ID) return false;
+    // Values reach the store as clamped plain values, modulation amounts as received; either
+    // is dropped when it is not a finite number.
     if (event->type == CLAP_EVENT_PARAM_VALUE) {
-        if (event->size < sizeof(clap_event_param_value_t))
-            return true;
-        const auto& e = *reinterpret_cast<const clap_event_param_value_t*>(event);
-        ParameterState* s = stateForEvent(e.cookie, e.param_id);
-        if (s && std::isfinite(e.value)) {
-            s->setPlain(s->descriptor->fromHostValue(e.value));
+        const auto* e = clap::helpers::eventAs<clap_event_param_value_t>(*event);
+        ParameterState* s = e ? stateForEvent(e->cookie, e->param_id) : nullptr;
+        if (s && std::isfinite(e->value)) {
+            s->setPlain(s->descriptor->fromHostValue(e->value));
             s->bumpChangeCount();
         }
         return true;
     }
     if (event->type == CLAP_EVENT_PARAM_MOD) {
-        if (event->size < sizeof(clap_event_param_mod_t))
-            return true;
-        const auto& e = *reinterpret_cast<const clap_event_param_mod_t*>(event);
-        ParameterState* s = stateForEvent(e.cookie, e.param_id);
-        if (s && std::isfinite(e.amount)) {
-            s->modulation.store(e.amount, std::memory_order_relaxed);
+        const auto* e = clap::helpers::eventAs<clap_event_param_mod_t>(*event);
+        ParameterState* s = e ? stateForEvent(e->cookie, e->param_id) : nullptr;
+        if (s && std::isfinite(e->amount)) {
+            s->modulation.store(e->amount, std::memory_order_relaxed);
             s->bumpChangeCount();
         }
         return true;

@@ -12,10 +12,14 @@
 namespace zorvalinth {
 namespace {
 
-bool isModSource(uint8_t source) { return source >= kFirstModSource && source <= kLastModSource; }
+bool isModSource(uint8_t source) {
+    return source >= kFirstModSource && source <= kLastModSource;
+}
 
 // Macro slots 8..15 are the same for every voice; every other source is not.
-bool isNonMacroSource(uint8_t source) { return source <= 7 || source >= 16; }
+bool isNonMacroSource(uint8_t source) {
+    return source <= 7 || source >= 16;
+}
 
 auto findRouting(std::vector<ModRouting>& list, uint8_t source, uint32_t targetId) {
     return std::find_if(list.begin(), list.end(), [&](const ModRouting& r) {
@@ -42,16 +46,14 @@ bool ParameterRig::addRouting(uint8_t source, uint32_t targetId) {
 
 void ParameterRig::removeRouting(uint8_t source, uint32_t targetId) noexcept {
     const auto it = findRouting(routings_, source, targetId);
-    if (it == routings_.end())
-        return;
+    if (it == routings_.end()) return;
     routings_.erase(it);
     publishRoutings();
 }
 
 void ParameterRig::setRoutingDepth(uint8_t source, uint32_t targetId, double depth) noexcept {
     const auto it = findRouting(routings_, source, targetId);
-    if (it == routings_.end())
-        return;
+    if (it == routings_.end()) return;
     it->depth = std::isnan(depth) ? 0.0 : std::clamp(depth, -1.0, 1.0);
     publishRoutings();
 }
@@ -70,26 +72,19 @@ void ParameterRig::publishRoutings() noexcept {
     for (const ModRouting& r : routings_) {
         const uint8_t t = modTargetIndex(static_cast<int32_t>(r.targetId));
         if (t < kModTargetCount) {
-            if (engine.count >= dsp::EngineRoutes::kMaxRows || !isModSource(r.source))
-                continue;
+            if (engine.count >= dsp::EngineRoutes::kMaxRows || !isModSource(r.source)) continue;
             engine.rows[engine.count++] = {r.source, t, modTargetRange(t, r.depth), 0.0f};
-            if (isNonMacroSource(r.source))
-                engine.hasNonMacroSource = 1;
-            if (t == 23)
-                engine.fnInputRouted |= 1;
-            if (t == 29)
-                engine.fnInputRouted |= 2;
-            if (t == 35)
-                engine.sqClockRouted = 1;
+            if (isNonMacroSource(r.source)) engine.hasNonMacroSource = 1;
+            if (t == 23) engine.fnInputRouted |= 1;
+            if (t == 29) engine.fnInputRouted |= 2;
+            if (t == 35) engine.sqClockRouted = 1;
             continue;
         }
         ParameterState* target = find(r.targetId);
-        if (!target || s.generic.count >= GenericRoutes::kMaxRows)
-            continue;
+        if (!target || s.generic.count >= GenericRoutes::kMaxRows) continue;
         s.generic.rows[s.generic.count++] = {r.source, target, static_cast<float>(r.depth), 0.0f};
         const int slot = dsp::modSourceIndex(static_cast<dsp::ModSource>(r.source));
-        if (slot >= 0)
-            engine.sourceMask |= 1u << slot;
+        if (slot >= 0) engine.sourceMask |= 1u << slot;
     }
 
     const uint8_t previous =
@@ -99,7 +94,8 @@ void ParameterRig::publishRoutings() noexcept {
 
 const RoutingSnapshot& ParameterRig::acquireRoutings() noexcept {
     if (middleSnapshot_.load(std::memory_order_acquire) & kFreshSnapshot) {
-        const uint8_t previous = middleSnapshot_.exchange(frontSnapshot_, std::memory_order_acq_rel);
+        const uint8_t previous =
+            middleSnapshot_.exchange(frontSnapshot_, std::memory_order_acq_rel);
         frontSnapshot_ = previous & 3;
     }
     return snapshots_[frontSnapshot_];

@@ -33,8 +33,7 @@ void ParameterRig::publishTuning() noexcept {
 }
 
 const ParameterRig::TuningSlot* ParameterRig::takeTuning() noexcept {
-    if (!(tuningMiddle_.load(std::memory_order_acquire) & kFreshSlot))
-        return nullptr;
+    if (!(tuningMiddle_.load(std::memory_order_acquire) & kFreshSlot)) return nullptr;
     const uint8_t previous = tuningMiddle_.exchange(tuningFront_);
     tuningFront_ = previous & 3;
     return &tuningSlots_[tuningFront_];

@@ -15,7 +15,9 @@ struct TaperSpec {
 };
 constexpr TaperSpec kLin{Linear, 1.0};
 constexpr TaperSpec kExp{Exponential, 1.0};
-constexpr TaperSpec power(double skew) { return {Power, skew}; }
+constexpr TaperSpec power(double skew) {
+    return {Power, skew};
+}
 
 using Labels = std::vector<std::string>;
 const Labels kOffOn{"Off", "On"};
@@ -33,8 +35,8 @@ constexpr std::array<const char*, 14> kGrindelModes{
 // modulatable, A automatable, H hidden, G instance setting.
 class TableBuilder {
 public:
-    void add(int32_t id, std::string name, const char* group, double min, double max,
-             double def, TaperSpec taper, ParamUnit unit, int decimals, const char* flags,
+    void add(int32_t id, std::string name, const char* group, double min, double max, double def,
+             TaperSpec taper, ParamUnit unit, int decimals, const char* flags,
              Labels choices = {}) {
         ParameterDescriptor& d = table_.emplace_back();
         d.id = id;
@@ -69,14 +71,15 @@ public:
 private:
     static bool has(const char* flags, char f) {
         for (; *flags; ++flags)
-            if (*flags == f)
-                return true;
+            if (*flags == f) return true;
         return false;
     }
     std::vector<ParameterDescriptor> table_;
 };
 
-std::string numbered(const char* base, int n) { return std::string(base) + " " + std::to_string(n); }
+std::string numbered(const char* base, int n) {
+    return std::string(base) + " " + std::to_string(n);
+}
 
 Labels frequencyRatioLabels() {
     Labels labels;
@@ -348,8 +351,8 @@ void addDistortionAndPhaser(TableBuilder& t) {
 void addMidiAndMacros(TableBuilder& t) {
     static constexpr int kCcDefaults[5] = {74, 16, 17, 18, 19};
     for (int n = 0; n < 5; ++n)
-        t.add(8000 + n, numbered("CC Number", n + 1), "MIDI", 0, 127, kCcDefaults[n], kLin, None,
-              0, "SG");
+        t.add(8000 + n, numbered("CC Number", n + 1), "MIDI", 0, 127, kCcDefaults[n], kLin, None, 0,
+              "SG");
     for (int n = 0; n < 4; ++n)
         t.add(6000 + n, numbered("Macro", n + 1), "Macros", 0, 100, 0, kLin, Percent, 0, "A");
 }
@@ -389,7 +392,7 @@ const std::vector<double>& frequencyRatios() {
 }
 
 const std::vector<std::string>& algorithmLabels() {
-    static const std::vector<std::string> labels{"1", "2", "3", "4", "5",     "6",
+    static const std::vector<std::string> labels{"1", "2", "3", "4",  "5",     "6",
                                                  "7", "8", "9", "10", "Custom"};
     return labels;
 }

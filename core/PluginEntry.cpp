@@ -13,12 +13,16 @@ namespace {
 constexpr const char* kFeatures[] = {"instrument", "synthesizer", "stereo", nullptr};
 constexpr const char* kWebsite = "https://ostrova.audio";
 
-bool entryInit(const char* /*pluginPath*/) noexcept { return true; }
+bool entryInit(const char* /*pluginPath*/) noexcept {
+    return true;
+}
 void entryDeinit() noexcept {}
 
 // ---- plug-in factory ----
 
-uint32_t pluginCount(const clap_plugin_factory_t*) noexcept { return 1; }
+uint32_t pluginCount(const clap_plugin_factory_t*) noexcept {
+    return 1;
+}
 
 const clap_plugin_descriptor_t* getPluginDescriptor(const clap_plugin_factory_t*,
                                                     uint32_t /*index*/) noexcept {
@@ -27,8 +31,7 @@ const clap_plugin_descriptor_t* getPluginDescriptor(const clap_plugin_factory_t*
 
 const clap_plugin_t* createPlugin(const clap_plugin_factory_t*, const clap_host_t* host,
                                   const char* pluginId) noexcept {
-    if (!host || !pluginId || std::strcmp(pluginId, PluginDescriptor.id) != 0)
-        return nullptr;
+    if (!host || !pluginId || std::strcmp(pluginId, PluginDescriptor.id) != 0) return nullptr;
     try {
         // The host owns the object from here and destroys it through the record.
         return (new ZorvalinthPlugin(host))->clapPlugin();
@@ -41,7 +44,9 @@ constexpr clap_plugin_factory_t PluginFactory{pluginCount, getPluginDescriptor, 
 
 // ---- AAX information factory ----
 
-uint32_t aaxConfigurationCount() noexcept { return 1; }
+uint32_t aaxConfigurationCount() noexcept {
+    return 1;
+}
 
 constexpr uint32_t kAaxStereo = 0x00010002;
 constexpr AaxStemConfig kStereoStem{"Stereo", kAaxStereo, kAaxStereo, fourCharCode("ZvSt")};
@@ -50,16 +55,9 @@ const AaxStemConfig* getAaxStemConfig(uint32_t index) noexcept {
     return index == 0 ? &kStereoStem : nullptr;
 }
 
-constexpr AaxPluginInfo kAaxPluginInfo{0,
-                                       fourCharCode("OsVa"),
-                                       fourCharCode("Zrvl"),
-                                       0,
-                                       "Note Input",
-                                       nullptr,
-                                       0x0000FFFF,
-                                       0,
-                                       aaxConfigurationCount,
-                                       getAaxStemConfig};
+constexpr AaxPluginInfo kAaxPluginInfo{
+    0, fourCharCode("OsVa"),  fourCharCode("Zrvl"), 0, "Note Input", nullptr, 0x0000FFFF,
+    0, aaxConfigurationCount, getAaxStemConfig};
 
 const AaxPluginInfo* getAaxInfo(const AaxInfoFactory*, uint32_t index) noexcept {
     return index == 0 ? &kAaxPluginInfo : nullptr;
@@ -67,7 +65,9 @@ const AaxPluginInfo* getAaxInfo(const AaxInfoFactory*, uint32_t index) noexcept 
 
 const AaxInfoFactory kAaxInfoFactory{"Zorvalinth", "Ostrova, Inc.", 1, getAaxInfo};
 
-const void* entryGetFactory(const char* factoryId) noexcept { return getFactory(factoryId); }
+const void* entryGetFactory(const char* factoryId) noexcept {
+    return getFactory(factoryId);
+}
 
 } // namespace
 
@@ -83,12 +83,9 @@ const clap_plugin_descriptor_t PluginDescriptor{CLAP_VERSION_INIT,
                                                 kFeatures};
 
 const void* getFactory(const char* factoryId) noexcept {
-    if (!factoryId)
-        return nullptr;
-    if (std::strcmp(factoryId, CLAP_PLUGIN_FACTORY_ID) == 0)
-        return &PluginFactory;
-    if (std::strcmp(factoryId, "clap.plugin-factory-info-as-aax/1") == 0)
-        return &kAaxInfoFactory;
+    if (!factoryId) return nullptr;
+    if (std::strcmp(factoryId, CLAP_PLUGIN_FACTORY_ID) == 0) return &PluginFactory;
+    if (std::strcmp(factoryId, "clap.plugin-factory-info-as-aax/1") == 0) return &kAaxInfoFactory;
     if (std::strcmp(factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0 ||
         std::strcmp(factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0)
         return ovclap::getPresetDiscoveryFactory();
@@ -104,7 +101,8 @@ struct EntryWithVersionMarker {
 
 } // namespace zorvalinth
 
-extern "C" __attribute__((visibility("default"))) const zorvalinth::EntryWithVersionMarker
-    clap_entry{{CLAP_VERSION_INIT, zorvalinth::entryInit, zorvalinth::entryDeinit,
-                zorvalinth::entryGetFactory},
-               "com.ostrova.version=1.0.0"};
+extern "C" __attribute__((visibility("default")))
+const zorvalinth::EntryWithVersionMarker clap_entry{{CLAP_VERSION_INIT, zorvalinth::entryInit,
+                                                     zorvalinth::entryDeinit,
+                                                     zorvalinth::entryGetFactory},
+                                                    "com.ostrova.version=1.0.0"};

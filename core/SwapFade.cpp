@@ -25,8 +25,7 @@ void SwapFade::fadeOutAndWait() noexcept {
     fadedOut.store(false, std::memory_order_release);
     requestCount.fetch_add(1, std::memory_order_acq_rel);
     const auto deadline = std::chrono::steady_clock::now() + kMaxWait;
-    while (!fadedOut.load(std::memory_order_acquire) &&
-           std::chrono::steady_clock::now() < deadline)
+    while (!fadedOut.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(kPollInterval);
 }
 
@@ -49,8 +48,7 @@ SwapFade::Block SwapFade::beginBlock() noexcept {
     if (requests != requestSeen) {
         requestSeen = requests;
         const uint8_t s = state.load(std::memory_order_relaxed);
-        if (s == Running || s == FadingIn)
-            state.store(FadingOut, std::memory_order_relaxed);
+        if (s == Running || s == FadingIn) state.store(FadingOut, std::memory_order_relaxed);
     }
     const uint64_t loads = loadCount.load(std::memory_order_acquire);
     if (loads != loadSeen) {
@@ -66,8 +64,7 @@ SwapFade::Block SwapFade::beginBlock() noexcept {
 void SwapFade::apply(float* left, float* right, uint32_t frames) noexcept {
     for (uint32_t i = 0; i < frames; ++i) {
         const uint8_t s = state.load(std::memory_order_relaxed);
-        if (s == Running)
-            return;
+        if (s == Running) return;
         if (s == FadingOut) {
             gain -= fadeOutStep;
             if (gain <= 0.0f) {

@@ -21,8 +21,7 @@ void normalizeTuning(TuningFile& tuning) noexcept {
             --n;
         tuning.name.resize(n);
     }
-    if (tuning.path.size() > kMaxTuningPathBytes)
-        tuning.path.clear();
+    if (tuning.path.size() > kMaxTuningPathBytes) tuning.path.clear();
 }
 
 } // namespace zorvalinth

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <cstddef>
+#include "core/TuningMap.h"
+
 #include <string>
 #include <string_view>
 
 namespace zorvalinth {
-
-// Longest tuning name kept, in bytes of UTF-8.
-inline constexpr std::size_t kMaxTuningNameBytes = 256;
 
 // Text helpers of the tuning-file loader.
 

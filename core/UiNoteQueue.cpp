@@ -22,19 +22,16 @@ UiNoteQueue::Message UiNoteQueue::unpack(uint64_t word) noexcept {
 bool UiNoteQueue::push(Kind kind, uint16_t key, float value) {
     const uint64_t write = writeIndex_.load(std::memory_order_relaxed);
     const uint64_t next = (write + 1) & (kSize - 1);
-    if (next == readIndex_.load(std::memory_order_acquire))
-        return false;
+    if (next == readIndex_.load(std::memory_order_acquire)) return false;
     ring_[write] = pack({kind, key, value});
     writeIndex_.store(next, std::memory_order_release);
-    if (hook)
-        hook();
+    if (hook) hook();
     return true;
 }
 
 bool UiNoteQueue::pop(Message& message) noexcept {
     const uint64_t read = readIndex_.load(std::memory_order_relaxed);
-    if (read == writeIndex_.load(std::memory_order_acquire))
-        return false;
+    if (read == writeIndex_.load(std::memory_order_acquire)) return false;
     message = unpack(ring_[read]);
     readIndex_.store((read + 1) & (kSize - 1), std::memory_order_release);
     return true;

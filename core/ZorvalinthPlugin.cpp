@@ -5,6 +5,7 @@
 #include "core/InstanceSettings.h"
 #include "core/ParameterTable.h"
 #include "core/PluginEntry.h"
+#include "core/TuningFileLoader.h"
 
 #include <cmath>
 #include <cstring>
@@ -60,8 +61,7 @@ ZorvalinthPlugin::ZorvalinthPlugin(const clap_host_t* host)
 
 void ZorvalinthPlugin::installHooks() {
     rig_.onNamesChanged = [this] {
-        if (!suppressRescan_ && host().canUseParams())
-            host().paramsRescan(CLAP_PARAM_RESCAN_INFO);
+        if (!suppressRescan_ && host().canUseParams()) host().paramsRescan(CLAP_PARAM_RESCAN_INFO);
     };
     rig_.onBeforeLoad = [this] { swapFade_.fadeOutAndWait(); };
     rig_.onAfterLoad = [this] {
@@ -80,9 +80,14 @@ void ZorvalinthPlugin::applySettings() {
     for (const InstanceSettingKey& row : kInstanceSettingKeys) {
         ParameterState* state = rig_.find(row.paramId);
         const int stored = settings_.getInt(row.key, -1);
-        if (state && stored >= 0)
-            state->setPlain(state->descriptor->clamp(stored));
+        if (state && stored >= 0) state->setPlain(state->descriptor->clamp(stored));
     }
+    // A tuning file that no longer loads is ignored silently: the keys stay equal-tempered.
+    const std::string tuningPath = settings_.getString("tunFile", "");
+    if (tuningPath.empty()) return;
+    TuningLoadResult loaded = loadTuningFile(std::filesystem::u8path(tuningPath));
+    if (loaded.ok)
+        rig_.setExternalTuning({std::move(loaded.name), tuningPath, std::move(loaded.map)});
 }
 
 // ---- lifecycle -----------------------------------------------------------------------------
@@ -111,8 +116,7 @@ bool ZorvalinthPlugin::activate(double sampleRate, uint32_t /*minFrames*/, uint3
     effects_.updateParameters();
     tailFlag_ = !outputStageIsVca();
     updateTail();
-    if (activeOversampling_ != previous)
-        host().latencyChanged();
+    if (activeOversampling_ != previous) host().latencyChanged();
     return true;
 }
 
@@ -142,10 +146,14 @@ void ZorvalinthPlugin::updateTail() noexcept {
 
 uint32_t ZorvalinthPlugin::latencyForFactor(int factor) noexcept {
     switch (factor) {
-    case 1: return 0;
-    case 2: return 32;
-    case 8: return 39;
-    default: return 37;
+    case 1:
+        return 0;
+    case 2:
+        return 32;
+    case 8:
+        return 39;
+    default:
+        return 37;
     }
 }
 
@@ -161,12 +169,13 @@ uint32_t ZorvalinthPlugin::tailGet() const noexcept {
 
 // ---- clap.audio-ports, clap.note-ports -----------------------------------------------------
 
-uint32_t ZorvalinthPlugin::audioPortsCount(bool isInput) const noexcept { return isInput ? 0 : 1; }
+uint32_t ZorvalinthPlugin::audioPortsCount(bool isInput) const noexcept {
+    return isInput ? 0 : 1;
+}
 
 bool ZorvalinthPlugin::audioPortsInfo(uint32_t index, bool isInput,
                                       clap_audio_port_info_t& info) const noexcept {
-    if (isInput || index != 0)
-        return false;
+    if (isInput || index != 0) return false;
     info = {};
     info.id = 0;
     copyToHostBuffer(info.name, sizeof info.name, "Output");
@@ -177,12 +186,13 @@ bool ZorvalinthPlugin::audioPortsInfo(uint32_t index, bool isInput,
     return true;
 }
 
-uint32_t ZorvalinthPlugin::notePortsCount(bool isInput) const noexcept { return isInput ? 1 : 0; }
+uint32_t ZorvalinthPlugin::notePortsCount(bool isInput) const noexcept {
+    return isInput ? 1 : 0;
+}
 
 bool ZorvalinthPlugin::notePortsInfo(uint32_t index, bool isInput,
                                      clap_note_port_info_t& info) const noexcept {
-    if (!isInput || index != 0)
-        return false;
+    if (!isInput || index != 0) return false;
     info = {};
     info.id = 0;
     info.supported_dialects = CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI;
@@ -199,8 +209,7 @@ uint32_t ZorvalinthPlugin::paramsCount() const noexcept {
 
 bool ZorvalinthPlugin::paramsInfo(uint32_t index, clap_param_info_t& info) const {
     const ParameterState* state = rig_.at(index);
-    if (!state)
-        return false;
+    if (!state) return false;
     const ParameterDescriptor& d = *state->descriptor;
     info = {};
     info.id = static_cast<clap_id>(d.id);
@@ -216,8 +225,7 @@ bool ZorvalinthPlugin::paramsInfo(uint32_t index, clap_param_info_t& info) const
 
 bool ZorvalinthPlugin::paramsValue(clap_id id, double& value) const noexcept {
     const ParameterState* state = rig_.find(id);
-    if (!state)
-        return false;
+    if (!state) return false;
     value = state->descriptor->toHostValue(state->plain());
     return true;
 }
@@ -225,8 +233,7 @@ bool ZorvalinthPlugin::paramsValue(clap_id id, double& value) const noexcept {
 bool ZorvalinthPlugin::paramsValueToText(clap_id id, double value, char* text,
                                          uint32_t capacity) const {
     const ParameterState* state = rig_.find(id);
-    if (!state)
-        return false;
+    if (!state) return false;
     const ParameterDescriptor& d = *state->descriptor;
     copyToHostBuffer(text, capacity, d.formatValue(d.fromHostValue(value)));
     return true;
@@ -235,8 +242,7 @@ bool ZorvalinthPlugin::paramsValueToText(clap_id id, double value, char* text,
 bool ZorvalinthPlugin::paramsTextToValue(clap_id id, const char* text, double& value) const {
     const ParameterState* state = rig_.find(id);
     double plain = 0.0;
-    if (!state || !state->descriptor->parseText(text, plain))
-        return false;
+    if (!state || !state->descriptor->parseText(text, plain)) return false;
     value = state->descriptor->toHostValue(plain);
     return true;
 }
@@ -249,11 +255,12 @@ void ZorvalinthPlugin::paramsFlush(const clap_input_events_t& in,
 
 // ---- clap.remote-controls, clap.voice-info -------------------------------------------------
 
-uint32_t ZorvalinthPlugin::remoteControlsCount() const noexcept { return kRemotePageCount; }
+uint32_t ZorvalinthPlugin::remoteControlsCount() const noexcept {
+    return kRemotePageCount;
+}
 
 bool ZorvalinthPlugin::remoteControlsGet(uint32_t index, clap_remote_controls_page_t& out) const {
-    if (index >= kRemotePageCount)
-        return false;
+    if (index >= kRemotePageCount) return false;
     const RemotePage page = index < kRemotePages.size() ? kRemotePages[index] : effectMixPage();
     out = {};
     copyToHostBuffer(out.section_name, sizeof out.section_name, page.section);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/BypassedEffectChain.h"
 #include "core/MeterSource.h"
 #include "core/MidiActivity.h"
 #include "core/MidiFilter.h"
@@ -10,6 +9,7 @@
 #include "core/PresetSession.h"
 #include "core/SwapFade.h"
 #include "core/UiNoteQueue.h"
+#include "engine/EffectChain.h"
 #include "engine/EngineController.h"
 #include "engine/VoiceEngine.h"
 #include "platform/clap/Plugin.h"
@@ -80,8 +80,7 @@ protected:
     uint32_t paramsCount() const noexcept override;
     bool paramsInfo(uint32_t index, clap_param_info_t& info) const override;
     bool paramsValue(clap_id id, double& value) const noexcept override;
-    bool paramsValueToText(clap_id id, double value, char* text,
-                           uint32_t capacity) const override;
+    bool paramsValueToText(clap_id id, double value, char* text, uint32_t capacity) const override;
     bool paramsTextToValue(clap_id id, const char* text, double& value) const override;
     void paramsFlush(const clap_input_events_t& in,
                      const clap_output_events_t& out) noexcept override;
@@ -128,6 +127,7 @@ private:
     void handleNoteExpression(const clap_event_note_expression_t& e) noexcept;
     void handleMidi(const clap_event_midi_t& event) noexcept;
     void handleControlChange(int port, int channel, int cc, int data) noexcept;
+    void handlePressure(int port, int channel, int key, float value, bool perNote) noexcept;
     void drainUiNotes() noexcept;
     [[nodiscard]] bool isMpeChannel(int channel) const noexcept;
     void sendChannelExpressions(int noteId, int port, int channel, int key) noexcept;
@@ -152,7 +152,7 @@ private:
     MidiFilter midiFilter_;
     MtsTuning mtsTuning_;
     dsp::EngineController controller_;
-    BypassedEffectChain effects_;
+    dsp::EffectChain effects_;
     SwapFade swapFade_;
     OutputLimiter limiter_;
     // Render targets for hosts that give only 64-bit outputs; sized at activation.

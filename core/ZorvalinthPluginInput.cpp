@@ -3,21 +3,20 @@
 
 #include "core/MidiValues.h"
 #include "core/ZorvalinthPlugin.h"
+#include "platform/clap/EventBuilders.h"
 
 #include <cmath>
 
 namespace zorvalinth {
 namespace {
 
+using clap::helpers::eventAs;
 using dsp::ExpressionKind;
 
 constexpr int kWildcard = -1;
 
-int kindOf(ExpressionKind k) { return static_cast<int>(k); }
-
-// Size-checked view of an event as its full record; null when the host sent less.
-template <class Event> const Event* as(const clap_event_header_t& e) noexcept {
-    return e.size >= sizeof(Event) ? reinterpret_cast<const Event*>(&e) : nullptr;
+int kindOf(ExpressionKind k) {
+    return static_cast<int>(k);
 }
 
 } // namespace
@@ -26,10 +25,8 @@ bool ZorvalinthPlugin::isMpeChannel(int channel) const noexcept {
     return channel > 0 && controller_.mpeEnabled();
 }
 
-void ZorvalinthPlugin::sendChannelExpressions(int noteId, int port, int channel,
-                                              int key) noexcept {
-    if (channel < 0 || channel > 15)
-        return;
+void ZorvalinthPlugin::sendChannelExpressions(int noteId, int port, int channel, int key) noexcept {
+    if (channel < 0 || channel > 15) return;
     const float slide = channelSlide_[static_cast<size_t>(channel)];
     const float wheel = channelWheel_[static_cast<size_t>(channel)];
     if (slide >= 0.0f)
@@ -45,18 +42,16 @@ void ZorvalinthPlugin::sendChannelExpressions(int noteId, int port, int channel,
 }
 
 void ZorvalinthPlugin::forgetChannelExpressions(int channel) noexcept {
-    if (channel < 0 || channel > 15)
-        return;
+    if (channel < 0 || channel > 15) return;
     channelSlide_[static_cast<size_t>(channel)] = -1.0f;
     channelWheel_[static_cast<size_t>(channel)] = -1.0f;
 }
 
 void ZorvalinthPlugin::handleInputEvent(const clap_event_header_t& event) noexcept {
-    if (event.space_id != CLAP_CORE_EVENT_SPACE_ID)
-        return;
+    if (event.space_id != CLAP_CORE_EVENT_SPACE_ID) return;
     switch (event.type) {
     case CLAP_EVENT_NOTE_ON:
-        if (const auto* e = as<clap_event_note_t>(event)) {
+        if (const auto* e = eventAs<clap_event_note_t>(event)) {
             engine_.noteOn(e->note_id, e->port_index, e->channel, e->key, e->velocity);
             if (isMpeChannel(e->channel))
                 sendChannelExpressions(e->note_id, e->port_index, e->channel, e->key);
@@ -65,45 +60,41 @@ void ZorvalinthPlugin::handleInputEvent(const clap_event_header_t& event) noexce
         }
         break;
     case CLAP_EVENT_NOTE_OFF:
-        if (const auto* e = as<clap_event_note_t>(event)) {
+        if (const auto* e = eventAs<clap_event_note_t>(event)) {
             engine_.noteOff(e->note_id, e->port_index, e->channel, e->key, 0.0);
             midiActivity_.releaseHeldKey(e->key, e->channel);
             forgetChannelExpressions(e->channel);
         }
         break;
     case CLAP_EVENT_NOTE_CHOKE:
-        if (const auto* e = as<clap_event_note_t>(event)) {
+        if (const auto* e = eventAs<clap_event_note_t>(event)) {
             engine_.choke(e->note_id, e->port_index, e->channel, e->key);
             midiActivity_.releaseHeldKey(e->key, e->channel);
         }
         break;
     case CLAP_EVENT_NOTE_EXPRESSION:
-        if (const auto* e = as<clap_event_note_expression_t>(event))
-            handleNoteExpression(*e);
+        if (const auto* e = eventAs<clap_event_note_expression_t>(event)) handleNoteExpression(*e);
         break;
     case CLAP_EVENT_PARAM_VALUE:
         rig_.applyHostEvent(&event);
         break;
     case CLAP_EVENT_PARAM_MOD:
-        if (const auto* e = as<clap_event_param_mod_t>(event)) {
+        if (const auto* e = eventAs<clap_event_param_mod_t>(event)) {
             if (e->note_id >= 0 || e->key >= 0) {
-                if (std::isfinite(e->amount))
-                    controller_.applyNoteModulation(*e);
+                if (std::isfinite(e->amount)) controller_.applyNoteModulation(*e);
             } else {
                 rig_.applyHostEvent(&event);
             }
         }
         break;
     case CLAP_EVENT_TRANSPORT:
-        if (const auto* e = as<clap_event_transport_t>(event))
-            setTransport(saneTransport(e));
+        if (const auto* e = eventAs<clap_event_transport_t>(event)) setTransport(saneTransport(e));
         break;
     case CLAP_EVENT_MIDI:
-        if (const auto* e = as<clap_event_midi_t>(event))
-            handleMidi(*e);
+        if (const auto* e = eventAs<clap_event_midi_t>(event)) handleMidi(*e);
         break;
     case CLAP_EVENT_MIDI_SYSEX:
-        if (const auto* e = as<clap_event_midi_sysex_t>(event))
+        if (const auto* e = eventAs<clap_event_midi_sysex_t>(event))
             mtsTuning_.parseSysex(e->buffer, e->size);
         break;
     default: // note end, gestures, MIDI 2: nothing to do
@@ -142,16 +133,13 @@ void ZorvalinthPlugin::handleMidi(const clap_event_midi_t& event) noexcept {
     const int port = event.port_index;
     const int filter = midiFilter_.channel.load(std::memory_order_relaxed);
     const bool mpe = controller_.mpeEnabled();
-    if (filter >= 1 && filter <= 16 && !mpe && ch + 1 != filter)
-        return;
-    if (status < 0x80 || status >= 0xF0)
-        return;
+    if (filter >= 1 && filter <= 16 && !mpe && ch + 1 != filter) return;
+    if (status < 0x80 || status >= 0xF0) return;
     switch (status & 0xF0) {
     case 0x90:
         if (d2 > 0) {
             engine_.noteOn(kWildcard, port, ch, d1, d2 / 127.0);
-            if (isMpeChannel(ch))
-                sendChannelExpressions(kWildcard, port, ch, d1);
+            if (isMpeChannel(ch)) sendChannelExpressions(kWildcard, port, ch, d1);
             MidiActivity::count(midiActivity_.noteOnCount);
             midiActivity_.holdKey(d1, ch);
             break;
@@ -162,24 +150,14 @@ void ZorvalinthPlugin::handleMidi(const clap_event_midi_t& event) noexcept {
         midiActivity_.releaseHeldKey(d1, ch);
         forgetChannelExpressions(ch);
         break;
-    case 0xA0:
-        if (mpe)
-            engine_.noteExpression(kWildcard, port, ch, d1, kindOf(ExpressionKind::Pressure),
-                                   d2 / 127.0f);
-        else
-            controller_.setChannelPressure(d2 / 127.0);
-        MidiActivity::count(midiActivity_.pressureCount);
+    case 0xA0: // poly pressure: per note with MPE, else the channel's
+        handlePressure(port, ch, d1, d2 / 127.0f, mpe);
         break;
     case 0xB0:
         handleControlChange(port, ch, d1, d2);
         break;
-    case 0xD0:
-        if (isMpeChannel(ch))
-            engine_.noteExpression(kWildcard, port, ch, kWildcard,
-                                   kindOf(ExpressionKind::Pressure), d1 / 127.0f);
-        else
-            controller_.setChannelPressure(d1 / 127.0);
-        MidiActivity::count(midiActivity_.pressureCount);
+    case 0xD0: // channel pressure: a member channel's notes, else global
+        handlePressure(port, ch, kWildcard, d1 / 127.0f, isMpeChannel(ch));
         break;
     case 0xE0: {
         const double bend = pitchBendValue(d1, d2);
@@ -196,6 +174,16 @@ void ZorvalinthPlugin::handleMidi(const clap_event_midi_t& event) noexcept {
     }
 }
 
+void ZorvalinthPlugin::handlePressure(int port, int channel, int key, float value,
+                                      bool perNote) noexcept {
+    if (perNote)
+        engine_.noteExpression(kWildcard, port, channel, key, kindOf(ExpressionKind::Pressure),
+                               value);
+    else
+        controller_.setChannelPressure(value);
+    MidiActivity::count(midiActivity_.pressureCount);
+}
+
 void ZorvalinthPlugin::handleControlChange(int port, int ch, int cc, int data) noexcept {
     constexpr int kModWheel = 1;
     constexpr int kSlide = 74;
@@ -204,28 +192,29 @@ void ZorvalinthPlugin::handleControlChange(int port, int ch, int cc, int data) n
     const double v = data / 127.0;
     const bool member = isMpeChannel(ch);
     // On MPE member channels the wheel and slide belong to that channel's notes alone.
-    if (!(member && (cc == kModWheel || cc == kSlide)))
-        controller_.setControlChange(cc, v);
+    if (!(member && (cc == kModWheel || cc == kSlide))) controller_.setControlChange(cc, v);
     MidiActivity::count(midiActivity_.ccCounts[cc]);
+    // A member channel remembers the value for its next notes and moves its sounding notes;
+    // elsewhere the value is global.
+    const auto perChannelOrGlobal = [&](std::array<float, 16>& memory, ExpressionKind relative,
+                                        void (dsp::EngineController::*global)(double) noexcept) {
+        if (member) {
+            memory[static_cast<size_t>(ch)] = static_cast<float>(v);
+            engine_.noteExpression(kWildcard, port, ch, kWildcard, kindOf(relative),
+                                   static_cast<float>(v));
+        } else {
+            (controller_.*global)(v);
+        }
+    };
     switch (cc) {
     case kModWheel:
-        if (member) {
-            channelWheel_[static_cast<size_t>(ch)] = static_cast<float>(v);
-            engine_.noteExpression(kWildcard, port, ch, kWildcard,
-                                   kindOf(ExpressionKind::WheelRelative), static_cast<float>(v));
-        } else {
-            controller_.setModWheel(v);
-        }
+        perChannelOrGlobal(channelWheel_, ExpressionKind::WheelRelative,
+                           &dsp::EngineController::setModWheel);
         MidiActivity::count(midiActivity_.wheelCount);
         break;
     case kSlide:
-        if (member) {
-            channelSlide_[static_cast<size_t>(ch)] = static_cast<float>(v);
-            engine_.noteExpression(kWildcard, port, ch, kWildcard,
-                                   kindOf(ExpressionKind::SlideRelative), static_cast<float>(v));
-        } else {
-            controller_.setSlide(v);
-        }
+        perChannelOrGlobal(channelSlide_, ExpressionKind::SlideRelative,
+                           &dsp::EngineController::setSlide);
         break;
     case kAllSoundOff:
         engine_.choke(kWildcard, kWildcard, kWildcard, kWildcard);

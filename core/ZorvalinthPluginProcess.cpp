@@ -15,6 +15,7 @@
 #include "core/BlockWalker.h"
 #include "core/DenormalScope.h"
 #include "core/ZorvalinthPlugin.h"
+#include "platform/clap/EventBuilders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,15 +25,13 @@ namespace zorvalinth {
 namespace {
 
 void zero(float* samples, uint32_t from, uint32_t to) noexcept {
-    if (to > from)
-        std::memset(samples + from, 0, sizeof(float) * (to - from));
+    if (to > from) std::memset(samples + from, 0, sizeof(float) * (to - from));
 }
 
 // Channel c of a port, 32- or 64-bit, from frame `from` to `to`, set to silence.
 void silenceChannelTail(const clap_audio_buffer_t& port, uint32_t c, uint32_t from,
                         uint32_t to) noexcept {
-    if (to <= from)
-        return;
+    if (to <= from) return;
     if (port.data32 && port.data32[c])
         zero(port.data32[c], from, to);
     else if (port.data64 && port.data64[c])
@@ -77,13 +76,8 @@ void ZorvalinthPlugin::sendNoteEnds(const clap_output_events_t* out, uint32_t ti
     if (out && out->try_push) {
         for (int i = 0; i < count; ++i) {
             const dsp::NoteEnd& end = engine_.noteEnds[static_cast<size_t>(i)];
-            clap_event_note_t e{};
-            e.header = {sizeof e, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_END, 0};
-            e.note_id = end.noteId;
-            e.port_index = end.port;
-            e.channel = end.channel;
-            e.key = end.key;
-            e.velocity = 0.0;
+            const auto e = clap::helpers::noteEvent(CLAP_EVENT_NOTE_END, time, end.noteId, end.port,
+                                                    end.channel, end.key, 0.0);
             out->try_push(out, &e.header);
         }
     }
@@ -108,8 +102,7 @@ void ZorvalinthPlugin::renderSubBlock(float* left, float* right, bool muted, boo
 }
 
 void ZorvalinthPlugin::afterBlock() noexcept {
-    if (controller_.oversamplingFactor() != activeOversampling_)
-        host().requestRestart();
+    if (controller_.oversamplingFactor() != activeOversampling_) host().requestRestart();
     const bool notVca = !outputStageIsVca();
     if (notVca != tailFlag_) {
         tailFlag_ = notVca;
@@ -119,8 +112,8 @@ void ZorvalinthPlugin::afterBlock() noexcept {
 }
 
 clap_process_status ZorvalinthPlugin::continueOrSleep() const noexcept {
-    const bool busy = engine_.activeVoiceCount() != 0 || effects_.anyActive() ||
-                      !swapFade_.isRunning();
+    const bool busy =
+        engine_.activeVoiceCount() != 0 || effects_.anyActive() || !swapFade_.isRunning();
     return busy ? CLAP_PROCESS_CONTINUE : CLAP_PROCESS_SLEEP;
 }
 
@@ -157,8 +150,7 @@ clap_process_status ZorvalinthPlugin::process(const clap_process_t& process) noe
     }
 
     const SwapFade::Block kind = swapFade_.beginBlock();
-    if (kind == SwapFade::Block::Reload)
-        resetForReload();
+    if (kind == SwapFade::Block::Reload) resetForReload();
     setTransport(saneTransport(process.transport));
 
     bool blockStart = true;
@@ -168,8 +160,7 @@ clap_process_status ZorvalinthPlugin::process(const clap_process_t& process) noe
         [&](uint32_t position, uint32_t length) {
             renderSubBlock(left, right, muted, blockStart, process.out_events, position, length);
         });
-    if (faults.outOfOrder)
-        reportOnce(EventsOutOfOrder, "Host sent input events out of time order");
+    if (faults.outOfOrder) reportOnce(EventsOutOfOrder, "Host sent input events out of time order");
     if (faults.pastEnd)
         reportOnce(EventsPastEnd, "Host sent input events at or after the end of the block");
 

@@ -51,6 +51,11 @@ void EngineController::updateGenericTargets() noexcept {
     }
 }
 
-void EngineController::readTuningExchange() noexcept {}
+void EngineController::readTuningExchange() noexcept {
+    if (const ParameterRig::TuningSlot* slot = rig_.takeTuning()) {
+        tableTuning_.active = slot->active;
+        tableTuning_.map = slot->map;
+    }
+}
 
 } // namespace zorvalinth::dsp

@@ -183,6 +183,22 @@ void EffectChain::setTransport(const clap_event_transport_t* transport) noexcept
 void EffectChain::process(float* left, float* right, int frames) noexcept {
     for (int done = 0; maxFrames_ > 0 && done < frames; done += maxFrames_)
         runInOrder(left + done, right + done, std::min(maxFrames_, frames - done));
+    if (meters != nullptr) writeMeters();
+}
+
+// Plain stores the editor polls; a bypassed effect shows 0.
+void EffectChain::writeMeters() noexcept {
+    using Band = ovsp_multiband_pressa_stereo::Band;
+    constexpr Band kBands[3] = {Band::kLow, Band::kMid, Band::kHigh};
+    for (int b = 0; b < 3; ++b)
+        meters->compressorBands[b].store(pressa.bypassed ? 0.0f
+                                                         : pressa.processor.bandGainDb(kBands[b]),
+                                         std::memory_order_relaxed);
+    for (int section = 0; section < 2; ++section) {
+        const float position = (swirlane.processor.lfoValue(section) + 1.0f) * 0.5f;
+        meters->phaserPositions[section].store(
+            swirlane.bypassed ? 0.0f : std::clamp(position, 0.0f, 1.0f), std::memory_order_relaxed);
+    }
 }
 
 void EffectChain::runInOrder(float* left, float* right, int frames) noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/MeterSource.h"
 #include "core/ParameterRig.h"
 #include "engine/ProcessorEffect.h"
 #include "platform/clap/abi.h"
@@ -39,14 +40,17 @@ public:
     EffectChain(const EffectChain&) = delete;
     EffectChain& operator=(const EffectChain&) = delete;
 
+    // The meters that process() writes the compressor's band gains and the phaser's sweep
+    // positions to; null (the start) writes none.
+    void setMeters(MeterSource* meterSource) noexcept { meters = meterSource; }
     // Sizes the dry buffers for `maxFrames`, sets the 20 ms fades, prepares and resets every
     // processor and puts every fade on its end value. All watches are unset, so the next
     // updateParameters sends every value. Main thread.
     void prepare(double sampleRate, int maxFrames);
     // Sends the parameters whose effective value changed to the effects.
     void updateParameters() noexcept;
-    // Runs the effects in the rig's order, in place. Longer buffers than prepared for are
-    // processed in pieces.
+    // Runs the effects in the rig's order, in place, then writes the effect meters. Longer
+    // buffers than prepared for are processed in pieces.
     void process(float* left, float* right, int frames) noexcept;
     // Fades on their end values at once, processors cleared (patch load, host reset).
     void reset() noexcept;
@@ -57,6 +61,7 @@ public:
     void setTransport(const clap_event_transport_t* transport) noexcept;
 
     ParameterRig& rig;
+    MeterSource* meters = nullptr;
     PressaEffect pressa;
     MurklineEffect murkline;
     HalvaneEffect halvane;
@@ -76,6 +81,7 @@ private:
     void updateDistortion() noexcept;
     void updatePhaser() noexcept;
     void runInOrder(float* left, float* right, int frames) noexcept;
+    void writeMeters() noexcept;
 
     int maxFrames_ = 0;
 };

@@ -12,11 +12,12 @@
 namespace ovclap {
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 void replaceAll(std::string& text, std::string_view entity, char with) {
-    for (size_t pos = text.find(entity); pos != std::string::npos;
-         pos = text.find(entity, pos + 1))
+    for (size_t pos = text.find(entity); pos != std::string::npos; pos = text.find(entity, pos + 1))
         text.replace(pos, entity.size(), 1, with);
 }
 
@@ -27,12 +28,10 @@ void Globals::load(const std::string& product) {
     values_.clear();
     path_.clear();
     const std::filesystem::path folder = dataFolder(product);
-    if (folder.empty())
-        return;
+    if (folder.empty()) return;
     path_ = folder / (product + "_globals.txt");
     std::ifstream in(path_, std::ios::binary);
-    if (!in)
-        return;
+    if (!in) return;
     parse(std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
@@ -42,18 +41,14 @@ void Globals::parse(const std::string& text) {
     const size_t declarationEnd = text.find("?>");
     const size_t start = declarationEnd == std::string::npos ? 0 : declarationEnd + 2;
     const size_t floor = text.find('<', start);
-    if (floor == std::string::npos)
-        return;
+    if (floor == std::string::npos) return;
     for (size_t p = floor;;) {
         const size_t equals = text.find('=', p);
-        if (equals == std::string::npos)
-            return;
+        if (equals == std::string::npos) return;
         const size_t open = text.find('"', equals);
-        if (open == std::string::npos)
-            return;
+        if (open == std::string::npos) return;
         const size_t close = text.find('"', open + 1);
-        if (close == std::string::npos)
-            return;
+        if (close == std::string::npos) return;
         size_t keyEnd = equals;
         while (keyEnd > floor && isSpace(text[keyEnd - 1]))
             --keyEnd;
@@ -68,8 +63,7 @@ void Globals::parse(const std::string& text) {
 }
 
 bool Globals::save() const {
-    if (path_.empty())
-        return false;
+    if (path_.empty()) return false;
     std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" + product_ + "Globals";
     for (const auto& [key, value] : values_)
         content += " " + key + "=\"" + escapeXmlValue(value) + "\"";
@@ -84,21 +78,18 @@ std::string Globals::getString(const std::string& key, const std::string& def) c
 
 int Globals::getInt(const std::string& key, int def) const {
     const auto it = values_.find(key);
-    if (it == values_.end())
-        return def;
+    if (it == values_.end()) return def;
     const char* text = it->second.c_str();
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text, &end, 10);
-    if (end == text || errno == ERANGE || value < INT_MIN || value > INT_MAX)
-        return def;
+    if (end == text || errno == ERANGE || value < INT_MIN || value > INT_MAX) return def;
     return static_cast<int>(value);
 }
 
 bool Globals::setString(const std::string& key, const std::string& value) {
     const auto it = values_.find(key);
-    if (it != values_.end() && it->second == value)
-        return true;
+    if (it != values_.end() && it->second == value) return true;
     values_[key] = value;
     return save();
 }
@@ -108,10 +99,8 @@ bool Globals::setInt(const std::string& key, int value) {
 }
 
 bool Globals::setUiSize(int width, int height) {
-    if (width <= 0 || height <= 0)
-        return true;
-    if (getInt("uiWidth", -1) == width && getInt("uiHeight", -1) == height)
-        return true;
+    if (width <= 0 || height <= 0) return true;
+    if (getInt("uiWidth", -1) == width && getInt("uiHeight", -1) == height) return true;
     values_["uiWidth"] = std::to_string(width);
     values_["uiHeight"] = std::to_string(height);
     return save();
@@ -122,11 +111,20 @@ std::string escapeXmlValue(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        default: out += c;
+        case '"':
+            out += "&quot;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;

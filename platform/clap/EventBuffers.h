@@ -70,8 +70,7 @@ public:
 
 private:
     static bool tryPush(const clap_output_events_t* l, const clap_event_header_t* e) noexcept {
-        if (!e || e->size < sizeof(clap_event_header_t))
-            return false;
+        if (!e || e->size < sizeof(clap_event_header_t)) return false;
         try {
             static_cast<OutputEvents*>(l->ctx)->add(*e);
             return true;

@@ -5,8 +5,7 @@
 namespace clap::helpers {
 
 template <class Ext> const Ext* HostProxy::fetch(const char* id) const noexcept {
-    if (!host_ || !host_->get_extension)
-        return nullptr;
+    if (!host_ || !host_->get_extension) return nullptr;
     return static_cast<const Ext*>(host_->get_extension(host_, id));
 }
 
@@ -19,8 +18,7 @@ void HostProxy::init() noexcept {
     tail_ = fetch<clap_host_tail_t>(CLAP_EXT_TAIL);
     gui_ = fetch<clap_host_gui_t>(CLAP_EXT_GUI);
     presetLoad_ = fetch<clap_host_preset_load_t>(CLAP_EXT_PRESET_LOAD);
-    if (!presetLoad_)
-        presetLoad_ = fetch<clap_host_preset_load_t>(CLAP_EXT_PRESET_LOAD_COMPAT);
+    if (!presetLoad_) presetLoad_ = fetch<clap_host_preset_load_t>(CLAP_EXT_PRESET_LOAD_COMPAT);
 }
 
 const char* HostProxy::name() const noexcept {
@@ -28,8 +26,7 @@ const char* HostProxy::name() const noexcept {
 }
 
 void HostProxy::log(clap_log_severity severity, const char* message) const noexcept {
-    if (!message)
-        return;
+    if (!message) return;
     if (log_ && log_->log) {
         log_->log(host_, severity, message);
         return;
@@ -38,14 +35,12 @@ void HostProxy::log(clap_log_severity severity, const char* message) const noexc
 }
 
 bool HostProxy::isMainThread() const noexcept {
-    if (!threadCheck_ || !threadCheck_->is_main_thread)
-        return true;
+    if (!threadCheck_ || !threadCheck_->is_main_thread) return true;
     return threadCheck_->is_main_thread(host_);
 }
 
 bool HostProxy::isAudioThread() const noexcept {
-    if (!threadCheck_ || !threadCheck_->is_audio_thread)
-        return true;
+    if (!threadCheck_ || !threadCheck_->is_audio_thread) return true;
     return threadCheck_->is_audio_thread(host_);
 }
 
@@ -88,14 +83,14 @@ void HostProxy::stateMarkDirty() const noexcept {
 }
 
 void HostProxy::latencyChanged() const noexcept {
-    if (latency_ && mayCall(reinterpret_cast<const void*>(latency_->changed),
-                            "clap_host_latency", "changed", Thread::Main))
+    if (latency_ && mayCall(reinterpret_cast<const void*>(latency_->changed), "clap_host_latency",
+                            "changed", Thread::Main))
         latency_->changed(host_);
 }
 
 void HostProxy::tailChanged() const noexcept {
-    if (tail_ && mayCall(reinterpret_cast<const void*>(tail_->changed), "clap_host_tail",
-                         "changed", Thread::Audio))
+    if (tail_ && mayCall(reinterpret_cast<const void*>(tail_->changed), "clap_host_tail", "changed",
+                         Thread::Audio))
         tail_->changed(host_);
 }
 
@@ -121,18 +116,15 @@ void HostProxy::presetLoadOnError(uint32_t kind, const char* location, const cha
 }
 
 void HostProxy::requestProcess() const noexcept {
-    if (host_ && host_->request_process)
-        host_->request_process(host_);
+    if (host_ && host_->request_process) host_->request_process(host_);
 }
 
 void HostProxy::requestCallback() const noexcept {
-    if (host_ && host_->request_callback)
-        host_->request_callback(host_);
+    if (host_ && host_->request_callback) host_->request_callback(host_);
 }
 
 void HostProxy::requestRestart() const noexcept {
-    if (host_ && host_->request_restart)
-        host_->request_restart(host_);
+    if (host_ && host_->request_restart) host_->request_restart(host_);
 }
 
 } // namespace clap::helpers

@@ -31,11 +31,11 @@ public:
     [[nodiscard]] bool canUseState() const noexcept { return state_ != nullptr; }
     [[nodiscard]] bool canUseGui() const noexcept { return gui_ != nullptr; }
     [[nodiscard]] bool canUsePresetLoad() const noexcept { return presetLoad_ != nullptr; }
-    void paramsRescan(clap_param_rescan_flags flags) const noexcept;      // main thread
-    void paramsRequestFlush() const noexcept;                             // any but audio
-    void stateMarkDirty() const noexcept;                                 // main thread
-    void latencyChanged() const noexcept;                                 // main thread
-    void tailChanged() const noexcept;                                    // audio thread
+    void paramsRescan(clap_param_rescan_flags flags) const noexcept;       // main thread
+    void paramsRequestFlush() const noexcept;                              // any but audio
+    void stateMarkDirty() const noexcept;                                  // main thread
+    void latencyChanged() const noexcept;                                  // main thread
+    void tailChanged() const noexcept;                                     // audio thread
     bool guiRequestResize(uint32_t width, uint32_t height) const noexcept; // any thread
     void presetLoadLoaded(uint32_t kind, const char* location, const char* key) const noexcept;
     void presetLoadOnError(uint32_t kind, const char* location, const char* key, int32_t osError,

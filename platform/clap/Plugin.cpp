@@ -22,12 +22,10 @@ struct PluginEntries {
 
     // Wrong-thread calls are logged and then carried out, as the checking base does.
     static void checkMainThread(const Plugin& p, const char* call) noexcept {
-        if (!p.host_.isMainThread())
-            misuse(p, call, "outside the main thread");
+        if (!p.host_.isMainThread()) misuse(p, call, "outside the main thread");
     }
     static void checkAudioThread(const Plugin& p, const char* call) noexcept {
-        if (!p.host_.isAudioThread())
-            misuse(p, call, "outside the audio thread");
+        if (!p.host_.isAudioThread()) misuse(p, call, "outside the audio thread");
     }
 
     // Runs a main-thread operation; an exception becomes the fallback result and a log line.
@@ -46,8 +44,7 @@ struct PluginEntries {
     // Finds the object and checks the main thread; null when the record is unusable.
     static Plugin* mainCall(const clap_plugin_t* plugin, const char* call) noexcept {
         Plugin* p = self(plugin);
-        if (p)
-            checkMainThread(*p, call);
+        if (p) checkMainThread(*p, call);
         return p;
     }
 
@@ -55,23 +52,20 @@ struct PluginEntries {
 
     static bool init(const clap_plugin_t* plugin) noexcept {
         Plugin* p = mainCall(plugin, "clap_plugin.init()");
-        if (!p)
-            return false;
+        if (!p) return false;
         if (p->state() != State::Created) {
             misuse(*p, "clap_plugin.init()", "twice");
             return false;
         }
         p->host_.init();
-        if (!guarded(*p, "clap_plugin.init()", false, [&] { return p->init(); }))
-            return false;
+        if (!guarded(*p, "clap_plugin.init()", false, [&] { return p->init(); })) return false;
         p->setState(State::Initialized);
         return true;
     }
 
     static void destroy(const clap_plugin_t* plugin) noexcept {
         Plugin* p = mainCall(plugin, "clap_plugin.destroy()");
-        if (!p)
-            return;
+        if (!p) return;
         if (p->state() == State::Processing) {
             misuse(*p, "clap_plugin.destroy()", "while processing");
             p->stopProcessing();
@@ -86,8 +80,7 @@ struct PluginEntries {
     static bool activate(const clap_plugin_t* plugin, double rate, uint32_t minFrames,
                          uint32_t maxFrames) noexcept {
         Plugin* p = mainCall(plugin, "clap_plugin.activate()");
-        if (!p)
-            return false;
+        if (!p) return false;
         if (p->state() == State::Created) {
             misuse(*p, "clap_plugin.activate()", "before init()");
             return false;
@@ -105,8 +98,7 @@ struct PluginEntries {
 
     static void deactivate(const clap_plugin_t* plugin) noexcept {
         Plugin* p = mainCall(plugin, "clap_plugin.deactivate()");
-        if (!p)
-            return;
+        if (!p) return;
         if (p->state() < State::Active) {
             misuse(*p, "clap_plugin.deactivate()", "while not active");
             return;
@@ -121,8 +113,7 @@ struct PluginEntries {
 
     static bool startProcessing(const clap_plugin_t* plugin) noexcept {
         Plugin* p = self(plugin);
-        if (!p)
-            return false;
+        if (!p) return false;
         checkAudioThread(*p, "clap_plugin.start_processing()");
         if (p->state() != State::Active) {
             misuse(*p, "clap_plugin.start_processing()",
@@ -130,16 +121,14 @@ struct PluginEntries {
                                                    : "while not active");
             return false;
         }
-        if (!p->startProcessing())
-            return false;
+        if (!p->startProcessing()) return false;
         p->setState(State::Processing);
         return true;
     }
 
     static void stopProcessing(const clap_plugin_t* plugin) noexcept {
         Plugin* p = self(plugin);
-        if (!p)
-            return;
+        if (!p) return;
         checkAudioThread(*p, "clap_plugin.stop_processing()");
         if (p->state() != State::Processing) {
             misuse(*p, "clap_plugin.stop_processing()", "while not processing");
@@ -151,8 +140,7 @@ struct PluginEntries {
 
     static void reset(const clap_plugin_t* plugin) noexcept {
         Plugin* p = self(plugin);
-        if (!p)
-            return;
+        if (!p) return;
         checkAudioThread(*p, "clap_plugin.reset()");
         if (p->state() < State::Active) {
             misuse(*p, "clap_plugin.reset()", "while not active");
@@ -164,8 +152,7 @@ struct PluginEntries {
     static clap_process_status process(const clap_plugin_t* plugin,
                                        const clap_process_t* process) noexcept {
         Plugin* p = self(plugin);
-        if (!p)
-            return CLAP_PROCESS_ERROR;
+        if (!p) return CLAP_PROCESS_ERROR;
         checkAudioThread(*p, "clap_plugin.process()");
         if (p->state() != State::Processing) {
             misuse(*p, "clap_plugin.process()", "while not processing");
@@ -182,8 +169,7 @@ struct PluginEntries {
 
     static void onMainThread(const clap_plugin_t* plugin) noexcept {
         Plugin* p = mainCall(plugin, "clap_plugin.on_main_thread()");
-        if (!p)
-            return;
+        if (!p) return;
         guarded(*p, "clap_plugin.on_main_thread()", 0, [&] {
             p->onMainThread();
             return 0;
@@ -204,23 +190,22 @@ struct PluginEntries {
 
     static bool stateSave(const clap_plugin_t* plugin, const clap_ostream_t* stream) noexcept {
         Plugin* p = mainCall(plugin, "clap_plugin_state.save()");
-        if (!p || !stream || !stream->write)
-            return false;
-        return guarded(*p, "clap_plugin_state.save()", false, [&] { return p->stateSave(*stream); });
+        if (!p || !stream || !stream->write) return false;
+        return guarded(*p, "clap_plugin_state.save()", false,
+                       [&] { return p->stateSave(*stream); });
     }
 
     static bool stateLoad(const clap_plugin_t* plugin, const clap_istream_t* stream) noexcept {
         Plugin* p = mainCall(plugin, "clap_plugin_state.load()");
-        if (!p || !stream || !stream->read)
-            return false;
-        return guarded(*p, "clap_plugin_state.load()", false, [&] { return p->stateLoad(*stream); });
+        if (!p || !stream || !stream->read) return false;
+        return guarded(*p, "clap_plugin_state.load()", false,
+                       [&] { return p->stateLoad(*stream); });
     }
 
     static bool presetLoad(const clap_plugin_t* plugin, uint32_t kind, const char* location,
                            const char* key) noexcept {
         Plugin* p = mainCall(plugin, "clap_plugin_preset_load.from_location()");
-        if (!p)
-            return false;
+        if (!p) return false;
         return guarded(*p, "clap_plugin_preset_load.from_location()", false,
                        [&] { return p->presetLoadFromLocation(kind, location, key); });
     }
@@ -255,8 +240,7 @@ struct PluginEntries {
     static bool paramsInfo(const clap_plugin_t* plugin, uint32_t index,
                            clap_param_info_t* info) noexcept {
         Plugin* p = mainCall(plugin, "clap_plugin_params.get_info()");
-        if (!p || !info)
-            return false;
+        if (!p || !info) return false;
         return guarded(*p, "clap_plugin_params.get_info()", false,
                        [&] { return p->paramsInfo(index, *info); });
     }
@@ -266,11 +250,10 @@ struct PluginEntries {
         return p && value && p->paramsValue(id, *value);
     }
 
-    static bool paramsValueToText(const clap_plugin_t* plugin, clap_id id, double value,
-                                  char* text, uint32_t capacity) noexcept {
+    static bool paramsValueToText(const clap_plugin_t* plugin, clap_id id, double value, char* text,
+                                  uint32_t capacity) noexcept {
         Plugin* p = mainCall(plugin, "clap_plugin_params.value_to_text()");
-        if (!p || !text || capacity == 0)
-            return false;
+        if (!p || !text || capacity == 0) return false;
         return guarded(*p, "clap_plugin_params.value_to_text()", false,
                        [&] { return p->paramsValueToText(id, value, text, capacity); });
     }
@@ -278,8 +261,7 @@ struct PluginEntries {
     static bool paramsTextToValue(const clap_plugin_t* plugin, clap_id id, const char* text,
                                   double* value) noexcept {
         Plugin* p = mainCall(plugin, "clap_plugin_params.text_to_value()");
-        if (!p || !text || !value)
-            return false;
+        if (!p || !text || !value) return false;
         return guarded(*p, "clap_plugin_params.text_to_value()", false,
                        [&] { return p->paramsTextToValue(id, text, *value); });
     }
@@ -295,8 +277,7 @@ struct PluginEntries {
     static void paramsFlush(const clap_plugin_t* plugin, const clap_input_events_t* in,
                             const clap_output_events_t* out) noexcept {
         Plugin* p = self(plugin);
-        if (!p)
-            return;
+        if (!p) return;
         if (p->isActive())
             checkAudioThread(*p, "clap_plugin_params.flush()");
         else
@@ -316,8 +297,7 @@ struct PluginEntries {
     static bool remoteControlsGet(const clap_plugin_t* plugin, uint32_t index,
                                   clap_remote_controls_page_t* page) noexcept {
         Plugin* p = mainCall(plugin, "clap_plugin_remote_controls.get()");
-        if (!p || !page)
-            return false;
+        if (!p || !page) return false;
         return guarded(*p, "clap_plugin_remote_controls.get()", false,
                        [&] { return p->remoteControlsGet(index, *page); });
     }
@@ -333,9 +313,8 @@ struct PluginEntries {
     static constexpr clap_plugin_preset_load_t kPresetLoad{presetLoad};
     static constexpr clap_plugin_audio_ports_t kAudioPorts{audioPortsCount, audioPortsGet};
     static constexpr clap_plugin_note_ports_t kNotePorts{notePortsCount, notePortsGet};
-    static constexpr clap_plugin_params_t kParams{paramsCount,       paramsInfo,
-                                                  paramsValue,       paramsValueToText,
-                                                  paramsTextToValue, paramsFlush};
+    static constexpr clap_plugin_params_t kParams{
+        paramsCount, paramsInfo, paramsValue, paramsValueToText, paramsTextToValue, paramsFlush};
     static constexpr clap_plugin_remote_controls_t kRemoteControls{remoteControlsCount,
                                                                    remoteControlsGet};
     static constexpr clap_plugin_voice_info_t kVoiceInfo{voiceInfoGet};
@@ -343,28 +322,20 @@ struct PluginEntries {
 
 const void* PluginEntries::getExtension(const clap_plugin_t* plugin, const char* id) noexcept {
     const Plugin* p = self(plugin);
-    if (!p || !id)
-        return nullptr;
+    if (!p || !id) return nullptr;
     const auto is = [id](const char* name) { return std::strcmp(id, name) == 0; };
-    if (is(CLAP_EXT_LATENCY) && p->implementsLatency())
-        return &kLatency;
-    if (is(CLAP_EXT_TAIL) && p->implementsTail())
-        return &kTail;
-    if (is(CLAP_EXT_STATE) && p->implementsState())
-        return &kState;
+    if (is(CLAP_EXT_LATENCY) && p->implementsLatency()) return &kLatency;
+    if (is(CLAP_EXT_TAIL) && p->implementsTail()) return &kTail;
+    if (is(CLAP_EXT_STATE) && p->implementsState()) return &kState;
     if ((is(CLAP_EXT_PRESET_LOAD) || is(CLAP_EXT_PRESET_LOAD_COMPAT)) && p->implementsPresetLoad())
         return &kPresetLoad;
-    if (is(CLAP_EXT_AUDIO_PORTS) && p->implementsAudioPorts())
-        return &kAudioPorts;
-    if (is(CLAP_EXT_NOTE_PORTS) && p->implementsNotePorts())
-        return &kNotePorts;
-    if (is(CLAP_EXT_PARAMS) && p->implementsParams())
-        return &kParams;
+    if (is(CLAP_EXT_AUDIO_PORTS) && p->implementsAudioPorts()) return &kAudioPorts;
+    if (is(CLAP_EXT_NOTE_PORTS) && p->implementsNotePorts()) return &kNotePorts;
+    if (is(CLAP_EXT_PARAMS) && p->implementsParams()) return &kParams;
     if ((is(CLAP_EXT_REMOTE_CONTROLS) || is(CLAP_EXT_REMOTE_CONTROLS_COMPAT)) &&
         p->implementsRemoteControls())
         return &kRemoteControls;
-    if (is(CLAP_EXT_VOICE_INFO) && p->implementsVoiceInfo())
-        return &kVoiceInfo;
+    if (is(CLAP_EXT_VOICE_INFO) && p->implementsVoiceInfo()) return &kVoiceInfo;
     return nullptr;
 }
 

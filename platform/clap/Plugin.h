@@ -77,16 +77,13 @@ protected:
     // ---- clap.params ----
     [[nodiscard]] virtual bool implementsParams() const noexcept { return false; }
     [[nodiscard]] virtual uint32_t paramsCount() const noexcept { return 0; }
-    virtual bool paramsInfo(uint32_t /*index*/, clap_param_info_t& /*info*/) const {
-        return false;
-    }
+    virtual bool paramsInfo(uint32_t /*index*/, clap_param_info_t& /*info*/) const { return false; }
     virtual bool paramsValue(clap_id /*id*/, double& /*value*/) const noexcept { return false; }
     virtual bool paramsValueToText(clap_id /*id*/, double /*value*/, char* /*text*/,
                                    uint32_t /*capacity*/) const {
         return false;
     }
-    virtual bool paramsTextToValue(clap_id /*id*/, const char* /*text*/,
-                                   double& /*value*/) const {
+    virtual bool paramsTextToValue(clap_id /*id*/, const char* /*text*/, double& /*value*/) const {
         return false;
     }
     // Audio thread while processing, else main thread; `in` and `out` are never null here.

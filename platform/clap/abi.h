@@ -16,7 +16,7 @@ extern "C" {
 #define CLAP_VERSION_MINOR 2
 #define CLAP_VERSION_REVISION 10
 #define CLAP_VERSION_INIT                                                                          \
-    { (uint32_t)CLAP_VERSION_MAJOR, (uint32_t)CLAP_VERSION_MINOR, (uint32_t)CLAP_VERSION_REVISION }
+    { (uint32_t) CLAP_VERSION_MAJOR, (uint32_t)CLAP_VERSION_MINOR, (uint32_t)CLAP_VERSION_REVISION }
 
 #define CLAP_NAME_SIZE 256
 #define CLAP_PATH_SIZE 1024

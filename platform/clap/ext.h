@@ -220,8 +220,8 @@ typedef struct clap_host_voice_info {
 #define CLAP_EXT_PRESET_LOAD "clap.preset-load/2"
 #define CLAP_EXT_PRESET_LOAD_COMPAT "clap.preset-load.draft/2"
 typedef struct clap_plugin_preset_load {
-    bool (*from_location)(const clap_plugin_t* plugin, uint32_t location_kind,
-                          const char* location, const char* load_key);
+    bool (*from_location)(const clap_plugin_t* plugin, uint32_t location_kind, const char* location,
+                          const char* load_key);
 } clap_plugin_preset_load_t;
 typedef struct clap_host_preset_load {
     void (*on_error)(const clap_host_t* host, uint32_t location_kind, const char* location,

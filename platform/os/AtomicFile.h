@@ -9,7 +9,6 @@ namespace ovos {
 // one: the bytes go to a temporary file in the same folder, are flushed, and the temporary file
 // is renamed over the target. Creates the folder (and its parents) when missing. False on any
 // failure, in which case the old file is untouched and no temporary file is left behind.
-[[nodiscard]] bool replaceFileAtomically(const std::filesystem::path& path,
-                                         std::string_view bytes);
+[[nodiscard]] bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 } // namespace ovos

@@ -11,15 +11,13 @@ namespace {
 // An environment folder counts only when set, non-empty and absolute.
 std::filesystem::path absoluteFromEnv(const char* name) {
     const char* value = std::getenv(name);
-    if (!value || !*value)
-        return {};
+    if (!value || !*value) return {};
     std::filesystem::path p(value);
     return p.is_absolute() ? p : std::filesystem::path{};
 }
 
 std::filesystem::path homeFolder() {
-    if (auto home = absoluteFromEnv("HOME"); !home.empty())
-        return home;
+    if (auto home = absoluteFromEnv("HOME"); !home.empty()) return home;
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
     passwd entry{};
@@ -33,8 +31,7 @@ std::filesystem::path homeFolder() {
 } // namespace
 
 std::filesystem::path userDataHome() {
-    if (auto xdg = absoluteFromEnv("XDG_DATA_HOME"); !xdg.empty())
-        return xdg;
+    if (auto xdg = absoluteFromEnv("XDG_DATA_HOME"); !xdg.empty()) return xdg;
     const std::filesystem::path home = homeFolder();
     return home.empty() ? home : home / ".local" / "share";
 }

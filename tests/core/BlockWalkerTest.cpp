@@ -2,6 +2,7 @@
 
 #include "core/BlockWalker.h"
 #include "platform/clap/EventBuffers.h"
+#include "platform/clap/EventBuilders.h"
 
 #include <gtest/gtest.h>
 #include <utility>
@@ -13,7 +14,7 @@ using zorvalinth::walkBlock;
 using Span = std::pair<uint32_t, uint32_t>; // first frame, frame count
 
 clap_event_header_t at(uint32_t time) {
-    return {sizeof(clap_event_header_t), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0};
+    return clap::helpers::eventHeader(sizeof(clap_event_header_t), CLAP_EVENT_NOTE_ON, time);
 }
 
 struct Walk {
@@ -29,7 +30,10 @@ Walk walk(const std::vector<uint32_t>& times, uint32_t frames) {
     Walk w;
     uint32_t position = 0;
     w.faults = walkBlock(
-        in.list(), frames, [&](const clap_event_header_t& e) { w.handled.push_back({e.time, position}); },
+        in.list(), frames,
+        [&](const clap_event_header_t& e) {
+            w.handled.push_back({e.time, position});
+        },
         [&](uint32_t p, uint32_t n) {
             w.subBlocks.push_back({p, n});
             position = p + n;
@@ -39,7 +43,8 @@ Walk walk(const std::vector<uint32_t>& times, uint32_t frames) {
 
 TEST(BlockWalker, SplitsAtEventsAndEvery16Frames) {
     const Walk w = walk({5, 40}, 64);
-    EXPECT_EQ(w.subBlocks, (std::vector<Span>{{0, 5}, {5, 16}, {21, 16}, {37, 3}, {40, 16}, {56, 8}}));
+    EXPECT_EQ(w.subBlocks,
+              (std::vector<Span>{{0, 5}, {5, 16}, {21, 16}, {37, 3}, {40, 16}, {56, 8}}));
     EXPECT_EQ(w.handled, (std::vector<std::pair<uint32_t, uint32_t>>{{5, 5}, {40, 40}}));
     EXPECT_FALSE(w.faults.outOfOrder);
     EXPECT_FALSE(w.faults.pastEnd);

@@ -1,7 +1,7 @@
 // The module's entry, factories and identity, seen through dlopen and clap_entry like a host.
 
-#include "support/PluginUnderTest.h"
 #include "core/AaxInfo.h"
+#include "support/PluginUnderTest.h"
 
 #include <cstring>
 #include <dlfcn.h>
@@ -11,8 +11,12 @@
 
 namespace {
 
-const zvhost::PluginModule& module() { return zvtest::pluginModule(ZV_PLUGIN_PATH); }
-const clap_plugin_entry_t& entry() { return *module().entry(); }
+const zvhost::PluginModule& module() {
+    return zvtest::pluginModule(ZV_PLUGIN_PATH);
+}
+const clap_plugin_entry_t& entry() {
+    return *module().entry();
+}
 
 TEST(Entry, DeclaresClapVersionAndSurvivesRepeatedInit) {
     EXPECT_EQ(entry().clap_version.major, 1u);

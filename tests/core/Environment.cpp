@@ -1,6 +1,5 @@
 #include "support/DataHomeEnvironment.h"
 
 namespace {
-const auto* const kDataHome =
-    ::testing::AddGlobalTestEnvironment(new zvtest::DataHomeEnvironment);
+const auto* const kDataHome = ::testing::AddGlobalTestEnvironment(new zvtest::DataHomeEnvironment);
 } // namespace

@@ -71,7 +71,7 @@ TEST(MidiActivity, HeldKeyMasks) {
     a.holdKey(60, 2);
     a.holdKey(60, 20); // channels outside 0..15 count as channel 0
     a.holdKey(61, 3);
-    a.holdKey(-1, 0);  // untracked
+    a.holdKey(-1, 0); // untracked
     a.holdKey(128, 0);
     EXPECT_EQ(a.heldKeyChannels[60].load(), 0b101);
     a.releaseHeldKey(60, 2);

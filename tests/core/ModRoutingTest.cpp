@@ -24,12 +24,12 @@ TEST(ModRouting, WhatMayBeRouted) {
     const Case cases[] = {
         {3, 7003, false}, // LFO 1 onto its own shape
         {3, 7019, true},  // ... onto the other LFO's
-        {4, 7016, false}, {1, 4016, true},  {1, 4000, false}, {2, 4000, true}, {2, 4022, false},
-        {5, 2130, false}, // "Tune" is not modulatable
-        {5, 6000, false}, // nor are macros
-        {0, 3002, false}, {30, 3002, false}, {29, 3002, true},  {12, 5002, true},
-        {5, 2006, false}, // no such parameter
-        {5, 9008, true},  // hidden trigger inputs are routing targets
+        {4, 7016, false}, {1, 4016, true},   {1, 4000, false},
+        {2, 4000, true},  {2, 4022, false},  {5, 2130, false}, // "Tune" is not modulatable
+        {5, 6000, false},                                      // nor are macros
+        {0, 3002, false}, {30, 3002, false}, {29, 3002, true},
+        {12, 5002, true}, {5, 2006, false}, // no such parameter
+        {5, 9008, true},                    // hidden trigger inputs are routing targets
     };
     for (const Case& c : cases)
         EXPECT_EQ(rig.canRoute(c.source, c.target), c.routable)
@@ -134,7 +134,8 @@ TEST(ModRouting, AtMost64RowsOfEachKindSound) {
     ASSERT_EQ(engineRoutes, 70);
     const RoutingSnapshot& s = rig.acquireRoutings();
     EXPECT_EQ(s.engine.count, 64);
-    EXPECT_EQ(s.engine.rows[63].target, modTargetIndex(static_cast<int32_t>(rig.routings()[63].targetId)));
+    EXPECT_EQ(s.engine.rows[63].target,
+              modTargetIndex(static_cast<int32_t>(rig.routings()[63].targetId)));
     EXPECT_EQ(rig.routings().size(), 70u) << "the rest stay in the list";
 }
 

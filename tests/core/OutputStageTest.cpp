@@ -76,7 +76,9 @@ TEST_F(Limiter, OffPassesEverythingUnchanged) {
     EXPECT_EQ(limiter.gain(), 1.0f);
 }
 
-std::vector<float> ones(size_t n) { return std::vector<float>(n, 1.0f); }
+std::vector<float> ones(size_t n) {
+    return std::vector<float>(n, 1.0f);
+}
 
 TEST(SwapFade, FadesOutToSilenceAndReportsIt) {
     SwapFade fade;

@@ -13,8 +13,7 @@ using namespace zorvalinth;
 
 const ParameterDescriptor& param(int id) {
     for (const ParameterDescriptor& d : parameterDescriptors())
-        if (d.id == id)
-            return d;
+        if (d.id == id) return d;
     throw std::out_of_range("no parameter");
 }
 
@@ -26,11 +25,11 @@ TEST(ParameterTaper, PositionsAndValues) {
     };
     const Case cases[] = {
         {4000, 0.5, 0.1 * std::sqrt(100000.0)}, // EG Attack, exponential
-        {1003, 0.5, 500.0},                    // Portamento, power 2
-        {3002, 0.5, 632.4555320336759},        // filter Freq, exponential
-        {1000, 0.25, 25.0},                    // linear
-        {2000, 0.5, 9.0},                      // stepped: 9 exactly
-        {2000, 0.53, 10.0},                    // stepped rounds 9.54
+        {1003, 0.5, 500.0},                     // Portamento, power 2
+        {3002, 0.5, 632.4555320336759},         // filter Freq, exponential
+        {1000, 0.25, 25.0},                     // linear
+        {2000, 0.5, 9.0},                       // stepped: 9 exactly
+        {2000, 0.53, 10.0},                     // stepped rounds 9.54
     };
     for (const Case& c : cases) {
         const ParameterDescriptor& d = param(c.id);
@@ -131,9 +130,9 @@ TEST(HostText, CutsOnCharacterBoundariesAndKeepsTheTerminator) {
         {"Output", 64, "Output"},
         {"Output", 4, "Out"},
         {"Output", 1, ""},
-        {"Gr\xC3\xBC\xC3\x9F", 4, "Gr"},     // a two-byte character would not fit whole
+        {"Gr\xC3\xBC\xC3\x9F", 4, "Gr"}, // a two-byte character would not fit whole
         {"Gr\xC3\xBC\xC3\x9F", 5, "Gr\xC3\xBC"},
-        {"\xE2\x82\xAC!", 3, ""},             // euro sign needs three bytes
+        {"\xE2\x82\xAC!", 3, ""}, // euro sign needs three bytes
     };
     for (const Case& c : cases) {
         char buffer[64];

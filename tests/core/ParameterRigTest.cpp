@@ -3,6 +3,7 @@
 
 #include "core/ParameterRig.h"
 #include "platform/clap/EventBuffers.h"
+#include "platform/clap/EventBuilders.h"
 #include "support/AllocationCounter.h"
 
 #include <cmath>
@@ -13,25 +14,12 @@ namespace {
 
 using namespace zorvalinth;
 
-clap_event_param_value_t valueEvent(uint32_t id, double v, void* cookie = nullptr) {
-    clap_event_param_value_t e{};
-    e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-    e.param_id = id;
-    e.cookie = cookie;
-    e.note_id = -1;
-    e.port_index = e.channel = e.key = -1;
-    e.value = v;
-    return e;
+clap_event_param_mod_t modEvent(uint32_t id, double amount) {
+    return clap::helpers::paramModEvent(id, amount);
 }
 
-clap_event_param_mod_t modEvent(uint32_t id, double amount) {
-    clap_event_param_mod_t e{};
-    e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0};
-    e.param_id = id;
-    e.note_id = -1;
-    e.port_index = e.channel = e.key = -1;
-    e.amount = amount;
-    return e;
+clap_event_param_value_t valueEvent(uint32_t id, double v, void* cookie = nullptr) {
+    return clap::helpers::paramValueEvent(id, v, 0, cookie);
 }
 
 TEST(ParameterRig, LooksUpByIdAndTablePosition) {
@@ -192,10 +180,8 @@ TEST(ParameterRig, EffectOrderIsAPermutationOrTheDefault) {
         uint32_t stored;
     };
     const Case cases[] = {
-        {{5, 4, 3, 2, 1, 0}, 0x012345},
-        {{0, 1, 2, 3, 4, 4}, 0x543210},
-        {{0, 1, 2, 3, 4, 6}, 0x543210},
-        {{-1, 1, 2, 3, 4, 5}, 0x543210},
+        {{5, 4, 3, 2, 1, 0}, 0x012345}, {{0, 1, 2, 3, 4, 4}, 0x543210},
+        {{0, 1, 2, 3, 4, 6}, 0x543210}, {{-1, 1, 2, 3, 4, 5}, 0x543210},
         {{2, 0, 1, 5, 3, 4}, 0x435102},
     };
     for (const Case& c : cases) {
@@ -225,8 +211,8 @@ TEST(ParameterRig, AudioThreadPathsNeitherAllocateNorLock) {
     clap::helpers::OutputEvents out;
     out.add(valueEvent(0, 0)); // grow the host's list before the window
     out.clear();
-    const clap_output_events_t discard{nullptr, [](const clap_output_events_t*,
-                                                   const clap_event_header_t*) { return true; }};
+    const clap_output_events_t discard{
+        nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
 
     zvtest::resetAllocationCount();
     rig.applyHostEvents(*in.list());
@@ -249,22 +235,21 @@ TEST(ParameterRig, RingStaysOrderedAcrossThreads) {
         uint32_t received = 0;
         bool ordered = true;
     } check;
-    const clap_output_events_t out{&check, [](const clap_output_events_t* l,
-                                              const clap_event_header_t* e) {
-        auto& c = *static_cast<Check*>(l->ctx);
-        const auto& g = *reinterpret_cast<const clap_event_param_gesture_t*>(e);
-        c.ordered = c.ordered && g.param_id >= c.next && g.param_id < kEdits &&
-                    e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN;
-        c.next = g.param_id + 1;
-        ++c.received;
-        return true;
-    }};
+    const clap_output_events_t out{
+        &check, [](const clap_output_events_t* l, const clap_event_header_t* e) {
+            auto& c = *static_cast<Check*>(l->ctx);
+            const auto& g = *reinterpret_cast<const clap_event_param_gesture_t*>(e);
+            c.ordered = c.ordered && g.param_id >= c.next && g.param_id < kEdits &&
+                        e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN;
+            c.next = g.param_id + 1;
+            ++c.received;
+            return true;
+        }};
     std::atomic<bool> done{false};
     std::thread editor([&] {
         for (uint32_t i = 0; i < kEdits; ++i) {
             rig.beginGesture(i);
-            if (i % 64 == 0)
-                std::this_thread::yield(); // let the drains interleave
+            if (i % 64 == 0) std::this_thread::yield(); // let the drains interleave
         }
         done = true;
     });

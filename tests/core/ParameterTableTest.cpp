@@ -22,8 +22,7 @@ std::map<int, const ParameterDescriptor*> byId() {
 std::set<int> idsWhere(bool ParameterDescriptor::*flag) {
     std::set<int> ids;
     for (const ParameterDescriptor& d : parameterDescriptors())
-        if (d.*flag)
-            ids.insert(d.id);
+        if (d.*flag) ids.insert(d.id);
     return ids;
 }
 
@@ -33,15 +32,15 @@ TEST(ParameterTable, HasTheFixedIdsOnceEachWithGaps) {
     EXPECT_EQ(&table, &parameterDescriptors()) << "built once";
     const auto ids = byId();
     EXPECT_EQ(ids.size(), 254u);
-    for (int gap : {2006, 2008, 2015, 4007, 4015, 9006, 9007, 5011, 5031, 5039, 5046, 5163, 5171,
-                    1004, 6004, 6007, 10009, 10013, 10031, 10048})
+    for (int gap : {2006, 2008, 2015, 4007, 4015, 9006, 9007,  5011,  5031,  5039,
+                    5046, 5163, 5171, 1004, 6004, 6007, 10009, 10013, 10031, 10048})
         EXPECT_EQ(ids.count(gap), 0u) << gap;
 }
 
 TEST(ParameterTable, FlagSetsAreExactlyTheListedOnes) {
     EXPECT_EQ(idsWhere(&ParameterDescriptor::isGlobal),
-              (std::set<int>{1001, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 8000,
-                             8001, 8002, 8003, 8004}));
+              (std::set<int>{1001, 1005, 1006, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 8000, 8001,
+                             8002, 8003, 8004}));
     EXPECT_EQ(idsWhere(&ParameterDescriptor::hidden),
               (std::set<int>{9008, 9009, 9010, 9024, 9025, 9026, 10014, 10015}));
     std::set<int> perNote;

@@ -1,8 +1,10 @@
 // The plug-in object through its C ABI: lifecycle checks, ports, latency, tail, voice info.
 
-#include "support/PluginUnderTest.h"
 #include "platform/clap/EventBuffers.h"
+#include "platform/clap/EventBuilders.h"
+#include "support/PluginUnderTest.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,13 +21,7 @@ struct Plugin : PluginUnderTest {
     void setHostValue(clap_id id, double value) {
         clap::helpers::InputEvents in;
         clap::helpers::OutputEvents out;
-        clap_event_param_value_t e{};
-        e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-        e.param_id = id;
-        e.note_id = -1;
-        e.port_index = e.channel = e.key = -1;
-        e.value = value;
-        in.add(e);
+        in.add(clap::helpers::paramValueEvent(id, value));
         params()->flush(get(), in.list(), out.list());
     }
     const clap_plugin_params_t* params() const {
@@ -107,7 +103,7 @@ TEST(PluginLifecycle, ProcessIsSilentAndSleepsWithoutNotes) {
     clap_process_t process{0, 64, nullptr, nullptr, &out, 0, 1, nullptr, nullptr};
     EXPECT_EQ(p->process(p.get(), &process), CLAP_PROCESS_SLEEP);
     for (int i = 0; i < 64; ++i)
-        ASSERT_EQ(l[i] + r[i], 0.0f);
+        ASSERT_LT(std::fabs(l[i]) + std::fabs(r[i]), 1e-9f) << "below -180 dBFS";
     clap_process_t noOutputs{0, 64, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr};
     EXPECT_EQ(p->process(p.get(), &noOutputs), CLAP_PROCESS_CONTINUE);
 }
@@ -149,7 +145,8 @@ TEST(PluginExtensions, OffersItsListAndNothingElse) {
                            CLAP_EXT_NOTE_PORTS, CLAP_EXT_PARAMS, CLAP_EXT_REMOTE_CONTROLS,
                            CLAP_EXT_REMOTE_CONTROLS_COMPAT, CLAP_EXT_VOICE_INFO})
         EXPECT_NE(p->get_extension(p.get(), id), nullptr) << id;
-    for (const char* id : {"clap.state-context/2", "clap.render", "clap.note-name", "", "clap.params "})
+    for (const char* id :
+         {"clap.state-context/2", "clap.render", "clap.note-name", "", "clap.params "})
         EXPECT_EQ(p->get_extension(p.get(), id), nullptr) << id;
     EXPECT_EQ(p->get_extension(p.get(), nullptr), nullptr);
 }

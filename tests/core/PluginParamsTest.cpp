@@ -1,7 +1,8 @@
 // The parameter and remote-control extensions through the C ABI.
 
-#include "support/PluginUnderTest.h"
 #include "platform/clap/EventBuffers.h"
+#include "platform/clap/EventBuilders.h"
+#include "support/PluginUnderTest.h"
 
 #include <cmath>
 #include <cstring>
@@ -20,8 +21,7 @@ protected:
     clap_param_info_t infoOf(clap_id id) const {
         for (uint32_t i = 0; i < params->count(plugin.get()); ++i) {
             clap_param_info_t info{};
-            if (params->get_info(plugin.get(), i, &info) && info.id == id)
-                return info;
+            if (params->get_info(plugin.get(), i, &info) && info.id == id) return info;
         }
         ADD_FAILURE() << "no parameter " << id;
         return {};
@@ -47,14 +47,7 @@ protected:
 };
 
 clap_event_param_value_t valueEvent(clap_id id, double v, void* cookie = nullptr) {
-    clap_event_param_value_t e{};
-    e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-    e.param_id = id;
-    e.cookie = cookie;
-    e.note_id = -1;
-    e.port_index = e.channel = e.key = -1;
-    e.value = v;
-    return e;
+    return clap::helpers::paramValueEvent(id, v, 0, cookie);
 }
 
 TEST_F(PluginParams, ListsAllParametersInTableOrderWithDistinctIds) {
@@ -98,7 +91,8 @@ TEST_F(PluginParams, InfoCarriesFlagsRangesAndDefaultsAsHostValues) {
     const Case cases[] = {
         {2000, "Freq Ratio 1", "Oscillator", A | S | E | M, 0, 18, 1},
         {2049, "Level 4", "Oscillator", A | M | N, 0, 100, 80},
-        {2005, "Freq Fixed 1", "Oscillator", A | M | N, 0, 1, std::log(440.0 / 8) / std::log(35000.0 / 8)},
+        {2005, "Freq Fixed 1", "Oscillator", A | M | N, 0, 1,
+         std::log(440.0 / 8) / std::log(35000.0 / 8)},
         {3002, "Freq", "Filter", A | M, 0, 1, 1},
         {2130, "Tune", "Oscillator", A, -100, 100, 0},
         {1005, "MPE", "Global", A | S | E, 0, 1, 0},
@@ -157,12 +151,8 @@ TEST_F(PluginParams, FlushAppliesValuesAndModulationAndDrainsNothingWhenIdle) {
     in.add(valueEvent(2000, 2.7));
     in.add(valueEvent(1000, 250.0)); // clamped to the range
     in.add(valueEvent(99999, 1.0));  // unknown ids are consumed silently
-    clap_event_param_mod_t mod{};
-    mod.header = {sizeof mod, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_MOD, 0};
-    mod.param_id = 3003;
-    mod.note_id = 7; // in a flush, per-note modulation still sets the global amount
-    mod.amount = 0.25;
-    in.add(mod);
+    // In a flush, per-note modulation still sets the global amount.
+    in.add(clap::helpers::paramModEvent(3003, 0.25, 7));
     flush(in, out);
     EXPECT_NEAR(value(3002), 0.5, 1e-12);
     EXPECT_DOUBLE_EQ(value(2000), 2.7);
@@ -189,8 +179,8 @@ TEST_F(PluginParams, CookieOfAnotherParameterOrInstanceFallsBackToTheId) {
 
     clap::helpers::InputEvents in;
     clap::helpers::OutputEvents out;
-    in.add(valueEvent(1000, 10.0, own.cookie));       // cookie of 2001, id 1000
-    in.add(valueEvent(2000, 5.0, foreign.cookie));    // another instance's state
+    in.add(valueEvent(1000, 10.0, own.cookie));    // cookie of 2001, id 1000
+    in.add(valueEvent(2000, 5.0, foreign.cookie)); // another instance's state
     in.add(valueEvent(1002, 1.0, reinterpret_cast<void*>(uintptr_t{0x10}))); // garbage
     flush(in, out);
     EXPECT_DOUBLE_EQ(value(1000), 10.0);

@@ -25,10 +25,11 @@ struct Instance {
 
 TEST(PluginSettings, StoredInstanceSettingsBecomeParameterValues) {
     zvtest::ScopedDataHome home;
-    zvtest::writeFile(home.productFolder() / "Zorvalinth_globals.txt",
-                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<ZorvalinthGlobals"
-                      " midiChannel=\"17\" oversampling=\"9\" outputLimiter=\"-1\" mpe=\"1\""
-                      " atAttack=\"250\" cc3=\"20abc\" cc4=\"x\" pitchbendOverrideAmount=\"12\"/>\n");
+    zvtest::writeFile(
+        home.productFolder() / "Zorvalinth_globals.txt",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<ZorvalinthGlobals"
+        " midiChannel=\"17\" oversampling=\"9\" outputLimiter=\"-1\" mpe=\"1\""
+        " atAttack=\"250\" cc3=\"20abc\" cc4=\"x\" pitchbendOverrideAmount=\"12\"/>\n");
     Instance p;
     EXPECT_EQ(p.object->midiFilter().channel.load(), 0) << "17 is no channel: omni";
     EXPECT_EQ(p.value(1001), 3.0) << "clamped to the largest choice";
@@ -58,6 +59,26 @@ TEST(PluginSettings, NoSettingsFileKeepsTheDefaults) {
     EXPECT_EQ(p.value(1013), 1.0);
     EXPECT_EQ(p.value(8000), 74.0);
     EXPECT_FALSE(std::filesystem::exists(home.productFolder())) << "reading creates nothing";
+}
+
+TEST(PluginSettings, TheStoredTuningFileBecomesTheExternalTuning) {
+    zvtest::ScopedDataHome home;
+    const auto tun = home.path() / "Stretched Octave.tun";
+    zvtest::writeFile(tun, "[Tuning]\nnote 69 = 6910\n");
+    const auto settings = home.productFolder() / "Zorvalinth_globals.txt";
+    zvtest::writeFile(settings, "<ZorvalinthGlobals tunFile=\"" + tun.string() + "\"/>");
+    {
+        Instance p;
+        ASSERT_TRUE(p.object->rig().tuningActive());
+        EXPECT_EQ(p.object->rig().externalTuning().name, "Stretched Octave");
+        EXPECT_EQ(p.object->rig().externalTuning().path, tun.string());
+        EXPECT_NEAR(p.object->rig().externalTuning().map.semitones[69], 0.1, 1e-9);
+    }
+    std::filesystem::remove(tun);
+    Instance gone;
+    EXPECT_FALSE(gone.object->rig().tuningActive()) << "a missing file leaves equal temperament";
+    EXPECT_TRUE(gone.host.logs().empty()) << "and says nothing";
+    EXPECT_NE(zvtest::readFile(settings).find("tunFile"), std::string::npos) << "key kept";
 }
 
 TEST(PluginHooks, RigChangesReachTheHost) {

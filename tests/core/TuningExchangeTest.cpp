@@ -85,8 +85,7 @@ TEST(TuningExchange, SlotsAreNeverRewrittenWhileRead) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (taken < 2000 && std::chrono::steady_clock::now() < deadline) {
         const ParameterRig::TuningSlot* slot = rig.takeTuning();
-        if (!slot)
-            continue;
+        if (!slot) continue;
         ++taken;
         const double offset = slot->map.semitones[0] + 69.0;
         for (int k = 0; k < 128; ++k)

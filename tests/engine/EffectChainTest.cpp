@@ -343,6 +343,36 @@ TEST(EffectChain, ResetJumpsToTheEndOfEveryFade) {
     EXPECT_EQ(f.chain->murkline.processor.feedbackLeft, 0.0f);
 }
 
+// The compressor's band gains and the phaser's sweep positions reach the meters; a bypassed
+// effect shows 0.
+TEST(EffectChain, ProcessWritesTheEffectMeters) {
+    ChainFixture f;
+    MeterSource meters;
+    f.chain->setMeters(&meters);
+    meters.compressorBands[0].store(7.0f);
+    meters.phaserPositions[1].store(0.7f);
+    f.chain->process(nullptr, nullptr, 0);
+    EXPECT_EQ(meters.compressorBands[0].load(), 0.0f);
+    EXPECT_EQ(meters.phaserPositions[1].load(), 0.0f);
+
+    f.enable(kCompressor);
+    f.enable(kPhaser);
+    std::vector<float> quiet(4800, 0.001f);
+    f.runMono(quiet);
+    const ovsp_multiband_pressa_stereo& pressa = f.chain->pressa.processor;
+    const ovsp_Swirlane& phaser = f.chain->swirlane.processor;
+    EXPECT_EQ(meters.compressorBands[0].load(), pressa.bandGainDb(pressa.kLow));
+    EXPECT_EQ(meters.compressorBands[1].load(), pressa.bandGainDb(pressa.kMid));
+    EXPECT_EQ(meters.compressorBands[2].load(), pressa.bandGainDb(pressa.kHigh));
+    EXPECT_GT(meters.compressorBands[1].load(), 10.0f) << "quiet input is lifted";
+    for (int section = 0; section < 2; ++section) {
+        const float position = meters.phaserPositions[section].load();
+        EXPECT_FLOAT_EQ(position, (phaser.lfoValue(section) + 1.0f) * 0.5f);
+        EXPECT_GE(position, 0.0f);
+        EXPECT_LE(position, 1.0f);
+    }
+}
+
 TEST(EffectChain, LongBuffersAreProcessedInPreparedPieces) {
     ChainFixture f;
     f.enable(kDelay);

@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 #include "core/ParameterRig.h"
+#include "core/TuningMap.h"
 #include "engine/EngineController.h"
 #include "platform/clap/abi.h"
 
@@ -218,6 +219,40 @@ TEST(EngineControllerRoutings, CustomAlgorithmUsesTheStoredGraph) {
     c.set(2128, 2);
     c.update();
     EXPECT_EQ(c.engine.params.routingWord, algorithmRouting(2));
+}
+
+// A tuning master that is never connected.
+struct AbsentMaster : ExternalTuning {
+    double semitones(int key, int) const noexcept override { return key - 69 + 5.0; }
+    bool isPlayable(int, int) const noexcept override { return true; }
+    bool isActive() const noexcept override { return false; }
+};
+
+TEST(EngineControllerTuning, PublishedTableRetunesKeysAndRejectsUnmappedOnes) {
+    ControlledEngine c;
+    AbsentMaster master;
+    c.controller.setMtsTuning(&master);
+    c.set(1006, 1); // MTS-ESP on, but no master: the table is used
+    c.set(2049, 0);
+    TuningFile file;
+    file.name = "quarter tones";
+    file.map.semitones[69] = 0.5;
+    file.map.valid[70] = 0;
+    c.rig.setExternalTuning(file);
+    c.update();
+    ASSERT_NE(c.engine.params.tuning, nullptr);
+    EXPECT_NE(c.engine.params.tuning, &master);
+    c.engine.noteOn(-1, 0, 0, 70, 1.0);
+    EXPECT_EQ(c.engine.activeVoiceCount(), 0);
+    EXPECT_EQ(c.engine.noteEndCount, 1);
+    c.engine.noteEndCount = 0;
+    c.engine.noteOn(-1, 0, 0, 69, 1.0);
+    c.render(9600);
+    EXPECT_NEAR(test::zeroCrossingHz(c.left, 4800, 9600, 48000.0), 440.0 * std::exp2(0.5 / 12.0),
+                0.5);
+    c.rig.clearExternalTuning();
+    c.update();
+    EXPECT_EQ(c.engine.params.tuning, nullptr);
 }
 
 } // namespace

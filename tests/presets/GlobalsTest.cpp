@@ -38,11 +38,10 @@ TEST_F(GlobalsFile, WritesTheExactBytesInKeyOrder) {
     ASSERT_TRUE(g.setString("tunFile", "/home/a \"b\" & <c>.tun"));
     ASSERT_TRUE(g.setInt("midiChannel", 3));
     ASSERT_TRUE(g.setUiSize(1200, 750));
-    EXPECT_EQ(readFile(file()),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<ZorvalinthGlobals"
-              " midiChannel=\"3\""
-              " tunFile=\"/home/a &quot;b&quot; &amp; &lt;c&gt;.tun\""
-              " uiHeight=\"750\" uiWidth=\"1200\"/>\n");
+    EXPECT_EQ(readFile(file()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<ZorvalinthGlobals"
+                                " midiChannel=\"3\""
+                                " tunFile=\"/home/a &quot;b&quot; &amp; &lt;c&gt;.tun\""
+                                " uiHeight=\"750\" uiWidth=\"1200\"/>\n");
     Globals back;
     back.load("Zorvalinth");
     EXPECT_EQ(back.values(), g.values());
@@ -56,11 +55,11 @@ TEST_F(GlobalsFile, ReadsPairsTolerantly) {
     const Case cases[] = {
         {"<?xml version=\"1.0\"?>\n<G a=\"1\" b = \"x &amp;lt; y\"/>\n",
          {{"a", "1"}, {"b", "x &lt; y"}}},
-        {"<G a=\"1\" a=\"2\"/>", {{"a", "2"}}},                   // later pair wins
+        {"<G a=\"1\" a=\"2\"/>", {{"a", "2"}}},                                   // later pair wins
         {"<?xml version=\"1.0\" <G k=\"v\"/>", {{"version", "1.0"}, {"k", "v"}}}, // no "?>"
-        {"junk k=\"v\"", {}},                                     // no "<" at all
+        {"junk k=\"v\"", {}},                                                     // no "<" at all
         {"<G k=\"v\" broken=\"unterminated", {{"k", "v"}}},
-        {"<=\"orphan\" k=\"v\"/>", {{"k", "v"}}},                 // empty key skipped
+        {"<=\"orphan\" k=\"v\"/>", {{"k", "v"}}}, // empty key skipped
         {"", {}},
     };
     for (const Case& c : cases)

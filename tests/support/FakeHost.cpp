@@ -5,19 +5,22 @@
 namespace zvtest {
 
 FakeHost::FakeHost(Offer offer, const char* name)
-    : offer_(offer),
-      host_{CLAP_VERSION_INIT,
-            this,
-            name,
-            "zv-test",
-            "",
-            "1.0.0",
-            &FakeHost::getExtension,
-            [](const clap_host_t* h) { self(h).calls.push_back("request_restart"); },
-            [](const clap_host_t* h) { self(h).calls.push_back("request_process"); },
-            [](const clap_host_t* h) { self(h).calls.push_back("request_callback"); }} {
+    : offer_(offer), host_{CLAP_VERSION_INIT,
+                           this,
+                           name,
+                           "zv-test",
+                           "",
+                           "1.0.0",
+                           &FakeHost::getExtension,
+                           [](const clap_host_t* h) { self(h).calls.push_back("request_restart"); },
+                           [](const clap_host_t* h) { self(h).calls.push_back("request_process"); },
+                           [](const clap_host_t* h) {
+                               self(h).calls.push_back("request_callback");
+                           }} {
     if (offer.stateMarkDirtyEntry)
-        state_.mark_dirty = [](const clap_host_t* h) { self(h).calls.push_back("state.mark_dirty"); };
+        state_.mark_dirty = [](const clap_host_t* h) {
+            self(h).calls.push_back("state.mark_dirty");
+        };
     if (offer.latencyChangedEntry)
         latency_.changed = [](const clap_host_t* h) { self(h).calls.push_back("latency.changed"); };
 }
@@ -32,16 +35,15 @@ int FakeHost::count(const std::string& prefix) const {
 std::vector<std::string> FakeHost::logs() const {
     std::vector<std::string> out;
     for (const std::string& c : calls)
-        if (c.rfind("log: ", 0) == 0)
-            out.push_back(c.substr(5));
+        if (c.rfind("log: ", 0) == 0) out.push_back(c.substr(5));
     return out;
 }
 
 const void* FakeHost::getExtension(const clap_host_t* h, const char* id) {
-    static const clap_host_log_t kLog{[](const clap_host_t* host, clap_log_severity,
-                                         const char* msg) {
-        self(host).calls.push_back(std::string("log: ") + (msg ? msg : ""));
-    }};
+    static const clap_host_log_t kLog{
+        [](const clap_host_t* host, clap_log_severity, const char* msg) {
+            self(host).calls.push_back(std::string("log: ") + (msg ? msg : ""));
+        }};
     static const clap_host_thread_check_t kThreadCheck{
         [](const clap_host_t* host) { return self(host).onMainThread; },
         [](const clap_host_t* host) { return self(host).onAudioThread; }};

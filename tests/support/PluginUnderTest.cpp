@@ -11,8 +11,7 @@ const zvhost::PluginModule& pluginModule(const std::string& path) {
     if (!module) {
         module = std::make_unique<zvhost::PluginModule>();
         std::string error;
-        if (!module->open(path, error))
-            throw std::runtime_error(error);
+        if (!module->open(path, error)) throw std::runtime_error(error);
     }
     return *module;
 }
@@ -22,15 +21,15 @@ PluginUnderTest::PluginUnderTest(const std::string& modulePath, FakeHost::Offer 
     : host(offer, hostName) {
     const clap_plugin_factory_t* factory = pluginModule(modulePath).factory();
     plugin_ = factory->create_plugin(factory, host.host(), "com.ostrova.zorvalinth");
-    if (!plugin_)
-        throw std::runtime_error("create_plugin failed");
+    if (!plugin_) throw std::runtime_error("create_plugin failed");
 }
 
-PluginUnderTest::~PluginUnderTest() { destroy(); }
+PluginUnderTest::~PluginUnderTest() {
+    destroy();
+}
 
 void PluginUnderTest::destroy() {
-    if (plugin_)
-        plugin_->destroy(plugin_);
+    if (plugin_) plugin_->destroy(plugin_);
     plugin_ = nullptr;
 }
 

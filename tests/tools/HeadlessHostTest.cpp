@@ -1,8 +1,8 @@
 // The headless host's pieces: reading a Standard MIDI File and rendering a score through the
 // built plug-in module.
 
-#include "support/TempDir.h"
 #include "tools/headless/HeadlessHost.h"
+#include "support/TempDir.h"
 #include "tools/headless/Phrase.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/headless/Renderer.h"
@@ -17,15 +17,14 @@ namespace {
 
 // Format 0 at 120 BPM, 480 ticks a quarter: C4 on at 0 s, off at 0.5 s, then a system-exclusive
 // message, then the end of the track.
-const std::string kSmallSong{
-    "MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0"
-    "MTrk\x00\x00\x00\x1C"
-    "\x00\xFF\x51\x03\x07\xA1\x20"
-    "\x00\x90\x3C\x64"
-    "\x83\x60\x80\x3C\x40"
-    "\x00\xF0\x05\x7E\x7F\x09\x01\xF7"
-    "\x00\xFF\x2F\x00",
-    14 + 8 + 28};
+const std::string kSmallSong{"MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0"
+                             "MTrk\x00\x00\x00\x1C"
+                             "\x00\xFF\x51\x03\x07\xA1\x20"
+                             "\x00\x90\x3C\x64"
+                             "\x83\x60\x80\x3C\x40"
+                             "\x00\xF0\x05\x7E\x7F\x09\x01\xF7"
+                             "\x00\xFF\x2F\x00",
+                             14 + 8 + 28};
 
 TEST(HeadlessHost, ReadsChannelAndSystemExclusiveMessagesOfAMidiFile) {
     zvtest::TempDir dir;

@@ -8,18 +8,28 @@ namespace {
 
 const char* severityName(clap_log_severity s) {
     switch (s) {
-    case CLAP_LOG_DEBUG: return "debug";
-    case CLAP_LOG_INFO: return "info";
-    case CLAP_LOG_WARNING: return "warning";
-    case CLAP_LOG_ERROR: return "error";
-    case CLAP_LOG_FATAL: return "fatal";
-    case CLAP_LOG_HOST_MISBEHAVING: return "host misbehaving";
-    case CLAP_LOG_PLUGIN_MISBEHAVING: return "plug-in misbehaving";
-    default: return "log";
+    case CLAP_LOG_DEBUG:
+        return "debug";
+    case CLAP_LOG_INFO:
+        return "info";
+    case CLAP_LOG_WARNING:
+        return "warning";
+    case CLAP_LOG_ERROR:
+        return "error";
+    case CLAP_LOG_FATAL:
+        return "fatal";
+    case CLAP_LOG_HOST_MISBEHAVING:
+        return "host misbehaving";
+    case CLAP_LOG_PLUGIN_MISBEHAVING:
+        return "plug-in misbehaving";
+    default:
+        return "log";
     }
 }
 
-HeadlessHost& hostOf(const clap_host_t* h) { return *static_cast<HeadlessHost*>(h->host_data); }
+HeadlessHost& hostOf(const clap_host_t* h) {
+    return *static_cast<HeadlessHost*>(h->host_data);
+}
 
 void logMessage(const clap_host_t* h, clap_log_severity s, const char* msg) {
     ++hostOf(h).logCount;
@@ -27,8 +37,7 @@ void logMessage(const clap_host_t* h, clap_log_severity s, const char* msg) {
 }
 
 void note(const clap_host_t* h, const char* what) {
-    if (hostOf(h).verbose)
-        std::fprintf(stderr, "[host] plug-in %s\n", what);
+    if (hostOf(h).verbose) std::fprintf(stderr, "[host] plug-in %s\n", what);
 }
 
 constexpr clap_host_log_t kLog{logMessage};
@@ -37,7 +46,8 @@ constexpr clap_host_params_t kParams{
     [](const clap_host_t* h, clap_id, clap_param_clear_flags) { note(h, "cleared a parameter"); },
     [](const clap_host_t* h) { note(h, "asked for a parameter flush"); }};
 constexpr clap_host_state_t kState{[](const clap_host_t* h) { hostOf(h).stateDirty = true; }};
-constexpr clap_host_latency_t kLatency{[](const clap_host_t* h) { hostOf(h).latencyChanged = true; }};
+constexpr clap_host_latency_t kLatency{
+    [](const clap_host_t* h) { hostOf(h).latencyChanged = true; }};
 constexpr clap_host_tail_t kTail{[](const clap_host_t* h) { note(h, "changed its tail"); }};
 constexpr clap_host_audio_ports_t kAudioPorts{
     [](const clap_host_t*, uint32_t) { return false; },
@@ -64,8 +74,7 @@ const void* HeadlessHost::getExtension(const clap_host_t* h, const char* id) noe
     static const clap_host_thread_check_t kThreadCheck{
         [](const clap_host_t* host) { return !self(host).inAudio_; },
         [](const clap_host_t* host) { return self(host).inAudio_; }};
-    if (!h || !id)
-        return nullptr;
+    if (!h || !id) return nullptr;
     const auto is = [id](const char* name) { return std::strcmp(id, name) == 0; };
     if (is(CLAP_EXT_LOG)) return &kLog;
     if (is(CLAP_EXT_THREAD_CHECK)) return &kThreadCheck;

@@ -26,8 +26,9 @@ std::vector<ScoreEvent> builtInPhrase() {
         score.push_back({n.start + n.length, ScoreEvent::NoteOff, id, n.key, 0.0, {}});
         ++id;
     }
-    std::stable_sort(score.begin(), score.end(),
-                     [](const ScoreEvent& a, const ScoreEvent& b) { return a.seconds < b.seconds; });
+    std::stable_sort(score.begin(), score.end(), [](const ScoreEvent& a, const ScoreEvent& b) {
+        return a.seconds < b.seconds;
+    });
     return score;
 }
 
@@ -39,11 +40,9 @@ bool readMidiFile(const std::string& path, std::vector<ScoreEvent>& score, std::
     }
     score.clear();
     while (smf_event_t* event = smf_get_next_event(smf)) {
-        if (smf_event_is_metadata(event) || event->midi_buffer_length < 1)
-            continue;
+        if (smf_event_is_metadata(event) || event->midi_buffer_length < 1) continue;
         const bool sysex = smf_event_is_sysex(event);
-        if (!sysex && event->midi_buffer_length > 3)
-            continue;
+        if (!sysex && event->midi_buffer_length > 3) continue;
         ScoreEvent e;
         e.seconds = event->time_seconds;
         e.kind = sysex ? ScoreEvent::Sysex : ScoreEvent::Midi;

@@ -5,14 +5,14 @@
 namespace zvhost {
 
 PluginModule::~PluginModule() {
-    if (initialized_ && entry_->deinit)
-        entry_->deinit();
-    if (library_)
-        dlclose(library_);
+    if (initialized_ && entry_->deinit) entry_->deinit();
+    if (library_) dlclose(library_);
 }
 
 bool PluginModule::open(const std::string& path, std::string& error) {
-    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped after dlclose: a plug-in may pull in libraries (GLib's type system among them)
+    // that cannot be unloaded safely.
+    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!library_) {
         const char* why = dlerror();
         error = why ? why : "cannot open " + path;

@@ -1,6 +1,7 @@
 #include "tools/headless/Renderer.h"
 
 #include "platform/clap/EventBuffers.h"
+#include "platform/clap/EventBuilders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,28 +14,19 @@ void addEvent(clap::helpers::InputEvents& in, const ScoreEvent& e, uint32_t time
     switch (e.kind) {
     case ScoreEvent::NoteOn:
     case ScoreEvent::NoteOff: {
-        clap_event_note_t n{};
         const auto type = static_cast<uint16_t>(e.kind == ScoreEvent::NoteOn ? CLAP_EVENT_NOTE_ON
                                                                              : CLAP_EVENT_NOTE_OFF);
-        n.header = {sizeof n, time, CLAP_CORE_EVENT_SPACE_ID, type, 0};
-        n.note_id = e.noteId;
-        n.port_index = 0;
-        n.channel = 0;
-        n.key = e.key;
-        n.velocity = e.velocity;
-        in.add(n);
+        in.add(clap::helpers::noteEvent(type, time, e.noteId, 0, 0, e.key, e.velocity));
         break;
     }
     case ScoreEvent::Midi: {
-        clap_event_midi_t m{};
-        m.header = {sizeof m, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
-        std::copy_n(e.bytes.begin(), std::min<size_t>(e.bytes.size(), 3), m.data);
-        in.add(m);
+        const auto byte = [&e](size_t i) { return i < e.bytes.size() ? e.bytes[i] : uint8_t{0}; };
+        in.add(clap::helpers::midiEvent(time, byte(0), byte(1), byte(2)));
         break;
     }
     case ScoreEvent::Sysex: {
         clap_event_midi_sysex_t x{};
-        x.header = {sizeof x, time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI_SYSEX, 0};
+        x.header = clap::helpers::eventHeader(sizeof x, CLAP_EVENT_MIDI_SYSEX, time);
         x.buffer = e.bytes.data(); // the score outlives the block
         x.size = static_cast<uint32_t>(e.bytes.size());
         in.add(x);
@@ -47,12 +39,13 @@ clap_event_transport_t transportAt(int64_t frame, double rate) {
     constexpr double kTempo = 120.0;
     const double beats = frame / rate * kTempo / 60.0;
     clap_event_transport_t t{};
-    t.header = {sizeof t, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
+    t.header = clap::helpers::eventHeader(sizeof t, CLAP_EVENT_TRANSPORT, 0);
     t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
               CLAP_TRANSPORT_HAS_SECONDS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE |
               CLAP_TRANSPORT_IS_PLAYING;
     t.song_pos_beats = static_cast<clap_beattime>(std::llround(beats * CLAP_BEATTIME_FACTOR));
-    t.song_pos_seconds = static_cast<clap_sectime>(std::llround(frame / rate * CLAP_SECTIME_FACTOR));
+    t.song_pos_seconds =
+        static_cast<clap_sectime>(std::llround(frame / rate * CLAP_SECTIME_FACTOR));
     t.tempo = kTempo;
     t.bar_start = static_cast<clap_beattime>(std::floor(beats / 4.0) * 4.0 * CLAP_BEATTIME_FACTOR);
     t.bar_number = static_cast<int32_t>(beats / 4.0);
@@ -87,16 +80,14 @@ bool renderScore(const clap_plugin_t* plugin, HeadlessHost& host, const RenderSe
         for (; next < score.size(); ++next) {
             const auto frame =
                 static_cast<int64_t>(std::llround(score[next].seconds * settings.sampleRate));
-            if (frame >= pos + frames)
-                break;
+            if (frame >= pos + frames) break;
             addEvent(in, score[next], static_cast<uint32_t>(std::max<int64_t>(frame - pos, 0)));
         }
         const clap_event_transport_t transport = transportAt(pos, settings.sampleRate);
         clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
-        clap_process_t process{pos,     frames,  &transport,  nullptr,    &output,
-                               0,       1,       in.list(),   out.list()};
-        if (plugin->process(plugin, &process) == CLAP_PROCESS_ERROR)
-            ++result.processErrors;
+        clap_process_t process{pos, frames, &transport, nullptr,   &output,
+                               0,   1,      in.list(),  out.list()};
+        if (plugin->process(plugin, &process) == CLAP_PROCESS_ERROR) ++result.processErrors;
         for (size_t i = 0; i < out.size(); ++i)
             result.noteEnds += out.at(i)->type == CLAP_EVENT_NOTE_END;
         for (uint32_t i = 0; i < frames; ++i) {

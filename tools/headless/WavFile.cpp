@@ -17,8 +17,7 @@ bool writeStereoWav(const std::string& path, const std::vector<float>& interleav
     }
     const sf_count_t frames = static_cast<sf_count_t>(interleaved.size() / 2);
     const bool ok = sf_writef_float(file, interleaved.data(), frames) == frames;
-    if (!ok)
-        error = sf_strerror(file);
+    if (!ok) error = sf_strerror(file);
     if (sf_close(file) != 0 && ok) {
         error = "cannot finish " + path;
         return false;

@@ -10,6 +10,7 @@
 // its preset-discovery provider, as an indexing host does, and renders nothing.
 
 #include "platform/clap/EventBuffers.h"
+#include "platform/clap/EventBuilders.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/headless/PresetIndex.h"
@@ -59,8 +60,7 @@ Options parseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const auto value = [&] {
-            if (i + 1 >= argc)
-                usage(("missing value for " + a).c_str());
+            if (i + 1 >= argc) usage(("missing value for " + a).c_str());
             return argv[++i];
         };
         if (a == "--out")
@@ -82,16 +82,14 @@ Options parseOptions(int argc, char** argv) {
             const size_t eq = p.find('=');
             char* end = nullptr;
             const unsigned long id = std::strtoul(p.c_str(), &end, 10);
-            if (eq == std::string::npos || end != p.c_str() + eq)
-                usage("--param takes ID=TEXT");
+            if (eq == std::string::npos || end != p.c_str() + eq) usage("--param takes ID=TEXT");
             o.params.emplace_back(static_cast<clap_id>(id), p.substr(eq + 1));
         } else if (!a.empty() && a[0] == '-')
             usage(("unknown option " + a).c_str());
         else
             o.pluginPath = a;
     }
-    if (o.pluginPath.empty())
-        usage("no plug-in given");
+    if (o.pluginPath.empty()) usage("no plug-in given");
     return o;
 }
 
@@ -158,13 +156,7 @@ bool setParameters(const clap_plugin_t* plugin, const clap_plugin_params_t* para
             std::fprintf(stderr, "parameter %u does not take \"%s\"\n", id, text.c_str());
             return false;
         }
-        clap_event_param_value_t e{};
-        e.header = {sizeof e, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-        e.param_id = id;
-        e.note_id = -1;
-        e.port_index = e.channel = e.key = -1;
-        e.value = value;
-        in.add(e);
+        in.add(clap::helpers::paramValueEvent(id, value));
     }
     params->flush(plugin, in.list(), out.list());
     for (const auto& [id, text] : options.params) {
@@ -200,14 +192,12 @@ int run(const Options& options) {
     const clap_plugin_t* plugin = factory->create_plugin(factory, host.host(), desc->id);
     if (!plugin || !plugin->init(plugin)) {
         std::fprintf(stderr, "zv-host: the plug-in could not be created\n");
-        if (plugin)
-            plugin->destroy(plugin);
+        if (plugin) plugin->destroy(plugin);
         return 1;
     }
     const PluginExtensions ext(plugin);
     printPorts(plugin, ext);
-    if (ext.params && !options.quiet)
-        printParameters(plugin, ext.params);
+    if (ext.params && !options.quiet) printParameters(plugin, ext.params);
     if (ext.params && !setParameters(plugin, ext.params, options)) {
         plugin->destroy(plugin);
         return 1;
@@ -222,12 +212,10 @@ int run(const Options& options) {
         return 1;
     }
     RenderSettings render = options.render;
-    if (render.seconds <= 0.0)
-        render.seconds = scoreLength(score) + 1.5;
+    if (render.seconds <= 0.0) render.seconds = scoreLength(score) + 1.5;
     RenderResult result;
     const bool rendered = renderScore(plugin, host, render, score, result, error);
-    if (rendered && ext.latency)
-        std::printf("Latency   %u samples\n", ext.latency->get(plugin));
+    if (rendered && ext.latency) std::printf("Latency   %u samples\n", ext.latency->get(plugin));
     plugin->destroy(plugin);
     if (!rendered) {
         std::fprintf(stderr, "zv-host: %s\n", error.c_str());
@@ -249,4 +237,6 @@ int run(const Options& options) {
 } // namespace
 } // namespace zvhost
 
-int main(int argc, char** argv) { return zvhost::run(zvhost::parseOptions(argc, argv)); }
+int main(int argc, char** argv) {
+    return zvhost::run(zvhost::parseOptions(argc, argv));
+}

@@ -7,10 +7,11 @@
 #include "tools/kitshot/sample_page.h"
 #include "tools/kitshot/x11_capture.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -53,10 +54,8 @@ int showWindow(const std::string& capture) {
     for (int frame = 0; frame < 30 && window.isOpen(); ++frame) {
         window.processPendingEvents();
         window.timerTick();
-        struct timespec pause {
-            0, 16'000'000
-        };
-        nanosleep(&pause, nullptr);
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(kit::ApplicationWindow::kFrameIntervalMs));
     }
     const kit::Bitmap shot = kitshot::captureWindow(window.nativeHandle());
     if (!shot.savePng(capture)) {

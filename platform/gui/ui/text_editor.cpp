@@ -141,7 +141,9 @@ float TextEditor::xOf(const Layout& l, int index) const {
 int TextEditor::indexAt(Point point) const {
     const Layout l = layout();
     const int lines = int(l.lines.size());
-    const int line = std::clamp(int(std::floor((point.y - l.top) / l.lineHeight)), 0, lines - 1);
+    // A font that did not load has no line height: everything is on the first line.
+    const float row = l.lineHeight > 0 ? std::floor((point.y - l.top) / l.lineHeight) : 0.0f;
+    const int line = int(std::clamp(row, 0.0f, float(lines - 1)));
     const int begin = l.lines[std::size_t(line)].begin;
     const int end = lineCaretEnd(l.lines, line, int(text_.size()));
     return begin + font_.caretIndexAt(std::u32string_view(text_).substr(std::size_t(begin),

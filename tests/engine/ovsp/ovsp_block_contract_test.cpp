@@ -78,9 +78,10 @@ protected:
     std::unique_ptr<ovsp_block> fresh;
 };
 
+class ResetContract : public BlockContract {};
+
 // Only the alternating anti-denormal offsets may differ, far below audibility.
-TEST_P(BlockContract, ResetEqualsFresh) {
-    if (!GetParam().resetMatchesFresh) GTEST_SKIP() << "modulator phases survive a reset";
+TEST_P(ResetContract, ResetEqualsFresh) {
     render(*block, probe::noise(4801, 1.0f, 7));
     block->reset();
     const auto input = probe::noise(4800, 1.0f, 9);
@@ -104,7 +105,15 @@ TEST_P(BlockContract, OutputIsDeterministicAndFinite) {
         ASSERT_TRUE(std::isfinite(y));
 }
 
+std::vector<BlockCase> resettableBlocks() {
+    std::vector<BlockCase> all = blocks();
+    std::erase_if(all, [](const BlockCase& c) { return !c.resetMatchesFresh; });
+    return all;
+}
+
 INSTANTIATE_TEST_SUITE_P(AllBlocks, BlockContract, testing::ValuesIn(blocks()),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(AllBlocks, ResetContract, testing::ValuesIn(resettableBlocks()),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace

@@ -8,8 +8,8 @@
 
 namespace {
 
-const clap_plugin_descriptor_t kDescriptor{CLAP_VERSION_INIT, "test.plugin", "Test", "", "", "",
-                                           "",                "1",           "",     nullptr};
+const clap_plugin_descriptor_t kDescriptor{
+    CLAP_VERSION_INIT, "test.plugin", "Test", "", "", "", "", "1", "", nullptr};
 
 // Throws from its main-thread operations and exposes the host proxy.
 class ThrowingPlugin final : public clap::helpers::Plugin {

@@ -42,17 +42,18 @@ std::uint32_t crc32(const unsigned char* data, std::size_t size) {
 
 // A PNG signature and header chunk claiming `width` x `height`, with a valid checksum.
 std::vector<unsigned char> pngHeader(std::uint32_t width, std::uint32_t height) {
-    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
-    const std::size_t chunkStart = png.size();
-    const unsigned char header[] = {'I', 'H', 'D', 'R'};
-    png.insert(png.end(), header, header + 4);
-    for (std::uint32_t value : {width, height})
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                      0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    const auto putWord = [&png](std::uint32_t value) {
         for (int shift = 24; shift >= 0; shift -= 8)
             png.push_back(static_cast<unsigned char>(value >> shift));
-    png.insert(png.end(), {8, 6, 0, 0, 0});
-    const std::uint32_t crc = crc32(png.data() + chunkStart, png.size() - chunkStart);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        png.push_back(static_cast<unsigned char>(crc >> shift));
+    };
+    putWord(width);
+    putWord(height);
+    for (unsigned char byte : {8, 6, 0, 0, 0}) // 8-bit RGBA, no interlace
+        png.push_back(byte);
+    const std::size_t chunkStart = 12; // the checksum covers the chunk type and data
+    putWord(crc32(png.data() + chunkStart, png.size() - chunkStart));
     return png;
 }
 

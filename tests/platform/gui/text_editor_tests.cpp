@@ -251,6 +251,20 @@ TEST_F(TextEditorTest, ClicksPlaceTheCaretAndSelectWords) {
     EXPECT_EQ(field.selectedText(), "hello");
 }
 
+TEST_F(TextEditorTest, AFontThatDidNotLoadStillEdits) {
+    const unsigned char junk[] = "not a font";
+    field.setFont(Font(14, junk, sizeof junk));
+    field.setMultiLine(true);
+    field.setText("one\ntwo");
+    editor.handleMouseDown({50, 35}); // no line height to find the line with
+    editor.handleMouseUp({50, 35});
+    press(keys::kDown);
+    press(keys::kUp);
+    type("!");
+    EXPECT_EQ(field.text().size(), 8u);
+    (void)editor.renderToBitmap();
+}
+
 TEST_F(TextEditorTest, SelectAllOnFocusSurvivesTheClickThatFocuses) {
     field.setSelectAllOnFocus(true);
     field.setText("123");

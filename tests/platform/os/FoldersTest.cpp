@@ -1,13 +1,13 @@
 // Where the per-user data lives, and replacing files safely.
 
-#include "platform/os/AtomicFile.h"
 #include "platform/os/Folders.h"
+#include "platform/os/AtomicFile.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <map>
 #include <optional>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {

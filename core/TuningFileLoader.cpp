@@ -1,0 +1,84 @@
+#include "core/TuningFileLoader.h"
+
+#include "core/CLocaleScope.h"
+#include "core/TuningText.h"
+#include "platform/tuning/SingleScale.h"
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+namespace zorvalinth {
+namespace {
+
+constexpr int kKeyCount = 128;
+
+TuningLoadResult failure(std::string error) {
+    TuningLoadResult result;
+    result.error = std::move(error);
+    return result;
+}
+
+// Pitch of each key relative to A4. Keys without a usable frequency keep equal temperament and
+// are marked unplayable (the normalisation does that to the NaN they get here). False when the
+// mapping names a frequency the scale does not have.
+bool fillMap(const anamark::SingleScale& scale, TuningMap& map) {
+    const auto& frequencies = scale.frequencies();
+    TuningFile tuning;
+    for (int key = 0; key < kKeyCount; ++key) {
+        const int index = scale.noteIndex(key);
+        if (index < 0 || static_cast<std::size_t>(index) >= frequencies.size()) return false;
+        const double hz = frequencies[static_cast<std::size_t>(index)];
+        tuning.map.semitones[key] = (hz > 0.0 && std::isfinite(hz))
+                                        ? 12.0 * std::log2(hz / 440.0)
+                                        : std::numeric_limits<double>::quiet_NaN();
+    }
+    normalizeTuning(tuning);
+    map = tuning.map;
+    return true;
+}
+
+} // namespace
+
+TuningLoadResult loadTuningFile(const std::filesystem::path& path) {
+    constexpr const char* kNotOpened = "The file could not be opened.";
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return failure(kNotOpened);
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return failure(kNotOpened);
+    if (size > kMaxTuningFileBytes) return failure("Too large to be a tuning file.");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return failure(kNotOpened);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(size)))
+        return failure("The file could not be read.");
+    return parseTuningText(text, toUtf8Lenient(path.stem().string()));
+}
+
+TuningLoadResult parseTuningText(std::string_view text, std::string_view fallbackName) {
+    if (text.size() > kMaxTuningFileBytes) return failure("Too large to be a tuning file.");
+    const CLocaleScope numbersWithDecimalPoints;
+    try {
+        std::istringstream in(ensureFinalNewline(text));
+        in.imbue(std::locale::classic());
+        anamark::StringParser parser(in);
+        anamark::SingleScale scale;
+        if (!scale.read(parser)) {
+            std::string error = rewriteLineError(scale.error());
+            return failure(error.empty() ? "Not a tuning file." : std::move(error));
+        }
+        TuningLoadResult result;
+        if (!fillMap(scale, result.map))
+            return failure("The tuning refers to a note that does not exist.");
+        result.name = stripControlChars(scale.name());
+        if (result.name.empty()) result.name = stripControlChars(fallbackName);
+        result.ok = true;
+        return result;
+    } catch (...) {
+        return failure("The tuning could not be read.");
+    }
+}
+
+} // namespace zorvalinth
