@@ -1,6 +1,7 @@
 #include "presets/BrowserDialog.h"
 
 #include "presets/BrowserIcons.h"
+#include "presets/PresetTree.h"
 
 #include <algorithm>
 
@@ -9,14 +10,6 @@ namespace {
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// PROVISIONAL until the library's file-name check lands.
-bool isUsableName(const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.size() > 200) return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        return c == '/' || c == '\\' || (unsigned char)c < 0x20 || c == 0x7f;
-    });
 }
 
 } // namespace
@@ -30,10 +23,6 @@ BrowserDialog::BrowserDialog(const BrowserStyle& style)
     addChild(&field_, false);
     updateFonts();
     setVisible(false);
-}
-
-BrowserDialog::~BrowserDialog() {
-    removeChild(&field_);
 }
 
 void BrowserDialog::open(const BrowserDialogSpec& spec) {
@@ -58,7 +47,7 @@ void BrowserDialog::confirm() {
     std::string result;
     if (spec_.hasField) {
         result = sanitizeName(field_.text());
-        if (!isUsableName(result)) return;
+        if (!isValidEntryName(result)) return;
     }
     const auto callback = onConfirm;
     close();
