@@ -1,6 +1,6 @@
 #include "presets/BrowserDialog.h"
 
-#include "presets/BrowserIcons.h"
+#include "presets/BrowserDrawing.h"
 #include "presets/PresetTree.h"
 
 #include <algorithm>
@@ -142,32 +142,14 @@ void BrowserDialog::drawButton(kit::Canvas& canvas, const kit::Bounds& b, const 
 void BrowserDialog::draw(kit::Canvas& canvas) {
     const float s = scale();
     const Layout l = layout();
-    const kit::Bounds& box = l.box;
-    const float radius = style_.panelRadius * s;
-
-    canvas.setColor(style_.dialogBackdropColor);
-    canvas.fill();
-    canvas.setColor(style_.shadowColor);
-    canvas.dropShadow(box.x, box.y, box.width, box.height, radius,
-                      std::max(1.0f, style_.shadowBlur * s));
-    canvas.setColor(style_.panelColor);
-    canvas.fillRoundedRect(box.x, box.y, box.width, box.height, radius);
-    canvas.setColor(style_.panelBorderColor);
-    canvas.roundedRectBorder(box.x, box.y, box.width, box.height, radius, s);
+    drawPanelBox(canvas, style_, style_.dialogBackdropColor, l.box, s);
 
     canvas.setColor(style_.mutedTextColor);
     canvas.text(spec_.title, styleFont(style_, FontWeight::Regular, style_.dialogTitleFontSize),
                 kit::Justification::Left, l.title.x, l.title.y, l.title.width, l.title.height);
 
     if (spec_.hasField) {
-        const kit::Bounds& f = l.field;
-        const float fieldRadius = style_.fieldRadius * s;
-        if ((style_.fieldColor >> 24) != 0) {
-            canvas.setColor(style_.fieldColor);
-            canvas.fillRoundedRect(f.x, f.y, f.width, f.height, fieldRadius);
-        }
-        canvas.setColor(style_.fieldBorderColor);
-        canvas.roundedRectBorder(f.x, f.y, f.width, f.height, fieldRadius, s);
+        drawFieldBox(canvas, style_, l.field, s);
         if (hasSuggestButton()) {
             const kit::Bounds& b = l.suggest;
             const bool hot = hovered_ == kSuggestButton;

@@ -1,5 +1,7 @@
 #include "presets/DetailColumn.h"
 
+#include "presets/BrowserDrawing.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -178,15 +180,8 @@ void DetailColumn::drawSections(kit::Canvas& canvas, const Layout& l) {
         canvas.text(text, labelFont, kit::Justification::Left, pad, box.y - label,
                     l.author.width - 2 * pad, label);
 
-    const float radius = style_.fieldRadius * s;
-    for (const kit::Bounds& box : {l.author, l.notes}) {
-        if ((style_.fieldColor >> 24) != 0) {
-            canvas.setColor(style_.fieldColor);
-            canvas.fillRoundedRect(box.x, box.y, box.width, box.height, radius);
-        }
-        canvas.setColor(style_.fieldBorderColor);
-        canvas.roundedRectBorder(box.x, box.y, box.width, box.height, radius, s);
-    }
+    drawFieldBox(canvas, style_, l.author, s);
+    drawFieldBox(canvas, style_, l.notes, s);
 
     const kit::Bounds& b = l.tagButton;
     canvas.setColor(tagEditing_         ? style_.tagButtonActiveColor

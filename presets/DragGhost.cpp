@@ -1,6 +1,6 @@
 #include "presets/DragGhost.h"
 
-#include "presets/BrowserIcons.h"
+#include "presets/BrowserDrawing.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "presets/PresetBrowser.h"
 
 #include "platform/gui/graphics/clock.h"
-#include "presets/BrowserIcons.h"
+#include "presets/BrowserDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -406,6 +406,8 @@ void PresetBrowser::timerCallback() {
     if (scrollAnimation_.isForwards() && scrollAnimation_.progress() < 1) {
         scrollAnimation_.tick();
         scrollPosition_ = scrollFrom_ + (scrollTarget_ - scrollFrom_) * scrollAnimation_.value();
+        // A favourite toggled mid-scroll started the timer at 1 ms; frames need no more than 16.
+        if (periodMs() != kScrollFrameMs) start(kScrollFrameMs);
     } else {
         stop();
         scrollPosition_ = scrollTarget_;
@@ -449,17 +451,7 @@ void PresetBrowser::drawScrollBar(kit::Canvas& canvas, const Layout& l) const {
 void PresetBrowser::draw(kit::Canvas& canvas) {
     const float s = scale();
     const Layout l = layout();
-    const kit::Bounds& p = l.panel;
-    const float radius = style_.panelRadius * s;
-
-    canvas.setColor(style_.backdropColor);
-    canvas.fill();
-    canvas.setColor(style_.shadowColor);
-    canvas.dropShadow(p.x, p.y, p.width, p.height, radius, std::max(1.0f, style_.shadowBlur * s));
-    canvas.setColor(style_.panelColor);
-    canvas.fillRoundedRect(p.x, p.y, p.width, p.height, radius);
-    canvas.setColor(style_.panelBorderColor);
-    canvas.roundedRectBorder(p.x, p.y, p.width, p.height, radius, s);
+    drawPanelBox(canvas, style_, style_.backdropColor, l.panel, s);
 
     drawTab(canvas, l.browseTab, "BROWSE", page_ == 0, tabHovered_ && hoveredTab_ == 0);
     drawTab(canvas, l.tagsTab, "TAGS", page_ == 1, tabHovered_ && hoveredTab_ == 1);

@@ -91,8 +91,10 @@ void TagCloudPage::drawCloud(kit::Canvas& canvas) {
     if (overflowCount_ > 0) {
         const float label = style_.labelHeight * scale();
         canvas.setColor(style_.mutedTextColor);
-        canvas.text("+" + std::to_string(overflowCount_) + " more, search to find them",
-                    styleFont(style_, FontWeight::Regular, style_.labelFontSize),
+        std::string line = "+";
+        line += std::to_string(overflowCount_);
+        line += " more, search to find them";
+        canvas.text(line, styleFont(style_, FontWeight::Regular, style_.labelFontSize),
                     kit::Justification::Left, 0, height() - label, cloudWidth(), label);
     }
 

@@ -154,6 +154,9 @@ TagCloudPage::RingLayout TagCloudPage::buildRings(float x, const std::vector<Can
     const float c = style_.cloudMaxFontSize * s * 1.25f * x;
     const float range = std::max(0.0f, maxFont - minFont);
     const float distance = camera().distance;
+    const auto fontSizeOf = [&](const Candidate& candidate) {
+        return std::sqrt(float(candidate.count) / metrics.maxCount) * range + minFont;
+    };
 
     for (int g = 0; out.placed < shown.size(); ++g) {
         CloudRing ring;
@@ -168,56 +171,45 @@ TagCloudPage::RingLayout TagCloudPage::buildRings(float x, const std::vector<Can
             rr * distance / std::max(1.0f, distance - std::cos(ring.tilt) * rr);
         if (reach + 0.4f * c > centreY_) break;
 
-        const std::size_t first = out.entries.size();
-        float sum = 0;
-        std::vector<float> slots;
-        while (out.placed < shown.size()) {
-            const Candidate& candidate = shown[out.placed];
-            const float fontSize =
-                std::sqrt(float(candidate.count) / metrics.maxCount) * range + minFont;
-            CloudEntry entry =
-                measuredEntry(candidate.name, candidate.kind, candidate.count, fontSize);
-            const float slot = 1.5f * m * x + entry.textWidth;
-            if (!slots.empty() && sum + slot > 0.92f * kTwoPi * rr) break; // ring full
-            entry.ring = int(out.rings.size());
-            out.entries.push_back(std::move(entry));
-            slots.push_back(slot);
-            sum += slot;
-            ++out.placed;
-        }
-        float before = 0;
-        for (std::size_t i = 0; i < slots.size(); ++i) {
-            const float share = sum > 0 ? (slots[i] / 2 + before) / sum : 0;
-            out.entries[first + i].angle = share * kTwoPi + 0.9f * float(g);
-            before += slots[i];
-        }
-        out.rings.push_back(ring);
+        fillRing(out, ring, shown, fontSizeOf, 1.5f * m * x, 0.92f * kTwoPi * rr, 0,
+                 0.9f * float(g));
     }
     return out;
 }
 
 void TagCloudPage::placeOverflow(RingLayout& layout, const std::vector<Candidate>& shown,
                                  const CloudMetrics& metrics) const {
-    CloudRing ring{centreX_, 0.22f, 0, -0.05f, true};
+    const CloudRing ring{centreX_, 0.22f, 0, -0.05f, true};
     const float fontSize = metrics.minScale * style_.cloudMinFontSize;
-    const float limit = 0.95f * (kTwoPi * centreX_ * 0.96f);
+    fillRing(
+        layout, ring, shown, [fontSize](const Candidate&) { return fontSize; }, margin(),
+        0.95f * (kTwoPi * centreX_ * 0.96f), 1, 0);
+}
+
+void TagCloudPage::fillRing(RingLayout& layout, const CloudRing& ring,
+                            const std::vector<Candidate>& shown,
+                            const std::function<float(const Candidate&)>& fontSizeOf,
+                            float slotPadding, float room, float minSpan, float angleOffset) const {
     const std::size_t first = layout.entries.size();
     float total = 0;
     std::vector<float> slots;
     while (layout.placed < shown.size()) {
         const Candidate& candidate = shown[layout.placed];
-        CloudEntry entry = measuredEntry(candidate.name, candidate.kind, candidate.count, fontSize);
-        const float slot = entry.textWidth + margin();
-        if (!slots.empty() && total + slot > limit) break;
+        CloudEntry entry =
+            measuredEntry(candidate.name, candidate.kind, candidate.count, fontSizeOf(candidate));
+        const float slot = slotPadding + entry.textWidth;
+        if (!slots.empty() && total + slot > room) break; // full; every ring takes one
         entry.ring = int(layout.rings.size());
         layout.entries.push_back(std::move(entry));
         slots.push_back(slot);
         total += slot;
         ++layout.placed;
     }
+    const float span = std::max(total, minSpan);
     float before = 0;
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        layout.entries[first + i].angle = (slots[i] / 2 + before) / std::max(total, 1.0f) * kTwoPi;
+        const float share = span > 0 ? (slots[i] / 2 + before) / span : 0;
+        layout.entries[first + i].angle = share * kTwoPi + angleOffset;
         before += slots[i];
     }
     layout.rings.push_back(ring);

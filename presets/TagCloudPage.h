@@ -152,6 +152,11 @@ private:
                                         const CloudMetrics& metrics) const;
     void placeOverflow(RingLayout& layout, const std::vector<Candidate>& shown,
                        const CloudMetrics& metrics) const;
+    // Places the next shown candidates on `ring` while their slots (padding + text width) fit
+    // in `room`, at least one, then spreads them round it by their slots; appends the ring.
+    void fillRing(RingLayout& layout, const CloudRing& ring, const std::vector<Candidate>& shown,
+                  const std::function<float(const Candidate&)>& fontSizeOf, float slotPadding,
+                  float room, float minSpan, float angleOffset) const;
     void startTransition(std::vector<CloudEntry> old);
     void layoutEditChips();
     [[nodiscard]] CloudCamera camera() const;

@@ -1,6 +1,7 @@
 // The detail column: layout, metadata shown and committed through the writer, banners, tags.
 
 #include "presets/DetailColumn.h"
+#include "ExpectBounds.h"
 #include "platform/gui/ui/application_editor.h"
 #include "platform/gui/ui/frame_renderer.h"
 #include "support/TempDir.h"
@@ -10,17 +11,11 @@
 
 namespace {
 
+using browsertest::expectBounds;
 using ovclap::DetailColumn;
 using ovclap::PresetEntry;
 using ovclap::PresetFolder;
 using ovclap::PresetMeta;
-
-void expectBounds(const kit::Bounds& actual, const kit::Bounds& expected, const char* what) {
-    EXPECT_FLOAT_EQ(actual.x, expected.x) << what;
-    EXPECT_FLOAT_EQ(actual.y, expected.y) << what;
-    EXPECT_FLOAT_EQ(actual.width, expected.width) << what;
-    EXPECT_FLOAT_EQ(actual.height, expected.height) << what;
-}
 
 std::string pngOf(int width, int height, kit::Color color) {
     kit::Bitmap bitmap(width, height);

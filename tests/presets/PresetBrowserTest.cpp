@@ -2,6 +2,7 @@
 // callbacks, and the animated column scroll under a manual clock.
 
 #include "BrowserFixture.h"
+#include "ExpectBounds.h"
 #include "platform/gui/ui/frame_renderer.h"
 
 #include <cmath>
@@ -10,14 +11,8 @@
 namespace {
 
 using browsertest::BrowserFixture;
+using browsertest::expectBounds;
 using ovclap::PresetBrowser;
-
-void expectBounds(const kit::Bounds& actual, const kit::Bounds& expected, const char* what) {
-    EXPECT_FLOAT_EQ(actual.x, expected.x) << what;
-    EXPECT_FLOAT_EQ(actual.y, expected.y) << what;
-    EXPECT_FLOAT_EQ(actual.width, expected.width) << what;
-    EXPECT_FLOAT_EQ(actual.height, expected.height) << what;
-}
 
 TEST_F(BrowserFixture, LaysOutThePanelAt1000By600) {
     const PresetBrowser::Layout l = browser.layout();
@@ -258,6 +253,24 @@ TEST_F(BrowserFixture, ReloadAfterTheOwnersRescanStartsAgainAtTheRoot) {
     EXPECT_EQ(browser.columnCount(), 2);
     EXPECT_EQ(browser.column(1).selectedRow(), 1);
     EXPECT_EQ(shownName(), "Mine");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BrowserFixture, TinyAndEmptySizesLayOutAndDrawSafely) {
+    open(0, 1);
+    open(1, 0);
+    open(2, 1);
+    for (const auto& [w, h] : {std::pair{0.0f, 0.0f}, {40.0f, 12.0f}, {1.0f, 600.0f}}) {
+        browser.setBounds(0, 0, w, h);
+        const PresetBrowser::Layout l = browser.layout();
+        EXPECT_GE(l.contentHeight, 0);
+        EXPECT_GE(l.viewport.height, 0);
+        (void)kit::renderFrame(browser, std::max(w, 1.0f), std::max(h, 1.0f));
+        EXPECT_EQ(browser.column(2).rowAt({1, 1}), -1);
+    }
 }
 
 } // namespace

@@ -19,6 +19,11 @@ using ovclap::TagCloudPage;
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
+// "<prefix><n>", built by appending (one-letter literals + to_string upset GCC 12's -Wrestrict).
+std::string numbered(const char* prefix, int n) {
+    return std::string(prefix).append(std::to_string(n));
+}
+
 struct Group {
     std::string name;
     std::vector<std::string> presets;
@@ -247,7 +252,7 @@ TEST_F(CloudFixture, TransitionGlidesOverSixHundredMilliseconds) {
 TEST_F(CloudFixture, ManyTagsShrinkToTheSmallestScaleThenOverflow) {
     std::vector<Group> many;
     for (int i = 0; i < 150; ++i)
-        many.push_back({"Texture " + std::to_string(i), {"P" + std::to_string(i)}});
+        many.push_back({numbered("Texture ", i), {numbered("P", i)}});
     many[0].presets = {"P0", "P1", "P2", "P3"};
     PresetTree big = makeTree(many);
     page.setTree(&big);
@@ -339,7 +344,7 @@ TEST_F(CloudFixture, RestingBeforeTheReleaseStopsTheSpin) {
 TEST_F(CloudFixture, ResultRowsThatDoNotFitAreNotDrawn) {
     std::vector<std::string> presets;
     for (int i = 0; i < 20; ++i)
-        presets.push_back("R" + std::to_string(i));
+        presets.push_back(numbered("R", i));
     PresetTree listTree = makeTree({{"Wide", presets}});
     page.setTree(&listTree);
     settle();
@@ -396,7 +401,7 @@ TEST_F(CloudFixture, EditModeShowsLibraryTagsAndThePresetsOwnSpellings) {
 TEST_F(CloudFixture, EditChipsStopWhereThePageEnds) {
     std::vector<Group> many;
     for (int i = 0; i < 400; ++i)
-        many.push_back({"T" + std::to_string(i), {"P"}});
+        many.push_back({numbered("T", i), {"P"}});
     PresetTree big = makeTree(many);
     page.setTree(&big);
     page.setEditMode(true);
