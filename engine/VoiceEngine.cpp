@@ -335,15 +335,17 @@ void VoiceEngine::outputStage(float* left, float* right, int frames, bool decima
         squares += a * a;
     }
     const float target = squares <= largest * largest ? 1.0f : largest / std::sqrt(squares);
+    if (decimate) {
+        decimator_.processBlock(mixLeft_.data(), mixRight_.data(), left, right, frames);
+    } else {
+        std::fill_n(left, frames, 0.0f);
+        std::fill_n(right, frames, 0.0f);
+    }
     for (int i = 0; i < frames; ++i) {
         gain_ += (target - gain_) * (target < gain_ ? fallCoef_ : riseCoef_);
         const float g = gain_ * params.master * params.preFxLevel;
-        const StereoFrame s =
-            decimate ? decimator_.process(&mixLeft_[static_cast<std::size_t>(i) * factor_],
-                                          &mixRight_[static_cast<std::size_t>(i) * factor_])
-                     : StereoFrame{};
-        left[i] = g * dcLeft_.process(s.left);
-        right[i] = g * dcRight_.process(s.right);
+        left[i] = g * dcLeft_.process(left[i]);
+        right[i] = g * dcRight_.process(right[i]);
     }
 }
 

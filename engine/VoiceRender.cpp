@@ -6,10 +6,6 @@
 
 namespace zorvalinth::dsp {
 
-namespace {
-constexpr float kPhaseToCycles = 1.0f / 4294967296.0f;
-} // namespace
-
 void Voice::resetFilters() noexcept {
     filter[0].reset();
     filter[1].reset();
@@ -99,34 +95,15 @@ void Voice::renderOscillators(float* left, float* right, int n) noexcept {
         const float gainLeft = carrierLeft_[i];
         const float gainRight = carrierRight_[i];
         if (gainLeft == 0.0f && gainRight == 0.0f) continue;
-        const float* x = out[i];
-        if (fold > 0.0f) {
-            for (int s = 0; s < n; ++s) {
-                const float y = foldCarrier(x[s], fold, p.foldMode);
-                left[s] += y * gainLeft;
-                right[s] += y * gainRight;
-            }
-        } else {
-            for (int s = 0; s < n; ++s) {
-                left[s] += x[s] * gainLeft;
-                right[s] += x[s] * gainRight;
-            }
+        float* x = out[i];
+        if (fold > 0.0f) foldCarriers(x, x, n, fold, p.foldMode);
+        for (int s = 0; s < n; ++s) {
+            left[s] += x[s] * gainLeft;
+            right[s] += x[s] * gainRight;
         }
     }
 
-    // The sub oscillator is clocked by operator 1's wraps, at the fraction of the sample where
-    // the wrap happened.
-    for (int s = 0; s < n; ++s) {
-        const std::uint32_t newPhase = startPhase + increment * static_cast<std::uint32_t>(s + 1);
-        const bool clocked = newPhase < newPhase - increment;
-        const float fraction = clocked && increment != 0
-                                   ? static_cast<float>(newPhase) / static_cast<float>(increment)
-                                   : 0.0f;
-        const float u =
-            sub.process(clocked, fraction, static_cast<float>(newPhase) * kPhaseToCycles);
-        left[s] += u;
-        right[s] += u;
-    }
+    sub.processBlock(startPhase, increment, left, right, n); // clocked by operator 1's wraps
 
     if (noiseLevel > 0.0f) {
         if (!(noiseWidth == widthCache)) {
