@@ -2,29 +2,11 @@
 
 #include "core/ParameterRig.h"
 #include "core/StateChunk.h"
+#include "platform/clap/ByteStreams.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace zorvalinth {
-namespace {
-
-// A host input stream over bytes in memory: each read hands out up to what is left.
-struct MemoryInput {
-    clap_istream_t stream{this, &MemoryInput::read};
-    const std::vector<uint8_t>& bytes;
-    size_t at = 0;
-
-    static int64_t read(const clap_istream_t* s, void* buffer, uint64_t size) {
-        auto& self = *static_cast<MemoryInput*>(s->ctx);
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(size, self.bytes.size() - self.at));
-        std::copy_n(self.bytes.data() + self.at, n, static_cast<uint8_t*>(buffer));
-        self.at += n;
-        return static_cast<int64_t>(n);
-    }
-};
-
-} // namespace
 
 bool ParameterRig::saveState(const clap_ostream_t& stream) const {
     const std::vector<uint8_t> chunk = writeStateChunk(*this);
@@ -44,8 +26,8 @@ bool ParameterRig::loadState(const clap_istream_t& stream) {
 
 bool ParameterRig::loadStateFromBytes(const std::vector<uint8_t>& bytes) {
     if (bytes.empty()) return false;
-    MemoryInput input{.bytes = bytes};
-    return loadState(input.stream);
+    const clap::helpers::ByteSource source(bytes);
+    return loadState(*source.stream());
 }
 
 void ParameterRig::applyState(StateChunk&& chunk) {

@@ -1,35 +1,8 @@
 #include "PluginHarness.h"
 
-#include <algorithm>
+#include "platform/clap/ByteStreams.h"
 
 namespace zvtest {
-namespace {
-
-struct ByteSink {
-    std::vector<uint8_t> bytes;
-    clap_ostream_t stream{this,
-                          [](const clap_ostream_t* s, const void* data, uint64_t size) -> int64_t {
-                              auto& sink = *static_cast<ByteSink*>(s->ctx);
-                              const auto* b = static_cast<const uint8_t*>(data);
-                              sink.bytes.insert(sink.bytes.end(), b, b + size);
-                              return static_cast<int64_t>(size);
-                          }};
-};
-
-struct ByteSource {
-    const std::vector<uint8_t>& bytes;
-    size_t at = 0;
-    clap_istream_t stream{
-        this, [](const clap_istream_t* s, void* out, uint64_t size) -> int64_t {
-            auto& source = *static_cast<ByteSource*>(s->ctx);
-            const size_t n = std::min<size_t>(size, source.bytes.size() - source.at);
-            std::copy_n(source.bytes.data() + source.at, n, static_cast<uint8_t*>(out));
-            source.at += n;
-            return static_cast<int64_t>(n);
-        }};
-};
-
-} // namespace
 
 PluginHarness::PluginHarness(uint32_t maxFrames, double rate, HostOffer offer, const char* hostName)
     : host(offer, hostName) {
@@ -75,15 +48,15 @@ clap_process_status PluginHarness::run64(uint32_t frames, const Events& in, uint
 std::vector<uint8_t> PluginHarness::saveState() {
     const auto* ext =
         static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
-    ByteSink sink;
-    return ext->save(plugin, &sink.stream) ? sink.bytes : std::vector<uint8_t>{};
+    clap::helpers::ByteSink sink;
+    return ext->save(plugin, sink.stream()) ? sink.bytes : std::vector<uint8_t>{};
 }
 
 bool PluginHarness::loadState(const std::vector<uint8_t>& bytes) {
     const auto* ext =
         static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
-    ByteSource source{bytes};
-    return ext->load(plugin, &source.stream);
+    const clap::helpers::ByteSource source(bytes);
+    return ext->load(plugin, source.stream());
 }
 
 bool PluginHarness::loadPreset(uint32_t kind, const char* location) {
