@@ -1,6 +1,7 @@
 #include "engine/VoiceEngine.h"
 
 #include "engine/Tuning.h"
+#include "engine/VoiceLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -314,14 +315,24 @@ void VoiceEngine::render(float* left, float* right, int frames) noexcept {
         std::fill_n(mixLeft_.data(), n, 0.0f);
         std::fill_n(mixRight_.data(), n, 0.0f);
     }
+    Voice* rendered[kVoiceCount]; // mixed in voice order, wherever they were finished
+    Voice* waiting[kVoiceCount];  // their filters and output stages run side by side
+    int renderedCount = 0;
+    int waitingCount = 0;
     for (Voice& voice : voices_) {
         if (!voice.sounding()) continue;
         double pitch = 0.0;
         if (params.retuneContinuous && keyPitch(voice.note.key, voice.note.channel, pitch))
             voice.targetPitch = pitch;
-        voice.renderBlock(mixLeft_.data(), mixRight_.data(), static_cast<int>(n));
+        const Voice::BlockState state =
+            voice.renderBlock(mixLeft_.data(), mixRight_.data(), static_cast<int>(n));
+        if (state == Voice::BlockState::Waiting) waiting[waitingCount++] = &voice;
+        if (state != Voice::BlockState::Mixed) rendered[renderedCount++] = &voice;
         moveVoiceEnds(voice);
     }
+    VoiceLanes::finish(waiting, waitingCount, static_cast<int>(n));
+    for (int v = 0; v < renderedCount; ++v)
+        rendered[v]->mixBlock(mixLeft_.data(), mixRight_.data());
     outputStage(left, right, frames, decimate);
 }
 

@@ -30,6 +30,7 @@ void ovsp_morla_filters::setDrive(float amount) noexcept {
     if (changes(driveAmount, amount)) {
         driveAmount = amount;
         drive = 5.0f * amount + 1.0f;
+        inverseDrive = 1.0f / drive;
     }
 }
 
@@ -50,14 +51,8 @@ void ovsp_morla_filters::calculateCoefficients() noexcept {
     svf.a2 = svf.a1 * g;
     svf.a3 = svf.a2 * g;
 
-    ladder.g = g;
-    ladder.G = G;
-    ladder.G4 = G * G * G * G;
-    ladder.k = 4.0f * r;
-
-    diode.g = g;
-    diode.G = G;
-    diode.k = 17.0f * r;
+    ladder.setCoefficients(g, 4.0f * r);
+    diode.setCoefficients(g, 17.0f * r);
 
     sallenKey.g = g;
     sallenKey.G = G;
@@ -68,30 +63,42 @@ void ovsp_morla_filters::calculateCoefficients() noexcept {
     korg35.k = 1.95f * r;
 }
 
+void ovsp_morla_filters::Ladder::setCoefficients(float newG, float newK) noexcept {
+    g = newG;
+    G = g / (1.0f + g);
+    G2 = G * G;
+    G3 = G2 * G;
+    G4 = G2 * G2;
+    k = newK;
+    sumScale = 1.0f / (g + 1.0f);
+    inputScale = 1.0f / (k * G4 + 1.0f);
+}
+
 float ovsp_morla_filters::process(float in) noexcept {
+    const Drive d{drive, inverseDrive};
     switch (type) {
     case 0:
-        return svf.step<0>(in, drive, q);
+        return svf.step<0>(in, d, q);
     case 1:
-        return svf.step<1>(in, drive, q);
+        return svf.step<1>(in, d, q);
     case 2:
-        return svf.step<2>(in, drive, q);
+        return svf.step<2>(in, d, q);
     case 3:
-        return ladder.step<3>(in, drive, q);
+        return ladder.step<3>(in, d, q);
     case 4:
-        return ladder.step<4>(in, drive, q);
+        return ladder.step<4>(in, d, q);
     case 5:
-        return ladder.step<5>(in, drive, q);
+        return ladder.step<5>(in, d, q);
     case 6:
-        return diode.step<6>(in, drive, q);
+        return diode.step<6>(in, d, q);
     case 7:
-        return sallenKey.step<7>(in, drive, q);
+        return sallenKey.step<7>(in, d, q);
     case 8:
-        return sallenKey.step<8>(in, drive, q);
+        return sallenKey.step<8>(in, d, q);
     case 9:
-        return korg35.step<9>(in, drive, q);
+        return korg35.step<9>(in, d, q);
     case 10:
-        return korg35.step<10>(in, drive, q);
+        return korg35.step<10>(in, d, q);
     default:
         return in;
     }
