@@ -1,6 +1,7 @@
 #include "presets/BrowserDialog.h"
 
-#include "presets/BrowserIcons.h"
+#include "presets/BrowserDrawing.h"
+#include "presets/PresetTree.h"
 
 #include <algorithm>
 
@@ -9,14 +10,6 @@ namespace {
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// PROVISIONAL until the library's file-name check lands.
-bool isUsableName(const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.size() > 200) return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        return c == '/' || c == '\\' || (unsigned char)c < 0x20 || c == 0x7f;
-    });
 }
 
 } // namespace
@@ -30,10 +23,6 @@ BrowserDialog::BrowserDialog(const BrowserStyle& style)
     addChild(&field_, false);
     updateFonts();
     setVisible(false);
-}
-
-BrowserDialog::~BrowserDialog() {
-    removeChild(&field_);
 }
 
 void BrowserDialog::open(const BrowserDialogSpec& spec) {
@@ -58,7 +47,7 @@ void BrowserDialog::confirm() {
     std::string result;
     if (spec_.hasField) {
         result = sanitizeName(field_.text());
-        if (!isUsableName(result)) return;
+        if (!isValidEntryName(result)) return;
     }
     const auto callback = onConfirm;
     close();
@@ -153,32 +142,14 @@ void BrowserDialog::drawButton(kit::Canvas& canvas, const kit::Bounds& b, const 
 void BrowserDialog::draw(kit::Canvas& canvas) {
     const float s = scale();
     const Layout l = layout();
-    const kit::Bounds& box = l.box;
-    const float radius = style_.panelRadius * s;
-
-    canvas.setColor(style_.dialogBackdropColor);
-    canvas.fill();
-    canvas.setColor(style_.shadowColor);
-    canvas.dropShadow(box.x, box.y, box.width, box.height, radius,
-                      std::max(1.0f, style_.shadowBlur * s));
-    canvas.setColor(style_.panelColor);
-    canvas.fillRoundedRect(box.x, box.y, box.width, box.height, radius);
-    canvas.setColor(style_.panelBorderColor);
-    canvas.roundedRectBorder(box.x, box.y, box.width, box.height, radius, s);
+    drawPanelBox(canvas, style_, style_.dialogBackdropColor, l.box, s);
 
     canvas.setColor(style_.mutedTextColor);
     canvas.text(spec_.title, styleFont(style_, FontWeight::Regular, style_.dialogTitleFontSize),
                 kit::Justification::Left, l.title.x, l.title.y, l.title.width, l.title.height);
 
     if (spec_.hasField) {
-        const kit::Bounds& f = l.field;
-        const float fieldRadius = style_.fieldRadius * s;
-        if ((style_.fieldColor >> 24) != 0) {
-            canvas.setColor(style_.fieldColor);
-            canvas.fillRoundedRect(f.x, f.y, f.width, f.height, fieldRadius);
-        }
-        canvas.setColor(style_.fieldBorderColor);
-        canvas.roundedRectBorder(f.x, f.y, f.width, f.height, fieldRadius, s);
+        drawFieldBox(canvas, style_, l.field, s);
         if (hasSuggestButton()) {
             const kit::Bounds& b = l.suggest;
             const bool hot = hovered_ == kSuggestButton;

@@ -35,7 +35,6 @@ public:
     enum Hover { kNone = 0, kCancelButton = 1, kActionButton = 2, kSuggestButton = 3 };
 
     explicit BrowserDialog(const BrowserStyle& style);
-    ~BrowserDialog() override;
 
     void open(const BrowserDialogSpec& spec);
     // Calls onConfirm with the sanitized field text (empty without a field) and closes; a
@@ -48,6 +47,7 @@ public:
     // Separators become '-', then surrounding white space is removed.
     [[nodiscard]] static std::string sanitizeName(const std::string& text);
 
+    [[nodiscard]] const BrowserDialogSpec& spec() const { return spec_; }
     [[nodiscard]] Layout layout() const;
     [[nodiscard]] int hitTest(kit::Point point) const;
     [[nodiscard]] kit::TextEditor& field() { return field_; }

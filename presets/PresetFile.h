@@ -31,7 +31,7 @@ inline constexpr const char* kPresetExtension = ".ovpreset";
 // loop (2 measures, empty lanes and no targets when the file has none).
 bool applyPresetFile(ParameterRig& rig, const std::filesystem::path& path,
                      GestureSnapshot* gesture);
-// The same for preset text already in memory (paste, state restore).
+// The same for preset text already in memory.
 bool applyPresetText(ParameterRig& rig, std::string_view text, GestureSnapshot* gesture);
 
 // The sound as preset body lines, from the Effects line to the end of Parameters. The same rig

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <optional>
 
 namespace ovclap {
 namespace fs = std::filesystem;
@@ -31,6 +32,15 @@ fs::path resolveFolders(const fs::path& path) {
 bool occupied(const fs::path& path) {
     std::error_code ec;
     return fs::exists(fs::symlink_status(path, ec));
+}
+
+// What is at the path itself (a link is not followed); none when nothing is there or its status
+// cannot be read.
+std::optional<fs::file_status> entryStatus(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status)) return std::nullopt;
+    return status;
 }
 
 // Moves or renames without ever replacing what another program may have put at the target.
@@ -81,10 +91,10 @@ fs::path PresetTree::createFolder(const fs::path& parent, const std::string& nam
 
 bool PresetTree::remove(const fs::path& path) {
     if (!isInLibrary(path)) return false; // also refuses the presets folder itself
+    const auto status = entryStatus(path);
+    if (!status) return false;
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    if (ec || !fs::exists(status)) return false;
-    if (fs::is_directory(status))
+    if (fs::is_directory(*status))
         fs::remove_all(path, ec); // links inside are removed, never followed
     else
         fs::remove(path, ec);
@@ -93,11 +103,10 @@ bool PresetTree::remove(const fs::path& path) {
 
 fs::path PresetTree::rename(const fs::path& path, const std::string& newName) {
     if (!isValidEntryName(newName) || !isInLibrary(path)) return {};
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(path, ec);
-    if (ec || !fs::exists(status)) return {};
+    const auto status = entryStatus(path);
+    if (!status) return {};
     const fs::path normal = named(path);
-    const fs::path fileName = fs::is_directory(status)
+    const fs::path fileName = fs::is_directory(*status)
                                   ? fs::path(newName)
                                   : fs::path(newName + normal.extension().string());
     const fs::path target = normal.parent_path() / fileName;
@@ -108,16 +117,16 @@ fs::path PresetTree::rename(const fs::path& path, const std::string& newName) {
 
 fs::path PresetTree::moveInto(const fs::path& item, const fs::path& folder) {
     if (!isInLibrary(item) || !isLibraryFolder(folder)) return {};
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(item, ec);
-    if (ec || !fs::exists(status)) return {};
+    const auto status = entryStatus(item);
+    if (!status) return {};
     const fs::path normalItem = named(item);
     const fs::path normalFolder = named(folder);
     const fs::path target = normalFolder / normalItem.filename();
     if (target == normalItem || occupied(target)) return {};
-    if (fs::is_directory(status)) {
+    if (fs::is_directory(*status)) {
         // Never into itself or below itself, also when reached through a link.
         const fs::path self = resolveFolders(normalItem);
+        std::error_code ec;
         for (fs::path p = fs::weakly_canonical(normalFolder, ec); !ec && !p.empty();
              p = p.parent_path()) {
             if (p == self) return {};

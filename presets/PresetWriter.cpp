@@ -16,35 +16,33 @@ namespace zorvalinth {
 namespace {
 
 // Attribute writers: one space, name, =, the value in double quotes.
-void attribute(std::string& out, std::string_view name, std::string_view text) {
+void attributeStart(std::string& out, std::string_view name) {
     out += ' ';
     out += name;
     out += "=\"";
+}
+
+void attribute(std::string& out, std::string_view name, std::string_view text) {
+    attributeStart(out, name);
     out += ovclap::escapeXml(text);
     out += '"';
 }
 
 void attribute(std::string& out, std::string_view name, int64_t value) {
-    out += ' ';
-    out += name;
-    out += "=\"";
+    attributeStart(out, name);
     appendInteger(out, value);
     out += '"';
 }
 
 void attributeDouble(std::string& out, std::string_view name, double value) {
-    out += ' ';
-    out += name;
-    out += "=\"";
+    attributeStart(out, name);
     appendDouble(out, value);
     out += '"';
 }
 
 template <class Ints>
 void attributeList(std::string& out, std::string_view name, const Ints& ints) {
-    out += ' ';
-    out += name;
-    out += "=\"";
+    attributeStart(out, name);
     for (size_t i = 0; i < ints.size(); ++i) {
         if (i > 0) out += ' ';
         appendInteger(out, ints[i]);

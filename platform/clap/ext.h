@@ -219,11 +219,6 @@ typedef struct clap_host_voice_info {
 
 #define CLAP_EXT_PRESET_LOAD "clap.preset-load/2"
 #define CLAP_EXT_PRESET_LOAD_COMPAT "clap.preset-load.draft/2"
-// Where a preset lives: a file (the location is its path) or inside the plug-in.
-enum clap_preset_discovery_location_kind {
-    CLAP_PRESET_DISCOVERY_LOCATION_FILE = 0,
-    CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN = 1,
-};
 typedef struct clap_plugin_preset_load {
     bool (*from_location)(const clap_plugin_t* plugin, uint32_t location_kind, const char* location,
                           const char* load_key);

@@ -1,21 +1,16 @@
 // The browser dialog: geometry, name sanitising and checking, buttons, keys and pointer.
 
 #include "presets/BrowserDialog.h"
+#include "ExpectBounds.h"
 #include "platform/gui/ui/application_editor.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using browsertest::expectBounds;
 using ovclap::BrowserDialog;
 using ovclap::BrowserDialogSpec;
-
-void expectBounds(const kit::Bounds& actual, const kit::Bounds& expected, const char* what) {
-    EXPECT_FLOAT_EQ(actual.x, expected.x) << what;
-    EXPECT_FLOAT_EQ(actual.y, expected.y) << what;
-    EXPECT_FLOAT_EQ(actual.width, expected.width) << what;
-    EXPECT_FLOAT_EQ(actual.height, expected.height) << what;
-}
 
 BrowserDialogSpec nameSpec() {
     BrowserDialogSpec spec;

@@ -4,17 +4,20 @@
 //   zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] [--block FRAMES]
 //           [--seconds S] [--load-state FILE] [--preset FILE.ovpreset] [--tuning FILE.tun]
 //           [--param ID=TEXT]... [--save-state FILE] [--quiet]
+//   zv-host PLUGIN.clap --presets
 //
 // The sound is set up in this order before rendering: a state saved earlier (--load-state), a
 // preset file through the plug-in's preset loading (--preset), a tuning file (--tuning), then
 // single parameters by id from their display text ("440 Hz", "On", "50") through the plug-in's
 // own text parsing (--param). --save-state writes the state that results, which --load-state
-// takes back.
+// takes back. --presets indexes the plug-in's presets through its preset-discovery provider, as
+// an indexing host does, and renders nothing.
 
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
+#include "tools/headless/PresetIndex.h"
 #include "tools/headless/Renderer.h"
 #include "tools/headless/SoundSetup.h"
 #include "tools/headless/WavFile.h"
@@ -41,13 +44,15 @@ struct Options {
     RenderSettings render;
     std::vector<std::pair<clap_id, std::string>> params;
     bool quiet = false;
+    bool listPresets = false;
 };
 
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "%s\nusage: zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] "
                  "[--block FRAMES] [--seconds S] [--load-state FILE] [--preset FILE.ovpreset] "
-                 "[--tuning FILE.tun] [--param ID=TEXT]... [--save-state FILE] [--quiet]\n",
+                 "[--tuning FILE.tun] [--param ID=TEXT]... [--save-state FILE] [--quiet]\n"
+                 "       zv-host PLUGIN.clap --presets\n",
                  why);
     std::exit(2);
 }
@@ -88,6 +93,8 @@ Options parseOptions(int argc, char** argv) {
             o.render.seconds = number(value(), "--seconds");
         else if (a == "--quiet")
             o.quiet = true;
+        else if (a == "--presets")
+            o.listPresets = true;
         else if (a == "--param") {
             const std::string p = value();
             const size_t eq = p.find('=');
@@ -200,6 +207,11 @@ int run(const Options& options) {
     PluginModule module;
     std::string error;
     if (!module.open(options.pluginPath, error)) {
+        std::fprintf(stderr, "zv-host: %s\n", error.c_str());
+        return 1;
+    }
+    if (options.listPresets) {
+        if (listPresets(*module.entry(), stdout, error)) return 0;
         std::fprintf(stderr, "zv-host: %s\n", error.c_str());
         return 1;
     }

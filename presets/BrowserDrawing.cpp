@@ -1,4 +1,4 @@
-#include "presets/BrowserIcons.h"
+#include "presets/BrowserDrawing.h"
 
 #include <algorithm>
 #include <string>
@@ -74,6 +74,30 @@ void drawFolderIcon(kit::Canvas& canvas, const BrowserStyle& style, float x, flo
     const float radius = style.folderIconRadius * s; // the canvas keeps at least one pixel
     canvas.fillRoundedRect(x, top, 0.46f * w, 2 * t, radius);
     canvas.fillRoundedRect(x, top + t, w, h - t, radius);
+}
+
+void drawPanelBox(kit::Canvas& canvas, const BrowserStyle& style, kit::Color backdrop,
+                  const kit::Bounds& box, float s) {
+    const float radius = style.panelRadius * s;
+    canvas.setColor(backdrop);
+    canvas.fill();
+    canvas.setColor(style.shadowColor);
+    canvas.dropShadow(box.x, box.y, box.width, box.height, radius,
+                      std::max(1.0f, style.shadowBlur * s));
+    canvas.setColor(style.panelColor);
+    canvas.fillRoundedRect(box.x, box.y, box.width, box.height, radius);
+    canvas.setColor(style.panelBorderColor);
+    canvas.roundedRectBorder(box.x, box.y, box.width, box.height, radius, s);
+}
+
+void drawFieldBox(kit::Canvas& canvas, const BrowserStyle& style, const kit::Bounds& box, float s) {
+    const float radius = style.fieldRadius * s;
+    if ((style.fieldColor >> 24) != 0) {
+        canvas.setColor(style.fieldColor);
+        canvas.fillRoundedRect(box.x, box.y, box.width, box.height, radius);
+    }
+    canvas.setColor(style.fieldBorderColor);
+    canvas.roundedRectBorder(box.x, box.y, box.width, box.height, radius, s);
 }
 
 } // namespace ovclap
