@@ -184,12 +184,11 @@ void readTuning(ChunkReader& r, StateChunk& chunk) {
     chunk.tuning = StateChunk::Tuning::Set;
 }
 
-} // namespace
-
-bool writeAll(const clap_ostream_t& stream, const void* data, uint64_t size) {
-    const auto* at = static_cast<const uint8_t*>(data);
+// Calls `move` (a stream's read or write) until all `size` bytes have moved; a call that moves
+// nothing, fails or claims more than it was offered ends it.
+template <class Byte, class Move> bool moveAll(Byte* at, uint64_t size, Move move) {
     while (size > 0) {
-        const int64_t moved = stream.write(&stream, at, size);
+        const int64_t moved = move(at, size);
         if (moved < 1 || static_cast<uint64_t>(moved) > size) return false;
         at += moved;
         size -= static_cast<uint64_t>(moved);
@@ -197,15 +196,17 @@ bool writeAll(const clap_ostream_t& stream, const void* data, uint64_t size) {
     return true;
 }
 
+} // namespace
+
+bool writeAll(const clap_ostream_t& stream, const void* data, uint64_t size) {
+    return moveAll(
+        static_cast<const uint8_t*>(data), size,
+        [&stream](const uint8_t* at, uint64_t n) { return stream.write(&stream, at, n); });
+}
+
 bool readAll(const clap_istream_t& stream, void* data, uint64_t size) {
-    auto* at = static_cast<uint8_t*>(data);
-    while (size > 0) {
-        const int64_t moved = stream.read(&stream, at, size);
-        if (moved < 1 || static_cast<uint64_t>(moved) > size) return false;
-        at += moved;
-        size -= static_cast<uint64_t>(moved);
-    }
-    return true;
+    return moveAll(static_cast<uint8_t*>(data), size,
+                   [&stream](uint8_t* at, uint64_t n) { return stream.read(&stream, at, n); });
 }
 
 std::vector<uint8_t> writeStateChunk(const ParameterRig& rig) {

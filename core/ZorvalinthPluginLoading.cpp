@@ -3,6 +3,7 @@
 // default preset at init loads before any audio runs.
 
 #include "core/ZorvalinthPlugin.h"
+#include "platform/clap/preset_discovery.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetMeta.h"
 

@@ -220,7 +220,6 @@ typedef struct clap_host_voice_info {
 
 #define CLAP_EXT_PRESET_LOAD "clap.preset-load/2"
 #define CLAP_EXT_PRESET_LOAD_COMPAT "clap.preset-load.draft/2"
-// Location kinds (a file path, or inside the plug-in) come from the preset-discovery declarations.
 typedef struct clap_plugin_preset_load {
     bool (*from_location)(const clap_plugin_t* plugin, uint32_t location_kind, const char* location,
                           const char* load_key);

@@ -4,6 +4,7 @@
 
 #include "core/ParameterTable.h"
 #include "platform/clap/EventBuilders.h"
+#include "platform/clap/preset_discovery.h"
 #include "presets/Globals.h"
 #include "presets/PresetFile.h"
 #include "support/PluginHarness.h"

@@ -118,23 +118,14 @@ struct Instance {
     const clap_plugin_t* plugin = nullptr;
 };
 
-// A patch that stands out from the default: another filter and level.
-void writePreset(const std::filesystem::path& path) {
-    zvtest::writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
-                            "<UnitSettings PresetName=\"Dark\" Version=\"65536\" Author=\"\">\n"
-                            "  <Parameters>\n"
-                            "    <PARAM id=\"3002\" name=\"Freq\" value=\"400\"/>\n"
-                            "    <PARAM id=\"1000\" name=\"Master\" value=\"50\"/>\n"
-                            "  </Parameters>\n"
-                            "</UnitSettings>\n");
-}
+// Files beside this test: a darker patch, and a tuning that raises A4 by a fourth.
+const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
 
 TEST(HeadlessHost, RendersAPresetAndAStateThatSavesAndReloadsToTheSameSound) {
     zvtest::ScopedDataHome home;
     zvtest::TempDir dir;
-    const auto preset = (dir.path() / "Dark.ovpreset").string();
+    const auto preset = (kFixtures / "Dark.ovpreset").string();
     const auto state = (dir.path() / "project.state").string();
-    writePreset(preset);
     const auto phrase = zvhost::builtInPhrase();
     std::string error;
 
@@ -186,9 +177,7 @@ double measuredHz(const std::vector<float>& stereo, double from, double to) {
 TEST(HeadlessHost, ATuningFileRetunesTheRenderedNotes) {
     zvtest::ScopedDataHome home;
     zvtest::TempDir dir;
-    const auto tun = (dir.path() / "fifth.tun").string();
-    // A4 a fourth up (7400 cents above C-1); every other key keeps equal temperament.
-    zvtest::writeFile(tun, "[Tuning]\nnote 69 = 7400\n");
+    const auto tun = (kFixtures / "fourth.tun").string();
     const auto note = [](int16_t key) {
         std::vector<zvhost::ScoreEvent> score(2);
         score[0] = {0.0, zvhost::ScoreEvent::NoteOn, 1, key, 0.8, {}};

@@ -3,6 +3,7 @@
 #include "core/ParameterRig.h"
 #include "core/TuningFileLoader.h"
 #include "platform/clap/ByteStreams.h"
+#include "platform/clap/preset_discovery.h"
 #include "platform/os/AtomicFile.h"
 
 #include <filesystem>

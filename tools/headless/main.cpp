@@ -211,8 +211,7 @@ int run(const Options& options) {
         return 1;
     }
     if (options.listPresets) {
-        if (listPresets(*module.entry(), stdout, error))
-            return 0;
+        if (listPresets(*module.entry(), stdout, error)) return 0;
         std::fprintf(stderr, "zv-host: %s\n", error.c_str());
         return 1;
     }
