@@ -2,6 +2,7 @@
 
 #include "core/AaxInfo.h"
 #include "core/ZorvalinthPlugin.h"
+#include "presets/PresetProvider.h"
 
 #include <cstring>
 #include <memory>
@@ -85,6 +86,9 @@ const void* getFactory(const char* factoryId) noexcept {
     if (!factoryId) return nullptr;
     if (std::strcmp(factoryId, CLAP_PLUGIN_FACTORY_ID) == 0) return &PluginFactory;
     if (std::strcmp(factoryId, "clap.plugin-factory-info-as-aax/1") == 0) return &kAaxInfoFactory;
+    if (std::strcmp(factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0 ||
+        std::strcmp(factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0)
+        return ovclap::getPresetDiscoveryFactory();
     return nullptr;
 }
 

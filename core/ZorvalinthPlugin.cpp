@@ -5,6 +5,7 @@
 #include "core/InstanceSettings.h"
 #include "core/ParameterTable.h"
 #include "core/PluginEntry.h"
+#include "core/TuningFileLoader.h"
 
 #include <cmath>
 #include <cstring>
@@ -48,7 +49,8 @@ RemotePage effectMixPage() {
 } // namespace
 
 ZorvalinthPlugin::ZorvalinthPlugin(const clap_host_t* host)
-    : clap::helpers::Plugin(&PluginDescriptor, host), controller_(rig_, engine_), effects_(rig_) {
+    : clap::helpers::Plugin(&PluginDescriptor, host), controller_(rig_, engine_), effects_(rig_),
+      gestureLoop_(rig_) {
     channelSlide_.fill(-1.0f);
     channelWheel_.fill(-1.0f);
     settings_.load(kProductName);
@@ -70,6 +72,8 @@ void ZorvalinthPlugin::installHooks() {
     };
     rig_.onStateEdited = [this] { host().stateMarkDirty(); };
     noteQueue_.hook = [this] { host().requestProcess(); };
+    gestureLoop_.hook = [this] { host().requestProcess(); };
+    swapFade_.wake = [this] { host().requestProcess(); };
 }
 
 void ZorvalinthPlugin::applySettings() {
@@ -81,11 +85,20 @@ void ZorvalinthPlugin::applySettings() {
         const int stored = settings_.getInt(row.key, -1);
         if (state && stored >= 0) state->setPlain(state->descriptor->clamp(stored));
     }
+    // A tuning file that no longer loads is ignored silently: the keys stay equal-tempered.
+    const std::string tuningPath = settings_.getString("tunFile", "");
+    if (tuningPath.empty()) return;
+    TuningLoadResult loaded = loadTuningFile(std::filesystem::u8path(tuningPath));
+    if (loaded.ok)
+        rig_.setExternalTuning({std::move(loaded.name), tuningPath, std::move(loaded.map)});
 }
 
 // ---- lifecycle -----------------------------------------------------------------------------
 
 bool ZorvalinthPlugin::init() {
+    suppressRescan_ = true;
+    loadDefaultPreset();
+    suppressRescan_ = false;
     skipFirstStateLoad_ = std::strcmp(host().name(), kStandaloneHostName) == 0;
     return true;
 }

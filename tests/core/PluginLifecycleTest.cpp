@@ -4,6 +4,7 @@
 #include "platform/clap/EventBuilders.h"
 #include "support/PluginUnderTest.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,7 +103,7 @@ TEST(PluginLifecycle, ProcessIsSilentAndSleepsWithoutNotes) {
     clap_process_t process{0, 64, nullptr, nullptr, &out, 0, 1, nullptr, nullptr};
     EXPECT_EQ(p->process(p.get(), &process), CLAP_PROCESS_SLEEP);
     for (int i = 0; i < 64; ++i)
-        ASSERT_EQ(l[i] + r[i], 0.0f);
+        ASSERT_LT(std::fabs(l[i]) + std::fabs(r[i]), 1e-9f) << "below -180 dBFS";
     clap_process_t noOutputs{0, 64, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr};
     EXPECT_EQ(p->process(p.get(), &noOutputs), CLAP_PROCESS_CONTINUE);
 }
@@ -142,7 +143,8 @@ TEST(PluginExtensions, OffersItsListAndNothingElse) {
     Plugin p;
     for (const char* id : {CLAP_EXT_LATENCY, CLAP_EXT_TAIL, CLAP_EXT_AUDIO_PORTS,
                            CLAP_EXT_NOTE_PORTS, CLAP_EXT_PARAMS, CLAP_EXT_REMOTE_CONTROLS,
-                           CLAP_EXT_REMOTE_CONTROLS_COMPAT, CLAP_EXT_VOICE_INFO})
+                           CLAP_EXT_REMOTE_CONTROLS_COMPAT, CLAP_EXT_VOICE_INFO, CLAP_EXT_STATE,
+                           CLAP_EXT_PRESET_LOAD, CLAP_EXT_PRESET_LOAD_COMPAT})
         EXPECT_NE(p->get_extension(p.get(), id), nullptr) << id;
     for (const char* id :
          {"clap.state-context/2", "clap.render", "clap.note-name", "", "clap.params "})

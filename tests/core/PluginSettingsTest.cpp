@@ -61,6 +61,26 @@ TEST(PluginSettings, NoSettingsFileKeepsTheDefaults) {
     EXPECT_FALSE(std::filesystem::exists(home.productFolder())) << "reading creates nothing";
 }
 
+TEST(PluginSettings, TheStoredTuningFileBecomesTheExternalTuning) {
+    zvtest::ScopedDataHome home;
+    const auto tun = home.path() / "Stretched Octave.tun";
+    zvtest::writeFile(tun, "[Tuning]\nnote 69 = 6910\n");
+    const auto settings = home.productFolder() / "Zorvalinth_globals.txt";
+    zvtest::writeFile(settings, "<ZorvalinthGlobals tunFile=\"" + tun.string() + "\"/>");
+    {
+        Instance p;
+        ASSERT_TRUE(p.object->rig().tuningActive());
+        EXPECT_EQ(p.object->rig().externalTuning().name, "Stretched Octave");
+        EXPECT_EQ(p.object->rig().externalTuning().path, tun.string());
+        EXPECT_NEAR(p.object->rig().externalTuning().map.semitones[69], 0.1, 1e-9);
+    }
+    std::filesystem::remove(tun);
+    Instance gone;
+    EXPECT_FALSE(gone.object->rig().tuningActive()) << "a missing file leaves equal temperament";
+    EXPECT_TRUE(gone.host.logs().empty()) << "and says nothing";
+    EXPECT_NE(zvtest::readFile(settings).find("tunFile"), std::string::npos) << "key kept";
+}
+
 TEST(PluginHooks, RigChangesReachTheHost) {
     Instance p;
     p.object->rig().setDisplayName(6000, "Bright");

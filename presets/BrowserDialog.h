@@ -1,0 +1,81 @@
+// The preset browser's modal box: a title, an optional name field with an optional suggest
+// button, an optional message, Cancel and an action button.
+#pragma once
+
+#include "platform/gui/graphics/svg.h"
+#include "platform/gui/ui/text_editor.h"
+#include "presets/ScaledFrame.h"
+
+#include <functional>
+#include <string>
+
+namespace ovclap {
+
+// What one use of the dialog shows; every member may stay empty.
+struct BrowserDialogSpec {
+    std::string title;
+    std::string message; // not drawn, and no room kept, when empty
+    bool hasField = false;
+    std::string text; // initial field text
+    std::string placeholder;
+    std::string actionLabel;
+    bool destructive = false;             // danger colours on the action button
+    std::function<std::string()> suggest; // with a field: a button that fills it
+};
+
+// Covers the browser's panel, dims it and centres its box in it. One instance serves all the
+// browser's dialogs; the opener sets onConfirm and onCancel, then calls open. Main thread only.
+class BrowserDialog : public ScaledFrame {
+public:
+    // Geometry of the current use, in the dialog's coordinates (empty rectangles for absent
+    // parts).
+    struct Layout {
+        kit::Bounds box, title, field, suggest, message, cancel, action;
+    };
+    enum Hover { kNone = 0, kCancelButton = 1, kActionButton = 2, kSuggestButton = 3 };
+
+    explicit BrowserDialog(const BrowserStyle& style);
+
+    void open(const BrowserDialogSpec& spec);
+    // Calls onConfirm with the sanitized field text (empty without a field) and closes; a
+    // field whose text is not a usable file name keeps the dialog open.
+    void confirm();
+    void cancel();
+    // Hides the dialog and drops both callbacks.
+    void close();
+
+    // Separators become '-', then surrounding white space is removed.
+    [[nodiscard]] static std::string sanitizeName(const std::string& text);
+
+    [[nodiscard]] const BrowserDialogSpec& spec() const { return spec_; }
+    [[nodiscard]] Layout layout() const;
+    [[nodiscard]] int hitTest(kit::Point point) const;
+    [[nodiscard]] kit::TextEditor& field() { return field_; }
+    [[nodiscard]] int hovered() const { return hovered_; }
+
+    std::function<void(const std::string& text)> onConfirm;
+    std::function<void()> onCancel;
+
+    void draw(kit::Canvas& canvas) override;
+    void resized() override;
+    void mouseExit(const kit::MouseEvent& event) override;
+    void mouseDown(const kit::MouseEvent& event) override;
+    void mouseMove(const kit::MouseEvent& event) override;
+    bool keyPress(const kit::KeyEvent& event) override;
+    void updateFonts() override;
+
+private:
+    [[nodiscard]] bool hasSuggestButton() const { return spec_.hasField && spec_.suggest; }
+    void setHovered(int hovered);
+    void drawButton(kit::Canvas& canvas, const kit::Bounds& bounds, const std::string& label,
+                    kit::Color color) const;
+    void suggestName();
+
+    const BrowserStyle& style_;
+    BrowserDialogSpec spec_;
+    kit::TextEditor field_{"dialog_field"};
+    int hovered_ = kNone;
+    kit::Svg dice_;
+};
+
+} // namespace ovclap

@@ -1,0 +1,85 @@
+// The BROWSE page's right-hand column: banner, name, Author and Notes fields and tag chips of
+// the selected preset, with the button that switches the browser into tag editing.
+#pragma once
+
+#include "platform/gui/graphics/image.h"
+#include "platform/gui/ui/palette.h"
+#include "platform/gui/ui/text_editor.h"
+#include "presets/PresetTree.h"
+#include "presets/ScaledFrame.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ovclap {
+
+// Reads a preset's metadata through metaReader and writes every change through metaWriter; it
+// touches preset files in no other way. Keeps copies of what it shows, never pointers into the
+// library. Main thread only.
+class DetailColumn : public ScaledFrame {
+public:
+    // Rectangles in column coordinates; the banner is empty without one.
+    struct Layout {
+        kit::Bounds banner, nameRow, author, notes, tags, tagButton;
+    };
+
+    // Banner files above this size, or pictures above kMaxBannerSide pixels on a side, are not
+    // decoded.
+    static constexpr std::uintmax_t kMaxBannerBytes = 4u << 20;
+    static constexpr std::uint32_t kMaxBannerSide = 4096;
+
+    explicit DetailColumn(const BrowserStyle& style);
+
+    std::function<void()> onEditTags;
+    std::function<PresetMeta(const std::filesystem::path&)> metaReader;
+    std::function<void(const std::filesystem::path&, const PresetMeta&)> metaWriter;
+
+    // Shows a preset (null: none) with its folder's banner (null folder: none); pending edits of
+    // the previous preset are written first.
+    void show(const PresetEntry* preset, const PresetFolder* folder);
+    // Writes the Author and Notes texts when they differ from what was last read or written.
+    void commitEdits();
+    // Stores the tags and writes them (with the last read author and notes) at once.
+    void setTags(std::vector<std::string> tags);
+    void setTagEditing(bool editing);
+    [[nodiscard]] bool isTagEditing() const { return tagEditing_; }
+    // Text-field colours and margins for every kit text field inside the browser.
+    void applyPalette(kit::Palette& palette);
+
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    [[nodiscard]] const std::string& name() const { return name_; }
+    [[nodiscard]] const PresetMeta& meta() const { return meta_; }
+    [[nodiscard]] bool hasBanner() const { return !bannerData_.empty(); }
+    [[nodiscard]] Layout layout() const;
+    [[nodiscard]] kit::TextEditor& authorField() { return authorField_; }
+    [[nodiscard]] kit::TextEditor& notesField() { return notesField_; }
+
+    void draw(kit::Canvas& canvas) override;
+    void resized() override;
+    void mouseExit(const kit::MouseEvent& event) override;
+    void mouseDown(const kit::MouseEvent& event) override;
+    void mouseMove(const kit::MouseEvent& event) override;
+    void updateFonts() override;
+
+private:
+    void loadBanner(const std::filesystem::path& file);
+    void drawSections(kit::Canvas& canvas, const Layout& l);
+    void drawTagChips(kit::Canvas& canvas, const kit::Bounds& tags);
+    void setTagButtonHovered(bool hovered);
+
+    const BrowserStyle& style_;
+    std::string name_;
+    std::filesystem::path path_;
+    PresetMeta meta_;
+    std::filesystem::path bannerPath_;
+    std::vector<char> bannerData_;
+    kit::Image bannerImage_;
+    bool tagButtonHovered_ = false;
+    bool tagEditing_ = false;
+    kit::TextEditor authorField_{"author_field"};
+    kit::TextEditor notesField_{"notes_field"};
+};
+
+} // namespace ovclap

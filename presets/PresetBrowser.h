@@ -1,0 +1,207 @@
+// The preset library overlay of the editor: a dimmed frame with a centred panel of two pages,
+// BROWSE (folder columns and the detail column) and TAGS (the tag cloud).
+#pragma once
+
+#include "platform/gui/graphics/svg.h"
+#include "platform/gui/ui/animation.h"
+#include "platform/gui/ui/event_timer.h"
+#include "platform/gui/ui/palette.h"
+#include "platform/gui/ui/text_editor.h"
+#include "presets/BrowserDialog.h"
+#include "presets/DetailColumn.h"
+#include "presets/DragGhost.h"
+#include "presets/FolderColumn.h"
+#include "presets/TagCloudPage.h"
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ovclap {
+
+// What the icons, key commands and dialogs act on.
+struct BrowserTarget {
+    int kind = 0; // 0 nothing, 1 a folder row selected, 2 a preset row selected
+    int level = -1;
+    int row = -1;
+    const PresetFolder* folder = nullptr; // where new items go; null when nothing can go anywhere
+    const PresetEntry* preset = nullptr;  // kind 2 only
+};
+
+// Lists the library of a PresetTree and changes it only through the tree's operations; reads
+// and writes a preset's name, author, notes and tags only through the meta reader and writer.
+// It never loads a preset: selection, activation, cancel and close go to the owner's callbacks.
+// Every rescan (its own after a change, or the owner's followed by reload) drops all pointers
+// into the old tree before anything reads it again. UI thread only.
+class PresetBrowser : public ScaledFrame, private kit::EventTimer {
+public:
+    // Panel geometry in browser coordinates.
+    struct Layout {
+        kit::Bounds panel, browseTab, tagsTab, closeButton, cancelButton;
+        std::array<kit::Bounds, 4> icons; // new folder, save, delete, rename
+        float columnWidth = 0, columnPitch = 0, contentTop = 0, contentHeight = 0;
+        kit::Bounds viewport, detail, tagCloud, searchBox, searchField;
+        kit::Bounds scrollTrack, scrollThumb; // empty with three levels or fewer
+    };
+    enum Icon { kNewFolderIcon = 0, kSaveIcon = 1, kDeleteIcon = 2, kRenameIcon = 3 };
+
+    using MetaReader = std::function<PresetMeta(const std::filesystem::path&)>;
+    using MetaWriter = std::function<void(const std::filesystem::path&, const PresetMeta&)>;
+
+    PresetBrowser();
+    ~PresetBrowser() override;
+
+    // ---- Callbacks set by the owner (all optional) ----
+    std::function<void(const PresetEntry&)> onPresetSelected;
+    // Followed by onClose.
+    std::function<void(const PresetEntry&)> onPresetActivated;
+    // Empty: cancelling closes.
+    std::function<void()> onCancel;
+    std::function<void()> onClose;
+    std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>
+        onRenamed;
+    // Writes a new preset file; true on success. Empty: no saving from the browser.
+    std::function<bool(const std::filesystem::path& file, const std::string& name)> onSave;
+    std::function<void()> onLibraryChanged;
+    std::function<std::string()> suggestName;
+    // Whether clipboard text is a preset, and its name. Empty: any text is accepted.
+    std::function<bool(const std::string& text, std::string* name)> validatePreset;
+
+    // ---- Wiring ----
+    void setTree(PresetTree* tree);
+    void setMetaIO(MetaReader reader, MetaWriter writer);
+    void setStyle(const BrowserStyle& style);
+    [[nodiscard]] const BrowserStyle& style() const { return style_; }
+    // Starts again at the root after the owner rescanned the tree (it does not rescan).
+    void reload();
+    void revealPreset(const std::filesystem::path& presetPath);
+    void selectPath(const std::filesystem::path& presetPath);
+    void showPage(int page);
+    void setTagsMode(bool on);
+
+    // ---- Library actions ----
+    void pasteFromClipboard();
+    void openDeleteDialog();
+    void openNewFolderDialog();
+    void openRenameDialog();
+    void openSaveDialog();
+
+    // ---- State ----
+    [[nodiscard]] Layout layout() const;
+    [[nodiscard]] BrowserTarget currentTarget() const;
+    [[nodiscard]] int page() const { return page_; }
+    [[nodiscard]] bool isTagsMode() const { return tagsMode_; }
+    [[nodiscard]] int activeLevel() const { return activeLevel_; }
+    [[nodiscard]] int levels() const { return int(openFolders_.size()); }
+    [[nodiscard]] const std::vector<const PresetFolder*>& openFolders() const {
+        return openFolders_;
+    }
+    [[nodiscard]] FolderColumn& column(int level) { return *columns_.at(std::size_t(level)); }
+    [[nodiscard]] int columnCount() const { return int(columns_.size()); }
+    [[nodiscard]] DetailColumn& detailColumn() { return detailColumn_; }
+    [[nodiscard]] TagCloudPage& tagCloud() { return tagCloud_; }
+    [[nodiscard]] BrowserDialog& dialog() { return dialog_; }
+    [[nodiscard]] DragGhost& dragGhost() { return dragGhost_; }
+    [[nodiscard]] kit::TextEditor& searchField() { return searchField_; }
+    [[nodiscard]] float scrollPosition() const { return scrollPosition_; }
+    [[nodiscard]] float scrollTarget() const { return scrollTarget_; }
+    [[nodiscard]] bool isDragging() const { return dragging_; }
+    [[nodiscard]] int hoveredIcon() const { return hoveredIcon_; }
+    [[nodiscard]] bool isIconEnabled(int icon) const;
+
+    void draw(kit::Canvas& canvas) override;
+    void resized() override;
+    void mouseExit(const kit::MouseEvent& event) override;
+    void mouseDown(const kit::MouseEvent& event) override;
+    void mouseUp(const kit::MouseEvent& event) override;
+    void mouseMove(const kit::MouseEvent& event) override;
+    void mouseDrag(const kit::MouseEvent& event) override;
+    bool mouseWheel(const kit::MouseEvent& event) override;
+    bool keyPress(const kit::KeyEvent& event) override;
+    void updateFonts() override;
+
+private:
+    struct DropTarget {
+        std::filesystem::path folder;
+        int level = -1;
+        int row = -2;
+    };
+
+    // Browsing (PresetBrowser.cpp).
+    void timerCallback() override;
+    void layoutColumns();
+    void positionStrip();
+    void clampActiveLevel();
+    void selectRow(int level, int row);
+    void activateRow(int level, int row);
+    void cancel();
+    void close();
+    void scrollTo(float position);
+    void resetToRoot();
+    void collectTags();
+    void drawTab(kit::Canvas& canvas, const kit::Bounds& r, const char* label, bool selected,
+                 bool hovered) const;
+    void drawScrollBar(kit::Canvas& canvas, const Layout& l) const;
+    void updateHover(kit::Point p);
+    bool handleArrowKeys(const kit::KeyEvent& event);
+    void copyToClipboard();
+    void toggleTag(const std::string& tag);
+
+    // Library actions (PresetBrowserActions.cpp).
+    void beginDrag(int level, int row, kit::Point point);
+    void dragTo(kit::Point point);
+    void dropAt(kit::Point point);
+    void endDrag();
+    [[nodiscard]] DropTarget dropTargetAt(kit::Point point) const;
+    void toggleFavorite(int level, int row);
+    void deferredRescan();
+    void rescanAfterChange(const std::filesystem::path& oldPath,
+                           const std::filesystem::path& newPath);
+    void selectFolderPath(const std::filesystem::path& folderPath);
+    void openChain(const std::vector<const PresetFolder*>& chain, int activeLevel);
+    void openDialog(const BrowserDialogSpec& spec, std::function<void(const std::string&)> action);
+    [[nodiscard]] std::string folderLabel(const PresetFolder& folder) const;
+    // Every column lets go of its folder: the tree behind them was rescanned.
+    void forgetFolders();
+
+    PresetTree* tree_ = nullptr;
+    MetaReader metaReader_;
+    MetaWriter metaWriter_;
+    BrowserStyle style_; // the children keep references to this copy
+    kit::Palette palette_;
+    int page_ = 0; // 0 BROWSE, 1 TAGS
+    int hoveredTab_ = 0;
+    bool tabHovered_ = false;
+    bool tagsMode_ = false;
+    std::vector<const PresetFolder*> openFolders_;
+    std::vector<std::unique_ptr<FolderColumn>> columns_;
+    int activeLevel_ = 0;
+    ScaledFrame columnViewport_{"column_viewport"};
+    ScaledFrame columnStrip_{"column_strip"};
+    DetailColumn detailColumn_{style_};
+    TagCloudPage tagCloud_{style_};
+    kit::TextEditor searchField_{"search_field"};
+    BrowserDialog dialog_{style_};
+    DragGhost dragGhost_{style_};
+    int hoveredIcon_ = -1;
+    bool cancelHovered_ = false;
+    bool closeHovered_ = false;
+    bool rescanPending_ = false;
+    kit::Animation scrollAnimation_{80};
+    float scrollFrom_ = 0, scrollTarget_ = 0, scrollPosition_ = 0; // in columns
+    bool scrollbarHovered_ = false;
+    bool thumbDragging_ = false;
+    float thumbPressX_ = 0, thumbPressPosition_ = 0;
+    bool dragging_ = false;
+    int dragLevel_ = -1, dragRow_ = -1;
+    bool dragIsFolder_ = false;
+    std::filesystem::path dragPath_;
+    kit::Point grabOffset_;
+    int dropLevel_ = -1, dropRow_ = -2;
+    std::array<kit::Svg, 4> icons_;
+};
+
+} // namespace ovclap

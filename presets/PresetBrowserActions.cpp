@@ -1,0 +1,391 @@
+// The browser's changes to the library: paste, the four dialogs, drag and drop between
+// folders, favourites, and rebuilding the columns after every change.
+#include "presets/PresetBrowser.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace ovclap {
+namespace {
+
+namespace fs = std::filesystem;
+
+// `p` is `ancestor` or lies below it (compared as paths, not as text).
+bool isWithin(const fs::path& p, const fs::path& ancestor) {
+    if (ancestor.empty()) return false;
+    for (fs::path q = p; !q.empty(); q = q.parent_path()) {
+        if (q == ancestor) return true;
+        if (q == q.parent_path()) break;
+    }
+    return false;
+}
+
+struct FoundPreset {
+    const PresetFolder* folder = nullptr;
+    int index = -1;
+};
+
+// The preset with that path: the folder's own presets first, then its real sub-folders.
+std::optional<FoundPreset> findPresetIn(const PresetFolder& folder, const fs::path& path) {
+    for (std::size_t i = 0; i < folder.presets.size(); ++i)
+        if (folder.presets[i].path == path) return FoundPreset{&folder, int(i)};
+    for (const PresetFolder& sub : folder.folders) {
+        if (sub.isVirtual) continue;
+        if (auto found = findPresetIn(sub, path)) return found;
+    }
+    return std::nullopt;
+}
+
+// The folders from the root down to the one at `path`; empty when it is not in the tree.
+std::vector<const PresetFolder*> folderChain(const PresetFolder& root, const fs::path& path) {
+    if (!isWithin(path, root.path)) return {};
+    std::vector<const PresetFolder*> chain{&root};
+    while (chain.back()->path != path) {
+        const auto& subs = chain.back()->folders;
+        const auto next = std::find_if(subs.begin(), subs.end(), [&](const PresetFolder& sub) {
+            return isWithin(path, sub.path);
+        });
+        if (next == subs.end()) return {};
+        chain.push_back(&*next);
+    }
+    return chain;
+}
+
+int folderIndex(const PresetFolder& parent, const PresetFolder* child) {
+    return int(child - parent.folders.data());
+}
+
+// Creates `file` (never replacing one) holding `text`; a failed write leaves no file behind.
+bool writeNewFile(const fs::path& file, const std::string& text) {
+    std::FILE* out = std::fopen(file.c_str(), "wbx");
+    if (!out) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    const bool closed = std::fclose(out) == 0;
+    if (written && closed) return true;
+    std::error_code ignored;
+    fs::remove(file, ignored);
+    return false;
+}
+
+} // namespace
+
+// ---- Paste ----
+
+void PresetBrowser::pasteFromClipboard() {
+    const BrowserTarget target = currentTarget();
+    if (!tree_ || !target.folder) return;
+    const std::string text = clipboardText();
+    if (text.empty()) return;
+    std::string name;
+    if (validatePreset && !validatePreset(text, &name)) return;
+    if (!isValidEntryName(name)) name = "Pasted Preset";
+    const fs::path file = tree_->uniquePresetPath(target.folder->path, name);
+    if (file.empty() || !writeNewFile(file, text)) return;
+    if (metaReader_ && metaWriter_) {
+        PresetMeta meta = metaReader_(file);
+        meta.name = file.stem().string();
+        metaWriter_(file, meta);
+    }
+    rescanAfterChange(file, file);
+    selectPath(file);
+}
+
+// ---- Dialogs ----
+
+std::string PresetBrowser::folderLabel(const PresetFolder& folder) const {
+    if (tree_ && &folder == &tree_->root) return folder.name;
+    const fs::path root = tree_ ? tree_->root.path : fs::path();
+    return folder.path.lexically_relative(root).make_preferred().string();
+}
+
+void PresetBrowser::openDialog(const BrowserDialogSpec& spec,
+                               std::function<void(const std::string&)> action) {
+    dialog_.onConfirm = [this, action = std::move(action)](const std::string& text) {
+        action(text);
+        requestKeyboardFocus();
+    };
+    dialog_.onCancel = [this] { requestKeyboardFocus(); };
+    dialog_.open(spec);
+}
+
+void PresetBrowser::openDeleteDialog() {
+    const BrowserTarget t = currentTarget();
+    if (t.kind == 0 || !tree_ || dialog_.isVisible()) return;
+    BrowserDialogSpec spec;
+    spec.title = t.kind == 1 ? "DELETE FOLDER" : "DELETE PRESET";
+    spec.message = "Are you sure? This can't be undone!";
+    spec.actionLabel = "Delete";
+    spec.destructive = true;
+    const fs::path path = t.kind == 1 ? t.folder->path : t.preset->path;
+    openDialog(spec, [this, path](const std::string&) {
+        if (isWithin(detailColumn_.path(), path)) detailColumn_.show(nullptr, nullptr);
+        if (tree_ && tree_->remove(path)) rescanAfterChange(path, path);
+    });
+}
+
+void PresetBrowser::openNewFolderDialog() {
+    const BrowserTarget t = currentTarget();
+    if (!t.folder || !tree_ || dialog_.isVisible()) return;
+    BrowserDialogSpec spec;
+    spec.title = "NEW FOLDER";
+    spec.message = "Inside " + folderLabel(*t.folder);
+    spec.hasField = true;
+    spec.placeholder = "Folder name";
+    spec.actionLabel = "Create";
+    const fs::path parent = t.folder->path;
+    openDialog(spec, [this, parent](const std::string& name) {
+        if (!tree_) return;
+        const fs::path created = tree_->createFolder(parent, name);
+        if (created.empty()) return;
+        rescanAfterChange(created, created);
+        selectFolderPath(created);
+    });
+}
+
+void PresetBrowser::openRenameDialog() {
+    const BrowserTarget t = currentTarget();
+    if (t.kind == 0 || !tree_ || dialog_.isVisible()) return;
+    detailColumn_.commitEdits();
+    const bool isPreset = t.kind == 2;
+    BrowserDialogSpec spec;
+    spec.title = isPreset ? "RENAME PRESET" : "RENAME FOLDER";
+    spec.hasField = true;
+    spec.text = isPreset ? t.preset->path.stem().string() : t.folder->name;
+    spec.placeholder = isPreset ? "Preset name" : "Folder name";
+    spec.actionLabel = "Rename";
+    const fs::path path = isPreset ? t.preset->path : t.folder->path;
+    openDialog(spec, [this, path, isPreset](const std::string& name) {
+        if (!tree_) return;
+        const fs::path renamed = tree_->rename(path, name);
+        if (renamed.empty()) return;
+        if (isPreset && metaReader_ && metaWriter_) {
+            PresetMeta meta = metaReader_(renamed);
+            meta.name = name;
+            metaWriter_(renamed, meta);
+        }
+        rescanAfterChange(path, renamed);
+        if (onRenamed) onRenamed(path, renamed);
+    });
+}
+
+void PresetBrowser::openSaveDialog() {
+    const BrowserTarget t = currentTarget();
+    if (!t.folder || !onSave || !tree_ || dialog_.isVisible()) return;
+    detailColumn_.commitEdits();
+    const fs::path folder = t.folder->path;
+    const std::string extension = tree_->extension;
+    BrowserDialogSpec spec;
+    spec.title = "SAVE PRESET";
+    spec.message = "Into " + folderLabel(*t.folder);
+    spec.hasField = true;
+    spec.text = t.kind == 2 ? t.preset->name : std::string();
+    spec.placeholder = "Preset name";
+    spec.actionLabel = "Save";
+    if (suggestName) {
+        spec.suggest = [this, folder, extension] {
+            std::string name;
+            for (int attempt = 0; attempt < 8; ++attempt) {
+                name = suggestName ? suggestName() : std::string();
+                std::error_code error;
+                if (!fs::exists(folder / (name + extension), error)) break;
+            }
+            return name;
+        };
+    }
+    openDialog(spec, [this, folder, extension](const std::string& name) {
+        const fs::path file = folder / (name + extension);
+        if (onSave && onSave(file, name)) {
+            rescanAfterChange(file, file);
+            selectPath(file);
+        }
+    });
+}
+
+// ---- Drag and drop ----
+
+void PresetBrowser::beginDrag(int level, int row, kit::Point point) {
+    endDrag();
+    if (level < 0 || level >= levels() || level >= columnCount()) return;
+    const PresetFolder& folder = *openFolders_[std::size_t(level)];
+    const int n = int(folder.folders.size());
+    if (row < 0 || row >= n + int(folder.presets.size())) return;
+    const bool isFolder = row < n;
+    if (isFolder && folder.folders[std::size_t(row)].isVirtual) return;
+    FolderColumn& column = *columns_[std::size_t(level)];
+    dragging_ = true;
+    dragLevel_ = level;
+    dragRow_ = row;
+    dragIsFolder_ = isFolder;
+    dragPath_ = isFolder ? folder.folders[std::size_t(row)].path
+                         : folder.presets[std::size_t(row - n)].path;
+    grabOffset_ = point - column.rowBounds(row).position();
+    column.setDragRow(row);
+    dragGhost_.set(isFolder ? folder.folders[std::size_t(row)].name
+                            : folder.presets[std::size_t(row - n)].name,
+                   isFolder);
+    dragGhost_.setVisible(true);
+    dragTo(point);
+}
+
+void PresetBrowser::dragTo(kit::Point point) {
+    if (!dragging_) return;
+    const kit::Point at = point - positionInWindow() - grabOffset_;
+    dragGhost_.setBounds(at.x, at.y, layout().columnWidth, style_.rowHeight * scale());
+    const DropTarget target = dropTargetAt(point);
+    if (target.level == dropLevel_ && target.row == dropRow_) return;
+    if (dropLevel_ >= 0 && dropLevel_ < columnCount())
+        columns_[std::size_t(dropLevel_)]->setDropRow(-2);
+    dropLevel_ = target.level;
+    dropRow_ = target.row;
+    if (dropLevel_ >= 0) columns_[std::size_t(dropLevel_)]->setDropRow(dropRow_);
+}
+
+PresetBrowser::DropTarget PresetBrowser::dropTargetAt(kit::Point point) const {
+    if (!dragging_ || !columnViewport_.boundsInWindow().contains(point)) return {};
+    for (std::size_t level = 0; level < columns_.size(); ++level) {
+        const FolderColumn& column = *columns_[level];
+        if (!column.contains(point)) continue;
+        const PresetFolder& folder = *openFolders_[level];
+        const int row = column.rowAt(point);
+        const bool folderRow = row >= 0 && row < int(folder.folders.size());
+        if (folder.isVirtual || (folderRow && folder.folders[std::size_t(row)].isVirtual))
+            return {};
+        const fs::path candidate = folderRow ? folder.folders[std::size_t(row)].path : folder.path;
+        if (candidate == dragPath_.parent_path() || candidate == dragPath_) return {};
+        if (dragIsFolder_ && isWithin(candidate, dragPath_)) return {};
+        return {candidate, int(level), folderRow ? row : -1};
+    }
+    return {};
+}
+
+void PresetBrowser::dropAt(kit::Point point) {
+    if (!dragging_) return;
+    const DropTarget target = dropTargetAt(point);
+    const fs::path dragged = dragPath_;
+    endDrag();
+    if (target.folder.empty() || !tree_) return;
+    detailColumn_.commitEdits();
+    const fs::path moved = tree_->moveInto(dragged, target.folder);
+    if (moved.empty()) return;
+    rescanAfterChange(dragged, moved);
+    if (onRenamed) onRenamed(dragged, moved);
+}
+
+void PresetBrowser::endDrag() {
+    if (!dragging_) return;
+    if (dropLevel_ >= 0 && dropLevel_ < columnCount())
+        columns_[std::size_t(dropLevel_)]->setDropRow(-2);
+    if (dragLevel_ >= 0 && dragLevel_ < columnCount())
+        columns_[std::size_t(dragLevel_)]->setDragRow(-1);
+    dragGhost_.setVisible(false);
+    dragging_ = false;
+    dragLevel_ = dragRow_ = dropLevel_ = -1;
+    dropRow_ = -2;
+    dragIsFolder_ = false;
+    grabOffset_ = {};
+    dragPath_.clear();
+    redraw();
+}
+
+// ---- Favourites ----
+
+void PresetBrowser::toggleFavorite(int level, int row) {
+    if (!tree_ || level < 0 || level >= levels()) return;
+    const PresetFolder& folder = *openFolders_[std::size_t(level)];
+    const int n = int(folder.folders.size());
+    if (row < n || row >= n + int(folder.presets.size())) return;
+    tree_->toggleFavorite(folder.presets[std::size_t(row - n)].path);
+    rescanPending_ = true;
+    start(1);
+}
+
+void PresetBrowser::deferredRescan() {
+    if (tree_) rescanAfterChange({}, {});
+    if (onLibraryChanged) onLibraryChanged();
+}
+
+// ---- Rebuilding after a change ----
+
+void PresetBrowser::rescanAfterChange(const fs::path& oldPath, const fs::path& newPath) {
+    if (!tree_) return;
+    const auto remap = [&](const fs::path& p) {
+        if (p == oldPath) return newPath;
+        if (isWithin(p, oldPath)) return newPath / p.lexically_relative(oldPath);
+        return p;
+    };
+    std::vector<fs::path> openPaths;
+    for (const PresetFolder* folder : openFolders_)
+        openPaths.push_back(remap(folder->path));
+    const fs::path shown = detailColumn_.path().empty() ? fs::path() : remap(detailColumn_.path());
+
+    if (oldPath != newPath) tree_->remapFavorites(oldPath, newPath);
+    forgetFolders(); // every folder pointer dies with the rescan
+    openFolders_.clear();
+    tree_->rescan();
+    collectTags();
+    tagCloud_.setTree(tree_);
+
+    openFolders_.push_back(&tree_->root);
+    std::vector<int> openedRows;
+    for (std::size_t i = 1; i < openPaths.size(); ++i) {
+        const auto& subs = openFolders_.back()->folders;
+        const auto found = std::find_if(subs.begin(), subs.end(), [&](const PresetFolder& sub) {
+            return sub.path == openPaths[i];
+        });
+        if (found == subs.end()) break;
+        openedRows.push_back(int(found - subs.begin()));
+        openFolders_.push_back(&*found);
+    }
+    layoutColumns();
+    for (std::size_t i = 0; i < openedRows.size(); ++i)
+        columns_[i]->setSelectedRow(openedRows[i]);
+
+    const PresetFolder* last = openFolders_.back();
+    std::optional<FoundPreset> found;
+    if (!shown.empty()) {
+        found = findPresetIn(*last, shown);
+        if (found && found->folder != last) found.reset(); // only its own presets, first
+        if (!found) found = findPresetIn(tree_->root, shown);
+    }
+    if (found) {
+        detailColumn_.show(&found->folder->presets[std::size_t(found->index)], found->folder);
+        if (found->folder == last)
+            columns_.back()->setSelectedRow(int(last->folders.size()) + found->index);
+    } else {
+        detailColumn_.show(nullptr, levels() >= 2 ? last : nullptr);
+    }
+    redraw();
+}
+
+void PresetBrowser::openChain(const std::vector<const PresetFolder*>& chain, int activeLevel) {
+    openFolders_ = chain;
+    activeLevel_ = activeLevel;
+    layoutColumns();
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i)
+        columns_[i]->setSelectedRow(folderIndex(*chain[i], chain[i + 1]));
+}
+
+void PresetBrowser::selectPath(const fs::path& presetPath) {
+    if (!tree_) return;
+    const std::optional<FoundPreset> found = findPresetIn(tree_->root, presetPath);
+    if (!found) return;
+    const std::vector<const PresetFolder*> chain = folderChain(tree_->root, found->folder->path);
+    if (chain.empty()) return;
+    openChain(chain, int(chain.size()) - 1);
+    const PresetFolder& folder = *found->folder;
+    columns_.back()->setSelectedRow(int(folder.folders.size()) + found->index);
+    detailColumn_.show(&folder.presets[std::size_t(found->index)], &folder);
+    if (tagsMode_) tagCloud_.setPresetTags(detailColumn_.meta().tags);
+    redraw();
+}
+
+void PresetBrowser::selectFolderPath(const fs::path& folderPath) {
+    if (!tree_) return;
+    const std::vector<const PresetFolder*> chain = folderChain(tree_->root, folderPath);
+    if (chain.size() < 2) return;
+    openChain(chain, int(chain.size()) - 2);
+    detailColumn_.show(nullptr, chain.back());
+    redraw();
+}
+
+} // namespace ovclap

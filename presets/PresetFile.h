@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/GestureSnapshot.h"
+#include "presets/PresetMeta.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zorvalinth {
+
+class ParameterRig;
+struct ParameterState;
+
+// The ".ovpreset" file: one sound as a small XML text, written by string building and read by
+// a plain marker search (not an XML parser), so only files laid out the way the writer writes
+// them are understood. Numbers are locale-proof. Main thread only; callers bracket a load with
+// the rig's load hooks (onBeforeLoad, then finishLoad) so the audio thread is faded out.
+//
+// The gesture recorder's part travels as a GestureSnapshot: pass the recorder's snapshot() to
+// the writers, and hand what the reader filled to GestureLoop::restore. A null snapshot leaves
+// the gesture part out of writing, and reading neither reads nor resets it.
+
+inline constexpr const char* kPresetProduct = "Zorvalinth";
+inline constexpr const char* kPresetExtension = ".ovpreset";
+
+// Reads a preset file into the rig. False, with nothing changed, when the file cannot be read
+// (or is over 16 MiB) or is no preset. Otherwise every non-global parameter, the effect order,
+// the routings and the custom names start from their reset values and take what the file
+// holds; unusable pieces are skipped one by one. `gesture`, when given, receives the file's
+// loop (2 measures, empty lanes and no targets when the file has none).
+bool applyPresetFile(ParameterRig& rig, const std::filesystem::path& path,
+                     GestureSnapshot* gesture);
+// The same for preset text already in memory.
+bool applyPresetText(ParameterRig& rig, std::string_view text, GestureSnapshot* gesture);
+
+// The sound as preset body lines, from the Effects line to the end of Parameters. The same rig
+// always gives the same bytes: the editor compares bodies to mark a patch as modified.
+[[nodiscard]] std::string writePresetBody(const ParameterRig& rig, const GestureSnapshot* gesture);
+
+// The complete file text: declaration, root start tag with name and author, notes, tags, body.
+[[nodiscard]] std::string presetFileText(const ovclap::PresetMeta& meta, const ParameterRig& rig,
+                                         const GestureSnapshot* gesture);
+// Writes presetFileText to `path` through a temporary file in the same folder that replaces
+// the target only once it is complete. False when the folder does not exist or anything
+// fails; the old file is then left whole. Creates no folders.
+bool writePresetFile(const std::filesystem::path& path, const ovclap::PresetMeta& meta,
+                     const ParameterRig& rig, const GestureSnapshot* gesture);
+
+// True when the text holds both "<UnitSettings" and "<Parameters"; then `name`, when given,
+// receives the unescaped first PresetName value (empty when there is none).
+[[nodiscard]] bool isValidPreset(std::string_view text, std::string* name = nullptr);
+
+// Stores the clamped value without raising the change counter or queueing a host event: whole
+// loads raise every counter afterwards. NaN is not stored.
+void setEntryValue(ParameterState& state, double value) noexcept;
+
+// <presets folder>/User/Default.ovpreset, which plug-in init loads; empty without a presets
+// folder.
+[[nodiscard]] std::filesystem::path defaultPresetPath();
+
+} // namespace zorvalinth

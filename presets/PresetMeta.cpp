@@ -1,0 +1,102 @@
+#include "presets/PresetMeta.h"
+
+#include "platform/os/AtomicFile.h"
+#include "presets/PresetText.h"
+#include "presets/TextScan.h"
+
+namespace ovclap {
+namespace {
+
+constexpr size_t npos = std::string::npos;
+
+// Where the root start tag ends: the first '>' after "<UnitSettings"; npos without one.
+size_t rootTagEnd(const std::string& text) {
+    const size_t root = text.find("<UnitSettings");
+    return root == npos ? npos : text.find('>', root);
+}
+
+// Replaces the value of the first `marker` attribute when its closing quote exists; false when
+// there is no such attribute.
+bool replaceAttribute(std::string& text, std::string_view marker, const std::string& value) {
+    const size_t at = text.find(marker);
+    if (at == npos) return false;
+    const size_t begin = at + marker.size();
+    const size_t close = text.find('"', begin);
+    if (close != npos) text.replace(begin, close - begin, escapeXml(value));
+    return true;
+}
+
+void writeAuthor(std::string& text, const std::string& author) {
+    if (replaceAttribute(text, "Author=\"", author)) return;
+    if (const size_t end = rootTagEnd(text); end != npos)
+        text.insert(end, " Author=\"" + escapeXml(author) + "\"");
+}
+
+void writeNotes(std::string& text, const std::string& notes) {
+    if (const size_t open = text.find("<Notes>"); open != npos) {
+        const size_t begin = open + 7;
+        if (const size_t close = text.find("</Notes>", begin); close != npos)
+            text.replace(begin, close - begin, escapeXml(notes));
+        return;
+    }
+    if (const size_t end = rootTagEnd(text); end != npos)
+        text.insert(end + 1, "\n  <Notes>" + escapeXml(notes) + "</Notes>");
+}
+
+void writeTags(std::string& text, const std::vector<std::string>& tags) {
+    const std::string block = presetTagsBlock(tags);
+    if (const size_t open = text.find("<Tags"); open != npos) {
+        if (const size_t close = text.find("</Tags>", open); close != npos)
+            text.replace(open, close + 7 - open, block);
+        else if (const size_t end = text.find('>', open); end != npos)
+            text.replace(open, end + 1 - open, block);
+        else
+            text.insert(open, block);
+        return;
+    }
+    if (const size_t notesEnd = text.find("</Notes>"); notesEnd != npos)
+        text.insert(notesEnd + 8, "\n  " + block);
+}
+
+} // namespace
+
+PresetMeta getPresetMeta(const std::filesystem::path& path) {
+    const std::string text = readWholeFile(path);
+    PresetMeta meta;
+    if (text.empty()) return meta;
+    meta.name = unescapeXml(viewBetween(text, "PresetName=\"", "\""));
+    meta.author = unescapeXml(viewBetween(text, "Author=\"", "\""));
+    meta.notes = unescapeXml(viewBetween(text, "<Notes>", "</Notes>"));
+    constexpr std::string_view kTag = "<Tag name=\"";
+    ForwardFind quote(text, "\"");
+    for (size_t at = text.find(kTag); at != npos; at = text.find(kTag, at + 1)) {
+        const size_t begin = at + kTag.size();
+        const size_t close = quote.from(begin);
+        if (close == npos) break;
+        meta.tags.push_back(unescapeXml(std::string_view(text).substr(begin, close - begin)));
+    }
+    return meta;
+}
+
+bool writePresetMeta(const std::filesystem::path& path, const PresetMeta& meta) {
+    const std::string original = readWholeFile(path);
+    if (original.empty()) return false;
+    std::string text = original;
+    if (!meta.name.empty())
+        replaceAttribute(text, "PresetName=\"", meta.name); // a missing name is not inserted
+    writeAuthor(text, meta.author);
+    writeNotes(text, meta.notes);
+    writeTags(text, meta.tags);
+    return text == original || ovos::replaceFileAtomically(path, text);
+}
+
+std::string presetTagsBlock(const std::vector<std::string>& tags) {
+    if (tags.empty()) return "<Tags/>";
+    std::string block = "<Tags>\n";
+    for (const std::string& tag : tags)
+        block += "    <Tag name=\"" + escapeXml(tag) + "\"/>\n";
+    block += "  </Tags>";
+    return block;
+}
+
+} // namespace ovclap

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/clap/preset_discovery.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace ovclap {
+
+// The CLAP preset-discovery factory: hosts that index presets create a provider through it,
+// which declares the file type, the sound packs and the three preset folders, then reports the
+// metadata of each preset file the host finds there. It reads metadata only, never a sound.
+[[nodiscard]] const clap_preset_discovery_factory_t* getPresetDiscoveryFactory() noexcept;
+
+// One folder of the library as hosts see it.
+struct PresetLocation {
+    const char* folder;
+    const char* soundPackId; // null for the user's own presets
+    uint32_t flags;          // CLAP_PRESET_DISCOVERY_IS_*_CONTENT
+};
+
+inline constexpr std::array<PresetLocation, 3> presetLocations{{
+    {"Factory", "com.ostrova.zorvalinth.factory", CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT},
+    {"Artist", "com.ostrova.zorvalinth.artist", CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT},
+    {"User", nullptr, CLAP_PRESET_DISCOVERY_IS_USER_CONTENT},
+}};
+
+// The row whose folder is the first element of the file's path below `root`, compared
+// lexically; none for a file outside the three folders.
+[[nodiscard]] std::optional<PresetLocation> findPresetLocation(const std::filesystem::path& root,
+                                                               const std::filesystem::path& file);
+
+// One provider, owned by the host through the record's destroy. Calls arrive on the host's
+// indexing thread, one at a time; the provider shares nothing with the plug-in.
+class PresetProvider {
+public:
+    explicit PresetProvider(const clap_preset_discovery_indexer_t* indexer) noexcept;
+    PresetProvider(const PresetProvider&) = delete;
+    PresetProvider& operator=(const PresetProvider&) = delete;
+
+    [[nodiscard]] const clap_preset_discovery_provider_t* clapProvider() const noexcept {
+        return &provider_;
+    }
+    // Declares file type, sound packs and locations; false without a presets folder.
+    bool init();
+    // Reports one preset file; false when the location is no ".ovpreset" regular file.
+    bool getMetadata(uint32_t locationKind, const char* location,
+                     const clap_preset_discovery_metadata_receiver_t* receiver) const;
+
+private:
+    clap_preset_discovery_provider_t provider_;
+    const clap_preset_discovery_indexer_t* indexer_;
+    std::string root_; // the presets folder, set by init
+    // Kept for the provider's lifetime: the host may hold on to the pointers it was handed.
+    std::array<std::string, presetLocations.size()> locations_;
+};
+
+} // namespace ovclap

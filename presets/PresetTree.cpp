@@ -1,0 +1,255 @@
+// PresetTree: scanning, favourites and the tag and author groups.
+
+#include "presets/PresetTree.h"
+
+#include "platform/os/AtomicFile.h"
+#include "presets/Globals.h"
+#include "presets/PresetText.h"
+
+#include <algorithm>
+#include <map>
+
+namespace ovclap {
+namespace fs = std::filesystem;
+namespace {
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+constexpr auto byName = [](const auto& a, const auto& b) { return compareNames(a.name, b.name); };
+
+using Groups = std::map<std::string, TagGroup>; // by lower-cased name
+
+void addToGroup(Groups& groups, const std::string& name, const PresetEntry& preset) {
+    TagGroup& group = groups[lowerAscii(name)];
+    if (group.presets.empty()) group.name = name;
+    group.presets.push_back(preset);
+}
+
+void buildLists(Groups& groups, std::vector<TagCount>& counts, std::vector<TagGroup>& lists) {
+    for (auto& [key, group] : groups) {
+        counts.push_back({group.name, static_cast<int32_t>(group.presets.size())});
+        lists.push_back(std::move(group));
+    }
+    std::sort(counts.begin(), counts.end(), [](const TagCount& a, const TagCount& b) {
+        return a.count != b.count ? a.count > b.count : compareNames(a.name, b.name);
+    });
+}
+
+std::vector<PresetEntry> presetsOf(const std::vector<TagGroup>& groups, const std::string& name) {
+    const std::string key = lowerAscii(name);
+    for (const TagGroup& g : groups)
+        if (lowerAscii(g.name) == key) return g.presets;
+    return {};
+}
+
+} // namespace
+
+bool compareNames(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u - 'A' + 'a') : u;
+        };
+        return lower(x) < lower(y);
+    });
+}
+
+void PresetFolder::forEachPreset(const std::function<void(const PresetEntry&)>& visit) const {
+    for (const PresetEntry& p : presets)
+        visit(p);
+    for (const PresetFolder& f : folders)
+        if (!f.isVirtual) f.forEachPreset(visit);
+}
+
+void PresetTree::configure(const std::string& productName, const std::string& presetExtension) {
+    product = productName;
+    extension = presetExtension;
+    rescan();
+}
+
+void PresetTree::rescan() {
+    root = PresetFolder{};
+    tagCounts.clear();
+    tagGroups.clear();
+    root.path = presetsFolder(product);
+    root.name = product;
+    if (root.path.empty()) return;
+    std::error_code ec;
+    fs::create_directories(root.path, ec);
+    if (!fs::is_directory(root.path, ec)) return;
+    scanFolder(root, extension);
+    readFavorites();
+    addFavoritesFolder();
+}
+
+void PresetTree::scanFolder(PresetFolder& folder, const std::string& presetExtension) const {
+    const std::string wantedExtension = lowerAscii(presetExtension);
+    std::error_code ec;
+    fs::directory_iterator it(folder.path, fs::directory_options::skip_permission_denied, ec);
+    // A failed step ends this folder's scan, never the program.
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.front() == '.') continue;
+        std::error_code statusError;
+        const fs::file_status own = entry.symlink_status(statusError);
+        if (statusError) continue;
+        const bool link = fs::is_symlink(own);
+        const bool directory = fs::is_directory(link ? entry.status(statusError) : own);
+        if (directory) {
+            // A linked folder could lead outside the library or back into it: never followed.
+            if (link || name == "__MACOSX") continue;
+            PresetFolder sub;
+            sub.name = name;
+            sub.path = entry.path();
+            scanFolder(sub, presetExtension);
+            folder.folders.push_back(std::move(sub));
+        } else if (lowerAscii(name) == "banner.png") {
+            folder.banner = entry.path();
+        } else if (lowerAscii(entry.path().extension().string()) == wantedExtension) {
+            folder.presets.push_back({entry.path().stem().string(), entry.path()});
+        }
+    }
+    std::sort(folder.folders.begin(), folder.folders.end(), byName);
+    std::sort(folder.presets.begin(), folder.presets.end(), byName);
+}
+
+fs::path PresetTree::favoritesFile() const {
+    return root.path.empty() ? fs::path() : root.path / "favorites.txt";
+}
+
+std::string PresetTree::relativeForm(const fs::path& path) const {
+    return path.lexically_normal()
+        .lexically_relative(root.path.lexically_normal())
+        .generic_string();
+}
+
+// A favourite names a preset file inside the library by a relative path: an absolute entry,
+// one that climbs out with "..", or one with a line break (which would split the file's
+// lines) is not kept.
+bool PresetTree::isFavoriteEntry(const std::string& entry) const {
+    const fs::path relative(entry);
+    if (entry.empty() || relative.is_absolute() || relative.has_root_name() ||
+        entry.find_first_of("\r\n") != std::string::npos)
+        return false;
+    for (const fs::path& element : relative)
+        if (element == "..") return false;
+    return lowerAscii(relative.extension().string()) == lowerAscii(extension);
+}
+
+void PresetTree::readFavorites() {
+    favorites.clear();
+    const std::string text = readWholeFile(favoritesFile());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string entry = text.substr(start, end - start);
+        start = end + 1;
+        if (!entry.empty() && entry.back() == '\r') entry.pop_back();
+        if (isFavoriteEntry(entry) &&
+            std::find(favorites.begin(), favorites.end(), entry) == favorites.end())
+            favorites.push_back(std::move(entry));
+    }
+}
+
+bool PresetTree::writeFavorites() const {
+    const fs::path file = favoritesFile();
+    if (file.empty()) return false;
+    std::string text;
+    for (const std::string& entry : favorites)
+        text += entry + '\n';
+    std::error_code ec;
+    if (fs::exists(file, ec) && readWholeFile(file) == text) return true;
+    return ovos::replaceFileAtomically(file, text);
+}
+
+void PresetTree::addFavoritesFolder() {
+    PresetFolder folder;
+    folder.name = "Favorites";
+    folder.path = root.path / ".favorites";
+    folder.isVirtual = true;
+    std::vector<std::string> kept;
+    for (const std::string& entry : favorites) {
+        const fs::path path = root.path / fs::path(entry);
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec) || !isInLibrary(path)) continue;
+        kept.push_back(entry);
+        folder.presets.push_back({path.stem().string(), path});
+    }
+    if (kept.size() != favorites.size()) {
+        favorites = std::move(kept);
+        writeFavorites();
+    }
+    if (folder.presets.empty()) return;
+    std::sort(folder.presets.begin(), folder.presets.end(), byName);
+    root.folders.insert(root.folders.begin(), std::move(folder));
+}
+
+bool PresetTree::isFavorite(const fs::path& path) const {
+    if (path.empty() || root.path.empty()) return false;
+    return std::find(favorites.begin(), favorites.end(), relativeForm(path)) != favorites.end();
+}
+
+bool PresetTree::toggleFavorite(const fs::path& path) {
+    if (path.empty() || root.path.empty()) return false;
+    const std::string entry = relativeForm(path);
+    if (!isFavoriteEntry(entry)) return false; // outside the library, or no preset
+    const auto it = std::find(favorites.begin(), favorites.end(), entry);
+    if (it != favorites.end())
+        favorites.erase(it);
+    else
+        favorites.push_back(entry);
+    return writeFavorites();
+}
+
+bool PresetTree::remapFavorites(const fs::path& oldPath, const fs::path& newPath) {
+    if (oldPath.empty() || newPath.empty() || root.path.empty()) return true;
+    const std::string from = relativeForm(oldPath);
+    const std::string to = relativeForm(newPath);
+    if (from.empty() || to.empty()) return true;
+    bool changed = false;
+    for (std::string& entry : favorites) {
+        if (entry == from) {
+            entry = to;
+            changed = true;
+        } else if (entry.size() > from.size() && entry.compare(0, from.size(), from) == 0 &&
+                   entry[from.size()] == '/') {
+            entry.replace(0, from.size(), to);
+            changed = true;
+        }
+    }
+    return !changed || writeFavorites();
+}
+
+void PresetTree::collectTags(const std::function<PresetMeta(const fs::path&)>& reader) {
+    tagCounts.clear();
+    tagGroups.clear();
+    authorCounts.clear();
+    authorGroups.clear();
+    if (!reader) return;
+    Groups tags;
+    Groups authors;
+    root.forEachPreset([&](const PresetEntry& preset) {
+        const PresetMeta meta = reader(preset.path);
+        for (const std::string& tag : meta.tags)
+            if (!tag.empty()) addToGroup(tags, tag, preset);
+        if (!meta.author.empty()) addToGroup(authors, meta.author, preset);
+    });
+    buildLists(tags, tagCounts, tagGroups);
+    buildLists(authors, authorCounts, authorGroups);
+}
+
+std::vector<PresetEntry> PresetTree::presetsWithTag(const std::string& tag) const {
+    return presetsOf(tagGroups, tag);
+}
+
+std::vector<PresetEntry> PresetTree::presetsByAuthor(const std::string& author) const {
+    return presetsOf(authorGroups, author);
+}
+
+} // namespace ovclap

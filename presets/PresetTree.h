@@ -1,0 +1,124 @@
+#pragma once
+
+#include "presets/PresetMeta.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ovclap {
+
+// One preset file of the library.
+struct PresetEntry {
+    std::string name; // file stem
+    std::filesystem::path path;
+};
+
+// One folder of the library; the root carries the product name, the virtual favourites folder
+// the name "Favorites" and a path that does not exist.
+struct PresetFolder {
+    std::string name;
+    std::filesystem::path path;
+    std::vector<PresetFolder> folders;
+    std::vector<PresetEntry> presets;
+    std::filesystem::path banner; // empty when the folder has none
+    bool isVirtual = false;
+
+    // This folder's presets, then those of each sub-folder that is not virtual, depth first.
+    void forEachPreset(const std::function<void(const PresetEntry&)>& visit) const;
+};
+
+struct TagCount {
+    std::string name; // as written where it was first met
+    int32_t count = 0;
+};
+
+struct TagGroup {
+    std::string name;                 // as written where it was first met
+    std::vector<PresetEntry> presets; // in the order met
+};
+
+// Case-insensitive (ASCII letters only) byte order; a prefix sorts first. Orders folders,
+// presets and equal tag counts.
+[[nodiscard]] bool compareNames(const std::string& a, const std::string& b);
+
+// Whether a new preset or folder name may be used: not empty, ".", "..", longer than 200 bytes,
+// or holding a path separator or a control character. Every dialog that takes a name uses it.
+[[nodiscard]] bool isValidEntryName(std::string_view name);
+
+// The preset library on disk: the folder tree of preset files in the product's data folder,
+// the favourites file and the file operations of the browser. The tree is a snapshot of the
+// last rescan; the operations change the disk only and their callers rescan.
+//
+// The library lies in a folder other programs can write, so every operation stays inside it:
+// paths are checked against the presets folder with links in their folders resolved, renames
+// and moves never replace an existing entry, the scan follows no directory links, and
+// favourites name only preset files inside the library. Failures come back as an empty path
+// or false. Main thread only.
+class PresetTree {
+public:
+    PresetFolder root;
+    // Paths relative to the presets folder with forward slashes, in file order.
+    std::vector<std::string> favorites;
+    std::vector<TagCount> tagCounts; // by count, descending, then by compareNames
+    std::vector<TagGroup> tagGroups; // by lower-cased tag
+    std::vector<TagCount> authorCounts;
+    std::vector<TagGroup> authorGroups;
+    std::string product;
+    std::string extension; // with its dot
+
+    // Stores the product name and the preset extension, then rescans.
+    void configure(const std::string& productName, const std::string& presetExtension);
+    // Rebuilds the root from the disk, creating the presets folder when missing.
+    void rescan();
+    // Fills the folder's banner, sub-folders and presets from the disk, recursively.
+    void scanFolder(PresetFolder& folder, const std::string& presetExtension) const;
+
+    void readFavorites();
+    // Replaces the favourites file through a temporary file unless it already holds the list.
+    bool writeFavorites() const;
+    // Drops favourites whose file is gone and puts the virtual folder first under the root.
+    void addFavoritesFolder();
+    [[nodiscard]] bool isFavorite(const std::filesystem::path& path) const;
+    // Adds or removes a preset of the library and writes the file; false when refused or the
+    // file could not be written.
+    bool toggleFavorite(const std::filesystem::path& path);
+    // Points favourites at a renamed or moved preset or folder; false when the write failed.
+    bool remapFavorites(const std::filesystem::path& oldPath, const std::filesystem::path& newPath);
+
+    [[nodiscard]] std::filesystem::path createFolder(const std::filesystem::path& parent,
+                                                     const std::string& name);
+    // Deletes a file or a folder with everything in it; never the presets folder itself.
+    bool remove(const std::filesystem::path& path);
+    // A folder takes the new name, a file the new name with its old extension.
+    [[nodiscard]] std::filesystem::path rename(const std::filesystem::path& path,
+                                               const std::string& newName);
+    [[nodiscard]] std::filesystem::path moveInto(const std::filesystem::path& item,
+                                                 const std::filesystem::path& folder);
+    // "<name><ext>", else "<name> 2<ext>" ... "<name> 999<ext>": the first that does not exist.
+    [[nodiscard]] std::filesystem::path uniquePresetPath(const std::filesystem::path& folder,
+                                                         const std::string& name) const;
+
+    // Groups every preset (favourites not twice) by tag and by author, case-insensitively.
+    void collectTags(const std::function<PresetMeta(const std::filesystem::path&)>& reader);
+    [[nodiscard]] std::vector<PresetEntry> presetsWithTag(const std::string& tag) const;
+    [[nodiscard]] std::vector<PresetEntry> presetsByAuthor(const std::string& author) const;
+
+private:
+    [[nodiscard]] std::filesystem::path favoritesFile() const;
+    // The path relative to the root, lexically, with forward slashes.
+    [[nodiscard]] std::string relativeForm(const std::filesystem::path& path) const;
+    [[nodiscard]] bool isFavoriteEntry(const std::string& entry) const;
+    [[nodiscard]] std::filesystem::path
+    libraryRelative(const std::filesystem::path& resolved) const;
+    // An entry strictly inside the presets folder, the links of its folders resolved; the entry
+    // itself may be a link, which operations act on and never follow.
+    [[nodiscard]] bool isInLibrary(const std::filesystem::path& item) const;
+    // An existing folder, links resolved, that is the presets folder or lies inside it.
+    [[nodiscard]] bool isLibraryFolder(const std::filesystem::path& folder) const;
+};
+
+} // namespace ovclap

@@ -1,0 +1,150 @@
+// PresetTree: the file operations of the browser, each confined to the presets folder.
+
+#include "presets/PresetTree.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+
+namespace ovclap {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr size_t kMaxNameBytes = 200;
+
+// The lexically normal path without a trailing separator: "a/./b/" names b.
+fs::path named(const fs::path& path) {
+    fs::path normal = path.lexically_normal();
+    return normal.has_filename() ? normal : normal.parent_path();
+}
+
+// The path with the links of its folders resolved; its last element is kept as it is, so a
+// link there is acted on itself, never its target. Empty when it cannot be resolved.
+fs::path resolveFolders(const fs::path& path) {
+    const fs::path normal = named(path);
+    std::error_code ec;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(normal, ec).parent_path(), ec);
+    if (ec || normal.filename().empty() || normal.filename() == "..") return {};
+    return folder / normal.filename();
+}
+
+// Something is there, a dangling link included.
+bool occupied(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// What is at the path itself (a link is not followed); none when nothing is there or its status
+// cannot be read.
+std::optional<fs::file_status> entryStatus(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (ec || !fs::exists(status)) return std::nullopt;
+    return status;
+}
+
+// Moves or renames without ever replacing what another program may have put at the target.
+bool renameNoReplace(const fs::path& from, const fs::path& to) {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+} // namespace
+
+bool isValidEntryName(std::string_view name) {
+    if (name.empty() || name == "." || name == ".." || name.size() > kMaxNameBytes) return false;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) return false;
+    }
+    return true;
+}
+
+// `resolved` relative to the presets folder with its links resolved; empty when either is
+// unknown.
+fs::path PresetTree::libraryRelative(const fs::path& resolved) const {
+    std::error_code ec;
+    const fs::path base = root.path.empty() ? fs::path() : fs::weakly_canonical(root.path, ec);
+    if (ec || base.empty() || resolved.empty()) return {};
+    return resolved.lexically_relative(base);
+}
+
+bool PresetTree::isInLibrary(const fs::path& item) const {
+    const fs::path relative = libraryRelative(resolveFolders(item));
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+bool PresetTree::isLibraryFolder(const fs::path& folder) const {
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec)) return false;
+    const fs::path relative = libraryRelative(fs::weakly_canonical(folder, ec));
+    return !ec && !relative.empty() && *relative.begin() != "..";
+}
+
+fs::path PresetTree::createFolder(const fs::path& parent, const std::string& name) {
+    if (!isValidEntryName(name) || !isLibraryFolder(parent)) return {};
+    const fs::path folder = named(parent);
+    const fs::path created = folder / name;
+    if (created.parent_path() != folder || occupied(created)) return {};
+    std::error_code ec;
+    return fs::create_directory(created, ec) && !ec ? created : fs::path();
+}
+
+bool PresetTree::remove(const fs::path& path) {
+    if (!isInLibrary(path)) return false; // also refuses the presets folder itself
+    const auto status = entryStatus(path);
+    if (!status) return false;
+    std::error_code ec;
+    if (fs::is_directory(*status))
+        fs::remove_all(path, ec); // links inside are removed, never followed
+    else
+        fs::remove(path, ec);
+    return !ec;
+}
+
+fs::path PresetTree::rename(const fs::path& path, const std::string& newName) {
+    if (!isValidEntryName(newName) || !isInLibrary(path)) return {};
+    const auto status = entryStatus(path);
+    if (!status) return {};
+    const fs::path normal = named(path);
+    const fs::path fileName = fs::is_directory(*status)
+                                  ? fs::path(newName)
+                                  : fs::path(newName + normal.extension().string());
+    const fs::path target = normal.parent_path() / fileName;
+    if (target == normal || target.parent_path() != normal.parent_path() || occupied(target))
+        return {};
+    return renameNoReplace(normal, target) ? target : fs::path();
+}
+
+fs::path PresetTree::moveInto(const fs::path& item, const fs::path& folder) {
+    if (!isInLibrary(item) || !isLibraryFolder(folder)) return {};
+    const auto status = entryStatus(item);
+    if (!status) return {};
+    const fs::path normalItem = named(item);
+    const fs::path normalFolder = named(folder);
+    const fs::path target = normalFolder / normalItem.filename();
+    if (target == normalItem || occupied(target)) return {};
+    if (fs::is_directory(*status)) {
+        // Never into itself or below itself, also when reached through a link.
+        const fs::path self = resolveFolders(normalItem);
+        std::error_code ec;
+        for (fs::path p = fs::weakly_canonical(normalFolder, ec); !ec && !p.empty();
+             p = p.parent_path()) {
+            if (p == self) return {};
+            if (p == p.parent_path()) break;
+        }
+        if (ec) return {};
+    }
+    return renameNoReplace(normalItem, target) ? target : fs::path();
+}
+
+fs::path PresetTree::uniquePresetPath(const fs::path& folder, const std::string& name) const {
+    if (!isValidEntryName(name) || !isLibraryFolder(folder)) return {};
+    fs::path candidate = folder / (name + extension);
+    for (int n = 2; occupied(candidate); ++n) {
+        if (n > 999) return {}; // never a path that exists: the paste must not overwrite
+        candidate = folder / (name + " " + std::to_string(n) + extension);
+    }
+    return candidate;
+}
+
+} // namespace ovclap

@@ -1,0 +1,246 @@
+// The browser dialog: geometry, name sanitising and checking, buttons, keys and pointer.
+
+#include "presets/BrowserDialog.h"
+#include "ExpectBounds.h"
+#include "platform/gui/ui/application_editor.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using browsertest::expectBounds;
+using ovclap::BrowserDialog;
+using ovclap::BrowserDialogSpec;
+
+BrowserDialogSpec nameSpec() {
+    BrowserDialogSpec spec;
+    spec.title = "RENAME PRESET";
+    spec.hasField = true;
+    spec.text = "Old";
+    spec.placeholder = "Preset name";
+    spec.actionLabel = "Rename";
+    return spec;
+}
+
+// The dialog inside a headless window, covering a 900 x 300 panel at (50, 40).
+class DialogFixture : public ::testing::Test {
+protected:
+    DialogFixture() {
+        window.setBounds(0, 0, 1000, 400);
+        window.addChild(&dialog);
+        dialog.setBounds(50, 40, 900, 300);
+    }
+    void openWith(const BrowserDialogSpec& spec) {
+        dialog.onConfirm = [this](const std::string& text) { confirmed.push_back(text); };
+        dialog.onCancel = [this] { ++cancels; };
+        dialog.open(spec);
+    }
+    void click(const kit::Bounds& local) {
+        const kit::Point p{50 + local.x + local.width / 2, 40 + local.y + local.height / 2};
+        window.handleMouseDown(p);
+        window.handleMouseUp(p);
+    }
+    void press(kit::KeyCode key) { window.handleKeyPress({key, 0, false}); }
+
+    ovclap::BrowserStyle style;
+    kit::ApplicationEditor window;
+    BrowserDialog dialog{style};
+    std::vector<std::string> confirmed;
+    int cancels = 0;
+};
+
+TEST_F(DialogFixture, LaysOutBoxFieldSuggestMessageAndButtons) {
+    struct Case {
+        const char* what;
+        float width, height, scale;
+        bool field, suggest, message;
+        BrowserDialog::Layout expected;
+    };
+    // Content height = title 16 + pad 16 (+ field 27 + gap 6) (+ message 20 + gap 6);
+    // box height = button 24 + 2 pad + content.
+    const Case cases[] = {
+        {"everything",
+         900,
+         300,
+         1,
+         true,
+         true,
+         true,
+         {{280, 76.5f, 340, 147},
+          {296, 92.5f, 308, 16},
+          {296, 114.5f, 273, 27},
+          {577, 114.5f, 27, 27},
+          {305, 147.5f, 290, 20},
+          {428, 183.5f, 84, 24},
+          {520, 183.5f, 84, 24}}},
+        {"field without suggest",
+         900,
+         300,
+         1,
+         true,
+         false,
+         false,
+         {{280, 89.5f, 340, 121},
+          {296, 105.5f, 308, 16},
+          {296, 127.5f, 308, 27},
+          {},
+          {},
+          {428, 170.5f, 84, 24},
+          {520, 170.5f, 84, 24}}},
+        {"message only, narrow panel at scale 2",
+         300,
+         400,
+         2,
+         false,
+         false,
+         true,
+         {{0, 86, 300, 228},
+          {32, 118, 236, 32},
+          {32, 150, 0, 0},
+          {},
+          {50, 162, 200, 40},
+          {-84, 234, 168, 48},
+          {100, 234, 168, 48}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialog.setBounds(0, 0, c.width, c.height);
+        dialog.setScale(c.scale);
+        BrowserDialogSpec spec;
+        spec.title = "T";
+        spec.hasField = c.field;
+        if (c.suggest) spec.suggest = [] { return std::string("x"); };
+        if (c.message) spec.message = "Into User";
+        dialog.open(spec);
+        const BrowserDialog::Layout l = dialog.layout();
+        expectBounds(l.box, c.expected.box, "box");
+        expectBounds(l.title, c.expected.title, "title");
+        expectBounds(l.field, c.expected.field, "field");
+        expectBounds(l.suggest, c.expected.suggest, "suggest");
+        expectBounds(l.message, c.expected.message, "message");
+        expectBounds(l.cancel, c.expected.cancel, "cancel");
+        expectBounds(l.action, c.expected.action, "action");
+        if (c.field) {
+            const float inset = 9 * c.scale;
+            expectBounds(dialog.field().bounds(),
+                         {l.field.x + inset, l.field.y, l.field.width - 2 * inset, l.field.height},
+                         "field frame");
+        }
+        dialog.close();
+    }
+}
+
+TEST(BrowserDialogNames, SanitizingMapsSeparatorsAndTrimsWhiteSpace) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Bass", "Bass"},
+        {"a/b\\c", "a-b-c"},
+        {"  Warm  Pad \t", "Warm  Pad"},
+        {"\n\v\f\rx\r\n", "x"},
+        {" / ", "-"},
+        {"   ", ""},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(BrowserDialog::sanitizeName(in), out) << '"' << in << '"';
+}
+
+TEST_F(DialogFixture, ConfirmsOnlyUsableFileNames) {
+    const std::pair<std::string, const char*> refused[] = {
+        {"", "empty"},
+        {"   ", "white space only"},
+        {".", "current folder"},
+        {"..", "parent folder"},
+        {" .. ", "parent folder after trimming"},
+        {std::string(201, 'n'), "longer than 200 bytes"},
+    };
+    openWith(nameSpec());
+    for (const auto& [text, what] : refused) {
+        dialog.field().setText(text);
+        dialog.confirm();
+        EXPECT_TRUE(dialog.isVisible()) << what;
+        EXPECT_EQ(dialog.field().text(), text) << what << ": the text stays";
+    }
+    EXPECT_TRUE(confirmed.empty());
+
+    dialog.field().setText(" Keys/Lead\\1 ");
+    dialog.confirm();
+    EXPECT_FALSE(dialog.isVisible());
+    ASSERT_EQ(confirmed.size(), 1u);
+    EXPECT_EQ(confirmed[0], "Keys-Lead-1");
+    EXPECT_FALSE(dialog.onConfirm) << "callbacks are dropped on close";
+}
+
+TEST_F(DialogFixture, WithoutAFieldConfirmsAnEmptyText) {
+    BrowserDialogSpec spec;
+    spec.title = "DELETE PRESET";
+    spec.message = "Are you sure? This can't be undone!";
+    spec.actionLabel = "Delete";
+    spec.destructive = true;
+    openWith(spec);
+    EXPECT_FALSE(dialog.field().isVisible());
+    press(kit::keys::kReturn);
+    ASSERT_EQ(confirmed.size(), 1u);
+    EXPECT_EQ(confirmed[0], "");
+}
+
+TEST_F(DialogFixture, ButtonsKeysAndTheDimmedPanel) {
+    openWith(nameSpec());
+    const BrowserDialog::Layout l = dialog.layout();
+
+    click({l.box.x + 4, l.box.y + 4, 1, 1}); // inside the box, on nothing
+    EXPECT_TRUE(dialog.isVisible());
+    click(l.action);
+    EXPECT_EQ(confirmed, std::vector<std::string>{"Old"});
+
+    openWith(nameSpec());
+    click(l.cancel);
+    EXPECT_EQ(cancels, 1);
+
+    openWith(nameSpec());
+    click({5, 5, 1, 1}); // the dimmed panel outside the box
+    EXPECT_EQ(cancels, 2);
+
+    openWith(nameSpec());
+    ASSERT_EQ(window.focusedFrame(), &dialog.field());
+    window.handleTextInput("er");
+    press(kit::keys::kReturn);
+    EXPECT_EQ(confirmed.back(), "Older");
+
+    openWith(nameSpec());
+    press(kit::keys::kEscape);
+    EXPECT_EQ(cancels, 3);
+    EXPECT_EQ(confirmed.size(), 2u);
+}
+
+TEST_F(DialogFixture, SuggestButtonOnlyWithAFieldAndAFunction) {
+    BrowserDialogSpec spec = nameSpec();
+    int calls = 0;
+    spec.suggest = [&] { return "Glass Harp " + std::to_string(++calls); };
+    openWith(spec);
+    const kit::Bounds suggest = dialog.layout().suggest;
+    ASSERT_FALSE(suggest.isEmpty());
+    click(suggest);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.field().text(), "Glass Harp 1");
+    EXPECT_EQ(dialog.field().selectedText(), "Glass Harp 1");
+    EXPECT_EQ(window.focusedFrame(), &dialog.field());
+
+    spec.hasField = false;
+    dialog.close();
+    openWith(spec);
+    EXPECT_TRUE(dialog.layout().suggest.isEmpty());
+    EXPECT_EQ(dialog.hitTest({suggest.x + 1, suggest.y + 1}), BrowserDialog::kNone);
+}
+
+TEST_F(DialogFixture, HoverTracksButtonsAndCursor) {
+    openWith(nameSpec());
+    const BrowserDialog::Layout l = dialog.layout();
+    window.handleMouseMove({50 + l.action.x + 2, 40 + l.action.y + 2});
+    EXPECT_EQ(dialog.hovered(), BrowserDialog::kActionButton);
+    EXPECT_EQ(window.cursor(), kit::MouseCursor::Pointing);
+    window.handleMouseMove({50 + l.box.x + 2, 40 + l.box.y + 2});
+    EXPECT_EQ(dialog.hovered(), BrowserDialog::kNone);
+    EXPECT_EQ(window.cursor(), kit::MouseCursor::Arrow);
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+// The detail column: layout, metadata shown and committed through the writer, banners, tags.
+
+#include "presets/DetailColumn.h"
+#include "ExpectBounds.h"
+#include "platform/gui/ui/application_editor.h"
+#include "platform/gui/ui/frame_renderer.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+using browsertest::expectBounds;
+using ovclap::DetailColumn;
+using ovclap::PresetEntry;
+using ovclap::PresetFolder;
+using ovclap::PresetMeta;
+
+std::string pngOf(int width, int height, kit::Color color) {
+    kit::Bitmap bitmap(width, height);
+    bitmap.fill(color);
+    const std::vector<unsigned char> png = bitmap.encodePng();
+    return {png.begin(), png.end()};
+}
+
+// Metadata kept in memory by path; every write is logged.
+class DetailFixture : public ::testing::Test {
+protected:
+    DetailFixture() {
+        window.setBounds(0, 0, 500, 500);
+        window.addChild(&column);
+        column.setBounds(100, 20, 320, 400);
+        column.metaReader = [this](const std::filesystem::path& p) {
+            ++reads;
+            return files[p];
+        };
+        column.metaWriter = [this](const std::filesystem::path& p, const PresetMeta& m) {
+            files[p] = m;
+            writes.push_back(p);
+        };
+        files["/lib/A.ovpreset"] = {"A", "Ann", "warm\nwide", {"Pad", "Warm"}};
+        files["/lib/B.ovpreset"] = {"B", "Bo", "", {}};
+    }
+    std::filesystem::path banner(const std::string& name, const std::string& bytes) {
+        const auto p = dir.path() / name;
+        zvtest::writeFile(p, bytes);
+        return p;
+    }
+
+    zvtest::TempDir dir;
+    ovclap::BrowserStyle style;
+    kit::ApplicationEditor window;
+    DetailColumn column{style};
+    std::map<std::filesystem::path, PresetMeta> files;
+    std::vector<std::filesystem::path> writes;
+    int reads = 0;
+    PresetEntry a{"A", "/lib/A.ovpreset"};
+    PresetEntry b{"B", "/lib/B.ovpreset"};
+};
+
+TEST_F(DetailFixture, LaysOutSectionsBelowTheOptionalBanner) {
+    column.setBounds(0, 0, 200, 400);
+    DetailColumn::Layout l = column.layout();
+    expectBounds(l.banner, {}, "no banner");
+    expectBounds(l.nameRow, {9, 0, 182, 24}, "name row");
+    expectBounds(l.author, {0, 43, 200, 27}, "author");
+    expectBounds(l.notes, {0, 89, 200, 75}, "notes");
+    expectBounds(l.tags, {0, 183, 200, 217}, "tags");
+    expectBounds(l.tagButton, {185, 169, 15, 15}, "edit-tags button");
+    column.show(&a, nullptr);
+    expectBounds(column.authorField().bounds(), {9, 43, 182, 27}, "author field");
+    expectBounds(column.notesField().bounds(), {9, 98, 182, 57}, "notes field");
+
+    PresetFolder folder;
+    folder.banner = banner("banner.png", pngOf(64, 10, 0xff3050a0u));
+    column.setBounds(0, 0, 320, 400);
+    column.setScale(2);
+    column.show(&a, &folder);
+    ASSERT_TRUE(column.hasBanner());
+    l = column.layout();
+    expectBounds(l.banner, {0, 0, 320, 50}, "banner");
+    // h0 = 50 + 12; then title 48, gap 12, label 26.
+    expectBounds(l.author, {0, 62 + 48 + 12 + 26, 320, 54}, "author at scale 2");
+    expectBounds(l.tags, {0, 428, 320, 0}, "tags below the column: no negative height");
+}
+
+TEST_F(DetailFixture, ShowsMetadataAndCommitsOnlyChangedEdits) {
+    column.show(&a, nullptr);
+    EXPECT_EQ(column.name(), "A");
+    EXPECT_EQ(column.authorField().text(), "Ann");
+    EXPECT_EQ(column.notesField().text(), "warm\nwide");
+    EXPECT_TRUE(column.authorField().isVisible());
+
+    column.commitEdits();
+    window.handleMouseDown({100 + 20, 20 + 50}); // focus the Author field
+    window.handleKeyPress({kit::keys::kReturn, 0, false});
+    EXPECT_TRUE(writes.empty()) << "nothing differs from what was read";
+
+    window.handleKeyPress({kit::keys::kEnd, 0, false});
+    window.handleTextInput("a");
+    window.handleKeyPress({kit::keys::kReturn, 0, false});
+    ASSERT_EQ(writes.size(), 1u) << "Enter in the Author field commits";
+    EXPECT_EQ(files["/lib/A.ovpreset"].author, "Anna");
+    EXPECT_EQ(files["/lib/A.ovpreset"].tags, (std::vector<std::string>{"Pad", "Warm"}));
+
+    column.notesField().setText("dark");
+    column.show(&b, nullptr);
+    ASSERT_EQ(writes.size(), 2u) << "showing another preset writes the pending edits first";
+    EXPECT_EQ(writes.back(), "/lib/A.ovpreset");
+    EXPECT_EQ(files["/lib/A.ovpreset"].notes, "dark");
+    EXPECT_EQ(column.authorField().text(), "Bo");
+}
+
+TEST_F(DetailFixture, FolderOnlyShowsTheBannerAndIgnoresTheMouse) {
+    PresetFolder folder;
+    folder.banner = banner("banner.png", pngOf(64, 10, 0xff3050a0u));
+    int editTags = 0;
+    column.onEditTags = [&] { ++editTags; };
+    column.show(nullptr, &folder);
+    EXPECT_TRUE(column.path().empty());
+    EXPECT_FALSE(column.authorField().isVisible());
+    EXPECT_FALSE(column.notesField().isVisible());
+    EXPECT_EQ(reads, 0);
+
+    const kit::Bounds button = column.layout().tagButton;
+    window.handleMouseDown({100 + button.x + 2, 20 + button.y + 2});
+    EXPECT_EQ(editTags, 0) << "no preset shown";
+
+    const kit::Bitmap bitmap = kit::renderFrame(column, 320, 400);
+    EXPECT_EQ(bitmap.colorAt(160, 25).toArgb(), 0xff3050a0u) << "banner stretched over the top";
+    EXPECT_EQ(bitmap.colorAt(int(button.x + button.width / 2 - 3), int(button.y + 3)).toArgb(), 0u)
+        << "no button";
+    column.setBounds(100, 20, 320, 400);
+
+    column.show(&a, &folder);
+    window.handleMouseDown({100 + button.x + 2, 20 + button.y + 2});
+    EXPECT_EQ(editTags, 1);
+}
+
+TEST_F(DetailFixture, TagsAreWrittenAtOnceOnlyForAShownPreset) {
+    column.setTags({"Lead"});
+    EXPECT_TRUE(writes.empty());
+    EXPECT_EQ(column.meta().tags, std::vector<std::string>{"Lead"});
+
+    column.show(&a, nullptr);
+    column.authorField().setText("typed, not committed");
+    column.setTags({"Pad"});
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(files["/lib/A.ovpreset"].tags, std::vector<std::string>{"Pad"});
+    EXPECT_EQ(files["/lib/A.ovpreset"].author, "Ann") << "the meta's author, not the field's";
+}
+
+TEST_F(DetailFixture, BannersAreReadOnceAndOnlyWhenSmall) {
+    PresetFolder folder;
+    folder.banner = banner("banner.png", pngOf(64, 10, 0xff3050a0u));
+    column.show(nullptr, &folder);
+    ASSERT_TRUE(column.hasBanner());
+
+    banner("banner.png", pngOf(64, 10, 0xffa05030u)); // changed on disk
+    column.show(nullptr, &folder);
+    EXPECT_EQ(kit::renderFrame(column, 320, 400).colorAt(160, 25).toArgb(), 0xff3050a0u)
+        << "the same path is not read again";
+    column.show(nullptr, nullptr);
+    EXPECT_FALSE(column.hasBanner());
+    column.show(nullptr, &folder);
+    EXPECT_EQ(kit::renderFrame(column, 320, 400).colorAt(160, 25).toArgb(), 0xffa05030u);
+
+    const std::pair<std::string, std::string> refused[] = {
+        {"wide.png", pngOf(5000, 1, 0xff000000u)},
+        {"huge.png", pngOf(8, 8, 0xff000000u) + std::string(DetailColumn::kMaxBannerBytes, 'x')},
+        {"text.png", "not an image"},
+        {"empty.png", ""},
+    };
+    for (const auto& [name, bytes] : refused) {
+        folder.banner = banner(name, bytes);
+        column.show(nullptr, &folder);
+        EXPECT_FALSE(column.hasBanner()) << name;
+        EXPECT_FLOAT_EQ(column.layout().author.y, 43) << name << ": the sections move up";
+    }
+    folder.banner = dir.path() / "missing.png";
+    column.show(nullptr, &folder);
+    EXPECT_FALSE(column.hasBanner());
+}
+
+TEST_F(DetailFixture, ChipsThatDoNotFitAreNotDrawn) {
+    files["/lib/A.ovpreset"].tags = {"One", "Two", "Three"};
+    column.show(&a, nullptr);
+    const float tagsY = column.layout().tags.y;
+    const int chipMid = int(tagsY + 6 + 8);
+    // Room for the first row of chips only.
+    column.setBounds(0, 0, 320, tagsY + 6 + 17 + 2);
+    kit::Bitmap bitmap = kit::renderFrame(column, 320, tagsY + 6 + 17 + 2);
+    EXPECT_EQ(bitmap.colorAt(2, chipMid).toArgb(), style.chipColor);
+
+    column.setBounds(0, 0, 320, tagsY + 6 + 16);
+    bitmap = kit::renderFrame(column, 320, tagsY + 6 + 16);
+    EXPECT_EQ(bitmap.colorAt(2, chipMid).toArgb(), 0u) << "a chip that does not fit is dropped";
+}
+
+TEST_F(DetailFixture, PaletteGivesTheFieldsTheStyleColours) {
+    kit::Palette palette;
+    column.applyPalette(palette);
+    EXPECT_EQ(palette.color(kit::PaletteColor::TextEditorBackground)->alpha(), 0);
+    EXPECT_EQ(palette.color(kit::PaletteColor::TextEditorText)->toArgb(), style.fieldTextColor);
+    EXPECT_EQ(palette.color(kit::PaletteColor::TextEditorDefaultText)->toArgb(),
+              style.mutedTextColor);
+    EXPECT_EQ(*palette.value(kit::PaletteValue::TextEditorMarginX), 0);
+    EXPECT_EQ(*palette.value(kit::PaletteValue::TextEditorMarginY), 0);
+    EXPECT_FLOAT_EQ(column.authorField().font().size(), 14);
+}
+
+} // namespace

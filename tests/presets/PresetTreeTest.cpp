@@ -1,0 +1,308 @@
+// The preset library on disk: scanning, favourites, tag groups and file operations that stay
+// inside the library, on temporary library folders.
+
+#include "presets/PresetTree.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ovclap::PresetEntry;
+using ovclap::PresetFolder;
+using ovclap::PresetMeta;
+using ovclap::PresetTree;
+
+class Library : public ::testing::Test {
+protected:
+    void SetUp() override { tree.configure("Zorvalinth", ".ovpreset"); }
+
+    fs::path at(const std::string& relative) const { return presets / relative; }
+    fs::path touch(const std::string& relative, const std::string& content = "x") const {
+        zvtest::writeFile(at(relative), content);
+        return at(relative);
+    }
+    fs::path folder(const std::string& relative) const {
+        fs::create_directories(at(relative));
+        return at(relative);
+    }
+    std::string favoritesFile() const { return zvtest::readFile(at("favorites.txt")); }
+    static std::vector<std::string> names(const auto& items) {
+        std::vector<std::string> out;
+        for (const auto& i : items)
+            out.push_back(i.name);
+        return out;
+    }
+
+    zvtest::ScopedDataHome home;
+    fs::path presets = home.productFolder() / "Presets";
+    zvtest::TempDir outside;
+    PresetTree tree;
+};
+
+// ---- scanning ----
+
+TEST_F(Library, AnEmptyPresetsFolderIsCreatedAndGivesAnEmptyRoot) {
+    EXPECT_TRUE(fs::is_directory(presets));
+    EXPECT_EQ(tree.root.name, "Zorvalinth");
+    EXPECT_EQ(tree.root.path, presets);
+    EXPECT_TRUE(tree.root.folders.empty());
+    EXPECT_TRUE(tree.root.presets.empty());
+}
+
+TEST_F(Library, SortsByNameAndHidesWhatIsNoPartOfTheLibrary) {
+    for (const char* f : {"Keys", "Bass", "ambient", "__MACOSX", ".hidden", "Keys/Sub"})
+        folder(f);
+    for (const char* f :
+         {"Pad 2.ovpreset", "Pad.ovpreset", "Lead.OVPRESET", ".dot.ovpreset", "notes.txt",
+          "__MACOSX/x.ovpreset", "Keys/BANNER.PNG", "Keys/Sub/Deep.ovpreset"})
+        touch(f);
+    tree.rescan();
+    EXPECT_EQ(names(tree.root.folders), (std::vector<std::string>{"ambient", "Bass", "Keys"}));
+    EXPECT_EQ(names(tree.root.presets), (std::vector<std::string>{"Lead", "Pad", "Pad 2"}));
+    EXPECT_EQ(tree.root.presets[0].path, at("Lead.OVPRESET"));
+    const PresetFolder& keys = tree.root.folders[2];
+    EXPECT_EQ(keys.banner, at("Keys/BANNER.PNG"));
+    ASSERT_EQ(keys.folders.size(), 1u);
+    EXPECT_EQ(names(keys.folders[0].presets), std::vector<std::string>{"Deep"});
+
+    std::vector<std::string> visited;
+    tree.root.forEachPreset([&](const PresetEntry& p) { visited.push_back(p.name); });
+    EXPECT_EQ(visited, (std::vector<std::string>{"Lead", "Pad", "Pad 2", "Deep"}));
+}
+
+TEST_F(Library, FollowsNoDirectoryLinks) {
+    touch("Factory/Bass/Sub.ovpreset");
+    zvtest::writeFile(outside.path() / "Stolen.ovpreset", "x");
+    fs::create_directory_symlink(outside.path(), at("Outside"));
+    fs::create_directory_symlink(presets, at("Factory/Loop"));
+    fs::create_symlink(at("Factory/Bass/Sub.ovpreset"), at("Factory/Alias.ovpreset"));
+    tree.rescan();
+    ASSERT_EQ(names(tree.root.folders), std::vector<std::string>{"Factory"});
+    const PresetFolder& factory = tree.root.folders[0];
+    EXPECT_EQ(names(factory.folders), std::vector<std::string>{"Bass"}) << "no loop back";
+    EXPECT_EQ(names(factory.presets), std::vector<std::string>{"Alias"}) << "file links stay";
+}
+
+// ---- favourites ----
+
+TEST_F(Library, FavouritesToggleIntoALineFileAndAFolderInFront) {
+    const fs::path a = touch("Factory/Bass/A.ovpreset");
+    const fs::path b = touch("User/B.ovpreset");
+    touch("User/C.ovpreset");
+    tree.rescan();
+    EXPECT_TRUE(tree.toggleFavorite(b));
+    EXPECT_TRUE(tree.toggleFavorite(a));
+    EXPECT_EQ(favoritesFile(), "User/B.ovpreset\nFactory/Bass/A.ovpreset\n");
+    EXPECT_TRUE(tree.isFavorite(a));
+    EXPECT_FALSE(tree.isFavorite(at("User/C.ovpreset")));
+
+    EXPECT_TRUE(tree.toggleFavorite(b));
+    EXPECT_TRUE(tree.toggleFavorite(b));
+    EXPECT_EQ(favoritesFile(), "Factory/Bass/A.ovpreset\nUser/B.ovpreset\n") << "moved to the end";
+
+    EXPECT_FALSE(tree.toggleFavorite(outside.path() / "X.ovpreset"));
+    EXPECT_FALSE(tree.toggleFavorite(presets / ".." / "X.ovpreset"));
+    EXPECT_FALSE(tree.toggleFavorite(touch("User/notes.txt")));
+    EXPECT_EQ(favoritesFile(), "Factory/Bass/A.ovpreset\nUser/B.ovpreset\n");
+
+    tree.rescan();
+    ASSERT_FALSE(tree.root.folders.empty());
+    const PresetFolder& favorites = tree.root.folders[0];
+    EXPECT_EQ(favorites.name, "Favorites");
+    EXPECT_TRUE(favorites.isVirtual);
+    EXPECT_EQ(favorites.path, presets / ".favorites");
+    EXPECT_EQ(names(favorites.presets), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(favorites.presets[1].path, b);
+}
+
+TEST_F(Library, ReadsOnlyFavouritesThatNamePresetsInsideTheLibrary) {
+    touch("User/B.ovpreset");
+    touch("User/A.ovpreset");
+    zvtest::writeFile(outside.path() / "Out.ovpreset", "x");
+    fs::create_directory_symlink(outside.path(), at("User/Link"));
+    touch("favorites.txt",
+          "User/B.ovpreset\r\n\nUser/B.ovpreset\n" + outside.path().string() +
+              "/Out.ovpreset\n../Presets/User/A.ovpreset\nUser/../User/A.ovpreset\n"
+              "User/Link/Out.ovpreset\nUser/A.ovpreset\nUser/Gone.ovpreset\nUser\n");
+    tree.rescan();
+    EXPECT_EQ(tree.favorites, (std::vector<std::string>{"User/B.ovpreset", "User/A.ovpreset"}));
+    EXPECT_EQ(favoritesFile(), "User/B.ovpreset\nUser/A.ovpreset\n") << "dropped ones are gone";
+
+    fs::remove(at("User/B.ovpreset"));
+    fs::remove(at("User/A.ovpreset"));
+    tree.rescan();
+    EXPECT_EQ(favoritesFile(), "");
+    EXPECT_TRUE(tree.root.folders.empty() || !tree.root.folders[0].isVirtual);
+}
+
+TEST_F(Library, RemapsFavouritesOfARenamedFolderOnly) {
+    const fs::path x = touch("Factory/Bass/X.ovpreset");
+    const fs::path y = touch("Factory/Bassline/Y.ovpreset");
+    tree.rescan();
+    ASSERT_TRUE(tree.toggleFavorite(x));
+    ASSERT_TRUE(tree.toggleFavorite(y));
+    const fs::path low = tree.rename(at("Factory/Bass"), "Low");
+    ASSERT_EQ(low, at("Factory/Low"));
+    EXPECT_TRUE(tree.remapFavorites(at("Factory/Bass"), low));
+    EXPECT_EQ(favoritesFile(), "Factory/Low/X.ovpreset\nFactory/Bassline/Y.ovpreset\n");
+    EXPECT_TRUE(tree.isFavorite(at("Factory/Low/X.ovpreset")));
+}
+
+// ---- file operations ----
+
+TEST_F(Library, NewNamesAreCheckedEverywhere) {
+    const fs::path user = folder("User");
+    const fs::path preset = touch("User/P.ovpreset");
+    const std::string bads[] = {"",     ".",    "..",    "a/b",
+                                "a\\b", "a\nb", "a\x7f", std::string(201, 'n')};
+    for (const std::string& bad : bads) {
+        EXPECT_FALSE(ovclap::isValidEntryName(bad)) << bad;
+        EXPECT_TRUE(tree.createFolder(user, bad).empty()) << bad;
+        EXPECT_TRUE(tree.rename(preset, bad).empty()) << bad;
+        EXPECT_TRUE(tree.uniquePresetPath(user, bad).empty()) << bad;
+    }
+    EXPECT_TRUE(ovclap::isValidEntryName(std::string(200, 'n')));
+    EXPECT_TRUE(ovclap::isValidEntryName("Pad \"2\" & <Ümlaut>"));
+    EXPECT_TRUE(fs::exists(preset));
+}
+
+TEST_F(Library, CreatesFoldersOnlyInsideTheLibrary) {
+    EXPECT_EQ(tree.createFolder(presets, "Mine"), at("Mine"));
+    EXPECT_EQ(tree.createFolder(presets / "Mine/", "Sub"), at("Mine/Sub"));
+    EXPECT_TRUE(tree.createFolder(presets, "Mine").empty()) << "exists";
+    EXPECT_TRUE(tree.createFolder(at("Missing"), "Sub").empty());
+    EXPECT_TRUE(tree.createFolder(outside.path(), "Sub").empty());
+    fs::create_directory_symlink(outside.path(), at("Link"));
+    EXPECT_TRUE(tree.createFolder(at("Link"), "Sub").empty()) << "through a link";
+    EXPECT_FALSE(fs::exists(outside.path() / "Sub"));
+}
+
+TEST_F(Library, RenamesKeepTheExtensionAndNeverReplace) {
+    const fs::path pad = touch("User/Pad.ovpreset", "pad");
+    touch("User/Lead.ovpreset", "lead");
+    folder("User/Folder");
+    EXPECT_EQ(tree.rename(pad, "Soft"), at("User/Soft.ovpreset"));
+    EXPECT_TRUE(tree.rename(at("User/Soft.ovpreset"), "Lead").empty()) << "exists";
+    EXPECT_EQ(zvtest::readFile(at("User/Lead.ovpreset")), "lead");
+    EXPECT_TRUE(tree.rename(at("User/Soft.ovpreset"), "Soft").empty()) << "same name";
+    EXPECT_EQ(tree.rename(at("User/Soft.ovpreset"), "x.ovpreset"), at("User/x.ovpreset.ovpreset"));
+    EXPECT_EQ(tree.rename(at("User/Folder"), "Other.ovpreset"), at("User/Other.ovpreset"))
+        << "a folder keeps no extension";
+    EXPECT_TRUE(tree.rename(at("User/Missing.ovpreset"), "M").empty());
+    EXPECT_TRUE(tree.rename(presets, "Renamed").empty()) << "the library itself";
+    const fs::path foreign = outside.path() / "F.ovpreset";
+    zvtest::writeFile(foreign, "f");
+    EXPECT_TRUE(tree.rename(foreign, "G").empty());
+    EXPECT_TRUE(fs::exists(foreign));
+}
+
+TEST_F(Library, MovesStayInsideAndNeverIntoThemselves) {
+    const fs::path bass = folder("Factory/Bass");
+    folder("Factory/Bass/Deep");
+    const fs::path x = touch("Factory/Bass/X.ovpreset");
+    touch("User/X.ovpreset", "mine");
+    fs::create_directory_symlink(at("Factory/Bass/Deep"), at("User/DeepLink"));
+    fs::create_directory_symlink(outside.path(), at("Out"));
+
+    EXPECT_TRUE(tree.moveInto(bass, at("Factory/Bass/Deep")).empty()) << "into itself";
+    EXPECT_TRUE(tree.moveInto(bass, bass).empty());
+    EXPECT_TRUE(tree.moveInto(bass, at("User/DeepLink")).empty()) << "below itself via a link";
+    EXPECT_TRUE(tree.moveInto(x, at("Factory/Bass")).empty()) << "already there";
+    EXPECT_TRUE(tree.moveInto(x, at("User")).empty()) << "never replaces";
+    EXPECT_EQ(zvtest::readFile(at("User/X.ovpreset")), "mine");
+    EXPECT_TRUE(tree.moveInto(x, at("Out")).empty()) << "out through a link";
+    EXPECT_TRUE(tree.moveInto(x, outside.path()).empty());
+    EXPECT_TRUE(fs::exists(x));
+
+    EXPECT_EQ(tree.moveInto(bass, presets), at("Bass")) << "up to the top";
+    EXPECT_EQ(tree.moveInto(at("Bass/X.ovpreset"), at("Factory")), at("Factory/X.ovpreset"));
+    const fs::path foreign = outside.path() / "F.ovpreset";
+    zvtest::writeFile(foreign, "f");
+    EXPECT_TRUE(tree.moveInto(foreign, at("User")).empty()) << "nothing is pulled in";
+}
+
+TEST_F(Library, RemovesOnlyInsideTheLibraryAndNeverThroughLinks) {
+    touch("Factory/Bass/X.ovpreset");
+    zvtest::writeFile(outside.path() / "Keep.ovpreset", "keep");
+    fs::create_directory_symlink(outside.path(), at("Factory/Bass/Link"));
+    fs::create_directory_symlink(outside.path(), at("Out"));
+
+    EXPECT_FALSE(tree.remove(presets));
+    EXPECT_FALSE(tree.remove(presets / "."));
+    EXPECT_FALSE(tree.remove(outside.path() / "Keep.ovpreset"));
+    EXPECT_FALSE(tree.remove(at("Out/Keep.ovpreset"))) << "inside only by a link";
+    EXPECT_FALSE(tree.remove(at("Factory/Missing.ovpreset")));
+    EXPECT_TRUE(tree.remove(at("Factory/Bass")));
+    EXPECT_FALSE(fs::exists(at("Factory/Bass")));
+    EXPECT_TRUE(tree.remove(at("Out"))) << "the link itself";
+    EXPECT_EQ(zvtest::readFile(outside.path() / "Keep.ovpreset"), "keep");
+}
+
+TEST_F(Library, HandsOutFreePresetPathsOnly) {
+    const fs::path user = folder("User");
+    const fs::path first = tree.uniquePresetPath(user, "Pasted Preset");
+    EXPECT_EQ(first, at("User/Pasted Preset.ovpreset"));
+    zvtest::writeFile(first, "x");
+    EXPECT_EQ(tree.uniquePresetPath(user, "Pasted Preset"), at("User/Pasted Preset 2.ovpreset"));
+    EXPECT_TRUE(tree.uniquePresetPath(outside.path(), "Pasted Preset").empty());
+
+    for (int n = 2; n <= 999; ++n)
+        std::ofstream(at("User/Full " + std::to_string(n) + ".ovpreset")).close();
+    touch("User/Full.ovpreset");
+    EXPECT_TRUE(tree.uniquePresetPath(user, "Full").empty()) << "every name taken";
+}
+
+// ---- tags and authors ----
+
+TEST_F(Library, GroupsTagsAndAuthorsCaseInsensitively) {
+    const fs::path a = touch("Factory/A.ovpreset");
+    const fs::path b = touch("Factory/B.ovpreset");
+    const fs::path c = touch("User/C.ovpreset");
+    tree.rescan();
+    ASSERT_TRUE(tree.toggleFavorite(a));
+    tree.rescan();
+    const std::map<fs::path, PresetMeta> metas{
+        {a, {"", "Ann", "", {"Bass", "Warm", "Bass"}}},
+        {b, {"", "ann", "", {"bass", ""}}},
+        {c, {"", "", "", {"Pad"}}},
+    };
+    tree.collectTags([&](const fs::path& p) { return metas.at(p); });
+
+    std::vector<std::pair<std::string, int>> counts;
+    for (const auto& t : tree.tagCounts)
+        counts.emplace_back(t.name, t.count);
+    EXPECT_EQ(counts,
+              (std::vector<std::pair<std::string, int>>{{"Bass", 3}, {"Pad", 1}, {"Warm", 1}}))
+        << "the favourite is not counted twice; a tag twice on one preset counts twice";
+    EXPECT_EQ(names(tree.tagGroups), (std::vector<std::string>{"Bass", "Pad", "Warm"}));
+    EXPECT_EQ(names(tree.presetsWithTag("BASS")), (std::vector<std::string>{"A", "A", "B"}));
+    EXPECT_TRUE(tree.presetsWithTag("Lead").empty());
+    ASSERT_EQ(tree.authorCounts.size(), 1u);
+    EXPECT_EQ(tree.authorCounts[0].name, "Ann");
+    EXPECT_EQ(tree.authorCounts[0].count, 2);
+    EXPECT_EQ(names(tree.presetsByAuthor("ANN")), (std::vector<std::string>{"A", "B"}));
+
+    tree.collectTags({});
+    EXPECT_TRUE(tree.tagCounts.empty() && tree.authorGroups.empty());
+}
+
+TEST(CompareNames, SortsCaseInsensitivelyWithPrefixesFirst) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool before;
+    };
+    const Case cases[] = {
+        {"ambient", "Bass", true}, {"Bass", "ambient", false}, {"Pad", "Pad 2", true},
+        {"Pad 2", "Pad", false},   {"PAD", "pad", false},      {"pad", "PAD", false},
+        {"a", "\xc3\xa4", true},   {"Z", "_", false},          {"", "a", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ovclap::compareNames(c.a, c.b), c.before) << c.a << " < " << c.b;
+}
+
+} // namespace

@@ -1,0 +1,64 @@
+#include "tools/browser/BrowserOwner.h"
+
+#include "presets/PresetFile.h"
+#include "presets/PresetNameGenerator.h"
+#include "resources/fonts/embedded_fonts.h"
+
+#include <cstdio>
+
+namespace browsertool {
+
+ovclap::BrowserStyle productStyle() {
+    ovclap::BrowserStyle style;
+    style.fontFactory = [](ovclap::FontWeight weight, float size, float dpi) {
+        using namespace zorvalinth::resources;
+        const zorvalinth::EmbeddedFile& face =
+            weight == ovclap::FontWeight::Semibold  ? Quicksand_Bold_ttf
+            : weight == ovclap::FontWeight::Regular ? Quicksand_Regular_ttf
+                                                    : Quicksand_Light_ttf;
+        return kit::Font(size, face.data, face.size, dpi);
+    };
+    return style;
+}
+
+BrowserOwner::BrowserOwner(ovclap::PresetBrowser& browser)
+    : browser_(browser), rng_(std::random_device{}()) {
+    tree_.configure(zorvalinth::kPresetProduct, zorvalinth::kPresetExtension);
+    browser_.setStyle(productStyle());
+    browser_.setMetaIO(ovclap::getPresetMeta,
+                       [](const std::filesystem::path& file, const ovclap::PresetMeta& meta) {
+                           if (!ovclap::writePresetMeta(file, meta))
+                               std::fprintf(stderr, "could not write %s\n", file.c_str());
+                       });
+    browser_.onPresetSelected = [](const ovclap::PresetEntry& preset) {
+        std::printf("selected  %s\n", preset.path.c_str());
+    };
+    browser_.onPresetActivated = [](const ovclap::PresetEntry& preset) {
+        std::printf("activated %s\n", preset.path.c_str());
+    };
+    browser_.onCancel = [this] {
+        std::printf("cancelled\n");
+        if (onHide) onHide();
+    };
+    browser_.onClose = [this] {
+        if (onHide) onHide();
+    };
+    browser_.onRenamed = [](const std::filesystem::path& from, const std::filesystem::path& to) {
+        std::printf("renamed   %s -> %s\n", from.c_str(), to.c_str());
+    };
+    browser_.onSave = [this](const std::filesystem::path& file, const std::string& name) {
+        ovclap::PresetMeta meta;
+        meta.name = name;
+        return zorvalinth::writePresetFile(file, meta, rig_, nullptr);
+    };
+    browser_.onLibraryChanged = [] { std::printf("favourites changed\n"); };
+    browser_.suggestName = [this] {
+        return zorvalinth::makePresetName(rng_, zorvalinth::SoundProfile{});
+    };
+    browser_.validatePreset = [](const std::string& text, std::string* name) {
+        return zorvalinth::isValidPreset(text, name);
+    };
+    browser_.setTree(&tree_);
+}
+
+} // namespace browsertool

@@ -1,0 +1,34 @@
+// What the editor will be to the preset browser, for the tool: the style with the embedded
+// fonts, the metadata reader and writer, and callbacks that report instead of loading sounds.
+#pragma once
+
+#include "core/ParameterRig.h"
+#include "presets/PresetBrowser.h"
+
+#include <functional>
+#include <random>
+
+namespace browsertool {
+
+// The browser's style: the defaults with the product's embedded typeface in its weights.
+[[nodiscard]] ovclap::BrowserStyle productStyle();
+
+// Owns the library and wires a browser to it the way the editor does. Selections and
+// activations are printed; saving writes a preset of the default sound.
+class BrowserOwner {
+public:
+    explicit BrowserOwner(ovclap::PresetBrowser& browser);
+
+    // The browser asks to be hidden (close, cancel, after an activation).
+    std::function<void()> onHide;
+
+    [[nodiscard]] ovclap::PresetTree& tree() { return tree_; }
+
+private:
+    ovclap::PresetBrowser& browser_;
+    ovclap::PresetTree tree_;
+    zorvalinth::ParameterRig rig_; // the sound saved presets carry: the default patch
+    std::mt19937 rng_;
+};
+
+} // namespace browsertool

@@ -1,0 +1,170 @@
+#include "tools/browser/Shots.h"
+
+#include "platform/gui/graphics/clock.h"
+#include "platform/gui/ui/frame_renderer.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace browsertool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kWidth = 1000;
+constexpr float kHeight = 600;
+constexpr int kSettleMs = 700; // past the tag cloud's 600 ms transition
+
+// A frame filled with the panel colour under one child that covers it, so that a frame drawn
+// on its own shows as it would inside the browser's panel, with the browser's palette.
+class Backing : public kit::Frame {
+public:
+    Backing(kit::Color colour, kit::Palette& palette, kit::Frame& child)
+        : kit::Frame("backing"), colour_(colour), child_(child) {
+        setPalette(&palette);
+        addChild(&child_);
+    }
+    void resized() override { child_.setBounds(localBounds()); }
+    void draw(kit::Canvas& canvas) override {
+        canvas.setColor(colour_);
+        canvas.fill();
+    }
+
+private:
+    kit::Color colour_;
+    kit::Frame& child_;
+};
+
+class ShotWriter {
+public:
+    ShotWriter(fs::path folder, float scale, const ovclap::BrowserStyle& style)
+        : folder_(std::move(folder)), scale_(scale), style_(style) {}
+
+    // The text-field palette that frames drawn on their own get (DetailColumn::applyPalette).
+    [[nodiscard]] kit::Palette& palette() { return palette_; }
+
+    // A frame on its own, over the panel colour.
+    void onPanel(kit::Frame& frame, float width, float height, const char* name) {
+        Backing backing(style_.panelColor, palette_, frame);
+        (*this)(backing, width, height, name);
+    }
+
+    void operator()(kit::Frame& frame, float width, float height, const char* name) {
+        const kit::Bitmap bitmap = kit::renderFrame(frame, width, height, scale_);
+        const fs::path file = folder_ / (std::string(name) + ".png");
+        if (bitmap.savePng(file.string())) {
+            std::printf("%s: %d x %d\n", file.c_str(), bitmap.width(), bitmap.height());
+        } else {
+            std::fprintf(stderr, "cannot write %s\n", file.c_str());
+            ++failures_;
+        }
+    }
+    [[nodiscard]] int failures() const { return failures_; }
+
+private:
+    fs::path folder_;
+    float scale_;
+    const ovclap::BrowserStyle& style_;
+    kit::Palette palette_;
+    int failures_ = 0;
+};
+
+// The first preset of the library, favourites aside, with its folder.
+struct Pick {
+    const ovclap::PresetFolder* folder = nullptr;
+    const ovclap::PresetEntry* preset = nullptr;
+};
+
+std::optional<Pick> firstPreset(const ovclap::PresetFolder& folder) {
+    if (!folder.presets.empty()) return Pick{&folder, &folder.presets.front()};
+    for (const ovclap::PresetFolder& sub : folder.folders)
+        if (!sub.isVirtual)
+            if (auto pick = firstPreset(sub)) return pick;
+    return std::nullopt;
+}
+
+// Lets every animation settle: the clock moves on, and two frames are drawn (the first drops
+// what finished leaving).
+void settle(kit::ManualClock& clock, kit::Frame& frame, float width, float height) {
+    clock.advanceMs(kSettleMs);
+    kit::runDueTimers();
+    (void)kit::renderFrame(frame, width, height);
+    (void)kit::renderFrame(frame, width, height);
+}
+
+} // namespace
+
+int renderShots(ovclap::PresetBrowser& browser, BrowserOwner& owner, const fs::path& folder,
+                float scale) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    kit::ManualClock clock;
+    kit::ScopedClock scopedClock(clock);
+    const ovclap::BrowserStyle& style = browser.style();
+    ShotWriter shot(folder, scale, style);
+    ovclap::PresetTree& tree = owner.tree();
+
+    browser.setBounds(0, 0, kWidth, kHeight);
+    const std::optional<Pick> pick = firstPreset(tree.root);
+    if (pick) browser.revealPreset(pick->preset->path);
+    settle(clock, browser, kWidth, kHeight);
+    shot(browser, kWidth, kHeight, "browser_browse");
+
+    if (pick) {
+        browser.setTagsMode(true);
+        settle(clock, browser, kWidth, kHeight);
+        shot(browser, kWidth, kHeight, "browser_tag_editor");
+        browser.setTagsMode(false);
+    }
+    browser.openSaveDialog();
+    shot(browser, kWidth, kHeight, "browser_dialog");
+    browser.dialog().cancel();
+
+    browser.showPage(1);
+    settle(clock, browser, kWidth, kHeight);
+    shot(browser, kWidth, kHeight, "browser_tags");
+    browser.showPage(0);
+
+    // Each frame on its own.
+    ovclap::DetailColumn detail(style);
+    detail.applyPalette(shot.palette());
+    const ovclap::PresetFolder& shown = pick ? *pick->folder : tree.root;
+    ovclap::FolderColumn column(style);
+    column.setFolder(&shown);
+    column.isFavorite = [&](const fs::path& p) { return tree.isFavorite(p); };
+    column.onToggleFavorite = [](int) {};
+    column.setBounds(0, 0, 240, 300);
+    column.setSelectedRow(int(shown.folders.size()));
+    column.setActive(true);
+    shot.onPanel(column, 240, 300, "folder_column");
+
+    detail.metaReader = ovclap::getPresetMeta;
+    detail.setBounds(0, 0, 240, 300);
+    detail.show(pick ? pick->preset : nullptr, &shown);
+    shot.onPanel(detail, 240, 300, "detail_column");
+
+    ovclap::DragGhost ghost(style);
+    ghost.set(shown.name, true);
+    shot.onPanel(ghost, 220, style.rowHeight, "drag_ghost");
+
+    ovclap::TagCloudPage cloud(style);
+    cloud.setBounds(0, 0, 900, 300);
+    cloud.setTree(&tree);
+    settle(clock, cloud, 900, 300);
+    shot.onPanel(cloud, 900, 300, "tag_cloud");
+
+    ovclap::BrowserDialog dialog(style);
+    ovclap::BrowserDialogSpec spec;
+    spec.title = "NEW FOLDER";
+    spec.message = "Inside Factory";
+    spec.hasField = true;
+    spec.placeholder = "Folder name";
+    spec.actionLabel = "Create";
+    spec.suggest = [] { return std::string("Suggested"); };
+    dialog.setBounds(0, 0, 900, 300);
+    dialog.open(spec);
+    shot.onPanel(dialog, 900, 300, "browser_dialog_frame");
+    return shot.failures();
+}
+
+} // namespace browsertool

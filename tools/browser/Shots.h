@@ -1,0 +1,17 @@
+// Headless PNG pictures of every preset-browser frame, for a person to look at.
+#pragma once
+
+#include "tools/browser/BrowserOwner.h"
+
+#include <filesystem>
+
+namespace browsertool {
+
+// Renders the browser in its states (browse, tags page, tag editor, dialog) and each frame on
+// its own (folder column, detail column, drag ghost, tag cloud, dialog) into `folder` at
+// display scale `scale`. Runs on a manual clock, so animations are pictured settled. Returns
+// the number of files that could not be written.
+int renderShots(ovclap::PresetBrowser& browser, BrowserOwner& owner,
+                const std::filesystem::path& folder, float scale);
+
+} // namespace browsertool

@@ -1,0 +1,120 @@
+// zv-browser: the preset browser before the editor exists.
+//   zv-browser [--presets DIR] [--scale S]                 the browser in a window
+//   zv-browser [--presets DIR] [--scale S] --shots OUTDIR  each frame as a PNG in OUTDIR
+//   zv-browser --make-sample DIR                          write a sample library into DIR
+// Without --presets the browser shows the user's own presets folder.
+#include "platform/gui/window/application_window.h"
+#include "tools/browser/BrowserOwner.h"
+#include "tools/browser/SampleLibrary.h"
+#include "tools/browser/Shots.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int usage() {
+    std::fprintf(stderr, "usage: zv-browser [--presets DIR] [--scale S] [--shots OUTDIR]\n"
+                         "       zv-browser --make-sample DIR\n");
+    return 2;
+}
+
+// The library always lives in the product's data folder; to show another presets folder, the
+// data folder is moved to a temporary one whose presets folder is a link to it. The link and
+// the temporary folders (never what the link points to) are removed at the end.
+class PresetsRedirect {
+public:
+    bool point(const fs::path& presets) {
+        std::error_code error;
+        const fs::path target = fs::absolute(presets, error);
+        if (error || !fs::is_directory(target, error)) return false;
+        std::string pattern = (fs::temp_directory_path(error) / "zv-browser-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return false;
+        home_ = pattern;
+        link_ = home_ / "Ostrova" / "Zorvalinth" / "Presets";
+        fs::create_directories(link_.parent_path(), error);
+        fs::create_directory_symlink(target, link_, error);
+        return !error && setenv("XDG_DATA_HOME", home_.c_str(), 1) == 0;
+    }
+    ~PresetsRedirect() {
+        if (home_.empty()) return;
+        std::error_code error;
+        fs::remove(link_, error); // the link itself
+        fs::remove_all(home_, error);
+    }
+
+private:
+    fs::path home_;
+    fs::path link_;
+};
+
+// The application window, with the browser filling it.
+class BrowserWindow : public kit::ApplicationWindow {
+public:
+    explicit BrowserWindow(ovclap::PresetBrowser& browser)
+        : kit::ApplicationWindow("zv-browser"), browser_(browser) {}
+    void resized() override { browser_.setBounds(localBounds()); }
+
+private:
+    ovclap::PresetBrowser& browser_;
+};
+
+int showWindow(ovclap::PresetBrowser& browser, browsertool::BrowserOwner& owner) {
+    BrowserWindow window(browser);
+    window.setTitle("Zorvalinth presets");
+    window.setBounds(0, 0, 1000, 600);
+    window.addChild(&browser);
+    window.setMinimumSize(500, 300);
+    owner.onHide = [&window] { window.close(); };
+    if (!window.show()) {
+        std::fprintf(stderr, "zv-browser: no X display\n");
+        return 1;
+    }
+    browser.setBounds(window.localBounds());
+    browser.requestKeyboardFocus();
+    window.runEventLoop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    float scale = 1.0f;
+    std::string presets, shots, sample;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--presets" && hasValue)
+            presets = argv[++i];
+        else if (arg == "--scale" && hasValue)
+            scale = std::strtof(argv[++i], nullptr);
+        else if (arg == "--shots" && hasValue)
+            shots = argv[++i];
+        else if (arg == "--make-sample" && hasValue)
+            sample = argv[++i];
+        else
+            return usage();
+    }
+    if (!(scale > 0 && scale <= 8)) return usage();
+    if (!sample.empty()) {
+        const std::string error = browsertool::makeSampleLibrary(sample);
+        if (error.empty()) return 0;
+        std::fprintf(stderr, "zv-browser: %s\n", error.c_str());
+        return 1;
+    }
+
+    PresetsRedirect redirect;
+    if (!presets.empty() && !redirect.point(presets)) {
+        std::fprintf(stderr, "zv-browser: %s is not a folder\n", presets.c_str());
+        return 1;
+    }
+    ovclap::PresetBrowser browser;
+    browsertool::BrowserOwner owner(browser);
+    if (!shots.empty()) return browsertool::renderShots(browser, owner, shots, scale) == 0 ? 0 : 1;
+    browser.setScale(scale);
+    return showWindow(browser, owner);
+}
