@@ -2,11 +2,10 @@
 
 #include "platform/gui/graphics/clock.h"
 #include "presets/BrowserDrawing.h"
+#include "presets/PresetText.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 namespace ovclap {
 namespace {
@@ -584,8 +583,8 @@ void PresetBrowser::copyToClipboard() {
     if (t.kind != 2) return;
     const std::filesystem::path file = t.preset->path;
     detailColumn_.commitEdits();
-    std::ifstream in(file, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    // A FIFO or a huge file that another program left in the library must not stall the host.
+    const std::string text = readWholeFile(file);
     if (!text.empty()) setClipboardText(text);
 }
 

@@ -232,10 +232,7 @@ float ovsp_Grindel::degrade(float u) noexcept {
 float ovsp_Grindel::ringmod(float u) noexcept {
     ringPhase += ringIncrement;
     if (ringPhase >= 512.0f) ringPhase -= 512.0f;
-    const int i = ovsp_to_int(ringPhase) & 511;
-    const float f = ringPhase - static_cast<float>(i);
-    const float s = (1.0f - f) * sineTable[i] + f * sineTable[(i + 1) & 511];
-    const float carrier = std::clamp(s * ringShape, -1.0f, 1.0f);
+    const float carrier = std::clamp(ovsp_sine_at(sineTable, ringPhase) * ringShape, -1.0f, 1.0f);
     return (carrier * ringAmount + 1.0f - ringAmount) * u;
 }
 

@@ -253,12 +253,6 @@ void ovsp_Halvane::reset() noexcept {
     plateOffset = 1e-12f;
 }
 
-float ovsp_Halvane::process(float in) noexcept {
-    float left = 0.0f, right = 0.0f;
-    processStereo(&in, &in, &left, &right, 1);
-    return (left + right) * 0.5f;
-}
-
 void ovsp_Halvane::processStereo(const float* inL, const float* inR, float* outL, float* outR,
                                  int frames) noexcept {
     if (clearPending) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ovsp/ovsp_block.h"
 #include "engine/ovsp/ovsp_reverb_networks.h"
+#include "engine/ovsp/ovsp_stereo_block.h"
 
 #include <array>
 
@@ -13,7 +13,7 @@
 // Audio thread: setParameter, reset, process, processStereo. Main thread while not processing:
 // construction and setSampleRate (which may allocate). A change of algorithm takes effect at
 // the start of the next block, which clears only the newly selected algorithm.
-class ovsp_Halvane : public ovsp_block {
+class ovsp_Halvane : public ovsp_stereo_block<ovsp_Halvane> {
 public:
     using Diffuser = ovsp_reverb_elements::Diffuser;
     using ModulatedDiffuser = ovsp_reverb_elements::ModulatedDiffuser;
@@ -50,10 +50,6 @@ public:
     void reset() noexcept override;
     void setSampleRate(float rate) noexcept override;
     void setParameter(int index, float value) noexcept override;
-    // Mono: one stereo frame with `in` on both sides; returns the mean of the two outputs.
-    float process(float in) noexcept override;
-
-    // Inputs and outputs may be the same arrays.
     void processStereo(const float* inL, const float* inR, float* outL, float* outR,
                        int frames) noexcept;
 

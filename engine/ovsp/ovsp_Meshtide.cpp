@@ -148,10 +148,3 @@ void ovsp_Meshtide::processStereo(const float* inL, const float* inR, float* out
         break;
     }
 }
-
-float ovsp_Meshtide::process(float in) noexcept {
-    float left = in;
-    float right = in;
-    processStereo(&left, &right, &left, &right, 1);
-    return (left + right) * 0.5f;
-}

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "engine/ovsp/ovsp_block.h"
 #include "engine/ovsp/ovsp_meshtide_chorus.h"
 #include "engine/ovsp/ovsp_meshtide_diffusor.h"
 #include "engine/ovsp/ovsp_meshtide_flanger.h"
 #include "engine/ovsp/ovsp_meshtide_shifter.h"
+#include "engine/ovsp/ovsp_stereo_block.h"
 
 // Four-mode stereo modulation effect: 0 "Flanger", 1 "Chorus", 2 "Diffusor", 3 "Freq Shift".
 // Only the selected mode runs. A mode change takes effect at the next block, which first clears
 // the newly selected mode's lines and filters; its ramps carry on from where they were.
 // Construction allocates every delay line; setSampleRate keeps the buffers (no allocation).
-class ovsp_Meshtide final : public ovsp_block {
+class ovsp_Meshtide final : public ovsp_stereo_block<ovsp_Meshtide> {
 public:
     enum Mode { kFlanger = 0, kChorus = 1, kDiffusor = 2, kFreqShift = 3 };
 
@@ -23,9 +23,6 @@ public:
     // Indexes 0..24 (mode; flanger 1-6; chorus 7-12; diffusor 13-18; shifter 19-24); the
     // values are in the units the effect chain sends; other indexes are ignored.
     void setParameter(int index, float value) noexcept override;
-    // Mono: the frame goes to both inputs and the two outputs are averaged.
-    float process(float in) noexcept override;
-    // Inputs and outputs may be the same arrays.
     void processStereo(const float* inL, const float* inR, float* outL, float* outR,
                        int frames) noexcept;
 

@@ -350,9 +350,3 @@ void ovsp_Murkline::processStereo(const float* inL, const float* inR, float* out
         outR[i] = widthDirect * right + widthCross * left;
     }
 }
-
-float ovsp_Murkline::process(float in) noexcept {
-    float left = 0.0f, right = 0.0f;
-    processStereo(&in, &in, &left, &right, 1);
-    return (left + right) * 0.5f;
-}

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ovsp/ovsp_block.h"
 #include "engine/ovsp/ovsp_sine_table.h"
+#include "engine/ovsp/ovsp_stereo_block.h"
 
 #include <array>
 #include <cstdint>
@@ -15,7 +15,7 @@
 //
 // Audio thread: setParameter, setTempo, reset, process, processStereo. Main thread while not
 // processing: construction and setSampleRate, which sizes the lines for 2000 ms.
-class ovsp_Murkline : public ovsp_block {
+class ovsp_Murkline : public ovsp_stereo_block<ovsp_Murkline> {
 public:
     // setParameter indexes.
     enum Parameter {
@@ -97,10 +97,7 @@ public:
     void reset() noexcept override;
     void setSampleRate(float newRate) noexcept override;
     void setParameter(int index, float value) noexcept override;
-    // Mono: one frame with `in` on both sides; returns the mean of the two outputs.
-    float process(float in) noexcept override;
-
-    // One block update, then every frame; the buffers may be the same arrays.
+    // One block update, then every frame.
     void processStereo(const float* inL, const float* inR, float* outL, float* outR,
                        int frames) noexcept;
     // Host tempo in BPM; values that are not above 0 are ignored.

@@ -1,7 +1,5 @@
 #include "engine/ovsp/ovsp_meshtide_chorus.h"
 
-#include "engine/ovsp/ovsp_convert.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -80,11 +78,7 @@ void Chorus::advancePhases() noexcept {
 }
 
 float Chorus::lineDelay(float time, float sweepDepth, float phase) const noexcept {
-    const float position = phase * 511.0f;
-    const int i = std::clamp(ovsp_to_int(position), 0, 511);
-    const float f = position - static_cast<float>(i);
-    const float s = sine[i] + f * (sine[(i + 1) & 511] - sine[i]);
-    return time * (1.0f + sweepDepth * s);
+    return time * (1.0f + sweepDepth * ovsp_sine_at(sine, phase * 511.0f));
 }
 
 void Chorus::fluidFrame(float inL, float inR, float& outL, float& outR) noexcept {

@@ -109,7 +109,7 @@ struct ovsp_reverb_elements {
         // First-order all-pass interpolated delay line.
         struct FractionalLine {
             FractionalLine();
-            // D < 1 is read as D + 1.
+            // D < 1 is read as D + 1; a negative D counts as 0.
             void setDelay(float samples) noexcept;
             float read() noexcept {
                 const float older = readIndex >= 1 ? buffer[readIndex - 1] : buffer[lastIndex];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ovsp/ovsp_convert.h"
+
 #include <array>
 
 // One cycle of a sine in 512 steps, sin(2 pi i / 512), shared by the library's slow modulators
@@ -9,10 +11,12 @@ inline constexpr int kOvspSineSize = 512;
 [[nodiscard]] const std::array<float, kOvspSineSize>& ovsp_sine_table() noexcept;
 
 // Linear interpolation in the table at `position` in [0, 512); the step after 511 wraps to 0.
-// Owners keep the table reference from construction so the audio path skips the static guard.
+// Any other position (a phase wrap that rounded up to 512, a negative or non-finite rate)
+// still reads inside the table. Owners keep the table reference from construction so the
+// audio path skips the static guard.
 [[nodiscard]] inline float ovsp_sine_at(const std::array<float, kOvspSineSize>& table,
                                         float position) noexcept {
-    const int i = static_cast<int>(position);
+    const int i = ovsp_to_int(position);
     const float f = position - static_cast<float>(i);
-    return (1.0f - f) * table[i] + f * table[(i + 1) & (kOvspSineSize - 1)];
+    return (1.0f - f) * table[i & (kOvspSineSize - 1)] + f * table[(i + 1) & (kOvspSineSize - 1)];
 }

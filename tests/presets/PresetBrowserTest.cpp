@@ -4,6 +4,7 @@
 #include "BrowserFixture.h"
 #include "ExpectBounds.h"
 #include "platform/gui/ui/frame_renderer.h"
+#include "presets/PresetText.h"
 
 #include <cmath>
 #include <numbers>
@@ -148,6 +149,16 @@ TEST_F(BrowserFixture, CopyPutsThePresetFileOnTheClipboard) {
     open(1, 1);
     EXPECT_TRUE(key('c', kit::kModifierControl));
     EXPECT_EQ(browser.clipboardText(), browsertest::presetText("Mine", "Me"));
+}
+
+// Copy reads like every other reader of the library: no more than 16 MiB, regular files only.
+TEST_F(BrowserFixture, CopyLeavesOversizedFilesAlone) {
+    write("User/Mine", std::string(ovclap::kMaxPresetFileBytes + 1, 'x'));
+    browser.setClipboardText("before");
+    open(0, 2);
+    open(1, 1);
+    EXPECT_TRUE(key('c', kit::kModifierControl));
+    EXPECT_TRUE(browser.clipboardText() == "before"); // not EXPECT_EQ: no 16 MiB message
 }
 
 TEST_F(BrowserFixture, ButtonsAndTheDimmedSurroundings) {

@@ -122,11 +122,13 @@ TEST_F(PresetFile, LeavesOutEmptyGroupsAndTheGesturePartWithoutARecorder) {
 }
 
 TEST_F(PresetFile, BodyIsStableForAnUnchangedRigWhateverTheNameInsertionOrder) {
+    // Appended rather than "n" + to_string(id), which upsets GCC 12's -Wrestrict at -O3.
+    const auto name = [](uint32_t id) { return std::string("n").append(std::to_string(id)); };
     ParameterRig other;
     for (uint32_t id : {6000u, 6001u, 6002u, 6003u, 3002u, 3000u})
-        rig.setDisplayName(id, "n" + std::to_string(id));
+        rig.setDisplayName(id, name(id));
     for (uint32_t id : {3000u, 6003u, 3002u, 6001u, 6000u, 6002u})
-        other.setDisplayName(id, "n" + std::to_string(id));
+        other.setDisplayName(id, name(id));
     const std::string body = writePresetBody(rig, nullptr);
     EXPECT_EQ(writePresetBody(rig, nullptr), body);
     EXPECT_EQ(writePresetBody(other, nullptr), body);

@@ -96,6 +96,7 @@ TextEditor::Layout TextEditor::layout() const {
     const float marginX = paletteValue(PaletteValue::TextEditorMarginX, kDefaultMarginX);
     const float marginY = paletteValue(PaletteValue::TextEditorMarginY, kDefaultMarginY);
     l.left = marginX;
+    l.areaTop = marginY;
     l.areaWidth = std::max(0.0f, width() - 2 * marginX);
     l.areaHeight = std::max(0.0f, height() - 2 * marginY);
     l.lineHeight = font_.lineHeight();
@@ -109,7 +110,7 @@ TextEditor::Layout TextEditor::layout() const {
         top = 0;
     else if (hasFlag(justification, Justification::Bottom))
         top = l.areaHeight - blockHeight;
-    l.top = marginY + top - scrollY_;
+    l.top = l.areaTop + top - scrollY_;
     return l;
 }
 
@@ -268,7 +269,8 @@ void TextEditor::draw(Canvas& canvas) {
         canvas.setColor(paletteColor(PaletteColor::TextEditorDefaultText, kDefaultPlaceholder));
         const Justification justification =
             justificationSet_ || !multiLine_ ? justification_ : Justification::TopLeft;
-        canvas.text(Text(placeholder_, font_, justification, multiLine_), l.left, l.top + scrollY_,
+        // Justified within the whole text area, as the typed text is (l.top is already placed).
+        canvas.text(Text(placeholder_, font_, justification, multiLine_), l.left, l.areaTop,
                     l.areaWidth, l.areaHeight);
     }
     const int size = int(text_.size());

@@ -68,8 +68,9 @@ public:
 private:
     struct Layout {
         std::vector<LineSpan> lines;
-        float left = 0; ///< text area in the frame
-        float top = 0;  ///< first line's top, scrolling included
+        float left = 0;    ///< text area in the frame
+        float areaTop = 0; ///< text area in the frame
+        float top = 0;     ///< first line's top, justification and scrolling included
         float areaWidth = 0;
         float areaHeight = 0;
         float lineHeight = 0;

@@ -160,6 +160,21 @@ TEST(Murkline, TimesStayWithinFourToTwoThousandMilliseconds) {
     EXPECT_NEAR(longest, 54.0f, 0.1f);
 }
 
+// The rig never sends such rates, but the library takes any value: the sweep must still read
+// inside its sine table (a NaN phase used to index far outside it).
+TEST(Murkline, LfoRateOutsideItsRangeKeepsTheSweepInsideItsTable) {
+    for (float rate : {std::nanf(""), INFINITY, -5.0f}) {
+        auto delay = makeDelay(48000, 20);
+        delay->setParameter(D::kLfoDepth, 1.0f);
+        delay->setParameter(D::kLfoRateHz, rate);
+        const Stereo out = render(*delay, probe::noise(48000), probe::noise(48000));
+        for (float y : out.left)
+            ASSERT_TRUE(std::isfinite(y)) << "rate " << rate;
+        EXPECT_GE(delay->lineLeft.delayMs, 4.0f);
+        EXPECT_LE(delay->lineLeft.delayMs, 70.0f);
+    }
+}
+
 TEST(Murkline, WidthMixesTheChannels) {
     const std::vector<float> silence(9600, 0.0f);
     auto mono = makeDelay(48000, 50);

@@ -1,7 +1,10 @@
 // Properties every block of the library shares, run over one instance of each.
 
+#include "engine/ovsp/ovsp_Grindel.h"
 #include "engine/ovsp/ovsp_Halvane.h"
+#include "engine/ovsp/ovsp_Meshtide.h"
 #include "engine/ovsp/ovsp_Murkline.h"
+#include "engine/ovsp/ovsp_Swirlane.h"
 #include "engine/ovsp/ovsp_filter_rbj.h"
 #include "engine/ovsp/ovsp_morla_filters.h"
 #include "signal_probe.h"
@@ -11,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,7 +26,26 @@ struct BlockCase {
     // Modulator phases survive a reset (the reverb's always run), so such a block is not
     // bit-equal to a fresh one afterwards.
     bool resetMatchesFresh = true;
+    // The FUZZ and TUBE CLIP curves do not pass through zero, so silence gives a small offset.
+    bool silentAtRest = true;
 };
+
+// Test names and failure messages show the block's name, not the bytes of the record.
+void PrintTo(const BlockCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A fresh block given `settings` (index, value) in order.
+template <class Block>
+std::function<std::unique_ptr<ovsp_block>()>
+configured(std::vector<std::pair<int, float>> settings) {
+    return [settings] {
+        auto block = std::make_unique<Block>();
+        for (const auto& [index, value] : settings)
+            block->setParameter(index, value);
+        return block;
+    };
+}
 
 std::unique_ptr<ovsp_block> morla(int type) {
     auto filter = std::make_unique<ovsp_morla_filters>();
@@ -57,6 +80,32 @@ std::vector<BlockCase> blocks() {
                            return reverb;
                        },
                        false});
+    // The modulation effect's sweeps, like the reverb's, run on through a reset.
+    for (int mode = 0; mode < 4; ++mode)
+        all.push_back(
+            {"Meshtide" + std::to_string(mode),
+             configured<ovsp_Meshtide>(
+                 {{0, float(mode)}, {1, 0.5f}, {7, 0.5f}, {13, 0.5f}, {19, 0.5f}, {21, 0.8f}}),
+             false});
+    all.push_back({"Swirlane", configured<ovsp_Swirlane>({{17, 0.0f},
+                                                          {1, 1.0f},
+                                                          {9, 1.0f},
+                                                          {0, 6.0f},
+                                                          {5, 1.0f},
+                                                          {7, 8.0f},
+                                                          {8, 5.0f},
+                                                          {10, 1.0f},
+                                                          {14, 5.0f}})});
+    // The noise band pass keeps its state through a reset by design.
+    for (int algorithm = 0; algorithm < ovsp_Grindel::kAlgorithmCount; ++algorithm) {
+        std::string name = ovsp_Grindel::modeName(algorithm);
+        std::erase(name, ' ');
+        all.push_back(
+            {"Grindel" + name,
+             configured<ovsp_Grindel>({{0, float(algorithm)}, {1, 0.6f}, {2, 0.4f}, {3, 0.7f}}),
+             algorithm != ovsp_Grindel::kXNoise,
+             algorithm != ovsp_Grindel::kFuzz && algorithm != ovsp_Grindel::kTubeClip});
+    }
     return all;
 }
 
@@ -79,6 +128,7 @@ protected:
 };
 
 class ResetContract : public BlockContract {};
+class SilenceContract : public BlockContract {};
 
 // Only the alternating anti-denormal offsets may differ, far below audibility.
 TEST_P(ResetContract, ResetEqualsFresh) {
@@ -91,7 +141,7 @@ TEST_P(ResetContract, ResetEqualsFresh) {
         ASSERT_NEAR(afterReset[n], fromFresh[n], 1e-9f) << "frame " << n;
 }
 
-TEST_P(BlockContract, SilenceInGivesSilenceOut) {
+TEST_P(SilenceContract, SilenceInGivesSilenceOut) {
     for (float y : render(*block, std::vector<float>(4800, 0.0f)))
         ASSERT_LT(std::fabs(y), 1e-9f);
 }
@@ -105,15 +155,18 @@ TEST_P(BlockContract, OutputIsDeterministicAndFinite) {
         ASSERT_TRUE(std::isfinite(y));
 }
 
-std::vector<BlockCase> resettableBlocks() {
+std::vector<BlockCase> blocksWhere(bool BlockCase::*property) {
     std::vector<BlockCase> all = blocks();
-    std::erase_if(all, [](const BlockCase& c) { return !c.resetMatchesFresh; });
+    std::erase_if(all, [property](const BlockCase& c) { return !(c.*property); });
     return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllBlocks, BlockContract, testing::ValuesIn(blocks()),
-                         [](const auto& info) { return info.param.name; });
-INSTANTIATE_TEST_SUITE_P(AllBlocks, ResetContract, testing::ValuesIn(resettableBlocks()),
-                         [](const auto& info) { return info.param.name; });
+const auto caseName = [](const auto& info) { return info.param.name; };
+
+INSTANTIATE_TEST_SUITE_P(AllBlocks, BlockContract, testing::ValuesIn(blocks()), caseName);
+INSTANTIATE_TEST_SUITE_P(AllBlocks, ResetContract,
+                         testing::ValuesIn(blocksWhere(&BlockCase::resetMatchesFresh)), caseName);
+INSTANTIATE_TEST_SUITE_P(AllBlocks, SilenceContract,
+                         testing::ValuesIn(blocksWhere(&BlockCase::silentAtRest)), caseName);
 
 } // namespace

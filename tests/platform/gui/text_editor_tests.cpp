@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,7 @@ public: // the case tables act on the fixture from outside its test bodies
 
     ManualClock clock;
     ScopedClock useClock{clock};
+    Palette palette; // outlives the frames that point to it
     test::EventLog log;
     ApplicationEditor editor;
     test::RecordingFrame host{"host", log, {0, 0, 300, 200}};
@@ -278,7 +281,6 @@ TEST_F(TextEditorTest, SelectAllOnFocusSurvivesTheClickThatFocuses) {
 }
 
 TEST_F(TextEditorTest, DrawsPlaceholderTextAndCaretInPaletteColours) {
-    Palette palette;
     palette.setColor(PaletteColor::TextEditorBackground, 0xff000080u);
     palette.setColor(PaletteColor::TextEditorDefaultText, 0xff00ff00u);
     palette.setColor(PaletteColor::TextEditorCaret, 0xffff0000u);
@@ -306,6 +308,45 @@ TEST_F(TextEditorTest, DrawsPlaceholderTextAndCaretInPaletteColours) {
     runDueTimers();
     (void)editor.drawPending(bitmap);
     EXPECT_EQ(countMostly(16), 0); // blinked off
+}
+
+// A hint shows where typed text will go: the same string as placeholder and as text covers the
+// same pixels, in single- and multi-line fields.
+TEST_F(TextEditorTest, PlaceholderSitsWhereTypedTextSits) {
+    palette.setColor(PaletteColor::TextEditorBackground, 0xff000000u);
+    palette.setColor(PaletteColor::TextEditorDefaultText, 0xffffffffu);
+    palette.setColor(PaletteColor::TextEditorText, 0xffffffffu);
+    palette.setColor(PaletteColor::TextEditorCaret, 0x00000000u);
+    host.setPalette(&palette);
+    // Lit pixels inside the field (the host around it is white).
+    const auto textBox = [&] {
+        Bitmap bitmap = editor.renderToBitmap();
+        std::optional<test::InkBox> box;
+        for (int y = 10; y < 40; ++y) {
+            for (int x = 10; x < 210; ++x) {
+                if (test::channelAt(bitmap, x, y, 16) < 128) continue;
+                if (!box) box = test::InkBox{x, y, x, y};
+                box->left = std::min(box->left, x);
+                box->right = std::max(box->right, x);
+                box->top = std::min(box->top, y);
+                box->bottom = std::max(box->bottom, y);
+            }
+        }
+        return box;
+    };
+    for (bool multiLine : {false, true}) {
+        SCOPED_TRACE(multiLine ? "multi-line" : "single-line");
+        field.setMultiLine(multiLine);
+        field.setText("");
+        field.setPlaceholder("Search tags");
+        const auto hint = textBox();
+        field.setText("Search tags");
+        const auto typed = textBox();
+        ASSERT_TRUE(hint && typed);
+        EXPECT_EQ(hint->top, typed->top);
+        EXPECT_EQ(hint->bottom, typed->bottom);
+        EXPECT_EQ(hint->left, typed->left);
+    }
 }
 
 } // namespace
