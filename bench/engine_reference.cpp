@@ -1,8 +1,9 @@
 // Calibration for the engine figures: a bare four-operator table-lookup voice (the chain
 // 1 -> 2 -> 3 -> 4, one interpolated lookup per operator and sample, nothing else), rendered
 // like the engine (48 kHz, blocks of 256 frames in 16-frame sub-blocks, notes held) and, above
-// 1x, decimated by the engine's decimator. The cost per voice-sample says how fast this machine
-// is today, so the engine's figures can be compared with those measured elsewhere.
+// 1x, decimated by the engine's decimator as the engine runs it (a stereo sub-block at a time). The
+// cost per voice-sample says how fast this machine is today, so the engine's figures can be
+// compared with those measured elsewhere.
 
 #include "engine/Decimator.h"
 
@@ -17,7 +18,6 @@
 namespace {
 
 using zorvalinth::dsp::Decimator;
-using zorvalinth::dsp::StereoFrame;
 
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
@@ -79,17 +79,16 @@ void renderBareVoices(benchmark::State& state) {
     Decimator decimator;
     decimator.setup(factor);
     std::vector<float> mix(static_cast<std::size_t>(kSubBlock * factor));
-    float out[kSubBlock];
+    float left[kSubBlock];
+    float right[kSubBlock];
     for (auto _ : state) {
         for (int done = 0; done < kBlock; done += kSubBlock) {
             std::fill(mix.begin(), mix.end(), 0.0f);
             for (BareVoice& voice : bank)
                 voice.render(mix.data(), kSubBlock * factor);
-            for (int i = 0; i < kSubBlock; ++i) {
-                const float* slice = &mix[static_cast<std::size_t>(i * factor)];
-                out[i] = factor == 1 ? slice[0] : decimator.process(slice, slice).left;
-            }
-            benchmark::DoNotOptimize(out);
+            decimator.processBlock(mix.data(), mix.data(), left, right, kSubBlock);
+            benchmark::DoNotOptimize(left);
+            benchmark::DoNotOptimize(right);
         }
     }
     const double voiceSamples = static_cast<double>(voices) * kBlock;

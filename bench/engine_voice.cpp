@@ -19,6 +19,7 @@ using zorvalinth::dsp::VoiceParams;
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 constexpr int kSubBlock = 16;
+constexpr int kSettleSubBlocks = 1000; // a third of a second: the envelopes sustain after that
 
 enum Patch { Default, Heavy, Full };
 
@@ -77,7 +78,7 @@ void renderEngine(benchmark::State& state) {
         engine->noteOn(-1, 0, 0, 48 + 5 * v, 0.9);
     float left[kSubBlock];
     float right[kSubBlock];
-    for (int i = 0; i < 64; ++i) // past the attack
+    for (int i = 0; i < kSettleSubBlocks; ++i) // past the attack and decay: notes held
         engine->render(left, right, kSubBlock);
     for (auto _ : state) {
         for (int done = 0; done < kBlock; done += kSubBlock) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <numbers>
+#include <span>
 
 namespace zorvalinth::dsp {
 
@@ -32,9 +33,10 @@ bool buildTables() noexcept {
 }
 const bool tablesBuilt = buildTables();
 
-// sineAt of n quarter-period positions; the index and fraction are computed apart from the
-// table reads so that they vectorise.
-void quarterSines(const float* x, float* out, int n) noexcept {
+// sineAt of each quarter-period position, times its sign when signs are given; the index
+// and fraction are computed apart from the table reads so that they vectorise.
+void quarterSines(std::span<const float> x, const float* sign, float* out) noexcept {
+    const int n = static_cast<int>(x.size());
     int index[kFmMaxBlock];
     float fraction[kFmMaxBlock];
     for (int s = 0; s < n; ++s) {
@@ -42,9 +44,16 @@ void quarterSines(const float* x, float* out, int n) noexcept {
         index[s] = static_cast<int>(h);
         fraction[s] = h - static_cast<float>(index[s]);
     }
-    for (int s = 0; s < n; ++s) {
-        const SineStep e = quarterSine[index[s]];
-        out[s] = e.value + e.step * fraction[s];
+    if (sign == nullptr) {
+        for (int s = 0; s < n; ++s) {
+            const SineStep e = quarterSine[index[s]];
+            out[s] = e.value + e.step * fraction[s];
+        }
+    } else {
+        for (int s = 0; s < n; ++s) {
+            const SineStep e = quarterSine[index[s]];
+            out[s] = (e.value + e.step * fraction[s]) * sign[s];
+        }
     }
 }
 
@@ -80,7 +89,7 @@ void FmOperator::processBlock(const std::uint32_t* modulation, float* out, int n
     }
     phase += increment * static_cast<std::uint32_t>(n);
     if (warp > 0.0f) {
-        quarterSines(f, out, n);
+        quarterSines({f, static_cast<std::size_t>(n)}, nullptr, out);
         for (int s = 0; s < n; ++s)
             f[s] = warp * out[s] + (1.0f - warp) * f[s];
     } else if (warp < 0.0f) {
@@ -90,9 +99,7 @@ void FmOperator::processBlock(const std::uint32_t* modulation, float* out, int n
         for (int s = 0; s < n; ++s)
             f[s] = -warp * arcsineWarp(f[s], out[s]) + (1.0f + warp) * f[s];
     }
-    quarterSines(f, out, n);
-    for (int s = 0; s < n; ++s)
-        out[s] *= sign[s];
+    quarterSines({f, static_cast<std::size_t>(n)}, sign, out);
 }
 
 FmNetworkPlan FmNetworkPlan::make(const FmOperator ops[4], std::uint16_t routingWord, float depth,

@@ -58,10 +58,10 @@ struct VactrolModel {
 // The factors of one circuit sample at a given conductance: they do not depend on the signal,
 // so a block can compute them apart from the recursion (and share them between channels).
 struct LpgCircuitFactors {
-    double f = 0.0;          // conductance / C
-    double c = 0.0;          // 1 / (1 + T (G + 1/R) rOff)
-    double d = 0.0;          // rOff G T c
-    double inverseDen = 1.0; // 1 / (1 + 2 T f - T f d)
+    double f;          // conductance / C
+    double c;          // 1 / (1 + T (G + 1/R) rOff)
+    double d;          // rOff G T c
+    double inverseDen; // 1 / (1 + 2 T f - T f d)
 };
 
 // An RC circuit driven through the vactrol's conductance, solved by trapezoidal integration.
@@ -79,7 +79,7 @@ struct LpgCircuit {
     void setType(int type) noexcept;
 
     [[nodiscard]] LpgCircuitFactors factors(double g, double t) const noexcept {
-        LpgCircuitFactors k;
+        LpgCircuitFactors k{};
         k.f = g * invC;
         k.c = 1.0 / (1.0 + t * (g + gR) * rOff);
         k.d = rOff * g * t * k.c;
@@ -113,17 +113,17 @@ public:
 
     // The per-sample control part: vactrol update when due, conductance ramp, gain smoothing.
     // Returns the conductance for this sample; updateDue() tells whether an update ran.
-    double vactrolStep(double cv) noexcept {
-        updateDue_ = updateCounter_ == 0;
-        if (updateDue_) {
-            updateVactrol(cv);
-            updateCounter_ = vactrol_.updateInterval;
-        }
-        --updateCounter_;
-        vactrol_.gOut = std::clamp(vactrol_.gOut + vactrol_.slope, vactrol_.gMin, vactrol_.gMax);
-        if (updateDue_) smoothGain();
-        return vactrol_.gOut;
+    double vactrolStep(float cv) noexcept {
+        double conductance;
+        double gain;
+        controlBlock(&cv, 1, &conductance, &gain);
+        return conductance;
     }
+    // n vactrolSteps at once: the conductance of each sample and the circuit gain in force at
+    // it. A follower gate (the right gate of a stereo voice) smooths its gain on this gate's
+    // updates, and its gains are recorded too.
+    void controlBlock(const float* cv, int n, double* conductance, double* gain,
+                      LowPassGate* follower = nullptr, double* followerGain = nullptr) noexcept;
     // Follows the makeup gain by one update (the right gate follows the left one's updates).
     void smoothGain() noexcept;
     // The circuit (and any crossfade) for one sample at the given conductance.

@@ -106,18 +106,44 @@ float NoiseGenerator::colorFilter(float x) noexcept {
 }
 
 float NoiseGenerator::process() noexcept {
+    float out;
+    processBlock(&out, 1);
+    return out;
+}
+
+void NoiseGenerator::processBlock(float* out, int n) noexcept {
     if (dirty) updateCoefficients();
-    switch (type) {
+    switch (type) { // chosen once, so that each loop is the type's own
     case White:
+        return fill<White>(out, n);
+    case Pink:
+        return fill<Pink>(out, n);
+    case Velvet:
+        return fill<Velvet>(out, n);
+    case Digital:
+        return fill<Digital>(out, n);
+    case Crackle:
+        return fill<Crackle>(out, n);
+    default:
+        return fill<Metal>(out, n);
+    }
+}
+
+template <int Type> void NoiseGenerator::fill(float* out, int n) noexcept {
+    for (int s = 0; s < n; ++s)
+        out[s] = sample<Type>();
+}
+
+template <int Type> float NoiseGenerator::sample() noexcept {
+    if constexpr (Type == White) {
         return colorFilter(bipolar());
-    case Pink: {
+    } else if constexpr (Type == Pink) {
         const float w = bipolar();
         pink[0] = 0.99765f * pink[0] + 0.099046f * w;
         pink[1] = 0.963f * pink[1] + 0.2965164f * w;
         pink[2] = 0.57f * pink[2] + 1.0526913f * w;
         return colorFilter((pink[0] + pink[1] + pink[2] + 0.1848f * w) * 0.11f);
-    }
-    case Velvet:
+    } else if constexpr (Type == Velvet) {
         if (velvetCountdown <= 0) {
             velvetCountdown = velvetPeriod;
             velvetPosition = static_cast<int>(uniform() * static_cast<float>(velvetPeriod));
@@ -125,7 +151,7 @@ float NoiseGenerator::process() noexcept {
         }
         --velvetCountdown;
         return velvetCountdown == velvetPosition ? velvetGain * velvetSign : 0.0f;
-    case Digital:
+    } else if constexpr (Type == Digital) {
         digitalPhase += digitalRate;
         if (digitalPhase >= 1.0f) {
             digitalPhase -= 1.0f;
@@ -134,7 +160,7 @@ float NoiseGenerator::process() noexcept {
             if (digitalBit) lfsr ^= 0x1D872B41u;
         }
         return digitalBit ? kDigitalLevel : -kDigitalLevel;
-    case Crackle: {
+    } else if constexpr (Type == Crackle) {
         if (uniform() < crackleChance) {
             const float size = uniform() * 0.7f + 0.3f;
             crackle = static_cast<std::int32_t>(next()) < 0 ? size : -size;
@@ -143,8 +169,7 @@ float NoiseGenerator::process() noexcept {
         crackle *= crackleDecay;
         if (std::fabs(crackle) < 0.0001f) crackle = 0.0f;
         return out;
-    }
-    default: {
+    } else {
         float sum = 0.0f;
         for (int k = 0; k < 6; ++k) {
             metalPhase[k] += metalIncrement[k];
@@ -152,7 +177,6 @@ float NoiseGenerator::process() noexcept {
             sum += metalPhase[k] < 0.5f ? 1.0f : -1.0f;
         }
         return sum * 0.2357f;
-    }
     }
 }
 

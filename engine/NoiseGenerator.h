@@ -40,10 +40,14 @@ struct NoiseGenerator {
     // Type and color for the coming sub-block; marks the coefficients stale when they change.
     void setShape(int newType, float newColor) noexcept;
     [[nodiscard]] float process() noexcept;
+    // n samples: the same as n calls of process, with the type chosen once.
+    void processBlock(float* out, int n) noexcept;
     [[nodiscard]] float colorFilter(float x) noexcept;
 
 private:
     void updateCoefficients() noexcept;
+    template <int Type> void fill(float* out, int n) noexcept;
+    template <int Type> [[nodiscard]] float sample() noexcept;
     std::uint32_t next() noexcept;
     float uniform() noexcept;
     float bipolar() noexcept;

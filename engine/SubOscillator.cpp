@@ -45,6 +45,14 @@ float smooth(float x, float target, float coef, float* out, int n) noexcept {
 
 void SubOscillator::processBlock(std::uint32_t phase, std::uint32_t increment, float* left,
                                  float* right, int n) noexcept {
+    constexpr std::uint64_t kCycle = 1ull << 32;
+    if (settledSilence() &&
+        phase + std::uint64_t{increment} * static_cast<std::uint64_t>(n) < kCycle) {
+        // Nothing is heard, nothing moves and no wrap clocks the dividers: only the position.
+        const std::uint32_t last = phase + increment * static_cast<std::uint32_t>(n);
+        advancePosition(static_cast<float>(last) * kPhaseToCycles);
+        return;
+    }
     for (int s = 0; s < n;) {
         // This sample runs on its own (a wrap clocks the dividers); the samples up to the next
         // wrap follow in bulk.
@@ -58,9 +66,9 @@ void SubOscillator::processBlock(std::uint32_t phase, std::uint32_t increment, f
         right[s] += u;
         ++s;
         int next = n;
-        if (increment != 0) {
+        if (after + std::uint64_t{increment} * static_cast<std::uint64_t>(n - s) >= kCycle) {
             // The k-th advance from `after` wraps, at sample s + k - 1.
-            const std::uint64_t k = ((1ull << 32) - after + increment - 1) / increment;
+            const std::uint64_t k = (kCycle - after + increment - 1) / increment;
             next = static_cast<int>(std::min<std::uint64_t>(n, s + k - 1));
         }
         processStretch(phase, increment, s, next, left, right);
@@ -79,6 +87,15 @@ void SubOscillator::processStretch(std::uint32_t phase, std::uint32_t increment,
     // Without a clock the dividers hold: the position follows operator 1 within one period.
     const float periods = positionOffset();
     const float span = positionSpan();
+    const bool silent = levelSmoothed == 0.0f && levelTarget == 0.0f; // and stays so
+    if (silent && warp == 0.0f && warpTarget * smoothCoef == 0.0f) {
+        // Nothing is heard and there is no triangle: only the states move.
+        lowpassHeld(nullptr, n);
+        carry = level;
+        position = (periods + phaseAfter(n - 1)) * span;
+        pulseShape = activeType == TwoOctavePulse;
+        return;
+    }
     float warps[kMaxBlock];
     const float lastWarp = smooth(warp, warpTarget, smoothCoef, warps, n);
     float lowpass[kMaxBlock];
@@ -95,7 +112,8 @@ void SubOscillator::processStretch(std::uint32_t phase, std::uint32_t increment,
         else
             std::transform(positions, positions + n, shape, plainTriangle);
         float y[kMaxBlock];
-        y[0] = carry; // the level, plus what is left of the band-limited step of a clock just before
+        y[0] =
+            carry; // the level, plus what is left of the band-limited step of a clock just before
         std::fill_n(y + 1, n - 1, level);
         for (int s = 0; s < n; ++s)
             y[s] += (shape[s] * 1.7320508f - y[s]) * warps[s];
@@ -109,7 +127,7 @@ void SubOscillator::processStretch(std::uint32_t phase, std::uint32_t increment,
     position = (periods + phaseAfter(n - 1)) * span;
     pulseShape = activeType == TwoOctavePulse;
 
-    if (levelSmoothed == 0.0f && levelTarget == 0.0f) return; // silent, and stays so
+    if (silent) return;
     float levels[kMaxBlock];
     levelSmoothed = smooth(levelSmoothed, levelTarget, smoothCoef, levels, n);
     for (int s = 0; s < n; ++s) {
@@ -126,10 +144,11 @@ void SubOscillator::lowpassHeld(float* out, int n) noexcept {
     for (; s < n; ++s) {
         const float next = input + (state - input) * lowpassCoef;
         if (next == state && input == level) break; // settled on the held level
-        out[s] = state = next;
+        state = next;
+        if (out != nullptr) out[s] = state;
         input = level;
     }
-    std::fill(out + s, out + n, state);
+    if (out != nullptr) std::fill(out + s, out + n, state);
     lowpassState = state;
 }
 

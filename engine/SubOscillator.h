@@ -85,8 +85,15 @@ private:
     // Samples [from, to) of a block that hold no wrap and follow a sample run by process.
     void processStretch(std::uint32_t phase, std::uint32_t increment, int from, int to, float* left,
                         float* right) noexcept;
+    // Silent for good (level and its target 0), no triangle, the low-pass settled on the held
+    // level: a sample without a clock changes nothing but the position.
+    [[nodiscard]] bool settledSilence() const noexcept {
+        return levelSmoothed == 0.0f && levelTarget == 0.0f && warp == 0.0f &&
+               warpTarget * smoothCoef == 0.0f && carry == level &&
+               level + (lowpassState - level) * lowpassCoef == lowpassState;
+    }
     // The low-pass over n samples of a held input (carry first, then the level): once the
-    // state stops moving it is copied.
+    // state stops moving it is copied. Without `out` only the state moves.
     void lowpassHeld(float* out, int n) noexcept;
     [[nodiscard]] float triangle() const noexcept { return triangleAt(position, pulseShape); }
 

@@ -257,6 +257,17 @@ private:
     // Filter and output stage for the block's samples from `finished` up to `to`.
     void finishRange(int to) noexcept;
 
+    // What the stereo spread, carrier gains and network plan were last computed from; a NaN
+    // spread forces the next computation.
+    struct SpreadInputs {
+        std::uint16_t routingWord = 0;
+        float spread = std::numeric_limits<float>::quiet_NaN();
+        float xmod = 0.0f;
+        float regen = 0.0f;
+        float amplitude[4] = {};
+        [[nodiscard]] bool operator==(const SpreadInputs&) const noexcept = default;
+    };
+    SpreadInputs spreadInputs_;
     FmNetworkPlan network_;
     // Per sub-block: carrier gains (amplitude x pan, 0 for silent operators) and multipliers.
     float carrierLeft_[4] = {};

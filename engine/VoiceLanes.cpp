@@ -178,12 +178,9 @@ void VoiceLanes::gate(Voice* const* voices, int count, int n) noexcept {
             LowPassGate* right = lanesOf[v] == 2 ? lanes[l + 1].processor : nullptr;
             const float* cv = voices[v]->block.cv + from;
             double conductance[GateColumns::kSamples];
-            for (int s = 0; s < m; ++s) {
-                conductance[s] = left->vactrolStep(cv[s]);
-                if (right != nullptr && left->updateDue()) right->smoothGain();
-                for (int c = 0; c < lanesOf[v]; ++c)
-                    k.gain[s][l + c] = lanes[l + c].processor->circuit().gain;
-            }
+            double gain[2][GateColumns::kSamples];
+            left->controlBlock(cv, m, conductance, gain[0], right,
+                               right != nullptr ? gain[1] : nullptr);
             LpgCircuitFactors factors[GateColumns::kSamples];
             circuitFactors(left->circuit(), conductance, halfPeriod[l], m, factors);
             for (int s = 0; s < m; ++s)
@@ -192,6 +189,7 @@ void VoiceLanes::gate(Voice* const* voices, int count, int n) noexcept {
                     k.c[s][l + c] = factors[s].c;
                     k.d[s][l + c] = factors[s].d;
                     k.inverseDen[s][l + c] = factors[s].inverseDen;
+                    k.gain[s][l + c] = gain[c][s];
                 }
         }
         for (int l = 0; l < width; ++l)

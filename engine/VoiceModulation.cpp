@@ -205,6 +205,14 @@ bool Voice::pitchMultipliers(double out[4]) const noexcept {
 }
 
 void Voice::updateSpread() noexcept {
+    const SpreadInputs inputs{
+        vp->routingWord,
+        spread,
+        xmod,
+        regen,
+        {ops[0].amplitude, ops[1].amplitude, ops[2].amplitude, ops[3].amplitude}};
+    if (inputs == spreadInputs_) return; // usually nothing moved since the last sub-block
+    spreadInputs_ = inputs;
     const unsigned carriers = vp->routingWord >> 8;
     for (int i = 0; i < 4; ++i)
         panLeft[i] = panRight[i] = 1.0f;

@@ -31,34 +31,34 @@ void Voice::updateFilterSettings() noexcept {
     }
 }
 
-bool Voice::filterStereo(int from, int to) noexcept {
-    const float* left = block.left;
-    const float* right = block.right;
-    if (filterMono && std::equal(left + from, left + to, right + from)) {
-        filterSync = true; // the right filter takes the left one's state when the sides part
+namespace {
+
+// While `mono` holds and both sides of block samples [from, to) are equal, only the left one of
+// a pair of filters or gates runs (false); once the sides part, the right one takes the left
+// one's state and both run from then on (true).
+template <class Processor>
+bool stereoPair(const VoiceBlock& block, int from, int to, bool& mono, bool& sync,
+                Processor (&pair)[2]) noexcept {
+    if (mono && std::equal(block.left + from, block.left + to, block.right + from)) {
+        sync = true;
         return false;
     }
-    if (filterSync) {
-        filter[1] = filter[0];
-        filterSync = false;
+    if (sync) {
+        pair[1] = pair[0];
+        sync = false;
     }
-    filterMono = false;
+    mono = false;
     return true;
 }
 
+} // namespace
+
+bool Voice::filterStereo(int from, int to) noexcept {
+    return stereoPair(block, from, to, filterMono, filterSync, filter);
+}
+
 bool Voice::gateStereo(int from, int to) noexcept {
-    const float* left = block.left;
-    const float* right = block.right;
-    if (lpgMono && std::equal(left + from, left + to, right + from)) {
-        lpgSync = true;
-        return false;
-    }
-    if (lpgSync) {
-        lpg[1] = lpg[0];
-        lpgSync = false;
-    }
-    lpgMono = false;
-    return true;
+    return stereoPair(block, from, to, lpgMono, lpgSync, lpg);
 }
 
 Voice::BlockState Voice::renderBlock(float* mixLeft, float* mixRight, int n) noexcept {
@@ -189,9 +189,13 @@ void Voice::renderOscillators(float* left, float* right, int n) noexcept {
             widthSin = std::sin(noiseWidth * (std::numbers::pi_v<float> / 4.0f));
             widthCache = noiseWidth;
         }
+        float first[kChunk];
+        float second[kChunk] = {}; // runs only while the noise is wide
+        noise[0].processBlock(first, n);
+        if (widthSin > 0.0f) noise[1].processBlock(second, n);
         for (int s = 0; s < n; ++s) {
-            const float a = noise[0].process() * noiseLevel * widthCos;
-            const float b = widthSin > 0.0f ? noise[1].process() * noiseLevel * widthSin : 0.0f;
+            const float a = first[s] * noiseLevel * widthCos;
+            const float b = second[s] * noiseLevel * widthSin;
             left[s] += a + b;
             right[s] += a - b;
         }
@@ -239,6 +243,15 @@ void Voice::renderLpg(int n) noexcept {
         const int most = std::min(kChunk, n - start);
         int length = 0;
         bool finished = false;
+        if (env1.state() == Envelope::Sustain && env2.state() == Envelope::Sustain &&
+            lpgGainDelay == 0 && lpgGain == lpgGainTarget && lpgTail >= lpgFadeLength) {
+            // Envelopes and gains hold: nothing changes within this stretch.
+            length = most;
+            const float e1 = env1.process(vp->env1);
+            (void)env2.process(vp->env2);
+            std::fill_n(block.gain + start, length, lpgGain);
+            std::fill_n(block.cv + start, length, e1 * vp->env1Level * lpgVelocityGain * 10.0f);
+        }
         while (length < most) {
             if (env1.idle()) {
                 if (pending) {
