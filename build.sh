@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Zorvalinth's one entry point for building.
 #   ./build.sh demo   install what is missing, build, and render a demo through the plug-in
-#   ./build.sh test   build and run every test, in the normal and in the sanitizer build
+#   ./build.sh test   build and run every test, in the normal and in the sanitizer build, then
+#                     fuzz the preset and state-chunk readers for a short fixed time
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -51,6 +52,12 @@ test)
         -DZV_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/.ci/lsan.supp" \
         UBSAN_OPTIONS=print_stacktrace=1 run_tests build/sanitize
+    # libFuzzer needs clang; only the fuzz programs are built there. A crash fails the run and
+    # leaves its input in build/fuzz/tests.
+    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DZV_SANITIZE=ON -DZV_BUILD_FUZZ=ON -DZV_BUILD_BENCH=OFF >/dev/null
+    cmake --build build/fuzz -j "$JOBS" --target zv_fuzz_preset_reader zv_fuzz_state_chunk
+    ctest --test-dir build/fuzz --output-on-failure -j "$JOBS" -R '^zv_fuzz_'
     ;;
 *)
     echo "usage: $0 demo|test" >&2

@@ -146,9 +146,13 @@ uint32_t ParameterRig::setEffectOrder(const std::array<int, 6>& order) noexcept 
     return packed;
 }
 
-void ParameterRig::finishLoad() {
+void ParameterRig::raiseChangeCounts() noexcept {
     for (size_t i = 0; i < count_; ++i)
         states_[i].bumpChangeCount();
+}
+
+void ParameterRig::finishLoad() {
+    raiseChangeCounts();
     call(onAfterLoad);
 }
 

@@ -16,6 +16,8 @@
 
 namespace zorvalinth {
 
+struct StateChunk;
+
 // The live parameter store of one plug-in instance: the single place through which host,
 // editor, engine, presets, the state chunk and genetics reach parameter values.
 //
@@ -120,6 +122,19 @@ public:
     // counter in table order, then calls onAfterLoad.
     void finishLoad();
 
+    // ---- host state chunk (main thread) ----
+    // Writes the whole chunk; false when a write fails (the stream may then hold part of it).
+    bool saveState(const clap_ostream_t& stream) const;
+    // Reads a whole chunk and checks it before applying anything: false, with the rig as it
+    // was, for a chunk that is foreign, of another version or damaged. On success every
+    // non-instance parameter not in the chunk is back at its default, and every change counter
+    // is raised. Calls none of the hooks.
+    bool loadState(const clap_istream_t& stream);
+    // The chunk in memory (the editor's undo snapshot); empty when writing failed.
+    [[nodiscard]] std::vector<uint8_t> saveStateToBytes() const;
+    // False for an empty vector, else loadState over the bytes.
+    bool loadStateFromBytes(const std::vector<uint8_t>& bytes);
+
     // Editor view fields, plain data for the editor and the state chunk; -1 = not set.
     int32_t viewPanel = -1;
     int32_t modulesOpen = -1;
@@ -127,6 +142,9 @@ public:
     int32_t visualLevel = -1;
 
 private:
+    void applyState(StateChunk&& chunk);
+    // Every state's change counter + 1, in table order, so the editor refreshes every control.
+    void raiseChangeCounts() noexcept;
     // The state `cookie` names when it is one of ours and carries `id`, else the lookup of id.
     [[nodiscard]] ParameterState* stateForEvent(const void* cookie, uint32_t id) const noexcept;
 

@@ -17,16 +17,22 @@ float stepFor(double sampleRate, double seconds) noexcept {
 
 } // namespace
 
-void SwapFade::fadeOutAndWait() noexcept {
+void SwapFade::fadeOutAndWait() {
     if (!processing.load(std::memory_order_acquire)) {
         requestCount.fetch_add(1, std::memory_order_acq_rel);
         return;
     }
     fadedOut.store(false, std::memory_order_release);
     requestCount.fetch_add(1, std::memory_order_acq_rel);
+    if (wake) wake();
     const auto deadline = std::chrono::steady_clock::now() + kMaxWait;
     while (!fadedOut.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(kPollInterval);
+}
+
+void SwapFade::countLoad() {
+    loadCount.fetch_add(1, std::memory_order_acq_rel);
+    if (wake && processing.load(std::memory_order_acquire)) wake();
 }
 
 void SwapFade::prepare(double sampleRate) noexcept {

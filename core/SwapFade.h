@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace zorvalinth {
 
@@ -14,10 +15,15 @@ public:
     enum State : uint8_t { Running = 0, FadingOut = 1, Muted = 2, FadingIn = 3 };
     enum class Block { Normal, Reload, Muted };
 
+    // Called after a fade request or a load was counted while processing: a host that let the
+    // plug-in sleep must call process again, or the wait would run out and the fade-in stall.
+    std::function<void()> wake;
+
     // ---- main thread ----
     // Requests a fade-out; while processing, waits until it completed or 200 ms passed.
-    void fadeOutAndWait() noexcept;
-    void countLoad() noexcept { loadCount.fetch_add(1, std::memory_order_acq_rel); }
+    void fadeOutAndWait();
+    // The patch is written: the audio thread ends every note, resets and fades in.
+    void countLoad();
     // At activation: 5 ms out, 20 ms in (48000 Hz for a rate that is not positive).
     void prepare(double sampleRate) noexcept;
     // Back to running at unity, with every request and load so far taken as handled.

@@ -49,7 +49,8 @@ RemotePage effectMixPage() {
 } // namespace
 
 ZorvalinthPlugin::ZorvalinthPlugin(const clap_host_t* host)
-    : clap::helpers::Plugin(&PluginDescriptor, host), controller_(rig_, engine_), effects_(rig_) {
+    : clap::helpers::Plugin(&PluginDescriptor, host), controller_(rig_, engine_), effects_(rig_),
+      gestureLoop_(rig_) {
     channelSlide_.fill(-1.0f);
     channelWheel_.fill(-1.0f);
     settings_.load(kProductName);
@@ -71,6 +72,8 @@ void ZorvalinthPlugin::installHooks() {
     };
     rig_.onStateEdited = [this] { host().stateMarkDirty(); };
     noteQueue_.hook = [this] { host().requestProcess(); };
+    gestureLoop_.hook = [this] { host().requestProcess(); };
+    swapFade_.wake = [this] { host().requestProcess(); };
 }
 
 void ZorvalinthPlugin::applySettings() {
@@ -93,6 +96,9 @@ void ZorvalinthPlugin::applySettings() {
 // ---- lifecycle -----------------------------------------------------------------------------
 
 bool ZorvalinthPlugin::init() {
+    suppressRescan_ = true;
+    loadDefaultPreset();
+    suppressRescan_ = false;
     skipFirstStateLoad_ = std::strcmp(host().name(), kStandaloneHostName) == 0;
     return true;
 }

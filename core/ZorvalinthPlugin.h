@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/GestureLoop.h"
 #include "core/MeterSource.h"
 #include "core/MidiActivity.h"
 #include "core/MidiFilter.h"
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <vector>
 
 namespace zorvalinth {
@@ -26,8 +28,8 @@ namespace zorvalinth {
 // checking base (which has already rejected calls in the wrong state or with bad arguments).
 //
 // Threads: construction, init, activation, parameter information and text, remote controls,
-// latency and tail on the main thread; process, start/stop processing, reset and parameter
-// flush while processing on the audio thread.
+// latency and tail, state and preset loading on the main thread; process, start/stop processing,
+// reset and parameter flush while processing on the audio thread.
 class ZorvalinthPlugin final : public clap::helpers::Plugin {
 public:
     explicit ZorvalinthPlugin(const clap_host_t* host);
@@ -44,6 +46,7 @@ public:
     [[nodiscard]] const MidiActivity& midiActivity() const noexcept { return midiActivity_; }
     [[nodiscard]] UiNoteQueue& noteQueue() noexcept { return noteQueue_; }
     [[nodiscard]] PresetSession& presetSession() noexcept { return presetSession_; }
+    [[nodiscard]] GestureLoop& gestureLoop() noexcept { return gestureLoop_; }
     [[nodiscard]] const MtsTuning& mtsTuning() const noexcept { return mtsTuning_; }
     // Read-only views of the sound engine for displays (levels, modulation, transport).
     [[nodiscard]] const dsp::VoiceEngine& engine() const noexcept { return engine_; }
@@ -64,6 +67,15 @@ protected:
     uint32_t latencyGet() const noexcept override;
     bool implementsTail() const noexcept override { return true; }
     uint32_t tailGet() const noexcept override;
+
+    // ---- clap.state, clap.preset-load (ZorvalinthPluginLoading.cpp) ----
+    bool implementsState() const noexcept override { return true; }
+    bool stateSave(const clap_ostream_t& stream) override;
+    // False, with the patch untouched, for a chunk that is not ours or is damaged.
+    bool stateLoad(const clap_istream_t& stream) override;
+    bool implementsPresetLoad() const noexcept override { return true; }
+    // The location is a file path in UTF-8.
+    bool presetLoadFromLocation(uint32_t kind, const char* location, const char* key) override;
 
     // ---- clap.audio-ports, clap.note-ports ----
     bool implementsAudioPorts() const noexcept override { return true; }
@@ -105,6 +117,11 @@ private:
     // Writes the stored instance settings into the global parameters, without host events.
     void applySettings();
     void installHooks();
+    // The user's default preset, or the Init sound when there is none; no fade, no host calls.
+    void loadDefaultPreset();
+    // Reads a preset file into the rig and the recorder; false, with nothing changed, when it
+    // is not a preset.
+    bool applyPreset(const std::filesystem::path& path);
     [[nodiscard]] bool outputStageIsVca() const noexcept { return engine_.params.outputStage == 0; }
     // Takes the output stage and release time the controller just gave the engine.
     void updateTail() noexcept;
@@ -115,6 +132,8 @@ private:
     // The host's transport, with a tempo that is not finite or not above 0 taken away.
     const clap_event_transport_t* saneTransport(const clap_event_transport_t* transport) noexcept;
     void setTransport(const clap_event_transport_t* transport) noexcept;
+    // The gesture recorder's step for the block, at the transport the controller now holds.
+    void advanceGestures(uint32_t frames) noexcept;
     void renderSubBlock(float* left, float* right, bool muted, bool& blockStart,
                         const clap_output_events_t* out, uint32_t position,
                         uint32_t frames) noexcept;
@@ -153,6 +172,7 @@ private:
     MtsTuning mtsTuning_;
     dsp::EngineController controller_;
     dsp::EffectChain effects_;
+    GestureLoop gestureLoop_;
     SwapFade swapFade_;
     OutputLimiter limiter_;
     // Render targets for hosts that give only 64-bit outputs; sized at activation.

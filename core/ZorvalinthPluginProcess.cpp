@@ -5,7 +5,7 @@
 //  2. play the editor's queued notes
 //  3. pick the output buffers (64-bit hosts render into the scratch buffers)
 //  4. swap fade: take fade requests and patch loads
-//  5. hand the transport on
+//  5. hand the transport on; advance the gesture recorder
 //  6. walk the input events at their sample positions, rendering in sub-blocks of at most 16
 //     frames; after each sub-block, report the notes that ended
 //  7. fade gain, output limiter, meters
@@ -61,6 +61,12 @@ void ZorvalinthPlugin::setTransport(const clap_event_transport_t* transport) noe
     effects_.setTransport(transport);
 }
 
+void ZorvalinthPlugin::advanceGestures(uint32_t frames) noexcept {
+    const dsp::EngineController& c = controller_;
+    gestureLoop_.process(frames, sampleRate_, c.tempo(), c.playing() && c.hasBeats(),
+                         c.songPosition(), c.barStart(), c.beatsPerBar());
+}
+
 void ZorvalinthPlugin::resetForReload() noexcept {
     engine_.endAllVoices();
     controller_.reset();
@@ -112,8 +118,8 @@ void ZorvalinthPlugin::afterBlock() noexcept {
 }
 
 clap_process_status ZorvalinthPlugin::continueOrSleep() const noexcept {
-    const bool busy =
-        engine_.activeVoiceCount() != 0 || effects_.anyActive() || !swapFade_.isRunning();
+    const bool busy = engine_.activeVoiceCount() != 0 || effects_.anyActive() ||
+                      !swapFade_.isRunning() || gestureLoop_.isBusy();
     return busy ? CLAP_PROCESS_CONTINUE : CLAP_PROCESS_SLEEP;
 }
 
@@ -152,6 +158,7 @@ clap_process_status ZorvalinthPlugin::process(const clap_process_t& process) noe
     const SwapFade::Block kind = swapFade_.beginBlock();
     if (kind == SwapFade::Block::Reload) resetForReload();
     setTransport(saneTransport(process.transport));
+    advanceGestures(frames);
 
     bool blockStart = true;
     const bool muted = kind == SwapFade::Block::Muted;

@@ -1,7 +1,13 @@
 #include "engine/Decimator.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <iterator>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace zorvalinth::dsp {
 
@@ -49,29 +55,76 @@ void HalfBandStage::load(const float* table, int tapCount) noexcept {
 }
 
 void HalfBandStage::clear() noexcept {
-    for (StereoFrame& f : ring)
-        f = {};
-    index = 0;
-}
-
-void HalfBandStage::push(StereoFrame frame) noexcept {
-    ring[index] = frame;
-    ring[index + kRingSlots] = frame;
-    index = (index + 1) & (kRingSlots - 1);
-}
-
-StereoFrame HalfBandStage::step(StereoFrame even, StereoFrame odd) noexcept {
-    push(even);
-    // x[j] (j writes back) lives at newest - j; newest is the slot just written, in the upper copy.
-    const StereoFrame* newest = &ring[(index + kRingSlots - 1) & (kRingSlots - 1)] + kRingSlots;
-    float left = coefficients[centre] * (newest - centre)->left;
-    float right = coefficients[centre] * (newest - centre)->right;
-    for (int j = 0; j < taps; j += 2) {
-        left += coefficients[j] * (newest - j)->left;
-        right += coefficients[j] * (newest - j)->right;
+    for (int c = 0; c < 2; ++c) {
+        std::fill(std::begin(even[c]), std::end(even[c]), 0.0f);
+        std::fill(std::begin(odd[c]), std::end(odd[c]), 0.0f);
     }
-    push(odd);
-    return {left, right};
+    monoRun_ = kHistory;
+}
+
+StereoFrame HalfBandStage::step(StereoFrame evenFrame, StereoFrame oddFrame) noexcept {
+    const float left[2] = {evenFrame.left, oddFrame.left};
+    const float right[2] = {evenFrame.right, oddFrame.right};
+    const float* const in[2] = {left, right};
+    StereoFrame y;
+    float* const out[2] = {&y.left, &y.right};
+    (void)process(in, out, 1, false);
+    return y;
+}
+
+bool HalfBandStage::process(const float* const in[2], float* const out[2], int m,
+                            bool monoInput) noexcept {
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < m; ++k) {
+            even[c][kHistory + k] = in[c][2 * k];
+            odd[c][kHistory + k] = in[c][2 * k + 1];
+        }
+    // Both channels give the same outputs while their inputs and whole histories are the same.
+    const bool mono = monoInput && monoRun_ >= kHistory;
+    monoRun_ = monoInput ? std::min(monoRun_ + m, kHistory) : 0;
+    convolve(0, out[0], m);
+    if (mono)
+        std::copy_n(out[0], m, out[1]);
+    else
+        convolve(1, out[1], m);
+    for (int c = 0; c < 2; ++c) {
+        std::copy_n(even[c] + m, kHistory, even[c]);
+        std::copy_n(odd[c] + m, kHistory, odd[c]);
+    }
+    return mono;
+}
+
+void HalfBandStage::convolve(int channel, float* out, int m) const noexcept {
+    // Output k is aligned with even input k: it takes the odd input (centre + 1) / 2 pairs back
+    // at the centre tap, and the even inputs k, k - 1, ... at the taps 0, 2, 4, ...
+    const float* e = even[channel] + kHistory;
+    const float* o = odd[channel] + kHistory - (centre + 1) / 2;
+    const float middle = coefficients[centre];
+    const int last = (taps - 1) / 2;
+    int k = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Sixteen outputs at a time, four lanes per register: four independent sums side by side,
+    // each still adding its taps in table order (the scalar loop below gives the same values).
+    for (; k + 16 <= m; k += 16) {
+        const __m128 c = _mm_set1_ps(middle);
+        __m128 acc[4];
+        for (int v = 0; v < 4; ++v)
+            acc[v] = _mm_mul_ps(c, _mm_loadu_ps(o + k + 4 * v));
+        for (int i = 0; i <= last; ++i) {
+            const __m128 h = _mm_set1_ps(coefficients[2 * i]);
+            for (int v = 0; v < 4; ++v)
+                acc[v] = _mm_add_ps(acc[v], _mm_mul_ps(h, _mm_loadu_ps(e + k + 4 * v - i)));
+        }
+        for (int v = 0; v < 4; ++v)
+            _mm_storeu_ps(out + k + 4 * v, acc[v]);
+    }
+#endif
+    for (; k < m; ++k) {
+        float acc = middle * o[k];
+        for (int i = 0; i <= last; ++i)
+            acc += coefficients[2 * i] * e[k - i];
+        out[k] = acc;
+    }
 }
 
 void Decimator::setup(int factor) noexcept {
@@ -102,42 +155,64 @@ void Decimator::reset() noexcept {
     stageA_.clear();
     stageB_.clear();
     stageC_.clear();
-    for (StereoFrame& f : delayRing_)
-        f = {};
-    delayIndex_ = 0;
+    for (float(&channel)[kMaxDelay] : delay_)
+        std::fill(std::begin(channel), std::end(channel), 0.0f);
 }
 
 StereoFrame Decimator::process(const float* left, const float* right) noexcept {
-    StereoFrame u[8];
-    for (int i = 0; i < factor_; ++i) {
-        u[i] = {left[i], right[i]};
-        if (extraDelay_ != 0) {
-            const StereoFrame stored = delayRing_[delayIndex_];
-            delayRing_[delayIndex_] = u[i];
-            u[i] = stored;
-            if (++delayIndex_ == extraDelay_) delayIndex_ = 0;
-        }
+    StereoFrame y;
+    processBlock(left, right, &y.left, &y.right, 1);
+    return y;
+}
+
+void Decimator::processBlock(const float* left, const float* right, float* outLeft, float* outRight,
+                             int frames) noexcept {
+    // Stage A (or the first stage used) takes at most kMaxOutputs pairs per call.
+    const int most = factor_ == 1 ? frames : 2 * HalfBandStage::kMaxOutputs / factor_;
+    for (int done = 0; done < frames; done += most) {
+        const int n = std::min(most, frames - done);
+        const std::size_t at = static_cast<std::size_t>(done) * factor_;
+        processFrames(left + at, right + at, outLeft + done, outRight + done, n);
     }
-    switch (factor_) {
-    case 1:
-        return u[0];
-    case 2:
-        return stageC_.step(u[0], u[1]);
-    case 8: {
-        const StereoFrame a0 = stageA_.step(u[0], u[1]);
-        const StereoFrame a1 = stageA_.step(u[2], u[3]);
-        const StereoFrame a2 = stageA_.step(u[4], u[5]);
-        const StereoFrame a3 = stageA_.step(u[6], u[7]);
-        const StereoFrame b0 = stageB_.step(a0, a1); // in order: the stages keep history
-        const StereoFrame b1 = stageB_.step(a2, a3);
-        return stageC_.step(b0, b1);
+}
+
+void Decimator::processFrames(const float* left, const float* right, float* outLeft,
+                              float* outRight, int frames) noexcept {
+    const int n = frames * factor_;
+    if (factor_ == 1) {
+        std::copy_n(left, n, outLeft);
+        std::copy_n(right, n, outRight);
+        return;
     }
-    default: {
-        const StereoFrame b0 = stageB_.step(u[0], u[1]);
-        const StereoFrame b1 = stageB_.step(u[2], u[3]);
-        return stageC_.step(b0, b1);
+    // The plain delay: the held samples, then all but the last extraDelay_ inputs.
+    constexpr int kMaxInput = 2 * HalfBandStage::kMaxOutputs;
+    float delayed[2][kMaxInput + kMaxDelay];
+    const float* const source[2] = {left, right};
+    for (int c = 0; c < 2; ++c) {
+        std::copy_n(delay_[c], extraDelay_, delayed[c]);
+        std::copy_n(source[c], n, delayed[c] + extraDelay_);
+        std::copy_n(delayed[c] + n, extraDelay_, delay_[c]);
     }
+    const bool mono = std::equal(delayed[0], delayed[0] + n, delayed[1]);
+    const float* const in[2] = {delayed[0], delayed[1]};
+    float* const out[2] = {outLeft, outRight};
+    if (factor_ == 2) {
+        (void)stageC_.process(in, out, frames, mono);
+        return;
     }
+    float a[2][HalfBandStage::kMaxOutputs];
+    float b[2][HalfBandStage::kMaxOutputs];
+    const float* const intoB[2] = {a[0], a[1]};
+    float* const fromA[2] = {a[0], a[1]};
+    const float* const intoC[2] = {b[0], b[1]};
+    float* const fromB[2] = {b[0], b[1]};
+    bool monoB = mono;
+    if (factor_ == 8)
+        monoB =
+            stageB_.process(intoB, fromB, 2 * frames, stageA_.process(in, fromA, 4 * frames, mono));
+    else
+        monoB = stageB_.process(in, fromB, 2 * frames, mono);
+    (void)stageC_.process(intoC, out, frames, monoB);
 }
 
 } // namespace zorvalinth::dsp

@@ -8,33 +8,50 @@ struct StereoFrame {
 };
 
 // One half-band FIR decimation stage: takes two frames, returns one, multiplying only the
-// non-zero taps. The input history is stored twice so the convolution never tests for a wrap.
+// non-zero taps. The even-phase and odd-phase inputs are kept apart, per channel, so that the
+// convolution runs over consecutive samples and vectorises across outputs; each output still
+// sums its taps in table order.
 struct HalfBandStage {
-    static constexpr int kRingSlots = 256;
+    static constexpr int kMaxOutputs = 64; // per call of process
+    static constexpr int kHistory = 64;    // inputs of each phase kept: enough for 127 taps
 
     const float* coefficients = nullptr; // full symmetric table of `taps` entries
     int taps = 0;
     int centre = 0;
-    StereoFrame ring[2 * kRingSlots];
-    int index = 0;
+    // Per channel, oldest first: kHistory past inputs, then the ones of the current call.
+    float even[2][kHistory + kMaxOutputs] = {};
+    float odd[2][kHistory + kMaxOutputs] = {};
 
     void load(const float* table, int tapCount) noexcept;
     void clear() noexcept;
-    [[nodiscard]] StereoFrame step(StereoFrame even, StereoFrame odd) noexcept;
+    [[nodiscard]] StereoFrame step(StereoFrame evenFrame, StereoFrame oddFrame) noexcept;
+    // m outputs from 2m input frames (at most kMaxOutputs). monoInput tells that both input
+    // channels are the same; the result tells whether both outputs are (then only the left one
+    // is computed).
+    [[nodiscard]] bool process(const float* const in[2], float* const out[2], int m,
+                               bool monoInput) noexcept;
 
 private:
-    void push(StereoFrame frame) noexcept;
+    void convolve(int channel, float* out, int m) const noexcept;
+
+    int monoRun_ = kHistory; // input pairs in a row that were the same on both channels
 };
 
 // Turns `factor` oversampled frames into one host frame through a cascade of half-band stages
 // (2x: C; 4x: B, C; 8x: A, B, C), delayed so that the total is a whole number of host frames.
 class Decimator {
 public:
+    static constexpr int kMaxFrames = HalfBandStage::kMaxOutputs; // host frames per call
+
     // factor other than 1, 2 or 8 becomes 4. Main thread, while not processing.
     void setup(int factor) noexcept;
     void reset() noexcept;
     // Consumes left[0..factor-1] and right[0..factor-1].
     [[nodiscard]] StereoFrame process(const float* left, const float* right) noexcept;
+    // Consumes factor x frames oversampled frames and writes `frames` host frames (any number;
+    // longer runs are taken kMaxFrames at a time). The same results as frame-by-frame process.
+    void processBlock(const float* left, const float* right, float* outLeft, float* outRight,
+                      int frames) noexcept;
 
     [[nodiscard]] int factor() const noexcept { return factor_; }
     // Delay in host frames: 0, 32, 37, 39 at 1x, 2x, 4x, 8x.
@@ -43,14 +60,18 @@ public:
     [[nodiscard]] int extraDelay() const noexcept { return extraDelay_; }
 
 private:
+    static constexpr int kMaxDelay = 8;
+
+    void processFrames(const float* left, const float* right, float* outLeft, float* outRight,
+                       int frames) noexcept;
+
     int factor_ = 4;
     int latency_ = 37;
     int extraDelay_ = 1;
     HalfBandStage stageA_;
     HalfBandStage stageB_;
     HalfBandStage stageC_;
-    StereoFrame delayRing_[8];
-    int delayIndex_ = 0;
+    float delay_[2][kMaxDelay] = {}; // the last extraDelay_ input samples per channel
 };
 
 } // namespace zorvalinth::dsp

@@ -1,6 +1,7 @@
 #include "engine/FmNetwork.h"
 
 #include <algorithm>
+#include <bit>
 #include <numbers>
 
 namespace zorvalinth::dsp {
@@ -13,8 +14,86 @@ void buildSineTable(float* out) noexcept {
 }
 
 namespace {
-const bool sineTableBuilt = (buildSineTable(sineTable), true);
+
+// The first quarter of sineTable as value and step to the next entry, so that an interpolated
+// lookup reads one pair: value + step x fraction is exactly sineAt.
+struct SineStep {
+    float value;
+    float step;
+};
+constexpr int kQuarter = kSineTableSize / 4;
+SineStep quarterSine[kQuarter + 1];
+
+bool buildTables() noexcept {
+    buildSineTable(sineTable);
+    for (int i = 0; i <= kQuarter; ++i)
+        quarterSine[i] = {sineTable[i], sineTable[i + 1] - sineTable[i]};
+    return true;
+}
+const bool tablesBuilt = buildTables();
+
+// sineAt of n quarter-period positions; the index and fraction are computed apart from the
+// table reads so that they vectorise.
+void quarterSines(const float* x, float* out, int n) noexcept {
+    int index[kFmMaxBlock];
+    float fraction[kFmMaxBlock];
+    for (int s = 0; s < n; ++s) {
+        const float h = x[s] * static_cast<float>(kQuarter);
+        index[s] = static_cast<int>(h);
+        fraction[s] = h - static_cast<float>(index[s]);
+    }
+    for (int s = 0; s < n; ++s) {
+        const SineStep e = quarterSine[index[s]];
+        out[s] = e.value + e.step * fraction[s];
+    }
+}
+
+// round(scale x out) with halves away from zero, modulo 2^32: adding 1.5 x 2^52 leaves the
+// nearest integer (halves to even) in the low mantissa bits; halves that went toward zero are
+// then moved away. Exact for |scale x out| < 2^51, which amplitude and depth (0..1) guarantee.
+void phaseShifts(const float* out, double scale, std::uint32_t* shift, int n) noexcept {
+    constexpr double kMagic = 6755399441055744.0;
+    for (int s = 0; s < n; ++s) {
+        const double x = scale * static_cast<double>(out[s]);
+        const double y = x + kMagic;
+        const double half = x > 0.0 ? 0.5 : -0.5;
+        const double away = x - (y - kMagic) == half ? 2.0 * half : 0.0;
+        shift[s] = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(y + away));
+    }
+}
+
 } // namespace
+
+void FmOperator::processBlock(const std::uint32_t* modulation, float* out, int n) noexcept {
+    float f[kFmMaxBlock];
+    float sign[kFmMaxBlock];
+    for (int s = 0; s < n; ++s) {
+        const std::uint32_t p = phase + increment * static_cast<std::uint32_t>(s) + modulation[s];
+        const float d = static_cast<float>(p) * (4.0f / 4294967296.0f);
+        const int q = static_cast<int>(d);
+        const float x = d - static_cast<float>(q);
+        // 1 - x in odd quadrants without a branch: 1 + (x with its sign flipped) is the same sum.
+        const auto odd = static_cast<std::uint32_t>(q & 1);
+        const float falling = std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) ^ odd << 31);
+        f[s] = std::min(std::max(static_cast<float>(odd) + falling, 0.0f), 1.0f);
+        sign[s] = static_cast<float>(1 - (q & 2));
+    }
+    phase += increment * static_cast<std::uint32_t>(n);
+    if (warp > 0.0f) {
+        quarterSines(f, out, n);
+        for (int s = 0; s < n; ++s)
+            f[s] = warp * out[s] + (1.0f - warp) * f[s];
+    } else if (warp < 0.0f) {
+        for (int s = 0; s < n; ++s)
+            out[s] = 1.0f - f[s];
+        squareRoots(out, n);
+        for (int s = 0; s < n; ++s)
+            f[s] = -warp * arcsineWarp(f[s], out[s]) + (1.0f + warp) * f[s];
+    }
+    quarterSines(f, out, n);
+    for (int s = 0; s < n; ++s)
+        out[s] *= sign[s];
+}
 
 FmNetworkPlan FmNetworkPlan::make(const FmOperator ops[4], std::uint16_t routingWord, float depth,
                                   float feedback, std::uint8_t audible) noexcept {
@@ -52,8 +131,9 @@ constexpr int kIncomingCount[4] = {0, 1, 2, 3};
 } // namespace
 
 void FmNetworkPlan::runBlock(FmOperator ops[4], float (*outputs)[kMaxBlock], int n) const noexcept {
-    std::int64_t contribution[3][kMaxBlock];
-    std::int64_t modulation[kMaxBlock];
+    // Phase shifts in phase units modulo 2^32: only the wrapped sum reaches the operators.
+    std::uint32_t contribution[3][kMaxBlock];
+    std::uint32_t modulation[kMaxBlock];
     for (int i = 0; i < 4; ++i) {
         FmOperator& op = ops[i];
         float* out = outputs[i];
@@ -62,7 +142,7 @@ void FmNetworkPlan::runBlock(FmOperator ops[4], float (*outputs)[kMaxBlock], int
             std::fill_n(out, n, 0.0f);
             continue;
         }
-        std::fill_n(modulation, n, 0);
+        std::fill_n(modulation, n, 0u);
         for (int k = 0; k < kIncomingCount[i]; ++k) {
             const Edge edge = kIncoming[i][k];
             if ((edges & edge.bit) && (active & (1u << edge.from)))
@@ -73,17 +153,15 @@ void FmNetworkPlan::runBlock(FmOperator ops[4], float (*outputs)[kMaxBlock], int
             for (int s = 0; s < n; ++s) {
                 const std::int64_t self = roundHalfAway(
                     (static_cast<double>(op.history1) + op.history2) * 0.5 * feedbackScale);
-                out[s] = op.process(static_cast<std::uint32_t>(modulation[s] + self));
+                out[s] = op.process(modulation[s] + static_cast<std::uint32_t>(self));
                 op.history2 = op.history1;
                 op.history1 = out[s];
             }
             continue;
         }
-        for (int s = 0; s < n; ++s)
-            out[s] = op.process(static_cast<std::uint32_t>(modulation[s]));
+        op.processBlock(modulation, out, n);
         if (i < 3 && (edges & kOutgoingEdges[i]))
-            for (int s = 0; s < n; ++s)
-                contribution[i][s] = roundHalfAway(modulationScale[i] * out[s]);
+            phaseShifts(out, modulationScale[i], contribution[i], n);
     }
     if (!(active & 0x08) || feedbackScale <= 0.0) { // history still follows operator 4
         FmOperator& op = ops[3];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SampleLoops.h"
+
 #include <cmath>
 #include <cstdint>
 
@@ -31,9 +33,14 @@ void buildSineTable(float* out) noexcept;
 // through a 64-bit integer, so that any frequency, however high, wraps instead of overflowing
 // the conversion. Non-finite input gives 0.
 [[nodiscard]] inline std::uint32_t phaseIncrement(double x) noexcept {
+    constexpr double kCycle = 4294967296.0;
+    if (x >= 0.0 && x < kCycle) return static_cast<std::uint32_t>(roundHalfAway(x)); // usual case
     if (!std::isfinite(x)) return 0;
-    return static_cast<std::uint32_t>(roundHalfAway(std::fmod(x, 4294967296.0)));
+    return static_cast<std::uint32_t>(roundHalfAway(std::fmod(x, kCycle)));
 }
+
+// Longest stretch the block operations take at once.
+inline constexpr int kFmMaxBlock = 64;
 
 // One phase-modulation operator. Phases are u32 fixed point: 2^32 is one cycle.
 struct FmOperator {
@@ -61,15 +68,24 @@ struct FmOperator {
         return sineAt(f) * static_cast<float>(1 - (q & 2)); // negative in quadrants 2 and 3
     }
 
+    // n (at most kFmMaxBlock) samples with the given phase modulation per sample: the same
+    // outputs as n calls of process, computed stage by stage so the compiler can vectorise all
+    // but the table reads.
+    void processBlock(const std::uint32_t* modulation, float* out, int n) noexcept;
+
     // (2/pi) arcsin f through the Abramowitz and Stegun 4.4.46 arccos polynomial, evaluated in
     // Estrin's form so that its terms do not wait on each other.
     [[nodiscard]] static float arcsineWarp(float f) noexcept {
+        return arcsineWarp(f, std::sqrt(1.0f - f));
+    }
+    // The same with root = sqrt(1 - f) already computed.
+    [[nodiscard]] static float arcsineWarp(float f, float root) noexcept {
         const float f2 = f * f;
         const float f4 = f2 * f2;
         const float low = (1.5707963f - 0.2145988f * f) + f2 * (0.08897899f - 0.050174303f * f);
         const float high =
             (0.03089188f - 0.017088126f * f) + f2 * (0.00667009f - 0.0012624911f * f);
-        return 1.0f - std::sqrt(1.0f - f) * 0.63661975f * (low + f4 * high);
+        return 1.0f - root * 0.63661975f * (low + f4 * high);
     }
 };
 
@@ -102,7 +118,7 @@ struct FmNetworkPlan {
     static FmNetworkPlan make(const FmOperator ops[4], std::uint16_t routingWord, float depth,
                               float feedback, std::uint8_t audible) noexcept;
 
-    static constexpr int kMaxBlock = 64;
+    static constexpr int kMaxBlock = kFmMaxBlock;
 
     // n (at most kMaxBlock) consecutive samples, operator by operator: within a sample modulation
     // flows only upward, so every operator but a self-modulating operator 4 runs without a
@@ -115,24 +131,46 @@ struct FmNetworkPlan {
 void runFmNetwork(FmOperator ops[4], std::uint16_t routingWord, float depth, float outputs[4],
                   float feedback) noexcept;
 
-// Triangle of period 4 that equals x on -1..1 and folds back beyond.
+// Triangle of period 4 that equals x on -1..1 and folds back beyond; exact for |x| < 2^22,
+// far beyond the drive of the wavefolder.
 [[nodiscard]] inline float foldTriangle(float x) noexcept {
-    const float k = std::floor((x - 1.0f) * 0.25f);
+    const float k = floorSmall((x - 1.0f) * 0.25f);
     return std::fabs(x - 1.0f - 4.0f * k - 2.0f) - 1.0f;
 }
 
 // The wavefolder on one carrier sample: amount 0..1 (a drive of 1 to 4 and the wet share),
-// mode 0 Symmetric, 1 Asymmetric, 2 Soft Clip.
+// mode 0 Symmetric, 1 Asymmetric, 2 Soft Clip. Both sides of each choice are computed and
+// selected, so that loops over it vectorise.
 [[nodiscard]] inline float foldCarrier(float s, float amount, int mode) noexcept {
     const float u = (3.0f * amount + 1.0f) * s;
     float y;
-    if (mode == 1)
-        y = u >= 0.0f ? foldTriangle(u) : foldTriangle(2.0f * u) * 0.5f;
-    else if (mode == 2)
-        y = u >= 1.0f ? 1.0f : (u <= -1.0f ? -1.0f : (u - u * u * u * 0.33333334f) * 1.5f);
-    else
+    if (mode == 1) {
+        y = selectFloat(u >= 0.0f, foldTriangle(u), foldTriangle(2.0f * u) * 0.5f);
+    } else if (mode == 2) {
+        const float cubic = (u - u * u * u * 0.33333334f) * 1.5f;
+        y = selectFloat(u >= 1.0f, 1.0f, selectFloat(u <= -1.0f, -1.0f, cubic));
+    } else {
         y = foldTriangle(u);
+    }
     return s + (y - s) * amount;
+}
+
+// foldCarrier over n samples, with the mode chosen once for the block.
+inline void foldCarriers(const float* x, float* y, int n, float amount, int mode) noexcept {
+    switch (mode) {
+    case 1:
+        for (int s = 0; s < n; ++s)
+            y[s] = foldCarrier(x[s], amount, 1);
+        break;
+    case 2:
+        for (int s = 0; s < n; ++s)
+            y[s] = foldCarrier(x[s], amount, 2);
+        break;
+    default:
+        for (int s = 0; s < n; ++s)
+            y[s] = foldCarrier(x[s], amount, 0);
+        break;
+    }
 }
 
 } // namespace zorvalinth::dsp

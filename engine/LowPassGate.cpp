@@ -21,10 +21,6 @@ double cellResistance(double cv, double logScale, double darkResistance) noexcep
     return std::clamp(3.464 / std::pow(current, 1.4) + 1136.212, 1000.0, darkResistance);
 }
 
-double flushTiny(double x) noexcept {
-    return std::fabs(x) < 1e-30 ? 0.0 : x;
-}
-
 } // namespace
 
 void LpgCircuit::setType(int type) noexcept {
@@ -114,7 +110,7 @@ void LowPassGate::configure(const LpgConfig& config) noexcept {
 
 void LowPassGate::updateVactrol(double cv) noexcept {
     VactrolModel& v = vactrol_;
-    v.cvState = flushTiny(v.cvState + (cv - v.cvState) * v.cvCoef);
+    v.cvState = lpgFlushTiny(v.cvState + (cv - v.cvState) * v.cvCoef);
     const double gT = 1.0 / cellResistance(v.cvState, v.logScale, v.darkResistance);
     const double lit =
         std::clamp(((1.0 - v.mix) * v.gSlow + v.mix * v.gFast - v.gMin) * v.gRangeInv, 0.0, 1.0);
@@ -135,33 +131,12 @@ void LowPassGate::smoothGain() noexcept {
     if (crossfading_) previousCircuit_.gain = previousCircuit_.isGate ? gainSmoothed_ : 1.0;
 }
 
-double LowPassGate::vactrolStep(double cv) noexcept {
-    updateDue_ = updateCounter_ == 0;
-    if (updateDue_) {
-        updateVactrol(cv);
-        updateCounter_ = vactrol_.updateInterval;
-    }
-    --updateCounter_;
-    vactrol_.gOut = std::clamp(vactrol_.gOut + vactrol_.slope, vactrol_.gMin, vactrol_.gMax);
-    if (updateDue_) smoothGain();
-    return vactrol_.gOut;
-}
-
 double LowPassGate::processCircuit(LpgCircuit& k, double x, double g) noexcept {
-    const double t = halfPeriod_;
-    const double f = g * k.invC;
-    const double c = 1.0 / (1.0 + t * (g + k.gR) * k.rOff);
-    const double o = k.s1 * c;
-    const double d = k.rOff * g * t * c;
-    const double y = (x * k.gain * t * f + o * t * f + k.s2) / (1.0 + 2.0 * t * f - t * f * d);
-    const double out = y * d + o;
-    k.s2 = flushTiny(2.0 * y - k.s2);
-    k.s1 = flushTiny(2.0 * out - k.s1);
-    return out;
+    return LpgCircuit::step(x, k.s1, k.s2, k.gain, halfPeriod_, k.factors(g, halfPeriod_));
 }
 
 double LowPassGate::filterSample(double input, double conductance) noexcept {
-    const double x = flushTiny(input);
+    const double x = lpgFlushTiny(input);
     const double current = processCircuit(circuit_, x, conductance);
     if (!crossfading_) return current;
     const double previous = processCircuit(previousCircuit_, x, conductance);

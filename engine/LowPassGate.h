@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 namespace zorvalinth::dsp {
 
 // Settings of a simulated vactrol low-pass gate. Times in seconds, resistance in ohms.
@@ -47,6 +50,20 @@ struct VactrolModel {
     double cvState = 0.0;
 };
 
+// x, or 0 when its magnitude is below 1e-30: keeps decaying states out of subnormal arithmetic.
+[[nodiscard]] inline double lpgFlushTiny(double x) noexcept {
+    return std::fabs(x) < 1e-30 ? 0.0 : x;
+}
+
+// The factors of one circuit sample at a given conductance: they do not depend on the signal,
+// so a block can compute them apart from the recursion (and share them between channels).
+struct LpgCircuitFactors {
+    double f = 0.0;          // conductance / C
+    double c = 0.0;          // 1 / (1 + T (G + 1/R) rOff)
+    double d = 0.0;          // rOff G T c
+    double inverseDen = 1.0; // 1 / (1 + 2 T f - T f d)
+};
+
 // An RC circuit driven through the vactrol's conductance, solved by trapezoidal integration.
 struct LpgCircuit {
     double gR = 1.0 / 5e6;
@@ -60,6 +77,26 @@ struct LpgCircuit {
     double s2 = 0.0;
 
     void setType(int type) noexcept;
+
+    [[nodiscard]] LpgCircuitFactors factors(double g, double t) const noexcept {
+        LpgCircuitFactors k;
+        k.f = g * invC;
+        k.c = 1.0 / (1.0 + t * (g + gR) * rOff);
+        k.d = rOff * g * t * k.c;
+        k.inverseDen = 1.0 / (1.0 + 2.0 * t * k.f - t * k.f * k.d);
+        return k;
+    }
+    // One sample of the recursion at half period t; states and gain are given apart, so that
+    // many circuits can run side by side from arrays.
+    [[nodiscard]] static double step(double x, double& s1, double& s2, double gain, double t,
+                                     const LpgCircuitFactors& k) noexcept {
+        const double o = s1 * k.c;
+        const double y = (x * gain * t * k.f + o * t * k.f + s2) * k.inverseDen;
+        const double out = y * k.d + o;
+        s2 = lpgFlushTiny(2.0 * y - s2);
+        s1 = lpgFlushTiny(2.0 * out - s1);
+        return out;
+    }
 };
 
 // One channel of the low-pass gate. Audio thread, per oversampled sample.
@@ -76,7 +113,17 @@ public:
 
     // The per-sample control part: vactrol update when due, conductance ramp, gain smoothing.
     // Returns the conductance for this sample; updateDue() tells whether an update ran.
-    double vactrolStep(double cv) noexcept;
+    double vactrolStep(double cv) noexcept {
+        updateDue_ = updateCounter_ == 0;
+        if (updateDue_) {
+            updateVactrol(cv);
+            updateCounter_ = vactrol_.updateInterval;
+        }
+        --updateCounter_;
+        vactrol_.gOut = std::clamp(vactrol_.gOut + vactrol_.slope, vactrol_.gMin, vactrol_.gMax);
+        if (updateDue_) smoothGain();
+        return vactrol_.gOut;
+    }
     // Follows the makeup gain by one update (the right gate follows the left one's updates).
     void smoothGain() noexcept;
     // The circuit (and any crossfade) for one sample at the given conductance.
@@ -85,6 +132,12 @@ public:
     [[nodiscard]] bool updateDue() const noexcept { return updateDue_; }
     [[nodiscard]] double conductance() const noexcept { return vactrol_.gOut; }
     [[nodiscard]] const LpgConfig& config() const noexcept { return config_; }
+    // The active circuit, for running many gates' circuits side by side; that is only right
+    // while no crossfade between circuit types is running.
+    [[nodiscard]] LpgCircuit& circuit() noexcept { return circuit_; }
+    [[nodiscard]] const LpgCircuit& circuit() const noexcept { return circuit_; }
+    [[nodiscard]] bool crossfading() const noexcept { return crossfading_; }
+    [[nodiscard]] double halfPeriod() const noexcept { return halfPeriod_; }
 
 private:
     void deriveVactrol() noexcept;

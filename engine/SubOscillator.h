@@ -1,5 +1,9 @@
 #pragma once
 
+#include "engine/SampleLoops.h"
+
+#include <cstdint>
+
 namespace zorvalinth::dsp {
 
 // Square (or pulse) one or two octaves below operator 1, clocked by operator 1's phase wraps,
@@ -68,29 +72,55 @@ struct SubOscillator {
         return (lowpassState * scale + offset) * levelSmoothed * outputScale;
     }
 
+    static constexpr int kMaxBlock = 128;
+
+    // n samples (at most kMaxBlock) clocked by operator 1, whose phase is `phase` before the
+    // block and advances by `increment` per sample; the output is added to both sides. The same
+    // samples as n calls of process: each stretch between operator 1's wraps runs in bulk, and
+    // settled smoothers and a settled low-pass cost nothing per sample.
+    void processBlock(std::uint32_t phase, std::uint32_t increment, float* left, float* right,
+                      int n) noexcept;
+
 private:
-    [[nodiscard]] float triangle() const noexcept {
-        const float p = position;
-        if (!pulseShape) {
-            if (p < 0.25f) return 4.0f * p;
-            if (p < 0.5f) return 1.0f - 4.0f * (p - 0.25f);
-            if (p < 0.75f) return -4.0f * (p - 0.5f);
-            return 4.0f * (p - 0.75f) - 1.0f;
-        }
-        if (p < 0.125f) return 8.0f * p;
-        if (p < 0.25f) return 1.0f - 8.0f * (p - 0.125f);
-        if (p < 0.625f) return -(p - 0.25f) / 0.375f;
-        return (p - 0.625f) / 0.375f - 1.0f;
+    // Samples [from, to) of a block that hold no wrap and follow a sample run by process.
+    void processStretch(std::uint32_t phase, std::uint32_t increment, int from, int to, float* left,
+                        float* right) noexcept;
+    // The low-pass over n samples of a held input (carry first, then the level): once the
+    // state stops moving it is copied.
+    void lowpassHeld(float* out, int n) noexcept;
+    [[nodiscard]] float triangle() const noexcept { return triangleAt(position, pulseShape); }
+
+    // The triangle (or pulse-type triangle) at position p of the sub period; every piece is
+    // computed and selected, so that loops over it vectorise.
+    [[nodiscard]] static float triangleAt(float p, bool pulseShape) noexcept {
+        return pulseShape ? pulseTriangle(p) : plainTriangle(p);
+    }
+    [[nodiscard]] static float plainTriangle(float p) noexcept {
+        return selectFloat(
+            p < 0.25f, 4.0f * p,
+            selectFloat(p < 0.5f, 1.0f - 4.0f * (p - 0.25f),
+                        selectFloat(p < 0.75f, -4.0f * (p - 0.5f), 4.0f * (p - 0.75f) - 1.0f)));
+    }
+    [[nodiscard]] static float pulseTriangle(float p) noexcept {
+        return selectFloat(p < 0.125f, 8.0f * p,
+                           selectFloat(p < 0.25f, 1.0f - 8.0f * (p - 0.125f),
+                                       selectFloat(p < 0.625f, -(p - 0.25f) / 0.375f,
+                                                   (p - 0.625f) / 0.375f - 1.0f)));
+    }
+
+    // Position within the sub period is (offset + operator 1's phase in cycles) x span; the
+    // offset counts the operator-1 periods the dividers have passed.
+    [[nodiscard]] float positionOffset() const noexcept {
+        if (activeType == OctaveDown) return toggleA ? 0.0f : 1.0f;
+        const int n = 2 * (toggleB ? 0 : 1) + (toggleA ? 1 : 0);
+        return static_cast<float>(activeType == TwoOctavesDown ? n : (n + 2) % 4); // (n - 2) mod 4
+    }
+    [[nodiscard]] float positionSpan() const noexcept {
+        return activeType == OctaveDown ? 0.5f : 0.25f;
     }
 
     void advancePosition(float masterPhase) noexcept {
-        if (activeType == OctaveDown) {
-            position = toggleA ? masterPhase * 0.5f : (masterPhase + 1.0f) * 0.5f;
-        } else {
-            const int n = 2 * (toggleB ? 0 : 1) + (toggleA ? 1 : 0);
-            const int slot = activeType == TwoOctavesDown ? n : (n + 2) % 4; // (n - 2) mod 4
-            position = (static_cast<float>(slot) + masterPhase) * 0.25f;
-        }
+        position = (positionOffset() + masterPhase) * positionSpan();
         pulseShape = activeType == TwoOctavePulse;
     }
 };

@@ -48,6 +48,19 @@ enum class ExpressionKind : int {
     WheelRelative = 6,
 };
 
+// One sub-block of a voice between its sources and its output stage: the sources (filtered and
+// gated in place), and the output gain and gate control voltage of each sample.
+struct VoiceBlock {
+    static constexpr int kMaxSamples = 16 * 8; // a 16-frame sub-block at 8x
+
+    float left[kMaxSamples];
+    float right[kMaxSamples];
+    float gain[kMaxSamples];
+    float cv[kMaxSamples];
+    int length = 0;   // samples rendered
+    int finished = 0; // samples already through the filter and the output stage
+};
+
 // One voice: four FM operators, sub oscillator, two noise sources, stereo filter, two envelopes,
 // LFOs, function generators, a sequencer, its modulation matrix and the output stage (VCA or
 // low-pass gate). Owned and driven by VoiceEngine on the audio thread.
@@ -84,7 +97,18 @@ struct Voice {
     [[nodiscard]] bool sounding() const noexcept { return !env1.idle() || pending || lpgTail > 0; }
 
     // -- per sub-block -----------------------------------------------------------------------
-    void renderBlock(float* mixLeft, float* mixRight, int n) noexcept;
+    // What renderBlock left for the engine: nothing (a sub-block longer than the block buffer
+    // is mixed piece by piece), the finished block to mix, or the block waiting for its filter
+    // and output stage to run with the other voices' (VoiceLanes), then to be mixed.
+    enum class BlockState { Mixed, Finished, Waiting };
+    [[nodiscard]] BlockState renderBlock(float* mixLeft, float* mixRight, int n) noexcept;
+    // Adds the rendered block to the mix.
+    void mixBlock(float* mixLeft, float* mixRight) const noexcept;
+    // Before the filters (or gates) run over block samples [from, to): true when the sides
+    // differ and both run; false while the signal is mono and only the left one runs (the
+    // right one takes its state once the sides part).
+    [[nodiscard]] bool filterStereo(int from, int to) noexcept;
+    [[nodiscard]] bool gateStereo(int from, int to) noexcept;
 
     // -- modulation (once per sub-block) -------------------------------------------------------
     void rebuildMatrix() noexcept;
@@ -204,6 +228,8 @@ struct Voice {
     NoteEnd ends[kMaxEnds];
     int endCount = 0;
 
+    VoiceBlock block;
+
 private:
     void resetExpressions() noexcept;
     void resetFilters() noexcept;
@@ -212,7 +238,6 @@ private:
     void runModulators() noexcept;
     void runLfos() noexcept;
     void updateFilterSettings() noexcept;
-    void filterSample(float& left, float& right) noexcept;
     // Stereo spread, carrier gains and the FM network plan, after the amplitudes changed.
     void updateSpread() noexcept;
     void updateSoundSettings() noexcept;
@@ -221,13 +246,16 @@ private:
     void startPendingNote() noexcept;
     void configureLpg() noexcept;
     void updateLpgNormalisation() noexcept;
-    // The voice signal before the output stage (operators, fold, spread, sub, noise, filter)
-    // for n <= kChunk samples.
+    // The voice's sources (operators, fold, spread, sub, noise) for n <= kChunk samples.
     void renderOscillators(float* left, float* right, int n) noexcept;
-    void renderVca(float* mixLeft, float* mixRight, int n) noexcept;
-    void renderLpg(float* mixLeft, float* mixRight, int n) noexcept;
-    void gateChunk(const float* left, const float* right, const float* cv, float* outLeft,
-                   float* outRight, int n) noexcept;
+    // n <= VoiceBlock::kMaxSamples samples of sources and output gains into the block, for the
+    // output stage in force (VCA or low-pass gate); before a pending note starts, the block so
+    // far is finished.
+    void renderStage(int n) noexcept;
+    void renderVca(int n) noexcept;
+    void renderLpg(int n) noexcept;
+    // Filter and output stage for the block's samples from `finished` up to `to`.
+    void finishRange(int to) noexcept;
 
     FmNetworkPlan network_;
     // Per sub-block: carrier gains (amplitude x pan, 0 for silent operators) and multipliers.

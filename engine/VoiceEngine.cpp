@@ -1,6 +1,7 @@
 #include "engine/VoiceEngine.h"
 
 #include "engine/Tuning.h"
+#include "engine/VoiceLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -314,14 +315,24 @@ void VoiceEngine::render(float* left, float* right, int frames) noexcept {
         std::fill_n(mixLeft_.data(), n, 0.0f);
         std::fill_n(mixRight_.data(), n, 0.0f);
     }
+    Voice* rendered[kVoiceCount]; // mixed in voice order, wherever they were finished
+    Voice* waiting[kVoiceCount];  // their filters and output stages run side by side
+    int renderedCount = 0;
+    int waitingCount = 0;
     for (Voice& voice : voices_) {
         if (!voice.sounding()) continue;
         double pitch = 0.0;
         if (params.retuneContinuous && keyPitch(voice.note.key, voice.note.channel, pitch))
             voice.targetPitch = pitch;
-        voice.renderBlock(mixLeft_.data(), mixRight_.data(), static_cast<int>(n));
+        const Voice::BlockState state =
+            voice.renderBlock(mixLeft_.data(), mixRight_.data(), static_cast<int>(n));
+        if (state == Voice::BlockState::Waiting) waiting[waitingCount++] = &voice;
+        if (state != Voice::BlockState::Mixed) rendered[renderedCount++] = &voice;
         moveVoiceEnds(voice);
     }
+    VoiceLanes::finish(waiting, waitingCount, static_cast<int>(n));
+    for (int v = 0; v < renderedCount; ++v)
+        rendered[v]->mixBlock(mixLeft_.data(), mixRight_.data());
     outputStage(left, right, frames, decimate);
 }
 
@@ -335,15 +346,17 @@ void VoiceEngine::outputStage(float* left, float* right, int frames, bool decima
         squares += a * a;
     }
     const float target = squares <= largest * largest ? 1.0f : largest / std::sqrt(squares);
+    if (decimate) {
+        decimator_.processBlock(mixLeft_.data(), mixRight_.data(), left, right, frames);
+    } else {
+        std::fill_n(left, frames, 0.0f);
+        std::fill_n(right, frames, 0.0f);
+    }
     for (int i = 0; i < frames; ++i) {
         gain_ += (target - gain_) * (target < gain_ ? fallCoef_ : riseCoef_);
         const float g = gain_ * params.master * params.preFxLevel;
-        const StereoFrame s =
-            decimate ? decimator_.process(&mixLeft_[static_cast<std::size_t>(i) * factor_],
-                                          &mixRight_[static_cast<std::size_t>(i) * factor_])
-                     : StereoFrame{};
-        left[i] = g * dcLeft_.process(s.left);
-        right[i] = g * dcRight_.process(s.right);
+        left[i] = g * dcLeft_.process(left[i]);
+        right[i] = g * dcRight_.process(right[i]);
     }
 }
 

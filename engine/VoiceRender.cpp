@@ -6,10 +6,6 @@
 
 namespace zorvalinth::dsp {
 
-namespace {
-constexpr float kPhaseToCycles = 1.0f / 4294967296.0f;
-} // namespace
-
 void Voice::resetFilters() noexcept {
     filter[0].reset();
     filter[1].reset();
@@ -35,22 +31,37 @@ void Voice::updateFilterSettings() noexcept {
     }
 }
 
-void Voice::filterSample(float& left, float& right) noexcept {
-    if (filterMono && left == right) {
-        left = right = filter[0].process(left);
-        filterSync = true;
-        return;
+bool Voice::filterStereo(int from, int to) noexcept {
+    const float* left = block.left;
+    const float* right = block.right;
+    if (filterMono && std::equal(left + from, left + to, right + from)) {
+        filterSync = true; // the right filter takes the left one's state when the sides part
+        return false;
     }
     if (filterSync) {
         filter[1] = filter[0];
         filterSync = false;
     }
     filterMono = false;
-    left = filter[0].process(left);
-    right = filter[1].process(right);
+    return true;
 }
 
-void Voice::renderBlock(float* mixLeft, float* mixRight, int n) noexcept {
+bool Voice::gateStereo(int from, int to) noexcept {
+    const float* left = block.left;
+    const float* right = block.right;
+    if (lpgMono && std::equal(left + from, left + to, right + from)) {
+        lpgSync = true;
+        return false;
+    }
+    if (lpgSync) {
+        lpg[1] = lpg[0];
+        lpgSync = false;
+    }
+    lpgMono = false;
+    return true;
+}
+
+Voice::BlockState Voice::renderBlock(float* mixLeft, float* mixRight, int n) noexcept {
     const VoiceParams& p = *vp;
     if (hasNote && p.routes.sequence != routingSequence) {
         rebuildMatrix();
@@ -78,12 +89,75 @@ void Voice::renderBlock(float* mixLeft, float* mixRight, int n) noexcept {
     configureLpg();
     updatePhaseIncrements();
 
-    if (p.outputStage == 0)
-        renderVca(mixLeft, mixRight, n);
-    else
-        renderLpg(mixLeft, mixRight, n);
-
+    // A whole sub-block without a note change or a crossfade leaves its filter and output stage
+    // to run with the other voices' (VoiceLanes); otherwise the voice finishes it here. Either
+    // way the engine mixes the voices in order, so their sum does not depend on which ran where.
+    if (n <= VoiceBlock::kMaxSamples) {
+        renderStage(n);
+        const bool waiting =
+            block.finished == 0 && block.length == n &&
+            (p.outputStage == 0 || !(lpg[0].crossfading() || lpg[1].crossfading()));
+        if (!waiting) finishRange(block.length);
+        if (env1.idle() && !pending) endNote();
+        return waiting ? BlockState::Waiting : BlockState::Finished;
+    }
+    // Longer sub-blocks (never from the plug-in) are taken in pieces and mixed here.
+    for (int start = 0; start < n; start += VoiceBlock::kMaxSamples) {
+        const int piece = std::min(VoiceBlock::kMaxSamples, n - start);
+        renderStage(piece);
+        finishRange(block.length);
+        mixBlock(mixLeft + start, mixRight + start);
+        if (block.length < piece) break; // the voice has finished
+    }
     if (env1.idle() && !pending) endNote();
+    return BlockState::Mixed;
+}
+
+void Voice::renderStage(int n) noexcept {
+    block.length = block.finished = 0;
+    if (vp->outputStage == 0)
+        renderVca(n);
+    else
+        renderLpg(n);
+}
+
+void Voice::finishRange(int to) noexcept {
+    const int from = block.finished;
+    if (to <= from) return;
+    float* left = block.left;
+    float* right = block.right;
+    if (vp->filterType > 0) {
+        if (filterStereo(from, to)) {
+            for (int s = from; s < to; ++s) {
+                left[s] = filter[0].process(left[s]);
+                right[s] = filter[1].process(right[s]);
+            }
+        } else {
+            for (int s = from; s < to; ++s)
+                left[s] = right[s] = filter[0].process(left[s]);
+        }
+    }
+    if (vp->outputStage != 0) {
+        if (gateStereo(from, to)) {
+            for (int s = from; s < to; ++s) {
+                const double g = lpg[0].vactrolStep(block.cv[s]);
+                if (lpg[0].updateDue()) lpg[1].smoothGain();
+                left[s] = static_cast<float>(lpg[0].filterSample(left[s], g));
+                right[s] = static_cast<float>(lpg[1].filterSample(right[s], g));
+            }
+        } else {
+            lpg[0].processBlock(left + from, block.cv + from, left + from, to - from);
+            std::copy(left + from, left + to, right + from);
+        }
+    }
+    block.finished = to;
+}
+
+void Voice::mixBlock(float* mixLeft, float* mixRight) const noexcept {
+    for (int s = 0; s < block.length; ++s) {
+        mixLeft[s] += block.gain[s] * block.left[s];
+        mixRight[s] += block.gain[s] * block.right[s];
+    }
 }
 
 void Voice::renderOscillators(float* left, float* right, int n) noexcept {
@@ -99,34 +173,15 @@ void Voice::renderOscillators(float* left, float* right, int n) noexcept {
         const float gainLeft = carrierLeft_[i];
         const float gainRight = carrierRight_[i];
         if (gainLeft == 0.0f && gainRight == 0.0f) continue;
-        const float* x = out[i];
-        if (fold > 0.0f) {
-            for (int s = 0; s < n; ++s) {
-                const float y = foldCarrier(x[s], fold, p.foldMode);
-                left[s] += y * gainLeft;
-                right[s] += y * gainRight;
-            }
-        } else {
-            for (int s = 0; s < n; ++s) {
-                left[s] += x[s] * gainLeft;
-                right[s] += x[s] * gainRight;
-            }
+        float* x = out[i];
+        if (fold > 0.0f) foldCarriers(x, x, n, fold, p.foldMode);
+        for (int s = 0; s < n; ++s) {
+            left[s] += x[s] * gainLeft;
+            right[s] += x[s] * gainRight;
         }
     }
 
-    // The sub oscillator is clocked by operator 1's wraps, at the fraction of the sample where
-    // the wrap happened.
-    for (int s = 0; s < n; ++s) {
-        const std::uint32_t newPhase = startPhase + increment * static_cast<std::uint32_t>(s + 1);
-        const bool clocked = newPhase < newPhase - increment;
-        const float fraction = clocked && increment != 0
-                                   ? static_cast<float>(newPhase) / static_cast<float>(increment)
-                                   : 0.0f;
-        const float u =
-            sub.process(clocked, fraction, static_cast<float>(newPhase) * kPhaseToCycles);
-        left[s] += u;
-        right[s] += u;
-    }
+    sub.processBlock(startPhase, increment, left, right, n); // clocked by operator 1's wraps
 
     if (noiseLevel > 0.0f) {
         if (!(noiseWidth == widthCache)) {
@@ -141,21 +196,18 @@ void Voice::renderOscillators(float* left, float* right, int n) noexcept {
             right[s] += a - b;
         }
     }
-    if (p.filterType > 0)
-        for (int s = 0; s < n; ++s)
-            filterSample(left[s], right[s]);
 }
 
-void Voice::renderVca(float* mixLeft, float* mixRight, int n) noexcept {
+void Voice::renderVca(int n) noexcept {
     float e1[kChunk];
-    float left[kChunk];
-    float right[kChunk];
-    for (int k = 0; k < n;) {
+    int k = 0;
+    while (k < n) {
         if (env1.idle()) {
             if (!pending) {
                 endNote();
-                return;
+                break;
             }
+            finishRange(k); // the old note's samples, before the new note
             startPendingNote();
         }
         // Envelopes first, up to the sample after which envelope 1 has ended: the oscillators
@@ -172,24 +224,18 @@ void Voice::renderVca(float* mixLeft, float* mixRight, int n) noexcept {
             e1[length++] = env1.process(vp->env1);
             (void)env2.process(vp->env2);
         }
-        renderOscillators(left, right, length);
+        renderOscillators(block.left + k, block.right + k, length);
         const float gain = vp->env1Level * velocityGain;
-        for (int s = 0; s < length; ++s) {
-            mixLeft[k + s] += e1[s] * gain * left[s];
-            mixRight[k + s] += e1[s] * gain * right[s];
-        }
+        for (int s = 0; s < length; ++s)
+            block.gain[k + s] = e1[s] * gain;
         k += length;
     }
+    block.length = k;
 }
 
-void Voice::renderLpg(float* mixLeft, float* mixRight, int n) noexcept {
-    float left[kChunk];
-    float right[kChunk];
-    float cv[kChunk];
-    float gain[kChunk];
-    float outLeft[kChunk];
-    float outRight[kChunk];
-    for (int start = 0; start < n;) {
+void Voice::renderLpg(int n) noexcept {
+    int start = 0;
+    while (start < n) {
         const int most = std::min(kChunk, n - start);
         int length = 0;
         bool finished = false;
@@ -197,6 +243,7 @@ void Voice::renderLpg(float* mixLeft, float* mixRight, int n) noexcept {
             if (env1.idle()) {
                 if (pending) {
                     if (length > 0) break; // the stretch so far belongs to the old note
+                    finishRange(start);
                     startPendingNote();
                 } else {
                     endNote();
@@ -216,44 +263,18 @@ void Voice::renderLpg(float* mixLeft, float* mixRight, int n) noexcept {
             }
             const float fade =
                 lpgTail < lpgFadeLength ? static_cast<float>(lpgTail) / lpgFadeLength : 1.0f;
-            gain[length] = fade * lpgGain;
+            const int at = start + length;
+            block.gain[at] = fade * lpgGain;
             const float e1 = env1.process(vp->env1);
             (void)env2.process(vp->env2);
-            cv[length] = e1 * vp->env1Level * lpgVelocityGain * 10.0f;
+            block.cv[at] = e1 * vp->env1Level * lpgVelocityGain * 10.0f;
             ++length;
         }
-        if (length > 0) {
-            renderOscillators(left, right, length);
-            gateChunk(left, right, cv, outLeft, outRight, length);
-            for (int i = 0; i < length; ++i) {
-                mixLeft[start + i] += outLeft[i] * gain[i];
-                mixRight[start + i] += outRight[i] * gain[i];
-            }
-        }
-        if (finished) return;
+        if (length > 0) renderOscillators(block.left + start, block.right + start, length);
         start += length;
+        if (finished) break;
     }
-}
-
-void Voice::gateChunk(const float* left, const float* right, const float* cv, float* outLeft,
-                      float* outRight, int n) noexcept {
-    if (lpgMono && std::equal(left, left + n, right)) {
-        lpg[0].processBlock(left, cv, outLeft, n);
-        std::copy_n(outLeft, n, outRight);
-        lpgSync = true;
-        return;
-    }
-    if (lpgSync) {
-        lpg[1] = lpg[0];
-        lpgSync = false;
-    }
-    lpgMono = false;
-    for (int i = 0; i < n; ++i) {
-        const double g = lpg[0].vactrolStep(cv[i]);
-        if (lpg[0].updateDue()) lpg[1].smoothGain();
-        outLeft[i] = static_cast<float>(lpg[0].filterSample(left[i], g));
-        outRight[i] = static_cast<float>(lpg[1].filterSample(right[i], g));
-    }
+    block.length = start;
 }
 
 } // namespace zorvalinth::dsp

@@ -2,12 +2,46 @@
 
 #include "engine/ovsp/ovsp_filter.h"
 
+#include <bit>
+#include <cstdint>
+
+// x limited to lo..hi, chosen bit by bit: with plain comparisons the compiler moves the work
+// that follows into branches (floating-point operations may trap) and stops vectorising.
+[[nodiscard]] inline float ovsp_clamp(float x, float lo, float hi) noexcept {
+    const std::uint32_t below = 0u - static_cast<std::uint32_t>(x < lo);
+    const std::uint32_t above = 0u - static_cast<std::uint32_t>(x > hi);
+    std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+    bits = (bits & ~below) | (std::bit_cast<std::uint32_t>(lo) & below);
+    bits = (bits & ~above) | (std::bit_cast<std::uint32_t>(hi) & above);
+    return std::bit_cast<float>(bits);
+}
+
+// tanh for the filters' saturators: x (1 + a1 t + ... + a4 t^4) / (1 + b1 t + ... + b4 t^4) with
+// t = x^2, fitted to the least largest error on |x| <= 9 and held at +-9 beyond (where tanh is
+// within 3e-8 of +-1). Largest error against tanh in single precision: 4e-7 (three float steps
+// near +-1); the slope at 0 is exactly 1 and the result never leaves -1..1. Branch-free, so
+// loops over it vectorise.
+[[nodiscard]] inline float ovsp_fast_tanh(float x) noexcept {
+    x = ovsp_clamp(x, -9.0f, 9.0f);
+    const float t = x * x;
+    const float t2 = t * t;
+    const float num = (1.0f + 0.13380299239f * t) +
+                      t2 * ((0.0034947361915f + 2.05957071397e-5f * t) + t2 * 1.33375229701e-8f);
+    const float den = (1.0f + 0.46713616676f * t) +
+                      t2 * ((0.0258737086367f + 0.000328426772014f * t) + t2 * 7.76924158629e-7f);
+    return ovsp_clamp(x * num / den, -1.0f, 1.0f); // rounding must not step past +-1
+}
+
 // Multi-mode zero-delay-feedback filter with a tanh-saturated feedback path (the voice filter).
 // q holds the resonance 0..1. Types:
 //   0-2  state variable low, high, band pass      6     four-pole diode ladder low pass
 //   3-5  four-pole ladder low, band, high pass     7, 8  Sallen-Key low, high pass
 //   9,10 Korg-35 low, high pass
 // Every state whose exponent bits are all zero is flushed to exactly 0 after each sample.
+//
+// Each topology keeps its states and coefficients in a plain record of floats with a per-sample
+// step templated on the filter type, so that many filters can also run side by side, one lane
+// each (the voices do this), with the very same arithmetic as process.
 class ovsp_morla_filters : public ovsp_filter {
 public:
     static constexpr int kTypeCount = 11;
@@ -27,43 +61,132 @@ public:
     // Types outside 0..10 are ignored; the states are kept so a switch does not click.
     void setType(int newType) noexcept;
 
+    // Gains of the saturators: the drive and its inverse (kept, so a sample need not divide).
+    struct Drive {
+        float gain, inverse;
+    };
+    // The saturator: tanh(x gain) / gain.
+    [[nodiscard]] static float saturate(float x, Drive drive) noexcept {
+        return ovsp_fast_tanh(x * drive.gain) * drive.inverse;
+    }
+    // A zero or subnormal state becomes exactly 0 (chosen bit by bit, so it vectorises).
+    [[nodiscard]] static float flush(float x) noexcept {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+        return std::bit_cast<float>(bits & ((bits & 0x7f800000u) == 0 ? 0u : ~0u));
+    }
+    // Trapezoidal one-pole low pass on state s; G = g / (1 + g).
+    [[nodiscard]] static float onePole(float x, float& s, float G) noexcept {
+        const float v = (x - s) * G;
+        const float lp = v + s;
+        s = lp + v;
+        return lp;
+    }
+
     int type = 0;
     float driveAmount = 0.0f;
     float drive = 1.0f;
+    float inverseDrive = 1.0f;
 
-    struct StateVariable {
+    struct StateVariable {            // types 0-2
         float ic1 = 0.0f, ic2 = 0.0f; // states
         float g = 0.0f, k = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
-    } svf;
+
+        template <int Type>
+        [[nodiscard]] float step(float in, Drive drive, float resonance) noexcept;
+    };
+    // The four-pole ladder (types 3-5) and, with its own k and 1.5 times the drive, the diode
+    // ladder (type 6). Besides G, G4 and k it keeps G^2, G^3, 1 / (g + 1) and 1 / (k G4 + 1),
+    // so that a sample divides only in its saturator.
     struct Ladder {
         float s[4] = {}; // one-pole states, first stage first
         float g = 0.0f, G = 0.0f, G4 = 0.0f, k = 0.0f;
-    } ladder;
-    struct Diode {
-        float s[4] = {};
-        float g = 0.0f, G = 0.0f, k = 0.0f;
-    } diode;
-    struct SallenKey {
+        float G2 = 0.0f, G3 = 0.0f, sumScale = 1.0f, inputScale = 1.0f;
+
+        void setCoefficients(float newG, float newK) noexcept;
+        template <int Type>
+        [[nodiscard]] float step(float in, Drive drive, float resonance) noexcept;
+    };
+    struct SallenKey { // types 7, 8
         float s1 = 0.0f, s2 = 0.0f;
         float g = 0.0f, G = 0.0f, k = 0.0f;
         float feedback = 0.0f; // high-pass output of the previous sample
-    } sallenKey;
-    struct Korg35 {
+
+        template <int Type>
+        [[nodiscard]] float step(float in, Drive drive, float resonance) noexcept;
+    };
+    struct Korg35 { // types 9, 10
         float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
         float g = 0.0f, G = 0.0f, k = 0.0f;
         float lastStage2 = 0.0f;    // stage-2 output of the previous sample
         float feedbackState = 0.0f; // one-pole that high-passes the feedback
-    } korg35;
 
-private:
-    // Low-pass outputs of the four ladder stages and the saturated ladder input.
-    struct LadderTaps {
-        float u, lp1, lp2, lp3, lp4;
+        template <int Type>
+        [[nodiscard]] float step(float in, Drive drive, float resonance) noexcept;
     };
 
-    float processStateVariable(float in) noexcept;
-    static LadderTaps runLadder(float in, float (&s)[4], float g, float G, float G4, float k,
-                                float stageDrive) noexcept;
-    float processSallenKey(float in) noexcept;
-    float processKorg35(float in) noexcept;
+    StateVariable svf;
+    Ladder ladder;
+    Ladder diode;
+    SallenKey sallenKey;
+    Korg35 korg35;
 };
+
+template <int Type>
+inline float ovsp_morla_filters::StateVariable::step(float in, Drive drive, float) noexcept {
+    const float v3 = in - ic2;
+    const float bp = a1 * ic1 + a2 * v3;
+    const float lp = ic2 + a2 * ic1 + a3 * v3;
+    ic2 = flush(2.0f * lp - ic2);
+    ic1 = flush(saturate(2.0f * bp - ic1, drive));
+    if constexpr (Type == 0) return lp;
+    if constexpr (Type == 2) return bp;
+    return in - k * bp - lp;
+}
+
+template <int Type>
+inline float ovsp_morla_filters::Ladder::step(float in, Drive drive, float resonance) noexcept {
+    if constexpr (Type == 6) drive = {1.5f * drive.gain, drive.inverse * (1.0f / 1.5f)};
+    const float sum = (s[0] * G3 + s[1] * G2 + s[2] * G + s[3]) * sumScale;
+    const float u = saturate((in - k * sum) * inputScale, drive);
+    const float lp1 = onePole(u, s[0], G);
+    const float lp2 = onePole(lp1, s[1], G);
+    const float lp3 = onePole(lp2, s[2], G);
+    const float lp4 = onePole(lp3, s[3], G);
+    for (float& state : s)
+        state = flush(state);
+    if constexpr (Type == 3) return lp4;
+    if constexpr (Type == 4) return 4.0f * lp2 - 8.0f * lp3 + 4.0f * lp4;
+    if constexpr (Type == 5) return u - 4.0f * lp1 + 6.0f * lp2 - 4.0f * lp3 + lp4;
+    return (1.0f + 0.5f * resonance) * lp4;
+}
+
+template <int Type>
+inline float ovsp_morla_filters::SallenKey::step(float in, Drive drive, float) noexcept {
+    const float c = saturate(k * feedback, drive) + in;
+    const float lp1 = onePole(c, s1, G);
+    const float lp2 = onePole(lp1, s2, G);
+    s1 = flush(s1);
+    s2 = flush(s2);
+    const float h = c - 2.0f * lp1 + lp2;
+    // The fed-back high pass is a state too: unflushed, it can circle at a few subnormal ulps
+    // for ever after the signal has died.
+    feedback = flush(h);
+    if constexpr (Type == 8) return h;
+    return lp2;
+}
+
+template <int Type>
+inline float ovsp_morla_filters::Korg35::step(float in, Drive drive, float) noexcept {
+    const float lp = onePole(lastStage2, feedbackState, G);
+    const float fb = saturate((lastStage2 - lp) * k, drive);
+    const float l1 = onePole(in, s1, G);
+    const float l2 = onePole(l1 + fb, s2, G);
+    const float l3 = onePole(l2, s3, G);
+    s1 = flush(s1);
+    s2 = flush(s2);
+    s3 = flush(s3);
+    feedbackState = flush(feedbackState);
+    lastStage2 = l2;
+    if constexpr (Type == 10) return in - 2.0f * l1 + l2;
+    return l3;
+}

@@ -4,6 +4,7 @@
 // with the published ABI.
 
 #include "platform/clap/abi.h"
+#include "platform/clap/preset_discovery.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -5,7 +5,7 @@
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
 #include "support/AllocationCounter.h"
-#include "support/FakeHost.h"
+#include "support/PluginHarness.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -32,65 +32,7 @@ clap_event_param_value_t paramValue(uint32_t id, double value, uint32_t time = 0
     return paramValueEvent(id, value, time);
 }
 
-// One active, processing instance and a stereo (or wider) output of its own.
-class Harness {
-public:
-    explicit Harness(uint32_t maxFrames = 256, double rate = 48000.0) {
-        object_ = new ZorvalinthPlugin(host.host());
-        plugin = object_->clapPlugin();
-        plugin->init(plugin);
-        plugin->activate(plugin, rate, 1, maxFrames);
-        host.onAudioThread = true;
-        plugin->start_processing(plugin);
-    }
-    ~Harness() { plugin->destroy(plugin); }
-    ZorvalinthPlugin& object() { return *object_; }
-
-    // Processes one block into 32-bit buffers of `channels` channels (none when 0).
-    clap_process_status run(uint32_t frames, const Events& in, uint32_t channels = 2) {
-        buffers.assign(channels, std::vector<float>(frames, 7.0f));
-        pointers.clear();
-        for (auto& b : buffers)
-            pointers.push_back(b.data());
-        clap_audio_buffer_t port{pointers.data(), nullptr, channels, 0, 0};
-        out.clear();
-        clap_process_t p{0, frames, nullptr, nullptr, &port, 0, 1, in.list(), out.list()};
-        return plugin->process(plugin, &p);
-    }
-    // The same into 64-bit buffers.
-    clap_process_status run64(uint32_t frames, const Events& in, uint32_t channels) {
-        wide.assign(channels, std::vector<double>(frames, 7.0));
-        widePointers.clear();
-        for (auto& b : wide)
-            widePointers.push_back(b.data());
-        clap_audio_buffer_t port{nullptr, widePointers.data(), channels, 0, 0};
-        out.clear();
-        clap_process_t p{0, frames, nullptr, nullptr, &port, 0, 1, in.list(), out.list()};
-        return plugin->process(plugin, &p);
-    }
-    clap_process_status run(uint32_t frames) { return run(frames, Events{}); }
-
-    std::vector<const clap_event_note_t*> noteEnds() const {
-        std::vector<const clap_event_note_t*> ends;
-        for (size_t i = 0; i < out.size(); ++i)
-            if (out.at(i)->type == CLAP_EVENT_NOTE_END)
-                ends.push_back(&out.as<clap_event_note_t>(i));
-        return ends;
-    }
-    int32_t noteOns() { return object().midiActivity().noteOnCount.load(); }
-    uint16_t held(int key) { return object().midiActivity().heldKeyChannels[key].load(); }
-
-    zvtest::FakeHost host;
-    const clap_plugin_t* plugin;
-    clap::helpers::OutputEvents out;
-    std::vector<std::vector<float>> buffers;
-    std::vector<float*> pointers;
-    std::vector<std::vector<double>> wide;
-    std::vector<double*> widePointers;
-
-private:
-    ZorvalinthPlugin* object_;
-};
+using Harness = zvtest::PluginHarness;
 
 TEST(PluginProcess, EmptyBlocksOnlySendTheQueuedParameterEvents) {
     Harness h;

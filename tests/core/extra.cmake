@@ -11,3 +11,9 @@ add_test(NAME zv_host_renders_through_the_plugin
 set_tests_properties(zv_host_renders_through_the_plugin PROPERTIES
     ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
     PASS_REGULAR_EXPRESSION "Set 3002 = 2.00 kHz.*Wrote")
+
+# libFuzzer target for the state-chunk reader (see cmake/ZvFuzz.cmake for the fuzz build).
+include(ZvFuzz)
+zv_add_fuzz_target(zv_fuzz_state_chunk SOURCE ${CMAKE_CURRENT_LIST_DIR}/fuzz/StateChunkFuzz.cpp
+                   SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus
+                   DICT ${CMAKE_CURRENT_LIST_DIR}/fuzz/state.dict MAX_LEN 16384)

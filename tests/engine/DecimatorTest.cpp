@@ -89,5 +89,39 @@ TEST(Decimator, ConstantInputSettlesToUnityAtEveryFactor) {
     }
 }
 
+// The engine decimates whole sub-blocks, vectorised across outputs, and computes one channel
+// only while both are the same; frame by frame must give exactly the same output, also when the
+// input turns from mono to stereo and back (the histories differ for a while after that).
+TEST(Decimator, BlocksEqualFrameByFrameAcrossMonoAndStereo) {
+    for (int factor : {1, 2, 4, 8}) {
+        SCOPED_TRACE(factor);
+        Decimator blocks;
+        Decimator frames;
+        blocks.setup(factor);
+        frames.setup(factor);
+        std::uint32_t random = 7;
+        for (int block = 0; block < 40; ++block) {
+            const bool stereo = block >= 10 && block < 14;
+            const int n = block % 5 == 3 ? 7 : 16; // hosts may split sub-blocks anywhere
+            std::vector<float> left(static_cast<std::size_t>(n * factor));
+            std::vector<float> right(left.size());
+            for (std::size_t i = 0; i < left.size(); ++i) {
+                random = random * 1664525u + 1013904223u;
+                left[i] = static_cast<float>(random >> 8) * 0x1p-23f - 1.0f;
+                right[i] = stereo ? -0.5f * left[i] : left[i];
+            }
+            std::vector<float> outLeft(static_cast<std::size_t>(n));
+            std::vector<float> outRight(outLeft.size());
+            blocks.processBlock(left.data(), right.data(), outLeft.data(), outRight.data(), n);
+            for (int i = 0; i < n; ++i) {
+                const std::size_t at = static_cast<std::size_t>(i * factor);
+                const StereoFrame y = frames.process(&left[at], &right[at]);
+                ASSERT_EQ(outLeft[static_cast<std::size_t>(i)], y.left) << block << " " << i;
+                ASSERT_EQ(outRight[static_cast<std::size_t>(i)], y.right) << block << " " << i;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace zorvalinth::dsp

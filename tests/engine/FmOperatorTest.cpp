@@ -47,6 +47,36 @@ TEST(FmOperator, PhaseIncrementWrapsHugeAndRejectsNonFiniteValues) {
     EXPECT_EQ(phaseIncrement(INFINITY), 0u);
 }
 
+// The block form is computed stage by stage for the vectoriser; it must give exactly the samples
+// of the per-sample form, at every warp, across wraps and under heavy modulation.
+TEST(FmOperator, BlockEqualsSampleBySample) {
+    std::uint32_t random = 12345;
+    auto next = [&] {
+        random ^= random << 13;
+        random ^= random >> 17;
+        random ^= random << 5;
+        return random;
+    };
+    for (float warp : {-1.0f, -0.37f, 0.0f, 0.61f, 1.0f}) {
+        SCOPED_TRACE(warp);
+        FmOperator block;
+        block.phase = 0xFFFFFF00u; // wraps within the first block
+        block.increment = 0x01234567u;
+        block.warp = warp;
+        FmOperator single = block;
+        for (int n : {kFmMaxBlock, 1, 37}) {
+            std::uint32_t modulation[kFmMaxBlock];
+            for (int s = 0; s < n; ++s)
+                modulation[s] = s % 5 == 0 ? 0u : next();
+            float out[kFmMaxBlock];
+            block.processBlock(modulation, out, n);
+            for (int s = 0; s < n; ++s)
+                ASSERT_EQ(out[s], single.process(modulation[s])) << "sample " << s;
+            EXPECT_EQ(block.phase, single.phase);
+        }
+    }
+}
+
 TEST(FmNetwork, ChainModulatesUpwardAndOnlyCarriersAreNeeded) {
     // Algorithm 10 (1->2->3->4): with depth 0 operator 4 is a plain sine; with depth > 0 it is
     // shifted by the modulators.
@@ -117,6 +147,47 @@ TEST(SubOscillator, OctaveSquareFlipsAtOperatorWrapsAndTypeChangesAtTheNextWrap)
     EXPECT_EQ(sub.activeType, SubOscillator::OctaveDown);
     (void)run(1, true);
     EXPECT_EQ(sub.activeType, SubOscillator::TwoOctavesDown);
+}
+
+// The block form runs the stretches between operator 1's wraps in bulk and skips settled
+// smoothers; it must give exactly the samples of the per-sample form, for every type, with and
+// without warp, sounding and silent, across many wraps and while the smoothers still move.
+TEST(SubOscillator, BlockEqualsSampleBySample) {
+    struct Case {
+        int type;
+        float warp, level;
+    };
+    for (const Case c : {Case{0, 0.0f, 0.8f}, Case{0, 0.5f, 0.8f}, Case{1, 0.0f, 0.0f},
+                         Case{1, 0.6f, 1.0f}, Case{2, 0.0f, 0.7f}, Case{2, 0.4f, 0.0f}}) {
+        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(c.warp);
+        SubOscillator block;
+        block.type = c.type;
+        block.warpTarget = c.warp;
+        block.levelTarget = c.level;
+        block.prepare(48000.0);
+        block.warpTarget = 0.7f * c.warp; // the smoothers move during the first blocks
+        block.levelTarget = 0.9f * c.level;
+        SubOscillator single = block;
+        std::uint32_t phase = 0xF0000000u;
+        const std::uint32_t increment = 0x05000000u; // a wrap every 12.8 samples
+        for (int b = 0; b < 60; ++b) {
+            const int n = b % 3 == 0 ? SubOscillator::kMaxBlock : 37;
+            float left[SubOscillator::kMaxBlock] = {};
+            float right[SubOscillator::kMaxBlock] = {};
+            block.processBlock(phase, increment, left, right, n);
+            for (int s = 0; s < n; ++s) {
+                const std::uint32_t after = phase + increment * static_cast<std::uint32_t>(s + 1);
+                const bool clocked = after < after - increment;
+                const float fraction =
+                    clocked ? static_cast<float>(after) / static_cast<float>(increment) : 0.0f;
+                const float u = single.process(clocked, fraction, after * 0x1p-32f);
+                ASSERT_EQ(left[s], 0.0f + u) << "block " << b << " sample " << s;
+                ASSERT_EQ(right[s], left[s]);
+            }
+            phase += increment * static_cast<std::uint32_t>(n);
+        }
+    }
 }
 
 } // namespace

@@ -12,17 +12,22 @@ FakeHost::FakeHost(Offer offer, const char* name)
                            "",
                            "1.0.0",
                            &FakeHost::getExtension,
-                           [](const clap_host_t* h) { self(h).calls.push_back("request_restart"); },
-                           [](const clap_host_t* h) { self(h).calls.push_back("request_process"); },
+                           [](const clap_host_t* h) { record(h, "request_restart"); },
                            [](const clap_host_t* h) {
-                               self(h).calls.push_back("request_callback");
-                           }} {
+                               ++self(h).processRequests;
+                               record(h, "request_process");
+                           },
+                           [](const clap_host_t* h) { record(h, "request_callback"); }} {
     if (offer.stateMarkDirtyEntry)
-        state_.mark_dirty = [](const clap_host_t* h) {
-            self(h).calls.push_back("state.mark_dirty");
-        };
+        state_.mark_dirty = [](const clap_host_t* h) { record(h, "state.mark_dirty"); };
     if (offer.latencyChangedEntry)
-        latency_.changed = [](const clap_host_t* h) { self(h).calls.push_back("latency.changed"); };
+        latency_.changed = [](const clap_host_t* h) { record(h, "latency.changed"); };
+}
+
+void FakeHost::record(const clap_host_t* h, std::string call) {
+    FakeHost& f = self(h);
+    const std::lock_guard<std::mutex> guard(f.callsLock_);
+    f.calls.push_back(std::move(call));
 }
 
 int FakeHost::count(const std::string& prefix) const {
@@ -42,21 +47,28 @@ std::vector<std::string> FakeHost::logs() const {
 const void* FakeHost::getExtension(const clap_host_t* h, const char* id) {
     static const clap_host_log_t kLog{
         [](const clap_host_t* host, clap_log_severity, const char* msg) {
-            self(host).calls.push_back(std::string("log: ") + (msg ? msg : ""));
+            record(host, std::string("log: ") + (msg ? msg : ""));
         }};
     static const clap_host_thread_check_t kThreadCheck{
         [](const clap_host_t* host) { return self(host).onMainThread; },
         [](const clap_host_t* host) { return self(host).onAudioThread; }};
     static const clap_host_params_t kParams{
         [](const clap_host_t* host, clap_param_rescan_flags flags) {
-            self(host).calls.push_back("params.rescan " + std::to_string(flags));
+            record(host, "params.rescan " + std::to_string(flags));
         },
         [](const clap_host_t* host, clap_id, clap_param_clear_flags) {
-            self(host).calls.push_back("params.clear");
+            record(host, "params.clear");
         },
-        [](const clap_host_t* host) { self(host).calls.push_back("params.request_flush"); }};
+        [](const clap_host_t* host) { record(host, "params.request_flush"); }};
     static const clap_host_tail_t kTail{
-        [](const clap_host_t* host) { self(host).calls.push_back("tail.changed"); }};
+        [](const clap_host_t* host) { record(host, "tail.changed"); }};
+    static const clap_host_preset_load_t kPresetLoad{
+        [](const clap_host_t* host, uint32_t, const char*, const char*, int32_t, const char* msg) {
+            record(host, std::string("preset_load.on_error ") + msg);
+        },
+        [](const clap_host_t* host, uint32_t, const char* location, const char*) {
+            record(host, std::string("preset_load.loaded ") + location);
+        }};
 
     FakeHost& f = self(h);
     const auto is = [id](const char* name) { return std::strcmp(id, name) == 0; };
@@ -66,6 +78,7 @@ const void* FakeHost::getExtension(const clap_host_t* h, const char* id) {
     if (is(CLAP_EXT_STATE) && f.offer_.state) return &f.state_;
     if (is(CLAP_EXT_LATENCY) && f.offer_.latency) return &f.latency_;
     if (is(CLAP_EXT_TAIL) && f.offer_.tail) return &kTail;
+    if (is(CLAP_EXT_PRESET_LOAD) && f.offer_.presetLoad) return &kPresetLoad;
     return nullptr;
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/clap/ext.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,13 +17,14 @@ struct HostOffer {
     bool state = true;
     bool latency = true;
     bool tail = true;
+    bool presetLoad = true;
     bool stateMarkDirtyEntry = true; // false: the state extension lacks mark_dirty
     bool latencyChangedEntry = true;
 };
 
 // A CLAP host that records every call a plug-in makes into it. Which extensions it offers, and
 // which of their entries are missing, is chosen per test; the thread-check answers are set by
-// the test so that wrong-thread calls can be staged.
+// the test so that wrong-thread calls can be staged. Calls may come from two threads at once.
 class FakeHost {
 public:
     using Offer = HostOffer;
@@ -33,11 +36,15 @@ public:
     [[nodiscard]] const clap_host_t* host() const noexcept { return &host_; }
 
     // Every call in order: "log: <text>", "params.rescan <flags>", "state.mark_dirty",
-    // "latency.changed", "tail.changed", "request_process", "request_restart", ...
+    // "latency.changed", "tail.changed", "request_process", "request_restart",
+    // "preset_load.loaded <location>", "preset_load.on_error <text>", ... Read it only while
+    // no other thread calls the host.
     std::vector<std::string> calls;
     [[nodiscard]] int count(const std::string& prefix) const;
     [[nodiscard]] std::vector<std::string> logs() const;
     void clear() { calls.clear(); }
+    // request_process calls so far; readable while the plug-in runs on other threads.
+    std::atomic<int> processRequests{0};
 
     bool onMainThread = true;
     bool onAudioThread = false;
@@ -45,11 +52,13 @@ public:
 private:
     static FakeHost& self(const clap_host_t* h) { return *static_cast<FakeHost*>(h->host_data); }
     static const void* getExtension(const clap_host_t* h, const char* id);
+    static void record(const clap_host_t* h, std::string call);
 
     Offer offer_;
     clap_host_t host_;
     clap_host_state_t state_{};
     clap_host_latency_t latency_{};
+    std::mutex callsLock_;
 };
 
 } // namespace zvtest

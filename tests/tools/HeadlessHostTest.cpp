@@ -1,11 +1,12 @@
-// The headless host's pieces: reading a Standard MIDI File and rendering a score through the
-// built plug-in module.
+// The headless host's pieces: reading a Standard MIDI File, rendering a score through the built
+// plug-in module, and setting the sound up from preset, state and tuning files.
 
 #include "tools/headless/HeadlessHost.h"
 #include "support/TempDir.h"
 #include "tools/headless/Phrase.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/headless/Renderer.h"
+#include "tools/headless/SoundSetup.h"
 #include "tools/headless/WavFile.h"
 
 #include <algorithm>
@@ -90,6 +91,111 @@ TEST(HeadlessHost, RendersAScoreThroughThePluginAndWritesAFloatWav) {
     EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
     EXPECT_EQ(size_t(info.frames) * 2, result.interleaved.size());
     sf_close(file);
+}
+
+// One plug-in instance of the built module, created and initialised by a headless host.
+struct Instance {
+    Instance() {
+        std::string error;
+        if (!module.open(ZV_PLUGIN_PATH, error)) ADD_FAILURE() << error;
+        const clap_plugin_factory_t* f = module.factory();
+        plugin = f->create_plugin(f, host.host(), "com.ostrova.zorvalinth");
+        if (!plugin || !plugin->init(plugin)) ADD_FAILURE() << "not created";
+    }
+    ~Instance() { plugin->destroy(plugin); }
+    zvhost::PluginExtensions extensions() const { return zvhost::PluginExtensions(plugin); }
+    std::vector<float> render(const std::vector<zvhost::ScoreEvent>& score, double seconds) {
+        zvhost::RenderSettings settings;
+        settings.seconds = seconds;
+        zvhost::RenderResult result;
+        std::string error;
+        EXPECT_TRUE(zvhost::renderScore(plugin, host, settings, score, result, error)) << error;
+        return result.interleaved;
+    }
+
+    zvhost::PluginModule module;
+    zvhost::HeadlessHost host;
+    const clap_plugin_t* plugin = nullptr;
+};
+
+// Files beside this test: a darker patch, and a tuning that raises A4 by a fourth.
+const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+
+TEST(HeadlessHost, RendersAPresetAndAStateThatSavesAndReloadsToTheSameSound) {
+    zvtest::ScopedDataHome home;
+    zvtest::TempDir dir;
+    const auto preset = (kFixtures / "Dark.ovpreset").string();
+    const auto state = (dir.path() / "project.state").string();
+    const auto phrase = zvhost::builtInPhrase();
+    std::string error;
+
+    Instance fresh;
+    const std::vector<float> plain = fresh.render(phrase, 2.0);
+    Instance first;
+    ASSERT_TRUE(zvhost::loadPresetFile(first.plugin, first.extensions(), first.host, preset, error))
+        << error;
+    ASSERT_TRUE(zvhost::saveStateFile(first.plugin, first.extensions(), state, error)) << error;
+    const std::vector<float> dark = first.render(phrase, 2.0);
+    EXPECT_NE(dark, plain) << "the preset changed the sound";
+
+    Instance reopened;
+    ASSERT_TRUE(zvhost::loadStateFile(reopened.plugin, reopened.extensions(), state, error))
+        << error;
+    EXPECT_EQ(reopened.render(phrase, 2.0), dark) << "the saved project plays the same";
+
+    const std::string notPreset = (dir.path() / "notes.txt").string();
+    zvtest::writeFile(notPreset, "hello");
+    EXPECT_FALSE(zvhost::loadPresetFile(reopened.plugin, reopened.extensions(), reopened.host,
+                                        notPreset, error));
+    EXPECT_EQ(error, notPreset + ": Not a Zorvalinth preset");
+    EXPECT_FALSE(zvhost::loadStateFile(reopened.plugin, reopened.extensions(), notPreset, error));
+    EXPECT_EQ(error, notPreset + ": the plug-in refused the state");
+}
+
+// Frequency from the mean spacing of rising zero crossings of the left channel, in a window
+// where the note sounds steadily.
+double measuredHz(const std::vector<float>& stereo, double from, double to) {
+    constexpr double kRate = 48000.0;
+    double first = -1.0;
+    double last = -1.0;
+    int crossings = 0;
+    for (auto i = size_t(from * kRate) + 1; i < size_t(to * kRate); ++i) {
+        const float a = stereo[2 * (i - 1)];
+        const float b = stereo[2 * i];
+        if (a < 0.0f && b >= 0.0f) {
+            const double t = double(i - 1) + a / (a - b);
+            if (first < 0.0)
+                first = t;
+            else
+                ++crossings;
+            last = t;
+        }
+    }
+    return crossings > 0 ? kRate * crossings / (last - first) : 0.0;
+}
+
+TEST(HeadlessHost, ATuningFileRetunesTheRenderedNotes) {
+    zvtest::ScopedDataHome home;
+    zvtest::TempDir dir;
+    const auto tun = (kFixtures / "fourth.tun").string();
+    const auto note = [](int16_t key) {
+        std::vector<zvhost::ScoreEvent> score(2);
+        score[0] = {0.0, zvhost::ScoreEvent::NoteOn, 1, key, 0.8, {}};
+        score[1] = {0.9, zvhost::ScoreEvent::NoteOff, 1, key, 0.0, {}};
+        return score;
+    };
+    Instance tuned;
+    std::string error;
+    ASSERT_TRUE(zvhost::applyTuningFile(tuned.plugin, tuned.extensions(), tun, error)) << error;
+    EXPECT_NEAR(measuredHz(tuned.render(note(69), 1.0), 0.2, 0.8), 440.0 * std::exp2(5.0 / 12.0),
+                1.0);
+    EXPECT_NEAR(measuredHz(tuned.render(note(57), 1.0), 0.2, 0.8), 220.0, 0.5);
+    Instance plain;
+    EXPECT_NEAR(measuredHz(plain.render(note(69), 1.0), 0.2, 0.8), 440.0, 0.5);
+
+    EXPECT_FALSE(zvhost::applyTuningFile(plain.plugin, plain.extensions(),
+                                         (dir.path() / "none.tun").string(), error));
+    EXPECT_EQ(error, (dir.path() / "none.tun").string() + ": The file could not be opened.");
 }
 
 } // namespace

@@ -3,3 +3,23 @@ if(TARGET zv_tests_tools)
     add_dependencies(zv_tests_tools Zorvalinth)
     target_compile_definitions(zv_tests_tools PRIVATE ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>")
 endif()
+
+# A preset with a tuning rendered and its state saved, then that state rendered again.
+add_test(NAME zv_host_saves_a_preset_with_a_tuning
+         COMMAND zv-host $<TARGET_FILE:Zorvalinth> --quiet
+                 --preset ${CMAKE_CURRENT_LIST_DIR}/fixtures/Dark.ovpreset
+                 --tuning ${CMAKE_CURRENT_LIST_DIR}/fixtures/fourth.tun
+                 --save-state ${CMAKE_CURRENT_BINARY_DIR}/zv-host-dark.state
+                 --out ${CMAKE_CURRENT_BINARY_DIR}/zv-host-dark.wav)
+set_tests_properties(zv_host_saves_a_preset_with_a_tuning PROPERTIES
+    ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
+    FIXTURES_SETUP zv_host_dark_state
+    PASS_REGULAR_EXPRESSION "Preset .*Dark.ovpreset.*Tuning .*fourth.tun.*Saved .*Wrote")
+add_test(NAME zv_host_reloads_a_saved_state
+         COMMAND zv-host $<TARGET_FILE:Zorvalinth> --quiet
+                 --load-state ${CMAKE_CURRENT_BINARY_DIR}/zv-host-dark.state
+                 --out ${CMAKE_CURRENT_BINARY_DIR}/zv-host-dark-again.wav)
+set_tests_properties(zv_host_reloads_a_saved_state PROPERTIES
+    ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
+    FIXTURES_REQUIRED zv_host_dark_state
+    PASS_REGULAR_EXPRESSION "State .*zv-host-dark.state.*Wrote")

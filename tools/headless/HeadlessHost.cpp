@@ -52,6 +52,11 @@ constexpr clap_host_tail_t kTail{[](const clap_host_t* h) { note(h, "changed its
 constexpr clap_host_audio_ports_t kAudioPorts{
     [](const clap_host_t*, uint32_t) { return false; },
     [](const clap_host_t* h, uint32_t) { note(h, "rescanned its audio ports"); }};
+constexpr clap_host_preset_load_t kPresetLoad{
+    [](const clap_host_t* h, uint32_t, const char*, const char*, int32_t, const char* msg) {
+        hostOf(h).presetError = msg ? msg : "";
+    },
+    [](const clap_host_t* h, uint32_t, const char*, const char*) { note(h, "loaded a preset"); }};
 constexpr clap_host_note_ports_t kNotePorts{
     [](const clap_host_t*) -> uint32_t { return CLAP_NOTE_DIALECT_CLAP | CLAP_NOTE_DIALECT_MIDI; },
     [](const clap_host_t* h, uint32_t) { note(h, "rescanned its note ports"); }};
@@ -84,6 +89,7 @@ const void* HeadlessHost::getExtension(const clap_host_t* h, const char* id) noe
     if (is(CLAP_EXT_TAIL)) return &kTail;
     if (is(CLAP_EXT_AUDIO_PORTS)) return &kAudioPorts;
     if (is(CLAP_EXT_NOTE_PORTS)) return &kNotePorts;
+    if (is(CLAP_EXT_PRESET_LOAD)) return &kPresetLoad;
     return nullptr;
 }
 

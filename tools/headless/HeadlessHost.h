@@ -8,8 +8,8 @@
 namespace zvhost {
 
 // The host record handed to the plug-in, with the extensions a plain host offers: log,
-// thread-check, params, state, latency, tail, audio-ports and note-ports. It records what the
-// plug-in asked for; the render loop runs the "audio thread" on the same OS thread, so the
+// thread-check, params, state, latency, tail, audio-ports, note-ports and preset-load. It records
+// what the plug-in asked for; the render loop runs the "audio thread" on the same OS thread, so the
 // thread check answers by the role the loop is in.
 class HeadlessHost {
 public:
@@ -28,6 +28,8 @@ public:
     std::atomic<bool> restartRequested{false};
     std::atomic<bool> latencyChanged{false};
     std::atomic<bool> stateDirty{false};
+    // What the plug-in said when it last could not load a preset.
+    std::string presetError;
 
 private:
     static const void* getExtension(const clap_host_t* host, const char* id) noexcept;

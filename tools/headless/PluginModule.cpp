@@ -53,6 +53,11 @@ PluginExtensions::PluginExtensions(const clap_plugin_t* plugin)
       audioPorts(extension<clap_plugin_audio_ports_t>(plugin, CLAP_EXT_AUDIO_PORTS)),
       notePorts(extension<clap_plugin_note_ports_t>(plugin, CLAP_EXT_NOTE_PORTS)),
       latency(extension<clap_plugin_latency_t>(plugin, CLAP_EXT_LATENCY)),
-      tail(extension<clap_plugin_tail_t>(plugin, CLAP_EXT_TAIL)) {}
+      tail(extension<clap_plugin_tail_t>(plugin, CLAP_EXT_TAIL)),
+      state(extension<clap_plugin_state_t>(plugin, CLAP_EXT_STATE)),
+      presetLoad(extension<clap_plugin_preset_load_t>(plugin, CLAP_EXT_PRESET_LOAD)) {
+    if (!presetLoad)
+        presetLoad = extension<clap_plugin_preset_load_t>(plugin, CLAP_EXT_PRESET_LOAD_COMPAT);
+}
 
 } // namespace zvhost

@@ -35,6 +35,8 @@ struct PluginExtensions {
     const clap_plugin_note_ports_t* notePorts;
     const clap_plugin_latency_t* latency;
     const clap_plugin_tail_t* tail;
+    const clap_plugin_state_t* state;
+    const clap_plugin_preset_load_t* presetLoad;
 };
 
 } // namespace zvhost

@@ -2,12 +2,16 @@
 // a Standard MIDI File to a WAV file.
 //
 //   zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] [--block FRAMES]
-//           [--seconds S] [--param ID=TEXT]... [--quiet]
+//           [--seconds S] [--load-state FILE] [--preset FILE.ovpreset] [--tuning FILE.tun]
+//           [--param ID=TEXT]... [--save-state FILE] [--quiet]
 //   zv-host PLUGIN.clap --presets
 //
-// --param sets a parameter by id from its display text ("440 Hz", "On", "50") through the
-// plug-in's own text parsing, before rendering. --presets indexes the plug-in's presets through
-// its preset-discovery provider, as an indexing host does, and renders nothing.
+// The sound is set up in this order before rendering: a state saved earlier (--load-state), a
+// preset file through the plug-in's preset loading (--preset), a tuning file (--tuning), then
+// single parameters by id from their display text ("440 Hz", "On", "50") through the plug-in's
+// own text parsing (--param). --save-state writes the state that results, which --load-state
+// takes back. --presets indexes the plug-in's presets through its preset-discovery provider, as
+// an indexing host does, and renders nothing.
 
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
@@ -15,6 +19,7 @@
 #include "tools/headless/PluginModule.h"
 #include "tools/headless/PresetIndex.h"
 #include "tools/headless/Renderer.h"
+#include "tools/headless/SoundSetup.h"
 #include "tools/headless/WavFile.h"
 
 #include <cmath>
@@ -32,6 +37,10 @@ struct Options {
     std::string pluginPath;
     std::string outPath = "zv-host.wav";
     std::string midiPath;
+    std::string loadStatePath;
+    std::string presetPath;
+    std::string tuningPath;
+    std::string saveStatePath;
     RenderSettings render;
     std::vector<std::pair<clap_id, std::string>> params;
     bool quiet = false;
@@ -41,7 +50,8 @@ struct Options {
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "%s\nusage: zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] "
-                 "[--block FRAMES] [--seconds S] [--param ID=TEXT]... [--quiet]\n"
+                 "[--block FRAMES] [--seconds S] [--load-state FILE] [--preset FILE.ovpreset] "
+                 "[--tuning FILE.tun] [--param ID=TEXT]... [--save-state FILE] [--quiet]\n"
                  "       zv-host PLUGIN.clap --presets\n",
                  why);
     std::exit(2);
@@ -67,6 +77,14 @@ Options parseOptions(int argc, char** argv) {
             o.outPath = value();
         else if (a == "--midi")
             o.midiPath = value();
+        else if (a == "--load-state")
+            o.loadStatePath = value();
+        else if (a == "--preset")
+            o.presetPath = value();
+        else if (a == "--tuning")
+            o.tuningPath = value();
+        else if (a == "--save-state")
+            o.saveStatePath = value();
         else if (a == "--rate")
             o.render.sampleRate = number(value(), "--rate");
         else if (a == "--block")
@@ -167,6 +185,24 @@ bool setParameters(const clap_plugin_t* plugin, const clap_plugin_params_t* para
     return true;
 }
 
+// The sound to render, in the order the options document; false after reporting a failure.
+bool setUpSound(const clap_plugin_t* plugin, const PluginExtensions& ext, HeadlessHost& host,
+                const Options& o) {
+    std::string error;
+    const bool ok =
+        (o.loadStatePath.empty() || loadStateFile(plugin, ext, o.loadStatePath, error)) &&
+        (o.presetPath.empty() || loadPresetFile(plugin, ext, host, o.presetPath, error)) &&
+        (o.tuningPath.empty() || applyTuningFile(plugin, ext, o.tuningPath, error)) &&
+        (!ext.params || setParameters(plugin, ext.params, o)) &&
+        (o.saveStatePath.empty() || saveStateFile(plugin, ext, o.saveStatePath, error));
+    if (!ok && !error.empty()) std::fprintf(stderr, "zv-host: %s\n", error.c_str());
+    if (ok && !o.loadStatePath.empty()) std::printf("State     %s\n", o.loadStatePath.c_str());
+    if (ok && !o.presetPath.empty()) std::printf("Preset    %s\n", o.presetPath.c_str());
+    if (ok && !o.tuningPath.empty()) std::printf("Tuning    %s\n", o.tuningPath.c_str());
+    if (ok && !o.saveStatePath.empty()) std::printf("Saved     %s\n", o.saveStatePath.c_str());
+    return ok;
+}
+
 int run(const Options& options) {
     PluginModule module;
     std::string error;
@@ -175,8 +211,7 @@ int run(const Options& options) {
         return 1;
     }
     if (options.listPresets) {
-        if (listPresets(*module.entry(), stdout, error))
-            return 0;
+        if (listPresets(*module.entry(), stdout, error)) return 0;
         std::fprintf(stderr, "zv-host: %s\n", error.c_str());
         return 1;
     }
@@ -197,11 +232,11 @@ int run(const Options& options) {
     }
     const PluginExtensions ext(plugin);
     printPorts(plugin, ext);
-    if (ext.params && !options.quiet) printParameters(plugin, ext.params);
-    if (ext.params && !setParameters(plugin, ext.params, options)) {
+    if (!setUpSound(plugin, ext, host, options)) {
         plugin->destroy(plugin);
         return 1;
     }
+    if (ext.params && !options.quiet) printParameters(plugin, ext.params);
 
     std::vector<ScoreEvent> score;
     if (options.midiPath.empty())

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <iterator>
@@ -100,6 +101,22 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, MorlaResponse,
                                          PrototypeCase{9, 0.0f, 1000, 1000, threePoleLow},
                                          PrototypeCase{9, 0.0f, 1000, 4000, threePoleLow},
                                          PrototypeCase{10, 0.0f, 1000, 300, twoPoleHigh}));
+
+// The saturators use a rational tanh; its error bound is what the filters' accuracy rests on.
+TEST(MorlaFilters, FastTanhStaysWithinItsErrorBound) {
+    double worst = 0.0;
+    for (int i = -240000; i <= 240000; ++i) {
+        const float x = static_cast<float>(i) * 5e-5f; // -12 .. 12
+        const float y = ovsp_fast_tanh(x);
+        worst = std::max(worst, std::fabs(y - std::tanh(static_cast<double>(x))));
+        ASSERT_EQ(ovsp_fast_tanh(-x), -y) << x;
+        ASSERT_LE(std::fabs(y), 1.0f) << x;
+    }
+    EXPECT_LT(worst, 4.5e-7);
+    for (float tiny : {1e-30f, 1e-12f, 3e-6f}) // the slope at 0 is exactly 1
+        EXPECT_EQ(ovsp_fast_tanh(tiny), tiny);
+    EXPECT_EQ(ovsp_fast_tanh(1e30f), ovsp_fast_tanh(9.0f));
+}
 
 TEST(MorlaFilters, KorgResonanceRaisesTheCutoffPeak) {
     for (int type : {9, 10}) {

@@ -1,0 +1,61 @@
+// ParameterRig: the host state chunk, saved whole and restored only once read and checked whole.
+
+#include "core/ParameterRig.h"
+#include "core/StateChunk.h"
+#include "platform/clap/ByteStreams.h"
+
+#include <cmath>
+
+namespace zorvalinth {
+
+bool ParameterRig::saveState(const clap_ostream_t& stream) const {
+    const std::vector<uint8_t> chunk = writeStateChunk(*this);
+    return writeAll(stream, chunk.data(), chunk.size());
+}
+
+std::vector<uint8_t> ParameterRig::saveStateToBytes() const {
+    return writeStateChunk(*this);
+}
+
+bool ParameterRig::loadState(const clap_istream_t& stream) {
+    std::optional<StateChunk> chunk = readStateChunk(stream, *this);
+    if (!chunk) return false;
+    applyState(std::move(*chunk));
+    return true;
+}
+
+bool ParameterRig::loadStateFromBytes(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty()) return false;
+    const clap::helpers::ByteSource source(bytes);
+    return loadState(*source.stream());
+}
+
+void ParameterRig::applyState(StateChunk&& chunk) {
+    // Instance settings keep their values unless the chunk carries them; everything else that
+    // the chunk leaves out is back at its default.
+    for (size_t i = 0; i < count_; ++i) {
+        ParameterState& s = states_[i];
+        const double carried = chunk.values[i];
+        if (!std::isnan(carried))
+            s.setPlain(s.descriptor->clamp(carried));
+        else if (!s.descriptor->isGlobal)
+            s.setPlain(s.descriptor->clamp(s.descriptor->defaultValue));
+    }
+    customNames_ = {chunk.names.begin(), chunk.names.end()};
+    routings_ = std::move(chunk.routings);
+    customEdges.store(chunk.customEdges, std::memory_order_relaxed);
+    customAudible.store(chunk.customAudible, std::memory_order_relaxed);
+    effectOrder_.store(chunk.effectOrder, std::memory_order_relaxed);
+    viewPanel = chunk.viewPanel;
+    modulesOpen = chunk.modulesOpen;
+    effectsOpen = chunk.effectsOpen;
+    visualLevel = chunk.visualLevel;
+    if (chunk.tuning == StateChunk::Tuning::Set)
+        setExternalTuning(std::move(chunk.tuningFile));
+    else if (chunk.tuning == StateChunk::Tuning::Clear)
+        clearExternalTuning();
+    publishRoutings();
+    raiseChangeCounts();
+}
+
+} // namespace zorvalinth

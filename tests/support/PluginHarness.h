@@ -1,0 +1,61 @@
+#pragma once
+
+#include "FakeHost.h"
+#include "core/ZorvalinthPlugin.h"
+#include "platform/clap/EventBuffers.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace zvtest {
+
+// One plug-in object made in this process (so that its members and allocations can be looked
+// at), initialised, activated and processing, with output buffers of its own. Destroyed through
+// its record.
+class PluginHarness {
+public:
+    using Events = clap::helpers::InputEvents;
+
+    explicit PluginHarness(uint32_t maxFrames = 256, double rate = 48000.0, HostOffer offer = {},
+                           const char* hostName = "zv-test-host");
+    ~PluginHarness();
+    PluginHarness(const PluginHarness&) = delete;
+    PluginHarness& operator=(const PluginHarness&) = delete;
+
+    [[nodiscard]] zorvalinth::ZorvalinthPlugin& object() { return *object_; }
+
+    // Processes one block into 32-bit buffers of `channels` channels (none when 0), with an
+    // optional host transport.
+    clap_process_status run(uint32_t frames, const Events& in, uint32_t channels = 2,
+                            const clap_event_transport_t* transport = nullptr);
+    clap_process_status run(uint32_t frames) { return run(frames, Events{}); }
+    // The same into 64-bit buffers.
+    clap_process_status run64(uint32_t frames, const Events& in, uint32_t channels);
+
+    // The state and preset-load extensions, as a host calls them.
+    [[nodiscard]] std::vector<uint8_t> saveState();
+    bool loadState(const std::vector<uint8_t>& bytes);
+    bool loadPreset(uint32_t kind, const char* location);
+
+    [[nodiscard]] std::vector<const clap_event_note_t*> noteEnds() const;
+    [[nodiscard]] int32_t noteOns() { return object().midiActivity().noteOnCount.load(); }
+    [[nodiscard]] uint16_t held(int key) {
+        return object().midiActivity().heldKeyChannels[key].load();
+    }
+
+    FakeHost host;
+    const clap_plugin_t* plugin;
+    clap::helpers::OutputEvents out;
+    std::vector<std::vector<float>> buffers;
+    std::vector<std::vector<double>> wide;
+
+private:
+    clap_process_status runPort(uint32_t frames, const Events& in, clap_audio_buffer_t& port,
+                                const clap_event_transport_t* transport);
+
+    zorvalinth::ZorvalinthPlugin* object_;
+    std::vector<float*> pointers_;
+    std::vector<double*> widePointers_;
+};
+
+} // namespace zvtest

@@ -1,0 +1,116 @@
+#include "tools/headless/SoundSetup.h"
+
+#include "core/ParameterRig.h"
+#include "core/TuningFileLoader.h"
+#include "platform/clap/ByteStreams.h"
+#include "platform/clap/preset_discovery.h"
+#include "platform/os/AtomicFile.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace zvhost {
+namespace {
+
+// A plug-in state is a few hundred kilobytes at most; anything far larger is not one.
+constexpr std::uintmax_t kMaxStateBytes = 16u << 20;
+
+bool needState(const PluginExtensions& ext, std::string& error) {
+    if (!ext.state) error = "the plug-in does not save or load its state";
+    return ext.state != nullptr;
+}
+
+bool saveState(const clap_plugin_t* plugin, const PluginExtensions& ext,
+               std::vector<uint8_t>& bytes, std::string& error) {
+    clap::helpers::ByteSink sink;
+    if (!needState(ext, error)) return false;
+    if (!ext.state->save(plugin, sink.stream())) {
+        error = "the plug-in could not save its state";
+        return false;
+    }
+    bytes = std::move(sink.bytes);
+    return true;
+}
+
+bool loadState(const clap_plugin_t* plugin, const PluginExtensions& ext,
+               const std::vector<uint8_t>& bytes, std::string& error) {
+    if (!needState(ext, error)) return false;
+    const clap::helpers::ByteSource source(bytes);
+    if (!ext.state->load(plugin, source.stream())) {
+        error = "the plug-in refused the state";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool loadStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
+                   const std::string& path, std::string& error) {
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::u8path(path);
+    if (!std::filesystem::is_regular_file(file, ec) ||
+        std::filesystem::file_size(file, ec) > kMaxStateBytes) {
+        error = path + " is not a state file";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    if (!in.good() && !in.eof()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    if (!loadState(plugin, ext, bytes, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool saveStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
+                   const std::string& path, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!saveState(plugin, ext, bytes, error)) return false;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!ovos::replaceFileAtomically(std::filesystem::u8path(path), text)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool loadPresetFile(const clap_plugin_t* plugin, const PluginExtensions& ext, HeadlessHost& host,
+                    const std::string& path, std::string& error) {
+    if (!ext.presetLoad) {
+        error = "the plug-in does not load preset files";
+        return false;
+    }
+    host.presetError.clear();
+    if (ext.presetLoad->from_location(plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, path.c_str(),
+                                      nullptr))
+        return true;
+    error = path + ": " + (host.presetError.empty() ? "not loaded" : host.presetError);
+    return false;
+}
+
+bool applyTuningFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
+                     const std::string& path, std::string& error) {
+    zorvalinth::TuningLoadResult tuning = zorvalinth::loadTuningFile(std::filesystem::u8path(path));
+    if (!tuning.ok) {
+        error = path + ": " + tuning.error;
+        return false;
+    }
+    std::vector<uint8_t> state;
+    if (!saveState(plugin, ext, state, error)) return false;
+    zorvalinth::ParameterRig rig;
+    if (!rig.loadStateFromBytes(state)) {
+        error = "the plug-in's state is not Zorvalinth's: it cannot take a tuning file";
+        return false;
+    }
+    rig.setExternalTuning({std::move(tuning.name), path, std::move(tuning.map)});
+    return loadState(plugin, ext, rig.saveStateToBytes(), error);
+}
+
+} // namespace zvhost

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tools/headless/HeadlessHost.h"
+#include "tools/headless/PluginModule.h"
+
+#include <string>
+
+namespace zvhost {
+
+// Puts a sound into a created plug-in the ways a host can, before rendering. Each returns false
+// with `error` set when it could not. Main thread, while the plug-in is not active.
+
+// A state file written by saveStateFile (a saved project's plug-in state), through the state
+// extension.
+bool loadStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
+                   const std::string& path, std::string& error);
+// The plug-in's state, written to `path` whole or not at all.
+bool saveStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
+                   const std::string& path, std::string& error);
+// A preset file, through the preset-load extension; `error` takes the plug-in's own message.
+bool loadPresetFile(const clap_plugin_t* plugin, const PluginExtensions& ext, HeadlessHost& host,
+                    const std::string& path, std::string& error);
+// Retunes Zorvalinth from an AnaMark tuning file. The tuning travels inside the plug-in's state,
+// as in a saved project: the state is saved, given the tuning and loaded back.
+bool applyTuningFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
+                     const std::string& path, std::string& error);
+
+} // namespace zvhost
