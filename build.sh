@@ -10,7 +10,8 @@ PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev libsndfile1-dev libsmf-dev libfreetype-dev libcairo2-dev
           librsvg2-dev libx11-dev libstb-dev libzip-dev fonts-quicksand clang
           libclang-rt-14-dev xvfb xauth)
-JOBS=$(nproc 2>/dev/null || echo 2)
+# Parallel jobs; JOBS=2 ./build.sh test keeps a shared machine usable.
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 install_packages() {
     local missing=()

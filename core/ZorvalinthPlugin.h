@@ -117,7 +117,8 @@ private:
     // Writes the stored instance settings into the global parameters, without host events.
     void applySettings();
     void installHooks();
-    // The user's default preset, or the Init sound when there is none; no fade, no host calls.
+    // The user's default preset, or the Init sound when there is none; before any audio runs, so
+    // without fade, load counter or rescan.
     void loadDefaultPreset();
     // Reads a preset file into the rig and the recorder; false, with nothing changed, when it
     // is not a preset.

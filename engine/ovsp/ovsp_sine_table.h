@@ -18,5 +18,6 @@ inline constexpr int kOvspSineSize = 512;
                                         float position) noexcept {
     const int i = ovsp_to_int(position);
     const float f = position - static_cast<float>(i);
-    return (1.0f - f) * table[i & (kOvspSineSize - 1)] + f * table[(i + 1) & (kOvspSineSize - 1)];
+    const int k = i & (kOvspSineSize - 1);
+    return (1.0f - f) * table[k] + f * table[(k + 1) & (kOvspSineSize - 1)];
 }

@@ -141,10 +141,10 @@ TEST(PluginPorts, OneStereoOutputAndOneNoteInput) {
 
 TEST(PluginExtensions, OffersItsListAndNothingElse) {
     Plugin p;
-    for (const char* id : {CLAP_EXT_LATENCY, CLAP_EXT_TAIL, CLAP_EXT_AUDIO_PORTS,
-                           CLAP_EXT_NOTE_PORTS, CLAP_EXT_PARAMS, CLAP_EXT_REMOTE_CONTROLS,
-                           CLAP_EXT_REMOTE_CONTROLS_COMPAT, CLAP_EXT_VOICE_INFO, CLAP_EXT_STATE,
-                           CLAP_EXT_PRESET_LOAD, CLAP_EXT_PRESET_LOAD_COMPAT})
+    for (const char* id :
+         {CLAP_EXT_LATENCY, CLAP_EXT_TAIL, CLAP_EXT_AUDIO_PORTS, CLAP_EXT_NOTE_PORTS,
+          CLAP_EXT_PARAMS, CLAP_EXT_REMOTE_CONTROLS, CLAP_EXT_REMOTE_CONTROLS_COMPAT,
+          CLAP_EXT_VOICE_INFO, CLAP_EXT_STATE, CLAP_EXT_PRESET_LOAD, CLAP_EXT_PRESET_LOAD_COMPAT})
         EXPECT_NE(p->get_extension(p.get(), id), nullptr) << id;
     for (const char* id :
          {"clap.state-context/2", "clap.render", "clap.note-name", "", "clap.params "})

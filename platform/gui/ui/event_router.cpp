@@ -14,25 +14,6 @@ bool isInside(const Frame* frame, const Frame& subtree) {
     return false;
 }
 
-auto& enterListeners(Frame& frame) {
-    return frame.mouseListeners.enter;
-}
-auto& exitListeners(Frame& frame) {
-    return frame.mouseListeners.exit;
-}
-auto& downListeners(Frame& frame) {
-    return frame.mouseListeners.down;
-}
-auto& upListeners(Frame& frame) {
-    return frame.mouseListeners.up;
-}
-auto& moveListeners(Frame& frame) {
-    return frame.mouseListeners.move;
-}
-auto& dragListeners(Frame& frame) {
-    return frame.mouseListeners.drag;
-}
-
 } // namespace
 
 Frame* EventRouter::frameUnder(Point position) {
@@ -54,13 +35,13 @@ bool EventRouter::destroyedDuringDispatch(const Frame* frame) const {
     return std::find(destroyed_.begin(), destroyed_.end(), frame) != destroyed_.end();
 }
 
-template <typename Handler, typename Listeners>
-void EventRouter::deliver(Frame& frame, MouseEvent event, Handler handler, Listeners listeners) {
+void EventRouter::deliver(Frame& frame, MouseEvent event, MouseHandler handler,
+                          MouseListenerList MouseListeners::*listeners) {
     event.target = &frame;
-    handler(frame, event);
+    (frame.*handler)(event);
     for (Frame* listening = &frame; listening; listening = listening->parent()) {
         if (destroyedDuringDispatch(&frame)) return;
-        listeners(*listening).call(event);
+        (listening->mouseListeners.*listeners).call(event);
         if (destroyedDuringDispatch(listening)) return;
     }
 }
@@ -70,41 +51,36 @@ void EventRouter::setHovered(Frame* frame, Point position, int modifiers) {
     Frame* previous = hovered_;
     hovered_ = frame;
     if (previous)
-        deliver(
-            *previous, makeEvent(*previous, position, modifiers),
-            [](Frame& f, const MouseEvent& e) { f.mouseExit(e); }, exitListeners);
+        deliver(*previous, makeEvent(*previous, position, modifiers), &Frame::mouseExit,
+                &MouseListeners::exit);
     if (frame && hovered_ == frame && !destroyedDuringDispatch(frame))
-        deliver(
-            *frame, makeEvent(*frame, position, modifiers),
-            [](Frame& f, const MouseEvent& e) { f.mouseEnter(e); }, enterListeners);
+        deliver(*frame, makeEvent(*frame, position, modifiers), &Frame::mouseEnter,
+                &MouseListeners::enter);
 }
 
 void EventRouter::mouseMove(Point position, int modifiers) {
     beginDispatch();
     lastPosition_ = position;
     if (pressed_) {
-        deliver(
-            *pressed_, makeEvent(*pressed_, position, modifiers),
-            [](Frame& f, const MouseEvent& e) { f.mouseDrag(e); }, dragListeners);
+        deliver(*pressed_, makeEvent(*pressed_, position, modifiers), &Frame::mouseDrag,
+                &MouseListeners::drag);
         return;
     }
     Frame* target = frameUnder(position);
     setHovered(target, position, modifiers);
     if (target && hovered_ == target && !destroyedDuringDispatch(target))
-        deliver(
-            *target, makeEvent(*target, position, modifiers),
-            [](Frame& f, const MouseEvent& e) { f.mouseMove(e); }, moveListeners);
+        deliver(*target, makeEvent(*target, position, modifiers), &Frame::mouseMove,
+                &MouseListeners::move);
 }
 
 void EventRouter::mouseDown(Point position, int button, int modifiers) {
     beginDispatch();
     buttonState_ |= button;
     lastPosition_ = position;
-    const auto down = [](Frame& f, const MouseEvent& e) { f.mouseDown(e); };
     if (pressed_) { // another button while one is held: the capturing frame takes it
         MouseEvent event = makeEvent(*pressed_, position, modifiers);
         event.button = button;
-        deliver(*pressed_, event, down, downListeners);
+        deliver(*pressed_, event, &Frame::mouseDown, &MouseListeners::down);
         return;
     }
     const std::int64_t now = steadyMs();
@@ -126,7 +102,7 @@ void EventRouter::mouseDown(Point position, int button, int modifiers) {
     pressed_ = target;
     MouseEvent event = makeEvent(*target, position, modifiers);
     event.button = button;
-    deliver(*target, event, down, downListeners);
+    deliver(*target, event, &Frame::mouseDown, &MouseListeners::down);
 }
 
 void EventRouter::mouseUp(Point position, int button, int modifiers) {
@@ -137,8 +113,7 @@ void EventRouter::mouseUp(Point position, int button, int modifiers) {
         if (buttonState_ == 0) pressed_ = nullptr;
         MouseEvent event = makeEvent(*frame, position, modifiers);
         event.button = button;
-        deliver(
-            *frame, event, [](Frame& f, const MouseEvent& e) { f.mouseUp(e); }, upListeners);
+        deliver(*frame, event, &Frame::mouseUp, &MouseListeners::up);
     }
     if (buttonState_ == 0 && !pressed_) setHovered(frameUnder(position), position, modifiers);
 }

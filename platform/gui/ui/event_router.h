@@ -50,10 +50,12 @@ public:
 private:
     [[nodiscard]] Frame* frameUnder(Point position);
     [[nodiscard]] MouseEvent makeEvent(Frame& frame, Point position, int modifiers) const;
-    /// Calls `handler` on the frame, then the frame's and its ancestors' listeners of that kind,
-    /// unless the handler destroyed the frame.
-    template <typename Handler, typename Listeners>
-    void deliver(Frame& frame, MouseEvent event, Handler handler, Listeners listeners);
+    using MouseHandler = void (Frame::*)(const MouseEvent&);
+    using MouseListenerList = CallbackList<void(const MouseEvent&)>;
+    /// Calls `handler` on the frame, then the frame's and its ancestors' `listeners`, unless
+    /// the handler destroyed the frame.
+    void deliver(Frame& frame, MouseEvent event, MouseHandler handler,
+                 MouseListenerList MouseListeners::*listeners);
     void setHovered(Frame* frame, Point position, int modifiers);
     /// Offers a key to the focused frame, then to its parents until one uses it.
     template <typename Handler> bool bubbleKey(const KeyEvent& event, Handler handler);

@@ -1,5 +1,6 @@
 // Every effect processor at the extremes a host can give: sample rates from 1 kHz to 768 kHz,
-// blocks of 1 to 16384 frames, and settings pushed to where they feed back hardest.
+// blocks of 1 to 16384 frames, settings pushed to where they feed back hardest, and settings
+// that are not numbers at all.
 
 #include "engine/ovsp/ovsp_Grindel.h"
 #include "engine/ovsp/ovsp_Halvane.h"
@@ -183,5 +184,29 @@ INSTANTIATE_TEST_SUITE_P(
         return std::get<0>(info.param).name + "_" + std::to_string(int(rc.rate)) + "Hz_" +
                std::to_string(rc.block);
     });
+
+class HostileSettings : public testing::TestWithParam<EffectCase> {};
+
+// The rig only sends values inside each parameter's range, but the library takes any float: a
+// non-finite or absurd setting at any index must neither crash nor reach undefined behaviour
+// (the sanitizer build checks the float-to-int conversions of the library as well).
+TEST_P(HostileSettings, NeitherCrashNorUndefinedBehaviour) {
+    const EffectCase& effect = GetParam();
+    for (float value : {std::nanf(""), INFINITY, -INFINITY, 1e30f, -1e30f}) {
+        for (int index = 0; index < 26; ++index) {
+            auto fx = effect.make();
+            fx->setSampleRate(48000.0f);
+            for (const auto& [i, v] : effect.settings)
+                fx->set(i, v);
+            fx->set(index, value);
+            std::vector<float> left = probe::noise(256, 1.0f, 5);
+            std::vector<float> right = probe::noise(256, 1.0f, 6);
+            fx->run(left.data(), right.data(), 256);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AnyValue, HostileSettings, testing::ValuesIn(effects()),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace
