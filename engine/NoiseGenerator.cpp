@@ -112,26 +112,59 @@ float NoiseGenerator::process() noexcept {
 }
 
 void NoiseGenerator::processBlock(float* out, int n) noexcept {
-    if (dirty) updateCoefficients();
-    switch (type) { // chosen once, so that each loop is the type's own
+    NoiseGenerator* const generators[1] = {this};
+    float* const outputs[1] = {out};
+    run(generators, outputs, n);
+}
+
+void NoiseGenerator::processPair(NoiseGenerator& first, NoiseGenerator& second, float* outFirst,
+                                 float* outSecond, int n) noexcept {
+    if (first.dirty) first.updateCoefficients();
+    if (second.dirty) second.updateCoefficients();
+    if (first.type != second.type) {
+        first.processBlock(outFirst, n);
+        second.processBlock(outSecond, n);
+        return;
+    }
+    NoiseGenerator* const generators[2] = {&first, &second};
+    float* const outputs[2] = {outFirst, outSecond};
+    run(generators, outputs, n);
+}
+
+template <int Count>
+void NoiseGenerator::run(NoiseGenerator* const (&generators)[Count], float* const (&out)[Count],
+                         int n) noexcept {
+    for (NoiseGenerator* g : generators)
+        if (g->dirty) g->updateCoefficients();
+    switch (generators[0]->type) { // chosen once, so that each loop is the type's own
     case White:
-        return fill<White>(out, n);
+        return fill<White>(generators, out, n);
     case Pink:
-        return fill<Pink>(out, n);
+        return fill<Pink>(generators, out, n);
     case Velvet:
-        return fill<Velvet>(out, n);
+        return fill<Velvet>(generators, out, n);
     case Digital:
-        return fill<Digital>(out, n);
+        return fill<Digital>(generators, out, n);
     case Crackle:
-        return fill<Crackle>(out, n);
+        return fill<Crackle>(generators, out, n);
     default:
-        return fill<Metal>(out, n);
+        return fill<Metal>(generators, out, n);
     }
 }
 
-template <int Type> void NoiseGenerator::fill(float* out, int n) noexcept {
+template <int Type, int Count>
+void NoiseGenerator::fill(NoiseGenerator* const (&generators)[Count], float* const (&out)[Count],
+                          int n) noexcept {
+    // On local copies the compiler keeps the states in registers (`out` could alias the
+    // members), and the generators' independent sequences run side by side.
+    NoiseGenerator local[Count];
+    for (int k = 0; k < Count; ++k)
+        local[k] = *generators[k];
     for (int s = 0; s < n; ++s)
-        out[s] = sample<Type>();
+        for (int k = 0; k < Count; ++k)
+            out[k][s] = local[k].template sample<Type>();
+    for (int k = 0; k < Count; ++k)
+        *generators[k] = local[k];
 }
 
 template <int Type> float NoiseGenerator::sample() noexcept {

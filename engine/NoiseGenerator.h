@@ -42,11 +42,19 @@ struct NoiseGenerator {
     [[nodiscard]] float process() noexcept;
     // n samples: the same as n calls of process, with the type chosen once.
     void processBlock(float* out, int n) noexcept;
+    // processBlock of two generators, side by side when they have the same type.
+    static void processPair(NoiseGenerator& first, NoiseGenerator& second, float* outFirst,
+                            float* outSecond, int n) noexcept;
     [[nodiscard]] float colorFilter(float x) noexcept;
 
 private:
     void updateCoefficients() noexcept;
-    template <int Type> void fill(float* out, int n) noexcept;
+    template <int Count>
+    static void run(NoiseGenerator* const (&generators)[Count], float* const (&out)[Count],
+                    int n) noexcept;
+    template <int Type, int Count>
+    static void fill(NoiseGenerator* const (&generators)[Count], float* const (&out)[Count],
+                     int n) noexcept;
     template <int Type> [[nodiscard]] float sample() noexcept;
     std::uint32_t next() noexcept;
     float uniform() noexcept;

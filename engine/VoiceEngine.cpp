@@ -21,14 +21,6 @@ NoteEnd identity(int noteId, int port, int channel, int key) noexcept {
 
 } // namespace
 
-float VoiceEngine::DcBlocker::process(float x) noexcept {
-    float y = coefficient * lastOutput + (x - lastInput);
-    if (std::fabs(y) < 1e-30f) y = 0.0f;
-    lastInput = x;
-    lastOutput = y;
-    return y;
-}
-
 VoiceEngine::VoiceEngine() {
     decimator_.setup(factor_);
     for (Voice& voice : voices_)
@@ -352,12 +344,24 @@ void VoiceEngine::outputStage(float* left, float* right, int frames, bool decima
         std::fill_n(left, frames, 0.0f);
         std::fill_n(right, frames, 0.0f);
     }
+    // On local copies the follower and the blockers stay in registers (the outputs could alias
+    // the members).
+    float gain = gain_;
+    DcBlocker dcLeft = dcLeft_;
+    DcBlocker dcRight = dcRight_;
+    const float master = params.master;
+    const float preFx = params.preFxLevel;
+    const float fall = fallCoef_;
+    const float rise = riseCoef_;
     for (int i = 0; i < frames; ++i) {
-        gain_ += (target - gain_) * (target < gain_ ? fallCoef_ : riseCoef_);
-        const float g = gain_ * params.master * params.preFxLevel;
-        left[i] = g * dcLeft_.process(left[i]);
-        right[i] = g * dcRight_.process(right[i]);
+        gain += (target - gain) * (target < gain ? fall : rise);
+        const float g = gain * master * preFx;
+        left[i] = g * dcLeft.process(left[i]);
+        right[i] = g * dcRight.process(right[i]);
     }
+    gain_ = gain;
+    dcLeft_ = dcLeft;
+    dcRight_ = dcRight;
 }
 
 int VoiceEngine::activeVoiceCount() const noexcept {

@@ -4,6 +4,7 @@
 #include "engine/VoiceParams.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -80,7 +81,13 @@ private:
         float coefficient = 0.0f;
         float lastInput = 0.0f;
         float lastOutput = 0.0f;
-        [[nodiscard]] float process(float x) noexcept;
+        [[nodiscard]] float process(float x) noexcept {
+            float y = coefficient * lastOutput + (x - lastInput);
+            if (std::fabs(y) < 1e-30f) y = 0.0f;
+            lastInput = x;
+            lastOutput = y;
+            return y;
+        }
     };
 
     [[nodiscard]] int tuningChannel(int channel) const noexcept;

@@ -129,16 +129,26 @@ void VoiceLanes::finish(Voice* const* voices, int count, int n) noexcept {
 }
 
 void VoiceLanes::filter(Voice* const* voices, int count, int n) noexcept {
-    Lane<ovsp_morla_filters> lanes[kMaxLanes] = {};
     bool stereo[kMaxVoices];
-    int width = 0;
-    for (int v = 0; v < count; ++v) {
-        Voice& voice = *voices[v];
-        stereo[v] = voice.filterStereo(0, n);
-        lanes[width++] = {&voice.filter[0], voice.block.left};
-        if (stereo[v]) lanes[width++] = {&voice.filter[1], voice.block.right};
+    for (int v = 0; v < count; ++v)
+        stereo[v] = voices[v]->filterStereo(0, n);
+    // The voices share their filter type, unless a type the filters refuse left one behind:
+    // each type runs as a group of its own.
+    bool done[kMaxVoices] = {};
+    for (int first = 0; first < count; ++first) {
+        if (done[first]) continue;
+        const int type = voices[first]->filter[0].type;
+        Lane<ovsp_morla_filters> lanes[kMaxLanes] = {};
+        int width = 0;
+        for (int v = first; v < count; ++v) {
+            Voice& voice = *voices[v];
+            if (done[v] || voice.filter[0].type != type) continue;
+            done[v] = true;
+            lanes[width++] = {&voice.filter[0], voice.block.left};
+            if (stereo[v]) lanes[width++] = {&voice.filter[1], voice.block.right};
+        }
+        runFilters(type, lanes, width, n);
     }
-    runFilters(voices[0]->filter[0].type, lanes, width, n);
     for (int v = 0; v < count; ++v)
         if (!stereo[v]) std::copy_n(voices[v]->block.left, n, voices[v]->block.right);
 }

@@ -191,8 +191,10 @@ void Voice::renderOscillators(float* left, float* right, int n) noexcept {
         }
         float first[kChunk];
         float second[kChunk] = {}; // runs only while the noise is wide
-        noise[0].processBlock(first, n);
-        if (widthSin > 0.0f) noise[1].processBlock(second, n);
+        if (widthSin > 0.0f)
+            NoiseGenerator::processPair(noise[0], noise[1], first, second, n);
+        else
+            noise[0].processBlock(first, n);
         for (int s = 0; s < n; ++s) {
             const float a = first[s] * noiseLevel * widthCos;
             const float b = second[s] * noiseLevel * widthSin;

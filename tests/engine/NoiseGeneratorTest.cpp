@@ -91,5 +91,24 @@ TEST(NoiseGenerator, EveryTypeStaysFiniteAndBounded) {
         }
 }
 
+// A voice runs its two generators side by side; each must still draw its own sequence, for every
+// type, also when the two types differ.
+TEST(NoiseGenerator, PairDrawsWhatEachDrawsAlone) {
+    for (int type = 0; type < 6; ++type) {
+        SCOPED_TRACE(type);
+        for (int other : {type, (type + 1) % 6}) {
+            NoiseGenerator a = make(type, 0.3f, 11);
+            NoiseGenerator b = make(other, 0.8f, 22);
+            NoiseGenerator aloneA = a;
+            NoiseGenerator aloneB = b;
+            std::vector<float> x(300);
+            std::vector<float> y(300);
+            NoiseGenerator::processPair(a, b, x.data(), y.data(), 300);
+            EXPECT_EQ(x, draw(aloneA, 300));
+            EXPECT_EQ(y, draw(aloneB, 300));
+        }
+    }
+}
+
 } // namespace
 } // namespace zorvalinth::dsp

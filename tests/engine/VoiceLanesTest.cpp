@@ -28,8 +28,10 @@ struct LanesFixture {
         for (int v = 0; v < kVoices; ++v) {
             Voice& voice = voices[v];
             voice.prepare(params, kRate, kSamples, kRate / 32.0, v);
+            // One voice runs another type, as one could when a refused type left it behind.
+            const int type = v == 3 ? filterType % ovsp_morla_filters::kTypeCount : filterType - 1;
             for (ovsp_morla_filters& f : voice.filter) {
-                f.setType(filterType - 1);
+                f.setType(type);
                 f.setFrequency(300.0f + 900.0f * static_cast<float>(v));
                 f.setQ(0.2f * static_cast<float>(v));
                 f.setDrive(0.25f * static_cast<float>(v));
@@ -73,8 +75,8 @@ struct LanesFixture {
 };
 
 // Running side by side is only a faster order of the same arithmetic: every voice gets exactly
-// what it gets alone, in its output and in the states it keeps, for every filter topology and
-// with mono and stereo voices mixed.
+// what it gets alone, in its output and in the states it keeps, for every filter topology, with
+// mono and stereo voices mixed and a voice of another filter type among them.
 TEST(VoiceLanes, EachVoiceGetsExactlyWhatItGetsAlone) {
     for (int filterType : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11}) {
         SCOPED_TRACE(filterType);
