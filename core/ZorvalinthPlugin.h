@@ -55,7 +55,7 @@ public:
 protected:
     // ---- lifecycle ----
     bool init() override;
-    bool activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames) override;
+    bool activate(double hostRate, uint32_t minFrames, uint32_t maxFrames) override;
     void deactivate() noexcept override { swapFade_.stop(); }
     bool startProcessing() noexcept override;
     void stopProcessing() noexcept override { swapFade_.stop(); }
@@ -153,7 +153,8 @@ private:
     void sendChannelExpressions(int noteId, int port, int channel, int key) noexcept;
     void forgetChannelExpressions(int channel) noexcept;
 
-    // Sample rate exactly as the host passed it to activate (0 before the first activation).
+    // Sample rate of the last activation: the host's, or 48000 when it gave none that is finite
+    // and above 0 (0 before the first activation).
     double sampleRate_ = 0.0;
     // Factor in force since the last activation.
     int activeOversampling_ = 1;

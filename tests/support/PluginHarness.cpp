@@ -14,6 +14,15 @@ PluginHarness::PluginHarness(uint32_t maxFrames, double rate, HostOffer offer, c
     plugin->start_processing(plugin);
 }
 
+void PluginHarness::reactivate(double rate, uint32_t maxFrames) {
+    plugin->stop_processing(plugin);
+    host.onAudioThread = false;
+    plugin->deactivate(plugin);
+    plugin->activate(plugin, rate, 1, maxFrames);
+    host.onAudioThread = true;
+    plugin->start_processing(plugin);
+}
+
 PluginHarness::~PluginHarness() {
     plugin->destroy(plugin);
 }

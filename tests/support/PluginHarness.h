@@ -24,6 +24,10 @@ public:
 
     [[nodiscard]] zorvalinth::ZorvalinthPlugin& object() { return *object_; }
 
+    // Stops processing, deactivates, and activates and starts again, as a host does when it
+    // changes the sample rate or the block size.
+    void reactivate(double rate, uint32_t maxFrames);
+
     // Processes one block into 32-bit buffers of `channels` channels (none when 0), with an
     // optional host transport.
     clap_process_status run(uint32_t frames, const Events& in, uint32_t channels = 2,
