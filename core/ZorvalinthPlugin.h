@@ -70,8 +70,10 @@ protected:
 
     // ---- clap.state, clap.preset-load (ZorvalinthPluginLoading.cpp) ----
     bool implementsState() const noexcept override { return true; }
+    // The state chunk with the gesture recorder's loop.
     bool stateSave(const clap_ostream_t& stream) override;
-    // False, with the patch untouched, for a chunk that is not ours or is damaged.
+    // False, with the patch and the loop untouched, for a chunk that is not ours or is
+    // damaged; a chunk without a loop clears the recorder as a preset without one does.
     bool stateLoad(const clap_istream_t& stream) override;
     bool implementsPresetLoad() const noexcept override { return true; }
     // The location is a file path in UTF-8.
@@ -123,6 +125,8 @@ private:
     // Reads a preset file into the rig and the recorder; false, with nothing changed, when it
     // is not a preset.
     bool applyPreset(const std::filesystem::path& path);
+    // Hands a loaded loop to the recorder without asking the host to process.
+    void restoreGestures(const GestureSnapshot& loop);
     [[nodiscard]] bool outputStageIsVca() const noexcept { return engine_.params.outputStage == 0; }
     // Takes the output stage and release time the controller just gave the engine.
     void updateTail() noexcept;
