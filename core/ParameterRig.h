@@ -16,6 +16,7 @@
 
 namespace zorvalinth {
 
+struct GestureSnapshot;
 struct StateChunk;
 
 // The live parameter store of one plug-in instance: the single place through which host,
@@ -123,17 +124,23 @@ public:
     void finishLoad();
 
     // ---- host state chunk (main thread) ----
+    // The gesture recorder's loop travels with the chunk as it does with presets: pass the
+    // recorder's snapshot() to the writers and hand what the reader filled to
+    // GestureLoop::restore. A null snapshot leaves the loop out of writing and reading.
+    //
     // Writes the whole chunk; false when a write fails (the stream may then hold part of it).
-    bool saveState(const clap_ostream_t& stream) const;
-    // Reads a whole chunk and checks it before applying anything: false, with the rig as it
-    // was, for a chunk that is foreign, of another version or damaged. On success every
-    // non-instance parameter not in the chunk is back at its default, and every change counter
-    // is raised. Calls none of the hooks.
-    bool loadState(const clap_istream_t& stream);
+    bool saveState(const clap_ostream_t& stream, const GestureSnapshot* gestures = nullptr) const;
+    // Reads a whole chunk and checks it, its loop included, before applying anything: false,
+    // with the rig as it was, for a chunk that is foreign, of another version or damaged. On
+    // success every non-instance parameter not in the chunk is back at its default, and every
+    // change counter is raised; `gestures` receives the chunk's loop, or the empty loop of a
+    // preset without one (2 measures, no lanes, no targets). Calls none of the hooks.
+    bool loadState(const clap_istream_t& stream, GestureSnapshot* gestures = nullptr);
     // The chunk in memory (the editor's undo snapshot); empty when writing failed.
-    [[nodiscard]] std::vector<uint8_t> saveStateToBytes() const;
+    [[nodiscard]] std::vector<uint8_t>
+    saveStateToBytes(const GestureSnapshot* gestures = nullptr) const;
     // False for an empty vector, else loadState over the bytes.
-    bool loadStateFromBytes(const std::vector<uint8_t>& bytes);
+    bool loadStateFromBytes(const std::vector<uint8_t>& bytes, GestureSnapshot* gestures = nullptr);
 
     // Editor view fields, plain data for the editor and the state chunk; -1 = not set.
     int32_t viewPanel = -1;

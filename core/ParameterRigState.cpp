@@ -8,26 +8,28 @@
 
 namespace zorvalinth {
 
-bool ParameterRig::saveState(const clap_ostream_t& stream) const {
-    const std::vector<uint8_t> chunk = writeStateChunk(*this);
+bool ParameterRig::saveState(const clap_ostream_t& stream, const GestureSnapshot* gestures) const {
+    const std::vector<uint8_t> chunk = writeStateChunk(*this, gestures);
     return writeAll(stream, chunk.data(), chunk.size());
 }
 
-std::vector<uint8_t> ParameterRig::saveStateToBytes() const {
-    return writeStateChunk(*this);
+std::vector<uint8_t> ParameterRig::saveStateToBytes(const GestureSnapshot* gestures) const {
+    return writeStateChunk(*this, gestures);
 }
 
-bool ParameterRig::loadState(const clap_istream_t& stream) {
+bool ParameterRig::loadState(const clap_istream_t& stream, GestureSnapshot* gestures) {
     std::optional<StateChunk> chunk = readStateChunk(stream, *this);
     if (!chunk) return false;
+    if (gestures) *gestures = chunk->gestures.value_or(GestureSnapshot{});
     applyState(std::move(*chunk));
     return true;
 }
 
-bool ParameterRig::loadStateFromBytes(const std::vector<uint8_t>& bytes) {
+bool ParameterRig::loadStateFromBytes(const std::vector<uint8_t>& bytes,
+                                      GestureSnapshot* gestures) {
     if (bytes.empty()) return false;
     const clap::helpers::ByteSource source(bytes);
-    return loadState(*source.stream());
+    return loadState(*source.stream(), gestures);
 }
 
 void ParameterRig::applyState(StateChunk&& chunk) {

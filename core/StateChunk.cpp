@@ -1,6 +1,9 @@
 #include "core/StateChunk.h"
 
+#include "core/GestureLoop.h"
 #include "core/ParameterRig.h"
+#include "platform/clap/ByteStreams.h"
+#include "presets/LaneHex.h"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +19,12 @@ constexpr uint32_t kOldestVersion = 8;
 constexpr uint32_t kMaxNameBytes = 256;
 constexpr uint32_t kTuningKeys = 128;
 constexpr int32_t kSixthEffectOpen = 0x20;
+
+constexpr std::array<uint8_t, 4> kGestureTag{'Z', 'V', 'G', 'L'};
+constexpr uint32_t kHexDigitsPerPoint = 4;
+constexpr uint32_t kMaxLaneHexBytes = GestureLoop::kLanePoints * kHexDigitsPerPoint;
+// Measures, four target ids, and four lanes at their longest.
+constexpr uint32_t kMaxGestureBody = 4 + 4 * 4 + GestureLoop::kLanes * (4 + kMaxLaneHexBytes);
 
 // Little-endian field writer.
 class ChunkWriter {
@@ -51,6 +60,16 @@ public:
     bool bytes(void* out, uint64_t size) {
         ok_ = ok_ && readAll(stream_, out, size);
         return ok_;
+    }
+    // Up to `size` bytes, as many as the stream still has; the end of the stream is no fault.
+    uint64_t some(uint8_t* out, uint64_t size) {
+        uint64_t got = 0;
+        while (ok_ && got < size) {
+            const int64_t n = stream_.read(&stream_, out + got, size - got);
+            if (n < 1 || static_cast<uint64_t>(n) > size - got) break;
+            got += static_cast<uint64_t>(n);
+        }
+        return got;
     }
     uint32_t u32() {
         std::array<uint8_t, 4> b{};
@@ -184,6 +203,56 @@ void readTuning(ChunkReader& r, StateChunk& chunk) {
     chunk.tuning = StateChunk::Tuning::Set;
 }
 
+void writeGestures(ChunkWriter& w, const GestureSnapshot& loop) {
+    ChunkWriter body;
+    body.i32(loop.measures);
+    for (const int32_t id : loop.targetIds)
+        body.i32(id);
+    for (const std::vector<float>& lane : loop.lanes)
+        body.text(encodeLaneHex(lane));
+    w.bytes.insert(w.bytes.end(), kGestureTag.begin(), kGestureTag.end());
+    w.u32(static_cast<uint32_t>(body.bytes.size()));
+    w.bytes.insert(w.bytes.end(), body.bytes.begin(), body.bytes.end());
+}
+
+// The section body, which must be exactly its fields.
+std::optional<GestureSnapshot> parseGestures(const std::vector<uint8_t>& body) {
+    const clap::helpers::ByteSource source(body);
+    ChunkReader r(*source.stream());
+    GestureSnapshot loop;
+    loop.measures = r.i32();
+    for (int32_t& id : loop.targetIds)
+        id = r.i32();
+    for (std::vector<float>& lane : loop.lanes) {
+        const std::string hex = r.text(kMaxLaneHexBytes);
+        lane = decodeLaneHex(hex);
+        // A lane is whole points of hex digits, every one of them (the decoder drops a part
+        // point and gives no points for a bad digit).
+        if (lane.size() * kHexDigitsPerPoint != hex.size()) r.fail();
+    }
+    uint8_t beyond = 0;
+    if (!r.ok() || r.some(&beyond, 1) != 0) return std::nullopt;
+    return loop;
+}
+
+// The loop section after a version 9 chunk. No section when the stream ends there or other
+// bytes follow (they are ignored, as by readers that know no section); a damaged one fails the
+// whole chunk, a tag cut short included.
+void readGestures(ChunkReader& r, StateChunk& chunk) {
+    std::array<uint8_t, 4> tag{};
+    const uint64_t got = r.some(tag.data(), tag.size());
+    if (got == 0 || !std::equal(tag.begin(), tag.begin() + got, kGestureTag.begin())) return;
+    const uint32_t size = r.u32(); // fails when the stream ended inside the tag
+    if (size > kMaxGestureBody) {
+        r.fail();
+        return;
+    }
+    std::vector<uint8_t> body(size);
+    if (!r.bytes(body.data(), size)) return;
+    chunk.gestures = parseGestures(body);
+    if (!chunk.gestures) r.fail();
+}
+
 // Calls `move` (a stream's read or write) until all `size` bytes have moved; a call that moves
 // nothing, fails or claims more than it was offered ends it.
 template <class Byte, class Move> bool moveAll(Byte* at, uint64_t size, Move move) {
@@ -209,7 +278,7 @@ bool readAll(const clap_istream_t& stream, void* data, uint64_t size) {
                    [&stream](uint8_t* at, uint64_t n) { return stream.read(&stream, at, n); });
 }
 
-std::vector<uint8_t> writeStateChunk(const ParameterRig& rig) {
+std::vector<uint8_t> writeStateChunk(const ParameterRig& rig, const GestureSnapshot* gestures) {
     ChunkWriter w;
     w.bytes.assign(kMagic.begin(), kMagic.end());
     w.u32(kStateVersion);
@@ -244,6 +313,7 @@ std::vector<uint8_t> writeStateChunk(const ParameterRig& rig) {
     w.i32(rig.effectsOpen);
     w.i32(rig.visualLevel);
     writeTuning(w, rig);
+    if (gestures) writeGestures(w, *gestures);
     return std::move(w.bytes);
 }
 
@@ -271,7 +341,10 @@ std::optional<StateChunk> readStateChunk(const clap_istream_t& stream, const Par
     chunk.effectsOpen = r.i32();
     chunk.visualLevel = r.i32();
     chunk.effectOrder = effectOrderFrom(order, chunk.effectsOpen);
-    if (version >= 9) readTuning(r, chunk);
+    if (version >= 9) {
+        readTuning(r, chunk);
+        readGestures(r, chunk);
+    }
     if (!r.ok()) return std::nullopt;
     return chunk;
 }

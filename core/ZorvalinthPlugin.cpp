@@ -17,7 +17,8 @@ namespace {
 constexpr const char* kProductName = "Zorvalinth";
 constexpr const char* kStandaloneHostName = "CLAP-Wrapper-As-Standalone";
 constexpr uint32_t kOutputLimiterParam = 1013;
-constexpr double kNonVcaExtraTail = 0.5; // s
+constexpr double kNonVcaExtraTail = 0.5;  // s
+constexpr double kFallbackRate = 48000.0; // Hz
 
 struct RemotePage {
     const char* section;
@@ -103,20 +104,22 @@ bool ZorvalinthPlugin::init() {
     return true;
 }
 
-bool ZorvalinthPlugin::activate(double sampleRate, uint32_t /*minFrames*/, uint32_t maxFrames) {
-    sampleRate_ = sampleRate;
+bool ZorvalinthPlugin::activate(double hostRate, uint32_t /*minFrames*/, uint32_t maxFrames) {
+    // A host that gives no usable rate gets the common studio rate rather than a division by
+    // zero (or a negative buffer size) somewhere in the DSP.
+    sampleRate_ = std::isfinite(hostRate) && hostRate > 0.0 ? hostRate : kFallbackRate;
     const int previous = activeOversampling_;
     activeOversampling_ = controller_.oversamplingFactor();
-    meters_.sampleRate.store(sampleRate > 0.0 ? sampleRate : 48000.0, std::memory_order_relaxed);
+    meters_.sampleRate.store(sampleRate_, std::memory_order_relaxed);
     meters_.reset();
     maxFrames_ = maxFrames;
     scratchLeft_.assign(maxFrames, 0.0f);
     scratchRight_.assign(maxFrames, 0.0f);
-    engine_.prepare(sampleRate, static_cast<int>(maxFrames), activeOversampling_);
-    controller_.setControlRate(sampleRate / kMaxSubBlock);
-    effects_.prepare(sampleRate, kMaxSubBlock);
-    swapFade_.prepare(sampleRate);
-    limiter_.prepare(sampleRate, rig_.find(kOutputLimiterParam));
+    engine_.prepare(sampleRate_, static_cast<int>(maxFrames), activeOversampling_);
+    controller_.setControlRate(sampleRate_ / kMaxSubBlock);
+    effects_.prepare(sampleRate_, kMaxSubBlock);
+    swapFade_.prepare(sampleRate_);
+    limiter_.prepare(sampleRate_, rig_.find(kOutputLimiterParam));
     controller_.reset();
     controller_.updateBlock(0, true);
     effects_.updateParameters();

@@ -55,7 +55,7 @@ public:
 protected:
     // ---- lifecycle ----
     bool init() override;
-    bool activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames) override;
+    bool activate(double hostRate, uint32_t minFrames, uint32_t maxFrames) override;
     void deactivate() noexcept override { swapFade_.stop(); }
     bool startProcessing() noexcept override;
     void stopProcessing() noexcept override { swapFade_.stop(); }
@@ -70,8 +70,10 @@ protected:
 
     // ---- clap.state, clap.preset-load (ZorvalinthPluginLoading.cpp) ----
     bool implementsState() const noexcept override { return true; }
+    // The state chunk with the gesture recorder's loop.
     bool stateSave(const clap_ostream_t& stream) override;
-    // False, with the patch untouched, for a chunk that is not ours or is damaged.
+    // False, with the patch and the loop untouched, for a chunk that is not ours or is
+    // damaged; a chunk without a loop clears the recorder as a preset without one does.
     bool stateLoad(const clap_istream_t& stream) override;
     bool implementsPresetLoad() const noexcept override { return true; }
     // The location is a file path in UTF-8.
@@ -123,6 +125,8 @@ private:
     // Reads a preset file into the rig and the recorder; false, with nothing changed, when it
     // is not a preset.
     bool applyPreset(const std::filesystem::path& path);
+    // Hands a loaded loop to the recorder without asking the host to process.
+    void restoreGestures(const GestureSnapshot& loop);
     [[nodiscard]] bool outputStageIsVca() const noexcept { return engine_.params.outputStage == 0; }
     // Takes the output stage and release time the controller just gave the engine.
     void updateTail() noexcept;
@@ -153,7 +157,8 @@ private:
     void sendChannelExpressions(int noteId, int port, int channel, int key) noexcept;
     void forgetChannelExpressions(int channel) noexcept;
 
-    // Sample rate exactly as the host passed it to activate (0 before the first activation).
+    // Sample rate of the last activation: the host's, or 48000 when it gave none that is finite
+    // and above 0 (0 before the first activation).
     double sampleRate_ = 0.0;
     // Factor in force since the last activation.
     int activeOversampling_ = 1;

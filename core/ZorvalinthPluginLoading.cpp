@@ -8,14 +8,23 @@
 #include "presets/PresetMeta.h"
 
 #include <system_error>
+#include <utility>
 
 namespace zorvalinth {
 
 bool ZorvalinthPlugin::applyPreset(const std::filesystem::path& path) {
     GestureSnapshot loop;
     if (!applyPresetFile(rig_, path, &loop)) return false;
-    gestureLoop_.restore(loop);
+    restoreGestures(loop);
     return true;
+}
+
+void ZorvalinthPlugin::restoreGestures(const GestureSnapshot& loop) {
+    // The load itself wakes a processing host through the swap fade; a stopped one takes the
+    // loop over whenever it processes again, so the recorder's own wake-up is held back.
+    const std::function<void()> wake = std::exchange(gestureLoop_.hook, nullptr);
+    gestureLoop_.restore(loop);
+    gestureLoop_.hook = wake;
 }
 
 void ZorvalinthPlugin::loadDefaultPreset() {
@@ -28,7 +37,8 @@ void ZorvalinthPlugin::loadDefaultPreset() {
 }
 
 bool ZorvalinthPlugin::stateSave(const clap_ostream_t& stream) {
-    return rig_.saveState(stream);
+    const GestureSnapshot loop = gestureLoop_.snapshot();
+    return rig_.saveState(stream, &loop);
 }
 
 bool ZorvalinthPlugin::stateLoad(const clap_istream_t& stream) {
@@ -38,7 +48,9 @@ bool ZorvalinthPlugin::stateLoad(const clap_istream_t& stream) {
         return true;
     }
     swapFade_.fadeOutAndWait();
-    const bool ok = rig_.loadState(stream);
+    GestureSnapshot loop;
+    const bool ok = rig_.loadState(stream, &loop);
+    if (ok) restoreGestures(loop);
     // Counted also for a refused chunk, so that the fade-out always ends in a fade-in.
     swapFade_.countLoad();
     if (ok && host().canUseParams())

@@ -11,6 +11,7 @@ constexpr int kDiffuserCapacity = 4000;   // samples at 44.1 kHz
 constexpr int kTankDelayCapacity = 88200; // two seconds at 44.1 kHz
 constexpr int kPreDelayCapacity = 8820;   // 200 ms at 44.1 kHz
 
+constexpr float kInputCutoffHz = 12000.0f;
 constexpr float kInputDiffuserMs[4] = {4.77f, 3.595f, 12.735f, 9.307f};
 constexpr float kInputDiffuserCoefficient[4] = {0.75f, 0.75f, 0.625f, 0.625f};
 
@@ -86,9 +87,9 @@ ovsp_Halvane::ovsp_Halvane()
     preDelay.setDelayMs(0.0f);
     for (GainRamp* ramp : {&dryGain, &wetGain, &inputGain})
         ramp->setTime(kRampSeconds, sampleRate);
-    inputFilter[0].setFrequency(12000.0f);
+    inputFilter[0].setFrequency(kInputCutoffHz);
     inputFilter[0].setQ(0.54f);
-    inputFilter[1].setFrequency(12000.0f);
+    inputFilter[1].setFrequency(kInputCutoffHz);
     inputFilter[1].setQ(1.31f);
 
     // Start settings: 5 s decay, size 50, neutral contours, the darkest damping, the lightest
@@ -226,6 +227,9 @@ void ovsp_Halvane::setSampleRate(float rate) noexcept {
     for (GainRamp* ramp : {&dryGain, &wetGain, &inputGain})
         ramp->setTime(kRampSeconds, rate);
     ovsp_reverb_elements::setSampleRateOfAll(rate, inputFilter, lowContour, highContour);
+    // The input low pass is unstable at or above Nyquist, which host rates below 26.7 kHz reach.
+    for (InputLowPass& filter : inputFilter)
+        filter.setFrequency(std::min(kInputCutoffHz, 0.45f * rate));
     ambience.setSampleRate(rate);
     hall.setSampleRate(rate);
 }

@@ -6,10 +6,12 @@
 #include "platform/clap/EventBuilders.h"
 #include "platform/clap/preset_discovery.h"
 #include "presets/Globals.h"
+#include "presets/LaneHex.h"
 #include "presets/PresetFile.h"
 #include "support/PluginHarness.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -200,6 +202,60 @@ void writeShapedPreset(const std::filesystem::path& path, const std::string& nam
     loop.lanes[1].assign(10, 0.5f);
     loop.targetIds = {6000, 6001, 0, 0};
     ASSERT_TRUE(zorvalinth::writePresetFile(path, {name, "", "", {}}, rig, &loop));
+}
+
+std::string laneText(const zorvalinth::GestureSnapshot& loop) {
+    std::string text = std::to_string(loop.measures);
+    for (size_t k = 0; k < loop.lanes.size(); ++k)
+        text += " " + std::to_string(loop.targetIds[k]) + ":" +
+                zorvalinth::encodeLaneHex(loop.lanes[k]);
+    return text;
+}
+
+TEST(PluginState, TheRecordedLoopTravelsWithTheHostState) {
+    PluginHarness a;
+    zorvalinth::GestureLoop& loop = a.object().gestureLoop();
+    loop.chooseTarget(0, 6000);
+    loop.chooseTarget(1, 6001);
+    loop.holdNode(0);
+    loop.setTouchValue(0, 0.75f);
+    loop.setTouchValue(1, 0.25f);
+    loop.pressRecord();
+    for (int block = 0; block < 20; ++block)
+        a.run(512);
+    loop.releaseNode(0);
+    loop.pressStop();
+    a.run(512);
+    const zorvalinth::GestureSnapshot recorded = loop.snapshot();
+    ASSERT_GT(std::count(recorded.lanes[0].begin(), recorded.lanes[0].end(), 0.75f), 0);
+    const Bytes state = a.saveState();
+    EXPECT_EQ(a.saveState(), state) << "saved twice, byte-identical";
+
+    Stopped reopened;
+    ASSERT_TRUE(reopened.loadState(state));
+    EXPECT_EQ(laneText(reopened.object().gestureLoop().snapshot()), laneText(recorded));
+    EXPECT_EQ(reopened.object().gestureLoop().laneMask(), 0b11);
+    EXPECT_EQ(reopened.saveState(), state);
+    EXPECT_EQ(reopened.host.count("request_process"), 0) << "a stopped host is not woken";
+}
+
+TEST(PluginState, AStateWithoutALoopClearsTheRecorderAndADamagedOneChangesNothing) {
+    Stopped p;
+    zorvalinth::GestureSnapshot shaped;
+    shaped.measures = 4;
+    shaped.lanes[2] = {0.5f, 0.5f};
+    shaped.targetIds = {0, 0, 6002, 0};
+    p.object().gestureLoop().restore(shaped);
+    const Bytes withLoop = p.saveState();
+    const std::string before = laneText(p.object().gestureLoop().snapshot());
+
+    p.object().rig().find(kMaster)->setPlain(12.0);
+    EXPECT_FALSE(p.loadState(Bytes(withLoop.begin(), withLoop.end() - 1))) << "loop cut short";
+    EXPECT_EQ(p.value(kMaster), 12.0);
+    EXPECT_EQ(laneText(p.object().gestureLoop().snapshot()), before);
+
+    ASSERT_TRUE(p.loadState(p.object().rig().saveStateToBytes())) << "a chunk without a loop";
+    EXPECT_EQ(laneText(p.object().gestureLoop().snapshot()), laneText({}));
 }
 
 TEST(PluginPresetLoad, LoadsAFileByItsUtf8PathWithItsGestures) {

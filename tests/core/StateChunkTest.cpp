@@ -2,7 +2,9 @@
 // chunk only once it has read and checked all of it.
 
 #include "core/StateChunk.h"
+#include "core/GestureLoop.h"
 #include "core/ParameterRig.h"
+#include "presets/LaneHex.h"
 
 #include <bit>
 #include <cmath>
@@ -322,6 +324,151 @@ TEST(StateChunk, HostStreamsMovingAByteAtATime) {
     TrickleStream full;
     full.limit = 100;
     EXPECT_FALSE(source.saveState(full.out)) << "a failed write is reported";
+}
+
+// ---- the gesture recorder's loop after the chunk ---------------------------------------------
+
+// A loop unlike the empty one in every part the section carries; lane 3 at its longest.
+GestureSnapshot recordedLoop() {
+    GestureSnapshot loop;
+    loop.measures = 3;
+    loop.targetIds = {6000, 3002, 0, 6003};
+    loop.lanes[0] = {0.0f, 0.25f, NAN, 1.0f};
+    loop.lanes[3].assign(GestureLoop::kLanePoints, 0.5f);
+    return loop;
+}
+
+void expectSameLoop(const GestureSnapshot& got, const GestureSnapshot& expected) {
+    EXPECT_EQ(got.measures, expected.measures);
+    EXPECT_EQ(got.targetIds, expected.targetIds);
+    for (size_t k = 0; k < got.lanes.size(); ++k)
+        EXPECT_EQ(encodeLaneHex(got.lanes[k]), encodeLaneHex(expected.lanes[k])) << "lane " << k;
+}
+
+// A loop section around the given lane texts (measures 3, targets 6000 and 3002), with `extra`
+// bytes at the end of its body.
+Bytes loopSection(const std::array<std::string, 4>& lanes, const Bytes& extra = {}) {
+    ChunkBuilder body;
+    body.u32(3).u32(6000).u32(3002).u32(0).u32(0);
+    for (const std::string& lane : lanes)
+        body.text(lane);
+    body.bytes.insert(body.bytes.end(), extra.begin(), extra.end());
+    ChunkBuilder section;
+    section.raw({'Z', 'V', 'G', 'L'}).u32(static_cast<uint32_t>(body.bytes.size()));
+    section.bytes.insert(section.bytes.end(), body.bytes.begin(), body.bytes.end());
+    return section.bytes;
+}
+
+Bytes operator+(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(StateChunkLoop, FollowsTheChunkAsATaggedSectionInPresetLaneText) {
+    ParameterRig rig;
+    shape(rig);
+    const GestureSnapshot loop = recordedLoop();
+    const Bytes plain = rig.saveStateToBytes();
+    const Bytes withLoop = rig.saveStateToBytes(&loop);
+    ASSERT_GT(withLoop.size(), plain.size());
+    EXPECT_EQ(Bytes(withLoop.begin(), withLoop.begin() + long(plain.size())), plain)
+        << "the chunk itself is unchanged";
+
+    ChunkBuilder body;
+    body.u32(3).u32(6000).u32(3002).u32(0).u32(6003);
+    body.text("00004000fffffffe").text("").text("");
+    std::string lane3;
+    for (int i = 0; i < GestureLoop::kLanePoints; ++i)
+        lane3 += "7fff";
+    body.text(lane3);
+    ChunkBuilder section;
+    section.raw({'Z', 'V', 'G', 'L'}).u32(static_cast<uint32_t>(body.bytes.size()));
+    EXPECT_EQ(withLoop, plain + section.bytes + body.bytes);
+    EXPECT_EQ(rig.saveStateToBytes(&loop), withLoop) << "saved twice, byte-identical";
+}
+
+TEST(StateChunkLoop, RoundTripRestoresTheLoopAndSavesIdentically) {
+    ParameterRig source;
+    shape(source);
+    const GestureSnapshot recorded = recordedLoop();
+    const Bytes saved = source.saveStateToBytes(&recorded);
+
+    ParameterRig target;
+    GestureSnapshot loop;
+    ASSERT_TRUE(target.loadStateFromBytes(saved, &loop));
+    expectSameLoop(loop, recorded);
+    EXPECT_EQ(target.saveStateToBytes(&loop), saved);
+    EXPECT_EQ(target.find(3002)->plain(), 1234.5) << "and the chunk as before";
+
+    ParameterRig plainReader;
+    ASSERT_TRUE(plainReader.loadStateFromBytes(saved)) << "a reader that wants no loop";
+    EXPECT_EQ(plainReader.saveStateToBytes(), source.saveStateToBytes());
+}
+
+TEST(StateChunkLoop, AChunkWithoutALoopGivesTheEmptyLoop) {
+    ParameterRig source;
+    shape(source);
+    const Bytes plain = source.saveStateToBytes();
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"the chunk alone", plain},
+        {"other bytes after it", plain + Bytes{1, 2, 3}},
+        {"another tag after it", plain + Bytes{'Z', 'V', 'G', 'X', 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        ParameterRig rig;
+        GestureSnapshot loop = recordedLoop();
+        ASSERT_TRUE(rig.loadStateFromBytes(c.bytes, &loop)) << c.what;
+        expectSameLoop(loop, GestureSnapshot{});
+        EXPECT_EQ(rig.saveStateToBytes(), plain) << c.what;
+    }
+}
+
+TEST(StateChunkLoop, ADamagedLoopRefusesTheWholeChunk) {
+    ParameterRig source;
+    shape(source);
+    const Bytes plain = source.saveStateToBytes();
+    const GestureSnapshot recorded = recordedLoop();
+    const Bytes whole = source.saveStateToBytes(&recorded);
+    const long lengthAt = long(plain.size()) + 4;
+    Bytes tooLong = whole;
+    std::fill_n(tooLong.begin() + lengthAt, 4, 0xFF);
+    Bytes endsInsideALane = plain + loopSection({"0000", "", "", "fffe"});
+    endsInsideALane[size_t(lengthAt)] -= 1; // the body claims one byte less than its lanes
+    endsInsideALane.pop_back();
+    std::string overLong;
+    for (int i = 0; i <= GestureLoop::kLanePoints; ++i)
+        overLong += "0000";
+
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"a tag cut short", plain + Bytes{'Z', 'V', 'G'}},
+        {"a body longer than any loop", tooLong},
+        {"a body that ends inside a lane", endsInsideALane},
+        {"a byte to spare in the body", plain + loopSection({"0000", "", "", ""}, {0})},
+        {"a lane of part of a point", plain + loopSection({"00004000fff", "", "", ""})},
+        {"a lane that is not hex", plain + loopSection({"0000zz00", "", "", ""})},
+        {"a lane over 1537 points", plain + loopSection({"", overLong, "", ""})},
+    };
+    const auto expectRefused = [](const Bytes& bytes, const std::string& what) {
+        ParameterRig rig;
+        rig.find(3002)->setPlain(500.0);
+        GestureSnapshot loop = recordedLoop();
+        const Bytes before = rig.saveStateToBytes();
+        EXPECT_FALSE(rig.loadStateFromBytes(bytes, &loop)) << what;
+        EXPECT_EQ(rig.saveStateToBytes(), before) << what;
+        EXPECT_EQ(rig.at(0)->changeCount.load(), 0) << what;
+        expectSameLoop(loop, recordedLoop());
+    };
+    for (const auto& c : cases)
+        expectRefused(c.bytes, c.what);
+    for (size_t size = plain.size() + 1; size < whole.size(); size += 97)
+        expectRefused(Bytes(whole.begin(), whole.begin() + long(size)),
+                      "cut after " + std::to_string(size) + " bytes");
 }
 
 } // namespace

@@ -14,6 +14,15 @@ PluginHarness::PluginHarness(uint32_t maxFrames, double rate, HostOffer offer, c
     plugin->start_processing(plugin);
 }
 
+void PluginHarness::reactivate(double rate, uint32_t maxFrames) {
+    plugin->stop_processing(plugin);
+    host.onAudioThread = false;
+    plugin->deactivate(plugin);
+    plugin->activate(plugin, rate, 1, maxFrames);
+    host.onAudioThread = true;
+    plugin->start_processing(plugin);
+}
+
 PluginHarness::~PluginHarness() {
     plugin->destroy(plugin);
 }
@@ -29,6 +38,7 @@ clap_process_status PluginHarness::runPort(uint32_t frames, const Events& in,
 clap_process_status PluginHarness::run(uint32_t frames, const Events& in, uint32_t channels,
                                        const clap_event_transport_t* transport) {
     buffers.assign(channels, std::vector<float>(frames, 7.0f));
+    wide.clear();
     pointers_.clear();
     for (auto& b : buffers)
         pointers_.push_back(b.data());
@@ -38,6 +48,7 @@ clap_process_status PluginHarness::run(uint32_t frames, const Events& in, uint32
 
 clap_process_status PluginHarness::run64(uint32_t frames, const Events& in, uint32_t channels) {
     wide.assign(channels, std::vector<double>(frames, 7.0));
+    buffers.clear();
     widePointers_.clear();
     for (auto& b : wide)
         widePointers_.push_back(b.data());

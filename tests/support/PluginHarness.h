@@ -24,12 +24,16 @@ public:
 
     [[nodiscard]] zorvalinth::ZorvalinthPlugin& object() { return *object_; }
 
+    // Stops processing, deactivates, and activates and starts again, as a host does when it
+    // changes the sample rate or the block size.
+    void reactivate(double rate, uint32_t maxFrames);
+
     // Processes one block into 32-bit buffers of `channels` channels (none when 0), with an
-    // optional host transport.
+    // optional host transport; `wide` is emptied.
     clap_process_status run(uint32_t frames, const Events& in, uint32_t channels = 2,
                             const clap_event_transport_t* transport = nullptr);
     clap_process_status run(uint32_t frames) { return run(frames, Events{}); }
-    // The same into 64-bit buffers.
+    // The same into 64-bit buffers; `buffers` is emptied.
     clap_process_status run64(uint32_t frames, const Events& in, uint32_t channels);
 
     // The state and preset-load extensions, as a host calls them.
