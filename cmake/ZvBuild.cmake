@@ -3,9 +3,11 @@
 add_compile_options(-Wall -Wextra)
 
 if(ZV_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
-                        -fno-sanitize-recover=undefined)
-    add_link_options(-fsanitize=address,undefined)
+    # float-cast-overflow is not part of "undefined" in GCC; audio code converts floats to
+    # indices everywhere, so it is checked too.
+    add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                        -fno-sanitize-recover=undefined,float-cast-overflow)
+    add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
 # zv_add_library(<name> DIRS <dir>... [EXCLUDE <dir>...] [DEPS <target>...]): a static library
