@@ -8,6 +8,9 @@ namespace zorvalinth::dsp {
 
 namespace {
 
+// The second noise generator's seed differs from the first's, so the stereo noise is decorrelated.
+constexpr std::uint32_t kSecondNoiseSeed = 0x5BF03635u;
+
 // A MIDI value relative to the first one of the note (which becomes the base): 63 steps up
 // give +1, 64 down -1.
 float relativeTo(float& base, bool& baseSet, float value) noexcept {
@@ -51,7 +54,7 @@ void Voice::prepare(const VoiceParams& shared, double rate, int blockLength, dou
 
 void Voice::seedNoise(std::uint32_t seed) noexcept {
     noise[0].seed(seed);
-    noise[1].seed(seed ^ 0x5BF03635u);
+    noise[1].seed(seed ^ kSecondNoiseSeed);
 }
 
 void Voice::reset() noexcept {

@@ -11,7 +11,6 @@ namespace zorvalinth::dsp {
 namespace {
 
 constexpr std::uint32_t kSeedStep = 0x9E3779B9u;
-constexpr std::uint32_t kSecondNoiseSeed = 0x5BF03635u;
 constexpr int kSubBlock = 16; // host frames per control step
 
 NoteEnd identity(int noteId, int port, int channel, int key) noexcept {

@@ -219,7 +219,7 @@ void VoiceLanes::gate(Voice* const* voices, int count, int n) noexcept {
         circuit.s1 = s1[l];
         circuit.s2 = s2[l];
     }
-    for (int v = 0, l = 0; v < count; l += lanesOf[v++])
+    for (int v = 0; v < count; ++v)
         if (lanesOf[v] == 1) std::copy_n(voices[v]->block.left, n, voices[v]->block.right);
 }
 

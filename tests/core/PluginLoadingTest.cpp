@@ -206,9 +206,12 @@ void writeShapedPreset(const std::filesystem::path& path, const std::string& nam
 
 std::string laneText(const zorvalinth::GestureSnapshot& loop) {
     std::string text = std::to_string(loop.measures);
-    for (size_t k = 0; k < loop.lanes.size(); ++k)
-        text += " " + std::to_string(loop.targetIds[k]) + ":" +
-                zorvalinth::encodeLaneHex(loop.lanes[k]);
+    for (size_t k = 0; k < loop.lanes.size(); ++k) {
+        text += ' ';
+        text += std::to_string(loop.targetIds[k]);
+        text += ':';
+        text += zorvalinth::encodeLaneHex(loop.lanes[k]);
+    }
     return text;
 }
 
