@@ -2,10 +2,10 @@
 
 #include "core/CLocaleScope.h"
 #include "core/TuningText.h"
+#include "platform/os/BoundedRead.h"
 #include "platform/tuning/SingleScale.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <locale>
 #include <sstream>
@@ -43,18 +43,15 @@ bool fillMap(const anamark::SingleScale& scale, TuningMap& map) {
 } // namespace
 
 TuningLoadResult loadTuningFile(const std::filesystem::path& path) {
-    constexpr const char* kNotOpened = "The file could not be opened.";
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return failure(kNotOpened);
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec) return failure(kNotOpened);
-    if (size > kMaxTuningFileBytes) return failure("Too large to be a tuning file.");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return failure(kNotOpened);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(size)))
-        return failure("The file could not be read.");
-    return parseTuningText(text, toUtf8Lenient(path.stem().string()));
+    const ovos::FileBytes file = ovos::readRegularFile(path, kMaxTuningFileBytes);
+    switch (file.status) {
+    case ovos::ReadStatus::Read:
+        return parseTuningText(file.bytes, toUtf8Lenient(path.stem().string()));
+    case ovos::ReadStatus::TooLarge: return failure("Too large to be a tuning file.");
+    case ovos::ReadStatus::ReadFailed: return failure("The file could not be read.");
+    case ovos::ReadStatus::NotOpened: break;
+    }
+    return failure("The file could not be opened.");
 }
 
 TuningLoadResult parseTuningText(std::string_view text, std::string_view fallbackName) {

@@ -1,11 +1,12 @@
 #include "presets/DetailColumn.h"
 
 #include "presets/BrowserDrawing.h"
+#include "platform/os/BoundedRead.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace ovclap {
@@ -21,7 +22,7 @@ std::uint32_t bigEndian32(const char* bytes) {
 
 // A PNG whose header chunk gives a picture of at most `maxSide` pixels on a side; read from the
 // header before anything is decoded, so a hostile file cannot make the decoder allocate.
-bool isSmallPng(const std::vector<char>& data, std::uint32_t maxSide) {
+bool isSmallPng(std::string_view data, std::uint32_t maxSide) {
     // Signature, then the IHDR chunk: length, type, width, height.
     if (data.size() < 24 || std::memcmp(data.data(), kPngSignature.data(), 8) != 0 ||
         std::memcmp(data.data() + 12, "IHDR", 4) != 0)
@@ -29,17 +30,6 @@ bool isSmallPng(const std::vector<char>& data, std::uint32_t maxSide) {
     const std::uint32_t width = bigEndian32(data.data() + 16);
     const std::uint32_t height = bigEndian32(data.data() + 20);
     return width > 0 && height > 0 && width <= maxSide && height <= maxSide;
-}
-
-std::vector<char> readSmallFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size == 0 || size > maxBytes) return {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::vector<char> data(static_cast<std::size_t>(size));
-    if (!in.read(data.data(), std::streamsize(size))) return {};
-    return data;
 }
 
 } // namespace
@@ -112,15 +102,12 @@ void DetailColumn::updateFonts() {
 void DetailColumn::loadBanner(const std::filesystem::path& file) {
     if (file == bannerPath_) return;
     bannerPath_ = file;
-    bannerData_.clear();
     bannerImage_ = {};
     if (file.empty()) return;
-    std::vector<char> data = readSmallFile(file, kMaxBannerBytes);
-    if (!isSmallPng(data, kMaxBannerSide)) return;
-    kit::Image image(reinterpret_cast<const unsigned char*>(data.data()), data.size());
-    if (!image.isValid()) return;
-    bannerData_ = std::move(data);
-    bannerImage_ = image;
+    const ovos::FileBytes banner = ovos::readRegularFile(file, kMaxBannerBytes);
+    if (!isSmallPng(banner.bytes, kMaxBannerSide)) return;
+    bannerImage_ = kit::Image(reinterpret_cast<const unsigned char*>(banner.bytes.data()),
+                              banner.bytes.size());
 }
 
 DetailColumn::Layout DetailColumn::layout() const {
@@ -131,7 +118,7 @@ DetailColumn::Layout DetailColumn::layout() const {
     const float label = style_.labelHeight * s;
     Layout l;
     float h0 = 0;
-    if (!bannerData_.empty()) {
+    if (hasBanner()) {
         const float bannerHeight = style_.bannerAspect != 0 ? w / style_.bannerAspect : 0;
         l.banner = {0, 0, w, bannerHeight};
         h0 = bannerHeight + gap;

@@ -27,7 +27,7 @@ public:
 
     // Banner files above this size, or pictures above kMaxBannerSide pixels on a side, are not
     // decoded.
-    static constexpr std::uintmax_t kMaxBannerBytes = 4u << 20;
+    static constexpr std::size_t kMaxBannerBytes = 4u << 20;
     static constexpr std::uint32_t kMaxBannerSide = 4096;
 
     explicit DetailColumn(const BrowserStyle& style);
@@ -51,7 +51,7 @@ public:
     [[nodiscard]] const std::filesystem::path& path() const { return path_; }
     [[nodiscard]] const std::string& name() const { return name_; }
     [[nodiscard]] const PresetMeta& meta() const { return meta_; }
-    [[nodiscard]] bool hasBanner() const { return !bannerData_.empty(); }
+    [[nodiscard]] bool hasBanner() const { return bannerImage_.isValid(); }
     [[nodiscard]] Layout layout() const;
     [[nodiscard]] kit::TextEditor& authorField() { return authorField_; }
     [[nodiscard]] kit::TextEditor& notesField() { return notesField_; }
@@ -74,7 +74,6 @@ private:
     std::filesystem::path path_;
     PresetMeta meta_;
     std::filesystem::path bannerPath_;
-    std::vector<char> bannerData_;
     kit::Image bannerImage_;
     bool tagButtonHovered_ = false;
     bool tagEditing_ = false;

@@ -5,17 +5,16 @@
 #include "platform/clap/ByteStreams.h"
 #include "platform/clap/preset_discovery.h"
 #include "platform/os/AtomicFile.h"
+#include "platform/os/BoundedRead.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace zvhost {
 namespace {
 
 // A plug-in state is a few hundred kilobytes at most; anything far larger is not one.
-constexpr std::uintmax_t kMaxStateBytes = 16u << 20;
+constexpr std::size_t kMaxStateBytes = 16u << 20;
 
 bool needState(const PluginExtensions& ext, std::string& error) {
     if (!ext.state) error = "the plug-in does not save or load its state";
@@ -49,19 +48,17 @@ bool loadState(const clap_plugin_t* plugin, const PluginExtensions& ext,
 
 bool loadStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
                    const std::string& path, std::string& error) {
-    std::error_code ec;
-    const std::filesystem::path file = std::filesystem::u8path(path);
-    if (!std::filesystem::is_regular_file(file, ec) ||
-        std::filesystem::file_size(file, ec) > kMaxStateBytes) {
-        error = path + " is not a state file";
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-    if (!in.good() && !in.eof()) {
+    const ovos::FileBytes file =
+        ovos::readRegularFile(std::filesystem::u8path(path), kMaxStateBytes);
+    if (file.status == ovos::ReadStatus::ReadFailed) {
         error = "cannot read " + path;
         return false;
     }
+    if (file.status != ovos::ReadStatus::Read) {
+        error = path + " is not a state file";
+        return false;
+    }
+    const std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.end());
     if (!loadState(plugin, ext, bytes, error)) {
         error = path + ": " + error;
         return false;
