@@ -13,12 +13,6 @@ namespace ovclap {
 namespace fs = std::filesystem;
 namespace {
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 constexpr auto byName = [](const auto& a, const auto& b) { return compareNames(a.name, b.name); };
 
 using Groups = std::map<std::string, TagGroup>; // by lower-cased name
@@ -47,6 +41,12 @@ std::vector<PresetEntry> presetsOf(const std::vector<TagGroup>& groups, const st
 }
 
 } // namespace
+
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
 
 bool compareNames(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {

@@ -41,6 +41,10 @@ struct TagGroup {
     std::vector<PresetEntry> presets; // in the order met
 };
 
+// The text with the ASCII capitals in lower case; every other byte stays. Tags, authors, the
+// cloud's filter and file extensions compare in this form.
+[[nodiscard]] std::string lowerAscii(std::string text);
+
 // Case-insensitive (ASCII letters only) byte order; a prefix sorts first. Orders folders,
 // presets and equal tag counts.
 [[nodiscard]] bool compareNames(const std::string& a, const std::string& b);
