@@ -73,8 +73,7 @@ void PresetTree::configure(const std::string& productName, const std::string& pr
 
 void PresetTree::rescan() {
     root = PresetFolder{};
-    tagCounts.clear();
-    tagGroups.clear();
+    clearGroups();
     root.path = presetsFolder(product);
     root.name = product;
     if (root.path.empty()) return;
@@ -227,10 +226,7 @@ bool PresetTree::remapFavorites(const fs::path& oldPath, const fs::path& newPath
 }
 
 void PresetTree::collectTags(const std::function<PresetMeta(const fs::path&)>& reader) {
-    tagCounts.clear();
-    tagGroups.clear();
-    authorCounts.clear();
-    authorGroups.clear();
+    clearGroups();
     if (!reader) return;
     Groups tags;
     Groups authors;
@@ -242,6 +238,13 @@ void PresetTree::collectTags(const std::function<PresetMeta(const fs::path&)>& r
     });
     buildLists(tags, tagCounts, tagGroups);
     buildLists(authors, authorCounts, authorGroups);
+}
+
+void PresetTree::clearGroups() {
+    tagCounts.clear();
+    tagGroups.clear();
+    authorCounts.clear();
+    authorGroups.clear();
 }
 
 std::vector<PresetEntry> PresetTree::presetsWithTag(const std::string& tag) const {
