@@ -22,6 +22,19 @@ void setCap(cairo_t* cr, LineCap cap) {
     cairo_set_line_join(cr, cap == LineCap::Round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
 }
 
+// A colour as cairo takes it: red, green and blue times the brightness factor, and every
+// channel clamped to 0..1.
+struct DeviceRgba {
+    double red, green, blue, alpha;
+};
+
+DeviceRgba deviceRgba(const Color& color) {
+    const float hdr = color.hdr();
+    const auto clamped = [](float value) { return double(std::clamp(value, 0.0f, 1.0f)); };
+    return {clamped(color.red() * hdr), clamped(color.green() * hdr), clamped(color.blue() * hdr),
+            clamped(color.alpha())};
+}
+
 void quadraticPath(cairo_t* cr, Point from, Point control, Point to) {
     // The cubic with the same curve: control points two thirds of the way to the quadratic's.
     const Point c1 = from + (control - from) * (2.0f / 3.0f);
@@ -72,10 +85,8 @@ Point normalized(Point p) {
 namespace detail {
 
 void setSourceColor(cairo_t* cr, const Color& color) {
-    const float hdr = color.hdr();
-    const auto channel = [hdr](float value) { return std::clamp(value * hdr, 0.0f, 1.0f); };
-    cairo_set_source_rgba(cr, channel(color.red()), channel(color.green()), channel(color.blue()),
-                          std::clamp(color.alpha(), 0.0f, 1.0f));
+    const DeviceRgba c = deviceRgba(color);
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
 }
 
 } // namespace detail
@@ -110,11 +121,8 @@ void Canvas::Impl::applyPaint() {
     detail::PatternPtr pattern(cairo_pattern_create_linear(gradient->start.x, gradient->start.y,
                                                            gradient->end.x, gradient->end.y));
     for (const auto& [offset, stop] : {std::pair{0.0, gradient->from}, {1.0, gradient->to}}) {
-        const float hdr = stop.hdr();
-        cairo_pattern_add_color_stop_rgba(
-            pattern.get(), offset, std::clamp(stop.red() * hdr, 0.0f, 1.0f),
-            std::clamp(stop.green() * hdr, 0.0f, 1.0f), std::clamp(stop.blue() * hdr, 0.0f, 1.0f),
-            std::clamp(stop.alpha(), 0.0f, 1.0f));
+        const DeviceRgba c = deviceRgba(stop);
+        cairo_pattern_add_color_stop_rgba(pattern.get(), offset, c.red, c.green, c.blue, c.alpha);
     }
     cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
     cairo_set_source(cr.get(), pattern.get());
@@ -252,13 +260,9 @@ void Canvas::fadeCircle(float x, float y, float diameter, float fadeWidth) {
     if (paintMaskedDisc({diameter, 0, fade}, float(cx), float(cy))) return;
     const double solid = 1.0 - double(fade) / r;
     detail::PatternPtr pattern(cairo_pattern_create_radial(cx, cy, 0, cx, cy, r));
-    const Color& c = impl_->color;
-    const float hdr = c.hdr();
-    const double red = std::clamp(c.red() * hdr, 0.0f, 1.0f);
-    const double green = std::clamp(c.green() * hdr, 0.0f, 1.0f);
-    const double blue = std::clamp(c.blue() * hdr, 0.0f, 1.0f);
-    cairo_pattern_add_color_stop_rgba(pattern.get(), solid, red, green, blue, c.alpha());
-    cairo_pattern_add_color_stop_rgba(pattern.get(), 1.0, red, green, blue, 0.0);
+    const DeviceRgba c = deviceRgba(impl_->color);
+    cairo_pattern_add_color_stop_rgba(pattern.get(), solid, c.red, c.green, c.blue, c.alpha);
+    cairo_pattern_add_color_stop_rgba(pattern.get(), 1.0, c.red, c.green, c.blue, 0.0);
     cairo_t* cr = impl_->cr.get();
     impl_->applyOperator();
     cairo_set_source(cr, pattern.get());
