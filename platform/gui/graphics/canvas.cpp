@@ -17,11 +17,6 @@ namespace {
 using detail::circlePath;
 using detail::roundedRectPath;
 
-void setCap(cairo_t* cr, LineCap cap) {
-    cairo_set_line_cap(cr, cap == LineCap::Round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr, cap == LineCap::Round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
-}
-
 // A colour as cairo takes it: red, green and blue times the brightness factor, and every
 // channel clamped to 0..1.
 struct DeviceRgba {
@@ -131,6 +126,16 @@ void Canvas::Impl::applyPaint() {
 void Canvas::Impl::fillPath() {
     applyPaint();
     cairo_fill(cr.get());
+}
+
+void Canvas::Impl::strokePath(float lineWidth, LineCap cap) {
+    cairo_t* context = cr.get();
+    cairo_set_line_width(context, lineWidth);
+    cairo_set_line_cap(context, cap == LineCap::Round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(context,
+                        cap == LineCap::Round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    applyPaint();
+    cairo_stroke(context);
 }
 
 Canvas::Canvas(Bitmap& target, float dpiScale) : impl_(std::make_unique<Impl>(target, dpiScale)) {}
@@ -297,10 +302,7 @@ void Canvas::arc(float x, float y, float diameter, float thickness, float center
     cairo_new_path(cr);
     cairo_arc(cr, x + diameter / 2.0, y + diameter / 2.0, r, centerAngle - half,
               centerAngle + half);
-    cairo_set_line_width(cr, thickness);
-    setCap(cr, LineCap::Round);
-    impl_->applyPaint();
-    cairo_stroke(cr);
+    impl_->strokePath(thickness, LineCap::Round);
 }
 
 void Canvas::line(Point from, Point to, float width, LineCap cap) {
@@ -314,10 +316,7 @@ void Canvas::quadratic(Point from, Point control, Point to, float width, LineCap
     cairo_new_path(cr);
     cairo_move_to(cr, from.x, from.y);
     quadraticPath(cr, from, control, to);
-    cairo_set_line_width(cr, width);
-    setCap(cr, cap);
-    impl_->applyPaint();
-    cairo_stroke(cr);
+    impl_->strokePath(width, cap);
 }
 
 void Canvas::polyline(std::span<const Point> points, float width, LineCap cap) {
@@ -327,10 +326,7 @@ void Canvas::polyline(std::span<const Point> points, float width, LineCap cap) {
     cairo_move_to(cr, points[0].x, points[0].y);
     for (std::size_t i = 1; i < points.size(); ++i)
         cairo_line_to(cr, points[i].x, points[i].y);
-    cairo_set_line_width(cr, width);
-    setCap(cr, cap);
-    impl_->applyPaint();
-    cairo_stroke(cr);
+    impl_->strokePath(width, cap);
 }
 
 void Canvas::triangle(Point a, Point b, Point c) {
@@ -388,10 +384,7 @@ void Canvas::stroke(const Path& path, float width, LineCap cap) {
     if (width <= 0) return;
     cairo_t* cr = impl_->cr.get();
     pathOf(cr, path);
-    cairo_set_line_width(cr, width);
-    setCap(cr, cap);
-    impl_->applyPaint();
-    cairo_stroke(cr);
+    impl_->strokePath(width, cap);
 }
 
 void Canvas::dropShadow(float x, float y, float width, float height, float radius, float blur) {
