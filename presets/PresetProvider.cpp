@@ -1,6 +1,7 @@
 #include "presets/PresetProvider.h"
 
 #include "presets/Globals.h"
+#include "presets/PresetFile.h"
 #include "presets/PresetMeta.h"
 
 #include <cstring>
@@ -10,12 +11,13 @@ namespace ovclap {
 namespace fs = std::filesystem;
 namespace {
 
+using zorvalinth::kPresetExtension;
+using zorvalinth::kPresetProduct;
+
 constexpr const char* kProviderId = "com.ostrova.zorvalinth.presets";
-constexpr const char* kProduct = "Zorvalinth";
 constexpr const char* kVendor = "Ostrova";
 constexpr const char* kHomePage = "https://ostrova.audio";
 constexpr const char* kPluginId = "com.ostrova.zorvalinth";
-constexpr const char* kExtension = ".ovpreset";
 
 constexpr clap_preset_discovery_provider_descriptor_t kDescriptor{CLAP_VERSION_INIT, kProviderId,
                                                                   "Zorvalinth presets", kVendor};
@@ -91,12 +93,13 @@ PresetProvider::PresetProvider(const clap_preset_discovery_indexer_t* indexer) n
       indexer_(indexer) {}
 
 bool PresetProvider::init() {
-    const fs::path folder = presetsFolder(kProduct);
+    const fs::path folder = presetsFolder(kPresetProduct);
     if (folder.empty()) return false;
     root_ = folder.string();
     // A sloppy host may leave declare functions out; the results are of no use to us.
     const clap_preset_discovery_indexer_t& ix = *indexer_;
-    const clap_preset_discovery_filetype_t fileType{"Zorvalinth Preset", nullptr, kExtension + 1};
+    const clap_preset_discovery_filetype_t fileType{"Zorvalinth Preset", nullptr,
+                                                    kPresetExtension + 1};
     if (ix.declare_filetype) ix.declare_filetype(&ix, &fileType);
     for (size_t i = 0; i < presetLocations.size(); ++i) {
         const PresetLocation& row = presetLocations[i];
@@ -119,7 +122,7 @@ bool PresetProvider::getMetadata(uint32_t locationKind, const char* location,
     if (locationKind != CLAP_PRESET_DISCOVERY_LOCATION_FILE || !location || !receiver) return false;
     const fs::path file(location);
     std::error_code ec;
-    if (!fs::is_regular_file(file, ec) || file.extension() != kExtension) return false;
+    if (!fs::is_regular_file(file, ec) || file.extension() != kPresetExtension) return false;
     const PresetMeta meta = getPresetMeta(file);
     const clap_preset_discovery_metadata_receiver_t& r = *receiver;
     const std::string name = meta.name.empty() ? file.stem().string() : meta.name;

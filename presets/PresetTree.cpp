@@ -13,12 +13,6 @@ namespace ovclap {
 namespace fs = std::filesystem;
 namespace {
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 constexpr auto byName = [](const auto& a, const auto& b) { return compareNames(a.name, b.name); };
 
 using Groups = std::map<std::string, TagGroup>; // by lower-cased name
@@ -48,6 +42,12 @@ std::vector<PresetEntry> presetsOf(const std::vector<TagGroup>& groups, const st
 
 } // namespace
 
+std::string lowerAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 bool compareNames(const std::string& a, const std::string& b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
         const auto lower = [](char c) {
@@ -73,8 +73,7 @@ void PresetTree::configure(const std::string& productName, const std::string& pr
 
 void PresetTree::rescan() {
     root = PresetFolder{};
-    tagCounts.clear();
-    tagGroups.clear();
+    clearGroups();
     root.path = presetsFolder(product);
     root.name = product;
     if (root.path.empty()) return;
@@ -227,10 +226,7 @@ bool PresetTree::remapFavorites(const fs::path& oldPath, const fs::path& newPath
 }
 
 void PresetTree::collectTags(const std::function<PresetMeta(const fs::path&)>& reader) {
-    tagCounts.clear();
-    tagGroups.clear();
-    authorCounts.clear();
-    authorGroups.clear();
+    clearGroups();
     if (!reader) return;
     Groups tags;
     Groups authors;
@@ -242,6 +238,13 @@ void PresetTree::collectTags(const std::function<PresetMeta(const fs::path&)>& r
     });
     buildLists(tags, tagCounts, tagGroups);
     buildLists(authors, authorCounts, authorGroups);
+}
+
+void PresetTree::clearGroups() {
+    tagCounts.clear();
+    tagGroups.clear();
+    authorCounts.clear();
+    authorGroups.clear();
 }
 
 std::vector<PresetEntry> PresetTree::presetsWithTag(const std::string& tag) const {

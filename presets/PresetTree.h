@@ -41,6 +41,10 @@ struct TagGroup {
     std::vector<PresetEntry> presets; // in the order met
 };
 
+// The text with the ASCII capitals in lower case; every other byte stays. Tags, authors, the
+// cloud's filter and file extensions compare in this form.
+[[nodiscard]] std::string lowerAscii(std::string text);
+
 // Case-insensitive (ASCII letters only) byte order; a prefix sorts first. Orders folders,
 // presets and equal tag counts.
 [[nodiscard]] bool compareNames(const std::string& a, const std::string& b);
@@ -72,7 +76,8 @@ public:
 
     // Stores the product name and the preset extension, then rescans.
     void configure(const std::string& productName, const std::string& presetExtension);
-    // Rebuilds the root from the disk, creating the presets folder when missing.
+    // Rebuilds the root from the disk, creating the presets folder when missing; the tag and
+    // author lists are emptied until the next collectTags.
     void rescan();
     // Fills the folder's banner, sub-folders and presets from the disk, recursively.
     void scanFolder(PresetFolder& folder, const std::string& presetExtension) const;
@@ -108,6 +113,8 @@ public:
     [[nodiscard]] std::vector<PresetEntry> presetsByAuthor(const std::string& author) const;
 
 private:
+    // Empties the tag and author lists, which describe the presets of the last collectTags.
+    void clearGroups();
     [[nodiscard]] std::filesystem::path favoritesFile() const;
     // The path relative to the root, lexically, with forward slashes.
     [[nodiscard]] std::string relativeForm(const std::filesystem::path& path) const;

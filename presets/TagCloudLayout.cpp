@@ -14,12 +14,6 @@ constexpr float kRingTilts[5] = {0.34f, 0.48f, 0.27f, 0.55f, 0.4f};
 constexpr float kRingRotations[5] = {0.1f, -0.17f, 0.23f, -0.08f, 0.19f};
 constexpr const char* kNewTagLabel = "+ new tag";
 
-std::string lowerAscii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
-}
-
 bool holdsPath(const std::vector<PresetEntry>& list, const std::filesystem::path& path) {
     return std::any_of(list.begin(), list.end(),
                        [&](const PresetEntry& entry) { return entry.path == path; });

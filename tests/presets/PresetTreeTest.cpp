@@ -288,6 +288,12 @@ TEST_F(Library, GroupsTagsAndAuthorsCaseInsensitively) {
 
     tree.collectTags({});
     EXPECT_TRUE(tree.tagCounts.empty() && tree.authorGroups.empty());
+
+    tree.collectTags([&](const fs::path& p) { return metas.at(p); });
+    tree.rescan();
+    EXPECT_TRUE(tree.tagCounts.empty() && tree.tagGroups.empty() && tree.authorCounts.empty() &&
+                tree.authorGroups.empty())
+        << "a rescan drops the lists of the tree before it";
 }
 
 TEST(CompareNames, SortsCaseInsensitivelyWithPrefixesFirst) {

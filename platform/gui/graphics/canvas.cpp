@@ -17,9 +17,17 @@ namespace {
 using detail::circlePath;
 using detail::roundedRectPath;
 
-void setCap(cairo_t* cr, LineCap cap) {
-    cairo_set_line_cap(cr, cap == LineCap::Round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(cr, cap == LineCap::Round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+// A colour as cairo takes it: red, green and blue times the brightness factor, and every
+// channel clamped to 0..1.
+struct DeviceRgba {
+    double red, green, blue, alpha;
+};
+
+DeviceRgba deviceRgba(const Color& color) {
+    const float hdr = color.hdr();
+    const auto clamped = [](float value) { return double(std::clamp(value, 0.0f, 1.0f)); };
+    return {clamped(color.red() * hdr), clamped(color.green() * hdr), clamped(color.blue() * hdr),
+            clamped(color.alpha())};
 }
 
 void quadraticPath(cairo_t* cr, Point from, Point control, Point to) {
@@ -72,10 +80,8 @@ Point normalized(Point p) {
 namespace detail {
 
 void setSourceColor(cairo_t* cr, const Color& color) {
-    const float hdr = color.hdr();
-    const auto channel = [hdr](float value) { return std::clamp(value * hdr, 0.0f, 1.0f); };
-    cairo_set_source_rgba(cr, channel(color.red()), channel(color.green()), channel(color.blue()),
-                          std::clamp(color.alpha(), 0.0f, 1.0f));
+    const DeviceRgba c = deviceRgba(color);
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
 }
 
 } // namespace detail
@@ -110,11 +116,8 @@ void Canvas::Impl::applyPaint() {
     detail::PatternPtr pattern(cairo_pattern_create_linear(gradient->start.x, gradient->start.y,
                                                            gradient->end.x, gradient->end.y));
     for (const auto& [offset, stop] : {std::pair{0.0, gradient->from}, {1.0, gradient->to}}) {
-        const float hdr = stop.hdr();
-        cairo_pattern_add_color_stop_rgba(
-            pattern.get(), offset, std::clamp(stop.red() * hdr, 0.0f, 1.0f),
-            std::clamp(stop.green() * hdr, 0.0f, 1.0f), std::clamp(stop.blue() * hdr, 0.0f, 1.0f),
-            std::clamp(stop.alpha(), 0.0f, 1.0f));
+        const DeviceRgba c = deviceRgba(stop);
+        cairo_pattern_add_color_stop_rgba(pattern.get(), offset, c.red, c.green, c.blue, c.alpha);
     }
     cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
     cairo_set_source(cr.get(), pattern.get());
@@ -123,6 +126,16 @@ void Canvas::Impl::applyPaint() {
 void Canvas::Impl::fillPath() {
     applyPaint();
     cairo_fill(cr.get());
+}
+
+void Canvas::Impl::strokePath(float lineWidth, LineCap cap) {
+    cairo_t* context = cr.get();
+    cairo_set_line_width(context, lineWidth);
+    cairo_set_line_cap(context, cap == LineCap::Round ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(context,
+                        cap == LineCap::Round ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
+    applyPaint();
+    cairo_stroke(context);
 }
 
 Canvas::Canvas(Bitmap& target, float dpiScale) : impl_(std::make_unique<Impl>(target, dpiScale)) {}
@@ -252,13 +265,9 @@ void Canvas::fadeCircle(float x, float y, float diameter, float fadeWidth) {
     if (paintMaskedDisc({diameter, 0, fade}, float(cx), float(cy))) return;
     const double solid = 1.0 - double(fade) / r;
     detail::PatternPtr pattern(cairo_pattern_create_radial(cx, cy, 0, cx, cy, r));
-    const Color& c = impl_->color;
-    const float hdr = c.hdr();
-    const double red = std::clamp(c.red() * hdr, 0.0f, 1.0f);
-    const double green = std::clamp(c.green() * hdr, 0.0f, 1.0f);
-    const double blue = std::clamp(c.blue() * hdr, 0.0f, 1.0f);
-    cairo_pattern_add_color_stop_rgba(pattern.get(), solid, red, green, blue, c.alpha());
-    cairo_pattern_add_color_stop_rgba(pattern.get(), 1.0, red, green, blue, 0.0);
+    const DeviceRgba c = deviceRgba(impl_->color);
+    cairo_pattern_add_color_stop_rgba(pattern.get(), solid, c.red, c.green, c.blue, c.alpha);
+    cairo_pattern_add_color_stop_rgba(pattern.get(), 1.0, c.red, c.green, c.blue, 0.0);
     cairo_t* cr = impl_->cr.get();
     impl_->applyOperator();
     cairo_set_source(cr, pattern.get());
@@ -293,10 +302,7 @@ void Canvas::arc(float x, float y, float diameter, float thickness, float center
     cairo_new_path(cr);
     cairo_arc(cr, x + diameter / 2.0, y + diameter / 2.0, r, centerAngle - half,
               centerAngle + half);
-    cairo_set_line_width(cr, thickness);
-    setCap(cr, LineCap::Round);
-    impl_->applyPaint();
-    cairo_stroke(cr);
+    impl_->strokePath(thickness, LineCap::Round);
 }
 
 void Canvas::line(Point from, Point to, float width, LineCap cap) {
@@ -310,10 +316,7 @@ void Canvas::quadratic(Point from, Point control, Point to, float width, LineCap
     cairo_new_path(cr);
     cairo_move_to(cr, from.x, from.y);
     quadraticPath(cr, from, control, to);
-    cairo_set_line_width(cr, width);
-    setCap(cr, cap);
-    impl_->applyPaint();
-    cairo_stroke(cr);
+    impl_->strokePath(width, cap);
 }
 
 void Canvas::polyline(std::span<const Point> points, float width, LineCap cap) {
@@ -323,10 +326,7 @@ void Canvas::polyline(std::span<const Point> points, float width, LineCap cap) {
     cairo_move_to(cr, points[0].x, points[0].y);
     for (std::size_t i = 1; i < points.size(); ++i)
         cairo_line_to(cr, points[i].x, points[i].y);
-    cairo_set_line_width(cr, width);
-    setCap(cr, cap);
-    impl_->applyPaint();
-    cairo_stroke(cr);
+    impl_->strokePath(width, cap);
 }
 
 void Canvas::triangle(Point a, Point b, Point c) {
@@ -384,10 +384,7 @@ void Canvas::stroke(const Path& path, float width, LineCap cap) {
     if (width <= 0) return;
     cairo_t* cr = impl_->cr.get();
     pathOf(cr, path);
-    cairo_set_line_width(cr, width);
-    setCap(cr, cap);
-    impl_->applyPaint();
-    cairo_stroke(cr);
+    impl_->strokePath(width, cap);
 }
 
 void Canvas::dropShadow(float x, float y, float width, float height, float radius, float blur) {

@@ -19,6 +19,9 @@ struct Canvas::Impl {
     void applyPaint();
     /// Fills the current path with the current paint and clears it.
     void fillPath();
+    /// Strokes the current path `lineWidth` wide with the current paint and clears it: round
+    /// caps with round joins, flat caps with mitred joins.
+    void strokePath(float lineWidth, LineCap cap);
     /// Device-space source for a surface or pattern painted by the caller.
     void applyOperator();
     /// Device position of a logical point of the region.
