@@ -23,11 +23,8 @@ double wrap(double x, double m) noexcept {
 } // namespace
 
 GestureLoop::GestureLoop(ParameterRig& rig) : rig_(rig) {
-    for (Lane& lane : lanes_)
-        for (std::atomic<float>& point : lane)
-            point.store(kNoPoint, relaxed);
-    for (std::atomic<float>& out : outputs_)
-        out.store(kNoPoint, relaxed);
+    clear();
+    silenceOutputs();
 }
 
 // ---- editor commands -----------------------------------------------------------------------

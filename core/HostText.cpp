@@ -4,13 +4,18 @@
 
 namespace zorvalinth {
 
+size_t utf8PrefixLength(std::string_view text, size_t maxBytes) noexcept {
+    if (text.size() <= maxBytes) return text.size();
+    // Step back over continuation bytes so that no character is split.
+    size_t n = maxBytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
 void copyToHostBuffer(char* buffer, size_t capacity, std::string_view text) noexcept {
     if (!buffer || capacity == 0) return;
-    size_t n = text.size() < capacity ? text.size() : capacity - 1;
-    // Step back over continuation bytes so that no character is split.
-    if (n < text.size())
-        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-            --n;
+    const size_t n = utf8PrefixLength(text, capacity - 1);
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
 }

@@ -17,7 +17,6 @@ public:
     // At activation: coefficients for the rate exactly as the host passed it (0 for a rate
     // that is not positive: the gain then follows its target at once), gain 1.
     void prepare(double sampleRate, const ParameterState* switchState) noexcept;
-    void resetGain() noexcept { gain_ = 1.0f; }
     void process(float* left, float* right, uint32_t frames) noexcept;
 
     [[nodiscard]] float gain() const noexcept { return gain_; }

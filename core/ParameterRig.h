@@ -3,6 +3,7 @@
 #include "core/HostEventQueue.h"
 #include "core/ModRouting.h"
 #include "core/ParameterState.h"
+#include "core/TripleBuffer.h"
 #include "core/TuningMap.h"
 
 #include <array>
@@ -165,22 +166,12 @@ private:
     TuningFile externalTuning_;
     bool tuningActive_ = false;
     uint32_t tuningSequence_ = 0;
-    // Triple buffer like the routing snapshots.
-    std::array<TuningSlot, 3> tuningSlots_{};
-    uint8_t tuningBack_ = 0;
-    uint8_t tuningFront_ = 1;
-    std::atomic<uint8_t> tuningMiddle_{2};
+    TripleBuffer<TuningSlot> tuningSlots_;
     const ParameterState* algorithm_ = nullptr; // "Algorithm", read by algorithmGraph
     std::vector<ModRouting> routings_;
     uint32_t routingSequence_ = 0;
-    // Triple buffer: the main thread compiles into the back slot, the audio thread reads the
-    // front slot, and the middle slot changes hands by atomic exchange (bit 2: a publish the
-    // audio thread has not taken yet). The three indices always name three different slots.
-    static constexpr uint8_t kFreshSnapshot = 4;
-    std::array<RoutingSnapshot, 3> snapshots_{};
-    uint8_t backSnapshot_ = 0;
-    uint8_t frontSnapshot_ = 1;
-    std::atomic<uint8_t> middleSnapshot_{2};
+    // The main thread compiles into the back slot, the audio thread reads the front slot.
+    TripleBuffer<RoutingSnapshot> snapshots_;
     HostEventQueue hostEvents_;
 };
 

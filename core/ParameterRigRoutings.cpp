@@ -59,7 +59,7 @@ void ParameterRig::setRoutingDepth(uint8_t source, uint32_t targetId, double dep
 }
 
 void ParameterRig::publishRoutings() noexcept {
-    RoutingSnapshot& s = snapshots_[backSnapshot_];
+    RoutingSnapshot& s = snapshots_.back();
     dsp::EngineRoutes& engine = s.engine;
     engine.count = 0;
     engine.hasNonMacroSource = 0;
@@ -87,18 +87,12 @@ void ParameterRig::publishRoutings() noexcept {
         if (slot >= 0) engine.sourceMask |= 1u << slot;
     }
 
-    const uint8_t previous =
-        middleSnapshot_.exchange(backSnapshot_ | kFreshSnapshot, std::memory_order_acq_rel);
-    backSnapshot_ = previous & 3;
+    snapshots_.publish();
 }
 
 const RoutingSnapshot& ParameterRig::acquireRoutings() noexcept {
-    if (middleSnapshot_.load(std::memory_order_acquire) & kFreshSnapshot) {
-        const uint8_t previous =
-            middleSnapshot_.exchange(frontSnapshot_, std::memory_order_acq_rel);
-        frontSnapshot_ = previous & 3;
-    }
-    return snapshots_[frontSnapshot_];
+    snapshots_.take();
+    return snapshots_.front();
 }
 
 std::array<uint8_t, 2> ParameterRig::algorithmGraph() const noexcept {

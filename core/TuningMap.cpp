@@ -1,5 +1,7 @@
 #include "core/TuningMap.h"
 
+#include "core/HostText.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,12 +17,7 @@ void normalizeTuning(TuningFile& tuning) noexcept {
         map.semitones[k] = std::clamp(map.semitones[k], -128.0, 128.0);
         map.valid[k] = map.valid[k] != 0 ? 1 : 0;
     }
-    if (tuning.name.size() > kMaxTuningNameBytes) {
-        size_t n = kMaxTuningNameBytes;
-        while (n > 0 && (static_cast<unsigned char>(tuning.name[n]) & 0xC0) == 0x80)
-            --n;
-        tuning.name.resize(n);
-    }
+    tuning.name.resize(utf8PrefixLength(tuning.name, kMaxTuningNameBytes));
     if (tuning.path.size() > kMaxTuningPathBytes) tuning.path.clear();
 }
 

@@ -1,5 +1,7 @@
 #include "core/TuningText.h"
 
+#include "core/HostText.h"
+
 namespace zorvalinth {
 namespace {
 
@@ -59,12 +61,7 @@ std::string stripControlChars(std::string_view text) {
         const auto b = static_cast<unsigned char>(c);
         if (b >= 32 && b != 127) out += c;
     }
-    if (out.size() > kMaxTuningNameBytes) {
-        std::size_t cut = kMaxTuningNameBytes;
-        while (cut > 0 && isContinuation(static_cast<unsigned char>(out[cut])))
-            --cut;
-        out.resize(cut);
-    }
+    out.resize(utf8PrefixLength(out, kMaxTuningNameBytes));
     const std::size_t first = out.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return out.substr(first, out.find_last_not_of(' ') - first + 1);

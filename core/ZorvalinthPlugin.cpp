@@ -136,13 +136,8 @@ bool ZorvalinthPlugin::startProcessing() noexcept {
 
 void ZorvalinthPlugin::reset() noexcept {
     engine_.reset();
-    meters_.reset();
     midiActivity_.clearHeldKeys();
-    controller_.reset();
-    controller_.updateBlock(0, true);
-    effects_.reset();
-    effects_.invalidateParameters();
-    effects_.updateParameters();
+    resetControlAndEffects();
     swapFade_.restart();
 }
 

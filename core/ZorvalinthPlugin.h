@@ -133,6 +133,9 @@ private:
     void reportOnce(Fault fault, const char* message) noexcept;
 
     // ---- process stages (ZorvalinthPluginProcess.cpp) ----
+    // Controller, effects and meters back to their start, the patch's values read anew; what
+    // reset and a patch reload share.
+    void resetControlAndEffects() noexcept;
     void resetForReload() noexcept;
     // The host's transport, with a tempo that is not finite or not above 0 taken away.
     const clap_event_transport_t* saneTransport(const clap_event_transport_t* transport) noexcept;

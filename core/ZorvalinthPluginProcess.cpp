@@ -67,14 +67,18 @@ void ZorvalinthPlugin::advanceGestures(uint32_t frames) noexcept {
                          c.songPosition(), c.barStart(), c.beatsPerBar());
 }
 
-void ZorvalinthPlugin::resetForReload() noexcept {
-    engine_.endAllVoices();
+void ZorvalinthPlugin::resetControlAndEffects() noexcept {
     controller_.reset();
     controller_.updateBlock(0, true);
     effects_.reset();
     effects_.invalidateParameters();
     effects_.updateParameters();
     meters_.reset();
+}
+
+void ZorvalinthPlugin::resetForReload() noexcept {
+    engine_.endAllVoices();
+    resetControlAndEffects();
 }
 
 void ZorvalinthPlugin::sendNoteEnds(const clap_output_events_t* out, uint32_t time) noexcept {

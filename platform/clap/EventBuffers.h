@@ -6,7 +6,6 @@
 
 #include "platform/clap/abi.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -31,13 +30,6 @@ public:
     }
     template <class Event> [[nodiscard]] const Event& as(size_t i) const noexcept {
         return *reinterpret_cast<const Event*>(events_[i].data());
-    }
-    // Stable sort by sample time, as hosts must deliver events.
-    void sortByTime() {
-        std::stable_sort(events_.begin(), events_.end(), [](const auto& a, const auto& b) {
-            return reinterpret_cast<const clap_event_header_t*>(a.data())->time <
-                   reinterpret_cast<const clap_event_header_t*>(b.data())->time;
-        });
     }
 
 private:

@@ -28,7 +28,6 @@ protected:
     [[nodiscard]] HostProxy& host() noexcept { return host_; }
     [[nodiscard]] const HostProxy& host() const noexcept { return host_; }
     [[nodiscard]] bool isActive() const noexcept { return state() >= State::Active; }
-    [[nodiscard]] bool isProcessing() const noexcept { return state() == State::Processing; }
 
     // ---- lifecycle ----
     virtual bool init() { return true; }

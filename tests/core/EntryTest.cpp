@@ -2,12 +2,11 @@
 
 #include "core/AaxInfo.h"
 #include "support/PluginUnderTest.h"
+#include "support/TempDir.h"
 
 #include <cstring>
 #include <dlfcn.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 
 namespace {
 
@@ -54,8 +53,7 @@ TEST(Entry, VersionMarkerFollowsTheEntryAndIsTheFirstInTheFile) {
     const auto* after = reinterpret_cast<const char*>(&entry()) + sizeof(clap_plugin_entry_t);
     EXPECT_STREQ(after, kMarker);
 
-    std::ifstream in(ZV_PLUGIN_PATH, std::ios::binary);
-    const std::string bytes(std::istreambuf_iterator<char>(in), {});
+    const std::string bytes = zvtest::readFile(ZV_PLUGIN_PATH);
     const size_t at = bytes.find("com.ostrova.version=");
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(bytes.compare(at, sizeof kMarker, kMarker, sizeof kMarker), 0) << "NUL-terminated";
