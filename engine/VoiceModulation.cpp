@@ -25,10 +25,7 @@ constexpr std::uint32_t bit(int slotIndex) noexcept {
 void Voice::rebuildMatrix() noexcept {
     std::fill(std::begin(constOffsets), std::end(constOffsets), 0.0f);
     std::fill(&depths[0][0], &depths[0][0] + kVoiceSourceSlots * target::kCount, 0.0f);
-    const EngineRoutes& routes = vp->routes;
-    const int count = std::clamp(routes.count, 0, EngineRoutes::kMaxRows);
-    for (int r = 0; r < count; ++r) {
-        const EngineRouteRow& row = routes.rows[r];
+    for (const EngineRouteRow& row : vp->routes.used()) {
         if (row.target >= target::kCount) continue;
         const auto source = static_cast<ModSource>(row.source);
         if (source == ModSource::Velocity) {
