@@ -10,12 +10,6 @@ namespace zorvalinth::dsp {
 
 namespace {
 
-float clampUnit(float x) noexcept {
-    return std::fmin(std::fmax(x, 0.0f), 1.0f);
-}
-float clampSigned(float x) noexcept {
-    return std::fmin(std::fmax(x, -1.0f), 1.0f);
-}
 constexpr std::uint32_t bit(int slotIndex) noexcept {
     return 1u << slotIndex;
 }
