@@ -211,8 +211,6 @@ struct Voice {
     float regen = 0.0f;
     float spread = 0.0f;
     float fold = 0.0f;
-    float panLeft[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float panRight[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float subLevel = 0.0f;
     float subWarp = 0.0f;
     float noiseLevel = 0.0f;

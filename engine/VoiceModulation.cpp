@@ -205,8 +205,8 @@ void Voice::updateSpread() noexcept {
     if (inputs == spreadInputs_) return; // usually nothing moved since the last sub-block
     spreadInputs_ = inputs;
     const unsigned carriers = vp->routingWord >> 8;
-    for (int i = 0; i < 4; ++i)
-        panLeft[i] = panRight[i] = 1.0f;
+    float panLeft[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float panRight[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const int m = std::popcount(carriers & 0xFu);
     if (m > 1 && spread > 0.0f) {
         int position = 0;
