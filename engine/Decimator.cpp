@@ -62,16 +62,6 @@ void HalfBandStage::clear() noexcept {
     monoRun_ = kHistory;
 }
 
-StereoFrame HalfBandStage::step(StereoFrame evenFrame, StereoFrame oddFrame) noexcept {
-    const float left[2] = {evenFrame.left, oddFrame.left};
-    const float right[2] = {evenFrame.right, oddFrame.right};
-    const float* const in[2] = {left, right};
-    StereoFrame y;
-    float* const out[2] = {&y.left, &y.right};
-    (void)process(in, out, 1, false);
-    return y;
-}
-
 bool HalfBandStage::process(const float* const in[2], float* const out[2], int m,
                             bool monoInput) noexcept {
     for (int c = 0; c < 2; ++c)

@@ -24,7 +24,6 @@ struct HalfBandStage {
 
     void load(const float* table, int tapCount) noexcept;
     void clear() noexcept;
-    [[nodiscard]] StereoFrame step(StereoFrame evenFrame, StereoFrame oddFrame) noexcept;
     // m outputs from 2m input frames (at most kMaxOutputs). monoInput tells that both input
     // channels are the same; the result tells whether both outputs are (then only the left one
     // is computed).

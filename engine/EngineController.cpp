@@ -38,10 +38,6 @@ float clampUnit(double x) noexcept {
     return static_cast<float>(std::fmin(std::fmax(x, 0.0), 1.0));
 }
 
-bool isMacro(std::uint8_t source) noexcept {
-    return isMacroSource(source);
-}
-
 // Sources that feed the global modulators' inputs: LFOs, the wheel and everything from 8 on.
 bool feedsGlobalInputs(std::uint8_t source) noexcept {
     return source == 3 || source == 4 || source == 7 || (source >= 8 && source <= 29);
@@ -103,7 +99,7 @@ void EngineController::lookUpParameters() {
     velocity_ = find(3005);
     lpgResponse_ = find(3006);
     preFx_ = find(3007);
-    for (int t = 0; t < kTargets; ++t)
+    for (int t = 0; t < target::kCount; ++t)
         engineTargets_[t] =
             rig_.find(static_cast<std::uint32_t>(modTargetParamId(static_cast<std::uint8_t>(t))));
     for (int k = 0; k < 2; ++k) {
@@ -207,7 +203,7 @@ void EngineController::applyNoteModulation(const clap_event_param_mod& e) noexce
     const ParameterState* s = rig_.find(e.param_id);
     if (s == nullptr || !s->descriptor->perNoteModulatable) return;
     const std::uint8_t t = modTargetIndex(static_cast<std::int32_t>(e.param_id));
-    if (t >= kTargets) return;
+    if (t >= target::kCount) return;
     engine_.setNoteModulation(e.note_id, e.port_index, e.channel, e.key, t,
                               modTargetToUnits(t, e.amount));
 }
@@ -330,6 +326,18 @@ std::uint16_t EngineController::routingWord() const noexcept {
     return customRoutingWord();
 }
 
+void EngineController::sumGlobalInputs(int first, int n, float* sums,
+                                       float* macroSums) const noexcept {
+    std::fill_n(macroSums, n, 0.0f);
+    for (const EngineRouteRow& row : params_.routes.used()) {
+        const int input = row.target - first;
+        if (input < 0 || input >= n || !feedsGlobalInputs(row.source)) continue;
+        const float v = sourceValue(static_cast<ModSource>(row.source)) * row.depth + row.offset;
+        sums[input] += v;
+        if (isMacroSource(row.source)) macroSums[input] += v;
+    }
+}
+
 void EngineController::updateSequencer(int frames) noexcept {
     VoiceParams& p = params_;
     SequencerSettings& s = p.seq;
@@ -348,19 +356,9 @@ void EngineController::updateSequencer(int frames) noexcept {
         s.gates[i] = choice(stepGates_[i], 0) != 0;
     }
     float sums[3] = {};
-    std::fill(std::begin(p.seqMacroInputs), std::end(p.seqMacroInputs), 0.0f);
-    const EngineRoutes& routes = p.routes;
-    for (int r = 0; r < std::clamp(routes.count, 0, EngineRoutes::kMaxRows); ++r) {
-        const EngineRouteRow& row = routes.rows[r];
-        if (row.target < target::SqClock || row.target > target::SqRate ||
-            !feedsGlobalInputs(row.source))
-            continue;
-        const float v = sourceValue(static_cast<ModSource>(row.source)) * row.depth + row.offset;
-        sums[row.target - target::SqClock] += v;
-        if (isMacro(row.source)) p.seqMacroInputs[row.target - target::SqClock] += v;
-    }
+    sumGlobalInputs(target::SqClock, 3, sums, p.seqMacroInputs);
     SequencerInputs in;
-    in.clockTargeted = routes.sqClockRouted;
+    in.clockTargeted = p.routes.sqClockRouted;
     in.clock = sums[0] > 0.5f;
     in.reset = sums[1] > 0.5f;
     in.rateMod = sums[2];
@@ -383,21 +381,10 @@ void EngineController::updateFunctions(int frames) noexcept {
 
         const int base = target::Function + kFunctionInputs * k;
         float sums[kFunctionInputs] = {};
-        float* macro = p.fnMacroInputs[k];
-        std::fill_n(macro, kFunctionInputs, 0.0f);
-        const EngineRoutes& routes = p.routes;
-        for (int r = 0; r < std::clamp(routes.count, 0, EngineRoutes::kMaxRows); ++r) {
-            const EngineRouteRow& row = routes.rows[r];
-            const int input = row.target - base;
-            if (input < 0 || input >= kFunctionInputs || !feedsGlobalInputs(row.source)) continue;
-            const float v =
-                sourceValue(static_cast<ModSource>(row.source)) * row.depth + row.offset;
-            sums[input] += v;
-            if (isMacro(row.source)) macro[input] += v;
-        }
+        sumGlobalInputs(base, kFunctionInputs, sums, p.fnMacroInputs[k]);
         FunctionInputs in;
         in.in = sums[FnIn];
-        in.inTargeted = (routes.fnInputRouted >> k) & 1u;
+        in.inTargeted = (p.routes.fnInputRouted >> k) & 1u;
         in.riseMod = sums[FnRise];
         in.fallMod = sums[FnFall];
         in.bothMod = sums[FnBoth];
@@ -411,7 +398,7 @@ void EngineController::updateFunctions(int frames) noexcept {
 
 bool EngineController::modulatorIsGlobal(std::uint8_t source) const noexcept {
     const VoiceParams& p = params_;
-    if (isMacro(source)) return true;
+    if (isMacroSource(source)) return true;
     switch (static_cast<ModSource>(source)) {
     case ModSource::Lfo1:
     case ModSource::Lfo2:
@@ -444,8 +431,7 @@ void EngineController::updateFreeRunning() noexcept {
             p.fn[k].cycle && !p.fn[k].trigMode && !((p.routes.fnInputRouted >> k) & 1u);
     // Twice, so that one generator's flag can follow the other's.
     for (int pass = 0; pass < 2; ++pass) {
-        for (int r = 0; r < std::clamp(p.routes.count, 0, EngineRoutes::kMaxRows); ++r) {
-            const EngineRouteRow& row = p.routes.rows[r];
+        for (const EngineRouteRow& row : p.routes.used()) {
             const int generator = (row.target - target::Function) / kFunctionInputs;
             if (row.target < target::Function || generator > 1) continue;
             if (!modulatorIsGlobal(row.source)) p.fnFreeRunning[generator] = false;
@@ -455,10 +441,8 @@ void EngineController::updateFreeRunning() noexcept {
 
 void EngineController::sumMacros() noexcept {
     std::fill(std::begin(macroSums_), std::end(macroSums_), 0.0f);
-    const EngineRoutes& routes = params_.routes;
-    for (int r = 0; r < std::clamp(routes.count, 0, EngineRoutes::kMaxRows); ++r) {
-        const EngineRouteRow& row = routes.rows[r];
-        if (isMacro(row.source) && row.target < kTargets)
+    for (const EngineRouteRow& row : params_.routes.used()) {
+        if (isMacroSource(row.source) && row.target < target::kCount)
             macroSums_[row.target] +=
                 sourceValue(static_cast<ModSource>(row.source)) * row.depth + row.offset;
     }
@@ -476,14 +460,12 @@ float EngineController::rowValue(std::uint8_t source) const noexcept {
 }
 
 void EngineController::updateDisplayOffsets() noexcept {
-    float sums[kTargets] = {};
-    const EngineRoutes& routes = params_.routes;
-    for (int r = 0; r < std::clamp(routes.count, 0, EngineRoutes::kMaxRows); ++r) {
-        const EngineRouteRow& row = routes.rows[r];
-        if (row.target < kTargets)
+    float sums[target::kCount] = {};
+    for (const EngineRouteRow& row : params_.routes.used()) {
+        if (row.target < target::kCount)
             sums[row.target] += rowValue(row.source) * row.depth + row.offset;
     }
-    for (int t = 0; t < kTargets; ++t) {
+    for (int t = 0; t < target::kCount; ++t) {
         ParameterState* s = engineTargets_[t];
         if (s == nullptr) continue;
         const bool positional = t == target::FilterFreq || t == 24 || t == 25 || t == 30 || t == 31;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineTargets.h"
 #include "engine/FunctionGenerator.h"
 #include "engine/Lfo.h"
 #include "engine/ModSource.h"
@@ -80,7 +81,6 @@ public:
 
 private:
     using State = const ParameterState*;
-    static constexpr int kTargets = 40;
     static constexpr int kMaxModulated = 64;
 
     // One-pole lag run once per update; a 15 ms time constant at the control rate.
@@ -137,6 +137,9 @@ private:
     void readTuningExchange() noexcept;
     void updatePressure() noexcept;
     void updateLfos(int frames) noexcept;
+    // Adds the value of every row that feeds engine target first + i (i < n) from a source of
+    // the global modulators' inputs to sums[i]; macroSums[i] gets the macro rows' share alone.
+    void sumGlobalInputs(int first, int n, float* sums, float* macroSums) const noexcept;
     void updateSequencer(int frames) noexcept;
     void updateFunctions(int frames) noexcept;
     void updateFreeRunning() noexcept;
@@ -166,7 +169,7 @@ private:
     State master_, oversampling_, voiceMode_, portamento_, mpe_, mts_, retune_, bendOverride_;
     State bendRange_, aftertouchSmoothing_, aftertouchAttack_, aftertouchDecay_, outputStage_;
     State velocity_, lpgResponse_, preFx_;
-    ParameterState* engineTargets_[kTargets]{}; // their routedOffset shows routed modulation
+    ParameterState* engineTargets_[target::kCount]{}; // their routedOffset shows routed modulation
     ParameterState* modulated_[kMaxModulated]{};
     int modulatedCount_ = 0;
     EnvelopeParams env_[2]{};
@@ -221,7 +224,7 @@ private:
     ExternalTuning* mtsTuning_ = nullptr;
 
     const RoutingSnapshot* snapshot_ = nullptr; // taken at the start of every update
-    float macroSums_[kTargets] = {};
+    float macroSums_[target::kCount] = {};
     float newestSources_[kVoiceSourceSlots] = {};
     float newestVelocity_ = 0.0f;
     float newestNote_ = 0.0f;

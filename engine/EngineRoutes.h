@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace zorvalinth::dsp {
 
@@ -22,6 +25,11 @@ struct EngineRoutes {
     std::uint8_t fnInputRouted = 0; // bit k: function generator k's In is targeted
     std::uint8_t sqClockRouted = 0;
     std::uint32_t sourceMask = 0; // voice source slots used by routings outside the engine
+
+    // The rows in use; a count outside 0..kMaxRows is taken as the nearest bound.
+    [[nodiscard]] std::span<const EngineRouteRow> used() const noexcept {
+        return {rows, static_cast<std::size_t>(std::clamp(count, 0, kMaxRows))};
+    }
 };
 
 } // namespace zorvalinth::dsp

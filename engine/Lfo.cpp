@@ -31,28 +31,23 @@ float LfoShape::bend(float amount, float x) noexcept {
 }
 
 float runLfoWaveform(LfoState& lfo, float newPhase, const LfoSettings& settings) noexcept {
-    lfo.shape = std::clamp(settings.shape, 0.0f, 1.0f);
-    lfo.skew = std::clamp(settings.skew, 0.001f, 0.999f);
-    lfo.skewBend = 2.0f * lfo.skew - 1.0f;
-    lfo.warpBend = 2.0f * std::clamp(settings.warp, 0.0f, 1.0f) - 1.0f;
-    lfo.phaseOffset = std::clamp(settings.phase, 0.0f, 1.0f);
+    const float s = std::clamp(settings.shape, 0.0f, 1.0f);
+    const float k = std::clamp(settings.skew, 0.001f, 0.999f);
+    const float skewBend = 2.0f * k - 1.0f;
+    const float warpBend = 2.0f * std::clamp(settings.warp, 0.0f, 1.0f) - 1.0f;
     lfo.phase = wrapUnit(newPhase);
-    const float p = wrapUnit(lfo.phase + lfo.phaseOffset);
-    lfo.shiftedPhase = p;
-
-    const float s = lfo.shape;
-    const float k = lfo.skew;
+    const float p = wrapUnit(lfo.phase + std::clamp(settings.phase, 0.0f, 1.0f));
     float a;
     float b;
     float t;
     if (s < 0.25f) {
-        const float x = LfoShape::bend(lfo.skewBend, p);
+        const float x = LfoShape::bend(skewBend, p);
         const float sine = std::sin(kTwoPi * x);
         a = sine * sine;
         b = (1.0f - std::cos(kTwoPi * x)) * 0.5f;
         t = 4.0f * s;
     } else if (s < 0.75f) {
-        a = (1.0f - std::cos(kTwoPi * LfoShape::bend(lfo.skewBend, p))) * 0.5f;
+        a = (1.0f - std::cos(kTwoPi * LfoShape::bend(skewBend, p))) * 0.5f;
         b = skewedTriangle(p, k);
         t = 2.0f * (s - 0.25f);
     } else {
@@ -60,7 +55,7 @@ float runLfoWaveform(LfoState& lfo, float newPhase, const LfoSettings& settings)
         b = p < k ? 1.0f : 0.0f;
         t = 4.0f * (s - 0.75f);
     }
-    lfo.output = LfoShape::bend(lfo.warpBend, (1.0f - t) * a + t * b);
+    lfo.output = LfoShape::bend(warpBend, (1.0f - t) * a + t * b);
     return lfo.output;
 }
 

@@ -18,14 +18,8 @@ struct LfoSettings {
 
 // State of one LFO; the output is unipolar 0..1 (bipolar value 2 output - 1).
 struct LfoState {
-    float shape = 0.0f;
-    float skew = 0.5f;
-    float skewBend = 0.0f;
-    float warpBend = 0.0f;
-    float phaseOffset = 0.0f;
     float phase = 0.0f;
     float output = 0.0f;
-    float shiftedPhase = 0.0f;
 };
 
 struct LfoShape {

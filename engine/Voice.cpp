@@ -22,10 +22,6 @@ float relativeTo(float& base, bool& baseSet, float value) noexcept {
     return std::clamp(x > 0.0f ? x / 63.0f : x / 64.0f, -1.0f, 1.0f);
 }
 
-float clampSigned(float x) noexcept {
-    return std::fmin(std::fmax(x, -1.0f), 1.0f);
-}
-
 } // namespace
 
 void Voice::prepare(const VoiceParams& shared, double rate, int blockLength, double controlRate,
@@ -160,7 +156,7 @@ void Voice::glideTo(const NoteEnd& newNote, double pitch, float noteVelocity,
 }
 
 void Voice::applyVelocity(float noteVelocity) noexcept {
-    const float v = std::fmin(std::fmax(noteVelocity, 0.0f), 1.0f);
+    const float v = clampUnit(noteVelocity);
     velocity = v;
     velocityGain = (v - 1.0f) * vp->velocityAmount + 1.0f;
     lpgVelocityGain = (v - 1.0f) * vp->lpgVelocity + 1.0f;
@@ -242,7 +238,7 @@ void Voice::expression(int kind, float value) noexcept {
         pitchCache = std::numeric_limits<double>::quiet_NaN();
         break;
     case ExpressionKind::Pressure:
-        notePressure = std::fmin(std::fmax(value, 0.0f), 1.0f);
+        notePressure = clampUnit(value);
         expressionTouched = true;
         break;
     case ExpressionKind::Slide:

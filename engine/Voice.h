@@ -14,6 +14,7 @@
 #include "engine/VoiceParams.h"
 #include "engine/ovsp/ovsp_morla_filters.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 
@@ -210,8 +211,6 @@ struct Voice {
     float regen = 0.0f;
     float spread = 0.0f;
     float fold = 0.0f;
-    float panLeft[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float panRight[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     float subLevel = 0.0f;
     float subWarp = 0.0f;
     float noiseLevel = 0.0f;
@@ -231,6 +230,14 @@ struct Voice {
     VoiceBlock block;
 
 private:
+    // Limits to 0..1 and -1..1; a NaN gives the lower bound.
+    [[nodiscard]] static float clampUnit(float x) noexcept {
+        return std::fmin(std::fmax(x, 0.0f), 1.0f);
+    }
+    [[nodiscard]] static float clampSigned(float x) noexcept {
+        return std::fmin(std::fmax(x, -1.0f), 1.0f);
+    }
+
     void resetExpressions() noexcept;
     void resetFilters() noexcept;
     void applySlide(float value) noexcept;

@@ -19,7 +19,6 @@ class VoiceEngine {
 public:
     static constexpr int kVoiceCount = 8;
     static constexpr int kMaxNoteEnds = 64;
-    static constexpr int kEngineTargets = 40;
 
     VoiceEngine();
     ~VoiceEngine();

@@ -5,7 +5,7 @@
 namespace zorvalinth::dsp {
 
 // The filters and low-pass gates of the voices whose whole sub-block waits in their VoiceBlock
-// (Voice::renderBlock returned true), run side by side: one lane per voice and channel, four
+// (Voice::renderBlock returned Waiting), run side by side: one lane per voice and channel, four
 // lanes to a vector. Both recursions depend on their previous sample, so one voice alone
 // waits on them; across voices they are independent. Each lane does the very arithmetic of a
 // voice running its own filter and gate. Audio thread.

@@ -10,12 +10,6 @@ namespace zorvalinth::dsp {
 
 namespace {
 
-float clampUnit(float x) noexcept {
-    return std::fmin(std::fmax(x, 0.0f), 1.0f);
-}
-float clampSigned(float x) noexcept {
-    return std::fmin(std::fmax(x, -1.0f), 1.0f);
-}
 constexpr std::uint32_t bit(int slotIndex) noexcept {
     return 1u << slotIndex;
 }
@@ -25,10 +19,7 @@ constexpr std::uint32_t bit(int slotIndex) noexcept {
 void Voice::rebuildMatrix() noexcept {
     std::fill(std::begin(constOffsets), std::end(constOffsets), 0.0f);
     std::fill(&depths[0][0], &depths[0][0] + kVoiceSourceSlots * target::kCount, 0.0f);
-    const EngineRoutes& routes = vp->routes;
-    const int count = std::clamp(routes.count, 0, EngineRoutes::kMaxRows);
-    for (int r = 0; r < count; ++r) {
-        const EngineRouteRow& row = routes.rows[r];
+    for (const EngineRouteRow& row : vp->routes.used()) {
         if (row.target >= target::kCount) continue;
         const auto source = static_cast<ModSource>(row.source);
         if (source == ModSource::Velocity) {
@@ -214,8 +205,8 @@ void Voice::updateSpread() noexcept {
     if (inputs == spreadInputs_) return; // usually nothing moved since the last sub-block
     spreadInputs_ = inputs;
     const unsigned carriers = vp->routingWord >> 8;
-    for (int i = 0; i < 4; ++i)
-        panLeft[i] = panRight[i] = 1.0f;
+    float panLeft[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float panRight[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     const int m = std::popcount(carriers & 0xFu);
     if (m > 1 && spread > 0.0f) {
         int position = 0;

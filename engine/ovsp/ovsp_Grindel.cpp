@@ -114,10 +114,10 @@ void ovsp_Grindel::setParameter(int index, float value) noexcept {
         applyKnobs();
         break;
     case 4:
-        inGain = std::pow(10.0f, value / 20.0f);
+        inGain = ovsp_db_to_gain(value);
         break;
     case 5:
-        outGain = std::pow(10.0f, value / 20.0f);
+        outGain = ovsp_db_to_gain(value);
         break;
     case 6:
         wet = value;

@@ -1,5 +1,7 @@
 #include "engine/ovsp/ovsp_Halvane.h"
 
+#include "engine/ovsp/ovsp_convert.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -166,7 +168,7 @@ void ovsp_Halvane::setParameter(int index, float value) noexcept {
         break;
     }
     case kInputLevelDb:
-        inputLevel = std::pow(10.0f, value / 20.0f);
+        inputLevel = ovsp_db_to_gain(value);
         updateRampTargets();
         break;
     case kMix:

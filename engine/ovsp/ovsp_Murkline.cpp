@@ -1,5 +1,6 @@
 #include "engine/ovsp/ovsp_Murkline.h"
 
+#include "engine/ovsp/ovsp_convert.h"
 #include "engine/ovsp/ovsp_denormal.h"
 #include "engine/ovsp/ovsp_sample_memory.h"
 
@@ -24,10 +25,6 @@ int lengthFor(float samplesPerMs) noexcept {
 float softClip(float a) noexcept {
     a = std::clamp(a, -1.0f, 1.0f);
     return (3.0f - a * a) * a * 0.5f;
-}
-
-float gainFromDb(float db) noexcept {
-    return std::pow(10.0f, db / 20.0f);
 }
 
 } // namespace
@@ -221,7 +218,7 @@ void ovsp_Murkline::setParameter(int index, float value) noexcept {
         timeMultiplier = on ? 2.0f : 1.0f;
         break;
     case kRegenDb:
-        regenGain = gainFromDb(value);
+        regenGain = ovsp_db_to_gain(value);
         break;
     case kLoop:
         lineLeft.loop = lineRight.loop = on;
@@ -255,10 +252,10 @@ void ovsp_Murkline::setParameter(int index, float value) noexcept {
         updateMixGains();
         break;
     case kInputGainDb:
-        inputGain = gainFromDb(value);
+        inputGain = ovsp_db_to_gain(value);
         break;
     case kOutputGainDb:
-        outputGain = gainFromDb(value);
+        outputGain = ovsp_db_to_gain(value);
         updateMixGains();
         break;
     case kPingPong:

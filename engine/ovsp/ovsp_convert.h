@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <limits>
 
 // A plain float-to-int cast is undefined for NaN and for values outside the int range, and effect
@@ -11,4 +12,9 @@
     if (x >= 2147483647.0) return std::numeric_limits<int>::max();
     if (x <= -2147483648.0) return std::numeric_limits<int>::min();
     return static_cast<int>(x);
+}
+
+// Amplitude factor of a level in decibels.
+[[nodiscard]] inline float ovsp_db_to_gain(float db) noexcept {
+    return std::pow(10.0f, db / 20.0f);
 }

@@ -1,5 +1,7 @@
 #include "engine/ovsp/ovsp_meshtide_chorus.h"
 
+#include "engine/ovsp/ovsp_convert.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -63,7 +65,7 @@ void Chorus::setTapDelays() noexcept {
 }
 
 void Chorus::setRegenDb(float db) noexcept {
-    chorusRegen = std::pow(10.0f, db / 20.0f);
+    chorusRegen = ovsp_db_to_gain(db);
 }
 
 void Chorus::advancePhases() noexcept {

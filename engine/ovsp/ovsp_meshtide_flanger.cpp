@@ -65,7 +65,7 @@ void Flanger::setInvert(bool on) noexcept {
 }
 
 void Flanger::updateRegenTarget() noexcept {
-    regenTarget = std::pow(10.0f, regenDb / 20.0f) * (invert ? -1.0f : 1.0f);
+    regenTarget = ovsp_db_to_gain(regenDb) * (invert ? -1.0f : 1.0f);
 }
 
 float Flanger::sweep() noexcept {

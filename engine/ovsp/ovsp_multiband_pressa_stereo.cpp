@@ -1,5 +1,7 @@
 #include "engine/ovsp/ovsp_multiband_pressa_stereo.h"
 
+#include "engine/ovsp/ovsp_convert.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,10 +23,6 @@ constexpr BandDesign kDesign[3] = {
     {1.0f, 40.0f, 100.0f, 4.0f, -30.0f, 5.2f, 10.3f},
 };
 
-float fromDb(float db) noexcept {
-    return std::pow(10.0f, db / 20.0f);
-}
-
 float unit(float amount) noexcept {
     return std::clamp(amount, 0.0f, 1.0f);
 }
@@ -40,8 +38,8 @@ ovsp_multiband_pressa_stereo::ovsp_multiband_pressa_stereo() {
         band.downRatio = d.downRatio;
         band.upRatio = d.upRatio;
         band.thresholdDb = d.thresholdDb;
-        band.preGain = fromDb(d.preGainDb);
-        band.makeup = fromDb(d.makeupDb);
+        band.preGain = ovsp_db_to_gain(d.preGainDb);
+        band.makeup = ovsp_db_to_gain(d.makeupDb);
         band.updateCoefficients();
     }
     setCrossoverRate(sampleRate);
@@ -93,15 +91,15 @@ void ovsp_multiband_pressa_stereo::configure() noexcept {
 }
 
 void ovsp_multiband_pressa_stereo::setInputGainDb(float db) noexcept {
-    inputGain = fromDb(db);
+    inputGain = ovsp_db_to_gain(db);
 }
 
 void ovsp_multiband_pressa_stereo::setOutputGainDb(float db) noexcept {
-    outputGain = fromDb(db);
+    outputGain = ovsp_db_to_gain(db);
 }
 
 void ovsp_multiband_pressa_stereo::setBandGainDb(Band band, float db) noexcept {
-    const float gain = std::clamp(fromDb(db), 0.0f, 4.0f);
+    const float gain = std::clamp(ovsp_db_to_gain(db), 0.0f, 4.0f);
     (band == kLow ? lowGain : band == kMid ? midGain : highGain) = gain;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/ovsp/ovsp_reverb_elements.h"
 
+#include "engine/ovsp/ovsp_convert.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -232,7 +234,7 @@ void E::ContourShelf::setFrequency(float hz) noexcept {
 }
 
 void E::ContourShelf::recompute() noexcept {
-    const float k = std::pow(10.0f, gainDb / 20.0f);
+    const float k = ovsp_db_to_gain(gainDb);
     const bool poleMoves = high ? gainDb > 0.0f : gainDb < 0.0f;
     if (high) {
         poleHz = poleMoves ? frequency * k : frequency;

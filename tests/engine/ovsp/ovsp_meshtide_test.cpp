@@ -14,9 +14,7 @@ using namespace effect_test;
 
 namespace {
 
-struct Stereo {
-    std::vector<float> left, right;
-};
+using probe::Stereo;
 
 // The modulation effect as the effect chain sets it up: fully wet Chorus, Diffusor and Freq
 // Shift, the given mode, the rest at construction values.

@@ -12,9 +12,7 @@ using namespace effect_test;
 
 namespace {
 
-struct Stereo {
-    std::vector<float> left, right;
-};
+using probe::Stereo;
 
 class SwirlaneTest : public ::testing::Test {
 protected:
