@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EngineRoutes.h"
+#include "core/EngineRoutes.h"
 
 #include <cstddef>
 #include <cstdint>

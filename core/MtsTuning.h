@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Tuning.h"
+#include "core/Tuning.h"
 #include "platform/mts/MtsClient.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "core/ModTargets.h"
 #include "core/ParameterRig.h"
 #include "engine/FmNetwork.h"
-#include "engine/ModSource.h"
+#include "core/ModSource.h"
 
 #include <algorithm>
 #include <cmath>

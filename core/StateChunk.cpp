@@ -3,7 +3,7 @@
 #include "core/GestureLoop.h"
 #include "core/ParameterRig.h"
 #include "platform/clap/ByteStreams.h"
-#include "presets/LaneHex.h"
+#include "core/LaneHex.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include "core/ModTargets.h"
 #include "core/ParameterRig.h"
 #include "core/TempoDivisions.h"
-#include "engine/EngineTargets.h"
+#include "core/EngineTargets.h"
 #include "engine/FmNetwork.h"
 #include "engine/VoiceEngine.h"
 #include "platform/clap/abi.h"

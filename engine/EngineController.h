@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/EngineTargets.h"
+#include "core/EngineTargets.h"
 #include "engine/FunctionGenerator.h"
 #include "engine/Lfo.h"
-#include "engine/ModSource.h"
+#include "core/ModSource.h"
 #include "engine/StepSequencer.h"
 #include "engine/TableTuning.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/TuningMap.h"
-#include "engine/Tuning.h"
+#include "core/Tuning.h"
 
 namespace zorvalinth::dsp {
 

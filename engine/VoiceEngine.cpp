@@ -1,6 +1,6 @@
 #include "engine/VoiceEngine.h"
 
-#include "engine/Tuning.h"
+#include "core/Tuning.h"
 #include "engine/VoiceLanes.h"
 
 #include <algorithm>

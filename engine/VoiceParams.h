@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EngineRoutes.h"
+#include "core/EngineRoutes.h"
 #include "engine/Envelope.h"
 #include "engine/FunctionGenerator.h"
 #include "engine/Lfo.h"

@@ -3,7 +3,7 @@
 // skipped by itself, so a damaged file still loads what it can.
 
 #include "core/ParameterRig.h"
-#include "presets/LaneHex.h"
+#include "core/LaneHex.h"
 #include "presets/NumberText.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetText.h"

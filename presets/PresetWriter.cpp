@@ -3,7 +3,7 @@
 #include "core/ParameterRig.h"
 #include "platform/os/AtomicFile.h"
 #include "presets/Globals.h"
-#include "presets/LaneHex.h"
+#include "core/LaneHex.h"
 #include "presets/NumberText.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetText.h"

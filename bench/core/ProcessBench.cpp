@@ -1,7 +1,7 @@
 // Cost of the plug-in's process call: one 256-frame block at 48 kHz with eight voices sounding,
 // through the clap_plugin record as a host calls it. Items are frames.
 
-#include "core/ZorvalinthPlugin.h"
+#include "core/plugin/ZorvalinthPlugin.h"
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
 

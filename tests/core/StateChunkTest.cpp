@@ -4,7 +4,7 @@
 #include "core/StateChunk.h"
 #include "core/GestureLoop.h"
 #include "core/ParameterRig.h"
-#include "presets/LaneHex.h"
+#include "core/LaneHex.h"
 
 #include <bit>
 #include <cmath>

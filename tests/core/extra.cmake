@@ -1,7 +1,7 @@
-# The core suite drives the built plug-in module through its C ABI.
-if(TARGET zv_tests_core)
-    add_dependencies(zv_tests_core Zorvalinth)
-    target_compile_definitions(zv_tests_core PRIVATE ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>")
+# The plug-in suite drives the built plug-in module through its C ABI.
+if(TARGET zv_tests_core_plugin)
+    add_dependencies(zv_tests_core_plugin Zorvalinth)
+    target_compile_definitions(zv_tests_core_plugin PRIVATE ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>")
 endif()
 
 # The headless host renders through the built module end to end, as the demo does.

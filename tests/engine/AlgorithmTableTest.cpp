@@ -1,5 +1,5 @@
 #include "engine/FmNetwork.h"
-#include "engine/ModSource.h"
+#include "core/ModSource.h"
 
 #include <gtest/gtest.h>
 

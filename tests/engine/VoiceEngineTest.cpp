@@ -1,6 +1,6 @@
 #include "EngineFixture.h"
 
-#include "engine/Tuning.h"
+#include "core/Tuning.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "EngineFixture.h"
 
-#include "engine/EngineTargets.h"
-#include "engine/ModSource.h"
+#include "core/EngineTargets.h"
+#include "core/ModSource.h"
 
 #include <gtest/gtest.h>
 

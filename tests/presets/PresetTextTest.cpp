@@ -3,7 +3,7 @@
 
 #include "presets/PresetText.h"
 #include "core/CommaDecimalLocale.h"
-#include "presets/LaneHex.h"
+#include "core/LaneHex.h"
 #include "presets/NumberText.h"
 #include "support/TempDir.h"
 

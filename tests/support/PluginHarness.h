@@ -1,7 +1,7 @@
 #pragma once
 
 #include "FakeHost.h"
-#include "core/ZorvalinthPlugin.h"
+#include "core/plugin/ZorvalinthPlugin.h"
 #include "platform/clap/EventBuffers.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "core/PresetSession.h"
+#include "core/plugin/PresetSession.h"
 
 #include "core/GestureLoop.h"
 #include "presets/PresetFile.h"

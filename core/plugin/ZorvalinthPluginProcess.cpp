@@ -12,9 +12,9 @@
 //  8. ask for a restart when the oversampling setting changed; report tail changes
 //  9. copy out for 64-bit hosts, send the queued parameter events, answer continue or sleep
 
-#include "core/BlockWalker.h"
-#include "core/DenormalScope.h"
-#include "core/ZorvalinthPlugin.h"
+#include "core/plugin/BlockWalker.h"
+#include "core/plugin/DenormalScope.h"
+#include "core/plugin/ZorvalinthPlugin.h"
 #include "platform/clap/EventBuilders.h"
 
 #include <algorithm>

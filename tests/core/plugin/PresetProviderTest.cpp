@@ -2,7 +2,7 @@
 // factory lookup, and our declarations of its records.
 
 #include "presets/PresetProvider.h"
-#include "core/PluginEntry.h"
+#include "core/plugin/PluginEntry.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

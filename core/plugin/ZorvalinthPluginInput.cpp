@@ -2,7 +2,7 @@
 // calls on the voice engine, the engine controller and the parameter store. Audio thread.
 
 #include "core/MidiValues.h"
-#include "core/ZorvalinthPlugin.h"
+#include "core/plugin/ZorvalinthPlugin.h"
 #include "platform/clap/EventBuilders.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The plug-in object's construction: stored settings applied to the instance parameters, and
 // the rig's hooks wired to the host.
 
-#include "core/ZorvalinthPlugin.h"
+#include "core/plugin/ZorvalinthPlugin.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 

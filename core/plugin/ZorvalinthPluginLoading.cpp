@@ -2,7 +2,7 @@
 // fade (out, write, count the load; the audio thread then ends every note and fades in); the
 // default preset at init loads before any audio runs.
 
-#include "core/ZorvalinthPlugin.h"
+#include "core/plugin/ZorvalinthPlugin.h"
 #include "platform/clap/preset_discovery.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetMeta.h"

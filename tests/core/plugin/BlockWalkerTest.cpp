@@ -1,6 +1,6 @@
 // Walking a host block: events at their sample positions, sub-blocks of at most 16 frames.
 
-#include "core/BlockWalker.h"
+#include "core/plugin/BlockWalker.h"
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
 

@@ -1,7 +1,7 @@
-#include "core/PluginEntry.h"
+#include "core/plugin/PluginEntry.h"
 
-#include "core/AaxInfo.h"
-#include "core/ZorvalinthPlugin.h"
+#include "core/plugin/AaxInfo.h"
+#include "core/plugin/ZorvalinthPlugin.h"
 #include "presets/PresetProvider.h"
 
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "core/ZorvalinthPlugin.h"
+#include "core/plugin/ZorvalinthPlugin.h"
 
-#include "core/BlockWalker.h"
+#include "core/plugin/BlockWalker.h"
 #include "core/HostText.h"
 #include "core/InstanceSettings.h"
 #include "core/ParameterTable.h"
-#include "core/PluginEntry.h"
+#include "core/plugin/PluginEntry.h"
 #include "core/TuningFileLoader.h"
 
 #include <cmath>

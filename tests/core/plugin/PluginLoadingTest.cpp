@@ -6,7 +6,7 @@
 #include "platform/clap/EventBuilders.h"
 #include "platform/clap/preset_discovery.h"
 #include "presets/Globals.h"
-#include "presets/LaneHex.h"
+#include "core/LaneHex.h"
 #include "presets/PresetFile.h"
 #include "support/PluginHarness.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
 // The audio callback and note input of the plug-in object, driven through its clap_plugin record
 // in this process (so that allocations inside process can be counted).
 
-#include "core/ZorvalinthPlugin.h"
+#include "core/plugin/ZorvalinthPlugin.h"
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
 #include "support/AllocationCounter.h"

@@ -1,6 +1,6 @@
 // The module's entry, factories and identity, seen through dlopen and clap_entry like a host.
 
-#include "core/AaxInfo.h"
+#include "core/plugin/AaxInfo.h"
 #include "support/PluginUnderTest.h"
 #include "support/TempDir.h"
 

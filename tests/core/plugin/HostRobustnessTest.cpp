@@ -3,7 +3,7 @@
 // their flags, and activation cycles. Whatever comes in, what goes out is finite, never
 // denormal, and silent once the notes and their tails have ended.
 
-#include "core/ZorvalinthPlugin.h"
+#include "core/plugin/ZorvalinthPlugin.h"
 #include "platform/clap/EventBuilders.h"
 #include "support/PluginHarness.h"
 

@@ -1,4 +1,4 @@
-#include "presets/LaneHex.h"
+#include "core/LaneHex.h"
 
 #include <algorithm>
 #include <charconv>
