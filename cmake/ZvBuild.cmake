@@ -10,9 +10,51 @@ if(ZV_SANITIZE)
     add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 endif()
 
+# zv_expose(<target> <PUBLIC|INTERFACE> <dir>... [EXCLUDE <dir>...]): puts the given source
+# folders, and nothing else, on the include path of <target> and of whatever links it. Each
+# target sees the tree through its own folder of links under the build folder, so an include of
+# a folder the target does not link (a layer above it) is a compile error, not a silent
+# dependency. Folders given in EXCLUDE (sub-folders of the given ones) stay hidden.
+function(zv_expose target scope)
+    cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+    set(view ${CMAKE_BINARY_DIR}/zv_include/${target})
+    file(REMOVE_RECURSE ${view})
+    foreach(dir IN LISTS ARG_UNPARSED_ARGUMENTS)
+        _zv_link_folder(${dir} ${view} "${ARG_EXCLUDE}")
+    endforeach()
+    target_include_directories(${target} ${scope} ${view})
+endfunction()
+
+# Links <dir> into <view> as one link, or entry by entry where an excluded folder lies inside it.
+function(_zv_link_folder dir view excludes)
+    set(split FALSE)
+    foreach(ex IN LISTS excludes)
+        string(FIND "${ex}" "${dir}/" at)
+        if(at EQUAL 0)
+            set(split TRUE)
+        endif()
+    endforeach()
+    get_filename_component(parent ${view}/${dir} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    if(NOT split)
+        file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${dir} ${view}/${dir} SYMBOLIC)
+        return()
+    endif()
+    file(MAKE_DIRECTORY ${view}/${dir})
+    # New entries re-run the configuration, so a new header is seen at once.
+    file(GLOB entries CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${PROJECT_SOURCE_DIR}/${dir}
+         ${PROJECT_SOURCE_DIR}/${dir}/*)
+    foreach(entry IN LISTS entries)
+        if(NOT "${dir}/${entry}" IN_LIST excludes)
+            _zv_link_folder(${dir}/${entry} ${view} "${excludes}")
+        endif()
+    endforeach()
+endfunction()
+
 # zv_add_library(<name> DIRS <dir>... [EXCLUDE <dir>...] [DEPS <target>...]): a static library
-# of every .cpp below the given folders (sub-folders included), with the project root on its
-# include path. Folders without sources give an interface library, so dependants link either way.
+# of every .cpp below the given folders (sub-folders included, but for the excluded ones), which
+# sees and shows only those folders (zv_expose) and the ones of the libraries it links.
+# Folders without sources give an interface library, so dependants link either way.
 function(zv_add_library name)
     cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE;DEPS" ${ARGN})
     set(sources)
@@ -26,11 +68,11 @@ function(zv_add_library name)
     endforeach()
     if(sources)
         add_library(${name} STATIC ${sources})
-        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+        zv_expose(${name} PUBLIC ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     else()
         add_library(${name} INTERFACE)
-        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+        zv_expose(${name} INTERFACE ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
         target_link_libraries(${name} INTERFACE ${ARG_DEPS})
     endif()
 endfunction()

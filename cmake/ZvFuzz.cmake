@@ -2,7 +2,7 @@
 #   CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DZV_BUILD_FUZZ=ON -DZV_SANITIZE=ON \
 #       -DZV_BUILD_BENCH=OFF
 #   cmake --build build/fuzz --target <fuzz targets> && ctest --test-dir build/fuzz -R zv_fuzz
-# The product library gets coverage instrumentation so the fuzzers see inside it; the sanitizer
+# The product libraries get coverage instrumentation so the fuzzers see inside them; the sanitizer
 # runtimes of ZV_SANITIZE supply its callbacks to every other program of that build.
 include_guard(GLOBAL)
 
@@ -11,23 +11,30 @@ if(ZV_BUILD_FUZZ)
         message(FATAL_ERROR "ZV_BUILD_FUZZ needs clang (CC=clang CXX=clang++) and ZV_SANITIZE=ON")
     endif()
     set(ZV_FUZZ_SECONDS 30 CACHE STRING "How long each fuzz test runs, in seconds")
-    target_compile_options(zv_product PRIVATE -fsanitize=fuzzer-no-link)
+    foreach(layer zv_model zv_engine zv_presets zv_genetics zv_editor zv_plugin)
+        if(TARGET ${layer})
+            get_target_property(type ${layer} TYPE)
+            if(type STREQUAL "STATIC_LIBRARY")
+                target_compile_options(${layer} PRIVATE -fsanitize=fuzzer-no-link)
+            endif()
+        endif()
+    endforeach()
 endif()
 
-# zv_add_fuzz_target(<name> SOURCE <file> SEEDS <folder> [DICT <file>] [MAX_LEN <bytes>]): a
-# libFuzzer program over zv_product and a test that runs it for ZV_FUZZ_SECONDS from the seed
-# folder. New finds go to the build folder, never into the sources; a crash fails the test and
+# zv_add_fuzz_target(<name> SOURCE <file> SEEDS <folder> DEPS <library>... [DICT <file>]
+# [MAX_LEN <bytes>]): a libFuzzer program over the given product libraries and a test that runs
+# it for ZV_FUZZ_SECONDS from the seed folder. New finds go to the build folder, never into the sources; a crash fails the test and
 # leaves its input there (<name>-crash-...) to become a regression test. Nothing without
 # ZV_BUILD_FUZZ.
 function(zv_add_fuzz_target name)
     if(NOT ZV_BUILD_FUZZ)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "SOURCE;SEEDS;DICT;MAX_LEN" "" ${ARGN})
+    cmake_parse_arguments(ARG "" "SOURCE;SEEDS;DICT;MAX_LEN" "DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCE})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(${name} PRIVATE zv_product)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 
     set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus)
     file(MAKE_DIRECTORY ${corpus})

@@ -1,10 +1,25 @@
-# The product code of the plug-in (subsystems 1 to 6) as one static library, shared by the
-# plug-in module, the tools, the tests and the benchmarks.
-set(zv_product_deps zv_ovsp Threads::Threads ${CMAKE_DL_LIBS})
-foreach(layer zv_clap zv_os zv_tuning zv_mts zv_kit)
+# The product code of the plug-in, one static library per layer. Each links only the layers
+# below it and sees only their folders (zv_expose), so an include that points upward fails to
+# compile:
+#   zv_plugin    core/plugin: the plug-in object and the entry
+#   zv_editor    editor/ and panels/ (one layer: the editor owns the pages, the pages use its
+#                controls), on the model, the presets, genetics and the GUI kit
+#   zv_genetics  genetics/, on the model and the presets
+#   zv_engine    engine/ (without engine/ovsp), on the model and the DSP library
+#   zv_presets   presets/, on the model and the GUI kit
+#   zv_model     core/ (without core/plugin): the parameter model, the exchanges between the
+#                audio thread and the UI, and the vocabulary shared with the engine
+#   platform     zv_clap, zv_os, zv_tuning, zv_mts, zv_kit; zv_ovsp
+set(zv_platform_deps Threads::Threads ${CMAKE_DL_LIBS})
+foreach(layer zv_clap zv_os zv_tuning zv_mts)
     if(TARGET ${layer})
-        list(APPEND zv_product_deps ${layer})
+        list(APPEND zv_platform_deps ${layer})
     endif()
 endforeach()
-zv_add_library(zv_product DIRS core engine presets editor panels genetics EXCLUDE engine/ovsp
-               DEPS ${zv_product_deps})
+
+zv_add_library(zv_model DIRS core EXCLUDE core/plugin DEPS ${zv_platform_deps})
+zv_add_library(zv_engine DIRS engine EXCLUDE engine/ovsp DEPS zv_model zv_ovsp)
+zv_add_library(zv_presets DIRS presets DEPS zv_model zv_kit)
+zv_add_library(zv_genetics DIRS genetics DEPS zv_model zv_presets)
+zv_add_library(zv_editor DIRS editor panels DEPS zv_model zv_presets zv_genetics zv_kit)
+zv_add_library(zv_plugin DIRS core/plugin DEPS zv_engine zv_presets zv_editor)

@@ -3,7 +3,7 @@
 
 #include "core/ModTargets.h"
 #include "core/ParameterRig.h"
-#include "engine/FmNetwork.h"
+#include "core/AlgorithmTable.h"
 #include "core/ModSource.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // The gesture recorder: loop lengths, bar-quantised starts, recording, playback into the
-// targets' gesture overrides, restore and snapshot, and the trip through a preset file.
+// targets' gesture overrides, restore and snapshot.
 
 #include "core/GestureLoop.h"
+#include "core/GestureLoopFixture.h"
 #include "core/ParameterRig.h"
-#include "presets/PresetFile.h"
 #include "support/AllocationCounter.h"
 
 #include <cmath>
@@ -13,33 +13,10 @@ namespace {
 
 using namespace zorvalinth;
 
-constexpr double kRate = 48000.0;
-constexpr uint32_t kMacro1 = 6000;
-constexpr uint32_t kMacro2 = 6001;
-
-// A recorder with a host transport that it advances block by block.
-struct Recorder {
-    ParameterRig rig;
-    GestureLoop loop{rig};
-    double tempo = 120.0;
-    double beatsPerBar = 4.0;
-    bool rolling = false;
-    double songPosition = 0.0; // beats
-
-    void block(uint32_t frames = 512, double rate = kRate) {
-        const double barStart = std::floor(songPosition / beatsPerBar) * beatsPerBar;
-        loop.process(frames, rate, tempo, rolling, songPosition, barStart, beatsPerBar);
-        if (rate > 0.0) songPosition += frames / rate * tempo / 60.0;
-    }
-    // Points of lane k that hold a value.
-    int recorded(int k) const {
-        const GestureSnapshot s = loop.snapshot();
-        return static_cast<int>(std::count_if(s.lanes[static_cast<size_t>(k)].begin(),
-                                              s.lanes[static_cast<size_t>(k)].end(),
-                                              [](float p) { return !std::isnan(p); }));
-    }
-    float override(uint32_t id) { return rig.find(id)->gestureOverride.load(); }
-};
+using zvtest::kMacro1;
+using zvtest::kMacro2;
+using zvtest::kRate;
+using zvtest::Recorder;
 
 TEST(GestureLoop, LoopLengthFollowsTheMetreUpTo64Beats) {
     const struct {
@@ -255,37 +232,6 @@ TEST(GestureLoop, ATakeOverWaitsWhileTheLockIsHeldAndProcessAllocatesNothing) {
         r.block(128);
     EXPECT_EQ(zvtest::allocationCount(), 0u);
     EXPECT_EQ(r.loop.mode(), GestureLoop::Playing) << "the restored loop was taken over";
-}
-
-TEST(GestureLoop, RecordedGesturesSurviveAPresetRoundTrip) {
-    Recorder r;
-    r.loop.chooseTarget(0, kMacro1);
-    r.loop.chooseTarget(2, 3002);
-    r.loop.holdNode(0);
-    r.loop.pressRecord();
-    for (int i = 0; r.loop.mode() != GestureLoop::Playing; ++i) {
-        r.loop.setTouchValue(0, static_cast<float>(i % 50) / 49.0f);
-        r.loop.setTouchValue(1, 0.5f);
-        r.block();
-    }
-    const GestureSnapshot recorded = r.loop.snapshot();
-    const std::string body = writePresetBody(r.rig, &recorded);
-    ASSERT_NE(body.find("<Gesture measures=\"2\">"), std::string::npos);
-    ASSERT_NE(body.find("<Perform targets=\"6000 0 3002 0\"/>"), std::string::npos);
-
-    ParameterRig rig;
-    GestureLoop again(rig);
-    GestureSnapshot read;
-    ASSERT_TRUE(applyPresetText(rig, "<UnitSettings>" + body, &read));
-    again.restore(read);
-    const GestureSnapshot restored = again.snapshot();
-    EXPECT_EQ(restored.targetIds, recorded.targetIds);
-    for (size_t k = 0; k < 4; ++k) {
-        ASSERT_EQ(restored.lanes[k].size(), recorded.lanes[k].size()) << k;
-        for (size_t j = 0; j < recorded.lanes[k].size(); ++j)
-            ASSERT_NEAR(restored.lanes[k][j], recorded.lanes[k][j], 0.5f / 65534.0f);
-    }
-    EXPECT_EQ(writePresetBody(rig, &restored), body) << "and it writes the same text again";
 }
 
 } // namespace

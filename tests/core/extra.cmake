@@ -15,5 +15,5 @@ set_tests_properties(zv_host_renders_through_the_plugin PROPERTIES
 # libFuzzer target for the state-chunk reader (see cmake/ZvFuzz.cmake for the fuzz build).
 include(ZvFuzz)
 zv_add_fuzz_target(zv_fuzz_state_chunk SOURCE ${CMAKE_CURRENT_LIST_DIR}/fuzz/StateChunkFuzz.cpp
-                   SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus
+                   SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus DEPS zv_model
                    DICT ${CMAKE_CURRENT_LIST_DIR}/fuzz/state.dict MAX_LEN 16384)

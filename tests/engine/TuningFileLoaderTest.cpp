@@ -1,6 +1,6 @@
 #include "core/TuningFileLoader.h"
 
-#include "CommaDecimalLocale.h"
+#include "core/CommaDecimalLocale.h"
 #include "engine/EngineFixture.h"
 #include "engine/TableTuning.h"
 #include "support/TempDir.h"

@@ -1,5 +1,7 @@
-# The sample page's test uses kitshot's sample frames.
+# The sample page's test uses kitshot's sample frames; the kit's suites share their probes as
+# "tests/platform/gui/...".
 target_link_libraries(zv_tests_platform_gui PRIVATE zv_kitshot_sample)
+zv_expose(zv_tests_platform_gui PRIVATE tests/platform/gui)
 
 # Window tests need an X server: each run starts a private Xvfb through run_under_xvfb.sh, and
 # is reported as skipped only where Xvfb is not installed.
@@ -9,6 +11,7 @@ set(xvfb ${CMAKE_CURRENT_LIST_DIR}/window/run_under_xvfb.sh)
 add_executable(zv_tests_platform_gui_window ${CMAKE_CURRENT_LIST_DIR}/window/window_tests.cpp)
 target_link_libraries(zv_tests_platform_gui_window PRIVATE zv_kit zv_test_support
                       PkgConfig::ZV_TEST_X11 Threads::Threads GTest::gtest_main)
+zv_expose(zv_tests_platform_gui_window PRIVATE tests/platform/gui)
 add_test(NAME platform_gui_window COMMAND ${xvfb} $<TARGET_FILE:zv_tests_platform_gui_window>)
 
 add_test(NAME kitshot_window_capture

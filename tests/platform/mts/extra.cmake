@@ -11,7 +11,7 @@ foreach(flavour IN LISTS fake_mts_flavours)
 endforeach()
 
 # Suites that load a fake master learn where it is at compile time.
-foreach(suite zv_tests_platform_mts zv_tests_core)
+foreach(suite zv_tests_platform_mts zv_tests_engine)
     if(TARGET ${suite})
         add_dependencies(${suite} zv_fake_mts_full zv_fake_mts_single zv_fake_mts_incomplete)
         target_compile_definitions(${suite} PRIVATE
