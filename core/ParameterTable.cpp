@@ -1,5 +1,6 @@
 #include "core/ParameterTable.h"
 
+#include "core/ParameterIds.h"
 #include "core/TempoDivisions.h"
 
 #include <array>
@@ -98,82 +99,94 @@ void addOperators(TableBuilder& t) {
     static constexpr double kLevelDefaults[4] = {100, 0, 0, 80};
     const char* g = "Oscillator";
     for (int k = 0; k < 4; ++k) {
-        const int base = 2000 + 16 * k;
         const int n = k + 1;
-        t.add(base + 0, numbered("Freq Ratio", n), g, 0, 18, 1, kLin, None, 0, "SMA",
+        t.add(param::freqRatio(k), numbered("Freq Ratio", n), g, 0, 18, 1, kLin, None, 0, "SMA",
               frequencyRatioLabels());
-        t.add(base + 1, numbered("Level", n), g, 0, 100, kLevelDefaults[k], kLin, Percent, 0,
+        t.add(param::level(k), numbered("Level", n), g, 0, 100, kLevelDefaults[k], kLin, Percent, 0,
               "MNA");
-        t.add(base + 2, numbered("Warp", n), g, -100, 100, 0, kLin, Percent, 0, "MNA");
-        t.addChoice(base + 3, numbered("Freq Mode", n), g, 0, "SA", {"Ratio", "Free", "Fixed"});
-        t.add(base + 4, numbered("Freq Free", n), g, 0.5, 18, 1, kExp, None, 3, "MNA");
-        t.add(base + 5, numbered("Freq Fixed", n), g, 8, 35000, 440, kExp, Hertz, 0, "MNA");
-        t.add(base + 7, numbered("Pitch", n), g, -24, 24, 0, kLin, Semitones, 2, "MNA");
+        t.add(param::warp(k), numbered("Warp", n), g, -100, 100, 0, kLin, Percent, 0, "MNA");
+        t.addChoice(param::freqMode(k), numbered("Freq Mode", n), g, 0, "SA",
+                    {"Ratio", "Free", "Fixed"});
+        t.add(param::freqFree(k), numbered("Freq Free", n), g, 0.5, 18, 1, kExp, None, 3, "MNA");
+        t.add(param::freqFixed(k), numbered("Freq Fixed", n), g, 8, 35000, 440, kExp, Hertz, 0,
+              "MNA");
+        t.add(param::pitch(k), numbered("Pitch", n), g, -24, 24, 0, kLin, Semitones, 2, "MNA");
     }
 }
 
 void addOscillatorSection(TableBuilder& t) {
     const char* g = "Oscillator";
-    t.addChoice(2128, "Algorithm", g, 0, "SA", algorithmLabels());
-    t.add(2129, "Xmod", g, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.add(2152, "Regen", g, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.add(2153, "Spread", g, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.add(2130, "Tune", g, -100, 100, 0, kLin, Cents, 0, "A");
-    t.add(2131, "Detune", g, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.addChoice(2132, "Range", g, 2, "SA", {"32'", "16'", "8'", "4'", "2'"});
-    t.addChoice(2133, "Fold Mode", g, 0, "SA", {"Symmetric", "Asymmetric", "Soft Clip"});
-    t.add(2134, "Fold", g, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.add(2145, "Sub Level", g, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.add(2150, "Sub Warp", g, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.addChoice(2146, "Sub Type", g, 0, "SA", {"-1 Octave", "-2 Octave", "-2 Oct Pulse"});
-    t.add(2147, "Noise Level", g, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.add(2151, "Noise Width", g, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.add(2148, "Noise Color", g, 0, 100, 50, kLin, Percent, 0, "MA");
-    t.addChoice(2149, "Noise Type", g, 0, "SA",
+    t.addChoice(param::kAlgorithm, "Algorithm", g, 0, "SA", algorithmLabels());
+    t.add(param::kXmod, "Xmod", g, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kRegen, "Regen", g, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kSpread, "Spread", g, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kTune, "Tune", g, -100, 100, 0, kLin, Cents, 0, "A");
+    t.add(param::kDetune, "Detune", g, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.addChoice(param::kRange, "Range", g, 2, "SA", {"32'", "16'", "8'", "4'", "2'"});
+    t.addChoice(param::kFoldMode, "Fold Mode", g, 0, "SA",
+                {"Symmetric", "Asymmetric", "Soft Clip"});
+    t.add(param::kFold, "Fold", g, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kSubLevel, "Sub Level", g, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kSubWarp, "Sub Warp", g, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.addChoice(param::kSubType, "Sub Type", g, 0, "SA",
+                {"-1 Octave", "-2 Octave", "-2 Oct Pulse"});
+    t.add(param::kNoiseLevel, "Noise Level", g, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kNoiseWidth, "Noise Width", g, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kNoiseColor, "Noise Color", g, 0, 100, 50, kLin, Percent, 0, "MA");
+    t.addChoice(param::kNoiseType, "Noise Type", g, 0, "SA",
                 {"White", "Pink", "Velvet", "Digital", "Crackle", "Metal"});
 }
 
 void addOutputFilterAndSettings(TableBuilder& t) {
     const char* g = "Global";
     const char* f = "Filter";
-    t.add(1000, "Master", g, 0, 100, 80, kLin, Percent, 0, "A");
-    t.addChoice(3000, "Output Stage", g, 0, "SA", {"VCA", "LPG Gate", "LPG Both"});
-    t.add(3005, "Velocity", g, 0, 100, 100, kLin, Percent, 0, "A");
-    t.add(3006, "LPG Response", g, -100, 100, 0, kLin, Percent, 0, "MA");
-    t.add(3007, "Pre-FX Level", g, 0, 100, 100, kLin, Percent, 0, "MA");
-    t.addChoice(3001, "Filter Type", f, 0, "SA",
+    t.add(param::kMaster, "Master", g, 0, 100, 80, kLin, Percent, 0, "A");
+    t.addChoice(param::kOutputStage, "Output Stage", g, 0, "SA", {"VCA", "LPG Gate", "LPG Both"});
+    t.add(param::kVelocity, "Velocity", g, 0, 100, 100, kLin, Percent, 0, "A");
+    t.add(param::kLpgResponse, "LPG Response", g, -100, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kPreFxLevel, "Pre-FX Level", g, 0, 100, 100, kLin, Percent, 0, "MA");
+    t.addChoice(param::kFilterType, "Filter Type", f, 0, "SA",
                 {"Off", "SVF LP", "SVF HP", "SVF BP", "Ladder LP", "Ladder BP", "Ladder HP",
                  "Diode LP", "SK LP", "SK HP", "K35 LP", "K35 HP"});
-    t.add(3002, "Freq", f, 20, 20000, 20000, kExp, Hertz, 0, "MA");
-    t.add(3003, "Q", f, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.add(3004, "Drive", f, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.addChoice(1002, "Voice Mode", g, 0, "SA", {"Poly", "Mono", "Retrig"});
-    t.add(1003, "Portamento", g, 0, 2000, 0, power(2), Milliseconds, 0, "MA");
-    t.addChoice(1005, "MPE", g, 0, "SAG", kOffOn);
-    t.addChoice(1006, "MTS-ESP", g, 1, "SG", kOffOn);
-    t.addChoice(1007, "Retune", g, 1, "SG", {"Note-on", "Continuous"});
-    t.addChoice(1008, "Pitch Bend Override", g, 0, "SG", kOffOn);
-    t.add(1009, "Pitch Bend Range", g, 0, 48, 24, kLin, Semitones, 0, "SG");
-    t.addChoice(1010, "Aftertouch Smoothing", g, 0, "SG", kOffOn);
-    t.add(1011, "Aftertouch Attack", g, 0, 1000, 0, power(2), Milliseconds, 0, "G");
-    t.add(1012, "Aftertouch Decay", g, 0, 1000, 0, power(2), Milliseconds, 0, "G");
-    t.addChoice(1013, "Output Limiter", g, 1, "SG", kOffOn);
-    t.addChoice(1001, "Oversampling", g, 0, "SG", {"1x", "2x", "4x", "8x"});
+    t.add(param::kFilterFreq, "Freq", f, 20, 20000, 20000, kExp, Hertz, 0, "MA");
+    t.add(param::kFilterQ, "Q", f, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kFilterDrive, "Drive", f, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.addChoice(param::kVoiceMode, "Voice Mode", g, 0, "SA", {"Poly", "Mono", "Retrig"});
+    t.add(param::kPortamento, "Portamento", g, 0, 2000, 0, power(2), Milliseconds, 0, "MA");
+    t.addChoice(param::kMpe, "MPE", g, 0, "SAG", kOffOn);
+    t.addChoice(param::kMtsEsp, "MTS-ESP", g, 1, "SG", kOffOn);
+    t.addChoice(param::kRetune, "Retune", g, 1, "SG", {"Note-on", "Continuous"});
+    t.addChoice(param::kPitchBendOverride, "Pitch Bend Override", g, 0, "SG", kOffOn);
+    t.add(param::kPitchBendRange, "Pitch Bend Range", g, 0, 48, 24, kLin, Semitones, 0, "SG");
+    t.addChoice(param::kAftertouchSmoothing, "Aftertouch Smoothing", g, 0, "SG", kOffOn);
+    t.add(param::kAftertouchAttack, "Aftertouch Attack", g, 0, 1000, 0, power(2), Milliseconds, 0,
+          "G");
+    t.add(param::kAftertouchDecay, "Aftertouch Decay", g, 0, 1000, 0, power(2), Milliseconds, 0,
+          "G");
+    t.addChoice(param::kOutputLimiter, "Output Limiter", g, 1, "SG", kOffOn);
+    t.addChoice(param::kOversampling, "Oversampling", g, 0, "SG", {"1x", "2x", "4x", "8x"});
 }
 
 void addEnvelopes(TableBuilder& t) {
     static const char* kGroups[2] = {"Envelope 1", "Envelope 2"};
     for (int k = 0; k < 2; ++k) {
-        const int base = 4000 + 16 * k;
         const int n = k + 1;
+        const auto id = [k](param::ParamId first) { return param::envelopeParam(k, first); };
         const char* g = kGroups[k];
-        t.add(base + 0, numbered("EG Attack", n), g, 0.1, 10000, 5, kExp, Milliseconds, 1, "MA");
-        t.add(base + 1, numbered("EG Decay", n), g, 1, 20000, 200, kExp, Milliseconds, 1, "MA");
-        t.add(base + 3, numbered("EG Release", n), g, 1, 20000, 200, kExp, Milliseconds, 1, "MA");
-        t.add(base + 2, numbered("EG Sustain", n), g, 0, 100, 80, kLin, Percent, 0, "MA");
-        t.add(base + 4, numbered("EG Level", n), g, 0, 100, 100, kLin, Percent, 0, "MA");
-        t.add(base + 5, numbered("EG Fall Curve", n), g, -100, 100, 0, kLin, Percent, 0, "MA");
-        t.add(base + 6, numbered("EG Atk Curve", n), g, -100, 100, 0, kLin, Percent, 0, "MA");
+        t.add(id(param::kEgAttack1), numbered("EG Attack", n), g, 0.1, 10000, 5, kExp, Milliseconds,
+              1, "MA");
+        t.add(id(param::kEgDecay1), numbered("EG Decay", n), g, 1, 20000, 200, kExp, Milliseconds,
+              1, "MA");
+        t.add(id(param::kEgRelease1), numbered("EG Release", n), g, 1, 20000, 200, kExp,
+              Milliseconds, 1, "MA");
+        t.add(id(param::kEgSustain1), numbered("EG Sustain", n), g, 0, 100, 80, kLin, Percent, 0,
+              "MA");
+        t.add(id(param::kEgLevel1), numbered("EG Level", n), g, 0, 100, 100, kLin, Percent, 0,
+              "MA");
+        t.add(id(param::kEgFallCurve1), numbered("EG Fall Curve", n), g, -100, 100, 0, kLin,
+              Percent, 0, "MA");
+        t.add(id(param::kEgAtkCurve1), numbered("EG Atk Curve", n), g, -100, 100, 0, kLin, Percent,
+              0, "MA");
     }
 }
 
@@ -182,59 +195,69 @@ void addFunctionGenerators(TableBuilder& t) {
     constexpr double kMinTime = 0.5000000237487257;
     static const char* kGroups[2] = {"Function 1", "Function 2"};
     for (int k = 0; k < 2; ++k) {
-        const int base = 9000 + 16 * k;
         const int n = k + 1;
+        const auto id = [k](param::ParamId first) { return param::functionParam(k, first); };
         const char* g = kGroups[k];
-        t.add(base + 0, numbered("FN Rise", n), g, kMinTime, 30000, 100, kExp, Milliseconds, 1,
+        t.add(id(param::kFnRise1), numbered("FN Rise", n), g, kMinTime, 30000, 100, kExp,
+              Milliseconds, 1, "MA");
+        t.add(id(param::kFnFall1), numbered("FN Fall", n), g, kMinTime, 30000, 400, kExp,
+              Milliseconds, 1, "MA");
+        t.add(id(param::kFnResponse1), numbered("FN Response", n), g, -100, 100, 0, kLin, Percent,
+              0, "MA");
+        t.addChoice(id(param::kFnCycle1), numbered("FN Cycle", n), g, 0, "SMA", kOffOn, 2);
+        t.addChoice(id(param::kFnMode1), numbered("FN Mode", n), g, k, "SA", kTrigFree, 2);
+        t.add(id(param::kFnLevel1), numbered("FN Level", n), g, 0, 100, 100, kLin, Percent, 0,
               "MA");
-        t.add(base + 1, numbered("FN Fall", n), g, kMinTime, 30000, 400, kExp, Milliseconds, 1,
-              "MA");
-        t.add(base + 2, numbered("FN Response", n), g, -100, 100, 0, kLin, Percent, 0, "MA");
-        t.addChoice(base + 3, numbered("FN Cycle", n), g, 0, "SMA", kOffOn, 2);
-        t.addChoice(base + 4, numbered("FN Mode", n), g, k, "SA", kTrigFree, 2);
-        t.add(base + 5, numbered("FN Level", n), g, 0, 100, 100, kLin, Percent, 0, "MA");
-        t.add(base + 8, numbered("FN In", n), g, 0, 1, 0, kLin, None, 2, "MH");
-        t.add(base + 9, numbered("FN Both", n), g, 0, 1, 0, kLin, None, 2, "MH");
-        t.add(base + 10, numbered("FN Trig", n), g, 0, 1, 0, kLin, None, 2, "MH");
+        t.add(id(param::kFnIn1), numbered("FN In", n), g, 0, 1, 0, kLin, None, 2, "MH");
+        t.add(id(param::kFnBoth1), numbered("FN Both", n), g, 0, 1, 0, kLin, None, 2, "MH");
+        t.add(id(param::kFnTrig1), numbered("FN Trig", n), g, 0, 1, 0, kLin, None, 2, "MH");
     }
 }
 
 void addSequencer(TableBuilder& t) {
     const char* g = "Sequencer";
-    t.add(10000, "SQ Rate", g, 0.05000000074505806, 50, 4, kExp, Hertz, 0, "MA");
-    t.addChoice(10001, "SQ Sync", g, 0, "SA", kOffOn, 2);
-    t.addChoice(10002, "SQ Division", g, eighthDivisionIndex(), "SA", tempoDivisionLabels(), 2);
-    t.add(10003, "SQ Length", g, 1, 16, 16, kLin, None, 2, "SA");
-    t.addChoice(10004, "SQ Direction", g, 0, "SA", {"Fwd", "Rev", "Pend", "Rand"}, 2);
-    t.add(10005, "SQ Gate", g, 1.9999999552965164, 100, 50, kLin, Percent, 0, "MA");
-    t.add(10006, "SQ Slew", g, 0, 1000, 2.0000000949949026, power(3), Milliseconds, 1, "MA");
-    t.add(10007, "SQ Level", g, 0, 100, 100, kLin, Percent, 0, "MA");
-    t.addChoice(10008, "SQ Mode", g, 0, "SA", kTrigFree, 2);
-    t.add(10014, "SQ Clock", g, 0, 1, 0, kLin, None, 2, "MH");
-    t.add(10015, "SQ Reset", g, 0, 1, 0, kLin, None, 2, "MH");
+    t.add(param::kSqRate, "SQ Rate", g, 0.05000000074505806, 50, 4, kExp, Hertz, 0, "MA");
+    t.addChoice(param::kSqSync, "SQ Sync", g, 0, "SA", kOffOn, 2);
+    t.addChoice(param::kSqDivision, "SQ Division", g, eighthDivisionIndex(), "SA",
+                tempoDivisionLabels(), 2);
+    t.add(param::kSqLength, "SQ Length", g, 1, 16, 16, kLin, None, 2, "SA");
+    t.addChoice(param::kSqDirection, "SQ Direction", g, 0, "SA", {"Fwd", "Rev", "Pend", "Rand"}, 2);
+    t.add(param::kSqGate, "SQ Gate", g, 1.9999999552965164, 100, 50, kLin, Percent, 0, "MA");
+    t.add(param::kSqSlew, "SQ Slew", g, 0, 1000, 2.0000000949949026, power(3), Milliseconds, 1,
+          "MA");
+    t.add(param::kSqLevel, "SQ Level", g, 0, 100, 100, kLin, Percent, 0, "MA");
+    t.addChoice(param::kSqMode, "SQ Mode", g, 0, "SA", kTrigFree, 2);
+    t.add(param::kSqClock, "SQ Clock", g, 0, 1, 0, kLin, None, 2, "MH");
+    t.add(param::kSqReset, "SQ Reset", g, 0, 1, 0, kLin, None, 2, "MH");
     for (int n = 0; n < 16; ++n)
-        t.add(10032 + n, numbered("SQ Step", n + 1), g, -100, 100, 0, kLin, Percent, 0, "MA");
+        t.add(param::sqStep(n), numbered("SQ Step", n + 1), g, -100, 100, 0, kLin, Percent, 0,
+              "MA");
     for (int n = 0; n < 16; ++n)
-        t.addChoice(10064 + n, numbered("SQ Gate", n + 1), g, 1, "SA", kOffOn, 2);
+        t.addChoice(param::sqGate(n), numbered("SQ Gate", n + 1), g, 1, "SA", kOffOn, 2);
 }
 
 void addLfos(TableBuilder& t) {
     static const char* kGroups[2] = {"LFO 1", "LFO 2"};
     for (int k = 0; k < 2; ++k) {
-        const int base = 7000 + 16 * k;
         const int n = k + 1;
+        const auto id = [k](param::ParamId first) { return param::lfoParam(k, first); };
         const char* g = kGroups[k];
-        t.add(base + 0, numbered("LFO Rate", n), g, 0.01, 50, 2, kExp, Hertz, 2, "MA");
-        t.addChoice(base + 1, numbered("LFO Sync", n), g, 0, "SA", kFreeSync, 2);
-        t.addChoice(base + 2, numbered("LFO Division", n), g, quarterDivisionIndex(), "SA",
-                    tempoDivisionLabels(), 2);
-        t.add(base + 3, numbered("LFO Shape", n), g, 0, 100, 25, kLin, Percent, 0, "MA");
-        t.add(base + 4, numbered("LFO Skew", n), g, 0, 100, 50, kLin, Percent, 0, "MA");
-        t.add(base + 5, numbered("LFO Warp", n), g, 0, 100, 50, kLin, Percent, 0, "MA");
-        t.add(base + 6, numbered("LFO Phase", n), g, 0, 100, 0, kLin, Percent, 0, "MA");
-        t.add(base + 8, numbered("LFO Level", n), g, 0, 100, 100, kLin, Percent, 0, "MA");
-        t.add(base + 9, numbered("LFO Delay", n), g, 0, 5000, 0, kLin, Milliseconds, 0, "MA");
-        t.addChoice(base + 7, numbered("LFO Retrigger", n), g, 0, "SA", {"Free", "Note"}, 2);
+        t.add(id(param::kLfoRate1), numbered("LFO Rate", n), g, 0.01, 50, 2, kExp, Hertz, 2, "MA");
+        t.addChoice(id(param::kLfoSync1), numbered("LFO Sync", n), g, 0, "SA", kFreeSync, 2);
+        t.addChoice(id(param::kLfoDivision1), numbered("LFO Division", n), g,
+                    quarterDivisionIndex(), "SA", tempoDivisionLabels(), 2);
+        t.add(id(param::kLfoShape1), numbered("LFO Shape", n), g, 0, 100, 25, kLin, Percent, 0,
+              "MA");
+        t.add(id(param::kLfoSkew1), numbered("LFO Skew", n), g, 0, 100, 50, kLin, Percent, 0, "MA");
+        t.add(id(param::kLfoWarp1), numbered("LFO Warp", n), g, 0, 100, 50, kLin, Percent, 0, "MA");
+        t.add(id(param::kLfoPhase1), numbered("LFO Phase", n), g, 0, 100, 0, kLin, Percent, 0,
+              "MA");
+        t.add(id(param::kLfoLevel1), numbered("LFO Level", n), g, 0, 100, 100, kLin, Percent, 0,
+              "MA");
+        t.add(id(param::kLfoDelay1), numbered("LFO Delay", n), g, 0, 5000, 0, kLin, Milliseconds, 0,
+              "MA");
+        t.addChoice(id(param::kLfoRetrigger1), numbered("LFO Retrigger", n), g, 0, "SA",
+                    {"Free", "Note"}, 2);
     }
 }
 
@@ -248,74 +271,75 @@ const char* effectGroup(int e) {
 void addEffectBypassAndMix(TableBuilder& t) {
     for (int e = 0; e < kEffectCount; ++e) {
         const char* g = effectGroup(e);
-        t.addChoice(5000 + 32 * e, std::string(g) + " Bypass", g, 1, "SA", kOffOn);
-        t.add(5001 + 32 * e, std::string(g) + " Mix", g, 0, 100, 100, kLin, Percent, 0, "MA");
+        t.addChoice(param::effectBypass(e), std::string(g) + " Bypass", g, 1, "SA", kOffOn);
+        t.add(param::effectMix(e), std::string(g) + " Mix", g, 0, 100, 100, kLin, Percent, 0, "MA");
     }
 }
 
 void addCompressorAndDelay(TableBuilder& t) {
     const char* p = effectGroup(0);
-    t.add(5002, "Pressa In", p, -12, 12, 0, kLin, Decibels, 1, "MA");
-    t.add(5003, "Pressa Depth", p, 0, 100, 50, kLin, Percent, 0, "MA");
-    t.add(5004, "Pressa Time", p, 0, 100, 50, kLin, Percent, 0, "MA");
-    t.add(5005, "Pressa Down", p, 0, 100, 100, kLin, Percent, 0, "MA");
-    t.add(5006, "Pressa Up", p, 0, 100, 100, kLin, Percent, 0, "MA");
-    t.add(5007, "Pressa Low", p, -12, 12, 0, kLin, Decibels, 1, "MA");
-    t.add(5008, "Pressa Mid", p, -12, 12, 0, kLin, Decibels, 1, "MA");
-    t.add(5009, "Pressa High", p, -12, 12, 0, kLin, Decibels, 1, "MA");
-    t.add(5010, "Pressa Out", p, -12, 12, 0, kLin, Decibels, 1, "MA");
+    t.add(param::kPressaIn, "Pressa In", p, -12, 12, 0, kLin, Decibels, 1, "MA");
+    t.add(param::kPressaDepth, "Pressa Depth", p, 0, 100, 50, kLin, Percent, 0, "MA");
+    t.add(param::kPressaTime, "Pressa Time", p, 0, 100, 50, kLin, Percent, 0, "MA");
+    t.add(param::kPressaDown, "Pressa Down", p, 0, 100, 100, kLin, Percent, 0, "MA");
+    t.add(param::kPressaUp, "Pressa Up", p, 0, 100, 100, kLin, Percent, 0, "MA");
+    t.add(param::kPressaLow, "Pressa Low", p, -12, 12, 0, kLin, Decibels, 1, "MA");
+    t.add(param::kPressaMid, "Pressa Mid", p, -12, 12, 0, kLin, Decibels, 1, "MA");
+    t.add(param::kPressaHigh, "Pressa High", p, -12, 12, 0, kLin, Decibels, 1, "MA");
+    t.add(param::kPressaOut, "Pressa Out", p, -12, 12, 0, kLin, Decibels, 1, "MA");
 
     const char* m = effectGroup(1);
     const int quarter = quarterDivisionIndex();
-    t.add(5034, "Murl Time L", m, 4, 1000, 500, kExp, Milliseconds, 1, "MA");
-    t.add(5035, "Murl Time R", m, 4, 1000, 500, kExp, Milliseconds, 1, "MA");
-    t.addChoice(5036, "Murl Sync", m, 0, "SA", kFreeSync);
-    t.addChoice(5037, "Murl Division L", m, quarter, "SA", tempoDivisionLabels());
-    t.addChoice(5038, "Murl Division R", m, quarter, "SA", tempoDivisionLabels());
-    t.add(5040, "Murl Regen", m, -30, 0, -6, kLin, Decibels, 1, "MA");
-    t.add(5041, "Murl Lo Cut", m, 100, 1500, 100, kExp, Hertz, 0, "MA");
-    t.add(5042, "Murl Hi Cut", m, 4000, 8000, 8000, kExp, Hertz, 0, "MA");
-    t.add(5043, "Murl Saturation", m, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.add(5044, "Murl Rate", m, 0.01, 5, 0.5, kExp, Hertz, 2, "MA");
-    t.add(5045, "Murl Depth", m, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.add(5047, "Murl Width", m, 0, 100, 100, kLin, Percent, 0, "MA");
-    t.addChoice(5048, "Murl Loop", m, 0, "SA", kOffOn);
+    t.add(param::kMurlTimeL, "Murl Time L", m, 4, 1000, 500, kExp, Milliseconds, 1, "MA");
+    t.add(param::kMurlTimeR, "Murl Time R", m, 4, 1000, 500, kExp, Milliseconds, 1, "MA");
+    t.addChoice(param::kMurlSync, "Murl Sync", m, 0, "SA", kFreeSync);
+    t.addChoice(param::kMurlDivisionL, "Murl Division L", m, quarter, "SA", tempoDivisionLabels());
+    t.addChoice(param::kMurlDivisionR, "Murl Division R", m, quarter, "SA", tempoDivisionLabels());
+    t.add(param::kMurlRegen, "Murl Regen", m, -30, 0, -6, kLin, Decibels, 1, "MA");
+    t.add(param::kMurlLoCut, "Murl Lo Cut", m, 100, 1500, 100, kExp, Hertz, 0, "MA");
+    t.add(param::kMurlHiCut, "Murl Hi Cut", m, 4000, 8000, 8000, kExp, Hertz, 0, "MA");
+    t.add(param::kMurlSaturation, "Murl Saturation", m, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kMurlRate, "Murl Rate", m, 0.01, 5, 0.5, kExp, Hertz, 2, "MA");
+    t.add(param::kMurlDepth, "Murl Depth", m, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kMurlWidth, "Murl Width", m, 0, 100, 100, kLin, Percent, 0, "MA");
+    t.addChoice(param::kMurlLoop, "Murl Loop", m, 0, "SA", kOffOn);
 }
 
 void addReverbAndModulation(TableBuilder& t) {
     const char* h = effectGroup(2);
-    t.addChoice(5066, "Verb Algorithm", h, 0, "SA", {"Plate", "Ambience", "Hall"});
-    t.add(5067, "Verb Pre-Delay", h, 0, 200, 0, kLin, Milliseconds, 1, "MA");
-    t.add(5068, "Verb Time", h, 0.1, 9.9, 5, kLin, Seconds, 1, "MA");
-    t.add(5069, "Verb Size", h, 1, 99, 50, kLin, None, 1, "MA");
-    t.addChoice(5070, "Verb Diffusion", h, 0, "SA", kLowMedHigh);
-    t.addChoice(5071, "Verb Rolloff", h, 0, "SA", kLowMedHigh);
-    t.addChoice(5072, "Verb Low Contour", h, 1, "SA", {"X.5", "X1", "X1.5"});
-    t.addChoice(5073, "Verb High Contour", h, 2, "SA", {"X.25", "X.5", "X1"});
+    t.addChoice(param::kVerbAlgorithm, "Verb Algorithm", h, 0, "SA", {"Plate", "Ambience", "Hall"});
+    t.add(param::kVerbPreDelay, "Verb Pre-Delay", h, 0, 200, 0, kLin, Milliseconds, 1, "MA");
+    t.add(param::kVerbTime, "Verb Time", h, 0.1, 9.9, 5, kLin, Seconds, 1, "MA");
+    t.add(param::kVerbSize, "Verb Size", h, 1, 99, 50, kLin, None, 1, "MA");
+    t.addChoice(param::kVerbDiffusion, "Verb Diffusion", h, 0, "SA", kLowMedHigh);
+    t.addChoice(param::kVerbRolloff, "Verb Rolloff", h, 0, "SA", kLowMedHigh);
+    t.addChoice(param::kVerbLowContour, "Verb Low Contour", h, 1, "SA", {"X.5", "X1", "X1.5"});
+    t.addChoice(param::kVerbHighContour, "Verb High Contour", h, 2, "SA", {"X.25", "X.5", "X1"});
 
     const char* m = effectGroup(3);
-    t.addChoice(5098, "Mesq Mode", m, 0, "SA", {"Flanger", "Chorus", "Diffusor", "Freq Shift"});
-    t.add(5099, "Flange Depth", m, 0, 100, 50, kLin, Percent, 0, "MA");
-    t.add(5100, "Flange Rate", m, 0.02, 10, 0.067, kExp, Hertz, 2, "MA");
-    t.add(5101, "Flange Manual", m, -5, 5, 0, kLin, Milliseconds, 1, "MA");
-    t.add(5102, "Flange Offset", m, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.add(5103, "Flange Regen", m, -60, -6.1, -28, kLin, Decibels, 1, "MA");
-    t.addChoice(5104, "Flange Invert", m, 0, "SA", kOffOn);
-    t.add(5105, "Chorus Depth", m, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.add(5106, "Chorus Rate", m, 0.05, 0.5, 0.25, kExp, Hertz, 2, "MA");
-    t.add(5107, "Chorus Time", m, 10, 40, 20, kLin, Milliseconds, 1, "MA");
-    t.add(5108, "Chorus Regen", m, -60, -3, -60, kLin, Decibels, 1, "MA");
-    t.addChoice(5109, "Chorus Mode", m, 0, "SA", {"Fluid", "Ensemble"});
-    t.add(5110, "Vapor Depth", m, 0, 100, 10, kLin, Percent, 0, "MA");
-    t.add(5111, "Vapor Rate", m, 0.01, 5, 0.079, kExp, Hertz, 2, "MA");
-    t.add(5112, "Vapor Time", m, 0, 100, 50, kLin, Percent, 0, "MA");
-    t.add(5113, "Vapor Diffusion", m, 0, 100, 50, kLin, Percent, 0, "MA");
-    t.addChoice(5114, "Vapor Lo Cut", m, 0, "SA", kOffOn);
-    t.add(5115, "Shift Depth", m, 0, 100, 10, kLin, Percent, 0, "MA");
-    t.add(5116, "Shift Rate", m, 0.01, 1, 0.1, kExp, Hertz, 2, "MA");
-    t.add(5117, "Shift Amount", m, -100, 100, 0, kLin, Percent, 0, "MA");
-    t.add(5118, "Shift Regen", m, 0, 100, 50, kLin, Percent, 0, "MA");
-    t.addChoice(5119, "Shift Stereo", m, 0, "SA", {"Up", "Bi-Dir"});
+    t.addChoice(param::kMesqMode, "Mesq Mode", m, 0, "SA",
+                {"Flanger", "Chorus", "Diffusor", "Freq Shift"});
+    t.add(param::kFlangeDepth, "Flange Depth", m, 0, 100, 50, kLin, Percent, 0, "MA");
+    t.add(param::kFlangeRate, "Flange Rate", m, 0.02, 10, 0.067, kExp, Hertz, 2, "MA");
+    t.add(param::kFlangeManual, "Flange Manual", m, -5, 5, 0, kLin, Milliseconds, 1, "MA");
+    t.add(param::kFlangeOffset, "Flange Offset", m, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kFlangeRegen, "Flange Regen", m, -60, -6.1, -28, kLin, Decibels, 1, "MA");
+    t.addChoice(param::kFlangeInvert, "Flange Invert", m, 0, "SA", kOffOn);
+    t.add(param::kChorusDepth, "Chorus Depth", m, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kChorusRate, "Chorus Rate", m, 0.05, 0.5, 0.25, kExp, Hertz, 2, "MA");
+    t.add(param::kChorusTime, "Chorus Time", m, 10, 40, 20, kLin, Milliseconds, 1, "MA");
+    t.add(param::kChorusRegen, "Chorus Regen", m, -60, -3, -60, kLin, Decibels, 1, "MA");
+    t.addChoice(param::kChorusMode, "Chorus Mode", m, 0, "SA", {"Fluid", "Ensemble"});
+    t.add(param::kVaporDepth, "Vapor Depth", m, 0, 100, 10, kLin, Percent, 0, "MA");
+    t.add(param::kVaporRate, "Vapor Rate", m, 0.01, 5, 0.079, kExp, Hertz, 2, "MA");
+    t.add(param::kVaporTime, "Vapor Time", m, 0, 100, 50, kLin, Percent, 0, "MA");
+    t.add(param::kVaporDiffusion, "Vapor Diffusion", m, 0, 100, 50, kLin, Percent, 0, "MA");
+    t.addChoice(param::kVaporLoCut, "Vapor Lo Cut", m, 0, "SA", kOffOn);
+    t.add(param::kShiftDepth, "Shift Depth", m, 0, 100, 10, kLin, Percent, 0, "MA");
+    t.add(param::kShiftRate, "Shift Rate", m, 0.01, 1, 0.1, kExp, Hertz, 2, "MA");
+    t.add(param::kShiftAmount, "Shift Amount", m, -100, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kShiftRegen, "Shift Regen", m, 0, 100, 50, kLin, Percent, 0, "MA");
+    t.addChoice(param::kShiftStereo, "Shift Stereo", m, 0, "SA", {"Up", "Bi-Dir"});
 }
 
 void addDistortionAndPhaser(TableBuilder& t) {
@@ -323,38 +347,39 @@ void addDistortionAndPhaser(TableBuilder& t) {
     Labels modes;
     for (const char* mode : kGrindelModes)
         modes.push_back(titleCase(mode));
-    t.addChoice(5130, "Grel Algorithm", g, 0, "SA", std::move(modes));
-    t.add(5131, "Grel Knob 1", g, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.add(5132, "Grel Knob 2", g, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.add(5133, "Grel Knob 3", g, 0, 100, 0, kLin, Percent, 0, "MA");
-    t.add(5134, "Grel In", g, -24, 24, 0, kLin, Decibels, 1, "MA");
-    t.add(5135, "Grel Out", g, -24, 24, 0, kLin, Decibels, 1, "MA");
+    t.addChoice(param::kGrelAlgorithm, "Grel Algorithm", g, 0, "SA", std::move(modes));
+    t.add(param::kGrelKnob1, "Grel Knob 1", g, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kGrelKnob2, "Grel Knob 2", g, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kGrelKnob3, "Grel Knob 3", g, 0, 100, 0, kLin, Percent, 0, "MA");
+    t.add(param::kGrelIn, "Grel In", g, -24, 24, 0, kLin, Decibels, 1, "MA");
+    t.add(param::kGrelOut, "Grel Out", g, -24, 24, 0, kLin, Decibels, 1, "MA");
 
     const char* v = effectGroup(5);
-    t.add(5162, "VR Gen 1 Rate", v, 1, 10, 1.63, kLin, None, 2, "MA");
-    t.addChoice(5164, "VR Gen 1 Shape", v, 1, "SA", kSquareSine);
-    t.add(5165, "VR Gen 2 Rate", v, 1, 10, 2.65, kLin, None, 2, "MA");
-    t.addChoice(5166, "VR Gen 2 Shape", v, 1, "SA", kSquareSine);
-    t.addChoice(5167, "VR A Active", v, 1, "SA", kOffOn);
-    t.addChoice(5168, "VR A Stages", v, 1, "SA", {"6", "12"});
-    t.add(5169, "VR A Depth", v, 1, 10, 10, kLin, None, 2, "MA");
-    t.add(5170, "VR A Regen", v, 0, 10, 7.08, kLin, None, 2, "MA");
-    t.addChoice(5172, "VR B Active", v, 1, "SA", kOffOn);
-    t.addChoice(5173, "VR B Stages", v, 0, "SA", {"6", "12"});
-    t.addChoice(5174, "VR B Input", v, 2, "SA", {"In A", "Out A", "In B"});
-    t.add(5175, "VR B Depth", v, 1, 10, 8.34, kLin, None, 2, "MA");
-    t.add(5176, "VR B Regen", v, 0, 10, 7.64, kLin, None, 2, "MA");
-    t.addChoice(5177, "VR B Sweep", v, 1, "SA", {"Gen 1", "Gen 2"});
-    t.addChoice(5178, "VR B Direction", v, 1, "SA", {"Reverse", "Normal"});
+    t.add(param::kVrGen1Rate, "VR Gen 1 Rate", v, 1, 10, 1.63, kLin, None, 2, "MA");
+    t.addChoice(param::kVrGen1Shape, "VR Gen 1 Shape", v, 1, "SA", kSquareSine);
+    t.add(param::kVrGen2Rate, "VR Gen 2 Rate", v, 1, 10, 2.65, kLin, None, 2, "MA");
+    t.addChoice(param::kVrGen2Shape, "VR Gen 2 Shape", v, 1, "SA", kSquareSine);
+    t.addChoice(param::kVrAActive, "VR A Active", v, 1, "SA", kOffOn);
+    t.addChoice(param::kVrAStages, "VR A Stages", v, 1, "SA", {"6", "12"});
+    t.add(param::kVrADepth, "VR A Depth", v, 1, 10, 10, kLin, None, 2, "MA");
+    t.add(param::kVrARegen, "VR A Regen", v, 0, 10, 7.08, kLin, None, 2, "MA");
+    t.addChoice(param::kVrBActive, "VR B Active", v, 1, "SA", kOffOn);
+    t.addChoice(param::kVrBStages, "VR B Stages", v, 0, "SA", {"6", "12"});
+    t.addChoice(param::kVrBInput, "VR B Input", v, 2, "SA", {"In A", "Out A", "In B"});
+    t.add(param::kVrBDepth, "VR B Depth", v, 1, 10, 8.34, kLin, None, 2, "MA");
+    t.add(param::kVrBRegen, "VR B Regen", v, 0, 10, 7.64, kLin, None, 2, "MA");
+    t.addChoice(param::kVrBSweep, "VR B Sweep", v, 1, "SA", {"Gen 1", "Gen 2"});
+    t.addChoice(param::kVrBDirection, "VR B Direction", v, 1, "SA", {"Reverse", "Normal"});
 }
 
 void addMidiAndMacros(TableBuilder& t) {
     static constexpr int kCcDefaults[5] = {74, 16, 17, 18, 19};
     for (int n = 0; n < 5; ++n)
-        t.add(8000 + n, numbered("CC Number", n + 1), "MIDI", 0, 127, kCcDefaults[n], kLin, None, 0,
-              "SG");
+        t.add(param::ccNumber(n), numbered("CC Number", n + 1), "MIDI", 0, 127, kCcDefaults[n],
+              kLin, None, 0, "SG");
     for (int n = 0; n < 4; ++n)
-        t.add(6000 + n, numbered("Macro", n + 1), "Macros", 0, 100, 0, kLin, Percent, 0, "A");
+        t.add(param::macro(n), numbered("Macro", n + 1), "Macros", 0, 100, 0, kLin, Percent, 0,
+              "A");
 }
 
 } // namespace
