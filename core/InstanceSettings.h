@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ParameterIds.h"
+
 #include <array>
 #include <cstdint>
 
@@ -13,21 +15,21 @@ struct InstanceSettingKey {
 };
 
 inline constexpr std::array<InstanceSettingKey, 15> kInstanceSettingKeys{{
-    {"oversampling", 1001},
-    {"mpe", 1005},
-    {"mtsEsp", 1006},
-    {"tuningRetune", 1007},
-    {"pitchbendOverride", 1008},
-    {"pitchbendOverrideAmount", 1009},
-    {"atSmoothing", 1010},
-    {"atAttack", 1011},
-    {"atDecay", 1012},
-    {"outputLimiter", 1013},
-    {"cc1", 8000},
-    {"cc2", 8001},
-    {"cc3", 8002},
-    {"cc4", 8003},
-    {"cc5", 8004},
+    {"oversampling", param::kOversampling},
+    {"mpe", param::kMpe},
+    {"mtsEsp", param::kMtsEsp},
+    {"tuningRetune", param::kRetune},
+    {"pitchbendOverride", param::kPitchBendOverride},
+    {"pitchbendOverrideAmount", param::kPitchBendRange},
+    {"atSmoothing", param::kAftertouchSmoothing},
+    {"atAttack", param::kAftertouchAttack},
+    {"atDecay", param::kAftertouchDecay},
+    {"outputLimiter", param::kOutputLimiter},
+    {"cc1", param::kCcNumber1},
+    {"cc2", param::kCcNumber2},
+    {"cc3", param::kCcNumber3},
+    {"cc4", param::kCcNumber4},
+    {"cc5", param::kCcNumber5},
 }};
 
 } // namespace zorvalinth

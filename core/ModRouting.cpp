@@ -1,5 +1,7 @@
 #include "core/ModRouting.h"
 
+#include "core/ParameterIds.h"
+
 #include <array>
 
 namespace zorvalinth {
@@ -8,8 +10,10 @@ namespace {
 constexpr std::array<std::pair<uint32_t, uint32_t>, 6> kOperatorPairs{
     {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}};
 
-bool inRange(uint32_t id, uint32_t first, uint32_t last) {
-    return id >= first && id <= last;
+// Whether id lies in the 16-id block that starts at first (one envelope or one LFO).
+bool inBlock(uint32_t id, param::ParamId first) {
+    static_assert(param::kEnvelopeStride == 16 && param::kLfoStride == 16);
+    return id >= static_cast<uint32_t>(first) && id < static_cast<uint32_t>(first) + 16;
 }
 
 } // namespace
@@ -17,13 +21,13 @@ bool inRange(uint32_t id, uint32_t first, uint32_t last) {
 bool sourceMayTarget(uint8_t source, uint32_t id) noexcept {
     switch (source) {
     case 1:
-        return !inRange(id, 4000, 4015); // Env 1 onto envelope 1
+        return !inBlock(id, param::envelopeParam(0, param::kEgAttack1)); // Env 1 onto envelope 1
     case 2:
-        return !inRange(id, 4016, 4031);
+        return !inBlock(id, param::envelopeParam(1, param::kEgAttack1));
     case 3:
-        return !inRange(id, 7000, 7015); // LFO 1 onto LFO 1
+        return !inBlock(id, param::lfoParam(0, param::kLfoRate1)); // LFO 1 onto LFO 1
     case 4:
-        return !inRange(id, 7016, 7031);
+        return !inBlock(id, param::lfoParam(1, param::kLfoRate1));
     default:
         return true;
     }

@@ -1,6 +1,7 @@
 #include "core/ParameterRig.h"
 
 #include "core/ModTargets.h"
+#include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
 #include "platform/clap/EventBuilders.h"
 
@@ -12,7 +13,7 @@ namespace zorvalinth {
 namespace {
 
 constexpr size_t kMaxNameBytes = 256;
-constexpr uint32_t kAlgorithmParam = 2128;
+constexpr uint32_t kAlgorithmParam = param::kAlgorithm;
 
 void call(const std::function<void()>& hook) {
     if (hook) hook();

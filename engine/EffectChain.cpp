@@ -1,5 +1,6 @@
 #include "engine/EffectChain.h"
 
+#include "core/ParameterIds.h"
 #include "core/TempoDivisions.h"
 
 #include <algorithm>
@@ -13,18 +14,31 @@ namespace {
 // The watched effect parameters, grouped by effect in update order.
 constexpr std::array<uint32_t, EffectChain::kWatchCount> kWatchedIds = {
     // compressor
-    5002, 5003, 5004, 5005, 5006, 5007, 5008, 5009, 5010,
+    param::kPressaIn, param::kPressaDepth, param::kPressaTime, param::kPressaDown, param::kPressaUp,
+    param::kPressaLow, param::kPressaMid, param::kPressaHigh, param::kPressaOut,
     // delay
-    5034, 5035, 5036, 5037, 5038, 5040, 5041, 5042, 5043, 5044, 5045, 5047, 5048,
+    param::kMurlTimeL, param::kMurlTimeR, param::kMurlSync, param::kMurlDivisionL,
+    param::kMurlDivisionR, param::kMurlRegen, param::kMurlLoCut, param::kMurlHiCut,
+    param::kMurlSaturation, param::kMurlRate, param::kMurlDepth, param::kMurlWidth,
+    param::kMurlLoop,
     // reverb
-    5066, 5067, 5068, 5069, 5070, 5071, 5072, 5073,
+    param::kVerbAlgorithm, param::kVerbPreDelay, param::kVerbTime, param::kVerbSize,
+    param::kVerbDiffusion, param::kVerbRolloff, param::kVerbLowContour, param::kVerbHighContour,
     // modulation effect
-    5098, 5099, 5100, 5101, 5102, 5103, 5104, 5105, 5106, 5107, 5108, 5109, 5110, 5111, 5112, 5113,
-    5114, 5115, 5116, 5117, 5118, 5119,
+    param::kMesqMode, param::kFlangeDepth, param::kFlangeRate, param::kFlangeManual,
+    param::kFlangeOffset, param::kFlangeRegen, param::kFlangeInvert, param::kChorusDepth,
+    param::kChorusRate, param::kChorusTime, param::kChorusRegen, param::kChorusMode,
+    param::kVaporDepth, param::kVaporRate, param::kVaporTime, param::kVaporDiffusion,
+    param::kVaporLoCut, param::kShiftDepth, param::kShiftRate, param::kShiftAmount,
+    param::kShiftRegen, param::kShiftStereo,
     // distortion
-    5130, 5131, 5132, 5133, 5134, 5135,
+    param::kGrelAlgorithm, param::kGrelKnob1, param::kGrelKnob2, param::kGrelKnob3, param::kGrelIn,
+    param::kGrelOut,
     // phaser
-    5162, 5164, 5165, 5166, 5167, 5168, 5169, 5170, 5172, 5173, 5174, 5175, 5176, 5177, 5178};
+    param::kVrGen1Rate, param::kVrGen1Shape, param::kVrGen2Rate, param::kVrGen2Shape,
+    param::kVrAActive, param::kVrAStages, param::kVrADepth, param::kVrARegen, param::kVrBActive,
+    param::kVrBStages, param::kVrBInput, param::kVrBDepth, param::kVrBRegen, param::kVrBSweep,
+    param::kVrBDirection};
 
 // Position of a watched id; evaluated at compile time, where an unknown id fails the build.
 constexpr int watchOf(uint32_t id) {
@@ -34,7 +48,7 @@ constexpr int watchOf(uint32_t id) {
 }
 
 constexpr uint32_t bypassId(int slot) {
-    return 5000 + 32 * static_cast<uint32_t>(slot);
+    return static_cast<uint32_t>(param::effectBypass(slot));
 }
 
 // One watched parameter sent to a processor's setParameter as value x scale + offset.
@@ -52,55 +66,66 @@ constexpr Route route(uint32_t id, int index, float scale = 1.0f, float offset =
 constexpr float kPercent = 0.01f;
 
 constexpr Route kDelayRoutes[] = {
-    route(5040, ovsp_Murkline::kRegenDb),         route(5041, ovsp_Murkline::kLoCutHz),
-    route(5042, ovsp_Murkline::kHiCutHz),         route(5043, ovsp_Murkline::kSaturation, kPercent),
-    route(5044, ovsp_Murkline::kLfoRateHz),       route(5045, ovsp_Murkline::kLfoDepth, kPercent),
-    route(5047, ovsp_Murkline::kWidth, kPercent), route(5048, ovsp_Murkline::kLoop)};
+    route(param::kMurlRegen, ovsp_Murkline::kRegenDb),
+    route(param::kMurlLoCut, ovsp_Murkline::kLoCutHz),
+    route(param::kMurlHiCut, ovsp_Murkline::kHiCutHz),
+    route(param::kMurlSaturation, ovsp_Murkline::kSaturation, kPercent),
+    route(param::kMurlRate, ovsp_Murkline::kLfoRateHz),
+    route(param::kMurlDepth, ovsp_Murkline::kLfoDepth, kPercent),
+    route(param::kMurlWidth, ovsp_Murkline::kWidth, kPercent),
+    route(param::kMurlLoop, ovsp_Murkline::kLoop)};
 
-constexpr Route kReverbRoutes[] = {
-    route(5066, ovsp_Halvane::kAlgorithm),    route(5067, ovsp_Halvane::kPreDelayMs),
-    route(5068, ovsp_Halvane::kDecaySeconds), route(5069, ovsp_Halvane::kSize),
-    route(5070, ovsp_Halvane::kDiffusion),    route(5071, ovsp_Halvane::kDamping),
-    route(5072, ovsp_Halvane::kLowContour),   route(5073, ovsp_Halvane::kHighContour)};
+constexpr Route kReverbRoutes[] = {route(param::kVerbAlgorithm, ovsp_Halvane::kAlgorithm),
+                                   route(param::kVerbPreDelay, ovsp_Halvane::kPreDelayMs),
+                                   route(param::kVerbTime, ovsp_Halvane::kDecaySeconds),
+                                   route(param::kVerbSize, ovsp_Halvane::kSize),
+                                   route(param::kVerbDiffusion, ovsp_Halvane::kDiffusion),
+                                   route(param::kVerbRolloff, ovsp_Halvane::kDamping),
+                                   route(param::kVerbLowContour, ovsp_Halvane::kLowContour),
+                                   route(param::kVerbHighContour, ovsp_Halvane::kHighContour)};
 
-constexpr Route kModulationRoutes[] = {route(5098, 0),
-                                       route(5099, 1, kPercent),
-                                       route(5100, 2),
-                                       route(5101, 3),
-                                       route(5102, 4, kPercent),
-                                       route(5103, 5),
-                                       route(5104, 6),
-                                       route(5105, 7, kPercent),
-                                       route(5106, 8),
-                                       route(5107, 9),
-                                       route(5108, 10),
-                                       route(5109, 12),
-                                       route(5110, 13, kPercent),
-                                       route(5111, 14),
-                                       route(5112, 15, kPercent),
-                                       route(5113, 16, kPercent),
-                                       route(5114, 18),
-                                       route(5115, 19, kPercent),
-                                       route(5116, 20),
-                                       route(5117, 21, 0.005f, 0.5f),
-                                       route(5118, 22, kPercent),
-                                       route(5119, 24)};
+constexpr Route kModulationRoutes[] = {route(param::kMesqMode, 0),
+                                       route(param::kFlangeDepth, 1, kPercent),
+                                       route(param::kFlangeRate, 2),
+                                       route(param::kFlangeManual, 3),
+                                       route(param::kFlangeOffset, 4, kPercent),
+                                       route(param::kFlangeRegen, 5),
+                                       route(param::kFlangeInvert, 6),
+                                       route(param::kChorusDepth, 7, kPercent),
+                                       route(param::kChorusRate, 8),
+                                       route(param::kChorusTime, 9),
+                                       route(param::kChorusRegen, 10),
+                                       route(param::kChorusMode, 12),
+                                       route(param::kVaporDepth, 13, kPercent),
+                                       route(param::kVaporRate, 14),
+                                       route(param::kVaporTime, 15, kPercent),
+                                       route(param::kVaporDiffusion, 16, kPercent),
+                                       route(param::kVaporLoCut, 18),
+                                       route(param::kShiftDepth, 19, kPercent),
+                                       route(param::kShiftRate, 20),
+                                       route(param::kShiftAmount, 21, 0.005f, 0.5f),
+                                       route(param::kShiftRegen, 22, kPercent),
+                                       route(param::kShiftStereo, 24)};
 
 // The distortion's algorithm and then its knobs, which are resent after an algorithm change.
-constexpr int kDistortionAlgorithm = watchOf(5130);
-constexpr Route kDistortionRoutes[] = {route(5131, 1, kPercent), route(5132, 2, kPercent),
-                                       route(5133, 3, kPercent), route(5134, 4), route(5135, 5)};
+constexpr int kDistortionAlgorithm = watchOf(param::kGrelAlgorithm);
+constexpr Route kDistortionRoutes[] = {
+    route(param::kGrelKnob1, 1, kPercent), route(param::kGrelKnob2, 2, kPercent),
+    route(param::kGrelKnob3, 3, kPercent), route(param::kGrelIn, 4), route(param::kGrelOut, 5)};
 
-// Phaser parameter 5162 + n goes to index n; indexes 1 and 9 keep their prepared values.
+// Phaser parameter param::kVrGen1Rate + n goes to index n; indexes 1 and 9 keep their prepared
+// values.
 constexpr Route kPhaserRoutes[] = {
-    route(5162, 0),  route(5164, 2),  route(5165, 3),  route(5166, 4),  route(5167, 5),
-    route(5168, 6),  route(5169, 7),  route(5170, 8),  route(5172, 10), route(5173, 11),
-    route(5174, 12), route(5175, 13), route(5176, 14), route(5177, 15), route(5178, 16)};
+    route(param::kVrGen1Rate, 0),  route(param::kVrGen1Shape, 2), route(param::kVrGen2Rate, 3),
+    route(param::kVrGen2Shape, 4), route(param::kVrAActive, 5),   route(param::kVrAStages, 6),
+    route(param::kVrADepth, 7),    route(param::kVrARegen, 8),    route(param::kVrBActive, 10),
+    route(param::kVrBStages, 11),  route(param::kVrBInput, 12),   route(param::kVrBDepth, 13),
+    route(param::kVrBRegen, 14),   route(param::kVrBSweep, 15),   route(param::kVrBDirection, 16)};
 
 // Delay times: milliseconds while free, a tempo division while synced; left then right.
-constexpr int kDelaySync = watchOf(5036);
-constexpr int kDelayTime[2] = {watchOf(5034), watchOf(5035)};
-constexpr int kDelayDivision[2] = {watchOf(5037), watchOf(5038)};
+constexpr int kDelaySync = watchOf(param::kMurlSync);
+constexpr int kDelayTime[2] = {watchOf(param::kMurlTimeL), watchOf(param::kMurlTimeR)};
+constexpr int kDelayDivision[2] = {watchOf(param::kMurlDivisionL), watchOf(param::kMurlDivisionR)};
 
 template <class Processor>
 void sendChanged(std::span<ParamWatch> watches, std::span<const Route> routes,
@@ -229,31 +254,31 @@ void EffectChain::updateParameters() noexcept {
 void EffectChain::updateCompressor() noexcept {
     using Band = ovsp_multiband_pressa_stereo::Band;
     ovsp_multiband_pressa_stereo& p = pressa.processor;
-    constexpr int kFirst = watchOf(5002);
-    for (uint32_t id = 5002; id <= 5010; ++id) {
-        ParamWatch& w = watches[static_cast<std::size_t>(kFirst) + (id - 5002)];
+    constexpr int kFirst = watchOf(param::kPressaIn);
+    for (uint32_t id = param::kPressaIn; id <= param::kPressaOut; ++id) {
+        ParamWatch& w = watches[static_cast<std::size_t>(kFirst) + (id - param::kPressaIn)];
         if (!w.changed()) continue;
         const auto value = static_cast<float>(w.last);
         switch (id) {
-        case 5002:
+        case param::kPressaIn:
             p.setInputGainDb(value);
             break;
-        case 5003:
+        case param::kPressaDepth:
             p.setDepth(percentToUnit(value));
             break;
-        case 5004:
+        case param::kPressaTime:
             p.setTime(value / 100.0f);
             break;
-        case 5005:
+        case param::kPressaDown:
             p.setDown(percentToUnit(value));
             break;
-        case 5006:
+        case param::kPressaUp:
             p.setUp(percentToUnit(value));
             break;
-        case 5007:
-        case 5008:
-        case 5009:
-            p.setBandGainDb(static_cast<Band>(Band::kLow + (id - 5007)), value);
+        case param::kPressaLow:
+        case param::kPressaMid:
+        case param::kPressaHigh:
+            p.setBandGainDb(static_cast<Band>(Band::kLow + (id - param::kPressaLow)), value);
             break;
         default:
             p.setOutputGainDb(value);

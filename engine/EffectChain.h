@@ -25,7 +25,7 @@ struct ParamWatch {
 };
 
 // The six effects in series on the rendered stereo signal, in the order stored in the rig.
-// Slot numbers (also the effect numbers of the order and the parameter ids 5000 + 32 x slot):
+// Slot numbers (also the effect numbers of the order and of param::effectBypass(slot)):
 // 0 compressor, 1 delay, 2 reverb, 3 modulation effect, 4 distortion, 5 phaser.
 //
 // Threads: construction and prepare on the main thread while the plug-in does not process;

@@ -1,9 +1,10 @@
 #include "engine/EngineController.h"
 
+#include "core/EngineTargets.h"
 #include "core/ModTargets.h"
+#include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "core/TempoDivisions.h"
-#include "core/EngineTargets.h"
 #include "engine/FmNetwork.h"
 #include "engine/VoiceEngine.h"
 #include "platform/clap/abi.h"
@@ -59,76 +60,80 @@ EngineController::EngineController(ParameterRig& rig, VoiceEngine& engine)
 void EngineController::lookUpParameters() {
     auto find = [this](std::uint32_t id) -> State { return rig_.find(id); };
     for (int k = 0; k < 4; ++k) {
-        const std::uint32_t base = 2000 + 16 * k;
-        op_[k] = {find(base),     find(base + 1), find(base + 2), find(base + 3),
-                  find(base + 4), find(base + 5), find(base + 7)};
+        op_[k] = {find(param::freqRatio(k)), find(param::level(k)),    find(param::warp(k)),
+                  find(param::freqMode(k)),  find(param::freqFree(k)), find(param::freqFixed(k)),
+                  find(param::pitch(k))};
     }
-    algorithm_ = find(2128);
-    xmod_ = find(2129);
-    regen_ = find(2152);
-    spread_ = find(2153);
-    tune_ = find(2130);
-    detune_ = find(2131);
-    range_ = find(2132);
-    foldMode_ = find(2133);
-    fold_ = find(2134);
-    subLevel_ = find(2145);
-    subWarp_ = find(2150);
-    subType_ = find(2146);
-    noiseLevel_ = find(2147);
-    noiseColor_ = find(2148);
-    noiseWidth_ = find(2151);
-    noiseType_ = find(2149);
-    filterType_ = find(3001);
-    filterFreq_ = find(3002);
-    filterQ_ = find(3003);
-    filterDrive_ = find(3004);
-    master_ = find(1000);
-    oversampling_ = find(1001);
-    voiceMode_ = find(1002);
-    portamento_ = find(1003);
-    mpe_ = find(1005);
-    mts_ = find(1006);
-    retune_ = find(1007);
-    bendOverride_ = find(1008);
-    bendRange_ = find(1009);
-    aftertouchSmoothing_ = find(1010);
-    aftertouchAttack_ = find(1011);
-    aftertouchDecay_ = find(1012);
-    outputStage_ = find(3000);
-    velocity_ = find(3005);
-    lpgResponse_ = find(3006);
-    preFx_ = find(3007);
+    algorithm_ = find(param::kAlgorithm);
+    xmod_ = find(param::kXmod);
+    regen_ = find(param::kRegen);
+    spread_ = find(param::kSpread);
+    tune_ = find(param::kTune);
+    detune_ = find(param::kDetune);
+    range_ = find(param::kRange);
+    foldMode_ = find(param::kFoldMode);
+    fold_ = find(param::kFold);
+    subLevel_ = find(param::kSubLevel);
+    subWarp_ = find(param::kSubWarp);
+    subType_ = find(param::kSubType);
+    noiseLevel_ = find(param::kNoiseLevel);
+    noiseColor_ = find(param::kNoiseColor);
+    noiseWidth_ = find(param::kNoiseWidth);
+    noiseType_ = find(param::kNoiseType);
+    filterType_ = find(param::kFilterType);
+    filterFreq_ = find(param::kFilterFreq);
+    filterQ_ = find(param::kFilterQ);
+    filterDrive_ = find(param::kFilterDrive);
+    master_ = find(param::kMaster);
+    oversampling_ = find(param::kOversampling);
+    voiceMode_ = find(param::kVoiceMode);
+    portamento_ = find(param::kPortamento);
+    mpe_ = find(param::kMpe);
+    mts_ = find(param::kMtsEsp);
+    retune_ = find(param::kRetune);
+    bendOverride_ = find(param::kPitchBendOverride);
+    bendRange_ = find(param::kPitchBendRange);
+    aftertouchSmoothing_ = find(param::kAftertouchSmoothing);
+    aftertouchAttack_ = find(param::kAftertouchAttack);
+    aftertouchDecay_ = find(param::kAftertouchDecay);
+    outputStage_ = find(param::kOutputStage);
+    velocity_ = find(param::kVelocity);
+    lpgResponse_ = find(param::kLpgResponse);
+    preFx_ = find(param::kPreFxLevel);
     for (int t = 0; t < target::kCount; ++t)
         engineTargets_[t] =
             rig_.find(static_cast<std::uint32_t>(modTargetParamId(static_cast<std::uint8_t>(t))));
     for (int k = 0; k < 2; ++k) {
-        const std::uint32_t e = 4000 + 16 * k;
-        env_[k] = {find(e),     find(e + 1), find(e + 2), find(e + 3),
-                   find(e + 6), find(e + 5), find(e + 4)};
-        const std::uint32_t l = 7000 + 16 * k;
-        lfo_[k] = {find(l),     find(l + 1), find(l + 2), find(l + 3), find(l + 4),
-                   find(l + 5), find(l + 6), find(l + 7), find(l + 8), find(l + 9)};
-        const std::uint32_t f = 9000 + 16 * k;
-        fn_[k] = {find(f), find(f + 1), find(f + 2), find(f + 3), find(f + 4), find(f + 5)};
+        const auto env = [&](param::ParamId first) { return find(param::envelopeParam(k, first)); };
+        env_[k] = {env(param::kEgAttack1),  env(param::kEgDecay1),    env(param::kEgSustain1),
+                   env(param::kEgRelease1), env(param::kEgAtkCurve1), env(param::kEgFallCurve1),
+                   env(param::kEgLevel1)};
+        const auto lfo = [&](param::ParamId first) { return find(param::lfoParam(k, first)); };
+        lfo_[k] = {lfo(param::kLfoRate1),  lfo(param::kLfoSync1),      lfo(param::kLfoDivision1),
+                   lfo(param::kLfoShape1), lfo(param::kLfoSkew1),      lfo(param::kLfoWarp1),
+                   lfo(param::kLfoPhase1), lfo(param::kLfoRetrigger1), lfo(param::kLfoLevel1),
+                   lfo(param::kLfoDelay1)};
+        const auto fn = [&](param::ParamId first) { return find(param::functionParam(k, first)); };
+        fn_[k] = {fn(param::kFnRise1),  fn(param::kFnFall1), fn(param::kFnResponse1),
+                  fn(param::kFnCycle1), fn(param::kFnMode1), fn(param::kFnLevel1)};
     }
-    seqRate_ = find(10000);
-    seqSync_ = find(10001);
-    seqDivision_ = find(10002);
-    seqLength_ = find(10003);
-    seqDirection_ = find(10004);
-    seqGate_ = find(10005);
-    seqSlew_ = find(10006);
-    seqLevel_ = find(10007);
-    seqMode_ = find(10008);
+    seqRate_ = find(param::kSqRate);
+    seqSync_ = find(param::kSqSync);
+    seqDivision_ = find(param::kSqDivision);
+    seqLength_ = find(param::kSqLength);
+    seqDirection_ = find(param::kSqDirection);
+    seqGate_ = find(param::kSqGate);
+    seqSlew_ = find(param::kSqSlew);
+    seqLevel_ = find(param::kSqLevel);
+    seqMode_ = find(param::kSqMode);
     for (int i = 0; i < kSequencerSteps; ++i) {
-        stepValues_[i] = find(10032 + i);
-        stepGates_[i] = find(10064 + i);
+        stepValues_[i] = find(param::sqStep(i));
+        stepGates_[i] = find(param::sqGate(i));
     }
     for (int m = 0; m < 8; ++m)
-        macros_[m] = find(6000 + m);
+        macros_[m] = find(param::macro(m));
     for (int c = 0; c < 5; ++c)
-        ccNumbers_[c] = find(8000 + c);
+        ccNumbers_[c] = find(param::ccNumber(c));
 }
 
 void EngineController::setControlRate(double rate) {

@@ -1,11 +1,12 @@
 #include "core/plugin/ZorvalinthPlugin.h"
 
-#include "core/plugin/BlockWalker.h"
 #include "core/HostText.h"
 #include "core/InstanceSettings.h"
+#include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
-#include "core/plugin/PluginEntry.h"
 #include "core/TuningFileLoader.h"
+#include "core/plugin/BlockWalker.h"
+#include "core/plugin/PluginEntry.h"
 
 #include <cmath>
 #include <cstring>
@@ -16,7 +17,7 @@ namespace {
 
 constexpr const char* kProductName = "Zorvalinth";
 constexpr const char* kStandaloneHostName = "CLAP-Wrapper-As-Standalone";
-constexpr uint32_t kOutputLimiterParam = 1013;
+constexpr uint32_t kOutputLimiterParam = param::kOutputLimiter;
 constexpr double kNonVcaExtraTail = 0.5;  // s
 constexpr double kFallbackRate = 48000.0; // Hz
 
@@ -27,13 +28,34 @@ struct RemotePage {
 };
 
 constexpr std::array<RemotePage, 7> kRemotePages{{
-    {"Main", "Main", {6000, 6001, 6002, 6003, 3002, 3003, 2129, 1000}},
-    {"Oscillators", "Freq & Level", {2000, 2016, 2032, 2048, 2001, 2017, 2033, 2049}},
-    {"Oscillators", "Shape", {2002, 2018, 2034, 2050, 2134, 2152, 2131, 2133}},
-    {"Oscillators", "Sub, Noise, Output", {2145, 2150, 2147, 2148, 2151, 3004, 3006, 3005}},
-    {"Envelopes", "Amp Envelope", {4000, 4001, 4002, 4003, 4006, 4005, 1003, 3007}},
-    {"Envelopes", "Envelope 2", {4016, 4017, 4018, 4019, 4022, 4021, 4020, CLAP_INVALID_ID}},
-    {"Modulation", "LFOs", {7000, 7003, 7004, 7005, 7016, 7019, 7020, 7021}},
+    {"Main",
+     "Main",
+     {param::kMacro1, param::kMacro2, param::kMacro3, param::kMacro4, param::kFilterFreq,
+      param::kFilterQ, param::kXmod, param::kMaster}},
+    {"Oscillators",
+     "Freq & Level",
+     {param::kFreqRatio1, param::kFreqRatio2, param::kFreqRatio3, param::kFreqRatio4,
+      param::kLevel1, param::kLevel2, param::kLevel3, param::kLevel4}},
+    {"Oscillators",
+     "Shape",
+     {param::kWarp1, param::kWarp2, param::kWarp3, param::kWarp4, param::kFold, param::kRegen,
+      param::kDetune, param::kFoldMode}},
+    {"Oscillators",
+     "Sub, Noise, Output",
+     {param::kSubLevel, param::kSubWarp, param::kNoiseLevel, param::kNoiseColor, param::kNoiseWidth,
+      param::kFilterDrive, param::kLpgResponse, param::kVelocity}},
+    {"Envelopes",
+     "Amp Envelope",
+     {param::kEgAttack1, param::kEgDecay1, param::kEgSustain1, param::kEgRelease1,
+      param::kEgAtkCurve1, param::kEgFallCurve1, param::kPortamento, param::kPreFxLevel}},
+    {"Envelopes",
+     "Envelope 2",
+     {param::kEgAttack2, param::kEgDecay2, param::kEgSustain2, param::kEgRelease2,
+      param::kEgAtkCurve2, param::kEgFallCurve2, param::kEgLevel2, CLAP_INVALID_ID}},
+    {"Modulation",
+     "LFOs",
+     {param::kLfoRate1, param::kLfoShape1, param::kLfoSkew1, param::kLfoWarp1, param::kLfoRate2,
+      param::kLfoShape2, param::kLfoSkew2, param::kLfoWarp2}},
 }};
 constexpr uint32_t kRemotePageCount = kRemotePages.size() + 1;
 
@@ -41,9 +63,9 @@ constexpr uint32_t kRemotePageCount = kRemotePages.size() + 1;
 RemotePage effectMixPage() {
     RemotePage page{"Effects", "FX Mix", {}};
     for (int e = 0; e < kEffectCount; ++e)
-        page.ids[e] = static_cast<clap_id>(5001 + 32 * e);
-    page.ids[6] = 5040;
-    page.ids[7] = 5068;
+        page.ids[e] = static_cast<clap_id>(param::effectMix(e));
+    page.ids[6] = param::kMurlRegen;
+    page.ids[7] = param::kVerbTime;
     return page;
 }
 
