@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Zorvalinth's one entry point for building.
 #   ./build.sh demo   install what is missing, build, and render a demo through the plug-in
-#   ./build.sh test   build and run every test, in the normal and in the sanitizer build, then
-#                     fuzz the preset and state-chunk readers for a short fixed time
+#   ./build.sh test   check the formatting, build and run every test, in the normal and in the
+#                     sanitizer build, then fuzz the preset and state-chunk readers for a short
+#                     fixed time
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev libsndfile1-dev libsmf-dev libfreetype-dev libcairo2-dev
           librsvg2-dev libx11-dev libstb-dev libzip-dev fonts-quicksand clang
-          libclang-rt-14-dev xvfb xauth)
+          libclang-rt-14-dev xvfb xauth clang-format)
 # Parallel jobs; JOBS=2 ./build.sh test keeps a shared machine usable.
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
@@ -47,6 +48,7 @@ demo)
     ;;
 test)
     install_packages
+    tools/check-format.sh
     configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
     run_tests build/release
     configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=ON \

@@ -1,10 +1,10 @@
 // ParameterRig: the routing list, its compilation and hand-over to the audio thread, and the
 // FM operator graph.
 
-#include "core/ModTargets.h"
-#include "core/ParameterRig.h"
 #include "core/AlgorithmTable.h"
 #include "core/ModSource.h"
+#include "core/ModTargets.h"
+#include "core/ParameterRig.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "core/StateChunk.h"
 
 #include "core/GestureLoop.h"
+#include "core/LaneHex.h"
 #include "core/ParameterRig.h"
 #include "platform/clap/ByteStreams.h"
-#include "core/LaneHex.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/EngineTargets.h"
+#include "core/ModSource.h"
 #include "engine/FunctionGenerator.h"
 #include "engine/Lfo.h"
-#include "core/ModSource.h"
 #include "engine/StepSequencer.h"
 #include "engine/TableTuning.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/TuningMap.h"
 #include "core/Tuning.h"
+#include "core/TuningMap.h"
 
 namespace zorvalinth::dsp {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/Decimator.h"
 #include "core/EngineTargets.h"
+#include "core/ModSource.h"
+#include "engine/Decimator.h"
 #include "engine/Envelope.h"
 #include "engine/FmNetwork.h"
 #include "engine/FunctionGenerator.h"
 #include "engine/Lfo.h"
 #include "engine/LowPassGate.h"
-#include "core/ModSource.h"
 #include "engine/NoiseGenerator.h"
 #include "engine/StepSequencer.h"
 #include "engine/SubOscillator.h"

@@ -2,8 +2,8 @@
 // whole text, the first occurrence of an attribute counts, and whatever cannot be used is
 // skipped by itself, so a damaged file still loads what it can.
 
-#include "core/ParameterRig.h"
 #include "core/LaneHex.h"
+#include "core/ParameterRig.h"
 #include "presets/NumberText.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetText.h"

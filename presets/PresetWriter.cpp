@@ -1,9 +1,9 @@
 // Preset writing: plain string building in the one layout the reader understands.
 
+#include "core/LaneHex.h"
 #include "core/ParameterRig.h"
 #include "platform/os/AtomicFile.h"
 #include "presets/Globals.h"
-#include "core/LaneHex.h"
 #include "presets/NumberText.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetText.h"

@@ -3,8 +3,8 @@
 
 #include "core/StateChunk.h"
 #include "core/GestureLoop.h"
-#include "core/ParameterRig.h"
 #include "core/LaneHex.h"
+#include "core/ParameterRig.h"
 
 #include <bit>
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "engine/FmNetwork.h"
 #include "core/ModSource.h"
+#include "engine/FmNetwork.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // host preset loads from a file, the user's default preset at init, and the gesture recorder's
 // part in processing.
 
+#include "core/LaneHex.h"
 #include "core/ParameterTable.h"
 #include "platform/clap/EventBuilders.h"
 #include "platform/clap/preset_discovery.h"
 #include "presets/Globals.h"
-#include "core/LaneHex.h"
 #include "presets/PresetFile.h"
 #include "support/PluginHarness.h"
 #include "support/TempDir.h"
