@@ -1,5 +1,6 @@
 #include "core/ModTargets.h"
 
+#include "core/EngineTargets.h"
 #include "core/ParameterIds.h"
 
 #include <array>
@@ -9,49 +10,53 @@ namespace {
 
 constexpr float kPercent = 0.01f;
 
-constexpr std::array<ModTarget, kModTargetCount> kTargets{{
-    {param::kLevel1, 1, kPercent},
-    {param::kLevel2, 1, kPercent},
-    {param::kLevel3, 1, kPercent},
-    {param::kLevel4, 1, kPercent},
-    {param::kWarp1, 2, kPercent},
-    {param::kWarp2, 2, kPercent},
-    {param::kWarp3, 2, kPercent},
-    {param::kWarp4, 2, kPercent},
-    {param::kPitch1, 48, 1},
-    {param::kPitch2, 48, 1},
-    {param::kPitch3, 48, 1},
-    {param::kPitch4, 48, 1},
-    {param::kXmod, 1, kPercent},
-    {param::kDetune, 1, kPercent},
-    {param::kFold, 1, kPercent},
-    {param::kSubLevel, 1, kPercent},
-    {param::kSubWarp, 1, kPercent},
-    {param::kNoiseLevel, 1, kPercent},
-    {param::kNoiseColor, 1, kPercent},
-    {param::kNoiseWidth, 1, kPercent},
-    {param::kFilterFreq, 1, 0},
-    {param::kFilterQ, 1, kPercent},
-    {param::kFilterDrive, 1, kPercent},
-    // Function generators 0 and 1: In, Rise, Fall, Both, Trig, Cycle.
-    {param::kFnIn1, 1, 1},
-    {param::kFnRise1, 1, 0},
-    {param::kFnFall1, 1, 0},
-    {param::kFnBoth1, 5, 5},
-    {param::kFnTrig1, 1, 1},
-    {param::kFnCycle1, 1, 1},
-    {param::kFnIn2, 1, 1},
-    {param::kFnRise2, 1, 0},
-    {param::kFnFall2, 1, 0},
-    {param::kFnBoth2, 5, 5},
-    {param::kFnTrig2, 1, 1},
-    {param::kFnCycle2, 1, 1},
-    {param::kSqClock, 1, 1},
-    {param::kSqReset, 1, 1},
-    {param::kSqRate, 4, 0},
-    {param::kRegen, 1, kPercent},
-    {param::kSpread, 1, kPercent},
-}};
+// The table in engine-target order: each row is placed at its target's index, so the order of
+// core/EngineTargets.h is the only one; a row left out fails the build.
+constexpr std::array<ModTarget, kModTargetCount> buildTargets() {
+    namespace t = dsp::target;
+    std::array<ModTarget, kModTargetCount> rows{};
+    for (int op = 0; op < 4; ++op) {
+        rows[t::OpLevel + op] = {param::level(op), 1, kPercent};
+        rows[t::OpWarp + op] = {param::warp(op), 2, kPercent};
+        rows[t::OpPitch + op] = {param::pitch(op), 48, 1};
+    }
+    rows[t::Xmod] = {param::kXmod, 1, kPercent};
+    rows[t::Detune] = {param::kDetune, 1, kPercent};
+    rows[t::Fold] = {param::kFold, 1, kPercent};
+    rows[t::SubLevel] = {param::kSubLevel, 1, kPercent};
+    rows[t::SubWarp] = {param::kSubWarp, 1, kPercent};
+    rows[t::NoiseLevel] = {param::kNoiseLevel, 1, kPercent};
+    rows[t::NoiseColor] = {param::kNoiseColor, 1, kPercent};
+    rows[t::NoiseWidth] = {param::kNoiseWidth, 1, kPercent};
+    rows[t::FilterFreq] = {param::kFilterFreq, 1, 0};
+    rows[t::FilterQ] = {param::kFilterQ, 1, kPercent};
+    rows[t::FilterDrive] = {param::kFilterDrive, 1, kPercent};
+    for (int fn = 0; fn < 2; ++fn) {
+        const int base = t::Function + dsp::kFunctionInputs * fn;
+        const auto id = [fn](param::ParamId first) { return param::functionParam(fn, first); };
+        rows[base + dsp::FnIn] = {id(param::kFnIn1), 1, 1};
+        rows[base + dsp::FnRise] = {id(param::kFnRise1), 1, 0};
+        rows[base + dsp::FnFall] = {id(param::kFnFall1), 1, 0};
+        rows[base + dsp::FnBoth] = {id(param::kFnBoth1), 5, 5};
+        rows[base + dsp::FnTrig] = {id(param::kFnTrig1), 1, 1};
+        rows[base + dsp::FnCycle] = {id(param::kFnCycle1), 1, 1};
+    }
+    rows[t::SqClock] = {param::kSqClock, 1, 1};
+    rows[t::SqReset] = {param::kSqReset, 1, 1};
+    rows[t::SqRate] = {param::kSqRate, 4, 0};
+    rows[t::Regen] = {param::kRegen, 1, kPercent};
+    rows[t::Spread] = {param::kSpread, 1, kPercent};
+    return rows;
+}
+
+constexpr std::array<ModTarget, kModTargetCount> kTargets = buildTargets();
+
+constexpr bool everyTargetHasARow() {
+    for (const ModTarget& row : kTargets)
+        if (row.paramId == 0) return false;
+    return true;
+}
+static_assert(everyTargetHasARow(), "a target of core/EngineTargets.h has no row");
 
 } // namespace
 

@@ -407,12 +407,7 @@ const std::vector<ParameterDescriptor>& parameterDescriptors() {
 }
 
 const std::vector<double>& frequencyRatios() {
-    static const std::vector<double> ratios = [] {
-        std::vector<double> r{0.5};
-        for (int i = 1; i <= 18; ++i)
-            r.push_back(i);
-        return r;
-    }();
+    static const std::vector<double> ratios(kFrequencyRatios.begin(), kFrequencyRatios.end());
     return ratios;
 }
 

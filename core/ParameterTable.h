@@ -2,6 +2,7 @@
 
 #include "core/ParameterDescriptor.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,10 @@ namespace zorvalinth {
 [[nodiscard]] const std::vector<ParameterDescriptor>& parameterDescriptors();
 [[nodiscard]] std::vector<ParameterDescriptor> buildParameterDescriptors();
 
-// Operator frequency ratios: 0.5, then 1 .. 18.
+// Operator frequency ratios, the choices of Freq Ratio: 0.5, then 1 .. 18.
+inline constexpr std::array<double, 19> kFrequencyRatios{0.5, 1,  2,  3,  4,  5,  6,  7,  8, 9,
+                                                         10,  11, 12, 13, 14, 15, 16, 17, 18};
+// The same as a vector.
 [[nodiscard]] const std::vector<double>& frequencyRatios();
 // "1" .. "10" and "Custom".
 [[nodiscard]] const std::vector<std::string>& algorithmLabels();

@@ -118,25 +118,12 @@ void HalfBandStage::convolve(int channel, float* out, int m) const noexcept {
 }
 
 void Decimator::setup(int factor) noexcept {
-    factor_ = (factor == 1 || factor == 2 || factor == 8) ? factor : 4;
+    factor_ = supportedFactor(factor);
     stageB_.load(kTaps43.data(), 43);
     stageC_.load(kTaps127.data(), 127);
     if (factor_ == 8) stageA_.load(kTaps31.data(), 31);
-    int delay = 0; // group delay of the cascade in oversampled frames
-    switch (factor_) {
-    case 2:
-        delay = 63;
-        break;
-    case 4:
-        delay = 21 + 2 * 63;
-        break;
-    case 8:
-        delay = 15 + 2 * 21 + 4 * 63;
-        break;
-    default:
-        break;
-    }
-    latency_ = (delay - 1 + factor_) / factor_;
+    const int delay = groupDelay(factor_); // in oversampled frames
+    latency_ = latencyFor(factor_);
     extraDelay_ = latency_ * factor_ - delay;
     reset();
 }

@@ -42,6 +42,30 @@ class Decimator {
 public:
     static constexpr int kMaxFrames = HalfBandStage::kMaxOutputs; // host frames per call
 
+    // The factor setup uses: one other than 1, 2 or 8 becomes 4.
+    [[nodiscard]] static constexpr int supportedFactor(int factor) noexcept {
+        return (factor == 1 || factor == 2 || factor == 8) ? factor : 4;
+    }
+    // Group delay of the cascade in oversampled frames at a supported factor.
+    [[nodiscard]] static constexpr int groupDelay(int factor) noexcept {
+        switch (factor) {
+        case 2:
+            return 63;
+        case 4:
+            return 21 + 2 * 63;
+        case 8:
+            return 15 + 2 * 21 + 4 * 63;
+        default:
+            return 0;
+        }
+    }
+    // Delay in host frames at an oversampling factor (0, 32, 37, 39 at 1x, 2x, 4x, 8x): the
+    // group delay rounded up to whole host frames.
+    [[nodiscard]] static constexpr int latencyFor(int factor) noexcept {
+        const int f = supportedFactor(factor);
+        return (groupDelay(f) - 1 + f) / f;
+    }
+
     // factor other than 1, 2 or 8 becomes 4. Main thread, while not processing.
     void setup(int factor) noexcept;
     void reset() noexcept;
@@ -53,7 +77,7 @@ public:
                       int frames) noexcept;
 
     [[nodiscard]] int factor() const noexcept { return factor_; }
-    // Delay in host frames: 0, 32, 37, 39 at 1x, 2x, 4x, 8x.
+    // Delay in host frames at the factor set up (latencyFor).
     [[nodiscard]] int latency() const noexcept { return latency_; }
     // Oversampled frames of plain delay in front of the filters.
     [[nodiscard]] int extraDelay() const noexcept { return extraDelay_; }

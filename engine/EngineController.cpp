@@ -4,6 +4,7 @@
 #include "core/ModTargets.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
+#include "core/ParameterTable.h"
 #include "core/TempoDivisions.h"
 #include "engine/FmNetwork.h"
 #include "engine/VoiceEngine.h"
@@ -473,7 +474,12 @@ void EngineController::updateDisplayOffsets() noexcept {
     for (int t = 0; t < target::kCount; ++t) {
         ParameterState* s = engineTargets_[t];
         if (s == nullptr) continue;
-        const bool positional = t == target::FilterFreq || t == 24 || t == 25 || t == 30 || t == 31;
+        // Frequency and the generators' times move along their knob, not in plain units.
+        const int input = (t - target::Function) % kFunctionInputs;
+        const bool generatorTime = t >= target::Function &&
+                                   t < target::Function + 2 * kFunctionInputs &&
+                                   (input == FnRise || input == FnFall);
+        const bool positional = t == target::FilterFreq || generatorTime;
         double offset;
         if (positional) {
             const ParameterDescriptor& d = *s->descriptor;
@@ -615,7 +621,8 @@ void EngineController::updateFrequencies() noexcept {
     double pitch[4];
     bool changed = p.detune != detuneCache_;
     for (int i = 0; i < 4; ++i) {
-        ratio[i] = std::clamp(choice(op_[i].ratio, 1), 0, 18);
+        ratio[i] =
+            std::clamp(choice(op_[i].ratio, 1), 0, static_cast<int>(kFrequencyRatios.size()) - 1);
         mode[i] = choice(op_[i].mode, 0);
         free[i] = value(op_[i].free, 1.0);
         fixed[i] = value(op_[i].fixed, 440.0);
@@ -625,8 +632,6 @@ void EngineController::updateFrequencies() noexcept {
                   pitch[i] != pitchCache_[i];
     }
     if (!changed) return;
-    constexpr double kRatios[19] = {0.5, 1,  2,  3,  4,  5,  6,  7,  8, 9,
-                                    10,  11, 12, 13, 14, 15, 16, 17, 18};
     const double detune = p.detune;
     for (int i = 0; i < 4; ++i) {
         ratioCache_[i] = ratio[i];
@@ -640,7 +645,8 @@ void EngineController::updateFrequencies() noexcept {
             p.opRatioMode[i] = false;
             continue;
         }
-        const double r = m * (mode[i] == 1 ? free[i] : kRatios[ratio[i]]);
+        const double r =
+            m * (mode[i] == 1 ? free[i] : kFrequencyRatios[static_cast<std::size_t>(ratio[i])]);
         p.opRatio[i] = r * std::exp2(-15.0 * (i / 3.0) * detune * detune / 12.0);
         p.opRatioMode[i] = true;
     }

@@ -7,6 +7,7 @@
 #include "core/TuningFileLoader.h"
 #include "core/plugin/BlockWalker.h"
 #include "core/plugin/PluginEntry.h"
+#include "engine/Decimator.h"
 
 #include <cmath>
 #include <cstring>
@@ -171,16 +172,7 @@ void ZorvalinthPlugin::updateTail() noexcept {
 // ---- clap.latency, clap.tail ---------------------------------------------------------------
 
 uint32_t ZorvalinthPlugin::latencyForFactor(int factor) noexcept {
-    switch (factor) {
-    case 1:
-        return 0;
-    case 2:
-        return 32;
-    case 8:
-        return 39;
-    default:
-        return 37;
-    }
+    return static_cast<uint32_t>(dsp::Decimator::latencyFor(factor));
 }
 
 uint32_t ZorvalinthPlugin::latencyGet() const noexcept {
