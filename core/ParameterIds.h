@@ -112,7 +112,8 @@ inline constexpr ParamId kGrindelMix = 5129;
 inline constexpr ParamId kVortaneBypass = 5160;
 inline constexpr ParamId kVortaneMix = 5161;
 
-// Compressor
+// Compressor (the parameter table's "Evil Pressa"; the DSP library's
+// ovsp_multiband_pressa_stereo)
 inline constexpr ParamId kPressaIn = 5002;
 inline constexpr ParamId kPressaDepth = 5003;
 inline constexpr ParamId kPressaTime = 5004;

@@ -262,6 +262,8 @@ void addLfos(TableBuilder& t) {
 }
 
 // Effect names are static texts so that they can serve as group pointers.
+// The DSP library names two of them apart: "Evil Pressa" is ovsp_multiband_pressa_stereo,
+// "Vortane" is ovsp_Swirlane.
 const char* effectGroup(int e) {
     static constexpr const char* kNames[kEffectCount] = {"Evil Pressa", "Murkline", "Halvane",
                                                          "Meshtide",    "Grindel",  "Vortane"};

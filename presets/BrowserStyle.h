@@ -10,6 +10,49 @@ namespace ovclap {
 
 enum class FontWeight : std::int32_t { Ultralight = 0, Light = 1, Regular = 2, Semibold = 3 };
 
+// The browser's theme: each colour of its default look once, by the part it plays. The
+// BrowserStyle fields below take their defaults from these slots.
+namespace theme {
+
+// Teal: selected rows, chips and tabs, actions, drag and drop.
+inline constexpr std::uint32_t kAccent = 0xff2a7b7c;
+// The accent under the pointer.
+inline constexpr std::uint32_t kAccentHover = 0xff338e8f;
+// Favourites and authors.
+inline constexpr std::uint32_t kAmber = 0xffffc44d;
+// Destructive actions.
+inline constexpr std::uint32_t kDanger = 0xffb4202a;
+inline constexpr std::uint32_t kDangerHover = 0xffcf2a36;
+// Text and bright glyphs.
+inline constexpr std::uint32_t kText = 0xffffffff;
+// Idle icons and tab labels.
+inline constexpr std::uint32_t kSoftText = 0xffbdbdbd;
+// Unset stars, disabled icons.
+inline constexpr std::uint32_t kDimGlyph = 0xff4a4a4a;
+inline constexpr std::uint32_t kFolderGlyph = 0xff6e6e6e;
+// The browser panel.
+inline constexpr std::uint32_t kPanel = 0xff1c1c1c;
+// Panel and tab outlines.
+inline constexpr std::uint32_t kOutline = 0xff3c3c3c;
+inline constexpr std::uint32_t kHoverOutline = 0xff6a6a6a;
+inline constexpr std::uint32_t kDivider = 0xff2a2a2a;
+// Buttons, chips, tag buttons, hovered rows.
+inline constexpr std::uint32_t kControl = 0xff2c2c2c;
+inline constexpr std::uint32_t kControlHover = 0xff3a3a3a;
+inline constexpr std::uint32_t kFieldOutline = 0xff333333;
+inline constexpr std::uint32_t kTab = 0xff141414;
+inline constexpr std::uint32_t kTabHover = 0xff232323;
+// Dimming behind dialogs and the panel.
+inline constexpr std::uint32_t kBackdrop = 0x99000000;
+inline constexpr std::uint32_t kShadow = 0xc8000000;
+
+// A slot with another opacity (0 clear .. 255 opaque).
+constexpr std::uint32_t withAlpha(std::uint32_t argb, std::uint32_t alpha) {
+    return (alpha << 24) | (argb & 0x00ffffffu);
+}
+
+} // namespace theme
+
 // Sizes are unscaled units (a frame multiplies them by its scale); colours are 0xAARRGGBB words.
 // The browser holds one copy by value and its child frames read that copy at every draw, layout
 // and hit test. Nothing clamps a value: a size of 0 makes its part vanish.
@@ -38,9 +81,9 @@ struct BrowserStyle {
     float folderIconRadius = 1.5f;
     float iconTextGap = 7;
     float starSize = 12;
-    std::uint32_t favoriteColor = 0xffffc44d;
-    std::uint32_t starColor = 0xff4a4a4a;
-    std::uint32_t starHoverColor = 0xffbdbdbd;
+    std::uint32_t favoriteColor = theme::kAmber;
+    std::uint32_t starColor = theme::kDimGlyph;
+    std::uint32_t starHoverColor = theme::kSoftText;
     float columnScrollBarWidth = 3;
     float columnScrollBarRadius = 1.5f;
 
@@ -70,17 +113,17 @@ struct BrowserStyle {
     float tagButtonSize = 15;
     float tagButtonRadius = 3;
     float tagButtonPlusSize = 7;
-    std::uint32_t tagButtonColor = 0xff2c2c2c;
-    std::uint32_t tagButtonHoverColor = 0xff3a3a3a;
-    std::uint32_t tagButtonActiveColor = 0xff2a7b7c;
-    std::uint32_t tagButtonPlusColor = 0xffffffff;
+    std::uint32_t tagButtonColor = theme::kControl;
+    std::uint32_t tagButtonHoverColor = theme::kControlHover;
+    std::uint32_t tagButtonActiveColor = theme::kAccent;
+    std::uint32_t tagButtonPlusColor = theme::kText;
 
     // Action icons.
     float iconSize = 22;
     float iconGap = 6;
-    std::uint32_t iconColor = 0xffbdbdbd;
-    std::uint32_t iconHoverColor = 0xffffffff;
-    std::uint32_t iconDisabledColor = 0xff4a4a4a;
+    std::uint32_t iconColor = theme::kSoftText;
+    std::uint32_t iconHoverColor = theme::kText;
+    std::uint32_t iconDisabledColor = theme::kDimGlyph;
 
     // Dialog.
     float dialogWidth = 340;
@@ -94,22 +137,22 @@ struct BrowserStyle {
     float buttonRadius = 5;
     float buttonGap = 8;
     float buttonFontSize = 12;
-    std::uint32_t dialogBackdropColor = 0x99000000;
-    std::uint32_t buttonColor = 0xff2c2c2c;
-    std::uint32_t buttonHoverColor = 0xff3a3a3a;
-    std::uint32_t actionColor = 0xff2a7b7c;
-    std::uint32_t actionHoverColor = 0xff338e8f;
-    std::uint32_t dangerColor = 0xffb4202a;
-    std::uint32_t dangerHoverColor = 0xffcf2a36;
-    std::uint32_t buttonTextColor = 0xffffffff;
+    std::uint32_t dialogBackdropColor = theme::kBackdrop;
+    std::uint32_t buttonColor = theme::kControl;
+    std::uint32_t buttonHoverColor = theme::kControlHover;
+    std::uint32_t actionColor = theme::kAccent;
+    std::uint32_t actionHoverColor = theme::kAccentHover;
+    std::uint32_t dangerColor = theme::kDanger;
+    std::uint32_t dangerHoverColor = theme::kDangerHover;
+    std::uint32_t buttonTextColor = theme::kText;
 
     // Dragging.
     float dragThreshold = 4;
     float dropOutlineWidth = 1.5f;
-    std::uint32_t ghostColor = 0xf02c2c2c;
-    std::uint32_t ghostBorderColor = 0xff2a7b7c;
-    std::uint32_t dropOutlineColor = 0xff2a7b7c;
-    std::uint32_t dropFillColor = 0x332a7b7c;
+    std::uint32_t ghostColor = theme::withAlpha(theme::kControl, 0xf0);
+    std::uint32_t ghostBorderColor = theme::kAccent;
+    std::uint32_t dropOutlineColor = theme::kAccent;
+    std::uint32_t dropFillColor = theme::withAlpha(theme::kAccent, 0x33);
 
     // Tag cloud.
     float cloudMinFontSize = 10;
@@ -119,42 +162,42 @@ struct BrowserStyle {
     float cloudPerspective = 0.35f;
 
     // Colours shared by several frames.
-    std::uint32_t panelColor = 0xff1c1c1c;
-    std::uint32_t panelBorderColor = 0xff3c3c3c;
-    std::uint32_t shadowColor = 0xc8000000;
-    std::uint32_t backdropColor = 0x99000000;
-    std::uint32_t dividerColor = 0xff2a2a2a;
-    std::uint32_t textColor = 0xffffffff;
-    std::uint32_t textHoverColor = 0xffffffff;
-    std::uint32_t textSelectedColor = 0xffffffff;
-    std::uint32_t rowHoverColor = 0xff2c2c2c;
-    std::uint32_t rowSelectedColor = 0xff2a7b7c;
-    std::uint32_t folderIconColor = 0xff6e6e6e;
-    std::uint32_t folderIconSelectedColor = 0xffffffff;
-    std::uint32_t columnScrollThumbColor = 0x50ffffff;
-    std::uint32_t scrollTrackColor = 0x22ffffff;
-    std::uint32_t scrollThumbColor = 0x66ffffff;
-    std::uint32_t scrollThumbHoverColor = 0xaaffffff;
-    std::uint32_t titleColor = 0xffffffff;
-    std::uint32_t mutedTextColor = 0xbfffffff;
+    std::uint32_t panelColor = theme::kPanel;
+    std::uint32_t panelBorderColor = theme::kOutline;
+    std::uint32_t shadowColor = theme::kShadow;
+    std::uint32_t backdropColor = theme::kBackdrop;
+    std::uint32_t dividerColor = theme::kDivider;
+    std::uint32_t textColor = theme::kText;
+    std::uint32_t textHoverColor = theme::kText;
+    std::uint32_t textSelectedColor = theme::kText;
+    std::uint32_t rowHoverColor = theme::kControl;
+    std::uint32_t rowSelectedColor = theme::kAccent;
+    std::uint32_t folderIconColor = theme::kFolderGlyph;
+    std::uint32_t folderIconSelectedColor = theme::kText;
+    std::uint32_t columnScrollThumbColor = theme::withAlpha(theme::kText, 0x50);
+    std::uint32_t scrollTrackColor = theme::withAlpha(theme::kText, 0x22);
+    std::uint32_t scrollThumbColor = theme::withAlpha(theme::kText, 0x66);
+    std::uint32_t scrollThumbHoverColor = theme::withAlpha(theme::kText, 0xaa);
+    std::uint32_t titleColor = theme::kText;
+    std::uint32_t mutedTextColor = theme::withAlpha(theme::kText, 0xbf);
     std::uint32_t fieldColor = 0x00000000;
-    std::uint32_t fieldBorderColor = 0xff333333;
-    std::uint32_t fieldTextColor = 0xffffffff;
-    std::uint32_t chipColor = 0xff2c2c2c;
-    std::uint32_t chipHoverColor = 0xff3a3a3a;
-    std::uint32_t chipSelectedColor = 0xff2a7b7c;
-    std::uint32_t chipTextColor = 0xffffffff;
-    std::uint32_t chipSelectedTextColor = 0xffffffff;
-    std::uint32_t authorColor = 0xffffc44d;
-    std::uint32_t haloColor = 0xff2a7b7c;
-    std::uint32_t tabColor = 0xff141414;
-    std::uint32_t tabHoverColor = 0xff232323;
-    std::uint32_t tabSelectedColor = 0xff2a7b7c;
-    std::uint32_t tabBorderColor = 0xff3c3c3c;
-    std::uint32_t tabHoverBorderColor = 0xff6a6a6a;
-    std::uint32_t tabTextColor = 0xffbdbdbd;
-    std::uint32_t tabHoverTextColor = 0xffffffff;
-    std::uint32_t tabSelectedTextColor = 0xffffffff;
+    std::uint32_t fieldBorderColor = theme::kFieldOutline;
+    std::uint32_t fieldTextColor = theme::kText;
+    std::uint32_t chipColor = theme::kControl;
+    std::uint32_t chipHoverColor = theme::kControlHover;
+    std::uint32_t chipSelectedColor = theme::kAccent;
+    std::uint32_t chipTextColor = theme::kText;
+    std::uint32_t chipSelectedTextColor = theme::kText;
+    std::uint32_t authorColor = theme::kAmber;
+    std::uint32_t haloColor = theme::kAccent;
+    std::uint32_t tabColor = theme::kTab;
+    std::uint32_t tabHoverColor = theme::kTabHover;
+    std::uint32_t tabSelectedColor = theme::kAccent;
+    std::uint32_t tabBorderColor = theme::kOutline;
+    std::uint32_t tabHoverBorderColor = theme::kHoverOutline;
+    std::uint32_t tabTextColor = theme::kSoftText;
+    std::uint32_t tabHoverTextColor = theme::kText;
+    std::uint32_t tabSelectedTextColor = theme::kText;
 };
 
 // The only way a browser frame obtains a font: the style's factory when set, else the kit's

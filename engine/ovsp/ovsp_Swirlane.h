@@ -5,9 +5,10 @@
 #include "engine/ovsp/ovsp_swirlane_parts.h"
 #include "engine/ovsp/ovsp_swirlane_section.h"
 
-// Dual phaser. Section A makes the left output, section B the right; B takes the left input
-// ("In A"), A's output ("Out A") or the right input ("In B"). Two square/triangle generators
-// sweep the sections along a fixed notch-frequency curve; sweep work runs once per 8 samples.
+// Dual phaser ("Vortane" in the parameter table). Section A makes the left output, section B
+// the right; B takes the left input ("In A"), A's output ("Out A") or the right input ("In B").
+// Two square/triangle generators sweep the sections along a fixed notch-frequency curve; sweep
+// work runs once per 8 samples.
 // The filters stay at their 44.1 kHz coefficients at any host rate (notches scale with it);
 // only the generators and the smoothing follow the rate.
 class ovsp_Swirlane final : public ovsp_block {

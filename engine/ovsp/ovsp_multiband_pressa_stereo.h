@@ -4,11 +4,12 @@
 #include "engine/ovsp/ovsp_filter_rbj.h"
 #include "engine/ovsp/ovsp_pressa_parts.h"
 
-// Three-band stereo compressor: Linkwitz-Riley crossovers at 88.3 Hz and 2500 Hz, per band a
-// gain computer that pulls loud parts down toward -30 dB (ratio up to 66.7 or 100) and lifts
-// quiet parts up toward it (ratio up to 4), band gains, then a soft clipper that never reaches
-// full scale. Processes one stereo frame at a time; the owner writes the settings through the
-// setters between frames (audio thread), each reconfiguring only what it changes.
+// Three-band stereo compressor, "Evil Pressa" in the parameter table. Linkwitz-Riley crossovers
+// at 88.3 Hz and 2500 Hz, per band a gain computer that pulls loud parts down toward -30 dB (ratio
+// up to 66.7 or 100) and lifts quiet parts up toward it (ratio up to 4), band gains, then a soft
+// clipper that never reaches full scale. Processes one stereo frame at a time; the owner writes the
+// settings through the setters between frames (audio thread), each reconfiguring only what it
+// changes.
 class ovsp_multiband_pressa_stereo final : public ovsp_block {
 public:
     enum Band { kLow = 0, kMid = 1, kHigh = 2 };
