@@ -145,20 +145,29 @@ TEST(BrowserDialogNames, SanitizingMapsSeparatorsAndTrimsWhiteSpace) {
 }
 
 TEST_F(DialogFixture, ConfirmsOnlyUsableFileNames) {
-    const std::pair<std::string, const char*> refused[] = {
-        {"", "empty"},
-        {"   ", "white space only"},
-        {".", "current folder"},
-        {"..", "parent folder"},
-        {" .. ", "parent folder after trimming"},
-        {std::string(201, 'n'), "longer than 200 bytes"},
+    const struct {
+        std::string text;
+        const char* what;
+        const char* message; // what the message line says; empty: nothing is said
+    } refused[] = {
+        {"", "empty", ""},
+        {"   ", "white space only", ""},
+        {".", "current folder", "\".\" and \"..\" are not names."},
+        {"..", "parent folder", "\".\" and \"..\" are not names."},
+        {" .. ", "parent folder after trimming", "\".\" and \"..\" are not names."},
+        {std::string(201, 'n'), "longer than 200 bytes", "The name is longer than 200 bytes."},
+        {"Tab\there", "a control character", "A name holds no control characters."},
     };
-    openWith(nameSpec());
-    for (const auto& [text, what] : refused) {
-        dialog.field().setText(text);
+    for (const auto& c : refused) {
+        openWith(nameSpec());
+        const float boxHeight = dialog.layout().box.height;
+        dialog.field().setText(c.text);
         dialog.confirm();
-        EXPECT_TRUE(dialog.isVisible()) << what;
-        EXPECT_EQ(dialog.field().text(), text) << what << ": the text stays";
+        EXPECT_TRUE(dialog.isVisible()) << c.what;
+        EXPECT_EQ(dialog.field().text(), c.text) << c.what << ": the text stays";
+        EXPECT_EQ(dialog.spec().message, c.message) << c.what;
+        EXPECT_EQ(dialog.layout().box.height > boxHeight, *c.message != 0)
+            << c.what << ": the box grows by the message line";
     }
     EXPECT_TRUE(confirmed.empty());
 
