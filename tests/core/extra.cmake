@@ -17,3 +17,8 @@ include(ZvFuzz)
 zv_add_fuzz_target(zv_fuzz_state_chunk SOURCE ${CMAKE_CURRENT_LIST_DIR}/fuzz/StateChunkFuzz.cpp
                    SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus
                    DICT ${CMAKE_CURRENT_LIST_DIR}/fuzz/state.dict MAX_LEN 16384)
+
+# libFuzzer target for the tuning-file parser (mapping and functional formulas included).
+zv_add_fuzz_target(zv_fuzz_tuning_text SOURCE ${CMAKE_CURRENT_LIST_DIR}/fuzz/TuningTextFuzz.cpp
+                   SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/tuning-corpus
+                   DICT ${CMAKE_CURRENT_LIST_DIR}/fuzz/tuning.dict MAX_LEN 8192)
