@@ -3,6 +3,7 @@
 #include "presets/BrowserDialog.h"
 #include "ExpectBounds.h"
 #include "platform/gui/ui/application_editor.h"
+#include "presets/PresetTree.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,6 @@ TEST_F(DialogFixture, ConfirmsOnlyUsableFileNames) {
         {"..", "parent folder", "\".\" and \"..\" are not names."},
         {" .. ", "parent folder after trimming", "\".\" and \"..\" are not names."},
         {std::string(201, 'n'), "longer than 200 bytes", "The name is longer than 200 bytes."},
-        {"Tab\there", "a control character", "A name holds no control characters."},
     };
     for (const auto& c : refused) {
         openWith(nameSpec());
@@ -170,6 +170,9 @@ TEST_F(DialogFixture, ConfirmsOnlyUsableFileNames) {
             << c.what << ": the box grows by the message line";
     }
     EXPECT_TRUE(confirmed.empty());
+    // The field turns control characters into spaces; the check behind it still names them.
+    EXPECT_STREQ(ovclap::entryNameProblem("Tab\there"), "A name holds no control characters.");
+    EXPECT_EQ(ovclap::entryNameProblem("Keys-Lead-1"), nullptr);
 
     dialog.field().setText(" Keys/Lead\\1 ");
     dialog.confirm();
