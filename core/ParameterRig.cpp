@@ -5,6 +5,7 @@
 #include "core/ParameterTable.h"
 #include "platform/clap/EventBuilders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,18 @@ void ParameterRig::setDisplayName(uint32_t id, const std::string& text) {
     else
         customNames_[id] = text.substr(0, kMaxNameBytes);
     call(onNamesChanged);
+}
+
+void ParameterRig::replaceCustomNames(std::unordered_map<uint32_t, std::string> names) {
+    for (auto it = names.begin(); it != names.end();) {
+        if (!find(it->first) || it->second.empty()) {
+            it = names.erase(it);
+            continue;
+        }
+        it->second.resize(std::min(it->second.size(), kMaxNameBytes));
+        ++it;
+    }
+    customNames_ = std::move(names);
 }
 
 void ParameterRig::setValue(uint32_t id, double value) noexcept {

@@ -47,6 +47,10 @@ public:
     [[nodiscard]] std::string displayName(uint32_t id) const;
     // Empty text removes the custom name; longer than 256 bytes is cut. Calls onNamesChanged.
     void setDisplayName(uint32_t id, const std::string& text);
+    // Replaces every custom name at once, as a whole-patch load does: ids without a parameter
+    // and empty texts are skipped, longer texts cut. Calls no hook; the load's finishLoad tells
+    // the host once, however many names changed.
+    void replaceCustomNames(std::unordered_map<uint32_t, std::string> names);
     // Every custom name by parameter id (presets and the state chunk store them).
     [[nodiscard]] const std::unordered_map<uint32_t, std::string>& customNames() const noexcept {
         return customNames_;

@@ -47,11 +47,21 @@ void BrowserDialog::confirm() {
     std::string result;
     if (spec_.hasField) {
         result = sanitizeName(field_.text());
-        if (!isValidEntryName(result)) return;
+        if (const char* problem = entryNameProblem(result)) {
+            // An empty field needs no telling; every other refusal says why.
+            if (!result.empty()) showMessage(problem);
+            return;
+        }
     }
     const auto callback = onConfirm;
     close();
     if (callback) callback(result);
+}
+
+void BrowserDialog::showMessage(const std::string& message) {
+    spec_.message = message;
+    resized();
+    redraw();
 }
 
 void BrowserDialog::cancel() {

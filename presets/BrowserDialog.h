@@ -38,7 +38,8 @@ public:
 
     void open(const BrowserDialogSpec& spec);
     // Calls onConfirm with the sanitized field text (empty without a field) and closes; a
-    // field whose text is not a usable file name keeps the dialog open.
+    // field whose text is not a usable file name keeps the dialog open and, unless it is
+    // empty, says why in the message line.
     void confirm();
     void cancel();
     // Hides the dialog and drops both callbacks.
@@ -70,6 +71,7 @@ private:
     void drawButton(kit::Canvas& canvas, const kit::Bounds& bounds, const std::string& label,
                     kit::Color color) const;
     void suggestName();
+    void showMessage(const std::string& message);
 
     const BrowserStyle& style_;
     BrowserDialogSpec spec_;

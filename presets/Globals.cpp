@@ -1,13 +1,15 @@
 #include "presets/Globals.h"
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/BoundedRead.h"
 #include "platform/os/Folders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <system_error>
+#include <utility>
 
 namespace ovclap {
 namespace {
@@ -16,9 +18,19 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// Each occurrence becomes `with`, the search going on after it; one pass, so a value full of
+// entities costs no more than its length.
 void replaceAll(std::string& text, std::string_view entity, char with) {
-    for (size_t pos = text.find(entity); pos != std::string::npos; pos = text.find(entity, pos + 1))
-        text.replace(pos, entity.size(), 1, with);
+    std::string out;
+    size_t from = 0;
+    for (size_t pos = text.find(entity); pos != std::string::npos; pos = text.find(entity, from)) {
+        out.append(text, from, pos - from);
+        out += with;
+        from = pos + entity.size();
+    }
+    if (from == 0) return;
+    out.append(text, from, std::string::npos);
+    text = std::move(out);
 }
 
 } // namespace
@@ -27,16 +39,37 @@ void Globals::load(const std::string& product) {
     product_ = product;
     values_.clear();
     path_.clear();
+    loadProblem_.clear();
     const std::filesystem::path folder = dataFolder(product);
     if (folder.empty()) return;
     path_ = folder / (product + "_globals.txt");
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return;
-    parse(std::string(std::istreambuf_iterator<char>(in), {}));
+    // Read while the host creates the plug-in: a FIFO, a device or a huge file in its place
+    // must not block or bloat that, so only a small regular file is read.
+    const ovos::FileBytes file = ovos::readRegularFile(path_, kMaxFileBytes);
+    switch (file.status) {
+    case ovos::ReadStatus::Read:
+        parse(file.bytes);
+        return;
+    case ovos::ReadStatus::TooLarge:
+        loadProblem_ = "is too large";
+        break;
+    case ovos::ReadStatus::ReadFailed:
+        loadProblem_ = "could not be read";
+        break;
+    case ovos::ReadStatus::NotOpened: {
+        std::error_code ec;
+        if (!std::filesystem::exists(path_, ec)) return; // no settings saved yet
+        loadProblem_ = "is not a regular file";
+        break;
+    }
+    }
+    loadProblem_ = "The settings file " + path_.string() + " " + loadProblem_ +
+                   "; the default settings are used.";
 }
 
 // A tolerant scan for key="value" pairs: element names, the declaration and any text outside
 // the pairs are ignored, so a hand-edited or truncated file yields whatever pairs it still has.
+// A key never reaches back past the previous pair, which keeps the scan linear in the text.
 void Globals::parse(const std::string& text) {
     const size_t declarationEnd = text.find("?>");
     const size_t start = declarationEnd == std::string::npos ? 0 : declarationEnd + 2;
@@ -49,11 +82,12 @@ void Globals::parse(const std::string& text) {
         if (open == std::string::npos) return;
         const size_t close = text.find('"', open + 1);
         if (close == std::string::npos) return;
+        const size_t keyFloor = std::max(floor, p);
         size_t keyEnd = equals;
-        while (keyEnd > floor && isSpace(text[keyEnd - 1]))
+        while (keyEnd > keyFloor && isSpace(text[keyEnd - 1]))
             --keyEnd;
         size_t keyBegin = keyEnd;
-        while (keyBegin > floor && !isSpace(text[keyBegin - 1]) && text[keyBegin - 1] != '<')
+        while (keyBegin > keyFloor && !isSpace(text[keyBegin - 1]) && text[keyBegin - 1] != '<')
             --keyBegin;
         if (keyBegin < keyEnd)
             values_[text.substr(keyBegin, keyEnd - keyBegin)] =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -13,9 +14,15 @@ namespace ovclap {
 // old file in place). Main thread only.
 class Globals {
 public:
+    // A settings file holds a few KB; anything beyond this is not ours.
+    static constexpr std::size_t kMaxFileBytes = 64 * 1024;
+
     // Empties the store and reads "<product>_globals.txt" from the product's data folder when it
-    // exists. A missing or unreadable file leaves the store empty.
+    // exists. A missing file, or one refused (not a regular file, over kMaxFileBytes, unreadable),
+    // leaves the store empty; a refusal is told by loadProblem().
     void load(const std::string& product);
+    // One line saying why the last load ignored an existing file; empty otherwise.
+    [[nodiscard]] const std::string& loadProblem() const noexcept { return loadProblem_; }
     // Writes the whole file; false when there is no data folder or the write failed.
     bool save() const;
 
@@ -40,6 +47,7 @@ private:
     std::string product_;
     std::filesystem::path path_;
     std::map<std::string, std::string> values_;
+    std::string loadProblem_;
 };
 
 // XML attribute escaping of the settings file: " & < > become entities, all else is copied.

@@ -36,14 +36,18 @@ std::optional<FoundPreset> findPresetIn(const PresetFolder& folder, const fs::pa
     return std::nullopt;
 }
 
-// The folders from the root down to the one at `path`; empty when it is not in the tree.
+// The folders from the root down to the one at `path`; empty when it is not in the tree. One
+// step per name below the root, so a deep library costs what its depth does.
 std::vector<const PresetFolder*> folderChain(const PresetFolder& root, const fs::path& path) {
-    if (!isWithin(path, root.path)) return {};
+    if (root.path.empty()) return {};
+    const fs::path below = path.lexically_relative(root.path);
+    if (below.empty() || *below.begin() == "..") return {};
     std::vector<const PresetFolder*> chain{&root};
-    while (chain.back()->path != path) {
+    for (const fs::path& name : below) {
+        if (name == ".") continue;
         const auto& subs = chain.back()->folders;
         const auto next = std::find_if(subs.begin(), subs.end(), [&](const PresetFolder& sub) {
-            return isWithin(path, sub.path);
+            return sub.path.filename() == name && sub.path.parent_path() == chain.back()->path;
         });
         if (next == subs.end()) return {};
         chain.push_back(&*next);

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace zorvalinth {
@@ -113,20 +114,19 @@ void readRoutings(ParameterRig& rig, std::string_view text) {
 }
 
 // Names of global parameters belong to the instance, not the sound: they stay.
+// All at once, so that the host hears of the names once, at the end of the load.
 void readNames(ParameterRig& rig, std::string_view text) {
-    std::vector<uint32_t> dropped;
-    for (const auto& entry : rig.customNames())
-        if (soundParameter(rig, entry.first)) dropped.push_back(entry.first);
-    for (const uint32_t id : dropped)
-        rig.setDisplayName(id, {});
+    std::unordered_map<uint32_t, std::string> names;
+    for (const auto& [id, name] : rig.customNames())
+        if (!soundParameter(rig, id)) names.emplace(id, name);
     AttributeFind idText(text, "id=\"");
     AttributeFind nameText(text, "text=\"");
     forEachElement(text, "<Name ", [&](size_t begin, size_t end) {
         uint64_t id = 0;
         if (parseUnsigned(idText.in(begin, end), id) && soundParameter(rig, id))
-            rig.setDisplayName(static_cast<uint32_t>(id),
-                               ovclap::unescapeXml(nameText.in(begin, end)));
+            names[static_cast<uint32_t>(id)] = ovclap::unescapeXml(nameText.in(begin, end));
     });
+    rig.replaceCustomNames(std::move(names));
 }
 
 void readParameters(ParameterRig& rig, std::string_view text) {

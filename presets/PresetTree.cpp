@@ -86,6 +86,7 @@ void PresetTree::rescan() {
 }
 
 void PresetTree::scanFolder(PresetFolder& folder, const std::string& presetExtension) const {
+    ovos::removeStaleTemporaries(folder.path);
     const std::string wantedExtension = lowerAscii(presetExtension);
     std::error_code ec;
     fs::directory_iterator it(folder.path, fs::directory_options::skip_permission_denied, ec);

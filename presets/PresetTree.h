@@ -52,6 +52,8 @@ struct TagGroup {
 // Whether a new preset or folder name may be used: not empty, ".", "..", longer than 200 bytes,
 // or holding a path separator or a control character. Every dialog that takes a name uses it.
 [[nodiscard]] bool isValidEntryName(std::string_view name);
+// Why a name may not be used, as a sentence for the user; null when it may.
+[[nodiscard]] const char* entryNameProblem(std::string_view name);
 
 // The preset library on disk: the folder tree of preset files in the product's data folder,
 // the favourites file and the file operations of the browser. The tree is a snapshot of the

@@ -50,13 +50,20 @@ bool renameNoReplace(const fs::path& from, const fs::path& to) {
 
 } // namespace
 
-bool isValidEntryName(std::string_view name) {
-    if (name.empty() || name == "." || name == ".." || name.size() > kMaxNameBytes) return false;
+const char* entryNameProblem(std::string_view name) {
+    if (name.empty()) return "A name is needed.";
+    if (name == "." || name == "..") return "\".\" and \"..\" are not names.";
+    if (name.size() > kMaxNameBytes) return "The name is longer than 200 bytes.";
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F) return false;
+        if (c == '/' || c == '\\') return "A name holds no slash or backslash.";
+        if (u < 0x20 || u == 0x7F) return "A name holds no control characters.";
     }
-    return true;
+    return nullptr;
+}
+
+bool isValidEntryName(std::string_view name) {
+    return entryNameProblem(name) == nullptr;
 }
 
 // `resolved` relative to the presets folder with its links resolved; empty when either is

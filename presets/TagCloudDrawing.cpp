@@ -228,8 +228,7 @@ void TagCloudPage::drawEditChips(kit::Canvas& canvas) {
     for (std::size_t i = 0; i < editChips_.size(); ++i) {
         const EditChip& chip = editChips_[i];
         if (chip.isNewTag && newTagField_.isVisible()) continue;
-        const bool assigned =
-            std::find(presetTags_.begin(), presetTags_.end(), chip.text) != presetTags_.end();
+        const bool assigned = presetTagSet_.count(chip.text) > 0;
         canvas.setColor(assigned                 ? style_.chipSelectedColor
                         : int(i) == hoveredItem_ ? style_.chipHoverColor
                                                  : style_.chipColor);

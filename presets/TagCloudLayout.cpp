@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 namespace ovclap {
 namespace {
@@ -328,15 +330,16 @@ void TagCloudPage::layoutEditChips() {
         return true;
     };
 
+    // Looked up by hash: a preset may carry as many tags as the library has.
     std::vector<std::string> texts;
+    std::unordered_set<std::string_view> libraryTags;
     if (tree_)
-        for (const TagCount& tag : tree_->tagCounts)
+        for (const TagCount& tag : tree_->tagCounts) {
             texts.push_back(tag.name);
-    const std::size_t libraryTags = texts.size();
+            libraryTags.insert(tag.name);
+        }
     for (const std::string& tag : presetTags_)
-        if (std::find(texts.begin(), texts.begin() + std::ptrdiff_t(libraryTags), tag) ==
-            texts.begin() + std::ptrdiff_t(libraryTags))
-            texts.push_back(tag);
+        if (!libraryTags.count(tag)) texts.push_back(tag);
     const bool allPlaced = std::all_of(texts.begin(), texts.end(),
                                        [&](const std::string& text) { return place(text, false); });
     if (allPlaced) place(kNewTagLabel, true);

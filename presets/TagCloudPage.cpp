@@ -54,6 +54,7 @@ void TagCloudPage::setFilter(const std::string& filter) {
 
 void TagCloudPage::setPresetTags(std::vector<std::string> tags) {
     presetTags_ = std::move(tags);
+    presetTagSet_ = {presetTags_.begin(), presetTags_.end()};
     relayout();
 }
 

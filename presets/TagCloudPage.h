@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace ovclap {
@@ -182,6 +183,7 @@ private:
     std::vector<EditChip> editChips_;
     std::vector<PresetEntry> results_;
     std::vector<std::string> presetTags_;
+    std::unordered_set<std::string> presetTagSet_; // the same, for the per-chip lookup
     int hoveredItem_ = -1;
     int hoveredRow_ = -1;
     kit::TextEditor newTagField_{"new_tag_field"};

@@ -10,6 +10,7 @@
 #include "engine/Decimator.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -19,8 +20,9 @@ namespace {
 constexpr const char* kProductName = "Zorvalinth";
 constexpr const char* kStandaloneHostName = "CLAP-Wrapper-As-Standalone";
 constexpr uint32_t kOutputLimiterParam = param::kOutputLimiter;
-constexpr double kNonVcaExtraTail = 0.5;  // s
-constexpr double kFallbackRate = 48000.0; // Hz
+constexpr double kNonVcaExtraTail = 0.5;    // s
+constexpr double kFallbackRate = 48000.0;   // Hz
+constexpr double kMaxSampleRate = 768000.0; // Hz
 
 struct RemotePage {
     const char* section;
@@ -120,6 +122,9 @@ void ZorvalinthPlugin::applySettings() {
 // ---- lifecycle -----------------------------------------------------------------------------
 
 bool ZorvalinthPlugin::init() {
+    // The settings were read in the constructor, before the host's log was known.
+    if (!settings_.loadProblem().empty())
+        host().log(CLAP_LOG_WARNING, settings_.loadProblem().c_str());
     suppressRescan_ = true;
     loadDefaultPreset();
     suppressRescan_ = false;
@@ -128,6 +133,15 @@ bool ZorvalinthPlugin::init() {
 }
 
 bool ZorvalinthPlugin::activate(double hostRate, uint32_t /*minFrames*/, uint32_t maxFrames) {
+    // Buffers grow with the rate: a rate no audio interface runs at is refused, not obeyed.
+    if (std::isfinite(hostRate) && hostRate > kMaxSampleRate) {
+        char text[128];
+        std::snprintf(text, sizeof text,
+                      "Refused to activate at %.17g Hz: the highest supported rate is %.0f Hz",
+                      hostRate, kMaxSampleRate);
+        host().log(CLAP_LOG_ERROR, text);
+        return false;
+    }
     // A host that gives no usable rate gets the common studio rate rather than a division by
     // zero (or a negative buffer size) somewhere in the DSP.
     sampleRate_ = std::isfinite(hostRate) && hostRate > 0.0 ? hostRate : kFallbackRate;

@@ -10,6 +10,7 @@ template <class Ext> const Ext* HostProxy::fetch(const char* id) const noexcept 
 }
 
 void HostProxy::init() noexcept {
+    mainThread_ = std::this_thread::get_id();
     log_ = fetch<clap_host_log_t>(CLAP_EXT_LOG);
     threadCheck_ = fetch<clap_host_thread_check_t>(CLAP_EXT_THREAD_CHECK);
     params_ = fetch<clap_host_params_t>(CLAP_EXT_PARAMS);
@@ -27,6 +28,22 @@ const char* HostProxy::name() const noexcept {
 
 void HostProxy::log(clap_log_severity severity, const char* message) const noexcept {
     if (!message) return;
+    if (mainThread_ != std::thread::id() && std::this_thread::get_id() != mainThread_) {
+        deferred_.push(severity, message);
+        requestCallback();
+        return;
+    }
+    drainLog(); // earlier lines first
+    logNow(severity, message);
+}
+
+void HostProxy::drainLog() const noexcept {
+    if (mainThread_ == std::thread::id() || std::this_thread::get_id() != mainThread_) return;
+    deferred_.drain(
+        [this](clap_log_severity severity, const char* message) { logNow(severity, message); });
+}
+
+void HostProxy::logNow(clap_log_severity severity, const char* message) const noexcept {
     if (log_ && log_->log) {
         log_->log(host_, severity, message);
         return;

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "platform/clap/DeferredLog.h"
 #include "platform/clap/ext.h"
+
+#include <thread>
 
 namespace clap::helpers {
 
 // Safe calls into the host. Extensions are fetched once in init (a plug-in may not query them
 // earlier); every wrapper calls only when the host offers the extension and the entry, checks
 // the calling thread when the host can tell, and logs a fixed text instead of calling a missing
-// entry. Before init, and for hosts without a log, messages go to stderr.
+// entry. Before init, and for hosts without a log, messages go to stderr. After init, lines
+// logged on any thread but the one that ran init (the main thread) wait in a DeferredLog until
+// the main thread's next call into the plug-in passes them on (drainLog).
 class HostProxy {
 public:
     explicit HostProxy(const clap_host_t* host) noexcept : host_(host) {}
@@ -22,6 +27,8 @@ public:
 
     // ---- log and thread check (any thread) ----
     void log(clap_log_severity severity, const char* message) const noexcept;
+    // Main thread: passes on what other threads logged. Elsewhere it does nothing.
+    void drainLog() const noexcept;
     // True when the host cannot tell (no thread-check extension).
     [[nodiscard]] bool isMainThread() const noexcept;
     [[nodiscard]] bool isAudioThread() const noexcept;
@@ -54,7 +61,11 @@ private:
                                Thread thread) const noexcept;
     template <class Ext> [[nodiscard]] const Ext* fetch(const char* id) const noexcept;
 
+    void logNow(clap_log_severity severity, const char* message) const noexcept;
+
     const clap_host_t* host_;
+    std::thread::id mainThread_; // set by init; until then nothing is deferred
+    mutable DeferredLog deferred_;
     const clap_host_log_t* log_ = nullptr;
     const clap_host_thread_check_t* threadCheck_ = nullptr;
     const clap_host_params_t* params_ = nullptr;

@@ -42,9 +42,12 @@ struct PluginEntries {
     }
 
     // Finds the object and checks the main thread; null when the record is unusable.
+    // Every main-thread entry also passes on what the audio thread logged meanwhile.
     static Plugin* mainCall(const clap_plugin_t* plugin, const char* call) noexcept {
         Plugin* p = self(plugin);
-        if (p) checkMainThread(*p, call);
+        if (!p) return p;
+        p->host_.drainLog();
+        checkMainThread(*p, call);
         return p;
     }
 

@@ -1,5 +1,7 @@
 #include "platform/tuning/SingleScale.h"
 
+#include "platform/tuning/FunctionalTuning.h"
+
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -7,14 +9,15 @@
 namespace anamark {
 namespace {
 
-enum class Section { None, ScaleBegin, Info, Tuning, ExactTuning, FunctionalTuning, Other };
+enum class Section { None, ScaleBegin, Info, Tuning, ExactTuning, Functional, Mapping, Other };
 
 Section sectionNamed(const std::string& name) {
     if (name == "scale begin") return Section::ScaleBegin;
     if (name == "info") return Section::Info;
     if (name == "tuning") return Section::Tuning;
     if (name == "exact tuning") return Section::ExactTuning;
-    if (name == "functional tuning") return Section::FunctionalTuning;
+    if (name == "functional tuning") return Section::Functional;
+    if (name == "mapping") return Section::Mapping;
     return Section::Other;
 }
 
@@ -30,9 +33,9 @@ std::optional<double> parseNumber(const std::string& text) {
     return value;
 }
 
-// Key of the form "note N"; nullopt for other keys, -1 for a number outside 0..127.
-std::optional<int> noteKey(const std::string& key) {
-    constexpr std::string_view prefix = "note ";
+// Key of the form "<prefix>N" ("note N", "keyboard N"); nullopt for other keys, -1 for a
+// number outside 0..127.
+std::optional<int> numberedKey(const std::string& key, std::string_view prefix) {
     if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0)
         return std::nullopt;
     int note = 0;
@@ -59,12 +62,15 @@ struct Reading {
     double baseFrequencyHz = SingleScale::kDefaultBaseFrequencyHz;
     std::string name;
     bool hasPitchSection = false;
-    int functionalLine = -1;
+    FunctionalTuning functional;
+    std::array<int, SingleScale::kKeyCount> keyboard{};
     std::string error;
 
     Reading() {
-        for (int note = 0; note < SingleScale::kKeyCount; ++note)
+        for (int note = 0; note < SingleScale::kKeyCount; ++note) {
             tuningCents[note] = 100.0 * note;
+            keyboard[note] = note;
+        }
     }
 
     bool fail(int line, const std::string& message) {
@@ -83,12 +89,31 @@ struct Reading {
         return true;
     }
 
+    bool takeFormula(const Line& line, int note) {
+        if (note < 0) return fail(line.number, "The note number is not between 0 and 127.");
+        std::string why;
+        return functional.take(note, line.value, why) || fail(line.number, why);
+    }
+
+    // "Keyboard K = N": MIDI key K plays note N. A note the scale lacks is the caller's to
+    // refuse, so it is kept as written.
+    bool takeKey(const Line& line) {
+        const std::optional<int> key = numberedKey(line.name, "keyboard ");
+        if (!key) return true; // the loop size and whatever newer files add
+        if (*key < 0) return fail(line.number, "The key number is not between 0 and 127.");
+        const std::optional<double> index = parseNumber(line.value);
+        if (!index || *index != std::floor(*index) || std::fabs(*index) > 1e9)
+            return fail(line.number, "The key's note is not a whole number.");
+        keyboard[*key] = static_cast<int>(*index);
+        return true;
+    }
+
     bool take(Section section, const Line& line) {
         if (line.kind == Line::Kind::Text) {
             if (section == Section::Other || section == Section::None) return true;
             return fail(line.number, "Expected a line of the form key = value.");
         }
-        const std::optional<int> note = noteKey(line.name);
+        const std::optional<int> note = numberedKey(line.name, "note ");
         switch (section) {
         case Section::ScaleBegin:
             if (line.name == "format" && !equalsIgnoringCase(line.value, "AnaMark-TUN"))
@@ -108,6 +133,10 @@ struct Reading {
                 return true;
             }
             return note ? takeNote(line, *note, true) : true;
+        case Section::Functional:
+            return note ? takeFormula(line, *note) : true;
+        case Section::Mapping:
+            return takeKey(line);
         default:
             return true;
         }
@@ -117,12 +146,14 @@ struct Reading {
 } // namespace
 
 SingleScale::SingleScale() : frequenciesHz_(kKeyCount) {
-    for (int key = 0; key < kKeyCount; ++key)
+    for (int key = 0; key < kKeyCount; ++key) {
         frequenciesHz_[key] = kDefaultBaseFrequencyHz * std::exp2(key / 12.0);
+        keyboard_[key] = key;
+    }
 }
 
 int SingleScale::noteIndex(int key) const {
-    return (key >= 0 && key < kKeyCount) ? key : -1;
+    return (key >= 0 && key < kKeyCount) ? keyboard_[key] : -1;
 }
 
 bool SingleScale::read(StringParser& parser) {
@@ -136,10 +167,8 @@ bool SingleScale::read(StringParser& parser) {
             // A second scale, or the end of the first, ends what a single scale reads.
             if (line.name == "scale end" || (next == Section::ScaleBegin && inScale)) break;
             inScale = inScale || next == Section::ScaleBegin;
-            reading.hasPitchSection =
-                reading.hasPitchSection || next == Section::Tuning || next == Section::ExactTuning;
-            if (next == Section::FunctionalTuning && reading.functionalLine < 0)
-                reading.functionalLine = line.number;
+            reading.hasPitchSection = reading.hasPitchSection || next == Section::Tuning ||
+                                      next == Section::ExactTuning || next == Section::Functional;
             section = next;
             continue;
         }
@@ -153,20 +182,19 @@ bool SingleScale::read(StringParser& parser) {
         return false;
     }
     if (!reading.hasPitchSection) {
-        // Functional tuning alone would need its formula language, which we do not evaluate.
-        error_ = reading.functionalLine >= 0
-                     ? StringParser::lineError(reading.functionalLine,
-                                               "Only functional tuning is given; a [Tuning] or "
-                                               "[Exact Tuning] section is needed.")
-                     : "The text has no [Tuning] or [Exact Tuning] section.";
+        error_ = "The text has no [Tuning], [Exact Tuning] or [Functional Tuning] section.";
         return false;
     }
+    // Functional tuning, the most exact form, wins where it reaches.
+    std::array<double, kKeyCount> hz{};
     for (int note = 0; note < kKeyCount; ++note) {
-        frequenciesHz_[note] =
-            reading.exactCents[note]
-                ? reading.baseFrequencyHz * std::exp2(*reading.exactCents[note] / 1200.0)
-                : kDefaultBaseFrequencyHz * std::exp2(reading.tuningCents[note] / 1200.0);
+        hz[note] = reading.exactCents[note]
+                       ? reading.baseFrequencyHz * std::exp2(*reading.exactCents[note] / 1200.0)
+                       : kDefaultBaseFrequencyHz * std::exp2(reading.tuningCents[note] / 1200.0);
     }
+    reading.functional.apply(hz);
+    frequenciesHz_.assign(hz.begin(), hz.end());
+    keyboard_ = reading.keyboard;
     name_ = std::move(reading.name);
     error_.clear();
     return true;

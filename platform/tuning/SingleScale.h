@@ -8,11 +8,14 @@
 
 namespace anamark {
 
-// One scale of an AnaMark tuning file: a frequency for each of the 128 MIDI keys and the scale's
-// name. Reads the [Tuning] section (integer cents above 8.1757989 Hz, the older form), the
-// [Exact Tuning] section (fractional cents above its BaseFreq, which wins where both give a note)
-// and the name from [Info]. Files holding several scales give their first one. Unknown sections
-// and keys are skipped so that newer files still load.
+// One scale of an AnaMark tuning file: a frequency for each of its 128 notes, the keyboard
+// mapping from MIDI keys to notes, and the scale's name. Reads the [Tuning] section (cents above
+// 8.1757989 Hz, the older form), the [Exact Tuning] section (fractional cents above its
+// BaseFreq, which wins where both give a note), the [Functional Tuning] section (formulas, which
+// win where they reach; see FunctionalTuning), the per-key assignments of [Mapping] (keys it
+// does not assign play the note of their own number) and the name from [Info]. Files holding
+// several scales give their first one. Unknown sections and keys are skipped so that newer files
+// still load.
 class SingleScale {
 public:
     static constexpr int kKeyCount = 128;
@@ -26,7 +29,8 @@ public:
     bool read(StringParser& parser);
     [[nodiscard]] const std::string& error() const { return error_; }
 
-    // Index into frequencies() that the keyboard mapping gives a key; -1 for keys outside 0..127.
+    // Index into frequencies() that the keyboard mapping gives a key, as the file wrote it (it
+    // may lie outside the list); -1 for keys outside 0..127.
     [[nodiscard]] int noteIndex(int key) const;
     [[nodiscard]] const std::vector<double>& frequencies() const { return frequenciesHz_; }
     // As written in the file, in whatever encoding the file uses.
@@ -34,6 +38,7 @@ public:
 
 private:
     std::vector<double> frequenciesHz_;
+    std::array<int, kKeyCount> keyboard_{};
     std::string name_;
     std::string error_;
 };

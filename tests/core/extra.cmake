@@ -23,3 +23,8 @@ if(TARGET zv_tests_core)
     target_compile_definitions(zv_tests_core PRIVATE
         ZV_PARAMETER_IDS_HEADER="${PROJECT_SOURCE_DIR}/core/ParameterIds.h")
 endif()
+
+# libFuzzer target for the tuning-file parser (mapping and functional formulas included).
+zv_add_fuzz_target(zv_fuzz_tuning_text SOURCE ${CMAKE_CURRENT_LIST_DIR}/fuzz/TuningTextFuzz.cpp
+                   SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/tuning-corpus DEPS zv_model
+                   DICT ${CMAKE_CURRENT_LIST_DIR}/fuzz/tuning.dict MAX_LEN 8192)

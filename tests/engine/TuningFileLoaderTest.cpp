@@ -98,6 +98,23 @@ TEST_F(TuningFileLoaderTest, TurnsFrequenciesIntoClampedSemitonesFromA4) {
     }
 }
 
+// The keyboard mapping decides which note a key plays; a key sent to a note the scale lacks
+// refuses the whole file.
+TEST_F(TuningFileLoaderTest, KeysPlayTheNotesTheMappingAssigns) {
+    const TuningLoadResult mapped =
+        parseTuningText("[Tuning]\nnote 69 = 6900\n[Mapping]\nLoop Size = 0\nKeyboard 60 = 69\n"
+                        "Keyboard 61 = 0\n",
+                        "m");
+    ASSERT_TRUE(mapped.ok) << mapped.error;
+    EXPECT_NEAR(mapped.map.semitones[60], 0.0, 1e-9) << "key 60 plays A4";
+    EXPECT_NEAR(mapped.map.semitones[61], -69.0, 1e-9) << "key 61 plays note 0";
+    EXPECT_NEAR(mapped.map.semitones[62], -7.0, 1e-9) << "unassigned keys play their own note";
+
+    for (const char* missing : {"Keyboard 60 = 128", "Keyboard 0 = -1"})
+        expectFailure(parseTuningText(std::string("[Tuning]\n[Mapping]\n") + missing + "\n", "m"),
+                      "The tuning refers to a note that does not exist.");
+}
+
 TEST_F(TuningFileLoaderTest, NamesComeFromTheFileOrElseItsFileName) {
     struct Case {
         const char* file;

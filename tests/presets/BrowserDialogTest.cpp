@@ -3,6 +3,7 @@
 #include "presets/BrowserDialog.h"
 #include "ExpectBounds.h"
 #include "platform/gui/ui/application_editor.h"
+#include "presets/PresetTree.h"
 
 #include <gtest/gtest.h>
 
@@ -145,22 +146,33 @@ TEST(BrowserDialogNames, SanitizingMapsSeparatorsAndTrimsWhiteSpace) {
 }
 
 TEST_F(DialogFixture, ConfirmsOnlyUsableFileNames) {
-    const std::pair<std::string, const char*> refused[] = {
-        {"", "empty"},
-        {"   ", "white space only"},
-        {".", "current folder"},
-        {"..", "parent folder"},
-        {" .. ", "parent folder after trimming"},
-        {std::string(201, 'n'), "longer than 200 bytes"},
+    const struct {
+        std::string text;
+        const char* what;
+        const char* message; // what the message line says; empty: nothing is said
+    } refused[] = {
+        {"", "empty", ""},
+        {"   ", "white space only", ""},
+        {".", "current folder", "\".\" and \"..\" are not names."},
+        {"..", "parent folder", "\".\" and \"..\" are not names."},
+        {" .. ", "parent folder after trimming", "\".\" and \"..\" are not names."},
+        {std::string(201, 'n'), "longer than 200 bytes", "The name is longer than 200 bytes."},
     };
-    openWith(nameSpec());
-    for (const auto& [text, what] : refused) {
-        dialog.field().setText(text);
+    for (const auto& c : refused) {
+        openWith(nameSpec());
+        const float boxHeight = dialog.layout().box.height;
+        dialog.field().setText(c.text);
         dialog.confirm();
-        EXPECT_TRUE(dialog.isVisible()) << what;
-        EXPECT_EQ(dialog.field().text(), text) << what << ": the text stays";
+        EXPECT_TRUE(dialog.isVisible()) << c.what;
+        EXPECT_EQ(dialog.field().text(), c.text) << c.what << ": the text stays";
+        EXPECT_EQ(dialog.spec().message, c.message) << c.what;
+        EXPECT_EQ(dialog.layout().box.height > boxHeight, *c.message != 0)
+            << c.what << ": the box grows by the message line";
     }
     EXPECT_TRUE(confirmed.empty());
+    // The field turns control characters into spaces; the check behind it still names them.
+    EXPECT_STREQ(ovclap::entryNameProblem("Tab\there"), "A name holds no control characters.");
+    EXPECT_EQ(ovclap::entryNameProblem("Keys-Lead-1"), nullptr);
 
     dialog.field().setText(" Keys/Lead\\1 ");
     dialog.confirm();

@@ -3,6 +3,7 @@
 #include "presets/Globals.h"
 #include "support/TempDir.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -60,10 +61,45 @@ TEST_F(GlobalsFile, ReadsPairsTolerantly) {
         {"junk k=\"v\"", {}},                                                     // no "<" at all
         {"<G k=\"v\" broken=\"unterminated", {{"k", "v"}}},
         {"<=\"orphan\" k=\"v\"/>", {{"k", "v"}}}, // empty key skipped
+        // A key ends at the previous pair: a run without spaces never becomes one long key.
+        {"<G a=\"1\"b=\"2\"=\"3\"/>", {{"a", "1"}, {"b", "2"}}},
         {"", {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(loadWith(c.content).values(), c.values) << c.content;
+}
+
+// Read while the host creates the plug-in: what is no small regular file must neither block
+// nor fill memory, and gives the defaults with a reason.
+TEST_F(GlobalsFile, RefusesWhatIsNoSmallRegularFile) {
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+    } cases[] = {
+        {"a FIFO", [](const auto& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to an endless device",
+         [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+        {"a folder", [](const auto& path) { std::filesystem::create_directory(path); }},
+        {"a large file",
+         [](const auto& path) {
+             writeFile(path, "<G a=\"1\"/>" + std::string(Globals::kMaxFileBytes, ' '));
+         }},
+    };
+    std::filesystem::create_directories(home.productFolder());
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(file());
+        c.make(file());
+        Globals g;
+        g.load("Zorvalinth");
+        EXPECT_TRUE(g.values().empty()) << c.what;
+        EXPECT_NE(g.loadProblem().find(file().string()), std::string::npos) << c.what;
+    }
+    std::filesystem::remove_all(file());
+    EXPECT_EQ(loadWith("<G a=\"1\"/>").loadProblem(), "");
+    std::filesystem::remove_all(file());
+    Globals none;
+    none.load("Zorvalinth");
+    EXPECT_EQ(none.loadProblem(), "") << "no file yet is no problem";
 }
 
 TEST_F(GlobalsFile, NumbersReadLikeStoi) {

@@ -266,6 +266,26 @@ TEST_F(BrowserFixture, ReloadAfterTheOwnersRescanStartsAgainAtTheRoot) {
     EXPECT_EQ(shownName(), "Mine");
 }
 
+// The reveal walks one folder per level (a walk to the root at every level made depth 1000 take
+// seconds); what lies outside the library, or beside it under a longer name, reveals nothing.
+TEST_F(BrowserFixture, RevealsAPresetDeepInTheLibraryAndNothingOutsideIt) {
+    std::string deep = "Deep";
+    for (int level = 0; level < 300; ++level)
+        deep += "/d";
+    write(deep + "/Bottom", browsertest::presetText("Bottom"));
+    zvtest::writeFile(presets.parent_path() / "PresetsElsewhere" / "Stray.ovpreset",
+                      browsertest::presetText("Stray"));
+    tree.rescan();
+    browser.reload();
+    browser.revealPreset(presets / (deep + "/Bottom.ovpreset"));
+    EXPECT_EQ(browser.columnCount(), 302);
+    EXPECT_EQ(browser.levels(), 302);
+    EXPECT_EQ(shownName(), "Bottom");
+    browser.reload();
+    browser.revealPreset(presets.parent_path() / "PresetsElsewhere" / "Stray.ovpreset");
+    EXPECT_EQ(browser.columnCount(), 1);
+}
+
 } // namespace
 
 namespace {

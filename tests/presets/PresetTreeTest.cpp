@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 namespace {
@@ -85,6 +86,19 @@ TEST_F(Library, FollowsNoDirectoryLinks) {
     const PresetFolder& factory = tree.root.folders[0];
     EXPECT_EQ(names(factory.folders), std::vector<std::string>{"Bass"}) << "no loop back";
     EXPECT_EQ(names(factory.presets), std::vector<std::string>{"Alias"}) << "file links stay";
+}
+
+TEST_F(Library, AScanClearsStaleTemporariesOfKilledWrites) {
+    const auto backdate = [](const fs::path& p) {
+        fs::last_write_time(p, fs::last_write_time(p) - std::chrono::hours(1));
+    };
+    backdate(touch("Bass/Sub.ovpreset.tmp-k1lled"));
+    backdate(touch("favorites.txt.tmp-AbC123"));
+    touch("Bass/Wobble.ovpreset.tmp-b3sy01"); // a write still under way
+    tree.rescan();
+    EXPECT_FALSE(fs::exists(at("Bass/Sub.ovpreset.tmp-k1lled")));
+    EXPECT_FALSE(fs::exists(at("favorites.txt.tmp-AbC123")));
+    EXPECT_TRUE(fs::exists(at("Bass/Wobble.ovpreset.tmp-b3sy01")));
 }
 
 // ---- favourites ----

@@ -88,9 +88,24 @@ TEST(HeadlessHost, RendersAScoreThroughThePluginAndWritesAFloatWav) {
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(info.channels, 2);
     EXPECT_EQ(info.samplerate, 44100);
-    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(info.format, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT);
     EXPECT_EQ(size_t(info.frames) * 2, result.interleaved.size());
     sf_close(file);
+
+    // The format chunk as strict readers expect it of float audio: the extensible form with
+    // its size field (22 more bytes) and the IEEE float sub-format.
+    const std::string bytes = zvtest::readFile(wav);
+    const auto u16 = [&](size_t at) {
+        return unsigned(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+    };
+    ASSERT_GT(bytes.size(), 60u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(u16(16), 40u) << "format chunk size";
+    EXPECT_EQ(u16(20), 0xFFFEu) << "extensible";
+    EXPECT_EQ(u16(34), 32u) << "bits per sample";
+    EXPECT_EQ(u16(36), 22u) << "cbSize";
+    EXPECT_EQ(u16(44), 3u) << "IEEE float sub-format";
 }
 
 // One plug-in instance of the built module, created and initialised by a headless host.

@@ -23,3 +23,16 @@ set_tests_properties(zv_host_reloads_a_saved_state PROPERTIES
     ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
     FIXTURES_REQUIRED zv_host_dark_state
     PASS_REGULAR_EXPRESSION "State .*zv-host-dark.state.*Wrote")
+
+# Out-of-range options are refused with a message naming the option, before anything renders.
+foreach(case "block;4294967297" "block;0" "block;2.5" "seconds;1e30" "seconds;-1" "rate;1e10"
+             "rate;44100.5" "rate;nan")
+    list(GET case 0 option)
+    list(GET case 1 value)
+    add_test(NAME zv_host_refuses_${option}_${value}
+             COMMAND zv-host $<TARGET_FILE:Zorvalinth> --${option} ${value}
+                     --out ${CMAKE_CURRENT_BINARY_DIR}/zv-host-refused.wav)
+    set_tests_properties(zv_host_refuses_${option}_${value} PROPERTIES
+        PASS_REGULAR_EXPRESSION "bad value for --${option}: ${value}"
+        FAIL_REGULAR_EXPRESSION "Rendered")
+endforeach()

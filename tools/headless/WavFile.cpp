@@ -9,7 +9,9 @@ bool writeStereoWav(const std::string& path, const std::vector<float>& interleav
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    // The extensible form: its format chunk carries the size field and the float sub-format
+    // that strict readers expect of a float WAV.
+    info.format = SF_FORMAT_WAVEX | SF_FORMAT_FLOAT;
     SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
     if (!file) {
         error = sf_strerror(nullptr);

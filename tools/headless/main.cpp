@@ -57,11 +57,22 @@ struct Options {
     std::exit(2);
 }
 
-double number(const char* text, const char* option) {
+// What a render can be asked for: the rates and block sizes hosts use, and at most an hour.
+constexpr double kMaxRateHz = 768000.0;
+constexpr double kMaxBlockFrames = 16384.0;
+constexpr double kMaxSeconds = 3600.0;
+
+// A number above 0 and at most `max`, whole when asked; anything else ends with usage.
+double number(const char* text, const char* option, double max, bool whole = false) {
     char* end = nullptr;
     const double v = std::strtod(text, &end);
-    if (end == text || *end || !std::isfinite(v) || v <= 0)
-        usage((std::string("bad value for ") + option).c_str());
+    if (end == text || *end || !std::isfinite(v) || v <= 0 || v > max ||
+        (whole && v != std::floor(v))) {
+        char why[160];
+        std::snprintf(why, sizeof why, "bad value for %s: %s (a%s number above 0, at most %g)",
+                      option, text, whole ? " whole" : "", max);
+        usage(why);
+    }
     return v;
 }
 
@@ -86,11 +97,12 @@ Options parseOptions(int argc, char** argv) {
         else if (a == "--save-state")
             o.saveStatePath = value();
         else if (a == "--rate")
-            o.render.sampleRate = number(value(), "--rate");
+            o.render.sampleRate = number(value(), "--rate", kMaxRateHz, true);
         else if (a == "--block")
-            o.render.blockSize = static_cast<uint32_t>(number(value(), "--block"));
+            o.render.blockSize =
+                static_cast<uint32_t>(number(value(), "--block", kMaxBlockFrames, true));
         else if (a == "--seconds")
-            o.render.seconds = number(value(), "--seconds");
+            o.render.seconds = number(value(), "--seconds", kMaxSeconds);
         else if (a == "--quiet")
             o.quiet = true;
         else if (a == "--presets")
@@ -263,8 +275,11 @@ int run(const Options& options) {
         return 1;
     }
     const double peakDb = result.peak > 0.0f ? 20.0 * std::log10(result.peak) : -INFINITY;
+    // What was rendered, counted from the frames, not what was asked for.
+    const double renderedSeconds =
+        static_cast<double>(result.interleaved.size() / 2) / render.sampleRate;
     std::printf("Rendered  %.2f s at %.0f Hz, blocks of %u, %d note ends, peak %.1f dBFS\n",
-                render.seconds, render.sampleRate, render.blockSize, result.noteEnds, peakDb);
+                renderedSeconds, render.sampleRate, render.blockSize, result.noteEnds, peakDb);
     std::printf("Wrote     %s\n", options.outPath.c_str());
     return result.processErrors == 0 ? 0 : 1;
 }

@@ -469,9 +469,17 @@ void Canvas::drawText(const Text& text, float x, float y, float width, float hei
     if (s.glyphs.empty() || !scaled) return;
     cairo_t* cr = s.cr.get();
     s.applyPaint(); // the paint stays locked to the region's space
+    cairo_save(cr);
     cairo_identity_matrix(cr);
+    // Text never leaves its box: a long name stops at its column instead of running on.
+    const Point corner = s.toDevice({x, y});
+    const Point opposite = s.toDevice({x + width, y + height});
+    cairo_rectangle(cr, std::min(corner.x, opposite.x), std::min(corner.y, opposite.y),
+                    std::fabs(opposite.x - corner.x), std::fabs(opposite.y - corner.y));
+    cairo_clip(cr);
     cairo_set_scaled_font(cr, scaled);
     cairo_show_glyphs(cr, s.glyphs.data(), int(s.glyphs.size()));
+    cairo_restore(cr);
     s.resetMatrix();
 }
 

@@ -96,6 +96,7 @@ public:
     void dropShadow(float x, float y, float width, float height, float radius, float blur);
 
     /// Text in the box, placed by its justification; multi-line texts wrap at the box width.
+    /// Nothing is drawn outside the box.
     void text(const Text& text, float x, float y, float width, float height);
     void text(std::string_view utf8, const Font& font, Justification justification, float x,
               float y, float width, float height);

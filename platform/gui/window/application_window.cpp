@@ -70,12 +70,18 @@ bool ApplicationWindow::open(std::uint64_t parentWindow) {
 
 void ApplicationWindow::close() {
     if (!native_) return;
+    // From an event handler (a Close button, Escape, a click outside) the native window is
+    // still inside its dispatch: it goes once that has returned.
+    if (dispatching_) {
+        native_->requestClose();
+        return;
+    }
     setWindowPort(nullptr);
     native_.reset();
 }
 
 bool ApplicationWindow::isOpen() const {
-    return native_ != nullptr;
+    return native_ != nullptr && !native_->closeRequested();
 }
 
 void ApplicationWindow::runEventLoop() {
@@ -95,9 +101,11 @@ int ApplicationWindow::connectionFd() const {
 }
 
 void ApplicationWindow::processPendingEvents() {
-    if (!native_) return;
+    if (!native_ || dispatching_) return;
+    dispatching_ = true;
     native_->processPendingEvents();
-    if (native_ && native_->closeRequested()) close();
+    dispatching_ = false;
+    if (native_->closeRequested()) close();
 }
 
 void ApplicationWindow::timerTick() {

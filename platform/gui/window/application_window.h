@@ -50,7 +50,9 @@ public:
     /// Opens a child window inside the X11 window `parentWindow` (an XID), at the frame's size
     /// (or the parent's size when the frame has none) and the parent's display scale.
     bool attachToParent(std::uint64_t parentWindow);
-    /// Closes the native window; runEventLoop returns. Also when the user closes it.
+    /// Closes the native window; runEventLoop returns. Also when the user closes it. Called
+    /// from an event handler, it takes effect when the event's dispatch has returned (isOpen is
+    /// false at once).
     void close();
     [[nodiscard]] bool isOpen() const;
     /// Processes events and timers until the window is closed.
@@ -91,6 +93,7 @@ private:
     float minimumHeight_ = 0;
     Color backgroundColor_{0xff202020u};
     std::unique_ptr<detail::X11Window> native_;
+    bool dispatching_ = false; // inside native_->processPendingEvents
 };
 
 } // namespace kit

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -87,6 +88,19 @@ TEST(PluginLifecycle, RepeatedActivationCyclesStayClean) {
         p->deactivate(p.get());
     }
     EXPECT_TRUE(p.host.logs().empty());
+}
+
+// Memory grows with the rate, and above 1e9 Hz frame counts no longer fit their integers.
+TEST(PluginLifecycle, RatesAboveWhatInterfacesRunAtAreRefusedWithALogLine) {
+    Plugin p;
+    ASSERT_TRUE(p->init(p.get()));
+    for (double rate : {768000.5, 1e7, 1e9, 1e12, std::numeric_limits<double>::max()}) {
+        const size_t logged = p.host.logs().size();
+        EXPECT_FALSE(p.activate(rate)) << rate;
+        ASSERT_EQ(p.host.logs().size(), logged + 1) << rate;
+        EXPECT_NE(p.host.logs().back().find("768000 Hz"), std::string::npos);
+    }
+    EXPECT_TRUE(p.activate(768000.0)) << "the highest rate is still served";
 }
 
 TEST(PluginLifecycle, ProcessIsSilentAndSleepsWithoutNotes) {

@@ -288,6 +288,26 @@ TEST(PluginPresetLoad, LoadsAFileByItsUtf8PathWithItsGestures) {
     EXPECT_EQ(p.object().presetSession().name, "Nameless") << "the file name stands in";
 }
 
+TEST(PluginPresetLoad, NamesOfTheLoadedPatchReachTheHostInOneRescan) {
+    zvtest::TempDir dir;
+    const auto writeNamed = [&](const char* file, const char* prefix) {
+        zorvalinth::ParameterRig rig;
+        for (uint32_t id : {6000u, 6001u, 6002u, 6003u, 6004u})
+            rig.setDisplayName(id, prefix + std::to_string(id));
+        EXPECT_TRUE(
+            zorvalinth::writePresetFile(dir.path() / file, {file, "", "", {}}, rig, nullptr));
+        return (dir.path() / file).string();
+    };
+    const std::string first = writeNamed("a.ovpreset", "A");
+    const std::string second = writeNamed("b.ovpreset", "B");
+    Stopped p;
+    ASSERT_TRUE(p.loadPreset(CLAP_PRESET_DISCOVERY_LOCATION_FILE, first.c_str()));
+    ASSERT_TRUE(p.loadPreset(CLAP_PRESET_DISCOVERY_LOCATION_FILE, second.c_str()));
+    EXPECT_EQ(p.host.count("params.rescan"), 2) << "one per load, at its end";
+    EXPECT_EQ(p.host.count("params.rescan 5"), 2);
+    EXPECT_EQ(p.object().rig().displayName(6003), "B6003");
+}
+
 TEST(PluginPresetLoad, WhatIsNoPresetFileIsRefusedAndChangesNothing) {
     zvtest::TempDir dir;
     zvtest::writeFile(dir.path() / "notes.txt", "<UnitSettings> but no parameters");

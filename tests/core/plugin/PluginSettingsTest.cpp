@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,6 +60,16 @@ TEST(PluginSettings, NoSettingsFileKeepsTheDefaults) {
     EXPECT_EQ(p.value(1013), 1.0);
     EXPECT_EQ(p.value(8000), 74.0);
     EXPECT_FALSE(std::filesystem::exists(home.productFolder())) << "reading creates nothing";
+}
+
+TEST(PluginSettings, ASettingsFileInAFifosPlaceGivesTheDefaultsAndOneLogLine) {
+    zvtest::ScopedDataHome home;
+    std::filesystem::create_directories(home.productFolder());
+    ASSERT_EQ(mkfifo((home.productFolder() / "Zorvalinth_globals.txt").c_str(), 0600), 0);
+    Instance p; // would wait forever for a writer when the FIFO were opened
+    EXPECT_EQ(p.value(1001), 0.0);
+    ASSERT_EQ(p.host.logs().size(), 1u);
+    EXPECT_NE(p.host.logs()[0].find("is not a regular file"), std::string::npos);
 }
 
 TEST(PluginSettings, TheStoredTuningFileBecomesTheExternalTuning) {

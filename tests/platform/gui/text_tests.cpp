@@ -177,9 +177,35 @@ TEST_F(TextDrawingTest, MultiLineTextWrapsDownwards) {
         draw(Text(U"one two three four", font, Justification::TopLeft), {0, 0, 60, 100});
     const test::InkBox wrapped =
         draw(Text(U"one two three four", font, Justification::TopLeft, true), {0, 0, 60, 100});
-    EXPECT_GT(one.right, 60); // a single line runs on past the box
+    EXPECT_GE(one.right, 57); // a single line runs to the box's edge, where it is cut
+    EXPECT_LT(one.right, 60);
     EXPECT_LT(wrapped.right, 60);
     EXPECT_GT(wrapped.height(), 2 * one.height());
+}
+
+// A long name in a narrow column stops at the column's edge, whichever way it is justified or
+// turned, and a box lower than the line cuts it too.
+TEST_F(TextDrawingTest, TextNeverLeavesItsBox) {
+    const std::u32string longName = U"A preset name far too long for its column";
+    const struct {
+        Bounds box;
+        Justification justification;
+        bool rotated;
+    } cases[] = {
+        {{30, 20, 80, 30}, Justification::Left, false},
+        {{30, 20, 80, 30}, Justification::Right, false},
+        {{30, 20, 80, 30}, Justification::Center, false},
+        {{30, 40, 80, 6}, Justification::Left, false},
+        {{90, 10, 20, 60}, Justification::Left, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.justification) + 100 * c.rotated);
+        const test::InkBox ink = draw(Text(longName, Font(14), c.justification), c.box, c.rotated);
+        EXPECT_GE(ink.left, int(c.box.x));
+        EXPECT_LT(ink.right, int(c.box.right()));
+        EXPECT_GE(ink.top, int(c.box.y));
+        EXPECT_LT(ink.bottom, int(c.box.bottom()));
+    }
 }
 
 TEST_F(TextDrawingTest, GlyphsAreRasterisedAtDeviceResolution) {

@@ -40,6 +40,8 @@ public:
     [[nodiscard]] const Bitmap& surface() const { return surface_; }
     /// False once the user asked to close the window.
     [[nodiscard]] bool closeRequested() const { return closeRequested_; }
+    /// Stops handling further waiting events; the owner closes once the dispatch returns.
+    void requestClose() { closeRequested_ = true; }
 
     void processPendingEvents();
     void flush() { XFlush(display_); }

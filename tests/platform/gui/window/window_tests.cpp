@@ -195,6 +195,28 @@ TEST_F(WindowTest, ClosingTheTopLevelWindowEndsTheEventLoop) {
     EXPECT_EQ(window.connectionFd(), -1);
 }
 
+// A Close button, Escape or a click outside closes the window from inside the event's dispatch:
+// the native window must outlive that dispatch (it used to be destroyed under its own feet).
+TEST_F(WindowTest, ClosingFromAnEventHandlerWaitsForTheDispatchToReturn) {
+    for (const bool topLevel : {true, false}) {
+        SCOPED_TRACE(topLevel ? "top-level window" : "child window");
+        ASSERT_TRUE(topLevel ? window.show() : window.attachToParent(parent));
+        ASSERT_TRUE(waitUntilViewable());
+        button.onDown = [&] {
+            window.close();
+            EXPECT_FALSE(window.isOpen()) << "closed as far as the caller can tell";
+        };
+        sendButton(ButtonPress, 70, 80);
+        sendButton(ButtonRelease, 72, 81);
+        ASSERT_TRUE(pumpUntil([&] { return window.connectionFd() == -1; }));
+        EXPECT_TRUE(logged("button down"));
+        EXPECT_FALSE(window.isOpen());
+        window.runEventLoop(); // returns at once
+        button.onDown = nullptr;
+        log.clear();
+    }
+}
+
 // Waits up to two seconds for the next event; false when none came.
 bool nextEvent(Display* display, XEvent& event) {
     const std::int64_t deadline = steadyMs() + 2000;
