@@ -41,8 +41,9 @@ public:
     void setControlRate(double rate);
     // Marks the operator-frequency cache stale and snaps every smoother at the next update.
     void reset() noexcept;
-    // One control step for a coming sub-block of `frames` frames (0: recompute only);
-    // blockStart is true for the first sub-block of a process call.
+    // One control step: everything that moves with time (modulators, smoothers, glide, transport)
+    // advances by `frames` frames, one control period (0: recompute from the inputs without
+    // advancing); blockStart is true for the first step of a process call.
     void updateBlock(int frames, bool blockStart) noexcept;
 
     // The oversampling factor the parameters ask for: 1, 2, 4 or 8.
@@ -83,11 +84,12 @@ private:
     using State = const ParameterState*;
     static constexpr int kMaxModulated = 64;
 
-    // One-pole lag run once per update; a 15 ms time constant at the control rate.
+    // One-pole lag run once per control step; a 15 ms time constant at the control rate.
     struct Smoother {
         float coefficient = 1.0f;
         float state = 0.0f;
-        float run(float target, bool resync) noexcept;
+        // advance false: the state holds (a recompute between steps).
+        float run(float target, bool resync, bool advance) noexcept;
     };
     enum SmootherIndex {
         OpLevel = 0, // 4
@@ -212,6 +214,7 @@ private:
     double detuneCache_ = -1.0;
 
     bool resync_ = true;
+    bool advancing_ = false; // the update in progress is a control step, not a recompute
 
     double bend_ = 0.0;
     double wheel_ = 0.0;

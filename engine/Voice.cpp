@@ -118,6 +118,7 @@ void Voice::startNote(const NoteEnd& newNote, double pitch, float noteVelocity,
     targetPitch = currentPitch = notePitch = pitch;
     resetExpressions();
     hasNote = true;
+    stepDue = true;
     // A new note never inherits the per-note modulation of the voice's previous note.
     std::fill(std::begin(noteMod), std::end(noteMod), 0.0f);
     applyVelocity(noteVelocity);

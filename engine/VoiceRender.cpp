@@ -61,7 +61,7 @@ bool Voice::gateStereo(int from, int to) noexcept {
     return stereoPair(block, from, to, lpgMono, lpgSync, lpg);
 }
 
-Voice::BlockState Voice::renderBlock(float* mixLeft, float* mixRight, int n) noexcept {
+void Voice::runControlStep() noexcept {
     const VoiceParams& p = *vp;
     if (hasNote && p.routes.sequence != routingSequence) {
         rebuildMatrix();
@@ -88,7 +88,14 @@ Voice::BlockState Voice::renderBlock(float* mixLeft, float* mixRight, int n) noe
     multipliersActive_ = pitchMultipliers(multipliers_);
     configureLpg();
     updatePhaseIncrements();
+}
 
+Voice::BlockState Voice::renderBlock(float* mixLeft, float* mixRight, int n,
+                                     bool controlStep) noexcept {
+    // A note that starts between control steps takes its step at once, then joins the grid.
+    if (controlStep || stepDue) runControlStep();
+    stepDue = false;
+    const VoiceParams& p = *vp;
     // A whole sub-block without a note change or a crossfade leaves its filter and output stage
     // to run with the other voices' (VoiceLanes); otherwise the voice finishes it here. Either
     // way the engine mixes the voices in order, so their sum does not depend on which ran where.

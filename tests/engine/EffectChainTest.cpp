@@ -89,6 +89,33 @@ TEST(EffectChain, DefaultBypassSettlesToAnExactPassThrough) {
     EXPECT_EQ(f.runMono(input), input);
 }
 
+// Where a fade ends (the last sample that is not the dry input) does not depend on how the
+// caller cuts its buffers.
+TEST(EffectChain, AFadeOutEndsOnTheSameSampleWhateverTheBufferLengths) {
+    std::vector<std::size_t> lastWet;
+    for (const std::size_t piece : {16u, 3u}) {
+        ChainFixture f;
+        f.enable(kDelay);
+        f.runMono(noise(4800));
+        f.set(bypassId(kDelay), 1.0);
+        f.chain->updateParameters();
+        const std::vector<float> input = noise(19200, 2);
+        std::vector<float> left = input;
+        std::vector<float> right = input;
+        for (std::size_t i = 0; i < left.size(); i += piece) {
+            const int n = static_cast<int>(std::min(piece, left.size() - i));
+            f.chain->process(&left[i], &right[i], n);
+        }
+        EXPECT_TRUE(f.chain->murkline.settled);
+        std::size_t last = 0;
+        for (std::size_t i = 0; i < left.size(); ++i)
+            if (left[i] != input[i]) last = i;
+        lastWet.push_back(last);
+    }
+    EXPECT_GT(lastWet[0], 0u);
+    EXPECT_EQ(lastWet[0], lastWet[1]);
+}
+
 TEST(EffectChain, BypassFadesInAndOutOverTwentyMilliseconds) {
     ChainFixture f;
     f.runMono(noise(4800));
