@@ -72,8 +72,6 @@ void ZorvalinthPlugin::resetControlAndEffects() noexcept {
     controller_.reset();
     controller_.updateBlock(0, true);
     effects_.reset();
-    effects_.invalidateParameters();
-    effects_.updateParameters();
     meters_.reset();
 }
 

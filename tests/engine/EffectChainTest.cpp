@@ -71,21 +71,17 @@ double rmsDifference(const std::vector<float>& a, const std::vector<float>& b, s
     return std::sqrt(sum / static_cast<double>(a.size() - from));
 }
 
-// Every effect starts bypassed. On the first activation they are prepared as running and fade
-// out over the first sub-blocks; from then on the chain passes the signal untouched.
-TEST(EffectChain, DefaultBypassSettlesToAnExactPassThrough) {
+// Every effect starts bypassed, and from the first activation on the chain passes the signal
+// untouched: the fades start on the parameters' state, so nothing fades out at the start.
+TEST(EffectChain, DefaultBypassIsAnExactPassThroughFromTheFirstSample) {
     ChainFixture f;
     EXPECT_FALSE(f.chain->anyActive());
-    const auto input = noise(19200);
-    const auto out = f.runMono(input);
-    EXPECT_NE(out[0], input[0]) << "the first sub-block still carries the fading effects";
-    for (std::size_t i = 9600; i < input.size(); ++i)
-        ASSERT_EQ(out[i], input[i]) << i;
+    const auto input = noise(4800);
+    EXPECT_EQ(f.runMono(input), input);
     for (const Effect* effect : f.chain->effects)
         EXPECT_TRUE(effect->settled);
 
-    f.chain->prepare(kRate, kSubBlock); // a second activation settles them at once
-    f.chain->updateParameters();
+    f.chain->prepare(kRate, kSubBlock); // and so does every later activation
     EXPECT_EQ(f.runMono(input), input);
 }
 
