@@ -141,6 +141,15 @@ struct Voice {
     int lpgTailStart = 0;
     int lpgFadeLength = 1;
     int lpgTail = 0;
+    // LPG Both ring-out: the level after envelope 1 ends, the sum of a fast and a slow decay
+    // with the cell's two time constants (1 until then). The Both circuit itself only closes
+    // once the cell is nearly dark, long after the tail is over.
+    double lpgRate = 48000.0; // the gates' (oversampled) rate
+    float lpgRingFast = 1.0f;
+    float lpgRingSlow = 1.0f;
+    float lpgRingFastCoef = 1.0f;
+    float lpgRingSlowCoef = 1.0f;
+    float lpgRingMix = 0.5f; // share of the fast decay
 
     LfoState lfo[2];
     float lfoFade[2] = {};

@@ -274,6 +274,10 @@ void Voice::renderLpg(int n) noexcept {
                         break;
                     }
                     --lpgTail; // the gate rings out
+                    if (vp->outputStage == 2) {
+                        lpgRingFast *= lpgRingFastCoef;
+                        lpgRingSlow *= lpgRingSlowCoef;
+                    }
                 }
             }
             if (lpgGainDelay > 0) {
@@ -285,8 +289,9 @@ void Voice::renderLpg(int n) noexcept {
             }
             const float fade =
                 lpgTail < lpgFadeLength ? static_cast<float>(lpgTail) / lpgFadeLength : 1.0f;
+            const float ring = lpgRingMix * lpgRingFast + (1.0f - lpgRingMix) * lpgRingSlow;
             const int at = start + length;
-            block.gain[at] = fade * lpgGain;
+            block.gain[at] = fade * lpgGain * ring;
             const float e1 = env1.process(vp->env1);
             (void)env2.process(vp->env2);
             block.cv[at] = e1 * vp->env1Level * lpgVelocityGain * 10.0f;
