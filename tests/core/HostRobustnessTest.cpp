@@ -215,11 +215,21 @@ constexpr TimedEvent kPhrase[] = {{100, CLAP_EVENT_NOTE_ON, kKey},
                                   {20000, CLAP_EVENT_NOTE_OFF, 64}};
 constexpr uint32_t kPhraseFrames = 32000;
 
+enum class Patch { Plain, Modulated, ModulatedThroughEffects };
+
 // A patch whose sound moves at the control rate: mono legato with a 200 ms glide, the
 // sequencer stepping operator 1's pitch, a cycling function generator on its level and the
-// LFO on its warp. The values go with the first block's events.
-void modulatedPatch(Harness& h, Events& in) {
+// LFO on its warp; then, if asked, every effect on with the delay's time modulated. The values
+// go with the first block's events.
+void modulatedPatch(Harness& h, Events& in, bool effects) {
     using namespace zorvalinth::param;
+    if (effects) {
+        for (int slot = 0; slot < 6; ++slot) {
+            in.add(paramValueEvent(effectBypass(slot), 0));
+            in.add(paramValueEvent(effectMix(slot), 40));
+        }
+        in.add(paramValueEvent(kMurlDepth, 60));
+    }
     zorvalinth::ParameterRig& rig = h.object().rig();
     EXPECT_TRUE(rig.addRouting(27, kPitch1)); // sequencer
     EXPECT_TRUE(rig.addRouting(23, kLevel1)); // function generator 1
@@ -231,12 +241,13 @@ void modulatedPatch(Harness& h, Events& in) {
         in.add(paramValueEvent(id, value));
 }
 
-std::vector<float> renderPhraseInBlocks(uint32_t block, bool modulated) {
+std::vector<float> renderPhraseInBlocks(uint32_t block, Patch patch) {
     Harness h(block);
     std::vector<float> left;
     for (uint32_t start = 0; start < kPhraseFrames; start += block) {
         Events in;
-        if (modulated && start == 0) modulatedPatch(h, in);
+        if (patch != Patch::Plain && start == 0)
+            modulatedPatch(h, in, patch == Patch::ModulatedThroughEffects);
         for (uint32_t frame = start; frame < start + block; ++frame) {
             for (const TimedEvent& e : kPhrase)
                 if (e.frame == frame) in.add(note(e.type, frame - start, e.key));
@@ -254,7 +265,7 @@ std::vector<float> renderPhraseInBlocks(uint32_t block, bool modulated) {
 // Control steps fall on a 16-frame grid that runs on across host blocks and events, so where the
 // host cuts its blocks changes nothing: every timing (sequencer steps, glide, function
 // generators, smoothers) stays, and only rounding differs.
-class HostBlocks : public testing::TestWithParam<bool> {};
+class HostBlocks : public testing::TestWithParam<Patch> {};
 
 TEST_P(HostBlocks, EveryBlockSizeRendersThePhraseAlike) {
     const std::vector<float> reference = renderPhraseInBlocks(256, GetParam());
@@ -272,8 +283,21 @@ TEST_P(HostBlocks, EveryBlockSizeRendersThePhraseAlike) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PlainAndModulated, HostBlocks, testing::Bool(),
-                         [](const auto& info) { return info.param ? "Modulated" : "Plain"; });
+std::string patchName(const testing::TestParamInfo<Patch>& info) {
+    switch (info.param) {
+    case Patch::Plain:
+        return "Plain";
+    case Patch::Modulated:
+        return "Modulated";
+    default:
+        return "ModulatedThroughEffects";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Patches, HostBlocks,
+                         testing::Values(Patch::Plain, Patch::Modulated,
+                                         Patch::ModulatedThroughEffects),
+                         patchName);
 
 // ---- dense hostile events ----------------------------------------------------------------
 
