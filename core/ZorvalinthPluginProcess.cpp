@@ -111,6 +111,7 @@ void ZorvalinthPlugin::renderSubBlock(float* left, float* right, bool muted, boo
         effects_.updateParameters();
         effects_.process(left + position, right + position, n);
     }
+    controller_.advanceTransport(static_cast<int>(frames));
     sendNoteEnds(out, position);
 }
 

@@ -199,6 +199,11 @@ void EngineController::setTransport(const clap_event_transport* t) noexcept {
     }
 }
 
+void EngineController::advanceTransport(int frames) noexcept {
+    const double rate = engine_.sampleRate() > 0.0 ? engine_.sampleRate() : 48000.0;
+    if (playing_ && hasBeats_) songPosition_ += frames / rate * tempo_ / 60.0;
+}
+
 void EngineController::applyNoteModulation(const clap_event_param_mod& e) noexcept {
     const ParameterState* s = rig_.find(e.param_id);
     if (s == nullptr || !s->descriptor->perNoteModulatable) return;
@@ -295,7 +300,6 @@ void EngineController::updatePressure() noexcept {
 
 void EngineController::updateLfos(int frames) noexcept {
     const double rate = engine_.sampleRate() > 0.0 ? engine_.sampleRate() : 48000.0;
-    if (playing_ && hasBeats_) songPosition_ += frames / rate * tempo_ / 60.0;
     // The increments are per control step, for the voices' LFOs as much as for these.
     const double dt = controlRate_ > 0.0 ? 1.0 / controlRate_ : frames / rate;
     for (int k = 0; k < 2; ++k) {
@@ -315,8 +319,9 @@ void EngineController::updateLfos(int frames) noexcept {
         s.increment = static_cast<float>(hz * dt);
         double phase = globalLfo_[k].phase + (advancing_ ? s.increment : 0.0f);
         if (sync && playing_ && hasBeats_ && hasTempo_ && beats > 0.0) {
-            const double cycles = songPosition_ / beats;
-            phase = cycles - std::floor(cycles); // locked to the song position
+            // Locked to the song position at the end of the coming control step.
+            const double cycles = (songPosition_ + dt * tempo_ / 60.0) / beats;
+            phase = cycles - std::floor(cycles);
         }
         runLfoWaveform(globalLfo_[k], static_cast<float>(phase), s);
         params_.globalLfo[k] = 2.0f * globalLfo_[k].output - 1.0f;

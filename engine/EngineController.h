@@ -59,6 +59,9 @@ public:
 
     // The host transport, or null when the host gives none.
     void setTransport(const clap_event_transport* transport) noexcept;
+    // Moves the song position on by rendered frames while the transport plays (every sub-block,
+    // so that it is right at every frame wherever the host's blocks end).
+    void advanceTransport(int frames) noexcept;
     // A per-note CLAP parameter-modulation event; only engine targets are applied.
     void applyNoteModulation(const clap_event_param_mod& event) noexcept;
 

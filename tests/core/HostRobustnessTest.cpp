@@ -219,8 +219,8 @@ enum class Patch { Plain, Modulated, ModulatedThroughEffects };
 
 // A patch whose sound moves at the control rate: mono legato with a 200 ms glide, the
 // sequencer stepping operator 1's pitch, a cycling function generator on its level and the
-// LFO on its warp; then, if asked, every effect on with the delay's time modulated. The values
-// go with the first block's events.
+// LFO, locked to the playing song, on its warp; then, if asked, every effect on with the
+// delay's time modulated. The values go with the first block's events.
 void modulatedPatch(Harness& h, Events& in, bool effects) {
     using namespace zorvalinth::param;
     if (effects) {
@@ -235,8 +235,9 @@ void modulatedPatch(Harness& h, Events& in, bool effects) {
     EXPECT_TRUE(rig.addRouting(23, kLevel1)); // function generator 1
     EXPECT_TRUE(rig.addRouting(3, kWarp1));   // LFO 1
     const std::pair<clap_id, double> values[] = {
-        {kVoiceMode, 1}, {kPortamento, 200}, {kLevel1, 50},    {kFnRise1, 30},  {kFnFall1, 70},
-        {kFnCycle1, 1},  {sqStep(1), 30},    {sqStep(2), -50}, {sqStep(3), 80}, {kSqLength, 4}};
+        {kVoiceMode, 1}, {kPortamento, 200}, {kLevel1, 50},   {kFnRise1, 30},
+        {kFnFall1, 70},  {kFnCycle1, 1},     {sqStep(1), 30}, {sqStep(2), -50},
+        {sqStep(3), 80}, {kSqLength, 4},     {kLfoSync1, 1}};
     for (const auto& [id, value] : values)
         in.add(paramValueEvent(id, value));
 }
@@ -254,7 +255,14 @@ std::vector<float> renderPhraseInBlocks(uint32_t block, Patch patch) {
             if (frame % 997 == 0) // cross-modulation 0 .. 100 %
                 in.add(paramValueEvent(zorvalinth::param::kXmod, frame % 101, frame - start));
         }
-        h.run(block, in);
+        // A playing song from frame 0, at the tempo that makes a frame 2^-15 beats, so that
+        // every block's position is exact in the host's fixed point.
+        clap_event_transport_t song{};
+        song.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
+                     CLAP_TRANSPORT_IS_PLAYING;
+        song.tempo = 48000.0 * 60.0 / 32768.0;
+        song.song_pos_beats = static_cast<clap_beattime>(start) << 16;
+        h.run(block, in, 2, patch == Patch::Plain ? nullptr : &song);
         EXPECT_TRUE(cleanOutput(h)) << "block " << block;
         left.insert(left.end(), h.buffers[0].begin(), h.buffers[0].end());
     }
