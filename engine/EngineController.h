@@ -41,9 +41,9 @@ public:
     void setControlRate(double rate);
     // Marks the operator-frequency cache stale and snaps every smoother at the next update.
     void reset() noexcept;
-    // One control step: everything that moves with time (modulators, smoothers, glide, transport)
-    // advances by `frames` frames, one control period (0: recompute from the inputs without
-    // advancing); blockStart is true for the first step of a process call.
+    // One control step: with frames > 0 (a control period) the global modulators and the
+    // smoothers advance by one step; with 0 everything is recomputed from the inputs without
+    // advancing. blockStart is true for the first step of a process call.
     void updateBlock(int frames, bool blockStart) noexcept;
 
     // The oversampling factor the parameters ask for: 1, 2, 4 or 8.
