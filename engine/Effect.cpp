@@ -19,13 +19,17 @@ void Effect::run(float* left, float* right, int frames) noexcept {
     for (int i = 0; i < frames; ++i) {
         bypassGain += (target - bypassGain) * bypassCoef;
         mix += (mixTarget - mix) * mixCoef;
+        if (bypassed && bypassGain < kSettledGain) {
+            // Faded out: dry from this sample on, wherever the caller's buffers end.
+            std::copy(dryLeft.begin() + i, dryLeft.begin() + frames, left + i);
+            std::copy(dryRight.begin() + i, dryRight.begin() + frames, right + i);
+            settled = true;
+            reset();
+            return;
+        }
         const float g = bypassGain * mix;
         left[i] = dryLeft[i] + (left[i] - dryLeft[i]) * g;
         right[i] = dryRight[i] + (right[i] - dryRight[i]) * g;
-    }
-    if (bypassed && bypassGain < kSettledGain) {
-        settled = true;
-        reset();
     }
 }
 

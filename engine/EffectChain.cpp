@@ -174,10 +174,13 @@ void EffectChain::prepare(double sampleRate, int maxFrames) {
         effect->prepare(sampleRate);
     }
     reset();
-    invalidateParameters();
 }
 
 void EffectChain::reset() noexcept {
+    // The fades end where the parameters are now: a bypassed effect starts settled, not fading
+    // out from a running start.
+    invalidateParameters();
+    updateParameters();
     for (Effect* effect : effects) {
         effect->bypassGain = effect->bypassed ? 0.0f : 1.0f;
         effect->mix = effect->mixTarget;

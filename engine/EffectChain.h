@@ -43,16 +43,16 @@ public:
     // The meters that process() writes the compressor's band gains and the phaser's sweep
     // positions to; null (the start) writes none.
     void setMeters(MeterSource* meterSource) noexcept { meters = meterSource; }
-    // Sizes the dry buffers for `maxFrames`, sets the 20 ms fades, prepares and resets every
-    // processor and puts every fade on its end value. All watches are unset, so the next
-    // updateParameters sends every value. Main thread.
+    // Sizes the dry buffers for `maxFrames`, sets the 20 ms fades, prepares every processor and
+    // resets the chain. Main thread.
     void prepare(double sampleRate, int maxFrames);
     // Sends the parameters whose effective value changed to the effects.
     void updateParameters() noexcept;
     // Runs the effects in the rig's order, in place, then writes the effect meters. Longer
     // buffers than prepared for are processed in pieces.
     void process(float* left, float* right, int frames) noexcept;
-    // Fades on their end values at once, processors cleared (patch load, host reset).
+    // Sends every parameter value anew and puts every fade at once on the end value the
+    // parameters ask for, processors cleared (activation, patch load, host reset).
     void reset() noexcept;
     // The next updateParameters sends every value again.
     void invalidateParameters() noexcept;

@@ -47,9 +47,9 @@ bool feedsGlobalInputs(std::uint8_t source) noexcept {
 
 } // namespace
 
-float EngineController::Smoother::run(float target, bool resync) noexcept {
+float EngineController::Smoother::run(float target, bool resync, bool advance) noexcept {
     if (resync) state = target;
-    state += (target - state) * coefficient;
+    if (advance) state += (target - state) * coefficient;
     return state;
 }
 
@@ -205,6 +205,11 @@ void EngineController::setTransport(const clap_event_transport* t) noexcept {
     }
 }
 
+void EngineController::advanceTransport(int frames) noexcept {
+    const double rate = engine_.sampleRate() > 0.0 ? engine_.sampleRate() : 48000.0;
+    if (playing_ && hasBeats_) songPosition_ += frames / rate * tempo_ / 60.0;
+}
+
 void EngineController::applyNoteModulation(const clap_event_param_mod& e) noexcept {
     const ParameterState* s = rig_.find(e.param_id);
     if (s == nullptr || !s->descriptor->perNoteModulatable) return;
@@ -251,6 +256,7 @@ float EngineController::sourceValue(ModSource source) const noexcept {
 }
 
 void EngineController::updateBlock(int frames, bool blockStart) noexcept {
+    advancing_ = frames > 0;
     updatePressure();
     updateLfos(frames);
     params_.routingWord = routingWord();
@@ -293,14 +299,15 @@ void EngineController::updatePressure() noexcept {
     }
     const auto target = static_cast<float>(pressure_);
     if (resync_) smoothedPressure_ = target;
+    if (!advancing_) return;
     const float c = target > smoothedPressure_ ? p.pressureRiseCoef : p.pressureFallCoef;
     smoothedPressure_ = (smoothedPressure_ - target) * c + target;
 }
 
 void EngineController::updateLfos(int frames) noexcept {
     const double rate = engine_.sampleRate() > 0.0 ? engine_.sampleRate() : 48000.0;
-    const double dt = frames / rate;
-    if (playing_ && hasBeats_) songPosition_ += dt * tempo_ / 60.0;
+    // The increments are per control step, for the voices' LFOs as much as for these.
+    const double dt = controlRate_ > 0.0 ? 1.0 / controlRate_ : frames / rate;
     for (int k = 0; k < 2; ++k) {
         const LfoParams& q = lfo_[k];
         LfoSettings& s = params_.lfo[k];
@@ -316,10 +323,11 @@ void EngineController::updateLfos(int frames) noexcept {
         const double beats = tempoDivisionBeats(choice(q.division, 8));
         const double hz = sync && beats > 0.0 ? tempo_ / (beats * 60.0) : value(q.rate, 2.0);
         s.increment = static_cast<float>(hz * dt);
-        double phase = globalLfo_[k].phase + s.increment;
+        double phase = globalLfo_[k].phase + (advancing_ ? s.increment : 0.0f);
         if (sync && playing_ && hasBeats_ && hasTempo_ && beats > 0.0) {
-            const double cycles = songPosition_ / beats;
-            phase = cycles - std::floor(cycles); // locked to the song position
+            // Locked to the song position at the end of the coming control step.
+            const double cycles = (songPosition_ + dt * tempo_ / 60.0) / beats;
+            phase = cycles - std::floor(cycles);
         }
         runLfoWaveform(globalLfo_[k], static_cast<float>(phase), s);
         params_.globalLfo[k] = 2.0f * globalLfo_[k].output - 1.0f;
@@ -497,11 +505,12 @@ void EngineController::updateOperators() noexcept {
     p.levelExponent = 1.4f;
     for (int i = 0; i < 4; ++i) {
         const float level = smoothers_[OpLevel + i].run(
-            clampUnit(value(op_[i].level, 0.0) / 100.0 + macroSums_[target::OpLevel + i]), resync_);
+            clampUnit(value(op_[i].level, 0.0) / 100.0 + macroSums_[target::OpLevel + i]), resync_,
+            advancing_);
         const float warp = smoothers_[OpWarp + i].run(
             static_cast<float>(std::clamp(
                 value(op_[i].warp, 0.0) / 100.0 + macroSums_[target::OpWarp + i], -1.0, 1.0)),
-            resync_);
+            resync_, advancing_);
         p.opLevel[i] = level;
         p.opWarpSmoothed[i] = p.opWarp[i] = warp;
         if (level != levelCache_[i]) {
@@ -514,7 +523,8 @@ void EngineController::updateOperators() noexcept {
 
 float EngineController::percent(State s, double fallback, int targetIndex, int smoother) noexcept {
     const double macro = targetIndex >= 0 ? macroSums_[targetIndex] : 0.0;
-    return smoothers_[smoother].run(clampUnit(value(s, fallback) / 100.0 + macro), resync_);
+    return smoothers_[smoother].run(clampUnit(value(s, fallback) / 100.0 + macro), resync_,
+                                    advancing_);
 }
 
 void EngineController::updateContinuous() noexcept {
@@ -537,8 +547,8 @@ void EngineController::updateContinuous() noexcept {
         filterFreq_ != nullptr
             ? filterFreq_->descriptor->toNormalized(filterFreq_->effectiveValue())
             : 1.0;
-    p.filterFreq =
-        smoothers_[FilterFreq].run(clampUnit(position + macroSums_[target::FilterFreq]), resync_);
+    p.filterFreq = smoothers_[FilterFreq].run(clampUnit(position + macroSums_[target::FilterFreq]),
+                                              resync_, advancing_);
 }
 
 void EngineController::updateDiscrete() noexcept {

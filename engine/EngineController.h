@@ -41,8 +41,9 @@ public:
     void setControlRate(double rate);
     // Marks the operator-frequency cache stale and snaps every smoother at the next update.
     void reset() noexcept;
-    // One control step for a coming sub-block of `frames` frames (0: recompute only);
-    // blockStart is true for the first sub-block of a process call.
+    // One control step: with frames > 0 (a control period) the global modulators and the
+    // smoothers advance by one step; with 0 everything is recomputed from the inputs without
+    // advancing. blockStart is true for the first step of a process call.
     void updateBlock(int frames, bool blockStart) noexcept;
 
     // The oversampling factor the parameters ask for: 1, 2, 4 or 8.
@@ -58,6 +59,9 @@ public:
 
     // The host transport, or null when the host gives none.
     void setTransport(const clap_event_transport* transport) noexcept;
+    // Moves the song position on by rendered frames while the transport plays (every sub-block,
+    // so that it is right at every frame wherever the host's blocks end).
+    void advanceTransport(int frames) noexcept;
     // A per-note CLAP parameter-modulation event; only engine targets are applied.
     void applyNoteModulation(const clap_event_param_mod& event) noexcept;
 
@@ -83,11 +87,12 @@ private:
     using State = const ParameterState*;
     static constexpr int kMaxModulated = 64;
 
-    // One-pole lag run once per update; a 15 ms time constant at the control rate.
+    // One-pole lag run once per control step; a 15 ms time constant at the control rate.
     struct Smoother {
         float coefficient = 1.0f;
         float state = 0.0f;
-        float run(float target, bool resync) noexcept;
+        // advance false: the state holds (a recompute between steps).
+        float run(float target, bool resync, bool advance) noexcept;
     };
     enum SmootherIndex {
         OpLevel = 0, // 4
@@ -212,6 +217,7 @@ private:
     double detuneCache_ = -1.0;
 
     bool resync_ = true;
+    bool advancing_ = false; // the update in progress is a control step, not a recompute
 
     double bend_ = 0.0;
     double wheel_ = 0.0;

@@ -37,6 +37,7 @@ void Voice::prepare(const VoiceParams& shared, double rate, int blockLength, dou
     lpgChunkMax = std::clamp(blockLength, 1, 4096);
     for (LowPassGate& gate : lpg)
         gate.prepare(rate);
+    lpgRate = rate;
     lpgTailLength = lpgTailStart = static_cast<int>(rate * 0.5);
     lpgFadeLength = std::max(1, static_cast<int>(rate * 0.01));
     lpgGainRampLength = std::max(1, static_cast<int>(rate * 0.005));
@@ -118,10 +119,12 @@ void Voice::startNote(const NoteEnd& newNote, double pitch, float noteVelocity,
     targetPitch = currentPitch = notePitch = pitch;
     resetExpressions();
     hasNote = true;
+    stepDue = true;
     // A new note never inherits the per-note modulation of the voice's previous note.
     std::fill(std::begin(noteMod), std::end(noteMod), 0.0f);
     applyVelocity(noteVelocity);
     if (lpgStageCache != 0) lpgTail = lpgTailStart;
+    lpgRingFast = lpgRingSlow = 1.0f;
     if (fresh) {
         for (FmOperator& op : ops)
             op.phase = 0, op.history1 = op.history2 = 0.0f;

@@ -102,7 +102,11 @@ struct Voice {
     // is mixed piece by piece), the finished block to mix, or the block waiting for its filter
     // and output stage to run with the other voices' (VoiceLanes), then to be mixed.
     enum class BlockState { Mixed, Finished, Waiting };
-    [[nodiscard]] BlockState renderBlock(float* mixLeft, float* mixRight, int n) noexcept;
+    // controlStep: the sub-block starts on the control grid, so the voice's control-rate state
+    // (modulators, smoothers, glide) advances by one step first; otherwise only a note started
+    // since the last step takes one.
+    [[nodiscard]] BlockState renderBlock(float* mixLeft, float* mixRight, int n,
+                                         bool controlStep) noexcept;
     // Adds the rendered block to the mix.
     void mixBlock(float* mixLeft, float* mixRight) const noexcept;
     // Before the filters (or gates) run over block samples [from, to): true when the sides
@@ -137,6 +141,15 @@ struct Voice {
     int lpgTailStart = 0;
     int lpgFadeLength = 1;
     int lpgTail = 0;
+    // LPG Both ring-out: the level after envelope 1 ends, the sum of a fast and a slow decay
+    // with the cell's two time constants (1 until then). The Both circuit itself only closes
+    // once the cell is nearly dark, long after the tail is over.
+    double lpgRate = 48000.0; // the gates' (oversampled) rate
+    float lpgRingFast = 1.0f;
+    float lpgRingSlow = 1.0f;
+    float lpgRingFastCoef = 1.0f;
+    float lpgRingSlowCoef = 1.0f;
+    float lpgRingMix = 0.5f; // share of the fast decay
 
     LfoState lfo[2];
     float lfoFade[2] = {};
@@ -150,6 +163,7 @@ struct Voice {
 
     NoteEnd note;
     bool hasNote = false;
+    bool stepDue = false; // a note started since the last control step
     double targetPitch = 0.0;
     double currentPitch = 0.0;
     double notePitch = 0.0;
@@ -242,6 +256,9 @@ private:
     void resetFilters() noexcept;
     void applySlide(float value) noexcept;
     void applyWheel(float value) noexcept;
+    // The control step: modulators, smoothers and glide advance; the settings of the coming
+    // sub-blocks follow from them.
+    void runControlStep() noexcept;
     void runModulators() noexcept;
     void runLfos() noexcept;
     void updateFilterSettings() noexcept;

@@ -64,7 +64,7 @@ void VoiceEngine::reset() noexcept {
     clearOutputState();
     noteEndCount = 0;
     heldCount_ = 0;
-    gain_ = 1.0f;
+    gain_ = gainTarget_ = 1.0f;
     noteCounter_ = 1;
 }
 
@@ -287,7 +287,7 @@ void VoiceEngine::endAllVoices() noexcept {
     clearOutputState();
 }
 
-void VoiceEngine::render(float* left, float* right, int frames) noexcept {
+void VoiceEngine::render(float* left, float* right, int frames, bool controlStep) noexcept {
     if (frames <= 0) return;
     const auto n = static_cast<std::size_t>(factor_) * static_cast<std::size_t>(frames);
     if (mixLeft_.size() < n) {
@@ -306,6 +306,8 @@ void VoiceEngine::render(float* left, float* right, int frames) noexcept {
         std::fill_n(mixLeft_.data(), n, 0.0f);
         std::fill_n(mixRight_.data(), n, 0.0f);
     }
+    // Taken on the grid line, before the sub-block moves the envelopes on.
+    if (controlStep) gainTarget_ = polyphonyGainTarget();
     Voice* rendered[kVoiceCount]; // mixed in voice order, wherever they were finished
     Voice* waiting[kVoiceCount];  // their filters and output stages run side by side
     int renderedCount = 0;
@@ -316,7 +318,7 @@ void VoiceEngine::render(float* left, float* right, int frames) noexcept {
         if (params.retuneContinuous && keyPitch(voice.note.key, voice.note.channel, pitch))
             voice.targetPitch = pitch;
         const Voice::BlockState state =
-            voice.renderBlock(mixLeft_.data(), mixRight_.data(), static_cast<int>(n));
+            voice.renderBlock(mixLeft_.data(), mixRight_.data(), static_cast<int>(n), controlStep);
         if (state == Voice::BlockState::Waiting) waiting[waitingCount++] = &voice;
         if (state != Voice::BlockState::Mixed) rendered[renderedCount++] = &voice;
         moveVoiceEnds(voice);
@@ -327,7 +329,7 @@ void VoiceEngine::render(float* left, float* right, int frames) noexcept {
     outputStage(left, right, frames, decimate);
 }
 
-void VoiceEngine::outputStage(float* left, float* right, int frames, bool decimate) noexcept {
+float VoiceEngine::polyphonyGainTarget() const noexcept {
     float largest = 0.0f;
     float squares = 0.0f;
     for (const Voice& voice : voices_) {
@@ -336,7 +338,11 @@ void VoiceEngine::outputStage(float* left, float* right, int frames, bool decima
         largest = std::max(largest, a);
         squares += a * a;
     }
-    const float target = squares <= largest * largest ? 1.0f : largest / std::sqrt(squares);
+    return squares <= largest * largest ? 1.0f : largest / std::sqrt(squares);
+}
+
+void VoiceEngine::outputStage(float* left, float* right, int frames, bool decimate) noexcept {
+    const float target = gainTarget_;
     if (decimate) {
         decimator_.processBlock(mixLeft_.data(), mixRight_.data(), left, right, frames);
     } else {

@@ -43,8 +43,10 @@ public:
     void endAllVoices() noexcept;
 
     // Renders one sub-block into both buffers, replacing their contents. A sub-block longer than
-    // the prepared maximum gives silence.
-    void render(float* left, float* right, int frames) noexcept;
+    // the prepared maximum gives silence. controlStep: the sub-block starts a control period, so
+    // the voices' control-rate state and the polyphony gain's target take their step first;
+    // between steps only notes started since the last one take theirs.
+    void render(float* left, float* right, int frames, bool controlStep = true) noexcept;
 
     [[nodiscard]] int activeVoiceCount() const noexcept;
     // Per-voice source values, velocity and note source of the most recently started voice that
@@ -105,6 +107,8 @@ private:
     void switchMonoNote(Voice& voice, const NoteEnd& note, double pitch, float velocity,
                         bool legato) noexcept;
     void clearOutputState() noexcept;
+    // The polyphony gain's target from the voices' levels now.
+    [[nodiscard]] float polyphonyGainTarget() const noexcept;
     void outputStage(float* left, float* right, int frames, bool decimate) noexcept;
 
     std::array<HeldNote, kMaxHeld> held_{};
@@ -113,7 +117,8 @@ private:
     Decimator decimator_;
     DcBlocker dcLeft_;
     DcBlocker dcRight_;
-    float gain_ = 1.0f; // polyphony gain follower
+    float gain_ = 1.0f;       // polyphony gain follower
+    float gainTarget_ = 1.0f; // its target, taken once per control step
     float fallCoef_ = 1.0f;
     float riseCoef_ = 1.0f;
     std::vector<float> mixLeft_;

@@ -280,6 +280,12 @@ void Voice::configureLpg() noexcept {
     config.response = response;
     for (LowPassGate& gate : lpg)
         gate.configure(config);
+    const LpgConfig& cell = lpg[0].config(); // as clamped by the gate
+    lpgRingFastCoef =
+        static_cast<float>(std::exp(-1.0 / (lpgRate * cell.decayFast * cell.response)));
+    lpgRingSlowCoef =
+        static_cast<float>(std::exp(-1.0 / (lpgRate * cell.decaySlow * cell.response)));
+    lpgRingMix = static_cast<float>(cell.mix);
     lpgTailStart = static_cast<int>(lpgTailLength * static_cast<double>(response));
     if (first) lpgTail = lpgTailStart;
     if (stageChanged) {

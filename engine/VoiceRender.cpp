@@ -61,7 +61,7 @@ bool Voice::gateStereo(int from, int to) noexcept {
     return stereoPair(block, from, to, lpgMono, lpgSync, lpg);
 }
 
-Voice::BlockState Voice::renderBlock(float* mixLeft, float* mixRight, int n) noexcept {
+void Voice::runControlStep() noexcept {
     const VoiceParams& p = *vp;
     if (hasNote && p.routes.sequence != routingSequence) {
         rebuildMatrix();
@@ -88,7 +88,14 @@ Voice::BlockState Voice::renderBlock(float* mixLeft, float* mixRight, int n) noe
     multipliersActive_ = pitchMultipliers(multipliers_);
     configureLpg();
     updatePhaseIncrements();
+}
 
+Voice::BlockState Voice::renderBlock(float* mixLeft, float* mixRight, int n,
+                                     bool controlStep) noexcept {
+    // A note that starts between control steps takes its step at once, then joins the grid.
+    if (controlStep || stepDue) runControlStep();
+    stepDue = false;
+    const VoiceParams& p = *vp;
     // A whole sub-block without a note change or a crossfade leaves its filter and output stage
     // to run with the other voices' (VoiceLanes); otherwise the voice finishes it here. Either
     // way the engine mixes the voices in order, so their sum does not depend on which ran where.
@@ -267,6 +274,10 @@ void Voice::renderLpg(int n) noexcept {
                         break;
                     }
                     --lpgTail; // the gate rings out
+                    if (vp->outputStage == 2) {
+                        lpgRingFast *= lpgRingFastCoef;
+                        lpgRingSlow *= lpgRingSlowCoef;
+                    }
                 }
             }
             if (lpgGainDelay > 0) {
@@ -278,8 +289,9 @@ void Voice::renderLpg(int n) noexcept {
             }
             const float fade =
                 lpgTail < lpgFadeLength ? static_cast<float>(lpgTail) / lpgFadeLength : 1.0f;
+            const float ring = lpgRingMix * lpgRingFast + (1.0f - lpgRingMix) * lpgRingSlow;
             const int at = start + length;
-            block.gain[at] = fade * lpgGain;
+            block.gain[at] = fade * lpgGain * ring;
             const float e1 = env1.process(vp->env1);
             (void)env2.process(vp->env2);
             block.cv[at] = e1 * vp->env1Level * lpgVelocityGain * 10.0f;

@@ -150,6 +150,7 @@ bool ZorvalinthPlugin::activate(double hostRate, uint32_t /*minFrames*/, uint32_
     meters_.sampleRate.store(sampleRate_, std::memory_order_relaxed);
     meters_.reset();
     maxFrames_ = maxFrames;
+    controlPhase_ = 0;
     scratchLeft_.assign(maxFrames, 0.0f);
     scratchRight_.assign(maxFrames, 0.0f);
     engine_.prepare(sampleRate_, static_cast<int>(maxFrames), activeOversampling_);

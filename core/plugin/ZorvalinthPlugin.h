@@ -142,9 +142,11 @@ private:
     void setTransport(const clap_event_transport_t* transport) noexcept;
     // The gesture recorder's step for the block, at the transport the controller now holds.
     void advanceGestures(uint32_t frames) noexcept;
+    // Renders frames from position on; controlStep: the sub-block starts on the control grid,
+    // so control-rate state advances by one step first.
     void renderSubBlock(float* left, float* right, bool muted, bool& blockStart,
-                        const clap_output_events_t* out, uint32_t position,
-                        uint32_t frames) noexcept;
+                        const clap_output_events_t* out, uint32_t position, uint32_t frames,
+                        bool controlStep) noexcept;
     void sendNoteEnds(const clap_output_events_t* out, uint32_t time) noexcept;
     void afterBlock() noexcept;
     [[nodiscard]] clap_process_status continueOrSleep() const noexcept;
@@ -193,6 +195,8 @@ private:
     bool skipFirstStateLoad_ = false;
     // Largest frame count the host promised at activation.
     uint32_t maxFrames_ = 0;
+    // Frames since the last control step, carried from block to block (see walkBlock).
+    uint32_t controlPhase_ = 0;
     // Transport copy used when the host's tempo has to be dropped.
     clap_event_transport_t transport_{};
     std::atomic<uint32_t> reportedFaults_{0};

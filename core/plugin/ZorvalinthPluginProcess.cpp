@@ -6,8 +6,9 @@
 //  3. pick the output buffers (64-bit hosts render into the scratch buffers)
 //  4. swap fade: take fade requests and patch loads
 //  5. hand the transport on; advance the gesture recorder
-//  6. walk the input events at their sample positions, rendering in sub-blocks of at most 16
-//     frames; after each sub-block, report the notes that ended
+//  6. walk the input events at their sample positions, rendering in sub-blocks that end at
+//     events and on the control grid (a control step every 16 frames, counted across blocks);
+//     after each sub-block, report the notes that ended
 //  7. fade gain, output limiter, meters
 //  8. ask for a restart when the oversampling setting changed; report tail changes
 //  9. copy out for 64-bit hosts, send the queued parameter events, answer continue or sleep
@@ -71,8 +72,6 @@ void ZorvalinthPlugin::resetControlAndEffects() noexcept {
     controller_.reset();
     controller_.updateBlock(0, true);
     effects_.reset();
-    effects_.invalidateParameters();
-    effects_.updateParameters();
     meters_.reset();
 }
 
@@ -96,18 +95,23 @@ void ZorvalinthPlugin::sendNoteEnds(const clap_output_events_t* out, uint32_t ti
 
 void ZorvalinthPlugin::renderSubBlock(float* left, float* right, bool muted, bool& blockStart,
                                       const clap_output_events_t* out, uint32_t position,
-                                      uint32_t frames) noexcept {
+                                      uint32_t frames, bool controlStep) noexcept {
     if (muted) {
         zero(left, position, position + frames);
         zero(right, position, position + frames);
     } else {
         const int n = static_cast<int>(frames);
-        controller_.updateBlock(n, blockStart);
-        blockStart = false;
-        engine_.render(left + position, right + position, n);
+        // Between grid lines nothing is recomputed: an event changes the sound at its frame
+        // (a note starts, a value is stored) and control-rate settings follow at the next line.
+        if (controlStep) {
+            controller_.updateBlock(static_cast<int>(kMaxSubBlock), blockStart);
+            blockStart = false;
+        }
+        engine_.render(left + position, right + position, n, controlStep);
         effects_.updateParameters();
         effects_.process(left + position, right + position, n);
     }
+    controller_.advanceTransport(static_cast<int>(frames));
     sendNoteEnds(out, position);
 }
 
@@ -167,9 +171,11 @@ clap_process_status ZorvalinthPlugin::process(const clap_process_t& process) noe
     bool blockStart = true;
     const bool muted = kind == SwapFade::Block::Muted;
     const BlockWalkFaults faults = walkBlock(
-        process.in_events, frames, [this](const clap_event_header_t& e) { handleInputEvent(e); },
-        [&](uint32_t position, uint32_t length) {
-            renderSubBlock(left, right, muted, blockStart, process.out_events, position, length);
+        process.in_events, frames, controlPhase_,
+        [this](const clap_event_header_t& e) { handleInputEvent(e); },
+        [&](uint32_t position, uint32_t length, bool controlStep) {
+            renderSubBlock(left, right, muted, blockStart, process.out_events, position, length,
+                           controlStep);
         });
     if (faults.outOfOrder) reportOnce(EventsOutOfOrder, "Host sent input events out of time order");
     if (faults.pastEnd)

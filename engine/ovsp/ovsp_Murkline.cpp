@@ -190,6 +190,7 @@ void ovsp_Murkline::reset() noexcept {
         section->clear();
     feedbackLeft = feedbackRight = 0.0f;
     lfoValue = 0.0f;
+    updateCountdown = 0;
 }
 
 void ovsp_Murkline::setTempo(double bpm) noexcept {
@@ -321,11 +322,15 @@ float ovsp_Murkline::feedbackTerm(float feedback, const Saturator& s) const noex
 
 void ovsp_Murkline::processStereo(const float* inL, const float* inR, float* outL, float* outR,
                                   int frames) noexcept {
-    updateBlock();
     const float s = 0.98f * saturation;
     const Saturator sat{1.0f - s, (10.0f * s * s * s + 1.0f) * (1.0f - 0.75f * saturation)};
 
     for (int i = 0; i < frames; ++i) {
+        if (updateCountdown == 0) {
+            updateBlock();
+            updateCountdown = kUpdateFrames;
+        }
+        --updateCountdown;
         const float inLeft = inL[i], inRight = inR[i];
 
         lfoPhase += lfoIncrement;

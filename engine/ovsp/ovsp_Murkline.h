@@ -92,12 +92,15 @@ public:
         float sampleRate = 44100.0f;
     };
 
+    static constexpr int kUpdateFrames = 16;
+
     ovsp_Murkline();
 
     void reset() noexcept override;
     void setSampleRate(float newRate) noexcept override;
     void setParameter(int index, float value) noexcept override;
-    // One block update, then every frame.
+    // Every frame, with a block update (times, LFO modulation, filters) every kUpdateFrames
+    // frames counted across calls, so the result does not depend on how the frames are split.
     void processStereo(const float* inL, const float* inR, float* outL, float* outR,
                        int frames) noexcept;
     // Host tempo in BPM; values that are not above 0 are ignored.
@@ -132,6 +135,7 @@ public:
     double tempo = 120.0; // BPM
     float msPerBeat = 500.0f;
     float lastTimeLeft = 0.0f, lastTimeRight = 0.0f; // unmodulated times last applied
+    int updateCountdown = 0;                         // frames until the next block update
 
 private:
     // Feedback shaping constants of one block.

@@ -6,6 +6,8 @@
 
 namespace {
 constexpr int kTickFrames = 8;
+constexpr float kOutputCutoff = 18000.0f; // Hz
+constexpr float kInputCutoff = 20.0f;     // Hz
 
 // Generator rate from a 1..10 knob: a cubic curve from 0.01 Hz to 19.693 Hz, times 8 because
 // the generators advance once per tick.
@@ -19,10 +21,6 @@ ovsp_Swirlane::ovsp_Swirlane() {
     // Start values: both sections off, six stages, no feedback, square generators at 0.01 Hz,
     // A at the fixed position -1, B following generator 1 in reverse.
     sectionA.amountTarget = sectionB.amountTarget = 0.0f;
-    for (ovsp_filter_rbj_low_pass& filter : outputLowPass)
-        filter.setFrequency(18000.0f);
-    for (ovsp_filter_rbj_high_pass& filter : inputHighPass)
-        filter.setFrequency(20.0f);
     setSampleRate(44100.0f);
 }
 
@@ -42,6 +40,14 @@ void ovsp_Swirlane::reset() noexcept {
 
 void ovsp_Swirlane::setSampleRate(float rate) noexcept {
     ovsp_block::setSampleRate(rate);
+    for (ovsp_filter_rbj_low_pass& filter : outputLowPass) {
+        filter.setSampleRate(rate);
+        filter.setFrequency(ovsp_swirlane::cornerAt(kOutputCutoff, rate));
+    }
+    for (ovsp_filter_rbj_high_pass& filter : inputHighPass) {
+        filter.setSampleRate(rate);
+        filter.setFrequency(kInputCutoff);
+    }
     sectionA.setSampleRate(rate);
     sectionB.setSampleRate(rate);
     for (auto& generator : lfo)

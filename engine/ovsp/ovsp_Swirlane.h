@@ -8,9 +8,8 @@
 // Dual phaser ("Vortane" in the parameter table). Section A makes the left output, section B
 // the right; B takes the left input ("In A"), A's output ("Out A") or the right input ("In B").
 // Two square/triangle generators sweep the sections along a fixed notch-frequency curve; sweep
-// work runs once per 8 samples.
-// The filters stay at their 44.1 kHz coefficients at any host rate (notches scale with it);
-// only the generators and the smoothing follow the rate.
+// work runs once per 8 samples. Filters, generators and smoothing follow the host rate, so the
+// response is the 44.1 kHz design's at any rate.
 class ovsp_Swirlane final : public ovsp_block {
 public:
     static constexpr int kParameterCount = 18;

@@ -2,6 +2,7 @@
 
 #include "engine/ovsp/ovsp_filter_rbj.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ovsp_swirlane {
@@ -9,6 +10,10 @@ namespace ovsp_swirlane {
 void clearBiquad(ovsp_filter_rbj& filter) noexcept {
     filter.reset();
     filter.denormalOffset = 1e-12f;
+}
+
+float cornerAt(float hz, float sampleRate) noexcept {
+    return std::min(hz, 0.45f * sampleRate);
 }
 
 void SweepLfo::setRate(float newRate, float sampleRate) noexcept {

@@ -5,9 +5,12 @@ class ovsp_filter_rbj;
 // Building blocks of the phaser: the sweep generator and the sweep smoother.
 namespace ovsp_swirlane {
 
-// The phaser's biquads keep the coefficients of their construction rate (44.1 kHz) whatever the
-// host rate. Clears the history and restarts the anti-denormal offset.
+// Clears a biquad's history and restarts the anti-denormal offset.
 void clearBiquad(ovsp_filter_rbj& filter) noexcept;
+
+// A corner frequency of the phaser's 44.1 kHz design at the host rate: the same frequency, or
+// below the Nyquist frequency of a rate too low to hold it.
+[[nodiscard]] float cornerAt(float hz, float sampleRate) noexcept;
 
 // Square or triangle generator, advanced once per 8-sample control tick: `rate` is eight times
 // its frequency in Hz.

@@ -11,6 +11,7 @@ namespace ovsp_swirlane {
 
 namespace {
 constexpr float kDesignRate = 44100.0f;
+constexpr float kFeedbackCutoff = 11000.0f; // Hz
 } // namespace
 
 PhaserSection::PhaserSection() {
@@ -20,11 +21,6 @@ PhaserSection::PhaserSection() {
         frequencyTable[i] = static_cast<float>(39150.513 * a * a * a - 22961.01 * a * a * a * a -
                                                8732.7785 * a * a + 3717.5425 * a + 216.50643);
     }
-    lpOmega = 2.0 * std::numbers::pi * lpCutoff;
-    lpK = lpOmega / std::tan(std::numbers::pi * lpCutoff / lpSampleRate);
-    lpB0 = lpB1 = lpOmega / (lpK + lpOmega);
-    lpA1 = (lpOmega - lpK) / (lpK + lpOmega);
-    feedbackFilter.setFrequency(11000.0f);
     setSampleRate(kDesignRate);
     setSweep(0.0f);
 }
@@ -36,7 +32,8 @@ void PhaserSection::setSweep(float position) noexcept {
     const float f = (1.0f - frac) * frequencyTable[i] + frac * frequencyTable[i + 1];
     if (std::fabs(f - lastFrequency) >= 1e-12f) {
         lastFrequency = f;
-        const float t = std::tan(f * std::numbers::pi_v<float> / kDesignRate);
+        const float t =
+            std::tan(cornerAt(f, lpSampleRate) * std::numbers::pi_v<float> / lpSampleRate);
         stage[0].coefficient = (t - 1.0f) / (t + 1.0f);
     }
     for (int k = 1; k < 12; ++k)
@@ -47,6 +44,17 @@ void PhaserSection::setSampleRate(float rate) noexcept {
     riseTime = fallTime = 0.01f;
     riseCoefficient = std::exp(-1.0f / (rate * riseTime));
     fallCoefficient = std::exp(-1.0f / (rate * fallTime));
+    // Every corner stays where the 44.1 kHz design puts it, so the response does not move with
+    // the host rate.
+    lpSampleRate = rate;
+    const double cutoff = cornerAt(lpCutoff, rate);
+    lpOmega = 2.0 * std::numbers::pi * cutoff;
+    lpK = lpOmega / std::tan(std::numbers::pi * cutoff / lpSampleRate);
+    lpB0 = lpB1 = lpOmega / (lpK + lpOmega);
+    lpA1 = (lpOmega - lpK) / (lpK + lpOmega);
+    feedbackFilter.setSampleRate(rate);
+    feedbackFilter.setFrequency(cornerAt(kFeedbackCutoff, rate));
+    lastFrequency = -1.0f; // the next sweep recomputes the all-pass coefficient
 }
 
 void PhaserSection::clearSignal() noexcept {

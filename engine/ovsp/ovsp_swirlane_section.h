@@ -7,8 +7,8 @@ namespace ovsp_swirlane {
 
 // One phaser: 6 or 12 first-order all-passes sharing one coefficient, negative feedback
 // through an 11 kHz low-pass, an 18 kHz output low-pass, mixed half and half with its input.
-// Its filters are computed for 44.1 kHz whatever the host rate. When switched off it glides
-// out and then passes its input untouched, clearing its state before it is next used.
+// Its corners are those of a 44.1 kHz design at any host rate. When switched off it glides out
+// and then passes its input untouched, clearing its state before it is next used.
 struct PhaserSection {
     static constexpr int kTableSize = 4001;
 

@@ -71,22 +71,45 @@ double rmsDifference(const std::vector<float>& a, const std::vector<float>& b, s
     return std::sqrt(sum / static_cast<double>(a.size() - from));
 }
 
-// Every effect starts bypassed. On the first activation they are prepared as running and fade
-// out over the first sub-blocks; from then on the chain passes the signal untouched.
-TEST(EffectChain, DefaultBypassSettlesToAnExactPassThrough) {
+// Every effect starts bypassed, and from the first activation on the chain passes the signal
+// untouched: the fades start on the parameters' state, so nothing fades out at the start.
+TEST(EffectChain, DefaultBypassIsAnExactPassThroughFromTheFirstSample) {
     ChainFixture f;
     EXPECT_FALSE(f.chain->anyActive());
-    const auto input = noise(19200);
-    const auto out = f.runMono(input);
-    EXPECT_NE(out[0], input[0]) << "the first sub-block still carries the fading effects";
-    for (std::size_t i = 9600; i < input.size(); ++i)
-        ASSERT_EQ(out[i], input[i]) << i;
+    const auto input = noise(4800);
+    EXPECT_EQ(f.runMono(input), input);
     for (const Effect* effect : f.chain->effects)
         EXPECT_TRUE(effect->settled);
 
-    f.chain->prepare(kRate, kSubBlock); // a second activation settles them at once
-    f.chain->updateParameters();
+    f.chain->prepare(kRate, kSubBlock); // and so does every later activation
     EXPECT_EQ(f.runMono(input), input);
+}
+
+// Where a fade ends (the last sample that is not the dry input) does not depend on how the
+// caller cuts its buffers.
+TEST(EffectChain, AFadeOutEndsOnTheSameSampleWhateverTheBufferLengths) {
+    std::vector<std::size_t> lastWet;
+    for (const std::size_t piece : {16u, 3u}) {
+        ChainFixture f;
+        f.enable(kDelay);
+        f.runMono(noise(4800));
+        f.set(bypassId(kDelay), 1.0);
+        f.chain->updateParameters();
+        const std::vector<float> input = noise(19200, 2);
+        std::vector<float> left = input;
+        std::vector<float> right = input;
+        for (std::size_t i = 0; i < left.size(); i += piece) {
+            const int n = static_cast<int>(std::min(piece, left.size() - i));
+            f.chain->process(&left[i], &right[i], n);
+        }
+        EXPECT_TRUE(f.chain->murkline.settled);
+        std::size_t last = 0;
+        for (std::size_t i = 0; i < left.size(); ++i)
+            if (left[i] != input[i]) last = i;
+        lastWet.push_back(last);
+    }
+    EXPECT_GT(lastWet[0], 0u);
+    EXPECT_EQ(lastWet[0], lastWet[1]);
 }
 
 TEST(EffectChain, BypassFadesInAndOutOverTwentyMilliseconds) {

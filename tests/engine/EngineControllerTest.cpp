@@ -31,6 +31,7 @@ struct ControlledEngine {
         for (int done = 0; done < frames; done += 16) {
             controller.updateBlock(16, done == 0);
             engine.render(l, r, 16);
+            controller.advanceTransport(16);
             engine.noteEndCount = 0;
             left.insert(left.end(), l, l + 16);
         }
@@ -163,6 +164,7 @@ TEST(EngineController, SyncedLfosFollowTheSongPosition) {
     c.update();
     const VoiceParams& p = c.engine.params;
     EXPECT_EQ(p.globalLfo[0], p.globalLfo[1]);
+    c.controller.advanceTransport(16);
     EXPECT_NEAR(c.controller.songPosition(), 0.25 + 16.0 / 48000.0 * 2.0, 1e-9);
     c.controller.setTransport(nullptr);
     EXPECT_FALSE(c.controller.playing());

@@ -63,6 +63,39 @@ TEST(VoiceOutputStage, LowPassGateSoundsWhileOpenAndDecaysAfterTheEnvelope) {
     EXPECT_EQ(f.engine->activeVoiceCount(), 1);
 }
 
+// LPG Both: once envelope 1 has ended, the output decays with the cell's 30 ms and 150 ms time
+// constants (times the response), so it is far down before the tail's 10 ms fade.
+TEST(VoiceOutputStage, LpgBothRingsOutWithTheCellTimeConstants) {
+    const auto rms = [](const std::vector<float>& x, int from, int to) {
+        double sum = 0.0;
+        for (int i = from; i < to; ++i)
+            sum += static_cast<double>(x[static_cast<size_t>(i)]) * x[static_cast<size_t>(i)];
+        return std::sqrt(sum / (to - from));
+    };
+    for (const float response : {1.0f, 0.5f, 2.0f}) {
+        SCOPED_TRACE(response);
+        EngineFixture f;
+        f.engine->params.outputStage = 2;
+        f.engine->params.lpgResponse = response;
+        f.engine->params.env1.release = 0.001f;
+        f.engine->noteOn(-1, 0, 0, 57, 1.0);
+        f.render(4800);
+        f.engine->noteOff(-1, 0, 0, 57, 0.0);
+        const int end = 4800 + 48; // envelope 1 is over after its 1 ms release
+        f.render(static_cast<int>(48000 * response));
+        const double open = rms(f.left, 4800 - 960, 4800);
+        // 10 ms windows at these times after the envelope's end, against the two decays.
+        for (const double seconds : {0.1, 0.3, 0.48}) {
+            const double t = seconds * response;
+            const int at = end + static_cast<int>(t * 48000);
+            const double got = 20.0 * std::log10(rms(f.left, at - 240, at + 240) / open);
+            const double want = 20.0 * std::log10(0.5 * std::exp(-t / (0.03 * response)) +
+                                                  0.5 * std::exp(-t / (0.15 * response)));
+            EXPECT_NEAR(got, want, 3.0) << seconds << " s";
+        }
+    }
+}
+
 TEST(VoiceFilter, LowPassAtItsBottomSilencesAHighToneAndSpreadRunsBothSides) {
     EngineFixture open;
     VoiceParams& a = open.engine->params;

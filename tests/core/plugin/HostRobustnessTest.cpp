@@ -3,6 +3,7 @@
 // their flags, and activation cycles. Whatever comes in, what goes out is finite, never
 // denormal, and silent once the notes and their tails have ended.
 
+#include "core/ParameterIds.h"
 #include "core/plugin/ZorvalinthPlugin.h"
 #include "platform/clap/EventBuilders.h"
 #include "support/PluginHarness.h"
@@ -201,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(OneKilohertzTo768, EveryRate,
 
 // ---- block sizes -------------------------------------------------------------------------
 
-// A phrase at fixed frames, cut into the host's blocks wherever they fall.
+// A phrase at fixed frames, cut into the host's blocks wherever they fall: notes, and a sweep of
+// parameter values at frames off the control grid (as hosts send automation).
 struct TimedEvent {
     uint32_t frame;
     uint16_t type;
@@ -213,15 +215,54 @@ constexpr TimedEvent kPhrase[] = {{100, CLAP_EVENT_NOTE_ON, kKey},
                                   {20000, CLAP_EVENT_NOTE_OFF, 64}};
 constexpr uint32_t kPhraseFrames = 32000;
 
-std::vector<float> renderPhraseInBlocks(uint32_t block, uint32_t maxFrames) {
-    Harness h(maxFrames);
+enum class Patch { Plain, Modulated, ModulatedThroughEffects };
+
+// A patch whose sound moves at the control rate: mono legato with a 200 ms glide, the
+// sequencer stepping operator 1's pitch, a cycling function generator on its level and the
+// LFO, locked to the playing song, on its warp; then, if asked, every effect on with the
+// delay's time modulated. The values go with the first block's events.
+void modulatedPatch(Harness& h, Events& in, bool effects) {
+    using namespace zorvalinth::param;
+    if (effects) {
+        for (int slot = 0; slot < 6; ++slot) {
+            in.add(paramValueEvent(effectBypass(slot), 0));
+            in.add(paramValueEvent(effectMix(slot), 40));
+        }
+        in.add(paramValueEvent(kMurlDepth, 60));
+    }
+    zorvalinth::ParameterRig& rig = h.object().rig();
+    EXPECT_TRUE(rig.addRouting(27, kPitch1)); // sequencer
+    EXPECT_TRUE(rig.addRouting(23, kLevel1)); // function generator 1
+    EXPECT_TRUE(rig.addRouting(3, kWarp1));   // LFO 1
+    const std::pair<clap_id, double> values[] = {
+        {kVoiceMode, 1}, {kPortamento, 200}, {kLevel1, 50},   {kFnRise1, 30},
+        {kFnFall1, 70},  {kFnCycle1, 1},     {sqStep(1), 30}, {sqStep(2), -50},
+        {sqStep(3), 80}, {kSqLength, 4},     {kLfoSync1, 1}};
+    for (const auto& [id, value] : values)
+        in.add(paramValueEvent(id, value));
+}
+
+std::vector<float> renderPhraseInBlocks(uint32_t block, Patch patch) {
+    Harness h(block);
     std::vector<float> left;
     for (uint32_t start = 0; start < kPhraseFrames; start += block) {
         Events in;
-        for (const TimedEvent& e : kPhrase)
-            if (e.frame >= start && e.frame < start + block)
-                in.add(note(e.type, e.frame - start, e.key));
-        h.run(block, in);
+        if (patch != Patch::Plain && start == 0)
+            modulatedPatch(h, in, patch == Patch::ModulatedThroughEffects);
+        for (uint32_t frame = start; frame < start + block; ++frame) {
+            for (const TimedEvent& e : kPhrase)
+                if (e.frame == frame) in.add(note(e.type, frame - start, e.key));
+            if (frame % 997 == 0) // cross-modulation 0 .. 100 %
+                in.add(paramValueEvent(zorvalinth::param::kXmod, frame % 101, frame - start));
+        }
+        // A playing song from frame 0, at the tempo that makes a frame 2^-15 beats, so that
+        // every block's position is exact in the host's fixed point.
+        clap_event_transport_t song{};
+        song.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
+                     CLAP_TRANSPORT_IS_PLAYING;
+        song.tempo = 48000.0 * 60.0 / 32768.0;
+        song.song_pos_beats = static_cast<clap_beattime>(start) << 16;
+        h.run(block, in, 2, patch == Patch::Plain ? nullptr : &song);
         EXPECT_TRUE(cleanOutput(h)) << "block " << block;
         left.insert(left.end(), h.buffers[0].begin(), h.buffers[0].end());
     }
@@ -229,19 +270,42 @@ std::vector<float> renderPhraseInBlocks(uint32_t block, uint32_t maxFrames) {
     return left;
 }
 
-// Control-rate settings (the polyphony gain among them) step once per sub-block, and the
-// sub-blocks follow the host's blocks, so outputs differ by a hair; an event a single frame
-// late would already differ by 0.03.
-TEST(HostBlocks, EveryBlockSizeRendersThePhraseAlike) {
-    const std::vector<float> reference = renderPhraseInBlocks(256, 256);
-    for (const uint32_t block : {1u, 7u, 16u, 100u, 4096u, 16384u}) {
-        const std::vector<float> got = renderPhraseInBlocks(block, block);
+// Control steps fall on a 16-frame grid that runs on across host blocks and events, so where the
+// host cuts its blocks changes nothing: every timing (sequencer steps, glide, function
+// generators, smoothers) stays, and only rounding differs.
+class HostBlocks : public testing::TestWithParam<Patch> {};
+
+TEST_P(HostBlocks, EveryBlockSizeRendersThePhraseAlike) {
+    const std::vector<float> reference = renderPhraseInBlocks(256, GetParam());
+    float peak = 0.0f;
+    for (const float x : reference)
+        peak = std::max(peak, std::fabs(x));
+    ASSERT_GT(peak, 0.1f);
+    for (const uint32_t block : {1u, 7u, 16u, 17u, 100u, 4096u}) {
+        const std::vector<float> got = renderPhraseInBlocks(block, GetParam());
         float worst = 0.0f;
         for (size_t i = 0; i < got.size(); ++i)
             worst = std::max(worst, std::fabs(got[i] - reference[i]));
-        EXPECT_LT(worst, 5e-3f) << "blocks of " << block;
+        EXPECT_LT(20.0 * std::log10(std::max(worst, 1e-30f) / peak), -90.0)
+            << "blocks of " << block;
     }
 }
+
+std::string patchName(const testing::TestParamInfo<Patch>& info) {
+    switch (info.param) {
+    case Patch::Plain:
+        return "Plain";
+    case Patch::Modulated:
+        return "Modulated";
+    default:
+        return "ModulatedThroughEffects";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Patches, HostBlocks,
+                         testing::Values(Patch::Plain, Patch::Modulated,
+                                         Patch::ModulatedThroughEffects),
+                         patchName);
 
 // ---- dense hostile events ----------------------------------------------------------------
 

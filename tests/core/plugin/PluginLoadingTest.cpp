@@ -3,6 +3,7 @@
 // part in processing.
 
 #include "core/LaneHex.h"
+#include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
 #include "platform/clap/EventBuilders.h"
 #include "platform/clap/preset_discovery.h"
@@ -100,6 +101,10 @@ TEST(PluginState, ALoadWhileProcessingFadesOutThenSwapsThenFadesIn) {
     const Bytes other = otherSound();
     PluginHarness a(kBlock);
     PluginHarness reference(kBlock); // the same notes, never loaded: the unfaded signal
+    // The output limiter off, so that the ratio of the two is the fade alone (the chord peaks
+    // near the limiter's threshold, which only the unfaded signal would cross).
+    for (PluginHarness* h : {&a, &reference})
+        h->object().rig().find(zorvalinth::param::kOutputLimiter)->setPlain(0.0);
     a.run(kBlock, Chord());
     reference.run(kBlock, Chord());
     for (int i = 0; i < 20; ++i) {

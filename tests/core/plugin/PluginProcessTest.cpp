@@ -75,6 +75,21 @@ TEST(PluginProcess, SilenceSleepsAndANoteKeepsItRunningUntilItsEndIsReported) {
     EXPECT_EQ(h.run(64), CLAP_PROCESS_SLEEP);
 }
 
+// The effects start settled on their parameters' state: the first note after the plug-in is
+// made sounds exactly as it does after any later activation (no fade of the bypassed effects).
+TEST(PluginProcess, TheFirstNoteAfterCreationSoundsAsAfterEveryActivation) {
+    const auto firstMilliseconds = [](Harness& h) {
+        Events in;
+        in.add(note(CLAP_EVENT_NOTE_ON, 0, 69));
+        h.run(480, in);
+        return h.buffers[0];
+    };
+    Harness h;
+    const std::vector<float> first = firstMilliseconds(h);
+    h.reactivate(48000.0, 256);
+    EXPECT_EQ(first, firstMilliseconds(h));
+}
+
 TEST(PluginProcess, APatchLoadEndsEveryVoiceInTheFirstSubBlock) {
     Harness h;
     Events chord;

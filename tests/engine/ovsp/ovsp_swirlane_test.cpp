@@ -113,13 +113,46 @@ TEST_F(SwirlaneNotch, SixStageNotchSitsOnTheCurveFrequency) {
     }
 }
 
-TEST_F(SwirlaneNotch, NotchesScaleWithTheHostRate) {
-    double depthDb = 0.0;
-    prepareParkedA(44100.0f, 0.5f);
-    const double at44 = measureNotch(curveFrequency(0.5f), depthDb);
-    prepareParkedA(48000.0f, 0.5f);
-    const double at48 = measureNotch(curveFrequency(0.5f) * 48000.0 / 44100.0, depthDb);
-    EXPECT_NEAR(at48 / at44, 48000.0 / 44100.0, 0.002);
+// Every coefficient is computed for the host rate: the notches sit where they sit at 44.1 kHz
+// (high ones up to 4 % lower: near the 44.1 kHz Nyquist frequency the 18 kHz low-passes lag
+// less than at higher rates).
+TEST_F(SwirlaneNotch, NotchesStayOnTheCurveAtEveryRate) {
+    struct Case {
+        float position;
+        double tolerance; // of the ratio to the 44.1 kHz notch
+    };
+    for (const Case c : {Case{0.3f, 0.01}, Case{0.8f, 0.05}}) {
+        double depthDb = 0.0;
+        prepareParkedA(44100.0f, c.position);
+        const double at44 = measureNotch(curveFrequency(c.position), depthDb);
+        for (const float hostRate : {48000.0f, 88200.0f, 96000.0f, 192000.0f}) {
+            prepareParkedA(hostRate, c.position);
+            const double got = measureNotch(curveFrequency(c.position), depthDb);
+            EXPECT_NEAR(got / at44, 1.0, c.tolerance) << c.position << " at " << hostRate;
+            EXPECT_LT(depthDb, -20.0) << c.position << " at " << hostRate;
+        }
+    }
+}
+
+// Rates too low to hold the design's corners keep them below their Nyquist frequency: the
+// phaser stays stable and finite with every section on, at full feedback and the top of the
+// sweep.
+TEST_F(SwirlaneTest, LowRatesStayStable) {
+    for (const float hostRate : {1000.0f, 8000.0f, 22050.0f, 32000.0f}) {
+        prepareParkedA(hostRate, 1.0f);
+        fx->setParameter(8, 10.0f);  // A regen
+        fx->setParameter(10, 1.0f);  // B on
+        fx->setParameter(14, 10.0f); // B regen
+        const int frames = static_cast<int>(hostRate);
+        std::vector<float> in = sine(0.05 * hostRate, hostRate, frames);
+        const std::vector<float> high = sine(0.4 * hostRate, hostRate, frames);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] += high[i];
+        const Stereo out = render(in, in);
+        EXPECT_TRUE(allClean(out.left) && allClean(out.right)) << hostRate;
+        for (const float x : out.left)
+            ASSERT_LT(std::fabs(x), 4.0f) << hostRate;
+    }
 }
 
 TEST_F(SwirlaneTest, IdleSectionBPassesTheFilteredLeftInput) {
