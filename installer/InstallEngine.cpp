@@ -54,6 +54,24 @@ std::vector<std::string> existingKeptNames(const DestinationTree& tree,
     return names;
 }
 
+// Flushes every file of a copied item to the disk, so that the rename that puts the item in place
+// can never leave an empty or partial item after a power cut. False at the first failure.
+bool syncTree(const std::filesystem::path& item, std::error_code& ec) {
+    auto sync = [&ec](const std::filesystem::path& file) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const bool ok = fd >= 0 && ::fsync(fd) == 0;
+        if (!ok) ec.assign(errno, std::generic_category());
+        if (fd >= 0) ::close(fd);
+        return ok;
+    };
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(item, ec)))
+        return sync(item);
+    for (auto it = std::filesystem::recursive_directory_iterator(item, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec) && !sync(it->path())) return false;
+    return !ec;
+}
+
 // Puts `staged` (a file or a folder tree) at `target`: copied first to a fresh sibling folder,
 // then swapped in with one rename, so the old item stays whole until the new one is complete.
 // An empty string on success, else the error's text.
@@ -66,7 +84,7 @@ std::string replaceItem(const std::filesystem::path& staged, const std::filesyst
     const StagingFolder sibling{std::filesystem::path(holder)}; // also takes the old item away
     const std::filesystem::path fresh = sibling.path() / target.filename();
     std::filesystem::copy(staged, fresh, std::filesystem::copy_options::recursive, ec);
-    if (ec) return ec.message();
+    if (ec || !syncTree(fresh, ec)) return ec.message();
 
     if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
         return ::rename(fresh.c_str(), target.c_str()) == 0 ? std::string{} : errnoText(errno);

@@ -9,6 +9,7 @@ InstallJob::~InstallJob() {
 }
 
 void InstallJob::start(std::vector<InstallItem> items, Runner runner) {
+    if (worker_.joinable()) worker_.join(); // an earlier job that was never finished
     started_.store(false);
     done_.store(false);
     auto body = [this, items = std::move(items), runner = std::move(runner)] {

@@ -27,8 +27,8 @@ public:
 
     // Starts `runner` (runInstall unless a test gives another) on a new worker. An exception out
     // of the runner, or a worker the system cannot start, ends the job with code 2 and a fixed
-    // text; in the second case done() is already true on return. Must not be called while a job
-    // runs.
+    // text; in the second case done() is already true on return. Waits for an earlier job that
+    // is still running.
     void start(std::vector<InstallItem> items, Runner runner = runInstall);
 
     // Set by the worker just before the first destination changes (acquire loads).
