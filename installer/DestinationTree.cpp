@@ -100,9 +100,9 @@ int DestinationTree::replaceFile(std::string_view relative, bool executable,
     std::string temporary;
     UniqueFd file = createTemporary(folder.get(), temporary, executable ? 0755 : 0644, error);
     if (!file.valid()) return error;
-    errno = EIO;
+    errno = 0;
     bool written = fill(file.get()) && ::fsync(file.get()) == 0;
-    error = written ? 0 : errno;
+    error = written ? 0 : errno != 0 ? errno : EIO; // a failed fill need not set errno
     if (!file.close() && written) {
         written = false;
         error = errno;
