@@ -48,7 +48,7 @@ std::vector<std::string> existingKeptNames(const DestinationTree& tree,
         const std::filesystem::path relative =
             (base / k).lexically_normal().lexically_relative(base);
         const std::string name = relative.generic_string();
-        if (name.empty() || name == "." || name.starts_with("..")) continue;
+        if (name.empty() || name == "." || name == ".." || name.starts_with("../")) continue;
         if (tree.exists(name)) names.push_back(name);
     }
     return names;

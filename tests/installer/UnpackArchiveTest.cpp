@@ -37,7 +37,7 @@ TEST(EntryNames, JunkAndSafety) {
     for (const char* bad :
          {"", "/a", "\\a", "C:/a", "a:b", "..", "../x", "a/../b", "a\\..\\b", "a/.."})
         EXPECT_FALSE(isSafeEntryName(bad)) << bad;
-    for (const char* good : {"a", "a/..b", "a../b", "a/./b", "Factory/Bass/Sub.ovpreset"})
+    for (const char* good : {"a", "a/..b", "a../b", "..er/b", "a/./b", "Factory/Bass/Sub.ovpreset"})
         EXPECT_TRUE(isSafeEntryName(good)) << good;
 }
 

@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::filesystem::path root = "/dest";
         const std::filesystem::path joined = (root / entry.name).lexically_normal();
         const std::string relative = joined.lexically_relative(root).generic_string();
-        if (!entry.name.empty() && (relative.empty() || relative.starts_with("..")) &&
-            joined != root)
+        if (relative.empty() || relative == ".." || relative.starts_with("../"))
             std::abort(); // a name judged safe that leaves the destination
         // Bounded, so a small archive that inflates to gigabytes cannot stall the run.
         std::size_t total = 0;
