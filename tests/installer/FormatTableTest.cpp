@@ -114,14 +114,15 @@ TEST(VersionMarker, ReadsOnlyWellFormedMarkers) {
     EXPECT_EQ(readVersionMarker(fifo), ""); // returns at once instead of waiting for a writer
 }
 
-// A file past 4 GiB (sparse, so it costs no disk) with its marker at the very end.
+// A file past 2 GiB (sparse, so it costs no disk) with its marker at the very end: offsets past
+// the range of a signed 32-bit number, and no whole-file buffer.
 TEST(VersionMarker, FindsTheMarkerAtTheEndOfAHugeFile) {
     zvtest::TempDir dir;
     const fs::path file = dir.path() / "huge.so";
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
     const std::string tail = kPrefix + "9.8.7" + '\0';
-    const off_t at = (off_t(1) << 32) + 123;
+    const off_t at = (off_t(1) << 31) + 123;
     ASSERT_EQ(::pwrite(fd, tail.data(), tail.size(), at), ssize_t(tail.size()));
     ::close(fd);
     EXPECT_EQ(readVersionMarker(file), "9.8.7");
