@@ -2,8 +2,8 @@
 # Zorvalinth's one entry point for building.
 #   ./build.sh demo   install what is missing, build, and render a demo through the plug-in
 #   ./build.sh test   check the formatting, build and run every test, in the normal and in the
-#                     sanitizer build, then fuzz the preset, state-chunk and tuning-file readers
-#                     for a short fixed time
+#                     sanitizer build, then fuzz the preset, state-chunk, tuning-file and
+#                     installer archive readers for a short fixed time
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -60,7 +60,7 @@ test)
     CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DZV_SANITIZE=ON -DZV_BUILD_FUZZ=ON -DZV_BUILD_BENCH=OFF >/dev/null
     cmake --build build/fuzz -j "$JOBS" --target zv_fuzz_preset_reader zv_fuzz_state_chunk \
-        zv_fuzz_tuning_text
+        zv_fuzz_tuning_text zv_fuzz_zip_reader
     ctest --test-dir build/fuzz --output-on-failure -j "$JOBS" -R '^zv_fuzz_'
     ;;
 *)

@@ -5,6 +5,15 @@
 
 namespace ovos {
 
+// The user's home folder: HOME when it is an absolute path, else the password database's entry
+// of the real user; empty when neither gives one.
+[[nodiscard]] std::filesystem::path homeFolder();
+
+// The home folder the password database gives the effective user, whatever the environment
+// says: a program running as root must not take HOME or XDG folders that sudo carried over from
+// the user who started it.
+[[nodiscard]] std::filesystem::path accountHomeFolder();
+
 // Base of the per-user data folders: $XDG_DATA_HOME when it is an absolute path, else
 // ~/.local/share (HOME, or the password database when HOME is unusable); empty when no home
 // folder can be found.

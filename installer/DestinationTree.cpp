@@ -1,0 +1,155 @@
+#include "installer/DestinationTree.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace ovinstaller {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The components of a relative name, without empty and "." ones.
+std::vector<std::string> componentsOf(std::string_view relative) {
+    std::vector<std::string> parts;
+    while (!relative.empty()) {
+        const size_t slash = relative.find('/');
+        const std::string_view part = relative.substr(0, slash);
+        if (!part.empty() && part != ".") parts.emplace_back(part);
+        relative =
+            slash == std::string_view::npos ? std::string_view{} : relative.substr(slash + 1);
+    }
+    return parts;
+}
+
+// Opens the folder reached by the first `count` components below `root`, creating missing ones
+// when `create` is set. Returns the folder or sets `error`.
+UniqueFd openFolder(int root, const std::vector<std::string>& parts, size_t count, bool create,
+                    int& error) {
+    UniqueFd current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    for (size_t i = 0; i < count && current.valid(); ++i) {
+        if (parts[i] == "..") {
+            error = EINVAL;
+            return {};
+        }
+        int fd = ::openat(current.get(), parts[i].c_str(), kFolderFlags);
+        if (fd < 0 && errno == ENOENT && create) {
+            if (::mkdirat(current.get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
+                error = errno;
+                return {};
+            }
+            fd = ::openat(current.get(), parts[i].c_str(), kFolderFlags);
+        }
+        if (fd < 0) {
+            error = errno;
+            return {};
+        }
+        current.reset(fd);
+    }
+    if (!current.valid()) error = errno;
+    return current;
+}
+
+// A fresh file next to the target: a random name taken with O_EXCL, so nothing already there
+// (a link someone planted included) is ever opened.
+UniqueFd createTemporary(int folder, std::string& name, mode_t mode, int& error) {
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, ".zv-install-%08x", unsigned(random()));
+        const int fd =
+            ::openat(folder, buffer, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            name = buffer;
+            return UniqueFd(fd);
+        }
+        if (errno != EEXIST) break;
+    }
+    error = errno;
+    return {};
+}
+
+} // namespace
+
+DestinationTree::DestinationTree(const std::filesystem::path& root)
+    : root_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (!root_.valid()) openError_ = errno;
+}
+
+int DestinationTree::makeFolders(std::string_view relative) {
+    const std::vector<std::string> parts = componentsOf(relative);
+    int error = 0;
+    openFolder(root_.get(), parts, parts.size(), true, error);
+    return error;
+}
+
+int DestinationTree::replaceFile(std::string_view relative, bool executable,
+                                 const std::function<bool(int fd)>& fill) {
+    const std::vector<std::string> parts = componentsOf(relative);
+    if (parts.empty()) return EINVAL;
+    int error = 0;
+    const UniqueFd folder = openFolder(root_.get(), parts, parts.size() - 1, true, error);
+    if (!folder.valid()) return error;
+    const char* leaf = parts.back().c_str();
+
+    std::string temporary;
+    UniqueFd file = createTemporary(folder.get(), temporary, executable ? 0755 : 0644, error);
+    if (!file.valid()) return error;
+    errno = 0;
+    bool written = fill(file.get()) && ::fsync(file.get()) == 0;
+    error = written ? 0 : errno != 0 ? errno : EIO; // a failed fill need not set errno
+    if (!file.close() && written) {
+        written = false;
+        error = errno;
+    }
+    struct stat old {};
+    if (written && ::fstatat(folder.get(), leaf, &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(old.st_mode))
+        error = removeTreeAt(folder.get(), leaf);
+    if (written && error == 0 &&
+        ::renameat(folder.get(), temporary.c_str(), folder.get(), leaf) != 0)
+        error = errno;
+    if (error != 0) ::unlinkat(folder.get(), temporary.c_str(), 0);
+    return error;
+}
+
+bool DestinationTree::exists(std::string_view relative) const {
+    const std::vector<std::string> parts = componentsOf(relative);
+    if (parts.empty()) return isOpen();
+    int error = 0;
+    const UniqueFd folder = openFolder(root_.get(), parts, parts.size() - 1, false, error);
+    struct stat info {};
+    return folder.valid() &&
+           ::fstatat(folder.get(), parts.back().c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int removeTreeAt(int folderFd, const char* name) {
+    struct stat info {};
+    if (::fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    if (!S_ISDIR(info.st_mode)) return ::unlinkat(folderFd, name, 0) == 0 ? 0 : errno;
+    const int fd = ::openat(folderFd, name, kFolderFlags);
+    if (fd < 0) return errno;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    int error = 0;
+    while (const dirent* child = ::readdir(listing)) {
+        const std::string_view childName = child->d_name;
+        if (childName == "." || childName == "..") continue;
+        if (const int e = removeTreeAt(::dirfd(listing), child->d_name); e != 0 && error == 0)
+            error = e;
+    }
+    ::closedir(listing);
+    if (error != 0) return error;
+    return ::unlinkat(folderFd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+} // namespace ovinstaller

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "installer/UniqueFd.h"
+
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+namespace ovinstaller {
+
+// A destination folder into which files are unpacked without ever leaving it. The root itself is
+// the folder the user chose, links in its own path included; below it every component is opened
+// with openat and O_NOFOLLOW, so a link planted in the destination (or swapped in meanwhile)
+// ends the write instead of redirecting it. Only folders and regular files are created.
+//
+// Paths below the root are '/'-separated relative names without ".." (checked entry names).
+// Operations return 0 or the errno of the failure.
+class DestinationTree {
+public:
+    explicit DestinationTree(const std::filesystem::path& root);
+
+    [[nodiscard]] bool isOpen() const noexcept { return root_.valid(); }
+    // errno of the failed open when isOpen() is false.
+    [[nodiscard]] int openError() const noexcept { return openError_; }
+
+    // Creates every missing folder of `relative`.
+    [[nodiscard]] int makeFolders(std::string_view relative);
+
+    // Replaces the file at `relative` with what `fill` writes into a new file: the bytes go to a
+    // temporary sibling (O_CREAT | O_EXCL | O_NOFOLLOW) that is flushed and renamed over the old
+    // item, so a failure at any point leaves the old item whole and no temporary file behind. A
+    // folder in the file's place is removed (with its contents) only once the new file is
+    // complete; a link in its place is replaced, never followed. `fill` returns false (errno
+    // set) when it could not write everything.
+    [[nodiscard]] int replaceFile(std::string_view relative, bool executable,
+                                  const std::function<bool(int fd)>& fill);
+
+    // Whether anything (a link included) exists at `relative`.
+    [[nodiscard]] bool exists(std::string_view relative) const;
+
+private:
+    UniqueFd root_;
+    int openError_ = 0;
+};
+
+// Removes `name` in the folder `folderFd` with everything below it, links never followed.
+int removeTreeAt(int folderFd, const char* name);
+
+} // namespace ovinstaller

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "installer/InstallScope.h"
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ovinstaller {
+
+// The destinations file shared by the maker's installers: one XML element whose attributes are
+// the destination of each format, in file order. Keys the installer does not know are carried
+// through unchanged.
+struct InstallerSettings {
+    std::filesystem::path filePath; // empty until readSettings sets it
+    std::string rootName = "Packwright_Settings";
+    std::vector<std::pair<std::string, std::string>> pairs; // values unescaped
+
+    // The value of the first pair with exactly this key, or "".
+    [[nodiscard]] std::string get(const std::string& key) const;
+    // Replaces the first pair with this key, or appends one.
+    void set(const std::string& key, const std::string& value);
+};
+
+// <data home of the scope>/Ostrova/PackwrightSettings.txt; empty without a home folder.
+[[nodiscard]] std::filesystem::path settingsFilePath();
+[[nodiscard]] std::filesystem::path settingsFilePath(InstallScope scope);
+
+// Sets the path, clears the pairs and reads the file's element; true when one was found. A
+// malformed attribute ends the reading and keeps the pairs before it.
+bool readSettings(InstallerSettings& settings, const std::filesystem::path& path);
+
+// Writes the whole file through a temporary file and a rename, so a reader (another installer)
+// never sees it half written; false when it could not be written, the old file then unchanged.
+[[nodiscard]] bool writeSettings(const InstallerSettings& settings);
+
+// The destination a stored value names, when it is absolute, lexically normal and free of "..";
+// else `fallback`. The file is editable by hand and shared with other programs.
+[[nodiscard]] std::filesystem::path destinationFromSetting(const std::string& value,
+                                                           const std::filesystem::path& fallback);
+
+[[nodiscard]] std::string xmlEscape(const std::string& text);
+[[nodiscard]] std::string xmlUnescape(const std::string& text);
+
+} // namespace ovinstaller

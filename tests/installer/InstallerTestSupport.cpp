@@ -1,0 +1,99 @@
+#include "InstallerTestSupport.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace zvtest {
+
+void writeZip(const std::filesystem::path& file, const std::vector<ZipEntry>& entries) {
+    int error = 0;
+    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) throw std::runtime_error("cannot create " + file.string());
+    for (const ZipEntry& entry : entries) {
+        zip_source_t* source =
+            zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_RAW);
+        if (index < 0) {
+            zip_source_free(source);
+            throw std::runtime_error("cannot add " + entry.name);
+        }
+        const std::uint32_t mode = entry.kind == ZipEntry::Kind::Symlink  ? S_IFLNK | 0777
+                                   : entry.kind == ZipEntry::Kind::Folder ? S_IFDIR | 0755
+                                   : entry.executable                     ? S_IFREG | 0755
+                                                                          : S_IFREG | 0644;
+        zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                         mode << 16);
+    }
+    if (zip_close(archive) != 0) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::map<std::string, std::string> snapshotTree(const std::filesystem::path& root,
+                                                const std::string& excluded) {
+    std::map<std::string, std::string> tree;
+    for (auto it = std::filesystem::recursive_directory_iterator(root);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const std::string relative = it->path().lexically_relative(root).generic_string();
+        if (!excluded.empty() && (relative == excluded || relative.starts_with(excluded + "/"))) {
+            if (it->is_directory() && !it->is_symlink()) it.disable_recursion_pending();
+            continue;
+        }
+        const auto status = it->symlink_status();
+        if (std::filesystem::is_symlink(status))
+            tree[relative] = "link:" + std::filesystem::read_symlink(it->path()).string();
+        else if (std::filesystem::is_directory(status))
+            tree[relative] = "folder";
+        else
+            tree[relative] = "file:" + readFile(it->path());
+    }
+    return tree;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) previous_ = old;
+    if (value.empty())
+        unsetenv(name);
+    else
+        setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (previous_)
+        setenv(name_.c_str(), previous_->c_str(), 1);
+    else
+        unsetenv(name_.c_str());
+}
+
+SmallFolder::SmallFolder(std::size_t bytes) : path_(dir_.path() / "small") {
+    std::filesystem::create_directories(path_);
+    const std::string options = "size=" + std::to_string(bytes);
+    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+SmallFolder::~SmallFolder() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+}
+
+int runLimited(bool limit, std::size_t maxFileBytes, const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (limit) {
+            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
+            const rlimit size{maxFileBytes, maxFileBytes};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace zvtest

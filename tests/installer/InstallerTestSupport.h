@@ -1,0 +1,68 @@
+#pragma once
+
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zvtest {
+
+// One entry of a test archive. Entries are marked as made on Unix with their mode bits, as the
+// build's archives are.
+struct ZipEntry {
+    enum class Kind { File, Folder, Symlink };
+    std::string name;
+    std::string bytes; // a file's content, a link's target
+    Kind kind = Kind::File;
+    bool executable = false;
+};
+
+// Writes a ZIP archive with the entries in order (libzip; names stored as given).
+void writeZip(const std::filesystem::path& file, const std::vector<ZipEntry>& entries);
+
+// Every path below `root` (links not followed) with its kind and, for files, content; the
+// sub-tree `excluded` (relative to root) left out. Compared before and after an operation to
+// show that nothing outside a destination changed.
+std::map<std::string, std::string> snapshotTree(const std::filesystem::path& root,
+                                                const std::string& excluded = {});
+
+// Sets an environment variable for its lifetime (unset when `value` is empty) and restores it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
+
+// A folder that holds at most about `bytes`: a tmpfs mounted there when the test may mount one,
+// else nothing (limitedByMount() false), and the caller limits the file size of a forked child
+// with RLIMIT_FSIZE instead.
+class SmallFolder {
+public:
+    explicit SmallFolder(std::size_t bytes);
+    ~SmallFolder();
+    SmallFolder(const SmallFolder&) = delete;
+    SmallFolder& operator=(const SmallFolder&) = delete;
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    [[nodiscard]] bool limitedByMount() const { return mounted_; }
+
+private:
+    TempDir dir_;
+    std::filesystem::path path_;
+    bool mounted_ = false;
+};
+
+// Runs `body` in a forked child whose files may not grow past `maxFileBytes` when `limit` is set
+// (writes past it fail with EFBIG); the child's exit code, or -1 when it did not exit.
+int runLimited(bool limit, std::size_t maxFileBytes, const std::function<int()>& body);
+
+} // namespace zvtest

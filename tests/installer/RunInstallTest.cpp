@@ -1,0 +1,202 @@
+#include "InstallerTestSupport.h"
+#include "installer/FormatTable.h"
+#include "installer/InstallEngine.h"
+#include "installer/InstallJob.h"
+#include "installer/Product.h"
+#include "installer/payload/ExtractPayload.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace ovinstaller {
+namespace {
+
+using zvtest::ZipEntry;
+namespace fs = std::filesystem;
+
+// A payload folder of hand-made archives, destinations below the work folder, and TMPDIR
+// pointing at a folder of its own so that staging folders can be seen and counted.
+struct RunInstallFixture : ::testing::Test {
+    zvtest::TempDir work;
+    zvtest::TempDir tmp;
+    zvtest::ScopedEnv tmpdir{"TMPDIR", tmp.path().string()};
+    fs::path payload = work.path() / "payload";
+    fs::path plugins = work.path() / "plugins";
+    fs::path presets = work.path() / "presets";
+
+    void SetUp() override { fs::create_directories(payload); }
+
+    InstallItem pluginItem(const std::string& archive, const std::string& item,
+                           const std::vector<ZipEntry>& entries) {
+        zvtest::writeZip(payload / archive, entries);
+        return {archive, payload / archive, plugins / item, item, {}};
+    }
+    InstallItem presetItem(const std::vector<ZipEntry>& entries) {
+        zvtest::writeZip(payload / "presets.zip", entries);
+        return {"presets.zip", payload / "presets.zip", presets, "", {"User/Default.ovpreset"}};
+    }
+    bool stagingLeft() const { return !fs::is_empty(tmp.path()); }
+};
+
+TEST_F(RunInstallFixture, InstallsPluginsThenPresetsAndReplacesOldItems) {
+    zvtest::writeFile(plugins / "Zorvalinth.clap", "old library");
+    zvtest::writeFile(plugins / "Zorvalinth.vst3/Contents/x86_64-linux/Old.so", "old only");
+    zvtest::writeFile(presets / "User/Default.ovpreset", "user default");
+    int startedCalls = 0;
+    const InstallResult result = runInstall(
+        {pluginItem("clap.zip", "Zorvalinth.clap", {{"Zorvalinth.clap", "new library"}}),
+         pluginItem("vst3.zip", "Zorvalinth.vst3",
+                    {{"Zorvalinth.vst3/Contents/x86_64-linux/Zorvalinth.so", "bundle library"}}),
+         presetItem(
+             {{"Factory/Basics/Init.ovpreset", "init"}, {"User/Default.ovpreset", "default"}})},
+        [&] { ++startedCalls; });
+    ASSERT_EQ(result.code, 0) << result.message;
+    EXPECT_EQ(result.message, "");
+    EXPECT_EQ(startedCalls, 1);
+    EXPECT_EQ(zvtest::readFile(plugins / "Zorvalinth.clap"), "new library");
+    EXPECT_EQ(zvtest::readFile(plugins / "Zorvalinth.vst3/Contents/x86_64-linux/Zorvalinth.so"),
+              "bundle library");
+    EXPECT_FALSE(fs::exists(plugins / "Zorvalinth.vst3/Contents/x86_64-linux/Old.so"));
+    EXPECT_EQ(zvtest::readFile(presets / "Factory/Basics/Init.ovpreset"), "init");
+    EXPECT_EQ(zvtest::readFile(presets / "User/Default.ovpreset"), "user default");
+    // Nothing but the items in the plug-in folder: the temporary siblings are gone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(plugins), fs::directory_iterator()), 2);
+    EXPECT_FALSE(stagingLeft());
+}
+
+TEST_F(RunInstallFixture, ArchiveWithoutItsItemTouchesNoDestination) {
+    zvtest::writeFile(plugins / "Zorvalinth.clap", "old library");
+    bool started = false;
+    const InstallResult result =
+        runInstall({pluginItem("clap.zip", "Zorvalinth.clap", {{"Zorvalinth.clap", "new"}}),
+                    pluginItem("vst3.zip", "Zorvalinth.vst3", {{"Other.vst3", "x"}})},
+                   [&] { started = true; });
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.message, "vst3.zip does not contain Zorvalinth.vst3");
+    EXPECT_FALSE(started);
+    EXPECT_EQ(zvtest::readFile(plugins / "Zorvalinth.clap"), "old library");
+    EXPECT_FALSE(fs::exists(plugins / "Zorvalinth.vst3"));
+    EXPECT_FALSE(stagingLeft());
+}
+
+TEST_F(RunInstallFixture, PresetOnlyJobStartsAtOnceWithoutStaging) {
+    bool started = false;
+    const InstallResult result = runInstall({presetItem({{"Factory/A.ovpreset", "a"}})}, [&] {
+        started = true;
+        EXPECT_FALSE(stagingLeft());
+    });
+    EXPECT_EQ(result.code, 0) << result.message;
+    EXPECT_TRUE(started);
+    EXPECT_FALSE(stagingLeft());
+}
+
+TEST_F(RunInstallFixture, HostilePresetArchiveFailsWithItsMessage) {
+    zvtest::writeFile(work.path() / "victim.txt", "precious");
+    const InstallResult result =
+        runInstall({presetItem({{"Factory/A.ovpreset", "a"}, {"../victim.txt", "owned"}})}, {});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.message, "presets.zip has a bad entry: ../victim.txt");
+    EXPECT_EQ(zvtest::readFile(work.path() / "victim.txt"), "precious");
+}
+
+// A copy that runs out of room part-way (a full disk, or the process stopped by a file-size
+// limit) leaves the installed item whole and no temporary sibling beside it.
+TEST_F(RunInstallFixture, InterruptedInstallLeavesTheOldItemWhole) {
+    constexpr std::size_t kRoom = 256 * 1024;
+    zvtest::SmallFolder small(kRoom);
+    const std::string old(64 * 1024, 'o');
+    zvtest::writeFile(small.path() / "Zorvalinth.clap", old);
+    InstallItem item =
+        pluginItem("clap.zip", "Zorvalinth.clap", {{"Zorvalinth.clap", std::string(kRoom, 'n')}});
+    item.target = small.path() / "Zorvalinth.clap";
+    const int code = zvtest::runLimited(!small.limitedByMount(), kRoom - 1, [&] {
+        const InstallResult r = runInstall({item}, {});
+        const std::string prefix = "Could not install to '" + item.target.string() + "': ";
+        if (r.code != 2) return 1;
+        return r.message.starts_with(prefix) ? 0 : 3;
+    });
+    // Under a file-size limit the staging copy already fails, before the destination is touched.
+    if (small.limitedByMount())
+        EXPECT_EQ(code, 0);
+    else
+        EXPECT_TRUE(code == 0 || code == 3) << code;
+    EXPECT_EQ(zvtest::readFile(small.path() / "Zorvalinth.clap"), old);
+    EXPECT_EQ(zvtest::snapshotTree(small.path()).size(), 1u);
+}
+
+TEST_F(RunInstallFixture, MissingArchiveAndUnusableTemporaryFolderAreReported) {
+    InstallItem item{
+        "clap.zip", payload / "clap.zip", plugins / "Zorvalinth.clap", "Zorvalinth.clap", {}};
+    EXPECT_EQ(runInstall({item}, {}).message, "Could not open clap.zip");
+    zvtest::ScopedEnv noTmp("TMPDIR", (work.path() / "missing").string());
+    const InstallResult result = runInstall({item}, {});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.message, "Could not create a staging folder: Not a directory");
+}
+
+TEST(InstallJob, ReportsTheOutcomeAndCatchesExceptions) {
+    InstallJob job;
+    job.start({}, [](const std::vector<InstallItem>&, const std::function<void()>& onStarted) {
+        onStarted();
+        return InstallResult{2, "plain failure"};
+    });
+    const InstallResult& first = job.finish();
+    EXPECT_TRUE(job.started());
+    EXPECT_TRUE(job.done());
+    EXPECT_EQ(first.message, "plain failure");
+
+    job.start({},
+              [](const std::vector<InstallItem>&, const std::function<void()>&) -> InstallResult {
+                  throw std::runtime_error("disk on fire");
+              });
+    const InstallResult& second = job.finish();
+    EXPECT_FALSE(job.started());
+    EXPECT_TRUE(job.done());
+    EXPECT_EQ(second.code, 2);
+    EXPECT_EQ(second.message, InstallJob::kUnexpectedError);
+}
+
+// The installer's own payload, installed for a user whose home and data folders are temporary:
+// the CLAP build lands in ~/.clap, the presets in the plug-in's preset library, and the probe
+// reads the installed version back.
+TEST(InstallPayload, InstallsTheClapBuildAndPresetsForTheUser) {
+    zvtest::TempDir home;
+    zvtest::ScopedEnv homeVar("HOME", home.path().string());
+    zvtest::ScopedEnv dataVar("XDG_DATA_HOME", (home.path() / "data").string());
+    const fs::path payloadFolder = extractPayload();
+    ASSERT_FALSE(payloadFolder.empty());
+    EXPECT_EQ(extractPayload(), payloadFolder);
+
+    std::vector<InstallItem> items;
+    const std::vector<FormatSpec> formats = defaultFormats(InstallScope::User);
+    for (const FormatSpec& f : formats) {
+        if (!isOffered(f, payloadFolder)) continue;
+        const std::string item = installedItemName(f);
+        const fs::path target = item.empty() ? f.defaultDestination : f.defaultDestination / item;
+        items.push_back({f.archiveName, payloadFolder / f.archiveName, target, item,
+                         item.empty() ? std::vector<fs::path>{"User/Default.ovpreset"}
+                                      : std::vector<fs::path>{}});
+    }
+    ASSERT_GE(items.size(), 2u); // CLAP and the presets at least
+    const InstallResult result = runInstall(items, {});
+    ASSERT_EQ(result.code, 0) << result.message;
+
+    const FormatSpec& clap = formats[1];
+    ASSERT_EQ(clap.name, "CLAP");
+    EXPECT_EQ(clap.defaultDestination, home.path() / ".clap");
+    const FormatStatus status =
+        probeFormat(clap, clap.defaultDestination / "Zorvalinth.clap", kProductVersion);
+    EXPECT_TRUE(status.present);
+    EXPECT_EQ(status.installedVersion, kProductVersion);
+    EXPECT_FALSE(status.needsUpdate);
+    EXPECT_TRUE(
+        probeFormat(clap, clap.defaultDestination / "Zorvalinth.clap", "1.0.1").needsUpdate);
+
+    const FormatSpec& presets = formats[4];
+    EXPECT_EQ(presets.defaultDestination, home.path() / "data/Ostrova/Zorvalinth/Presets");
+    EXPECT_TRUE(probeFormat(presets, presets.defaultDestination, kProductVersion).present);
+    EXPECT_TRUE(fs::is_regular_file(presets.defaultDestination / "User/Default.ovpreset"));
+}
+
+} // namespace
+} // namespace ovinstaller

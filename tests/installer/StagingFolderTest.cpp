@@ -1,0 +1,82 @@
+#include "installer/StagingFolder.h"
+#include "InstallerTestSupport.h"
+#include "installer/Payload.h"
+#include "installer/payload/ExtractPayload.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace ovinstaller {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(StagingFolder, PrivateUniqueAndRemovedExactlyOnce) {
+    zvtest::TempDir tmp;
+    zvtest::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+    std::string error;
+    fs::path made;
+    {
+        StagingFolder a = makeStagingFolder(error);
+        StagingFolder b = makeStagingFolder(error);
+        ASSERT_FALSE(a.path().empty()) << error;
+        EXPECT_NE(a.path(), b.path());
+        EXPECT_EQ(a.path().parent_path(), tmp.path());
+        EXPECT_TRUE(a.path().filename().string().starts_with("ov_installer2."));
+        struct stat info {};
+        ASSERT_EQ(::stat(a.path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        made = a.path();
+        zvtest::writeFile(made / "inner/file", "x");
+
+        StagingFolder moved(std::move(a));
+        EXPECT_TRUE(a.path().empty()); // the source no longer owns it
+        EXPECT_EQ(moved.path(), made);
+        b = std::move(moved); // b's own folder goes, b now owns the first one
+        EXPECT_TRUE(fs::exists(made));
+        EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), fs::directory_iterator()), 1);
+    }
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+TEST(StagingFolder, UnusableTemporaryFolderIsReported) {
+    zvtest::TempDir tmp;
+    zvtest::writeFile(tmp.path() / "file", "x");
+    zvtest::ScopedEnv tmpdir("TMPDIR", (tmp.path() / "file").string());
+    std::string error;
+    EXPECT_TRUE(makeStagingFolder(error).path().empty());
+    EXPECT_EQ(error, "Not a directory");
+}
+
+TEST(Payload, WritesOnlyWholeNonEmptyFilesAndNeverThroughLinks) {
+    zvtest::TempDir folder, outside;
+    zvtest::writeFile(outside.path() / "victim", "precious");
+    fs::create_symlink(outside.path() / "victim", folder.path() / "presets.zip");
+    const unsigned char bytes[] = "archive bytes";
+    const PayloadEntry entries[] = {{"clap.zip", bytes, 13},
+                                    {"standalone.zip", bytes, 0},
+                                    {"presets.zip", bytes, 13},
+                                    {"CHANGELOG.md", nullptr, 0}};
+    writePayload(folder.path(), entries);
+    EXPECT_EQ(zvtest::readFile(folder.path() / "clap.zip"), "archive bytes");
+    EXPECT_FALSE(fs::exists(folder.path() / "standalone.zip"));
+    EXPECT_FALSE(fs::exists(folder.path() / "CHANGELOG.md"));
+    EXPECT_EQ(zvtest::readFile(outside.path() / "victim"), "precious");
+}
+
+TEST(Payload, TheBuildsOwnPayload) {
+    const fs::path folder = extractPayload();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(extractPayload(), folder);
+    EXPECT_TRUE(fs::is_regular_file(folder / "clap.zip"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "presets.zip"));
+    EXPECT_TRUE(fs::is_regular_file(folder / "CHANGELOG.md"));
+    bool standaloneBuilt = false;
+    for (const PayloadEntry& e : payloadEntries())
+        if (std::string(e.fileName) == "standalone.zip") standaloneBuilt = e.size > 0;
+    EXPECT_EQ(fs::exists(folder / "standalone.zip"), standaloneBuilt);
+}
+
+} // namespace
+} // namespace ovinstaller
