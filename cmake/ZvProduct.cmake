@@ -8,3 +8,8 @@ foreach(layer zv_clap zv_os zv_tuning zv_mts zv_kit)
 endforeach()
 zv_add_library(zv_product DIRS core engine presets editor panels genetics EXCLUDE engine/ovsp
                DEPS ${zv_product_deps})
+
+# Breeding must give the same children from the same seeds on every x86-64 machine and compiler:
+# no fused multiply-add contraction in its arithmetic.
+file(GLOB_RECURSE zv_genetics_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/genetics/*.cpp)
+set_source_files_properties(${zv_genetics_sources} PROPERTIES COMPILE_OPTIONS -ffp-contract=off)
