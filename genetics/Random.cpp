@@ -1,7 +1,5 @@
 #include "genetics/Random.h"
 
-#include <cmath>
-
 namespace zorvalinth::genetics::detail {
 namespace {
 
