@@ -23,3 +23,12 @@ zv_add_library(zv_presets DIRS presets DEPS zv_model zv_kit)
 zv_add_library(zv_genetics DIRS genetics DEPS zv_model zv_presets)
 zv_add_library(zv_editor DIRS editor panels DEPS zv_model zv_presets zv_genetics zv_kit)
 zv_add_library(zv_plugin DIRS core/plugin DEPS zv_engine zv_presets zv_editor)
+
+# Breeding must give the same children from the same seeds on every x86-64 machine and compiler:
+# no fused multiply-add contraction in its arithmetic.
+if(TARGET zv_genetics)
+    get_target_property(zv_genetics_type zv_genetics TYPE)
+    if(zv_genetics_type STREQUAL "STATIC_LIBRARY")
+        target_compile_options(zv_genetics PRIVATE -ffp-contract=off)
+    endif()
+endif()

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "genetics/Move.h"
+#include "genetics/Scales.h"
+
+#include <vector>
+
+namespace zorvalinth::genetics {
+struct Roles;
+}
+
+namespace zorvalinth::genetics::detail {
+
+// The catalogue of value moves of a child under mutation: appends to `out`, in a fixed order
+// that seeded children depend on, one labelled, weighted Move for every musically meaningful
+// change of one parameter or a small set of them. g is the child as changed so far, roles its
+// analysis, scales those of its generation; parent is read by the effect moves. Keeps no state.
+void collectValueMoves(const Genome& g, const Roles& roles, const Context& ctx,
+                       const Scales& scales, const Genome& parent, std::vector<Move>& out);
+
+// Shared values of the catalogue.
+struct CatalogueFrame {
+    double k = 1.5;          // step factor of the generation
+    int audibleCarriers = 0; // carriers at level >= 0.15
+    bool subActive = false;  // Sub Level >= 10, or the sub level is modulated
+};
+
+// g.get(id, 0) rounded, halves away from zero; 0 for NaN, infinite and out-of-range values.
+[[nodiscard]] int roundedValue(const Genome& g, uint32_t id);
+// Carriers at level >= 0.15.
+[[nodiscard]] int audibleCarrierCount(const Roles& roles);
+// The first carrier reached from op along the edges (depth-first in edge order, at most five
+// links), -1 when none.
+[[nodiscard]] int firstCarrierFrom(const Roles& roles, int op, int depth = 0);
+// log2(x) within 0.02 of a whole number (x finite and positive).
+[[nodiscard]] bool isNearPowerOfTwo(double x);
+[[nodiscard]] bool isNearThreeTimesPowerOfTwo(double x);
+
+class Builder;
+// The operator moves, operator by operator, then the operator pair moves.
+void appendOperatorMoves(Builder& b, const CatalogueFrame& frame);
+
+} // namespace zorvalinth::genetics::detail

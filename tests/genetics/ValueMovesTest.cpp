@@ -1,0 +1,239 @@
+// The frame and operator moves of the value-move catalogue: which moves a sound is offered, in
+// which order and with which weights, and that each move changes only what it books.
+
+#include "genetics/ValueMoves.h"
+#include "core/ParameterRig.h"
+#include "genetics/GenomeBridge.h"
+#include "genetics/Roles.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <limits>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace zorvalinth::genetics;
+using namespace zorvalinth::genetics::detail;
+using Offer = std::pair<std::string, double>; // label, weight
+
+struct CatalogueFixture : testing::Test {
+    zorvalinth::ParameterRig rig;
+    Context context{&rig, {true, true, true, true, true, true, true, true}};
+
+    std::vector<Move> collect(const Genome& g, int generation = 1) {
+        std::vector<Move> out;
+        collectValueMoves(g, analyseRoles(g), context, scalesFor(generation), g, out);
+        return out;
+    }
+    std::vector<Offer> offers(const Genome& g, int generation = 1) {
+        std::vector<Offer> out;
+        for (const Move& m : collect(g, generation))
+            out.emplace_back(m.label, m.weight);
+        return out;
+    }
+    // Weight of the first move with this label; 0 when none is offered.
+    double weightOf(const Genome& g, const std::string& label) {
+        for (const Move& m : collect(g))
+            if (m.label == label) return m.weight;
+        return 0.0;
+    }
+    std::vector<std::string> labels(const Genome& g) {
+        std::vector<std::string> out;
+        for (const Move& m : collect(g))
+            out.push_back(m.label);
+        return out;
+    }
+
+    // Algorithm 10 (a chain into operator 4) with a fixed first operator, a free second one, a
+    // silent third and an active sub oscillator.
+    Genome busy() {
+        rig.setValue(2128, 9);
+        rig.setValue(2129, 50);
+        const double levels[4] = {30, 60, 0, 90};
+        for (int op = 0; op < 4; ++op)
+            rig.setValue(2001 + 16 * op, levels[op]);
+        rig.setValue(2003, 2);
+        rig.setValue(2019, 1);
+        rig.setValue(2020, 2.3);
+        rig.setValue(2145, 20);
+        return captureGenome(rig);
+    }
+};
+
+TEST_F(CatalogueFixture, ADefaultSound) {
+    // Algorithm 1: four carriers, operator 1 at 100 (the pitch anchor) and operator 4 at 80.
+    const std::vector<Offer> expected{
+        {"Warp 1", 3},
+        {"Op2 in", 3},
+        {"Op3 in", 3},
+        {"Warp 4", 3},
+        {"Op4 out", 1},
+        {"Op4 ratio", 2},
+        {"Op4 unison beat", 1.5},
+        {"Op1 up, Op4 down", 1},
+        {"Op4 up, Op1 down", 1},
+    };
+    const Genome g = captureGenome(rig);
+    EXPECT_EQ(offers(g), expected);
+    const std::vector<Move> moves = collect(g);
+    EXPECT_EQ(moves[1].ids, (std::vector<uint32_t>{2017, 2016, 2023}));
+    EXPECT_EQ(moves[6].ids, (std::vector<uint32_t>{2051, 2052}));
+    EXPECT_EQ(moves[6].group, 7);
+    for (const Move& m : moves) {
+        EXPECT_EQ(m.category, Operators);
+        EXPECT_TRUE(m.flag);
+    }
+}
+
+TEST_F(CatalogueFixture, ABusySound) {
+    const std::vector<Offer> expected{
+        {"Op1 FM +", 4},     {"Op1 FM -", 3}, {"Op1 FM out", 1.5}, {"Warp 1", 2},
+        {"Op1 octave", 0.5}, {"Op2 FM +", 4}, {"Op2 FM -", 3},     {"Op2 FM out", 1.5},
+        {"Warp 2", 2},       {"Op2 beat", 1}, {"Op2 fine", 1},     {"Op2 harmonic", 0.4},
+        {"Op3 FM in", 3},    {"Op3 beat", 1}, {"Op3 ratio", 4},    {"Op3 inharmonic", 1},
+        {"Warp 4", 3},
+    };
+    EXPECT_EQ(offers(busy()), expected);
+    const std::vector<Move> later = collect(busy(), 3);
+    EXPECT_EQ(later[2].weight, 2.0) << "FM out grows with the boldness";
+    EXPECT_EQ(later[15].weight, 2.0) << "so does inharmonic";
+}
+
+TEST_F(CatalogueFixture, EveryMoveChangesOnlyWhatItBooks) {
+    for (const Genome& g : {captureGenome(rig), busy()}) {
+        const std::vector<Move> moves = collect(g);
+        for (uint64_t seed = 1; seed <= 5; ++seed)
+            for (const Move& m : moves) {
+                SCOPED_TRACE(m.label);
+                Genome child = g;
+                Rng rng(seed);
+                m.apply(child, rng);
+                ASSERT_FALSE(child.changes.empty());
+                std::set<uint32_t> booked;
+                for (const Change& c : child.changes) {
+                    EXPECT_EQ(c.byMove, 1);
+                    booked.insert(c.id);
+                }
+                for (const auto& [id, value] : child.values) {
+                    const bool changed =
+                        value != g.get(id, std::numeric_limits<double>::quiet_NaN());
+                    EXPECT_TRUE(!changed || booked.count(id)) << id << " changed without a Change";
+                }
+                for (uint32_t id : booked)
+                    EXPECT_NE(std::find(m.ids.begin(), m.ids.end(), id), m.ids.end())
+                        << id << " is not among the move's ids";
+                EXPECT_EQ(child.routings.size(), g.routings.size());
+            }
+    }
+}
+
+TEST_F(CatalogueFixture, OperatorRowsFollowLevelsAndModes) {
+    Genome g = captureGenome(rig);
+    g.graphEdges = 0b000100; // operator 1 modulates operator 4
+    g.graphAudible = 0b1000;
+    g.set(2129, 50);
+    g.set(2001, 4);
+    EXPECT_EQ(labels(g)[0], "Op1 FM in") << "level 0.04";
+    g.set(2001, 5);
+    EXPECT_EQ(labels(g)[0], "Op1 FM +") << "level 0.05";
+
+    g.set(2129, 5); // Xmod below 0.1: no modulator rows
+    for (const std::string& label : labels(g))
+        EXPECT_EQ(label.rfind("Op1", 0), std::string::npos) << label;
+
+    Genome free = captureGenome(rig);
+    free.set(2003, 1);
+    free.set(2004, 2.01);
+    EXPECT_EQ(weightOf(free, "Op1 fine"), 0.6) << "close to a whole ratio: detune it";
+    EXPECT_EQ(weightOf(free, "Op1 harmonic"), 0.0);
+    free.set(2004, 0.3);
+    EXPECT_EQ(weightOf(free, "Op1 fine"), 1.0);
+    EXPECT_EQ(weightOf(free, "Op1 harmonic"), 0.4);
+    for (const Move& m : collect(free))
+        if (m.label == "Op1 harmonic") {
+            Rng rng(1);
+            m.apply(free, rng);
+        }
+    EXPECT_EQ(free.get(2004, -1), 0.5) << "0.3 rounds to 0; the harmonic is at least 0.5";
+}
+
+TEST_F(CatalogueFixture, PairsOfCarriers) {
+    Genome g = captureGenome(rig);
+    for (int op = 0; op < 4; ++op)
+        g.set(2001 + 16 * op, 50);
+    for (int op = 0; op < 4; ++op)
+        g.set(2000 + 16 * op, op + 1); // ratios 1, 2, 3, 4: no unison
+    int upDown = 0;
+    for (const std::string& label : labels(g))
+        upDown += label.find(" up, ") != std::string::npos;
+    EXPECT_EQ(upDown, 12) << "every ordered pair";
+
+    g.set(2032, 1); // operator 3 at operator 1's ratio; operator 1 is the pitch anchor
+    int unison = 0;
+    for (const std::string& label : labels(g))
+        if (label.find("unison beat") != std::string::npos) {
+            ++unison;
+            EXPECT_EQ(label, "Op3 unison beat");
+        }
+    EXPECT_EQ(unison, 1);
+
+    // Operators 1 and 2 at one ratio; operator 2 is the pitch anchor (operator 1 is too quiet
+    // to anchor), so operator 1 gets the beat, unless the sub oscillator follows it.
+    Genome pair = captureGenome(rig);
+    const double levels[4] = {15, 100, 0, 0};
+    for (int op = 0; op < 4; ++op) {
+        pair.set(2001 + 16 * op, levels[op]);
+        pair.set(2000 + 16 * op, 2);
+    }
+    EXPECT_EQ(weightOf(pair, "Op1 unison beat"), 1.5);
+    pair.set(2145, 20);
+    EXPECT_EQ(weightOf(pair, "Op1 unison beat"), 0.0);
+    pair.set(2145, 0);
+    pair.routings.push_back({7, 2145, 0.5});
+    EXPECT_EQ(weightOf(pair, "Op1 unison beat"), 0.0) << "a modulated sub level counts as active";
+}
+
+TEST(CatalogueFunctions, SmallHelpers) {
+    Genome g;
+    g.set(1, 2.5);
+    g.set(2, -2.5);
+    g.set(3, std::numeric_limits<double>::quiet_NaN());
+    g.set(4, 1e12);
+    g.set(5, -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(roundedValue(g, 1), 3);
+    EXPECT_EQ(roundedValue(g, 2), -3);
+    EXPECT_EQ(roundedValue(g, 3), 0);
+    EXPECT_EQ(roundedValue(g, 4), 0);
+    EXPECT_EQ(roundedValue(g, 5), 0);
+    EXPECT_EQ(roundedValue(g, 6), 0);
+
+    EXPECT_TRUE(isNearPowerOfTwo(4.05));
+    EXPECT_FALSE(isNearPowerOfTwo(4.2));
+    EXPECT_FALSE(isNearPowerOfTwo(0));
+    EXPECT_FALSE(isNearPowerOfTwo(std::numeric_limits<double>::infinity()));
+    EXPECT_TRUE(isNearThreeTimesPowerOfTwo(6));
+    EXPECT_FALSE(isNearThreeTimesPowerOfTwo(5));
+
+    Genome chain;
+    chain.graphEdges = 41; // 0 -> 1 -> 2 -> 3
+    chain.graphAudible = 0x8;
+    const Roles r = analyseRoles(chain);
+    EXPECT_EQ(firstCarrierFrom(r, 0), 3);
+    EXPECT_EQ(firstCarrierFrom(r, 2), 3);
+    EXPECT_EQ(firstCarrierFrom(r, 3), -1);
+    Genome none;
+    none.graphEdges = 0b000001; // 0 -> 1, nothing heard
+    EXPECT_EQ(firstCarrierFrom(analyseRoles(none), 0), -1);
+
+    Genome heard;
+    heard.graphAudible = 0xF;
+    heard.set(2001, 15);
+    heard.set(2017, 14);
+    EXPECT_EQ(audibleCarrierCount(analyseRoles(heard)), 1);
+}
+
+} // namespace
