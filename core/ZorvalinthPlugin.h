@@ -10,6 +10,7 @@
 #include "core/PresetSession.h"
 #include "core/SwapFade.h"
 #include "core/UiNoteQueue.h"
+#include "core/ZorvalinthPluginGui.h"
 #include "engine/EffectChain.h"
 #include "engine/EngineController.h"
 #include "engine/VoiceEngine.h"
@@ -106,6 +107,9 @@ protected:
     bool implementsVoiceInfo() const noexcept override { return true; }
     bool voiceInfoGet(clap_voice_info_t& info) const noexcept override;
 
+    // ---- clap.gui, clap.timer-support, clap.posix-fd-support (ZorvalinthPluginGui.cpp) ----
+    clap::helpers::PluginGui* gui() noexcept override { return &gui_; }
+
 private:
     // Host mistakes that process reports once per instance.
     enum Fault : uint32_t {
@@ -196,6 +200,8 @@ private:
     // Transport copy used when the host's tempo has to be dropped.
     clap_event_transport_t transport_{};
     std::atomic<uint32_t> reportedFaults_{0};
+    // Last, so the editor goes before everything it shows.
+    ZorvalinthPluginGui gui_{*this, host()};
 };
 
 } // namespace zorvalinth

@@ -116,6 +116,14 @@ Bounds ApplicationWindow::screenBounds() {
     return bounds;
 }
 
+float ApplicationWindow::screenScale() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 1.0f;
+    const float scale = detail::displayScaleOf(display);
+    XCloseDisplay(display);
+    return scale;
+}
+
 float ApplicationWindow::displayScale() const {
     return native_ ? native_->scale() : dpiScale();
 }

@@ -67,6 +67,8 @@ public:
     /// The default screen in logical pixels (its pixels over its display scale), for choosing a
     /// first window size; empty without a display.
     [[nodiscard]] static Bounds screenBounds();
+    /// The default screen's display scale (Xft.dpi / 96), 1 without a display.
+    [[nodiscard]] static float screenScale();
 
     // ---- Native size ----
     /// Native pixels per logical pixel, from the X resource Xft.dpi (96 dpi is 1).

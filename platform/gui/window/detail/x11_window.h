@@ -22,6 +22,10 @@ namespace kit::detail {
 /// Native pixels per logical pixel on `display`: its Xft.dpi resource over 96 dpi, 1 when unset.
 [[nodiscard]] float displayScaleOf(Display* display);
 
+/// How many BadWindow and BadDrawable errors on our connections were recorded and ignored
+/// (the host destroyed the window holding ours first).
+[[nodiscard]] int ignoredWindowErrors();
+
 /// One X connection and one window showing an ApplicationWindow's frame tree.
 class X11Window final : public WindowPort {
 public:
