@@ -288,7 +288,7 @@ void ZorvalinthEditor::resized() {
 
 void ZorvalinthEditor::resizeFromGrip(int width) {
     const int w = std::clamp(width, kMinWidth, kMaxWidth);
-    const int h = int(float(w) / kAspect);
+    const int h = int(w / 1.44); // in double: 1440 gives 1000, not 999
     if (!isOpen()) {
         setBounds(0, 0, float(w), float(h));
         return;
