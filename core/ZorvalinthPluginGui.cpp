@@ -58,9 +58,9 @@ bool ZorvalinthPluginGui::create(const char* api, bool floating) {
         makeEditor(plugin_.rig(), plugin_.presetSession(), plugin_.meters(), plugin_.midiActivity(),
                    plugin_.noteQueue(), plugin_.midiFilter(), plugin_.gestureLoop(), standalone,
                    &plugin_.settings(), &plugin_.mtsTuning(), hostLabel);
-    if (!host_.registerTimer(kit::ApplicationWindow::kFrameIntervalMs, timerId_)) {
+    if (!host_.registerTimer(ZorvalinthEditor::kTickMs, baseTimerId_)) {
         host_.log(CLAP_LOG_WARNING, "Zorvalinth opens no editor: the host refused its timer");
-        timerId_ = CLAP_INVALID_ID;
+        baseTimerId_ = CLAP_INVALID_ID;
         editor_.reset();
         return false;
     }
@@ -68,7 +68,24 @@ bool ZorvalinthPluginGui::create(const char* api, bool floating) {
     restoreStoredSize();
     if (hostScale_ > 0) setEditorScale(hostScale_);
     installResizeHook();
+    syncTimers();
     return true;
+}
+
+void ZorvalinthPluginGui::unregisterTimer(clap_id& timerId) {
+    if (timerId != CLAP_INVALID_ID) host_.unregisterTimer(timerId);
+    timerId = CLAP_INVALID_ID;
+}
+
+void ZorvalinthPluginGui::syncTimers() {
+    const int shortest = kit::shortestTimerPeriodMs();
+    const bool needFast = shortest >= 0 && shortest < ZorvalinthEditor::kTickMs;
+    if (needFast && fastTimerId_ == CLAP_INVALID_ID) {
+        if (!host_.registerTimer(kit::ApplicationWindow::kFrameIntervalMs, fastTimerId_))
+            fastTimerId_ = CLAP_INVALID_ID; // the base timer still drives everything, slower
+    } else if (!needFast) {
+        unregisterTimer(fastTimerId_);
+    }
 }
 
 void ZorvalinthPluginGui::restoreStoredSize() {
@@ -100,8 +117,8 @@ void ZorvalinthPluginGui::installResizeHook() {
 void ZorvalinthPluginGui::destroy() noexcept {
     if (fd_ >= 0) host_.unregisterFd(fd_);
     fd_ = -1;
-    if (timerId_ != CLAP_INVALID_ID) host_.unregisterTimer(timerId_);
-    timerId_ = CLAP_INVALID_ID;
+    unregisterTimer(fastTimerId_);
+    unregisterTimer(baseTimerId_);
     if (editor_) editor_->close();
     editor_.reset();
 }
@@ -166,6 +183,7 @@ bool ZorvalinthPluginGui::setSize(uint32_t width, uint32_t height) {
     resizeEditor(w, h);
     hostResizing_ = false;
     saveSize(w, h);
+    syncTimers();
     return true;
 }
 
@@ -196,20 +214,23 @@ bool ZorvalinthPluginGui::setParent(const clap_window_t& window) {
         host_.guiRequestResize(uint32_t(editorWidth()), uint32_t(editorHeight()));
         host_.requestCallback();
     }
+    syncTimers();
     return true;
 }
 
 void ZorvalinthPluginGui::onTimer(clap_id timerId) {
-    if (!editor_ || timerId != timerId_) return;
+    if (!editor_ || (timerId != baseTimerId_ && timerId != fastTimerId_)) return;
     // Events Xlib already read from the socket leave the descriptor quiet: take them here too.
-    editor_->processPendingEvents();
+    editor_->processQueuedEvents();
     editor_->timerTick();
+    syncTimers();
 }
 
 void ZorvalinthPluginGui::onPosixFd(int fd, clap_posix_fd_flags_t flags) {
     (void)flags;
     if (!editor_ || fd != fd_) return;
     editor_->processPendingEvents();
+    syncTimers();
 }
 
 void ZorvalinthPluginGui::onMainThread() {
@@ -219,6 +240,7 @@ void ZorvalinthPluginGui::onMainThread() {
         if (editor_) host_.guiRequestResize(uint32_t(editorWidth()), uint32_t(editorHeight()));
     }
     if (resizePending_.exchange(false) && editor_) requestEditorResize();
+    if (editor_) syncTimers();
 }
 
 void ZorvalinthPluginGui::constrainSize(int& width, int& height) const noexcept {

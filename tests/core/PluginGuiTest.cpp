@@ -151,18 +151,18 @@ TEST(PluginGui, HostWithoutMainLoopHooksGetsNoEditorAndOneLogLine) {
     }
 }
 
-TEST(PluginGui, EditorHoldsOneTimerWhileItExistsAcrossRepeatedOpenings) {
+TEST(PluginGui, EditorHoldsItsTickTimerWhileItExistsAcrossRepeatedOpenings) {
     zvtest::ScopedDataHome home;
     Instance p;
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(p.create());
-        EXPECT_EQ(p.host.timers.size(), 1u);
+        EXPECT_EQ(p.host.timers.size(), 1u) << "idle and headless: the 33 ms tick alone";
         EXPECT_FALSE(p.create()) << "a second create never makes a second editor";
         EXPECT_EQ(p.host.timers.size(), 1u);
         p.gui->destroy(p.plugin());
         EXPECT_TRUE(p.host.timers.empty());
     }
-    EXPECT_EQ(p.host.count("timer.register 16"), 20);
+    EXPECT_EQ(p.host.count("timer.register 33"), 20);
     EXPECT_EQ(p.host.count("timer.unregister"), 20);
 }
 

@@ -193,7 +193,8 @@ void EditorHost::run(int runForMs) {
             timerSupport_->on_timer(plugin_, t.id);
         }
         if (host_.callbackRequested.exchange(false)) plugin_->on_main_thread(plugin_);
-        handleOwnEvents();
+        if (watch.back().revents || XEventsQueued(displayOf(display_), QueuedAlready) > 0)
+            handleOwnEvents();
         if (resizeRequested_) {
             resizeRequested_ = false;
             resizeTo(requestedWidth_, requestedHeight_);

@@ -100,6 +100,12 @@ void ApplicationWindow::processPendingEvents() {
     if (native_ && native_->closeRequested()) close();
 }
 
+void ApplicationWindow::processQueuedEvents() {
+    if (!native_) return;
+    native_->processQueuedEvents();
+    if (native_ && native_->closeRequested()) close();
+}
+
 void ApplicationWindow::timerTick() {
     runDueTimers();
     if (native_) native_->flush();

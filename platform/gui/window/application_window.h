@@ -61,6 +61,9 @@ public:
     [[nodiscard]] int connectionFd() const;
     /// Handles every event waiting on the connection.
     void processPendingEvents();
+    /// Handles only the events Xlib has already read from the connection, without touching it:
+    /// those leave the descriptor quiet, so a host timer picks them up cheaply.
+    void processQueuedEvents();
     /// Runs the kit timers that are due (redraw pacing among them) and sends the drawing.
     void timerTick();
 

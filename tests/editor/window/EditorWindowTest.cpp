@@ -143,7 +143,7 @@ protected:
 
 TEST_F(EditorWindow, EmbedsAsANamedChildThatDrawsAndTakesAClick) {
     ASSERT_TRUE(open());
-    EXPECT_EQ(host->timers.size(), 1u);
+    EXPECT_EQ(host->timers.size(), 2u) << "the tick and, until the first frame, the frame pace";
     EXPECT_EQ(host->fds.size(), 1u);
     const std::vector<Window> embedded = children();
     ASSERT_EQ(embedded.size(), 1u);
@@ -167,6 +167,8 @@ TEST_F(EditorWindow, EmbedsAsANamedChildThatDrawsAndTakesAClick) {
     EXPECT_EQ(attributes.height, 750);
     EXPECT_TRUE(pumpUntil([&] { return pixelOf(child, 540, 300) == 0x0d0d07u; }))
         << "the editor's background reaches the screen";
+    EXPECT_TRUE(pumpUntil([&] { return host->timers.size() == 1; }))
+        << "idle, only the 33 ms tick wakes the host";
 
     // A press on the grip and a drag: the editor grows and asks the host for the size.
     send(child, ButtonPress, 1072, 742, 0);

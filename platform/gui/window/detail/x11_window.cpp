@@ -243,6 +243,21 @@ void X11Window::processPendingEvents() {
     }
 }
 
+void X11Window::flush() {
+    const unsigned long next = XNextRequest(display_);
+    if (next == flushedRequest_) return;
+    XFlush(display_);
+    flushedRequest_ = next;
+}
+
+void X11Window::processQueuedEvents() {
+    while (!closeRequested_ && XEventsQueued(display_, QueuedAlready) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        handle(event);
+    }
+}
+
 Point X11Window::logical(int x, int y) const {
     return {float(x) / scale_, float(y) / scale_};
 }

@@ -46,7 +46,10 @@ public:
     [[nodiscard]] bool closeRequested() const { return closeRequested_; }
 
     void processPendingEvents();
-    void flush() { XFlush(display_); }
+    void processQueuedEvents();
+    /// Sends the requests made since the last flush; nothing (no I/O at all) when there are none,
+    /// so an idle window costs its host's timer no system call.
+    void flush();
     void resize(int width, int height);
     void applyTitle();
     void applyClass();
@@ -91,6 +94,7 @@ private:
     Bitmap surface_;
     EventTimer frameTimer_;
     bool closeRequested_ = false;
+    unsigned long flushedRequest_ = 0;
 
     std::array<Cursor, 6> cursors_{};
     Cursor invisibleCursor_ = 0;
