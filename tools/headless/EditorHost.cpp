@@ -231,9 +231,20 @@ void EditorHost::resizeTo(std::uint32_t width, std::uint32_t height) {
     XFlush(displayOf(display_));
 }
 
-kit::Bitmap EditorHost::capture() const {
-    if (!display_ || !window_) return {};
-    XSync(displayOf(display_), False);
+kit::Bitmap EditorHost::capture(std::string& error) const {
+    Display* display = displayOf(display_);
+    if (!display || !window_) return {};
+    XSync(display, False);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window_, &attributes);
+    const int screen = DefaultScreen(display);
+    // The server keeps no pixels for the parts of a window off the screen.
+    if (attributes.width > DisplayWidth(display, screen) ||
+        attributes.height > DisplayHeight(display, screen)) {
+        error = "the editor (" + std::to_string(attributes.width) + " x " +
+                std::to_string(attributes.height) + ") is larger than the screen";
+        return {};
+    }
     return kitshot::captureWindow(window_);
 }
 

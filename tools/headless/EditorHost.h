@@ -31,8 +31,9 @@ public:
     bool open(const clap_plugin_t* plugin, int width, int height, std::string& error);
     // Runs the main loop until the window is closed (runForMs < 0) or for that long.
     void run(int runForMs);
-    // Our window's pixels as the X server shows them (empty when unreadable).
-    [[nodiscard]] kit::Bitmap capture() const;
+    // Our window's pixels as the X server shows them; empty, with `error` set, when the window
+    // does not fit on the screen.
+    [[nodiscard]] kit::Bitmap capture(std::string& error) const;
     // Destroys the editor and our window; the plug-in must have unregistered everything.
     void close();
 

@@ -242,9 +242,10 @@ int showEditor(const clap_plugin_t* plugin, EditorHost& editor, const Options& o
         editor.run(-1);
     } else {
         editor.run(kEditorSettleMs);
-        const kit::Bitmap shot = editor.capture();
+        const kit::Bitmap shot = editor.capture(error);
         if (shot.width() == 0 || !shot.savePng(options.editorShotPath)) {
-            std::fprintf(stderr, "zv-host: cannot save %s\n", options.editorShotPath.c_str());
+            std::fprintf(stderr, "zv-host: cannot save %s%s%s\n", options.editorShotPath.c_str(),
+                         error.empty() ? "" : ": ", error.c_str());
             status = 1;
         } else {
             std::printf("Editor    %d x %d\nWrote     %s\n", shot.width(), shot.height(),
