@@ -246,9 +246,10 @@ void ZorvalinthPluginGui::onMainThread() {
 void ZorvalinthPluginGui::constrainSize(int& width, int& height) const noexcept {
     const int low = roundToInt(kMinWidth * double(editorScale_));
     const int high = roundToInt(kMaxWidth * double(editorScale_));
-    const int wide = int(height * kAspect);
-    width = std::max(width, wide);
-    width = width > high ? high : width < low ? low : width;
+    // In double: a huge host height must not overflow before the limits apply.
+    const double wide = std::trunc(height * kAspect);
+    const double w = std::max(double(width), wide);
+    width = w > high ? high : w < low ? low : int(w);
     height = roundToInt(width / kAspect);
 }
 
