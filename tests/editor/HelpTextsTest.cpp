@@ -1,6 +1,7 @@
 // Help texts and the editor's fonts.
 
 #include "editor/HelpTexts.h"
+#include "core/ParameterIds.h"
 #include "editor/EditorFonts.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 namespace {
 
 using namespace zorvalinth;
+using namespace zorvalinth::param;
 
 TEST(HelpTexts, ParameterTableHasEveryControlAndNothingElse) {
     ParameterHelpTable table;
@@ -21,24 +23,35 @@ TEST(HelpTexts, ParameterTableHasEveryControlAndNothingElse) {
         EXPECT_GT(std::strlen(entry.text), 10u) << id;
         EXPECT_EQ(parameterHelp(id).text, entry.text) << id;
     }
-    for (unsigned id : {0u, 1004u, 2006u, 5039u, 10032u, 99999u})
-        EXPECT_FALSE(parameterHelp(id).hasHelp()) << id;
+    // No entry: id 0, the gap between the portamento and MPE ids, an operator's unused slot, the
+    // delay's unused slot, the sequencer steps, and ids outside the table.
+    for (ParamId id : {0, kPortamento + 1, kFreqFixed1 + 1, kMurlDivisionR + 1, sqStep(0), 99999})
+        EXPECT_FALSE(parameterHelp(unsigned(id)).hasHelp()) << id;
 }
 
 TEST(HelpTexts, RepeatedControlsShareOneEntryExceptTheEnvelopeLevels) {
     const struct {
         unsigned a, b;
-    } shared[] = {{2000, 2004}, {2000, 2048}, {2003, 2051}, {4000, 4016}, {5000, 5160},
-                  {5001, 5129}, {6000, 6003}, {7003, 7019}, {8000, 8004}, {9009, 9025}};
+    } shared[] = {{kFreqRatio1, kFreqFree1},
+                  {kFreqRatio1, kFreqRatio4},
+                  {kFreqMode1, kFreqMode4},
+                  {kEgAttack1, kEgAttack2},
+                  {kEvilPressaBypass, kVortaneBypass},
+                  {kEvilPressaMix, kGrindelMix},
+                  {kMacro1, kMacro4},
+                  {kLfoShape1, kLfoShape2},
+                  {kCcNumber1, kCcNumber5},
+                  {kFnBoth1, kFnBoth2}};
     for (const auto& [a, b] : shared) {
         EXPECT_EQ(parameterHelp(a).title, parameterHelp(b).title) << a << " " << b;
         EXPECT_EQ(parameterHelp(a).text, parameterHelp(b).text) << a << " " << b;
     }
-    EXPECT_STREQ(parameterHelp(4004).title, parameterHelp(4020).title);
-    EXPECT_STRNE(parameterHelp(4004).text, parameterHelp(4020).text);
-    EXPECT_STREQ(parameterHelp(1008).title, "Pitch Bend Override");
-    EXPECT_STREQ(parameterHelp(5000).text, "Takes the effect out of the chain altogether.");
-    EXPECT_STREQ(parameterHelp(2152).title, "Regen");
+    EXPECT_STREQ(parameterHelp(kEgLevel1).title, parameterHelp(kEgLevel2).title);
+    EXPECT_STRNE(parameterHelp(kEgLevel1).text, parameterHelp(kEgLevel2).text);
+    EXPECT_STREQ(parameterHelp(kPitchBendOverride).title, "Pitch Bend Override");
+    EXPECT_STREQ(parameterHelp(kEvilPressaBypass).text,
+                 "Takes the effect out of the chain altogether.");
+    EXPECT_STREQ(parameterHelp(kRegen).title, "Regen");
 }
 
 TEST(HelpTexts, DeviceRowsMatchTheWholeLabelExactly) {

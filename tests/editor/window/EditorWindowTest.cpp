@@ -10,6 +10,7 @@
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -201,6 +202,59 @@ TEST_F(EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind) {
     }
     EXPECT_EQ(host->count("fd.register"), 20);
     EXPECT_EQ(host->count("fd.unregister"), 20);
+}
+
+// Sets the server's Xft.dpi for the life of the object (the server outlives single tests).
+class ScopedServerDpi {
+public:
+    ScopedServerDpi(Display* display, const char* dpi) : display_(display) {
+        const std::string resources = std::string("Xft.dpi:\t") + dpi + "\n";
+        XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                        int(resources.size()));
+        XSync(display_, False);
+    }
+    ~ScopedServerDpi() {
+        XDeleteProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER);
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_;
+};
+
+TEST_F(EditorWindow, DisplayScaleMetAtSetParentGrowsTheEditorAndAnswersTheHostsEcho) {
+    ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE(gui->set_size(plugin, 1080, 750));
+    const ScopedServerDpi dpi(display, "192"); // the parent's screen is 2x
+    host->clear();
+    const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = parent}};
+    ASSERT_TRUE(gui->set_parent(plugin, &window));
+    uint32_t w = 0;
+    uint32_t h = 0;
+    ASSERT_TRUE(gui->get_size(plugin, &w, &h));
+    EXPECT_EQ(w, 2160u);
+    EXPECT_EQ(h, 1500u);
+    EXPECT_EQ(host->count("gui.request_resize 2160x1500"), 1);
+    EXPECT_EQ(host->count("request_callback"), 1);
+
+    uint32_t aw = 1080;
+    uint32_t ah = 750;
+    ASSERT_TRUE(gui->adjust_size(plugin, &aw, &ah));
+    EXPECT_EQ(aw, 2160u) << "the host's stale size is taken as the new one";
+    EXPECT_EQ(ah, 1500u);
+
+    plugin->on_main_thread(plugin);
+    EXPECT_EQ(host->count("gui.request_resize 2160x1500"), 2);
+    aw = 1080;
+    ah = 750;
+    ASSERT_TRUE(gui->adjust_size(plugin, &aw, &ah));
+    EXPECT_EQ(aw, 1080u) << "after the callback a size is a size again";
+    aw = 600;
+    ah = 400;
+    ASSERT_TRUE(gui->adjust_size(plugin, &aw, &ah));
+    EXPECT_EQ(aw, 1000u) << "the limits are 2x: 1000 to 4000 pixels";
+    gui->destroy(plugin);
 }
 
 TEST_F(EditorWindow, ParentDestroyedFirstDoesNotEndTheHost) {
