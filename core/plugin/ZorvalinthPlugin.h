@@ -8,8 +8,9 @@
 #include "core/ParameterRig.h"
 #include "core/SwapFade.h"
 #include "core/UiNoteQueue.h"
-#include "core/plugin/MidiFilter.h"
-#include "core/plugin/PresetSession.h"
+#include "core/MidiFilter.h"
+#include "presets/PresetSession.h"
+#include "core/plugin/ZorvalinthPluginGui.h"
 #include "engine/EffectChain.h"
 #include "engine/EngineController.h"
 #include "engine/VoiceEngine.h"
@@ -106,6 +107,9 @@ protected:
     bool implementsVoiceInfo() const noexcept override { return true; }
     bool voiceInfoGet(clap_voice_info_t& info) const noexcept override;
 
+    // ---- clap.gui, clap.timer-support, clap.posix-fd-support (ZorvalinthPluginGui.cpp) ----
+    clap::helpers::PluginGui* gui() noexcept override { return &gui_; }
+
 private:
     // Host mistakes that process reports once per instance.
     enum Fault : uint32_t {
@@ -200,6 +204,8 @@ private:
     // Transport copy used when the host's tempo has to be dropped.
     clap_event_transport_t transport_{};
     std::atomic<uint32_t> reportedFaults_{0};
+    // Last, so the editor goes before everything it shows.
+    ZorvalinthPluginGui gui_{*this, host()};
 };
 
 } // namespace zorvalinth

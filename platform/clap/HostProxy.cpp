@@ -20,6 +20,8 @@ void HostProxy::init() noexcept {
     gui_ = fetch<clap_host_gui_t>(CLAP_EXT_GUI);
     presetLoad_ = fetch<clap_host_preset_load_t>(CLAP_EXT_PRESET_LOAD);
     if (!presetLoad_) presetLoad_ = fetch<clap_host_preset_load_t>(CLAP_EXT_PRESET_LOAD_COMPAT);
+    timerSupport_ = fetch<clap_host_timer_support_t>(CLAP_EXT_TIMER_SUPPORT);
+    posixFd_ = fetch<clap_host_posix_fd_support_t>(CLAP_EXT_POSIX_FD_SUPPORT);
 }
 
 const char* HostProxy::name() const noexcept {
@@ -115,6 +117,34 @@ bool HostProxy::guiRequestResize(uint32_t width, uint32_t height) const noexcept
     if (gui_ && mayCall(reinterpret_cast<const void*>(gui_->request_resize), "clap_host_gui",
                         "request_resize", Thread::Any))
         return gui_->request_resize(host_, width, height);
+    return false;
+}
+
+bool HostProxy::registerTimer(uint32_t periodMs, clap_id& timerId) const noexcept {
+    if (timerSupport_ && mayCall(reinterpret_cast<const void*>(timerSupport_->register_timer),
+                                 "clap_host_timer_support", "register_timer", Thread::Main))
+        return timerSupport_->register_timer(host_, periodMs, &timerId);
+    return false;
+}
+
+bool HostProxy::unregisterTimer(clap_id timerId) const noexcept {
+    if (timerSupport_ && mayCall(reinterpret_cast<const void*>(timerSupport_->unregister_timer),
+                                 "clap_host_timer_support", "unregister_timer", Thread::Main))
+        return timerSupport_->unregister_timer(host_, timerId);
+    return false;
+}
+
+bool HostProxy::registerFd(int fd, clap_posix_fd_flags_t flags) const noexcept {
+    if (posixFd_ && mayCall(reinterpret_cast<const void*>(posixFd_->register_fd),
+                            "clap_host_posix_fd_support", "register_fd", Thread::Main))
+        return posixFd_->register_fd(host_, fd, flags);
+    return false;
+}
+
+bool HostProxy::unregisterFd(int fd) const noexcept {
+    if (posixFd_ && mayCall(reinterpret_cast<const void*>(posixFd_->unregister_fd),
+                            "clap_host_posix_fd_support", "unregister_fd", Thread::Main))
+        return posixFd_->unregister_fd(host_, fd);
     return false;
 }
 

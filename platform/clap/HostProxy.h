@@ -38,12 +38,26 @@ public:
     [[nodiscard]] bool canUseState() const noexcept { return state_ != nullptr; }
     [[nodiscard]] bool canUseGui() const noexcept { return gui_ != nullptr; }
     [[nodiscard]] bool canUsePresetLoad() const noexcept { return presetLoad_ != nullptr; }
-    void paramsRescan(clap_param_rescan_flags flags) const noexcept;       // main thread
-    void paramsRequestFlush() const noexcept;                              // any but audio
-    void stateMarkDirty() const noexcept;                                  // main thread
-    void latencyChanged() const noexcept;                                  // main thread
-    void tailChanged() const noexcept;                                     // audio thread
-    bool guiRequestResize(uint32_t width, uint32_t height) const noexcept; // any thread
+    [[nodiscard]] bool canUseTimerSupport() const noexcept {
+        return timerSupport_ && timerSupport_->register_timer && timerSupport_->unregister_timer;
+    }
+    [[nodiscard]] bool canUsePosixFdSupport() const noexcept {
+        return posixFd_ && posixFd_->register_fd && posixFd_->unregister_fd;
+    }
+    // The host offers a thread check with both entries.
+    [[nodiscard]] bool canCheckThreads() const noexcept {
+        return threadCheck_ && threadCheck_->is_main_thread && threadCheck_->is_audio_thread;
+    }
+    void paramsRescan(clap_param_rescan_flags flags) const noexcept;        // main thread
+    void paramsRequestFlush() const noexcept;                               // any but audio
+    void stateMarkDirty() const noexcept;                                   // main thread
+    void latencyChanged() const noexcept;                                   // main thread
+    void tailChanged() const noexcept;                                      // audio thread
+    bool guiRequestResize(uint32_t width, uint32_t height) const noexcept;  // any thread
+    bool registerTimer(uint32_t periodMs, clap_id& timerId) const noexcept; // main thread
+    bool unregisterTimer(clap_id timerId) const noexcept;                   // main thread
+    bool registerFd(int fd, clap_posix_fd_flags_t flags) const noexcept;    // main thread
+    bool unregisterFd(int fd) const noexcept;                               // main thread
     void presetLoadLoaded(uint32_t kind, const char* location, const char* key) const noexcept;
     void presetLoadOnError(uint32_t kind, const char* location, const char* key, int32_t osError,
                            const char* message) const noexcept;
@@ -74,6 +88,8 @@ private:
     const clap_host_tail_t* tail_ = nullptr;
     const clap_host_gui_t* gui_ = nullptr;
     const clap_host_preset_load_t* presetLoad_ = nullptr;
+    const clap_host_timer_support_t* timerSupport_ = nullptr;
+    const clap_host_posix_fd_support_t* posixFd_ = nullptr;
 };
 
 } // namespace clap::helpers

@@ -77,6 +77,11 @@ struct PluginEntries {
             misuse(*p, "clap_plugin.destroy()", "while active");
             p->deactivate();
         }
+        if (p->guiCreated_) {
+            misuse(*p, "clap_plugin.destroy()", "with its editor open");
+            p->gui()->destroy();
+            p->guiCreated_ = false;
+        }
         delete p;
     }
 
@@ -175,6 +180,7 @@ struct PluginEntries {
         if (!p) return;
         guarded(*p, "clap_plugin.on_main_thread()", 0, [&] {
             p->onMainThread();
+            if (PluginGui* gui = p->gui()) gui->onMainThread();
             return 0;
         });
     }
@@ -310,6 +316,126 @@ struct PluginEntries {
         return p && info && p->voiceInfoGet(*info);
     }
 
+    // ---- clap.gui and the main-loop hooks ----
+
+    // The editor side for a call that needs a created editor; null (logged) otherwise.
+    static PluginGui* createdGui(const clap_plugin_t* plugin, const char* call) noexcept {
+        Plugin* p = mainCall(plugin, call);
+        if (!p || !p->gui()) return nullptr;
+        if (!p->guiCreated_) {
+            misuse(*p, call, "without a created editor");
+            return nullptr;
+        }
+        return p->gui();
+    }
+
+    static bool guiIsApiSupported(const clap_plugin_t* plugin, const char* api,
+                                  bool floating) noexcept {
+        Plugin* p = mainCall(plugin, "clap_plugin_gui.is_api_supported()");
+        return p && p->gui() && api && p->gui()->isApiSupported(api, floating);
+    }
+
+    static bool guiGetPreferredApi(const clap_plugin_t*, const char**, bool*) noexcept {
+        return false;
+    }
+
+    static bool guiCreate(const clap_plugin_t* plugin, const char* api, bool floating) noexcept {
+        Plugin* p = mainCall(plugin, "clap_plugin_gui.create()");
+        if (!p || !p->gui() || !api) return false;
+        if (p->guiCreated_) {
+            misuse(*p, "clap_plugin_gui.create()", "while an editor exists");
+            return false;
+        }
+        p->guiCreated_ = guarded(*p, "clap_plugin_gui.create()", false,
+                                 [&] { return p->gui()->create(api, floating); });
+        return p->guiCreated_;
+    }
+
+    static void guiDestroy(const clap_plugin_t* plugin) noexcept {
+        PluginGui* gui = createdGui(plugin, "clap_plugin_gui.destroy()");
+        if (!gui) return;
+        gui->destroy();
+        self(plugin)->guiCreated_ = false;
+    }
+
+    static bool guiSetScale(const clap_plugin_t* plugin, double scale) noexcept {
+        PluginGui* gui = createdGui(plugin, "clap_plugin_gui.set_scale()");
+        return gui && gui->setScale(scale);
+    }
+
+    static bool guiGetSize(const clap_plugin_t* plugin, uint32_t* width,
+                           uint32_t* height) noexcept {
+        PluginGui* gui = createdGui(plugin, "clap_plugin_gui.get_size()");
+        return gui && width && height && gui->getSize(*width, *height);
+    }
+
+    static bool guiCanResize(const clap_plugin_t* plugin) noexcept {
+        PluginGui* gui = createdGui(plugin, "clap_plugin_gui.can_resize()");
+        return gui && gui->canResize();
+    }
+
+    static bool guiGetResizeHints(const clap_plugin_t* plugin,
+                                  clap_gui_resize_hints_t* hints) noexcept {
+        PluginGui* gui = createdGui(plugin, "clap_plugin_gui.get_resize_hints()");
+        return gui && hints && gui->getResizeHints(*hints);
+    }
+
+    static bool guiAdjustSize(const clap_plugin_t* plugin, uint32_t* width,
+                              uint32_t* height) noexcept {
+        PluginGui* gui = createdGui(plugin, "clap_plugin_gui.adjust_size()");
+        return gui && width && height && gui->adjustSize(*width, *height);
+    }
+
+    static bool guiSetSize(const clap_plugin_t* plugin, uint32_t width, uint32_t height) noexcept {
+        PluginGui* gui = createdGui(plugin, "clap_plugin_gui.set_size()");
+        return gui && guarded(*self(plugin), "clap_plugin_gui.set_size()", false,
+                              [&] { return gui->setSize(width, height); });
+    }
+
+    static bool guiSetParent(const clap_plugin_t* plugin, const clap_window_t* window) noexcept {
+        PluginGui* gui = createdGui(plugin, "clap_plugin_gui.set_parent()");
+        if (!gui) return false;
+        if (!window || !window->api) {
+            misuse(*self(plugin), "clap_plugin_gui.set_parent()", "without a window");
+            return false;
+        }
+        return guarded(*self(plugin), "clap_plugin_gui.set_parent()", false,
+                       [&] { return gui->setParent(*window); });
+    }
+
+    static bool guiSetTransient(const clap_plugin_t*, const clap_window_t*) noexcept {
+        return false;
+    }
+    static void guiSuggestTitle(const clap_plugin_t*, const char*) noexcept {}
+    static bool guiShow(const clap_plugin_t*) noexcept { return false; }
+    static bool guiHide(const clap_plugin_t*) noexcept { return false; }
+
+    static void onTimer(const clap_plugin_t* plugin, clap_id timerId) noexcept {
+        Plugin* p = mainCall(plugin, "clap_plugin_timer_support.on_timer()");
+        if (!p || !p->gui()) return;
+        guarded(*p, "clap_plugin_timer_support.on_timer()", 0, [&] {
+            p->gui()->onTimer(timerId);
+            return 0;
+        });
+    }
+
+    static void onPosixFd(const clap_plugin_t* plugin, int fd,
+                          clap_posix_fd_flags_t flags) noexcept {
+        Plugin* p = mainCall(plugin, "clap_plugin_posix_fd_support.on_fd()");
+        if (!p || !p->gui()) return;
+        guarded(*p, "clap_plugin_posix_fd_support.on_fd()", 0, [&] {
+            p->gui()->onPosixFd(fd, flags);
+            return 0;
+        });
+    }
+
+    static constexpr clap_plugin_gui_t kGui{
+        guiIsApiSupported, guiGetPreferredApi, guiCreate,         guiDestroy,    guiSetScale,
+        guiGetSize,        guiCanResize,       guiGetResizeHints, guiAdjustSize, guiSetSize,
+        guiSetParent,      guiSetTransient,    guiSuggestTitle,   guiShow,       guiHide};
+    static constexpr clap_plugin_timer_support_t kTimerSupport{onTimer};
+    static constexpr clap_plugin_posix_fd_support_t kPosixFdSupport{onPosixFd};
+
     static constexpr clap_plugin_latency_t kLatency{latencyGet};
     static constexpr clap_plugin_tail_t kTail{tailGet};
     static constexpr clap_plugin_state_t kState{stateSave, stateLoad};
@@ -324,7 +450,7 @@ struct PluginEntries {
 };
 
 const void* PluginEntries::getExtension(const clap_plugin_t* plugin, const char* id) noexcept {
-    const Plugin* p = self(plugin);
+    Plugin* p = self(plugin);
     if (!p || !id) return nullptr;
     const auto is = [id](const char* name) { return std::strcmp(id, name) == 0; };
     if (is(CLAP_EXT_LATENCY) && p->implementsLatency()) return &kLatency;
@@ -339,6 +465,11 @@ const void* PluginEntries::getExtension(const clap_plugin_t* plugin, const char*
         p->implementsRemoteControls())
         return &kRemoteControls;
     if (is(CLAP_EXT_VOICE_INFO) && p->implementsVoiceInfo()) return &kVoiceInfo;
+    if (p->gui()) {
+        if (is(CLAP_EXT_GUI)) return &kGui;
+        if (is(CLAP_EXT_TIMER_SUPPORT)) return &kTimerSupport;
+        if (is(CLAP_EXT_POSIX_FD_SUPPORT)) return &kPosixFdSupport;
+    }
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/clap/HostProxy.h"
+#include "platform/clap/PluginGui.h"
 
 #include <atomic>
 
@@ -98,6 +99,10 @@ protected:
     [[nodiscard]] virtual bool implementsVoiceInfo() const noexcept { return false; }
     virtual bool voiceInfoGet(clap_voice_info_t& /*info*/) const noexcept { return false; }
 
+    // ---- clap.gui, clap.timer-support, clap.posix-fd-support ----
+    // The editor side, offered with the three extensions when not null.
+    [[nodiscard]] virtual PluginGui* gui() noexcept { return nullptr; }
+
     // Logs a host mistake with the severity hosts show as the host's fault.
     void logHostMisbehaving(const char* message) const noexcept {
         host_.log(CLAP_LOG_HOST_MISBEHAVING, message);
@@ -114,6 +119,8 @@ private:
     HostProxy host_;
     // Written by the main thread (activation) and the audio thread (processing).
     std::atomic<State> state_{State::Created};
+    // Between a successful gui.create and gui.destroy (main thread).
+    bool guiCreated_ = false;
 };
 
 } // namespace clap::helpers

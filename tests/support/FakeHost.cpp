@@ -70,6 +70,43 @@ const void* FakeHost::getExtension(const clap_host_t* h, const char* id) {
             record(host, std::string("preset_load.loaded ") + location);
         }};
 
+    static const clap_host_gui_t kGui{
+        [](const clap_host_t* host) { record(host, "gui.resize_hints_changed"); },
+        [](const clap_host_t* host, uint32_t width, uint32_t height) {
+            record(host,
+                   "gui.request_resize " + std::to_string(width) + "x" + std::to_string(height));
+            return true;
+        },
+        [](const clap_host_t*) { return true; }, [](const clap_host_t*) { return true; },
+        [](const clap_host_t* host, bool) { record(host, "gui.closed"); }};
+    static const clap_host_timer_support_t kTimers{
+        [](const clap_host_t* host, uint32_t periodMs, clap_id* timerId) {
+            FakeHost& f = self(host);
+            *timerId = f.nextTimer_++;
+            f.timers.push_back(*timerId);
+            record(host, "timer.register " + std::to_string(periodMs));
+            return true;
+        },
+        [](const clap_host_t* host, clap_id timerId) {
+            FakeHost& f = self(host);
+            record(host, "timer.unregister");
+            return std::erase(f.timers, timerId) == 1;
+        }};
+    static const clap_host_posix_fd_support_t kFds{
+        [](const clap_host_t* host, int fd, clap_posix_fd_flags_t) {
+            self(host).fds.push_back(fd);
+            record(host, "fd.register");
+            return true;
+        },
+        [](const clap_host_t* host, int, clap_posix_fd_flags_t) {
+            record(host, "fd.modify");
+            return true;
+        },
+        [](const clap_host_t* host, int fd) {
+            record(host, "fd.unregister");
+            return std::erase(self(host).fds, fd) == 1;
+        }};
+
     FakeHost& f = self(h);
     const auto is = [id](const char* name) { return std::strcmp(id, name) == 0; };
     if (is(CLAP_EXT_LOG) && f.offer_.log) return &kLog;
@@ -79,6 +116,9 @@ const void* FakeHost::getExtension(const clap_host_t* h, const char* id) {
     if (is(CLAP_EXT_LATENCY) && f.offer_.latency) return &f.latency_;
     if (is(CLAP_EXT_TAIL) && f.offer_.tail) return &kTail;
     if (is(CLAP_EXT_PRESET_LOAD) && f.offer_.presetLoad) return &kPresetLoad;
+    if (is(CLAP_EXT_GUI) && f.offer_.gui) return &kGui;
+    if (is(CLAP_EXT_TIMER_SUPPORT) && f.offer_.timerSupport) return &kTimers;
+    if (is(CLAP_EXT_POSIX_FD_SUPPORT) && f.offer_.posixFdSupport) return &kFds;
     return nullptr;
 }
 

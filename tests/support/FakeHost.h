@@ -20,6 +20,10 @@ struct HostOffer {
     bool presetLoad = true;
     bool stateMarkDirtyEntry = true; // false: the state extension lacks mark_dirty
     bool latencyChangedEntry = true;
+    // The editor's host side: clap.gui, clap.timer-support, clap.posix-fd-support.
+    bool gui = false;
+    bool timerSupport = false;
+    bool posixFdSupport = false;
 };
 
 // A CLAP host that records every call a plug-in makes into it. Which extensions it offers, and
@@ -49,6 +53,12 @@ public:
     bool onMainThread = true;
     bool onAudioThread = false;
 
+    // Timers and descriptors registered now (the host's view of what a plug-in leaves behind);
+    // calls are recorded as "timer.register <ms>", "timer.unregister", "fd.register",
+    // "fd.unregister" and "gui.request_resize <w>x<h>".
+    std::vector<clap_id> timers;
+    std::vector<int> fds;
+
 private:
     static FakeHost& self(const clap_host_t* h) { return *static_cast<FakeHost*>(h->host_data); }
     static const void* getExtension(const clap_host_t* h, const char* id);
@@ -58,6 +68,7 @@ private:
     clap_host_t host_;
     clap_host_state_t state_{};
     clap_host_latency_t latency_{};
+    clap_id nextTimer_ = 1;
     std::mutex callsLock_;
 };
 

@@ -1,5 +1,7 @@
 #include "tools/headless/HeadlessHost.h"
 
+#include "tools/headless/EditorHost.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -73,7 +75,7 @@ HeadlessHost::HeadlessHost()
             &HeadlessHost::getExtension,
             [](const clap_host_t* h) { hostOf(h).restartRequested = true; },
             [](const clap_host_t*) {},
-            [](const clap_host_t*) {}} {}
+            [](const clap_host_t* h) { hostOf(h).callbackRequested = true; }} {}
 
 const void* HeadlessHost::getExtension(const clap_host_t* h, const char* id) noexcept {
     static const clap_host_thread_check_t kThreadCheck{
@@ -90,6 +92,7 @@ const void* HeadlessHost::getExtension(const clap_host_t* h, const char* id) noe
     if (is(CLAP_EXT_AUDIO_PORTS)) return &kAudioPorts;
     if (is(CLAP_EXT_NOTE_PORTS)) return &kNotePorts;
     if (is(CLAP_EXT_PRESET_LOAD)) return &kPresetLoad;
+    if (self(h).editor) return self(h).editor->extension(id);
     return nullptr;
 }
 

@@ -6,6 +6,10 @@
 #include <string>
 
 namespace zvhost {
+class EditorHost;
+}
+
+namespace zvhost {
 
 // The host record handed to the plug-in, with the extensions a plain host offers: log,
 // thread-check, params, state, latency, tail, audio-ports, note-ports and preset-load. It records
@@ -28,6 +32,10 @@ public:
     std::atomic<bool> restartRequested{false};
     std::atomic<bool> latencyChanged{false};
     std::atomic<bool> stateDirty{false};
+    // Set by request_callback; the editor loop answers with on_main_thread.
+    std::atomic<bool> callbackRequested{false};
+    // Serves the editor's host extensions while zv-host shows the editor; not owned.
+    EditorHost* editor = nullptr;
     // What the plug-in said when it last could not load a preset.
     std::string presetError;
 

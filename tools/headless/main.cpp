@@ -5,16 +5,22 @@
 //           [--seconds S] [--load-state FILE] [--preset FILE.ovpreset] [--tuning FILE.tun]
 //           [--param ID=TEXT]... [--save-state FILE] [--quiet]
 //   zv-host PLUGIN.clap --presets
+//   zv-host PLUGIN.clap --editor [--editor-size WxH]
+//   zv-host PLUGIN.clap --editor-shot FILE.png [--editor-size WxH]
 //
 // The sound is set up in this order before rendering: a state saved earlier (--load-state), a
 // preset file through the plug-in's preset loading (--preset), a tuning file (--tuning), then
 // single parameters by id from their display text ("440 Hz", "On", "50") through the plug-in's
 // own text parsing (--param). --save-state writes the state that results, which --load-state
 // takes back. --presets indexes the plug-in's presets through its preset-discovery provider, as
-// an indexing host does, and renders nothing.
+// an indexing host does, and renders nothing. --editor shows the plug-in's editor embedded in a
+// window of zv-host's own, driven as a Linux host drives it (GUI extension, timers and the X
+// connection's descriptor), until the window is closed; --editor-shot saves what that window
+// shows once the editor has settled, and closes it. Both need an X display.
 
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
+#include "tools/headless/EditorHost.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/headless/PresetIndex.h"
@@ -26,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,14 +52,24 @@ struct Options {
     std::vector<std::pair<clap_id, std::string>> params;
     bool quiet = false;
     bool listPresets = false;
+    bool editor = false;
+    std::string editorShotPath;
+    int editorWidth = 0;
+    int editorHeight = 0;
 };
+
+// How long the editor runs before its screenshot: its first frames and any resize settle well
+// within this.
+constexpr int kEditorSettleMs = 600;
 
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "%s\nusage: zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] "
                  "[--block FRAMES] [--seconds S] [--load-state FILE] [--preset FILE.ovpreset] "
                  "[--tuning FILE.tun] [--param ID=TEXT]... [--save-state FILE] [--quiet]\n"
-                 "       zv-host PLUGIN.clap --presets\n",
+                 "       zv-host PLUGIN.clap --presets\n"
+                 "       zv-host PLUGIN.clap --editor [--editor-size WxH]\n"
+                 "       zv-host PLUGIN.clap --editor-shot FILE.png [--editor-size WxH]\n",
                  why);
     std::exit(2);
 }
@@ -107,7 +124,17 @@ Options parseOptions(int argc, char** argv) {
             o.quiet = true;
         else if (a == "--presets")
             o.listPresets = true;
-        else if (a == "--param") {
+        else if (a == "--editor")
+            o.editor = true;
+        else if (a == "--editor-shot") {
+            o.editor = true;
+            o.editorShotPath = value();
+        } else if (a == "--editor-size") {
+            const char* size = value();
+            if (std::sscanf(size, "%dx%d", &o.editorWidth, &o.editorHeight) != 2 ||
+                o.editorWidth <= 0 || o.editorHeight <= 0)
+                usage("--editor-size takes WIDTHxHEIGHT in pixels");
+        } else if (a == "--param") {
             const std::string p = value();
             const size_t eq = p.find('=');
             char* end = nullptr;
@@ -215,6 +242,38 @@ bool setUpSound(const clap_plugin_t* plugin, const PluginExtensions& ext, Headle
     return ok;
 }
 
+// Shows the editor until its window closes, or saves a screenshot of it.
+int showEditor(const clap_plugin_t* plugin, EditorHost& editor, const Options& options) {
+    std::string error;
+    if (!editor.open(plugin, options.editorWidth, options.editorHeight, error)) {
+        std::fprintf(stderr, "zv-host: %s\n", error.c_str());
+        return 1;
+    }
+    int status = 0;
+    if (options.editorShotPath.empty()) {
+        editor.run(-1);
+    } else {
+        editor.run(kEditorSettleMs);
+        const kit::Bitmap shot = editor.capture(error);
+        if (shot.width() == 0 || !shot.savePng(options.editorShotPath)) {
+            std::fprintf(stderr, "zv-host: cannot save %s%s%s\n", options.editorShotPath.c_str(),
+                         error.empty() ? "" : ": ", error.c_str());
+            status = 1;
+        } else {
+            std::printf("Editor    %d x %d\nWrote     %s\n", shot.width(), shot.height(),
+                        options.editorShotPath.c_str());
+        }
+    }
+    editor.close();
+    if (editor.timerCount() != 0 || editor.fdCount() != 0) {
+        std::fprintf(stderr,
+                     "zv-host: the plug-in left %zu timers and %zu descriptors registered\n",
+                     editor.timerCount(), editor.fdCount());
+        status = 1;
+    }
+    return status;
+}
+
 int run(const Options& options) {
     PluginModule module;
     std::string error;
@@ -236,6 +295,9 @@ int run(const Options& options) {
     printDescriptor(*desc);
 
     HeadlessHost host;
+    // Offered from the start: a plug-in asks for host extensions in init.
+    std::optional<EditorHost> editor;
+    if (options.editor) editor.emplace(host);
     const clap_plugin_t* plugin = factory->create_plugin(factory, host.host(), desc->id);
     if (!plugin || !plugin->init(plugin)) {
         std::fprintf(stderr, "zv-host: the plug-in could not be created\n");
@@ -247,6 +309,11 @@ int run(const Options& options) {
     if (!setUpSound(plugin, ext, host, options)) {
         plugin->destroy(plugin);
         return 1;
+    }
+    if (options.editor) {
+        const int status = showEditor(plugin, *editor, options);
+        plugin->destroy(plugin);
+        return status;
     }
     if (ext.params && !options.quiet) printParameters(plugin, ext.params);
 

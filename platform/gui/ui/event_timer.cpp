@@ -60,6 +60,14 @@ int runDueTimers() {
     }
 }
 
+int shortestTimerPeriodMs() {
+    int shortest = -1;
+    for (const EventTimer* timer : runningTimers()) {
+        if (shortest < 0 || timer->periodMs() < shortest) shortest = timer->periodMs();
+    }
+    return shortest;
+}
+
 std::int64_t msUntilNextTimer() {
     const auto& timers = runningTimers();
     if (timers.empty()) return -1;

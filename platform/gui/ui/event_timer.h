@@ -44,6 +44,10 @@ private:
 /// Returns how many fired.
 int runDueTimers();
 
+/// The shortest period of the running timers in milliseconds, or -1 with none running. A host
+/// loop that drives the timers can wake only as often as they need.
+[[nodiscard]] int shortestTimerPeriodMs();
+
 /// Milliseconds until the next timer is due (0 when one is due now), or -1 with none running.
 [[nodiscard]] std::int64_t msUntilNextTimer();
 

@@ -108,6 +108,12 @@ void ApplicationWindow::processPendingEvents() {
     if (native_->closeRequested()) close();
 }
 
+void ApplicationWindow::processQueuedEvents() {
+    if (!native_) return;
+    native_->processQueuedEvents();
+    if (native_ && native_->closeRequested()) close();
+}
+
 void ApplicationWindow::timerTick() {
     runDueTimers();
     if (native_) native_->flush();
@@ -122,6 +128,14 @@ Bounds ApplicationWindow::screenBounds() {
                         float(DisplayHeight(display, screen)) / scale};
     XCloseDisplay(display);
     return bounds;
+}
+
+float ApplicationWindow::screenScale() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 1.0f;
+    const float scale = detail::displayScaleOf(display);
+    XCloseDisplay(display);
+    return scale;
 }
 
 float ApplicationWindow::displayScale() const {

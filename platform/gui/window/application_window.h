@@ -63,12 +63,17 @@ public:
     [[nodiscard]] int connectionFd() const;
     /// Handles every event waiting on the connection.
     void processPendingEvents();
+    /// Handles only the events Xlib has already read from the connection, without touching it:
+    /// those leave the descriptor quiet, so a host timer picks them up cheaply.
+    void processQueuedEvents();
     /// Runs the kit timers that are due (redraw pacing among them) and sends the drawing.
     void timerTick();
 
     /// The default screen in logical pixels (its pixels over its display scale), for choosing a
     /// first window size; empty without a display.
     [[nodiscard]] static Bounds screenBounds();
+    /// The default screen's display scale (Xft.dpi / 96), 1 without a display.
+    [[nodiscard]] static float screenScale();
 
     // ---- Native size ----
     /// Native pixels per logical pixel, from the X resource Xft.dpi (96 dpi is 1).

@@ -48,6 +48,18 @@ TEST(ClapAbi, RecordSizesAndOffsetsMatchThePublishedLayout) {
         {"param_info.min_value", offsetof(clap_param_info_t, min_value), 1296},
         {"remote_page.param_ids", offsetof(clap_remote_controls_page_t, param_ids), 516},
         {"midi_sysex.buffer", offsetof(clap_event_midi_sysex_t, buffer), 24},
+        {"clap_plugin_gui", sizeof(clap_plugin_gui_t), 120},
+        {"plugin_gui.set_parent", offsetof(clap_plugin_gui_t, set_parent), 80},
+        {"plugin_gui.hide", offsetof(clap_plugin_gui_t, hide), 112},
+        {"clap_host_gui", sizeof(clap_host_gui_t), 40},
+        {"host_gui.request_resize", offsetof(clap_host_gui_t, request_resize), 8},
+        {"window.x11", offsetof(clap_window_t, x11), 8},
+        {"resize_hints.aspect_ratio_width", offsetof(clap_gui_resize_hints_t, aspect_ratio_width),
+         4},
+        {"clap_plugin_timer_support", sizeof(clap_plugin_timer_support_t), 8},
+        {"clap_host_timer_support", sizeof(clap_host_timer_support_t), 16},
+        {"clap_plugin_posix_fd_support", sizeof(clap_plugin_posix_fd_support_t), 8},
+        {"clap_host_posix_fd_support", sizeof(clap_host_posix_fd_support_t), 24},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.actual, c.expected) << c.name;
@@ -61,6 +73,10 @@ TEST(ClapAbi, IdentifiersAreThePublishedStrings) {
     EXPECT_STREQ(CLAP_EXT_PRESET_LOAD_COMPAT, "clap.preset-load.draft/2");
     EXPECT_STREQ(CLAP_EXT_THREAD_CHECK, "clap.thread-check");
     EXPECT_STREQ(CLAP_EXT_POSIX_FD_SUPPORT, "clap.posix-fd-support");
+    EXPECT_STREQ(CLAP_EXT_TIMER_SUPPORT, "clap.timer-support");
+    EXPECT_STREQ(CLAP_EXT_GUI, "clap.gui");
+    EXPECT_STREQ(CLAP_WINDOW_API_X11, "x11");
+    EXPECT_EQ(CLAP_POSIX_FD_READ | CLAP_POSIX_FD_WRITE << 4 | CLAP_POSIX_FD_ERROR << 8, 0x421);
     EXPECT_EQ(CLAP_PARAM_IS_ENUM, 1 << 16);
     EXPECT_EQ(CLAP_EVENT_MIDI2, 12);
 }

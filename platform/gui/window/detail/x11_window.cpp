@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace kit::detail {
 namespace {
@@ -35,7 +36,47 @@ unsigned long pixelOf(const Color& color) {
     return premultiplied(color.withAlpha(1)) & 0xffffffu;
 }
 
+// The connections of our windows. A host may destroy its window, and with it our child, before
+// it destroys the plug-in's editor; the calls that then reach a vanished window must not end the
+// host, whose default X error handler exits. Main thread only.
+std::vector<Display*>& ourConnections() {
+    static std::vector<Display*> connections;
+    return connections;
+}
+XErrorHandler previousHandler = nullptr;
+int ignoredErrors = 0;
+
+int onXError(Display* display, XErrorEvent* error) {
+    const auto& ours = ourConnections();
+    const bool fromUs = std::find(ours.begin(), ours.end(), display) != ours.end();
+    if (fromUs && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        ++ignoredErrors;
+        return 0;
+    }
+    return previousHandler ? previousHandler(display, error) : 0;
+}
+
+void registerConnection(Display* display) {
+    auto& ours = ourConnections();
+    if (ours.empty()) previousHandler = XSetErrorHandler(onXError);
+    ours.push_back(display);
+}
+
+// Puts the host's handler back with the last window, so an unloaded plug-in leaves none behind.
+void unregisterConnection(Display* display) {
+    auto& ours = ourConnections();
+    ours.erase(std::remove(ours.begin(), ours.end(), display), ours.end());
+    if (!ours.empty()) return;
+    const XErrorHandler current = XSetErrorHandler(previousHandler);
+    if (current != onXError) XSetErrorHandler(current); // someone replaced ours: keep theirs
+    previousHandler = nullptr;
+}
+
 } // namespace
+
+int ignoredWindowErrors() {
+    return ignoredErrors;
+}
 
 float displayScaleOf(Display* display) {
     static const bool initialized = (XrmInitialize(), true);
@@ -56,6 +97,7 @@ float displayScaleOf(Display* display) {
 
 X11Window::X11Window(ApplicationWindow& owner, Display* display)
     : owner_(owner), display_(display), scale_(displayScaleOf(display)) {
+    registerConnection(display_);
     frameTimer_.setCallback([this] { paint(); });
 }
 
@@ -138,6 +180,8 @@ X11Window::~X11Window() {
     if (gc_) XFreeGC(display_, gc_);
     if (window_) XDestroyWindow(display_, window_);
     if (colormap_) XFreeColormap(display_, colormap_);
+    XSync(display_, False); // errors of the calls above still reach our handler
+    unregisterConnection(display_);
     XCloseDisplay(display_);
 }
 
@@ -193,6 +237,21 @@ void X11Window::resize(int width, int height) {
 
 void X11Window::processPendingEvents() {
     while (!closeRequested_ && XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        handle(event);
+    }
+}
+
+void X11Window::flush() {
+    const unsigned long next = XNextRequest(display_);
+    if (next == flushedRequest_) return;
+    XFlush(display_);
+    flushedRequest_ = next;
+}
+
+void X11Window::processQueuedEvents() {
+    while (!closeRequested_ && XEventsQueued(display_, QueuedAlready) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
         handle(event);

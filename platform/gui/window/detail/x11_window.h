@@ -22,6 +22,10 @@ namespace kit::detail {
 /// Native pixels per logical pixel on `display`: its Xft.dpi resource over 96 dpi, 1 when unset.
 [[nodiscard]] float displayScaleOf(Display* display);
 
+/// How many BadWindow and BadDrawable errors on our connections were recorded and ignored
+/// (the host destroyed the window holding ours first).
+[[nodiscard]] int ignoredWindowErrors();
+
 /// One X connection and one window showing an ApplicationWindow's frame tree.
 class X11Window final : public WindowPort {
 public:
@@ -44,7 +48,10 @@ public:
     void requestClose() { closeRequested_ = true; }
 
     void processPendingEvents();
-    void flush() { XFlush(display_); }
+    void processQueuedEvents();
+    /// Sends the requests made since the last flush; nothing (no I/O at all) when there are none,
+    /// so an idle window costs its host's timer no system call.
+    void flush();
     void resize(int width, int height);
     void applyTitle();
     void applyClass();
@@ -89,6 +96,7 @@ private:
     Bitmap surface_;
     EventTimer frameTimer_;
     bool closeRequested_ = false;
+    unsigned long flushedRequest_ = 0;
 
     std::array<Cursor, 6> cursors_{};
     Cursor invisibleCursor_ = 0;

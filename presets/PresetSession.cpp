@@ -1,4 +1,4 @@
-#include "core/plugin/PresetSession.h"
+#include "presets/PresetSession.h"
 
 #include "core/GestureLoop.h"
 #include "presets/PresetFile.h"

@@ -1,0 +1,145 @@
+// Cost of the editor: opening it to its first complete frame at 1080 x 750, a full repaint at
+// 2x density (2160 x 1500 pixels), and one idle tick (the 33 ms poll and a redraw pass with
+// nothing changed). Goals are stated against the calibration kernel of the same run.
+#include "core/GestureLoop.h"
+#include "core/MeterSource.h"
+#include "core/MidiActivity.h"
+#include "core/MidiFilter.h"
+#include "core/MtsTuning.h"
+#include "core/ParameterRig.h"
+#include "presets/PresetSession.h"
+#include "core/UiNoteQueue.h"
+#include "editor/ZorvalinthEditor.h"
+#include "platform/gui/graphics/bitmap.h"
+#include "platform/gui/ui/event_timer.h"
+
+#include <X11/Xlib.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+// The plug-in's objects, with the data folder in a temporary place so the editor touches no user
+// files. Without a display the editor is headless.
+struct Objects {
+    Objects() {
+        const auto home = std::filesystem::temp_directory_path() / "zv_editor_bench";
+        std::filesystem::create_directories(home);
+        setenv("XDG_DATA_HOME", home.c_str(), 1);
+    }
+    std::unique_ptr<zorvalinth::ZorvalinthEditor> editor() {
+        return zorvalinth::makeEditor(rig, session, meters, activity, notes, filter, gestures,
+                                      false, nullptr, &mts, "Bench");
+    }
+    zorvalinth::ParameterRig rig;
+    zorvalinth::PresetSession session;
+    zorvalinth::MeterSource meters;
+    zorvalinth::MidiActivity activity;
+    zorvalinth::UiNoteQueue notes;
+    zorvalinth::MidiFilter filter;
+    zorvalinth::GestureLoop gestures{rig};
+    zorvalinth::MtsTuning mts;
+};
+
+Objects& objects() {
+    static Objects o;
+    return o;
+}
+
+// Fixed arithmetic work to compare machines by: 1 M dependent multiply-adds.
+void BM_Calibration(benchmark::State& state) {
+    volatile float seed = 0.5f;
+    for (auto _ : state) {
+        float x = seed;
+        for (int i = 0; i < 1'000'000; ++i)
+            x = x * 0.999f + 0.0005f;
+        benchmark::DoNotOptimize(x);
+    }
+}
+BENCHMARK(BM_Calibration)->Unit(benchmark::kMillisecond);
+
+// Construction of every frame, layout and the first full frame, as the host's create and the
+// first paint do it. Goal: 150 ms.
+void BM_EditorOpenToFirstFrame(benchmark::State& state) {
+    Objects& o = objects();
+    kit::Bitmap target;
+    for (auto _ : state) {
+        auto editor = o.editor();
+        editor->setBounds(0, 0, 1080, 750);
+        editor->drawPending(target);
+        benchmark::DoNotOptimize(target.pixels());
+    }
+}
+BENCHMARK(BM_EditorOpenToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The same in a real X11 child window, as a host shows it: create, attach to the parent, and
+// run the kit's timers until the first frame has been sent to the server (needs a display; run
+// under xvfb-run). The first frame waits for the kit's 16 ms pacing timer.
+void BM_EditorOpenInWindow(benchmark::State& state) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    const Window parent =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1080, 750, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, False);
+    Objects& o = objects();
+    for (auto _ : state) {
+        auto editor = o.editor();
+        editor->setBounds(0, 0, 1080, 750);
+        editor->attachToParent(parent);
+        while (editor->needsRedraw()) {
+            editor->processPendingEvents();
+            editor->timerTick();
+        }
+        XSync(display, False);
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+    XDestroyWindow(display, parent);
+    XCloseDisplay(display);
+}
+BENCHMARK(BM_EditorOpenInWindow)->Unit(benchmark::kMillisecond);
+
+// A repaint of the whole editor at a density (1 or 2). Goal at 2x: 16 ms.
+void BM_EditorFullRepaint(benchmark::State& state) {
+    Objects& o = objects();
+    auto editor = o.editor();
+    editor->setDpiScale(float(state.range(0)));
+    editor->setBounds(0, 0, 1080, 750);
+    kit::Bitmap target;
+    editor->drawPending(target);
+    for (auto _ : state) {
+        editor->redraw();
+        editor->drawPending(target);
+        benchmark::DoNotOptimize(target.pixels());
+    }
+    state.counters["pixels"] = double(target.width()) * target.height();
+}
+BENCHMARK(BM_EditorFullRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// One tick of an open editor that nothing changes: the poll and a redraw pass that finds
+// nothing to draw. The host calls this every 16 ms; under 1 % of a core means under 160 us.
+void BM_EditorIdleTick(benchmark::State& state) {
+    Objects& o = objects();
+    auto editor = o.editor();
+    editor->setBounds(0, 0, 1080, 750);
+    kit::Bitmap target;
+    editor->drawPending(target);
+    std::size_t drawn = 0;
+    for (auto _ : state) {
+        editor->timerCallback();
+        drawn += editor->drawPending(target).size();
+    }
+    state.counters["rects_drawn"] = double(drawn);
+}
+BENCHMARK(BM_EditorIdleTick)->Unit(benchmark::kMicrosecond);
+
+} // namespace

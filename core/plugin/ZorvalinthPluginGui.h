@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/clap/HostProxy.h"
+#include "platform/clap/PluginGui.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace zorvalinth {
+
+class ZorvalinthEditor;
+class ZorvalinthPlugin;
+
+// The plug-in's editor hosting: answers the host's GUI calls, keeps the editor on the fixed
+// 1080:750 shape within scale-dependent limits, follows scale changes from the host or the
+// display, passes the editor's resize wishes to the host and remembers size and scale in the
+// settings. On this platform the editor is an X11 child of the host's window, driven from the
+// host's main loop: host timers run the kit's timers and the X connection's file descriptor
+// brings its events; all are registered while an editor exists and unregistered with it. A
+// 33 ms timer always runs; a 16 ms one joins it only while a kit timer needs that pace (redraw
+// pacing, animations), so an idle editor wakes its host thirty times a second.
+// Main thread only, except the resize hook's flag.
+class ZorvalinthPluginGui final : public clap::helpers::PluginGui {
+public:
+    static constexpr double kAspect = 1080.0 / 750.0;
+
+    ZorvalinthPluginGui(ZorvalinthPlugin& plugin, const clap::helpers::HostProxy& host);
+    ~ZorvalinthPluginGui() override;
+
+    [[nodiscard]] bool isApiSupported(const char* api, bool floating) const noexcept override;
+    bool create(const char* api, bool floating) override;
+    void destroy() noexcept override;
+    bool setScale(double scale) override;
+    bool getSize(uint32_t& width, uint32_t& height) override;
+    [[nodiscard]] bool canResize() const noexcept override { return true; }
+    bool getResizeHints(clap_gui_resize_hints_t& hints) override;
+    bool adjustSize(uint32_t& width, uint32_t& height) override;
+    bool setSize(uint32_t width, uint32_t height) override;
+    bool setParent(const clap_window_t& window) override;
+    void onTimer(clap_id timerId) override;
+    void onPosixFd(int fd, clap_posix_fd_flags_t flags) override;
+    void onMainThread() override;
+
+    // Keeps a size on the 1.44 shape within lround(500 s)..lround(2000 s) pixels at the editor
+    // scale s; the height follows the width.
+    void constrainSize(int& width, int& height) const noexcept;
+    [[nodiscard]] ZorvalinthEditor* editor() const noexcept { return editor_.get(); }
+    [[nodiscard]] float editorScale() const noexcept { return editorScale_; }
+
+private:
+    void setEditorScale(float scale);
+    void resizeEditor(int width, int height);
+    void requestEditorResize();
+    void saveSize(int width, int height);
+    // The host's size, or the editor's while the host still answers with the size it knew
+    // before a display-scale change.
+    void substituteEcho(int& width, int& height) const noexcept;
+    [[nodiscard]] int editorWidth() const;
+    [[nodiscard]] int editorHeight() const;
+    void restoreStoredSize();
+    void installResizeHook();
+    // Registers the fast timer while a kit timer runs faster than the base timer, and
+    // unregisters it when none does.
+    void syncTimers();
+    void unregisterTimer(clap_id& timerId);
+
+    ZorvalinthPlugin& plugin_;
+    const clap::helpers::HostProxy& host_;
+    std::unique_ptr<ZorvalinthEditor> editor_;
+    float editorScale_ = 1.0f;
+    float hostScale_ = 0.0f; // 0: the host never set one
+    int preScaleWidth_ = 0;  // 0: no display-scale change waits for the host
+    int preScaleHeight_ = 0;
+    std::atomic<bool> resizePending_{false};
+    bool hostResizing_ = false;
+    clap_id baseTimerId_ = CLAP_INVALID_ID; // at the editor's tick
+    clap_id fastTimerId_ = CLAP_INVALID_ID; // at the kit's frame pace, while needed
+    int fd_ = -1;                           // registered with the host while >= 0
+};
+
+} // namespace zorvalinth

@@ -1,0 +1,163 @@
+// The root of the plug-in's editor: one per open editor window.
+#pragma once
+
+#include "editor/PanelId.h"
+#include "platform/gui/ui/event_timer.h"
+#include "platform/gui/ui/palette.h"
+#include "platform/gui/window/application_window.h"
+#include "presets/BrowserStyle.h"
+#include "presets/PresetBrowser.h"
+#include "presets/PresetTree.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace ovclap {
+class Globals;
+}
+
+namespace zorvalinth {
+
+class AboutPanel;
+class AlgorithmPopup;
+class ChoiceMenu;
+class EffectsPanel;
+class GeneticsPanel;
+class GestureLoop;
+class MacroDot;
+class MacroDragLine;
+class MacroPanel;
+struct MeterSource;
+struct MidiActivity;
+struct MidiFilter;
+class ModPopup;
+class ModPopupScrim;
+class ModStrip;
+class MtsTuning;
+class Panel;
+class ParameterRig;
+struct PresetSession;
+class ResizeGrip;
+class SettingsPanel;
+class StormView;
+class SynthPanel;
+class TooltipView;
+class TopBar;
+class UiNoteQueue;
+class ZorvWeb;
+
+// Builds every frame of the editor, lays them out on the 1080 x 750 design grid scaled to the
+// window, switches pages and polls the plug-in's shared objects from one 33 ms timer. It holds
+// references to those objects (they belong to the plug-in and outlive it) and owns every frame
+// it shows. The plug-in attaches it to a child window of the host's window; the editor never
+// opens a window itself. Main thread only: frames, the timer and every callback.
+class ZorvalinthEditor : public kit::ApplicationWindow, public kit::EventTimer {
+public:
+    static constexpr float kDesignWidth = 1080;
+    static constexpr float kDesignHeight = 750;
+    static constexpr float kAspect = 1.44f;
+    static constexpr int kMinWidth = 500;  // logical pixels
+    static constexpr int kMaxWidth = 2000; // logical pixels
+    static constexpr int kTickMs = 33;
+
+    ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSession, const MeterSource& meters,
+                     const MidiActivity& activity, UiNoteQueue& noteQueue, MidiFilter& midiFilter,
+                     GestureLoop& gestureLoop, bool standalone, ovclap::Globals* globals,
+                     const MtsTuning* mtsTuning, const std::string& hostLabel);
+    ~ZorvalinthEditor() override;
+
+    // Shows one page (a PanelId); a number above 4 is ignored.
+    void setPage(int page);
+    [[nodiscard]] int currentPage() const noexcept { return currentPage_; }
+
+    // The grip's wish: a width in logical pixels, kept within 500..2000 at the 1.44 shape.
+    void resizeFromGrip(int width);
+
+    // Called when the editor wants the host to give its window a new native size (after it
+    // resized the window itself). Set by the plug-in.
+    std::function<void()> onResizeRequest;
+
+    // The token deferred callbacks hold: false once the editor is being destroyed.
+    [[nodiscard]] std::shared_ptr<const bool> aliveToken() const noexcept { return alive_; }
+
+    // The frames, for the plug-in's window glue and for tests.
+    [[nodiscard]] kit::Frame& content() noexcept { return content_; }
+    [[nodiscard]] Panel& page(int page) const { return *pages_.at(std::size_t(page)); }
+    [[nodiscard]] TopBar& topBar() const noexcept { return *topBar_; }
+    [[nodiscard]] ModStrip& strip() const noexcept { return *strip_; }
+    [[nodiscard]] MacroPanel& macroPanel() const noexcept { return *macroPanel_; }
+    [[nodiscard]] ResizeGrip& grip() const noexcept { return *grip_; }
+    [[nodiscard]] ZorvWeb& web() const noexcept { return *web_; }
+    [[nodiscard]] StormView& storm() const noexcept { return *storm_; }
+    [[nodiscard]] ovclap::PresetBrowser& browser() const noexcept { return *browser_; }
+    // Logical pixels per design unit: the editor's height over 750.
+    [[nodiscard]] float uiScale() const noexcept { return height() / kDesignHeight; }
+
+    void draw(kit::Canvas& canvas) override;
+    void resized() override;
+    void timerCallback() override;
+
+private:
+    void buildBackdrops();
+    void buildPages(ParameterRig& rig, const std::string& hostLabel);
+    void buildSettingsPage(const MtsTuning* mtsTuning);
+    void buildOverlays(ParameterRig& rig);
+    void buildBrowser();
+    void chooseDefaultSize();
+    void applyPage(int page);
+    [[nodiscard]] int setting(const char* key, int fallback) const;
+    [[nodiscard]] ovclap::BrowserStyle browserStyle() const;
+    // The 33 ms poll of what the plug-in changed (the editor's tick).
+    void tick();
+
+    ParameterRig& rig_;
+    PresetSession& presetSession_;
+    const MeterSource& meters_;
+    const MidiActivity& activity_;
+    UiNoteQueue& noteQueue_;
+    MidiFilter& midiFilter_;
+    GestureLoop& gestureLoop_;
+    const bool standalone_;
+    ovclap::Globals* const globals_;
+
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    int currentPage_ = PanelId::Synthesizer;
+    bool tooltipsOn_ = true;
+    std::mt19937 nameRandom_{std::random_device{}()};
+    ovclap::PresetTree presetTree_;
+    kit::Palette palette_;
+
+    kit::Frame content_;
+    std::unique_ptr<ZorvWeb> web_;
+    std::unique_ptr<StormView> storm_;
+    std::array<std::unique_ptr<Panel>, kPanelCount> pages_;
+    GeneticsPanel* geneticsPage_ = nullptr;
+    SynthPanel* synthPage_ = nullptr;
+    EffectsPanel* effectsPage_ = nullptr;
+    SettingsPanel* settingsPage_ = nullptr;
+    std::unique_ptr<ModStrip> strip_;
+    std::unique_ptr<TopBar> topBar_;
+    std::unique_ptr<MacroPanel> macroPanel_;
+    std::unique_ptr<MacroDragLine> dragLine_;
+    std::unique_ptr<MacroDot> dragDot_;
+    std::unique_ptr<ResizeGrip> grip_;
+    std::unique_ptr<ModPopupScrim> scrim_;
+    std::unique_ptr<ModPopup> modPopup_;
+    std::unique_ptr<ChoiceMenu> choiceMenu_;
+    std::unique_ptr<AlgorithmPopup> algorithmPopup_;
+    std::unique_ptr<ovclap::PresetBrowser> browser_;
+    std::unique_ptr<TooltipView> tooltip_;
+};
+
+// The plug-in's only way of creating the editor; arguments as the constructor's.
+[[nodiscard]] std::unique_ptr<ZorvalinthEditor>
+makeEditor(ParameterRig& rig, PresetSession& presetSession, const MeterSource& meters,
+           const MidiActivity& activity, UiNoteQueue& noteQueue, MidiFilter& midiFilter,
+           GestureLoop& gestureLoop, bool standalone, ovclap::Globals* globals,
+           const MtsTuning* mtsTuning, const std::string& hostLabel);
+
+} // namespace zorvalinth

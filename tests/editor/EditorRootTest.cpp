@@ -1,0 +1,217 @@
+// The editor root, headless: the frames it owns, the layout on the design grid at two scales,
+// pages, the grip's size rules and the window identity.
+
+#include "EditorFixture.h"
+#include "editor/EditorFlags.h"
+#include "editor/EditorTheme.h"
+#include "editor/Panel.h"
+#include "editor/ResizeGrip.h"
+#include "editor/TopBar.h"
+#include "panels/MacroPanel.h"
+#include "panels/ModStrip.h"
+#include "panels/StormView.h"
+#include "panels/ZorvWeb.h"
+#include "platform/gui/ui/frame_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using zorvalinth::PanelId;
+using zorvalinth::ZorvalinthEditor;
+
+const kit::Frame* findFrame(const kit::Frame& root, const std::string& name) {
+    if (root.name() == name) return &root;
+    for (const kit::Frame* child : root.children()) {
+        if (const kit::Frame* found = findFrame(*child, name)) return found;
+    }
+    return nullptr;
+}
+
+void expectBounds(const kit::Frame& frame, kit::Bounds expected) {
+    const kit::Bounds b = frame.bounds();
+    EXPECT_NEAR(b.x, expected.x, 1e-3) << frame.name();
+    EXPECT_NEAR(b.y, expected.y, 1e-3) << frame.name();
+    EXPECT_NEAR(b.width, expected.width, 1e-3) << frame.name();
+    EXPECT_NEAR(b.height, expected.height, 1e-3) << frame.name();
+}
+
+TEST(EditorRoot, BuildsEveryFrameItOwnsWithItsName) {
+    zvtest::EditorObjects o;
+    const auto editor = o.makeEditor();
+    for (const char* name :
+         {"zorv_web", "storm_view", "Genetics", "Synthesizer", "Effects", "Settings", "About",
+          "mod_strip", "top_bar", "macro_panel", "macro_drag_line", "macro_dot", "resize_grip",
+          "mod_popup_scrim", "mod_popup", "choice_menu", "algorithm_popup", "preset_browser",
+          "tooltip"})
+        EXPECT_NE(findFrame(*editor, name), nullptr) << name;
+    for (int page = 0; page < zorvalinth::kPanelCount; ++page)
+        EXPECT_EQ(editor->page(page).title, editor->page(page).name());
+    // Backdrops, pages, strip and bars sit in the content frame; the overlays on the editor.
+    EXPECT_EQ(editor->topBar().parent(), &editor->content());
+    EXPECT_EQ(editor->grip().parent(), editor.get());
+    EXPECT_EQ(editor->browser().parent(), editor.get());
+    EXPECT_TRUE(editor->grip().isVisible());
+    EXPECT_FALSE(editor->browser().isVisible());
+    EXPECT_EQ(editor->grip().help.title, std::string("Resize"));
+}
+
+TEST(EditorRoot, WindowIdentityNamesTheProductAndTheWindowObject) {
+    zvtest::EditorObjects o;
+    const auto editor = o.makeEditor();
+    EXPECT_EQ(editor->title(), "Zorvalinth");
+    EXPECT_EQ(editor->windowClass(),
+              "Zorvalinth_" + std::to_string(reinterpret_cast<std::uintptr_t>(editor.get())));
+    const auto second = o.makeEditor();
+    EXPECT_NE(second->windowClass(), editor->windowClass()) << "a class per window";
+}
+
+struct LayoutCase {
+    float width, height, scale;
+};
+
+class EditorLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(EditorLayout, BandsSitOnTheDesignGridTimesTheScale) {
+    const auto [w, h, s] = GetParam();
+    zvtest::EditorObjects o;
+    const auto editor = o.makeEditor();
+    editor->setBounds(0, 0, w, h);
+    EXPECT_FLOAT_EQ(editor->uiScale(), s);
+    expectBounds(editor->content(), {0, 0, w, h});
+    expectBounds(editor->topBar(), {0, 0, w, 56 * s});
+    for (int page = 0; page < zorvalinth::kPanelCount; ++page)
+        expectBounds(editor->page(page), {0, 56 * s, w, h - 162 * s});
+    expectBounds(editor->web(), {0, 56 * s, w, h - 162 * s});
+    expectBounds(editor->storm(), {0, 56 * s, w, h - 162 * s});
+    expectBounds(editor->strip(), {0, 440 * s, w, 204 * s});
+    expectBounds(editor->macroPanel(), {0, h - 106 * s, w, 106 * s});
+    expectBounds(editor->grip(), {w - 28 * s, h - 28 * s, 28 * s, 28 * s});
+    expectBounds(editor->browser(), {0, 0, w, h});
+    EXPECT_FLOAT_EQ(editor->topBar().scale(), s);
+    EXPECT_FLOAT_EQ(editor->page(PanelId::Effects).scale(), s);
+    EXPECT_FLOAT_EQ(editor->browser().scale(), s);
+
+    // What it draws: the background everywhere, the top bar's lower edge, the grip's dots.
+    const kit::Bitmap shot = editor->renderToBitmap();
+    ASSERT_EQ(shot.width(), int(w));
+    const auto rgb = [&](float x, float y) { return shot.pixel(int(x), int(y)) & 0xffffffu; };
+    const std::uint32_t background = zorvalinth::theme::kBackground & 0xffffffu;
+    EXPECT_EQ(rgb(w / 2, 20 * s), background) << "top bar band";
+    EXPECT_EQ(rgb(w / 2, 56 * s - 0.5f * s), zorvalinth::theme::kTopBarLine & 0xffffffu);
+    EXPECT_EQ(rgb(w / 2, 56 * s + 2), background) << "page area";
+    EXPECT_EQ(rgb(w / 2, 540 * s), background) << "strip band";
+    EXPECT_EQ(rgb(w / 2, h - 50 * s), background) << "macro row";
+    EXPECT_NE(rgb(w - 10 * s, h - 10 * s), background) << "grip dot";
+    EXPECT_EQ(rgb(w - 15 * s, h - 15 * s), background) << "between the grip's dots";
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndTwoTimes, EditorLayout,
+                         ::testing::Values(LayoutCase{1080, 750, 1}, LayoutCase{2160, 1500, 2}));
+
+TEST(EditorRoot, OpensOnTheStoredPageOrTheSynthesizer) {
+    const struct {
+        int stored, shown;
+    } cases[] = {{-1, PanelId::Synthesizer},
+                 {PanelId::Genetics, PanelId::Genetics},
+                 {PanelId::About, PanelId::About},
+                 {5, PanelId::Synthesizer}};
+    for (const auto& c : cases) {
+        zvtest::EditorObjects o;
+        o.rig.viewPanel = c.stored;
+        const auto editor = o.makeEditor();
+        EXPECT_EQ(editor->currentPage(), c.shown) << c.stored;
+        EXPECT_EQ(o.rig.viewPanel, c.shown) << "written back";
+    }
+}
+
+TEST(EditorRoot, SetPageShowsOnePageAndTheStripOnlyOnSynthesizerAndEffects) {
+    zvtest::EditorObjects o;
+    const auto editor = o.makeEditor();
+    for (int page = 0; page < zorvalinth::kPanelCount; ++page) {
+        editor->setPage(page);
+        EXPECT_EQ(editor->currentPage(), page);
+        EXPECT_EQ(o.rig.viewPanel, page);
+        EXPECT_EQ(editor->topBar().activePanel(), page);
+        for (int other = 0; other < zorvalinth::kPanelCount; ++other)
+            EXPECT_EQ(editor->page(other).isVisible(), other == page) << page << " " << other;
+        const bool modulation = page == PanelId::Synthesizer || page == PanelId::Effects;
+        EXPECT_EQ(editor->strip().isVisible(), modulation) << page;
+        EXPECT_EQ(editor->macroPanel().isModulationVisible(), modulation) << page;
+        EXPECT_FALSE(editor->web().isVisible()) << "the web is never shown";
+        EXPECT_EQ(editor->storm().isVisible(), page == PanelId::Genetics || page == PanelId::About)
+            << page;
+    }
+    editor->setPage(5);
+    editor->setPage(-1);
+    EXPECT_EQ(editor->currentPage(), PanelId::About) << "out of range is ignored";
+}
+
+TEST(EditorRoot, VisualLevelZeroNeverShowsTheStorm) {
+    zvtest::EditorObjects o;
+    o.rig.visualLevel = 0;
+    const auto editor = o.makeEditor();
+    EXPECT_EQ(editor->web().level(), 0);
+    EXPECT_EQ(editor->storm().level(), 0);
+    for (int page : {PanelId::Genetics, PanelId::About}) {
+        editor->setPage(page);
+        EXPECT_FALSE(editor->storm().isVisible());
+    }
+}
+
+TEST(EditorRoot, SettingsGiveTheEyeCandyLevelAndTheProcessWideFlags) {
+    zvtest::EditorObjects o;
+    o.globals.setInt("eyeCandy", 1);
+    o.globals.setInt("modOpen", 1);
+    zorvalinth::tooltipsEnabled = -1;
+    o.globals.setInt("tooltips", 0);
+    {
+        const auto editor = o.makeEditor();
+        EXPECT_EQ(editor->web().level(), 1);
+        EXPECT_EQ(zorvalinth::modOpenMode.load(), 1);
+        EXPECT_EQ(zorvalinth::tooltipsEnabled.load(), 0);
+    }
+    o.globals.setInt("tooltips", 1);
+    const auto second = o.makeEditor();
+    EXPECT_EQ(zorvalinth::tooltipsEnabled.load(), 0) << "loaded once per process";
+    const auto withoutSettings = o.makeEditor(false);
+    EXPECT_EQ(withoutSettings->web().level(), 2);
+    EXPECT_EQ(zorvalinth::modOpenMode.load(), 0);
+    zorvalinth::tooltipsEnabled = -1;
+}
+
+TEST(EditorRoot, GripResizeKeepsTheShapeWithinItsLimits) {
+    zvtest::EditorObjects o;
+    const auto editor = o.makeEditor();
+    const struct {
+        int asked, width, height;
+    } cases[] = {{3000, 2000, 1388}, {100, 500, 347}, {1092, 1092, 758}, {1440, 1440, 1000}};
+    for (const auto& c : cases) {
+        editor->resizeFromGrip(c.asked);
+        EXPECT_EQ(editor->width(), float(c.width)) << c.asked;
+        EXPECT_EQ(editor->height(), float(c.height)) << c.asked;
+    }
+}
+
+TEST(EditorRoot, GripDragAsksForTheWidthOfTheDrag) {
+    zvtest::EditorObjects o;
+    const auto editor = o.makeEditor();
+    const kit::Point corner{1080 - 8, 750 - 8};
+    editor->handleMouseDown(corner);
+    editor->handleMouseMove({corner.x + 10, corner.y + 10});
+    EXPECT_EQ(editor->width(), 1092.0f) << "1080 + trunc(14.4), down to a multiple of 4";
+    editor->handleMouseUp({corner.x + 10, corner.y + 10});
+}
+
+TEST(EditorRoot, DestructionTurnsTheAliveTokenOff) {
+    zvtest::EditorObjects o;
+    auto editor = o.makeEditor();
+    const std::shared_ptr<const bool> token = editor->aliveToken();
+    EXPECT_TRUE(*token);
+    editor.reset();
+    EXPECT_FALSE(*token);
+}
+
+} // namespace

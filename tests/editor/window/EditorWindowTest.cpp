@@ -1,0 +1,274 @@
+// The editor embedded through the plug-in's GUI extension in an X11 window of the test, which
+// plays the host: it owns the parent window, serves the timer and descriptor hooks and sends
+// input. Runs on a private Xvfb server (run_under_xvfb.sh).
+
+// GoogleTest before Xlib, whose macros (None, Bool) clash with it.
+#include <gtest/gtest.h>
+
+#include "core/plugin/ZorvalinthPlugin.h"
+#include "platform/gui/window/detail/x11_window.h"
+#include "support/FakeHost.h"
+#include "support/TempDir.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using zorvalinth::ZorvalinthPlugin;
+
+std::int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+class EditorWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "no X display";
+        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1200, 900, 0, 0,
+                                     0x102030);
+        XMapWindow(display, parent);
+        XSync(display, False);
+        zvtest::FakeHost::Offer offer;
+        offer.gui = offer.timerSupport = offer.posixFdSupport = true;
+        host = std::make_unique<zvtest::FakeHost>(offer);
+        object = new ZorvalinthPlugin(host->host());
+        plugin = object->clapPlugin();
+        plugin->init(plugin);
+        gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+        timers = static_cast<const clap_plugin_timer_support_t*>(
+            plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+        fdSupport = static_cast<const clap_plugin_posix_fd_support_t*>(
+            plugin->get_extension(plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+    }
+    void TearDown() override {
+        if (plugin) plugin->destroy(plugin);
+        if (display) {
+            if (parent) XDestroyWindow(display, parent);
+            XCloseDisplay(display);
+        }
+    }
+
+    bool open() {
+        if (!gui->create(plugin, CLAP_WINDOW_API_X11, false)) return false;
+        gui->set_size(plugin, 1080, 750); // as a host does that knows the last size
+        const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = parent}};
+        return gui->set_parent(plugin, &window);
+    }
+
+    // Runs the host's main loop: registered descriptors when readable, timers every 16 ms.
+    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
+        const std::int64_t deadline = nowMs() + timeoutMs;
+        std::int64_t nextTick = 0;
+        while (nowMs() < deadline) {
+            for (int fd : std::vector<int>(host->fds)) {
+                pollfd watch{fd, POLLIN, 0};
+                if (poll(&watch, 1, 2) > 0) fdSupport->on_fd(plugin, fd, CLAP_POSIX_FD_READ);
+            }
+            if (nowMs() >= nextTick) {
+                for (clap_id id : std::vector<clap_id>(host->timers))
+                    timers->on_timer(plugin, id);
+                nextTick = nowMs() + 16;
+            }
+            if (done()) return true;
+            XSync(display, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    [[nodiscard]] std::vector<Window> children() const {
+        Window rootReturn = 0;
+        Window parentReturn = 0;
+        Window* list = nullptr;
+        unsigned count = 0;
+        std::vector<Window> out;
+        if (XQueryTree(display, parent, &rootReturn, &parentReturn, &list, &count)) {
+            out.assign(list, list + count);
+            if (list) XFree(list);
+        }
+        return out;
+    }
+
+    [[nodiscard]] std::uint32_t pixelOf(Window window, int x, int y) const {
+        XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return 0;
+        const auto pixel = std::uint32_t(XGetPixel(image, 0, 0)) & 0xffffffu;
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    void send(Window window, int type, int x, int y, unsigned state) {
+        XEvent event{};
+        if (type == MotionNotify) {
+            event.xmotion = {};
+            event.xmotion.type = MotionNotify;
+            event.xmotion.window = window;
+            event.xmotion.x = x;
+            event.xmotion.y = y;
+            event.xmotion.state = state;
+            event.xmotion.same_screen = True;
+        } else {
+            event.xbutton.type = type;
+            event.xbutton.window = window;
+            event.xbutton.x = x;
+            event.xbutton.y = y;
+            event.xbutton.button = Button1;
+            event.xbutton.state = state;
+            event.xbutton.same_screen = True;
+        }
+        XSendEvent(display, window, True, NoEventMask, &event);
+        XFlush(display);
+    }
+
+    zvtest::ScopedDataHome home;
+    Display* display = nullptr;
+    Window parent = 0;
+    std::unique_ptr<zvtest::FakeHost> host;
+    ZorvalinthPlugin* object = nullptr;
+    const clap_plugin_t* plugin = nullptr;
+    const clap_plugin_gui_t* gui = nullptr;
+    const clap_plugin_timer_support_t* timers = nullptr;
+    const clap_plugin_posix_fd_support_t* fdSupport = nullptr;
+};
+
+TEST_F(EditorWindow, EmbedsAsANamedChildThatDrawsAndTakesAClick) {
+    ASSERT_TRUE(open());
+    EXPECT_EQ(host->timers.size(), 2u) << "the tick and, until the first frame, the frame pace";
+    EXPECT_EQ(host->fds.size(), 1u);
+    const std::vector<Window> embedded = children();
+    ASSERT_EQ(embedded.size(), 1u);
+    const Window child = embedded[0];
+
+    char* name = nullptr;
+    ASSERT_TRUE(XFetchName(display, child, &name));
+    EXPECT_STREQ(name, "Zorvalinth");
+    XFree(name);
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(display, child, &hint));
+    const std::string className = hint.res_class;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    EXPECT_EQ(className.rfind("Zorvalinth_", 0), 0u) << className;
+    EXPECT_GT(className.size(), std::string("Zorvalinth_").size());
+
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, child, &attributes));
+    EXPECT_EQ(attributes.width, 1080);
+    EXPECT_EQ(attributes.height, 750);
+    EXPECT_TRUE(pumpUntil([&] { return pixelOf(child, 540, 300) == 0x0d0d07u; }))
+        << "the editor's background reaches the screen";
+    EXPECT_TRUE(pumpUntil([&] { return host->timers.size() == 1; }))
+        << "idle, only the 33 ms tick wakes the host";
+
+    // A press on the grip and a drag: the editor grows and asks the host for the size.
+    send(child, ButtonPress, 1072, 742, 0);
+    send(child, MotionNotify, 1082, 752, Button1Mask);
+    send(child, ButtonRelease, 1082, 752, Button1Mask);
+    EXPECT_TRUE(pumpUntil([&] { return host->count("gui.request_resize 1092x758") == 1; }));
+    uint32_t w = 0;
+    uint32_t h = 0;
+    ASSERT_TRUE(gui->get_size(plugin, &w, &h));
+    EXPECT_EQ(w, 1092u);
+    EXPECT_EQ(h, 758u);
+    EXPECT_EQ(object->settings().getInt("uiWidth", 0), 1092);
+
+    gui->destroy(plugin);
+    XSync(display, False);
+    EXPECT_TRUE(host->timers.empty());
+    EXPECT_TRUE(host->fds.empty());
+    EXPECT_TRUE(children().empty()) << "the child window is gone";
+}
+
+TEST_F(EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind) {
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(open()) << i;
+        ASSERT_TRUE(pumpUntil([&] { return children().size() == 1; }));
+        gui->destroy(plugin);
+        XSync(display, False);
+        ASSERT_TRUE(host->timers.empty()) << i;
+        ASSERT_TRUE(host->fds.empty()) << i;
+        ASSERT_TRUE(children().empty()) << i;
+    }
+    EXPECT_EQ(host->count("fd.register"), 20);
+    EXPECT_EQ(host->count("fd.unregister"), 20);
+}
+
+// Sets the server's Xft.dpi for the life of the object (the server outlives single tests).
+class ScopedServerDpi {
+public:
+    ScopedServerDpi(Display* display, const char* dpi) : display_(display) {
+        const std::string resources = std::string("Xft.dpi:\t") + dpi + "\n";
+        XChangeProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                        int(resources.size()));
+        XSync(display_, False);
+    }
+    ~ScopedServerDpi() {
+        XDeleteProperty(display_, DefaultRootWindow(display_), XA_RESOURCE_MANAGER);
+        XSync(display_, False);
+    }
+
+private:
+    Display* display_;
+};
+
+TEST_F(EditorWindow, DisplayScaleMetAtSetParentGrowsTheEditorAndAnswersTheHostsEcho) {
+    ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE(gui->set_size(plugin, 1080, 750));
+    const ScopedServerDpi dpi(display, "192"); // the parent's screen is 2x
+    host->clear();
+    const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = parent}};
+    ASSERT_TRUE(gui->set_parent(plugin, &window));
+    uint32_t w = 0;
+    uint32_t h = 0;
+    ASSERT_TRUE(gui->get_size(plugin, &w, &h));
+    EXPECT_EQ(w, 2160u);
+    EXPECT_EQ(h, 1500u);
+    EXPECT_EQ(host->count("gui.request_resize 2160x1500"), 1);
+    EXPECT_EQ(host->count("request_callback"), 1);
+
+    uint32_t aw = 1080;
+    uint32_t ah = 750;
+    ASSERT_TRUE(gui->adjust_size(plugin, &aw, &ah));
+    EXPECT_EQ(aw, 2160u) << "the host's stale size is taken as the new one";
+    EXPECT_EQ(ah, 1500u);
+
+    plugin->on_main_thread(plugin);
+    EXPECT_EQ(host->count("gui.request_resize 2160x1500"), 2);
+    aw = 1080;
+    ah = 750;
+    ASSERT_TRUE(gui->adjust_size(plugin, &aw, &ah));
+    EXPECT_EQ(aw, 1080u) << "after the callback a size is a size again";
+    aw = 600;
+    ah = 400;
+    ASSERT_TRUE(gui->adjust_size(plugin, &aw, &ah));
+    EXPECT_EQ(aw, 1000u) << "the limits are 2x: 1000 to 4000 pixels";
+    gui->destroy(plugin);
+}
+
+TEST_F(EditorWindow, ParentDestroyedFirstDoesNotEndTheHost) {
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(pumpUntil([] { return false; }, 100) || true);
+    XDestroyWindow(display, parent);
+    XSync(display, False);
+    parent = 0;
+    const int before = kit::detail::ignoredWindowErrors();
+    pumpUntil([] { return false; }, 100); // events and drawing for a window that is gone
+    gui->destroy(plugin);
+    EXPECT_GT(kit::detail::ignoredWindowErrors(), before);
+    EXPECT_TRUE(host->timers.empty());
+    EXPECT_TRUE(host->fds.empty());
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/clap/ext.h"
+#include "platform/gui/graphics/bitmap.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zvhost {
+
+class HeadlessHost;
+
+// What zv-host offers a plug-in's editor, as a Linux desktop host does: the GUI host extension,
+// timer-support and posix-fd-support, and a main loop that polls the registered descriptors and
+// fires the registered timers on this (the main) thread. It opens a top-level X11 window of its
+// own, in which the plug-in embeds its editor.
+class EditorHost {
+public:
+    explicit EditorHost(HeadlessHost& host);
+    ~EditorHost();
+    EditorHost(const EditorHost&) = delete;
+    EditorHost& operator=(const EditorHost&) = delete;
+
+    // The host extensions served here (gui, timer-support, posix-fd-support); null for others.
+    [[nodiscard]] const void* extension(const char* id) const noexcept;
+
+    // Creates the plug-in's editor, sized `width` x `height` pixels when both are above 0 (the
+    // plug-in adjusts them to its shape), and embeds it in a window of ours. False, with `error`
+    // set, when the plug-in has no editor or there is no display.
+    bool open(const clap_plugin_t* plugin, int width, int height, std::string& error);
+    // Runs the main loop until the window is closed (runForMs < 0) or for that long.
+    void run(int runForMs);
+    // Our window's pixels as the X server shows them; empty, with `error` set, when the window
+    // does not fit on the screen.
+    [[nodiscard]] kit::Bitmap capture(std::string& error) const;
+    // Destroys the editor and our window; the plug-in must have unregistered everything.
+    void close();
+
+    // What is registered now: the host's view of leaks.
+    [[nodiscard]] std::size_t timerCount() const noexcept { return timers_.size(); }
+    [[nodiscard]] std::size_t fdCount() const noexcept { return fds_.size(); }
+
+private:
+    struct Timer {
+        clap_id id;
+        std::uint32_t periodMs;
+        std::int64_t dueMs;
+    };
+    struct Fd {
+        int fd;
+        clap_posix_fd_flags_t flags;
+    };
+    static EditorHost& self(const clap_host_t* host);
+    void handleOwnEvents();
+    void resizeTo(std::uint32_t width, std::uint32_t height);
+    [[nodiscard]] std::int64_t msUntilNextTimer(std::int64_t now) const;
+
+    HeadlessHost& host_;
+    const clap_plugin_t* plugin_ = nullptr;
+    const clap_plugin_gui_t* gui_ = nullptr;
+    const clap_plugin_timer_support_t* timerSupport_ = nullptr;
+    const clap_plugin_posix_fd_support_t* fdSupport_ = nullptr;
+    void* display_ = nullptr; // Display*, kept out of this header
+    unsigned long window_ = 0;
+    unsigned long deleteAtom_ = 0;
+    bool closed_ = false;
+    bool created_ = false;
+    std::vector<Timer> timers_;
+    std::vector<Fd> fds_;
+    clap_id nextTimerId_ = 1;
+    bool resizeRequested_ = false;
+    std::uint32_t requestedWidth_ = 0;
+    std::uint32_t requestedHeight_ = 0;
+};
+
+} // namespace zvhost
