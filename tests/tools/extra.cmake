@@ -23,3 +23,15 @@ set_tests_properties(zv_host_reloads_a_saved_state PROPERTIES
     ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
     FIXTURES_REQUIRED zv_host_dark_state
     PASS_REGULAR_EXPRESSION "State .*zv-host-dark.state.*Wrote")
+
+# The preset check's own pieces, and the check itself over the shipped presets. CPU cost is
+# measured by the tool, never asserted here.
+if(TARGET zv_tests_tools)
+    target_link_libraries(zv_tests_tools PRIVATE zv_preset_check)
+endif()
+add_test(NAME zv_content_presets_pass_the_checks
+         COMMAND zv-presetcheck $<TARGET_FILE:Zorvalinth> ${PROJECT_SOURCE_DIR}/content/presets
+                 --no-cpu)
+set_tests_properties(zv_content_presets_pass_the_checks PROPERTIES
+    ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-presetcheck-data
+    TIMEOUT 900)

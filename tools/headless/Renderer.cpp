@@ -4,6 +4,7 @@
 #include "platform/clap/EventBuilders.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace zvhost {
@@ -87,7 +88,10 @@ bool renderScore(const clap_plugin_t* plugin, HeadlessHost& host, const RenderSe
         clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
         clap_process_t process{pos, frames, &transport, nullptr,   &output,
                                0,   1,      in.list(),  out.list()};
+        const auto before = std::chrono::steady_clock::now();
         if (plugin->process(plugin, &process) == CLAP_PROCESS_ERROR) ++result.processErrors;
+        result.processSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
         for (size_t i = 0; i < out.size(); ++i)
             result.noteEnds += out.at(i)->type == CLAP_EVENT_NOTE_END;
         for (uint32_t i = 0; i < frames; ++i) {
