@@ -4,6 +4,7 @@
 //   zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] [--block FRAMES]
 //           [--seconds S] [--load-state FILE] [--preset FILE.ovpreset] [--tuning FILE.tun]
 //           [--param ID=TEXT]... [--save-state FILE] [--quiet]
+//   zv-host PLUGIN.clap --layer PRESET=FILE.mid [--layer PRESET=FILE.mid]... [--out FILE.wav]
 //   zv-host PLUGIN.clap --presets
 //
 // The sound is set up in this order before rendering: a state saved earlier (--load-state), a
@@ -11,7 +12,9 @@
 // single parameters by id from their display text ("440 Hz", "On", "50") through the plug-in's
 // own text parsing (--param). --save-state writes the state that results, which --load-state
 // takes back. --presets indexes the plug-in's presets through its preset-discovery provider, as
-// an indexing host does, and renders nothing.
+// an indexing host does, and renders nothing. Each --layer plays a MIDI file through its own
+// instance with its own preset, as tracks of a song do; the layers are summed and the sum is
+// scaled down, when it would, to peak at -1 dBFS.
 
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
@@ -22,6 +25,7 @@
 #include "tools/headless/SoundSetup.h"
 #include "tools/headless/WavFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +47,7 @@ struct Options {
     std::string saveStatePath;
     RenderSettings render;
     std::vector<std::pair<clap_id, std::string>> params;
+    std::vector<std::pair<std::string, std::string>> layers; // preset and MIDI file
     bool quiet = false;
     bool listPresets = false;
 };
@@ -52,6 +57,7 @@ struct Options {
                  "%s\nusage: zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] "
                  "[--block FRAMES] [--seconds S] [--load-state FILE] [--preset FILE.ovpreset] "
                  "[--tuning FILE.tun] [--param ID=TEXT]... [--save-state FILE] [--quiet]\n"
+                 "       zv-host PLUGIN.clap --layer PRESET=FILE.mid... [--out FILE.wav]\n"
                  "       zv-host PLUGIN.clap --presets\n",
                  why);
     std::exit(2);
@@ -95,7 +101,13 @@ Options parseOptions(int argc, char** argv) {
             o.quiet = true;
         else if (a == "--presets")
             o.listPresets = true;
-        else if (a == "--param") {
+        else if (a == "--layer") {
+            const std::string layer = value();
+            const size_t eq = layer.rfind('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == layer.size())
+                usage("--layer takes PRESET=FILE.mid");
+            o.layers.emplace_back(layer.substr(0, eq), layer.substr(eq + 1));
+        } else if (a == "--param") {
             const std::string p = value();
             const size_t eq = p.find('=');
             char* end = nullptr;
@@ -203,6 +215,81 @@ bool setUpSound(const clap_plugin_t* plugin, const PluginExtensions& ext, Headle
     return ok;
 }
 
+// Creates the plug-in, sets the sound up, prints what it declares and renders the score of the
+// options (the built-in phrase or the MIDI file) into `result`; false after reporting a failure.
+bool renderSound(const PluginModule& module, const Options& options, RenderSettings& render,
+                 RenderResult& result) {
+    const clap_plugin_factory_t* factory = module.factory();
+    if (factory->get_plugin_count(factory) == 0) {
+        std::fprintf(stderr, "zv-host: the module holds no plug-in\n");
+        return false;
+    }
+    const clap_plugin_descriptor_t* desc = factory->get_plugin_descriptor(factory, 0);
+    printDescriptor(*desc);
+
+    HeadlessHost host;
+    const clap_plugin_t* plugin = factory->create_plugin(factory, host.host(), desc->id);
+    if (!plugin || !plugin->init(plugin)) {
+        std::fprintf(stderr, "zv-host: the plug-in could not be created\n");
+        if (plugin) plugin->destroy(plugin);
+        return false;
+    }
+    const PluginExtensions ext(plugin);
+    printPorts(plugin, ext);
+    if (!setUpSound(plugin, ext, host, options)) {
+        plugin->destroy(plugin);
+        return false;
+    }
+    if (ext.params && !options.quiet) printParameters(plugin, ext.params);
+
+    std::string error;
+    std::vector<ScoreEvent> score;
+    if (options.midiPath.empty())
+        score = builtInPhrase();
+    else if (!readMidiFile(options.midiPath, score, error)) {
+        std::fprintf(stderr, "zv-host: %s\n", error.c_str());
+        plugin->destroy(plugin);
+        return false;
+    }
+    render = options.render;
+    if (render.seconds <= 0.0) render.seconds = scoreLength(score) + 1.5;
+    const bool rendered = renderScore(plugin, host, render, score, result, error);
+    if (rendered && ext.latency) std::printf("Latency   %u samples\n", ext.latency->get(plugin));
+    plugin->destroy(plugin);
+    if (!rendered) std::fprintf(stderr, "zv-host: %s\n", error.c_str());
+    return rendered;
+}
+
+// Renders every layer through its own instance and sums them into `mix`, scaled down to peak
+// at -1 dBFS when the sum would peak higher.
+bool renderLayers(const PluginModule& module, const Options& options, RenderSettings& render,
+                  RenderResult& mix) {
+    for (const auto& [preset, midi] : options.layers) {
+        Options layer = options;
+        layer.presetPath = preset;
+        layer.midiPath = midi;
+        RenderResult result;
+        if (!renderSound(module, layer, render, result)) return false;
+        if (result.interleaved.size() > mix.interleaved.size())
+            mix.interleaved.resize(result.interleaved.size(), 0.0f);
+        for (size_t i = 0; i < result.interleaved.size(); ++i)
+            mix.interleaved[i] += result.interleaved[i];
+        mix.noteEnds += result.noteEnds;
+        mix.processErrors += result.processErrors;
+    }
+    render.seconds = static_cast<double>(mix.interleaved.size() / 2) / render.sampleRate;
+    for (float s : mix.interleaved)
+        mix.peak = std::max(mix.peak, std::fabs(s));
+    constexpr float kMixPeak = 0.891251f; // -1 dBFS
+    if (mix.peak > kMixPeak) {
+        const float scale = kMixPeak / mix.peak;
+        for (float& s : mix.interleaved)
+            s *= scale;
+        mix.peak = kMixPeak;
+    }
+    return true;
+}
+
 int run(const Options& options) {
     PluginModule module;
     std::string error;
@@ -215,47 +302,11 @@ int run(const Options& options) {
         std::fprintf(stderr, "zv-host: %s\n", error.c_str());
         return 1;
     }
-    const clap_plugin_factory_t* factory = module.factory();
-    if (factory->get_plugin_count(factory) == 0) {
-        std::fprintf(stderr, "zv-host: the module holds no plug-in\n");
-        return 1;
-    }
-    const clap_plugin_descriptor_t* desc = factory->get_plugin_descriptor(factory, 0);
-    printDescriptor(*desc);
-
-    HeadlessHost host;
-    const clap_plugin_t* plugin = factory->create_plugin(factory, host.host(), desc->id);
-    if (!plugin || !plugin->init(plugin)) {
-        std::fprintf(stderr, "zv-host: the plug-in could not be created\n");
-        if (plugin) plugin->destroy(plugin);
-        return 1;
-    }
-    const PluginExtensions ext(plugin);
-    printPorts(plugin, ext);
-    if (!setUpSound(plugin, ext, host, options)) {
-        plugin->destroy(plugin);
-        return 1;
-    }
-    if (ext.params && !options.quiet) printParameters(plugin, ext.params);
-
-    std::vector<ScoreEvent> score;
-    if (options.midiPath.empty())
-        score = builtInPhrase();
-    else if (!readMidiFile(options.midiPath, score, error)) {
-        std::fprintf(stderr, "zv-host: %s\n", error.c_str());
-        plugin->destroy(plugin);
-        return 1;
-    }
-    RenderSettings render = options.render;
-    if (render.seconds <= 0.0) render.seconds = scoreLength(score) + 1.5;
+    RenderSettings render;
     RenderResult result;
-    const bool rendered = renderScore(plugin, host, render, score, result, error);
-    if (rendered && ext.latency) std::printf("Latency   %u samples\n", ext.latency->get(plugin));
-    plugin->destroy(plugin);
-    if (!rendered) {
-        std::fprintf(stderr, "zv-host: %s\n", error.c_str());
-        return 1;
-    }
+    const bool rendered = options.layers.empty() ? renderSound(module, options, render, result)
+                                                 : renderLayers(module, options, render, result);
+    if (!rendered) return 1;
     if (!writeStereoWav(options.outPath, result.interleaved,
                         static_cast<int>(std::lround(render.sampleRate)), error)) {
         std::fprintf(stderr, "zv-host: cannot write %s: %s\n", options.outPath.c_str(),

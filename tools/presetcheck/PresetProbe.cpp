@@ -124,7 +124,7 @@ void measurePhrase(const std::vector<float>& audio, double rate, ProbeReport& re
     report.print = phrasePrint(audio, rate, report.loudness);
 }
 
-// Eight voices held; the best of two runs, as a busy machine only ever adds time.
+// Eight voices held; the best of three runs, as a busy machine only ever adds time.
 double cpuPercent(const zvhost::PluginModule& module, const std::string& path,
                   const Settings& settings, const ProbeOptions& options, std::string& error) {
     constexpr double kSeconds = 3.0;
@@ -134,7 +134,7 @@ double cpuPercent(const zvhost::PluginModule& module, const std::string& path,
         addNote(chord, id++, key, 0.0, kSeconds + 1.0, 0.8);
     sortByTime(chord);
     double best = INFINITY;
-    for (int run = 0; run < 2; ++run) {
+    for (int run = 0; run < 3; ++run) {
         zvhost::RenderResult result;
         if (!renderPreset(module, path, settings, chord, kSeconds, options, result, error))
             return NAN;
