@@ -143,9 +143,22 @@ double cpuPercent(const zvhost::PluginModule& module, const std::string& path,
     return 100.0 * best / kSeconds;
 }
 
-// One note on MPE member channel 2, then a channel message on that channel ramped from 0.6 s to
-// 1.2 s; `ramp` gives the message for a position 0..1 of the ramp.
-template <class Ramp> std::vector<ScoreEvent> expressivePhrase(Ramp ramp) {
+// The MIDI message of an expression ramp at a position 0..1 of the ramp.
+using Bytes = std::vector<uint8_t>;
+using Ramp = Bytes (*)(double);
+
+Bytes pressureAt(double x) {
+    return {0xD1, static_cast<uint8_t>(std::lround(127 * x)), 0};
+}
+
+// Up to 1536 of the 8192 steps of a half range: 9 semitones at an MPE member channel's 48.
+Bytes bendAt(double x) {
+    const auto v = static_cast<int>(std::lround(8192 + 1536 * x));
+    return {0xE1, static_cast<uint8_t>(v & 0x7F), static_cast<uint8_t>(v >> 7)};
+}
+
+// One note on MPE member channel 2, and when given, a ramp on that channel from 0.6 s to 1.2 s.
+std::vector<ScoreEvent> expressivePhrase(Ramp ramp) {
     std::vector<ScoreEvent> score;
     score.push_back({0.1, ScoreEvent::Midi, -1, 0, 0.0, {0x91, 60, 100}});
     score.push_back({2.6, ScoreEvent::Midi, -1, 0, 0.0, {0x81, 60, 64}});
@@ -158,25 +171,17 @@ template <class Ramp> std::vector<ScoreEvent> expressivePhrase(Ramp ramp) {
 // How much the held note's print moves under full pressure and under a bend of a few semitones.
 void measureExpression(const zvhost::PluginModule& module, const std::string& path,
                        const Settings& settings, const ProbeOptions& options, ProbeReport& report) {
-    using Bytes = std::vector<uint8_t>;
-    using RampFn = Bytes (*)(double);
-    const RampFn none = nullptr;
-    const RampFn pressure = [](double x) { return Bytes{0xD1, uint8_t(std::lround(127 * x)), 0}; };
-    const RampFn bend = [](double x) {
-        const auto v = static_cast<int>(std::lround(8192 + 1536 * x));
-        return Bytes{0xE1, uint8_t(v & 0x7F), uint8_t(v >> 7)};
-    };
-    const auto printOf = [&](RampFn ramp, std::vector<float>& print) {
+    const double rate = options.sampleRate;
+    const auto printOf = [&](Ramp ramp, std::vector<float>& print) {
         zvhost::RenderResult result;
         if (!renderPreset(module, path, settings, expressivePhrase(ramp), 2.6, options, result,
                           report.error))
             return false;
-        const double rate = options.sampleRate;
         print = bandLevels(result.interleaved, rate, size_t(1.3 * rate), size_t(2.6 * rate));
         return true;
     };
     std::vector<float> plain, pressed, bent;
-    if (printOf(none, plain) && printOf(pressure, pressed) && printOf(bend, bent)) {
+    if (printOf(nullptr, plain) && printOf(pressureAt, pressed) && printOf(bendAt, bent)) {
         report.pressureDistance = printDistance(plain, pressed);
         report.bendDistance = printDistance(plain, bent);
     }
