@@ -124,7 +124,8 @@ void measurePhrase(const std::vector<float>& audio, double rate, ProbeReport& re
     report.print = phrasePrint(audio, rate, report.loudness);
 }
 
-// Eight voices held; the best of three runs, as a busy machine only ever adds time.
+// Eight voices held: the thread's CPU time in process() over the audio's duration, the best of
+// three runs, as a busy machine only ever adds time (caches shared with other processes).
 double cpuPercent(const zvhost::PluginModule& module, const std::string& path,
                   const Settings& settings, const ProbeOptions& options, std::string& error) {
     constexpr double kSeconds = 3.0;
@@ -138,7 +139,7 @@ double cpuPercent(const zvhost::PluginModule& module, const std::string& path,
         zvhost::RenderResult result;
         if (!renderPreset(module, path, settings, chord, kSeconds, options, result, error))
             return NAN;
-        best = std::min(best, result.processSeconds);
+        best = std::min(best, result.processCpuSeconds);
     }
     return 100.0 * best / kSeconds;
 }
