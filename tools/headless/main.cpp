@@ -16,8 +16,6 @@
 // instance with its own preset, as tracks of a song do; the layers are summed and the sum is
 // scaled down, when it would, to peak at -1 dBFS.
 
-#include "platform/clap/EventBuffers.h"
-#include "platform/clap/EventBuilders.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/headless/PresetIndex.h"
@@ -175,24 +173,14 @@ void printParameters(const clap_plugin_t* plugin, const clap_plugin_params_t* pa
     }
 }
 
-// Sends the requested values through the parameter flush, as a host does while inactive.
-bool setParameters(const clap_plugin_t* plugin, const clap_plugin_params_t* params,
-                   const Options& options) {
-    clap::helpers::InputEvents in;
-    clap::helpers::OutputEvents out;
+// Sets the requested values and prints what the plug-in made of them.
+bool setParameters(const clap_plugin_t* plugin, const PluginExtensions& ext, const Options& options,
+                   std::string& error) {
+    if (!setParameterTexts(plugin, ext, options.params, error)) return false;
     for (const auto& [id, text] : options.params) {
         double value = 0.0;
-        if (!params->text_to_value(plugin, id, text.c_str(), &value)) {
-            std::fprintf(stderr, "parameter %u does not take \"%s\"\n", id, text.c_str());
-            return false;
-        }
-        in.add(clap::helpers::paramValueEvent(id, value));
-    }
-    params->flush(plugin, in.list(), out.list());
-    for (const auto& [id, text] : options.params) {
-        double value = 0.0;
-        if (params->get_value(plugin, id, &value))
-            std::printf("Set %u = %s\n", id, valueText(plugin, params, id, value).c_str());
+        if (ext.params->get_value(plugin, id, &value))
+            std::printf("Set %u = %s\n", id, valueText(plugin, ext.params, id, value).c_str());
     }
     return true;
 }
@@ -205,7 +193,7 @@ bool setUpSound(const clap_plugin_t* plugin, const PluginExtensions& ext, Headle
         (o.loadStatePath.empty() || loadStateFile(plugin, ext, o.loadStatePath, error)) &&
         (o.presetPath.empty() || loadPresetFile(plugin, ext, host, o.presetPath, error)) &&
         (o.tuningPath.empty() || applyTuningFile(plugin, ext, o.tuningPath, error)) &&
-        (!ext.params || setParameters(plugin, ext.params, o)) &&
+        setParameters(plugin, ext, o, error) &&
         (o.saveStatePath.empty() || saveStateFile(plugin, ext, o.saveStatePath, error));
     if (!ok && !error.empty()) std::fprintf(stderr, "zv-host: %s\n", error.c_str());
     if (ok && !o.loadStatePath.empty()) std::printf("State     %s\n", o.loadStatePath.c_str());

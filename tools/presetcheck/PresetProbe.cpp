@@ -1,8 +1,6 @@
 #include "tools/presetcheck/PresetProbe.h"
 
 #include "core/OutputLimiter.h"
-#include "platform/clap/EventBuffers.h"
-#include "platform/clap/EventBuilders.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/Renderer.h"
 #include "tools/headless/SoundSetup.h"
@@ -23,6 +21,7 @@ constexpr clap_id kMpeId = 1005;
 constexpr float kCeiling = zorvalinth::OutputLimiter::kThreshold + zorvalinth::OutputLimiter::kKnee;
 const float kNearCeiling = kCeiling * std::pow(10.0f, -0.5f / 20.0f);
 
+// Instance settings (not part of a preset) by id and display text.
 using Settings = std::vector<std::pair<clap_id, std::string>>;
 
 void addNote(std::vector<ScoreEvent>& score, int32_t id, int16_t key, double on, double off,
@@ -35,24 +34,6 @@ void sortByTime(std::vector<ScoreEvent>& score) {
     std::stable_sort(score.begin(), score.end(), [](const ScoreEvent& a, const ScoreEvent& b) {
         return a.seconds < b.seconds;
     });
-}
-
-// Instance settings (not part of a preset) by their display text, through the parameter flush.
-bool applySettings(const clap_plugin_t* plugin, const zvhost::PluginExtensions& ext,
-                   const Settings& settings, std::string& error) {
-    if (settings.empty()) return true;
-    clap::helpers::InputEvents in;
-    clap::helpers::OutputEvents out;
-    for (const auto& [id, text] : settings) {
-        double value = 0.0;
-        if (!ext.params || !ext.params->text_to_value(plugin, id, text.c_str(), &value)) {
-            error = "setting " + std::to_string(id) + " does not take " + text;
-            return false;
-        }
-        in.add(clap::helpers::paramValueEvent(id, value));
-    }
-    ext.params->flush(plugin, in.list(), out.list());
-    return true;
 }
 
 // A fresh instance with the preset and the settings, playing `score` for `seconds`.
@@ -75,7 +56,7 @@ bool renderPreset(const zvhost::PluginModule& module, const std::string& presetP
     const zvhost::PluginExtensions ext(plugin);
     zvhost::RenderSettings render{options.sampleRate, options.blockSize, seconds};
     const bool ok = zvhost::loadPresetFile(plugin, ext, host, presetPath, error) &&
-                    applySettings(plugin, ext, settings, error) &&
+                    zvhost::setParameterTexts(plugin, ext, settings, error) &&
                     zvhost::renderScore(plugin, host, render, score, result, error);
     plugin->destroy(plugin);
     if (ok && result.processErrors > 0) error = "process() reported an error";
