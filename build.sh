@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Zorvalinth's one entry point for building.
-#   ./build.sh demo   install what is missing, build, and render a demo through the plug-in
+#   ./build.sh demo   install what is missing, build, and render a demo phrase through three of
+#                     the factory presets (keys, bass, pad) in the plug-in
 #   ./build.sh test   check the formatting, build and run every test, in the normal and in the
 #                     sanitizer build, then fuzz the preset, state-chunk, tuning-file and
 #                     installer archive readers for a short fixed time
@@ -43,7 +44,11 @@ demo)
     install_packages
     cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build/release -j "$JOBS" --target Zorvalinth zv-host
-    build/release/zv-host build/release/Zorvalinth.clap --quiet --out build/demo.wav
+    # Three factory presets, each playing its part of a four-bar phrase through its own instance.
+    build/release/zv-host build/release/Zorvalinth.clap --quiet --out build/demo.wav \
+        --layer "content/presets/Factory/Keys/Tine Piano.ovpreset=content/demo/keys.mid" \
+        --layer "content/presets/Factory/Bass/Solid FM Bass.ovpreset=content/demo/bass.mid" \
+        --layer "content/presets/Factory/Pads/Warm Analog Pad.ovpreset=content/demo/pad.mid"
     echo "Demo rendered through the plug-in: $(pwd)/build/demo.wav"
     ;;
 test)

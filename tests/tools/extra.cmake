@@ -36,3 +36,26 @@ foreach(case "block;4294967297" "block;0" "block;2.5" "seconds;1e30" "seconds;-1
         PASS_REGULAR_EXPRESSION "bad value for --${option}: ${value}"
         FAIL_REGULAR_EXPRESSION "Rendered")
 endforeach()
+
+# The preset check's own pieces, and the check itself over the shipped presets. CPU cost is
+# measured by the tool, never asserted here.
+if(TARGET zv_tests_tools)
+    target_link_libraries(zv_tests_tools PRIVATE zv_preset_check)
+endif()
+add_test(NAME zv_content_presets_pass_the_checks
+         COMMAND zv-presetcheck $<TARGET_FILE:Zorvalinth> ${PROJECT_SOURCE_DIR}/content/presets
+                 --no-cpu)
+set_tests_properties(zv_content_presets_pass_the_checks PROPERTIES
+    ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-presetcheck-data
+    TIMEOUT 900)
+
+# The demo: three factory presets, each playing its part through its own instance, mixed.
+add_test(NAME zv_host_mixes_the_demo_layers
+         COMMAND zv-host $<TARGET_FILE:Zorvalinth> --quiet
+                 --layer "${PROJECT_SOURCE_DIR}/content/presets/Factory/Keys/Tine Piano.ovpreset=${PROJECT_SOURCE_DIR}/content/demo/keys.mid"
+                 --layer "${PROJECT_SOURCE_DIR}/content/presets/Factory/Bass/Solid FM Bass.ovpreset=${PROJECT_SOURCE_DIR}/content/demo/bass.mid"
+                 --layer "${PROJECT_SOURCE_DIR}/content/presets/Factory/Pads/Warm Analog Pad.ovpreset=${PROJECT_SOURCE_DIR}/content/demo/pad.mid"
+                 --out ${CMAKE_CURRENT_BINARY_DIR}/zv-host-demo.wav)
+set_tests_properties(zv_host_mixes_the_demo_layers PROPERTIES
+    ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
+    PASS_REGULAR_EXPRESSION "Preset .*Tine Piano.*Preset .*Solid FM Bass.*Preset .*Warm Analog Pad.*Rendered  11.50 s.*peak -1.0 dBFS.*Wrote")

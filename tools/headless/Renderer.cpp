@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace zvhost {
 namespace {
@@ -54,6 +55,14 @@ clap_event_transport_t transportAt(int64_t frame, double rate) {
     return t;
 }
 
+// CPU time of the calling thread: unlike the wall clock it does not count the time other
+// processes of a busy machine hold the core.
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 } // namespace
 
 bool renderScore(const clap_plugin_t* plugin, HeadlessHost& host, const RenderSettings& settings,
@@ -87,7 +96,9 @@ bool renderScore(const clap_plugin_t* plugin, HeadlessHost& host, const RenderSe
         clap_audio_buffer_t output{channels, nullptr, 2, 0, 0};
         clap_process_t process{pos, frames, &transport, nullptr,   &output,
                                0,   1,      in.list(),  out.list()};
+        const double before = threadCpuSeconds();
         if (plugin->process(plugin, &process) == CLAP_PROCESS_ERROR) ++result.processErrors;
+        result.processCpuSeconds += threadCpuSeconds() - before;
         for (size_t i = 0; i < out.size(); ++i)
             result.noteEnds += out.at(i)->type == CLAP_EVENT_NOTE_END;
         for (uint32_t i = 0; i < frames; ++i) {

@@ -19,6 +19,7 @@ struct RenderResult {
     int noteEnds = 0;               // note-end events the plug-in sent
     int processErrors = 0;          // blocks answered with CLAP_PROCESS_ERROR
     float peak = 0.0f;              // largest absolute sample
+    double processCpuSeconds = 0.0; // CPU time the rendering thread spent inside process()
 };
 
 // Activates the plug-in, plays `score` block by block with sample-accurate events and a playing

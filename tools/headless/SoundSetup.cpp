@@ -3,6 +3,8 @@
 #include "core/ParameterRig.h"
 #include "core/TuningFileLoader.h"
 #include "platform/clap/ByteStreams.h"
+#include "platform/clap/EventBuffers.h"
+#include "platform/clap/EventBuilders.h"
 #include "platform/clap/preset_discovery.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/BoundedRead.h"
@@ -90,6 +92,28 @@ bool loadPresetFile(const clap_plugin_t* plugin, const PluginExtensions& ext, He
         return true;
     error = path + ": " + (host.presetError.empty() ? "not loaded" : host.presetError);
     return false;
+}
+
+bool setParameterTexts(const clap_plugin_t* plugin, const PluginExtensions& ext,
+                       const std::vector<std::pair<clap_id, std::string>>& values,
+                       std::string& error) {
+    if (values.empty()) return true;
+    if (!ext.params) {
+        error = "the plug-in has no parameters";
+        return false;
+    }
+    clap::helpers::InputEvents in;
+    clap::helpers::OutputEvents out;
+    for (const auto& [id, text] : values) {
+        double value = 0.0;
+        if (!ext.params->text_to_value(plugin, id, text.c_str(), &value)) {
+            error = "parameter " + std::to_string(id) + " does not take \"" + text + "\"";
+            return false;
+        }
+        in.add(clap::helpers::paramValueEvent(id, value));
+    }
+    ext.params->flush(plugin, in.list(), out.list());
+    return true;
 }
 
 bool applyTuningFile(const clap_plugin_t* plugin, const PluginExtensions& ext,

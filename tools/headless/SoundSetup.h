@@ -4,6 +4,8 @@
 #include "tools/headless/PluginModule.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zvhost {
 
@@ -20,6 +22,12 @@ bool saveStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
 // A preset file, through the preset-load extension; `error` takes the plug-in's own message.
 bool loadPresetFile(const clap_plugin_t* plugin, const PluginExtensions& ext, HeadlessHost& host,
                     const std::string& path, std::string& error);
+// Parameters by id from their display text ("440 Hz", "On", "50") through the plug-in's own text
+// parsing, sent in one parameter flush as a host does while the plug-in is inactive. Nothing is
+// sent when a text is refused.
+bool setParameterTexts(const clap_plugin_t* plugin, const PluginExtensions& ext,
+                       const std::vector<std::pair<clap_id, std::string>>& values,
+                       std::string& error);
 // Retunes Zorvalinth from an AnaMark tuning file. The tuning travels inside the plug-in's state,
 // as in a saved project: the state is saved, given the tuning and loaded back.
 bool applyTuningFile(const clap_plugin_t* plugin, const PluginExtensions& ext,

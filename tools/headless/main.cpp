@@ -4,6 +4,7 @@
 //   zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] [--block FRAMES]
 //           [--seconds S] [--load-state FILE] [--preset FILE.ovpreset] [--tuning FILE.tun]
 //           [--param ID=TEXT]... [--save-state FILE] [--quiet]
+//   zv-host PLUGIN.clap --layer PRESET=FILE.mid [--layer PRESET=FILE.mid]... [--out FILE.wav]
 //   zv-host PLUGIN.clap --presets
 //   zv-host PLUGIN.clap --editor [--editor-size WxH]
 //   zv-host PLUGIN.clap --editor-shot FILE.png [--editor-size WxH]
@@ -13,9 +14,11 @@
 // single parameters by id from their display text ("440 Hz", "On", "50") through the plug-in's
 // own text parsing (--param). --save-state writes the state that results, which --load-state
 // takes back. --presets indexes the plug-in's presets through its preset-discovery provider, as
-// an indexing host does, and renders nothing. --editor shows the plug-in's editor embedded in a
-// window of zv-host's own, driven as a Linux host drives it (GUI extension, timers and the X
-// connection's descriptor), until the window is closed; --editor-shot saves what that window
+// an indexing host does, and renders nothing. Each --layer plays a MIDI file through its own
+// instance with its own preset, as tracks of a song do; the layers are summed and the sum is
+// scaled down, when it would, to peak at -1 dBFS. --editor shows the plug-in's editor embedded
+// in a window of zv-host's own, driven as a Linux host drives it (GUI extension, timers and the
+// X connection's descriptor), until the window is closed; --editor-shot saves what that window
 // shows once the editor has settled, and closes it. Both need an X display.
 
 #include "platform/clap/EventBuffers.h"
@@ -28,6 +31,7 @@
 #include "tools/headless/SoundSetup.h"
 #include "tools/headless/WavFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +54,7 @@ struct Options {
     std::string saveStatePath;
     RenderSettings render;
     std::vector<std::pair<clap_id, std::string>> params;
+    std::vector<std::pair<std::string, std::string>> layers; // preset and MIDI file
     bool quiet = false;
     bool listPresets = false;
     bool editor = false;
@@ -67,6 +72,7 @@ constexpr int kEditorSettleMs = 600;
                  "%s\nusage: zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] "
                  "[--block FRAMES] [--seconds S] [--load-state FILE] [--preset FILE.ovpreset] "
                  "[--tuning FILE.tun] [--param ID=TEXT]... [--save-state FILE] [--quiet]\n"
+                 "       zv-host PLUGIN.clap --layer PRESET=FILE.mid... [--out FILE.wav]\n"
                  "       zv-host PLUGIN.clap --presets\n"
                  "       zv-host PLUGIN.clap --editor [--editor-size WxH]\n"
                  "       zv-host PLUGIN.clap --editor-shot FILE.png [--editor-size WxH]\n",
@@ -134,6 +140,12 @@ Options parseOptions(int argc, char** argv) {
             if (std::sscanf(size, "%dx%d", &o.editorWidth, &o.editorHeight) != 2 ||
                 o.editorWidth <= 0 || o.editorHeight <= 0)
                 usage("--editor-size takes WIDTHxHEIGHT in pixels");
+        } else if (a == "--layer") {
+            const std::string layer = value();
+            const size_t eq = layer.rfind('=');
+            if (eq == std::string::npos || eq == 0 || eq + 1 == layer.size())
+                usage("--layer takes PRESET=FILE.mid");
+            o.layers.emplace_back(layer.substr(0, eq), layer.substr(eq + 1));
         } else if (a == "--param") {
             const std::string p = value();
             const size_t eq = p.find('=');
@@ -202,24 +214,14 @@ void printParameters(const clap_plugin_t* plugin, const clap_plugin_params_t* pa
     }
 }
 
-// Sends the requested values through the parameter flush, as a host does while inactive.
-bool setParameters(const clap_plugin_t* plugin, const clap_plugin_params_t* params,
-                   const Options& options) {
-    clap::helpers::InputEvents in;
-    clap::helpers::OutputEvents out;
+// Sets the requested values and prints what the plug-in made of them.
+bool setParameters(const clap_plugin_t* plugin, const PluginExtensions& ext, const Options& options,
+                   std::string& error) {
+    if (!setParameterTexts(plugin, ext, options.params, error)) return false;
     for (const auto& [id, text] : options.params) {
         double value = 0.0;
-        if (!params->text_to_value(plugin, id, text.c_str(), &value)) {
-            std::fprintf(stderr, "parameter %u does not take \"%s\"\n", id, text.c_str());
-            return false;
-        }
-        in.add(clap::helpers::paramValueEvent(id, value));
-    }
-    params->flush(plugin, in.list(), out.list());
-    for (const auto& [id, text] : options.params) {
-        double value = 0.0;
-        if (params->get_value(plugin, id, &value))
-            std::printf("Set %u = %s\n", id, valueText(plugin, params, id, value).c_str());
+        if (ext.params->get_value(plugin, id, &value))
+            std::printf("Set %u = %s\n", id, valueText(plugin, ext.params, id, value).c_str());
     }
     return true;
 }
@@ -232,7 +234,7 @@ bool setUpSound(const clap_plugin_t* plugin, const PluginExtensions& ext, Headle
         (o.loadStatePath.empty() || loadStateFile(plugin, ext, o.loadStatePath, error)) &&
         (o.presetPath.empty() || loadPresetFile(plugin, ext, host, o.presetPath, error)) &&
         (o.tuningPath.empty() || applyTuningFile(plugin, ext, o.tuningPath, error)) &&
-        (!ext.params || setParameters(plugin, ext.params, o)) &&
+        setParameters(plugin, ext, o, error) &&
         (o.saveStatePath.empty() || saveStateFile(plugin, ext, o.saveStatePath, error));
     if (!ok && !error.empty()) std::fprintf(stderr, "zv-host: %s\n", error.c_str());
     if (ok && !o.loadStatePath.empty()) std::printf("State     %s\n", o.loadStatePath.c_str());
@@ -240,6 +242,32 @@ bool setUpSound(const clap_plugin_t* plugin, const PluginExtensions& ext, Headle
     if (ok && !o.tuningPath.empty()) std::printf("Tuning    %s\n", o.tuningPath.c_str());
     if (ok && !o.saveStatePath.empty()) std::printf("Saved     %s\n", o.saveStatePath.c_str());
     return ok;
+}
+
+// Creates the module's first plug-in on `host`, prints what it declares and sets the sound up;
+// null after reporting a failure.
+const clap_plugin_t* createWithSound(const PluginModule& module, HeadlessHost& host,
+                                     const Options& options) {
+    const clap_plugin_factory_t* factory = module.factory();
+    if (factory->get_plugin_count(factory) == 0) {
+        std::fprintf(stderr, "zv-host: the module holds no plug-in\n");
+        return nullptr;
+    }
+    const clap_plugin_descriptor_t* desc = factory->get_plugin_descriptor(factory, 0);
+    printDescriptor(*desc);
+    const clap_plugin_t* plugin = factory->create_plugin(factory, host.host(), desc->id);
+    if (!plugin || !plugin->init(plugin)) {
+        std::fprintf(stderr, "zv-host: the plug-in could not be created\n");
+        if (plugin) plugin->destroy(plugin);
+        return nullptr;
+    }
+    const PluginExtensions ext(plugin);
+    printPorts(plugin, ext);
+    if (!setUpSound(plugin, ext, host, options)) {
+        plugin->destroy(plugin);
+        return nullptr;
+    }
+    return plugin;
 }
 
 // Shows the editor until its window closes, or saves a screenshot of it.
@@ -274,6 +302,76 @@ int showEditor(const clap_plugin_t* plugin, EditorHost& editor, const Options& o
     return status;
 }
 
+// Creates the plug-in with the editor's host services offered and shows its editor.
+int runEditor(const PluginModule& module, const Options& options) {
+    HeadlessHost host;
+    // Offered from the start: a plug-in asks for host extensions in init.
+    EditorHost editor(host);
+    const clap_plugin_t* plugin = createWithSound(module, host, options);
+    if (!plugin) return 1;
+    const int status = showEditor(plugin, editor, options);
+    plugin->destroy(plugin);
+    return status;
+}
+
+// Creates the plug-in, sets the sound up, prints what it declares and renders the score of the
+// options (the built-in phrase or the MIDI file) into `result`; false after reporting a failure.
+bool renderSound(const PluginModule& module, const Options& options, RenderSettings& render,
+                 RenderResult& result) {
+    HeadlessHost host;
+    const clap_plugin_t* plugin = createWithSound(module, host, options);
+    if (!plugin) return false;
+    const PluginExtensions ext(plugin);
+    if (ext.params && !options.quiet) printParameters(plugin, ext.params);
+
+    std::string error;
+    std::vector<ScoreEvent> score;
+    if (options.midiPath.empty())
+        score = builtInPhrase();
+    else if (!readMidiFile(options.midiPath, score, error)) {
+        std::fprintf(stderr, "zv-host: %s\n", error.c_str());
+        plugin->destroy(plugin);
+        return false;
+    }
+    render = options.render;
+    if (render.seconds <= 0.0) render.seconds = scoreLength(score) + 1.5;
+    const bool rendered = renderScore(plugin, host, render, score, result, error);
+    if (rendered && ext.latency) std::printf("Latency   %u samples\n", ext.latency->get(plugin));
+    plugin->destroy(plugin);
+    if (!rendered) std::fprintf(stderr, "zv-host: %s\n", error.c_str());
+    return rendered;
+}
+
+// Renders every layer through its own instance and sums them into `mix`, scaled down to peak
+// at -1 dBFS when the sum would peak higher.
+bool renderLayers(const PluginModule& module, const Options& options, RenderSettings& render,
+                  RenderResult& mix) {
+    for (const auto& [preset, midi] : options.layers) {
+        Options layer = options;
+        layer.presetPath = preset;
+        layer.midiPath = midi;
+        RenderResult result;
+        if (!renderSound(module, layer, render, result)) return false;
+        if (result.interleaved.size() > mix.interleaved.size())
+            mix.interleaved.resize(result.interleaved.size(), 0.0f);
+        for (size_t i = 0; i < result.interleaved.size(); ++i)
+            mix.interleaved[i] += result.interleaved[i];
+        mix.noteEnds += result.noteEnds;
+        mix.processErrors += result.processErrors;
+    }
+    render.seconds = static_cast<double>(mix.interleaved.size() / 2) / render.sampleRate;
+    for (float s : mix.interleaved)
+        mix.peak = std::max(mix.peak, std::fabs(s));
+    constexpr float kMixPeak = 0.891251f; // -1 dBFS
+    if (mix.peak > kMixPeak) {
+        const float scale = kMixPeak / mix.peak;
+        for (float& s : mix.interleaved)
+            s *= scale;
+        mix.peak = kMixPeak;
+    }
+    return true;
+}
+
 int run(const Options& options) {
     PluginModule module;
     std::string error;
@@ -286,55 +384,12 @@ int run(const Options& options) {
         std::fprintf(stderr, "zv-host: %s\n", error.c_str());
         return 1;
     }
-    const clap_plugin_factory_t* factory = module.factory();
-    if (factory->get_plugin_count(factory) == 0) {
-        std::fprintf(stderr, "zv-host: the module holds no plug-in\n");
-        return 1;
-    }
-    const clap_plugin_descriptor_t* desc = factory->get_plugin_descriptor(factory, 0);
-    printDescriptor(*desc);
-
-    HeadlessHost host;
-    // Offered from the start: a plug-in asks for host extensions in init.
-    std::optional<EditorHost> editor;
-    if (options.editor) editor.emplace(host);
-    const clap_plugin_t* plugin = factory->create_plugin(factory, host.host(), desc->id);
-    if (!plugin || !plugin->init(plugin)) {
-        std::fprintf(stderr, "zv-host: the plug-in could not be created\n");
-        if (plugin) plugin->destroy(plugin);
-        return 1;
-    }
-    const PluginExtensions ext(plugin);
-    printPorts(plugin, ext);
-    if (!setUpSound(plugin, ext, host, options)) {
-        plugin->destroy(plugin);
-        return 1;
-    }
-    if (options.editor) {
-        const int status = showEditor(plugin, *editor, options);
-        plugin->destroy(plugin);
-        return status;
-    }
-    if (ext.params && !options.quiet) printParameters(plugin, ext.params);
-
-    std::vector<ScoreEvent> score;
-    if (options.midiPath.empty())
-        score = builtInPhrase();
-    else if (!readMidiFile(options.midiPath, score, error)) {
-        std::fprintf(stderr, "zv-host: %s\n", error.c_str());
-        plugin->destroy(plugin);
-        return 1;
-    }
-    RenderSettings render = options.render;
-    if (render.seconds <= 0.0) render.seconds = scoreLength(score) + 1.5;
+    if (options.editor) return runEditor(module, options);
+    RenderSettings render;
     RenderResult result;
-    const bool rendered = renderScore(plugin, host, render, score, result, error);
-    if (rendered && ext.latency) std::printf("Latency   %u samples\n", ext.latency->get(plugin));
-    plugin->destroy(plugin);
-    if (!rendered) {
-        std::fprintf(stderr, "zv-host: %s\n", error.c_str());
-        return 1;
-    }
+    const bool rendered = options.layers.empty() ? renderSound(module, options, render, result)
+                                                 : renderLayers(module, options, render, result);
+    if (!rendered) return 1;
     if (!writeStereoWav(options.outPath, result.interleaved,
                         static_cast<int>(std::lround(render.sampleRate)), error)) {
         std::fprintf(stderr, "zv-host: cannot write %s: %s\n", options.outPath.c_str(),
