@@ -2,7 +2,7 @@
 # private Xvfb server (skipped where Xvfb is not installed).
 pkg_check_modules(ZV_EDITOR_TEST_X11 REQUIRED IMPORTED_TARGET x11)
 add_executable(zv_tests_editor_window ${CMAKE_CURRENT_LIST_DIR}/window/EditorWindowTest.cpp)
-target_link_libraries(zv_tests_editor_window PRIVATE zv_test_support PkgConfig::ZV_EDITOR_TEST_X11
+target_link_libraries(zv_tests_editor_window PRIVATE zv_test_plugin_support PkgConfig::ZV_EDITOR_TEST_X11
                       GTest::gtest_main)
 add_test(NAME editor_window
          COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/gui/window/run_under_xvfb.sh
