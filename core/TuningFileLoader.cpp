@@ -47,9 +47,12 @@ TuningLoadResult loadTuningFile(const std::filesystem::path& path) {
     switch (file.status) {
     case ovos::ReadStatus::Read:
         return parseTuningText(file.bytes, toUtf8Lenient(path.stem().string()));
-    case ovos::ReadStatus::TooLarge: return failure("Too large to be a tuning file.");
-    case ovos::ReadStatus::ReadFailed: return failure("The file could not be read.");
-    case ovos::ReadStatus::NotOpened: break;
+    case ovos::ReadStatus::TooLarge:
+        return failure("Too large to be a tuning file.");
+    case ovos::ReadStatus::ReadFailed:
+        return failure("The file could not be read.");
+    case ovos::ReadStatus::NotOpened:
+        break;
     }
     return failure("The file could not be opened.");
 }

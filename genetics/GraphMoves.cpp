@@ -1,8 +1,8 @@
 #include "genetics/GraphMoves.h"
 
+#include "core/AlgorithmTable.h"
 #include "core/ModRouting.h"
 #include "core/ParameterIds.h"
-#include "core/AlgorithmTable.h"
 #include "genetics/Roles.h"
 
 #include <algorithm>

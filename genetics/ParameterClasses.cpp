@@ -1,8 +1,8 @@
 #include "genetics/ParameterClasses.h"
 
+#include "core/ModSource.h"
 #include "core/ParameterDescriptor.h"
 #include "core/ParameterIds.h"
-#include "core/ModSource.h"
 #include "genetics/RigQueries.h"
 #include "genetics/Roles.h"
 #include "genetics/WholeNumbers.h"

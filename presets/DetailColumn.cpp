@@ -1,7 +1,7 @@
 #include "presets/DetailColumn.h"
 
-#include "presets/BrowserDrawing.h"
 #include "platform/os/BoundedRead.h"
+#include "presets/BrowserDrawing.h"
 
 #include <algorithm>
 #include <array>

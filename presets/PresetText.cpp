@@ -1,8 +1,8 @@
 #include "presets/PresetText.h"
 
+#include "platform/os/BoundedRead.h"
 #include "presets/Globals.h"
 #include "presets/TextScan.h"
-#include "platform/os/BoundedRead.h"
 
 namespace ovclap {
 

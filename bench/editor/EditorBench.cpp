@@ -7,11 +7,11 @@
 #include "core/MidiFilter.h"
 #include "core/MtsTuning.h"
 #include "core/ParameterRig.h"
-#include "presets/PresetSession.h"
 #include "core/UiNoteQueue.h"
 #include "editor/ZorvalinthEditor.h"
 #include "platform/gui/graphics/bitmap.h"
 #include "platform/gui/ui/event_timer.h"
+#include "presets/PresetSession.h"
 
 #include <X11/Xlib.h>
 

@@ -3,19 +3,19 @@
 #include "core/GestureLoop.h"
 #include "core/MeterSource.h"
 #include "core/MidiActivity.h"
+#include "core/MidiFilter.h"
 #include "core/MtsTuning.h"
 #include "core/OutputLimiter.h"
 #include "core/ParameterRig.h"
 #include "core/SwapFade.h"
 #include "core/UiNoteQueue.h"
-#include "core/MidiFilter.h"
-#include "presets/PresetSession.h"
 #include "core/plugin/ZorvalinthPluginGui.h"
 #include "engine/EffectChain.h"
 #include "engine/EngineController.h"
 #include "engine/VoiceEngine.h"
 #include "platform/clap/Plugin.h"
 #include "presets/Globals.h"
+#include "presets/PresetSession.h"
 
 #include <array>
 #include <atomic>

@@ -16,7 +16,7 @@ FileBytes readRegularFile(const std::filesystem::path& path, std::size_t maxByte
         in.read(chunk, sizeof chunk);
         result.bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
     }
-    result.status = in.bad()                        ? ReadStatus::ReadFailed
+    result.status = in.bad()                         ? ReadStatus::ReadFailed
                     : result.bytes.size() > maxBytes ? ReadStatus::TooLarge
                                                      : ReadStatus::Read;
     if (result.status != ReadStatus::Read) result.bytes.clear();

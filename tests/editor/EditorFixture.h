@@ -6,10 +6,10 @@
 #include "core/MidiFilter.h"
 #include "core/MtsTuning.h"
 #include "core/ParameterRig.h"
-#include "presets/PresetSession.h"
 #include "core/UiNoteQueue.h"
 #include "editor/ZorvalinthEditor.h"
 #include "presets/Globals.h"
+#include "presets/PresetSession.h"
 
 #include <memory>
 #include <string>

@@ -12,8 +12,7 @@
 namespace {
 
 void check(bool condition) {
-    if (!condition)
-        std::abort();
+    if (!condition) std::abort();
 }
 
 } // namespace
@@ -23,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     ParameterRig rig;
     GestureSnapshot gesture;
-    if (!applyPresetText(rig, text, &gesture))
-        return 0;
+    if (!applyPresetText(rig, text, &gesture)) return 0;
     for (size_t i = 0; i < rig.size(); ++i) {
         const ParameterState& s = *rig.at(i);
         check(s.plain() >= s.descriptor->minValue && s.plain() <= s.descriptor->maxValue);
