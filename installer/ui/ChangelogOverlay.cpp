@@ -166,8 +166,7 @@ ChangelogOverlay::ChangelogOverlay(std::string title, const std::string& markdow
 
 void ChangelogOverlay::layoutContent() {
     const float a = width() / 100;
-    scroll_.setBounds(4 * a, 12 * a, 92 * a, 76 * a);
-    scroll_.setScrollBarBounds({90.5f * a, 0, 1.5f * a, 76 * a});
+    placeScrollArea(scroll_);
     text_.setUnit(a);
     text_.layout(89 * a, dpiScale());
     text_.setBounds(0, 0, 89 * a, text_.contentHeight());

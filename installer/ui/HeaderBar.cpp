@@ -11,7 +11,7 @@ namespace {
 constexpr float kMakerLogoAspect = 7.633588f; // width / height of the maker's logo
 constexpr float kMakerLogoInkEnd = 0.91095f;  // where its ink ends, as part of its width
 constexpr int kShaderDivisor = 8; // device pixels per evaluated cell at best: the light is soft
-constexpr double kShaderBudgetMs = 1.0;       // per frame; the kit coarsens the grid past it
+constexpr double kShaderBudgetMs = 1.0; // per frame; the kit coarsens the grid past it
 
 } // namespace
 

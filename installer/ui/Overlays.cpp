@@ -7,13 +7,6 @@ namespace {
 
 constexpr std::uint32_t kSecondaryText = 0xff8c8c8c;
 
-// The scrolling text area of the text and changelog overlays: (4a, 12a, 92a, 76a) with its bar
-// at the right.
-void layoutScroll(ScrollableFrame& scroll, float a) {
-    scroll.setBounds(4 * a, 12 * a, 92 * a, 76 * a);
-    scroll.setScrollBarBounds({90.5f * a, 0, 1.5f * a, 76 * a});
-}
-
 void placeButton(IconButton& button, float a, float x, float y, float width) {
     button.setFontSize(2.2f * a);
     button.setCornerRadius(1.2f * a);
@@ -51,6 +44,12 @@ void Overlay::dpiChanged() {
     layoutContent();
 }
 
+void Overlay::placeScrollArea(ScrollableFrame& scroll) const {
+    const float a = width() / 100;
+    scroll.setBounds(4 * a, 12 * a, 92 * a, 76 * a);
+    scroll.setScrollBarBounds({90.5f * a, 0, 1.5f * a, 76 * a});
+}
+
 // ---- TextOverlay ----
 
 TextOverlay::TextOverlay(std::string title, const std::string& text) : Overlay(std::move(title)) {
@@ -61,7 +60,7 @@ TextOverlay::TextOverlay(std::string title, const std::string& text) : Overlay(s
 
 void TextOverlay::layoutContent() {
     const float a = width() / 100;
-    layoutScroll(scroll_, a);
+    placeScrollArea(scroll_);
     placeText(body_, a, 0, 0, 89 * a, dpiScale());
     scroll_.updateScrollRange();
 }

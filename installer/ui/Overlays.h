@@ -26,6 +26,8 @@ public:
 protected:
     // Lays the subclass's content out from the current width.
     virtual void layoutContent() {}
+    // The scrolling text area of the text and changelog overlays, with its bar at the right.
+    void placeScrollArea(ScrollableFrame& scroll) const;
 
 private:
     std::string title_;
