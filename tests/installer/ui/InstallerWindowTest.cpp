@@ -2,12 +2,15 @@
 // destinations and the support mail.
 #include "installer/ui/SupportMail.h"
 #include "platform/gui/graphics/bitmap.h"
+#include "platform/gui/ui/event_timer.h"
 #include "tests/installer/window/WindowFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 namespace ovinstaller {
 namespace {
@@ -127,6 +130,36 @@ TEST_F(InstallerWindowTest, InstallWithNothingSelectedSaysSo) {
     EXPECT_EQ(window->statusBlock().text(), "Nothing is selected.");
     EXPECT_FALSE(window->isBusy());
     EXPECT_TRUE(window->installButton().isEnabled());
+}
+
+// An archive without its item fails before any destination changes: the worker never reports a
+// start, so the result shows at once, without the page's 2.5-second minimum.
+TEST_F(InstallerWindowTest, JobFailingBeforeItStartsShowsItsResultAtOnce) {
+    auto window = zvtest::makeWindow(payload);
+    window->setBounds(0, 0, 600, 600);
+    window->handleMouseDown({300, 282}); // the CLAP row
+    window->handleMouseUp({300, 282});
+    window->startInstall();
+    EXPECT_TRUE(window->isBusy());
+    EXPECT_FALSE(window->rows()[0].row->isEnabled());
+    EXPECT_EQ(window->installButton().label(), "Installing...");
+    EXPECT_EQ(window->statusBlock().text(), "Installing...");
+    window->startInstall(); // while busy: nothing
+    const auto start = std::chrono::steady_clock::now();
+    while (window->isBusy() &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        kit::runDueTimers();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    ASSERT_FALSE(window->isBusy());
+    EXPECT_TRUE(window->installPage().isVisible());
+    EXPECT_EQ(window->installPage().mode(), 2);
+    EXPECT_FALSE(window->statusBlock().text().empty());
+    EXPECT_EQ(window->statusBlock().text(), window->installPage().statusText());
+    EXPECT_EQ(window->installButton().label(), "Install");
+    EXPECT_TRUE(window->rows()[0].row->isEnabled());
+    EXPECT_FALSE(std::filesystem::exists(home.clapFolder() / "Zorvalinth.clap"));
 }
 
 TEST_F(InstallerWindowTest, EmptyPayloadAndMissingChangelog) {
