@@ -1,0 +1,346 @@
+#include "installer/ui/InstallerWindow.h"
+
+#include "installer/DesktopServices.h"
+#include "installer/Product.h"
+#include "installer/payload/ExtractPayload.h"
+#include "installer/ui/InstallerFonts.h"
+#include "installer/ui/LicenceText.h"
+#include "installer/ui/SupportMail.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace ovinstaller {
+namespace {
+
+constexpr char kToolVersion[] = "2.0.0";
+constexpr char kManualLink[] = "https://ostrova.audio/docs/zorvalinth-manual.pdf";
+constexpr char kWebsiteLink[] = "https://ostrova.audio/zorvalinth";
+constexpr char kDiscordLink[] = "https://discord.gg/ostrova";
+constexpr char kSettingsNote[] =
+    "These are the paths that all Ostrova installers will use for their respective formats. Edit "
+    "them to personal taste, but keep in mind that some formats have specific homes. Use this "
+    "feature at your own risk; follow the naming and separator conventions exactly as you see "
+    "them, or you could end up with unintended consequences. If you delete this file, the next "
+    "time you run the Packwright for any OV product, a new one with the default locations will "
+    "be written.";
+constexpr char kNothingSelected[] = "Nothing is selected.";
+constexpr char kInstalling[] = "Installing...";
+constexpr char kInstall[] = "Install";
+
+} // namespace
+
+std::string readTextFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+InstallerWindow::Setup InstallerWindow::Setup::forThisRun() {
+    return {extractPayload(), currentScope()};
+}
+
+InstallerWindow::InstallerWindow(const Setup& setup)
+    : kit::ApplicationWindow("installer"), productName_(kProductName), version_(kProductVersion),
+      payloadFolder_(setup.payloadFolder), scope_(setup.scope),
+      formats_(defaultFormats(setup.scope)) {
+    loadSettings();
+    header_ = std::make_unique<HeaderBar>(productName_,
+                                          "v" + version_ + " for " + platform::platformName(),
+                                          std::string("packwright v") + kToolVersion);
+    addChild(header_.get());
+    buildRows();
+    addChild(&selectAllButton_);
+    selectAllButton_.onClick = [this] {
+        for (RowEntry& entry : rows_) {
+            entry.selected = true;
+            entry.row->setSelected(true);
+        }
+    };
+    addChild(&installButton_);
+    installButton_.onClick = [this] { startInstall(); };
+    addChild(&statusBlock_);
+    statusBlock_.setColor(0xff8c8c8c);
+    statusBlock_.setJustification(0);
+    installPage_ = std::make_unique<InstallPage>();
+    addChild(installPage_.get(), false);
+    installPage_->setOnTop(true);
+    buildOverlays();
+    buildLinkButtons();
+    if (rows_.empty()) statusBlock_.setText("This installer has no payload.");
+}
+
+InstallerWindow::~InstallerWindow() {
+    kit::EventTimer::stop();
+    // job_ is the last member: destroyed first, it joins a worker that is still running.
+}
+
+void InstallerWindow::buildRows() {
+    for (int i = 0; i < int(formats_.size()); ++i) {
+        const FormatSpec& format = formats_[size_t(i)];
+        // A format without a folder on this system (AAX) has nowhere to go.
+        if (!isOffered(format, payloadFolder_) || destinations_[size_t(i)].empty()) continue;
+        if (format.looseContent) {
+            presetsIndex_ = i;
+            continue;
+        }
+        auto row = std::make_unique<FormatRow>();
+        row->setName(format.name);
+        addChild(row.get());
+        rows_.push_back({i, {}, false, std::move(row)});
+    }
+    for (size_t k = 0; k < rows_.size(); ++k) {
+        rows_[k].row->onClick = [this, k] {
+            rows_[k].selected = !rows_[k].selected;
+            rows_[k].row->setSelected(rows_[k].selected);
+        };
+    }
+    refreshStatus();
+    for (RowEntry& entry : rows_) {
+        entry.selected = entry.formatStatus.present;
+        entry.row->setSelected(entry.selected);
+    }
+}
+
+void InstallerWindow::buildOverlays() {
+    licenceOverlay_ = std::make_unique<TextOverlay>("License Agreement", kLicenceText);
+    supportOverlay_ = std::make_unique<SupportOverlay>(kToolVersion);
+    supportOverlay_->onDiscord = [] { platform::shellOpen(kDiscordLink); };
+    supportOverlay_->onEmail = [this] { openSupportMail(); };
+    settingsOverlay_ = std::make_unique<SettingsOverlay>();
+    for (int j : settingsFormats_)
+        settingsOverlay_->addRow(formats_[size_t(j)].name,
+                                 platform::pathToUtf8(destinations_[size_t(j)]));
+    settingsOverlay_->onBrowse = [this](int row) { browseFolder(row); };
+    const std::string changelog = readTextFile(payloadFolder_ / "CHANGELOG.md");
+    if (!changelog.empty())
+        changelogOverlay_ =
+            std::make_unique<ChangelogOverlay>("Changelog - " + productName_, changelog);
+    for (Overlay* overlay :
+         std::initializer_list<Overlay*>{licenceOverlay_.get(), supportOverlay_.get(),
+                                         settingsOverlay_.get(), changelogOverlay_.get()}) {
+        if (!overlay) continue;
+        addChild(overlay, false);
+        overlay->setOnTop(true);
+        overlays_.push_back(overlay);
+    }
+}
+
+void InstallerWindow::buildLinkButtons() {
+    auto add = [this](int kind, const char* label, std::function<void()> action) {
+        auto button = std::make_unique<IconButton>(kind, label);
+        button->onClick = std::move(action);
+        addChild(button.get());
+        button->setOnTop(true);
+        linkButtons_.push_back(std::move(button));
+    };
+    add(2, "EULA", [this] { showOverlay(*licenceOverlay_); });
+    add(3, "Manual", [] { platform::shellOpen(kManualLink); });
+    add(4, "Website", [] { platform::shellOpen(kWebsiteLink); });
+    add(5, "Support", [this] { showOverlay(*supportOverlay_); });
+    add(6, "Settings", [this] { showOverlay(*settingsOverlay_); });
+    if (changelogOverlay_) add(7, "Changes", [this] { showOverlay(*changelogOverlay_); });
+}
+
+// ---- Layout and drawing ----
+
+void InstallerWindow::resized() {
+    const float a = width() / 100;
+    header_->setBounds(0, 0, width(), 36 * a);
+    for (size_t k = 0; k < rows_.size(); ++k) {
+        FormatRow& row = *rows_[k].row;
+        row.setFontSize(2.8f * a);
+        row.setCornerRadius(1.2f * a);
+        row.setSurfaceBounds(4 * a, 38 * a + 7 * a * float(k), 92 * a, 6 * a, 0.5f * a);
+    }
+    const float e = 38 * a + 7 * a * float(rows_.size()) + a;
+    const float n = float(linkButtons_.size());
+    const float gap = 1.6f * a;
+    const float w = n > 0 ? (92 * a - (n - 1) * gap) / n : 20 * a;
+    auto place = [a](IconButton& button, float x, float y, float width) {
+        button.setFontSize(2.2f * a);
+        button.setCornerRadius(1.2f * a);
+        button.setSurfaceBounds(x, y, width, 5 * a, 0.5f * a);
+    };
+    place(selectAllButton_, 4 * a, e, w);
+    place(installButton_, 96 * a - w, e, w);
+    for (size_t i = 0; i < linkButtons_.size(); ++i)
+        place(*linkButtons_[i], 4 * a + float(i) * (w + gap), 91 * a, w);
+    statusBlock_.setFontSize(2.4f * a);
+    statusBlock_.setBounds(4 * a + w + gap, e - 1.5f * a, 92 * a - 2 * (w + gap), 8 * a);
+    for (Overlay* overlay : overlays_)
+        overlay->setBounds(0, 0, width(), height());
+    installPage_->setBounds(0, 0, width(), height());
+}
+
+void InstallerWindow::draw(kit::Canvas& canvas) {
+    const float a = width() / 100;
+    canvas.setColor(0xff111111);
+    canvas.fillRect(0, 0, width(), height());
+    if (!installed_) return;
+    canvas.setColor(0xffe0e0e0);
+    canvas.text("Success!", regularFont(8 * a, canvas.dpiScale()), kit::Justification::Center,
+                4 * a, 45 * a, 92 * a, 20 * a);
+}
+
+// ---- Rows and overlays ----
+
+void InstallerWindow::refreshStatus() {
+    for (RowEntry& entry : rows_) {
+        entry.formatStatus = probeFormat(formats_[size_t(entry.formatIndex)],
+                                         itemPathFor(entry.formatIndex), version_);
+        entry.row->setStatus(statusText(entry.formatStatus));
+        entry.row->setNeedsUpdate(entry.formatStatus.needsUpdate);
+    }
+    redraw();
+}
+
+std::string InstallerWindow::statusText(const FormatStatus& status) {
+    if (!status.present) return "Not installed";
+    const std::string prefix =
+        status.installedVersion.empty() ? std::string{} : "v" + status.installedVersion + " ";
+    return prefix + (status.needsUpdate ? "needs update" : "installed");
+}
+
+void InstallerWindow::showOverlay(Overlay& overlay) {
+    for (Overlay* other : overlays_)
+        if (other != &overlay) other->setVisible(false);
+    overlay.setBounds(0, 0, width(), height());
+    overlay.setVisible(true);
+}
+
+// ---- Destinations and support mail ----
+
+// Every format with a settings key and a folder of its own on this system is listed and
+// stored; the presets go to the plug-in's preset library, which is never stored.
+void InstallerWindow::loadSettings() {
+    const bool ok = readSettings(settings_, settingsFilePath(scope_));
+    bool dirty = false;
+    if (!ok) {
+        settings_.set("Important_Note:", kSettingsNote);
+        dirty = true;
+    }
+    destinations_.assign(formats_.size(), {});
+    for (int j = 0; j < int(formats_.size()); ++j) {
+        const FormatSpec& format = formats_[size_t(j)];
+        if (format.looseContent || format.settingsKey.empty()) {
+            destinations_[size_t(j)] = format.defaultDestination;
+            continue;
+        }
+        if (format.defaultDestination.empty()) continue; // no such folder here (AAX)
+        if (settings_.get(format.settingsKey).empty()) {
+            settings_.set(format.settingsKey, platform::pathToUtf8(format.defaultDestination));
+            dirty = true;
+        }
+        destinations_[size_t(j)] =
+            destinationFromSetting(settings_.get(format.settingsKey), format.defaultDestination);
+        settingsFormats_.push_back(j);
+    }
+    if (dirty) (void)writeSettings(settings_);
+}
+
+void InstallerWindow::browseFolder(int row) {
+    if (row < 0 || row >= int(settingsFormats_.size())) return;
+    const int format = settingsFormats_[size_t(row)];
+    platform::FolderPicker::pick(
+        destinations_[size_t(format)],
+        [this, format, row](std::filesystem::path folder) { setDestination(format, row, folder); });
+}
+
+void InstallerWindow::setDestination(int format, int row, const std::filesystem::path& folder) {
+    if (folder.empty()) return;
+    // Keep what another installer stored meanwhile; the last write wins.
+    InstallerSettings fresh;
+    if (readSettings(fresh, settingsFilePath(scope_))) settings_ = std::move(fresh);
+    settings_.set(formats_[size_t(format)].settingsKey, platform::pathToUtf8(folder));
+    (void)writeSettings(settings_);
+    destinations_[size_t(format)] = folder;
+    settingsOverlay_->setRowPath(row, platform::pathToUtf8(folder));
+    refreshStatus();
+}
+
+std::filesystem::path InstallerWindow::itemPathFor(int format) const {
+    const FormatSpec& spec = formats_[size_t(format)];
+    const std::filesystem::path& destination = destinations_[size_t(format)];
+    return spec.looseContent ? destination : destination / installedItemName(spec);
+}
+
+void InstallerWindow::openSupportMail() {
+    platform::shellOpen(supportMailLink(productName_, version_, describeSystem()));
+}
+
+// ---- Install job ----
+
+InstallItem InstallerWindow::itemFor(int format) const {
+    const FormatSpec& spec = formats_[size_t(format)];
+    InstallItem item{spec.archiveName,
+                     payloadFolder_ / spec.archiveName,
+                     itemPathFor(format),
+                     installedItemName(spec),
+                     {}};
+    if (spec.looseContent)
+        item.keepIfPresent = {std::filesystem::path("User") / "Default.ovpreset"};
+    return item;
+}
+
+void InstallerWindow::startInstall() {
+    if (busy_) return;
+    std::vector<InstallItem> items;
+    for (const RowEntry& entry : rows_)
+        if (entry.selected) items.push_back(itemFor(entry.formatIndex));
+    if (items.empty()) {
+        statusBlock_.setText(kNothingSelected);
+        return;
+    }
+    if (presetsIndex_ >= 0) items.push_back(itemFor(presetsIndex_));
+    statusBlock_.setText(kInstalling);
+    setBusy(true);
+    job_.start(std::move(items));
+    kit::EventTimer::start(kPollMs);
+}
+
+void InstallerWindow::setBusy(bool busy) {
+    busy_ = busy;
+    for (RowEntry& entry : rows_)
+        entry.row->setEnabled(!busy);
+    selectAllButton_.setEnabled(!busy);
+    installButton_.setEnabled(!busy);
+    installButton_.setLabel(busy ? kInstalling : kInstall);
+}
+
+void InstallerWindow::showInstallPage() {
+    installPage_->setBounds(0, 0, width(), height());
+    installPage_->showInstalling();
+}
+
+void InstallerWindow::timerCallback() {
+    const bool done = job_.done();
+    if (!installPage_->isVisible() && job_.started()) showInstallPage();
+    if (!done) return;
+    (void)job_.finish(); // joins the worker, which has ended
+    if (installPage_->isVisible() && installPage_->secondsShown() < kMinimumPageSeconds) return;
+    kit::EventTimer::stop();
+    finishInstall();
+}
+
+void InstallerWindow::finishInstall() {
+    setBusy(false);
+    refreshStatus();
+    if (!installPage_->isVisible()) showInstallPage();
+    const InstallResult& result = job_.finish();
+    if (result.code != 0) {
+        installPage_->showFailure(result.message);
+        statusBlock_.setText(result.message);
+        return;
+    }
+    installPage_->showSuccess(productName_ + " is now installed and ready to use.");
+    installed_ = true;
+    statusBlock_.setText({});
+    for (RowEntry& entry : rows_)
+        entry.row->setVisible(false);
+    selectAllButton_.setVisible(false);
+    installButton_.setVisible(false);
+    redraw();
+}
+
+} // namespace ovinstaller

@@ -1,0 +1,269 @@
+// The installer window drawn headless: layout probes at three sizes, rows, selection, overlays,
+// destinations and the support mail.
+#include "installer/ui/SupportMail.h"
+#include "platform/gui/graphics/bitmap.h"
+#include "platform/gui/ui/event_timer.h"
+#include "tests/installer/window/WindowFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+namespace ovinstaller {
+namespace {
+
+using zvtest::InstallerHome;
+
+const std::vector<std::string> kThreeFormats = {"vst3.zip", "clap.zip", "standalone.zip",
+                                                "presets.zip"};
+constexpr char kChangelog[] = "# Changelog\n\n## 1.0.0\n\n- First release\n";
+
+struct Channels {
+    int r, g, b;
+};
+
+Channels channels(const kit::Bitmap& bitmap, float x, float y) {
+    const std::uint32_t argb = bitmap.colorAt(int(x), int(y)).toArgb();
+    return {int((argb >> 16) & 0xff), int((argb >> 8) & 0xff), int(argb & 0xff)};
+}
+
+bool isBackground(const Channels& c) {
+    return c.r == 0x11 && c.g == 0x11 && c.b == 0x11;
+}
+
+// A surface body: the grey of a button or row, lighter than the window and neutral.
+bool isSurfaceBody(const Channels& c) {
+    return c.r >= 0x19 && c.r <= 0x38 && std::abs(c.r - c.g) <= 3 && std::abs(c.b - c.r) <= 6;
+}
+
+class InstallerWindowTest : public ::testing::Test {
+protected:
+    InstallerHome home;
+    std::filesystem::path payload =
+        zvtest::writeFakePayload(home.path() / "payload", kThreeFormats, kChangelog);
+};
+
+// The layout of a window of three rows and six link buttons, probed at the positions the
+// layout gives for a 600-pixel window (rows at 228, 270 and 312, the button line at 360, link
+// buttons 84 wide at 546), scaled to each size.
+TEST_F(InstallerWindowTest, LayoutScalesWithTheWidth) {
+    for (const float size : {400.0f, 600.0f, 1000.0f}) {
+        SCOPED_TRACE(size);
+        auto window = zvtest::makeWindow(payload);
+        window->setBounds(0, 0, size, size);
+        ASSERT_EQ(window->rows().size(), 3u);
+        ASSERT_EQ(window->linkButtons().size(), 6u);
+        const float k = size / 600;
+        const kit::Bitmap shot = window->renderToBitmap();
+        ASSERT_TRUE(shot.savePng("installer_window_" + std::to_string(int(size)) + ".png"));
+
+        for (int row = 0; row < 3; ++row) {
+            const kit::Bounds body = window->rows()[size_t(row)].row->boundsInWindow();
+            EXPECT_NEAR(body.y + 3 * k, (228 + 42 * row) * k, 0.5f);
+            EXPECT_TRUE(isSurfaceBody(channels(shot, 300 * k, (246 + 42 * row) * k)));
+            // The unselected indicator is a ring: its centre shows the body.
+            EXPECT_TRUE(isSurfaceBody(channels(shot, 42 * k, (246 + 42 * row) * k)));
+        }
+        EXPECT_NEAR(window->selectAllButton().boundsInWindow().y + 3 * k, 360 * k, 0.5f);
+        EXPECT_NEAR(window->selectAllButton().boundsInWindow().width - 6 * k, 84 * k, 0.5f);
+        EXPECT_NEAR(window->installButton().boundsInWindow().x + 3 * k, 492 * k, 0.5f);
+        EXPECT_TRUE(isSurfaceBody(channels(shot, 27 * k, 375 * k)));  // "Select All"
+        EXPECT_TRUE(isSurfaceBody(channels(shot, 573 * k, 375 * k))); // "Install"
+        for (size_t i = 0; i < 6; ++i) {
+            const kit::Bounds link = window->linkButtons()[i]->boundsInWindow();
+            EXPECT_NEAR(link.y + 3 * k, 546 * k, 0.5f);
+            EXPECT_NEAR(link.x + 3 * k, (24 + 93.6f * float(i)) * k, 0.5f);
+            EXPECT_TRUE(isSurfaceBody(channels(shot, link.x + 6 * k, 561 * k)));
+        }
+        EXPECT_TRUE(isBackground(channels(shot, 300 * k, 450 * k)));
+        // The header: lit teal background below the dark band, both under the logos.
+        const Channels lit = channels(shot, 300 * k, 150 * k);
+        EXPECT_GT(lit.g, lit.r + 10);
+        const Channels band = channels(shot, 200 * k, 60 * k);
+        EXPECT_LT(band.g, lit.g);
+    }
+}
+
+TEST_F(InstallerWindowTest, RowsFollowTheProbeAndTheSelection) {
+    std::filesystem::create_directories(home.clapFolder());
+    std::ofstream(home.clapFolder() / "Zorvalinth.clap", std::ios::binary)
+        << std::string("lib\0com.ostrova.version=0.9.0\0", 30);
+    auto window = zvtest::makeWindow(payload);
+    window->setBounds(0, 0, 600, 600);
+    const auto& rows = window->rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(window->formats()[size_t(rows[1].formatIndex)].name, "CLAP");
+    EXPECT_EQ(window->formats()[size_t(window->presetsIndex())].name, "Presets");
+    EXPECT_EQ(rows[0].row->status(), "Not installed");
+    EXPECT_EQ(rows[1].row->status(), "v0.9.0 needs update");
+    EXPECT_FALSE(rows[0].selected);
+    EXPECT_TRUE(rows[1].selected); // installed formats start selected
+
+    const kit::Bitmap shot = window->renderToBitmap();
+    const Channels indicator = channels(shot, 42, 288);
+    EXPECT_GT(indicator.g, 0xb0) << "selected: green dot";
+    const Channels status = channels(shot, 560, 288);
+    (void)status;
+
+    // Clicking a row twice leaves it as it was; "Select All" selects every row.
+    for (int i = 0; i < 2; ++i) {
+        window->handleMouseDown({300, 240});
+        window->handleMouseUp({300, 240});
+        EXPECT_EQ(rows[0].selected, i == 0);
+    }
+    window->handleMouseDown({60, 375});
+    window->handleMouseUp({60, 375});
+    for (const auto& entry : rows)
+        EXPECT_TRUE(entry.selected && entry.row->isSelected());
+
+    EXPECT_EQ(InstallerWindow::statusText({true, "", false}), "installed");
+    EXPECT_EQ(InstallerWindow::statusText({true, "1.0.0", false}), "v1.0.0 installed");
+}
+
+TEST_F(InstallerWindowTest, InstallWithNothingSelectedSaysSo) {
+    auto window = zvtest::makeWindow(payload);
+    window->setBounds(0, 0, 600, 600);
+    window->startInstall();
+    EXPECT_EQ(window->statusBlock().text(), "Nothing is selected.");
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_TRUE(window->installButton().isEnabled());
+}
+
+// An archive without its item fails before any destination changes: the worker never reports a
+// start, so the result shows at once, without the page's 2.5-second minimum.
+TEST_F(InstallerWindowTest, JobFailingBeforeItStartsShowsItsResultAtOnce) {
+    auto window = zvtest::makeWindow(payload);
+    window->setBounds(0, 0, 600, 600);
+    window->handleMouseDown({300, 282}); // the CLAP row
+    window->handleMouseUp({300, 282});
+    window->startInstall();
+    EXPECT_TRUE(window->isBusy());
+    EXPECT_FALSE(window->rows()[0].row->isEnabled());
+    EXPECT_EQ(window->installButton().label(), "Installing...");
+    EXPECT_EQ(window->statusBlock().text(), "Installing...");
+    window->startInstall(); // while busy: nothing
+    const auto start = std::chrono::steady_clock::now();
+    while (window->isBusy() &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        kit::runDueTimers();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    ASSERT_FALSE(window->isBusy());
+    EXPECT_TRUE(window->installPage().isVisible());
+    EXPECT_EQ(window->installPage().mode(), 2);
+    EXPECT_FALSE(window->statusBlock().text().empty());
+    EXPECT_EQ(window->statusBlock().text(), window->installPage().statusText());
+    EXPECT_EQ(window->installButton().label(), "Install");
+    EXPECT_TRUE(window->rows()[0].row->isEnabled());
+    EXPECT_FALSE(std::filesystem::exists(home.clapFolder() / "Zorvalinth.clap"));
+}
+
+TEST_F(InstallerWindowTest, EmptyPayloadAndMissingChangelog) {
+    auto empty = zvtest::makeWindow(zvtest::writeFakePayload(home.path() / "none", {}, ""));
+    empty->setBounds(0, 0, 600, 600);
+    EXPECT_TRUE(empty->rows().empty());
+    EXPECT_EQ(empty->statusBlock().text(), "This installer has no payload.");
+    ASSERT_EQ(empty->linkButtons().size(), 5u); // no "Changes"
+    const float a = 6;
+    EXPECT_NEAR(empty->linkButtons()[0]->boundsInWindow().width - a, (92 * a - 4 * 1.6f * a) / 5,
+                0.01f);
+    EXPECT_EQ(empty->overlays().size(), 3u);
+}
+
+TEST_F(InstallerWindowTest, OverlaysShowOneAtATimeAndCloseThemselves) {
+    auto window = zvtest::makeWindow(payload);
+    window->setBounds(0, 0, 600, 600);
+    const auto& overlays = window->overlays();
+    ASSERT_EQ(overlays.size(), 4u);
+    auto click = [&](kit::Point p) {
+        window->handleMouseDown(p);
+        window->handleMouseUp(p);
+    };
+    click({24 + 10, 561}); // EULA
+    EXPECT_TRUE(overlays[0]->isVisible());
+    const kit::Bitmap licence = window->renderToBitmap();
+    ASSERT_TRUE(licence.savePng("installer_licence_600.png"));
+    window->showOverlay(*overlays[1]);
+    EXPECT_FALSE(overlays[0]->isVisible());
+    EXPECT_TRUE(overlays[1]->isVisible());
+    ASSERT_TRUE(window->renderToBitmap().savePng("installer_support_600.png"));
+    window->showOverlay(*overlays[3]);
+    ASSERT_TRUE(window->renderToBitmap().savePng("installer_changelog_600.png"));
+    // The close cross at (91a, 3.5a, 5a, 5a) hides the overlay.
+    click({561, 36});
+    EXPECT_FALSE(overlays[3]->isVisible());
+    // Underneath, the main view takes clicks again.
+    EXPECT_TRUE(isSurfaceBody(channels(window->renderToBitmap(), 300, 246)));
+}
+
+// The licence text is longer than its view: the range ends at the last line.
+TEST_F(InstallerWindowTest, LicenceScrollsToItsLastLine) {
+    auto window = zvtest::makeWindow(payload);
+    window->setBounds(0, 0, 600, 600);
+    auto& licence = dynamic_cast<TextOverlay&>(*window->overlays()[0]);
+    window->showOverlay(licence);
+    const float bodyHeight = licence.body().height();
+    EXPECT_GT(bodyHeight, 76 * 6);
+    EXPECT_NEAR(licence.scroll().maximumScroll(), bodyHeight - 76 * 6, 0.5f);
+    window->handleMouseWheel({300, 300}, 0, -1000);
+    EXPECT_NEAR(licence.scroll().scrollPosition(), licence.scroll().maximumScroll(), 0.5f);
+}
+
+TEST_F(InstallerWindowTest, DestinationsAreLoadedStoredAndBrowsed) {
+    {
+        auto window = zvtest::makeWindow(payload);
+        // VST3, CLAP and Standalone have folders here; AAX has none and is neither listed nor
+        // stored.
+        ASSERT_EQ(window->settingsFormats().size(), 3u);
+        EXPECT_EQ(window->settingsOverlay().rowCount(), 3);
+        EXPECT_EQ(window->destinations()[1], home.clapFolder());
+        EXPECT_EQ(window->itemPathFor(1), home.clapFolder() / "Zorvalinth.clap");
+        EXPECT_EQ(window->itemPathFor(window->presetsIndex()), home.presetsFolder());
+    }
+    InstallerSettings stored;
+    ASSERT_TRUE(readSettings(stored, home.settingsFile()));
+    ASSERT_EQ(stored.pairs.size(), 4u);
+    EXPECT_EQ(stored.pairs[0].first, "Important_Note:");
+    EXPECT_EQ(stored.pairs[1].first, "VST3_Path");
+    EXPECT_EQ(stored.get("CLAP_Path"), home.clapFolder().string());
+
+    // A chosen folder is stored, shown and probed; a cancelled pick changes nothing.
+    const auto before = std::filesystem::last_write_time(home.settingsFile());
+    auto window = zvtest::makeWindow(payload);
+    EXPECT_EQ(std::filesystem::last_write_time(home.settingsFile()), before) << "not rewritten";
+    const std::filesystem::path elsewhere = home.path() / "plugins";
+    std::filesystem::create_directories(elsewhere);
+    std::ofstream(elsewhere / "Zorvalinth.clap") << std::string("com.ostrova.version=1.0.0\0", 26);
+    window->setDestination(1, 1, {});
+    EXPECT_EQ(window->rows()[1].row->status(), "Not installed");
+    window->setDestination(1, 1, elsewhere);
+    EXPECT_EQ(window->settingsOverlay().rowPath(1), elsewhere.string());
+    EXPECT_EQ(window->rows()[1].row->status(), "v1.0.0 installed");
+    ASSERT_TRUE(readSettings(stored, home.settingsFile()));
+    EXPECT_EQ(stored.get("CLAP_Path"), elsewhere.string());
+    window->browseFolder(-1);
+    window->browseFolder(3); // outside the rows: nothing happens
+}
+
+TEST(SupportMail, EncodesSubjectAndBody) {
+    EXPECT_EQ(percentEncode("a b&c=d"), "a%20b%26c%3Dd");
+    EXPECT_EQ(percentEncode("A-Z_a.z~0"), "A-Z_a.z~0");
+    EXPECT_EQ(percentEncode("\xc3\xa9\n"), "%C3%A9%0A");
+    const std::string link = supportMailLink("Zorvalinth", "1.0.0", "Operating System: X");
+    EXPECT_EQ(link.rfind("mailto:", 0), 0u);
+    EXPECT_NE(link.find("?subject=Zorvalinth%20help&body=Product%3A%20Zorvalinth%201.0.0%0A"
+                        "Operating%20System%3A%20X%0AYour%20problem"),
+              std::string::npos);
+    EXPECT_EQ(link.substr(link.size() - 3), "%0A");
+    const std::string system = describeSystem();
+    EXPECT_EQ(system.rfind("Operating System: ", 0), 0u);
+    EXPECT_NE(system.find("\nDevice: "), std::string::npos);
+    EXPECT_NE(system.find("\nCPU: "), std::string::npos);
+}
+
+} // namespace
+} // namespace ovinstaller

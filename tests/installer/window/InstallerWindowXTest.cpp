@@ -1,0 +1,226 @@
+// Install runs through the installer's X11 window on a private Xvfb (run_under_xvfb.sh): the
+// build's own payload into a temporary home, clicked through the window, with the success and
+// failure pages probed on the window's own drawing.
+#include "installer/payload/ExtractPayload.h"
+#include "platform/gui/graphics/bitmap.h"
+#include "platform/gui/graphics/clock.h"
+#include "tests/installer/window/WindowFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace ovinstaller {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+class InstallerXTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "no X display";
+        std::filesystem::create_directories(payload);
+        writePayload(payload, payloadEntries());
+    }
+    void TearDown() override {
+        if (window) window->close();
+        window.reset();
+        if (display) XCloseDisplay(display);
+    }
+
+    void openWindow() {
+        const auto start = Clock::now();
+        window = zvtest::makeWindow(payload);
+        window->setTitle("Zorvalinth Installer");
+        window->setBounds(0, 0, 600, 600);
+        window->setFixedAspectRatio(true);
+        window->setMinimumSize(400, 400);
+        ASSERT_TRUE(window->show());
+        ASSERT_TRUE(pumpUntil([&] { return !window->surface().isEmpty(); }, 5000));
+        openMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+
+    // Runs the window's loop until `done` or the time is up.
+    bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < deadline) {
+            window->processPendingEvents();
+            window->timerTick();
+            if (done()) return true;
+            XSync(display, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+    void pumpFor(int ms) {
+        pumpUntil([] { return false; }, ms);
+    }
+
+    // A left click sent through the X server at the centre of `frame`.
+    void click(const kit::Frame& frame) {
+        const kit::Bounds b = frame.boundsInWindow();
+        const float scale = window->displayScale();
+        for (int type : {ButtonPress, ButtonRelease}) {
+            XEvent event{};
+            event.xbutton.type = type;
+            event.xbutton.display = display;
+            event.xbutton.window = Window(window->nativeHandle());
+            event.xbutton.root = DefaultRootWindow(display);
+            event.xbutton.x = int((b.x + b.width / 2) * scale);
+            event.xbutton.y = int((b.y + b.height / 2) * scale);
+            event.xbutton.button = Button1;
+            event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            event.xbutton.same_screen = True;
+            XSendEvent(display, event.xbutton.window, True,
+                       type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
+            XSync(display, False);
+            pumpFor(30);
+        }
+    }
+
+    // Pixels of the window's drawing in a band that are light grey text.
+    int brightPixels(float top, float bottom) const {
+        const kit::Bitmap& surface = window->surface();
+        int count = 0;
+        for (int y = int(top); y < int(bottom); ++y)
+            for (int x = 0; x < surface.width(); ++x)
+                count += (surface.pixel(x, y) & 0xff) > 0xb0 ? 1 : 0;
+        return count;
+    }
+
+    zvtest::InstallerHome home;
+    std::filesystem::path payload = home.path() / "payload";
+    Display* display = nullptr;
+    std::unique_ptr<InstallerWindow> window;
+    double openMs = 0;
+};
+
+// The build's payload: the CLAP build (and the standalone program when the build has one) with
+// the factory presets, installed for the user and shown as installed and up to date.
+TEST_F(InstallerXTest, InstallsThePayloadAndShowsTheSuccessPage) {
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    std::printf("window open and drawn after %.1f ms\n", openMs);
+
+    // The header alone animates while the window waits: its share of one core.
+    const double cpu0 = processCpuSeconds();
+    const auto wall0 = Clock::now();
+    pumpFor(3000);
+    const double wall = std::chrono::duration<double>(Clock::now() - wall0).count();
+    std::printf("idle window (animated header): %.1f %% of one core\n",
+                100 * (processCpuSeconds() - cpu0) / wall);
+
+    const auto& rows = window->rows();
+    ASSERT_GE(rows.size(), 1u);
+    EXPECT_EQ(window->formats()[size_t(rows[0].formatIndex)].name, "CLAP");
+    for (const auto& entry : rows)
+        EXPECT_EQ(entry.row->status(), "Not installed");
+    ASSERT_TRUE(window->surface().savePng("installer_x_before.png"));
+
+    click(window->selectAllButton());
+    for (const auto& entry : rows)
+        EXPECT_TRUE(entry.selected);
+    click(window->installButton());
+    EXPECT_TRUE(window->isBusy());
+    EXPECT_FALSE(window->installButton().isEnabled());
+    EXPECT_EQ(window->installButton().label(), "Installing...");
+
+    // The GUI keeps drawing while the worker installs: the page shows, then the result after
+    // at least 2.5 seconds.
+    ASSERT_TRUE(pumpUntil([&] { return window->installPage().isVisible(); }, 10000));
+    const auto shown = Clock::now();
+    ASSERT_TRUE(pumpUntil([&] { return window->isInstalled(); }, 30000));
+    EXPECT_GE(std::chrono::duration<double>(Clock::now() - shown).count(), 2.4);
+    pumpFor(1500); // the success animation ends after 1.2 s
+    ASSERT_TRUE(window->surface().savePng("installer_x_success.png"));
+
+    EXPECT_EQ(window->installPage().mode(), 1);
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_TRUE(window->statusBlock().text().empty());
+    EXPECT_FALSE(window->installButton().isVisible());
+    for (const auto& entry : rows) {
+        EXPECT_FALSE(entry.row->isVisible());
+        EXPECT_TRUE(entry.formatStatus.present);
+        EXPECT_EQ(entry.formatStatus.installedVersion, "1.0.0");
+        EXPECT_FALSE(entry.formatStatus.needsUpdate);
+        EXPECT_EQ(entry.row->status(), "v1.0.0 installed");
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(home.clapFolder() / "Zorvalinth.clap"));
+    EXPECT_TRUE(std::filesystem::is_directory(home.presetsFolder() / "Factory"));
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(home.presetsFolder() / "User" / "Default.ovpreset"));
+
+    // The page's dark ground, "Success!" with the message under it, the link buttons above.
+    const float scale = window->displayScale();
+    const kit::Color ground = window->surface().colorAt(int(300 * scale), int(470 * scale));
+    EXPECT_LT(ground.red(), 0.04f);
+    EXPECT_LT(ground.blue(), 0.06f);
+    EXPECT_GT(brightPixels(219 * scale, 309 * scale), 200) << "Success!";
+    EXPECT_GT(brightPixels(288 * scale, 330 * scale), 50) << "the message";
+}
+
+// A destination the installer may not write to: the failure page with the engine's fixed text,
+// repeated on the status line, and the controls back.
+TEST_F(InstallerXTest, ReadOnlyDestinationShowsTheFailurePage) {
+    const std::filesystem::path locked = home.path() / "locked";
+    std::filesystem::create_directories(locked);
+    bool mounted = false;
+    if (geteuid() == 0) {
+        // Root writes through permission bits: a read-only file system stands in.
+        mounted = ::mount("tmpfs", locked.c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+        if (!mounted) GTEST_SKIP() << "running as root without a way to mount a read-only folder";
+    } else {
+        ::chmod(locked.c_str(), 0555);
+    }
+
+    ASSERT_NO_FATAL_FAILURE(openWindow());
+    const auto& formats = window->formats();
+    ASSERT_FALSE(window->rows().empty());
+    const int clap = window->rows()[0].formatIndex;
+    ASSERT_EQ(formats[size_t(clap)].name, "CLAP");
+    int overlayRow = -1;
+    for (size_t r = 0; r < window->settingsFormats().size(); ++r)
+        if (window->settingsFormats()[r] == clap) overlayRow = int(r);
+    window->setDestination(clap, overlayRow, locked);
+
+    click(*window->rows()[0].row);
+    ASSERT_TRUE(window->rows()[0].selected);
+    click(window->installButton());
+    ASSERT_TRUE(pumpUntil([&] { return window->installPage().mode() == 2; }, 30000));
+    pumpFor(1600); // the failure animation ends after 1.4 s
+    ASSERT_TRUE(window->surface().savePng("installer_x_failure.png"));
+
+    const std::string message = window->installPage().statusText();
+    EXPECT_EQ(
+        message.rfind("Could not install to '" + (locked / "Zorvalinth.clap").string() + "'", 0),
+        0u)
+        << message;
+    EXPECT_EQ(window->statusBlock().text(), message);
+    EXPECT_FALSE(window->isInstalled());
+    EXPECT_FALSE(window->isBusy());
+    EXPECT_TRUE(window->installButton().isEnabled());
+    EXPECT_EQ(window->installButton().label(), "Install");
+    EXPECT_EQ(window->rows()[0].row->status(), "Not installed");
+    const float scale = window->displayScale();
+    EXPECT_GT(brightPixels(250 * scale, 340 * scale), 100) << "the failure message";
+
+    if (mounted) ::umount2(locked.c_str(), MNT_DETACH);
+}
+
+} // namespace
+} // namespace ovinstaller
