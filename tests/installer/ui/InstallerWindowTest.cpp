@@ -1,9 +1,9 @@
 // The installer window drawn headless: layout probes at three sizes, rows, selection, overlays,
 // destinations and the support mail.
 #include "installer/ui/SupportMail.h"
+#include "installer/window/WindowFixture.h"
 #include "platform/gui/graphics/bitmap.h"
 #include "platform/gui/ui/event_timer.h"
-#include "tests/installer/window/WindowFixture.h"
 
 #include <gtest/gtest.h>
 

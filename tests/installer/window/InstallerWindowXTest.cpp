@@ -2,9 +2,9 @@
 // build's own payload into a temporary home, clicked through the window, with the success and
 // failure pages probed on the window's own drawing.
 #include "installer/payload/ExtractPayload.h"
+#include "installer/window/WindowFixture.h"
 #include "platform/gui/graphics/bitmap.h"
 #include "platform/gui/graphics/clock.h"
-#include "tests/installer/window/WindowFixture.h"
 
 #include <gtest/gtest.h>
 

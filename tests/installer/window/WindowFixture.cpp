@@ -1,4 +1,4 @@
-#include "tests/installer/window/WindowFixture.h"
+#include "installer/window/WindowFixture.h"
 
 #include <fstream>
 

@@ -1,8 +1,8 @@
 // What the installer window's suites share: a private home for the run and payload folders.
 #pragma once
 
+#include "installer/InstallerTestSupport.h"
 #include "installer/ui/InstallerWindow.h"
-#include "tests/installer/InstallerTestSupport.h"
 
 #include <filesystem>
 #include <memory>
