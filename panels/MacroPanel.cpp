@@ -111,6 +111,10 @@ void MacroPanel::resized() {
     layout();
 }
 
+void MacroPanel::scaleChanged() {
+    layout();
+}
+
 void MacroPanel::layout() {
     const float s = scale();
     const float w = width() / s;

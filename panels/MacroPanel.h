@@ -48,6 +48,7 @@ public:
 
     void draw(kit::Canvas& canvas) override;
     void resized() override;
+    void scaleChanged() override;
     [[nodiscard]] HelpEntry helpAt(kit::Point point) const override;
 
 private:
