@@ -280,6 +280,31 @@ TEST_F(KnobFixture, NonModulatableKnobOpensNoPopupAndAnUnknownIdIgnoresEverythin
     EXPECT_FALSE(knob->helpAt({}).hasHelp());
 }
 
+TEST_F(KnobFixture, RefreshRedrawsOnlyForItsValueOrItsShownModulation) {
+    make(ids::kPortamento);
+    knob->setModulationParameter(ids::kTune);
+    kit::Bitmap screen(1, 1);
+    const auto settled = [&] {
+        (void)window.drawPending(screen);
+        knob->refresh();
+        return !window.needsRedraw();
+    };
+    EXPECT_TRUE(settled());
+    rig.find(ids::kPortamento)->modulation.store(0.5); // not the parameter the arc shows
+    EXPECT_TRUE(settled());
+    rig.find(ids::kTune)->modulation.store(20.0);
+    EXPECT_FALSE(settled()) << "the shown modulation moved";
+    EXPECT_TRUE(settled());
+    rig.find(ids::kPortamento)->bumpChangeCount();
+    EXPECT_FALSE(settled()) << "the value changed from outside";
+
+    unsigned asked = 0;
+    knob->onParamPopup = [&](unsigned id, kit::Point) { asked = id; };
+    window.handleMouseDown(centre, kit::kMouseButtonRight);
+    window.handleMouseUp(centre, kit::kMouseButtonRight);
+    EXPECT_EQ(asked, ids::kTune) << "the popup is for the parameter the arc shows";
+}
+
 struct LedCase {
     LedMode mode;
     double v;
