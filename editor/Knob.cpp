@@ -287,6 +287,7 @@ void Knob::mouseDrag(const kit::MouseEvent& event) {
 }
 
 void Knob::mouseUp(const kit::MouseEvent&) {
+    if (!state_ && !pressed_) return; // the press was ignored too
     if (longPressArmed_) {
         longPressArmed_ = false;
         stop();

@@ -272,12 +272,15 @@ TEST_F(KnobFixture, NonModulatableKnobOpensNoPopupAndAnUnknownIdIgnoresEverythin
     EXPECT_EQ(popups, 0);
 
     make(4242);
+    int releases = 0;
+    knob->onParamRelease = [&] { ++releases; };
     window.handleMouseDown(centre);
     dragUp(20, 2);
     window.handleMouseUp(centre);
     EXPECT_FALSE(window.handleMouseWheel(centre, 0, 1));
     EXPECT_EQ(hostEvents(), "");
     EXPECT_FALSE(knob->helpAt({}).hasHelp());
+    EXPECT_EQ(releases, 0);
 }
 
 TEST_F(KnobFixture, RefreshRedrawsOnlyForItsValueOrItsShownModulation) {
