@@ -27,6 +27,11 @@ public:
     // Consumer side: converts every entry queued so far into CLAP events and offers each to
     // `out` (a refused push is not retried); a null list discards them.
     void drain(const clap_output_events_t* out) noexcept;
+    // Whether entries wait for the consumer (any thread; a stale answer only delays a flush).
+    [[nodiscard]] bool hasPending() const noexcept {
+        return writeIndex_.load(std::memory_order_acquire) !=
+               readIndex_.load(std::memory_order_acquire);
+    }
 
 private:
     std::array<Entry, kCapacity> entries_{};

@@ -67,6 +67,7 @@ public:
     bool applyHostEvent(const clap_event_header_t* event) noexcept;
     void applyHostEvents(const clap_input_events_t& in) noexcept;
     void drainHostEvents(const clap_output_events_t* out) noexcept { hostEvents_.drain(out); }
+    [[nodiscard]] bool hasHostEvents() const noexcept { return hostEvents_.hasPending(); }
 
     // ---- effect order: six 4-bit effect numbers, position 0 in the lowest nibble ----
     static constexpr uint32_t kDefaultEffectOrder = 0x543210;

@@ -87,6 +87,9 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
     topBar_ = std::make_unique<TopBar>();
     content_.addChild(topBar_.get());
     macroPanel_ = std::make_unique<MacroPanel>(rig);
+    macroPanel_->onParamTouch = [this](unsigned id) { touchParameter(id); };
+    macroPanel_->onParamRelease = [this] { releaseParameter(); };
+    macroPanel_->setMeterSource(&meters_);
     content_.addChild(macroPanel_.get());
 
     buildOverlays(rig);
@@ -94,6 +97,10 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
     tooltip_ = std::make_unique<TooltipView>();
     tooltip_->setOnTop(true);
     addChild(tooltip_.get(), false);
+
+    listenForTooltips(content_);
+    listenForTooltips(*algorithmPopup_);
+    listenForTooltips(*grip_);
 
     chooseDefaultSize();
     applyPage(rig_.viewPanel >= 0 && rig_.viewPanel < kPanelCount ? rig_.viewPanel : currentPage_);
@@ -288,7 +295,8 @@ void ZorvalinthEditor::resized() {
 
 void ZorvalinthEditor::resizeFromGrip(int width) {
     const int w = std::clamp(width, kMinWidth, kMaxWidth);
-    const int h = int(w / 1.44); // in double: 1440 gives 1000, not 999
+    // Rounded as the plug-in rounds a host size, so one drag never asks for two heights.
+    const int h = int(std::lround(w / 1.44));
     if (!isOpen()) {
         setBounds(0, 0, float(w), float(h));
         return;
@@ -305,10 +313,6 @@ void ZorvalinthEditor::draw(kit::Canvas& canvas) {
 
 void ZorvalinthEditor::timerCallback() {
     tick();
-}
-
-void ZorvalinthEditor::tick() {
-    // The pages' refreshes arrive with them; nothing to poll yet.
 }
 
 std::unique_ptr<ZorvalinthEditor>

@@ -1,6 +1,7 @@
 // The root of the plug-in's editor: one per open editor window.
 #pragma once
 
+#include "editor/HelpEntry.h"
 #include "editor/PanelId.h"
 #include "platform/gui/ui/event_timer.h"
 #include "platform/gui/ui/palette.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace ovclap {
 class Globals;
@@ -94,12 +96,27 @@ public:
     [[nodiscard]] ZorvWeb& web() const noexcept { return *web_; }
     [[nodiscard]] StormView& storm() const noexcept { return *storm_; }
     [[nodiscard]] ovclap::PresetBrowser& browser() const noexcept { return *browser_; }
+    [[nodiscard]] ChoiceMenu& choiceMenu() const noexcept { return *choiceMenu_; }
+    [[nodiscard]] TooltipView& tooltip() const noexcept { return *tooltip_; }
     // Logical pixels per design unit: the editor's height over 750.
     [[nodiscard]] float uiScale() const noexcept { return height() / kDesignHeight; }
 
     void draw(kit::Canvas& canvas) override;
     void resized() override;
     void timerCallback() override;
+
+    // The touch rules of every child's onParamTouch and onParamRelease: while a parameter is
+    // touched the preset display shows its name and current value.
+    void touchParameter(unsigned paramId);
+    void releaseParameter();
+    [[nodiscard]] unsigned touchedParameter() const noexcept { return touchedId_; }
+
+    // The 33 ms poll of what the plug-in changed (the editor's tick); public for tests, which
+    // drive it without waiting for the timer.
+    void tick();
+    // Marks the patch as modified (name + "*") when its body differs from the saved one, and
+    // updates the favourite star. Also called after loads and renames.
+    void refreshPresetName();
 
 private:
     void buildBackdrops();
@@ -111,8 +128,13 @@ private:
     void applyPage(int page);
     [[nodiscard]] int setting(const char* key, int fallback) const;
     [[nodiscard]] ovclap::BrowserStyle browserStyle() const;
-    // The 33 ms poll of what the plug-in changed (the editor's tick).
-    void tick();
+    // Tooltips: the listened frames report the pointer here; the tick shows or hides the box.
+    void listenForTooltips(kit::Frame& frame);
+    void updateTooltip();
+    void hideTooltip();
+    [[nodiscard]] std::pair<HelpEntry, const kit::Frame*> helpUnderPointer();
+    void showTouchedParameter();
+    void followHostLoad();
 
     ParameterRig& rig_;
     PresetSession& presetSession_;
@@ -127,6 +149,21 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int currentPage_ = PanelId::Synthesizer;
     bool tooltipsOn_ = true;
+
+    unsigned touchedId_ = 0;
+    int touchedCountdown_ = 0;
+    bool choiceHoverShown_ = false;
+    std::int32_t seenLoadCount_ = 0;
+    std::string shownName_;
+
+    kit::Point pointer_;
+    bool pointerInside_ = false;
+    bool buttonDown_ = false;
+    HelpEntry hoverEntry_;
+    const kit::Frame* hoverFrame_ = nullptr;
+    std::int64_t hoverStart_ = 0;
+    std::int64_t hiddenAt_ = 0;
+    bool tooltipSuppressed_ = false;
     std::mt19937 nameRandom_{std::random_device{}()};
     ovclap::PresetTree presetTree_;
     kit::Palette palette_;

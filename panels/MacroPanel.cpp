@@ -1,11 +1,169 @@
 #include "panels/MacroPanel.h"
 
+#include "core/ParameterIds.h"
+#include "core/ParameterRig.h"
+#include "editor/DotGroup.h"
+#include "editor/EditorFonts.h"
+#include "editor/EditorTheme.h"
+#include "editor/HelpTexts.h"
+#include "editor/Knob.h"
+#include "editor/LedMeter.h"
+#include "platform/gui/graphics/canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
 namespace zorvalinth {
+namespace {
+
+constexpr float kRowTop = 23;
+constexpr float kKnobSize = 60;
+constexpr float kKnobHeight = 70;
+constexpr float kGap = 16.5f;
+constexpr float kKnobPitch = 76.5f;
+constexpr float kVoiceLabels = 42;
+constexpr float kVoiceWidth = DotGroup::kBand + 4 + kVoiceLabels;
+constexpr std::uint32_t kDimLabel = 0x99ffffff;
+constexpr const char* kVoiceNames[] = {"Poly", "Mono", "Retrig"};
+
+int choiceCount(const ParameterRig& rig, unsigned id) {
+    const ParameterState* state = rig.find(id);
+    return state ? std::max(int(state->descriptor->choices.size()), 1) : 1;
+}
+
+} // namespace
+
+MacroPanel::MacroPanel(ParameterRig& rig) : ScaledFrame("macro_panel"), rig_(rig) {
+    tuneKnob_ = makeKnob(param::kTune, int(LedMode::Bipolar));
+    masterKnob_ = makeKnob(param::kMaster, int(LedMode::Fill));
+    portamentoKnob_ = makeKnob(param::kPortamento, int(LedMode::Fill));
+    rangeGroup_ = makeChoiceGroup(param::kRange, choiceCount(rig, param::kRange), 1);
+    voiceGroup_ = makeChoiceGroup(param::kVoiceMode, 3, 0);
+    meter_ = std::make_unique<LedMeter>();
+    addChild(meter_.get());
+}
+
+MacroPanel::~MacroPanel() = default;
+
+std::unique_ptr<Knob> MacroPanel::makeKnob(unsigned id, int ledMode) {
+    auto knob = std::make_unique<Knob>(rig_, id);
+    knob->setLedMode(LedMode(ledMode));
+    knob->onParamTouch = [this](unsigned paramId) {
+        if (onParamTouch) onParamTouch(paramId);
+    };
+    knob->onParamRelease = [this] {
+        if (onParamRelease) onParamRelease();
+    };
+    addChild(knob.get());
+    return knob;
+}
+
+std::unique_ptr<DotGroup> MacroPanel::makeChoiceGroup(unsigned id, int count, int orientation) {
+    auto group = std::make_unique<DotGroup>(count, orientation);
+    group->help = parameterHelp(id);
+    group->onSelect = [this, id](int index) { selectChoice(id, index); };
+    group->onHover = [this, id](int index) {
+        if (onChoiceHover) onChoiceHover(id, index);
+    };
+    addChild(group.get());
+    return group;
+}
+
+void MacroPanel::refresh() {
+    masterKnob_->refresh();
+    tuneKnob_->refresh();
+    portamentoKnob_->refresh();
+    meter_->refresh();
+    const auto follow = [this](unsigned id, DotGroup& group, int& shown) {
+        const ParameterState* state = rig_.find(id);
+        if (!state) return;
+        const int value = int(std::lround(state->plain()));
+        if (value == shown) return;
+        shown = value;
+        group.setSelected(value);
+        redraw(); // the Voice Mode labels follow the selection
+    };
+    follow(param::kRange, *rangeGroup_, shownRange_);
+    follow(param::kVoiceMode, *voiceGroup_, shownVoice_);
+}
 
 void MacroPanel::setModulationVisible(bool visible) {
     if (visible == modulationVisible_) return;
     modulationVisible_ = visible;
     redraw();
+}
+
+void MacroPanel::setMeterSource(const MeterSource* source) {
+    meter_->source = source;
+}
+
+void MacroPanel::selectChoice(unsigned paramId, int index) {
+    ParameterState* state = rig_.find(paramId);
+    if (!state) return;
+    const ParameterDescriptor& d = *state->descriptor;
+    rig_.beginGesture(paramId);
+    rig_.setValue(paramId, d.clamp(d.minValue + index));
+    rig_.endGesture(paramId);
+    state->bumpChangeCount();
+}
+
+void MacroPanel::resized() {
+    layout();
+}
+
+void MacroPanel::scaleChanged() {
+    layout();
+}
+
+void MacroPanel::layout() {
+    const float s = scale();
+    const float w = width() / s;
+    const float meterX = w - 60 - LedMeter::naturalWidth();
+    meter_->setBounds(meterX * s, (kRowTop + (60 - LedMeter::naturalHeight()) / 2) * s,
+                      LedMeter::naturalWidth() * s, LedMeter::naturalHeight() * s);
+    const float masterX = meterX - 14 - kKnobSize;
+    masterKnob_->setBounds(masterX * s, kRowTop * s, kKnobSize * s, kKnobHeight * s);
+    const float tuneX = masterX - kKnobPitch;
+    tuneKnob_->setBounds(tuneX * s, kRowTop * s, kKnobSize * s, kKnobHeight * s);
+    const float rangeWidth = DotGroup::naturalLength(rangeGroup_->count(), 16);
+    const float rangeX = tuneX - kGap - rangeWidth;
+    rangeGroup_->setBounds(rangeX * s, (kRowTop + (60 - DotGroup::kBand) / 2) * s, rangeWidth * s,
+                           DotGroup::kBand * s);
+    const float voiceHeight = DotGroup::naturalLength(3, 16);
+    const float voiceX = rangeX - kGap - kVoiceWidth;
+    voiceGroup_->setBounds(voiceX * s, (kRowTop + (60 - voiceHeight) / 2) * s, kVoiceWidth * s,
+                           voiceHeight * s);
+    const float portamentoX = voiceX - kGap - kKnobSize;
+    portamentoKnob_->setBounds(portamentoX * s, kRowTop * s, kKnobSize * s, kKnobHeight * s);
+}
+
+void MacroPanel::draw(kit::Canvas& canvas) {
+    const float s = scale();
+    canvas.setColor(kit::Color(theme::kTopBarLine));
+    canvas.fillRect(0, 0, width(), s);
+
+    const kit::Font font = makeFont(ovclap::FontWeight::Regular, 12 * s, dpiScale());
+    const kit::Bounds range = rangeGroup_->bounds();
+    canvas.setColor(kit::Color(theme::kTextBright));
+    canvas.text("Range", font, kit::Justification::Center, range.x, range.y + range.height + 4 * s,
+                range.width, 19.2f * s);
+
+    const kit::Bounds voice = voiceGroup_->bounds();
+    const float row = voice.height / 3;
+    for (int k = 0; k < 3; ++k) {
+        canvas.setColor(kit::Color(k == voiceGroup_->selected() ? theme::kTextBright : kDimLabel));
+        canvas.text(kVoiceNames[k], font, kit::Justification::Left,
+                    voice.x + voice.width - kVoiceLabels * s, voice.y + float(k) * row,
+                    kVoiceLabels * s, row);
+    }
+}
+
+HelpEntry MacroPanel::helpAt(kit::Point point) const {
+    if (meter_->bounds().contains(point))
+        return {"Output Meters",
+                "The peak level of the left and right channels leaving Zorvalinth, after the "
+                "effects."};
+    return {};
 }
 
 } // namespace zorvalinth

@@ -8,7 +8,9 @@
 #include "core/MtsTuning.h"
 #include "core/ParameterRig.h"
 #include "core/UiNoteQueue.h"
+#include "editor/Knob.h"
 #include "editor/ZorvalinthEditor.h"
+#include "panels/MacroPanel.h"
 #include "platform/gui/graphics/bitmap.h"
 #include "platform/gui/ui/event_timer.h"
 #include "presets/PresetSession.h"
@@ -141,5 +143,23 @@ void BM_EditorIdleTick(benchmark::State& state) {
     state.counters["rects_drawn"] = double(drawn);
 }
 BENCHMARK(BM_EditorIdleTick)->Unit(benchmark::kMicrosecond);
+
+// One knob drawn again after its value changed, at a density (1 or 2), with the editor behind
+// it: what a drag or automation costs per frame. Goal at 2x: 0.2 ms.
+void BM_KnobRepaint(benchmark::State& state) {
+    Objects& o = objects();
+    auto editor = o.editor();
+    editor->setDpiScale(float(state.range(0)));
+    editor->setBounds(0, 0, 1080, 750);
+    kit::Bitmap target;
+    editor->drawPending(target);
+    zorvalinth::Knob& knob = editor->macroPanel().masterKnob();
+    for (auto _ : state) {
+        knob.redraw();
+        editor->drawPending(target);
+        benchmark::DoNotOptimize(target.pixels());
+    }
+}
+BENCHMARK(BM_KnobRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -48,6 +48,8 @@ public:
     [[nodiscard]] UiNoteQueue& noteQueue() noexcept { return noteQueue_; }
     [[nodiscard]] PresetSession& presetSession() noexcept { return presetSession_; }
     [[nodiscard]] GestureLoop& gestureLoop() noexcept { return gestureLoop_; }
+    // The open editor, or null (tests and tools drive it headless).
+    [[nodiscard]] ZorvalinthEditor* editor() const noexcept { return gui_.editor(); }
     [[nodiscard]] const MtsTuning& mtsTuning() const noexcept { return mtsTuning_; }
     // Read-only views of the sound engine for displays (levels, modulation, transport).
     [[nodiscard]] const dsp::VoiceEngine& engine() const noexcept { return engine_; }

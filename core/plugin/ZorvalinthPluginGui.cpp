@@ -224,6 +224,7 @@ void ZorvalinthPluginGui::onTimer(clap_id timerId) {
     editor_->processQueuedEvents();
     editor_->timerTick();
     syncTimers();
+    requestFlushForEdits();
 }
 
 void ZorvalinthPluginGui::onPosixFd(int fd, clap_posix_fd_flags_t flags) {
@@ -231,6 +232,13 @@ void ZorvalinthPluginGui::onPosixFd(int fd, clap_posix_fd_flags_t flags) {
     if (!editor_ || fd != fd_) return;
     editor_->processPendingEvents();
     syncTimers();
+    requestFlushForEdits();
+}
+
+void ZorvalinthPluginGui::requestFlushForEdits() {
+    // A host that is not processing drains the editor's gestures only in a flush it was asked
+    // for; one that is processing takes them with the next block either way.
+    if (plugin_.rig().hasHostEvents()) host_.paramsRequestFlush();
 }
 
 void ZorvalinthPluginGui::onMainThread() {

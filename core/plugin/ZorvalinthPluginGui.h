@@ -52,6 +52,8 @@ private:
     void setEditorScale(float scale);
     void resizeEditor(int width, int height);
     void requestEditorResize();
+    // Asks the host for a parameter flush while the editor's changes wait for it.
+    void requestFlushForEdits();
     void saveSize(int width, int height);
     // The host's size, or the editor's while the host still answers with the size it knew
     // before a display-scale change.

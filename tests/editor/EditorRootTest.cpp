@@ -187,7 +187,7 @@ TEST(EditorRoot, GripResizeKeepsTheShapeWithinItsLimits) {
     const auto editor = o.makeEditor();
     const struct {
         int asked, width, height;
-    } cases[] = {{3000, 2000, 1388}, {100, 500, 347}, {1092, 1092, 758}, {1440, 1440, 1000}};
+    } cases[] = {{3000, 2000, 1389}, {100, 500, 347}, {1092, 1092, 758}, {1440, 1440, 1000}};
     for (const auto& c : cases) {
         editor->resizeFromGrip(c.asked);
         EXPECT_EQ(editor->width(), float(c.width)) << c.asked;

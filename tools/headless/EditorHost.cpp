@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 namespace zvhost {
@@ -106,6 +107,8 @@ bool EditorHost::open(const clap_plugin_t* plugin, int width, int height, std::s
         plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
     fdSupport_ = static_cast<const clap_plugin_posix_fd_support_t*>(
         plugin->get_extension(plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+    params_ =
+        static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
     if (!gui_ || !gui_->is_api_supported(plugin, CLAP_WINDOW_API_X11, false)) {
         error = "the plug-in has no embeddable X11 editor";
         return false;
@@ -193,6 +196,7 @@ void EditorHost::run(int runForMs) {
             timerSupport_->on_timer(plugin_, t.id);
         }
         if (host_.callbackRequested.exchange(false)) plugin_->on_main_thread(plugin_);
+        if (host_.flushRequested.exchange(false)) flushParameters();
         if (watch.back().revents || XEventsQueued(displayOf(display_), QueuedAlready) > 0)
             handleOwnEvents();
         if (resizeRequested_) {
@@ -200,6 +204,29 @@ void EditorHost::run(int runForMs) {
             resizeTo(requestedWidth_, requestedHeight_);
         }
     }
+}
+
+void EditorHost::flushParameters() {
+    if (!params_) return;
+    static const clap_input_events_t kNoInput{
+        nullptr, [](const clap_input_events_t*) { return 0u; },
+        [](const clap_input_events_t*, uint32_t) -> const clap_event_header_t* { return nullptr; }};
+    static const clap_output_events_t kPrint{
+        nullptr, [](const clap_output_events_t*, const clap_event_header_t* e) {
+            if (!e || e->space_id != CLAP_CORE_EVENT_SPACE_ID) return true;
+            if (e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN ||
+                e->type == CLAP_EVENT_PARAM_GESTURE_END)
+                std::printf("Gesture   %s %u\n",
+                            e->type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? "begin" : "end",
+                            reinterpret_cast<const clap_event_param_gesture_t*>(e)->param_id);
+            if (e->type == CLAP_EVENT_PARAM_VALUE) {
+                const auto* v = reinterpret_cast<const clap_event_param_value_t*>(e);
+                std::printf("Value     %u = %g\n", v->param_id, v->value);
+            }
+            std::fflush(stdout);
+            return true;
+        }};
+    params_->flush(plugin_, &kNoInput, &kPrint);
 }
 
 void EditorHost::handleOwnEvents() {

@@ -53,6 +53,8 @@ private:
     };
     static EditorHost& self(const clap_host_t* host);
     void handleOwnEvents();
+    // Takes the parameter changes the editor made and prints them, as a host records them.
+    void flushParameters();
     void resizeTo(std::uint32_t width, std::uint32_t height);
     [[nodiscard]] std::int64_t msUntilNextTimer(std::int64_t now) const;
 
@@ -61,6 +63,7 @@ private:
     const clap_plugin_gui_t* gui_ = nullptr;
     const clap_plugin_timer_support_t* timerSupport_ = nullptr;
     const clap_plugin_posix_fd_support_t* fdSupport_ = nullptr;
+    const clap_plugin_params_t* params_ = nullptr;
     void* display_ = nullptr; // Display*, kept out of this header
     unsigned long window_ = 0;
     unsigned long deleteAtom_ = 0;

@@ -46,7 +46,10 @@ constexpr clap_host_log_t kLog{logMessage};
 constexpr clap_host_params_t kParams{
     [](const clap_host_t* h, clap_param_rescan_flags) { note(h, "asked for a parameter rescan"); },
     [](const clap_host_t* h, clap_id, clap_param_clear_flags) { note(h, "cleared a parameter"); },
-    [](const clap_host_t* h) { note(h, "asked for a parameter flush"); }};
+    [](const clap_host_t* h) {
+        note(h, "asked for a parameter flush");
+        hostOf(h).flushRequested = true;
+    }};
 constexpr clap_host_state_t kState{[](const clap_host_t* h) { hostOf(h).stateDirty = true; }};
 constexpr clap_host_latency_t kLatency{
     [](const clap_host_t* h) { hostOf(h).latencyChanged = true; }};

@@ -34,6 +34,8 @@ public:
     std::atomic<bool> stateDirty{false};
     // Set by request_callback; the editor loop answers with on_main_thread.
     std::atomic<bool> callbackRequested{false};
+    // Set by the params request_flush; the editor loop answers with a flush.
+    std::atomic<bool> flushRequested{false};
     // Serves the editor's host extensions while zv-host shows the editor; not owned.
     EditorHost* editor = nullptr;
     // What the plug-in said when it last could not load a preset.

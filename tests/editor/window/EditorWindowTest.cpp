@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/plugin/ZorvalinthPlugin.h"
+#include "platform/clap/EventBuffers.h"
 #include "platform/gui/window/detail/x11_window.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
@@ -188,6 +189,34 @@ TEST_F(EditorWindow, EmbedsAsANamedChildThatDrawsAndTakesAClick) {
     EXPECT_TRUE(host->timers.empty());
     EXPECT_TRUE(host->fds.empty());
     EXPECT_TRUE(children().empty()) << "the child window is gone";
+}
+
+TEST_F(EditorWindow, AKnobDraggedWithTheMouseReachesTheHostAsOneGesture) {
+    ASSERT_TRUE(open());
+    const Window child = children().at(0);
+    ASSERT_TRUE(pumpUntil([&] { return pixelOf(child, 540, 300) == 0x0d0d07u; }));
+    host->clear();
+    // Master (80 %) in the macro row: 50 pixels up is a tenth of the range.
+    send(child, ButtonPress, 968, 697, 0);
+    send(child, MotionNotify, 968, 647, Button1Mask);
+    ASSERT_TRUE(pumpUntil([&] { return object->rig().find(1000)->plain() > 80; }));
+    send(child, ButtonRelease, 968, 647, Button1Mask);
+    EXPECT_TRUE(pumpUntil([&] { return host->count("params.request_flush") > 0; }))
+        << "a host that is not processing is asked to flush";
+    EXPECT_NEAR(object->rig().find(1000)->plain(), 90.0, 1e-4);
+
+    const auto* params =
+        static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    clap::helpers::InputEvents none;
+    clap::helpers::OutputEvents out;
+    params->flush(plugin, none.list(), out.list());
+    std::string events;
+    for (size_t i = 0; i < out.size(); ++i)
+        events += out.at(i)->type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? 'B'
+                  : out.at(i)->type == CLAP_EVENT_PARAM_GESTURE_END ? 'E'
+                                                                    : 'V';
+    EXPECT_EQ(events, "BVE");
+    gui->destroy(plugin);
 }
 
 TEST_F(EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind) {

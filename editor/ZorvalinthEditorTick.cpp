@@ -1,0 +1,154 @@
+// The editor's 33 ms poll: what the plug-in, the host and the audio thread changed reaches the
+// screen here, and the tooltips are timed here.
+
+#include "core/GestureLoop.h"
+#include "core/GestureSnapshot.h"
+#include "core/ParameterRig.h"
+#include "editor/EditorFlags.h"
+#include "editor/Knob.h"
+#include "editor/ScaledFrame.h"
+#include "editor/TooltipView.h"
+#include "editor/TopBar.h"
+#include "editor/ZorvalinthEditor.h"
+#include "panels/GeneticsPanel.h"
+#include "panels/MacroPanel.h"
+#include "platform/gui/graphics/clock.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetSession.h"
+
+namespace zorvalinth {
+namespace {
+
+constexpr std::int64_t kTooltipDelayMs = 700;
+constexpr std::int64_t kTooltipFollowDelayMs = 120; // right after another tooltip closed
+constexpr std::int64_t kTooltipFollowWindowMs = 500;
+
+} // namespace
+
+void ZorvalinthEditor::tick() {
+    if (currentPage_ == PanelId::Genetics) geneticsPage_->tick();
+    macroPanel_->refresh();
+    updateTooltip();
+
+    if (touchedId_ != 0) {
+        showTouchedParameter();
+    } else if (touchedCountdown_ > 0 && --touchedCountdown_ == 0) {
+        topBar_->clearTouched();
+    }
+    followHostLoad();
+    refreshPresetName();
+}
+
+void ZorvalinthEditor::followHostLoad() {
+    if (presetSession_.hostLoadCount == seenLoadCount_) return;
+    seenLoadCount_ = presetSession_.hostLoadCount;
+    geneticsPage_->restartTree(presetSession_.name);
+}
+
+void ZorvalinthEditor::refreshPresetName() {
+    const bool available = !presetSession_.path.empty();
+    topBar_->setFavoriteState(available && presetTree_.isFavorite(presetSession_.path), available);
+    // Compared in full on every tick: the modified mark needs no change tracking.
+    const GestureSnapshot loop = gestureLoop_.snapshot();
+    const bool saved = writePresetBody(rig_, &loop) == presetSession_.savedXml;
+    std::string name = saved ? presetSession_.name : presetSession_.name + "*";
+    if (name == shownName_) return;
+    shownName_ = std::move(name);
+    topBar_->setPresetName(shownName_);
+}
+
+// ---- the touched control in the preset display ----
+
+void ZorvalinthEditor::touchParameter(unsigned paramId) {
+    touchedId_ = paramId;
+    showTouchedParameter();
+}
+
+void ZorvalinthEditor::releaseParameter() {
+    touchedId_ = 0;
+    choiceHoverShown_ = false;
+    topBar_->clearTouched();
+}
+
+void ZorvalinthEditor::showTouchedParameter() {
+    const ParameterState* state = rig_.find(touchedId_);
+    if (!state) return;
+    topBar_->showTouched(rig_.displayName(touchedId_),
+                         state->descriptor->formatValue(state->plain()));
+}
+
+// ---- tooltips ----
+
+void ZorvalinthEditor::listenForTooltips(kit::Frame& frame) {
+    const auto moved = [this](const kit::MouseEvent& event) {
+        pointer_ = event.windowPosition;
+        hoverStart_ = kit::steadyMs();
+        pointerInside_ = true;
+        buttonDown_ = false;
+    };
+    frame.mouseListeners.enter.add(moved);
+    frame.mouseListeners.move.add(moved);
+    frame.mouseListeners.exit.add([this](const kit::MouseEvent&) { pointerInside_ = false; });
+    frame.mouseListeners.down.add([this](const kit::MouseEvent&) {
+        buttonDown_ = true;
+        tooltipSuppressed_ = true;
+        hideTooltip();
+    });
+    frame.mouseListeners.up.add([this](const kit::MouseEvent& event) {
+        buttonDown_ = false;
+        pointer_ = event.windowPosition;
+        hoverStart_ = kit::steadyMs();
+    });
+}
+
+std::pair<HelpEntry, const kit::Frame*> ZorvalinthEditor::helpUnderPointer() {
+    if (!pointerInside_) return {};
+    for (kit::Frame* frame = frameAt(pointer_); frame; frame = frame->parent()) {
+        const auto* scaled = dynamic_cast<const ScaledFrame*>(frame);
+        if (!scaled) continue;
+        const kit::Point origin = frame->positionInWindow();
+        const HelpEntry entry = scaled->helpAt({pointer_.x - origin.x, pointer_.y - origin.y});
+        if (entry.hasHelp()) return {entry, frame};
+    }
+    return {};
+}
+
+void ZorvalinthEditor::updateTooltip() {
+    const bool on = tooltipsEnabled.load(std::memory_order_relaxed) > 0;
+    if (on != tooltipsOn_) {
+        tooltipsOn_ = on;
+        if (!on) hideTooltip();
+    }
+    if (!on || !tooltip_) return;
+    if (buttonDown_) {
+        hideTooltip();
+        return;
+    }
+    const auto [entry, frame] = helpUnderPointer();
+    const std::int64_t now = kit::steadyMs();
+    if (entry.text != hoverEntry_.text || frame != hoverFrame_) {
+        hoverEntry_ = entry;
+        hoverFrame_ = frame;
+        hoverStart_ = now;
+        tooltipSuppressed_ = false;
+        hideTooltip();
+    }
+    if (touchedId_ == 0) {
+        if (!hoverEntry_.hasHelp() || tooltipSuppressed_ || tooltip_->isVisible()) return;
+        const bool following = now - hiddenAt_ < kTooltipFollowWindowMs;
+        if (now - hoverStart_ < (following ? kTooltipFollowDelayMs : kTooltipDelayMs)) return;
+        tooltip_->showAt(hoverEntry_, pointer_, width(), height());
+        return;
+    }
+    const auto* knob = dynamic_cast<const Knob*>(hoverFrame_);
+    if (knob && knob->paramId() == touchedId_) tooltipSuppressed_ = true;
+    hideTooltip();
+}
+
+void ZorvalinthEditor::hideTooltip() {
+    if (!tooltip_ || !tooltip_->isVisible()) return;
+    tooltip_->setVisible(false);
+    hiddenAt_ = kit::steadyMs();
+}
+
+} // namespace zorvalinth

@@ -1,0 +1,189 @@
+// The editor's 33 ms tick, headless: controls follow change counters and state loads, the
+// preset display follows loads and edits, nothing is redrawn when nothing changed, and the
+// tooltips keep their delays on an injected clock.
+
+#include "EditorFixture.h"
+#include "core/ParameterIds.h"
+#include "editor/DotGroup.h"
+#include "editor/EditorFlags.h"
+#include "editor/HelpTexts.h"
+#include "editor/Knob.h"
+#include "editor/TooltipView.h"
+#include "editor/TopBar.h"
+#include "panels/MacroPanel.h"
+#include "platform/gui/graphics/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+namespace param = zorvalinth::param;
+using zorvalinth::Knob;
+
+struct EditorTick : ::testing::Test {
+    kit::ManualClock clock;
+    kit::ScopedClock clockGuard{clock};
+    zvtest::EditorObjects o;
+    std::unique_ptr<zorvalinth::ZorvalinthEditor> editor;
+    kit::Bitmap screen{1, 1};
+
+    void SetUp() override {
+        o.session.update(o.rig, o.gestures, "Init", {});
+        editor = o.makeEditor();
+        editor->tick();
+        (void)editor->drawPending(screen);
+    }
+    void TearDown() override {
+        editor.reset();
+        zorvalinth::tooltipsEnabled.store(-1);
+    }
+    Knob& master() const { return editor->macroPanel().masterKnob(); }
+    kit::Point centreOf(const kit::Frame& frame) const {
+        const kit::Bounds b = frame.boundsInWindow();
+        return {b.x + b.width / 2, b.y + b.width / 2};
+    }
+    // Whether LED `i` of the knob is drawn lit: amber rather than the dark unlit brown.
+    bool ledLit(const Knob& knob, int i) { return ((ledPixel(knob, i) >> 16) & 0xff) > 0x90; }
+    std::uint32_t ledPixel(const Knob& knob, int i) {
+        (void)editor->drawPending(screen);
+        const kit::Bounds b = knob.boundsInWindow();
+        const float d = b.width;
+        const float a = Knob::angleOf(i / 20.0);
+        return screen.pixel(int(b.x + d / 2 + 0.42f * d * std::cos(a)),
+                            int(b.y + d / 2 + 0.42f * d * std::sin(a)));
+    }
+    void setFromHost(unsigned id, double value) {
+        o.rig.find(id)->setPlain(value);
+        o.rig.find(id)->bumpChangeCount();
+    }
+};
+
+TEST_F(EditorTick, NothingIsRedrawnOnATickWhereNothingChanged) {
+    for (int i = 0; i < 3; ++i) {
+        editor->tick();
+        EXPECT_FALSE(editor->needsRedraw()) << "tick " << i;
+    }
+}
+
+TEST_F(EditorTick, AutomationMovesTheKnobOnTheNextTick) {
+    EXPECT_TRUE(ledLit(master(), 16)) << "80 % lights LED 16";
+    setFromHost(param::kMaster, 10);
+    EXPECT_FALSE(editor->needsRedraw()) << "the knob waits for the tick";
+    editor->tick();
+    EXPECT_TRUE(editor->needsRedraw());
+    EXPECT_FALSE(ledLit(master(), 16));
+    EXPECT_TRUE(ledLit(master(), 2));
+    EXPECT_EQ(editor->topBar().presetName(), "Init*") << "an edit marks the patch";
+    setFromHost(param::kMaster, 80);
+    editor->tick();
+    EXPECT_EQ(editor->topBar().presetName(), "Init") << "undone";
+}
+
+TEST_F(EditorTick, AStateLoadRedrawsEveryControlAndTheChoiceDots) {
+    o.rig.setValue(param::kMaster, 0);
+    o.rig.setValue(param::kVoiceMode, 2);
+    const auto chunk = o.rig.saveStateToBytes();
+    o.rig.setValue(param::kMaster, 100);
+    o.rig.setValue(param::kVoiceMode, 0);
+    editor->tick();
+    ASSERT_TRUE(o.rig.loadStateFromBytes(chunk));
+    editor->tick();
+    EXPECT_FALSE(ledLit(master(), 1)) << "0 %: only LED 0";
+    EXPECT_TRUE(ledLit(master(), 0));
+    EXPECT_EQ(editor->macroPanel().voiceGroup().selected(), 2);
+}
+
+TEST_F(EditorTick, AHostPresetLoadShowsTheNewNameUnmarked) {
+    o.rig.setValue(param::kMaster, 33);
+    o.session.update(o.rig, o.gestures, "Bright Pad", {});
+    ++o.session.hostLoadCount;
+    editor->tick();
+    EXPECT_EQ(editor->topBar().presetName(), "Bright Pad");
+    EXPECT_FALSE(editor->topBar().favoriteAvailable()) << "no file, no star";
+    o.rig.setValue(param::kTune, 5);
+    editor->tick();
+    EXPECT_EQ(editor->topBar().presetName(), "Bright Pad*");
+}
+
+TEST_F(EditorTick, ATouchedKnobShowsItsValueWhileItIsDragged) {
+    const kit::Point at = centreOf(master());
+    editor->handleMouseDown(at);
+    EXPECT_EQ(editor->touchedParameter(), param::kMaster);
+    EXPECT_TRUE(editor->topBar().isShowingTouched());
+    EXPECT_EQ(editor->topBar().touchedName(), "Master");
+    const std::string before = editor->topBar().touchedValue();
+    editor->handleMouseMove({at.x, at.y - 50});
+    editor->tick();
+    EXPECT_NE(editor->topBar().touchedValue(), before);
+    editor->handleMouseUp({at.x, at.y - 50});
+    EXPECT_EQ(editor->touchedParameter(), 0u);
+    EXPECT_FALSE(editor->topBar().isShowingTouched());
+}
+
+TEST_F(EditorTick, TooltipAppearsAfterTheHoverDelayAndSoonerRightAfterAnother) {
+    zorvalinth::TooltipView& tip = editor->tooltip();
+    editor->handleMouseMove(centreOf(master()));
+    editor->tick();
+    clock.advanceMs(699);
+    editor->tick();
+    EXPECT_FALSE(tip.isVisible());
+    clock.advanceMs(1);
+    editor->tick();
+    ASSERT_TRUE(tip.isVisible());
+    EXPECT_STREQ(tip.entry().title, "Master");
+
+    // Straight to other help: the box closes and the next opens after 120 ms.
+    editor->handleMouseMove(centreOf(editor->macroPanel().tuneKnob()));
+    editor->tick();
+    EXPECT_FALSE(tip.isVisible());
+    clock.advanceMs(119);
+    editor->tick();
+    EXPECT_FALSE(tip.isVisible());
+    clock.advanceMs(1);
+    editor->tick();
+    ASSERT_TRUE(tip.isVisible());
+    EXPECT_STREQ(tip.entry().title, zorvalinth::parameterHelp(param::kTune).title);
+
+    // Away from any help: closed; back after a long pause: the full delay again.
+    editor->handleMouseMove({540, 300});
+    editor->tick();
+    EXPECT_FALSE(tip.isVisible());
+    clock.advanceMs(2000);
+    editor->handleMouseMove(centreOf(master()));
+    editor->tick();
+    clock.advanceMs(300);
+    editor->tick();
+    EXPECT_FALSE(tip.isVisible());
+}
+
+TEST_F(EditorTick, APressHidesTheTooltipUntilThePointerReachesOtherHelp) {
+    zorvalinth::TooltipView& tip = editor->tooltip();
+    const kit::Point at = centreOf(master());
+    editor->handleMouseMove(at);
+    editor->tick(); // the tick that finds the help starts its delay
+    clock.advanceMs(800);
+    editor->tick();
+    ASSERT_TRUE(tip.isVisible());
+    editor->handleMouseDown(at);
+    EXPECT_FALSE(tip.isVisible());
+    clock.advanceMs(2000);
+    editor->tick();
+    EXPECT_FALSE(tip.isVisible()) << "never while the button is held";
+    editor->handleMouseUp(at);
+    clock.advanceMs(2000);
+    editor->tick();
+    EXPECT_FALSE(tip.isVisible()) << "suppressed until other help";
+    editor->handleMouseMove(centreOf(editor->macroPanel().tuneKnob()));
+    editor->tick();
+    clock.advanceMs(700);
+    editor->tick();
+    EXPECT_TRUE(tip.isVisible());
+
+    zorvalinth::tooltipsEnabled.store(0);
+    editor->tick();
+    EXPECT_FALSE(tip.isVisible()) << "switched off in the settings";
+}
+
+} // namespace
