@@ -4,6 +4,7 @@
 #include "genetics/ParameterClasses.h"
 #include "genetics/RigQueries.h"
 #include "genetics/Roles.h"
+#include "genetics/RoutingMoves.h"
 #include "genetics/ValueMoves.h"
 
 #include <algorithm>
@@ -107,6 +108,7 @@ std::vector<Move> collectMoves(const Genome& child, const Roles& roles, const Co
                                const Scales& scales, const Genome& parent) {
     std::vector<Move> moves;
     collectValueMoves(child, roles, context, scales, parent, moves);
+    collectRoutingMoves(child, roles, context, scales, parent, moves);
     for (Move& m : moves)
         m.weight = candidateWeight(m, child, context, scales, parent);
     return moves;

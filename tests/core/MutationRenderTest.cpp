@@ -1,11 +1,12 @@
-// Bred children stay playable: 200 seeded children of three parents, each applied to a fresh
-// plug-in instance and rendered, are heard, stay finite, and keep the root's loudness band.
+// Bred children stay playable: 200 seeded children of three parents, each applied to a plug-in
+// instance and rendered, are heard, stay finite, and keep the root's loudness band.
 // (Lives with the core suites because it needs whole plug-ins.)
 
 #include "core/ParameterRig.h"
 #include "genetics/GenomeBridge.h"
 #include "genetics/Guards.h"
 #include "genetics/Mutation.h"
+#include "genetics/Roles.h"
 #include "platform/clap/EventBuilders.h"
 #include "support/PluginHarness.h"
 
@@ -47,6 +48,17 @@ double renderedLevel(zvtest::PluginHarness& harness, const Genome& genome) {
     }
     EXPECT_EQ(nonFinite, 0u);
     return std::sqrt(sum / double(count));
+}
+
+bool cannotRise(const Genome& g) {
+    const Roles r = analyseRoles(g);
+    for (size_t op = 0; op < 4; ++op)
+        if (r.carrierWeight[op] > 0.0 && r.level[op] < 0.999999999) return false;
+    for (const uint32_t id : {2145u, 2147u}) {
+        const double level = g.get(id, 0.0);
+        if (level > 0.0 && level < 100.0) return false;
+    }
+    return true;
 }
 
 Genome sound(const std::function<void(ParameterRig&)>& shape, uint64_t seed) {
@@ -98,8 +110,12 @@ TEST(MutationRender, TwoHundredChildrenAreHeardAndKeepTheRootsLoudnessBand) {
             Genome child;
             mutate(child, root, root, i, i % 3 == 0 ? Operators : Modulation, context);
             const double model = detail::loudnessOf(child);
-            EXPECT_GE(model, 0.7 * band - 1e-6) << "child " << i;
             EXPECT_LE(model, 1.3 * band + 1e-6) << "child " << i;
+            if (model < 0.7 * band - 1e-6) {
+                // Too quiet is only left when scaling cannot raise it: every heard carrier is
+                // at full level (the others are silent), sub and noise are off or full.
+                EXPECT_TRUE(cannotRise(child)) << "child " << i;
+            }
             // The loudness measure leaves out envelope, filter and effects, so the rendered
             // level spreads wider than its band (about -6 to +3 dB around the root when recorded).
             const double level = renderedLevel(harness, child);
