@@ -34,6 +34,10 @@ void runGuards(Genome& child, const Genome& parent, const Genome& root, const Co
     guardPitchAnchor(gc);
     guardCarriers(gc);
     guardFanIn(gc);
+    guardCaps(gc);
+    guardFilter(gc);
+    guardEnvelopes(gc);
+    guardRows(gc);
     guardLoudness(gc);
     // A loudness repair may have pulled every carrier under the audible level.
     guardCarriers(gc);

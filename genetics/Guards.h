@@ -37,6 +37,25 @@ void guardCarriers(GuardContext& gc);
 void guardFanIn(GuardContext& gc);
 void guardLoudness(GuardContext& gc);
 
+// The tone rules: oscillator feedback, fold and detune capped; the cutoff kept in its filter
+// type's band, resonance and diode drive capped; envelope 1 kept in the root's time classes.
+void guardCaps(GuardContext& gc);
+void guardFilter(GuardContext& gc);
+void guardEnvelopes(GuardContext& gc);
+
+// The modulation-row rules: illegal and duplicate rows dropped, depths capped, crowding thinned,
+// and no modulation able to pull the only real carrier or a low-pass cutoff down to nothing.
+void guardRows(GuardContext& gc);
+// How far the genome's rows can pull the target below its set value, in 0..1 positions: the
+// depths of rows from bipolar sources and of negative rows.
+[[nodiscard]] double downwardSwing(const Genome& genome, uint32_t target);
+// The last of the child's rows into the target that the parent does not hold; null when none.
+[[nodiscard]] ModRouting* lastNewRowInto(GuardContext& gc, uint32_t target);
+// Keeps the lowest point the target can swing to (position p less the child's swing) at or
+// above min(parent's lowest point, cap): first by cutting the newest row, else by raising p.
+void enforceSwingFloor(GuardContext& gc, uint32_t id, double p, double parentP, double cap,
+                       const std::string& text);
+
 // The loudness measure of the loudness rule: carrier weights plus sub and noise levels.
 [[nodiscard]] double loudnessOf(const Genome& genome);
 

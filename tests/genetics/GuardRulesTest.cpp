@@ -1,15 +1,17 @@
-// The guard framework and the operator rules, each on a child built to break it: what the rule
-// reports, which values it books and which it leaves alone.
+// The guard framework and its rules (operators, tone, modulation rows), each on a child built to
+// break it: what the rule reports, which values it books, which rows it leaves.
 
 #include "core/ParameterRig.h"
 #include "genetics/GenomeBridge.h"
 #include "genetics/Guards.h"
+#include "genetics/RigQueries.h"
 #include "genetics/Roles.h"
 
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,7 @@ struct RuleCase {
     std::function<void(Genome& root, Genome& parent, Genome& child)> build;
     std::vector<std::string> reasons;
     std::vector<Booked> booked; // kind-5 changes in order
+    std::optional<std::vector<zorvalinth::ModRouting>> rows = std::nullopt; // afterwards
 };
 
 void customGraph(Genome& g, uint8_t edges, uint8_t audible) {
@@ -51,6 +54,12 @@ void levels(Genome& g, double l1, double l2, double l3, double l4) {
 // Level (0..100) of a lone carrier whose loudness measure is w.
 double levelFor(double w) {
     return 100.0 * std::pow(w, 1.0 / 1.4);
+}
+
+// The cutoff in Hz at a position of its taper.
+double cutoffAt(double position) {
+    static const zorvalinth::ParameterRig rig;
+    return valueAt(&rig, 3002, position);
 }
 
 double levelSending(double index, double xmod) {
@@ -257,12 +266,272 @@ std::vector<RuleCase> ruleCases() {
          },
          {"G2 loudness 0.300000 outside [0.350000, 0.650000]"},
          {{2049, levelFor(0.357 - 0.25)}}},
+        // Tone rules.
+        {"regenOverItsCap",
+         guardCaps,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(2152, 30);
+             child.set(2152, 80);
+         },
+         {"G4 regen over cap"},
+         {{2152, 50}}},
+        {"regenUpToTheParentsIsKept",
+         guardCaps,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(2152, 90);
+             child.set(2152, 85);
+         },
+         {},
+         {}},
+        {"foldOverItsCap",
+         guardCaps,
+         [](Genome&, Genome&, Genome& child) { child.set(2134, 80); },
+         {"G5 fold over cap"},
+         {{2134, 75}}},
+        {"softClipFoldHasTheHigherCap",
+         guardCaps,
+         [](Genome&, Genome&, Genome& child) {
+             child.set(2133, 2);
+             child.set(2134, 95);
+         },
+         {"G5 fold over cap"},
+         {{2134, 90}}},
+        {"detuneWithOperatorOneAmongTheCarriers",
+         guardCaps,
+         [](Genome&, Genome&, Genome& child) { child.set(2131, 30); },
+         {"G6 detune over cap"},
+         {{2131, 25}}},
+        {"detuneWithCarriersTwoAndThree",
+         guardCaps,
+         [](Genome&, Genome&, Genome& child) {
+             levels(child, 0, 50, 50, 0);
+             child.set(2131, 20);
+         },
+         {"G6 detune over cap"},
+         {{2131, 15}}},
+        {"lowPassFromHighPassRaisedToItsBand",
+         guardFilter,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(3001, 2);
+             parent.set(3002, cutoffAt(0.1));
+             child.set(3001, 1);
+             child.set(3002, cutoffAt(0.2));
+         },
+         {"G7 cutoff outside its type's band"},
+         {{3002, cutoffAt(0.3)}}},
+        {"lowPassKeepsTheParentsLowerCutoff",
+         guardFilter,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(3001, 4);
+             parent.set(3002, cutoffAt(0.1));
+             child.set(3001, 1);
+             child.set(3002, cutoffAt(0.15));
+         },
+         {},
+         {}},
+        {"filterSwitchedOnKeptUnderNinetyPercent",
+         guardFilter,
+         [](Genome&, Genome&, Genome& child) {
+             child.set(3001, 1);
+             child.set(3002, cutoffAt(0.95));
+         },
+         {"G7 cutoff outside its type's band"},
+         {{3002, cutoffAt(0.9)}}},
+        {"ladderLowAndResonant",
+         guardFilter,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(3001, 4);
+             parent.set(3002, cutoffAt(0.3));
+             parent.set(3003, 40);
+             child = parent;
+             child.set(3003, 85);
+         },
+         {"G8 resonance over cap"},
+         {{3003, 70}}},
+        {"ladderHigherUpKeepsTheGenerationsCap",
+         guardFilter,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(3001, 4);
+             parent.set(3002, cutoffAt(0.4));
+             parent.set(3003, 40);
+             child = parent;
+             child.set(3003, 95);
+         },
+         {"G8 resonance over cap"},
+         {{3003, 90}}},
+        {"diodeDriveOverCap",
+         guardFilter,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(3001, 7);
+             parent.set(3002, cutoffAt(0.5));
+             parent.set(3004, 20);
+             child = parent;
+             child.set(3004, 95);
+         },
+         {"G8 diode drive over cap"},
+         {{3004, 80}}},
+        {"attackAndReleaseKeptInTheRootsClasses",
+         guardEnvelopes,
+         [](Genome& root, Genome& parent, Genome& child) {
+             root.set(4000, 300); // the middle class, exactly at its top
+             root.set(4003, 200);
+             parent = root;
+             child = root;
+             child.set(4000, 1000);
+             child.set(4003, 2000);
+         },
+         {"G9 attack outside the root's class", "G9 release outside the root's class"},
+         {{4000, 600}, {4003, 500}}},
+        {"decayFloorUnderAVanishingSustain",
+         guardEnvelopes,
+         [](Genome& root, Genome& parent, Genome& child) {
+             root.set(4002, 60);
+             parent = root;
+             child = root;
+             child.set(4002, 5);
+             child.set(4001, 40);
+         },
+         {"G9 sustain near zero with a decay under the floor"},
+         {{4001, 150}}},
+        {"decayFloorOnlyWhenTheParentHadIt",
+         guardEnvelopes,
+         [](Genome& root, Genome& parent, Genome& child) {
+             root.set(4002, 60);
+             parent = root;
+             parent.set(4001, 100);
+             child = parent;
+             child.set(4002, 5);
+             child.set(4001, 40);
+         },
+         {},
+         {}},
+        {"curvesCappedAtSeventyOrTheParents",
+         guardEnvelopes,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(4006, -80);
+             child.set(4005, 90);
+             child.set(4006, -95);
+         },
+         {"G9 curve past +-70", "G9 curve past +-70"},
+         {{4005, 70}, {4006, -80}}},
+        // Modulation-row rules.
+        {"duplicateRowDropped",
+         guardRows,
+         [](Genome&, Genome&, Genome& child) {
+             child.routings = {{3, 2134, 0.2}, {3, 2134, 0.3}};
+         },
+         {"G12 illegal or duplicate row"},
+         {},
+         std::vector<zorvalinth::ModRouting>{{3, 2134, 0.2}}},
+        {"rowTheRigRefusesDroppedEvenWhenInherited",
+         guardRows,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.routings = {{3, 7008, 0.5}}; // LFO 1 onto its own level
+             child = parent;
+         },
+         {"G12 illegal or duplicate row"},
+         {},
+         std::vector<zorvalinth::ModRouting>{}},
+        {"newRowToACycleSwitchDroppedInheritedKept",
+         guardRows,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.routings = {{4, 9003, 0.5}};
+             child = parent;
+             child.routings.push_back({3, 9003, 0.5});
+         },
+         {"G12 illegal or duplicate row"},
+         {},
+         std::vector<zorvalinth::ModRouting>{{4, 9003, 0.5}}},
+        {"rowOverItsCapCutOrRemoved",
+         guardRows,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.routings = {{6, 2055, 0.2}}; // inherited as deep: excused
+             child = parent;
+             child.routings.push_back({5, 2055, 0.3});  // velocity into a pitch: cap 0
+             child.routings.push_back({2, 2055, -0.2}); // envelope into a carrier's pitch: 0.05
+         },
+         {"G11 row depth over its cap", "G11 row depth over its cap"},
+         {},
+         std::vector<zorvalinth::ModRouting>{{6, 2055, 0.2}, {2, 2055, -0.05}}},
+        {"fifthRowIntoTheCutoffRemovedNewestFirst",
+         guardRows,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.routings = {{1, 3002, 0.1}, {2, 3002, 0.1}, {3, 3002, 0.1}};
+             child = parent;
+             child.routings.push_back({5, 3002, 0.1});
+             child.routings.push_back({6, 3002, 0.1});
+         },
+         {"G12 too many rows"},
+         {},
+         std::vector<zorvalinth::ModRouting>{
+             {1, 3002, 0.1}, {2, 3002, 0.1}, {3, 3002, 0.1}, {5, 3002, 0.1}}},
+        {"soleCarrierSwingCutFromTheNewRow",
+         guardRows,
+         [](Genome&, Genome& parent, Genome& child) {
+             levels(parent, 40, 0, 0, 0);
+             child = parent;
+             child.routings = {{3, 2001, 0.5}};
+         },
+         {"G13 Op1 can swing to silence"},
+         {},
+         std::vector<zorvalinth::ModRouting>{{3, 2001, 0.3}}},
+        {"soleCarrierRaisedWhenTheSwingIsInherited",
+         guardRows,
+         [](Genome&, Genome& parent, Genome& child) {
+             levels(parent, 50, 0, 0, 0);
+             parent.routings = {{2, 2001, -0.3}};
+             child = parent;
+             child.set(2001, 30);
+         },
+         {"G13 Op1 can swing to silence"},
+         {{2001, 40}},
+         std::vector<zorvalinth::ModRouting>{{2, 2001, -0.3}}},
+        {"twoHeardCarriersAreNotChecked",
+         guardRows,
+         [](Genome&, Genome& parent, Genome& child) {
+             levels(parent, 30, 0, 0, 50);
+             child = parent;
+             child.routings = {{3, 2001, 0.9}};
+         },
+         {},
+         {}},
+        {"lowPassCutoffSwingCut",
+         guardRows,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(3001, 1);
+             parent.set(3002, cutoffAt(0.3));
+             child = parent;
+             child.routings = {{3, 3002, 0.3}};
+         },
+         {"G14 cutoff can swing shut"},
+         {},
+         std::vector<zorvalinth::ModRouting>{{3, 3002, 0.1}}},
+        {"bandPassCutoffMaySwingShut",
+         guardRows,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(3001, 3);
+             parent.set(3002, cutoffAt(0.3));
+             child = parent;
+             child.routings = {{3, 3002, 0.3}};
+         },
+         {},
+         {}},
+        {"positiveEnvelopeRowsAreNoSwing",
+         guardRows,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(3001, 1);
+             parent.set(3002, cutoffAt(0.3));
+             child = parent;
+             child.routings = {{2, 3002, 0.9}};
+         },
+         {},
+         {}},
     };
 }
 
-struct OperatorRules : testing::TestWithParam<RuleCase> {};
+struct GuardRules : testing::TestWithParam<RuleCase> {};
 
-TEST_P(OperatorRules, ReportAndRepairAsSpecified) {
+TEST_P(GuardRules, ReportAndRepairAsSpecified) {
     zorvalinth::ParameterRig rig;
     const Context context{&rig, {true, true, true, true, true, true, true, true}};
     Genome root = captureGenome(rig);
@@ -287,6 +556,15 @@ TEST_P(OperatorRules, ReportAndRepairAsSpecified) {
             EXPECT_DOUBLE_EQ(child.get(c.id, 0), c.after);
         }
     }
+    if (GetParam().rows) {
+        const auto& rows = *GetParam().rows;
+        ASSERT_EQ(child.routings.size(), rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(child.routings[i].source, rows[i].source) << i;
+            EXPECT_EQ(child.routings[i].targetId, rows[i].targetId) << i;
+            EXPECT_NEAR(child.routings[i].depth, rows[i].depth, 1e-9) << i;
+        }
+    }
 
     // Detection alone changes nothing and reports the same.
     Genome untouched = root;
@@ -300,10 +578,13 @@ TEST_P(OperatorRules, ReportAndRepairAsSpecified) {
     EXPECT_EQ(detected, GetParam().reasons);
     EXPECT_EQ(again.values, untouched.values);
     EXPECT_EQ(again.graphAudible, untouched.graphAudible);
+    ASSERT_EQ(again.routings.size(), untouched.routings.size());
+    for (size_t i = 0; i < again.routings.size(); ++i)
+        EXPECT_EQ(again.routings[i].depth, untouched.routings[i].depth);
     EXPECT_TRUE(again.changes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OperatorRules, testing::ValuesIn(ruleCases()),
+INSTANTIATE_TEST_SUITE_P(Table, GuardRules, testing::ValuesIn(ruleCases()),
                          [](const auto& info) { return info.param.name; });
 
 TEST(GuardContext, RepairClampsBooksOnceAndSkipsWhatIsAlreadyThere) {
