@@ -48,14 +48,16 @@ std::string pairLabel(const ParameterRig* rig, uint8_t s, uint32_t t) {
 }
 
 void appendAddMove(const Genome& g, const Roles& roles, const Context& ctx, const Scales& scales,
-                   const WeightedSource& ws, const WeightedTarget& wt, std::vector<Move>& out) {
+                   const WeightedSource& ws, const WeightedTarget& wt,
+                   const std::string& sourceLabel, const std::string& targetLabel,
+                   std::vector<Move>& out) {
     const uint8_t s = ws.source;
     const uint32_t t = wt.id;
     if (g.hasRouting(s, t) || !ctx.rig || !ctx.rig->canRoute(s, t)) return;
     const DepthRange r = depthRange(g, roles, ctx, s, t);
     if (!r.valid || !(maxRoutingDepth(g, roles, s, t) > 0.0)) return;
     Move m = routingMove(ws.weight * 0.25 * wt.weight * routingAffinity(s, t, roles),
-                         !isPlayerSource(s), t, pairLabel(ctx.rig, s, t));
+                         !isPlayerSource(s), t, sourceLabel + " -> " + targetLabel);
     m.apply = [&ctx, s, t, r, scales](Genome& h, Rng& rng) {
         const Roles now = analyseRoles(h);
         wakeSource(h, ctx, s, rng);
@@ -258,10 +260,16 @@ void collectRoutingMoves(const Genome& g, const Roles& roles, const Context& ctx
     if (countChanges(g, Change::RoutingAdded) < scales.maxRoutingAdds &&
         g.routings.size() < kMaxRowsForAdds) {
         // Fewer than 40 rows and at most five rows a move: the rig's 4096 is never reached.
+        // Names are looked up once per source and target, not once per pair.
         const std::vector<WeightedTarget> targets = routingTargets(g, roles, ctx);
-        for (const WeightedSource& s : routingSources(g, ctx, scales, parent))
-            for (const WeightedTarget& t : targets)
-                appendAddMove(g, roles, ctx, scales, s, t, out);
+        std::vector<std::string> targetNames;
+        for (const WeightedTarget& t : targets)
+            targetNames.push_back(targetName(ctx.rig, t.id));
+        for (const WeightedSource& s : routingSources(g, ctx, scales, parent)) {
+            const std::string name = sourceName(ctx.rig, s.source);
+            for (size_t i = 0; i < targets.size(); ++i)
+                appendAddMove(g, roles, ctx, scales, s, targets[i], name, targetNames[i], out);
+        }
         appendCompoundRoutingMoves(g, roles, ctx, scales, parent, out);
     }
     if (countChanges(g, Change::RoutingDepth) < scales.maxDepthChanges)
