@@ -53,6 +53,7 @@ void collectValueMoves(const Genome& g, const Roles& roles, const Context& ctx,
     frame.audibleCarriers = audibleCarrierCount(roles);
     frame.subActive = g.get(param::kSubLevel, 0.0) >= 10.0 || g.countTo(param::kSubLevel) > 0;
     appendOperatorMoves(b, frame);
+    appendOscillatorMoves(b, frame);
 }
 
 } // namespace zorvalinth::genetics::detail

@@ -39,5 +39,14 @@ struct CatalogueFrame {
 class Builder;
 // The operator moves, operator by operator, then the operator pair moves.
 void appendOperatorMoves(Builder& b, const CatalogueFrame& frame);
+// The oscillator block: FM depth, feedback, fold, detune, range, algorithm and custom graph.
+void appendOscillatorMoves(Builder& b, const CatalogueFrame& frame);
+
+// Stock algorithms close to and far from algorithm a (0..9); both empty for any other index.
+struct AlgorithmNeighbours {
+    std::vector<int> near;
+    std::vector<int> far;
+};
+[[nodiscard]] const AlgorithmNeighbours& algorithmNeighbours(int a);
 
 } // namespace zorvalinth::genetics::detail

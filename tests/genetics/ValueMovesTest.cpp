@@ -11,6 +11,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,12 @@ TEST_F(CatalogueFixture, ADefaultSound) {
         {"Op4 unison beat", 1.5},
         {"Op1 up, Op4 down", 1},
         {"Op4 up, Op1 down", 1},
+        // The oscillator: no edge, so no FM depth move; fold off, so "Fold on".
+        {"Regen on", 1.2},
+        {"Fold on", 2.5},
+        {"Detune", 1.5},
+        {"Range", 1},
+        {"Algorithm 1 -> ?", 1},
     };
     const Genome g = captureGenome(rig);
     EXPECT_EQ(offers(g), expected);
@@ -83,24 +90,63 @@ TEST_F(CatalogueFixture, ADefaultSound) {
     EXPECT_EQ(moves[1].ids, (std::vector<uint32_t>{2017, 2016, 2023}));
     EXPECT_EQ(moves[6].ids, (std::vector<uint32_t>{2051, 2052}));
     EXPECT_EQ(moves[6].group, 7);
-    for (const Move& m : moves) {
-        EXPECT_EQ(m.category, Operators);
-        EXPECT_TRUE(m.flag);
+    for (size_t i = 0; i < moves.size(); ++i) {
+        EXPECT_EQ(moves[i].category, i < 9 ? Operators : Oscillator) << moves[i].label;
+        EXPECT_TRUE(moves[i].flag);
     }
 }
 
 TEST_F(CatalogueFixture, ABusySound) {
     const std::vector<Offer> expected{
-        {"Op1 FM +", 4},     {"Op1 FM -", 3}, {"Op1 FM out", 1.5}, {"Warp 1", 2},
-        {"Op1 octave", 0.5}, {"Op2 FM +", 4}, {"Op2 FM -", 3},     {"Op2 FM out", 1.5},
-        {"Warp 2", 2},       {"Op2 beat", 1}, {"Op2 fine", 1},     {"Op2 harmonic", 0.4},
-        {"Op3 FM in", 3},    {"Op3 beat", 1}, {"Op3 ratio", 4},    {"Op3 inharmonic", 1},
-        {"Warp 4", 3},
+        {"Op1 FM +", 4},     {"Op1 FM -", 3},  {"Op1 FM out", 1.5},   {"Warp 1", 2},
+        {"Op1 octave", 0.5}, {"Op2 FM +", 4},  {"Op2 FM -", 3},       {"Op2 FM out", 1.5},
+        {"Warp 2", 2},       {"Op2 beat", 1},  {"Op2 fine", 1},       {"Op2 harmonic", 0.4},
+        {"Op3 FM in", 3},    {"Op3 beat", 1},  {"Op3 ratio", 4},      {"Op3 inharmonic", 1},
+        {"Warp 4", 3},       {"FM deeper", 2}, {"FM shallower", 1.5}, {"Regen on", 1.2},
+        {"Fold on", 2.5},    {"Detune", 1},    {"Range", 1},          {"Algorithm 10 -> ?", 1},
     };
     EXPECT_EQ(offers(busy()), expected);
     const std::vector<Move> later = collect(busy(), 3);
     EXPECT_EQ(later[2].weight, 2.0) << "FM out grows with the boldness";
     EXPECT_EQ(later[15].weight, 2.0) << "so does inharmonic";
+}
+
+TEST_F(CatalogueFixture, OscillatorMovesFollowTheGraphAndTheFold) {
+    // Every edge of a custom graph set, operators 3 and 4 heard: no edge to add; removing
+    // 3 -> 4 needs operator 3 heard (it has no other edge), 1 -> 2 is always possible.
+    Genome full = captureGenome(rig);
+    full.set(2128, 10);
+    full.graphEdges = 0b111111;
+    full.graphAudible = 0b1000;
+    std::vector<std::string> l = labels(full);
+    const auto count = [&](const std::string& label) {
+        return std::count(l.begin(), l.end(), label);
+    };
+    EXPECT_EQ(count("Op1 -> Op2"), 0);
+    EXPECT_EQ(count("no Op1 -> Op2"), 1);
+    EXPECT_EQ(count("no Op3 -> Op4"), 0);
+    full.graphAudible = 0b1100;
+    l = labels(full);
+    EXPECT_EQ(count("no Op3 -> Op4"), 1);
+    EXPECT_EQ(count("Algorithm 11 -> ?"), 0); // Custom has no stock neighbours
+
+    // Fold thresholds with a heard carrier; the fold mode from 15 up.
+    Genome g = captureGenome(rig);
+    for (const auto& [fold, on, adjust, off, mode] :
+         std::vector<std::tuple<double, int, int, int, int>>{
+             {0, 1, 0, 0, 0}, {0.5, 0, 1, 1, 0}, {12, 0, 1, 0, 0}, {15, 0, 1, 0, 1}}) {
+        g.set(2134, fold);
+        l = labels(g);
+        EXPECT_EQ(count("Fold on"), on) << fold;
+        EXPECT_EQ(count("Fold"), adjust) << fold;
+        EXPECT_EQ(count("Fold off"), off) << fold;
+        EXPECT_EQ(count("Fold mode"), mode) << fold;
+    }
+
+    EXPECT_EQ(algorithmNeighbours(5).far, (std::vector<int>{3, 4, 6, 8}));
+    EXPECT_TRUE(algorithmNeighbours(5).near.empty());
+    EXPECT_EQ(algorithmNeighbours(1).near, (std::vector<int>{0, 2, 3, 4}));
+    EXPECT_TRUE(algorithmNeighbours(10).near.empty() && algorithmNeighbours(10).far.empty());
 }
 
 TEST_F(CatalogueFixture, EveryMoveChangesOnlyWhatItBooks) {
