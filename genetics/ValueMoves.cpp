@@ -54,6 +54,11 @@ void collectValueMoves(const Genome& g, const Roles& roles, const Context& ctx,
     frame.subActive = g.get(param::kSubLevel, 0.0) >= 10.0 || g.countTo(param::kSubLevel) > 0;
     appendOperatorMoves(b, frame);
     appendOscillatorMoves(b, frame);
+    appendSubNoiseMoves(b, frame);
+    appendFilterMoves(b, frame);
+    appendEnvelopeMoves(b, frame);
+    // The modulator and effect sections come here, before the voice.
+    appendVoiceMoves(b, frame);
 }
 
 } // namespace zorvalinth::genetics::detail

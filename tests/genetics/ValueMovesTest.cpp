@@ -83,6 +83,21 @@ TEST_F(CatalogueFixture, ADefaultSound) {
         {"Detune", 1.5},
         {"Range", 1},
         {"Algorithm 1 -> ?", 1},
+        // Sub and noise off, filter off, a plucked envelope, poly voice on the VCA.
+        {"Sub in", 2},
+        {"Noise in", 1.5},
+        {"Filter on", 3},
+        {"Attack", 2},
+        {"Decay", 3},
+        {"Sustain", 3},
+        {"Release", 2},
+        {"Pluckier", 2},
+        {"Fall curve", 0.5},
+        {"Attack curve", 0.5},
+        {"Pad", 1},
+        {"Velocity", 0.5},
+        {"LPG", 0.3},
+        {"Mono", 0.3},
     };
     const Genome g = captureGenome(rig);
     EXPECT_EQ(offers(g), expected);
@@ -90,20 +105,58 @@ TEST_F(CatalogueFixture, ADefaultSound) {
     EXPECT_EQ(moves[1].ids, (std::vector<uint32_t>{2017, 2016, 2023}));
     EXPECT_EQ(moves[6].ids, (std::vector<uint32_t>{2051, 2052}));
     EXPECT_EQ(moves[6].group, 7);
-    for (size_t i = 0; i < moves.size(); ++i) {
+    for (size_t i = 0; i < 14; ++i) {
         EXPECT_EQ(moves[i].category, i < 9 ? Operators : Oscillator) << moves[i].label;
         EXPECT_TRUE(moves[i].flag);
     }
+    EXPECT_FALSE(moves[17].flag) << "envelope times are not flagged";
+    EXPECT_EQ(moves.back().category, Voice);
+    EXPECT_EQ(moves.back().group, 6);
 }
 
 TEST_F(CatalogueFixture, ABusySound) {
     const std::vector<Offer> expected{
-        {"Op1 FM +", 4},     {"Op1 FM -", 3},  {"Op1 FM out", 1.5},   {"Warp 1", 2},
-        {"Op1 octave", 0.5}, {"Op2 FM +", 4},  {"Op2 FM -", 3},       {"Op2 FM out", 1.5},
-        {"Warp 2", 2},       {"Op2 beat", 1},  {"Op2 fine", 1},       {"Op2 harmonic", 0.4},
-        {"Op3 FM in", 3},    {"Op3 beat", 1},  {"Op3 ratio", 4},      {"Op3 inharmonic", 1},
-        {"Warp 4", 3},       {"FM deeper", 2}, {"FM shallower", 1.5}, {"Regen on", 1.2},
-        {"Fold on", 2.5},    {"Detune", 1},    {"Range", 1},          {"Algorithm 10 -> ?", 1},
+        {"Op1 FM +", 4},
+        {"Op1 FM -", 3},
+        {"Op1 FM out", 1.5},
+        {"Warp 1", 2},
+        {"Op1 octave", 0.5},
+        {"Op2 FM +", 4},
+        {"Op2 FM -", 3},
+        {"Op2 FM out", 1.5},
+        {"Warp 2", 2},
+        {"Op2 beat", 1},
+        {"Op2 fine", 1},
+        {"Op2 harmonic", 0.4},
+        {"Op3 FM in", 3},
+        {"Op3 beat", 1},
+        {"Op3 ratio", 4},
+        {"Op3 inharmonic", 1},
+        {"Warp 4", 3},
+        {"FM deeper", 2},
+        {"FM shallower", 1.5},
+        {"Regen on", 1.2},
+        {"Fold on", 2.5},
+        {"Detune", 1},
+        {"Range", 1},
+        {"Algorithm 10 -> ?", 1},
+        {"Sub", 2},
+        {"Sub out", 0.6},
+        {"Sub type", 0.7},
+        {"Sub warp", 1},
+        {"Noise in", 1.5},
+        {"Filter on", 3},
+        {"Attack", 2},
+        {"Decay", 3},
+        {"Sustain", 3},
+        {"Release", 2},
+        {"Pluckier", 2},
+        {"Fall curve", 0.5},
+        {"Attack curve", 0.5},
+        {"Pad", 1},
+        {"Velocity", 0.5},
+        {"LPG", 0.3},
+        {"Mono", 0.3},
     };
     EXPECT_EQ(offers(busy()), expected);
     const std::vector<Move> later = collect(busy(), 3);
@@ -147,6 +200,67 @@ TEST_F(CatalogueFixture, OscillatorMovesFollowTheGraphAndTheFold) {
     EXPECT_TRUE(algorithmNeighbours(5).near.empty());
     EXPECT_EQ(algorithmNeighbours(1).near, (std::vector<int>{0, 2, 3, 4}));
     EXPECT_TRUE(algorithmNeighbours(10).near.empty() && algorithmNeighbours(10).far.empty());
+}
+
+TEST_F(CatalogueFixture, FilterEnvelopeAndVoiceSectionsFollowTheSound) {
+    Genome g = captureGenome(rig);
+    std::vector<std::string> l;
+    const auto has = [&](const std::string& label) {
+        return std::count(l.begin(), l.end(), label) > 0;
+    };
+    g.set(3001, 1); // SVF LP: nudges, resonance, drive, flavour while Q < 80
+    g.set(3002, 20000);
+    l = labels(g);
+    for (const char* label : {"Filter darker", "Filter brighter", "Resonance", "Filter drive",
+                              "Filter flavor", "Filter off"})
+        EXPECT_TRUE(has(label)) << label;
+    EXPECT_FALSE(has("Filter on"));
+    g.set(3003, 80);
+    g.set(3002, 100); // dark: never switched off by a move
+    l = labels(g);
+    EXPECT_FALSE(has("Filter flavor"));
+    EXPECT_FALSE(has("Filter off"));
+    EXPECT_EQ(filterFlavours(1), (std::vector<int>{8, 10}));
+    EXPECT_EQ(filterFlavours(4), (std::vector<int>{7}));
+    EXPECT_EQ(filterFlavours(11), (std::vector<int>{2, 9}));
+    EXPECT_TRUE(filterFlavours(6).empty());
+    EXPECT_TRUE(filterFlavours(3).empty());
+
+    g.set(4000, 300); // "Pad" up to 300 ms, "Keys" above
+    EXPECT_TRUE(has("Pad") || (l = labels(g), has("Pad")));
+    g.set(4000, 300.1);
+    l = labels(g);
+    EXPECT_TRUE(has("Keys"));
+    g.set(4002, 40); // exactly 40: neither pluckier nor more sustain
+    l = labels(g);
+    EXPECT_FALSE(has("Pluckier"));
+    EXPECT_FALSE(has("More sustain"));
+    EXPECT_FALSE(has("Env 2 attack"));
+    g.setRouting(2, 3002, 0.3);
+    l = labels(g);
+    EXPECT_TRUE(has("Env 2 attack"));
+    EXPECT_TRUE(has("Env 2 curve"));
+
+    for (const auto& [mode, expected] : std::vector<std::pair<int, std::vector<std::string>>>{
+             {0, {"Mono"}}, {1, {"Retrig", "Poly"}}, {2, {"Mono", "Poly"}}}) {
+        g.set(1002, mode);
+        std::vector<std::string> voice;
+        for (const Move& m : collect(g))
+            if (m.group == 6) voice.push_back(m.label);
+        EXPECT_EQ(voice, expected) << mode;
+    }
+    for (const auto& [stage, expected] : std::vector<std::pair<int, std::vector<std::string>>>{
+             {0, {"LPG"}}, {1, {"VCA", "LPG both"}}, {2, {"VCA", "LPG gate"}}}) {
+        g.set(3000, stage);
+        std::vector<std::string> stages;
+        for (const Move& m : collect(g))
+            if (m.group == 5) stages.push_back(m.label);
+        EXPECT_EQ(stages, expected) << stage;
+    }
+    g.set(3000, 0);
+    g.set(4003, 5001); // a long release: no low-pass gate
+    l = labels(g);
+    EXPECT_FALSE(has("LPG"));
 }
 
 TEST_F(CatalogueFixture, EveryMoveChangesOnlyWhatItBooks) {
