@@ -57,7 +57,8 @@ void collectValueMoves(const Genome& g, const Roles& roles, const Context& ctx,
     appendSubNoiseMoves(b, frame);
     appendFilterMoves(b, frame);
     appendEnvelopeMoves(b, frame);
-    // The modulator and effect sections come here, before the voice.
+    appendModulatorMoves(b, frame);
+    // The effect section comes here, before the voice.
     appendVoiceMoves(b, frame);
 }
 

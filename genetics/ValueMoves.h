@@ -46,6 +46,8 @@ void appendOscillatorMoves(Builder& b, const CatalogueFrame& frame);
 void appendSubNoiseMoves(Builder& b, const CatalogueFrame& frame);
 void appendFilterMoves(Builder& b, const CatalogueFrame& frame);
 void appendEnvelopeMoves(Builder& b, const CatalogueFrame& frame);
+// The LFOs, function generators and sequencer that some routing uses.
+void appendModulatorMoves(Builder& b, const CatalogueFrame& frame);
 void appendVoiceMoves(Builder& b, const CatalogueFrame& frame);
 // Other filter types of the same response family and build as `type`, ascending.
 [[nodiscard]] std::vector<int> filterFlavours(int type);

@@ -263,6 +263,52 @@ TEST_F(CatalogueFixture, FilterEnvelopeAndVoiceSectionsFollowTheSound) {
     EXPECT_FALSE(has("LPG"));
 }
 
+TEST_F(CatalogueFixture, ModulatorMovesOnlyForRoutedModulators) {
+    Genome g = captureGenome(rig);
+    const auto modulation = [&](const Genome& genome) {
+        std::vector<std::string> out;
+        for (const Move& m : collect(genome))
+            if (m.category == Modulation) out.push_back(m.label);
+        return out;
+    };
+    EXPECT_TRUE(modulation(g).empty()); // nothing routed: nothing offered
+
+    g.setRouting(3, 2007, 0.01); // LFO 1 into a pitch, retriggered on each note
+    g.set(7007, 1);
+    g.setRouting(4, 5045, 0.1); // LFO 2 into an effect only, synced
+    g.set(7017, 1);
+    g.setRouting(25, 3002, 0.2); // function generator 1 through its end of rise
+    g.setRouting(28, 3002, 0.2); // the sequencer through its gate only
+    g.set(10003, 0);
+    const std::vector<std::string> expected{
+        "LFO 1 rate",  "LFO 1 shape",     "LFO 1 skew",      "LFO 1 warp",     "LFO 1 phase",
+        "LFO 1 delay", "LFO 1 retrigger", "LFO 1 sync",      "LFO 2 division", "LFO 2 shape",
+        "LFO 2 skew",  "LFO 2 warp",      "LFO 2 retrigger", "LFO 2 sync",     "Func 1 rise",
+        "Func 1 fall", "Func 1 response", "Func 1 cycles",   "Seq steps",      "Seq rate",
+        "Seq length",  "Seq direction",   "Seq gate",        "Seq slew",
+    };
+    std::vector<std::string> offered;
+    for (const std::string& label : modulation(g)) // leave out the routing moves
+        if (label.find("->") == std::string::npos && label.find("vibrato") == std::string::npos &&
+            label.find("tremolo") == std::string::npos && label.find("blip") == std::string::npos &&
+            label.find("arpeggio") == std::string::npos)
+            offered.push_back(label);
+    EXPECT_EQ(offered, expected);
+
+    // The vibrato range holds the free LFO rate of a pitch routing.
+    const std::vector<Move> moves = collect(g);
+    const auto rate = std::find_if(moves.begin(), moves.end(),
+                                   [](const Move& m) { return m.label == "LFO 1 rate"; });
+    ASSERT_NE(rate, moves.end());
+    for (uint64_t seed = 1; seed <= 8; ++seed) {
+        Genome h = g;
+        Rng rng(seed);
+        rate->apply(h, rng);
+        EXPECT_GE(h.get(7000, 0), 3.5);
+        EXPECT_LE(h.get(7000, 0), 7.5);
+    }
+}
+
 TEST_F(CatalogueFixture, EveryMoveChangesOnlyWhatItBooks) {
     for (const Genome& g : {captureGenome(rig), busy()}) {
         const std::vector<Move> moves = collect(g);
