@@ -689,7 +689,8 @@ TEST_F(RoutingFixture, AddDepthAndRemovalMovesWriteAndBook) {
     // Velocity into a pitch may not be deep at all: the depth move removes it.
     Genome pitched = g;
     pitched.setRouting(5, 2055, 0.3);
-    const Move* vel = find(collect(pitched), "Velocity -> Pitch 4 depth");
+    const std::vector<Move> pitchedMoves = collect(pitched);
+    const Move* vel = find(pitchedMoves, "Velocity -> Pitch 4 depth");
     ASSERT_NE(vel, nullptr);
     vel->apply(pitched, rng);
     EXPECT_FALSE(pitched.hasRouting(5, 2055));
