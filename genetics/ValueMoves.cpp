@@ -53,6 +53,13 @@ void collectValueMoves(const Genome& g, const Roles& roles, const Context& ctx,
     frame.audibleCarriers = audibleCarrierCount(roles);
     frame.subActive = g.get(param::kSubLevel, 0.0) >= 10.0 || g.countTo(param::kSubLevel) > 0;
     appendOperatorMoves(b, frame);
+    appendOscillatorMoves(b, frame);
+    appendSubNoiseMoves(b, frame);
+    appendFilterMoves(b, frame);
+    appendEnvelopeMoves(b, frame);
+    appendModulatorMoves(b, frame);
+    // The effect section comes here, before the voice.
+    appendVoiceMoves(b, frame);
 }
 
 } // namespace zorvalinth::genetics::detail

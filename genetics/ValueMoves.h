@@ -39,5 +39,24 @@ struct CatalogueFrame {
 class Builder;
 // The operator moves, operator by operator, then the operator pair moves.
 void appendOperatorMoves(Builder& b, const CatalogueFrame& frame);
+// The oscillator block: FM depth, feedback, fold, detune, range, algorithm and custom graph.
+void appendOscillatorMoves(Builder& b, const CatalogueFrame& frame);
+
+// The sub oscillator and noise, the filter, the envelopes, and (last in the catalogue) the voice.
+void appendSubNoiseMoves(Builder& b, const CatalogueFrame& frame);
+void appendFilterMoves(Builder& b, const CatalogueFrame& frame);
+void appendEnvelopeMoves(Builder& b, const CatalogueFrame& frame);
+// The LFOs, function generators and sequencer that some routing uses.
+void appendModulatorMoves(Builder& b, const CatalogueFrame& frame);
+void appendVoiceMoves(Builder& b, const CatalogueFrame& frame);
+// Other filter types of the same response family and build as `type`, ascending.
+[[nodiscard]] std::vector<int> filterFlavours(int type);
+
+// Stock algorithms close to and far from algorithm a (0..9); both empty for any other index.
+struct AlgorithmNeighbours {
+    std::vector<int> near;
+    std::vector<int> far;
+};
+[[nodiscard]] const AlgorithmNeighbours& algorithmNeighbours(int a);
 
 } // namespace zorvalinth::genetics::detail

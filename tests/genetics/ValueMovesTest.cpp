@@ -11,6 +11,7 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,27 @@ TEST_F(CatalogueFixture, ADefaultSound) {
         {"Op4 unison beat", 1.5},
         {"Op1 up, Op4 down", 1},
         {"Op4 up, Op1 down", 1},
+        // The oscillator: no edge, so no FM depth move; fold off, so "Fold on".
+        {"Regen on", 1.2},
+        {"Fold on", 2.5},
+        {"Detune", 1.5},
+        {"Range", 1},
+        {"Algorithm 1 -> ?", 1},
+        // Sub and noise off, filter off, a plucked envelope, poly voice on the VCA.
+        {"Sub in", 2},
+        {"Noise in", 1.5},
+        {"Filter on", 3},
+        {"Attack", 2},
+        {"Decay", 3},
+        {"Sustain", 3},
+        {"Release", 2},
+        {"Pluckier", 2},
+        {"Fall curve", 0.5},
+        {"Attack curve", 0.5},
+        {"Pad", 1},
+        {"Velocity", 0.5},
+        {"LPG", 0.3},
+        {"Mono", 0.3},
     };
     const Genome g = captureGenome(rig);
     EXPECT_EQ(offers(g), expected);
@@ -83,24 +105,208 @@ TEST_F(CatalogueFixture, ADefaultSound) {
     EXPECT_EQ(moves[1].ids, (std::vector<uint32_t>{2017, 2016, 2023}));
     EXPECT_EQ(moves[6].ids, (std::vector<uint32_t>{2051, 2052}));
     EXPECT_EQ(moves[6].group, 7);
-    for (const Move& m : moves) {
-        EXPECT_EQ(m.category, Operators);
-        EXPECT_TRUE(m.flag);
+    for (size_t i = 0; i < 14; ++i) {
+        EXPECT_EQ(moves[i].category, i < 9 ? Operators : Oscillator) << moves[i].label;
+        EXPECT_TRUE(moves[i].flag);
     }
+    EXPECT_FALSE(moves[17].flag) << "envelope times are not flagged";
+    EXPECT_EQ(moves.back().category, Voice);
+    EXPECT_EQ(moves.back().group, 6);
 }
 
 TEST_F(CatalogueFixture, ABusySound) {
     const std::vector<Offer> expected{
-        {"Op1 FM +", 4},     {"Op1 FM -", 3}, {"Op1 FM out", 1.5}, {"Warp 1", 2},
-        {"Op1 octave", 0.5}, {"Op2 FM +", 4}, {"Op2 FM -", 3},     {"Op2 FM out", 1.5},
-        {"Warp 2", 2},       {"Op2 beat", 1}, {"Op2 fine", 1},     {"Op2 harmonic", 0.4},
-        {"Op3 FM in", 3},    {"Op3 beat", 1}, {"Op3 ratio", 4},    {"Op3 inharmonic", 1},
+        {"Op1 FM +", 4},
+        {"Op1 FM -", 3},
+        {"Op1 FM out", 1.5},
+        {"Warp 1", 2},
+        {"Op1 octave", 0.5},
+        {"Op2 FM +", 4},
+        {"Op2 FM -", 3},
+        {"Op2 FM out", 1.5},
+        {"Warp 2", 2},
+        {"Op2 beat", 1},
+        {"Op2 fine", 1},
+        {"Op2 harmonic", 0.4},
+        {"Op3 FM in", 3},
+        {"Op3 beat", 1},
+        {"Op3 ratio", 4},
+        {"Op3 inharmonic", 1},
         {"Warp 4", 3},
+        {"FM deeper", 2},
+        {"FM shallower", 1.5},
+        {"Regen on", 1.2},
+        {"Fold on", 2.5},
+        {"Detune", 1},
+        {"Range", 1},
+        {"Algorithm 10 -> ?", 1},
+        {"Sub", 2},
+        {"Sub out", 0.6},
+        {"Sub type", 0.7},
+        {"Sub warp", 1},
+        {"Noise in", 1.5},
+        {"Filter on", 3},
+        {"Attack", 2},
+        {"Decay", 3},
+        {"Sustain", 3},
+        {"Release", 2},
+        {"Pluckier", 2},
+        {"Fall curve", 0.5},
+        {"Attack curve", 0.5},
+        {"Pad", 1},
+        {"Velocity", 0.5},
+        {"LPG", 0.3},
+        {"Mono", 0.3},
     };
     EXPECT_EQ(offers(busy()), expected);
     const std::vector<Move> later = collect(busy(), 3);
     EXPECT_EQ(later[2].weight, 2.0) << "FM out grows with the boldness";
     EXPECT_EQ(later[15].weight, 2.0) << "so does inharmonic";
+}
+
+TEST_F(CatalogueFixture, OscillatorMovesFollowTheGraphAndTheFold) {
+    // Every edge of a custom graph set, operators 3 and 4 heard: no edge to add; removing
+    // 3 -> 4 needs operator 3 heard (it has no other edge), 1 -> 2 is always possible.
+    Genome full = captureGenome(rig);
+    full.set(2128, 10);
+    full.graphEdges = 0b111111;
+    full.graphAudible = 0b1000;
+    std::vector<std::string> l = labels(full);
+    const auto count = [&](const std::string& label) {
+        return std::count(l.begin(), l.end(), label);
+    };
+    EXPECT_EQ(count("Op1 -> Op2"), 0);
+    EXPECT_EQ(count("no Op1 -> Op2"), 1);
+    EXPECT_EQ(count("no Op3 -> Op4"), 0);
+    full.graphAudible = 0b1100;
+    l = labels(full);
+    EXPECT_EQ(count("no Op3 -> Op4"), 1);
+    EXPECT_EQ(count("Algorithm 11 -> ?"), 0); // Custom has no stock neighbours
+
+    // Fold thresholds with a heard carrier; the fold mode from 15 up.
+    Genome g = captureGenome(rig);
+    for (const auto& [fold, on, adjust, off, mode] :
+         std::vector<std::tuple<double, int, int, int, int>>{
+             {0, 1, 0, 0, 0}, {0.5, 0, 1, 1, 0}, {12, 0, 1, 0, 0}, {15, 0, 1, 0, 1}}) {
+        g.set(2134, fold);
+        l = labels(g);
+        EXPECT_EQ(count("Fold on"), on) << fold;
+        EXPECT_EQ(count("Fold"), adjust) << fold;
+        EXPECT_EQ(count("Fold off"), off) << fold;
+        EXPECT_EQ(count("Fold mode"), mode) << fold;
+    }
+
+    EXPECT_EQ(algorithmNeighbours(5).far, (std::vector<int>{3, 4, 6, 8}));
+    EXPECT_TRUE(algorithmNeighbours(5).near.empty());
+    EXPECT_EQ(algorithmNeighbours(1).near, (std::vector<int>{0, 2, 3, 4}));
+    EXPECT_TRUE(algorithmNeighbours(10).near.empty() && algorithmNeighbours(10).far.empty());
+}
+
+TEST_F(CatalogueFixture, FilterEnvelopeAndVoiceSectionsFollowTheSound) {
+    Genome g = captureGenome(rig);
+    std::vector<std::string> l;
+    const auto has = [&](const std::string& label) {
+        return std::count(l.begin(), l.end(), label) > 0;
+    };
+    g.set(3001, 1); // SVF LP: nudges, resonance, drive, flavour while Q < 80
+    g.set(3002, 20000);
+    l = labels(g);
+    for (const char* label : {"Filter darker", "Filter brighter", "Resonance", "Filter drive",
+                              "Filter flavor", "Filter off"})
+        EXPECT_TRUE(has(label)) << label;
+    EXPECT_FALSE(has("Filter on"));
+    g.set(3003, 80);
+    g.set(3002, 100); // dark: never switched off by a move
+    l = labels(g);
+    EXPECT_FALSE(has("Filter flavor"));
+    EXPECT_FALSE(has("Filter off"));
+    EXPECT_EQ(filterFlavours(1), (std::vector<int>{8, 10}));
+    EXPECT_EQ(filterFlavours(4), (std::vector<int>{7}));
+    EXPECT_EQ(filterFlavours(11), (std::vector<int>{2, 9}));
+    EXPECT_TRUE(filterFlavours(6).empty());
+    EXPECT_TRUE(filterFlavours(3).empty());
+
+    g.set(4000, 300); // "Pad" up to 300 ms, "Keys" above
+    EXPECT_TRUE(has("Pad") || (l = labels(g), has("Pad")));
+    g.set(4000, 300.1);
+    l = labels(g);
+    EXPECT_TRUE(has("Keys"));
+    g.set(4002, 40); // exactly 40: neither pluckier nor more sustain
+    l = labels(g);
+    EXPECT_FALSE(has("Pluckier"));
+    EXPECT_FALSE(has("More sustain"));
+    EXPECT_FALSE(has("Env 2 attack"));
+    g.setRouting(2, 3002, 0.3);
+    l = labels(g);
+    EXPECT_TRUE(has("Env 2 attack"));
+    EXPECT_TRUE(has("Env 2 curve"));
+
+    for (const auto& [mode, expected] : std::vector<std::pair<int, std::vector<std::string>>>{
+             {0, {"Mono"}}, {1, {"Retrig", "Poly"}}, {2, {"Mono", "Poly"}}}) {
+        g.set(1002, mode);
+        std::vector<std::string> voice;
+        for (const Move& m : collect(g))
+            if (m.group == 6) voice.push_back(m.label);
+        EXPECT_EQ(voice, expected) << mode;
+    }
+    for (const auto& [stage, expected] : std::vector<std::pair<int, std::vector<std::string>>>{
+             {0, {"LPG"}}, {1, {"VCA", "LPG both"}}, {2, {"VCA", "LPG gate"}}}) {
+        g.set(3000, stage);
+        std::vector<std::string> stages;
+        for (const Move& m : collect(g))
+            if (m.group == 5) stages.push_back(m.label);
+        EXPECT_EQ(stages, expected) << stage;
+    }
+    g.set(3000, 0);
+    g.set(4003, 5001); // a long release: no low-pass gate
+    l = labels(g);
+    EXPECT_FALSE(has("LPG"));
+}
+
+TEST_F(CatalogueFixture, ModulatorMovesOnlyForRoutedModulators) {
+    Genome g = captureGenome(rig);
+    const auto modulation = [&](const Genome& genome) {
+        std::vector<std::string> out;
+        for (const Move& m : collect(genome))
+            if (m.category == Modulation) out.push_back(m.label);
+        return out;
+    };
+    EXPECT_TRUE(modulation(g).empty()); // nothing routed: nothing offered
+
+    g.setRouting(3, 2007, 0.01); // LFO 1 into a pitch, retriggered on each note
+    g.set(7007, 1);
+    g.setRouting(4, 5045, 0.1); // LFO 2 into an effect only, synced
+    g.set(7017, 1);
+    g.setRouting(25, 3002, 0.2); // function generator 1 through its end of rise
+    g.setRouting(28, 3002, 0.2); // the sequencer through its gate only
+    g.set(10003, 0);
+    const std::vector<std::string> expected{
+        "LFO 1 rate",  "LFO 1 shape",     "LFO 1 skew",      "LFO 1 warp",     "LFO 1 phase",
+        "LFO 1 delay", "LFO 1 retrigger", "LFO 1 sync",      "LFO 2 division", "LFO 2 shape",
+        "LFO 2 skew",  "LFO 2 warp",      "LFO 2 retrigger", "LFO 2 sync",     "Func 1 rise",
+        "Func 1 fall", "Func 1 response", "Func 1 cycles",   "Seq steps",      "Seq rate",
+        "Seq length",  "Seq direction",   "Seq gate",        "Seq slew",
+    };
+    std::vector<std::string> offered;
+    for (const std::string& label : modulation(g)) // leave out the routing moves
+        if (label.find("->") == std::string::npos && label.find("vibrato") == std::string::npos &&
+            label.find("tremolo") == std::string::npos && label.find("blip") == std::string::npos &&
+            label.find("arpeggio") == std::string::npos)
+            offered.push_back(label);
+    EXPECT_EQ(offered, expected);
+
+    // The vibrato range holds the free LFO rate of a pitch routing.
+    const std::vector<Move> moves = collect(g);
+    const auto rate = std::find_if(moves.begin(), moves.end(),
+                                   [](const Move& m) { return m.label == "LFO 1 rate"; });
+    ASSERT_NE(rate, moves.end());
+    for (uint64_t seed = 1; seed <= 8; ++seed) {
+        Genome h = g;
+        Rng rng(seed);
+        rate->apply(h, rng);
+        EXPECT_GE(h.get(7000, 0), 3.5);
+        EXPECT_LE(h.get(7000, 0), 7.5);
+    }
 }
 
 TEST_F(CatalogueFixture, EveryMoveChangesOnlyWhatItBooks) {

@@ -1,0 +1,46 @@
+#include "genetics/Guards.h"
+
+#include "genetics/RigQueries.h"
+#include "genetics/Scales.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace zorvalinth::genetics::detail {
+
+bool GuardContext::repair(uint32_t id, double value) {
+    const double old = child.get(id, 0.0);
+    const double target = clampFor(context.rig, id, value);
+    if (std::fabs(old - target) < 1e-12) return false;
+    if (!repairEnabled) return true;
+    child.set(id, target);
+    child.changes.push_back(Change{Change::Repair, id, 0, old, target, 0, {}});
+    return true;
+}
+
+void GuardContext::report(const std::string& text) const {
+    if (reasons) reasons->push_back(text);
+}
+
+std::string fixedText(double x) {
+    const int n = std::snprintf(nullptr, 0, "%f", x);
+    std::string text(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    std::snprintf(text.data(), text.size() + 1, "%f", x);
+    return text;
+}
+
+void runGuards(Genome& child, const Genome& parent, const Genome& root, const Context& context) {
+    GuardContext gc{child, parent, root, context, scalesFor(child.generation)};
+    guardPitchAnchor(gc);
+    guardCarriers(gc);
+    guardFanIn(gc);
+    guardCaps(gc);
+    guardFilter(gc);
+    guardEnvelopes(gc);
+    guardRows(gc);
+    guardLoudness(gc);
+    // A loudness repair may have pulled every carrier under the audible level.
+    guardCarriers(gc);
+}
+
+} // namespace zorvalinth::genetics::detail

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "genetics/Genome.h"
+#include "genetics/Scales.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zorvalinth::genetics::detail {
+
+// What the guard rules share while they repair one fresh child. Lives on the caller's stack for
+// one pass and owns nothing.
+struct GuardContext {
+    Genome& child;
+    const Genome& parent;
+    const Genome& root;
+    const Context& context;
+    Scales scales;
+    bool repairEnabled = true;
+    std::vector<std::string>* reasons = nullptr; // when set, every detection appends its text
+
+    // Moves the child's value of id to the parameter's clamp of value and books a repair Change.
+    // False, and nothing written, when the child already holds it within 1e-12; true without
+    // writing when repairs are off.
+    bool repair(uint32_t id, double value);
+    void report(const std::string& text) const;
+};
+
+// x as printf's "%f" writes it: the number format of the reason texts.
+[[nodiscard]] std::string fixedText(double x);
+
+// The operator rules: the root's pitch anchor kept, an audible carrier kept, frequency
+// modulation sent and received bounded, loudness kept in the root's band.
+void guardPitchAnchor(GuardContext& gc);
+void guardCarriers(GuardContext& gc);
+void guardFanIn(GuardContext& gc);
+void guardLoudness(GuardContext& gc);
+
+// The tone rules: oscillator feedback, fold and detune capped; the cutoff kept in its filter
+// type's band, resonance and diode drive capped; envelope 1 kept in the root's time classes.
+void guardCaps(GuardContext& gc);
+void guardFilter(GuardContext& gc);
+void guardEnvelopes(GuardContext& gc);
+
+// The modulation-row rules: illegal and duplicate rows dropped, depths capped, crowding thinned,
+// and no modulation able to pull the only real carrier or a low-pass cutoff down to nothing.
+void guardRows(GuardContext& gc);
+// How far the genome's rows can pull the target below its set value, in 0..1 positions: the
+// depths of rows from bipolar sources and of negative rows.
+[[nodiscard]] double downwardSwing(const Genome& genome, uint32_t target);
+// The last of the child's rows into the target that the parent does not hold; null when none.
+[[nodiscard]] ModRouting* lastNewRowInto(GuardContext& gc, uint32_t target);
+// Keeps the lowest point the target can swing to (position p less the child's swing) at or
+// above min(parent's lowest point, cap): first by cutting the newest row, else by raising p.
+void enforceSwingFloor(GuardContext& gc, uint32_t id, double p, double parentP, double cap,
+                       const std::string& text);
+
+// The loudness measure of the loudness rule: carrier weights plus sub and noise levels.
+[[nodiscard]] double loudnessOf(const Genome& genome);
+
+// Repairs a freshly bred child in place, running every rule once in a fixed order so that each
+// sees the child as the rules before it left it.
+void runGuards(Genome& child, const Genome& parent, const Genome& root, const Context& context);
+
+} // namespace zorvalinth::genetics::detail

@@ -1,0 +1,187 @@
+#include "genetics/Mutation.h"
+
+#include "genetics/Guards.h"
+#include "genetics/ParameterClasses.h"
+#include "genetics/RigQueries.h"
+#include "genetics/Roles.h"
+#include "genetics/RoutingMoves.h"
+#include "genetics/ValueMoves.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+
+namespace zorvalinth::genetics {
+namespace detail {
+namespace {
+
+double candidateWeight(const Move& m, const Genome& child, const Context& context,
+                       const Scales& scales, const Genome& parent) {
+    if (m.category < 0 || m.category >= kCategoryCount ||
+        !context.categoryEnabled[static_cast<size_t>(m.category)])
+        return 0.0;
+    double w = m.weight;
+    for (const uint32_t id : m.ids) {
+        if (child.touched.count(id)) return 0.0;
+        if (parent.touched.count(id)) w *= 0.5;
+    }
+    if (m.group != 0) {
+        w *= scales.groupFactor;
+        const auto used = child.groupUses.find(m.group);
+        if (used != child.groupUses.end() && used->second >= scales.gen) return 0.0;
+    }
+    return w;
+}
+
+// Reflects a position stepped past either end of 0..1 back inside.
+double reflectUnit(double n) {
+    if (n > 1.0) n = 2.0 - n;
+    if (n < 0.0) n = std::max(-n, 0.0);
+    return std::min(n, 1.0);
+}
+
+// The working state of one child while its moves are picked and applied.
+class Breeding {
+public:
+    Breeding(Genome& child, const Genome& parent, const Context& context, const Scales& scales,
+             Rng& rng)
+        : child_(child), parent_(parent), context_(context), scales_(scales), rng_(rng) {}
+
+    bool pickFocusMove(Category focus) {
+        return pick([focus](const Move& m) { return m.category == focus; });
+    }
+    bool pickAnyMove() {
+        return pick([](const Move&) { return true; });
+    }
+    bool pickFlaggedMove() {
+        return pick([](const Move& m) { return m.flag; });
+    }
+
+    [[nodiscard]] bool flagged() const noexcept { return flagged_; }
+    [[nodiscard]] std::string description() const {
+        std::string text;
+        for (size_t i = 0; i < std::min<size_t>(labels_.size(), 5); ++i)
+            text += (i ? ", " : "") + labels_[i];
+        return text;
+    }
+
+private:
+    // Candidates and Roles are rebuilt for every pick, so each move sees the ones before it.
+    template <class Filter> bool pick(Filter passes) {
+        const Roles roles = analyseRoles(child_);
+        std::vector<Move> moves = collectMoves(child_, roles, context_, scales_, parent_);
+        std::vector<double> weights(moves.size(), 0.0);
+        for (size_t i = 0; i < moves.size(); ++i)
+            if (moves[i].weight > 0.0 && passes(moves[i]))
+                weights[i] = moves[i].weight *
+                             std::pow(0.5, categoryUses_[static_cast<size_t>(moves[i].category)]);
+        const int chosen = weightedPick(rng_, weights);
+        if (chosen < 0) return false;
+        applyMove(moves[static_cast<size_t>(chosen)]);
+        return true;
+    }
+
+    void applyMove(const Move& m) {
+        m.apply(child_, rng_);
+        child_.touched.insert(m.ids.begin(), m.ids.end());
+        if (m.group != 0) ++child_.groupUses[m.group];
+        ++categoryUses_[static_cast<size_t>(m.category)];
+        flagged_ = flagged_ || m.flag;
+        if (!m.label.empty()) labels_.push_back(m.label);
+    }
+
+    Genome& child_;
+    const Genome& parent_;
+    const Context& context_;
+    const Scales& scales_;
+    Rng& rng_;
+    std::array<int32_t, kCategoryCount> categoryUses_{};
+    bool flagged_ = false;
+    std::vector<std::string> labels_;
+};
+
+} // namespace
+
+std::vector<Move> collectMoves(const Genome& child, const Roles& roles, const Context& context,
+                               const Scales& scales, const Genome& parent) {
+    std::vector<Move> moves;
+    collectValueMoves(child, roles, context, scales, parent, moves);
+    collectRoutingMoves(child, roles, context, scales, parent, moves);
+    for (Move& m : moves)
+        m.weight = candidateWeight(m, child, context, scales, parent);
+    return moves;
+}
+
+void jitter(Genome& child, const Roles& roles, const Context& context, const Scales& scales,
+            int count, Rng& rng) {
+    std::vector<uint32_t> ids;
+    for (const auto& [id, value] : child.values)
+        if (!child.touched.count(id) && isJitterable(child, roles, context, id)) ids.push_back(id);
+
+    // Fisher-Yates from the last index down, j = uniformInt(0, i), one draw for each i >= 1:
+    // the shuffle is fixed here so that a seed means one child on every machine.
+    for (size_t i = ids.size(); i-- > 1;)
+        std::swap(ids[i], ids[static_cast<size_t>(uniformInt(rng, 0, static_cast<int>(i)))]);
+
+    const size_t n = std::min(ids.size(), static_cast<size_t>(std::max(count, 0)));
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t id = ids[i];
+        const double old = child.get(id, 0.0);
+        const double u1 = unitDraw(rng);
+        const double u2 = unitDraw(rng);
+        const double sign = u1 < 0.5 ? 1.0 : -1.0;
+        const double delta = (0.01 + 0.02 * u2) * sign * scales.stepScale;
+        const double n01 = reflectUnit(normalizedOf(context.rig, id, old) + delta);
+        const double value = valueAt(context.rig, id, n01);
+        child.set(id, value);
+        child.changes.push_back(Change{Change::Value, id, 0, old, value, 0, {}});
+    }
+}
+
+} // namespace detail
+
+void mutate(Genome& child, const Genome& parent, const Genome& root, int index, Category focus,
+            const Context& context) {
+    child = parent;
+    child.generation = parent.generation + 1;
+    child.changes.clear();
+    child.touched.clear();
+    child.description.clear();
+    child.seed = detail::childSeed(parent.seed, index);
+    detail::Rng rng(child.seed);
+    const detail::Scales scales = detail::scalesFor(child.generation);
+
+    const int moves = detail::uniformInt(rng, scales.movesMin, scales.movesMax);
+    const int jitterCount = detail::uniformInt(rng, scales.jitterMin, scales.jitterMax);
+
+    detail::Breeding breeding(child, parent, context, scales, rng);
+    int i = 0;
+    for (int focused = 0; i < moves && focused < 2 && breeding.pickFocusMove(focus); ++focused)
+        ++i;
+    while (i < moves && breeding.pickAnyMove())
+        ++i;
+    if (!breeding.flagged()) (void)breeding.pickFlaggedMove();
+
+    detail::jitter(child, analyseRoles(child), context, scales, jitterCount, rng);
+    detail::runGuards(child, parent, root, context);
+    child.description = breeding.description();
+}
+
+std::vector<CategoryWeight> categoryWeights(const Genome& genome, const Context& context) {
+    static constexpr std::array<double, kCategoryCount> kFocusWeights{5, 3, 1.5, 3, 3, 4, 2, 0.6};
+    const detail::Scales scales = detail::scalesFor(genome.generation + 1);
+    const std::vector<detail::Move> moves =
+        detail::collectMoves(genome, analyseRoles(genome), context, scales, genome);
+    std::array<double, kCategoryCount> sums{};
+    for (const detail::Move& m : moves)
+        if (m.weight > 0.0) sums[static_cast<size_t>(m.category)] += m.weight;
+    std::vector<CategoryWeight> out;
+    for (int c = 0; c < kCategoryCount; ++c)
+        if (sums[static_cast<size_t>(c)] > 0.0)
+            out.push_back({static_cast<Category>(c), kFocusWeights[static_cast<size_t>(c)]});
+    return out;
+}
+
+} // namespace zorvalinth::genetics
