@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ModSource.h"
+
 #include "genetics/Genome.h"
 #include "genetics/Random.h"
 
@@ -17,26 +19,30 @@ namespace zorvalinth::genetics::detail {
 
 // Routing source numbers breeding names (the rig's modulation source numbering).
 namespace source {
-inline constexpr uint8_t kEnv1 = 1;
-inline constexpr uint8_t kEnv2 = 2;
-inline constexpr uint8_t kLfo1 = 3;
-inline constexpr uint8_t kLfo2 = 4;
-inline constexpr uint8_t kVelocity = 5;
-inline constexpr uint8_t kNote = 6;
-inline constexpr uint8_t kWheel = 7;
-inline constexpr uint8_t kMacro1 = 8;
-inline constexpr uint8_t kMacro4 = 11;
-inline constexpr uint8_t kPressure = 16;
-inline constexpr uint8_t kBend = 17;
-inline constexpr uint8_t kCc1 = 18;
-inline constexpr uint8_t kCc5 = 22;
-inline constexpr uint8_t kFunc1 = 23;
-inline constexpr uint8_t kFunc2 = 24;
-inline constexpr uint8_t kFunc1Eor = 25;
-inline constexpr uint8_t kFunc2Eor = 26;
-inline constexpr uint8_t kSeq = 27;
-inline constexpr uint8_t kSeqGate = 28;
-inline constexpr uint8_t kSlide = 29;
+// Routing source numbers of the model's ModSource, as the routing rules compare them.
+constexpr uint8_t number(dsp::ModSource s) {
+    return static_cast<uint8_t>(s);
+}
+inline constexpr uint8_t kEnv1 = number(dsp::ModSource::Env1);
+inline constexpr uint8_t kEnv2 = number(dsp::ModSource::Env2);
+inline constexpr uint8_t kLfo1 = number(dsp::ModSource::Lfo1);
+inline constexpr uint8_t kLfo2 = number(dsp::ModSource::Lfo2);
+inline constexpr uint8_t kVelocity = number(dsp::ModSource::Velocity);
+inline constexpr uint8_t kNote = number(dsp::ModSource::Note);
+inline constexpr uint8_t kWheel = number(dsp::ModSource::Wheel);
+inline constexpr uint8_t kMacro1 = number(dsp::ModSource::Macro1);
+inline constexpr uint8_t kMacro4 = number(dsp::ModSource::Macro4);
+inline constexpr uint8_t kPressure = number(dsp::ModSource::Pressure);
+inline constexpr uint8_t kBend = number(dsp::ModSource::Bend);
+inline constexpr uint8_t kCc1 = number(dsp::ModSource::Cc1);
+inline constexpr uint8_t kCc5 = number(dsp::ModSource::Cc5);
+inline constexpr uint8_t kFunc1 = number(dsp::ModSource::Function1);
+inline constexpr uint8_t kFunc2 = number(dsp::ModSource::Function2);
+inline constexpr uint8_t kFunc1Eor = number(dsp::ModSource::Function1Eor);
+inline constexpr uint8_t kFunc2Eor = number(dsp::ModSource::Function2Eor);
+inline constexpr uint8_t kSeq = number(dsp::ModSource::Seq);
+inline constexpr uint8_t kSeqGate = number(dsp::ModSource::SeqGate);
+inline constexpr uint8_t kSlide = number(dsp::ModSource::Slide);
 } // namespace source
 
 enum class SourceClass : int32_t {
