@@ -308,7 +308,7 @@ void ZorvalinthEditor::timerCallback() {
 }
 
 void ZorvalinthEditor::tick() {
-    // The pages' refreshes arrive with them; nothing to poll yet.
+    if (currentPage_ == PanelId::Genetics) geneticsPage_->tick();
 }
 
 std::unique_ptr<ZorvalinthEditor>
