@@ -7,11 +7,13 @@
 #include "core/MidiFilter.h"
 #include "core/MtsTuning.h"
 #include "core/ParameterRig.h"
-#include "presets/PresetSession.h"
 #include "core/UiNoteQueue.h"
+#include "editor/PanelId.h"
 #include "editor/ZorvalinthEditor.h"
+#include "panels/GeneticsPanel.h"
 #include "platform/gui/graphics/bitmap.h"
 #include "platform/gui/ui/event_timer.h"
+#include "presets/PresetSession.h"
 
 #include <X11/Xlib.h>
 
@@ -141,5 +143,42 @@ void BM_EditorIdleTick(benchmark::State& state) {
     state.counters["rects_drawn"] = double(drawn);
 }
 BENCHMARK(BM_EditorIdleTick)->Unit(benchmark::kMicrosecond);
+
+// One animation frame of the Genetics page while the loop plays a recorded gesture and the hand
+// holds the other node (rings turning, cards, playhead, ripples): what the surface redraws at
+// the display's pace. Goal at 2x density: 2 ms.
+void BM_PerformSurfaceFrame(benchmark::State& state) {
+    static Objects o; // a recorder of its own, playing
+    o.rig.viewPanel = zorvalinth::PanelId::Genetics;
+    auto editor = o.editor();
+    editor->setDpiScale(float(state.range(0)));
+    editor->setBounds(0, 0, 1080, 750);
+    auto& page =
+        dynamic_cast<zorvalinth::GeneticsPanel&>(editor->page(zorvalinth::PanelId::Genetics));
+    zorvalinth::PerformSurface& surface = page.performSurface();
+    surface.aimAxis(0, 21);
+    o.gestures.pressRecord();
+    kit::MouseEvent e;
+    e.position = surface.nodeCentre(0);
+    surface.mouseDown(e);
+    for (int i = 0; i < 400; ++i) {
+        e.position = {100.0f + float(i), 150.0f + 0.5f * float(i)};
+        surface.mouseDrag(e);
+        o.gestures.process(512, 48000, 120, false, 0, 0, 4);
+    }
+    surface.mouseUp(e);
+    e.position = {800, 120};
+    surface.mouseDown(e);
+    kit::Bitmap target;
+    editor->drawPending(target);
+    for (auto _ : state) {
+        o.gestures.process(512, 48000, 120, false, 0, 0, 4);
+        surface.redraw();
+        editor->drawPending(target);
+        benchmark::DoNotOptimize(target.pixels());
+    }
+    surface.mouseUp(e);
+}
+BENCHMARK(BM_PerformSurfaceFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
