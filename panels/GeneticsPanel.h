@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/Panel.h"
+#include "panels/PerformSurface.h"
 
 #include <functional>
 #include <string>
@@ -17,9 +18,7 @@ class GeneticsPanel : public Panel {
 public:
     // Arguments of the editor's choice list: items, selected index, anchor point (window
     // coordinates), pick callback, width in units.
-    using ChoiceList =
-        std::function<void(const std::vector<std::string>& items, int selected, kit::Point anchor,
-                           std::function<void(int)> onPick, float width)>;
+    using ChoiceList = PerformSurface::ChoiceList;
 
     GeneticsPanel(ParameterRig& rig, GestureLoop& gestureLoop);
 
@@ -34,9 +33,14 @@ public:
     // Per-tick refresh while the page is visible.
     void tick();
 
+    [[nodiscard]] PerformSurface& performSurface() noexcept { return performSurface_; }
+
+    void resized() override;
+
 private:
     [[maybe_unused]] ParameterRig& rig_;
     [[maybe_unused]] GestureLoop& gestureLoop_;
+    PerformSurface performSurface_;
 };
 
 } // namespace zorvalinth

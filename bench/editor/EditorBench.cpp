@@ -9,7 +9,9 @@
 #include "core/ParameterRig.h"
 #include "core/UiNoteQueue.h"
 #include "editor/Knob.h"
+#include "editor/PanelId.h"
 #include "editor/ZorvalinthEditor.h"
+#include "panels/GeneticsPanel.h"
 #include "panels/MacroPanel.h"
 #include "platform/gui/graphics/bitmap.h"
 #include "platform/gui/ui/event_timer.h"
@@ -161,5 +163,42 @@ void BM_KnobRepaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KnobRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// One animation frame of the Genetics page while the loop plays a recorded gesture and the hand
+// holds the other node (rings turning, cards, playhead, ripples): what the surface redraws at
+// the display's pace. Goal at 2x density: 2 ms.
+void BM_PerformSurfaceFrame(benchmark::State& state) {
+    static Objects o; // a recorder of its own, playing
+    o.rig.viewPanel = zorvalinth::PanelId::Genetics;
+    auto editor = o.editor();
+    editor->setDpiScale(float(state.range(0)));
+    editor->setBounds(0, 0, 1080, 750);
+    auto& page =
+        dynamic_cast<zorvalinth::GeneticsPanel&>(editor->page(zorvalinth::PanelId::Genetics));
+    zorvalinth::PerformSurface& surface = page.performSurface();
+    surface.aimAxis(0, 21);
+    o.gestures.pressRecord();
+    kit::MouseEvent e;
+    e.position = surface.nodeCentre(0);
+    surface.mouseDown(e);
+    for (int i = 0; i < 400; ++i) {
+        e.position = {100.0f + float(i), 150.0f + 0.5f * float(i)};
+        surface.mouseDrag(e);
+        o.gestures.process(512, 48000, 120, false, 0, 0, 4);
+    }
+    surface.mouseUp(e);
+    e.position = {800, 120};
+    surface.mouseDown(e);
+    kit::Bitmap target;
+    editor->drawPending(target);
+    for (auto _ : state) {
+        o.gestures.process(512, 48000, 120, false, 0, 0, 4);
+        surface.redraw();
+        editor->drawPending(target);
+        benchmark::DoNotOptimize(target.pixels());
+    }
+    surface.mouseUp(e);
+}
+BENCHMARK(BM_PerformSurfaceFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
