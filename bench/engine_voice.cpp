@@ -21,7 +21,7 @@ constexpr int kBlock = 256;
 constexpr int kSubBlock = 16;
 constexpr int kSettleSubBlocks = 1000; // a third of a second: the envelopes sustain after that
 
-enum Patch { Default, Heavy, Full };
+enum Patch { Default, Heavy, Full, EqualWork };
 
 // The default sound: algorithm 1 with operator 1 at full level and operator 4 at 80 %.
 void defaultPatch(VoiceParams& p) {
@@ -33,7 +33,8 @@ void defaultPatch(VoiceParams& p) {
     }
 }
 
-// Custom graph with every edge and every operator audible, fold, warp, spread and sub.
+// Custom graph with every edge and every operator audible, fold, warp, spread, sub and operator
+// 4's feedback.
 void heavyPatch(VoiceParams& p) {
     p.routingWord = 0x3F | 0x0F << 8;
     for (int i = 0; i < 4; ++i) {
@@ -43,6 +44,7 @@ void heavyPatch(VoiceParams& p) {
         p.opRatio[i] = 1.0 + i;
     }
     p.xmod = 0.4f;
+    p.regen = 0.4f;
     p.fold = 0.5f;
     p.spread = 1.0f;
     p.subLevel = 0.5f;
@@ -61,6 +63,18 @@ void fullPatch(VoiceParams& p) {
     p.outputStage = 2; // LPG Both
 }
 
+// The calibration kernel's work plus operator 4's feedback: the chain 1 -> 2 -> 3 -> 4 (algorithm
+// "10"), every operator at 80 %, Xmod 50 %, Regen 30 %.
+void equalWorkPatch(VoiceParams& p) {
+    p.routingWord = algorithmRouting(9);
+    for (int i = 0; i < 4; ++i) {
+        p.opLevel[i] = 0.8f;
+        p.opAmplitude[i] = std::pow(0.8f, p.levelExponent);
+    }
+    p.xmod = 0.5f;
+    p.regen = 0.3f;
+}
+
 void renderEngine(benchmark::State& state) {
     const int voices = static_cast<int>(state.range(0));
     const int factor = static_cast<int>(state.range(1));
@@ -72,6 +86,8 @@ void renderEngine(benchmark::State& state) {
         defaultPatch(p);
     else if (patch == Heavy)
         heavyPatch(p);
+    else if (patch == EqualWork)
+        equalWorkPatch(p);
     else
         fullPatch(p);
     for (int v = 0; v < voices; ++v)
@@ -96,7 +112,7 @@ void renderEngine(benchmark::State& state) {
 
 void engineArguments(benchmark::internal::Benchmark* b) {
     b->ArgNames({"voices", "factor", "patch"});
-    for (int patch : {Default, Heavy, Full})
+    for (int patch : {Default, Heavy, Full, EqualWork})
         for (int factor : {1, 2, 4, 8})
             for (int voices : {1, 8})
                 b->Args({voices, factor, patch});

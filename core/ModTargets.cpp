@@ -20,17 +20,10 @@ constexpr std::array<ModTarget, kModTargetCount> buildTargets() {
         rows[t::OpWarp + op] = {param::warp(op), 2, kPercent};
         rows[t::OpPitch + op] = {param::pitch(op), 48, 1};
     }
-    rows[t::Xmod] = {param::kXmod, 1, kPercent};
     rows[t::Detune] = {param::kDetune, 1, kPercent};
-    rows[t::Fold] = {param::kFold, 1, kPercent};
-    rows[t::SubLevel] = {param::kSubLevel, 1, kPercent};
-    rows[t::SubWarp] = {param::kSubWarp, 1, kPercent};
-    rows[t::NoiseLevel] = {param::kNoiseLevel, 1, kPercent};
-    rows[t::NoiseColor] = {param::kNoiseColor, 1, kPercent};
-    rows[t::NoiseWidth] = {param::kNoiseWidth, 1, kPercent};
-    rows[t::FilterFreq] = {param::kFilterFreq, 1, 0};
-    rows[t::FilterQ] = {param::kFilterQ, 1, kPercent};
-    rows[t::FilterDrive] = {param::kFilterDrive, 1, kPercent};
+#define ZV_LEVEL_ROW(field, name, number, id, scale, initial) rows[t::name] = {id, 1, scale};
+    ZV_LEVEL_TARGETS(ZV_LEVEL_ROW)
+#undef ZV_LEVEL_ROW
     for (int fn = 0; fn < 2; ++fn) {
         const int base = t::Function + dsp::kFunctionInputs * fn;
         const auto id = [fn](param::ParamId first) { return param::functionParam(fn, first); };
@@ -44,8 +37,6 @@ constexpr std::array<ModTarget, kModTargetCount> buildTargets() {
     rows[t::SqClock] = {param::kSqClock, 1, 1};
     rows[t::SqReset] = {param::kSqReset, 1, 1};
     rows[t::SqRate] = {param::kSqRate, 4, 0};
-    rows[t::Regen] = {param::kRegen, 1, kPercent};
-    rows[t::Spread] = {param::kSpread, 1, kPercent};
     return rows;
 }
 

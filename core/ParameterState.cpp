@@ -15,8 +15,14 @@ double ParameterState::modulationOffset() const noexcept {
 }
 
 double ParameterState::effectiveValue() const noexcept {
+    const double v = plain();
     const double routed = genericModTarget ? routedOffset.load(std::memory_order_relaxed) : 0.0;
-    return descriptor->clamp(plain() + modulationOffset() + routed);
+    // Most parameters most of the time: no host modulation and no gesture, so the offset is +0
+    // (the same sum as below, without the taper and the NaN checks).
+    if (modulation.load(std::memory_order_relaxed) == 0.0 &&
+        std::isnan(gestureOverride.load(std::memory_order_relaxed)))
+        return descriptor->clamp(v + 0.0 + routed);
+    return descriptor->clamp(v + modulationOffset() + routed);
 }
 
 } // namespace zorvalinth

@@ -178,7 +178,9 @@ void EffectChain::prepare(double sampleRate, int maxFrames) {
 
 void EffectChain::reset() noexcept {
     // The fades end where the parameters are now: a bypassed effect starts settled, not fading
-    // out from a running start.
+    // out from a running start. Every effect hears every value first, resting or not.
+    for (Effect* effect : effects)
+        effect->settled = false;
     invalidateParameters();
     updateParameters();
     for (Effect* effect : effects) {
@@ -237,21 +239,27 @@ void EffectChain::runInOrder(float* left, float* right, int frames) noexcept {
 
 // ---- parameters ----
 
+// A bypassed effect that has faded out neither runs nor hears its parameters: its watches keep
+// the last value sent, so whatever moved meanwhile is sent in the call that switches it back on,
+// before it runs again.
 void EffectChain::updateParameters() noexcept {
+    bool resting[kSlotCount];
     for (int slot = 0; slot < kSlotCount; ++slot) {
         Effect& effect = *effects[static_cast<std::size_t>(slot)];
         if (bypassWatches[slot].changed()) {
             effect.bypassed = bypassWatches[slot].last >= 0.5;
             if (!effect.bypassed) effect.settled = false; // runs again and fades in
         }
-        if (mixWatches[slot].changed()) effect.mixTarget = percentToUnit(mixWatches[slot].last);
+        resting[slot] = effect.bypassed && effect.settled;
+        if (!resting[slot] && mixWatches[slot].changed())
+            effect.mixTarget = percentToUnit(mixWatches[slot].last);
     }
-    updateCompressor();
-    updateDelay();
-    updateReverb();
-    updateModulation();
-    updateDistortion();
-    updatePhaser();
+    if (!resting[0]) updateCompressor();
+    if (!resting[1]) updateDelay();
+    if (!resting[2]) updateReverb();
+    if (!resting[3]) updateModulation();
+    if (!resting[4]) updateDistortion();
+    if (!resting[5]) updatePhaser();
 }
 
 void EffectChain::updateCompressor() noexcept {

@@ -66,25 +66,13 @@ void EngineController::lookUpParameters() {
                   find(param::pitch(k))};
     }
     algorithm_ = find(param::kAlgorithm);
-    xmod_ = find(param::kXmod);
-    regen_ = find(param::kRegen);
-    spread_ = find(param::kSpread);
     tune_ = find(param::kTune);
     detune_ = find(param::kDetune);
     range_ = find(param::kRange);
     foldMode_ = find(param::kFoldMode);
-    fold_ = find(param::kFold);
-    subLevel_ = find(param::kSubLevel);
-    subWarp_ = find(param::kSubWarp);
     subType_ = find(param::kSubType);
-    noiseLevel_ = find(param::kNoiseLevel);
-    noiseColor_ = find(param::kNoiseColor);
-    noiseWidth_ = find(param::kNoiseWidth);
     noiseType_ = find(param::kNoiseType);
     filterType_ = find(param::kFilterType);
-    filterFreq_ = find(param::kFilterFreq);
-    filterQ_ = find(param::kFilterQ);
-    filterDrive_ = find(param::kFilterDrive);
     master_ = find(param::kMaster);
     oversampling_ = find(param::kOversampling);
     voiceMode_ = find(param::kVoiceMode);
@@ -527,28 +515,25 @@ float EngineController::percent(State s, double fallback, int targetIndex, int s
                                     advancing_);
 }
 
+float EngineController::levelTarget(int targetIndex, int smoother, float scale,
+                                    float initial) noexcept {
+    const ParameterState* s = engineTargets_[targetIndex];
+    if (scale != 0.0f) return percent(s, 100.0 * initial, targetIndex, smoother);
+    const double position =
+        s != nullptr ? s->descriptor->toNormalized(s->effectiveValue()) : initial;
+    return smoothers_[smoother].run(clampUnit(position + macroSums_[targetIndex]), resync_,
+                                    advancing_);
+}
+
 void EngineController::updateContinuous() noexcept {
     VoiceParams& p = params_;
-    p.xmod = percent(xmod_, 0.0, target::Xmod, Xmod);
-    p.regen = percent(regen_, 0.0, target::Regen, Regen);
-    p.spread = percent(spread_, 0.0, target::Spread, Spread);
     p.detune = percent(detune_, 0.0, target::Detune, Detune);
-    p.fold = percent(fold_, 0.0, target::Fold, Fold);
     p.master = percent(master_, 80.0, -1, Master);
     p.preFxLevel = percent(preFx_, 100.0, -1, PreFx);
-    p.subLevel = percent(subLevel_, 0.0, target::SubLevel, SubLevel);
-    p.subWarp = percent(subWarp_, 0.0, target::SubWarp, SubWarp);
-    p.noiseLevel = percent(noiseLevel_, 0.0, target::NoiseLevel, NoiseLevel);
-    p.noiseColor = percent(noiseColor_, 50.0, target::NoiseColor, NoiseColor);
-    p.noiseWidth = percent(noiseWidth_, 0.0, target::NoiseWidth, NoiseWidth);
-    p.filterQ = percent(filterQ_, 0.0, target::FilterQ, FilterQ);
-    p.filterDrive = percent(filterDrive_, 0.0, target::FilterDrive, FilterDrive);
-    const double position =
-        filterFreq_ != nullptr
-            ? filterFreq_->descriptor->toNormalized(filterFreq_->effectiveValue())
-            : 1.0;
-    p.filterFreq = smoothers_[FilterFreq].run(clampUnit(position + macroSums_[target::FilterFreq]),
-                                              resync_, advancing_);
+#define ZV_LEVEL_UPDATE(field, name, number, id, scale, initial)                                   \
+    p.field = levelTarget(target::name, name, scale, initial);
+    ZV_LEVEL_TARGETS(ZV_LEVEL_UPDATE)
+#undef ZV_LEVEL_UPDATE
 }
 
 void EngineController::updateDiscrete() noexcept {

@@ -94,28 +94,18 @@ private:
         // advance false: the state holds (a recompute between steps).
         float run(float target, bool resync, bool advance) noexcept;
     };
+#define ZV_LEVEL_SMOOTHER(field, name, number, id, scale, initial) name,
     enum SmootherIndex {
         OpLevel = 0, // 4
         OpWarp = 4,  // 4
-        Xmod = 8,
-        Regen,
-        Spread,
-        Detune,
-        Fold,
+        Detune = 8,
         Master,
         PreFx,
         Env1Level,
         Env2Level,
-        SubLevel,
-        SubWarp,
-        NoiseLevel,
-        NoiseColor,
-        NoiseWidth,
-        FilterFreq,
-        FilterQ,
-        FilterDrive,
-        kSmootherCount
+        ZV_LEVEL_TARGETS(ZV_LEVEL_SMOOTHER) kSmootherCount
     };
+#undef ZV_LEVEL_SMOOTHER
     struct EnvelopeParams {
         State attack, decay, sustain, release, attackCurve, fallCurve, level;
     };
@@ -162,15 +152,15 @@ private:
     [[nodiscard]] bool modulatorIsGlobal(std::uint8_t source) const noexcept;
     // Base value / 100 plus the macro sum of an engine target, clamped to 0..1 and smoothed.
     float percent(State s, double fallback, int target, int smoother) noexcept;
+    // The same for a row of ZV_LEVEL_TARGETS; scale 0: the knob's position is the base value.
+    float levelTarget(int target, int smoother, float scale, float initial) noexcept;
 
     ParameterRig& rig_;
     VoiceEngine& engine_;
     VoiceParams& params_;
 
     OperatorParams op_[4]{};
-    State algorithm_, xmod_, regen_, spread_, tune_, detune_, range_, foldMode_, fold_;
-    State subLevel_, subWarp_, subType_, noiseLevel_, noiseColor_, noiseWidth_, noiseType_;
-    State filterType_, filterFreq_, filterQ_, filterDrive_;
+    State algorithm_, tune_, detune_, range_, foldMode_, subType_, noiseType_, filterType_;
     State master_, oversampling_, voiceMode_, portamento_, mpe_, mts_, retune_, bendOverride_;
     State bendRange_, aftertouchSmoothing_, aftertouchAttack_, aftertouchDecay_, outputStage_;
     State velocity_, lpgResponse_, preFx_;

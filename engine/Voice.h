@@ -65,7 +65,7 @@ struct VoiceBlock {
 // One voice: four FM operators, sub oscillator, two noise sources, stereo filter, two envelopes,
 // LFOs, function generators, a sequencer, its modulation matrix and the output stage (VCA or
 // low-pass gate). Owned and driven by VoiceEngine on the audio thread.
-struct Voice {
+struct Voice : LevelTargetValues {
     static constexpr int kMaxEnds = 4;
     static constexpr int kChunk = FmNetworkPlan::kMaxBlock;
 
@@ -221,22 +221,10 @@ struct Voice {
     StepSequencer seq;
     std::uint32_t seqSeed = 1;
 
-    float xmod = 0.0f;
-    float regen = 0.0f;
-    float spread = 0.0f;
-    float fold = 0.0f;
-    float subLevel = 0.0f;
-    float subWarp = 0.0f;
-    float noiseLevel = 0.0f;
-    float noiseColor = 0.5f;
-    float noiseWidth = 0.0f;
     float sources[kVoiceSourceSlots] = {};
     float widthCache = std::numeric_limits<float>::quiet_NaN();
     float widthCos = 1.0f;
     float widthSin = 0.0f;
-    float filterFreq = 1.0f;
-    float filterQ = 0.0f;
-    float filterDrive = 0.0f;
 
     NoteEnd ends[kMaxEnds];
     int endCount = 0;

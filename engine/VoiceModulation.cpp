@@ -135,18 +135,7 @@ void Voice::updateModulation() noexcept {
             ops[i].amplitude = p.opAmplitude[i];
             ops[i].warp = p.opWarp[i];
         }
-        xmod = p.xmod;
-        regen = p.regen;
-        spread = p.spread;
-        fold = p.fold;
-        subLevel = p.subLevel;
-        subWarp = p.subWarp;
-        noiseLevel = p.noiseLevel;
-        noiseColor = p.noiseColor;
-        noiseWidth = p.noiseWidth;
-        filterFreq = p.filterFreq;
-        filterQ = p.filterQ;
-        filterDrive = p.filterDrive;
+        static_cast<LevelTargetValues&>(*this) = p;
         return;
     }
     sourceValues(sources);
@@ -155,18 +144,10 @@ void Voice::updateModulation() noexcept {
             std::pow(clampUnit(p.opLevel[i] + sum(target::OpLevel + i)), p.levelExponent);
         ops[i].warp = clampSigned(p.opWarpSmoothed[i] + sum(target::OpWarp + i));
     }
-    xmod = clampUnit(p.xmod + sum(target::Xmod));
-    regen = clampUnit(p.regen + sum(target::Regen));
-    spread = clampUnit(p.spread + sum(target::Spread));
-    fold = clampUnit(p.fold + sum(target::Fold));
-    subLevel = clampUnit(p.subLevel + sum(target::SubLevel));
-    subWarp = clampUnit(p.subWarp + sum(target::SubWarp));
-    noiseLevel = clampUnit(p.noiseLevel + sum(target::NoiseLevel));
-    noiseColor = clampUnit(p.noiseColor + sum(target::NoiseColor));
-    noiseWidth = clampUnit(p.noiseWidth + sum(target::NoiseWidth));
-    filterFreq = clampUnit(p.filterFreq + sum(target::FilterFreq));
-    filterQ = clampUnit(p.filterQ + sum(target::FilterQ));
-    filterDrive = clampUnit(p.filterDrive + sum(target::FilterDrive));
+#define ZV_MODULATE(field, name, number, id, scale, initial)                                       \
+    field = clampUnit(p.field + sum(target::name));
+    ZV_LEVEL_TARGETS(ZV_MODULATE)
+#undef ZV_MODULATE
 }
 
 bool Voice::pitchMultipliers(double out[4]) const noexcept {

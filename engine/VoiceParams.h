@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/EngineRoutes.h"
+#include "core/EngineTargets.h"
 #include "engine/Envelope.h"
 #include "engine/FunctionGenerator.h"
 #include "engine/Lfo.h"
@@ -12,9 +13,17 @@ namespace zorvalinth::dsp {
 
 class Tuning;
 
+// The levels of the whole voice that modulation targets, one member per row of
+// ZV_LEVEL_TARGETS: in VoiceParams the smoothed parameter values, in a Voice the modulated ones.
+struct LevelTargetValues {
+#define ZV_LEVEL_MEMBER(field, name, number, id, scale, initial) float field = initial;
+    ZV_LEVEL_TARGETS(ZV_LEVEL_MEMBER)
+#undef ZV_LEVEL_MEMBER
+};
+
 // The settings all eight voices share. The engine controller rewrites it once per sub-block on
 // the audio thread, immediately before VoiceEngine::render; the voices only read it.
-struct VoiceParams {
+struct VoiceParams : LevelTargetValues {
     std::uint16_t routingWord = 0; // low byte FM edges, high byte audible operators
     double phaseScale = 0.0;       // 2^32 / oversampled rate: phase units per Hz
     double opRatio[4] = {1.0, 1.0, 1.0, 1.0};
@@ -30,11 +39,7 @@ struct VoiceParams {
     float opLevel[4] = {};
     float opWarpSmoothed[4] = {};
     float levelExponent = 1.4f;
-    float xmod = 0.0f;
-    float regen = 0.0f;
-    float spread = 0.0f;
     int foldMode = 0; // 0 Symmetric, 1 Asymmetric, 2 Soft Clip
-    float fold = 0.0f;
     double detune = 0.0;
     LfoSettings lfo[2];
     float globalLfo[2] = {};
@@ -66,17 +71,9 @@ struct VoiceParams {
     float master = 0.8f;
     float preFxLevel = 1.0f;
     int outputStage = 0; // 0 VCA, 1 LPG Gate, 2 LPG Both
-    float subLevel = 0.0f;
-    float subWarp = 0.0f;
     int subType = 0;
-    float noiseLevel = 0.0f;
-    float noiseColor = 0.5f;
-    float noiseWidth = 0.0f;
     int noiseType = 0;
     int filterType = 0; // 0 off, 1..11 filter type + 1
-    float filterFreq = 1.0f;
-    float filterQ = 0.0f;
-    float filterDrive = 0.0f;
     float lpgVelocity = 1.0f;
     float lpgResponse = 1.0f;
 };

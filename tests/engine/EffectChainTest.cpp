@@ -182,6 +182,7 @@ TEST(EffectChain, DelayRepeatsAtTheFreeAndTheSyncedTime) {
 
 TEST(EffectChain, SyncedDelayTakesDivisionsAndIgnoresTheTimeKnob) {
     ChainFixture f;
+    f.enable(kDelay);
     const ovsp_Murkline& delay = f.chain->murkline.processor;
     f.set(5036, 1.0);
     f.chain->updateParameters();
@@ -198,6 +199,7 @@ TEST(EffectChain, SyncedDelayTakesDivisionsAndIgnoresTheTimeKnob) {
 // milliseconds as quarter notes.
 TEST(EffectChain, SyncSwitchResendsTheTimesInTheNewUnit) {
     ChainFixture f;
+    f.enable(kDelay);
     const ovsp_Murkline& delay = f.chain->murkline.processor;
     f.set(5034, 300.0);
     f.set(5035, 400.0);
@@ -239,6 +241,8 @@ TEST(EffectChain, TransportTempoReachesTheDelayOnlyWithItsFlag) {
 // The processors hear the table's conversions.
 TEST(EffectChain, ParametersReachTheProcessorsConverted) {
     ChainFixture f;
+    for (int slot : {kCompressor, kDelay, kReverb, kDistortion})
+        f.enable(slot);
     f.set(5043, 40.0);  // delay saturation %
     f.set(5047, 25.0);  // delay width %
     f.set(5068, 2.5);   // reverb time
@@ -260,6 +264,7 @@ TEST(EffectChain, ParametersReachTheProcessorsConverted) {
 
 TEST(EffectChain, DistortionAlgorithmChangeResendsTheKnobs) {
     ChainFixture f;
+    f.enable(kDistortion);
     f.set(5131, 50.0);
     f.set(5132, 20.0);
     f.chain->updateParameters();
@@ -277,6 +282,7 @@ TEST(EffectChain, DistortionAlgorithmChangeResendsTheKnobs) {
 // A value is sent only when its effective value changes; invalidate makes every value go out.
 TEST(EffectChain, WatchesSendOnlyChangesUntilInvalidated) {
     ChainFixture f;
+    f.enable(kDelay);
     ovsp_Murkline& delay = f.chain->murkline.processor;
     delay.loCutHz = 1.0f; // marker: overwritten only by a send of 5041
     f.chain->updateParameters();
@@ -288,6 +294,20 @@ TEST(EffectChain, WatchesSendOnlyChangesUntilInvalidated) {
     f.rig.find(5041)->gestureOverride.store(1.0f); // the gesture recorder moves it
     f.chain->updateParameters();
     EXPECT_EQ(delay.loCutHz, 1500.0f);
+}
+
+// A bypassed effect that has faded out is not polled; what moved meanwhile reaches it in the call
+// that switches it back on, before it runs again.
+TEST(EffectChain, ARestingEffectHearsWhatMovedWhenSwitchedBackOn) {
+    ChainFixture f;
+    const ovsp_Murkline& delay = f.chain->murkline.processor;
+    const float before = delay.saturation;
+    f.set(5043, 40.0); // delay saturation %
+    f.chain->updateParameters();
+    EXPECT_EQ(delay.saturation, before);
+    f.enable(kDelay);
+    f.chain->updateParameters();
+    EXPECT_FLOAT_EQ(delay.saturation, 0.4f);
 }
 
 // Reordering takes effect in the next sub-block, without a fade: distortion before or after the

@@ -1,0 +1,167 @@
+// The sound of a few patches, held to digests of renders made before the engine's cost was cut:
+// work may move (polling only on change, resting effects skipped, voices side by side), the
+// samples may not. A failure prints the new digest; replace a reference only for an intended
+// change of sound.
+
+#include "core/ModSource.h"
+#include "core/ParameterIds.h"
+#include "core/plugin/ZorvalinthPlugin.h"
+#include "platform/clap/EventBuffers.h"
+#include "platform/clap/EventBuilders.h"
+#include "support/PluginHarness.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <ios>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace param = zorvalinth::param;
+using zorvalinth::dsp::ModSource;
+using Events = clap::helpers::InputEvents;
+
+struct Route {
+    ModSource source;
+    param::ParamId target;
+    double depth;
+};
+
+struct DigestCase {
+    const char* name;
+    int oversampling; // choice index: 0 1x .. 3 8x
+    bool effects;     // all six on
+    std::vector<std::pair<param::ParamId, double>> settings;
+    std::vector<Route> routes;
+    std::uint64_t digest;
+};
+
+std::vector<std::pair<param::ParamId, double>> equalWork() {
+    std::vector<std::pair<param::ParamId, double>> s{
+        {param::kAlgorithm, 9.0}, {param::kXmod, 50.0}, {param::kRegen, 30.0}};
+    for (int op = 0; op < 4; ++op)
+        s.emplace_back(param::level(op), 80.0);
+    return s;
+}
+
+std::vector<std::pair<param::ParamId, double>> heavy() {
+    std::vector<std::pair<param::ParamId, double>> s{
+        {param::kAlgorithm, 3.0},    {param::kXmod, 40.0},         {param::kRegen, 40.0},
+        {param::kFold, 50.0},        {param::kSpread, 100.0},      {param::kSubLevel, 50.0},
+        {param::kSubWarp, 30.0},     {param::kNoiseLevel, 20.0},   {param::kNoiseWidth, 50.0},
+        {param::kFilterType, 4.0},   {param::kFilterFreq, 2000.0}, {param::kFilterQ, 50.0},
+        {param::kFilterDrive, 30.0}, {param::kOutputStage, 2.0}};
+    for (int op = 0; op < 4; ++op) {
+        s.emplace_back(param::level(op), 80.0);
+        s.emplace_back(param::warp(op), op % 2 ? -50.0 : 50.0);
+    }
+    return s;
+}
+
+// FNV-1a over the bits of every sample, left then right per block.
+struct Digest {
+    std::uint64_t value = 1469598103934665603ull;
+    void add(const std::vector<float>& samples) {
+        for (float x : samples) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &x, sizeof bits);
+            for (int b = 0; b < 4; ++b) {
+                value ^= (bits >> (8 * b)) & 0xFFu;
+                value *= 1099511628211ull;
+            }
+        }
+    }
+};
+
+// Settings, then a reactivation (the oversampling takes effect there), then a four-note chord
+// held for half a second, released, and a quarter second of tail, in blocks of 256 frames.
+std::uint64_t render(const DigestCase& c, float& peak) {
+    zvtest::PluginHarness h;
+    zorvalinth::ParameterRig& rig = h.object().rig();
+    rig.setValue(param::kOversampling, c.oversampling);
+    for (int slot = 0; slot < 6; ++slot)
+        rig.setValue(param::effectBypass(slot), c.effects ? 0.0 : 1.0);
+    for (const auto& [id, value] : c.settings)
+        rig.setValue(id, value);
+    for (const Route& r : c.routes) {
+        rig.addRouting(static_cast<std::uint8_t>(r.source), r.target);
+        rig.setRoutingDepth(static_cast<std::uint8_t>(r.source), r.target, r.depth);
+    }
+    rig.publishRoutings();
+    h.reactivate(48000.0, 256);
+
+    constexpr int kKeys[4] = {48, 55, 60, 64};
+    Digest digest;
+    peak = 0.0f;
+    const auto block = [&](const Events& in) {
+        h.run(256, in);
+        for (const auto& channel : h.buffers) {
+            digest.add(channel);
+            for (float x : channel)
+                peak = std::fmax(peak, std::fabs(x));
+        }
+    };
+    Events on;
+    Events off;
+    for (int k : kKeys) {
+        on.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_ON, 0, -1, 0, 0, static_cast<int16_t>(k),
+                                        0.8));
+        off.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_OFF, 0, -1, 0, 0, static_cast<int16_t>(k),
+                                         0.0));
+    }
+    block(on);
+    for (int i = 0; i < 93; ++i)
+        block(Events{});
+    block(off);
+    for (int i = 0; i < 46; ++i)
+        block(Events{});
+    return digest.value;
+}
+
+TEST(RenderDigest, PatchesSoundAsBefore) {
+    const DigestCase cases[] = {
+        {"default", 0, false, {}, {}, 0xf601f6a0eb27998bull},
+        {"default, 8x, all effects", 3, true, {}, {}, 0x8779437af25b18bbull},
+        {"equal work", 0, false, equalWork(), {}, 0x2df4e7df2ccdb8b3ull},
+        {"equal work, 8x", 3, false, equalWork(), {}, 0x45a19a90aa390e1full},
+        {"heavy, 2x", 1, false, heavy(), {}, 0xe82e70184158ad93ull},
+        {"heavy, 8x, all effects", 3, true, heavy(), {}, 0x72cfd99ea672e9ull},
+        {"wobble bass: LFO on the filter and Xmod",
+         0,
+         false,
+         {{param::kAlgorithm, 6.0},
+          {param::level(0), 15.0},
+          {param::level(3), 85.0},
+          {param::kXmod, 30.0},
+          {param::kRegen, 55.0},
+          {param::kSubLevel, 25.0},
+          {param::kFilterType, 4.0},
+          {param::kFilterFreq, 300.0},
+          {param::kFilterQ, 50.0},
+          {param::kFilterDrive, 30.0}},
+         {{ModSource::Lfo1, param::kFilterFreq, 0.4}, {ModSource::Lfo1, param::kXmod, 0.3}},
+         0x57b6ca4d33ab3d6bull},
+        {"bell pad through delay and reverb",
+         1,
+         false,
+         {{param::kAlgorithm, 2.0},
+          {param::level(1), 70.0},
+          {param::level(2), 60.0},
+          {param::kOutputStage, 1.0},
+          {param::effectBypass(1), 0.0},
+          {param::effectBypass(2), 0.0}},
+         {{ModSource::Env2, param::level(1), 0.5}, {ModSource::Velocity, param::kXmod, 0.4}},
+         0x779d81f32be2ad4cull},
+    };
+    for (const DigestCase& c : cases) {
+        float peak = 0.0f;
+        const std::uint64_t digest = render(c, peak);
+        EXPECT_GT(peak, 0.01f) << c.name << ": silent";
+        EXPECT_EQ(digest, c.digest) << c.name << ": 0x" << std::hex << digest << "ull";
+    }
+}
+
+} // namespace
