@@ -24,6 +24,7 @@ struct ShaderPixel {
     float width;  ///< the quad's width in device pixels (full resolution)
     float height; ///< the quad's height in device pixels (full resolution)
     float time;   ///< seconds of the kit clock at this frame
+    float cell;   ///< device pixels per evaluated cell along each axis (the divisor in use)
     const ShaderValues& values;
 };
 

@@ -1,0 +1,27 @@
+// The storm picture, one pixel at a time: a swirling cylinder of glowing particles seen through
+// a turning camera, over a drifting fog. Evaluated on the CPU by the kit's shader quad.
+#pragma once
+
+#include "platform/gui/graphics/shader.h"
+
+namespace zorvalinth {
+
+// Value vectors the storm reads (see StormView::draw):
+//   0: phase, energy, focal distance, note flash
+//   1: camera attitude as a quaternion (x, y, z, w)
+//   2: output peak 0..1, particle intensity
+[[nodiscard]] kit::Color stormPixel(const kit::ShaderPixel& pixel);
+
+// sin(x) by a polynomial after range reduction; about 1e-3 absolute error. Cheap enough for the
+// few hundred sines a storm pixel needs, and branch-free so the compiler can vectorise it.
+[[nodiscard]] inline float fastSin(float x) noexcept {
+    constexpr float kInvTwoPi = 0.15915494f;
+    float r = x * kInvTwoPi;
+    r -= float(int(r + (r >= 0.0f ? 0.5f : -0.5f))); // -0.5..0.5 turns
+    const float a = r < 0.0f ? -r : r;
+    float y = 8.0f * r - 16.0f * r * a; // parabola through the sine's zeros and peaks
+    const float b = y < 0.0f ? -y : y;
+    return 0.225f * (y * b - y) + y;
+}
+
+} // namespace zorvalinth
