@@ -26,12 +26,6 @@ float dot(Vec3 a, Vec3 b) {
 Vec3 cross(Vec3 a, Vec3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-// Inline floor for the storm's small arguments: without SSE4.1 std::floor is a library call,
-// and a pixel needs hundreds of them.
-float fastFloor(float u) {
-    const float t = float(int(u));
-    return t > u ? t - 1.0f : t;
-}
 Vec3 floor3(Vec3 a) {
     return {fastFloor(a.x), fastFloor(a.y), fastFloor(a.z)};
 }

@@ -27,9 +27,11 @@ struct Quaternion {
 class StormView : public ScaledFrame {
 public:
     // Logical pixels per evaluated cell, frame period and evaluation budget by level (1, 2).
-    static constexpr int kCellSize[3] = {0, 12, 8};
-    static constexpr int kFrameMs[3] = {0, 66, 33};
-    static constexpr double kBudgetMs[3] = {0.0, 2.5, 4.0};
+    // A storm pixel costs a few microseconds on the CPU, so the grid is coarse and the frame
+    // rate modest: the full level stays near a tenth of a core, the reduced one near a twentieth.
+    static constexpr int kCellSize[3] = {0, 24, 16};
+    static constexpr int kFrameMs[3] = {0, 100, 66};
+    static constexpr double kBudgetMs[3] = {0.0, 4.0, 8.0};
 
     StormView(const MeterSource& meters, const MidiActivity& activity);
 

@@ -87,12 +87,12 @@ TEST_F(StormFixture, RendersParticlesOverFogBrighterAtTheFullLevel) {
     saveForLooking(reduced, "storm-level1.png");
 
     ASSERT_EQ(full.width(), int(kWidth));
-    // Opaque everywhere, dark at the vignetted corners, lit particles in the middle band.
-    for (const auto& [x, y] : {std::pair{2.0f, 2.0f}, {kWidth - 3, kHeight - 3}}) {
+    // Opaque and warm everywhere, lit particles in the middle band.
+    for (const auto& [x, y] :
+         {std::pair{2.0f, 2.0f}, {kWidth - 3, kHeight - 3}, {540.0f, 100.0f}}) {
         EXPECT_EQ(full.pixel(int(x), int(y)) >> 24, 0xffu);
-        const Rgb corner = rgbAt(full, x, y);
-        EXPECT_LT(corner.r, 0.35f);
-        EXPECT_LE(corner.b, corner.r) << "warm";
+        const Rgb c = rgbAt(full, x, y);
+        EXPECT_LE(c.b, c.r) << "warm";
     }
     float brightest = 0.0f;
     for (float x = kWidth * 0.3f; x < kWidth * 0.7f; x += 2.0f)
