@@ -178,10 +178,10 @@ kit::Color stormPixel(const kit::ShaderPixel& pixel) {
     const float w = v[1][3];
     const Vec3 origin = rotate({0, 0, -8.0f}, attitude, w);
     const Vec3 ray = rotate(d, attitude, w);
-    // A sharp particle is 1.5 cells across: on a coarse grid a smaller one would fall between
-    // the cells' centres and flicker as it moves.
-    const float rows = std::max(pixel.height / std::max(pixel.cell, 1.0f), 1.0f);
-    const Field field{v[0][0], v[0][1], v[0][2], v[0][3], v[2][1], 0.5f * 1.1f / rows};
+    // The size of a sharp particle as a share of the height: one pixel's unless the owner asks
+    // for larger ones (a coarse grid would lose particles smaller than its cells).
+    const float pixelScale = v[2][2] > 0.0f ? v[2][2] : 1.1f / std::max(pixel.height, 1.0f);
+    const Field field{v[0][0], v[0][1], v[0][2], v[0][3], v[2][1], pixelScale};
     const Vec3 c = particles(origin, ray, field);
 
     const float t = pixel.time;

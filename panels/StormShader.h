@@ -11,7 +11,7 @@ namespace zorvalinth {
 // Value vectors the storm reads (see StormView::draw):
 //   0: phase, energy, focal distance, note flash
 //   1: camera attitude as a quaternion (x, y, z, w)
-//   2: output peak 0..1, particle intensity
+//   2: output peak 0..1, particle intensity, sharp particle size over the height (0: a pixel)
 // Arguments stay well inside the int range (|x| < 2^31).
 [[nodiscard]] kit::Color stormPixel(const kit::ShaderPixel& pixel);
 

@@ -167,7 +167,10 @@ void StormView::draw(kit::Canvas& canvas) {
     shader_.setValues(0, float(phase_), energy_, 8.0f + 2.5f * float(std::sin(0.13 * time_)),
                       flash_);
     shader_.setValues(1, orientation_.x, orientation_.y, orientation_.z, orientation_.w);
-    shader_.setValues(2, std::isfinite(peak) ? peak : 0.0f, intensity, 0.0f, 0.0f);
+    // Particles stay the size they have on the full level's grid (three quarters of a cell), so
+    // both levels show the same storm.
+    const float particle = 0.55f * float(kCellSize[2]) / std::max(height(), 1.0f);
+    shader_.setValues(2, std::isfinite(peak) ? peak : 0.0f, intensity, particle, 0.0f);
     const int divisor = std::max(1, int(std::lround(float(kCellSize[level_]) * canvas.dpiScale())));
     if (divisor != cellDivisor_) { // setting it again would undo the budget's coarsening
         cellDivisor_ = divisor;

@@ -31,7 +31,7 @@ public:
     // rate modest: the full level stays near a tenth of a core, the reduced one near a twentieth.
     static constexpr int kCellSize[3] = {0, 24, 16};
     static constexpr int kFrameMs[3] = {0, 100, 66};
-    static constexpr double kBudgetMs[3] = {0.0, 4.0, 8.0};
+    static constexpr double kBudgetMs[3] = {0.0, 4.0, 9.0};
 
     StormView(const MeterSource& meters, const MidiActivity& activity);
 

@@ -23,15 +23,14 @@ void BM_StormGrid(benchmark::State& state) {
     kit::ShaderValues values{};
     values[0] = {1.0f, 0.3f, 8.0f, 0.0f};
     values[1] = {0, 0, 0, 1};
-    values[2] = {0.5f, 0.22f * (level > 1 ? 1.0f : 0.55f), 0, 0};
+    values[2] = {0.5f, 0.22f * (level > 1 ? 1.0f : 0.55f), 0.55f * 16.0f / kHeight, 0};
     float sink = 0.0f;
     for (auto _ : state) {
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c) {
                 const float x = (float(c) + 0.5f) / float(columns) * 2.0f - 1.0f;
                 const float y = (float(r) + 0.5f) / float(rows) * 2.0f - 1.0f;
-                sink += zorvalinth::stormPixel({x, y, kWidth, kHeight, 2.0f, float(cell), values})
-                            .red();
+                sink += zorvalinth::stormPixel({x, y, kWidth, kHeight, 2.0f, values}).red();
             }
         values[0][0] += 0.01f;
     }

@@ -61,8 +61,7 @@ TEST(StormPicture, WithoutParticlesOnlyTheWarmFogShows) {
     values[2] = {0, 0, 0, 0}; // intensity 0: no cell holds a particle
     for (const float x : {-0.9f, 0.0f, 0.7f})
         for (const float y : {-0.8f, 0.1f, 0.9f}) {
-            const kit::Color c =
-                zorvalinth::stormPixel({x, y, kWidth, kHeight, 3.0f, 8.0f, values});
+            const kit::Color c = zorvalinth::stormPixel({x, y, kWidth, kHeight, 3.0f, values});
             SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
             EXPECT_FLOAT_EQ(c.alpha(), 1.0f);
             EXPECT_FLOAT_EQ(c.red(), c.green());

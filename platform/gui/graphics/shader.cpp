@@ -71,9 +71,7 @@ const detail::ShaderBuffer& Shader::evaluate(int width, int height, const Color&
         for (int column = 0; column < columns; ++column) {
             const float x = (float(column) + 0.5f) / float(columns) * 2.0f - 1.0f;
             Color c;
-            if (function_)
-                c = function_(
-                    {x, y, float(width), float(height), float(time), float(divisor_), values_});
+            if (function_) c = function_({x, y, float(width), float(height), float(time), values_});
             out[column] = premultiplied(Color(c.red() * tint.red(), c.green() * tint.green(),
                                               c.blue() * tint.blue(), c.alpha() * tint.alpha(),
                                               c.hdr() * tint.hdr()));

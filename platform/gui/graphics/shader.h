@@ -24,7 +24,6 @@ struct ShaderPixel {
     float width;  ///< the quad's width in device pixels (full resolution)
     float height; ///< the quad's height in device pixels (full resolution)
     float time;   ///< seconds of the kit clock at this frame
-    float cell;   ///< device pixels per evaluated cell along each axis (the divisor in use)
     const ShaderValues& values;
 };
 
@@ -33,11 +32,11 @@ using ShaderFunction = std::function<Color(const ShaderPixel&)>;
 /// A shader quad for Canvas::shader. The function runs once per cell of a grid coarser than
 /// the device pixels (resolution divisor), and the grid is scaled up smoothly. The work is kept
 /// within a frame-time budget: after a frame over budget the grid grows coarser (up to a
-/// divisor of 16) and the next frames reuse the last picture, as many as the overrun says; well
+/// divisor of 32) and the next frames reuse the last picture, as many as the overrun says; well
 /// under budget the grid refines again down to the divisor asked for. Main thread only.
 class Shader {
 public:
-    static constexpr int kMaxDivisor = 16;
+    static constexpr int kMaxDivisor = 32;
     static constexpr int kMaxSkippedFrames = 7;
 
     explicit Shader(ShaderFunction function = {});
@@ -50,7 +49,7 @@ public:
     void setValues(int index, float x, float y, float z, float w);
     [[nodiscard]] const ShaderValues& values() const { return values_; }
 
-    /// Device pixels per evaluated cell along each axis at best (1..16, default 4).
+    /// Device pixels per evaluated cell along each axis at best (1..32, default 4).
     void setResolutionDivisor(int divisor);
     /// Time the function may take per frame, in milliseconds (default 4).
     void setFrameBudgetMs(double milliseconds);
