@@ -50,9 +50,7 @@ void BM_StormFrame(benchmark::State& state) {
     kit::Canvas canvas(target);
     for (auto _ : state)
         kit::drawFrameTree(storm, canvas, {0, 0, kWidth, kHeight});
-    state.counters["core"] = benchmark::Counter(double(state.iterations()) * 1000.0 /
-                                                    zorvalinth::StormView::kFrameMs[level],
-                                                benchmark::Counter::kIsRate);
+    state.counters["period_ms"] = zorvalinth::StormView::kFrameMs[level];
     state.counters["skipped"] = double(storm.shader().skippedFrames());
 }
 BENCHMARK(BM_StormFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
