@@ -180,9 +180,11 @@ kit::Color stormPixel(const kit::ShaderPixel& pixel) {
     const Vec3 ray = rotate(d, attitude, w);
     // The size of a sharp particle as a share of the height: one pixel's unless the owner asks
     // for larger ones (a coarse grid would lose particles smaller than its cells).
-    const float pixelScale = v[2][2] > 0.0f ? v[2][2] : 1.1f / std::max(pixel.height, 1.0f);
+    const float onePixel = 1.1f / std::max(pixel.height, 1.0f);
+    const float pixelScale = std::max(v[2][2], onePixel);
     const Field field{v[0][0], v[0][1], v[0][2], v[0][3], v[2][1], pixelScale};
-    const Vec3 c = particles(origin, ray, field);
+    // Enlarged particles cover more of the picture; dim them so the storm keeps its exposure.
+    const Vec3 c = particles(origin, ray, field) * std::sqrt(onePixel / pixelScale);
 
     const float t = pixel.time;
     const float fog =

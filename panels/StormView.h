@@ -29,8 +29,8 @@ public:
     // Logical pixels per evaluated cell, frame period and evaluation budget by level (1, 2).
     // A storm pixel costs a few microseconds on the CPU, so the grid is coarse and the frame
     // rate modest: the full level stays near a tenth of a core, the reduced one near a twentieth.
-    static constexpr int kCellSize[3] = {0, 24, 16};
-    static constexpr int kFrameMs[3] = {0, 100, 66};
+    static constexpr int kCellSize[3] = {0, 28, 20};
+    static constexpr int kFrameMs[3] = {0, 125, 66};
     static constexpr double kBudgetMs[3] = {0.0, 4.0, 9.0};
 
     StormView(const MeterSource& meters, const MidiActivity& activity);

@@ -23,7 +23,7 @@ void BM_StormGrid(benchmark::State& state) {
     kit::ShaderValues values{};
     values[0] = {1.0f, 0.3f, 8.0f, 0.0f};
     values[1] = {0, 0, 0, 1};
-    values[2] = {0.5f, 0.22f * (level > 1 ? 1.0f : 0.55f), 0.55f * 16.0f / kHeight, 0};
+    values[2] = {0.5f, 0.22f * (level > 1 ? 1.0f : 0.55f), 0.55f * 20.0f / kHeight, 0};
     float sink = 0.0f;
     for (auto _ : state) {
         for (int r = 0; r < rows; ++r)
