@@ -109,7 +109,7 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
 
 void ZorvalinthEditor::buildBackdrops() {
     web_ = std::make_unique<ZorvWeb>(meters_, activity_);
-    web_->setLevel(rig_.visualLevel >= 0 ? rig_.visualLevel : setting("eyeCandy", 2));
+    web_->setEyeCandy(rig_.visualLevel >= 0 ? rig_.visualLevel : setting("eyeCandy", 2));
     content_.addChild(web_.get(), false);
     storm_ = std::make_unique<StormView>(meters_, activity_);
     storm_->setLevel(web_->level());

@@ -2,26 +2,83 @@
 #pragma once
 
 #include "editor/ScaledFrame.h"
+#include "platform/gui/graphics/shader.h"
+#include "platform/gui/ui/event_timer.h"
+
+#include <cstdint>
+#include <random>
 
 namespace zorvalinth {
 
 struct MeterSource;
 struct MidiActivity;
 
+struct Quaternion {
+    float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
+};
+
+// Spherical interpolation along the shorter arc.
+[[nodiscard]] Quaternion slerp(Quaternion a, Quaternion b, float t) noexcept;
+
+// Turns MIDI activity and the output level into a few smoothly moving numbers and hands them to
+// the storm picture (StormShader.h), which the kit evaluates on a coarse grid within a frame
+// budget. It paces its own frames while shown; hidden, it costs nothing and stands still.
 // Main thread only.
 class StormView : public ScaledFrame {
 public:
-    StormView(const MeterSource& meters, const MidiActivity& activity)
-        : ScaledFrame("storm_view"), meters_(meters), activity_(activity) {}
+    // Logical pixels per evaluated cell, frame period and evaluation budget by level (1, 2).
+    // A storm pixel costs a few microseconds on the CPU, so the grid is coarse and the frame
+    // rate modest: the full level stays near a tenth of a core, the reduced one near a twentieth.
+    static constexpr int kCellSize[3] = {0, 28, 20};
+    static constexpr int kFrameMs[3] = {0, 125, 66};
+    static constexpr double kBudgetMs[3] = {0.0, 4.0, 9.0};
+
+    StormView(const MeterSource& meters, const MidiActivity& activity);
 
     // Eye-candy level copied from the web backdrop: 0 off, 1 reduced, 2 full.
-    void setLevel(int level) noexcept { level_ = level; }
+    void setLevel(int level);
     [[nodiscard]] int level() const noexcept { return level_; }
 
+    // Advances the motion by dt seconds from the counters' changes since the last call.
+    void update(float dt);
+
+    [[nodiscard]] float energy() const noexcept { return energy_; }
+    [[nodiscard]] float liveliness() const noexcept { return liveliness_; }
+    [[nodiscard]] float flash() const noexcept { return flash_; }
+    [[nodiscard]] Quaternion orientation() const noexcept { return orientation_; }
+    [[nodiscard]] const kit::Shader& shader() const noexcept { return shader_; }
+    [[nodiscard]] bool isAnimating() const noexcept { return frameTimer_.isRunning(); }
+
+    void draw(kit::Canvas& canvas) override;
+    void visibilityChanged() override;
+
 private:
-    [[maybe_unused]] const MeterSource& meters_;
-    [[maybe_unused]] const MidiActivity& activity_;
+    float uniform();
+    void startRandomTurn();
+    void applyPacing();
+
+    const MeterSource& meters_;
+    const MidiActivity& activity_;
+    kit::Shader shader_;
+    kit::EventTimer frameTimer_;
+    std::mt19937 rng_;
     int level_ = 2;
+    int cellDivisor_ = 0;
+    std::int64_t lastFrameMicros_ = 0;
+    double time_ = 0.0;
+    double phase_ = 0.0;
+    float energy_ = 0.0f;
+    float liveliness_ = 0.0f;
+    float idle_ = 0.0f;
+    float flash_ = 0.0f;
+    std::uint32_t lastNoteOns_ = 0;
+    std::uint32_t lastControllers_ = 0;
+    bool countersSeen_ = false;
+    Quaternion orientation_;
+    Quaternion turnFrom_;
+    Quaternion turnTo_;
+    float turnProgress_ = 1.0f;
+    float turnDuration_ = 6.0f;
 };
 
 } // namespace zorvalinth

@@ -27,6 +27,7 @@ Shader::~Shader() = default;
 void Shader::setFunction(ShaderFunction function) {
     function_ = std::move(function);
     framesToSkip_ = 0;
+    averageNs_ = 0.0;
 }
 
 void Shader::setValues(int index, float x, float y, float z, float w) {
@@ -36,6 +37,7 @@ void Shader::setValues(int index, float x, float y, float z, float w) {
 void Shader::setResolutionDivisor(int divisor) {
     minimumDivisor_ = std::clamp(divisor, 1, kMaxDivisor);
     divisor_ = minimumDivisor_;
+    averageNs_ = 0.0;
 }
 
 void Shader::setFrameBudgetMs(double milliseconds) {
@@ -79,13 +81,18 @@ const detail::ShaderBuffer& Shader::evaluate(int width, int height, const Color&
     }
     cairo_surface_mark_dirty(buffer.surface.get());
 
-    // Keep the average cost per frame within budget: coarser cells first, then skipped frames.
+    // Keep the average cost per frame within budget: a slow frame is paid back with skipped
+    // frames; a grid that is too fine on average grows coarser, and one whose finer grid (four
+    // times the cells) would fit refines again.
     const double cost = double(steadyNs() - start);
-    if (cost > budgetNs_) {
+    averageNs_ = averageNs_ > 0 ? averageNs_ + (cost - averageNs_) * 0.25 : cost;
+    if (cost > budgetNs_) framesToSkip_ = std::min(kMaxSkippedFrames, int(cost / budgetNs_));
+    if (averageNs_ > budgetNs_ && divisor_ < kMaxDivisor) {
         divisor_ = std::min(kMaxDivisor, divisor_ * 2);
-        framesToSkip_ = std::min(kMaxSkippedFrames, int(cost / budgetNs_));
-    } else if (cost < budgetNs_ / 8 && divisor_ > minimumDivisor_) {
+        averageNs_ /= 4;
+    } else if (averageNs_ * 4 < budgetNs_ && divisor_ > minimumDivisor_) {
         divisor_ = std::max(minimumDivisor_, divisor_ / 2);
+        averageNs_ *= 4;
     }
     return buffer;
 }

@@ -31,12 +31,13 @@ using ShaderFunction = std::function<Color(const ShaderPixel&)>;
 
 /// A shader quad for Canvas::shader. The function runs once per cell of a grid coarser than
 /// the device pixels (resolution divisor), and the grid is scaled up smoothly. The work is kept
-/// within a frame-time budget: after a frame over budget the grid grows coarser (up to a
-/// divisor of 16) and the next frames reuse the last picture, as many as the overrun says; well
-/// under budget the grid refines again down to the divisor asked for. Main thread only.
+/// within a frame-time budget: the next frames after one over budget reuse the last picture, as
+/// many as the overrun says; while the smoothed cost is over budget the grid grows coarser (up
+/// to a divisor of 32), and once the finer grid would fit it refines again down to the divisor
+/// asked for. Main thread only.
 class Shader {
 public:
-    static constexpr int kMaxDivisor = 16;
+    static constexpr int kMaxDivisor = 32;
     static constexpr int kMaxSkippedFrames = 7;
 
     explicit Shader(ShaderFunction function = {});
@@ -49,7 +50,7 @@ public:
     void setValues(int index, float x, float y, float z, float w);
     [[nodiscard]] const ShaderValues& values() const { return values_; }
 
-    /// Device pixels per evaluated cell along each axis at best (1..16, default 4).
+    /// Device pixels per evaluated cell along each axis at best (1..32, default 4).
     void setResolutionDivisor(int divisor);
     /// Time the function may take per frame, in milliseconds (default 4).
     void setFrameBudgetMs(double milliseconds);
@@ -72,6 +73,7 @@ private:
     int divisor_ = 4;
     double budgetNs_ = 4e6;
     int framesToSkip_ = 0;
+    double averageNs_ = 0.0; // smoothed cost of an evaluation at the current divisor
     std::int64_t skippedFrames_ = 0;
     std::unique_ptr<detail::ShaderBuffer> buffer_;
 };
