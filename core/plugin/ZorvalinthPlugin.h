@@ -3,23 +3,25 @@
 #include "core/GestureLoop.h"
 #include "core/MeterSource.h"
 #include "core/MidiActivity.h"
+#include "core/MidiFilter.h"
 #include "core/MtsTuning.h"
 #include "core/OutputLimiter.h"
 #include "core/ParameterRig.h"
 #include "core/SwapFade.h"
 #include "core/UiNoteQueue.h"
-#include "core/MidiFilter.h"
-#include "presets/PresetSession.h"
 #include "core/plugin/ZorvalinthPluginGui.h"
+#include "editor/StandaloneFeatureDevices.h"
 #include "engine/EffectChain.h"
 #include "engine/EngineController.h"
 #include "engine/VoiceEngine.h"
 #include "platform/clap/Plugin.h"
 #include "presets/Globals.h"
+#include "presets/PresetSession.h"
 
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace zorvalinth {
@@ -206,6 +208,9 @@ private:
     std::atomic<uint32_t> reportedFaults_{0};
     // Last, so the editor goes before everything it shows.
     ZorvalinthPluginGui gui_{*this, host()};
+    // The standalone host's device rows; null in other hosts. Goes before the editor that shows
+    // them.
+    std::unique_ptr<StandaloneFeatureDevices> standaloneDevices_;
 };
 
 } // namespace zorvalinth

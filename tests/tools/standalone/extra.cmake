@@ -1,0 +1,14 @@
+# zv-standalone played through a JACK server of the test's own (the dummy driver), with notes
+# from a JACK MIDI port of the test and its output recorded.
+if(TARGET zv-standalone)
+    pkg_check_modules(ZV_TEST_JACK REQUIRED IMPORTED_TARGET jack)
+    add_executable(zv_tests_standalone ${CMAKE_CURRENT_LIST_DIR}/StandaloneJackTest.cpp)
+    target_link_libraries(zv_tests_standalone PRIVATE zv_test_support PkgConfig::ZV_TEST_JACK
+                                                      GTest::gtest_main)
+    add_dependencies(zv_tests_standalone zv-standalone Zorvalinth)
+    target_compile_definitions(zv_tests_standalone PRIVATE
+        ZV_STANDALONE_PATH="$<TARGET_FILE:zv-standalone>"
+        ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>")
+    gtest_discover_tests(zv_tests_standalone DISCOVERY_MODE PRE_TEST
+                         PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+endif()
