@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 namespace zvstandalone {
@@ -45,6 +46,12 @@ RtAudio::Api firstUsableApi() {
         }
     }
     return RtAudio::UNSPECIFIED;
+}
+
+std::uint64_t monotonicNs() noexcept {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::uint64_t(t.tv_sec) * 1'000'000'000u + std::uint64_t(t.tv_nsec);
 }
 
 void onMidi(double, std::vector<unsigned char>* message, void* queue) {
@@ -359,10 +366,29 @@ void StandaloneEngine::selectMidi(const std::optional<std::string>& input) {
 int StandaloneEngine::audioCallback(void* out, void*, unsigned frames, double, unsigned status,
                                     void* self) {
     auto& engine = *static_cast<StandaloneEngine*>(self);
+    const std::uint64_t begin = monotonicNs();
     if (status & RTAUDIO_OUTPUT_UNDERFLOW) engine.xruns_.fetch_add(1, std::memory_order_relaxed);
     engine.render(static_cast<float*>(out), frames);
     engine.callbacks_.fetch_add(1, std::memory_order_relaxed);
+    const std::uint64_t busy = monotonicNs() - begin;
+    const auto period = std::uint64_t(1e9 * double(frames) / double(std::max(engine.openRate_, 1)));
+    engine.busyNs_.fetch_add(busy, std::memory_order_relaxed);
+    engine.periodNs_.fetch_add(period, std::memory_order_relaxed);
+    const double load = period ? double(busy) / double(period) : 0.0;
+    if (load > 1.0) engine.late_.fetch_add(1, std::memory_order_relaxed);
+    if (load > engine.maxLoad_.load(std::memory_order_relaxed))
+        engine.maxLoad_.store(load, std::memory_order_relaxed);
     return 0;
+}
+
+StandaloneEngine::Load StandaloneEngine::load() const noexcept {
+    Load l;
+    l.callbacks = callbacks_.load();
+    const auto period = periodNs_.load();
+    l.mean = period ? double(busyNs_.load()) / double(period) : 0.0;
+    l.max = maxLoad_.load();
+    l.late = late_.load();
+    return l;
 }
 
 void StandaloneEngine::render(float* out, unsigned frames) noexcept {

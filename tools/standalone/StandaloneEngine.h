@@ -73,6 +73,14 @@ public:
 
     // Output underflows the device reported since the start.
     [[nodiscard]] std::uint64_t xruns() const noexcept { return xruns_.load(); }
+    // Time the audio callback took, as a share of the time its block lasts (1 = all of it).
+    struct Load {
+        std::uint64_t callbacks = 0;
+        double mean = 0.0;
+        double max = 0.0;
+        std::uint64_t late = 0; // callbacks that took longer than their block lasts
+    };
+    [[nodiscard]] Load load() const noexcept;
     [[nodiscard]] const StandaloneSettings& settings() const noexcept { return settings_; }
 
 private:
@@ -107,6 +115,10 @@ private:
     std::atomic<bool> processing_{false};
     std::atomic<std::uint64_t> callbacks_{0};
     std::atomic<std::uint64_t> xruns_{0};
+    std::atomic<std::uint64_t> busyNs_{0};
+    std::atomic<std::uint64_t> periodNs_{0};
+    std::atomic<double> maxLoad_{0.0};
+    std::atomic<std::uint64_t> late_{0};
     std::int64_t steadyTime_ = 0;
     static constexpr std::size_t kMaxEvents = 512;
     std::array<clap_event_midi_t, kMaxEvents> events_{};

@@ -5,9 +5,11 @@
 #include "tools/headless/EditorHost.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
+#include "tools/headless/SoundSetup.h"
 #include "tools/standalone/DeviceExtension.h"
 #include "tools/standalone/StandaloneEngine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -30,6 +32,7 @@ struct Options {
     std::string module;
     bool editor = true;
     double seconds = -1.0; // run until closed or signalled
+    std::vector<std::pair<clap_id, std::string>> params;
 };
 
 void usage() {
@@ -38,7 +41,8 @@ void usage() {
                  "  Without a module path: Zorvalinth.clap next to this program, in ~/.clap or\n"
                  "  in /usr/lib/clap.\n"
                  "  --no-editor  play without a window (stop with Ctrl+C)\n"
-                 "  --seconds S  quit after S seconds\n");
+                 "  --seconds S  quit after S seconds\n"
+                 "  --param ID=TEXT  set a parameter from its display text before playing\n");
 }
 
 // Zorvalinth.clap next to this program, else in the user's or the system's CLAP folder.
@@ -64,6 +68,13 @@ bool parse(int argc, char** argv, Options& o) {
             const char* v = argv[++i];
             const auto [end, ec] = std::from_chars(v, v + std::strlen(v), o.seconds);
             if (ec != std::errc{} || *end || o.seconds < 0) return false;
+        } else if (a == "--param" && i + 1 < argc) {
+            const std::string v = argv[++i];
+            const auto eq = v.find('=');
+            clap_id id = 0;
+            const auto [end, ec] = std::from_chars(v.data(), v.data() + std::min(eq, v.size()), id);
+            if (eq == std::string::npos || ec != std::errc{} || end != v.data() + eq) return false;
+            o.params.emplace_back(id, v.substr(eq + 1));
         } else if (!a.empty() && a[0] != '-' && o.module.empty()) {
             o.module = a;
         } else {
@@ -135,6 +146,10 @@ int main(int argc, char** argv) {
             plugin->destroy(plugin);
             return 1;
         }
+        if (!options.params.empty() &&
+            !zvhost::setParameterTexts(plugin, zvhost::PluginExtensions(plugin), options.params,
+                                       error))
+            std::fprintf(stderr, "zv-standalone: %s\n", error.c_str());
         engine.start();
         const auto state = engine.state();
         if (state.running)
@@ -158,8 +173,13 @@ int main(int argc, char** argv) {
             runWithoutEditor(engine, host, plugin, options.seconds);
         editor.close();
         engine.stop();
-        std::printf("zv-standalone: %llu output underflows reported\n",
-                    static_cast<unsigned long long>(engine.xruns()));
+        const auto load = engine.load();
+        std::printf("zv-standalone: %llu output underflows reported; audio callback busy %.1f %% "
+                    "of its block's time on average, %.1f %% at most, longer than its block %llu "
+                    "times in %llu callbacks\n",
+                    static_cast<unsigned long long>(engine.xruns()), 100.0 * load.mean,
+                    100.0 * load.max, static_cast<unsigned long long>(load.late),
+                    static_cast<unsigned long long>(load.callbacks));
         host.moreExtensions = nullptr;
         plugin->destroy(plugin);
     }

@@ -152,6 +152,9 @@ protected:
     std::unique_ptr<Child> jackd;
 
     void SetUp() override {
+        // Connection attempts before the server is up would each print a paragraph.
+        jack_set_error_function([](const char*) {});
+        jack_set_info_function([](const char*) {});
         setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         jackd = std::make_unique<Child>(std::vector<std::string>{"jackd", "--no-realtime", "-n",

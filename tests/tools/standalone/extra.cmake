@@ -2,8 +2,10 @@
 # from a JACK MIDI port of the test and its output recorded.
 if(TARGET zv-standalone)
     pkg_check_modules(ZV_TEST_JACK REQUIRED IMPORTED_TARGET jack)
-    add_executable(zv_tests_standalone ${CMAKE_CURRENT_LIST_DIR}/StandaloneJackTest.cpp)
-    target_link_libraries(zv_tests_standalone PRIVATE zv_test_support PkgConfig::ZV_TEST_JACK
+    add_executable(zv_tests_standalone ${CMAKE_CURRENT_LIST_DIR}/StandaloneJackTest.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/StandaloneSettingsTest.cpp)
+    target_link_libraries(zv_tests_standalone PRIVATE zv_standalone_host zv_test_support
+                                                      PkgConfig::ZV_TEST_JACK
                                                       GTest::gtest_main)
     add_dependencies(zv_tests_standalone zv-standalone Zorvalinth)
     target_compile_definitions(zv_tests_standalone PRIVATE
