@@ -141,6 +141,10 @@ int main(int argc, char** argv) {
         host.moreExtensions = [extension](const char* id) -> const void* {
             return std::strcmp(id, CLAP_EXT_STANDALONE_FEATURES) == 0 ? extension : nullptr;
         };
+        // Before init: the plug-in looks for the editor's host extensions there.
+        zvhost::EditorHost editor(host);
+        editor.title = "Zorvalinth";
+        editor.onIdle = [&engine] { engine.idle(); };
         if (!plugin->init(plugin)) {
             std::fprintf(stderr, "zv-standalone: the plug-in failed to initialise\n");
             plugin->destroy(plugin);
@@ -160,9 +164,6 @@ int main(int argc, char** argv) {
             std::printf("zv-standalone: no audio: %s\n", state.message.c_str());
         std::fflush(stdout);
 
-        zvhost::EditorHost editor(host);
-        editor.title = "Zorvalinth";
-        editor.onIdle = [&engine] { engine.idle(); };
         if (options.editor && !editor.open(plugin, 0, 0, error)) {
             std::fprintf(stderr, "zv-standalone: %s; playing without the editor\n", error.c_str());
             options.editor = false;
