@@ -1,9 +1,11 @@
 // The about page's link rows: where they are, what a press opens, how hovering shows.
 #include "editor/AboutPanel.h"
 #include "editor/SupportMail.h"
+#include "platform/gui/ui/frame_renderer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,23 @@ TEST_F(AboutPage, HoverFollowsThePointerAndScale) {
     page.setBounds(0, 0, 2160, 1500);
     EXPECT_EQ(page.linkAt({1080, 2 * 399.0f}), 0);
     EXPECT_EQ(page.linkAt({1080, 2 * 398.0f}), -1);
+}
+
+// The card behind the text, the version line and the hovered label's brighter colour.
+TEST_F(AboutPage, DrawsTheCardAndTheHoveredLabel) {
+    page.mouseMove(at(540, 420));
+    const kit::Bitmap shot = kit::renderFrame(page, 1080, 750);
+    if (const char* dir = std::getenv("ZV_SHOT_DIR")) {
+        EXPECT_TRUE(shot.savePng(std::string(dir) + "/about.png"));
+    }
+    const auto alpha = [&](int x, int y) { return shot.pixel(x, y) >> 24; };
+    EXPECT_EQ(alpha(540, 190), 0xb4u) << "card (top 207 - 28 = 179)";
+    EXPECT_EQ(alpha(540, 170), 0u) << "above the card";
+    int bright = 0;
+    for (int x = 410; x < 670; ++x)
+        for (int y = 399; y < 433; ++y)
+            bright += (shot.pixel(x, y) & 0xffu) > 0xb0u;
+    EXPECT_GT(bright, 20) << "the hovered label is drawn light";
 }
 
 } // namespace
