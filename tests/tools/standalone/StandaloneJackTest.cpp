@@ -1,7 +1,12 @@
 // zv-standalone under a JACK server of the test's own (dummy driver, 48 kHz, 64 frames): a note
 // sent from a JACK MIDI port of the test comes back from zv-standalone's audio ports at the note's
 // pitch. Skipped only when jackd cannot start here.
+#include "editor/StandaloneFeatureDevices.h"
 #include "support/TempDir.h"
+#include "tools/headless/HeadlessHost.h"
+#include "tools/headless/PluginModule.h"
+#include "tools/standalone/DeviceExtension.h"
+#include "tools/standalone/StandaloneEngine.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -248,6 +253,65 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     EXPECT_EQ(standalone.stop(), 0);
     const std::string text = readFile(log);
     EXPECT_NE(text.find("output underflows reported"), std::string::npos) << text;
+}
+
+// The device rows the plug-in builds from zv-standalone's own extension list the JACK server as
+// it is, and a choice made in them reopens the stream.
+TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
+    jack_client_t* probe = connect("zv-probe");
+    if (!probe) GTEST_SKIP() << "jackd could not start here";
+    jack_client_close(probe);
+
+    zvhost::PluginModule module;
+    std::string error;
+    ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
+    zvhost::HeadlessHost host("CLAP-Wrapper-As-Standalone");
+    host.useAudioThreads();
+    const auto* factory = module.factory();
+    const clap_plugin_t* plugin = factory->create_plugin(
+        factory, host.host(), factory->get_plugin_descriptor(factory, 0)->id);
+    ASSERT_NE(plugin, nullptr);
+    {
+        zvstandalone::StandaloneEngine engine(host, plugin,
+                                              zvstandalone::StandaloneSettings::file());
+        const auto* extension = zvstandalone::deviceExtension(engine);
+        host.moreExtensions = [extension](const char* id) -> const void* {
+            return std::string(id) == CLAP_EXT_STANDALONE_FEATURES ? extension : nullptr;
+        };
+        ASSERT_TRUE(plugin->init(plugin));
+        engine.start();
+        ASSERT_TRUE(engine.state().running) << engine.state().message;
+
+        zorvalinth::StandaloneFeatureDevices devices(host.host());
+        ASSERT_NE(devices.extension(), nullptr);
+        const auto rows = devices.buildRows();
+        std::vector<std::string> labels;
+        for (const auto& r : rows)
+            labels.push_back(r.label);
+        ASSERT_EQ(labels, (std::vector<std::string>{"Driver", "Output", "Channels", "Sample Rate",
+                                                    "Buffer Size", "MIDI Input"}));
+        const auto selected = [&](std::size_t row) {
+            return rows[row].selected >= 0 ? rows[row].options[std::size_t(rows[row].selected)]
+                                           : std::string("(none)");
+        };
+        EXPECT_EQ(selected(0), "Jack");
+        EXPECT_EQ(selected(1), "system");
+        EXPECT_EQ(selected(2), "1/2");
+        EXPECT_EQ(selected(3), "48000 Hz");
+        EXPECT_EQ(selected(4), "64");
+        EXPECT_EQ(selected(5), "All");
+        EXPECT_EQ(devices.statusText(), "48000 Hz / 64 samples");
+
+        devices.selectChoice(1, 0); // the same output again: the stream reopens
+        EXPECT_EQ(devices.statusText(), "Opening...");
+        engine.idle();
+        EXPECT_EQ(devices.statusText(), "48000 Hz / 64 samples");
+        EXPECT_TRUE(std::filesystem::exists(zvstandalone::StandaloneSettings::file()))
+            << "the choice is remembered";
+        engine.stop();
+        host.moreExtensions = nullptr;
+    }
+    plugin->destroy(plugin);
 }
 
 } // namespace

@@ -4,7 +4,7 @@ if(TARGET zv-standalone)
     pkg_check_modules(ZV_TEST_JACK REQUIRED IMPORTED_TARGET jack)
     add_executable(zv_tests_standalone ${CMAKE_CURRENT_LIST_DIR}/StandaloneJackTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/StandaloneSettingsTest.cpp)
-    target_link_libraries(zv_tests_standalone PRIVATE zv_standalone_host zv_test_support
+    target_link_libraries(zv_tests_standalone PRIVATE zv_standalone_host zv_editor zv_test_support
                                                       PkgConfig::ZV_TEST_JACK
                                                       GTest::gtest_main)
     add_dependencies(zv_tests_standalone zv-standalone Zorvalinth)
