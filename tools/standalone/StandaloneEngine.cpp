@@ -206,11 +206,12 @@ void StandaloneEngine::openMidi() {
                 midi_.push_back(std::move(in));
                 openMidiNames_.push_back(name);
             } catch (const RtMidiError& e) {
-                message_ = "MIDI input \"" + name + "\" could not be opened";
+                if (message_.empty()) message_ = "MIDI input \"" + name + "\" could not be opened";
             }
         }
     } catch (const RtMidiError& e) {
-        message_ = "MIDI is not available: " + e.getMessage();
+        // An audio device's problem matters more than MIDI's: it keeps the status line.
+        if (message_.empty()) message_ = "MIDI is not available: " + e.getMessage();
     }
 }
 

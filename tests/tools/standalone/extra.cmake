@@ -14,3 +14,16 @@ if(TARGET zv-standalone)
     gtest_discover_tests(zv_tests_standalone DISCOVERY_MODE PRE_TEST
                          PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 endif()
+
+# With no audio device to be had (a JACK server name nobody runs, no sound card under the test),
+# zv-standalone still opens its editor under a private Xvfb, runs, and ends cleanly.
+if(TARGET zv-standalone)
+    add_test(NAME zv_standalone_opens_its_editor_without_a_device
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/gui/window/run_under_xvfb.sh
+                     $<TARGET_FILE:zv-standalone> $<TARGET_FILE:Zorvalinth> --seconds 2)
+    set_tests_properties(zv_standalone_opens_its_editor_without_a_device PROPERTIES
+        SKIP_RETURN_CODE 77 TIMEOUT 120
+        ENVIRONMENT "XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-standalone-data;JACK_DEFAULT_SERVER=zv-none;PULSE_SERVER=unix:/nonexistent"
+        PASS_REGULAR_EXPRESSION "no audio: .*underflows reported"
+        FAIL_REGULAR_EXPRESSION "playing without the editor|failed to initialise|refused")
+endif()
