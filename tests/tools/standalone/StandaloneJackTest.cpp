@@ -213,7 +213,6 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     }
     ASSERT_EQ(midiIn.size(), 1u) << readFile(log);
     ASSERT_EQ(audioOut.size(), 2u) << readFile(log);
-    EXPECT_NE(readFile(log).find("playing through jack"), std::string::npos) << readFile(log);
 
     rec.midiOut =
         jack_port_register(rec.client, "notes", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
@@ -252,6 +251,8 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
 
     EXPECT_EQ(standalone.stop(), 0);
     const std::string text = readFile(log);
+    // Read at the end: the ports can appear before the line is written.
+    EXPECT_NE(text.find("playing through jack"), std::string::npos) << text;
     EXPECT_NE(text.find("output underflows reported"), std::string::npos) << text;
 }
 
