@@ -1,22 +1,50 @@
-// The About page: the product, its version, the host it runs in and the support mail.
+// The About page: the product, its version, the credits and three links (product page,
+// community server, support mail).
 #pragma once
 
 #include "editor/Panel.h"
 
+#include <array>
+#include <functional>
 #include <string>
 
 namespace zorvalinth {
 
+struct AboutLink {
+    std::string label;
+    std::string url;
+};
+
 // Main thread only.
 class AboutPanel : public Panel {
 public:
-    // `hostLabel`: the host's name and version, empty when the host gave none.
-    explicit AboutPanel(std::string hostLabel) : Panel("About"), hostLabel_(std::move(hostLabel)) {}
+    // `hostLabel`: the host's name and version, empty when the host gave none. The support
+    // mail's machine description is gathered here, once per editor.
+    explicit AboutPanel(std::string hostLabel);
 
     [[nodiscard]] const std::string& hostLabel() const noexcept { return hostLabel_; }
+    [[nodiscard]] const std::array<AboutLink, 3>& links() const noexcept { return links_; }
+    // The link row under a point in page coordinates, or -1.
+    [[nodiscard]] int linkAt(kit::Point point) const;
+    [[nodiscard]] int hoverLink() const noexcept { return hoverLink_; }
+
+    // Opens a pressed link; openUrl unless a test replaces it.
+    std::function<void(const std::string&)> openLink;
+
+    void draw(kit::Canvas& canvas) override;
+    void mouseDown(const kit::MouseEvent& event) override;
+    void mouseMove(const kit::MouseEvent& event) override;
+    void mouseExit(const kit::MouseEvent& event) override;
 
 private:
+    // Content block top and link block left, in units.
+    [[nodiscard]] float top() const;
+    [[nodiscard]] float left() const;
+    void setHover(int row);
+
     std::string hostLabel_;
+    std::array<AboutLink, 3> links_;
+    int hoverLink_ = -1;
 };
 
 } // namespace zorvalinth

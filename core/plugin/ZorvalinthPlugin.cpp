@@ -129,6 +129,9 @@ bool ZorvalinthPlugin::init() {
     loadDefaultPreset();
     suppressRescan_ = false;
     skipFirstStateLoad_ = std::strcmp(host().name(), kStandaloneHostName) == 0;
+    standaloneDevices_.reset();
+    standaloneDevices_ = std::make_unique<StandaloneFeatureDevices>(host().host());
+    if (!standaloneDevices_->extension()) standaloneDevices_.reset();
     return true;
 }
 

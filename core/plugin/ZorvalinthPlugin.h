@@ -10,6 +10,7 @@
 #include "core/SwapFade.h"
 #include "core/UiNoteQueue.h"
 #include "core/plugin/ZorvalinthPluginGui.h"
+#include "editor/StandaloneFeatureDevices.h"
 #include "engine/EffectChain.h"
 #include "engine/EngineController.h"
 #include "engine/VoiceEngine.h"
@@ -20,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 namespace zorvalinth {
@@ -208,6 +210,9 @@ private:
     std::atomic<uint32_t> reportedFaults_{0};
     // Last, so the editor goes before everything it shows.
     ZorvalinthPluginGui gui_{*this, host()};
+    // The standalone host's device rows; null in other hosts. Goes before the editor that shows
+    // them.
+    std::unique_ptr<StandaloneFeatureDevices> standaloneDevices_;
 };
 
 } // namespace zorvalinth

@@ -140,7 +140,7 @@ bool EditorHost::open(const clap_plugin_t* plugin, int width, int height, std::s
     const int screen = DefaultScreen(display);
     window_ = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, w, h, 0, 0,
                                   BlackPixel(display, screen));
-    XStoreName(display, window_, "zv-host editor");
+    XStoreName(display, window_, title.c_str());
     XSelectInput(display, window_, StructureNotifyMask);
     Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     deleteAtom_ = deleteAtom;
@@ -203,6 +203,7 @@ void EditorHost::run(int runForMs) {
             resizeRequested_ = false;
             resizeTo(requestedWidth_, requestedHeight_);
         }
+        if (onIdle) onIdle();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "platform/gui/graphics/bitmap.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,13 @@ public:
     // plug-in adjusts them to its shape), and embeds it in a window of ours. False, with `error`
     // set, when the plug-in has no editor or there is no display.
     bool open(const clap_plugin_t* plugin, int width, int height, std::string& error);
+    // Called on every turn of the main loop (after timers and callbacks); may be empty.
+    std::function<void()> onIdle;
+    // Our window's title.
+    std::string title = "zv-host editor";
+
+    // The user closed our window.
+    [[nodiscard]] bool closed() const noexcept { return closed_; }
     // Runs the main loop until the window is closed (runForMs < 0) or for that long.
     void run(int runForMs);
     // Our window's pixels as the X server shows them; empty, with `error` set, when the window

@@ -68,10 +68,10 @@ constexpr clap_host_note_ports_t kNotePorts{
 
 } // namespace
 
-HeadlessHost::HeadlessHost()
+HeadlessHost::HeadlessHost(const char* name)
     : host_{CLAP_VERSION_INIT,
             this,
-            "zv-host",
+            name,
             "Ostrova",
             "",
             "1.0.0",
@@ -82,8 +82,8 @@ HeadlessHost::HeadlessHost()
 
 const void* HeadlessHost::getExtension(const clap_host_t* h, const char* id) noexcept {
     static const clap_host_thread_check_t kThreadCheck{
-        [](const clap_host_t* host) { return !self(host).inAudio_; },
-        [](const clap_host_t* host) { return self(host).inAudio_; }};
+        [](const clap_host_t* host) { return !self(host).onAudioThread(); },
+        [](const clap_host_t* host) { return self(host).onAudioThread(); }};
     if (!h || !id) return nullptr;
     const auto is = [id](const char* name) { return std::strcmp(id, name) == 0; };
     if (is(CLAP_EXT_LOG)) return &kLog;
@@ -95,6 +95,9 @@ const void* HeadlessHost::getExtension(const clap_host_t* h, const char* id) noe
     if (is(CLAP_EXT_AUDIO_PORTS)) return &kAudioPorts;
     if (is(CLAP_EXT_NOTE_PORTS)) return &kNotePorts;
     if (is(CLAP_EXT_PRESET_LOAD)) return &kPresetLoad;
+    if (self(h).moreExtensions) {
+        if (const void* more = self(h).moreExtensions(id)) return more;
+    }
     if (self(h).editor) return self(h).editor->extension(id);
     return nullptr;
 }

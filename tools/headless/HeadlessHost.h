@@ -3,7 +3,9 @@
 #include "platform/clap/ext.h"
 
 #include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace zvhost {
 class EditorHost;
@@ -17,7 +19,8 @@ namespace zvhost {
 // thread check answers by the role the loop is in.
 class HeadlessHost {
 public:
-    HeadlessHost();
+    // `name` is what the plug-in sees as the host's name.
+    explicit HeadlessHost(const char* name = "zv-host");
     HeadlessHost(const HeadlessHost&) = delete;
     HeadlessHost& operator=(const HeadlessHost&) = delete;
 
@@ -26,6 +29,9 @@ public:
     // Marks the calls in between as audio-thread calls.
     void enterAudioThread() noexcept { inAudio_ = true; }
     void leaveAudioThread() noexcept { inAudio_ = false; }
+    // For a host whose audio runs on threads of its own: the thread that built this host is the
+    // main thread, every other one an audio thread (calls marked as above count as audio too).
+    void useAudioThreads() noexcept { threaded_ = true; }
 
     bool verbose = false;
     std::atomic<int> logCount{0};
@@ -38,17 +44,24 @@ public:
     std::atomic<bool> flushRequested{false};
     // Serves the editor's host extensions while zv-host shows the editor; not owned.
     EditorHost* editor = nullptr;
+    // Further host extensions (asked before the editor's); may be empty.
+    std::function<const void*(const char* id)> moreExtensions;
     // What the plug-in said when it last could not load a preset.
     std::string presetError;
 
 private:
     static const void* getExtension(const clap_host_t* host, const char* id) noexcept;
+    [[nodiscard]] bool onAudioThread() const noexcept {
+        return inAudio_ || (threaded_ && std::this_thread::get_id() != mainThread_);
+    }
     static HeadlessHost& self(const clap_host_t* host) noexcept {
         return *static_cast<HeadlessHost*>(host->host_data);
     }
 
     clap_host_t host_;
     bool inAudio_ = false;
+    bool threaded_ = false;
+    std::thread::id mainThread_ = std::this_thread::get_id();
 };
 
 } // namespace zvhost

@@ -1,0 +1,283 @@
+// The standalone device rows read from a fake standalone host's device extension.
+#include "editor/StandaloneFeatureDevices.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zorvalinth {
+namespace {
+
+struct FakeDevice {
+    std::string id;
+    std::string name;
+    uint32_t channels = 2;
+    bool inUse = false;
+};
+
+// A standalone host's device side as plain data, served through the extension's table.
+struct FakeStandalone {
+    std::vector<std::pair<std::string, std::string>> drivers{{"jack", "JACK"}};
+    std::vector<FakeDevice> outputs{{"hw0", "Speakers", 2, true}};
+    std::vector<FakeDevice> midiInputs;
+    std::vector<int> rates{44100, 48000};
+    std::vector<int> sizes{128, 256};
+    bool stateKnown = true;
+    zv_sa_audio_state_t state{};
+    bool midiOffered = false;
+    bool channelsOffered = true;
+    bool accept = true;
+    // What the plug-in asked for.
+    std::vector<std::string> requests;
+    std::vector<std::string> midiSelections;
+
+    FakeStandalone() {
+        std::strcpy(state.driver_id, "jack");
+        state.running = 1;
+        state.sample_rate = 48000;
+        state.buffer_size = 256;
+    }
+    const std::vector<FakeDevice>& devices(uint32_t kind) const {
+        return kind == ZV_SA_AUDIO_OUTPUT ? outputs : midiInputs;
+    }
+};
+
+FakeStandalone& fake(const clap_host_t* h) {
+    return *static_cast<FakeStandalone*>(h->host_data);
+}
+
+template <std::size_t N> void put(char (&to)[N], const std::string& from) {
+    std::memcpy(to, from.data(), std::min(from.size(), N));
+}
+
+const clap_host_standalone_features_t kTable{
+    nullptr,
+    nullptr,
+    [](const clap_host_t* h) { return int32_t(fake(h).drivers.size()); },
+    [](const clap_host_t* h, uint32_t i, zv_sa_driver_info_t* out) {
+        if (i >= fake(h).drivers.size()) return false;
+        put(out->id, fake(h).drivers[i].first);
+        put(out->name, fake(h).drivers[i].second);
+        return true;
+    },
+    [](const clap_host_t* h, uint32_t kind) { return !fake(h).devices(kind).empty(); },
+    [](const clap_host_t* h, uint32_t kind) { return uint32_t(fake(h).devices(kind).size()); },
+    [](const clap_host_t* h, uint32_t kind, uint32_t i, zv_sa_device_info_t* out) {
+        const auto& d = fake(h).devices(kind).at(i);
+        put(out->id, d.id);
+        put(out->name, d.name);
+        out->channel_count = d.channels;
+        out->flags = d.inUse ? ZV_SA_DEVICE_IN_USE : 0;
+        return true;
+    },
+    [](const clap_host_t* h, const char*, uint32_t) { return int32_t(fake(h).rates.size()); },
+    [](const clap_host_t* h, uint32_t i) { return fake(h).rates.at(i); },
+    [](const clap_host_t* h, const char*, uint32_t) { return int32_t(fake(h).sizes.size()); },
+    [](const clap_host_t* h, uint32_t i) { return fake(h).sizes.at(i); },
+    [](const clap_host_t* h, zv_sa_audio_state_t* out) {
+        for (std::size_t i = 0; i < sizeof *out; ++i)
+            EXPECT_EQ(reinterpret_cast<const char*>(out)[i], 0) << "record not zero-filled";
+        if (!fake(h).stateKnown) return false;
+        *out = fake(h).state;
+        return true;
+    },
+    nullptr,
+    nullptr,
+    [](const clap_host_t* h, uint32_t kind) { return kind == 2 && fake(h).midiOffered; },
+    [](const clap_host_t* h, const zv_sa_audio_request_t* r) {
+        EXPECT_EQ(r->reserved0, nullptr);
+        EXPECT_EQ(r->reserved1, 0);
+        fake(h).requests.push_back(std::string(r->driver_id) + "|" + r->output_device_id + "|" +
+                                   std::to_string(r->sample_rate) + "|" +
+                                   std::to_string(r->buffer_size) + "|" +
+                                   std::to_string(r->first_output_channel));
+        return fake(h).accept;
+    },
+    [](const clap_host_t* h, uint32_t kind, const char* const* ids, uint32_t count, bool all) {
+        std::string s =
+            std::to_string(kind) + (all ? " all" : " one") + " " + std::to_string(count);
+        for (uint32_t i = 0; i < count; ++i)
+            s += std::string(" ") + ids[i];
+        fake(h).midiSelections.push_back(s);
+    },
+    nullptr,
+    nullptr,
+    [](const clap_host_t* h) { return fake(h).channelsOffered; }};
+
+class StandaloneDevices : public ::testing::Test {
+protected:
+    FakeStandalone host;
+    clap_host_t clapHost{CLAP_VERSION_INIT,
+                         &host,
+                         "CLAP-Wrapper-As-Standalone",
+                         "",
+                         "",
+                         "1",
+                         [](const clap_host_t*, const char* id) -> const void* {
+                             return std::strcmp(id, CLAP_EXT_STANDALONE_FEATURES) == 0 ? &kTable
+                                                                                       : nullptr;
+                         },
+                         nullptr,
+                         nullptr,
+                         nullptr};
+
+    // "Label: a, [b], c" per row, the selected option in brackets.
+    std::vector<std::string> table() {
+        StandaloneFeatureDevices devices(&clapHost);
+        return describe(devices.buildRows());
+    }
+    static std::vector<std::string> describe(const std::vector<DeviceRow>& rows) {
+        std::vector<std::string> lines;
+        for (const DeviceRow& r : rows) {
+            std::string line = r.label + (r.wide ? " (wide):" : ":");
+            for (std::size_t i = 0; i < r.options.size(); ++i) {
+                const bool sel = int(i) == r.selected;
+                line += std::string(i ? ", " : " ") + (sel ? "[" : "") + r.options[i] +
+                        (sel ? "]" : "");
+            }
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+using Rows = std::vector<std::string>;
+
+TEST_F(StandaloneDevices, RowsFollowTheHostsDevicesAndState) {
+    EXPECT_EQ(table(), (Rows{"Output (wide): [Speakers]", "Channels: [1/2]",
+                             "Sample Rate: 44100 Hz, [48000 Hz]", "Buffer Size: 128, [256]"}))
+        << "one driver: no Driver row";
+
+    host.drivers = {{"jack", "JACK"}, {"alsa", "ALSA"}};
+    std::strcpy(host.state.driver_id, "alsa");
+    host.outputs = {{"hw0", "Speakers", 5, false}, {"hw1", "Interface", 5, true}};
+    host.state.first_output_channel = 2;
+    host.rates = {0, 96000};
+    host.sizes = {64, 0};
+    host.state.sample_rate = 96000;
+    EXPECT_EQ(table(), (Rows{"Driver: JACK, [ALSA]", "Output (wide): Speakers, [Interface]",
+                             "Channels: 1/2, [3/4]", "Sample Rate: [96000 Hz]", "Buffer Size: 64"}))
+        << "rates and sizes of 0 left out; 5 channels make two pairs";
+
+    host.outputs = {{"hw0", "Mono", 1, true}};
+    EXPECT_EQ(table().at(2), "Sample Rate: [96000 Hz]") << "one channel: no Channels row";
+    host.outputs = {{"hw0", "Speakers", 2, true}};
+    host.channelsOffered = false;
+    EXPECT_EQ(table().at(2), "Sample Rate: [96000 Hz]") << "host offers no channel choice";
+
+    host.outputs.clear();
+    host.rates.clear();
+    host.sizes.clear();
+    host.drivers.resize(1);
+    EXPECT_TRUE(table().empty()) << "rows without options disappear";
+}
+
+TEST_F(StandaloneDevices, MidiInputRowPreselectsTheOneInputInUse) {
+    host.midiOffered = true;
+    struct Case {
+        std::vector<FakeDevice> inputs;
+        std::string row;
+    };
+    const Case cases[] = {
+        {{{"a", "Keys", 0, false}, {"b", "Pads", 0, true}}, "MIDI Input: All, Keys, [Pads]"},
+        {{{"a", "Keys", 0, true}, {"b", "Pads", 0, true}}, "MIDI Input: [All], Keys, Pads"},
+        {{{"a", "Keys", 0, false}, {"b", "Pads", 0, false}}, "MIDI Input: [All], Keys, Pads"},
+        {{{"a", "Keys", 0, true}}, "MIDI Input: [All], Keys"},
+        {{}, "MIDI Input: [All]"},
+    };
+    for (const Case& c : cases) {
+        host.midiInputs = c.inputs;
+        EXPECT_EQ(table().back(), c.row);
+    }
+}
+
+TEST_F(StandaloneDevices, ChoicesReachTheHostAsRequests) {
+    host.drivers = {{"jack", "JACK"}, {"alsa", "ALSA"}};
+    host.outputs = {{"hw0", "Speakers", 4, true}, {"hw1", "Interface", 8, false}};
+    host.midiOffered = true;
+    host.midiInputs = {{"m1", "Keys"}, {"m2", "Pads"}};
+    StandaloneFeatureDevices devices(&clapHost);
+    devices.buildRows(); // Driver, Output, Channels, Sample Rate, Buffer Size, MIDI Input
+    devices.selectChoice(0, 1);
+    devices.selectChoice(1, 1);
+    devices.selectChoice(2, 1);
+    devices.selectChoice(3, 0);
+    devices.selectChoice(4, 0);
+    EXPECT_EQ(host.requests, (std::vector<std::string>{
+                                 "alsa||0|256|0", "jack|hw1|48000|256|0", "jack|hw0|48000|256|2",
+                                 "jack|hw0|44100|256|0", "jack|hw0|48000|128|0"}))
+        << "a driver choice clears the output, rate and channel and keeps the buffer size";
+    devices.selectChoice(5, 0);
+    devices.selectChoice(5, 2);
+    EXPECT_EQ(host.midiSelections, (std::vector<std::string>{"2 all 0", "2 one 1 m2"}));
+
+    host.requests.clear();
+    for (auto [row, choice] : {std::pair{-1, 0}, {6, 0}, {0, -1}, {0, 2}, {3, 5}})
+        devices.selectChoice(row, choice);
+    EXPECT_TRUE(host.requests.empty()) << "indexes outside the last rows are ignored";
+}
+
+TEST_F(StandaloneDevices, RowsKeepTheAcceptedChoiceWhileTheHostReopens) {
+    StandaloneFeatureDevices devices(&clapHost);
+    devices.buildRows();
+    devices.selectChoice(2, 0); // 44100 Hz, accepted
+    host.state.opening = 1;
+    EXPECT_EQ(describe(devices.buildRows()).at(2), "Sample Rate: [44100 Hz], 48000 Hz");
+    EXPECT_EQ(devices.statusText(), "Opening...");
+    host.state.opening = 0;
+    EXPECT_EQ(describe(devices.buildRows()).at(2), "Sample Rate: 44100 Hz, [48000 Hz]")
+        << "once open, the host's own state shows";
+
+    host.accept = false;
+    host.state.opening = 1;
+    devices.selectChoice(3, 0); // refused: the last accepted choice still shows
+    EXPECT_EQ(describe(devices.buildRows()).at(3), "Buffer Size: 128, [256]");
+}
+
+TEST_F(StandaloneDevices, StatusLine) {
+    StandaloneFeatureDevices devices(&clapHost);
+    EXPECT_EQ(devices.statusText(), "48000 Hz / 256 samples");
+    host.state.running = 0;
+    EXPECT_EQ(devices.statusText(), "No audio device");
+    std::strcpy(host.state.message, "Device lost");
+    EXPECT_EQ(devices.statusText(), "Device lost");
+    host.stateKnown = false;
+    EXPECT_EQ(devices.statusText(), "");
+}
+
+TEST_F(StandaloneDevices, NamesWithoutTerminatorStayInsideTheirRecords) {
+    host.outputs = {{std::string(1024, 'i'), std::string(256, 'n'), 2, true}};
+    std::memset(host.state.driver_id, 'd', sizeof host.state.driver_id);
+    std::memset(host.state.message, 'm', sizeof host.state.message);
+    StandaloneFeatureDevices devices(&clapHost);
+    const auto rows = devices.buildRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows[0].options.at(0), std::string(256, 'n'));
+    EXPECT_EQ(rows[0].selected, 0) << "the 1024-byte id still matches";
+    EXPECT_EQ(devices.statusText(), std::string(1024, 'm'));
+}
+
+TEST_F(StandaloneDevices, PublishedOnlyWithTheExtensionAndClearedByItsOwner) {
+    clap_host_t bare = clapHost;
+    bare.get_extension = [](const clap_host_t*, const char*) -> const void* { return nullptr; };
+    {
+        StandaloneFeatureDevices inert(&bare);
+        EXPECT_EQ(inert.extension(), nullptr);
+        EXPECT_EQ(standaloneDevices(), nullptr);
+    }
+    auto first = std::make_unique<StandaloneFeatureDevices>(&clapHost);
+    ASSERT_NE(standaloneDevices(), nullptr);
+    EXPECT_EQ(standaloneDevices()->status(), "48000 Hz / 256 samples");
+    auto second = std::make_unique<StandaloneFeatureDevices>(&clapHost);
+    const auto* published = standaloneDevices();
+    first.reset();
+    EXPECT_EQ(standaloneDevices(), published) << "replaced object leaves the newer one alone";
+    second.reset();
+    EXPECT_EQ(standaloneDevices(), nullptr);
+}
+
+} // namespace
+} // namespace zorvalinth

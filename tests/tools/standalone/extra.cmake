@@ -1,0 +1,29 @@
+# zv-standalone played through a JACK server of the test's own (the dummy driver), with notes
+# from a JACK MIDI port of the test and its output recorded.
+if(TARGET zv-standalone)
+    pkg_check_modules(ZV_TEST_JACK REQUIRED IMPORTED_TARGET jack)
+    add_executable(zv_tests_standalone ${CMAKE_CURRENT_LIST_DIR}/StandaloneJackTest.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/StandaloneSettingsTest.cpp)
+    target_link_libraries(zv_tests_standalone PRIVATE zv_standalone_host zv_editor zv_test_support
+                                                      PkgConfig::ZV_TEST_JACK
+                                                      GTest::gtest_main)
+    add_dependencies(zv_tests_standalone zv-standalone Zorvalinth)
+    target_compile_definitions(zv_tests_standalone PRIVATE
+        ZV_STANDALONE_PATH="$<TARGET_FILE:zv-standalone>"
+        ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>")
+    gtest_discover_tests(zv_tests_standalone DISCOVERY_MODE PRE_TEST
+                         PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+endif()
+
+# With no audio device to be had (a JACK server name nobody runs, no sound card under the test),
+# zv-standalone still opens its editor under a private Xvfb, runs, and ends cleanly.
+if(TARGET zv-standalone)
+    add_test(NAME zv_standalone_opens_its_editor_without_a_device
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/gui/window/run_under_xvfb.sh
+                     $<TARGET_FILE:zv-standalone> $<TARGET_FILE:Zorvalinth> --seconds 2)
+    set_tests_properties(zv_standalone_opens_its_editor_without_a_device PROPERTIES
+        SKIP_RETURN_CODE 77 TIMEOUT 120
+        ENVIRONMENT "XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-standalone-data;JACK_DEFAULT_SERVER=zv-none;PULSE_SERVER=unix:/nonexistent"
+        PASS_REGULAR_EXPRESSION "no audio: .*underflows reported"
+        FAIL_REGULAR_EXPRESSION "playing without the editor|failed to initialise|refused")
+endif()
