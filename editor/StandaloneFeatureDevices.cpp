@@ -113,7 +113,8 @@ std::vector<DeviceRow> StandaloneFeatureDevices::buildRows() {
     const auto& x = ext();
 
     if (x.driver_count && x.driver_info && x.driver_count(host_) > 1) {
-        DeviceRow row{.label = "Driver"};
+        DeviceRow row;
+        row.label = "Driver";
         std::vector<std::string> values;
         const int count = x.driver_count(host_);
         for (int i = 0; i < count; ++i) {
@@ -130,7 +131,9 @@ std::vector<DeviceRow> StandaloneFeatureDevices::buildRows() {
     const Device* current = nullptr;
     const std::vector<Device> outputs = listDevices(ZV_SA_AUDIO_OUTPUT);
     {
-        DeviceRow row{.label = "Output", .wide = true};
+        DeviceRow row;
+        row.label = "Output";
+        row.wide = true;
         std::vector<std::string> values;
         for (const Device& d : outputs) {
             row.options.push_back(d.name);
@@ -142,7 +145,8 @@ std::vector<DeviceRow> StandaloneFeatureDevices::buildRows() {
     }
 
     if (current && x.channel_choice_offered && x.channel_choice_offered(host_)) {
-        DeviceRow row{.label = "Channels"};
+        DeviceRow row;
+        row.label = "Channels";
         std::vector<std::string> values;
         for (uint32_t c = 1; c < current->channels; c += 2) {
             row.options.push_back(std::to_string(c) + "/" + std::to_string(c + 1));
@@ -154,7 +158,8 @@ std::vector<DeviceRow> StandaloneFeatureDevices::buildRows() {
 
     const auto numberRow = [&](const char* label, RowKind kind, auto countOf, auto valueAt,
                                const char* suffix, int current) {
-        DeviceRow row{.label = label};
+        DeviceRow row;
+        row.label = label;
         std::vector<std::string> values;
         if (countOf && valueAt) {
             const int count = countOf(host_, sel.outputDeviceId.c_str(), 0);
@@ -173,7 +178,9 @@ std::vector<DeviceRow> StandaloneFeatureDevices::buildRows() {
     numberRow("Buffer Size", kBufferSize, x.buffer_size_count, x.buffer_size, "", sel.bufferSize);
 
     if (x.midi_selection_offered && x.midi_selection_offered(host_, ZV_SA_MIDI_INPUT)) {
-        DeviceRow row{.label = "MIDI Input", .options = {"All"}};
+        DeviceRow row;
+        row.label = "MIDI Input";
+        row.options = {"All"};
         std::vector<std::string> values{""};
         const std::vector<Device> inputs = listDevices(ZV_SA_MIDI_INPUT);
         int inUse = 0;
