@@ -105,6 +105,9 @@ void runWithEditor(zvhost::EditorHost& editor, double seconds) {
         editor.run(100);
 }
 
+// The installer reads the installed program's version from this marker, as it does the plug-in's.
+[[gnu::used]] constexpr char kVersionMarker[] = "com.ostrova.version=1.0.0";
+
 } // namespace
 
 int main(int argc, char** argv) {
