@@ -207,14 +207,19 @@ TEST_F(EditorWindow, AKnobDraggedWithTheMouseReachesTheHostAsOneGesture) {
 
     const auto* params =
         static_cast<const clap_plugin_params_t*>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
-    clap::helpers::InputEvents none;
-    clap::helpers::OutputEvents out;
-    params->flush(plugin, none.list(), out.list());
+    // The flush the plug-in asked for may come before the release has been dispatched, so the
+    // host flushes until the gesture's end arrives.
     std::string events;
-    for (size_t i = 0; i < out.size(); ++i)
-        events += out.at(i)->type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? 'B'
-                  : out.at(i)->type == CLAP_EVENT_PARAM_GESTURE_END ? 'E'
-                                                                    : 'V';
+    EXPECT_TRUE(pumpUntil([&] {
+        clap::helpers::InputEvents none;
+        clap::helpers::OutputEvents out;
+        params->flush(plugin, none.list(), out.list());
+        for (size_t i = 0; i < out.size(); ++i)
+            events += out.at(i)->type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? 'B'
+                      : out.at(i)->type == CLAP_EVENT_PARAM_GESTURE_END ? 'E'
+                                                                        : 'V';
+        return !events.empty() && events.back() == 'E';
+    }));
     EXPECT_EQ(events, "BVE");
     gui->destroy(plugin);
 }
