@@ -2,7 +2,6 @@
 
 #include "core/MeterSource.h"
 #include "core/MidiActivity.h"
-#include "panels/StormShader.h"
 #include "platform/gui/graphics/canvas.h"
 #include "platform/gui/graphics/clock.h"
 
@@ -58,7 +57,8 @@ Quaternion slerp(Quaternion a, Quaternion b, float t) noexcept {
 }
 
 StormView::StormView(const MeterSource& meters, const MidiActivity& activity)
-    : ScaledFrame("storm_view"), meters_(meters), activity_(activity), shader_(stormPixel),
+    : ScaledFrame("storm_view"), meters_(meters), activity_(activity),
+      shader_([this](const kit::ShaderPixel& p) { return field_.pixel(p.x, p.y); }),
       frameTimer_([this] { redraw(); }), rng_(std::random_device{}()) {
     setIgnoresMouseEvents(true, false);
     applyPacing();
@@ -163,19 +163,25 @@ void StormView::draw(kit::Canvas& canvas) {
     const float peak = std::clamp(std::max(meters_.peaks[0].load(std::memory_order_relaxed),
                                            meters_.peaks[1].load(std::memory_order_relaxed)),
                                   0.0f, 1.0f);
-    const float intensity = (0.22f + 0.63f * liveliness_) * (level_ > 1 ? 1.0f : 0.55f);
-    shader_.setValues(0, float(phase_), energy_, 8.0f + 2.5f * float(std::sin(0.13 * time_)),
-                      flash_);
-    shader_.setValues(1, orientation_.x, orientation_.y, orientation_.z, orientation_.w);
-    // Particles stay the size they have on the full level's grid (three quarters of a cell), so
-    // both levels show the same storm.
-    const float particle = 0.55f * float(kCellSize[2]) / std::max(height(), 1.0f);
-    shader_.setValues(2, std::isfinite(peak) ? peak : 0.0f, intensity, particle, 0.0f);
     const int divisor = std::max(1, int(std::lround(float(kCellSize[level_]) * canvas.dpiScale())));
     if (divisor != cellDivisor_) { // setting it again would undo the budget's coarsening
         cellDivisor_ = divisor;
         shader_.setResolutionDivisor(divisor);
     }
+    StormInputs in;
+    in.phase = float(phase_);
+    in.energy = energy_;
+    in.focus = 8.0f + 2.5f * float(std::sin(0.13 * time_));
+    in.flash = flash_;
+    in.peak = std::isfinite(peak) ? peak : 0.0f;
+    in.intensity = (0.22f + 0.63f * liveliness_) * (level_ > 1 ? 1.0f : 0.55f);
+    in.time = float(time_);
+    in.orientation = orientation_;
+    // The particles go onto the grid the quad is blended on (the budget may have coarsened it).
+    const int w = int(std::lround(width() * canvas.dpiScale()));
+    const int h = int(std::lround(height() * canvas.dpiScale()));
+    const int cell = shader_.currentDivisor();
+    field_.render(in, w, h, (w + cell - 1) / cell, (h + cell - 1) / cell);
 
     canvas.setColor(kit::Color(0xffffffff));
     canvas.shader(shader_, 0, 0, width(), height());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/ScaledFrame.h"
+#include "panels/StormField.h"
 #include "platform/gui/graphics/shader.h"
 #include "platform/gui/ui/event_timer.h"
 
@@ -13,23 +14,18 @@ namespace zorvalinth {
 struct MeterSource;
 struct MidiActivity;
 
-struct Quaternion {
-    float x = 0.0f, y = 0.0f, z = 0.0f, w = 1.0f;
-};
-
 // Spherical interpolation along the shorter arc.
 [[nodiscard]] Quaternion slerp(Quaternion a, Quaternion b, float t) noexcept;
 
 // Turns MIDI activity and the output level into a few smoothly moving numbers and hands them to
-// the storm picture (StormShader.h), which the kit evaluates on a coarse grid within a frame
-// budget. It paces its own frames while shown; hidden, it costs nothing and stands still.
-// Main thread only.
+// the storm picture (StormField.h), which the kit's shader quad blends on a grid of a few pixels
+// per cell within a frame budget. It paces its own frames while shown; hidden, it costs nothing and
+// stands still. Main thread only.
 class StormView : public ScaledFrame {
 public:
-    // Logical pixels per evaluated cell, frame period and evaluation budget by level (1, 2).
-    // A storm pixel costs a few microseconds on the CPU, so the grid is coarse and the frame
-    // rate modest: the full level stays near a tenth of a core, the reduced one near a twentieth.
-    static constexpr int kCellSize[3] = {0, 28, 20};
+    // Logical pixels per grid cell, frame period and blending budget by level (1, 2): the full
+    // level stays near a tenth of a core, the reduced one near a twentieth.
+    static constexpr int kCellSize[3] = {0, 3, 2};
     static constexpr int kFrameMs[3] = {0, 125, 66};
     static constexpr double kBudgetMs[3] = {0.0, 4.0, 9.0};
 
@@ -47,6 +43,7 @@ public:
     [[nodiscard]] float flash() const noexcept { return flash_; }
     [[nodiscard]] Quaternion orientation() const noexcept { return orientation_; }
     [[nodiscard]] const kit::Shader& shader() const noexcept { return shader_; }
+    [[nodiscard]] const StormField& field() const noexcept { return field_; }
     [[nodiscard]] bool isAnimating() const noexcept { return frameTimer_.isRunning(); }
 
     void draw(kit::Canvas& canvas) override;
@@ -59,6 +56,7 @@ private:
 
     const MeterSource& meters_;
     const MidiActivity& activity_;
+    StormField field_;
     kit::Shader shader_;
     kit::EventTimer frameTimer_;
     std::mt19937 rng_;

@@ -1,9 +1,10 @@
 // Cost of the storm backdrop at the editor's default size (page area 1080 x 588): the raw
-// picture over its coarse grid, and a whole frame as the editor draws it (the budget in force).
-// The share of one core is the frame time over the level's frame period (period_ms).
+// picture (particles and blending) over its grid, and a whole frame as the editor draws it (the
+// budget in force). The share of one core is the frame time over the level's frame period
+// (period_ms).
 #include "core/MeterSource.h"
 #include "core/MidiActivity.h"
-#include "panels/StormShader.h"
+#include "panels/StormField.h"
 #include "panels/StormView.h"
 #include "platform/gui/graphics/bitmap.h"
 #include "platform/gui/graphics/canvas.h"
@@ -20,22 +21,26 @@ void BM_StormGrid(benchmark::State& state) {
     const int level = int(state.range(0));
     const int cell = zorvalinth::StormView::kCellSize[level];
     const int columns = int(kWidth) / cell, rows = int(kHeight) / cell;
-    kit::ShaderValues values{};
-    values[0] = {1.0f, 0.3f, 8.0f, 0.0f};
-    values[1] = {0, 0, 0, 1};
-    values[2] = {0.5f, 0.22f * (level > 1 ? 1.0f : 0.55f), 0.55f * 20.0f / kHeight, 0};
+    zorvalinth::StormField field;
+    zorvalinth::StormInputs in;
+    in.phase = 1.0f;
+    in.energy = 0.3f;
+    in.peak = 0.5f;
+    in.intensity = 0.85f * (level > 1 ? 1.0f : 0.55f); // busy playing: the most particles
     float sink = 0.0f;
     for (auto _ : state) {
+        field.render(in, int(kWidth), int(kHeight), columns, rows);
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c) {
                 const float x = (float(c) + 0.5f) / float(columns) * 2.0f - 1.0f;
                 const float y = (float(r) + 0.5f) / float(rows) * 2.0f - 1.0f;
-                sink += zorvalinth::stormPixel({x, y, kWidth, kHeight, 2.0f, values}).red();
+                sink += field.pixel(x, y).red();
             }
-        values[0][0] += 0.01f;
+        in.phase += 0.01f;
     }
     benchmark::DoNotOptimize(sink);
     state.counters["cells"] = double(columns * rows);
+    state.counters["particles"] = double(field.drawnParticles());
 }
 BENCHMARK(BM_StormGrid)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -52,6 +57,7 @@ void BM_StormFrame(benchmark::State& state) {
         kit::drawFrameTree(storm, canvas, {0, 0, kWidth, kHeight});
     state.counters["period_ms"] = zorvalinth::StormView::kFrameMs[level];
     state.counters["skipped"] = double(storm.shader().skippedFrames());
+    state.counters["divisor"] = double(storm.shader().currentDivisor());
 }
 BENCHMARK(BM_StormFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

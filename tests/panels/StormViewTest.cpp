@@ -1,7 +1,7 @@
 #include "panels/StormView.h"
 #include "core/MeterSource.h"
 #include "core/MidiActivity.h"
-#include "panels/StormShader.h"
+#include "panels/StormField.h"
 #include "platform/gui/graphics/clock.h"
 #include "platform/gui/ui/frame_renderer.h"
 
@@ -56,12 +56,14 @@ protected:
 } // namespace
 
 TEST(StormPicture, WithoutParticlesOnlyTheWarmFogShows) {
-    kit::ShaderValues values{};
-    values[1] = {0, 0, 0, 1}; // camera at rest
-    values[2] = {0, 0, 0, 0}; // intensity 0: no cell holds a particle
+    zorvalinth::StormField field;
+    zorvalinth::StormInputs in;
+    in.time = 3.0f; // intensity 0: no cell holds a particle
+    field.render(in, int(kWidth), int(kHeight), 540, 294);
+    EXPECT_EQ(field.drawnParticles(), 0);
     for (const float x : {-0.9f, 0.0f, 0.7f})
         for (const float y : {-0.8f, 0.1f, 0.9f}) {
-            const kit::Color c = zorvalinth::stormPixel({x, y, kWidth, kHeight, 3.0f, values});
+            const kit::Color c = field.pixel(x, y);
             SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
             EXPECT_FLOAT_EQ(c.alpha(), 1.0f);
             EXPECT_FLOAT_EQ(c.red(), c.green());
@@ -70,6 +72,31 @@ TEST(StormPicture, WithoutParticlesOnlyTheWarmFogShows) {
             EXPECT_LT(c.red(), 0.17f);
             EXPECT_NEAR(c.blue() / c.red(), 0.058f / 0.105f, 0.03f) << "warm, not grey";
         }
+}
+
+TEST(StormPicture, ParticlesAreSmallPointsOnADarkField) {
+    zorvalinth::StormField field;
+    zorvalinth::StormInputs in;
+    in.intensity = 0.22f; // the full level, no notes yet
+    in.phase = 1.0f;
+    const int columns = 540, rows = 294; // two pixels per cell
+    field.render(in, int(kWidth), int(kHeight), columns, rows);
+    EXPECT_GT(field.drawnParticles(), 150);
+
+    // The sharp plane's particles are a pixel and a half across: a lit cell's light ends within
+    // a few cells, and most of the picture stays near the fog's darkness.
+    int lit = 0, bright = 0;
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column) {
+            const float x = (float(column) + 0.5f) / float(columns) * 2.0f - 1.0f;
+            const float y = (float(row) + 0.5f) / float(rows) * 2.0f - 1.0f;
+            const float r = field.pixel(x, y).red();
+            lit += r > 0.25f;
+            bright += r > 0.6f;
+        }
+    const float share = float(lit) / float(columns * rows);
+    EXPECT_GT(bright, 20) << "sharp particles shine";
+    EXPECT_LT(share, 0.25f) << "a dark field with points of light, not a lit wall";
 }
 
 TEST(StormPicture, FastSineStaysCloseToTheSine) {
@@ -94,9 +121,10 @@ TEST_F(StormFixture, RendersParticlesOverFogBrighterAtTheFullLevel) {
         EXPECT_LE(c.b, c.r) << "warm";
     }
     float brightest = 0.0f;
-    for (float x = kWidth * 0.3f; x < kWidth * 0.7f; x += 2.0f)
-        brightest = std::max(brightest, rgbAt(full, x, kHeight / 2).r);
-    EXPECT_GT(brightest, 0.3f) << "a particle crosses the middle row";
+    for (float y = kHeight * 0.3f; y < kHeight * 0.7f; y += 1.0f)
+        for (float x = kWidth * 0.3f; x < kWidth * 0.7f; x += 1.0f)
+            brightest = std::max(brightest, rgbAt(full, x, y).r);
+    EXPECT_GT(brightest, 0.4f) << "sharp particles shine in the middle";
     EXPECT_GT(meanBrightness(full), meanBrightness(reduced) * 1.05f)
         << "the reduced level holds fewer particles";
 }
