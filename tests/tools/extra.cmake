@@ -40,7 +40,9 @@ endforeach()
 # The preset check's own pieces, and the check itself over the shipped presets. CPU cost is
 # measured by the tool, never asserted here.
 if(TARGET zv_tests_tools)
-    target_link_libraries(zv_tests_tools PRIVATE zv_preset_check)
+    target_link_libraries(zv_tests_tools PRIVATE zv_preset_check zv_preset_breed)
+    target_compile_definitions(zv_tests_tools PRIVATE
+        ZV_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
 endif()
 add_test(NAME zv_content_presets_pass_the_checks
          COMMAND zv-presetcheck $<TARGET_FILE:Zorvalinth> ${PROJECT_SOURCE_DIR}/content/presets
