@@ -3,36 +3,22 @@
 
 #include "core/MidiFilter.h"
 #include "core/ParameterRig.h"
-#include "editor/ChoiceMenu.h"
 #include "editor/EditorFlags.h"
-#include "editor/ModPopup.h"
-#include "editor/ModPopupScrim.h"
 #include "editor/SettingsPanel.h"
 #include "editor/TopBar.h"
 #include "editor/ZorvalinthEditor.h"
-#include "panels/GeneticsPanel.h"
 #include "panels/MacroPanel.h"
 #include "panels/StormView.h"
 #include "panels/ZorvWeb.h"
 #include "presets/Globals.h"
-#include "presets/PresetSession.h"
 
 namespace zorvalinth {
 
 void ZorvalinthEditor::wireChildren() {
     wireSettingsPage();
 
-    geneticsPage_->currentName = [this] { return presetSession_.name; };
-    geneticsPage_->onChildApplied = [this](const std::string& name) {
-        // A bred sound has no file: the display shows its name as modified.
-        presetSession_.name = name;
-        presetSession_.path.clear();
-        refreshPresetName();
-    };
-
     macroPanel_->onChoiceHover = [this](unsigned id, int index) { hoverChoice(id, index); };
 
-    choiceMenu_->onDismiss = [this] { dismissOverlays(); };
     browser_->onClose = [this] { browser_->setVisible(false); };
 }
 
@@ -82,12 +68,6 @@ void ZorvalinthEditor::hoverChoice(unsigned paramId, int index) {
     touchedId_ = 0;
     choiceHoverShown_ = false;
     topBar_->clearTouched();
-}
-
-void ZorvalinthEditor::dismissOverlays() {
-    for (kit::Frame* popup :
-         std::initializer_list<kit::Frame*>{modPopup_.get(), choiceMenu_.get(), scrim_.get()})
-        popup->setVisible(false);
 }
 
 } // namespace zorvalinth

@@ -1,17 +1,15 @@
 // What the editor does with its children's callbacks, headless: the settings page's choices
 // reaching the backdrops, the settings store, the MIDI filter and the rig; a touched or hovered
-// control of each child showing in the preset display; bred sounds and dismissed overlays.
+// control of each child showing in the preset display; the browser closing.
 
 #include "EditorFixture.h"
 #include "core/ParameterIds.h"
-#include "editor/ChoiceMenu.h"
 #include "editor/DotGroup.h"
 #include "editor/EditorFlags.h"
 #include "editor/Knob.h"
 #include "editor/SegmentSwitch.h"
 #include "editor/SettingsPanel.h"
 #include "editor/TopBar.h"
-#include "panels/GeneticsPanel.h"
 #include "panels/MacroPanel.h"
 #include "panels/StormView.h"
 #include "panels/ZorvWeb.h"
@@ -145,22 +143,7 @@ TEST_F(EditorWiring, HoveredChoiceDotsShowTheirLabelUntilThePointerLeaves) {
     editor->releaseParameter();
 }
 
-TEST_F(EditorWiring, ABredSoundIsShownAsAModifiedSoundWithoutAFile) {
-    o.session.path = "/tmp/Some.ovpreset";
-    zorvalinth::GeneticsPanel& genetics =
-        dynamic_cast<zorvalinth::GeneticsPanel&>(editor->page(PanelId::Genetics));
-    ASSERT_TRUE(genetics.currentName);
-    EXPECT_EQ(genetics.currentName(), "Init");
-    genetics.onChildApplied("Bred Thing");
-    EXPECT_EQ(o.session.name, "Bred Thing");
-    EXPECT_TRUE(o.session.path.empty());
-    EXPECT_FALSE(editor->topBar().favoriteAvailable()) << "no file, no favourite star";
-}
-
-TEST_F(EditorWiring, DismissedOverlaysAndTheClosedBrowserHide) {
-    editor->choiceMenu().setVisible(true);
-    editor->choiceMenu().onDismiss();
-    EXPECT_FALSE(editor->choiceMenu().isVisible());
+TEST_F(EditorWiring, TheClosedBrowserHides) {
     editor->browser().setVisible(true);
     editor->browser().onClose();
     EXPECT_FALSE(editor->browser().isVisible());

@@ -1,6 +1,9 @@
 // zv-standalone under a JACK server of the test's own (dummy driver, 48 kHz, 64 frames): a note
 // sent from a JACK MIDI port of the test comes back from zv-standalone's audio ports at the note's
 // pitch. Skipped only when jackd cannot start here.
+#include "core/ParameterRig.h"
+#include "editor/PillButton.h"
+#include "editor/SettingsPanel.h"
 #include "editor/StandaloneFeatureDevices.h"
 #include "support/TempDir.h"
 #include "tools/headless/HeadlessHost.h"
@@ -302,6 +305,18 @@ TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
         EXPECT_EQ(selected(4), "64");
         EXPECT_EQ(selected(5), "All");
         EXPECT_EQ(devices.statusText(), "48000 Hz / 64 samples");
+        {
+            // The settings page shows the same rows as its menu buttons.
+            zorvalinth::ParameterRig rig;
+            zorvalinth::SettingsPanel page(rig);
+            ASSERT_EQ(page.deviceRows().size(), rows.size());
+            std::vector<std::string> shown;
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                shown.push_back(page.deviceButton(int(i)).label());
+            EXPECT_EQ(shown,
+                      (std::vector<std::string>{"Jack", "system", "1/2", "48000 Hz", "64", "All"}));
+            EXPECT_EQ(page.deviceStatus(), "48000 Hz / 64 samples");
+        }
 
         devices.selectChoice(1, 0); // the same output again: the stream reopens
         EXPECT_EQ(devices.statusText(), "Opening...");
