@@ -5,6 +5,7 @@
 #include "editor/PillButton.h"
 #include "editor/SettingsPanel.h"
 #include "editor/StandaloneFeatureDevices.h"
+#include "platform/gui/ui/frame_renderer.h"
 #include "support/TempDir.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
@@ -315,7 +316,13 @@ TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
                 shown.push_back(page.deviceButton(int(i)).label());
             EXPECT_EQ(shown,
                       (std::vector<std::string>{"Jack", "system", "1/2", "48000 Hz", "64", "All"}));
+            page.refresh();
             EXPECT_EQ(page.deviceStatus(), "48000 Hz / 64 samples");
+            if (const char* dir = std::getenv("ZV_SHOT_DIR")) {
+                page.setBounds(0, 0, 1080, 588);
+                EXPECT_TRUE(kit::renderFrame(page, 1080, 588)
+                                .savePng(std::string(dir) + "/settings-jack.png"));
+            }
         }
 
         devices.selectChoice(1, 0); // the same output again: the stream reopens
