@@ -131,6 +131,8 @@ private:
     void setEyeCandy(int level);
     // The choice-hover rule: a hovered dot of a choice group shows its label in the display.
     void hoverChoice(unsigned paramId, int index);
+    // Hides the modulation popup, the choice menu and the scrim.
+    void dismissOverlays();
     void chooseDefaultSize();
     void applyPage(int page);
     [[nodiscard]] int setting(const char* key, int fallback) const;

@@ -3,7 +3,10 @@
 
 #include "core/MidiFilter.h"
 #include "core/ParameterRig.h"
+#include "editor/ChoiceMenu.h"
 #include "editor/EditorFlags.h"
+#include "editor/ModPopup.h"
+#include "editor/ModPopupScrim.h"
 #include "editor/SettingsPanel.h"
 #include "editor/TopBar.h"
 #include "editor/ZorvalinthEditor.h"
@@ -68,6 +71,12 @@ void ZorvalinthEditor::hoverChoice(unsigned paramId, int index) {
     touchedId_ = 0;
     choiceHoverShown_ = false;
     topBar_->clearTouched();
+}
+
+void ZorvalinthEditor::dismissOverlays() {
+    for (kit::Frame* popup :
+         std::initializer_list<kit::Frame*>{modPopup_.get(), choiceMenu_.get(), scrim_.get()})
+        popup->setVisible(false);
 }
 
 } // namespace zorvalinth
