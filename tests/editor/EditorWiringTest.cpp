@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 namespace param = zorvalinth::param;
@@ -141,6 +144,18 @@ TEST_F(EditorWiring, HoveredChoiceDotsShowTheirLabelUntilThePointerLeaves) {
     voices.onHover(-1);
     EXPECT_TRUE(editor->topBar().isShowingTouched());
     editor->releaseParameter();
+}
+
+// The page drawn in the editor under the top bar, at the editor's scale.
+TEST_F(EditorWiring, SettingsPageDrawsInThePageArea) {
+    editor->setPage(PanelId::Settings);
+    const kit::Bitmap shot = editor->renderToBitmap();
+    if (const char* dir = std::getenv("ZV_SHOT_DIR")) {
+        EXPECT_TRUE(shot.savePng(std::string(dir) + "/editor-settings.png"));
+    }
+    const float s = editor->uiScale();
+    EXPECT_EQ(shot.pixel(int(200 * s), int((56 + 49) * s)) & 0xffffffu, 0x8c8c8cu)
+        << "the first section rule";
 }
 
 TEST_F(EditorWiring, TheClosedBrowserHides) {
