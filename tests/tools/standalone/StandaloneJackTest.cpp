@@ -226,12 +226,17 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     ASSERT_EQ(jack_connect(rec.client, jack_port_name(rec.midiOut), midiIn[0].c_str()), 0);
     ASSERT_EQ(jack_connect(rec.client, audioOut[0].c_str(), jack_port_name(rec.in)), 0);
 
-    // Half a second before the note, then the note (A4) for a second.
+    // Half a second before the note, then the note (A4) for 1.2 s, counted in recorded samples:
+    // on a loaded machine the dummy server runs behind the wall clock.
+    const auto recordUntil = [&rec](size_t samples) {
+        for (int i = 0; i < 300 && rec.recorded < samples; ++i)
+            std::this_thread::sleep_for(50ms);
+    };
     rec.recording = true;
-    std::this_thread::sleep_for(500ms);
+    recordUntil(size_t(kRate / 2));
     const size_t noteAt = rec.recorded;
     rec.pendingNote = 69;
-    std::this_thread::sleep_for(1200ms);
+    recordUntil(noteAt + size_t(kRate * 1.2));
     rec.pendingNote = -2;
     rec.recording = false;
     const size_t total = rec.recorded;
