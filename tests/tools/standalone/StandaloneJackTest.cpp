@@ -1,7 +1,11 @@
 // zv-standalone under a JACK server of the test's own (dummy driver, 48 kHz, 64 frames): a note
 // sent from a JACK MIDI port of the test comes back from zv-standalone's audio ports at the note's
 // pitch. Skipped only when jackd cannot start here.
+#include "core/ParameterRig.h"
+#include "editor/PillButton.h"
+#include "editor/SettingsPanel.h"
 #include "editor/StandaloneFeatureDevices.h"
+#include "platform/gui/ui/frame_renderer.h"
 #include "support/TempDir.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
@@ -222,12 +226,17 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     ASSERT_EQ(jack_connect(rec.client, jack_port_name(rec.midiOut), midiIn[0].c_str()), 0);
     ASSERT_EQ(jack_connect(rec.client, audioOut[0].c_str(), jack_port_name(rec.in)), 0);
 
-    // Half a second before the note, then the note (A4) for a second.
+    // Half a second before the note, then the note (A4) for 1.2 s, counted in recorded samples:
+    // on a loaded machine the dummy server runs behind the wall clock.
+    const auto recordUntil = [&rec](size_t samples) {
+        for (int i = 0; i < 300 && rec.recorded < samples; ++i)
+            std::this_thread::sleep_for(50ms);
+    };
     rec.recording = true;
-    std::this_thread::sleep_for(500ms);
+    recordUntil(size_t(kRate / 2));
     const size_t noteAt = rec.recorded;
     rec.pendingNote = 69;
-    std::this_thread::sleep_for(1200ms);
+    recordUntil(noteAt + size_t(kRate * 1.2));
     rec.pendingNote = -2;
     rec.recording = false;
     const size_t total = rec.recorded;
@@ -302,6 +311,24 @@ TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
         EXPECT_EQ(selected(4), "64");
         EXPECT_EQ(selected(5), "All");
         EXPECT_EQ(devices.statusText(), "48000 Hz / 64 samples");
+        {
+            // The settings page shows the same rows as its menu buttons.
+            zorvalinth::ParameterRig rig;
+            zorvalinth::SettingsPanel page(rig);
+            ASSERT_EQ(page.deviceRows().size(), rows.size());
+            std::vector<std::string> shown;
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                shown.push_back(page.deviceButton(int(i)).label());
+            EXPECT_EQ(shown,
+                      (std::vector<std::string>{"Jack", "system", "1/2", "48000 Hz", "64", "All"}));
+            page.refresh();
+            EXPECT_EQ(page.deviceStatus(), "48000 Hz / 64 samples");
+            if (const char* dir = std::getenv("ZV_SHOT_DIR")) {
+                page.setBounds(0, 0, 1080, 588);
+                EXPECT_TRUE(kit::renderFrame(page, 1080, 588)
+                                .savePng(std::string(dir) + "/settings-jack.png"));
+            }
+        }
 
         devices.selectChoice(1, 0); // the same output again: the stream reopens
         EXPECT_EQ(devices.statusText(), "Opening...");
