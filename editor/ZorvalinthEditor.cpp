@@ -93,6 +93,8 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
     content_.addChild(macroPanel_.get());
 
     buildOverlays(rig);
+    wireChoiceList();
+    wireGeneticsPage();
     buildBrowser();
     tooltip_ = std::make_unique<TooltipView>();
     tooltip_->setOnTop(true);
