@@ -96,6 +96,7 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
     wireChoiceList();
     wireGeneticsPage();
     buildBrowser();
+    wireChildren();
     tooltip_ = std::make_unique<TooltipView>();
     tooltip_->setOnTop(true);
     addChild(tooltip_.get(), false);
@@ -261,6 +262,7 @@ void ZorvalinthEditor::applyPage(int page) {
     for (int i = 0; i < kPanelCount; ++i)
         pages_[std::size_t(i)]->setVisible(i == page);
     topBar_->setActivePanel(page);
+    if (page == PanelId::Settings) settingsPage_->refreshDeviceRows();
     const bool modulation = page == PanelId::Synthesizer || page == PanelId::Effects;
     strip_->setVisible(modulation);
     macroPanel_->setModulationVisible(modulation);

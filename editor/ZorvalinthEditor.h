@@ -99,6 +99,7 @@ public:
     [[nodiscard]] ovclap::PresetBrowser& browser() const noexcept { return *browser_; }
     [[nodiscard]] ChoiceMenu& choiceMenu() const noexcept { return *choiceMenu_; }
     [[nodiscard]] TooltipView& tooltip() const noexcept { return *tooltip_; }
+    [[nodiscard]] SettingsPanel& settings() const noexcept { return *settingsPage_; }
     // Logical pixels per design unit: the editor's height over 750.
     [[nodiscard]] float uiScale() const noexcept { return height() / kDesignHeight; }
 
@@ -133,6 +134,12 @@ private:
     void wireChoiceList();
     void closeChoiceList();
     void wireGeneticsPage();
+    // Fills the children's callbacks (ZorvalinthEditorWiring.cpp).
+    void wireChildren();
+    void wireSettingsPage();
+    void setEyeCandy(int level);
+    // The choice-hover rule: a hovered dot of a choice group shows its label in the display.
+    void hoverChoice(unsigned paramId, int index);
     void chooseDefaultSize();
     void applyPage(int page);
     [[nodiscard]] int setting(const char* key, int fallback) const;

@@ -1,8 +1,10 @@
-// The editor's shared choice list, and the Genetics page's ties to the editor.
+// The editor's shared choice list, the pages that open it, and the Genetics page's ties to the
+// editor.
 
 #include "editor/ChoiceMenu.h"
 #include "editor/ModPopup.h"
 #include "editor/ModPopupScrim.h"
+#include "editor/SettingsPanel.h"
 #include "editor/ZorvalinthEditor.h"
 #include "panels/GeneticsPanel.h"
 #include "presets/PresetSession.h"
@@ -18,6 +20,11 @@ constexpr float kMenuMargin = ChoiceMenu::kMargin;
 
 void ZorvalinthEditor::wireChoiceList() {
     choiceMenu_->onDismiss = [this] { closeChoiceList(); };
+    settingsPage_->onShowChoiceList = [this](const std::vector<std::string>& items, int selected,
+                                             kit::Point point, std::function<void(int)> onPick,
+                                             float width) {
+        showChoiceList(items, selected, point, std::move(onPick), width);
+    };
     // A press anywhere around the list closes it.
     scrim_->mouseListeners.down.add([this](const kit::MouseEvent&) {
         if (choiceMenu_->isVisible()) closeChoiceList();

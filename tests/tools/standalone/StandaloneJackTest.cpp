@@ -1,7 +1,11 @@
 // zv-standalone under a JACK server of the test's own (dummy driver, 48 kHz, 64 frames): a note
 // sent from a JACK MIDI port of the test comes back from zv-standalone's audio ports at the note's
 // pitch. Skipped only when jackd cannot start here.
+#include "core/ParameterRig.h"
+#include "editor/PillButton.h"
+#include "editor/SettingsPanel.h"
 #include "editor/StandaloneFeatureDevices.h"
+#include "platform/gui/ui/frame_renderer.h"
 #include "support/TempDir.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
@@ -302,6 +306,24 @@ TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
         EXPECT_EQ(selected(4), "64");
         EXPECT_EQ(selected(5), "All");
         EXPECT_EQ(devices.statusText(), "48000 Hz / 64 samples");
+        {
+            // The settings page shows the same rows as its menu buttons.
+            zorvalinth::ParameterRig rig;
+            zorvalinth::SettingsPanel page(rig);
+            ASSERT_EQ(page.deviceRows().size(), rows.size());
+            std::vector<std::string> shown;
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                shown.push_back(page.deviceButton(int(i)).label());
+            EXPECT_EQ(shown,
+                      (std::vector<std::string>{"Jack", "system", "1/2", "48000 Hz", "64", "All"}));
+            page.refresh();
+            EXPECT_EQ(page.deviceStatus(), "48000 Hz / 64 samples");
+            if (const char* dir = std::getenv("ZV_SHOT_DIR")) {
+                page.setBounds(0, 0, 1080, 588);
+                EXPECT_TRUE(kit::renderFrame(page, 1080, 588)
+                                .savePng(std::string(dir) + "/settings-jack.png"));
+            }
+        }
 
         devices.selectChoice(1, 0); // the same output again: the stream reopens
         EXPECT_EQ(devices.statusText(), "Opening...");
