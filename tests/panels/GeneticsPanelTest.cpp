@@ -229,6 +229,12 @@ TEST(GeneticsPanel, EditorDrivesThePage) {
     e.clickCount = 1;
     page.overlay().mouseDown(e);
     const std::string kept = page.overlay().tree().nodes()[2].genome.name;
+    const kit::Bitmap shot = editor->renderToBitmap();
+    EXPECT_TRUE(shot.savePng("genetics-tree-in-editor.png"));
+    const kit::Point root = page.overlay().nodeCentre(0), chosen = page.overlay().nodeCentre(2);
+    const float top = page.y();
+    EXPECT_EQ(shot.pixel(int(root.x), int(root.y + top)) & 0xffffffu, 0x3fadaeu);
+    EXPECT_EQ(shot.pixel(int(chosen.x), int(chosen.y + top)) & 0xffffffu, 0xffc44du);
     o.session.path = "/presets/Night Choir.zvp";
     press(page.overlay().applyButton());
     EXPECT_EQ(o.session.name, kept);
