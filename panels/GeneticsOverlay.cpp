@@ -209,8 +209,9 @@ void GeneticsOverlay::mouseMove(const kit::MouseEvent& event) {
     const int node = nodeAt(event.position);
     const int category = categoryAt(event.position);
     if (node == hoveredNode_ && category == hoveredCategory_) return;
-    redraw(unite(nodeArea(hoveredNode_), nodeArea(node)));
-    redraw(unite(toggleArea(hoveredCategory_), toggleArea(category)));
+    for (const kit::Bounds& area : {nodeArea(hoveredNode_), nodeArea(node),
+                                    toggleArea(hoveredCategory_), toggleArea(category)})
+        if (area.width > 0) redraw(area);
     hoveredNode_ = node;
     hoveredCategory_ = category;
     setCursor(node < 0 && category < 0 ? kit::MouseCursor::Arrow : kit::MouseCursor::Pointing);

@@ -10,6 +10,9 @@
 #include "panels/GeneticsPanel.h"
 #include "platform/clap/EventBuilders.h"
 #include "platform/gui/graphics/clock.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetMeta.h"
+#include "presets/PresetSession.h"
 #include "support/PluginHarness.h"
 #include "support/TempDir.h"
 
@@ -152,6 +155,32 @@ TEST_F(GeneticsTree, AClickOnANodeChangesTheRenderToThatChild) {
         heardAChange |= clicked != render(unchanged, 16);
     }
     EXPECT_TRUE(heardAChange);
+}
+
+// A preset the host loads while the tree shows becomes the ancestor of a new tree at the editor's
+// next tick, so CANCEL afterwards keeps the loaded sound rather than the one before it.
+TEST_F(GeneticsTree, AHostPresetLoadRegrowsAShowingTree) {
+    zvtest::TempDir dir;
+    const auto path = dir.path() / "Deep Reed.zvpreset";
+    {
+        ParameterRig rig;
+        rig.setValue(param::kFilterFreq, 900);
+        ovclap::PresetMeta meta;
+        meta.name = "Deep Reed";
+        ASSERT_TRUE(zorvalinth::writePresetFile(path, meta, rig, nullptr));
+    }
+    zorvalinth::ZorvalinthEditor& editor = openEditor();
+    clickButton(page().geneticsButton());
+    clickNode(1);
+    ASSERT_TRUE(p->loadPreset(CLAP_PRESET_DISCOVERY_LOCATION_FILE, path.c_str()));
+    const std::vector<uint8_t> loaded = p->saveState();
+    editor.tick();
+    EXPECT_EQ(page().overlay().ancestor().name, "Deep Reed");
+    EXPECT_EQ(page().overlay().tree().nodes()[0].genome.get(param::kFilterFreq, 0), 900);
+    clickNode(2);
+    clickButton(page().overlay().cancelButton());
+    EXPECT_EQ(p->saveState(), loaded);
+    EXPECT_EQ(p->object().presetSession().name, "Deep Reed");
 }
 
 } // namespace
