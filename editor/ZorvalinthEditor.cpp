@@ -93,6 +93,8 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
     content_.addChild(macroPanel_.get());
 
     buildOverlays(rig);
+    wireChoiceList();
+    wireGeneticsPage();
     buildBrowser();
     wireChildren();
     tooltip_ = std::make_unique<TooltipView>();

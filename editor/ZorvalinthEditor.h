@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace ovclap {
 class Globals;
@@ -119,12 +120,20 @@ public:
     // updates the favourite star. Also called after loads and renames.
     void refreshPresetName();
 
+    // Opens the shared choice list at a window point: a pick calls onPick, then the list, the
+    // modulation popup and the scrim close. An empty list shows nothing.
+    void showChoiceList(const std::vector<std::string>& items, int selected, kit::Point point,
+                        std::function<void(int)> onPick, float width);
+
 private:
     void buildBackdrops();
     void buildPages(ParameterRig& rig, const std::string& hostLabel);
     void buildSettingsPage(const MtsTuning* mtsTuning);
     void buildOverlays(ParameterRig& rig);
     void buildBrowser();
+    void wireChoiceList();
+    void closeChoiceList();
+    void wireGeneticsPage();
     // Fills the children's callbacks (ZorvalinthEditorWiring.cpp).
     void wireChildren();
     void wireSettingsPage();

@@ -153,6 +153,16 @@ void Frame::redraw() {
     if (FrameHost* h = host(); h && isShowing()) h->invalidateArea(visibleWindowArea());
 }
 
+void Frame::redraw(const Bounds& area) {
+    FrameHost* h = host();
+    if (!h || !isShowing()) return;
+    const Point origin = positionInWindow();
+    const Bounds part =
+        Bounds{origin.x + area.x, origin.y + area.y, area.width, area.height}.intersection(
+            visibleWindowArea());
+    if (part.width > 0 && part.height > 0) h->invalidateArea(part);
+}
+
 void Frame::setMasked(bool masked) {
     if (masked_ != masked) {
         masked_ = masked;

@@ -106,6 +106,8 @@ public:
     /// Asks for the frame to be drawn again at the next display frame. Requests are merged; one
     /// made while drawing is served by the following frame (continuous animation).
     void redraw();
+    /// The same for a part of the frame only (its own coordinates), cut to what it may draw in.
+    void redraw(const Bounds& area);
     /// Makes the children draw and hit-test only inside this frame (scroll viewports).
     void setMasked(bool masked);
     [[nodiscard]] bool isMasked() const { return masked_; }
