@@ -93,6 +93,8 @@ void ZorvalinthEditor::refreshModulation() {
     strip_->markConnectedSources(rig_.routings());
     if (ModModule* midi = strip_->moduleForSource(Src::Cc1))
         midiRows_.refresh(*midi, rig_, activity_);
+    // Keys are heard only with the focus inside the window; without it none can be released.
+    if (!focusedFrame() && keyboard_.anyHeld()) keyboard_.releaseAll();
 }
 
 // ---- token drags ----

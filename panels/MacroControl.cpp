@@ -24,8 +24,6 @@ MacroControl::MacroControl(ParameterRig& rig, int index)
     : ScaledFrame("macro_control"), rig_(rig), index_(index) {
     help = {"Macro Name",
             "Click, type a name and press return. The names are saved in the preset."};
-    setAcceptsKeystrokes(true); // takes the focus from the name field on return
-
     knob_ = std::make_unique<Knob>(rig, paramId());
     knob_->setDiameter(60);
     knob_->setLabelVisible(false);
@@ -61,7 +59,7 @@ MacroControl::MacroControl(ParameterRig& rig, int index)
     nameField_->onEnterKey.add([this] {
         commitName();
         editing_ = false;
-        requestKeyboardFocus();
+        focusOwner();
     });
 
     addChild(knob_.get());
@@ -83,6 +81,18 @@ void MacroControl::refresh() {
     if (editing) return;
     const std::string name = rig_.displayName(paramId());
     if (nameField_->text() != name) nameField_->setText(name);
+}
+
+// Return ends the editing: the keyboard focus goes back to the frame that takes keys above the
+// macro (the editor, which plays notes and hears the window losing the focus).
+void MacroControl::focusOwner() {
+    for (kit::Frame* frame = parent(); frame; frame = frame->parent()) {
+        if (frame->acceptsKeystrokes()) {
+            frame->requestKeyboardFocus();
+            return;
+        }
+    }
+    requestKeyboardFocus();
 }
 
 void MacroControl::commitName() {

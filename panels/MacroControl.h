@@ -51,6 +51,7 @@ public:
 
 private:
     void commitName();
+    void focusOwner();
 
     ParameterRig& rig_;
     const int index_;
