@@ -65,6 +65,14 @@ void MacroDot::draw(kit::Canvas& canvas) {
     canvas.circle(inset, inset, kCentreDiameter * s);
 }
 
+void MacroDot::mouseEnter(const kit::MouseEvent&) {
+    setCursor(kit::MouseCursor::Pointing);
+}
+
+void MacroDot::mouseExit(const kit::MouseEvent&) {
+    setCursor(kit::MouseCursor::Arrow);
+}
+
 void MacroDot::mouseDown(const kit::MouseEvent& event) {
     const bool longPressMode = modOpenMode.load(std::memory_order_relaxed) == 1;
     const bool secondary = (event.modifiers & kit::kModifierSecondaryClick) != 0;

@@ -47,6 +47,9 @@ public:
     [[nodiscard]] bool isLongPressArmed() const noexcept { return longPressArmed_; }
 
     void draw(kit::Canvas& canvas) override;
+    // Clickable: the pointing hand while the pointer is over it.
+    void mouseEnter(const kit::MouseEvent& event) override;
+    void mouseExit(const kit::MouseEvent& event) override;
     void mouseDown(const kit::MouseEvent& event) override;
     void mouseDrag(const kit::MouseEvent& event) override;
     void mouseUp(const kit::MouseEvent& event) override;
