@@ -19,6 +19,7 @@ namespace zorvalinth {
 class MacroDot : public ScaledFrame, private kit::EventTimer {
 public:
     static constexpr float kSize = 12;
+    static constexpr float kGlowDiameter = 28; // the lit glow around a dragged token
     static constexpr int kLongPressMs = 650;
     static constexpr std::uint32_t kDefaultColour = 0xffffc44d;
 
