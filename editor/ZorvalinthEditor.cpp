@@ -95,6 +95,7 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
     buildOverlays(rig);
     wireChoiceList();
     wireGeneticsPage();
+    wireModulation();
     buildBrowser();
     wireChildren();
     tooltip_ = std::make_unique<TooltipView>();
@@ -106,6 +107,7 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
     listenForTooltips(*grip_);
 
     chooseDefaultSize();
+    finishModulation();
     applyPage(rig_.viewPanel >= 0 && rig_.viewPanel < kPanelCount ? rig_.viewPanel : currentPage_);
     start(kTickMs);
 }
@@ -201,6 +203,8 @@ void ZorvalinthEditor::chooseDefaultSize() {
 ZorvalinthEditor::~ZorvalinthEditor() {
     *alive_ = false;
     stop();
+    keyboard_.releaseAll(); // no note may outlive the editor
+    cancelTokenDrags(*this);
     for (auto& page : pages_)
         page.reset();
     grip_.reset();

@@ -13,6 +13,7 @@
 #include "editor/ZorvalinthEditor.h"
 #include "panels/GeneticsPanel.h"
 #include "panels/MacroPanel.h"
+#include "panels/ModStrip.h"
 #include "platform/gui/graphics/clock.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetSession.h"
@@ -30,6 +31,7 @@ void ZorvalinthEditor::tick() {
     if (currentPage_ == PanelId::Genetics) geneticsPage_->tick();
     macroPanel_->refresh();
     settingsPage_->refresh();
+    refreshModulation();
     updateTooltip();
 
     if (touchedId_ != 0) {
@@ -44,6 +46,7 @@ void ZorvalinthEditor::tick() {
 void ZorvalinthEditor::followHostLoad() {
     if (presetSession_.hostLoadCount == seenLoadCount_) return;
     seenLoadCount_ = presetSession_.hostLoadCount;
+    if (rig_.modulesOpen >= 0) strip_->setOpenMask(unsigned(rig_.modulesOpen));
     geneticsPage_->restartTree(presetSession_.name);
 }
 
