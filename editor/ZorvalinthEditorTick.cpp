@@ -12,6 +12,7 @@
 #include "editor/ZorvalinthEditor.h"
 #include "panels/GeneticsPanel.h"
 #include "panels/MacroPanel.h"
+#include "panels/SynthPanel.h"
 #include "platform/gui/graphics/clock.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetSession.h"
@@ -27,6 +28,7 @@ constexpr std::int64_t kTooltipFollowWindowMs = 500;
 
 void ZorvalinthEditor::tick() {
     if (currentPage_ == PanelId::Genetics) geneticsPage_->tick();
+    if (currentPage_ == PanelId::Synthesizer) synthPage_->refresh();
     macroPanel_->refresh();
     updateTooltip();
 
