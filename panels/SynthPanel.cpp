@@ -8,6 +8,7 @@
 #include "editor/Knob.h"
 #include "editor/PillButton.h"
 #include "panels/AlgorithmSlot.h"
+#include "panels/LedDotDisplay.h"
 #include "panels/SynthGlyphs.h"
 
 #include <cmath>
@@ -39,6 +40,13 @@ unsigned operatorParam(unsigned firstOperatorId, int op) {
 } // namespace
 
 SynthPanel::SynthPanel(ParameterRig& rig) : Panel("Synthesizer"), rig_(rig) {
+    // Frames of their own, so a moving curve repaints only its display.
+    filterDisplay_ = std::make_unique<LedDotDisplay>("filter_display", filterLeds_, kFilterColumns,
+                                                     kLedRows, kFilterFirstDot, kAmber, false);
+    subDisplay_ = std::make_unique<LedDotDisplay>("sub_display", subLeds_, kSubColumns, kLedRows,
+                                                  kSubFirstDot, kSubColour, true);
+    addChild(filterDisplay_.get());
+    addChild(subDisplay_.get());
     buildOperators();
     buildSources();
     buildFilter();
@@ -308,7 +316,7 @@ void SynthPanel::refreshChoices() {
         const double w = effectiveValue(param::kSubWarp);
         if (subTypeChanged || std::abs(w - shownSubWarp_) > 0.25) {
             shownSubWarp_ = w;
-            redraw();
+            subDisplay_->redraw();
         }
     }
     if (const ParameterState* noise = rig_.find(param::kNoiseType)) {
@@ -336,7 +344,7 @@ void SynthPanel::refreshFilter() {
     }
     shownCutoff_ = cutoff;
     shownResonance_ = resonance;
-    redraw();
+    filterDisplay_->redraw();
 }
 
 void SynthPanel::refreshFreqModes() {
@@ -410,6 +418,9 @@ void SynthPanel::layout() {
     place(*algorithmSlot_, 396 - slotW / 2, 243 - slotH / 2, slotW, slotH);
     // Placed by its nominal width; 8 units more to the right keep "LPG Both" from being cut.
     const float stageW = band + 4 + 42;
+    for (auto [display, area] : {std::pair{filterDisplay_.get(), kFilterDisplay},
+                                 std::pair{subDisplay_.get(), kSubDisplay}})
+        place(*display, area.x, area.y, area.width, area.height);
     place(*outputStageDots_, 922.175f - stageW / 2, kKnobRow3 + (60 - kSelectorLength) / 2,
           stageW + 8, kSelectorLength);
 }

@@ -15,6 +15,7 @@ namespace zorvalinth {
 class AlgorithmSlot;
 class DotGroup;
 class Knob;
+class LedDotDisplay;
 class ParameterRig;
 class PillButton;
 enum class LedMode : std::int32_t;
@@ -77,6 +78,11 @@ public:
     static constexpr int kFilterColumns = 45;
     static constexpr int kSubColumns = 12;
     static constexpr int kLedRows = 9;
+    // The displays' rectangles and their first dots' centres within them, in page units.
+    static constexpr kit::Bounds kFilterDisplay{790.175f, 43, 264, 60};
+    static constexpr kit::Point kFilterFirstDot{7.7f, 7.4f};
+    static constexpr kit::Bounds kSubDisplay{673.35f, 43, 82.6f, 60};
+    static constexpr kit::Point kSubFirstDot{10.225f, 7.4f};
     // Where the displays' dots sit, in page units.
     [[nodiscard]] static kit::Point filterLedCentre(int column, int row);
     [[nodiscard]] static kit::Point subLedCentre(int column, int row);
@@ -109,9 +115,7 @@ private:
     void recolourLevelKnobs();
     void drawRouting(kit::Canvas& canvas) const;
     void updateFilterLeds();
-    void drawFilterLeds(kit::Canvas& canvas) const;
     void updateSubLeds();
-    void drawSubLeds(kit::Canvas& canvas) const;
     void drawRowIcons(kit::Canvas& canvas) const;
     void drawKnobIcons(kit::Canvas& canvas) const;
     void drawTitlesAndArrows(kit::Canvas& canvas) const;
@@ -146,6 +150,8 @@ private:
     double shownSubWarp_ = -1.0;
     std::vector<float> subLeds_;
     std::int64_t subLedsTime_ = 0;
+    std::unique_ptr<LedDotDisplay> filterDisplay_;
+    std::unique_ptr<LedDotDisplay> subDisplay_;
     std::array<int, 4> shownFreqMode_{-1, -1, -1, -1};
     int freqMask_ = 0;
     bool anyLevel_ = false;

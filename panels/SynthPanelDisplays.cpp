@@ -6,6 +6,7 @@
 #include "core/ParameterRig.h"
 #include "editor/EditorFonts.h"
 #include "editor/Knob.h"
+#include "panels/LedDotDisplay.h"
 #include "panels/StrokeLettering.h"
 #include "panels/SynthDisplays.h"
 #include "panels/SynthGlyphs.h"
@@ -29,10 +30,7 @@ constexpr std::uint32_t kArrowhead = 0xff404040;
 constexpr std::uint32_t kAmber = 0xffffc44d;
 constexpr std::uint32_t kModulatorOrange = 0xffff8a2a;
 constexpr std::uint32_t kCarrierDot = 0xff00d9d9;
-constexpr std::uint32_t kLedOff = 0xff3d382e;
 
-constexpr float kLedPitch = 5.65f;
-constexpr float kLedDiameter = 2.1f;
 constexpr double kLedFadeSeconds = 0.4;
 constexpr float kTitleUnit = 7.0f / 13.0f;
 
@@ -46,12 +44,6 @@ float fadeSince(std::int64_t& stamp, bool first) {
     const double dt = first ? 0.0 : double(now - stamp) * 1e-9;
     stamp = now;
     return float(std::exp(-dt / kLedFadeSeconds));
-}
-
-kit::Color ledColour(const std::vector<float>& leds, std::size_t size, std::size_t index,
-                     std::uint32_t lit) {
-    const float level = leds.size() == size ? leds[index] : 0.0f;
-    return kit::Color(level > 0 ? lerpColor(kLedOff, lit, level) : kLedOff);
 }
 
 // The sub oscillator's shape at phase p: square (or 25 % pulse) morphing to a triangle of the
@@ -72,11 +64,13 @@ int subWaveRow(double p, double duty, double g) {
 } // namespace
 
 kit::Point SynthPanel::filterLedCentre(int column, int row) {
-    return {797.875f + kLedPitch * float(column), 50.4f + kLedPitch * float(row)};
+    return {kFilterDisplay.x + kFilterFirstDot.x + LedDotDisplay::kPitch * float(column),
+            kFilterDisplay.y + kFilterFirstDot.y + LedDotDisplay::kPitch * float(row)};
 }
 
 kit::Point SynthPanel::subLedCentre(int column, int row) {
-    return {683.575f + kLedPitch * float(column), 50.4f + kLedPitch * float(row)};
+    return {kSubDisplay.x + kSubFirstDot.x + LedDotDisplay::kPitch * float(column),
+            kSubDisplay.y + kSubFirstDot.y + LedDotDisplay::kPitch * float(row)};
 }
 
 int SynthPanel::filterLedRow(double magnitude) {
@@ -117,7 +111,8 @@ void SynthPanel::updateFilterLeds() {
         }
         lit[std::size_t(i)] = filterLedRow(m);
     }
-    if (decayLedColumns(filterLeds_, kFilterColumns, kLedRows, decay, lit.data())) redraw();
+    if (decayLedColumns(filterLeds_, kFilterColumns, kLedRows, decay, lit.data()))
+        filterDisplay_->redraw();
 }
 
 void SynthPanel::updateSubLeds() {
@@ -135,33 +130,6 @@ void SynthPanel::updateSubLeds() {
         last[std::size_t(i)] = std::max(a, b);
     }
     if (decayLedSpans(subLeds_, kSubColumns, kLedRows, decay, first.data(), last.data())) redraw();
-}
-
-void SynthPanel::drawFilterLeds(kit::Canvas& canvas) const {
-    const float s = scale();
-    const float d = kLedDiameter * s;
-    constexpr std::size_t kSize = kFilterColumns * kLedRows;
-    for (int i = 0; i < kFilterColumns; ++i)
-        for (int j = 0; j < kLedRows; ++j) {
-            const kit::Point c = filterLedCentre(i, j);
-            canvas.setColor(ledColour(filterLeds_, kSize, std::size_t(i * kLedRows + j), kAmber));
-            canvas.circle(c.x * s - d / 2, c.y * s - d / 2, d);
-        }
-}
-
-void SynthPanel::drawSubLeds(kit::Canvas& canvas) const {
-    const float s = scale();
-    const float r = kLedDiameter / 2 * s;
-    constexpr std::size_t kSize = kSubColumns * kLedRows;
-    for (int i = 0; i < kSubColumns; ++i)
-        for (int j = 0; j < kLedRows; ++j) {
-            const kit::Point c = subLedCentre(i, j);
-            // Whole-pixel corners keep the small grid crisp.
-            const float left = std::round(std::round(c.x * s) - r);
-            const float top = std::round(c.y * s - r);
-            canvas.setColor(ledColour(subLeds_, kSize, std::size_t(i * kLedRows + j), kBright));
-            canvas.circle(left, top, 2 * r);
-        }
 }
 
 // ---- FM routing ----
@@ -241,8 +209,6 @@ void SynthPanel::draw(kit::Canvas& canvas) {
         canvas.fillRect((x - 0.5f) * s, 10 * s, s, 374 * s);
     drawRowIcons(canvas);
     drawRouting(canvas);
-    drawFilterLeds(canvas);
-    drawSubLeds(canvas);
     drawKnobIcons(canvas);
     drawTitlesAndArrows(canvas);
     canvas.setColor(kit::Color(kAmber));

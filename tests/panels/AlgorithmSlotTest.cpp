@@ -14,25 +14,36 @@ using zorvalinth::AlgorithmSlot;
 
 constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
 
-// The slot alone in a headless window, at diagram scale 1 and page scale 2 (k = 2).
-class AlgorithmSlotTest : public ::testing::Test {
+// The slot alone in a headless window at the synthesizer page's diagram scale 0.8, on a page
+// at 1x and at 2x.
+class AlgorithmSlotTest : public ::testing::TestWithParam<float> {
 protected:
-    static constexpr float kScale = 2;
+    static constexpr float kDiagram = 0.8f;
     AlgorithmSlotTest() {
         root.setBounds(0, 0, 200, 200);
         root.addChild(&slot);
-        slot.setScale(kScale);
-        slot.setBounds(0, 0, AlgorithmSlot::naturalWidth(1) * kScale,
-                       AlgorithmSlot::naturalHeight(1) * kScale);
+        slot.diagramScale = kDiagram;
+        slot.setScale(scale);
+        slot.setBounds(0, 0, AlgorithmSlot::naturalWidth(kDiagram) * scale,
+                       AlgorithmSlot::naturalHeight(kDiagram) * scale);
     }
     void show(std::uint8_t edges, std::uint8_t audible) {
         slot.setGraph({edges, audible});
         picture = root.renderToBitmap();
     }
     kit::Color at(kit::Point p) const { return picture.colorAt(int(p.x), int(p.y)); }
-    // Anything brighter than the diagram box's fill.
-    bool inked(kit::Point p) const { return at(p).red() > 0.25f || at(p).green() > 0.25f; }
+    // Anything brighter than the diagram box's fill, within a pixel to either side (thin lines
+    // at 1x cover no pixel whole).
+    bool inked(kit::Point p) const {
+        for (const float dx : {-1.0f, 0.0f, 1.0f}) {
+            const kit::Color c = at({p.x + dx, p.y});
+            if (c.red() > 0.25f || c.green() > 0.25f) return true;
+        }
+        return false;
+    }
 
+    const float scale = GetParam();
+    const float k = kDiagram * scale;
     kit::ApplicationEditor root;
     AlgorithmSlot slot;
     kit::Bitmap picture;
@@ -46,8 +57,7 @@ TEST(AlgorithmSlotLevels, RowsFollowTheLongestChainBelow) {
     EXPECT_EQ(AlgorithmSlot::operatorLevels(0x24), (Levels{1, 0, 1, 0})); // 0 -> 3, 2 -> 3
 }
 
-TEST_F(AlgorithmSlotTest, OperatorsArePlacedByRowAndOrder) {
-    const float k = kScale;
+TEST_P(AlgorithmSlotTest, OperatorsArePlacedByRowAndOrder) {
     struct Case {
         std::uint8_t edges;
         std::array<kit::Point, 4> centres; // in units of k
@@ -74,14 +84,13 @@ TEST_F(AlgorithmSlotTest, OperatorsArePlacedByRowAndOrder) {
 
 // Every built-in algorithm and one custom graph: a line wherever the graph has an edge, an
 // output line under every carrier, blocks coloured by role.
-TEST_F(AlgorithmSlotTest, DiagramDrawsTheGraphsEdgesOutputsAndRoles) {
+TEST_P(AlgorithmSlotTest, DiagramDrawsTheGraphsEdgesOutputsAndRoles) {
     std::array<std::array<std::uint8_t, 2>, 11> graphs{};
     for (int a = 0; a < 10; ++a) {
         const std::uint16_t word = zorvalinth::dsp::algorithmRouting(a);
         graphs[a] = {std::uint8_t(word & 0xff), std::uint8_t(word >> 8)};
     }
     graphs[10] = {0x12, 0x0e}; // custom: 0 -> 2, 1 -> 3, with operator 1 also heard
-    const float k = kScale;
     for (const auto& [edges, audible] : graphs) {
         show(edges, audible);
         const auto c = slot.operatorCentres(k);
@@ -109,7 +118,8 @@ TEST_F(AlgorithmSlotTest, DiagramDrawsTheGraphsEdgesOutputsAndRoles) {
                 if (first < 0) first = op;
                 last = op;
             }
-        if (first != last) {
+        // At 1x the bus runs along the blocks' feet; it stands apart from them at 2x.
+        if (first != last && scale >= 2) {
             const kit::Point bus{(c[first].x + c[last].x) / 2, 53.25f * k};
             EXPECT_TRUE(inked(bus)) << "edges " << int(edges);
         }
@@ -147,11 +157,12 @@ TEST(AlgorithmSlotInput, ZonesArrowsAndDiagram) {
     EXPECT_EQ(opens, 1) << "presses above and below the box do nothing";
 }
 
-TEST_F(AlgorithmSlotTest, HoverRedrawsOnlyWhenTheZoneChanges) {
+TEST_P(AlgorithmSlotTest, HoverRedrawsOnlyWhenTheZoneChanges) {
     show(0, 0x0f);
-    const float k = kScale;
+    const kit::Point outline{14 * k + 0.5f * scale, 30 * k};
     root.handleMouseMove({40 * k, 30 * k});
     root.drawPending(picture);
+    const float outlineOverDiagram = at(outline).red();
     root.handleMouseMove({42 * k, 31 * k});
     EXPECT_FALSE(root.needsRedraw());
     EXPECT_EQ(slot.hoverZone(), AlgorithmSlot::Diagram);
@@ -160,8 +171,12 @@ TEST_F(AlgorithmSlotTest, HoverRedrawsOnlyWhenTheZoneChanges) {
     root.handleMouseMove({82 * k, 34 * k});
     EXPECT_TRUE(root.needsRedraw());
     root.drawPending(picture);
-    EXPECT_EQ(at({80 * k, 34 * k}).toArgb(), 0xffe8e8e8u) << "the right arrow lights";
-    EXPECT_EQ(at({14 * k + 1, 30 * k}).toArgb(), 0xff333333u) << "the box outline dims";
+    EXPECT_GT(at({80 * k, 34 * k}).red(), 0.85f) << "the right arrow lights";
+    EXPECT_LT(at(outline).red(), outlineOverDiagram) << "the box outline dims";
+    root.handleMouseMove({82 * k, 190});
+    EXPECT_EQ(root.cursor(), kit::MouseCursor::Arrow);
 }
+
+INSTANTIATE_TEST_SUITE_P(PageScales, AlgorithmSlotTest, ::testing::Values(1.0f, 2.0f));
 
 } // namespace

@@ -156,6 +156,14 @@ TEST_P(SynthPanelTest, FrequencyKnobFollowsItsOperatorsMode) {
         EXPECT_EQ(page->freqModeDots(1).selected(), c.mode);
         // Modulation routed to the operator's Pitch is shown under the knob's current parameter.
         EXPECT_EQ(page->knobParamForTarget(param::kPitch2), c.id);
+        // A press names the parameter of the mode to the editor's touched-control display.
+        unsigned touched = 0;
+        page->onParamTouch = [&](unsigned id) { touched = id; };
+        const kit::Bounds b = knob.boundsInWindow();
+        clock.advanceMs(1000); // not a double click on the previous press
+        root.handleMouseDown({b.x + b.width / 2, b.y + b.width / 2});
+        root.handleMouseUp({b.x + b.width / 2, b.y + b.width / 2});
+        EXPECT_EQ(touched, c.id);
     }
     EXPECT_EQ(page->freqKnob(0)->paramId(), param::kFreqRatio1) << "other operators keep theirs";
     EXPECT_EQ(page->knobParamForTarget(param::kLevel1), 0u);
