@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -267,6 +268,24 @@ TEST_P(SynthPanelTest, RoutingFollowsTheGraph) {
     EXPECT_FALSE(lit({166.5f, 98.2f}, 1));
     EXPECT_TRUE(lit({243, 198.5f}, 3)) << "bracket lane";
     EXPECT_FALSE(lit({243, 207.5f}, 3)) << "only one source, one lane";
+}
+
+// Level knobs by role: red for a carrier that also modulates, amber for a plain carrier,
+// orange for a modulator, grey for an operator that is neither.
+TEST_P(SynthPanelTest, LevelKnobsTakeTheirOperatorsRole) {
+    const auto colours = [&] {
+        std::array<std::uint32_t, 4> c{};
+        for (int i = 0; i < 4; ++i)
+            c[i] = page->levelKnob(i)->glowColor().withAlpha(1).toArgb();
+        return c;
+    };
+    using Colours = std::array<std::uint32_t, 4>;
+    customGraph(0x10, 0x0a); // 1 -> 3; carriers 1 and 3
+    tick();
+    EXPECT_EQ(colours(), (Colours{0xff5a5a5a, 0xffc24444, 0xff5a5a5a, 0xffffc44d}));
+    customGraph(0x01, 0x0e); // 0 -> 1; carriers 1, 2, 3
+    tick();
+    EXPECT_EQ(colours(), (Colours{0xffff8a2a, 0xffffc44d, 0xffffc44d, 0xffffc44d}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, SynthPanelTest, ::testing::Values(1.0f, 2.0f));
