@@ -45,6 +45,8 @@ constexpr float kStripTop = 440;
 constexpr float kStripHeight = 204;
 constexpr float kMacroHeight = 106;
 constexpr float kGripSize = 28;
+// A stepped parameter (the algorithm arrows) shows in the preset display for about 1.5 s.
+constexpr int kSteppedDisplayTicks = 45;
 
 constexpr std::uint32_t kBrowserGreys[] = {0xff1c1c1c, 0xff3c3c3c, 0xff2a2a2a, 0xff2c2c2c,
                                            0xff8c8c8c, 0xff333333, 0xff141414, 0xff232323,
@@ -81,6 +83,7 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
     buildBackdrops();
     buildPages(rig, hostLabel);
     buildSettingsPage(mtsTuning);
+    wireSynthPage();
 
     strip_ = std::make_unique<ModStrip>();
     content_.addChild(strip_.get());
@@ -137,6 +140,18 @@ void ZorvalinthEditor::buildPages(ParameterRig& rig, const std::string& hostLabe
     pages_[PanelId::About] = std::make_unique<AboutPanel>(hostLabel);
     for (auto& page : pages_)
         content_.addChild(page.get(), false);
+}
+
+void ZorvalinthEditor::wireSynthPage() {
+    synthPage_->onParamTouch = [this](unsigned id) { touchParameter(id); };
+    synthPage_->onParamRelease = [this] { releaseParameter(); };
+    synthPage_->onParamStepped = [this](unsigned id) {
+        if (touchedId_ != 0) return;
+        const ParameterState* state = rig_.find(id);
+        if (!state) return;
+        topBar_->showTouched(rig_.displayName(id), state->descriptor->formatValue(state->plain()));
+        touchedCountdown_ = kSteppedDisplayTicks;
+    };
 }
 
 void ZorvalinthEditor::buildSettingsPage(const MtsTuning* mtsTuning) {

@@ -163,6 +163,7 @@ private:
     void buildBackdrops();
     void buildPages(ParameterRig& rig, const std::string& hostLabel);
     void buildSettingsPage(const MtsTuning* mtsTuning);
+    void wireSynthPage();
     void buildOverlays(ParameterRig& rig);
     void buildBrowser();
     void wireChoiceList();

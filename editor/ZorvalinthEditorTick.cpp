@@ -14,6 +14,7 @@
 #include "panels/GeneticsPanel.h"
 #include "panels/MacroPanel.h"
 #include "panels/ModStrip.h"
+#include "panels/SynthPanel.h"
 #include "platform/gui/graphics/clock.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetSession.h"
@@ -29,6 +30,7 @@ constexpr std::int64_t kTooltipFollowWindowMs = 500;
 
 void ZorvalinthEditor::tick() {
     if (currentPage_ == PanelId::Genetics) geneticsPage_->tick();
+    if (currentPage_ == PanelId::Synthesizer) synthPage_->refresh();
     macroPanel_->refresh();
     settingsPage_->refresh();
     refreshModulation();
