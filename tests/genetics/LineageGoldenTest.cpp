@@ -1,15 +1,19 @@
-// Lines of descent as goldens: three generations bred from a few sounds (child, grandchild,
-// great-grandchild), each with its seed, its parent's seed and every booked change, so that any
-// later change to breeding (a move, a weight, a rule, the order of draws) shows here.
+// Breeding as goldens: lines of three generations bred from a few sounds (child, grandchild,
+// great-grandchild) and whole trees of descendants grown from fixed seeds, each child with its
+// seed, its parent and every booked change, so that any later change to breeding (a move, a
+// weight, a rule, the order of draws, the growth of a tree) shows here.
 
 #include "core/ParameterRig.h"
+#include "genetics/DescendantTree.h"
 #include "genetics/GenomeBridge.h"
 #include "genetics/Mutation.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,27 +80,53 @@ void shiftedPad(ParameterRig& rig) {
     rig.setRoutingDepth(3, 2017, 0.2);
 }
 
-// Per generation: its number, seed and parent's seed, the description, then one line per booked
-// change: kind, id, before, after, byMove.
+// The description, then one line per booked change: kind, id, before, after, byMove.
+std::string changeList(const Genome& child) {
+    std::string out = child.description + "\n";
+    char line[96];
+    for (const Change& c : child.changes) {
+        std::snprintf(line, sizeof line, "%d %u %.9g %.9g %d\n", c.kind, c.id, c.before, c.after,
+                      c.byMove);
+        out += line;
+    }
+    return out;
+}
+
+std::string seedText(uint64_t seed) {
+    return std::to_string(static_cast<unsigned long long>(seed));
+}
+
+// Per generation: its number, seed and parent's seed, then its change list.
 std::string lineage(const Genome& root, const std::vector<Category>& foci, const Context& context) {
     std::string out;
-    char line[128];
     Genome parent = root;
     for (size_t i = 0; i < foci.size(); ++i) {
         Genome child;
         mutate(child, parent, root, static_cast<int>(i) + 1, foci[i], context);
-        std::snprintf(line, sizeof line, "generation %d seed %llu parent %llu\n", child.generation,
-                      static_cast<unsigned long long>(child.seed),
-                      static_cast<unsigned long long>(parent.seed));
-        out += line + child.description + "\n";
-        for (const Change& c : child.changes) {
-            std::snprintf(line, sizeof line, "%d %u %.9g %.9g %d\n", c.kind, c.id, c.before,
-                          c.after, c.byMove);
-            out += line;
-        }
+        out += "generation " + std::to_string(child.generation) + " seed " + seedText(child.seed) +
+               " parent " + seedText(parent.seed) + "\n" + changeList(child);
         parent = std::move(child);
     }
     return out;
+}
+
+// Per node after the root: its index, parent, generation and seed, then its change list.
+std::string treeText(const DescendantTree& tree) {
+    std::string out;
+    for (size_t i = 1; i < tree.nodes().size(); ++i) {
+        const GenomeNode& n = tree.nodes()[i];
+        out += "node " + std::to_string(i) + " parent " + std::to_string(n.parent) +
+               " generation " + std::to_string(n.genome.generation) + " seed " +
+               seedText(n.genome.seed) + "\n" + changeList(n.genome);
+    }
+    return out;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 struct LineGolden {
@@ -443,6 +473,30 @@ Op2 -> Op4, Detune, Filter off, Velocity -> Warp 2, Macro 3 -> Fold
         EXPECT_EQ(actual, g.expected) << g.name;
         // To re-record after an intended change of breeding, check the lines by hand.
         if (std::getenv("ZV_PRINT_GOLDENS")) std::printf("=== %s\n%s", g.name, actual.c_str());
+    }
+}
+
+// Two trees, each in its own golden file: parents, seeds and every booked change of every node.
+TEST(LineageGoldens, TreesOfDescendantsGrownFromFixedSeeds) {
+    ParameterRig descriptors;
+    const Context context{&descriptors, {true, true, true, true, true, true, true, true}};
+    struct TreeGolden {
+        const char* file;
+        Genome root;
+        uint64_t seed;
+    };
+    const std::vector<TreeGolden> goldens{
+        {"tree-keys.txt", sound(keysWithEffects, 2026), 0x7EE5EED},
+        {"tree-pad.txt", sound(shiftedPad, 0xFEED), 42},
+    };
+    for (const TreeGolden& g : goldens) {
+        DescendantTree tree(1, 1);
+        tree.growTree(g.root, g.seed, context, 0);
+        const std::string actual = treeText(tree);
+        const std::string path = std::string(ZV_GENETICS_GOLDENS) + "/" + g.file;
+        EXPECT_EQ(actual, fileText(path)) << path;
+        // To re-record after an intended change of breeding, check the trees by hand.
+        if (std::getenv("ZV_RECORD_GOLDENS")) std::ofstream(path, std::ios::binary) << actual;
     }
 }
 
