@@ -316,7 +316,14 @@ TEST_F(CatalogueFixture, ModulatorMovesOnlyForRoutedModulators) {
 }
 
 TEST_F(CatalogueFixture, EveryMoveChangesOnlyWhatItBooks) {
-    for (const Genome& g : {captureGenome(rig), busy()}) {
+    // Every effect on, both phaser sections too: each effect's own moves and mode switches.
+    Genome effects = captureGenome(rig);
+    for (uint32_t e = 0; e < 6; ++e)
+        effects.set(5000 + 32 * e, 0);
+    effects.set(5130, 6);
+    effects.set(5167, 1);
+    effects.set(5172, 1);
+    for (const Genome& g : {captureGenome(rig), busy(), effects}) {
         const std::vector<Move> moves = collect(g);
         for (uint64_t seed = 1; seed <= 5; ++seed)
             for (const Move& m : moves) {
