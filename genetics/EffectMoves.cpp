@@ -6,6 +6,7 @@
 #include "core/ParameterTable.h"
 #include "genetics/CompoundMoves.h"
 #include "genetics/MoveBuilder.h"
+#include "genetics/ParameterClasses.h"
 #include "genetics/ValueMoves.h"
 
 #include <algorithm>
@@ -23,14 +24,8 @@ constexpr int kGroupNone = 0;
 constexpr int kGroupEffectSwitch = 3;
 constexpr int kGroupEffectMode = 4;
 
-enum EffectId { kPressa = 0, kMurkline, kHalvane, kMeshtide, kGrindel, kVortane };
-
 constexpr uint32_t idOf(p::ParamId id) {
     return static_cast<uint32_t>(id);
-}
-
-bool isActive(const Genome& g, int e) {
-    return g.get(idOf(p::effectBypass(e)), 0.0) < 0.5;
 }
 
 void appendPressaMoves(Builder& b, const Genome& parent) {
@@ -166,7 +161,7 @@ void appendEffectInMove(Builder& b) {
     std::vector<double> weights;
     std::vector<uint32_t> ids;
     for (int e = 0; e < kEffectCount; ++e) {
-        if (isActive(b.genome(), e)) continue;
+        if (isEffectActive(b.genome(), e)) continue;
         bypassed.push_back(e);
         weights.push_back(kStartWeights[static_cast<size_t>(e)]);
         for (int offset = 0; offset < static_cast<int>(p::kEffectStride); ++offset)
@@ -184,7 +179,7 @@ void appendEffectMoves(Builder& b, const CatalogueFrame& f, const Genome& parent
     const Genome& g = b.genome();
     int activeCount = 0;
     for (int e = 0; e < kEffectCount; ++e) {
-        if (!isActive(g, e)) continue;
+        if (!isEffectActive(g, e)) continue;
         ++activeCount;
         const std::string name = titleCase(effectName(e));
         b.param(Effects, 2, idOf(p::effectMix(e)), name + " mix",

@@ -21,15 +21,10 @@ namespace p = param;
 
 constexpr double kTolerance = 1e-6;
 
-enum EffectId { kPressa = 0, kMurkline, kHalvane, kMeshtide, kGrindel, kVortane };
 enum GrindelType { kClip = 4, kDegrade = 6, kOctaver = 9, kTubeClip = 12, kNerdRage = 13 };
 
 uint32_t idOf(p::ParamId id) {
     return static_cast<uint32_t>(id);
-}
-
-bool isActive(const Genome& g, int e) {
-    return g.get(idOf(p::effectBypass(e)), 0.0) < 0.5;
 }
 
 // Reports and repairs a child value over max(the parent's, the fixed cap).
@@ -49,17 +44,17 @@ void guardSwitches(GuardContext& gc) {
     int flips = 0;
     for (int e = 0; e < kEffectCount; ++e) {
         const auto i = static_cast<size_t>(e);
-        childActive[i] = isActive(gc.child, e);
+        childActive[i] = isEffectActive(gc.child, e);
         childCount += childActive[i];
-        parentCount += isActive(gc.parent, e);
-        flips += childActive[i] != isActive(gc.parent, e);
+        parentCount += isEffectActive(gc.parent, e);
+        flips += childActive[i] != isEffectActive(gc.parent, e);
     }
     if (flips > 1) {
         gc.report("G15 more than one bypass flipped");
         if (gc.repairEnabled) {
             bool first = true;
             for (int e = 0; e < kEffectCount; ++e) {
-                if (childActive[static_cast<size_t>(e)] == isActive(gc.parent, e)) continue;
+                if (childActive[static_cast<size_t>(e)] == isEffectActive(gc.parent, e)) continue;
                 if (!first) {
                     const uint32_t bypass = idOf(p::effectBypass(e));
                     gc.repair(bypass, gc.parent.get(bypass, 0.0));
@@ -73,7 +68,7 @@ void guardSwitches(GuardContext& gc) {
     gc.report("G15 too many effects active");
     if (!gc.repairEnabled) return;
     for (int e = 0; e < kEffectCount && childCount > limit; ++e) {
-        if (!isActive(gc.child, e) || isActive(gc.parent, e)) continue;
+        if (!isEffectActive(gc.child, e) || isEffectActive(gc.parent, e)) continue;
         gc.repair(idOf(p::effectBypass(e)), 1.0);
         --childCount;
     }
@@ -147,11 +142,11 @@ void guardGrindelFloor(GuardContext& gc, uint32_t id, double floor) {
 
 void guardEffects(GuardContext& gc) {
     guardSwitches(gc);
-    if (isActive(gc.child, kHalvane)) guardReverb(gc);
-    if (isActive(gc.child, kMurkline)) guardDelay(gc);
-    if (isActive(gc.child, kMeshtide)) guardShift(gc);
-    if (isActive(gc.child, kGrindel)) guardGrindel(gc);
-    if (isActive(gc.child, kPressa)) guardPressa(gc);
+    if (isEffectActive(gc.child, kHalvane)) guardReverb(gc);
+    if (isEffectActive(gc.child, kMurkline)) guardDelay(gc);
+    if (isEffectActive(gc.child, kMeshtide)) guardShift(gc);
+    if (isEffectActive(gc.child, kGrindel)) guardGrindel(gc);
+    if (isEffectActive(gc.child, kPressa)) guardPressa(gc);
 }
 
 void guardFrozen(GuardContext& gc) {
