@@ -31,6 +31,7 @@ std::string fixedText(double x) {
 
 void runGuards(Genome& child, const Genome& parent, const Genome& root, const Context& context) {
     GuardContext gc{child, parent, root, context, scalesFor(child.generation)};
+    guardFrozen(gc);
     guardPitchAnchor(gc);
     guardCarriers(gc);
     guardFanIn(gc);
@@ -38,6 +39,8 @@ void runGuards(Genome& child, const Genome& parent, const Genome& root, const Co
     guardFilter(gc);
     guardEnvelopes(gc);
     guardRows(gc);
+    guardEffects(gc);
+    guardModulators(gc);
     guardLoudness(gc);
     // A loudness repair may have pulled every carrier under the audible level.
     guardCarriers(gc);

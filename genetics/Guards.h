@@ -56,6 +56,19 @@ void guardRows(GuardContext& gc);
 void enforceSwingFloor(GuardContext& gc, uint32_t id, double p, double parentP, double cap,
                        const std::string& text);
 
+// The modulator rules: no square LFO or unsmoothed sequencer on operator levels and pitches, a
+// sequencer that moves and is heard, function generators at playable times that can start.
+void guardModulators(GuardContext& gc);
+
+// The effect rules: the chain kept close to the parent's (one switch per generation, no
+// crowding, wet mixes, long tails, feedback, shift and distortion knobs held near the parent's).
+void guardEffects(GuardContext& gc);
+// Raises the distortion knob id to floor when the child holds less.
+void guardGrindelFloor(GuardContext& gc, uint32_t id, double floor);
+// The voice rules: parameters breeding never moves are put back, the glide capped, and a
+// low-pass gate with a very long release undone.
+void guardFrozen(GuardContext& gc);
+
 // The loudness measure of the loudness rule: carrier weights plus sub and noise levels.
 [[nodiscard]] double loudnessOf(const Genome& genome);
 

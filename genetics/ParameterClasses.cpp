@@ -254,6 +254,10 @@ bool isPlayerSource(int source) noexcept {
            source == sourceNumber(ModSource::Slide);
 }
 
+bool isEffectActive(const Genome& genome, int effect) {
+    return genome.get(static_cast<uint32_t>(p::effectBypass(effect)), 0.0) < 0.5;
+}
+
 bool isLowPassType(int type) noexcept {
     return isOneOf(type, {1, 4, 7, 8, 10});
 }

@@ -34,6 +34,11 @@ struct Roles;
 // The controller sources plus velocity and note.
 [[nodiscard]] bool isPlayerSource(int source) noexcept;
 
+// The six effects by identity, whatever their slot in the chain.
+enum EffectId : int { kPressa = 0, kMurkline, kHalvane, kMeshtide, kGrindel, kVortane };
+// The effect's bypass is off (below 0.5).
+[[nodiscard]] bool isEffectActive(const Genome& genome, int effect);
+
 // Families of "Filter Type" indices.
 [[nodiscard]] bool isLowPassType(int type) noexcept;
 [[nodiscard]] bool isHighPassType(int type) noexcept;

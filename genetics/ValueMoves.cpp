@@ -46,7 +46,6 @@ bool isNearThreeTimesPowerOfTwo(double x) {
 
 void collectValueMoves(const Genome& g, const Roles& roles, const Context& ctx,
                        const Scales& scales, const Genome& parent, std::vector<Move>& out) {
-    (void)parent; // read by the effect moves
     Builder b(g, roles, ctx, scales, out);
     CatalogueFrame frame;
     frame.k = scales.stepScale;
@@ -58,7 +57,7 @@ void collectValueMoves(const Genome& g, const Roles& roles, const Context& ctx,
     appendFilterMoves(b, frame);
     appendEnvelopeMoves(b, frame);
     appendModulatorMoves(b, frame);
-    // The effect section comes here, before the voice.
+    appendEffectMoves(b, frame, parent);
     appendVoiceMoves(b, frame);
 }
 

@@ -48,6 +48,8 @@ void appendFilterMoves(Builder& b, const CatalogueFrame& frame);
 void appendEnvelopeMoves(Builder& b, const CatalogueFrame& frame);
 // The LFOs, function generators and sequencer that some routing uses.
 void appendModulatorMoves(Builder& b, const CatalogueFrame& frame);
+// The effects, by identity; some ranges are bounded by the parent's values.
+void appendEffectMoves(Builder& b, const CatalogueFrame& frame, const Genome& parent);
 void appendVoiceMoves(Builder& b, const CatalogueFrame& frame);
 // Other filter types of the same response family and build as `type`, ascending.
 [[nodiscard]] std::vector<int> filterFlavours(int type);

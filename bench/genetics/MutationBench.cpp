@@ -40,6 +40,35 @@ void BM_BreedOneChild(benchmark::State& state) {
 }
 BENCHMARK(BM_BreedOneChild)->Unit(benchmark::kMicrosecond);
 
+// The chain with routed modulators and three effects on: the largest catalogue of the benches.
+Genome busySound(zorvalinth::ParameterRig& rig) {
+    rig.setValue(5032, 0);
+    rig.setValue(5064, 0);
+    rig.setValue(5066, 2);
+    rig.setValue(5128, 0);
+    rig.setValue(5130, 12);
+    rig.addRouting(3, 2017);
+    rig.setRoutingDepth(3, 2017, 0.2);
+    rig.addRouting(27, 3002);
+    rig.setRoutingDepth(27, 3002, 0.3);
+    rig.addRouting(23, 2134);
+    rig.setRoutingDepth(23, 2134, 0.4);
+    return chainSound(rig);
+}
+
+void BM_BreedOneBusyChild(benchmark::State& state) {
+    zorvalinth::ParameterRig rig;
+    const Context context{&rig, {true, true, true, true, true, true, true, true}};
+    const Genome root = busySound(rig);
+    int index = 0;
+    for (auto _ : state) {
+        Genome child;
+        mutate(child, root, root, index++ % 20, Effects, context);
+        benchmark::DoNotOptimize(child);
+    }
+}
+BENCHMARK(BM_BreedOneBusyChild)->Unit(benchmark::kMicrosecond);
+
 void BM_BreedTwentyChildren(benchmark::State& state) {
     zorvalinth::ParameterRig rig;
     const Context context{&rig, {true, true, true, true, true, true, true, true}};

@@ -1,5 +1,6 @@
-// The guard framework and its rules (operators, tone, modulation rows), each on a child built to
-// break it: what the rule reports, which values it books, which rows it leaves.
+// The guard framework and its rules (operators, tone, modulation rows, modulators, effects and
+// voice), each on a child built to break it: what the rule reports, which values it books, which
+// rows it leaves.
 
 #include "core/ParameterRig.h"
 #include "genetics/GenomeBridge.h"
@@ -526,6 +527,328 @@ std::vector<RuleCase> ruleCases() {
          },
          {},
          {}},
+        // Modulator rules.
+        {"squareLfoOnAPitchCapped",
+         guardModulators,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(7003, 50);
+             child = parent;
+             child.routings = {{3, 2007, 0.1}};
+             child.set(7003, 95);
+         },
+         {"G16 square LFO on level or pitch"},
+         {{7003, 80}}},
+        {"squareLfoKeepsTheParentsShape",
+         guardModulators,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(7019, 90);
+             parent.routings = {{4, 2017, 0.1}};
+             child = parent;
+             child.set(7019, 99);
+         },
+         {"G16 square LFO on level or pitch"},
+         {{7019, 90}}},
+        {"squareLfoOnTheFilterLeftAlone",
+         guardModulators,
+         [](Genome&, Genome&, Genome& child) {
+             child.routings = {{3, 3002, 0.3}};
+             child.set(7003, 95);
+         },
+         {},
+         {}},
+        {"seqGateAtTheTieAndSlewUnderTwoOnAPitch",
+         guardModulators,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.routings = {{27, 2007, 0.1}};
+             parent.set(10032, 50);
+             parent.set(10033, -50);
+             parent.set(10003, 8);
+             parent.set(10005, 50);
+             parent.set(10006, 5);
+             parent.set(10007, 60);
+             child = parent;
+             child.set(10005, 100);
+             child.set(10006, 0.5);
+         },
+         {"G17 seq gate at the tie cliff", "G17 seq slew under 2 ms on level or pitch"},
+         {{10005, 98}, {10006, 2}}},
+        {"seqGateOutputAloneChecksGateAndLengthOnly",
+         guardModulators,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(10005, 50);
+             parent.set(10007, 60);
+             child = parent;
+             child.routings = {{28, 3002, 0.2}}; // a flat lane and no level: not its business
+             child.set(10005, 100);
+             child.set(10007, 5);
+             child.set(10003, 1);
+         },
+         {"G17 seq gate at the tie cliff", "G17 seq length 1"},
+         {{10005, 98}, {10003, 8}}},
+        {"seqLevelRaisedWhenNoPlayerDrivesIt",
+         guardModulators,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.routings = {{27, 3002, 0.2}};
+             parent.set(10032, 50);
+             parent.set(10033, -50);
+             parent.set(10003, 8);
+             parent.set(10007, 40);
+             child = parent;
+             child.set(10007, 10);
+         },
+         {"G17 seq level under floor"},
+         {{10007, 60}}},
+        {"seqLevelPlayedByVelocityLeftAlone",
+         guardModulators,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.routings = {{27, 3002, 0.2}, {5, 10007, 0.5}};
+             parent.set(10032, 50);
+             parent.set(10033, -50);
+             parent.set(10003, 8);
+             parent.set(10007, 40);
+             child = parent;
+             child.set(10007, 10);
+         },
+         {},
+         {}},
+        {"seqLengthOneBecomesEightEvenUnderTheParents",
+         guardModulators,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.routings = {{27, 3002, 0.2}};
+             parent.set(10032, 50);
+             parent.set(10033, -50);
+             parent.set(10003, 1);
+             parent.set(10007, 60);
+             child = parent;
+         },
+         {"G17 seq length 1"},
+         {{10003, 8}}},
+        {"funcTimesHeldBetweenTwoMillisecondsAndTenSeconds",
+         guardModulators,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(9000, 5);
+             parent.set(9001, 5000);
+             parent.set(9016, 1); // a parent at 1 ms lets the child keep 1 ms
+             parent.set(9017, 100);
+             parent.routings = {{23, 3002, 0.3}, {24, 3004, 0.3}};
+             child = parent;
+             child.set(9000, 0.5);
+             child.set(9001, 15000);
+         },
+         {"G18 func time outside 2 ms .. 10 s", "G18 func time outside 2 ms .. 10 s"},
+         {{9000, 2}, {9001, 10000}}},
+        {"cyclingFuncUnderFortyMillisecondsGetsALongerFall",
+         guardModulators,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(9016, 25);
+             parent.set(9017, 25);
+             parent.set(9019, 1);
+             parent.routings = {{24, 3002, 0.3}};
+             child = parent;
+             child.set(9016, 10);
+             child.set(9017, 10);
+         },
+         {"G18 cycling func under 40 ms period"},
+         {{9017, 30}}},
+        {"freeFuncThatNothingStartsGoesBackToTrig",
+         guardModulators,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(9000, 10);
+             parent.set(9001, 100);
+             parent.set(9003, 0);
+             parent.set(9004, 0);
+             child = parent;
+             child.routings = {{25, 3002, 0.3}};
+             child.set(9004, 1);
+         },
+         {"G18 dead func feeding a row"},
+         {{9004, 0}}},
+        {"freeFuncWithATriggerRowIsFed",
+         guardModulators,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(9000, 10);
+             parent.set(9001, 100);
+             parent.set(9003, 0);
+             parent.set(9004, 0);
+             child = parent;
+             child.routings = {{23, 3002, 0.3}, {5, 9010, 1.0}};
+             child.set(9004, 1);
+         },
+         {},
+         {}},
+        // Effect rules.
+        {"twoEffectsSwitchedInTheLowerStays",
+         guardEffects,
+         [](Genome&, Genome&, Genome& child) {
+             child.set(5064, 0);
+             child.set(5032, 0);
+         },
+         {"G15 more than one bypass flipped"},
+         {{5064, 1}}},
+        {"oneInOneOutKeepsOnlyTheLowerEffectsChange",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5032, 0);
+             child = parent;
+             child.set(5032, 1);
+             child.set(5000, 0);
+         },
+         {"G15 more than one bypass flipped"},
+         {{5032, 0}}},
+        {"twoNewcomersOverTwoEffectsBothGoBack",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5000, 0);
+             parent.set(5032, 0);
+             child = parent;
+             child.set(5064, 0);
+             child.set(5096, 0);
+         },
+         {"G15 more than one bypass flipped", "G15 too many effects active"},
+         {{5096, 1}, {5064, 1}}},
+        {"fiveEffectsAllowedWhereTheParentHadFive",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             for (int e = 0; e < 5; ++e)
+                 parent.set(5000 + 32 * e, 0);
+             parent.set(5130, 0); // the distortion on Thru
+             child = parent;
+             child.set(5160, 0);
+         },
+         {"G15 too many effects active"},
+         {{5160, 1}}},
+        {"hallReverbMixAndTimeCapped",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5064, 0);
+             parent.set(5065, 30);
+             parent.set(5066, 2);
+             parent.set(5068, 5);
+             child = parent;
+             child.set(5065, 80);
+             child.set(5068, 9);
+         },
+         {"G15 reverb mix over cap", "G15 reverb time over cap"},
+         {{5065, 60}, {5068, 7}}},
+        {"plateReverbKeepsItsTime",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5064, 0);
+             parent.set(5065, 30);
+             parent.set(5066, 0);
+             parent.set(5068, 5);
+             child = parent;
+             child.set(5068, 9.9);
+         },
+         {},
+         {}},
+        {"delayMixAndRegenCapped",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5032, 0);
+             parent.set(5033, 20);
+             parent.set(5040, -20);
+             child = parent;
+             child.set(5033, 90);
+             child.set(5040, -1);
+         },
+         {"G15 delay mix over cap", "G15 delay regen over cap"},
+         {{5033, 70}, {5040, -3}}},
+        {"frequencyShiftCappedBothWays",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5096, 0);
+             parent.set(5117, 10);
+             child = parent;
+             child.set(5117, -50);
+         },
+         {"G15 frequency shift over cap"},
+         {{5117, -30}}},
+        {"degradeKnobsCappedWhateverTheParent",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5128, 0);
+             parent.set(5130, 6);
+             parent.set(5131, 95);
+             parent.set(5132, 90);
+             child = parent;
+             child.set(5131, 90);
+             child.set(5132, 75);
+         },
+         {"G15 degrade rate too low", "G15 degrade bits too few"},
+         {{5131, 80}, {5132, 70}}},
+        {"clipKnobsRaisedToTheirFloors",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5128, 0);
+             parent.set(5130, 4);
+             child = parent;
+             child.set(5132, 20);
+             child.set(5133, 40);
+         },
+         {"G15 Grindel knob under its algorithm's floor",
+          "G15 Grindel knob under its algorithm's floor"},
+         {{5132, 50}, {5133, 50}}},
+        {"pressaTimeRaisedToItsFloor",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5000, 0);
+             parent.set(5004, 50);
+             child = parent;
+             child.set(5004, 5);
+         },
+         {"G15 Pressa time under floor"},
+         {{5004, 15}}},
+        {"bypassedEffectsAreNotChecked",
+         guardEffects,
+         [](Genome&, Genome&, Genome& child) {
+             child.set(5065, 100);
+             child.set(5068, 9.9);
+             child.set(5033, 100);
+             child.set(5130, 6);
+             child.set(5131, 100);
+         },
+         {},
+         {}},
+        // Voice rules.
+        {"frozenParameterPutBackOneOnlyInTheChildLeft",
+         guardFrozen,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5002, 0);
+             child = parent;
+             child.set(5002, 6);
+             child.set(6000, 3); // uncategorised and new: nothing to put back
+         },
+         {"G19 a frozen parameter moved"},
+         {{5002, 0}}},
+        {"portamentoCappedAtTheParentsOrFourHundred",
+         guardFrozen,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(1003, 100);
+             child = parent;
+             child.set(1003, 900);
+         },
+         {"G20 portamento over cap"},
+         {{1003, 400}}},
+        {"lowPassGateWithALongReleaseUndone",
+         guardFrozen,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(3000, 0);
+             parent.set(4003, 6000);
+             child = parent;
+             child.set(3000, 2);
+         },
+         {"G21 LPG with a release over 5 s"},
+         {{3000, 0}}},
+        {"lowPassGateInheritedKeepsItsLongRelease",
+         guardFrozen,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(3000, 1);
+             child = parent;
+             child.set(4003, 9000);
+         },
+         {},
+         {}},
     };
 }
 
@@ -647,6 +970,54 @@ TEST(GuardPass, LoudnessRepairThatSilencesEveryCarrierIsCaughtByTheSecondCarrier
     EXPECT_LT(child.changes[1].after, 15.0);
     EXPECT_EQ(child.changes[2].id, 2001u); // carriers: the first of the two raised to 30
     EXPECT_DOUBLE_EQ(child.changes[2].after, 30.0);
+}
+
+TEST(GuardModulators, AFlatLaneIsRefilledFromTheChildsOwnSeed) {
+    zorvalinth::ParameterRig rig;
+    const Context context{&rig, {true, true, true, true, true, true, true, true}};
+    const Genome parent = captureGenome(rig); // no sequencer in use
+    Genome child = parent;
+    child.routings = {{27, 3002, 0.3}};
+    child.set(10003, 16);
+    child.set(10007, 60);
+    child.set(10040, 0.5); // a step within -1..1 is flat
+    child.set(10047, 50);  // one moving step is not enough
+    const auto repaired = [&](uint64_t seed) {
+        Genome c = child;
+        c.seed = seed;
+        std::vector<std::string> reasons;
+        GuardContext gc{c, parent, parent, context, scalesFor(1), true, &reasons};
+        guardModulators(gc);
+        EXPECT_EQ(reasons, std::vector<std::string>{"G17 flat sequencer lane"});
+        return c;
+    };
+
+    int zeros = 0;
+    std::vector<double> first;
+    for (uint64_t seed = 1; seed <= 40; ++seed) {
+        const Genome c = repaired(seed);
+        for (int step = 0; step < 8; ++step) {
+            const double v = c.get(10032 + step, -1);
+            zeros += v == 0.0;
+            if (v != 0.0) {
+                EXPECT_GE(std::fabs(v), 20.0) << step;
+                EXPECT_LE(std::fabs(v), 100.0) << step;
+            }
+        }
+        EXPECT_EQ(c.get(10040, -1), 0.5) << "steps 9 to 16 are left";
+        EXPECT_EQ(c.get(10047, -1), 50);
+        for (const Change& ch : c.changes) {
+            EXPECT_EQ(ch.kind, Change::Repair);
+            EXPECT_GE(ch.id, 10032u);
+            EXPECT_LE(ch.id, 10039u);
+        }
+        if (seed == 1) first = {c.get(10032, 0), c.get(10033, 0), c.get(10034, 0)};
+    }
+    EXPECT_NEAR(zeros / 320.0, 0.3, 0.08) << "about three steps in ten stay at 0";
+    const Genome again = repaired(1);
+    EXPECT_EQ(first,
+              (std::vector<double>{again.get(10032, 0), again.get(10033, 0), again.get(10034, 0)}));
+    EXPECT_NE(repaired(1).values, repaired(2).values);
 }
 
 } // namespace

@@ -26,8 +26,11 @@ struct CatalogueFixture : testing::Test {
     Context context{&rig, {true, true, true, true, true, true, true, true}};
 
     std::vector<Move> collect(const Genome& g, int generation = 1) {
+        return collect(g, g, generation);
+    }
+    std::vector<Move> collect(const Genome& g, const Genome& parent, int generation = 1) {
         std::vector<Move> out;
-        collectValueMoves(g, analyseRoles(g), context, scalesFor(generation), g, out);
+        collectValueMoves(g, analyseRoles(g), context, scalesFor(generation), parent, out);
         return out;
     }
     std::vector<Offer> offers(const Genome& g, int generation = 1) {
@@ -95,6 +98,8 @@ TEST_F(CatalogueFixture, ADefaultSound) {
         {"Fall curve", 0.5},
         {"Attack curve", 0.5},
         {"Pad", 1},
+        // Every effect bypassed: only switching one in.
+        {"Effect in", 2.5},
         {"Velocity", 0.5},
         {"LPG", 0.3},
         {"Mono", 0.3},
@@ -154,6 +159,7 @@ TEST_F(CatalogueFixture, ABusySound) {
         {"Fall curve", 0.5},
         {"Attack curve", 0.5},
         {"Pad", 1},
+        {"Effect in", 2.5},
         {"Velocity", 0.5},
         {"LPG", 0.3},
         {"Mono", 0.3},
@@ -310,7 +316,14 @@ TEST_F(CatalogueFixture, ModulatorMovesOnlyForRoutedModulators) {
 }
 
 TEST_F(CatalogueFixture, EveryMoveChangesOnlyWhatItBooks) {
-    for (const Genome& g : {captureGenome(rig), busy()}) {
+    // Every effect on, both phaser sections too: each effect's own moves and mode switches.
+    Genome effects = captureGenome(rig);
+    for (uint32_t e = 0; e < 6; ++e)
+        effects.set(5000 + 32 * e, 0);
+    effects.set(5130, 6);
+    effects.set(5167, 1);
+    effects.set(5172, 1);
+    for (const Genome& g : {captureGenome(rig), busy(), effects}) {
         const std::vector<Move> moves = collect(g);
         for (uint64_t seed = 1; seed <= 5; ++seed)
             for (const Move& m : moves) {
@@ -401,6 +414,128 @@ TEST_F(CatalogueFixture, PairsOfCarriers) {
     pair.set(2145, 0);
     pair.routings.push_back({7, 2145, 0.5});
     EXPECT_EQ(weightOf(pair, "Op1 unison beat"), 0.0) << "a modulated sub level counts as active";
+}
+
+TEST_F(CatalogueFixture, EffectMovesOfAReferenceChain) {
+    // Delay (free times), hall reverb and a tube-clip distortion on: three effects, so no
+    // "Effect in"; the compressor, the four-way modulation and the phaser are bypassed.
+    Genome g = captureGenome(rig);
+    g.set(5032, 0);
+    g.set(5036, 0);
+    g.set(5064, 0);
+    g.set(5066, 2);
+    g.set(5128, 0);
+    g.set(5130, 12);
+    const std::vector<Offer> expected{
+        {"Murkline mix", 2},     {"Murkline out", 0.8},   {"Murl regen", 1.5},
+        {"Murl wow", 1},         {"Murl low cut", 0.8},   {"Murl high cut", 0.8},
+        {"Murl saturation", 1},  {"Murl width", 0.7},     {"Murl time L", 0.8},
+        {"Murl time R", 0.8},    {"Halvane mix", 2},      {"Halvane out", 0.8},
+        {"Reverb time", 1.5},    {"Reverb size", 1},      {"Pre-delay", 0.8},
+        {"Reverb type", 0.5},    {"Reverb tone", 0.4},    {"Reverb tone", 0.4},
+        {"Grindel mix", 2},      {"Grindel out", 0.8},    {"Grindel amount", 1.5},
+        {"Grindel knob 2", 0.8}, {"Grindel knob 3", 0.8}, {"Grindel type", 1.5},
+    };
+    const auto effectOffers = [&](const Genome& genome) {
+        std::vector<Offer> out;
+        for (const Move& m : collect(genome))
+            if (m.category == Effects) out.emplace_back(m.label, m.weight);
+        return out;
+    };
+    EXPECT_EQ(effectOffers(g), expected);
+    for (const Move& m : collect(g)) {
+        if (m.category != Effects) continue;
+        EXPECT_TRUE(m.flag) << m.label;
+        const int group = m.label.ends_with(" out") ? 3 : m.label.ends_with(" type") ? 4 : 0;
+        EXPECT_EQ(m.group, group) << m.label;
+    }
+
+    Genome moved = g; // effects are visited by identity, not by chain slot
+    moved.effectOrder = {2, 5, 0, 1, 3, 4};
+    EXPECT_EQ(effectOffers(moved), expected);
+
+    Genome synced = g; // a synced delay moves its two divisions instead of its times
+    synced.set(5036, 1);
+    std::vector<uint32_t> times;
+    for (const Move& m : collect(synced))
+        if (m.label.rfind("Murl time", 0) == 0) times.push_back(m.ids[0]);
+    EXPECT_EQ(times, (std::vector<uint32_t>{5037, 5038}));
+
+    Genome bypassed = captureGenome(rig);
+    std::vector<Move> only;
+    for (Move& m : collect(bypassed))
+        if (m.category == Effects) only.push_back(std::move(m));
+    ASSERT_EQ(only.size(), 1u);
+    EXPECT_EQ(only[0].label, "Effect in");
+    EXPECT_EQ(only[0].ids.size(), 192u);
+    EXPECT_EQ(only[0].group, 3);
+}
+
+// Everything the move with this label can make of the id, over a run of seeds.
+struct Outcomes {
+    double lowest = 1e300;
+    double highest = -1e300;
+    std::set<double> values;
+};
+
+TEST_F(CatalogueFixture, EffectRangesFollowTheParent) {
+    const auto outcomes = [&](const Genome& g, const Genome& parent, const std::string& label,
+                              uint32_t id) {
+        Outcomes out;
+        for (const Move& m : collect(g, parent)) {
+            if (m.label != label) continue;
+            for (uint64_t seed = 1; seed <= 200; ++seed) {
+                Genome child = g;
+                Rng rng(seed);
+                m.apply(child, rng);
+                const double v = child.get(id, 0);
+                out.lowest = std::min(out.lowest, v);
+                out.highest = std::max(out.highest, v);
+                out.values.insert(v);
+            }
+        }
+        return out;
+    };
+    Genome g = captureGenome(rig);
+    g.set(5032, 0);
+    g.set(5033, 65);
+    g.set(5040, -5);
+    g.set(5064, 0);
+    g.set(5066, 0);
+    g.set(5068, 9);
+    g.set(5096, 0);
+    g.set(5098, 3);
+    g.set(5117, -28);
+    Genome parent = g;
+
+    parent.set(5040, -10); // the delay's feedback: at most -3, or the parent's when higher
+    EXPECT_DOUBLE_EQ(outcomes(g, parent, "Murl regen", 5040).highest, -3);
+    parent.set(5040, 0);
+    EXPECT_GT(outcomes(g, parent, "Murl regen", 5040).highest, -3);
+    EXPECT_DOUBLE_EQ(outcomes(g, parent, "Murkline mix", 5033).highest, 70);
+    parent.set(5033, 80);
+    EXPECT_GT(outcomes(g, parent, "Murkline mix", 5033).highest, 70);
+    EXPECT_LE(outcomes(g, parent, "Murkline mix", 5033).highest, 80);
+
+    // The plate keeps 9.9 whatever the parent; the rooms allow 7 or the parent's longer time.
+    EXPECT_GT(outcomes(g, parent, "Reverb time", 5068).highest, 9);
+    g.set(5066, 2);
+    parent.set(5068, 5);
+    EXPECT_DOUBLE_EQ(outcomes(g, parent, "Reverb time", 5068).highest, 7);
+
+    parent.set(5117, 10); // the frequency shift: within +-30, or the parent's wider shift
+    EXPECT_DOUBLE_EQ(outcomes(g, parent, "Shift amount", 5117).lowest, -30);
+    parent.set(5117, -50);
+    EXPECT_LT(outcomes(g, parent, "Shift amount", 5117).lowest, -30);
+    EXPECT_GE(outcomes(g, parent, "Shift amount", 5117).lowest, -50);
+
+    // The four-way modulation switches to the other modes; the distortion to the other types.
+    g.set(5098, 2);
+    EXPECT_EQ(outcomes(g, g, "Meshtide mode", 5098).values, (std::set<double>{0, 1, 3}));
+    g.set(5128, 0);
+    g.set(5130, 12);
+    EXPECT_EQ(outcomes(g, g, "Grindel type", 5130).values,
+              (std::set<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13}));
 }
 
 TEST(CatalogueFunctions, SmallHelpers) {

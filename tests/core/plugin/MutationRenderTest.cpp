@@ -2,85 +2,35 @@
 // instance and rendered, are heard, stay finite, and keep the root's loudness band.
 // (Lives with the core suites because it needs whole plug-ins.)
 
+#include "GenomeRendering.h"
 #include "core/ParameterRig.h"
-#include "genetics/GenomeBridge.h"
 #include "genetics/Guards.h"
 #include "genetics/Mutation.h"
-#include "genetics/Roles.h"
-#include "platform/clap/EventBuilders.h"
-#include "support/PluginHarness.h"
 
-#include <algorithm>
-#include <cmath>
-#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
 
-using Events = clap::helpers::InputEvents;
 using zorvalinth::ParameterRig;
+using zvtest::capturedSound;
 using namespace zorvalinth::genetics;
 
-constexpr uint32_t kBlock = 256;
 constexpr int kBlocks = 24;         // 128 ms at 48 kHz: past the attack and well into the decay
 constexpr double kQuietest = 0.063; // -24 dB: heard, far from silence
 constexpr double kLoudest = 2.0;    // +6 dB
 
-// The loudest block RMS of one held note (key 57) of the Genome's sound: the level of the note
-// whether it is plucked or held. The instance is reactivated first, so nothing of the sound
-// before sounds on.
 double renderedLevel(zvtest::PluginHarness& harness, const Genome& genome) {
-    harness.reactivate(48000.0, kBlock);
-    applyGenome(harness.object().rig(), genome);
-    double loudest = 0.0;
-    size_t nonFinite = 0;
-    for (int block = 0; block < kBlocks; ++block) {
-        Events in;
-        if (block == 0) in.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_ON, 0, -1, 0, 0, 57, 0.8));
-        harness.run(kBlock, in);
-        double sum = 0.0;
-        for (const auto& channel : harness.buffers)
-            for (const float x : channel) {
-                nonFinite += !std::isfinite(x);
-                sum += double(x) * x;
-            }
-        loudest = std::max(loudest, std::sqrt(sum / (2.0 * kBlock)));
-    }
-    EXPECT_EQ(nonFinite, 0u);
-    return loudest;
-}
-
-// The loudness rule raises only the carriers it may scale (those that also modulate only when
-// no pure carrier, sub or noise can carry the level), the sub and the noise, each up to full.
-bool cannotRise(const Genome& g) {
-    const Roles r = analyseRoles(g);
-    const double sub = g.get(2145, 0.0);
-    const double noise = g.get(2147, 0.0);
-    bool pure = false;
-    for (size_t op = 0; op < 4; ++op)
-        pure = pure || (r.carrier[op] && !r.modulator[op] && r.carrierWeight[op] > 0.0);
-    const bool extra = sub > 0.0 || noise > 0.0;
-    for (size_t op = 0; op < 4; ++op) {
-        const bool adjustable = r.carrier[op] && (!r.modulator[op] || (!pure && !extra));
-        if (adjustable && r.carrierWeight[op] > 0.0 && r.level[op] < 0.999999999) return false;
-    }
-    return !(sub > 0.0 && sub < 100.0) && !(noise > 0.0 && noise < 100.0);
-}
-
-Genome sound(const std::function<void(ParameterRig&)>& shape, uint64_t seed) {
-    ParameterRig rig;
-    shape(rig);
-    Genome g = captureGenome(rig);
-    g.seed = seed;
-    return g;
+    const zvtest::RenderedNote note = zvtest::renderNote(harness, genome, kBlocks);
+    EXPECT_EQ(note.nonFinite, 0u);
+    return note.loudest;
 }
 
 TEST(MutationRender, TwoHundredChildrenAreHeardAndKeepTheRootsLoudnessBand) {
     ParameterRig descriptors;
     const Context context{&descriptors, {true, true, true, true, true, true, true, true}};
     const Genome roots[3] = {
-        sound([](ParameterRig&) {}, 12345),
-        sound(
+        capturedSound([](ParameterRig&) {}, 12345),
+        capturedSound(
             [](ParameterRig& rig) {
                 rig.setValue(2128, 9);
                 rig.setValue(2129, 50);
@@ -90,7 +40,7 @@ TEST(MutationRender, TwoHundredChildrenAreHeardAndKeepTheRootsLoudnessBand) {
                 rig.setValue(2145, 20);
             },
             777),
-        sound(
+        capturedSound(
             [](ParameterRig& rig) {
                 rig.setValue(2128, 10);
                 rig.customEdges.store(0b100001);
@@ -108,7 +58,7 @@ TEST(MutationRender, TwoHundredChildrenAreHeardAndKeepTheRootsLoudnessBand) {
 
     int children = 0;
     for (const Genome& root : roots) {
-        zvtest::PluginHarness harness(kBlock);
+        zvtest::PluginHarness harness(zvtest::kRenderBlock);
         const double rootLevel = renderedLevel(harness, root);
         const double band = detail::loudnessOf(root);
         ASSERT_GT(rootLevel, 1e-3);
@@ -119,7 +69,7 @@ TEST(MutationRender, TwoHundredChildrenAreHeardAndKeepTheRootsLoudnessBand) {
             EXPECT_LE(model, 1.3 * band + 1e-6) << "child " << i;
             if (model < 0.7 * band - 1e-6) {
                 // Too quiet is only left when the loudness rule has nothing left to raise.
-                EXPECT_TRUE(cannotRise(child)) << "child " << i;
+                EXPECT_TRUE(zvtest::loudnessRuleCannotRaise(child)) << "child " << i;
             }
             // The guards' loudness measure leaves out the filter, the envelope shape, the
             // output stage and the effects, so the rendered level spreads wider than its band

@@ -1,0 +1,56 @@
+#include "GenomeRendering.h"
+
+#include "genetics/GenomeBridge.h"
+#include "genetics/Roles.h"
+#include "platform/clap/EventBuilders.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zvtest {
+
+using namespace zorvalinth::genetics;
+
+RenderedNote renderNote(PluginHarness& harness, const Genome& genome, int blocks) {
+    harness.reactivate(48000.0, kRenderBlock);
+    applyGenome(harness.object().rig(), genome);
+    RenderedNote note;
+    for (int block = 0; block < blocks; ++block) {
+        PluginHarness::Events in;
+        if (block == 0) in.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_ON, 0, -1, 0, 0, 57, 0.8));
+        harness.run(kRenderBlock, in);
+        double sum = 0.0;
+        for (const auto& channel : harness.buffers)
+            for (const float x : channel) {
+                note.nonFinite += !std::isfinite(x);
+                sum += double(x) * x;
+            }
+        note.loudest = std::max(note.loudest, std::sqrt(sum / (2.0 * kRenderBlock)));
+    }
+    return note;
+}
+
+bool loudnessRuleCannotRaise(const Genome& g) {
+    const Roles r = analyseRoles(g);
+    const double sub = g.get(2145, 0.0);
+    const double noise = g.get(2147, 0.0);
+    bool pure = false;
+    for (size_t op = 0; op < 4; ++op)
+        pure = pure || (r.carrier[op] && !r.modulator[op] && r.carrierWeight[op] > 0.0);
+    const bool extra = sub > 0.0 || noise > 0.0;
+    for (size_t op = 0; op < 4; ++op) {
+        const bool adjustable = r.carrier[op] && (!r.modulator[op] || (!pure && !extra));
+        if (adjustable && r.carrierWeight[op] > 0.0 && r.level[op] < 0.999999999) return false;
+    }
+    return !(sub > 0.0 && sub < 100.0) && !(noise > 0.0 && noise < 100.0);
+}
+
+Genome capturedSound(const std::function<void(zorvalinth::ParameterRig&)>& shape, uint64_t seed) {
+    zorvalinth::ParameterRig rig;
+    shape(rig);
+    Genome g = captureGenome(rig);
+    g.seed = seed;
+    return g;
+}
+
+} // namespace zvtest

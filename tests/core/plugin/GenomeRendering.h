@@ -1,0 +1,37 @@
+#pragma once
+
+// Bred sounds rendered through whole plug-in instances: what the breeding render tests share.
+
+#include "core/ParameterRig.h"
+#include "genetics/Genome.h"
+#include "support/PluginHarness.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace zvtest {
+
+struct RenderedNote {
+    double loudest = 0.0; // the loudest block RMS over both channels
+    size_t nonFinite = 0; // samples that were NaN or infinite
+};
+
+inline constexpr uint32_t kRenderBlock = 256;
+
+// One held note (key 57, velocity 0.8) of the Genome's sound, `blocks` blocks of 256 frames at
+// 48 kHz: its level whether it is plucked or held. The instance is reactivated first, so
+// nothing of the sound before sounds on.
+[[nodiscard]] RenderedNote renderNote(PluginHarness& harness,
+                                      const zorvalinth::genetics::Genome& genome, int blocks);
+
+// True when the loudness rule has nothing left to raise: it lifts only the carriers it may scale
+// (those that also modulate only when no pure carrier, sub or noise can carry the level), the
+// sub and the noise, each up to full.
+[[nodiscard]] bool loudnessRuleCannotRaise(const zorvalinth::genetics::Genome& genome);
+
+// The sound a fresh rig holds after `shape`, captured with the given seed.
+[[nodiscard]] zorvalinth::genetics::Genome
+capturedSound(const std::function<void(zorvalinth::ParameterRig&)>& shape, uint64_t seed);
+
+} // namespace zvtest

@@ -1,0 +1,5 @@
+# The breeding goldens too large to sit in their test's source.
+if(TARGET zv_tests_genetics)
+    target_compile_definitions(zv_tests_genetics
+                               PRIVATE ZV_GENETICS_GOLDENS="${CMAKE_CURRENT_LIST_DIR}/goldens")
+endif()
