@@ -110,6 +110,11 @@ void drawStrokeGlyph(kit::Canvas& canvas, char c, float x, float topY, float uni
         pen.arc(4.5f, -13, 9, 5 * kPi / 4, kPi / 4);
         pen.line(0, 0, 9, 0);
         break;
+    case 'g': // the 'q' with its stem turned back into a hook, so "grindel" can be written
+        pen.ring(0, 0);
+        pen.line(13, 0, 13, 19.5f);
+        pen.arc(0, 13, kRing, kPi / 2, kPi / 2);
+        break;
     case 'h':
         pen.line(0, -13, 0, 13);
         shoulder(pen, 0);

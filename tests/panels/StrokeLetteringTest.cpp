@@ -67,6 +67,7 @@ TEST(StrokeLettering, TextIsCentredWithItsLetterGaps) {
         {"il", {-5.5f, 4, -13.75f, 13.75f}},    // 6.5 units between two narrow letters
         {"it", {-8, 8, -6.5f - 0.75f, 13.75f}}, // the ordinary 4 units
         {"p", {-7.25f, 7.25f, -0.75f, 26.75f}}, // a descender
+        {"g", {-7.25f, 7.25f, -0.75f, 26.75f}}, // a descender turned into a hook
         {"oco", {-24.25f, 24.25f, -0.75f, 13.75f}},
     };
     for (const Case& c : cases) {
@@ -82,7 +83,7 @@ TEST(StrokeLettering, TextIsCentredWithItsLetterGaps) {
 
 TEST(StrokeLettering, EmptyTextAndLettersWithoutStrokesDrawNothing) {
     EXPECT_FALSE(inkOf(render("")));
-    EXPECT_FALSE(inkOf(render("cgjxyz ?")));
+    EXPECT_FALSE(inkOf(render("cjxyz ?")));
     // The unstroked 'c' still takes its advance: the middle of "oco" stays clear.
     const kit::Bitmap oco = render("oco");
     EXPECT_FALSE(lit(oco, 0, 6.5f));
