@@ -14,11 +14,14 @@ void setInOneGesture(ParameterRig& rig, uint32_t id, double value) {
     state->bumpChangeCount();
 }
 
+void setChoiceInOneGesture(ParameterRig& rig, uint32_t id, int index) {
+    if (const ParameterState* state = rig.find(id))
+        setInOneGesture(rig, id, state->descriptor->minValue + index);
+}
+
 void toggleInOneGesture(ParameterRig& rig, uint32_t id) {
-    const ParameterState* state = rig.find(id);
-    if (!state) return;
-    const double minimum = state->descriptor->minValue;
-    setInOneGesture(rig, id, minimum + (state->plain() >= 0.5 ? 0.0 : 1.0));
+    if (const ParameterState* state = rig.find(id))
+        setChoiceInOneGesture(rig, id, state->plain() >= 0.5 ? 0 : 1);
 }
 
 double modulatedValue(const ParameterState* state) noexcept {

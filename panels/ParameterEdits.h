@@ -13,6 +13,9 @@ struct ParameterState;
 // unknown id.
 void setInOneGesture(ParameterRig& rig, uint32_t id, double value);
 
+// Sets a stepped parameter to its minimum + `index` in one complete gesture.
+void setChoiceInOneGesture(ParameterRig& rig, uint32_t id, int index);
+
 // Flips an on/off parameter (on at 0.5 and above) to its minimum or its minimum + 1 in one
 // complete gesture.
 void toggleInOneGesture(ParameterRig& rig, uint32_t id);
