@@ -50,6 +50,10 @@ unsigned Knob::paramId() const noexcept {
     return state_ ? unsigned(state_->descriptor->id) : 0;
 }
 
+unsigned Knob::modulationTarget() const noexcept {
+    return modulationState_ ? unsigned(modulationState_->descriptor->id) : paramId();
+}
+
 // ---- setters ----
 
 void Knob::setParameter(unsigned paramId) {
@@ -349,7 +353,7 @@ void Knob::setValueInGesture(double value) {
 
 void Knob::requestPopup() {
     if (!state_ || !modulatable_ || !onParamPopup) return;
-    const unsigned id = modulationState_ ? unsigned(modulationState_->descriptor->id) : paramId();
+    const unsigned id = modulationTarget();
     const kit::Point origin = positionInWindow();
     onParamPopup(id, {origin.x + width() / 2, origin.y + width() / 2});
 }

@@ -56,6 +56,10 @@ public:
     void refresh();
 
     [[nodiscard]] unsigned paramId() const noexcept;
+    [[nodiscard]] bool isModulatable() const noexcept { return modulatable_; }
+    // The parameter a modulation dropped on the knob routes to: the modulation parameter when
+    // one is set, else the knob's own; 0 for a knob without a parameter.
+    [[nodiscard]] unsigned modulationTarget() const noexcept;
     [[nodiscard]] bool isPressed() const noexcept { return pressed_; }
     [[nodiscard]] bool isHovered() const noexcept { return hovered_; }
     [[nodiscard]] bool dropHighlight() const noexcept { return dropHighlight_; }

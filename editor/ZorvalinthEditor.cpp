@@ -93,6 +93,7 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
     content_.addChild(macroPanel_.get());
 
     buildOverlays(rig);
+    wireModulation();
     buildBrowser();
     tooltip_ = std::make_unique<TooltipView>();
     tooltip_->setOnTop(true);
@@ -103,6 +104,7 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
     listenForTooltips(*grip_);
 
     chooseDefaultSize();
+    finishModulation();
     applyPage(rig_.viewPanel >= 0 && rig_.viewPanel < kPanelCount ? rig_.viewPanel : currentPage_);
     start(kTickMs);
 }
@@ -198,6 +200,8 @@ void ZorvalinthEditor::chooseDefaultSize() {
 ZorvalinthEditor::~ZorvalinthEditor() {
     *alive_ = false;
     stop();
+    keyboard_.releaseAll(); // no note may outlive the editor
+    cancelTokenDrags(*this);
     for (auto& page : pages_)
         page.reset();
     grip_.reset();

@@ -1,8 +1,11 @@
 // The root of the plug-in's editor: one per open editor window.
 #pragma once
 
+#include "core/ModSource.h"
+#include "editor/ComputerKeyboard.h"
 #include "editor/HelpEntry.h"
 #include "editor/PanelId.h"
+#include "panels/MidiInputRows.h"
 #include "platform/gui/ui/event_timer.h"
 #include "platform/gui/ui/palette.h"
 #include "platform/gui/window/application_window.h"
@@ -30,12 +33,14 @@ class ChoiceMenu;
 class EffectsPanel;
 class GeneticsPanel;
 class GestureLoop;
+class Knob;
 class MacroDot;
 class MacroDragLine;
 class MacroPanel;
 struct MeterSource;
 struct MidiActivity;
 struct MidiFilter;
+class ModModule;
 class ModPopup;
 class ModPopupScrim;
 class ModStrip;
@@ -104,6 +109,35 @@ public:
     void draw(kit::Canvas& canvas) override;
     void resized() override;
     void timerCallback() override;
+    // Computer-keyboard notes; losing the focus or being hidden releases them and ends a token
+    // drag whose release will not come.
+    bool keyPress(const kit::KeyEvent& event) override;
+    bool keyRelease(const kit::KeyEvent& event) override;
+    void focusChanged(bool hasFocus, bool wasClicked) override;
+    void visibilityChanged() override;
+
+    // ---- modulation by hand: a source token dragged onto a knob or a module's target ----
+    // Points are window positions. A drop makes the routing (refused by the rig when the
+    // target cannot take it or the routing exists) and then asks for its popup.
+    void beginSourceDrag(dsp::ModSource source, kit::Point tokenCentre, kit::Point pointer);
+    void hoverSourceDrag(kit::Point pointer);
+    void dropSource(dsp::ModSource source, kit::Point pointer);
+    void endSourceDrag();
+    // The knob under a window point: the strip's, the page's, else any knob the point hits.
+    [[nodiscard]] Knob* knobUnder(kit::Point windowPoint);
+    // Opens the routing popup of a target (with the knob it was dropped on, 0 for a module
+    // target) and of a source; set by the popup's wiring, skipped while unset.
+    std::function<void(unsigned targetId, kit::Point point, unsigned knobParamId)>
+        modPopupForParameter;
+    std::function<void(dsp::ModSource source, kit::Point point)> modPopupForSource;
+    [[nodiscard]] dsp::ModSource draggedSource() const noexcept { return dragSource_; }
+    [[nodiscard]] Knob* highlightedKnob() const noexcept { return highlightedKnob_; }
+    [[nodiscard]] unsigned highlightedTarget() const noexcept { return highlightedTarget_; }
+
+    // Plays notes only in the standalone host, where it starts on.
+    void setComputerKeyboard(bool on);
+    [[nodiscard]] bool isComputerKeyboardOn() const noexcept { return keyboardEnabled_; }
+    [[nodiscard]] ComputerKeyboard& computerKeyboard() noexcept { return keyboard_; }
 
     // The touch rules of every child's onParamTouch and onParamRelease: while a parameter is
     // touched the preset display shows its name and current value.
@@ -135,6 +169,11 @@ private:
     [[nodiscard]] std::pair<HelpEntry, const kit::Frame*> helpUnderPointer();
     void showTouchedParameter();
     void followHostLoad();
+    void wireModulation();
+    void finishModulation();
+    void refreshModulation();
+    void showMomentaryMessage(const std::string& name, const std::string& value);
+    void cancelTokenDrags(kit::Frame& frame);
 
     ParameterRig& rig_;
     PresetSession& presetSession_;
@@ -155,6 +194,15 @@ private:
     bool choiceHoverShown_ = false;
     std::int32_t seenLoadCount_ = 0;
     std::string shownName_;
+
+    ComputerKeyboard keyboard_;
+    bool keyboardEnabled_ = false;
+    dsp::ModSource dragSource_{};
+    kit::Point dragOrigin_;
+    Knob* highlightedKnob_ = nullptr;
+    ModModule* highlightedModule_ = nullptr;
+    unsigned highlightedTarget_ = 0;
+    MidiInputRows midiRows_;
 
     kit::Point pointer_;
     bool pointerInside_ = false;

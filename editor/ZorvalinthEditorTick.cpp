@@ -12,6 +12,7 @@
 #include "editor/ZorvalinthEditor.h"
 #include "panels/GeneticsPanel.h"
 #include "panels/MacroPanel.h"
+#include "panels/ModStrip.h"
 #include "platform/gui/graphics/clock.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetSession.h"
@@ -28,6 +29,7 @@ constexpr std::int64_t kTooltipFollowWindowMs = 500;
 void ZorvalinthEditor::tick() {
     if (currentPage_ == PanelId::Genetics) geneticsPage_->tick();
     macroPanel_->refresh();
+    refreshModulation();
     updateTooltip();
 
     if (touchedId_ != 0) {
@@ -42,6 +44,7 @@ void ZorvalinthEditor::tick() {
 void ZorvalinthEditor::followHostLoad() {
     if (presetSession_.hostLoadCount == seenLoadCount_) return;
     seenLoadCount_ = presetSession_.hostLoadCount;
+    if (rig_.modulesOpen >= 0) strip_->setOpenMask(unsigned(rig_.modulesOpen));
     geneticsPage_->restartTree(presetSession_.name);
 }
 

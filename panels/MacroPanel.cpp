@@ -8,6 +8,9 @@
 #include "editor/HelpTexts.h"
 #include "editor/Knob.h"
 #include "editor/LedMeter.h"
+#include "panels/MacroControl.h"
+#include "panels/MacroDot.h"
+#include "panels/ModIconButton.h"
 #include "platform/gui/graphics/canvas.h"
 
 #include <algorithm>
@@ -25,6 +28,18 @@ constexpr float kVoiceLabels = 42;
 constexpr float kVoiceWidth = DotGroup::kBand + 4 + kVoiceLabels;
 constexpr std::uint32_t kDimLabel = 0x99ffffff;
 constexpr const char* kVoiceNames[] = {"Poly", "Mono", "Retrig"};
+constexpr float kMacroX = 52;
+constexpr float kMacroY = 19;
+constexpr float kMacroPitch = 76.5f;
+constexpr float kMacroWidth = 76;
+constexpr float kMacroHeight = 85;
+constexpr float kButtonWidth = 28.6875f;
+constexpr float kButtonHeight = 19;
+constexpr float kButtonY = 25 - kButtonHeight / 2;
+constexpr ModModule::Icon kButtonOrder[] = {ModModule::Keyboard, ModModule::Midi,
+                                            ModModule::Envelope, ModModule::FunctionGenerator,
+                                            ModModule::Lfo,      ModModule::Sequencer};
+constexpr int kFirstMacroSource = 8;
 
 int choiceCount(const ParameterRig& rig, unsigned id) {
     const ParameterState* state = rig.find(id);
@@ -34,6 +49,7 @@ int choiceCount(const ParameterRig& rig, unsigned id) {
 } // namespace
 
 MacroPanel::MacroPanel(ParameterRig& rig) : ScaledFrame("macro_panel"), rig_(rig) {
+    buildMacros();
     tuneKnob_ = makeKnob(param::kTune, int(LedMode::Bipolar));
     masterKnob_ = makeKnob(param::kMaster, int(LedMode::Fill));
     portamentoKnob_ = makeKnob(param::kPortamento, int(LedMode::Fill));
@@ -41,9 +57,50 @@ MacroPanel::MacroPanel(ParameterRig& rig) : ScaledFrame("macro_panel"), rig_(rig
     voiceGroup_ = makeChoiceGroup(param::kVoiceMode, 3, 0);
     meter_ = std::make_unique<LedMeter>();
     addChild(meter_.get());
+    buildModuleButtons();
 }
 
 MacroPanel::~MacroPanel() = default;
+
+void MacroPanel::buildMacros() {
+    for (int i = 0; i < kMacroCount; ++i) {
+        auto macro = std::make_unique<MacroControl>(rig_, i);
+        macro->onMacroDragStart = [this](int index, kit::Point at) {
+            if (onMacroDragStart) onMacroDragStart(index, at);
+        };
+        macro->onMacroDragMove = [this](int index, kit::Point at) {
+            if (onMacroDragMove) onMacroDragMove(index, at);
+        };
+        macro->onMacroDrop = [this](int index, kit::Point at) {
+            if (onMacroDrop) onMacroDrop(index, at);
+        };
+        macro->onMacroDragEnd = [this] {
+            if (onMacroDragEnd) onMacroDragEnd();
+        };
+        macro->onMacroPopup = [this](int index) {
+            if (onMacroPopup) onMacroPopup(index);
+        };
+        macro->onParamTouch = [this](unsigned id) {
+            if (onParamTouch) onParamTouch(id);
+        };
+        macro->onParamRelease = [this] {
+            if (onParamRelease) onParamRelease();
+        };
+        addChild(macro.get());
+        macros_[std::size_t(i)] = std::move(macro);
+    }
+}
+
+void MacroPanel::buildModuleButtons() {
+    for (const ModModule::Icon icon : kButtonOrder) {
+        auto button = std::make_unique<ModIconButton>(icon);
+        button->onClick = [this, icon] {
+            if (onModuleButton) onModuleButton(icon);
+        };
+        addChild(button.get(), modulationVisible_);
+        moduleButtons_.push_back(std::move(button));
+    }
+}
 
 std::unique_ptr<Knob> MacroPanel::makeKnob(unsigned id, int ledMode) {
     auto knob = std::make_unique<Knob>(rig_, id);
@@ -70,6 +127,8 @@ std::unique_ptr<DotGroup> MacroPanel::makeChoiceGroup(unsigned id, int count, in
 }
 
 void MacroPanel::refresh() {
+    for (const auto& macro : macros_)
+        macro->refresh();
     masterKnob_->refresh();
     tuneKnob_->refresh();
     portamentoKnob_->refresh();
@@ -90,7 +149,25 @@ void MacroPanel::refresh() {
 void MacroPanel::setModulationVisible(bool visible) {
     if (visible == modulationVisible_) return;
     modulationVisible_ = visible;
+    for (const auto& macro : macros_)
+        macro->setTokenVisible(visible);
+    for (const auto& button : moduleButtons_)
+        button->setVisible(visible);
     redraw();
+}
+
+void MacroPanel::markConnectedSources(const std::vector<ModRouting>& routings) {
+    for (int i = 0; i < kMacroCount; ++i) {
+        const auto source = std::uint8_t(kFirstMacroSource + i);
+        macros_[std::size_t(i)]->setConnected(
+            std::any_of(routings.begin(), routings.end(),
+                        [source](const ModRouting& r) { return r.source == source; }));
+    }
+}
+
+kit::Point MacroPanel::tokenCentre(int macroIndex) const {
+    if (macroIndex < 0 || macroIndex >= kMacroCount) return {};
+    return macros_[std::size_t(macroIndex)]->tokenCentre();
 }
 
 void MacroPanel::setMeterSource(const MeterSource* source) {
@@ -118,6 +195,9 @@ void MacroPanel::scaleChanged() {
 void MacroPanel::layout() {
     const float s = scale();
     const float w = width() / s;
+    for (int i = 0; i < kMacroCount; ++i)
+        macros_[std::size_t(i)]->setBounds((kMacroX + kMacroPitch * float(i)) * s, kMacroY * s,
+                                           kMacroWidth * s, kMacroHeight * s);
     const float meterX = w - 60 - LedMeter::naturalWidth();
     meter_->setBounds(meterX * s, (kRowTop + (60 - LedMeter::naturalHeight()) / 2) * s,
                       LedMeter::naturalWidth() * s, LedMeter::naturalHeight() * s);
@@ -135,6 +215,15 @@ void MacroPanel::layout() {
                            voiceHeight * s);
     const float portamentoX = voiceX - kGap - kKnobSize;
     portamentoKnob_->setBounds(portamentoX * s, kRowTop * s, kKnobSize * s, kKnobHeight * s);
+
+    // The module buttons sit side by side, centred between the last macro and Portamento.
+    const float macrosEnd = kMacroX + kMacroPitch * float(kMacroCount - 1) + kMacroWidth;
+    const float row = kButtonWidth * float(moduleButtons_.size());
+    float x = macrosEnd + (portamentoX - macrosEnd - row) / 2;
+    for (const auto& button : moduleButtons_) {
+        button->setBounds(x * s, kButtonY * s, kButtonWidth * s, kButtonHeight * s);
+        x += kButtonWidth;
+    }
 }
 
 void MacroPanel::draw(kit::Canvas& canvas) {
