@@ -94,6 +94,7 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
 
     buildOverlays(rig);
     wireModulation();
+    addModulators();
     buildBrowser();
     tooltip_ = std::make_unique<TooltipView>();
     tooltip_->setOnTop(true);

@@ -30,6 +30,7 @@ void ZorvalinthEditor::tick() {
     if (currentPage_ == PanelId::Genetics) geneticsPage_->tick();
     macroPanel_->refresh();
     refreshModulation();
+    refreshModulators();
     updateTooltip();
 
     if (touchedId_ != 0) {
@@ -44,6 +45,7 @@ void ZorvalinthEditor::tick() {
 void ZorvalinthEditor::followHostLoad() {
     if (presetSession_.hostLoadCount == seenLoadCount_) return;
     seenLoadCount_ = presetSession_.hostLoadCount;
+    releaseScreenNotes();
     if (rig_.modulesOpen >= 0) strip_->setOpenMask(unsigned(rig_.modulesOpen));
     geneticsPage_->restartTree(presetSession_.name);
 }
