@@ -364,7 +364,8 @@ void KeyboardModule::drawKeys(kit::Canvas& canvas) const {
     const float s = scale();
     const kit::Bounds k = keyArea();
     const float P = keyPitch();
-    const int first = std::max(int(scroll_ / P), 0);
+    // The epsilon keeps a key whose right edge rounds onto the left edge from being drawn.
+    const int first = std::max(int(scroll_ / P + 1e-4f), 0);
     const int last = std::min(int((scroll_ + k.width) / P), 127);
     const kit::Font labelFont = makeFont(ovclap::FontWeight::Regular, 9 * s, dpiScale());
     for (int n = first; n <= last; ++n) {
