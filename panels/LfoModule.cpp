@@ -23,6 +23,12 @@ constexpr std::uint32_t kAreaTop = 0x6682c3d9;
 constexpr std::uint32_t kAreaBottom = 0x0082c3d9;
 constexpr std::uint32_t kBaseline = 0xff2a2a2a;
 
+constexpr float kPictureMargin = 3; // room for the line's width around the waveform
+
+kit::Bounds grown(const kit::Bounds& r, float by) {
+    return {r.x - by, r.y - by, r.width + 2 * by, r.height + 2 * by};
+}
+
 bool isOn(const ParameterState* s) {
     return s && s->plain() >= 0.5;
 }
@@ -46,6 +52,7 @@ LfoModule::LfoModule(ParameterRig& rig, int lfoIndex, dsp::ModSource source)
     knobs_[LevelKnob] = make(LevelOffset, "Level", LedMode::Fill);
     if (knobs_[LevelKnob]) knobs_[LevelKnob]->setLabelVisible(false);
     setTokenColour(theme::kLfoBlue);
+    addChild(&wave_);
     readShape();
 }
 
@@ -91,6 +98,9 @@ void LfoModule::resized() {
     for (auto& k : knobs_)
         if (k) k->setVisible(!folded);
     const kit::Bounds body = contentBounds();
+    const kit::Bounds w = waveBounds();
+    wave_.setVisible(!w.isEmpty());
+    if (!w.isEmpty()) wave_.setBounds(grown(w, kPictureMargin * scale()));
     if (folded || body.isEmpty()) return;
     const float s = scale();
     const float rowY = body.y / s + 77 + (body.height / s - 77 - kModuleKnobHeight) / 2;
@@ -145,7 +155,7 @@ void LfoModule::refresh() {
     if (values == shownValues_) return;
     shownValues_ = values;
     readShape();
-    redraw(); // the picture lies under the knobs; the module repaints as one region
+    wave_.redraw();
 }
 
 // ---- mouse ----
@@ -183,24 +193,11 @@ HelpEntry LfoModule::helpAt(kit::Point point) const {
 
 // ---- drawing ----
 
-void LfoModule::draw(kit::Canvas& canvas) {
-    ModModule::draw(canvas);
-    drawLevelGlyph(canvas, knobs_[LevelKnob].get());
-    const kit::Bounds w = waveBounds();
-    if (w.isEmpty()) return;
+// In the picture's coordinates: the waveform rectangle sits a margin in from its corner.
+void LfoModule::paintWave(kit::Canvas& canvas) {
     const float s = scale();
-    for (int j = 0; j < 2; ++j) {
-        const bool on = isOn(state(j == 0 ? SyncOffset : RetriggerOffset));
-        canvas.setColor(kit::Color(on                ? theme::kLfoBlue
-                                   : hoverZone_ == j ? theme::kGlyphHover
-                                                     : theme::kGlyphIdle));
-        const kit::Bounds b = switchBounds(j);
-        if (j == 0)
-            drawEighthNote(canvas, b.x, b.y, b.width, 1.2f * s);
-        else
-            drawKeyboardGlyph(canvas, b.x, b.y, b.width, 1.2f * s);
-    }
-
+    const kit::Bounds w{kPictureMargin * s, kPictureMargin * s, waveBounds().width,
+                        waveBounds().height};
     readShape();
     const auto samples = lfoPicture(shape_, phase_);
     std::array<kit::Point, kLfoPictureSamples> points;
@@ -220,6 +217,26 @@ void LfoModule::draw(kit::Canvas& canvas) {
     canvas.fillRect(w.x, w.bottom(), w.width, 1 * s);
     canvas.setColor(kit::Color(theme::kLfoBlue));
     canvas.polyline(points, 1.1f * s);
+}
+
+void LfoModule::draw(kit::Canvas& canvas) {
+    ModModule::draw(canvas);
+    drawLevelGlyph(canvas, knobs_[LevelKnob].get());
+    const kit::Bounds w = waveBounds();
+    if (w.isEmpty()) return;
+    const float s = scale();
+    for (int j = 0; j < 2; ++j) {
+        const bool on = isOn(state(j == 0 ? SyncOffset : RetriggerOffset));
+        canvas.setColor(kit::Color(on                ? theme::kLfoBlue
+                                   : hoverZone_ == j ? theme::kGlyphHover
+                                                     : theme::kGlyphIdle));
+        const kit::Bounds b = switchBounds(j);
+        if (j == 0)
+            drawEighthNote(canvas, b.x, b.y, b.width, 1.2f * s);
+        else
+            drawKeyboardGlyph(canvas, b.x, b.y, b.width, 1.2f * s);
+    }
+
     drawKnobDropRings(canvas, knobs_, s);
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/ModulatorShapes.h"
 #include "panels/ModModule.h"
+#include "panels/ModulePicture.h"
 
 #include <array>
 #include <memory>
@@ -59,6 +60,7 @@ private:
     [[nodiscard]] ParameterState* state(int offset) const;
     void readShape();
     void setHoverZone(int zone);
+    void paintWave(kit::Canvas& canvas);
 
     ParameterRig& rig_;
     const int lfoIndex_;
@@ -69,6 +71,8 @@ private:
     int shownSync_ = -1;
     int shownRetrigger_ = -1;
     std::array<double, 4> shownValues_;
+    // The waveform, repainted alone when only the shape moves.
+    ModulePicture wave_{"lfo_wave", [this](kit::Canvas& c) { paintWave(c); }};
 };
 
 } // namespace zorvalinth

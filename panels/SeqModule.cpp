@@ -62,6 +62,7 @@ SeqModule::SeqModule(ParameterRig& rig)
     knobs_[5] =
         makeModuleKnob(*this, rig, param::kSqLevel, "Level", LedMode::Fill, theme::kTextBright);
     if (knobs_[5]) knobs_[5]->setLabelVisible(false);
+    addChild(&lanesPicture_);
 }
 
 SeqModule::~SeqModule() = default;
@@ -206,6 +207,9 @@ kit::Bounds SeqModule::rowBounds(int) const {
 
 void SeqModule::resized() {
     ModModule::resized();
+    const kit::Bounds l = lanes();
+    lanesPicture_.setVisible(!l.isEmpty());
+    if (!l.isEmpty()) lanesPicture_.setBounds(l);
     const bool folded = isFullyCollapsed();
     const kit::Bounds body = contentBounds();
     const float s = scale();
@@ -261,8 +265,14 @@ void SeqModule::refresh() {
         if (k) k->refresh();
     const Shown now = readShown();
     if (now == shown_) return;
+    const bool lanesOnly = now.direction == shown_.direction && now.sync == shown_.sync &&
+                           now.mode == shown_.mode && now.clockRouted == shown_.clockRouted &&
+                           now.markerRouted == shown_.markerRouted;
     shown_ = now;
-    redraw();
+    if (lanesOnly)
+        lanesPicture_.redraw(); // steps, gates, step count or the playing step
+    else
+        redraw();
 }
 
 // ---- mouse ----
@@ -324,7 +334,7 @@ void SeqModule::mouseDown(const kit::MouseEvent& event) {
             lanes_.resetValue(step);
         }
     }
-    redraw();
+    lanesPicture_.redraw();
 }
 
 void SeqModule::mouseDrag(const kit::MouseEvent& event) {
@@ -332,7 +342,7 @@ void SeqModule::mouseDrag(const kit::MouseEvent& event) {
         const int step = stepAt(event.position);
         if (step < 0) return;
         lanes_.dragOver(step, laneHeight(event.position.y));
-        redraw();
+        lanesPicture_.redraw();
         return;
     }
     if ((event.position - pressPoint_).length() > kHoldSlop * scale()) clearHold();
@@ -376,14 +386,16 @@ void SeqModule::draw(kit::Canvas& canvas) {
     ModModule::draw(canvas);
     drawLevelGlyph(canvas, knobs_[5].get());
     if (valueLane().height <= 0 || gateLane().height <= 0) return;
-    drawLanes(canvas);
     drawControls(canvas);
     drawKnobDropRings(canvas, knobs_, scale());
 }
 
-void SeqModule::drawLanes(kit::Canvas& canvas) const {
+void SeqModule::paintLanes(kit::Canvas& canvas) const {
     const float s = scale();
-    const kit::Bounds st = stepArea(), v = valueLane(), g = gateLane();
+    const kit::Point o = lanes().position();
+    const kit::Bounds st = stepArea().translated({-o.x, -o.y});
+    const kit::Bounds v = valueLane().translated({-o.x, -o.y});
+    const kit::Bounds g = gateLane().translated({-o.x, -o.y});
     const float p = st.width / StepLanes::kSteps;
     const float c = std::max(p - 2 * s, 1 * s);
     const float bar = kBarWidth * s;

@@ -5,6 +5,7 @@
 
 #include "panels/HoldTimer.h"
 #include "panels/ModModule.h"
+#include "panels/ModulePicture.h"
 #include "panels/StepLanes.h"
 
 #include <array>
@@ -81,7 +82,8 @@ private:
     void armHold(unsigned target, kit::Point point);
     void clearHold();
     void rebindRateKnob();
-    void drawLanes(kit::Canvas& canvas) const;
+    // In the lanes picture's coordinates.
+    void paintLanes(kit::Canvas& canvas) const;
     void drawControls(kit::Canvas& canvas) const;
 
     ParameterRig& rig_;
@@ -96,6 +98,8 @@ private:
     kit::Point pressPoint_;
     int lastStep_ = -1;
     StepLanes lanes_;
+    // The two lanes, repainted alone when steps, gates or the playing step change.
+    ModulePicture lanesPicture_{"seq_lanes", [this](kit::Canvas& c) { paintLanes(c); }};
 };
 
 } // namespace zorvalinth

@@ -49,6 +49,16 @@ TEST_F(LfoModuleTest, SyncSwapsTheFirstKnobToDivisionInPlace) {
     EXPECT_EQ(first->bounds(), before);
 }
 
+TEST_F(LfoModuleTest, AShapeChangeRepaintsOnlyTheWaveform) {
+    flush();
+    rig.find(param::kLfoWarp2)->modulation = 0.2; // host modulation moves the picture
+    module->refresh();
+    const kit::Bounds w = module->waveBounds();
+    EXPECT_TRUE(repaintedWithin({w.x - 3, w.y - 3, w.width + 6, w.height + 6}));
+    module->refresh();
+    EXPECT_FALSE(window.needsRedraw()) << "nothing changed";
+}
+
 TEST_F(LfoModuleTest, ThePictureFollowsTheModulatedShape) {
     rig.find(param::kLfoShape2)->setPlain(100); // a square, duty from the skew
     rig.find(param::kLfoSkew2)->setPlain(50);

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zvtest {
 
@@ -26,6 +27,7 @@ template <class Module> struct ModuleFixture : ::testing::Test {
     zorvalinth::ParameterRig rig;
     kit::ApplicationEditor window;
     std::unique_ptr<Module> module;
+    kit::Bitmap screen;
 
     void place(std::unique_ptr<Module> m) {
         module = std::move(m);
@@ -49,6 +51,18 @@ template <class Module> struct ModuleFixture : ::testing::Test {
         kit::runDueTimers();
     }
     double value(unsigned id) { return rig.find(id)->plain(); }
+    // Draws everything asked for so far, so that later requests stand alone.
+    void flush() { (void)window.drawPending(screen); }
+    // Whether every repainted rectangle lies inside `area` (module coordinates, scale 1).
+    bool repaintedWithin(const kit::Bounds& area) {
+        const std::vector<kit::PixelRect> rects = window.drawPending(screen);
+        if (rects.empty()) return false;
+        for (const kit::PixelRect& r : rects)
+            if (r.x < area.x - 1 || r.y < area.y - 1 || r.right() > area.right() + 1 ||
+                r.bottom() > area.bottom() + 1)
+                return false;
+        return true;
+    }
 
     kit::Bitmap render(const char* name) {
         const int w = int(module->width()), h = int(module->height());

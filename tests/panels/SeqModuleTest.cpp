@@ -115,6 +115,18 @@ TEST_F(SeqModuleTest, MarkersOpenTheirPopupOnAClickOrAHold) {
     EXPECT_EQ(module->targetAt(module->positionInWindow() + clock), param::kSqClock);
 }
 
+TEST_F(SeqModuleTest, StepChangesRepaintOnlyTheLanes) {
+    flush();
+    meters.sequencerStep = 9;
+    module->refresh();
+    EXPECT_TRUE(repaintedWithin(module->lanes()));
+    rig.find(param::sqStep(2))->setPlain(-40);
+    module->refresh();
+    EXPECT_TRUE(repaintedWithin(module->lanes()));
+    module->refresh();
+    EXPECT_FALSE(window.needsRedraw()) << "nothing changed";
+}
+
 TEST_F(SeqModuleTest, ThePlayingStepIsLit) {
     meters.sequencerStep = 3;
     module->refresh();
