@@ -110,8 +110,8 @@ void ZorvalinthEditor::beginSourceDrag(Src source, kit::Point tokenCentre, kit::
 
 void ZorvalinthEditor::hoverSourceDrag(kit::Point pointer) {
     if (!isSource(dragSource_)) return;
-    const float s = uiScale();
-    const float size = MacroDot::kSize * s;
+    // The ghost's frame spans its glow; the token drawn in it is 12 units, centred on the pointer.
+    const float size = MacroDot::kGlowDiameter * uiScale();
     dragDot_->setBounds(pointer.x - size / 2, pointer.y - size / 2, size, size);
     dragLine_->setEnds(dragOrigin_, pointer);
 

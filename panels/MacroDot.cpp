@@ -8,7 +8,6 @@ namespace zorvalinth {
 namespace {
 
 constexpr std::uint32_t kGlow = 0x66ffc44d;
-constexpr float kGlowDiameter = 28;
 constexpr float kCentreDiameter = 7;
 constexpr float kLongPressSlopSquared = 9; // window pixels, squared
 
@@ -49,20 +48,31 @@ void MacroDot::cancelDrag() {
 }
 
 void MacroDot::draw(kit::Canvas& canvas) {
+    // The token sits centred in its frame: owners give it 12 x 12, the editor's ghost a frame as
+    // large as the glow, which a frame could not draw beyond its own bounds.
     const float s = scale();
+    const float x = (width() - kSize * s) / 2;
+    const float y = (height() - kSize * s) / 2;
     const bool lit = dragging_ || ghost_;
     if (lit) {
         const float d = kGlowDiameter * s;
-        const float at = (kSize * s - d) / 2;
         canvas.setColor(kit::Color(kGlow));
-        canvas.fadeCircle(at, at, d, 0.35f * d);
+        canvas.fadeCircle(x + (kSize * s - d) / 2, y + (kSize * s - d) / 2, d, 0.35f * d);
     }
     const std::uint32_t ring = lit ? theme::kAccent : connected_ ? colour_ : theme::kGlyphIdle;
     canvas.setColor(kit::Color(ring));
-    canvas.ring(0, 0, kSize * s, s);
+    canvas.ring(x, y, kSize * s, s);
     canvas.setColor(kit::Color(lit ? theme::kAccent : theme::kGlyphIdle));
     const float inset = (kSize - kCentreDiameter) / 2 * s;
-    canvas.circle(inset, inset, kCentreDiameter * s);
+    canvas.circle(x + inset, y + inset, kCentreDiameter * s);
+}
+
+void MacroDot::mouseEnter(const kit::MouseEvent&) {
+    setCursor(kit::MouseCursor::Pointing);
+}
+
+void MacroDot::mouseExit(const kit::MouseEvent&) {
+    setCursor(kit::MouseCursor::Arrow);
 }
 
 void MacroDot::mouseDown(const kit::MouseEvent& event) {

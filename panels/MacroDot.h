@@ -19,6 +19,7 @@ namespace zorvalinth {
 class MacroDot : public ScaledFrame, private kit::EventTimer {
 public:
     static constexpr float kSize = 12;
+    static constexpr float kGlowDiameter = 28; // the lit glow around a dragged token
     static constexpr int kLongPressMs = 650;
     static constexpr std::uint32_t kDefaultColour = 0xffffc44d;
 
@@ -47,6 +48,9 @@ public:
     [[nodiscard]] bool isLongPressArmed() const noexcept { return longPressArmed_; }
 
     void draw(kit::Canvas& canvas) override;
+    // Clickable: the pointing hand while the pointer is over it.
+    void mouseEnter(const kit::MouseEvent& event) override;
+    void mouseExit(const kit::MouseEvent& event) override;
     void mouseDown(const kit::MouseEvent& event) override;
     void mouseDrag(const kit::MouseEvent& event) override;
     void mouseUp(const kit::MouseEvent& event) override;

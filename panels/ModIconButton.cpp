@@ -38,6 +38,14 @@ void ModIconButton::draw(kit::Canvas& canvas) {
                    1.4f * scale());
 }
 
+void ModIconButton::mouseEnter(const kit::MouseEvent&) {
+    setCursor(kit::MouseCursor::Pointing);
+}
+
+void ModIconButton::mouseExit(const kit::MouseEvent&) {
+    setCursor(kit::MouseCursor::Arrow);
+}
+
 void ModIconButton::mouseDown(const kit::MouseEvent&) {
     pressed_ = true;
     redraw();

@@ -19,6 +19,9 @@ public:
     [[nodiscard]] bool isPressed() const noexcept { return pressed_; }
 
     void draw(kit::Canvas& canvas) override;
+    // Clickable: the pointing hand while the pointer is over it.
+    void mouseEnter(const kit::MouseEvent& event) override;
+    void mouseExit(const kit::MouseEvent& event) override;
     void mouseDown(const kit::MouseEvent& event) override;
     void mouseUp(const kit::MouseEvent& event) override;
 

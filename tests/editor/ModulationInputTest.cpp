@@ -77,9 +77,23 @@ struct ModulationInput : ::testing::Test {
         editor.reset();
     }
 
+    void settle() {
+        for (int i = 0; i < 20; ++i) {
+            clock.advanceMs(16);
+            kit::runDueTimers();
+        }
+    }
+    static unsigned bit(const ModModule& m) { return 1u << m.runningIndex(); }
+    ModModule& midiModule() const { return *editor->strip().moduleForSource(Src::Velocity); }
+    // The test module at the end of the strip, with every module but it and the MIDI input
+    // collapsed, so that both stand in view whatever other modules the editor has.
     TargetModule& addTargetModule(Src own, unsigned target) {
-        auto* m = editor->strip().addModule(std::make_unique<TargetModule>(own, target));
-        return static_cast<TargetModule&>(*m);
+        zorvalinth::ModStrip& strip = editor->strip();
+        auto& m = static_cast<TargetModule&>(
+            *strip.addModule(std::make_unique<TargetModule>(own, target)));
+        strip.setOpenMask(bit(m) | bit(midiModule()));
+        settle();
+        return m;
     }
     static kit::Point centreOf(const kit::Frame& frame) {
         const kit::Bounds b = frame.boundsInWindow();
@@ -115,7 +129,9 @@ class DropTable : public ModulationInput, public ::testing::WithParamInterface<D
 TEST_P(DropTable, DropMakesTheRoutingOrNothing) {
     const DropCase c = GetParam();
     TargetModule& module = addTargetModule(Src::Lfo1, c.moduleTarget);
-    const kit::Point from = c.fromMacro ? macroToken(int(c.source) - 8) : stripToken(c.source);
+    const kit::Point from = c.fromMacro                      ? macroToken(int(c.source) - 8)
+                            : c.source == module.ownSource() ? module.tokenCentre(c.source)
+                                                             : stripToken(c.source);
     ASSERT_NE(from.x, 0) << "no token for the source";
 
     zorvalinth::MacroPanel& macros = editor->macroPanel();
@@ -228,21 +244,18 @@ TEST_F(ModulationInput, LosingTheFocusMidDragGivesThePointerBackAndEndsTheDrag) 
 
 TEST_F(ModulationInput, OpenMaskRoundTripsThroughTheSavedState) {
     zorvalinth::ModStrip& strip = editor->strip();
-    addTargetModule(Src::Lfo1, 4020);
-    ASSERT_EQ(strip.openMask(), 0b11u);
-    strip.modules()[1]->setCollapsed(true); // as a double click on its header does
-    for (int i = 0; i < 20; ++i) {
-        clock.advanceMs(16);
-        kit::runDueTimers();
-    }
-    EXPECT_EQ(o.rig.modulesOpen, 0b01);
+    const unsigned all = (1u << strip.modules().size()) - 1;
+    ASSERT_EQ(strip.openMask(), all) << "without a stored mask every module opens";
+    midiModule().setCollapsed(true); // as a double click on its header does
+    settle();
+    EXPECT_EQ(o.rig.modulesOpen, int(all & ~bit(midiModule())));
 
     zvtest::EditorObjects other;
     ASSERT_TRUE(other.rig.loadStateFromBytes(o.rig.saveStateToBytes()));
-    EXPECT_EQ(other.rig.modulesOpen, 0b01);
-    other.rig.modulesOpen = 0b10; // only the second module open
+    EXPECT_EQ(other.rig.modulesOpen, o.rig.modulesOpen);
     auto second = other.makeEditor();
-    EXPECT_TRUE(second->strip().modules()[0]->isCollapsed()) << "the MIDI module follows bit 0";
+    EXPECT_TRUE(second->strip().moduleForSource(Src::Velocity)->isCollapsed());
+    EXPECT_EQ(second->strip().openMask(), unsigned(o.rig.modulesOpen));
 }
 
 TEST_F(ModulationInput, MacroTokensLightWhileRouted) {
