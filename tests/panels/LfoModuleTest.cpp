@@ -54,7 +54,9 @@ TEST_F(LfoModuleTest, AShapeChangeRepaintsOnlyTheWaveform) {
     rig.find(param::kLfoWarp2)->modulation = 0.2; // host modulation moves the picture
     module->refresh();
     const kit::Bounds w = module->waveBounds();
-    EXPECT_TRUE(repaintedWithin({w.x - 3, w.y - 3, w.width + 6, w.height + 6}));
+    // The picture, and the Warp knob whose ring shows the modulation.
+    EXPECT_TRUE(repaintedWithin(
+        {{w.x - 3, w.y - 3, w.width + 6, w.height + 6}, module->knob(3)->bounds()}));
     module->refresh();
     EXPECT_FALSE(window.needsRedraw()) << "nothing changed";
 }

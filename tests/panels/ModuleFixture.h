@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,14 +54,18 @@ template <class Module> struct ModuleFixture : ::testing::Test {
     double value(unsigned id) { return rig.find(id)->plain(); }
     // Draws everything asked for so far, so that later requests stand alone.
     void flush() { (void)window.drawPending(screen); }
-    // Whether every repainted rectangle lies inside `area` (module coordinates, scale 1).
-    bool repaintedWithin(const kit::Bounds& area) {
+    // Whether something was repainted and every repainted rectangle lies inside one of `areas`
+    // (module coordinates, scale 1).
+    bool repaintedWithin(std::initializer_list<kit::Bounds> areas) {
         const std::vector<kit::PixelRect> rects = window.drawPending(screen);
         if (rects.empty()) return false;
-        for (const kit::PixelRect& r : rects)
-            if (r.x < area.x - 1 || r.y < area.y - 1 || r.right() > area.right() + 1 ||
-                r.bottom() > area.bottom() + 1)
-                return false;
+        for (const kit::PixelRect& r : rects) {
+            bool inside = false;
+            for (const kit::Bounds& a : areas)
+                inside |= r.x >= a.x - 1 && r.y >= a.y - 1 && r.right() <= a.right() + 1 &&
+                          r.bottom() <= a.bottom() + 1;
+            if (!inside) return false;
+        }
         return true;
     }
 

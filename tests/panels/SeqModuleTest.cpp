@@ -119,10 +119,10 @@ TEST_F(SeqModuleTest, StepChangesRepaintOnlyTheLanes) {
     flush();
     meters.sequencerStep = 9;
     module->refresh();
-    EXPECT_TRUE(repaintedWithin(module->lanes()));
+    EXPECT_TRUE(repaintedWithin({module->lanes()}));
     rig.find(param::sqStep(2))->setPlain(-40);
     module->refresh();
-    EXPECT_TRUE(repaintedWithin(module->lanes()));
+    EXPECT_TRUE(repaintedWithin({module->lanes()}));
     module->refresh();
     EXPECT_FALSE(window.needsRedraw()) << "nothing changed";
 }
