@@ -99,6 +99,7 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
     wireChoiceList();
     wireGeneticsPage();
     wireModulation();
+    addModulators();
     buildBrowser();
     wireChildren();
     tooltip_ = std::make_unique<TooltipView>();

@@ -34,6 +34,7 @@ class ChoiceMenu;
 class EffectsPanel;
 class GeneticsPanel;
 class GestureLoop;
+class KeyboardModule;
 class Knob;
 class MacroDot;
 class MacroDragLine;
@@ -140,6 +141,9 @@ public:
     void setComputerKeyboard(bool on);
     [[nodiscard]] bool isComputerKeyboardOn() const noexcept { return keyboardEnabled_; }
     [[nodiscard]] ComputerKeyboard& computerKeyboard() noexcept { return keyboard_; }
+    // The on-screen keyboard of the strip; its notes stop when the sound is replaced.
+    [[nodiscard]] KeyboardModule* keyboardModule() const noexcept { return keyboardModule_; }
+    void releaseScreenNotes();
 
     // The touch rules of every child's onParamTouch and onParamRelease: while a parameter is
     // touched the preset display shows its name and current value.
@@ -189,6 +193,8 @@ private:
     void showTouchedParameter();
     void followHostLoad();
     void wireModulation();
+    void addModulators();
+    void refreshModulators();
     void finishModulation();
     void refreshModulation();
     void showMomentaryMessage(const std::string& name, const std::string& value);
@@ -222,6 +228,7 @@ private:
     ModModule* highlightedModule_ = nullptr;
     unsigned highlightedTarget_ = 0;
     MidiInputRows midiRows_;
+    KeyboardModule* keyboardModule_ = nullptr; // owned by the strip
 
     kit::Point pointer_;
     bool pointerInside_ = false;

@@ -34,6 +34,7 @@ void ZorvalinthEditor::tick() {
     macroPanel_->refresh();
     settingsPage_->refresh();
     refreshModulation();
+    refreshModulators();
     updateTooltip();
 
     if (touchedId_ != 0) {
@@ -48,6 +49,7 @@ void ZorvalinthEditor::tick() {
 void ZorvalinthEditor::followHostLoad() {
     if (presetSession_.hostLoadCount == seenLoadCount_) return;
     seenLoadCount_ = presetSession_.hostLoadCount;
+    releaseScreenNotes();
     if (rig_.modulesOpen >= 0) strip_->setOpenMask(unsigned(rig_.modulesOpen));
     geneticsPage_->restartTree(presetSession_.name);
 }

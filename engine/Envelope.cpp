@@ -28,13 +28,6 @@ float ResponseCurve::inverse(float y) const noexcept {
     return linear ? std::clamp(y, 0.0f, 1.0f) : solveResponseCurve(y, by, ay, ax, bx);
 }
 
-float solveResponseCurve(float x, float bx, float ax, float ay, float by) noexcept {
-    if (!(x > 0.0f)) return 0.0f;
-    if (x >= 1.0f) return 1.0f;
-    const float t = 2.0f * x / (bx + std::sqrt(std::max(0.0f, bx * bx + 4.0f * ax * x)));
-    return ay * t * t + by * t;
-}
-
 void Envelope::prepare(double rate) noexcept {
     sampleRate_ = rate > 0.0 ? rate : 1.0;
     cachedTime_ = cachedAttackTime_ = -1.0f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ModulatorShapes.h"
+
 #include <cstdint>
 
 namespace zorvalinth::dsp {
@@ -19,9 +21,6 @@ struct ResponseCurve {
     // The x at which the curve reaches y.
     [[nodiscard]] float inverse(float y) const noexcept;
 };
-
-// y of the curve at x, solving ax t^2 + bx t = x in a form that stays exact as ax nears 0.
-[[nodiscard]] float solveResponseCurve(float x, float bx, float ax, float ay, float by) noexcept;
 
 // Envelope times in seconds, sustain 0..1, curves -1..1; written by the engine controller.
 struct EnvelopeSettings {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ModulatorShapes.h"
+
 #include <cstdint>
 
 namespace zorvalinth::dsp {
@@ -20,11 +22,6 @@ struct LfoSettings {
 struct LfoState {
     float phase = 0.0f;
     float output = 0.0f;
-};
-
-struct LfoShape {
-    // Bends x in 0..1: amount 0 leaves it, +1 gives an exponential rise, -1 a logarithmic one.
-    [[nodiscard]] static float bend(float amount, float x) noexcept;
 };
 
 // Takes the settings, moves the LFO to newPhase (cycles, reduced to 0..1) and shapes it; returns

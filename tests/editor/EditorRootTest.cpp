@@ -102,7 +102,7 @@ TEST_P(EditorLayout, BandsSitOnTheDesignGridTimesTheScale) {
     EXPECT_EQ(rgb(w / 2, 20 * s), background) << "top bar band";
     EXPECT_EQ(rgb(w / 2, 56 * s - 0.5f * s), zorvalinth::theme::kTopBarLine & 0xffffffu);
     EXPECT_EQ(rgb(w / 2, 56 * s + 2), background) << "page area";
-    EXPECT_EQ(rgb(w / 2, 540 * s), background) << "strip band";
+    EXPECT_EQ(rgb(7 * s, 540 * s), background) << "strip band, left of the modules";
     EXPECT_EQ(rgb(w / 2, h - 50 * s), background) << "macro row";
     EXPECT_NE(rgb(w - 10 * s, h - 10 * s), background) << "grip dot";
     EXPECT_EQ(rgb(w - 15 * s, h - 15 * s), background) << "between the grip's dots";

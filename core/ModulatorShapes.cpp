@@ -1,0 +1,64 @@
+#include "core/ModulatorShapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace zorvalinth::dsp {
+
+namespace {
+
+constexpr float kLn1000 = 6.9077554f;
+constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
+
+float skewedTriangle(float p, float k) noexcept {
+    return p < k ? p / k : (1.0f - p) / (1.0f - k);
+}
+
+} // namespace
+
+LfoShape LfoShape::fromSettings(float shape, float skew, float warp) noexcept {
+    LfoShape s;
+    s.shape = std::clamp(shape, 0.0f, 1.0f);
+    s.skewPoint = std::clamp(skew, 0.001f, 0.999f);
+    s.skewBend = 2.0f * s.skewPoint - 1.0f;
+    s.warpBend = 2.0f * std::clamp(warp, 0.0f, 1.0f) - 1.0f;
+    return s;
+}
+
+float LfoShape::bend(float amount, float x) noexcept {
+    const float c = std::clamp(x, 0.0f, 1.0f);
+    if (amount < 0.0f) return (x - (1.0f - std::exp(-kLn1000 * c))) * amount + x;
+    return x - (x - std::exp(-kLn1000 * (1.0f - c))) * amount;
+}
+
+float LfoShape::valueAt(float x) const noexcept {
+    float a;
+    float b;
+    float t;
+    if (shape < 0.25f) {
+        const float p = kTwoPi * bend(skewBend, x);
+        const float sine = std::sin(p);
+        a = sine * sine;
+        b = (1.0f - std::cos(p)) * 0.5f;
+        t = 4.0f * shape;
+    } else if (shape < 0.75f) {
+        a = (1.0f - std::cos(kTwoPi * bend(skewBend, x))) * 0.5f;
+        b = skewedTriangle(x, skewPoint);
+        t = 2.0f * (shape - 0.25f);
+    } else {
+        a = skewedTriangle(x, skewPoint);
+        b = x < skewPoint ? 1.0f : 0.0f;
+        t = 4.0f * (shape - 0.75f);
+    }
+    return bend(warpBend, (1.0f - t) * a + t * b);
+}
+
+float solveResponseCurve(float x, float bx, float ax, float ay, float by) noexcept {
+    if (!(x > 0.0f)) return 0.0f;
+    if (x >= 1.0f) return 1.0f;
+    const float t = 2.0f * x / (bx + std::sqrt(std::max(0.0f, bx * bx + 4.0f * ax * x)));
+    return ay * t * t + by * t;
+}
+
+} // namespace zorvalinth::dsp
