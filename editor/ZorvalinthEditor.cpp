@@ -14,6 +14,7 @@
 #include "editor/TooltipView.h"
 #include "editor/TopBar.h"
 #include "panels/EffectsPanel.h"
+#include "panels/FxRack.h"
 #include "panels/GeneticsPanel.h"
 #include "panels/MacroDot.h"
 #include "panels/MacroDragLine.h"
@@ -103,6 +104,7 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
     listenForTooltips(*grip_);
 
     chooseDefaultSize();
+    wireEffectsPage();
     applyPage(rig_.viewPanel >= 0 && rig_.viewPanel < kPanelCount ? rig_.viewPanel : currentPage_);
     start(kTickMs);
 }
@@ -132,6 +134,18 @@ void ZorvalinthEditor::buildPages(ParameterRig& rig, const std::string& hostLabe
     pages_[PanelId::About] = std::make_unique<AboutPanel>(hostLabel);
     for (auto& page : pages_)
         content_.addChild(page.get(), false);
+}
+
+// The rack shows the patch's open blocks and keeps them there; meters feed its displays.
+void ZorvalinthEditor::wireEffectsPage() {
+    effectsPage_->onParamTouch = [this](unsigned id) { touchParameter(id); };
+    effectsPage_->onParamRelease = [this] { releaseParameter(); };
+    FxRack& rack = effectsPage_->rack();
+    rack.setMeterSource(&meters_);
+    rack.setOpenMask(unsigned(rig_.effectsOpen));
+    effectsPage_->onLayoutChanged = [this] {
+        rig_.effectsOpen = std::int32_t(effectsPage_->rack().openMask());
+    };
 }
 
 void ZorvalinthEditor::buildSettingsPage(const MtsTuning* mtsTuning) {

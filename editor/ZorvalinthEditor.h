@@ -122,6 +122,7 @@ private:
     void buildBackdrops();
     void buildPages(ParameterRig& rig, const std::string& hostLabel);
     void buildSettingsPage(const MtsTuning* mtsTuning);
+    void wireEffectsPage();
     void buildOverlays(ParameterRig& rig);
     void buildBrowser();
     void chooseDefaultSize();

@@ -10,6 +10,7 @@
 #include "editor/TooltipView.h"
 #include "editor/TopBar.h"
 #include "editor/ZorvalinthEditor.h"
+#include "panels/EffectsPanel.h"
 #include "panels/GeneticsPanel.h"
 #include "panels/MacroPanel.h"
 #include "platform/gui/graphics/clock.h"
@@ -27,6 +28,7 @@ constexpr std::int64_t kTooltipFollowWindowMs = 500;
 
 void ZorvalinthEditor::tick() {
     if (currentPage_ == PanelId::Genetics) geneticsPage_->tick();
+    if (currentPage_ == PanelId::Effects) effectsPage_->syncOrder();
     macroPanel_->refresh();
     updateTooltip();
 
