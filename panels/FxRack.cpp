@@ -178,7 +178,13 @@ void FxRack::settle() {
 
 void FxRack::applyOrder(const std::array<int, 6>& order) {
     if (dragIndex_ >= 0 || order == currentOrder()) return;
-    if (reorder(order)) settle();
+    if (!reorder(order)) return;
+    // A rack not laid out yet has nothing to glide from: its blocks start in place.
+    if (width() <= 0) {
+        layoutBlocks();
+        return;
+    }
+    settle();
 }
 
 // ---- geometry ----
