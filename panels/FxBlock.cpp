@@ -7,6 +7,7 @@
 #include "editor/HelpTexts.h"
 #include "editor/PillButton.h"
 #include "panels/FxControls.h"
+#include "panels/StrokeLettering.h"
 #include "platform/gui/graphics/canvas.h"
 #include "platform/gui/graphics/clock.h"
 #include "platform/gui/graphics/text.h"
@@ -27,6 +28,9 @@ constexpr float kPowerDiameter = 10.5f;
 constexpr float kPowerHitInset = 8.75f;
 constexpr float kPowerHit = 28;
 constexpr float kOptionWidth = 120;
+// A letter of the default advance (13 glyph units) is 7 units wide.
+constexpr float kTitleLetterUnit = 7.0f / 13.0f;
+constexpr float kTitleLetterTop = 12; // top of the x-height band
 constexpr float kOptionHeight = 24;
 
 std::string lowerCased(std::string text) {
@@ -290,9 +294,8 @@ void FxBlock::drawTitle(kit::Canvas& canvas) const {
         return;
     }
     const float centre = (collapsed_ ? openWidth_ : widthUnits()) / 2;
-    // Until the stroke lettering lands: the regular face, the same band.
-    canvas.text(lowerTitle_, makeFont(ovclap::FontWeight::Regular, 12 * s, dpiScale()),
-                kit::Justification::Center, (centre - 60) * s, 4 * s, 120 * s, 14 * s);
+    drawStrokeText(canvas, lowerTitle_.c_str(), centre * s, kTitleLetterTop * s,
+                   kTitleLetterUnit * s);
 }
 
 // ---- mouse ----
