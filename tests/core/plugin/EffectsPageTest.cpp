@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -149,6 +151,36 @@ TEST(EffectsPage, ATitleDragReordersTheChainWithinOneBlock) {
                 EXPECT_NE(o.p->buffers[0], reference.buffers[0]);
         }
     }
+}
+
+float largestStep(const std::vector<float>& x, float previous) {
+    float step = std::fabs(x[0] - previous);
+    for (std::size_t i = 1; i < x.size(); ++i)
+        step = std::max(step, std::fabs(x[i] - x[i - 1]));
+    return step;
+}
+
+// The whole chain reversed at once (as a preset or a child brings it): switched in one sample
+// the output jumps by more than 1 here; the chain takes the new order behind a 5 ms dip, so no
+// sample moves further than the sound does before or after.
+TEST(EffectsPage, AnOrderChangeDoesNotClick) {
+    zvtest::PluginHarness p(256, 48000.0);
+    playThroughAllEffects(p);
+    const auto blocks = [&p](int count) {
+        float step = 0;
+        for (int i = 0; i < count; ++i) {
+            const float previous = p.buffers[0].back();
+            p.run(256);
+            step = std::max(step, largestStep(p.buffers[0], previous));
+        }
+        return step;
+    };
+    const float before = blocks(20);
+    p.object().rig().setEffectOrder({5, 4, 3, 2, 1, 0});
+    const float switching = blocks(2);
+    (void)blocks(10);
+    const float after = blocks(40);
+    EXPECT_LT(switching, 2 * std::max(before, after));
 }
 
 TEST(EffectsPage, ADragReleasedOutsideTheRackOrCutShortByClosingKeepsTheOldOrder) {
