@@ -8,6 +8,8 @@
 #include "panels/FxBlock.h"
 #include "panels/FxRack.h"
 #include "platform/gui/graphics/bitmap.h"
+#include "platform/gui/graphics/clock.h"
+#include "platform/gui/ui/event_timer.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +32,24 @@ TEST(EffectsPanel, PageDrawsSixBlocksAtOneAndTwoTimes) {
         o.meters.compressorBands[0].store(-12);
         o.meters.compressorBands[2].store(9);
         o.meters.phaserPositions[0].store(0.8f);
+        o.rig.effectsOpen = 0x2f; // the distortion block closed
+        kit::ManualClock clock;
+        const kit::ScopedClock use(clock);
         const auto editor = o.makeEditor();
+        for (int i = 0; i < 20; ++i) { // the closing animation runs out
+            clock.advanceMs(16);
+            kit::runDueTimers();
+        }
         editor->setBounds(0, 0, 1080 * s, 750 * s);
         auto& page = dynamic_cast<EffectsPanel&>(editor->page(PanelId::Effects));
         ASSERT_TRUE(page.isShowing());
         for (int i = 0; i < 12; ++i) // the meters settle over a few ticks
             editor->tick();
+
+        FxBlock& distortion = *page.rack().blocks()[4];
+        ASSERT_TRUE(distortion.isFullyCollapsed());
+        EXPECT_EQ(distortion.bounds().width, 26 * s);
+        EXPECT_EQ(o.rig.effectsOpen, 0x2f);
 
         const kit::Bitmap shot = editor->renderToBitmap();
         EXPECT_TRUE(shot.savePng("effects-page-" + std::to_string(int(s)) + "x.png"));
