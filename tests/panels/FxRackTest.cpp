@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -215,6 +216,42 @@ TEST(FxRack, ScrollsOnlyWhenTheBlocksDoNotFitAndRepaintsOnlyItself) {
     ASSERT_FALSE(rects.empty());
     for (const kit::PixelRect& r : rects)
         EXPECT_TRUE(inside(r, pressa.meters().boundsInWindow()));
+}
+
+TEST(FxRack, DraggedBlockStaysOnTheRailTakesTheLowerSlotOnATieAndScrollsAtTheEdge) {
+    kit::ManualClock clock;
+    const kit::ScopedClock use(clock);
+    Page p(700); // 672 units visible of 1085.5
+    FxRack& rack = p.rack();
+    FxBlock& first = *rack.blocks()[0];
+    const kit::Point press = first.boundsInWindow().position() + kit::Point{30, 10};
+    const auto dragTo = [&](float x) { first.mouseDrag(mouseOn(first, {x, press.y})); };
+    first.mouseDown(mouseOn(first, press));
+    dragTo(press.x - 100);
+    EXPECT_EQ(rack.positions()[0], 0.0f) << "never left of the rail's start";
+    dragTo(press.x + 89); // exactly between slot 0 and slot 1 (168 + 10 = 178)
+    EXPECT_EQ(rack.currentOrder()[0], 0);
+    dragTo(press.x + 89.5f);
+    EXPECT_EQ(rack.currentOrder()[1], 0);
+
+    // Held with its right edge 28 units into the 32-unit zone while moving right: the rack
+    // scrolls a quarter of that, 7 units, per 16 ms tick.
+    dragTo(press.x + 500);
+    ASSERT_EQ(rack.scrollPosition(), 0.0f);
+    clock.advanceMs(16);
+    kit::runDueTimers();
+    EXPECT_FLOAT_EQ(rack.scrollPosition(), 7.0f);
+    for (int i = 0; i < 200; ++i) {
+        clock.advanceMs(16);
+        kit::runDueTimers();
+    }
+    EXPECT_FLOAT_EQ(rack.scrollPosition(), rack.maxScroll());
+    const Order order = rack.currentOrder();
+    const auto at = std::size_t(std::find(order.begin(), order.end(), 0) - order.begin());
+    EXPECT_LE(rack.positions()[at] + first.currentWidth(), rack.contentWidth())
+        << "never past the content's end";
+    first.mouseUp(mouseOn(first, {press.x + 500, press.y}));
+    EXPECT_FALSE(rack.isDragging());
 }
 
 // Probe frame for the caption helper: a group with more dots than its parameter has labels.
