@@ -3,7 +3,8 @@
 # compile:
 #   zv_plugin    core/plugin: the plug-in object and the entry
 #   zv_editor    editor/ and panels/ (one layer: the editor owns the pages, the pages use its
-#                controls), on the model, the presets, genetics and the GUI kit
+#                controls), on the model, the presets, genetics, the GUI kit and the DSP
+#                library (the distortion block names its knobs as the processor does)
 #   zv_genetics  genetics/, on the model and the presets
 #   zv_engine    engine/ (without engine/ovsp), on the model and the DSP library
 #   zv_presets   presets/, on the model and the GUI kit
@@ -21,7 +22,7 @@ zv_add_library(zv_model DIRS core EXCLUDE core/plugin DEPS ${zv_platform_deps})
 zv_add_library(zv_engine DIRS engine EXCLUDE engine/ovsp DEPS zv_model zv_ovsp)
 zv_add_library(zv_presets DIRS presets DEPS zv_model zv_kit)
 zv_add_library(zv_genetics DIRS genetics DEPS zv_model zv_presets)
-zv_add_library(zv_editor DIRS editor panels DEPS zv_model zv_presets zv_genetics zv_kit)
+zv_add_library(zv_editor DIRS editor panels DEPS zv_model zv_presets zv_genetics zv_kit zv_ovsp)
 zv_add_library(zv_plugin DIRS core/plugin DEPS zv_engine zv_presets zv_editor)
 
 # Breeding must give the same children from the same seeds on every x86-64 machine and compiler:

@@ -14,6 +14,7 @@
 #include "editor/TooltipView.h"
 #include "editor/TopBar.h"
 #include "panels/EffectsPanel.h"
+#include "panels/FxRack.h"
 #include "panels/GeneticsPanel.h"
 #include "panels/MacroDot.h"
 #include "panels/MacroDragLine.h"
@@ -112,6 +113,7 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
 
     chooseDefaultSize();
     finishModulation();
+    wireEffectsPage();
     applyPage(rig_.viewPanel >= 0 && rig_.viewPanel < kPanelCount ? rig_.viewPanel : currentPage_);
     start(kTickMs);
 }
@@ -152,6 +154,18 @@ void ZorvalinthEditor::wireSynthPage() {
         if (!state) return;
         topBar_->showTouched(rig_.displayName(id), state->descriptor->formatValue(state->plain()));
         touchedCountdown_ = kSteppedDisplayTicks;
+    };
+}
+
+// The rack shows the patch's open blocks and keeps them there; meters feed its displays.
+void ZorvalinthEditor::wireEffectsPage() {
+    effectsPage_->onParamTouch = [this](unsigned id) { touchParameter(id); };
+    effectsPage_->onParamRelease = [this] { releaseParameter(); };
+    FxRack& rack = effectsPage_->rack();
+    rack.setMeterSource(&meters_);
+    rack.setOpenMask(unsigned(rig_.effectsOpen));
+    effectsPage_->onLayoutChanged = [this] {
+        rig_.effectsOpen = std::int32_t(effectsPage_->rack().openMask());
     };
 }
 
@@ -348,5 +362,4 @@ makeEditor(ParameterRig& rig, PresetSession& presetSession, const MeterSource& m
                                               midiFilter, gestureLoop, standalone, globals,
                                               mtsTuning, hostLabel);
 }
-
 } // namespace zorvalinth

@@ -168,6 +168,7 @@ private:
     void buildPages(ParameterRig& rig, const std::string& hostLabel);
     void buildSettingsPage(const MtsTuning* mtsTuning);
     void wireSynthPage();
+    void wireEffectsPage();
     void buildOverlays(ParameterRig& rig);
     void buildBrowser();
     void wireChoiceList();

@@ -11,6 +11,7 @@
 #include "editor/TooltipView.h"
 #include "editor/TopBar.h"
 #include "editor/ZorvalinthEditor.h"
+#include "panels/EffectsPanel.h"
 #include "panels/GeneticsPanel.h"
 #include "panels/MacroPanel.h"
 #include "panels/ModStrip.h"
@@ -31,6 +32,7 @@ constexpr std::int64_t kTooltipFollowWindowMs = 500;
 void ZorvalinthEditor::tick() {
     if (currentPage_ == PanelId::Genetics) geneticsPage_->tick();
     if (currentPage_ == PanelId::Synthesizer) synthPage_->refresh();
+    if (currentPage_ == PanelId::Effects) effectsPage_->syncOrder();
     macroPanel_->refresh();
     settingsPage_->refresh();
     refreshModulation();

@@ -167,6 +167,9 @@ void EffectChain::prepare(double sampleRate, int maxFrames) {
     // 20 ms one-pole fades.
     const float coefficient =
         sampleRate > 0.0 ? static_cast<float>(1.0 - std::exp(-1.0 / (0.02 * sampleRate))) : 1.0f;
+    constexpr double kOrderFadeSeconds = 0.0025;
+    orderStep_ =
+        sampleRate > 0.0 ? static_cast<float>(1.0 / (kOrderFadeSeconds * sampleRate)) : 1.0f;
     for (Effect* effect : effects) {
         effect->dryLeft.resize(static_cast<std::size_t>(maxFrames_), 0.0f);
         effect->dryRight.resize(static_cast<std::size_t>(maxFrames_), 0.0f);
@@ -181,6 +184,8 @@ void EffectChain::reset() noexcept {
     // out from a running start. Every effect hears every value first, resting or not.
     for (Effect* effect : effects)
         effect->settled = false;
+    appliedOrder_ = rig.effectOrder();
+    orderGain_ = 1.0f;
     invalidateParameters();
     updateParameters();
     for (Effect* effect : effects) {
@@ -211,9 +216,28 @@ void EffectChain::setTransport(const clap_event_transport_t* transport) noexcept
 }
 
 void EffectChain::process(float* left, float* right, int frames) noexcept {
-    for (int done = 0; maxFrames_ > 0 && done < frames; done += maxFrames_)
-        runInOrder(left + done, right + done, std::min(maxFrames_, frames - done));
+    for (int done = 0; maxFrames_ > 0 && done < frames;) {
+        int n = std::min(maxFrames_, frames - done);
+        const uint32_t wanted = rig.effectOrder();
+        if (wanted != appliedOrder_ && orderGain_ <= 0.0f) appliedOrder_ = wanted;
+        const bool leaving = wanted != appliedOrder_;
+        // The old order runs until the output is silent, and not a sample longer.
+        if (leaving) n = std::min(n, std::max(1, int(std::ceil(orderGain_ / orderStep_))));
+        runInOrder(left + done, right + done, n);
+        rampOrderGain(left + done, right + done, n, leaving ? 0.0f : 1.0f);
+        done += n;
+    }
     if (meters != nullptr) writeMeters();
+}
+
+void EffectChain::rampOrderGain(float* left, float* right, int frames, float target) noexcept {
+    if (orderGain_ == target && target == 1.0f) return;
+    for (int i = 0; i < frames; ++i) {
+        orderGain_ = target > orderGain_ ? std::min(target, orderGain_ + orderStep_)
+                                         : std::max(target, orderGain_ - orderStep_);
+        left[i] *= orderGain_;
+        right[i] *= orderGain_;
+    }
 }
 
 // Plain stores the editor polls; a bypassed effect shows 0.
@@ -232,9 +256,10 @@ void EffectChain::writeMeters() noexcept {
 }
 
 void EffectChain::runInOrder(float* left, float* right, int frames) noexcept {
-    for (int slot : rig.effectOrderArray())
-        if (slot >= 0 && slot < kSlotCount)
-            effects[static_cast<std::size_t>(slot)]->run(left, right, frames);
+    for (int position = 0; position < kSlotCount; ++position) {
+        const auto slot = static_cast<int>((appliedOrder_ >> (4 * position)) & 0xFu);
+        if (slot < kSlotCount) effects[static_cast<std::size_t>(slot)]->run(left, right, frames);
+    }
 }
 
 // ---- parameters ----

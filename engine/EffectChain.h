@@ -49,7 +49,9 @@ public:
     // Sends the parameters whose effective value changed to the effects.
     void updateParameters() noexcept;
     // Runs the effects in the rig's order, in place, then writes the effect meters. Longer
-    // buffers than prepared for are processed in pieces.
+    // buffers than prepared for are processed in pieces. A new order is taken behind a short dip
+    // of the output (2.5 ms down in the old order, 2.5 ms up in the new one): switching the
+    // signal path at once would click.
     void process(float* left, float* right, int frames) noexcept;
     // Sends every parameter value anew and puts every fade at once on the end value the
     // parameters ask for, processors cleared (activation, patch load, host reset).
@@ -81,9 +83,14 @@ private:
     void updateDistortion() noexcept;
     void updatePhaser() noexcept;
     void runInOrder(float* left, float* right, int frames) noexcept;
+    // Moves the order gain towards `target` (0 or 1) sample by sample, scaling the output.
+    void rampOrderGain(float* left, float* right, int frames, float target) noexcept;
     void writeMeters() noexcept;
 
     int maxFrames_ = 0;
+    uint32_t appliedOrder_ = ParameterRig::kDefaultEffectOrder; // packed, as the rig keeps it
+    float orderGain_ = 1.0f;
+    float orderStep_ = 1.0f; // per sample
 };
 
 } // namespace zorvalinth::dsp

@@ -310,8 +310,8 @@ TEST(EffectChain, ARestingEffectHearsWhatMovedWhenSwitchedBackOn) {
     EXPECT_FLOAT_EQ(delay.saturation, 0.4f);
 }
 
-// Reordering takes effect in the next sub-block, without a fade: distortion before or after the
-// reverb gives different sound.
+// Reordering takes effect from the next sub-block on: distortion before or after the reverb
+// gives different sound.
 TEST(EffectChain, ReorderingChangesTheProcessingOrderAtTheNextSubBlock) {
     const auto makeChain = [](std::array<int, 6> order) {
         auto f = std::make_unique<ChainFixture>();
