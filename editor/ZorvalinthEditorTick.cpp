@@ -37,6 +37,7 @@ void ZorvalinthEditor::tick() {
     }
     followHostLoad();
     refreshPresetName();
+    tickPopupsAndDialog();
 }
 
 void ZorvalinthEditor::followHostLoad() {
