@@ -94,6 +94,7 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
 
     buildOverlays(rig);
     buildBrowser();
+    wireChildren();
     wirePresetsAndPopups();
     tooltip_ = std::make_unique<TooltipView>();
     tooltip_->setOnTop(true);
@@ -260,6 +261,7 @@ void ZorvalinthEditor::applyPage(int page) {
     for (int i = 0; i < kPanelCount; ++i)
         pages_[std::size_t(i)]->setVisible(i == page);
     topBar_->setActivePanel(page);
+    if (page == PanelId::Settings) settingsPage_->refreshDeviceRows();
     const bool modulation = page == PanelId::Synthesizer || page == PanelId::Effects;
     strip_->setVisible(modulation);
     macroPanel_->setModulationVisible(modulation);

@@ -101,6 +101,7 @@ public:
     [[nodiscard]] ovclap::PresetBrowser& browser() const noexcept { return *browser_; }
     [[nodiscard]] ChoiceMenu& choiceMenu() const noexcept { return *choiceMenu_; }
     [[nodiscard]] TooltipView& tooltip() const noexcept { return *tooltip_; }
+    [[nodiscard]] SettingsPanel& settings() const noexcept { return *settingsPage_; }
     // Logical pixels per design unit: the editor's height over 750.
     [[nodiscard]] float uiScale() const noexcept { return height() / kDesignHeight; }
 
@@ -139,10 +140,8 @@ public:
     void applyTuningFile(const std::filesystem::path& path);
     void clearTuning();
     void saveDefaults();
-    // The tuning error the settings page shows; empty when there is none. onTuningError is
-    // called with every new text.
+    // The tuning error the settings page shows; empty when there is none.
     [[nodiscard]] const std::string& tuningError() const noexcept { return tuningError_; }
-    std::function<void(const std::string&)> onTuningError;
     // The open-file dialog; the plug-in's window glue watches its descriptor.
     [[nodiscard]] FileDialogRunner& fileDialog() noexcept { return fileDialog_; }
 
@@ -152,8 +151,6 @@ public:
     // in window coordinates.
     void openModPopupForParameter(unsigned targetId, kit::Point point, unsigned knobParameterId);
     void openModPopupForSource(std::uint8_t source, kit::Point point);
-    // Hides the modulation popup, the choice menu and the scrim together.
-    void hideModPopup();
     // Places the algorithm popup at its fixed spot and shows it.
     void showAlgorithmPopup();
     [[nodiscard]] ModPopup& modPopup() const noexcept { return *modPopup_; }
@@ -165,6 +162,14 @@ private:
     void buildSettingsPage(const MtsTuning* mtsTuning);
     void buildOverlays(ParameterRig& rig);
     void buildBrowser();
+    // Fills the children's callbacks (ZorvalinthEditorWiring.cpp).
+    void wireChildren();
+    void wireSettingsPage();
+    void setEyeCandy(int level);
+    // The choice-hover rule: a hovered dot of a choice group shows its label in the display.
+    void hoverChoice(unsigned paramId, int index);
+    // Hides the modulation popup, the choice menu and the scrim.
+    void dismissOverlays();
     void chooseDefaultSize();
     void applyPage(int page);
     [[nodiscard]] int setting(const char* key, int fallback) const;

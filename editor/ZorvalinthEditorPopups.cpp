@@ -2,7 +2,6 @@
 // placed and refreshed here; and the tuning dialog's share of the tick.
 
 #include "editor/AlgorithmPopup.h"
-#include "editor/ChoiceMenu.h"
 #include "editor/ModPopup.h"
 #include "editor/ModPopupScrim.h"
 #include "editor/ZorvalinthEditor.h"
@@ -51,12 +50,6 @@ void ZorvalinthEditor::placeModPopup(kit::Point point) {
     scrim_->setBounds(0, 0, width(), height());
     scrim_->setVisible(true);
     modPopup_->setVisible(true);
-}
-
-void ZorvalinthEditor::hideModPopup() {
-    modPopup_->setVisible(false);
-    choiceMenu_->setVisible(false);
-    scrim_->setVisible(false);
 }
 
 void ZorvalinthEditor::placeAlgorithmPopup() {

@@ -7,6 +7,7 @@
 #include "editor/AlgorithmPopup.h"
 #include "editor/ModPopup.h"
 #include "editor/ModPopupScrim.h"
+#include "editor/SettingsPanel.h"
 #include "editor/SoundProfile.h"
 #include "editor/TopBar.h"
 #include "editor/ZorvalinthEditor.h"
@@ -50,15 +51,19 @@ void ZorvalinthEditor::wirePresetsAndPopups() {
     browser_->onPresetSelected = [this](const ovclap::PresetEntry& entry) { loadPreset(entry); };
     browser_->onPresetActivated = [this](const ovclap::PresetEntry& entry) { loadPreset(entry); };
     browser_->onCancel = [this] { restoreSnapshot(); };
-    browser_->onClose = [this] { browser_->setVisible(false); };
     browser_->onSave = [this](const fs::path& path, const std::string& name) {
         return savePreset(path, name);
     };
     browser_->suggestName = [this] { return makePresetName(nameRandom_, soundProfile(rig_)); };
 
-    scrim_->onPress = [this] { hideModPopup(); };
-    modPopup_->onDismiss = [this] { hideModPopup(); };
+    scrim_->onPress = [this] { dismissOverlays(); };
+    modPopup_->onDismiss = [this] { dismissOverlays(); };
     algorithmPopup_->onClose = [this] { algorithmPopup_->setVisible(false); };
+
+    SettingsPanel& settings = *settingsPage_;
+    settings.onLoadTuning = [this] { requestTuningDialog(); };
+    settings.onClearTuning = [this] { clearTuning(); };
+    settings.onSaveDefaults = [this] { saveDefaults(); };
 }
 
 // ---- presets ----
@@ -150,7 +155,7 @@ void ZorvalinthEditor::toggleFavorite() {
 
 void ZorvalinthEditor::setTuningError(std::string text) {
     tuningError_ = std::move(text);
-    if (onTuningError) onTuningError(tuningError_);
+    settingsPage_->setTuningError(tuningError_);
 }
 
 void ZorvalinthEditor::openTuningDialog() {

@@ -7,6 +7,7 @@
 #include "editor/EditorFlags.h"
 #include "editor/Knob.h"
 #include "editor/ScaledFrame.h"
+#include "editor/SettingsPanel.h"
 #include "editor/TooltipView.h"
 #include "editor/TopBar.h"
 #include "editor/ZorvalinthEditor.h"
@@ -28,6 +29,7 @@ constexpr std::int64_t kTooltipFollowWindowMs = 500;
 void ZorvalinthEditor::tick() {
     if (currentPage_ == PanelId::Genetics) geneticsPage_->tick();
     macroPanel_->refresh();
+    settingsPage_->refresh();
     updateTooltip();
 
     if (touchedId_ != 0) {

@@ -4,6 +4,7 @@
 
 #include "EditorFixture.h"
 #include "core/ParameterIds.h"
+#include "editor/SettingsPanel.h"
 #include "editor/TopBar.h"
 #include "presets/PresetFile.h"
 #include "support/TempDir.h"
@@ -190,8 +191,10 @@ struct EditorTuning : EditorPresets {
         writeText(files.path() / name, text);
         return files.path() / name;
     }
+    // The settings page's "Load"; the dialog opens at the next tick.
     void askForDialog() {
-        editor->requestTuningDialog();
+        dynamic_cast<zorvalinth::SettingsPanel&>(editor->page(zorvalinth::PanelId::Settings))
+            .onLoadTuning();
         editor->tick();
     }
 };
@@ -217,17 +220,18 @@ TEST_F(EditorTuning, APickLoadsTheTuningAndRemembersItsFolder) {
     EXPECT_FALSE(o.rig.tuningActive());
 }
 
-TEST_F(EditorTuning, ABadFileIsReportedAndChangesNothing) {
-    std::string shown;
-    editor->onTuningError = [&](const std::string& text) { shown = text; };
+TEST_F(EditorTuning, ABadFileIsReportedOnTheSettingsPageAndChangesNothing) {
+    auto& settings =
+        dynamic_cast<zorvalinth::SettingsPanel&>(editor->page(zorvalinth::PanelId::Settings));
     askForDialog();
     pick(tuning("empty.tun", ""));
     EXPECT_FALSE(o.rig.tuningActive());
-    EXPECT_TRUE(shown.starts_with("Could not load empty.tun: ")) << shown;
-    EXPECT_EQ(editor->tuningError(), shown);
+    EXPECT_TRUE(settings.tuningError().starts_with("Could not load empty.tun: "))
+        << settings.tuningError();
+    EXPECT_EQ(editor->tuningError(), settings.tuningError());
     EXPECT_EQ(o.globals.getString("tunDir", ""), "");
-    editor->clearTuning();
-    EXPECT_EQ(shown, "") << "cleared with the tuning";
+    settings.onClearTuning();
+    EXPECT_EQ(settings.tuningError(), "") << "cleared with the tuning";
 }
 
 TEST_F(EditorTuning, AStoredFolderThatIsNoDirectoryIsNotOffered) {

@@ -1,5 +1,11 @@
-// The standalone device rows read from a fake standalone host's device extension.
+// The standalone device rows read from a fake standalone host's device extension, and the
+// settings page's menu buttons over them.
+#include "core/ParameterRig.h"
+#include "editor/PillButton.h"
+#include "editor/SegmentSwitch.h"
+#include "editor/SettingsPanel.h"
 #include "editor/StandaloneFeatureDevices.h"
+#include "platform/gui/ui/application_editor.h"
 
 #include <gtest/gtest.h>
 
@@ -277,6 +283,113 @@ TEST_F(StandaloneDevices, PublishedOnlyWithTheExtensionAndClearedByItsOwner) {
     EXPECT_EQ(standaloneDevices(), published) << "replaced object leaves the newer one alone";
     second.reset();
     EXPECT_EQ(standaloneDevices(), nullptr);
+}
+
+// The settings page over the fake host: one menu button per row, the MIDI channel row last.
+class StandaloneDevicesPage : public StandaloneDevices {
+protected:
+    ParameterRig rig;
+    int channel = 0;
+    kit::ApplicationEditor window;
+    std::unique_ptr<StandaloneFeatureDevices> devices;
+    std::unique_ptr<SettingsPanel> page;
+    struct Shown {
+        std::vector<std::string> items;
+        int selected = -2;
+        kit::Point at;
+        std::function<void(int)> pick;
+        float width = 0;
+    } shown;
+
+    void open(bool withChannel = true) {
+        host.midiOffered = true;
+        host.midiInputs = {{"m1", "Keys"}, {"m2", "Pads", 0, true}};
+        devices = std::make_unique<StandaloneFeatureDevices>(&clapHost);
+        page = std::make_unique<SettingsPanel>(rig);
+        window.setBounds(0, 0, 1080, 588);
+        page->setBounds(0, 0, 1080, 588);
+        window.addChild(page.get());
+        page->onShowChoiceList = [this](const std::vector<std::string>& items, int selected,
+                                        kit::Point at, std::function<void(int)> pick, float w) {
+            shown = {items, selected, at, std::move(pick), w};
+        };
+        if (withChannel) page->getMidiChannel = [this] { return channel; };
+        page->onMidiChannelChanged = [this](int c) { channel = c; };
+        page->refreshDeviceRows();
+    }
+    void TearDown() override {
+        page.reset();
+        devices.reset();
+    }
+    // "label|width" of each shown button; hidden ones are left out.
+    std::vector<std::string> buttons() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < SettingsPanel::kDeviceButtons; ++i) {
+            const PillButton& b = page->deviceButton(i);
+            if (b.isVisible())
+                out.push_back(b.label() + "|" + std::to_string(int(b.bounds().width)));
+        }
+        return out;
+    }
+    void pressButton(int i) {
+        const kit::Bounds b = page->deviceButton(i).boundsInWindow();
+        window.handleMouseDown({b.x + 10, b.y + 10});
+        window.handleMouseUp({b.x + 10, b.y + 10});
+    }
+};
+
+TEST_F(StandaloneDevicesPage, ShowsEachRowAsAMenuButtonAndTheChannelRowLast) {
+    open();
+    EXPECT_EQ(buttons(),
+              (Rows{"Speakers|300", "1/2|90", "48000 Hz|90", "256|90", "Pads|90", "Omni|90"}));
+    EXPECT_FLOAT_EQ(page->deviceButton(3).bounds().y, 168 + 26 * 3);
+    EXPECT_FLOAT_EQ(page->lowerColumnTop(), 168 + 26 * 6 + 18);
+    EXPECT_FLOAT_EQ(page->parameterSwitch(SettingsPanel::OutputLimiter).bounds().y,
+                    168 + 26 * 6 + 18 + 28);
+    page->refresh();
+    EXPECT_EQ(page->deviceStatus(), "48000 Hz / 256 samples");
+
+    for (auto [given, label] : {std::pair{16, "16"}, {17, "16"}, {-1, "Omni"}, {3, "3"}}) {
+        channel = given;
+        page->refreshDeviceRows();
+        EXPECT_EQ(buttons().back(), std::string(label) + "|90") << given;
+    }
+}
+
+TEST_F(StandaloneDevicesPage, WithoutTheEditorsChannelThereIsNoChannelRow) {
+    open(false);
+    EXPECT_EQ(buttons().size(), 5u);
+    EXPECT_EQ(buttons().back(), "Pads|90");
+}
+
+TEST_F(StandaloneDevicesPage, APickReachesTheHostAndTheRowsFollowAtOnce) {
+    open();
+    pressButton(2);
+    EXPECT_EQ(shown.items, (Rows{"44100 Hz", "48000 Hz"}));
+    EXPECT_EQ(shown.selected, 1);
+    EXPECT_EQ(shown.width, 150.0f);
+    EXPECT_FLOAT_EQ(shown.at.x, 640);
+    EXPECT_FLOAT_EQ(shown.at.y, 168 + 26 * 2 + 20) << "below the button";
+    host.state.opening = 1; // the host reopens with the accepted choice
+    shown.pick(0);
+    EXPECT_EQ(host.requests, (Rows{"jack|hw0|44100|256|0"}));
+    EXPECT_EQ(buttons().at(2), "44100 Hz|90");
+
+    pressButton(5);
+    EXPECT_EQ(shown.items.size(), 17u);
+    EXPECT_EQ(shown.items[16], "16");
+    EXPECT_EQ(shown.selected, 0);
+    shown.pick(16);
+    EXPECT_EQ(channel, 16);
+    EXPECT_EQ(buttons().back(), "16|90");
+
+    // The host stops offering the MIDI choice: one row fewer, the lower column moves up.
+    host.midiOffered = false;
+    pressButton(4);
+    shown.pick(0);
+    EXPECT_EQ(buttons().size(), 5u);
+    EXPECT_FLOAT_EQ(page->parameterSwitch(SettingsPanel::OutputLimiter).bounds().y,
+                    168 + 26 * 5 + 18 + 28);
 }
 
 } // namespace
