@@ -55,6 +55,7 @@ public:
     void draw(kit::Canvas& canvas) override;
     void resized() override;
     void dpiChanged() override { resized(); }
+    void scaleChanged() override { resized(); }
     void mouseExit(const kit::MouseEvent& event) override;
     void mouseDown(const kit::MouseEvent& event) override;
     void mouseUp(const kit::MouseEvent& event) override;

@@ -54,6 +54,7 @@ public:
 
     void draw(kit::Canvas& canvas) override;
     void resized() override;
+    void scaleChanged() override { resized(); }
 
 private:
     kit::SvgFrame logo_;

@@ -96,8 +96,7 @@ bool OpenFileDialog::poll() {
 }
 
 void OpenFileDialog::finish() {
-    close(fd_);
-    fd_ = -1;
+    // The descriptor stays open until destruction, so the owner can stop watching it first.
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }

@@ -37,7 +37,7 @@ public:
     OpenFileDialog(const OpenFileDialog&) = delete;
     OpenFileDialog& operator=(const OpenFileDialog&) = delete;
 
-    // The child's output; -1 once it ended.
+    // The child's output, open until destruction.
     [[nodiscard]] int fd() const noexcept { return fd_; }
     // Reads what arrived without blocking; true once the dialog has ended (picked() then holds
     // the chosen file, empty when the user cancelled).

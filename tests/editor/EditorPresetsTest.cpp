@@ -153,6 +153,13 @@ TEST_F(EditorPresets, StepsWalkTheLibraryInBrowserOrderAndWrap) {
         editor->stepPreset(c.direction);
         EXPECT_EQ(master(), c.expected) << c.from << " " << c.direction;
     }
+    // The display's arrows step the same way: from R1 (the last load) right, then left twice.
+    const kit::Point right{679 - 10, 28}, left{419 + 10, 28};
+    for (const kit::Point p : {right, left, left}) {
+        editor->handleMouseDown(p);
+        editor->handleMouseUp(p);
+    }
+    EXPECT_EQ(o.session.path, p1.path);
 }
 
 TEST_F(EditorPresets, TheStarTogglesTheFavouritesFile) {
