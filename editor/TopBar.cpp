@@ -73,6 +73,11 @@ void TopBar::setActivePanel(int page) {
         icons_[std::size_t(i)]->setActive(i == page);
 }
 
+void TopBar::animate() {
+    for (auto& icon : icons_)
+        icon->animate();
+}
+
 void TopBar::setPresetName(std::string name) {
     display_->setName(std::move(name));
 }

@@ -39,6 +39,8 @@ public:
     // The toggle exists only while shown (the standalone host).
     void setKeyboardToggleVisible(bool show);
     void setKeyboardToggleOn(bool on);
+    // Per editor tick: the current page's icon moves on.
+    void animate();
 
     [[nodiscard]] int activePanel() const noexcept { return activePanel_; }
     [[nodiscard]] const std::string& presetName() const;

@@ -186,8 +186,8 @@ private:
     void placeAlgorithmPopup();
     // Next to a point, moved to stay inside the content; shows the scrim and the popup.
     void placeModPopup(kit::Point point);
-    // The popups' and the dialog's share of the tick.
-    void tickPopupsAndDialog();
+    // The top bar's, the popups' and the dialog's share of the tick.
+    void tickTopBarAndPopups();
 
     ParameterRig& rig_;
     PresetSession& presetSession_;

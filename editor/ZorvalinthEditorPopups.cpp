@@ -1,9 +1,10 @@
 // The editor's shared popups: the modulation popup with its scrim and the algorithm popup,
-// placed and refreshed here; and the tuning dialog's share of the tick.
+// placed and refreshed here; and the top bar's and the tuning dialog's share of the tick.
 
 #include "editor/AlgorithmPopup.h"
 #include "editor/ModPopup.h"
 #include "editor/ModPopupScrim.h"
+#include "editor/TopBar.h"
 #include "editor/ZorvalinthEditor.h"
 
 #include <algorithm>
@@ -66,7 +67,8 @@ void ZorvalinthEditor::showAlgorithmPopup() {
     algorithmPopup_->setVisible(true);
 }
 
-void ZorvalinthEditor::tickPopupsAndDialog() {
+void ZorvalinthEditor::tickTopBarAndPopups() {
+    topBar_->animate();
     if (tuningDialogRequested_) {
         tuningDialogRequested_ = false;
         openTuningDialog();

@@ -39,7 +39,7 @@ void ZorvalinthEditor::tick() {
     }
     followHostLoad();
     refreshPresetName();
-    tickPopupsAndDialog();
+    tickTopBarAndPopups();
 }
 
 void ZorvalinthEditor::followHostLoad() {

@@ -44,7 +44,11 @@ void PanelIcon::draw(kit::Canvas& canvas) {
                 : kit::Color(theme::kGlyphIdle).interpolate(kit::Color(theme::kGlyphHover), e);
     canvas.setColor(colour);
     drawGlyph(canvas, kBox * scale(), active_ ? float(canvas.time()) : 0.0f);
-    if (active_ || hover_.isRunning()) redraw();
+    if (!active_ && hover_.isRunning()) redraw();
+}
+
+void PanelIcon::animate() {
+    if (active_) redraw();
 }
 
 void PanelIcon::drawGlyph(kit::Canvas& canvas, float a, float t) const {

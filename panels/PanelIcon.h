@@ -10,7 +10,9 @@
 namespace zorvalinth {
 
 // Draws its page's glyph with canvas shapes: amber and moving while its page is the current
-// one, still and grey otherwise, brightening on hover. Main thread only.
+// one, still and grey otherwise, brightening on hover. The moving glyph advances when its owner
+// calls animate, at the editor's tick: a software-drawn editor that redrew it at the display's
+// rate would wake the host sixty times a second for one small picture. Main thread only.
 class PanelIcon : public ScaledFrame {
 public:
     explicit PanelIcon(PanelId id) : ScaledFrame("panel_icon"), id_(id) {}
@@ -20,6 +22,8 @@ public:
 
     void setActive(bool active);
     [[nodiscard]] bool isActive() const noexcept { return active_; }
+    // Redraws the glyph of the current page, which moves with the canvas time.
+    void animate();
     [[nodiscard]] PanelId id() const noexcept { return id_; }
 
     void draw(kit::Canvas& canvas) override;

@@ -116,6 +116,12 @@ TEST_F(TopBarFixture, OnlyTheActivePageIsLit) {
     (void)redrawn();
     bar.icon(1).setActive(false);
     EXPECT_FALSE(redrawn()) << "an unchanged flag draws nothing";
+    // The current page's glyph moves on at the editor's tick, not on its own.
+    bar.setActivePanel(1);
+    (void)redrawn();
+    EXPECT_FALSE(redrawn());
+    bar.animate();
+    EXPECT_TRUE(redrawn());
 }
 
 TEST_F(TopBarFixture, TheTouchedViewFadesBothWaysFromWhereItIs) {
