@@ -85,6 +85,8 @@ TEST_F(EditorPresets, ActivationKeepsThePresetAndClosesTheBrowser) {
     const auto a = makePreset("Keys/Organ", 55);
     open();
     editor->openPresetBrowser();
+    if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+        (void)editor->renderToBitmap().savePng(std::string(dir) + "/browser.png");
     editor->browser().onPresetActivated(a);
     editor->browser().onClose();
     EXPECT_FALSE(editor->browser().isVisible());
@@ -100,6 +102,24 @@ TEST_F(EditorPresets, ActivationKeepsThePresetAndClosesTheBrowser) {
     EXPECT_EQ(master(), 55);
     EXPECT_EQ(o.session.name, "Organ");
     EXPECT_GT(o.rig.find(param::kMaster)->changeCount.load(), count);
+}
+
+TEST_F(EditorPresets, ARowClickedInTheBrowserIsLoaded) {
+    const auto organ = makePreset("Keys/Organ", 55);
+    open();
+    editor->handleMouseDown({549, 28}); // the preset name in the top bar
+    editor->handleMouseUp({549, 28});
+    ASSERT_TRUE(editor->browser().isVisible());
+    // Row bounds are in the browser's coordinates, which are the window's.
+    const auto clickRow = [&](int level, int row) {
+        const kit::Bounds r = editor->browser().column(level).rowBounds(row);
+        editor->handleMouseDown({r.x + r.width / 2, r.y + r.height / 2});
+        editor->handleMouseUp({r.x + r.width / 2, r.y + r.height / 2});
+    };
+    clickRow(0, 0); // the Keys folder
+    clickRow(1, 0); // its preset
+    EXPECT_EQ(master(), 55);
+    EXPECT_EQ(o.session.path, organ.path);
 }
 
 TEST_F(EditorPresets, SavingTakesOnlyNamesTheLibraryAccepts) {
