@@ -6,6 +6,7 @@
 #include "core/ParameterIds.h"
 #include "editor/SettingsPanel.h"
 #include "editor/TopBar.h"
+#include "panels/ZorvWeb.h"
 #include "presets/PresetFile.h"
 #include "support/TempDir.h"
 
@@ -276,6 +277,24 @@ TEST_F(EditorTuning, APickArrivingAfterTheEditorClosedDoesNothing) {
     editor.reset();
     pick(file);
     EXPECT_FALSE(o.rig.tuningActive());
+}
+
+TEST_F(EditorTuning, SaveStoresTheGlobalSettingsAndTheTuningAsDefaults) {
+    o.rig.setValue(param::kOversampling, 2);
+    o.rig.setValue(param::kPitchBendRange, 7);
+    o.rig.setValue(8000, 21);
+    askForDialog();
+    pick(tuning("fourth.tun", "[Tuning]\nnote 69 = 7400\n"));
+    dynamic_cast<zorvalinth::SettingsPanel&>(editor->page(zorvalinth::PanelId::Settings))
+        .onSaveDefaults();
+    EXPECT_EQ(o.globals.getInt("oversampling", -1), 2);
+    EXPECT_EQ(o.globals.getInt("pitchbendOverrideAmount", -1), 7);
+    EXPECT_EQ(o.globals.getInt("cc1", -1), 21);
+    EXPECT_EQ(o.globals.getInt("eyeCandy", -1), editor->web().level());
+    EXPECT_EQ(o.globals.getString("tunFile", ""), (files.path() / "fourth.tun").string());
+    editor->clearTuning();
+    editor->saveDefaults();
+    EXPECT_EQ(o.globals.getString("tunFile", "x"), "");
 }
 
 // The real dialog runner with zenity stood in for by a script on PATH.
