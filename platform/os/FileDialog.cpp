@@ -44,6 +44,8 @@ std::unique_ptr<OpenFileDialog> OpenFileDialog::start(const FileDialogRequest& r
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
     // The toolkit's warnings are no reply.
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // Nothing else of the host's process (its display connection, sockets, files) reaches it.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
 
     std::vector<std::string> args = fileDialogArguments(request);
     std::vector<char*> argv;
