@@ -22,7 +22,8 @@ zv_add_library(zv_model DIRS core EXCLUDE core/plugin DEPS ${zv_platform_deps})
 zv_add_library(zv_engine DIRS engine EXCLUDE engine/ovsp DEPS zv_model zv_ovsp)
 zv_add_library(zv_presets DIRS presets DEPS zv_model zv_kit)
 zv_add_library(zv_genetics DIRS genetics DEPS zv_model zv_presets)
-zv_add_library(zv_editor DIRS editor panels DEPS zv_model zv_presets zv_genetics zv_kit zv_ovsp)
+zv_add_library(zv_editor DIRS editor panels DEPS zv_model zv_presets zv_genetics zv_kit zv_ovsp
+               zv_images)
 zv_add_library(zv_plugin DIRS core/plugin DEPS zv_engine zv_presets zv_editor)
 
 # Breeding must give the same children from the same seeds on every x86-64 machine and compiler:

@@ -1,45 +1,70 @@
-// The band along the editor's top edge: logos, preset display, page icons.
+// The band along the editor's top edge: logos, page icons, preset display, keyboard toggle.
 #pragma once
 
+#include "editor/PanelId.h"
 #include "editor/ScaledFrame.h"
+#include "platform/gui/ui/svg_frame.h"
 
+#include <array>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace zorvalinth {
 
-// Its children arrive with the top bar's own work; until then it marks the page and draws its
-// lower edge, the rest transparent over the editor's background. Main thread only.
+class KeyboardToggle;
+class PanelIcon;
+class PresetDisplay;
+
+// Turns its children's clicks into five callbacks and offers setters through which the editor
+// keeps the display current; it decides nothing itself. It draws only its lower edge, the rest
+// transparent over the editor's background. Main thread only.
 class TopBar : public ScaledFrame {
 public:
-    TopBar() : ScaledFrame("top_bar") {}
+    TopBar();
+    ~TopBar() override;
 
-    // Marks the page the editor shows (a PanelId).
+    std::function<void(PanelId)> onPanelSelected;
+    std::function<void()> onFavoriteToggle;
+    std::function<void()> onPresetClicked;
+    std::function<void(int direction)> onPresetStep;
+    std::function<void(bool on)> onKeyboardToggle;
+
+    // Lights the icon of one page (a PanelId); any other number lights none.
     void setActivePanel(int page);
-    [[nodiscard]] int activePanel() const noexcept { return activePanel_; }
-
-    // The preset display's state, pushed by the editor's tick; drawn by the preset display.
     void setPresetName(std::string name);
-    void setFavoriteState(bool filled, bool available);
-    // The touched control's name and value shown in place of the preset name.
-    void showTouched(std::string name, std::string value);
+    void setFavoriteState(bool favorite, bool available);
+    void showTouched(const std::string& name, const std::string& value);
     void clearTouched();
-    [[nodiscard]] const std::string& presetName() const noexcept { return presetName_; }
-    [[nodiscard]] bool favoriteFilled() const noexcept { return favoriteFilled_; }
-    [[nodiscard]] bool favoriteAvailable() const noexcept { return favoriteAvailable_; }
-    [[nodiscard]] bool isShowingTouched() const noexcept { return touchedShown_; }
-    [[nodiscard]] const std::string& touchedName() const noexcept { return touchedName_; }
-    [[nodiscard]] const std::string& touchedValue() const noexcept { return touchedValue_; }
+    // The toggle exists only while shown (the standalone host).
+    void setKeyboardToggleVisible(bool show);
+    void setKeyboardToggleOn(bool on);
+    // Per editor tick: the current page's icon moves on.
+    void animate();
+
+    [[nodiscard]] int activePanel() const noexcept { return activePanel_; }
+    [[nodiscard]] const std::string& presetName() const;
+    [[nodiscard]] bool favoriteFilled() const;
+    [[nodiscard]] bool favoriteAvailable() const;
+    [[nodiscard]] bool isShowingTouched() const;
+    [[nodiscard]] const std::string& touchedName() const;
+    [[nodiscard]] const std::string& touchedValue() const;
+    [[nodiscard]] PanelIcon& icon(int page) const { return *icons_.at(std::size_t(page)); }
+    [[nodiscard]] PresetDisplay& display() const noexcept { return *display_; }
+    // Null while the toggle is hidden.
+    [[nodiscard]] KeyboardToggle* keyboardToggle() const noexcept { return keyboard_.get(); }
 
     void draw(kit::Canvas& canvas) override;
+    void resized() override;
+    void scaleChanged() override { resized(); }
 
 private:
+    kit::SvgFrame logo_;
+    kit::SvgFrame makerLogo_;
+    std::array<std::unique_ptr<PanelIcon>, kPanelCount> icons_;
+    std::unique_ptr<PresetDisplay> display_;
+    std::unique_ptr<KeyboardToggle> keyboard_;
     int activePanel_ = -1;
-    std::string presetName_;
-    bool favoriteFilled_ = false;
-    bool favoriteAvailable_ = false;
-    bool touchedShown_ = false;
-    std::string touchedName_;
-    std::string touchedValue_;
 };
 
 } // namespace zorvalinth

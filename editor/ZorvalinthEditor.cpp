@@ -103,6 +103,7 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
     addModulators();
     buildBrowser();
     wireChildren();
+    wirePresetsAndPopups();
     tooltip_ = std::make_unique<TooltipView>();
     tooltip_->setOnTop(true);
     addChild(tooltip_.get(), false);
@@ -329,6 +330,7 @@ void ZorvalinthEditor::resized() {
     storm_->setBounds(pageArea);
     strip_->setBounds(0, kStripTop * s, w, kStripHeight * s);
     macroPanel_->setBounds(0, h - kMacroHeight * s, w, kMacroHeight * s);
+    if (algorithmPopup_->isVisible()) placeAlgorithmPopup();
 }
 
 void ZorvalinthEditor::resizeFromGrip(int width) {

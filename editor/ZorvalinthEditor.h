@@ -3,6 +3,7 @@
 
 #include "core/ModSource.h"
 #include "editor/ComputerKeyboard.h"
+#include "editor/FileDialogRunner.h"
 #include "editor/HelpEntry.h"
 #include "editor/PanelId.h"
 #include "panels/MidiInputRows.h"
@@ -11,10 +12,12 @@
 #include "platform/gui/window/application_window.h"
 #include "presets/BrowserStyle.h"
 #include "presets/PresetBrowser.h"
+#include "presets/PresetSession.h"
 #include "presets/PresetTree.h"
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -49,7 +52,6 @@ class ModStrip;
 class MtsTuning;
 class Panel;
 class ParameterRig;
-struct PresetSession;
 class ResizeGrip;
 class SettingsPanel;
 class StormView;
@@ -162,6 +164,39 @@ public:
     // modulation popup and the scrim close. An empty list shows nothing.
     void showChoiceList(const std::vector<std::string>& items, int selected, kit::Point point,
                         std::function<void(int)> onPick, float width);
+    // ---- presets, tuning and defaults (ZorvalinthEditorPresets.cpp) ----
+    // Keeps the sound to return to on cancel, then shows the browser.
+    void openPresetBrowser();
+    // Replaces the sound with a preset file; false (the sound unchanged) when it cannot be read.
+    bool loadPreset(const ovclap::PresetEntry& entry);
+    // The browser's cancel: the sound and the name of before the browser opened.
+    void restoreSnapshot();
+    // Writes the sound as a preset file; false, with nothing changed, when refused or unwritten.
+    bool savePreset(const std::filesystem::path& path, const std::string& name);
+    // The previous (-1) or next (+1) preset of the library, wrapping around.
+    void stepPreset(int direction);
+    void toggleFavorite();
+    // The settings page's "Load" (the dialog opens at the next tick), "Clear" and "Save".
+    void requestTuningDialog() noexcept { tuningDialogRequested_ = true; }
+    void openTuningDialog();
+    void applyTuningFile(const std::filesystem::path& path);
+    void clearTuning();
+    void saveDefaults();
+    // The tuning error the settings page shows; empty when there is none.
+    [[nodiscard]] const std::string& tuningError() const noexcept { return tuningError_; }
+    // The open-file dialog; the plug-in's window glue watches its descriptor.
+    [[nodiscard]] FileDialogRunner& fileDialog() noexcept { return fileDialog_; }
+
+    // ---- popups (ZorvalinthEditorPopups.cpp) ----
+    // The modulation popup for the routings aimed at a parameter (showing the knob's own
+    // parameter when it differs from the target, else 0) or leaving a source, next to a point
+    // in window coordinates.
+    void openModPopupForParameter(unsigned targetId, kit::Point point, unsigned knobParameterId);
+    void openModPopupForSource(std::uint8_t source, kit::Point point);
+    // Places the algorithm popup at its fixed spot and shows it.
+    void showAlgorithmPopup();
+    [[nodiscard]] ModPopup& modPopup() const noexcept { return *modPopup_; }
+    [[nodiscard]] AlgorithmPopup& algorithmPopup() const noexcept { return *algorithmPopup_; }
 
 private:
     void buildBackdrops();
@@ -200,6 +235,13 @@ private:
     void refreshModulation();
     void showMomentaryMessage(const std::string& name, const std::string& value);
     void cancelTokenDrags(kit::Frame& frame);
+    void wirePresetsAndPopups();
+    void setTuningError(std::string text);
+    void placeAlgorithmPopup();
+    // Next to a point, moved to stay inside the content; shows the scrim and the popup.
+    void placeModPopup(kit::Point point);
+    // The top bar's, the popups' and the dialog's share of the tick.
+    void tickTopBarAndPopups();
 
     ParameterRig& rig_;
     PresetSession& presetSession_;
@@ -263,6 +305,12 @@ private:
     std::unique_ptr<AlgorithmPopup> algorithmPopup_;
     std::unique_ptr<ovclap::PresetBrowser> browser_;
     std::unique_ptr<TooltipView> tooltip_;
+
+    std::vector<std::uint8_t> snapshot_; // the state chunk taken when the browser opened
+    PresetSession presetCopy_;           // the session at the same moment
+    bool tuningDialogRequested_ = false;
+    std::string tuningError_;
+    FileDialogRunner fileDialog_;
 };
 
 // The plug-in's only way of creating the editor; arguments as the constructor's.

@@ -46,6 +46,7 @@ void ZorvalinthEditor::tick() {
     }
     followHostLoad();
     refreshPresetName();
+    tickTopBarAndPopups();
 }
 
 void ZorvalinthEditor::followHostLoad() {

@@ -68,8 +68,17 @@ bool ZorvalinthPluginGui::create(const char* api, bool floating) {
     restoreStoredSize();
     if (hostScale_ > 0) setEditorScale(hostScale_);
     installResizeHook();
+    watchDialogs();
     syncTimers();
     return true;
+}
+
+void ZorvalinthPluginGui::watchDialogs() {
+    FileDialogRunner& dialog = editor_->fileDialog();
+    dialog.watchFd = [this](int fd) {
+        return host_.registerFd(fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR);
+    };
+    dialog.unwatchFd = [this](int fd) { host_.unregisterFd(fd); };
 }
 
 void ZorvalinthPluginGui::unregisterTimer(clap_id& timerId) {
@@ -229,7 +238,12 @@ void ZorvalinthPluginGui::onTimer(clap_id timerId) {
 
 void ZorvalinthPluginGui::onPosixFd(int fd, clap_posix_fd_flags_t flags) {
     (void)flags;
-    if (!editor_ || fd != fd_) return;
+    if (!editor_) return;
+    if (fd == editor_->fileDialog().fd()) {
+        editor_->fileDialog().poll();
+        return;
+    }
+    if (fd != fd_) return;
     editor_->processPendingEvents();
     syncTimers();
     requestFlushForEdits();

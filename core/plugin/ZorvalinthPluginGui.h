@@ -62,6 +62,8 @@ private:
     [[nodiscard]] int editorHeight() const;
     void restoreStoredSize();
     void installResizeHook();
+    // The editor's file dialog answers through a descriptor the host watches.
+    void watchDialogs();
     // Registers the fast timer while a kit timer runs faster than the base timer, and
     // unregisters it when none does.
     void syncTimers();

@@ -99,7 +99,7 @@ TEST_P(EditorLayout, BandsSitOnTheDesignGridTimesTheScale) {
     ASSERT_EQ(shot.width(), int(w));
     const auto rgb = [&](float x, float y) { return shot.pixel(int(x), int(y)) & 0xffffffu; };
     const std::uint32_t background = zorvalinth::theme::kBackground & 0xffffffu;
-    EXPECT_EQ(rgb(w / 2, 20 * s), background) << "top bar band";
+    EXPECT_EQ(rgb(800 * s, 20 * s), background) << "top bar band, between display and logo";
     EXPECT_EQ(rgb(w / 2, 56 * s - 0.5f * s), zorvalinth::theme::kTopBarLine & 0xffffffu);
     EXPECT_EQ(rgb(w / 2, 56 * s + 2), background) << "page area";
     EXPECT_EQ(rgb(7 * s, 540 * s), background) << "strip band, left of the modules";

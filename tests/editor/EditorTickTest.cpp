@@ -11,6 +11,7 @@
 #include "editor/TooltipView.h"
 #include "editor/TopBar.h"
 #include "panels/MacroPanel.h"
+#include "panels/PanelIcon.h"
 #include "platform/gui/graphics/clock.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,17 @@ struct EditorTick : ::testing::Test {
         return screen.pixel(int(b.x + d / 2 + 0.42f * d * std::cos(a)),
                             int(b.y + d / 2 + 0.42f * d * std::sin(a)));
     }
+    // Whether anything besides the current page's icon, which animates all the time, waits to
+    // be drawn; draws what waits.
+    bool redrawsBesidesTheIcon() {
+        const kit::Bounds icon = editor->topBar().icon(editor->currentPage()).boundsInWindow();
+        for (const kit::PixelRect& r : editor->drawPending(screen))
+            if (r.x < int(std::floor(icon.x)) || r.y < int(std::floor(icon.y)) ||
+                r.right() > int(std::ceil(icon.right())) ||
+                r.bottom() > int(std::ceil(icon.bottom())))
+                return true;
+        return false;
+    }
     void setFromHost(unsigned id, double value) {
         o.rig.find(id)->setPlain(value);
         o.rig.find(id)->bumpChangeCount();
@@ -63,14 +75,14 @@ struct EditorTick : ::testing::Test {
 TEST_F(EditorTick, NothingIsRedrawnOnATickWhereNothingChanged) {
     for (int i = 0; i < 3; ++i) {
         editor->tick();
-        EXPECT_FALSE(editor->needsRedraw()) << "tick " << i;
+        EXPECT_FALSE(redrawsBesidesTheIcon()) << "tick " << i;
     }
 }
 
 TEST_F(EditorTick, AutomationMovesTheKnobOnTheNextTick) {
     EXPECT_TRUE(ledLit(master(), 16)) << "80 % lights LED 16";
     setFromHost(param::kMaster, 10);
-    EXPECT_FALSE(editor->needsRedraw()) << "the knob waits for the tick";
+    EXPECT_FALSE(redrawsBesidesTheIcon()) << "the knob waits for the tick";
     editor->tick();
     EXPECT_TRUE(editor->needsRedraw());
     EXPECT_FALSE(ledLit(master(), 16));

@@ -1,0 +1,187 @@
+#include "editor/PresetDisplay.h"
+
+#include "editor/EditorFonts.h"
+#include "editor/EditorTheme.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace zorvalinth {
+namespace {
+
+constexpr std::uint32_t kDivider = 0xff2a2a2a;
+constexpr std::uint32_t kArrowHover = 0xffe8e8e8;
+
+// A rounded five-pointed star in a 24 x 24 box, outlined or filled.
+kit::Svg makeStar(bool filled) {
+    const std::string svg =
+        std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" "
+                    "viewBox=\"0 0 24 24\"><path d=\"M12 2.5l2.94 5.96 6.58.96-4.76 4.64 1.12 "
+                    "6.55L12 17.52l-5.88 3.09 1.12-6.55-4.76-4.64 6.58-.96z\" fill=\"") +
+        (filled ? "#ffffff" : "none") +
+        "\" stroke=\"#ffffff\" stroke-width=\"2\" stroke-linecap=\"round\" "
+        "stroke-linejoin=\"round\"/></svg>";
+    return kit::Svg(reinterpret_cast<const unsigned char*>(svg.data()), svg.size());
+}
+
+} // namespace
+
+PresetDisplay::PresetDisplay()
+    : ScaledFrame("preset_display"), starOutline_(makeStar(false)), starFilled_(makeStar(true)) {}
+
+void PresetDisplay::setName(std::string name) {
+    name_ = std::move(name);
+    redraw();
+}
+
+void PresetDisplay::setFavorite(bool favorite, bool available) {
+    if (favorite == favorite_ && available == favoriteAvailable_) return;
+    favorite_ = favorite;
+    favoriteAvailable_ = available;
+    redraw();
+}
+
+void PresetDisplay::showTouched(const std::string& name, const std::string& value) {
+    const bool changed = name != touchedName_ || value != touchedValue_;
+    touchedName_ = name;
+    touchedValue_ = value;
+    const bool wasShown = touchedShown_;
+    if (!wasShown) {
+        touchedShown_ = true;
+        touchedFade_.setTarget(true);
+    }
+    if (changed || !wasShown) redraw();
+}
+
+void PresetDisplay::clearTouched() {
+    if (!touchedShown_) return;
+    touchedShown_ = false;
+    touchedFade_.setTarget(false);
+    redraw();
+}
+
+int PresetDisplay::zoneAt(kit::Point p) const {
+    const float s = scale();
+    const float w = width();
+    if (p.x < 0 || p.x >= w || p.y < 0 || p.y >= height()) return 0;
+    if (p.x < kArrowWidth * s) return 1;
+    if (p.x >= w - kArrowWidth * s) return 4;
+    if (favoriteAvailable_ && p.x >= w - (kArrowWidth + kStarWidth) * s) return 3;
+    return 2;
+}
+
+HelpEntry PresetDisplay::helpAt(kit::Point point) const {
+    switch (zoneAt(point)) {
+    case 1:
+    case 4:
+        return {"Step", "Steps through every preset in the order the browser lists them, "
+                        "skipping favorites. Step past the last one and you wrap around to the "
+                        "first."};
+    case 2:
+        return {"Preset", "Click to open the preset browser. Touch or drag any control and this "
+                          "shows that control's name and value until you let go."};
+    case 3:
+        return {"Favorite", "Marks the current preset as a favorite."};
+    default:
+        return {};
+    }
+}
+
+void PresetDisplay::mouseEnter(const kit::MouseEvent& event) {
+    hovered_ = true;
+    hoverZone_ = zoneAt(event.position);
+    setCursor(kit::MouseCursor::Pointing);
+    redraw();
+}
+
+void PresetDisplay::mouseMove(const kit::MouseEvent& event) {
+    const int zone = zoneAt(event.position);
+    if (zone == hoverZone_) return;
+    hoverZone_ = zone;
+    redraw();
+}
+
+void PresetDisplay::mouseExit(const kit::MouseEvent&) {
+    hovered_ = false;
+    hoverZone_ = 0;
+    setCursor(kit::MouseCursor::Arrow);
+    redraw();
+}
+
+void PresetDisplay::mouseDown(const kit::MouseEvent& event) {
+    switch (zoneAt(event.position)) {
+    case 1:
+        if (onStep) onStep(-1);
+        break;
+    case 4:
+        if (onStep) onStep(1);
+        break;
+    case 3:
+        if (onFavoriteClicked) onFavoriteClicked();
+        break;
+    default:
+        if (onNameClicked) onNameClicked();
+        break;
+    }
+}
+
+void PresetDisplay::draw(kit::Canvas& canvas) {
+    const float s = scale();
+    const float w = width();
+    const float h = height();
+    const float radius = std::max(4 * s, 1 / dpiScale());
+    canvas.setColor(kit::Color(theme::kControl));
+    canvas.fillRoundedRect(0, 0, w, h, radius);
+    canvas.setColor(kit::Color(hovered_ ? theme::kGlyphHover : theme::kOutline));
+    canvas.roundedRectBorder(0, 0, w, h, radius, s);
+    canvas.setColor(kit::Color(kDivider));
+    canvas.fillRect(kArrowWidth * s, 0, s, h);
+    canvas.fillRect(w - kArrowWidth * s, 0, s, h);
+    drawArrows(canvas);
+
+    const float touched = touchedFade_.value();
+    if (touched < 1) {
+        if (favoriteAvailable_) drawStar(canvas, 1 - touched);
+        canvas.setColor(kit::Color(theme::kTextBright).withAlphaFactor(1 - touched));
+        canvas.text(name_, makeFont(ovclap::FontWeight::Regular, 13 * s, dpiScale()),
+                    kit::Justification::Center, 46 * s, 0, std::max(w - 92 * s, 0.0f), h);
+    }
+    if (touched > 0) drawTouched(canvas, touched);
+    if (touchedFade_.isRunning()) redraw();
+}
+
+void PresetDisplay::drawArrows(kit::Canvas& canvas) {
+    const float s = scale();
+    const float w = width();
+    const float m = height() / 2;
+    canvas.setColor(kit::Color(hoverZone_ == 1 ? kArrowHover : theme::kTextSecondary));
+    canvas.triangle({13 * s, m - 4 * s}, {13 * s, m + 4 * s}, {9 * s, m});
+    canvas.setColor(kit::Color(hoverZone_ == 4 ? kArrowHover : theme::kTextSecondary));
+    canvas.triangle({w - 13 * s, m - 4 * s}, {w - 13 * s, m + 4 * s}, {w - 9 * s, m});
+}
+
+void PresetDisplay::drawStar(kit::Canvas& canvas, float alpha) {
+    const float s = scale();
+    const kit::Color colour = kit::Color(favorite_         ? theme::kAccent
+                                         : hoverZone_ == 3 ? kArrowHover
+                                                           : theme::kTextSecondary)
+                                  .withAlphaFactor(alpha);
+    kit::Svg& star = favorite_ ? starFilled_ : starOutline_;
+    star.setFillTint(colour);
+    star.setStrokeTint(colour);
+    canvas.svg(star, width() - 40 * s, (height() - 12 * s) / 2, 12 * s, 12 * s);
+}
+
+void PresetDisplay::drawTouched(kit::Canvas& canvas, float alpha) {
+    const float s = scale();
+    const float w = width();
+    const float h = height();
+    const kit::Font font = makeFont(ovclap::FontWeight::Regular, 13 * s, dpiScale());
+    canvas.setColor(kit::Color(theme::kAccent).withAlphaFactor(alpha));
+    canvas.text(touchedName_, font, kit::Justification::Right, 12 * s, 0, w / 2 - 18 * s, h);
+    canvas.setColor(kit::Color(theme::kTextSecondary).withAlphaFactor(alpha));
+    canvas.text(":", font, kit::Justification::Center, w / 2 - 6 * s, 0, 12 * s, h);
+    canvas.text(touchedValue_, font, kit::Justification::Left, w / 2 + 6 * s, 0, w / 2 - 18 * s, h);
+}
+
+} // namespace zorvalinth

@@ -1,0 +1,67 @@
+// The top bar's preset display: the preset name with its step arrows and favourite star, or the
+// name and value of the control being touched.
+#pragma once
+
+#include "editor/ScaledFrame.h"
+#include "editor/Transition.h"
+#include "platform/gui/graphics/svg.h"
+
+#include <functional>
+#include <string>
+
+namespace zorvalinth {
+
+// Zones: 1 the left arrow, 2 the name, 3 the star (only while the preset is a file), 4 the right
+// arrow. The touched view cross-fades over the name view in 160 ms. Main thread only.
+class PresetDisplay : public ScaledFrame {
+public:
+    static constexpr float kArrowWidth = 22; // units
+    static constexpr float kStarWidth = 24;
+
+    PresetDisplay();
+
+    std::function<void()> onNameClicked;
+    std::function<void(int direction)> onStep;
+    std::function<void()> onFavoriteClicked;
+
+    // Redraws always, even with the same name.
+    void setName(std::string name);
+    // Redraws when either flag changed.
+    void setFavorite(bool favorite, bool available);
+    void showTouched(const std::string& name, const std::string& value);
+    void clearTouched();
+
+    [[nodiscard]] int zoneAt(kit::Point point) const;
+    [[nodiscard]] const std::string& name() const noexcept { return name_; }
+    [[nodiscard]] bool favorite() const noexcept { return favorite_; }
+    [[nodiscard]] bool favoriteAvailable() const noexcept { return favoriteAvailable_; }
+    [[nodiscard]] bool touchedShown() const noexcept { return touchedShown_; }
+    [[nodiscard]] const std::string& touchedName() const noexcept { return touchedName_; }
+    [[nodiscard]] const std::string& touchedValue() const noexcept { return touchedValue_; }
+
+    void draw(kit::Canvas& canvas) override;
+    void mouseEnter(const kit::MouseEvent& event) override;
+    void mouseExit(const kit::MouseEvent& event) override;
+    void mouseDown(const kit::MouseEvent& event) override;
+    void mouseMove(const kit::MouseEvent& event) override;
+    [[nodiscard]] HelpEntry helpAt(kit::Point point) const override;
+
+private:
+    void drawArrows(kit::Canvas& canvas);
+    void drawStar(kit::Canvas& canvas, float alpha);
+    void drawTouched(kit::Canvas& canvas, float alpha);
+
+    int hoverZone_ = 0;
+    std::string name_ = "Init";
+    std::string touchedName_;
+    std::string touchedValue_;
+    bool hovered_ = false;
+    bool touchedShown_ = false;
+    bool favorite_ = false;
+    bool favoriteAvailable_ = false;
+    Transition touchedFade_{160};
+    kit::Svg starOutline_;
+    kit::Svg starFilled_;
+};
+
+} // namespace zorvalinth

@@ -1,0 +1,221 @@
+// The editor's presets, tuning files and defaults: the browser and the preset display act on
+// the live sound here, and the settings page's tuning and "Save" buttons end here.
+
+#include "core/GestureLoop.h"
+#include "core/ParameterRig.h"
+#include "core/TuningFileLoader.h"
+#include "editor/AlgorithmPopup.h"
+#include "editor/ModPopup.h"
+#include "editor/ModPopupScrim.h"
+#include "editor/SettingsPanel.h"
+#include "editor/SoundProfile.h"
+#include "editor/TopBar.h"
+#include "editor/ZorvalinthEditor.h"
+#include "panels/GeneticsPanel.h"
+#include "panels/ZorvWeb.h"
+#include "presets/Globals.h"
+#include "presets/PresetFile.h"
+
+#include <cmath>
+#include <system_error>
+
+namespace zorvalinth {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The library in the order the browser lists it: in every folder its sub-folders first, depth
+// first, then its own presets; the favourites folder only repeats presets and is left out.
+void collectPresets(const ovclap::PresetFolder& folder, std::vector<ovclap::PresetEntry>& out) {
+    for (const ovclap::PresetFolder& sub : folder.folders)
+        if (!sub.isVirtual) collectPresets(sub, out);
+    out.insert(out.end(), folder.presets.begin(), folder.presets.end());
+}
+
+bool isDirectory(const fs::path& path) {
+    std::error_code error;
+    return !path.empty() && fs::is_directory(path, error);
+}
+
+} // namespace
+
+void ZorvalinthEditor::wirePresetsAndPopups() {
+    topBar_->onPanelSelected = [this](PanelId id) { setPage(id); };
+    topBar_->onPresetClicked = [this] { openPresetBrowser(); };
+    topBar_->onPresetStep = [this](int direction) { stepPreset(direction); };
+    topBar_->onFavoriteToggle = [this] { toggleFavorite(); };
+    // Computer-keyboard playing exists only in the standalone host, where it starts on.
+    topBar_->setKeyboardToggleVisible(standalone_);
+    topBar_->setKeyboardToggleOn(standalone_);
+
+    browser_->onPresetSelected = [this](const ovclap::PresetEntry& entry) { loadPreset(entry); };
+    browser_->onPresetActivated = [this](const ovclap::PresetEntry& entry) { loadPreset(entry); };
+    browser_->onCancel = [this] { restoreSnapshot(); };
+    browser_->onSave = [this](const fs::path& path, const std::string& name) {
+        return savePreset(path, name);
+    };
+    browser_->suggestName = [this] { return makePresetName(nameRandom_, soundProfile(rig_)); };
+
+    scrim_->onPress = [this] { dismissOverlays(); };
+    modPopup_->onDismiss = [this] { dismissOverlays(); };
+    algorithmPopup_->onClose = [this] { algorithmPopup_->setVisible(false); };
+
+    SettingsPanel& settings = *settingsPage_;
+    settings.onLoadTuning = [this] { requestTuningDialog(); };
+    settings.onClearTuning = [this] { clearTuning(); };
+    settings.onSaveDefaults = [this] { saveDefaults(); };
+}
+
+// ---- presets ----
+
+void ZorvalinthEditor::openPresetBrowser() {
+    const GestureSnapshot loop = gestureLoop_.snapshot();
+    snapshot_ = rig_.saveStateToBytes(&loop);
+    presetCopy_.name = presetSession_.name;
+    presetCopy_.path = presetSession_.path;
+    presetCopy_.savedXml = presetSession_.savedXml;
+    presetTree_.rescan();
+    browser_->reload();
+    if (!presetSession_.path.empty()) browser_->revealPreset(presetSession_.path);
+    browser_->setBounds(0, 0, width(), height());
+    browser_->setVisible(true);
+    browser_->requestKeyboardFocus();
+}
+
+bool ZorvalinthEditor::loadPreset(const ovclap::PresetEntry& entry) {
+    if (rig_.onBeforeLoad) rig_.onBeforeLoad();
+    GestureSnapshot loop;
+    const bool ok = applyPresetFile(rig_, entry.path, &loop);
+    if (ok) {
+        gestureLoop_.restore(loop);
+        presetSession_.update(rig_, gestureLoop_, entry.name, entry.path);
+        refreshPresetName();
+        geneticsPage_->restartTree(presetSession_.name);
+    }
+    // Also after a failed read: the fade-out that the load began must end.
+    rig_.finishLoad();
+    return ok;
+}
+
+void ZorvalinthEditor::restoreSnapshot() {
+    if (rig_.onBeforeLoad) rig_.onBeforeLoad();
+    GestureSnapshot loop;
+    if (rig_.loadStateFromBytes(snapshot_, &loop)) {
+        gestureLoop_.restore(loop);
+        // The host's load count stays: it counts the host's loads, not the editor's.
+        presetSession_.name = presetCopy_.name;
+        presetSession_.path = presetCopy_.path;
+        presetSession_.savedXml = presetCopy_.savedXml;
+        refreshPresetName();
+        geneticsPage_->restartTree(presetSession_.name);
+    }
+    rig_.finishLoad();
+    browser_->setVisible(false);
+}
+
+bool ZorvalinthEditor::savePreset(const fs::path& path, const std::string& name) {
+    // The name becomes the file's name: it must be one the library accepts, and the file the
+    // name's own in the folder it was asked for.
+    if (!ovclap::isValidEntryName(name) || path.filename() != fs::path(name + kPresetExtension))
+        return false;
+    ovclap::PresetMeta meta;
+    meta.name = name;
+    const GestureSnapshot loop = gestureLoop_.snapshot();
+    if (!writePresetFile(path, meta, rig_, &loop)) return false;
+    presetSession_.name = name;
+    presetSession_.path = path;
+    presetSession_.savedXml = writePresetBody(rig_, &loop);
+    refreshPresetName();
+    return true;
+}
+
+void ZorvalinthEditor::stepPreset(int direction) {
+    std::vector<ovclap::PresetEntry> presets;
+    collectPresets(presetTree_.root, presets);
+    const int n = int(presets.size());
+    if (n == 0) return;
+    int next = direction < 1 ? n - 1 : 0;
+    for (int i = 0; i < n; ++i) {
+        if (presets[std::size_t(i)].path != presetSession_.path || presetSession_.path.empty())
+            continue;
+        next = (n + (direction + i) % n) % n;
+        break;
+    }
+    loadPreset(presets[std::size_t(next)]);
+}
+
+void ZorvalinthEditor::toggleFavorite() {
+    if (presetSession_.path.empty()) return;
+    presetTree_.toggleFavorite(presetSession_.path);
+    presetTree_.rescan();
+    refreshPresetName();
+}
+
+// ---- tuning ----
+
+void ZorvalinthEditor::setTuningError(std::string text) {
+    tuningError_ = std::move(text);
+    settingsPage_->setTuningError(tuningError_);
+}
+
+void ZorvalinthEditor::openTuningDialog() {
+    fs::path folder;
+    if (globals_) folder = fs::path(globals_->getString("tunDir", ""));
+    if (folder.empty() && rig_.tuningActive())
+        folder = fs::path(rig_.externalTuning().path).parent_path();
+    if (!isDirectory(folder)) folder.clear();
+
+    ovos::FileDialogRequest request{"Load Tuning", "AnaMark tuning", "tun", folder,
+                                    static_cast<unsigned long>(nativeHandle())};
+    std::weak_ptr<const bool> alive = alive_;
+    auto pick = [alive, this](const fs::path& path) {
+        const std::shared_ptr<const bool> token = alive.lock();
+        if (token && *token) applyTuningFile(path);
+    };
+    std::string error;
+    if (!fileDialog_.open(request, pick, error)) setTuningError(error);
+}
+
+void ZorvalinthEditor::applyTuningFile(const fs::path& path) {
+    TuningLoadResult loaded = loadTuningFile(path);
+    if (!loaded.ok) {
+        setTuningError("Could not load " + path.filename().string() + ": " + loaded.error);
+        return;
+    }
+    setTuningError({});
+    rig_.setExternalTuning(TuningFile{loaded.name, path.string(), std::move(loaded.map)});
+    if (rig_.onStateEdited) rig_.onStateEdited();
+    if (globals_) globals_->setString("tunDir", path.parent_path().string());
+}
+
+void ZorvalinthEditor::clearTuning() {
+    setTuningError({});
+    if (rig_.tuningActive()) rig_.clearExternalTuning();
+    if (rig_.onStateEdited) rig_.onStateEdited();
+}
+
+// ---- defaults ----
+
+void ZorvalinthEditor::saveDefaults() {
+    if (!globals_) return;
+    globals_->setInt("eyeCandy", web_->level());
+    const auto store = [this](const char* key, std::uint32_t id) {
+        if (const ParameterState* state = rig_.find(id))
+            globals_->setInt(key, int(std::round(state->plain())));
+    };
+    store("oversampling", 1001);
+    store("mpe", 1005);
+    for (std::uint32_t i = 0; i < 5; ++i)
+        store(("cc" + std::to_string(i + 1)).c_str(), 8000 + i);
+    store("mtsEsp", 1006);
+    store("tuningRetune", 1007);
+    store("pitchbendOverride", 1008);
+    store("pitchbendOverrideAmount", 1009);
+    store("atSmoothing", 1010);
+    store("atAttack", 1011);
+    store("atDecay", 1012);
+    store("outputLimiter", 1013);
+    globals_->setString("tunFile", rig_.tuningActive() ? rig_.externalTuning().path : "");
+}
+
+} // namespace zorvalinth

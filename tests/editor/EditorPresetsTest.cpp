@@ -1,0 +1,368 @@
+// The editor's presets and tuning files, headless over a temporary preset library: the browser
+// previews and its cancel, saving under checked names, stepping through the library, the
+// favourite star, and tuning files through a stand-in dialog and through a fake zenity.
+
+#include "EditorFixture.h"
+#include "core/ParameterIds.h"
+#include "editor/SettingsPanel.h"
+#include "editor/TopBar.h"
+#include "panels/ZorvWeb.h"
+#include "presets/PresetFile.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace param = zorvalinth::param;
+
+void writeText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct EditorPresets : ::testing::Test {
+    zvtest::ScopedDataHome home;
+    zvtest::EditorObjects o;
+    std::unique_ptr<zorvalinth::ZorvalinthEditor> editor;
+
+    fs::path library() const { return home.productFolder() / "Presets"; }
+    // A preset whose only difference from the defaults is the master level.
+    ovclap::PresetEntry makePreset(const std::string& relative, double master) {
+        const fs::path path = library() / (relative + zorvalinth::kPresetExtension);
+        fs::create_directories(path.parent_path());
+        zorvalinth::ParameterRig rig;
+        rig.setValue(param::kMaster, master);
+        ovclap::PresetMeta meta;
+        meta.name = path.stem().string();
+        EXPECT_TRUE(zorvalinth::writePresetFile(path, meta, rig, nullptr));
+        return {path.stem().string(), path};
+    }
+    void open() {
+        o.session.update(o.rig, o.gestures, "Init", {});
+        editor = o.makeEditor();
+        editor->tick();
+    }
+    double master() const { return o.rig.find(param::kMaster)->plain(); }
+};
+
+TEST_F(EditorPresets, CancelAfterSeveralPreviewsRestoresTheSoundAndTheName) {
+    const auto a = makePreset("A", 10);
+    const auto b = makePreset("B", 20);
+    const auto c = makePreset("C", 30);
+    open();
+    o.rig.setValue(param::kMaster, 42);
+    o.rig.addRouting(3, param::kLevel1);
+    editor->tick();
+    const auto before = o.rig.saveStateToBytes();
+    ASSERT_EQ(editor->topBar().presetName(), "Init*");
+
+    editor->openPresetBrowser();
+    ASSERT_TRUE(editor->browser().isVisible());
+    for (const auto* entry : {&a, &b, &c})
+        editor->browser().onPresetSelected(*entry);
+    EXPECT_EQ(master(), 30);
+    EXPECT_TRUE(o.rig.routings().empty());
+    EXPECT_EQ(editor->topBar().presetName(), "C");
+
+    editor->browser().onCancel();
+    EXPECT_FALSE(editor->browser().isVisible());
+    EXPECT_EQ(o.rig.saveStateToBytes(), before) << "the sound exactly as it was";
+    EXPECT_EQ(o.session.name, "Init");
+    EXPECT_TRUE(o.session.path.empty());
+    editor->tick();
+    EXPECT_EQ(editor->topBar().presetName(), "Init*") << "still modified, as before";
+}
+
+TEST_F(EditorPresets, ActivationKeepsThePresetAndClosesTheBrowser) {
+    const auto a = makePreset("Keys/Organ", 55);
+    open();
+    editor->openPresetBrowser();
+    if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+        (void)editor->renderToBitmap().savePng(std::string(dir) + "/browser.png");
+    editor->browser().onPresetActivated(a);
+    editor->browser().onClose();
+    EXPECT_FALSE(editor->browser().isVisible());
+    EXPECT_EQ(master(), 55);
+    EXPECT_EQ(o.session.path, a.path);
+    EXPECT_EQ(editor->topBar().presetName(), "Organ");
+    EXPECT_TRUE(editor->topBar().favoriteAvailable());
+
+    // A file that is no preset changes nothing, but every control still refreshes.
+    writeText(library() / "Broken.ovpreset", "not a preset");
+    const std::int32_t count = o.rig.find(param::kMaster)->changeCount.load();
+    EXPECT_FALSE(editor->loadPreset({"Broken", library() / "Broken.ovpreset"}));
+    EXPECT_EQ(master(), 55);
+    EXPECT_EQ(o.session.name, "Organ");
+    EXPECT_GT(o.rig.find(param::kMaster)->changeCount.load(), count);
+}
+
+TEST_F(EditorPresets, ARowClickedInTheBrowserIsLoaded) {
+    const auto organ = makePreset("Keys/Organ", 55);
+    open();
+    editor->handleMouseDown({549, 28}); // the preset name in the top bar
+    editor->handleMouseUp({549, 28});
+    ASSERT_TRUE(editor->browser().isVisible());
+    // Row bounds are in the browser's coordinates, which are the window's.
+    const auto clickRow = [&](int level, int row) {
+        const kit::Bounds r = editor->browser().column(level).rowBounds(row);
+        editor->handleMouseDown({r.x + r.width / 2, r.y + r.height / 2});
+        editor->handleMouseUp({r.x + r.width / 2, r.y + r.height / 2});
+    };
+    clickRow(0, 0); // the Keys folder
+    clickRow(1, 0); // its preset
+    EXPECT_EQ(master(), 55);
+    EXPECT_EQ(o.session.path, organ.path);
+}
+
+TEST_F(EditorPresets, SavingTakesOnlyNamesTheLibraryAccepts) {
+    open();
+    o.rig.setValue(param::kMaster, 12);
+    fs::create_directories(library() / "Mine");
+    const struct {
+        std::string name;
+        fs::path path;
+        bool saved;
+    } cases[] = {
+        {"Glass Bell", library() / "Mine" / "Glass Bell.ovpreset", true},
+        {"a/b", library() / "Mine" / "a/b.ovpreset", false},
+        {"..", library() / "Mine" / "...ovpreset", false},
+        {"Other", library() / "Mine" / "Glass Bell.ovpreset", false}, // not the name's file
+        {"Lost", library() / "Missing" / "Lost.ovpreset", false},     // no such folder
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(editor->savePreset(c.path, c.name), c.saved) << c.name;
+        EXPECT_EQ(fs::exists(c.path), c.saved || c.name == "Other") << c.name;
+    }
+    EXPECT_EQ(o.session.name, "Glass Bell");
+    EXPECT_EQ(o.session.path, library() / "Mine" / "Glass Bell.ovpreset");
+    editor->tick();
+    EXPECT_EQ(editor->topBar().presetName(), "Glass Bell") << "saved: not modified";
+}
+
+TEST_F(EditorPresets, StepsWalkTheLibraryInBrowserOrderAndWrap) {
+    const auto b1 = makePreset("Bass/B1", 1);
+    const auto b2 = makePreset("Bass/B2", 2);
+    const auto s1 = makePreset("Pads/Soft/S1", 3);
+    const auto p1 = makePreset("Pads/P1", 4);
+    const auto r1 = makePreset("R1", 5);
+    writeText(library() / "favorites.txt", "Pads/P1.ovpreset\n");
+    open();
+    const struct {
+        fs::path from;
+        int direction;
+        double expected;
+    } cases[] = {
+        {{}, 1, 1},       // no current file: the first
+        {{}, -1, 5},      // ... or the last
+        {b2.path, 1, 3},  // into the sub-folder first
+        {s1.path, 1, 4},  // then the folder's own presets
+        {p1.path, 1, 5},  // the favourites folder adds nothing
+        {r1.path, 1, 1},  // wraps forwards
+        {b1.path, -1, 5}, // and backwards
+    };
+    for (const auto& c : cases) {
+        o.session.path = c.from;
+        editor->stepPreset(c.direction);
+        EXPECT_EQ(master(), c.expected) << c.from << " " << c.direction;
+    }
+    // The display's arrows step the same way: from R1 (the last load) right, then left twice.
+    const kit::Point right{679 - 10, 28}, left{419 + 10, 28};
+    for (const kit::Point p : {right, left, left}) {
+        editor->handleMouseDown(p);
+        editor->handleMouseUp(p);
+    }
+    EXPECT_EQ(o.session.path, p1.path);
+}
+
+TEST_F(EditorPresets, TheStarTogglesTheFavouritesFile) {
+    const auto b1 = makePreset("Bass/B1", 1);
+    open();
+    editor->toggleFavorite();
+    EXPECT_FALSE(fs::exists(library() / "favorites.txt")) << "no file, no favourite";
+    editor->loadPreset(b1);
+    editor->toggleFavorite();
+    EXPECT_NE(zvtest::readFile(library() / "favorites.txt").find("Bass/B1.ovpreset"),
+              std::string::npos);
+    EXPECT_TRUE(editor->topBar().favoriteFilled());
+    editor->toggleFavorite();
+    EXPECT_EQ(zvtest::readFile(library() / "favorites.txt").find("Bass/B1"), std::string::npos);
+    EXPECT_FALSE(editor->topBar().favoriteFilled());
+}
+
+// ---- tuning files ----
+
+struct EditorTuning : EditorPresets {
+    zvtest::TempDir files;
+    ovos::FileDialogRequest request;
+    zorvalinth::FileDialogRunner::Pick pick;
+    int asked = 0;
+
+    void SetUp() override {
+        open();
+        editor->fileDialog().hook = [this](const ovos::FileDialogRequest& r,
+                                           zorvalinth::FileDialogRunner::Pick p) {
+            ++asked;
+            request = r;
+            pick = std::move(p);
+        };
+    }
+    fs::path tuning(const std::string& name, const std::string& text) {
+        writeText(files.path() / name, text);
+        return files.path() / name;
+    }
+    // The settings page's "Load"; the dialog opens at the next tick.
+    void askForDialog() {
+        dynamic_cast<zorvalinth::SettingsPanel&>(editor->page(zorvalinth::PanelId::Settings))
+            .onLoadTuning();
+        editor->tick();
+    }
+};
+
+TEST_F(EditorTuning, APickLoadsTheTuningAndRemembersItsFolder) {
+    askForDialog();
+    ASSERT_EQ(asked, 1);
+    EXPECT_EQ(request.title, "Load Tuning");
+    EXPECT_EQ(request.filterName, "AnaMark tuning");
+    EXPECT_EQ(request.filterPattern, "tun");
+    EXPECT_TRUE(request.defaultFolder.empty());
+
+    pick(tuning("fourth.tun", "[Tuning]\nnote 69 = 7400\n"));
+    EXPECT_TRUE(o.rig.tuningActive());
+    EXPECT_EQ(o.rig.externalTuning().path, (files.path() / "fourth.tun").string());
+    EXPECT_EQ(o.globals.getString("tunDir", ""), files.path().string());
+    EXPECT_EQ(editor->tuningError(), "");
+
+    askForDialog();
+    EXPECT_EQ(request.defaultFolder, files.path()) << "opens where the last one was";
+
+    editor->clearTuning();
+    EXPECT_FALSE(o.rig.tuningActive());
+}
+
+TEST_F(EditorTuning, ABadFileIsReportedOnTheSettingsPageAndChangesNothing) {
+    auto& settings =
+        dynamic_cast<zorvalinth::SettingsPanel&>(editor->page(zorvalinth::PanelId::Settings));
+    askForDialog();
+    pick(tuning("empty.tun", ""));
+    EXPECT_FALSE(o.rig.tuningActive());
+    EXPECT_TRUE(settings.tuningError().starts_with("Could not load empty.tun: "))
+        << settings.tuningError();
+    EXPECT_EQ(editor->tuningError(), settings.tuningError());
+    EXPECT_EQ(o.globals.getString("tunDir", ""), "");
+    settings.onClearTuning();
+    EXPECT_EQ(settings.tuningError(), "") << "cleared with the tuning";
+}
+
+TEST_F(EditorTuning, AStoredFolderThatIsNoDirectoryIsNotOffered) {
+    o.globals.setString("tunDir", (files.path() / "gone").string());
+    askForDialog();
+    EXPECT_TRUE(request.defaultFolder.empty());
+    o.globals.setString("tunDir", tuning("file.tun", "x").string());
+    askForDialog();
+    EXPECT_TRUE(request.defaultFolder.empty()) << "a file is no start folder";
+}
+
+TEST_F(EditorTuning, APickArrivingAfterTheEditorClosedDoesNothing) {
+    askForDialog();
+    const fs::path file = tuning("late.tun", "[Tuning]\nnote 60 = 6100\n");
+    editor.reset();
+    pick(file);
+    EXPECT_FALSE(o.rig.tuningActive());
+}
+
+TEST_F(EditorTuning, SaveStoresTheGlobalSettingsAndTheTuningAsDefaults) {
+    o.rig.setValue(param::kOversampling, 2);
+    o.rig.setValue(param::kPitchBendRange, 7);
+    o.rig.setValue(8000, 21);
+    askForDialog();
+    pick(tuning("fourth.tun", "[Tuning]\nnote 69 = 7400\n"));
+    dynamic_cast<zorvalinth::SettingsPanel&>(editor->page(zorvalinth::PanelId::Settings))
+        .onSaveDefaults();
+    EXPECT_EQ(o.globals.getInt("oversampling", -1), 2);
+    EXPECT_EQ(o.globals.getInt("pitchbendOverrideAmount", -1), 7);
+    EXPECT_EQ(o.globals.getInt("cc1", -1), 21);
+    EXPECT_EQ(o.globals.getInt("eyeCandy", -1), editor->web().level());
+    EXPECT_EQ(o.globals.getString("tunFile", ""), (files.path() / "fourth.tun").string());
+    editor->clearTuning();
+    editor->saveDefaults();
+    EXPECT_EQ(o.globals.getString("tunFile", "x"), "");
+}
+
+// The real dialog runner with zenity stood in for by a script on PATH.
+struct FakeZenity : EditorTuning {
+    zvtest::TempDir bin;
+    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+
+    void SetUp() override {
+        open();
+        setenv("PATH", bin.path().c_str(), 1);
+    }
+    void TearDown() override { setenv("PATH", oldPath.c_str(), 1); }
+    void installZenity(const std::string& body) {
+        const fs::path script = bin.path() / "zenity";
+        writeText(script, "#!/bin/sh\n" + body);
+        chmod(script.c_str(), 0755);
+    }
+    // Ticks until the dialog has answered.
+    void waitForAnswer() {
+        for (int i = 0; i < 500 && editor->fileDialog().isOpen(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            editor->tick();
+        }
+        ASSERT_FALSE(editor->fileDialog().isOpen());
+    }
+};
+
+TEST_F(FakeZenity, TheChosenFileArrivesWithoutBlockingTheTick) {
+    const fs::path file = tuning("pick me.tun", "[Tuning]\nnote 69 = 7400\n");
+    installZenity("printf '%s\\n' \"$@\" > '" + (files.path() / "args").string() +
+                  "'\nsleep 0.2\necho '" + file.string() + "'\n");
+    editor->requestTuningDialog();
+    const auto start = std::chrono::steady_clock::now();
+    editor->tick();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150))
+        << "the tick does not wait for the user";
+    EXPECT_TRUE(editor->fileDialog().isOpen());
+    waitForAnswer();
+    EXPECT_TRUE(o.rig.tuningActive());
+    EXPECT_EQ(o.rig.externalTuning().path, file.string());
+    EXPECT_EQ(zvtest::readFile(files.path() / "args"),
+              "--file-selection\n--title=Load Tuning\n--file-filter=AnaMark tuning | *.tun\n");
+}
+
+TEST_F(FakeZenity, CancellingShowsNoErrorAndChangesNothing) {
+    installZenity("exit 1\n");
+    editor->requestTuningDialog();
+    editor->tick();
+    waitForAnswer();
+    EXPECT_FALSE(o.rig.tuningActive());
+    EXPECT_EQ(editor->tuningError(), "");
+}
+
+TEST_F(FakeZenity, WithoutZenityTheSettingsPageGetsAnError) {
+    editor->requestTuningDialog();
+    editor->tick();
+    EXPECT_FALSE(editor->fileDialog().isOpen());
+    EXPECT_NE(editor->tuningError().find("zenity"), std::string::npos) << editor->tuningError();
+}
+
+TEST_F(FakeZenity, ClosingTheEditorEndsADialogStillOpen) {
+    installZenity("exec sleep 30\n");
+    editor->requestTuningDialog();
+    editor->tick();
+    ASSERT_TRUE(editor->fileDialog().isOpen());
+    const auto start = std::chrono::steady_clock::now();
+    editor.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+} // namespace
