@@ -162,6 +162,9 @@ public:
 
     // Opens the shared choice list at a window point: a pick calls onPick, then the list, the
     // modulation popup and the scrim close. An empty list shows nothing.
+    // The choice list of a stepped parameter at a window point: a pick sets the parameter as
+    // one gesture. A parameter without choice labels shows nothing.
+    void showChoiceMenu(unsigned paramId, kit::Point point);
     void showChoiceList(const std::vector<std::string>& items, int selected, kit::Point point,
                         std::function<void(int)> onPick, float width);
     // ---- presets, tuning and defaults (ZorvalinthEditorPresets.cpp) ----
@@ -207,7 +210,6 @@ private:
     void buildOverlays(ParameterRig& rig);
     void buildBrowser();
     void wireChoiceList();
-    void closeChoiceList();
     void wireGeneticsPage();
     // Fills the children's callbacks (ZorvalinthEditorWiring.cpp).
     void wireChildren();
@@ -217,6 +219,9 @@ private:
     void hoverChoice(unsigned paramId, int index);
     // Hides the modulation popup, the choice menu and the scrim.
     void dismissOverlays();
+    // The pages', the strip's and the top bar's links to the popups, the choice list and the
+    // computer keyboard.
+    void wirePopupOpeners();
     void chooseDefaultSize();
     void applyPage(int page);
     [[nodiscard]] int setting(const char* key, int fallback) const;
@@ -228,6 +233,8 @@ private:
     [[nodiscard]] std::pair<HelpEntry, const kit::Frame*> helpUnderPointer();
     void showTouchedParameter();
     void followHostLoad();
+    // The strip's and the effect rack's open modules and blocks as the loaded sound keeps them.
+    void applyOpenMasks();
     void wireModulation();
     void addModulators();
     void refreshModulators();

@@ -19,22 +19,12 @@ constexpr float kMenuMargin = ChoiceMenu::kMargin;
 } // namespace
 
 void ZorvalinthEditor::wireChoiceList() {
-    choiceMenu_->onDismiss = [this] { closeChoiceList(); };
+    choiceMenu_->onDismiss = [this] { dismissOverlays(); };
     settingsPage_->onShowChoiceList = [this](const std::vector<std::string>& items, int selected,
                                              kit::Point point, std::function<void(int)> onPick,
                                              float width) {
         showChoiceList(items, selected, point, std::move(onPick), width);
     };
-    // A press anywhere around the list closes it.
-    scrim_->mouseListeners.down.add([this](const kit::MouseEvent&) {
-        if (choiceMenu_->isVisible()) closeChoiceList();
-    });
-}
-
-void ZorvalinthEditor::closeChoiceList() {
-    modPopup_->setVisible(false);
-    choiceMenu_->setVisible(false);
-    scrim_->setVisible(false);
 }
 
 void ZorvalinthEditor::showChoiceList(const std::vector<std::string>& items, int selected,
@@ -48,7 +38,7 @@ void ZorvalinthEditor::showChoiceList(const std::vector<std::string>& items, int
         ZorvalinthEditor* editor = this;
         const std::function<void(int)> pick = onPick;
         if (pick) pick(index);
-        editor->closeChoiceList();
+        editor->dismissOverlays();
     };
 
     const kit::Bounds area = content_.bounds();

@@ -84,11 +84,13 @@ void ZorvalinthEditor::openPresetBrowser() {
 
 bool ZorvalinthEditor::loadPreset(const ovclap::PresetEntry& entry) {
     if (rig_.onBeforeLoad) rig_.onBeforeLoad();
+    releaseScreenNotes();
     GestureSnapshot loop;
     const bool ok = applyPresetFile(rig_, entry.path, &loop);
     if (ok) {
         gestureLoop_.restore(loop);
         presetSession_.update(rig_, gestureLoop_, entry.name, entry.path);
+        applyOpenMasks();
         refreshPresetName();
         geneticsPage_->restartTree(presetSession_.name);
     }
@@ -99,6 +101,7 @@ bool ZorvalinthEditor::loadPreset(const ovclap::PresetEntry& entry) {
 
 void ZorvalinthEditor::restoreSnapshot() {
     if (rig_.onBeforeLoad) rig_.onBeforeLoad();
+    releaseScreenNotes();
     GestureSnapshot loop;
     if (rig_.loadStateFromBytes(snapshot_, &loop)) {
         gestureLoop_.restore(loop);
@@ -106,6 +109,7 @@ void ZorvalinthEditor::restoreSnapshot() {
         presetSession_.name = presetCopy_.name;
         presetSession_.path = presetCopy_.path;
         presetSession_.savedXml = presetCopy_.savedXml;
+        applyOpenMasks();
         refreshPresetName();
         geneticsPage_->restartTree(presetSession_.name);
     }

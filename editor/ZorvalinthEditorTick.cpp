@@ -12,6 +12,7 @@
 #include "editor/TopBar.h"
 #include "editor/ZorvalinthEditor.h"
 #include "panels/EffectsPanel.h"
+#include "panels/FxRack.h"
 #include "panels/GeneticsPanel.h"
 #include "panels/MacroPanel.h"
 #include "panels/ModStrip.h"
@@ -53,8 +54,13 @@ void ZorvalinthEditor::followHostLoad() {
     if (presetSession_.hostLoadCount == seenLoadCount_) return;
     seenLoadCount_ = presetSession_.hostLoadCount;
     releaseScreenNotes();
-    if (rig_.modulesOpen >= 0) strip_->setOpenMask(unsigned(rig_.modulesOpen));
+    applyOpenMasks();
     geneticsPage_->restartTree(presetSession_.name);
+}
+
+void ZorvalinthEditor::applyOpenMasks() {
+    if (rig_.modulesOpen >= 0) strip_->setOpenMask(unsigned(rig_.modulesOpen));
+    if (rig_.effectsOpen >= 0) effectsPage_->rack().setOpenMask(unsigned(rig_.effectsOpen));
 }
 
 void ZorvalinthEditor::refreshPresetName() {

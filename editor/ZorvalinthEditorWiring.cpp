@@ -10,10 +10,14 @@
 #include "editor/SettingsPanel.h"
 #include "editor/TopBar.h"
 #include "editor/ZorvalinthEditor.h"
+#include "panels/EffectsPanel.h"
 #include "panels/MacroPanel.h"
 #include "panels/StormView.h"
+#include "panels/SynthPanel.h"
 #include "panels/ZorvWeb.h"
 #include "presets/Globals.h"
+
+#include <cmath>
 
 namespace zorvalinth {
 
@@ -23,6 +27,52 @@ void ZorvalinthEditor::wireChildren() {
     macroPanel_->onChoiceHover = [this](unsigned id, int index) { hoverChoice(id, index); };
 
     browser_->onClose = [this] { browser_->setVisible(false); };
+    wirePopupOpeners();
+}
+
+void ZorvalinthEditor::wirePopupOpeners() {
+    synthPage_->onParamPopup = [this](unsigned id, kit::Point point) {
+        openModPopupForParameter(id, point, synthPage_->knobParamForTarget(id));
+    };
+    synthPage_->onChoiceHover = [this](unsigned id, int index) { hoverChoice(id, index); };
+    synthPage_->onChoiceMenu = [this](unsigned id, kit::Point point) { showChoiceMenu(id, point); };
+    synthPage_->onAlgorithmPopup = [this](kit::Point) { showAlgorithmPopup(); };
+
+    effectsPage_->onParamPopup = [this](unsigned id, kit::Point point) {
+        openModPopupForParameter(id, point, 0);
+    };
+    effectsPage_->onChoiceMenu = [this](unsigned id, kit::Point point) {
+        showChoiceMenu(id, point);
+    };
+
+    // Token clicks, drops and the strip's and macro column's knobs arrive through these two.
+    modPopupForParameter = [this](unsigned target, kit::Point point, unsigned knob) {
+        openModPopupForParameter(target, point, knob);
+    };
+    modPopupForSource = [this](dsp::ModSource source, kit::Point point) {
+        openModPopupForSource(std::uint8_t(source), point);
+    };
+    topBar_->onKeyboardToggle = [this](bool on) {
+        setComputerKeyboard(on);
+        topBar_->setKeyboardToggleOn(on);
+    };
+}
+
+void ZorvalinthEditor::showChoiceMenu(unsigned paramId, kit::Point point) {
+    const ParameterState* state = rig_.find(paramId);
+    if (!state || state->descriptor->choices.empty()) return;
+    const int selected = int(std::lround(state->plain()));
+    showChoiceList(
+        state->descriptor->choices, selected, point,
+        [this, paramId](int index) {
+            ParameterState* target = rig_.find(paramId);
+            if (!target) return;
+            rig_.beginGesture(paramId);
+            rig_.setValue(paramId, target->descriptor->clamp(target->descriptor->minValue + index));
+            rig_.endGesture(paramId);
+            target->bumpChangeCount();
+        },
+        150);
 }
 
 void ZorvalinthEditor::wireSettingsPage() {

@@ -5,6 +5,7 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "editor/Knob.h"
+#include "editor/ModPopup.h"
 #include "editor/Panel.h"
 #include "editor/ZorvalinthEditor.h"
 #include "panels/MacroControl.h"
@@ -91,6 +92,11 @@ TEST(EditorModulation, MacroRoutedToAnOperatorLevelChangesTheRenderedNote) {
     Knob& macro = editor.macroPanel().macro(0).knob();
     const kit::Bounds mb = macro.boundsInWindow();
     const kit::Point centre{mb.x + 30, mb.y + 30};
+    // The drop opened the routing's popup; a press away from it closes it first.
+    EXPECT_TRUE(editor.modPopup().isVisible());
+    editor.handleMouseDown({5, 5});
+    editor.handleMouseUp({5, 5});
+    EXPECT_FALSE(editor.modPopup().isVisible());
     editor.handleMouseDown(centre);
     for (int i = 0; i < 80; ++i)
         editor.handleMouseMove({centre.x, centre.y - 10});
