@@ -1,5 +1,5 @@
-// Modulation made by hand in the open editor, end to end: a macro token dragged onto an
-// operator's level knob makes a routing that the sound follows when the macro moves, and the
+// Modulation made by hand in the open editor, end to end: a macro token, or an LFO token of the
+// strip, dragged onto an operator's level knob makes a routing that the sound follows, and the
 // routing is kept in the saved state.
 
 #include "core/ParameterIds.h"
@@ -10,7 +10,12 @@
 #include "editor/ZorvalinthEditor.h"
 #include "panels/MacroControl.h"
 #include "panels/MacroPanel.h"
+#include "panels/ModModule.h"
+#include "panels/ModStrip.h"
+#include "panels/SynthPanel.h"
 #include "platform/clap/EventBuilders.h"
+#include "platform/gui/graphics/clock.h"
+#include "platform/gui/ui/event_timer.h"
 #include "support/PluginHarness.h"
 #include "support/TempDir.h"
 
@@ -116,6 +121,62 @@ TEST(EditorModulation, MacroRoutedToAnOperatorLevelChangesTheRenderedNote) {
     EXPECT_EQ(restored.routings()[0].source, 8);
     EXPECT_EQ(restored.routings()[0].targetId, param::kLevel1);
     editor.page(zorvalinth::PanelId::Synthesizer).removeChild(&level);
+    gui->destroy(p.plugin);
+}
+
+// The strip's first LFO token onto operator 1's Level knob of the Synthesizer page, as a user
+// does it: the LFO then moves the note's level, and the routing stays in the saved state.
+TEST(EditorModulation, LfoTokenOnTheSynthPagesLevelKnobIsHeardAndSaved) {
+    zvtest::ScopedDataHome home;
+    kit::ManualClock clock;
+    kit::ScopedClock clockGuard{clock};
+    zvtest::PluginHarness p(256, 48000.0, guiOffer());
+    const auto* gui =
+        static_cast<const clap_plugin_gui_t*>(p.plugin->get_extension(p.plugin, CLAP_EXT_GUI));
+    ASSERT_TRUE(gui->create(p.plugin, CLAP_WINDOW_API_X11, false));
+    zorvalinth::ZorvalinthEditor& editor = *p.object().editor();
+    zorvalinth::ParameterRig& rig = p.object().rig();
+    zvtest::PluginHarness reference(256, 48000.0);
+    prepare(p);
+    prepare(reference);
+
+    // Only the first LFO open on the strip, so it stands in view.
+    editor.setPage(zorvalinth::PanelId::Synthesizer);
+    zorvalinth::ModStrip& strip = editor.strip();
+    const zorvalinth::ModModule* lfo = strip.moduleForSource(zorvalinth::dsp::ModSource::Lfo1);
+    ASSERT_NE(lfo, nullptr);
+    strip.setOpenMask(1u << lfo->runningIndex());
+    for (int i = 0; i < 40; ++i) {
+        clock.advanceMs(16);
+        kit::runDueTimers();
+    }
+
+    auto& synth =
+        static_cast<zorvalinth::SynthPanel&>(editor.page(zorvalinth::PanelId::Synthesizer));
+    const kit::Bounds knob = synth.levelKnob(0)->boundsInWindow();
+    const kit::Point onKnob{knob.x + knob.width / 2, knob.y + knob.height / 2};
+    const kit::Point token = strip.tokenCentre(zorvalinth::dsp::ModSource::Lfo1);
+    editor.handleMouseDown(token);
+    editor.handleMouseMove(onKnob);
+    editor.handleMouseUp(onKnob);
+    ASSERT_EQ(rig.routings().size(), 1u);
+    EXPECT_EQ(rig.routings()[0].source, std::uint8_t(zorvalinth::dsp::ModSource::Lfo1));
+    EXPECT_EQ(rig.routings()[0].targetId, param::kLevel1);
+    EXPECT_TRUE(editor.modPopup().isVisible()) << "the drop opens the routing's popup";
+
+    // Over a second the LFO swings the level away from the unrouted note's.
+    const zvtest::PluginHarness::Events none;
+    double largest = 0.0;
+    for (int stretch = 0; stretch < 24; ++stretch) {
+        const double routed = rms(p, none), plain = rms(reference, none);
+        largest = std::max(largest, std::abs(routed - plain) / plain);
+    }
+    EXPECT_GT(largest, 0.05);
+
+    zorvalinth::ParameterRig restored;
+    ASSERT_TRUE(restored.loadStateFromBytes(rig.saveStateToBytes()));
+    ASSERT_EQ(restored.routings().size(), 1u);
+    EXPECT_EQ(restored.routings()[0].targetId, param::kLevel1);
     gui->destroy(p.plugin);
 }
 
