@@ -36,7 +36,13 @@ void OutputLimiter::process(float* left, float* right, uint32_t frames) noexcept
         gain_ = 1.0f;
         return;
     }
-    for (uint32_t i = 0; i < frames; ++i) {
+    uint32_t i = 0;
+    // At unity gain, samples up to the threshold pass unchanged and leave the gain at unity.
+    if (gain_ == 1.0f) {
+        while (i < frames && !(std::max(std::fabs(left[i]), std::fabs(right[i])) > kThreshold))
+            ++i;
+    }
+    for (; i < frames; ++i) {
         const float peak = std::max(std::fabs(left[i]), std::fabs(right[i]));
         const float target = peak > kThreshold ? kThreshold / peak : 1.0f;
         const float c = gain_ > target ? attackCoefficient_ : releaseCoefficient_;

@@ -45,12 +45,6 @@ const char* unitSuffix(int unit) noexcept {
     return unit >= 1 && unit <= 7 ? kSuffixes[unit] : "";
 }
 
-double ParameterDescriptor::clamp(double value) const noexcept {
-    if (value < minValue) return minValue;
-    if (value > maxValue) return maxValue;
-    return value;
-}
-
 double ParameterDescriptor::toNormalized(double value) const noexcept {
     const double c = clamp(value);
     if (minValue >= maxValue) return 0.0;

@@ -48,7 +48,11 @@ struct ParameterDescriptor {
     std::vector<std::string> choices;
 
     // Limits to the range; NaN passes through unchanged.
-    [[nodiscard]] double clamp(double value) const noexcept;
+    [[nodiscard]] double clamp(double value) const noexcept {
+        if (value < minValue) return minValue;
+        if (value > maxValue) return maxValue;
+        return value;
+    }
     [[nodiscard]] double toNormalized(double value) const noexcept;
     // Rounds (halves away from zero) when stepped.
     [[nodiscard]] double fromNormalized(double position) const noexcept;

@@ -14,14 +14,7 @@ double ParameterState::modulationOffset() const noexcept {
     return g + m;
 }
 
-double ParameterState::effectiveValue() const noexcept {
-    const double v = plain();
-    const double routed = genericModTarget ? routedOffset.load(std::memory_order_relaxed) : 0.0;
-    // Most parameters most of the time: no host modulation and no gesture, so the offset is +0
-    // (the same sum as below, without the taper and the NaN checks).
-    if (modulation.load(std::memory_order_relaxed) == 0.0 &&
-        std::isnan(gestureOverride.load(std::memory_order_relaxed)))
-        return descriptor->clamp(v + 0.0 + routed);
+double ParameterState::modulatedValue(double v, double routed) const noexcept {
     return descriptor->clamp(v + modulationOffset() + routed);
 }
 

@@ -39,8 +39,21 @@ struct ParameterState {
 
     // Host modulation plus the gesture override, in plain units. Audio-safe.
     [[nodiscard]] double modulationOffset() const noexcept;
-    // What the engine and the effects read once per control block. Audio-safe.
-    [[nodiscard]] double effectiveValue() const noexcept;
+    // What the engine and the effects read once per control block. Audio-safe. Inline: the
+    // controller reads about 150 of these every control step.
+    [[nodiscard]] double effectiveValue() const noexcept {
+        const double v = plain();
+        const double routed = genericModTarget ? routedOffset.load(std::memory_order_relaxed) : 0.0;
+        // Most parameters most of the time: no host modulation and no gesture, so the offset is
+        // +0 (the same sum as below, without the taper and the NaN checks).
+        if (modulation.load(std::memory_order_relaxed) == 0.0 &&
+            std::isnan(gestureOverride.load(std::memory_order_relaxed)))
+            return descriptor->clamp(v + 0.0 + routed);
+        return modulatedValue(v, routed);
+    }
+
+private:
+    [[nodiscard]] double modulatedValue(double v, double routed) const noexcept;
 };
 
 } // namespace zorvalinth

@@ -8,8 +8,11 @@
 namespace zorvalinth::dsp {
 
 void EngineController::copyRoutes() noexcept {
-    snapshot_ = &rig_.acquireRoutings();
-    params_.routes = snapshot_->engine;
+    // A newer snapshot always arrives in another slot, and the front slot never changes while
+    // it is taken: the same address means the same rows, already copied.
+    const RoutingSnapshot* taken = &rig_.acquireRoutings();
+    if (taken != snapshot_) params_.routes = taken->engine;
+    snapshot_ = taken;
 }
 
 int EngineController::genericRouteCount() const noexcept {

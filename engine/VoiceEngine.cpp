@@ -4,6 +4,7 @@
 #include "engine/VoiceLanes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace zorvalinth::dsp {
@@ -343,6 +344,15 @@ float VoiceEngine::polyphonyGainTarget() const noexcept {
 
 void VoiceEngine::outputStage(float* left, float* right, int frames, bool decimate) noexcept {
     const float target = gainTarget_;
+    if (!decimate && settled(target)) {
+        // Silent input through blockers at rest and a gain that no longer moves: every frame
+        // is the same product as in the loop below.
+        const float quiet = gain_ * params.master * params.preFxLevel * 0.0f;
+        std::fill_n(left, frames, quiet);
+        std::fill_n(right, frames, quiet);
+        dcLeft_.lastInput = dcLeft_.lastOutput = dcRight_.lastInput = dcRight_.lastOutput = 0.0f;
+        return;
+    }
     if (decimate) {
         decimator_.processBlock(mixLeft_.data(), mixRight_.data(), left, right, frames);
     } else {
@@ -367,6 +377,13 @@ void VoiceEngine::outputStage(float* left, float* right, int frames, bool decima
     gain_ = gain;
     dcLeft_ = dcLeft;
     dcRight_ = dcRight;
+}
+
+bool VoiceEngine::settled(float target) const noexcept {
+    const float step = (target - gain_) * (target < gain_ ? fallCoef_ : riseCoef_);
+    return std::bit_cast<std::uint32_t>(gain_ + step) == std::bit_cast<std::uint32_t>(gain_) &&
+           dcLeft_.lastInput == 0.0f && dcLeft_.lastOutput == 0.0f && dcRight_.lastInput == 0.0f &&
+           dcRight_.lastOutput == 0.0f;
 }
 
 int VoiceEngine::activeVoiceCount() const noexcept {

@@ -110,6 +110,9 @@ private:
     // The polyphony gain's target from the voices' levels now.
     [[nodiscard]] float polyphonyGainTarget() const noexcept;
     void outputStage(float* left, float* right, int frames, bool decimate) noexcept;
+    // Whether silence leaves the output stage as it is: blockers at rest, the gain at its fixed
+    // point for this target.
+    [[nodiscard]] bool settled(float target) const noexcept;
 
     std::array<HeldNote, kMaxHeld> held_{};
     int heldCount_ = 0;

@@ -37,6 +37,9 @@ struct DigestCase {
     std::vector<std::pair<param::ParamId, double>> settings;
     std::vector<Route> routes;
     std::uint64_t digest;
+    // Blocks rendered with no note before the chord; halfway through them the host moves Master
+    // and operator 1's level.
+    int idleBlocks = 0;
 };
 
 std::vector<std::pair<param::ParamId, double>> equalWork() {
@@ -76,8 +79,9 @@ struct Digest {
     }
 };
 
-// Settings, then a reactivation (the oversampling takes effect there), then a four-note chord
-// held for half a second, released, and a quarter second of tail, in blocks of 256 frames.
+// Settings, then a reactivation (the oversampling takes effect there), the idle blocks, then a
+// four-note chord held for half a second, released, and a quarter second of tail, in blocks of
+// 256 frames.
 std::uint64_t render(const DigestCase& c, float& peak) {
     zvtest::PluginHarness h;
     zorvalinth::ParameterRig& rig = h.object().rig();
@@ -111,6 +115,14 @@ std::uint64_t render(const DigestCase& c, float& peak) {
                                         0.8));
         off.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_OFF, 0, -1, 0, 0, static_cast<int16_t>(k),
                                          0.0));
+    }
+    for (int i = 0; i < c.idleBlocks; ++i) {
+        Events moves;
+        if (i == c.idleBlocks / 2) {
+            moves.add(clap::helpers::paramValueEvent(param::kMaster, 60.0, 17));
+            moves.add(clap::helpers::paramValueEvent(param::level(0), 40.0, 130));
+        }
+        block(moves);
     }
     block(on);
     for (int i = 0; i < 93; ++i)
@@ -155,6 +167,18 @@ TEST(RenderDigest, PatchesSoundAsBefore) {
           {param::effectBypass(2), 0.0}},
          {{ModSource::Env2, param::level(1), 0.5}, {ModSource::Velocity, param::kXmod, 0.4}},
          0x779d81f32be2ad4cull},
+        {"wobble bass after two seconds of idle with the LFO running",
+         0,
+         false,
+         {{param::kAlgorithm, 6.0},
+          {param::level(3), 85.0},
+          {param::kXmod, 30.0},
+          {param::kFilterType, 4.0},
+          {param::kFilterFreq, 300.0},
+          {param::kFilterQ, 50.0}},
+         {{ModSource::Lfo1, param::kFilterFreq, 0.4}, {ModSource::Lfo2, param::kXmod, 0.3}},
+         0x33e9ef618304dc1bull,
+         375},
     };
     for (const DigestCase& c : cases) {
         float peak = 0.0f;
