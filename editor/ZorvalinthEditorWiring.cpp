@@ -12,6 +12,7 @@
 #include "editor/ZorvalinthEditor.h"
 #include "panels/EffectsPanel.h"
 #include "panels/MacroPanel.h"
+#include "panels/ParameterEdits.h"
 #include "panels/StormView.h"
 #include "panels/SynthPanel.h"
 #include "panels/ZorvWeb.h"
@@ -64,15 +65,7 @@ void ZorvalinthEditor::showChoiceMenu(unsigned paramId, kit::Point point) {
     const int selected = int(std::lround(state->plain()));
     showChoiceList(
         state->descriptor->choices, selected, point,
-        [this, paramId](int index) {
-            ParameterState* target = rig_.find(paramId);
-            if (!target) return;
-            rig_.beginGesture(paramId);
-            rig_.setValue(paramId, target->descriptor->clamp(target->descriptor->minValue + index));
-            rig_.endGesture(paramId);
-            target->bumpChangeCount();
-        },
-        150);
+        [this, paramId](int index) { setChoiceInOneGesture(rig_, paramId, index); }, 150);
 }
 
 void ZorvalinthEditor::wireSettingsPage() {

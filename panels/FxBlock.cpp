@@ -7,6 +7,7 @@
 #include "editor/HelpTexts.h"
 #include "editor/PillButton.h"
 #include "panels/FxControls.h"
+#include "panels/ParameterEdits.h"
 #include "panels/StrokeLettering.h"
 #include "platform/gui/graphics/canvas.h"
 #include "platform/gui/graphics/clock.h"
@@ -136,13 +137,7 @@ int FxBlock::choiceValue(unsigned paramId) const {
 }
 
 void FxBlock::setChoice(unsigned paramId, int index) {
-    ParameterState* s = rig_.find(paramId);
-    if (!s) return;
-    const double value = s->descriptor->clamp(s->descriptor->minValue + index);
-    rig_.beginGesture(paramId);
-    rig_.setValue(paramId, value);
-    rig_.endGesture(paramId);
-    s->bumpChangeCount();
+    setChoiceInOneGesture(rig_, paramId, index);
 }
 
 void FxBlock::drawKnobHighlight(kit::Canvas& canvas, const Knob* knob) const {

@@ -11,6 +11,7 @@
 #include "panels/MacroControl.h"
 #include "panels/MacroDot.h"
 #include "panels/ModIconButton.h"
+#include "panels/ParameterEdits.h"
 #include "platform/gui/graphics/canvas.h"
 
 #include <algorithm>
@@ -175,13 +176,7 @@ void MacroPanel::setMeterSource(const MeterSource* source) {
 }
 
 void MacroPanel::selectChoice(unsigned paramId, int index) {
-    ParameterState* state = rig_.find(paramId);
-    if (!state) return;
-    const ParameterDescriptor& d = *state->descriptor;
-    rig_.beginGesture(paramId);
-    rig_.setValue(paramId, d.clamp(d.minValue + index));
-    rig_.endGesture(paramId);
-    state->bumpChangeCount();
+    setChoiceInOneGesture(rig_, paramId, index);
 }
 
 void MacroPanel::resized() {

@@ -9,6 +9,7 @@
 #include "editor/PillButton.h"
 #include "panels/AlgorithmSlot.h"
 #include "panels/LedDotDisplay.h"
+#include "panels/ParameterEdits.h"
 #include "panels/SynthGlyphs.h"
 
 #include <cmath>
@@ -197,13 +198,7 @@ void SynthPanel::buildFilter() {
 // ---- edits ----
 
 void SynthPanel::setChoice(unsigned paramId, int index) {
-    ParameterState* state = rig_.find(paramId);
-    if (!state) return;
-    const ParameterDescriptor& d = *state->descriptor;
-    rig_.beginGesture(paramId);
-    rig_.setValue(paramId, d.clamp(double(index) + d.minValue));
-    rig_.endGesture(paramId);
-    state->bumpChangeCount();
+    setChoiceInOneGesture(rig_, paramId, index);
 }
 
 void SynthPanel::stepChoice(unsigned paramId, int delta) {
