@@ -54,6 +54,8 @@ MacroPanel::MacroPanel(ParameterRig& rig) : ScaledFrame("macro_panel"), rig_(rig
     tuneKnob_ = makeKnob(param::kTune, int(LedMode::Bipolar));
     masterKnob_ = makeKnob(param::kMaster, int(LedMode::Fill));
     portamentoKnob_ = makeKnob(param::kPortamento, int(LedMode::Fill));
+    // Its name is wider than the knob: the panel letters it, unclipped, under the dial.
+    portamentoKnob_->setLabelVisible(false);
     rangeGroup_ = makeChoiceGroup(param::kRange, choiceCount(rig, param::kRange), 1);
     voiceGroup_ = makeChoiceGroup(param::kVoiceMode, 3, 0);
     meter_ = std::make_unique<LedMeter>();
@@ -231,6 +233,12 @@ void MacroPanel::draw(kit::Canvas& canvas) {
     canvas.setColor(kit::Color(theme::kTextBright));
     canvas.text("Range", font, kit::Justification::Center, range.x, range.y + range.height + 4 * s,
                 range.width, 19.2f * s);
+
+    const kit::Bounds portamento = portamentoKnob_->bounds();
+    const float nameWidth = portamento.width + kGap;
+    canvas.text(rig_.displayName(param::kPortamento), font, kit::Justification::Center,
+                portamento.x + (portamento.width - nameWidth) / 2,
+                portamento.y + (kKnobSize - 5) * s, nameWidth, 15 * s);
 
     const kit::Bounds voice = voiceGroup_->bounds();
     const float row = voice.height / 3;

@@ -10,6 +10,7 @@
 #include "panels/MacroDot.h"
 #include "panels/ModIconButton.h"
 #include "platform/gui/ui/application_editor.h"
+#include "platform/gui/ui/frame_renderer.h"
 #include "platform/gui/ui/text_editor.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,25 @@ TEST_F(MacroColumn, LayoutPlacesTokenOnTheKnobsEdgeAndButtonsBetweenMacrosAndPor
     const float macrosEnd = 52 + 3 * 76.5f + 76;
     EXPECT_NEAR(left - macrosEnd, panel.portamentoKnob().bounds().x - right, 1e-3);
     EXPECT_FLOAT_EQ(panel.moduleButton(0).bounds().y, 15.5f);
+}
+
+// "Portamento" is wider than its knob: lettered by the panel, it shows past both of the knob's
+// edges instead of being cut at them.
+TEST_F(MacroColumn, PortamentoNameIsNotCutAtTheKnobsEdges) {
+    const kit::Bitmap shot = kit::renderFrame(panel, 1080, 106);
+    const kit::Bounds knob = panel.portamentoKnob().bounds();
+    const auto litColumns = [&](float from, float to) {
+        int lit = 0;
+        for (int x = int(from); x < int(to); ++x)
+            for (int y = int(knob.y + 55); y < int(knob.y + 70); ++y)
+                if ((shot.pixel(x, y) >> 8 & 0xffu) > 0x80u) {
+                    ++lit;
+                    break;
+                }
+        return lit;
+    };
+    EXPECT_GT(litColumns(knob.x - 6, knob.x), 0);
+    EXPECT_GT(litColumns(knob.right(), knob.right() + 6), 0);
 }
 
 TEST_F(MacroColumn, FirstRefreshSelectsTheCurrentChoicesEvenAtZero) {
