@@ -5,6 +5,17 @@
 #include <bit>
 #include <type_traits>
 
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+// Filter lanes eight to a vector where the processor has AVX2 (chosen while running).
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ZV_LANES_AVX2 1
+#else
+#define ZV_LANES_AVX2 0
+#endif
+
 namespace zorvalinth::dsp {
 
 namespace {
@@ -23,15 +34,52 @@ int vectorWidth(int count) noexcept {
     return (count + 3) & ~3;
 }
 
-// Runs `count` filters of one topology over n samples. Their records are spread field by field
-// into columns of lanes, so that the loop over the lanes of a sample vectorises.
-template <class State, int Type>
-void runFilters(State ovsp_morla_filters::*topology, const Lane<ovsp_morla_filters>* lanes,
-                int count, int n) noexcept {
+// True while this thread flushes subnormal results to zero and reads subnormal inputs as zero
+// (the plug-in sets both around its process call). Only read: a caller without them (the engine
+// driven alone by tests or benchmarks) keeps the filters' per-sample flush and so exactly the
+// arithmetic it always had, and the mode of the caller's thread is never touched.
+bool denormalsAreFlushed() noexcept {
+#if defined(__SSE__) || defined(__x86_64__)
+    constexpr unsigned kFlushToZero = 0x8000;
+    constexpr unsigned kDenormalsAreZero = 0x0040;
+    constexpr unsigned kBoth = kFlushToZero | kDenormalsAreZero;
+    return (_mm_getcsr() & kBoth) == kBoth;
+#else
+    return false;
+#endif
+}
+
+// One sample of `width` filter lanes, spread field by field into columns so that the loop over
+// the lanes vectorises.
+template <class State, int Type, bool Flush, int kFields>
+[[gnu::always_inline]] inline void stepLanes(float (&column)[kFields][kMaxLanes], const float* gain,
+                                             const float* inverse, const float* resonance, float* x,
+                                             int width) noexcept {
+    using Fields = std::array<float, kFields>;
+    for (int l = 0; l < width; ++l) {
+        Fields fields;
+        for (int i = 0; i < kFields; ++i)
+            fields[i] = column[i][l];
+        auto state = std::bit_cast<State>(fields);
+        x[l] = state.template step<Type, Flush>(x[l], {gain[l], inverse[l]}, resonance[l]);
+        fields = std::bit_cast<Fields>(state);
+        for (int i = 0; i < kFields; ++i)
+            column[i][l] = fields[i];
+    }
+}
+
+// Runs `count` filters of one topology over n samples, in whole vectors of `Vector` lanes.
+// Without FlushEachSample (flush-to-zero and denormals-are-zero set) only the last sample
+// flushes the states, so the flushed states stored back are the very bits the flushing loop
+// leaves, whatever runs next.
+template <class State, int Type, bool FlushEachSample, int Vector>
+[[gnu::always_inline]] inline void runLanes(State ovsp_morla_filters::*topology,
+                                            const Lane<ovsp_morla_filters>* lanes, int count,
+                                            int n) noexcept {
     constexpr int kFields = sizeof(State) / sizeof(float);
     static_assert(std::is_trivially_copyable_v<State> && sizeof(State) == kFields * sizeof(float));
     using Fields = std::array<float, kFields>;
-    const int width = vectorWidth(count);
+    const int width = (count + Vector - 1) / Vector * Vector;
     float column[kFields][kMaxLanes] = {};
     float gain[kMaxLanes] = {};
     float inverse[kMaxLanes] = {};
@@ -50,17 +98,12 @@ void runFilters(State ovsp_morla_filters::*topology, const Lane<ovsp_morla_filte
         for (int s = 0; s < n; ++s)
             x[s][l] = l < count ? lanes[l].signal[s] : 0.0f;
     }
-    for (int s = 0; s < n; ++s)
-        for (int l = 0; l < width; ++l) {
-            Fields fields;
-            for (int i = 0; i < kFields; ++i)
-                fields[i] = column[i][l];
-            auto state = std::bit_cast<State>(fields);
-            x[s][l] = state.template step<Type>(x[s][l], {gain[l], inverse[l]}, resonance[l]);
-            fields = std::bit_cast<Fields>(state);
-            for (int i = 0; i < kFields; ++i)
-                column[i][l] = fields[i];
-        }
+    for (int s = 0; s < n; ++s) {
+        if (FlushEachSample || s == n - 1)
+            stepLanes<State, Type, true>(column, gain, inverse, resonance, x[s], width);
+        else
+            stepLanes<State, Type, false>(column, gain, inverse, resonance, x[s], width);
+    }
     for (int l = 0; l < count; ++l) {
         Fields fields;
         for (int i = 0; i < kFields; ++i)
@@ -71,31 +114,71 @@ void runFilters(State ovsp_morla_filters::*topology, const Lane<ovsp_morla_filte
     }
 }
 
-void runFilters(int type, const Lane<ovsp_morla_filters>* lanes, int count, int n) noexcept {
+template <class State, int Type, bool FlushEachSample>
+void runNarrow(State ovsp_morla_filters::*topology, const Lane<ovsp_morla_filters>* lanes,
+               int count, int n) noexcept {
+    runLanes<State, Type, FlushEachSample, 4>(topology, lanes, count, n);
+}
+
+#if ZV_LANES_AVX2
+// Eight lanes to a vector. The same operations in the same order per lane (no fused
+// multiply-add: the target adds AVX2 only), so every lane's bits are those of four to a vector.
+template <class State, int Type, bool FlushEachSample>
+[[gnu::target("avx2")]] void runWide(State ovsp_morla_filters::*topology,
+                                     const Lane<ovsp_morla_filters>* lanes, int count,
+                                     int n) noexcept {
+    runLanes<State, Type, FlushEachSample, 8>(topology, lanes, count, n);
+}
+
+// Read once while the program loads, so the audio thread only tests a constant.
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+template <class State, int Type>
+void runFilters(State ovsp_morla_filters::*topology, const Lane<ovsp_morla_filters>* lanes,
+                int count, int n, VoiceLanes::FilterVectors vectors) noexcept {
+    const bool flushEachSample = !denormalsAreFlushed();
+#if ZV_LANES_AVX2
+    // Up to four lanes fill one vector of four: wider vectors would only add spare lanes.
+    if (vectors == VoiceLanes::FilterVectors::Wide && kHasAvx2 && count > 4)
+        return flushEachSample ? runWide<State, Type, true>(topology, lanes, count, n)
+                               : runWide<State, Type, false>(topology, lanes, count, n);
+#else
+    (void)vectors;
+#endif
+    return flushEachSample ? runNarrow<State, Type, true>(topology, lanes, count, n)
+                           : runNarrow<State, Type, false>(topology, lanes, count, n);
+}
+
+void runFilters(int type, const Lane<ovsp_morla_filters>* lanes, int count, int n,
+                VoiceLanes::FilterVectors vectors) noexcept {
     using F = ovsp_morla_filters;
     switch (type) {
     case 0:
-        return runFilters<F::StateVariable, 0>(&F::svf, lanes, count, n);
+        return runFilters<F::StateVariable, 0>(&F::svf, lanes, count, n, vectors);
     case 1:
-        return runFilters<F::StateVariable, 1>(&F::svf, lanes, count, n);
+        return runFilters<F::StateVariable, 1>(&F::svf, lanes, count, n, vectors);
     case 2:
-        return runFilters<F::StateVariable, 2>(&F::svf, lanes, count, n);
+        return runFilters<F::StateVariable, 2>(&F::svf, lanes, count, n, vectors);
     case 3:
-        return runFilters<F::Ladder, 3>(&F::ladder, lanes, count, n);
+        return runFilters<F::Ladder, 3>(&F::ladder, lanes, count, n, vectors);
     case 4:
-        return runFilters<F::Ladder, 4>(&F::ladder, lanes, count, n);
+        return runFilters<F::Ladder, 4>(&F::ladder, lanes, count, n, vectors);
     case 5:
-        return runFilters<F::Ladder, 5>(&F::ladder, lanes, count, n);
+        return runFilters<F::Ladder, 5>(&F::ladder, lanes, count, n, vectors);
     case 6:
-        return runFilters<F::Ladder, 6>(&F::diode, lanes, count, n);
+        return runFilters<F::Ladder, 6>(&F::diode, lanes, count, n, vectors);
     case 7:
-        return runFilters<F::SallenKey, 7>(&F::sallenKey, lanes, count, n);
+        return runFilters<F::SallenKey, 7>(&F::sallenKey, lanes, count, n, vectors);
     case 8:
-        return runFilters<F::SallenKey, 8>(&F::sallenKey, lanes, count, n);
+        return runFilters<F::SallenKey, 8>(&F::sallenKey, lanes, count, n, vectors);
     case 9:
-        return runFilters<F::Korg35, 9>(&F::korg35, lanes, count, n);
+        return runFilters<F::Korg35, 9>(&F::korg35, lanes, count, n, vectors);
     case 10:
-        return runFilters<F::Korg35, 10>(&F::korg35, lanes, count, n);
+        return runFilters<F::Korg35, 10>(&F::korg35, lanes, count, n, vectors);
     default:
         return;
     }
@@ -121,14 +204,22 @@ void circuitFactors(const LpgCircuit& circuit, const double* conductance, double
 
 } // namespace
 
-void VoiceLanes::finish(Voice* const* voices, int count, int n) noexcept {
+bool VoiceLanes::hasWideFilterVectors() noexcept {
+#if ZV_LANES_AVX2
+    return kHasAvx2;
+#else
+    return false;
+#endif
+}
+
+void VoiceLanes::finish(Voice* const* voices, int count, int n, FilterVectors vectors) noexcept {
     if (count <= 0) return;
     const VoiceParams& p = *voices[0]->vp;
-    if (p.filterType > 0) filter(voices, count, n);
+    if (p.filterType > 0) filter(voices, count, n, vectors);
     if (p.outputStage != 0) gate(voices, count, n);
 }
 
-void VoiceLanes::filter(Voice* const* voices, int count, int n) noexcept {
+void VoiceLanes::filter(Voice* const* voices, int count, int n, FilterVectors vectors) noexcept {
     bool stereo[kMaxVoices];
     for (int v = 0; v < count; ++v)
         stereo[v] = voices[v]->filterStereo(0, n);
@@ -147,7 +238,7 @@ void VoiceLanes::filter(Voice* const* voices, int count, int n) noexcept {
             lanes[width++] = {&voice.filter[0], voice.block.left};
             if (stereo[v]) lanes[width++] = {&voice.filter[1], voice.block.right};
         }
-        runFilters(type, lanes, width, n);
+        runFilters(type, lanes, width, n, vectors);
     }
     for (int v = 0; v < count; ++v)
         if (!stereo[v]) std::copy_n(voices[v]->block.left, n, voices[v]->block.right);

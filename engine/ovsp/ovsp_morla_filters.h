@@ -37,7 +37,8 @@
 //   0-2  state variable low, high, band pass      6     four-pole diode ladder low pass
 //   3-5  four-pole ladder low, band, high pass     7, 8  Sallen-Key low, high pass
 //   9,10 Korg-35 low, high pass
-// Every state whose exponent bits are all zero is flushed to exactly 0 after each sample.
+// Every state whose exponent bits are all zero is flushed to exactly 0 after each sample, unless
+// the caller runs with flush-to-zero and denormals-are-zero and says so (see settle).
 //
 // Each topology keeps its states and coefficients in a plain record of floats with a per-sample
 // step templated on the filter type, so that many filters can also run side by side, one lane
@@ -74,6 +75,14 @@ public:
         const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
         return std::bit_cast<float>(bits & ((bits & 0x7f800000u) == 0 ? 0u : ~0u));
     }
+    // A state at the end of a sample: flushed, or as computed where the caller runs with
+    // flush-to-zero and denormals-are-zero (Flush false). No result is subnormal there, so the two
+    // differ at most in the sign of a zero, and no later value depends on that sign (nothing
+    // divides by a state, takes its root or reads its sign bit): every output keeps its value.
+    template <bool Flush> [[nodiscard]] static float settle(float x) noexcept {
+        if constexpr (Flush) return flush(x);
+        return x;
+    }
     // Trapezoidal one-pole low pass on state s; G = g / (1 + g).
     [[nodiscard]] static float onePole(float x, float& s, float G) noexcept {
         const float v = (x - s) * G;
@@ -91,7 +100,7 @@ public:
         float ic1 = 0.0f, ic2 = 0.0f; // states
         float g = 0.0f, k = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
 
-        template <int Type>
+        template <int Type, bool Flush = true>
         [[nodiscard]] float step(float in, Drive drive, float resonance) noexcept;
     };
     // The four-pole ladder (types 3-5) and, with its own k and 1.5 times the drive, the diode
@@ -103,7 +112,7 @@ public:
         float G2 = 0.0f, G3 = 0.0f, sumScale = 1.0f, inputScale = 1.0f;
 
         void setCoefficients(float newG, float newK) noexcept;
-        template <int Type>
+        template <int Type, bool Flush = true>
         [[nodiscard]] float step(float in, Drive drive, float resonance) noexcept;
     };
     struct SallenKey { // types 7, 8
@@ -111,7 +120,7 @@ public:
         float g = 0.0f, G = 0.0f, k = 0.0f;
         float feedback = 0.0f; // high-pass output of the previous sample
 
-        template <int Type>
+        template <int Type, bool Flush = true>
         [[nodiscard]] float step(float in, Drive drive, float resonance) noexcept;
     };
     struct Korg35 { // types 9, 10
@@ -120,7 +129,7 @@ public:
         float lastStage2 = 0.0f;    // stage-2 output of the previous sample
         float feedbackState = 0.0f; // one-pole that high-passes the feedback
 
-        template <int Type>
+        template <int Type, bool Flush = true>
         [[nodiscard]] float step(float in, Drive drive, float resonance) noexcept;
     };
 
@@ -131,19 +140,19 @@ public:
     Korg35 korg35;
 };
 
-template <int Type>
+template <int Type, bool Flush>
 inline float ovsp_morla_filters::StateVariable::step(float in, Drive drive, float) noexcept {
     const float v3 = in - ic2;
     const float bp = a1 * ic1 + a2 * v3;
     const float lp = ic2 + a2 * ic1 + a3 * v3;
-    ic2 = flush(2.0f * lp - ic2);
-    ic1 = flush(saturate(2.0f * bp - ic1, drive));
+    ic2 = settle<Flush>(2.0f * lp - ic2);
+    ic1 = settle<Flush>(saturate(2.0f * bp - ic1, drive));
     if constexpr (Type == 0) return lp;
     if constexpr (Type == 2) return bp;
     return in - k * bp - lp;
 }
 
-template <int Type>
+template <int Type, bool Flush>
 inline float ovsp_morla_filters::Ladder::step(float in, Drive drive, float resonance) noexcept {
     if constexpr (Type == 6) drive = {1.5f * drive.gain, drive.inverse * (1.0f / 1.5f)};
     const float sum = (s[0] * G3 + s[1] * G2 + s[2] * G + s[3]) * sumScale;
@@ -153,39 +162,39 @@ inline float ovsp_morla_filters::Ladder::step(float in, Drive drive, float reson
     const float lp3 = onePole(lp2, s[2], G);
     const float lp4 = onePole(lp3, s[3], G);
     for (float& state : s)
-        state = flush(state);
+        state = settle<Flush>(state);
     if constexpr (Type == 3) return lp4;
     if constexpr (Type == 4) return 4.0f * lp2 - 8.0f * lp3 + 4.0f * lp4;
     if constexpr (Type == 5) return u - 4.0f * lp1 + 6.0f * lp2 - 4.0f * lp3 + lp4;
     return (1.0f + 0.5f * resonance) * lp4;
 }
 
-template <int Type>
+template <int Type, bool Flush>
 inline float ovsp_morla_filters::SallenKey::step(float in, Drive drive, float) noexcept {
     const float c = saturate(k * feedback, drive) + in;
     const float lp1 = onePole(c, s1, G);
     const float lp2 = onePole(lp1, s2, G);
-    s1 = flush(s1);
-    s2 = flush(s2);
+    s1 = settle<Flush>(s1);
+    s2 = settle<Flush>(s2);
     const float h = c - 2.0f * lp1 + lp2;
     // The fed-back high pass is a state too: unflushed, it can circle at a few subnormal ulps
     // for ever after the signal has died.
-    feedback = flush(h);
+    feedback = settle<Flush>(h);
     if constexpr (Type == 8) return h;
     return lp2;
 }
 
-template <int Type>
+template <int Type, bool Flush>
 inline float ovsp_morla_filters::Korg35::step(float in, Drive drive, float) noexcept {
     const float lp = onePole(lastStage2, feedbackState, G);
     const float fb = saturate((lastStage2 - lp) * k, drive);
     const float l1 = onePole(in, s1, G);
     const float l2 = onePole(l1 + fb, s2, G);
     const float l3 = onePole(l2, s3, G);
-    s1 = flush(s1);
-    s2 = flush(s2);
-    s3 = flush(s3);
-    feedbackState = flush(feedbackState);
+    s1 = settle<Flush>(s1);
+    s2 = settle<Flush>(s2);
+    s3 = settle<Flush>(s3);
+    feedbackState = settle<Flush>(feedbackState);
     lastStage2 = l2;
     if constexpr (Type == 10) return in - 2.0f * l1 + l2;
     return l3;

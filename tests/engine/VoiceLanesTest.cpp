@@ -2,9 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <type_traits>
+#include <vector>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 namespace zorvalinth::dsp {
 namespace {
@@ -12,6 +22,33 @@ namespace {
 constexpr double kRate = 96000.0;
 constexpr int kSamples = 32; // a 16-frame sub-block at 2x
 constexpr int kVoices = 5;   // lanes do not fill whole vectors
+
+// Every float of a filter's records, states and coefficients, in order.
+std::vector<float> fields(const ovsp_morla_filters& f) {
+    std::vector<float> out;
+    const auto add = [&out](const auto& record) {
+        static_assert(std::is_trivially_copyable_v<std::remove_cvref_t<decltype(record)>>);
+        const std::size_t at = out.size();
+        out.resize(at + sizeof record / sizeof(float));
+        std::memcpy(out.data() + at, &record, sizeof record);
+    };
+    add(f.svf);
+    add(f.ladder);
+    add(f.diode);
+    add(f.sallenKey);
+    add(f.korg35);
+    return out;
+}
+
+// The bits of a filter's records, but for the one value it keeps unflushed (the Korg-35's
+// previous stage-2 output, whose zero may carry either sign).
+std::vector<std::uint32_t> flushedBits(ovsp_morla_filters f) {
+    f.korg35.lastStage2 = 0.0f;
+    const std::vector<float> floats = fields(f);
+    std::vector<std::uint32_t> bits(floats.size());
+    std::memcpy(bits.data(), floats.data(), floats.size() * sizeof(float));
+    return bits;
+}
 
 // Voices with their own filter settings and gate states, some with a mono block, and copies of
 // them that run their filters and gates alone, sample by sample, through the filter's and the
@@ -52,13 +89,18 @@ struct LanesFixture {
         }
     }
 
-    void runAlone(Voice& voice) {
+    static void runFilterAlone(Voice& voice) {
         VoiceBlock& b = voice.block;
         const bool stereo = voice.filterStereo(0, kSamples);
         for (int s = 0; s < kSamples; ++s) {
             b.left[s] = voice.filter[0].process(b.left[s]);
             b.right[s] = stereo ? voice.filter[1].process(b.right[s]) : b.left[s];
         }
+    }
+
+    static void runAlone(Voice& voice) {
+        runFilterAlone(voice);
+        VoiceBlock& b = voice.block;
         const bool gateStereo = voice.gateStereo(0, kSamples);
         for (int s = 0; s < kSamples; ++s) {
             const double g = voice.lpg[0].vactrolStep(b.cv[s]);
@@ -69,9 +111,92 @@ struct LanesFixture {
         }
     }
 
+    // Filters only, every one at high resonance: the first block of noise, then silence until
+    // the tails have rung out: no record changes any more, or every output has stayed below
+    // 1e-33 for a while (with flush-to-zero a tail ends a little above the smallest normal
+    // number, where each step's change underflows; the lower the cutoff, the higher). `compare`
+    // gets each block after the lanes (`vectors`) and the voices alone ran it, and stops the run by
+    // returning false. Returns the blocks it took.
+    template <class Compare> int ringOut(VoiceLanes::FilterVectors vectors, Compare compare) {
+        params.outputStage = 0;
+        for (std::array<Voice, kVoices>* set : {&voices, &reference})
+            for (int v = 0; v < kVoices; ++v)
+                for (ovsp_morla_filters& f : (*set)[v].filter)
+                    f.setQ(resonanceScale(f.type) * (0.6f + 0.08f * static_cast<float>(v)));
+        Voice* all[kVoices];
+        for (int v = 0; v < kVoices; ++v)
+            all[v] = &voices[v];
+        std::vector<float> before = records();
+        int quiet = 0;
+        for (int block = 0; block < kMostBlocks; ++block) {
+            for (Voice& voice : reference)
+                runFilterAlone(voice);
+            VoiceLanes::finish(all, kVoices, kSamples, vectors);
+            if (!compare(block)) return block;
+            std::vector<float> after = records();
+            if (std::memcmp(after.data(), before.data(), after.size() * sizeof(float)) == 0)
+                return block;
+            before = std::move(after);
+            quiet = tiny() ? quiet + 1 : 0;
+            if (quiet == kQuietBlocks) return block;
+            for (std::array<Voice, kVoices>* set : {&voices, &reference})
+                for (Voice& voice : *set)
+                    for (float* channel : {voice.block.left, voice.block.right})
+                        std::fill_n(channel, kSamples, 0.0f);
+        }
+        return kMostBlocks;
+    }
+
+    // Below self-oscillation: the diode ladder's feedback is four times the ladder's, the
+    // Sallen-Key's nears its edge at half the range.
+    static float resonanceScale(int type) {
+        return type == 6 ? 0.25f : type == 7 || type == 8 ? 0.5f : 1.0f;
+    }
+
+    [[nodiscard]] bool tiny() const {
+        for (const Voice& voice : voices)
+            for (int s = 0; s < kSamples; ++s)
+                if (std::fabs(voice.block.left[s]) > 1e-33f ||
+                    std::fabs(voice.block.right[s]) > 1e-33f)
+                    return false;
+        return true;
+    }
+
+    // The records of every lane's filters.
+    [[nodiscard]] std::vector<float> records() const {
+        std::vector<float> out;
+        for (const Voice& voice : voices)
+            for (const ovsp_morla_filters& f : voice.filter) {
+                const std::vector<float> one = fields(f);
+                out.insert(out.end(), one.begin(), one.end());
+            }
+        return out;
+    }
+
+    static constexpr int kMostBlocks = 20000;
+    static constexpr int kQuietBlocks = 64;
     VoiceParams params;
     std::array<Voice, kVoices> voices{};
     std::array<Voice, kVoices> reference{};
+};
+
+// Flush-to-zero and denormals-are-zero while it lives, as the plug-in's process call sets them.
+class FlushToZero {
+public:
+#if defined(__SSE__) || defined(__x86_64__)
+    static constexpr bool kAvailable = true;
+    FlushToZero() : saved_(_mm_getcsr()) {
+        _mm_setcsr(saved_ | 0x8040u);
+    }
+    ~FlushToZero() {
+        _mm_setcsr(saved_);
+    }
+
+private:
+    unsigned saved_;
+#else
+    static constexpr bool kAvailable = false;
+#endif
 };
 
 // Running side by side is only a faster order of the same arithmetic: every voice gets exactly
@@ -102,6 +227,91 @@ TEST(VoiceLanes, EachVoiceGetsExactlyWhatItGetsAlone) {
                     EXPECT_EQ(lanes.lpg[side].conductance(), alone.lpg[side].conductance());
                 }
             }
+        }
+    }
+}
+
+// A resonant tail rung out to its end gives each voice, side by side, the values it gets alone,
+// in every output sample and state, with four or eight lanes to a vector. Without flush-to-zero
+// both flush each state every sample (an unflushed one would stay subnormal, unlike the voice's
+// alone). With it (and denormals-are-zero) the lanes skip that flush: no result can be subnormal
+// then, so the two differ at most in the sign of a zero, which no value depends on; and as the
+// last sample of a block flushes, the states kept between blocks are the very same bits.
+TEST(VoiceLanes, ResonantTailsRingOutAsAlone) {
+    for (bool flushToZero : {false, true}) {
+        if (flushToZero && !FlushToZero::kAvailable) continue;
+        for (auto vectors : {VoiceLanes::FilterVectors::Narrow, VoiceLanes::FilterVectors::Wide})
+            for (int filterType = 1; filterType <= ovsp_morla_filters::kTypeCount; ++filterType) {
+                SCOPED_TRACE(testing::Message()
+                             << "type " << filterType << " ftz " << flushToZero << " wide "
+                             << (vectors == VoiceLanes::FilterVectors::Wide));
+                std::unique_ptr<FlushToZero> mode;
+                if (flushToZero) mode = std::make_unique<FlushToZero>();
+                auto f = std::make_unique<LanesFixture>(filterType);
+                const auto sameValues = [&](int block) {
+                    for (int v = 0; v < kVoices; ++v) {
+                        const Voice& lanes = f->voices[v];
+                        const Voice& alone = f->reference[v];
+                        for (int s = 0; s < kSamples; ++s) {
+                            if (lanes.block.left[s] != alone.block.left[s] ||
+                                lanes.block.right[s] != alone.block.right[s]) {
+                                ADD_FAILURE()
+                                    << "voice " << v << " block " << block << " sample " << s;
+                                return false;
+                            }
+                        }
+                        for (int side = 0; side < 2; ++side)
+                            if (fields(lanes.filter[side]) != fields(alone.filter[side]) ||
+                                flushedBits(lanes.filter[side]) !=
+                                    flushedBits(alone.filter[side])) {
+                                ADD_FAILURE()
+                                    << "states of voice " << v << " after block " << block;
+                                return false;
+                            }
+                    }
+                    return true;
+                };
+                EXPECT_LT(f->ringOut(vectors, sameValues), LanesFixture::kMostBlocks)
+                    << "the tails never rang out";
+            }
+    }
+}
+
+// Eight lanes to a vector give the bits of four to a vector, outputs and states, flushing each
+// sample or not.
+TEST(VoiceLanes, WideVectorsGiveTheBitsOfNarrowOnes) {
+    if (!VoiceLanes::hasWideFilterVectors()) GTEST_SKIP() << "no AVX2 on this processor";
+    // FNV-1a over the bits of every voice's block and filter records, one digest per block.
+    const auto digests = [](LanesFixture& f, VoiceLanes::FilterVectors vectors) {
+        std::vector<std::uint64_t> out;
+        f.ringOut(vectors, [&](int) {
+            std::uint64_t digest = 1469598103934665603ull;
+            const auto add = [&digest](const float* x, std::size_t count) {
+                for (std::size_t i = 0; i < count; ++i)
+                    digest = (digest ^ std::bit_cast<std::uint32_t>(x[i])) * 1099511628211ull;
+            };
+            for (const Voice& voice : f.voices) {
+                add(voice.block.left, kSamples);
+                add(voice.block.right, kSamples);
+                for (const ovsp_morla_filters& filter : voice.filter) {
+                    const std::vector<float> states = fields(filter);
+                    add(states.data(), states.size());
+                }
+            }
+            out.push_back(digest);
+            return true;
+        });
+        return out;
+    };
+    for (bool flushToZero : {false, true}) {
+        for (int filterType = 1; filterType <= ovsp_morla_filters::kTypeCount; ++filterType) {
+            SCOPED_TRACE(testing::Message() << "type " << filterType << " ftz " << flushToZero);
+            std::unique_ptr<FlushToZero> mode;
+            if (flushToZero) mode = std::make_unique<FlushToZero>();
+            auto wide = std::make_unique<LanesFixture>(filterType);
+            auto narrow = std::make_unique<LanesFixture>(filterType);
+            EXPECT_EQ(digests(*wide, VoiceLanes::FilterVectors::Wide),
+                      digests(*narrow, VoiceLanes::FilterVectors::Narrow));
         }
     }
 }

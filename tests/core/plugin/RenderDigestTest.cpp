@@ -40,6 +40,8 @@ struct DigestCase {
     // Blocks rendered with no note before the chord; halfway through them the host moves Master
     // and operator 1's level.
     int idleBlocks = 0;
+    std::vector<int> keys = {48, 55, 60, 64};
+    int heldBlocks = 93;
 };
 
 std::vector<std::pair<param::ParamId, double>> equalWork() {
@@ -64,6 +66,29 @@ std::vector<std::pair<param::ParamId, double>> heavy() {
     return s;
 }
 
+// Filter at high resonance and drive, fed by operators whose levels follow envelope 2: it falls to
+// nothing in 30 ms and holds there, so the filters get exact zeros from then on while the voices
+// stay open and their tails ring out to the smallest numbers.
+std::vector<std::pair<param::ParamId, double>>
+ringingOut(double filterType, std::vector<std::pair<param::ParamId, double>> more = {}) {
+    std::vector<std::pair<param::ParamId, double>> s{
+        {param::kFilterType, filterType}, {param::kFilterFreq, 2000.0}, {param::kFilterQ, 80.0},
+        {param::kFilterDrive, 40.0},      {param::kEgDecay2, 30.0},     {param::kEgSustain2, 0.0}};
+    for (int op = 0; op < 4; ++op)
+        s.emplace_back(param::level(op), 0.0);
+    s.insert(s.end(), more.begin(), more.end());
+    return s;
+}
+
+std::vector<Route> levelsFollowEnvelope2() {
+    std::vector<Route> routes;
+    for (int op = 0; op < 4; ++op)
+        routes.push_back({ModSource::Env2, param::level(op), 1.0});
+    return routes;
+}
+
+const std::vector<int> kEightKeys = {36, 43, 48, 52, 55, 60, 64, 67};
+
 // FNV-1a over the bits of every sample, left then right per block.
 struct Digest {
     std::uint64_t value = 1469598103934665603ull;
@@ -80,8 +105,8 @@ struct Digest {
 };
 
 // Settings, then a reactivation (the oversampling takes effect there), the idle blocks, then a
-// four-note chord held for half a second, released, and a quarter second of tail, in blocks of
-// 256 frames.
+// chord (four notes unless the case names its keys) held for half a second unless the case holds
+// it longer, released, and a quarter second of tail, in blocks of 256 frames.
 std::uint64_t render(const DigestCase& c, float& peak) {
     zvtest::PluginHarness h;
     zorvalinth::ParameterRig& rig = h.object().rig();
@@ -97,7 +122,6 @@ std::uint64_t render(const DigestCase& c, float& peak) {
     rig.publishRoutings();
     h.reactivate(48000.0, 256);
 
-    constexpr int kKeys[4] = {48, 55, 60, 64};
     Digest digest;
     peak = 0.0f;
     const auto block = [&](const Events& in) {
@@ -110,7 +134,7 @@ std::uint64_t render(const DigestCase& c, float& peak) {
     };
     Events on;
     Events off;
-    for (int k : kKeys) {
+    for (int k : c.keys) {
         on.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_ON, 0, -1, 0, 0, static_cast<int16_t>(k),
                                         0.8));
         off.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_OFF, 0, -1, 0, 0, static_cast<int16_t>(k),
@@ -125,7 +149,7 @@ std::uint64_t render(const DigestCase& c, float& peak) {
         block(moves);
     }
     block(on);
-    for (int i = 0; i < 93; ++i)
+    for (int i = 0; i < c.heldBlocks; ++i)
         block(Events{});
     block(off);
     for (int i = 0; i < 46; ++i)
@@ -179,6 +203,15 @@ TEST(RenderDigest, PatchesSoundAsBefore) {
          {{ModSource::Lfo1, param::kFilterFreq, 0.4}, {ModSource::Lfo2, param::kXmod, 0.3}},
          0x33e9ef618304dc1bull,
          375},
+        // Eight held voices whose operators fall silent in 30 ms: the resonant filters ring on
+        // with no input until their states underflow (the diode's resonance is four times as
+        // strong: 20 % rings like the ladder's 80 %).
+        {"ladder at high resonance ringing out, 8 voices", 0, false, ringingOut(4.0),
+         levelsFollowEnvelope2(), 0x72ecf1a5f19c4f6bull, 0, kEightKeys, 375},
+        {"diode ladder at high resonance ringing out, 8 stereo voices, 2x", 1, false,
+         ringingOut(
+             7.0, {{param::kFilterFreq, 500.0}, {param::kFilterQ, 20.0}, {param::kSpread, 100.0}}),
+         levelsFollowEnvelope2(), 0xa6dcb911fd7072d0ull, 0, kEightKeys, 375},
     };
     for (const DigestCase& c : cases) {
         float peak = 0.0f;
