@@ -40,6 +40,7 @@ struct DigestCase {
     // Blocks rendered with no note before the chord; halfway through them the host moves Master
     // and operator 1's level.
     int idleBlocks = 0;
+    int notes = 4; // the chord's first keys: 4, or 8 for every voice
 };
 
 std::vector<std::pair<param::ParamId, double>> equalWork() {
@@ -79,9 +80,20 @@ struct Digest {
     }
 };
 
+// Operator 4 feeding back on itself with its warp swept through zero, and spread over the
+// keys, so that at any moment some voices warp one way and some the other.
+std::vector<std::pair<param::ParamId, double>> warpedFeedback() {
+    auto s = equalWork();
+    s.emplace_back(param::kRegen, 60.0);
+    s.emplace_back(param::warp(3), -40.0);
+    return s;
+}
+const std::vector<Route> kWarpSweep{{ModSource::Note, param::warp(3), 0.8},
+                                    {ModSource::Lfo1, param::warp(3), 0.5}};
+
 // Settings, then a reactivation (the oversampling takes effect there), the idle blocks, then a
-// four-note chord held for half a second, released, and a quarter second of tail, in blocks of
-// 256 frames.
+// chord (four or eight notes) held for half a second, released, and a quarter second of tail, in
+// blocks of 256 frames.
 std::uint64_t render(const DigestCase& c, float& peak) {
     zvtest::PluginHarness h;
     zorvalinth::ParameterRig& rig = h.object().rig();
@@ -97,7 +109,7 @@ std::uint64_t render(const DigestCase& c, float& peak) {
     rig.publishRoutings();
     h.reactivate(48000.0, 256);
 
-    constexpr int kKeys[4] = {48, 55, 60, 64};
+    constexpr int kKeys[8] = {48, 55, 60, 64, 36, 43, 67, 72};
     Digest digest;
     peak = 0.0f;
     const auto block = [&](const Events& in) {
@@ -110,7 +122,8 @@ std::uint64_t render(const DigestCase& c, float& peak) {
     };
     Events on;
     Events off;
-    for (int k : kKeys) {
+    for (int i = 0; i < c.notes; ++i) {
+        const int k = kKeys[i];
         on.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_ON, 0, -1, 0, 0, static_cast<int16_t>(k),
                                         0.8));
         off.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_OFF, 0, -1, 0, 0, static_cast<int16_t>(k),
@@ -179,6 +192,12 @@ TEST(RenderDigest, PatchesSoundAsBefore) {
          {{ModSource::Lfo1, param::kFilterFreq, 0.4}, {ModSource::Lfo2, param::kXmod, 0.3}},
          0x33e9ef618304dc1bull,
          375},
+        {"eight voices of warped feedback", 0, false, warpedFeedback(), kWarpSweep,
+         0x590feb4521332823ull, 0, 8},
+        {"eight voices of warped feedback, 4x", 2, false, warpedFeedback(), kWarpSweep,
+         0x814701f113cd1863ull, 0, 8},
+        {"eight voices of warped feedback, 8x", 3, false, warpedFeedback(), kWarpSweep,
+         0xd1a15c467ab7b577ull, 0, 8},
     };
     for (const DigestCase& c : cases) {
         float peak = 0.0f;
