@@ -26,7 +26,7 @@ template <int Width> struct Lanes {
 };
 
 // sineAt of each lane's quarter-period position: index and fraction apart from the table reads.
-template <int Width> void sines(const float* x, float* out) noexcept {
+template <int Width> [[gnu::always_inline]] inline void sines(const float* x, float* out) noexcept {
     int index[Width];
     float fraction[Width];
     float low[Width];
@@ -44,24 +44,9 @@ template <int Width> void sines(const float* x, float* out) noexcept {
         out[l] = low[l] + (high[l] - low[l]) * fraction[l];
 }
 
-// One sample of every lane: FmOperator::process with the feedback of FmNetworkPlan::feedBack,
-// stage by stage, both warps computed where any lane needs them and the lane's own selected.
-template <int Width>
-void step(Lanes<Width>& k, const std::uint32_t* modulation, float* out) noexcept {
-    float f[Width];
-    float sign[Width];
-    for (int l = 0; l < Width; ++l) {
-        const double self = (static_cast<double>(k.history1[l]) + k.history2[l]) * 0.5 * k.scale[l];
-        const std::uint32_t p = k.phase[l] + (modulation[l] + wrappedRound(self));
-        k.phase[l] += k.increment[l];
-        const float d = static_cast<float>(p) * (4.0f / 4294967296.0f);
-        const int q = static_cast<int>(d);
-        const float x = d - static_cast<float>(q);
-        const auto odd = static_cast<std::uint32_t>(q & 1);
-        const float falling = std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) ^ odd << 31);
-        f[l] = std::min(std::max(static_cast<float>(odd) + falling, 0.0f), 1.0f);
-        sign[l] = static_cast<float>(1 - (q & 2));
-    }
+// The warp of each lane's position f: both warps are computed where any lane needs them, and
+// the lane's own is selected.
+template <int Width> void warp(const Lanes<Width>& k, float* f) noexcept {
     float rounder[Width] = {};
     float sharper[Width] = {};
     if (k.anyRounder) sines<Width>(f, rounder);
@@ -76,6 +61,27 @@ void step(Lanes<Width>& k, const std::uint32_t* modulation, float* out) noexcept
         const float down = -w * FmOperator::arcsineWarp(f[l], sharper[l]) + (1.0f + w) * f[l];
         f[l] = selectFloat(w > 0.0f, up, selectFloat(w < 0.0f, down, f[l]));
     }
+}
+
+// One sample of every lane: FmOperator::process with the feedback of FmNetworkPlan::feedBack,
+// stage by stage.
+template <int Width>
+void step(Lanes<Width>& k, const std::uint32_t* modulation, float* out) noexcept {
+    float f[Width];
+    float sign[Width];
+    for (int l = 0; l < Width; ++l) {
+        const double self = (static_cast<double>(k.history1[l]) + k.history2[l]) * 0.5 * k.scale[l];
+        const std::uint32_t p = (k.phase[l] + modulation[l]) + wrappedRound(self);
+        k.phase[l] += k.increment[l];
+        const float d = static_cast<float>(p) * (4.0f / 4294967296.0f);
+        const int q = static_cast<int>(d);
+        const float x = d - static_cast<float>(q);
+        const auto odd = static_cast<std::uint32_t>(q & 1);
+        const float falling = std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) ^ odd << 31);
+        f[l] = std::min(std::max(static_cast<float>(odd) + falling, 0.0f), 1.0f);
+        sign[l] = static_cast<float>(1 - (q & 2));
+    }
+    if (k.anyRounder || k.anySharper) warp(k, f);
     sines<Width>(f, out);
     for (int l = 0; l < Width; ++l) {
         out[l] *= sign[l];
@@ -95,8 +101,11 @@ struct Lane {
 // The waiting feedback of `count` voices (at most Width) over n samples.
 template <int Width> void runLanes(const Lane* lanes, int count, int n) noexcept {
     Lanes<Width> k;
-    std::uint32_t modulation[kMaxSamples][Width] = {};
+    std::uint32_t modulation[kMaxSamples][Width];
     float out[kMaxSamples][Width];
+    for (int s = 0; s < n; ++s)
+        for (int l = count; l < Width; ++l)
+            modulation[s][l] = 0;
     for (int l = 0; l < count; ++l) {
         const FmOperator& op = *lanes[l].op;
         k.phase[l] = op.phase;
