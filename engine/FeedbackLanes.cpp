@@ -135,7 +135,7 @@ template <int Width> void runLanes(const Lane* lanes, int count, int n) noexcept
 
 void FeedbackLanes::run(Voice* const* voices, int count) noexcept {
     // Lanes for the voices whose waiting sources are the whole block; a voice alone runs its own.
-    Voice* lanes[kMaxVoices];
+    Voice* together[kMaxVoices];
     int width = 0;
     int n = 0;
     for (int v = 0; v < count; ++v) {
@@ -144,18 +144,18 @@ void FeedbackLanes::run(Voice* const* voices, int count) noexcept {
         if (wait.count == 0) continue;
         if (wait.from() == 0 && (width == 0 || wait.to() == n)) {
             n = wait.to();
-            lanes[width++] = &voice;
+            together[width++] = &voice;
         } else {
             voice.completeSources();
         }
     }
     if (width <= 1) {
-        if (width == 1) lanes[0]->completeSources();
+        if (width == 1) together[0]->completeSources();
         return;
     }
     Lane columns[kMaxVoices];
     for (int l = 0; l < width; ++l) {
-        Voice& voice = *lanes[l];
+        Voice& voice = *together[l];
         columns[l] = {&voice.ops[3], voice.network_.feedbackScale, voice.feedbackWait_.modulation,
                       voice.feedbackWait_.outputs[3]};
     }
@@ -164,7 +164,7 @@ void FeedbackLanes::run(Voice* const* voices, int count) noexcept {
     else
         runLanes<8>(columns, width, n);
     for (int l = 0; l < width; ++l)
-        lanes[l]->mixWaitingSources();
+        together[l]->mixWaitingSources();
 }
 
 } // namespace zorvalinth::dsp
