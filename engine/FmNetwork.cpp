@@ -57,18 +57,11 @@ void quarterSines(std::span<const float> x, const float* sign, float* out) noexc
     }
 }
 
-// round(scale x out) with halves away from zero, modulo 2^32: adding 1.5 x 2^52 leaves the
-// nearest integer (halves to even) in the low mantissa bits; halves that went toward zero are
-// then moved away. Exact for |scale x out| < 2^51, which amplitude and depth (0..1) guarantee.
+// round(scale x out) with halves away from zero, modulo 2^32; amplitude and depth (0..1) keep
+// it within the exact range of wrappedRound.
 void phaseShifts(const float* out, double scale, std::uint32_t* shift, int n) noexcept {
-    constexpr double kMagic = 6755399441055744.0;
-    for (int s = 0; s < n; ++s) {
-        const double x = scale * static_cast<double>(out[s]);
-        const double y = x + kMagic;
-        const double half = x > 0.0 ? 0.5 : -0.5;
-        const double away = x - (y - kMagic) == half ? 2.0 * half : 0.0;
-        shift[s] = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(y + away));
-    }
+    for (int s = 0; s < n; ++s)
+        shift[s] = wrappedRound(scale * static_cast<double>(out[s]));
 }
 
 } // namespace
@@ -138,6 +131,25 @@ constexpr int kIncomingCount[4] = {0, 1, 2, 3};
 } // namespace
 
 void FmNetworkPlan::runBlock(FmOperator ops[4], float (*outputs)[kMaxBlock], int n) const noexcept {
+    if (!feedsBack()) return runSources(ops, outputs, nullptr, n);
+    std::uint32_t modulation[kMaxBlock];
+    runSources(ops, outputs, modulation, n);
+    feedBack(ops[3], modulation, outputs[3], n);
+}
+
+void FmNetworkPlan::feedBack(FmOperator& op, const std::uint32_t* modulation, float* out,
+                             int n) const noexcept {
+    for (int s = 0; s < n; ++s) {
+        const std::int64_t self =
+            roundHalfAway((static_cast<double>(op.history1) + op.history2) * 0.5 * feedbackScale);
+        out[s] = op.process(modulation[s] + static_cast<std::uint32_t>(self));
+        op.history2 = op.history1;
+        op.history1 = out[s];
+    }
+}
+
+void FmNetworkPlan::runSources(FmOperator ops[4], float (*outputs)[kMaxBlock],
+                               std::uint32_t* feedbackModulation, int n) const noexcept {
     // Phase shifts in phase units modulo 2^32: only the wrapped sum reaches the operators.
     std::uint32_t contribution[3][kMaxBlock];
     std::uint32_t modulation[kMaxBlock];
@@ -156,21 +168,15 @@ void FmNetworkPlan::runBlock(FmOperator ops[4], float (*outputs)[kMaxBlock], int
                 for (int s = 0; s < n; ++s)
                     modulation[s] += contribution[edge.from][s];
         }
-        if (i == 3 && feedbackScale > 0.0) {
-            for (int s = 0; s < n; ++s) {
-                const std::int64_t self = roundHalfAway(
-                    (static_cast<double>(op.history1) + op.history2) * 0.5 * feedbackScale);
-                out[s] = op.process(modulation[s] + static_cast<std::uint32_t>(self));
-                op.history2 = op.history1;
-                op.history1 = out[s];
-            }
+        if (i == 3 && feedsBack()) {
+            std::copy_n(modulation, n, feedbackModulation);
             continue;
         }
         op.processBlock(modulation, out, n);
         if (i < 3 && (edges & kOutgoingEdges[i]))
             phaseShifts(out, modulationScale[i], contribution[i], n);
     }
-    if (!(active & 0x08) || feedbackScale <= 0.0) { // history still follows operator 4
+    if (!feedsBack()) { // history still follows operator 4
         FmOperator& op = ops[3];
         op.history2 = n >= 2 ? outputs[3][n - 2] : op.history1;
         op.history1 = outputs[3][n - 1];

@@ -3,6 +3,7 @@
 #include "core/AlgorithmTable.h"
 #include "engine/SampleLoops.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -28,6 +29,17 @@ void buildSineTable(float* out) noexcept;
     const double rest = x - static_cast<double>(t);
     // Branch-free: the rest is random in the sample loop, so a branch would mispredict.
     return t + static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
+}
+
+// roundHalfAway(x) modulo 2^32 without the conversion to a 64-bit integer, so that loops over
+// it vectorise: adding 1.5 x 2^52 leaves the nearest integer (halves to even) in the low
+// mantissa bits; halves that went toward zero are then moved away. Exact for |x| < 2^51.
+[[nodiscard]] inline std::uint32_t wrappedRound(double x) noexcept {
+    constexpr double kMagic = 6755399441055744.0;
+    const double y = x + kMagic;
+    const double half = x > 0.0 ? 0.5 : -0.5;
+    const double away = x - (y - kMagic) == half ? 2.0 * half : 0.0;
+    return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(y + away));
 }
 
 // A phase increment in phase units, rounded to the nearest integer and reduced modulo 2^32
@@ -105,10 +117,21 @@ struct FmNetworkPlan {
 
     static constexpr int kMaxBlock = kFmMaxBlock;
 
+    // Operator 4 hears itself: its samples depend on each other one by one.
+    [[nodiscard]] bool feedsBack() const noexcept { return (active & 0x08) && feedbackScale > 0.0; }
+
     // n (at most kMaxBlock) consecutive samples, operator by operator: within a sample modulation
     // flows only upward, so every operator but a self-modulating operator 4 runs without a
     // sample-to-sample dependency.
     void runBlock(FmOperator ops[4], float (*outputs)[kMaxBlock], int n) const noexcept;
+    // runBlock up to a self-modulating operator 4 (feedsBack): its output row is left as it is,
+    // and what the other operators add to its phase goes to feedbackModulation, for feedBack
+    // (or voices side by side) to finish.
+    void runSources(FmOperator ops[4], float (*outputs)[kMaxBlock],
+                    std::uint32_t* feedbackModulation, int n) const noexcept;
+    // n samples of operator 4 hearing the average of its last two outputs as well as modulation.
+    void feedBack(FmOperator& op, const std::uint32_t* modulation, float* out,
+                  int n) const noexcept;
 };
 
 // One sample of the four operators: modulation flows from lower to higher operators without

@@ -99,8 +99,9 @@ struct Voice : LevelTargetValues {
 
     // -- per sub-block -----------------------------------------------------------------------
     // What renderBlock left for the engine: nothing (a sub-block longer than the block buffer
-    // is mixed piece by piece), the finished block to mix, or the block waiting for its filter
-    // and output stage to run with the other voices' (VoiceLanes), then to be mixed.
+    // is mixed piece by piece), the finished block to mix, or the block waiting for operator 4's
+    // feedback (FeedbackLanes), its filter and output stage to run with the other voices'
+    // (VoiceLanes), then to be mixed.
     enum class BlockState { Mixed, Finished, Waiting };
     // controlStep: the sub-block starts on the control grid, so the voice's control-rate state
     // (modulators, smoothers, glide) advances by one step first; otherwise only a note started
@@ -232,6 +233,8 @@ struct Voice : LevelTargetValues {
     VoiceBlock block;
 
 private:
+    friend class FeedbackLanes;
+
     // Limits to 0..1 and -1..1; a NaN gives the lower bound.
     [[nodiscard]] static float clampUnit(float x) noexcept {
         return std::fmin(std::fmax(x, 0.0f), 1.0f);
@@ -258,8 +261,18 @@ private:
     void startPendingNote() noexcept;
     void configureLpg() noexcept;
     void updateLpgNormalisation() noexcept;
-    // The voice's sources (operators, fold, spread, sub, noise) for n <= kChunk samples.
-    void renderOscillators(float* left, float* right, int n) noexcept;
+    // The voice's sources (operators, fold, spread, sub, noise) for block samples [at, at + n),
+    // n <= kChunk. While operator 4 feeds back, they wait for it (completeSources).
+    void renderOscillators(int at, int n) noexcept;
+    // Operators' outputs x (folded in place) mixed with the sub oscillator (clocked by operator
+    // 1 from subPhase) and the noise into block samples [at, at + n).
+    void mixSources(float* const x[4], std::uint32_t subPhase, std::uint32_t subIncrement, int at,
+                    int n) noexcept;
+    // Runs the waiting feedback of operator 4 alone, then mixWaitingSources. Before anything
+    // reads the block's sources or starts a note.
+    void completeSources() noexcept;
+    // Mixes the waiting stretches once operator 4's outputs are in.
+    void mixWaitingSources() noexcept;
     // n <= VoiceBlock::kMaxSamples samples of sources and output gains into the block, for the
     // output stage in force (VCA or low-pass gate); before a pending note starts, the block so
     // far is finished.
@@ -281,6 +294,28 @@ private:
     };
     SpreadInputs spreadInputs_;
     FmNetworkPlan network_;
+
+    // Sources of this sub-block waiting for operator 4's feedback: the other operators' outputs
+    // and what they add to operator 4's phase, per block sample, and the stretches they came in.
+    struct FeedbackWait {
+        static constexpr int kMaxStretches = VoiceBlock::kMaxSamples / kChunk;
+        struct Stretch {
+            int at;
+            int length;
+            std::uint32_t subPhase; // operator 1 at the stretch's start, for the sub oscillator
+            std::uint32_t subIncrement;
+        };
+        float outputs[4][VoiceBlock::kMaxSamples];
+        std::uint32_t modulation[VoiceBlock::kMaxSamples];
+        Stretch stretches[kMaxStretches];
+        int count = 0;
+
+        [[nodiscard]] int from() const noexcept { return stretches[0].at; }
+        [[nodiscard]] int to() const noexcept {
+            return stretches[count - 1].at + stretches[count - 1].length;
+        }
+    };
+    FeedbackWait feedbackWait_;
     // Per sub-block: carrier gains (amplitude x pan, 0 for silent operators) and multipliers.
     float carrierLeft_[4] = {};
     float carrierRight_[4] = {};

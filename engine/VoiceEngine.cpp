@@ -1,6 +1,7 @@
 #include "engine/VoiceEngine.h"
 
 #include "core/Tuning.h"
+#include "engine/FeedbackLanes.h"
 #include "engine/VoiceLanes.h"
 
 #include <algorithm>
@@ -310,7 +311,7 @@ void VoiceEngine::render(float* left, float* right, int frames, bool controlStep
     // Taken on the grid line, before the sub-block moves the envelopes on.
     if (controlStep) gainTarget_ = polyphonyGainTarget();
     Voice* rendered[kVoiceCount]; // mixed in voice order, wherever they were finished
-    Voice* waiting[kVoiceCount];  // their filters and output stages run side by side
+    Voice* waiting[kVoiceCount];  // their feedback, filters and output stages run side by side
     int renderedCount = 0;
     int waitingCount = 0;
     for (Voice& voice : voices_) {
@@ -324,6 +325,7 @@ void VoiceEngine::render(float* left, float* right, int frames, bool controlStep
         if (state != Voice::BlockState::Mixed) rendered[renderedCount++] = &voice;
         moveVoiceEnds(voice);
     }
+    FeedbackLanes::run(waiting, waitingCount);
     VoiceLanes::finish(waiting, waitingCount, static_cast<int>(n));
     for (int v = 0; v < renderedCount; ++v)
         rendered[v]->mixBlock(mixLeft_.data(), mixRight_.data());

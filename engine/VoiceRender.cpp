@@ -129,6 +129,7 @@ void Voice::renderStage(int n) noexcept {
 }
 
 void Voice::finishRange(int to) noexcept {
+    completeSources();
     const int from = block.finished;
     if (to <= from) return;
     float* left = block.left;
@@ -167,28 +168,64 @@ void Voice::mixBlock(float* mixLeft, float* mixRight) const noexcept {
     }
 }
 
-void Voice::renderOscillators(float* left, float* right, int n) noexcept {
-    const VoiceParams& p = *vp;
+void Voice::renderOscillators(int at, int n) noexcept {
     const std::uint32_t startPhase = ops[0].phase;
     const std::uint32_t increment = ops[0].increment;
     float out[4][kChunk];
-    network_.runBlock(ops, out, n);
+    if (!network_.feedsBack()) {
+        network_.runBlock(ops, out, n);
+        float* const x[4] = {out[0], out[1], out[2], out[3]};
+        mixSources(x, startPhase, increment, at, n);
+        return;
+    }
+    FeedbackWait& wait = feedbackWait_;
+    if (wait.count == FeedbackWait::kMaxStretches) completeSources();
+    network_.runSources(ops, out, wait.modulation + at, n);
+    for (int i = 0; i < 3; ++i)
+        std::copy_n(out[i], n, wait.outputs[i] + at);
+    wait.stretches[wait.count++] = {at, n, startPhase, increment};
+}
 
+void Voice::completeSources() noexcept {
+    FeedbackWait& wait = feedbackWait_;
+    for (int k = 0; k < wait.count; ++k) {
+        const FeedbackWait::Stretch& stretch = wait.stretches[k];
+        network_.feedBack(ops[3], wait.modulation + stretch.at, wait.outputs[3] + stretch.at,
+                          stretch.length);
+    }
+    mixWaitingSources();
+}
+
+void Voice::mixWaitingSources() noexcept {
+    FeedbackWait& wait = feedbackWait_;
+    for (int k = 0; k < wait.count; ++k) {
+        const FeedbackWait::Stretch& s = wait.stretches[k];
+        float* const x[4] = {wait.outputs[0] + s.at, wait.outputs[1] + s.at, wait.outputs[2] + s.at,
+                             wait.outputs[3] + s.at};
+        mixSources(x, s.subPhase, s.subIncrement, s.at, s.length);
+    }
+    wait.count = 0;
+}
+
+void Voice::mixSources(float* const x[4], std::uint32_t subPhase, std::uint32_t subIncrement,
+                       int at, int n) noexcept {
+    const VoiceParams& p = *vp;
+    float* left = block.left + at;
+    float* right = block.right + at;
     std::fill_n(left, n, 0.0f);
     std::fill_n(right, n, 0.0f);
     for (int i = 0; i < 4; ++i) {
         const float gainLeft = carrierLeft_[i];
         const float gainRight = carrierRight_[i];
         if (gainLeft == 0.0f && gainRight == 0.0f) continue;
-        float* x = out[i];
-        if (fold > 0.0f) foldCarriers(x, x, n, fold, p.foldMode);
+        if (fold > 0.0f) foldCarriers(x[i], x[i], n, fold, p.foldMode);
         for (int s = 0; s < n; ++s) {
-            left[s] += x[s] * gainLeft;
-            right[s] += x[s] * gainRight;
+            left[s] += x[i][s] * gainLeft;
+            right[s] += x[i][s] * gainRight;
         }
     }
 
-    sub.processBlock(startPhase, increment, left, right, n); // clocked by operator 1's wraps
+    sub.processBlock(subPhase, subIncrement, left, right, n); // clocked by operator 1's wraps
 
     if (noiseLevel > 0.0f) {
         if (!(noiseWidth == widthCache)) {
@@ -237,7 +274,7 @@ void Voice::renderVca(int n) noexcept {
             e1[length++] = env1.process(vp->env1);
             (void)env2.process(vp->env2);
         }
-        renderOscillators(block.left + k, block.right + k, length);
+        renderOscillators(k, length);
         const float gain = vp->env1Level * velocityGain;
         for (int s = 0; s < length; ++s)
             block.gain[k + s] = e1[s] * gain;
@@ -297,7 +334,7 @@ void Voice::renderLpg(int n) noexcept {
             block.cv[at] = e1 * vp->env1Level * lpgVelocityGain * 10.0f;
             ++length;
         }
-        if (length > 0) renderOscillators(block.left + start, block.right + start, length);
+        if (length > 0) renderOscillators(start, length);
         start += length;
         if (finished) break;
     }

@@ -88,6 +88,8 @@ std::vector<Route> levelsFollowEnvelope2() {
 }
 
 const std::vector<int> kEightKeys = {36, 43, 48, 52, 55, 60, 64, 67};
+// The four keys first, then four more: the voices are taken in this order.
+const std::vector<int> kFeedbackKeys = {48, 55, 60, 64, 36, 43, 67, 72};
 
 // FNV-1a over the bits of every sample, left then right per block.
 struct Digest {
@@ -103,6 +105,17 @@ struct Digest {
         }
     }
 };
+
+// Operator 4 feeding back on itself with its warp swept through zero, and spread over the
+// keys, so that at any moment some voices warp one way and some the other.
+std::vector<std::pair<param::ParamId, double>> warpedFeedback() {
+    auto s = equalWork();
+    s.emplace_back(param::kRegen, 60.0);
+    s.emplace_back(param::warp(3), -40.0);
+    return s;
+}
+const std::vector<Route> kWarpSweep{{ModSource::Note, param::warp(3), 0.8},
+                                    {ModSource::Lfo1, param::warp(3), 0.5}};
 
 // Settings, then a reactivation (the oversampling takes effect there), the idle blocks, then a
 // chord (four notes unless the case names its keys) held for half a second unless the case holds
@@ -212,6 +225,12 @@ TEST(RenderDigest, PatchesSoundAsBefore) {
          ringingOut(
              7.0, {{param::kFilterFreq, 500.0}, {param::kFilterQ, 20.0}, {param::kSpread, 100.0}}),
          levelsFollowEnvelope2(), 0xa6dcb911fd7072d0ull, 0, kEightKeys, 375},
+        {"eight voices of warped feedback", 0, false, warpedFeedback(), kWarpSweep,
+         0x590feb4521332823ull, 0, kFeedbackKeys},
+        {"eight voices of warped feedback, 4x", 2, false, warpedFeedback(), kWarpSweep,
+         0x814701f113cd1863ull, 0, kFeedbackKeys},
+        {"eight voices of warped feedback, 8x", 3, false, warpedFeedback(), kWarpSweep,
+         0xd1a15c467ab7b577ull, 0, kFeedbackKeys},
     };
     for (const DigestCase& c : cases) {
         float peak = 0.0f;
