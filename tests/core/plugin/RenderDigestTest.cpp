@@ -43,7 +43,7 @@ struct DigestCase {
     int idleBlocks = 0;
     // Called before every block (numbered from the first idle block; the chord starts at
     // idleBlocks): edits through the rig as the editor makes them, or host events.
-    std::function<void(int block, zorvalinth::ParameterRig&, Events&)> script;
+    std::function<void(int block, zorvalinth::ParameterRig&, Events&)> script = nullptr;
 };
 
 using Script = std::function<void(int, zorvalinth::ParameterRig&, Events&)>;
@@ -113,13 +113,13 @@ Script gesturesAndModulation() {
             in.add(clap::helpers::midiEvent(30, 0xD0, 90, 0));
             break;
         case 40:
-            rig.find(param::kFilterFreq)->gestureOverride.store(0.3f);
+            rig.find(param::kFilterFreq)->setGestureOverride(0.3f);
             break;
         case 50:
             in.add(clap::helpers::paramModEvent(param::level(0), -30.0));
             break;
         case 70:
-            rig.find(param::kFilterFreq)->gestureOverride.store(std::nanf(""));
+            rig.find(param::kFilterFreq)->setGestureOverride(std::nanf(""));
             in.add(clap::helpers::paramModEvent(param::level(0), 0.0));
             break;
         default:
