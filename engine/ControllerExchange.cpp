@@ -27,11 +27,12 @@ std::uint16_t EngineController::customRoutingWord() const noexcept {
 }
 
 void EngineController::updateGenericTargets() noexcept {
+    const int count = genericRouteCount();
+    if (count == 0 && modulatedCount_ == 0) return; // nothing routed, nothing left to clear
     for (int i = 0; i < modulatedCount_; ++i)
         modulated_[i]->setRoutedOffset(0.0);
     modulatedCount_ = 0;
     double sums[kMaxModulated] = {};
-    const int count = genericRouteCount();
     for (int r = 0; r < count; ++r) {
         const GenericRouteRow& row = snapshot_->generic.rows[r];
         if (row.target == nullptr) continue;

@@ -274,7 +274,12 @@ void EngineController::updateBlock(int frames, bool blockStart) noexcept {
     newestFound_ = false;
     if (blockStart || genericRouteCount() > 0)
         newestFound_ = engine_.newestVoiceSources(newestSources_, &newestVelocity_, &newestNote_);
-    if (blockStart) updateDisplayOffsets();
+    // Without routes the shown offsets follow the parameters alone.
+    displayStale_ = displayStale_ || reread;
+    if (blockStart && (displayStale_ || !params_.routes.used().empty())) {
+        updateDisplayOffsets();
+        displayStale_ = false;
+    }
     updateGenericTargets();
     if (reread) {
         readOperators();
