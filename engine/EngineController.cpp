@@ -133,6 +133,9 @@ void EngineController::setControlRate(double rate) {
         rate > 0.0 ? static_cast<float>(1.0 - std::exp(-1.0 / (kSmoothingSeconds * rate))) : 1.0f;
     for (Smoother& s : smoothers_)
         s.coefficient = coefficient;
+    // Rates and coefficients derived from the control rate are read again; the smoothers step.
+    hostMoved_ = true;
+    settled_ = false;
 }
 
 void EngineController::reset() noexcept {

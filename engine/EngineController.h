@@ -219,7 +219,7 @@ private:
     // What the last read saw, and the choices the steps in between keep using.
     std::uint64_t writesSeen_ = 0;
     const RoutingSnapshot* readSnapshot_ = nullptr;
-    bool hostMoved_ = true;    // a MIDI controller or the tempo changed since
+    bool hostMoved_ = true;    // a MIDI controller, the tempo or the control rate changed since
     bool displayStale_ = true; // a read since the routed offsets were last shown
     int algorithmChoice_ = 0;
     bool lfoSync_[2] = {};
