@@ -80,7 +80,7 @@ void GestureLoop::chooseTarget(int lane, uint32_t id) noexcept {
     const auto k = static_cast<size_t>(lane);
     targetIds_[k].store(state ? id : 0, relaxed);
     ParameterState* previous = targets_[k].exchange(state, relaxed);
-    if (previous && !isTargeted(previous)) previous->gestureOverride.store(kNoPoint, relaxed);
+    if (previous && !isTargeted(previous)) previous->setGestureOverride(kNoPoint);
 }
 
 // ---- presets -------------------------------------------------------------------------------
@@ -112,7 +112,7 @@ void GestureLoop::restore(const GestureSnapshot& snapshot) {
     unlock();
 
     for (const auto& target : targets_)
-        if (ParameterState* s = target.load(relaxed)) s->gestureOverride.store(kNoPoint, relaxed);
+        if (ParameterState* s = target.load(relaxed)) s->setGestureOverride(kNoPoint);
     for (size_t k = 0; k < kLanes; ++k) {
         const auto id = static_cast<uint32_t>(snapshot.targetIds[k]);
         ParameterState* state = id != 0 ? rig_.find(id) : nullptr;
@@ -217,11 +217,10 @@ void GestureLoop::playLane(int k, int index, double e) noexcept {
     auto& target = targets_[static_cast<size_t>(k)];
     ParameterState* state = target.load(relaxed);
     if (!state) return;
-    state->gestureOverride.store(std::clamp(value, 0.0f, 1.0f), relaxed);
+    state->setGestureOverride(std::clamp(value, 0.0f, 1.0f));
     // The editor may have moved the lane to another target meanwhile: a state no lane drives
     // any more must not keep the override just written.
-    if (target.load(relaxed) != state && !isTargeted(state))
-        state->gestureOverride.store(kNoPoint, relaxed);
+    if (target.load(relaxed) != state && !isTargeted(state)) state->setGestureOverride(kNoPoint);
 }
 
 void GestureLoop::process(uint32_t frames, double sampleRate, double tempo, bool rolling,

@@ -27,7 +27,7 @@ ParameterRig::ParameterRig() {
     states_ = allocator_.allocate(table.size());
     for (const ParameterDescriptor& d : table) {
         const bool generic = d.modulatable && modTargetIndex(d.id) == kNoModTarget;
-        ParameterState* s = std::construct_at(states_ + count_, d, generic);
+        ParameterState* s = std::construct_at(states_ + count_, d, generic, &writes_);
         ++count_;
         byId_.emplace(static_cast<uint32_t>(d.id), s);
     }
@@ -122,7 +122,7 @@ bool ParameterRig::applyHostEvent(const clap_event_header_t* event) noexcept {
         const auto* e = clap::helpers::eventAs<clap_event_param_mod_t>(*event);
         ParameterState* s = e ? stateForEvent(e->cookie, e->param_id) : nullptr;
         if (s && std::isfinite(e->amount)) {
-            s->modulation.store(e->amount, std::memory_order_relaxed);
+            s->setModulation(e->amount);
             s->bumpChangeCount();
         }
         return true;

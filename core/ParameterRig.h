@@ -43,6 +43,12 @@ public:
     [[nodiscard]] ParameterState* find(uint32_t id) const noexcept;
     // State at table position `index`, or null past the end.
     [[nodiscard]] ParameterState* at(size_t index) const noexcept;
+    // Raised by every write that can change a state's effectiveValue (value, host modulation,
+    // gesture override, a generic target's routed offset). The audio thread reads it with
+    // acquire before its reads: unchanged, nothing it reads has moved since.
+    [[nodiscard]] uint64_t writeCount() const noexcept {
+        return writes_.load(std::memory_order_acquire);
+    }
     [[nodiscard]] size_t size() const noexcept { return count_; }
     [[nodiscard]] std::string displayName(uint32_t id) const;
     // Empty text removes the custom name; longer than 256 bytes is cut. Calls onNamesChanged.
@@ -161,6 +167,7 @@ private:
     // The state `cookie` names when it is one of ours and carries `id`, else the lookup of id.
     [[nodiscard]] ParameterState* stateForEvent(const void* cookie, uint32_t id) const noexcept;
 
+    std::atomic<uint64_t> writes_{0};
     // All states in one block, in table order; their addresses never change.
     std::allocator<ParameterState> allocator_;
     ParameterState* states_ = nullptr;

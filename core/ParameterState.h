@@ -5,36 +5,69 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace zorvalinth {
+
+// A field of a parameter's state that anyone reads and only its ParameterState writes, so that
+// no write can miss the rig's write counter.
+template <class T> class StateField {
+public:
+    explicit StateField(T initial) noexcept : value_(initial) {}
+    StateField(const StateField&) = delete;
+    StateField& operator=(const StateField&) = delete;
+
+    [[nodiscard]] T load(std::memory_order order = std::memory_order_seq_cst) const noexcept {
+        return value_.load(order);
+    }
+
+private:
+    friend struct ParameterState;
+    std::atomic<T> value_;
+};
 
 // The live state of one parameter. Its address never changes while the rig lives: the engine,
 // the effects, knobs and the host (as the event cookie) keep pointers to it. Every field another
 // thread reads is a relaxed atomic, so it is always read whole; a reader may see the previous
 // value for one block.
+//
+// Every write that can change effectiveValue raises the rig's write counter (release, after the
+// store), so the audio thread can skip its parameter reads while the counter stands still.
 struct ParameterState {
-    explicit ParameterState(const ParameterDescriptor& d, bool isGenericModTarget) noexcept
-        : descriptor(&d), value(d.defaultValue), genericModTarget(isGenericModTarget) {}
+    explicit ParameterState(const ParameterDescriptor& d, bool isGenericModTarget,
+                            std::atomic<std::uint64_t>* rigWrites = nullptr) noexcept
+        : descriptor(&d), value(d.defaultValue), genericModTarget(isGenericModTarget),
+          writes_(rigWrites) {}
     ParameterState(const ParameterState&) = delete;
     ParameterState& operator=(const ParameterState&) = delete;
 
     const ParameterDescriptor* const descriptor;
     // Plain value; written by host events (audio thread), the editor, loads and genetics.
-    std::atomic<double> value;
+    StateField<double> value;
     // The host's last global modulation amount, in host-value units, as received.
-    std::atomic<double> modulation{0.0};
+    StateField<double> modulation{0.0};
     // Routed modulation in plain units, written by the engine controller every control block.
-    std::atomic<double> routedOffset{0.0};
+    StateField<double> routedOffset{0.0};
     // Position 0..1 imposed by the gesture recorder; NaN when none.
-    std::atomic<float> gestureOverride{std::numeric_limits<float>::quiet_NaN()};
+    StateField<float> gestureOverride{std::numeric_limits<float>::quiet_NaN()};
     // Modulatable but not an engine target: routed modulation arrives through effectiveValue.
     const bool genericModTarget;
     // Raised whenever the value or the host modulation changes from outside the editor.
     std::atomic<int32_t> changeCount{0};
 
     [[nodiscard]] double plain() const noexcept { return value.load(std::memory_order_relaxed); }
-    void setPlain(double v) noexcept { value.store(v, std::memory_order_relaxed); }
+    void setPlain(double v) noexcept { write(value, v); }
+    void setModulation(double amount) noexcept { write(modulation, amount); }
+    void setGestureOverride(float position) noexcept { write(gestureOverride, position); }
+    // An engine target's offset only shows what the engine applies itself: it leaves the
+    // counter alone.
+    void setRoutedOffset(double offset) noexcept {
+        if (genericModTarget)
+            write(routedOffset, offset);
+        else
+            routedOffset.value_.store(offset, std::memory_order_relaxed);
+    }
     void bumpChangeCount() noexcept { changeCount.fetch_add(1, std::memory_order_relaxed); }
 
     // Host modulation plus the gesture override, in plain units. Audio-safe.
@@ -53,7 +86,16 @@ struct ParameterState {
     }
 
 private:
+    // Storing the bits already there moves nothing, so it raises nothing either.
+    template <class T> void write(StateField<T>& field, T v) noexcept {
+        const T old = field.value_.load(std::memory_order_relaxed);
+        if (std::memcmp(&old, &v, sizeof v) == 0) return;
+        field.value_.store(v, std::memory_order_relaxed);
+        if (writes_ != nullptr) writes_->fetch_add(1, std::memory_order_release);
+    }
     [[nodiscard]] double modulatedValue(double v, double routed) const noexcept;
+
+    std::atomic<std::uint64_t>* const writes_; // the rig's write counter; null outside a rig
 };
 
 } // namespace zorvalinth

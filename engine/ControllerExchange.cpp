@@ -27,11 +27,12 @@ std::uint16_t EngineController::customRoutingWord() const noexcept {
 }
 
 void EngineController::updateGenericTargets() noexcept {
+    const int count = genericRouteCount();
+    if (count == 0 && modulatedCount_ == 0) return; // nothing routed, nothing left to clear
     for (int i = 0; i < modulatedCount_; ++i)
-        modulated_[i]->routedOffset.store(0.0, std::memory_order_relaxed);
+        modulated_[i]->setRoutedOffset(0.0);
     modulatedCount_ = 0;
     double sums[kMaxModulated] = {};
-    const int count = genericRouteCount();
     for (int r = 0; r < count; ++r) {
         const GenericRouteRow& row = snapshot_->generic.rows[r];
         if (row.target == nullptr) continue;
@@ -50,7 +51,7 @@ void EngineController::updateGenericTargets() noexcept {
         const double v = s.plain();
         const double offset = d.taper == Linear ? (d.maxValue - d.minValue) * sums[i]
                                                 : d.fromNormalized(d.toNormalized(v) + sums[i]) - v;
-        s.routedOffset.store(offset, std::memory_order_relaxed);
+        s.setRoutedOffset(offset);
     }
 }
 

@@ -197,6 +197,7 @@ void EffectChain::reset() noexcept {
 }
 
 void EffectChain::invalidateParameters() noexcept {
+    stale_ = true;
     for (std::span<ParamWatch> group :
          {std::span<ParamWatch>(watches), std::span<ParamWatch>(bypassWatches),
           std::span<ParamWatch>(mixWatches)})
@@ -264,10 +265,15 @@ void EffectChain::runInOrder(float* left, float* right, int frames) noexcept {
 
 // ---- parameters ----
 
-// A bypassed effect that has faded out neither runs nor hears its parameters: its watches keep
-// the last value sent, so whatever moved meanwhile is sent in the call that switches it back on,
-// before it runs again.
+// Nothing is read while no parameter was written since the last call: every watch would report
+// no change. A bypassed effect that has faded out neither runs nor hears its parameters: its
+// watches keep the last value sent, so whatever moved meanwhile is sent in the call that
+// switches it back on (a write, so the counter moved), before it runs again.
 void EffectChain::updateParameters() noexcept {
+    const uint64_t writes = rig.writeCount(); // before the reads: a later write is seen next time
+    if (writes == writesSeen_ && !stale_) return;
+    writesSeen_ = writes;
+    stale_ = false;
     bool resting[kSlotCount];
     for (int slot = 0; slot < kSlotCount; ++slot) {
         Effect& effect = *effects[static_cast<std::size_t>(slot)];

@@ -46,7 +46,8 @@ public:
     // Sizes the dry buffers for `maxFrames`, sets the 20 ms fades, prepares every processor and
     // resets the chain. Main thread.
     void prepare(double sampleRate, int maxFrames);
-    // Sends the parameters whose effective value changed to the effects.
+    // Sends the parameters whose effective value changed to the effects; reads none while the
+    // rig's write counter stands still.
     void updateParameters() noexcept;
     // Runs the effects in the rig's order, in place, then writes the effect meters. Longer
     // buffers than prepared for are processed in pieces. A new order is taken behind a short dip
@@ -88,6 +89,8 @@ private:
     void writeMeters() noexcept;
 
     int maxFrames_ = 0;
+    uint64_t writesSeen_ = 0; // the rig's write count at the last read
+    bool stale_ = true;       // the next updateParameters reads whatever the counter says
     uint32_t appliedOrder_ = ParameterRig::kDefaultEffectOrder; // packed, as the rig keeps it
     float orderGain_ = 1.0f;
     float orderStep_ = 1.0f; // per sample

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace zorvalinth::dsp {
@@ -46,12 +47,6 @@ bool feedsGlobalInputs(std::uint8_t source) noexcept {
 }
 
 } // namespace
-
-float EngineController::Smoother::run(float target, bool resync, bool advance) noexcept {
-    if (resync) state = target;
-    if (advance) state += (target - state) * coefficient;
-    return state;
-}
 
 EngineController::EngineController(ParameterRig& rig, VoiceEngine& engine)
     : rig_(rig), engine_(engine), params_(engine.params) {
@@ -138,6 +133,9 @@ void EngineController::setControlRate(double rate) {
         rate > 0.0 ? static_cast<float>(1.0 - std::exp(-1.0 / (kSmoothingSeconds * rate))) : 1.0f;
     for (Smoother& s : smoothers_)
         s.coefficient = coefficient;
+    // Rates and coefficients derived from the control rate are read again; the smoothers step.
+    hostMoved_ = true;
+    settled_ = false;
 }
 
 void EngineController::reset() noexcept {
@@ -160,19 +158,23 @@ bool EngineController::mpeEnabled() const noexcept {
 
 void EngineController::setControlChange(int cc, double v) noexcept {
     if (cc >= 0 && cc < 128) ccMemory_[cc] = std::clamp(v, 0.0, 1.0);
+    hostMoved_ = true;
 }
 
 void EngineController::setModWheel(double v) noexcept {
     wheel_ = std::clamp(v, 0.0, 1.0);
+    hostMoved_ = true;
 }
 void EngineController::setPitchBend(double v) noexcept {
     bend_ = std::clamp(v, -1.0, 1.0);
+    hostMoved_ = true;
 }
 void EngineController::setChannelPressure(double v) noexcept {
     pressure_ = std::clamp(v, 0.0, 1.0);
 }
 void EngineController::setSlide(double v) noexcept {
     slide_ = std::clamp(v, 0.0, 1.0);
+    hostMoved_ = true;
 }
 
 void EngineController::setTransport(const clap_event_transport* t) noexcept {
@@ -183,7 +185,10 @@ void EngineController::setTransport(const clap_event_transport* t) noexcept {
     hasTempo_ = (t->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0;
     hasBeats_ = (t->flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) != 0;
     playing_ = (t->flags & CLAP_TRANSPORT_IS_PLAYING) != 0;
-    if (hasTempo_ && t->tempo > 0.0 && std::isfinite(t->tempo)) tempo_ = t->tempo;
+    if (hasTempo_ && t->tempo > 0.0 && std::isfinite(t->tempo) && t->tempo != tempo_) {
+        tempo_ = t->tempo;
+        hostMoved_ = true; // synced rates follow it
+    }
     if ((t->flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) && t->tsig_num != 0 && t->tsig_denom != 0)
         beatsPerBar_ = 4.0 * t->tsig_num / t->tsig_denom;
     if (hasBeats_) {
@@ -245,29 +250,60 @@ float EngineController::sourceValue(ModSource source) const noexcept {
 
 void EngineController::updateBlock(int frames, bool blockStart) noexcept {
     advancing_ = frames > 0;
-    updatePressure();
-    updateLfos(frames);
-    params_.routingWord = routingWord();
+    // Taken before any parameter is read: a write landing during this step is read at the next.
+    const std::uint64_t writes = rig_.writeCount();
     copyRoutes();
-    updateSequencer(frames);
-    updateFunctions(frames);
-    updateFreeRunning();
-    sumMacros();
+    // Generic routes write offsets the later reads of this very step take in, after the counter
+    // was loaded: with any, every step reads.
+    const bool reread = resync_ || !advancing_ || controlRate_ <= 0.0 || hostMoved_ ||
+                        writes != writesSeen_ || snapshot_ != readSnapshot_ ||
+                        genericRouteCount() > 0;
+    if (reread) {
+        readPressure();
+        readLfos(frames);
+        algorithmChoice_ = choice(algorithm_, 0);
+    }
+    runPressure();
+    runLfos(frames);
+    params_.routingWord = routingWord();
+    if (reread) readSequencer();
+    runSequencer(frames);
+    if (reread) readFunctions();
+    runFunctions(frames);
+    if (reread) {
+        updateFreeRunning();
+        sumMacros();
+    }
     newestFound_ = false;
     if (blockStart || genericRouteCount() > 0)
         newestFound_ = engine_.newestVoiceSources(newestSources_, &newestVelocity_, &newestNote_);
-    if (blockStart) updateDisplayOffsets();
+    // Without routes the shown offsets follow the parameters alone.
+    displayStale_ = displayStale_ || reread;
+    if (blockStart && (displayStale_ || !params_.routes.used().empty())) {
+        updateDisplayOffsets();
+        displayStale_ = false;
+    }
     updateGenericTargets();
-    updateOperators();
-    updateContinuous();
-    updateDiscrete();
-    updateTuning();
-    updateEnvelopes();
-    updateFrequencies();
+    if (reread) {
+        readOperators();
+        readContinuous();
+        updateDiscrete();
+        readTuning();
+        readEnvelopes();
+    }
+    params_.pressure = smoothedPressure_;
+    readTuningExchange();
+    selectTuning();
+    // A smoother one step of which changed nothing stays where it is until its target moves.
+    if (reread || !settled_) runSmoothers();
+    updateFrequencies(reread);
+    writesSeen_ = writes;
+    readSnapshot_ = snapshot_;
+    hostMoved_ = false;
     resync_ = false;
 }
 
-void EngineController::updatePressure() noexcept {
+void EngineController::readPressure() noexcept {
     VoiceParams& p = params_;
     auto coefficient = [this](CachedExp& cache, double seconds) {
         if (seconds != cache.input || controlRate_ != cache.rate) {
@@ -285,6 +321,10 @@ void EngineController::updatePressure() noexcept {
         p.pressureRiseCoef = coefficient(attackCoef_, value(aftertouchAttack_, 0.0) / 1000.0);
         p.pressureFallCoef = coefficient(decayCoef_, value(aftertouchDecay_, 0.0) / 1000.0);
     }
+}
+
+void EngineController::runPressure() noexcept {
+    const VoiceParams& p = params_;
     const auto target = static_cast<float>(pressure_);
     if (resync_) smoothedPressure_ = target;
     if (!advancing_) return;
@@ -292,10 +332,14 @@ void EngineController::updatePressure() noexcept {
     smoothedPressure_ = (smoothedPressure_ - target) * c + target;
 }
 
-void EngineController::updateLfos(int frames) noexcept {
+// The increments are per control step, for the voices' LFOs as much as for the global ones.
+double EngineController::controlPeriod(int frames) const noexcept {
     const double rate = engine_.sampleRate() > 0.0 ? engine_.sampleRate() : 48000.0;
-    // The increments are per control step, for the voices' LFOs as much as for these.
-    const double dt = controlRate_ > 0.0 ? 1.0 / controlRate_ : frames / rate;
+    return controlRate_ > 0.0 ? 1.0 / controlRate_ : frames / rate;
+}
+
+void EngineController::readLfos(int frames) noexcept {
+    const double dt = controlPeriod(frames);
     for (int k = 0; k < 2; ++k) {
         const LfoParams& q = lfo_[k];
         LfoSettings& s = params_.lfo[k];
@@ -307,10 +351,19 @@ void EngineController::updateLfos(int frames) noexcept {
         s.level = clampUnit(value(q.level, 100.0) / 100.0);
         const double delay = value(q.delay, 0.0) / 1000.0;
         s.delayIncrement = delay > 0.0 ? static_cast<float>(dt / delay) : 1.0f;
-        const bool sync = choice(q.sync, 0) != 0;
-        const double beats = tempoDivisionBeats(choice(q.division, 8));
+        const bool sync = lfoSync_[k] = choice(q.sync, 0) != 0;
+        const double beats = lfoBeats_[k] = tempoDivisionBeats(choice(q.division, 8));
         const double hz = sync && beats > 0.0 ? tempo_ / (beats * 60.0) : value(q.rate, 2.0);
         s.increment = static_cast<float>(hz * dt);
+    }
+}
+
+void EngineController::runLfos(int frames) noexcept {
+    const double dt = controlPeriod(frames);
+    for (int k = 0; k < 2; ++k) {
+        const LfoSettings& s = params_.lfo[k];
+        const bool sync = lfoSync_[k];
+        const double beats = lfoBeats_[k];
         double phase = globalLfo_[k].phase + (advancing_ ? s.increment : 0.0f);
         if (sync && playing_ && hasBeats_ && hasTempo_ && beats > 0.0) {
             // Locked to the song position at the end of the coming control step.
@@ -323,7 +376,7 @@ void EngineController::updateLfos(int frames) noexcept {
 }
 
 std::uint16_t EngineController::routingWord() const noexcept {
-    const int algorithm = choice(algorithm_, 0);
+    const int algorithm = algorithmChoice_;
     if (algorithm >= 0 && algorithm < kAlgorithmCount) return algorithmRouting(algorithm);
     return customRoutingWord();
 }
@@ -340,9 +393,8 @@ void EngineController::sumGlobalInputs(int first, int n, float* sums,
     }
 }
 
-void EngineController::updateSequencer(int frames) noexcept {
-    VoiceParams& p = params_;
-    SequencerSettings& s = p.seq;
+void EngineController::readSequencer() noexcept {
+    SequencerSettings& s = params_.seq;
     const bool sync = choice(seqSync_, 0) != 0;
     const double beats = tempoDivisionBeats(choice(seqDivision_, 11));
     s.rate =
@@ -357,6 +409,11 @@ void EngineController::updateSequencer(int frames) noexcept {
         s.steps[i] = static_cast<float>(value(stepValues_[i], 0.0) / 100.0);
         s.gates[i] = choice(stepGates_[i], 0) != 0;
     }
+}
+
+void EngineController::runSequencer(int frames) noexcept {
+    VoiceParams& p = params_;
+    const SequencerSettings& s = p.seq;
     float sums[3] = {};
     sumGlobalInputs(target::SqClock, 3, sums, p.seqMacroInputs);
     SequencerInputs in;
@@ -369,18 +426,23 @@ void EngineController::updateSequencer(int frames) noexcept {
     p.globalSeqGate = globalSeq_.gate ? 1.0f : 0.0f;
 }
 
-void EngineController::updateFunctions(int frames) noexcept {
-    VoiceParams& p = params_;
+void EngineController::readFunctions() noexcept {
     for (int k = 0; k < 2; ++k) {
         const FunctionParams& q = fn_[k];
-        FunctionSettings& s = p.fn[k];
+        FunctionSettings& s = params_.fn[k];
         s.rise = static_cast<float>(value(q.rise, 100.0) / 1000.0);
         s.fall = static_cast<float>(value(q.fall, 400.0) / 1000.0);
         s.response = static_cast<float>(value(q.response, 0.0) / 100.0);
         s.cycle = choice(q.cycle, 0) != 0;
         s.trigMode = choice(q.mode, k) == 0;
         s.level = clampUnit(value(q.level, 100.0) / 100.0);
+    }
+}
 
+void EngineController::runFunctions(int frames) noexcept {
+    VoiceParams& p = params_;
+    for (int k = 0; k < 2; ++k) {
+        const FunctionSettings& s = p.fn[k];
         const int base = target::Function + kFunctionInputs * k;
         float sums[kFunctionInputs] = {};
         sumGlobalInputs(base, kFunctionInputs, sums, p.fnMacroInputs[k]);
@@ -484,21 +546,62 @@ void EngineController::updateDisplayOffsets() noexcept {
         } else {
             offset = modTargetFromUnits(static_cast<std::uint8_t>(t), sums[t]);
         }
-        s->routedOffset.store(offset, std::memory_order_relaxed);
+        s->setRoutedOffset(offset);
     }
 }
 
-void EngineController::updateOperators() noexcept {
+void EngineController::readOperators() noexcept {
+    for (int i = 0; i < 4; ++i) {
+        smootherTargets_[OpLevel + i] =
+            clampUnit(value(op_[i].level, 0.0) / 100.0 + macroSums_[target::OpLevel + i]);
+        smootherTargets_[OpWarp + i] = static_cast<float>(std::clamp(
+            value(op_[i].warp, 0.0) / 100.0 + macroSums_[target::OpWarp + i], -1.0, 1.0));
+    }
+}
+
+float EngineController::percent(State s, double fallback, int targetIndex) const noexcept {
+    const double macro = targetIndex >= 0 ? macroSums_[targetIndex] : 0.0;
+    return clampUnit(value(s, fallback) / 100.0 + macro);
+}
+
+float EngineController::levelTarget(int targetIndex, float scale, float initial) const noexcept {
+    const ParameterState* s = engineTargets_[targetIndex];
+    if (scale != 0.0f) return percent(s, 100.0 * initial, targetIndex);
+    const double position =
+        s != nullptr ? s->descriptor->toNormalized(s->effectiveValue()) : initial;
+    return clampUnit(position + macroSums_[targetIndex]);
+}
+
+void EngineController::readContinuous() noexcept {
+    float* t = smootherTargets_;
+    t[Detune] = percent(detune_, 0.0, target::Detune);
+    t[Master] = percent(master_, 80.0, -1);
+    t[PreFx] = percent(preFx_, 100.0, -1);
+#define ZV_LEVEL_READ(field, name, number, id, scale, initial)                                     \
+    t[name] = levelTarget(target::name, scale, initial);
+    ZV_LEVEL_TARGETS(ZV_LEVEL_READ)
+#undef ZV_LEVEL_READ
+}
+
+float EngineController::smooth(int index) noexcept {
+    Smoother& s = smoothers_[index];
+    const float target = smootherTargets_[index];
+    if (resync_) s.state = target;
+    if (advancing_) {
+        const float before = s.state;
+        s.state += (target - s.state) * s.coefficient;
+        smootherMoved_ = smootherMoved_ || std::memcmp(&before, &s.state, sizeof before) != 0;
+    }
+    return s.state;
+}
+
+void EngineController::runSmoothers() noexcept {
     VoiceParams& p = params_;
+    smootherMoved_ = false;
     p.levelExponent = 1.4f;
     for (int i = 0; i < 4; ++i) {
-        const float level = smoothers_[OpLevel + i].run(
-            clampUnit(value(op_[i].level, 0.0) / 100.0 + macroSums_[target::OpLevel + i]), resync_,
-            advancing_);
-        const float warp = smoothers_[OpWarp + i].run(
-            static_cast<float>(std::clamp(
-                value(op_[i].warp, 0.0) / 100.0 + macroSums_[target::OpWarp + i], -1.0, 1.0)),
-            resync_, advancing_);
+        const float level = smooth(OpLevel + i);
+        const float warp = smooth(OpWarp + i);
         p.opLevel[i] = level;
         p.opWarpSmoothed[i] = p.opWarp[i] = warp;
         if (level != levelCache_[i]) {
@@ -507,40 +610,22 @@ void EngineController::updateOperators() noexcept {
         }
         p.opAmplitude[i] = amplitudeCache_[i];
     }
-}
-
-float EngineController::percent(State s, double fallback, int targetIndex, int smoother) noexcept {
-    const double macro = targetIndex >= 0 ? macroSums_[targetIndex] : 0.0;
-    return smoothers_[smoother].run(clampUnit(value(s, fallback) / 100.0 + macro), resync_,
-                                    advancing_);
-}
-
-float EngineController::levelTarget(int targetIndex, int smoother, float scale,
-                                    float initial) noexcept {
-    const ParameterState* s = engineTargets_[targetIndex];
-    if (scale != 0.0f) return percent(s, 100.0 * initial, targetIndex, smoother);
-    const double position =
-        s != nullptr ? s->descriptor->toNormalized(s->effectiveValue()) : initial;
-    return smoothers_[smoother].run(clampUnit(position + macroSums_[targetIndex]), resync_,
-                                    advancing_);
-}
-
-void EngineController::updateContinuous() noexcept {
-    VoiceParams& p = params_;
-    p.detune = percent(detune_, 0.0, target::Detune, Detune);
-    p.master = percent(master_, 80.0, -1, Master);
-    p.preFxLevel = percent(preFx_, 100.0, -1, PreFx);
-#define ZV_LEVEL_UPDATE(field, name, number, id, scale, initial)                                   \
-    p.field = levelTarget(target::name, name, scale, initial);
+    p.detune = smooth(Detune);
+    p.master = smooth(Master);
+    p.preFxLevel = smooth(PreFx);
+#define ZV_LEVEL_UPDATE(field, name, number, id, scale, initial) p.field = smooth(name);
     ZV_LEVEL_TARGETS(ZV_LEVEL_UPDATE)
 #undef ZV_LEVEL_UPDATE
+    p.env1Level = smooth(Env1Level);
+    p.env2Level = smooth(Env2Level);
+    // Only a step can settle them: a recompute between steps does not advance.
+    settled_ = advancing_ && !smootherMoved_;
 }
 
 void EngineController::updateDiscrete() noexcept {
     VoiceParams& p = params_;
     p.voiceMode = choice(voiceMode_, 0);
     p.bend = static_cast<float>(bend_);
-    p.pressure = smoothedPressure_;
     p.slide = static_cast<float>(slide_);
     p.wheel = static_cast<float>(wheel_);
     for (int i = 0; i < 5; ++i) {
@@ -578,20 +663,25 @@ void EngineController::updateDiscrete() noexcept {
     p.pitchOffset = 12.0 * (choice(range_, 2) - 2) + value(tune_, 0.0) / 100.0 + 2.0 * bend_;
 }
 
-void EngineController::updateTuning() noexcept {
+void EngineController::readTuning() noexcept {
     VoiceParams& p = params_;
-    readTuningExchange();
-    if (choice(mts_, 0) != 0 && mtsTuning_ != nullptr && mtsTuning_->isActive())
+    mtsChoice_ = choice(mts_, 0) != 0;
+    p.retuneContinuous = choice(retune_, 1) != 0;
+    p.perChannelTuning = choice(mpe_, 0) == 0;
+}
+
+// Every step: the tuning master may come and go, and a new table may arrive, at any time.
+void EngineController::selectTuning() noexcept {
+    VoiceParams& p = params_;
+    if (mtsChoice_ && mtsTuning_ != nullptr && mtsTuning_->isActive())
         p.tuning = mtsTuning_;
     else if (tableTuning_.active)
         p.tuning = &tableTuning_;
     else
         p.tuning = nullptr;
-    p.retuneContinuous = choice(retune_, 1) != 0;
-    p.perChannelTuning = choice(mpe_, 0) == 0;
 }
 
-void EngineController::updateEnvelopes() noexcept {
+void EngineController::readEnvelopes() noexcept {
     VoiceParams& p = params_;
     for (int k = 0; k < 2; ++k) {
         const EnvelopeParams& q = env_[k];
@@ -602,12 +692,12 @@ void EngineController::updateEnvelopes() noexcept {
         s.release = static_cast<float>(value(q.release, 200.0) / 1000.0);
         s.attackCurve = static_cast<float>(value(q.attackCurve, 0.0) / 100.0);
         s.fallCurve = static_cast<float>(value(q.fallCurve, 0.0) / 100.0);
-        const float level = percent(q.level, 100.0, -1, k == 0 ? Env1Level : Env2Level);
-        (k == 0 ? p.env1Level : p.env2Level) = level;
+        smootherTargets_[k == 0 ? Env1Level : Env2Level] = percent(q.level, 100.0, -1);
     }
 }
 
-void EngineController::updateFrequencies() noexcept {
+// Between reads only the smoothed detune can move the frequencies.
+void EngineController::updateFrequencies(bool reread) noexcept {
     VoiceParams& p = params_;
     int ratio[4];
     int mode[4];
@@ -615,7 +705,7 @@ void EngineController::updateFrequencies() noexcept {
     double fixed[4];
     double pitch[4];
     bool changed = p.detune != detuneCache_;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; reread && i < 4; ++i) {
         ratio[i] =
             std::clamp(choice(op_[i].ratio, 1), 0, static_cast<int>(kFrequencyRatios.size()) - 1);
         mode[i] = choice(op_[i].mode, 0);
@@ -627,6 +717,13 @@ void EngineController::updateFrequencies() noexcept {
                   pitch[i] != pitchCache_[i];
     }
     if (!changed) return;
+    if (!reread) {
+        std::copy_n(ratioCache_, 4, ratio);
+        std::copy_n(modeCache_, 4, mode);
+        std::copy_n(freeCache_, 4, free);
+        std::copy_n(fixedCache_, 4, fixed);
+        std::copy_n(pitchCache_, 4, pitch);
+    }
     const double detune = p.detune;
     for (int i = 0; i < 4; ++i) {
         ratioCache_[i] = ratio[i];

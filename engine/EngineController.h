@@ -28,6 +28,11 @@ struct VoiceParams;
 // VoiceEngine::render, turns the live parameters, macros, global modulators, MIDI controller
 // state, transport and tuning into the engine's VoiceParams.
 //
+// The parameters are read again only when something they feed may have moved: the rig's write
+// counter, the routing snapshot, the MIDI controllers or the tempo. In between, a step runs what
+// time moves (the global modulators, pressure, smoothers until they reach their targets) on the
+// settings of the last read; the VoiceParams it leaves alone already hold the same values.
+//
 // Threads: construction and setControlRate on the main thread while not processing; everything
 // else on the audio thread, without allocation or locks.
 class EngineController {
@@ -91,8 +96,6 @@ private:
     struct Smoother {
         float coefficient = 1.0f;
         float state = 0.0f;
-        // advance false: the state holds (a recompute between steps).
-        float run(float target, bool resync, bool advance) noexcept;
     };
 #define ZV_LEVEL_SMOOTHER(field, name, number, id, scale, initial) name,
     enum SmootherIndex {
@@ -125,35 +128,46 @@ private:
     };
 
     void lookUpParameters();
+    // The settings read from the parameters, each followed by what runs every step on them.
     // The parameter store's exchanges (routing snapshot, custom graph, tuning table).
     void copyRoutes() noexcept;
     [[nodiscard]] int genericRouteCount() const noexcept;
     [[nodiscard]] std::uint16_t customRoutingWord() const noexcept;
     void readTuningExchange() noexcept;
-    void updatePressure() noexcept;
-    void updateLfos(int frames) noexcept;
+    void readPressure() noexcept;
+    void runPressure() noexcept;
+    [[nodiscard]] double controlPeriod(int frames) const noexcept;
+    void readLfos(int frames) noexcept;
+    void runLfos(int frames) noexcept;
     // Adds the value of every row that feeds engine target first + i (i < n) from a source of
     // the global modulators' inputs to sums[i]; macroSums[i] gets the macro rows' share alone.
     void sumGlobalInputs(int first, int n, float* sums, float* macroSums) const noexcept;
-    void updateSequencer(int frames) noexcept;
-    void updateFunctions(int frames) noexcept;
+    void readSequencer() noexcept;
+    void runSequencer(int frames) noexcept;
+    void readFunctions() noexcept;
+    void runFunctions(int frames) noexcept;
     void updateFreeRunning() noexcept;
     void sumMacros() noexcept;
     [[nodiscard]] float rowValue(std::uint8_t source) const noexcept;
     void updateDisplayOffsets() noexcept;
     void updateGenericTargets() noexcept;
-    void updateOperators() noexcept;
-    void updateContinuous() noexcept;
+    void readOperators() noexcept;
+    void readContinuous() noexcept;
     void updateDiscrete() noexcept;
-    void updateTuning() noexcept;
-    void updateEnvelopes() noexcept;
-    void updateFrequencies() noexcept;
+    void readTuning() noexcept;
+    void selectTuning() noexcept;
+    void readEnvelopes() noexcept;
+    // Moves every smoother one step towards its target and writes what follows from them.
+    void runSmoothers() noexcept;
+    [[nodiscard]] float smooth(int smoother) noexcept;
+    void updateFrequencies(bool reread) noexcept;
     [[nodiscard]] std::uint16_t routingWord() const noexcept;
     [[nodiscard]] bool modulatorIsGlobal(std::uint8_t source) const noexcept;
-    // Base value / 100 plus the macro sum of an engine target, clamped to 0..1 and smoothed.
-    float percent(State s, double fallback, int target, int smoother) noexcept;
+    // Base value / 100 plus the macro sum of an engine target, clamped to 0..1: a smoother's
+    // target.
+    [[nodiscard]] float percent(State s, double fallback, int target) const noexcept;
     // The same for a row of ZV_LEVEL_TARGETS; scale 0: the knob's position is the base value.
-    float levelTarget(int target, int smoother, float scale, float initial) noexcept;
+    [[nodiscard]] float levelTarget(int target, float scale, float initial) const noexcept;
 
     ParameterRig& rig_;
     VoiceEngine& engine_;
@@ -198,6 +212,19 @@ private:
     bool playing_ = false;
 
     Smoother smoothers_[kSmootherCount];
+    float smootherTargets_[kSmootherCount] = {};
+    bool smootherMoved_ = false; // in the step in progress
+    bool settled_ = false;       // a step towards the present targets moved no smoother
+
+    // What the last read saw, and the choices the steps in between keep using.
+    std::uint64_t writesSeen_ = 0;
+    const RoutingSnapshot* readSnapshot_ = nullptr;
+    bool hostMoved_ = true;    // a MIDI controller, the tempo or the control rate changed since
+    bool displayStale_ = true; // a read since the routed offsets were last shown
+    int algorithmChoice_ = 0;
+    bool lfoSync_[2] = {};
+    double lfoBeats_[2] = {};
+    bool mtsChoice_ = false;
 
     int ratioCache_[4] = {-1, -1, -1, -1};
     int modeCache_[4] = {-1, -1, -1, -1};

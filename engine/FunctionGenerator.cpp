@@ -65,6 +65,7 @@ float FunctionGenerator::process(const FunctionSettings& settings,
     if (!(settings.response == lastResponse)) {
         lastResponse = settings.response;
         curve.setResponse(settings.response);
+        outputAtZero = 0;
     }
 
     if (inputs.trigger && !lastTrigger) {
@@ -78,6 +79,11 @@ float FunctionGenerator::process(const FunctionSettings& settings,
     if (stage == Idle && cycling) {
         stage = Rise;
         eor = 0;
+    }
+    // At rest at zero and following nothing, a step would only recompute the output it left.
+    if (stage == Idle && phase == 0 && !inputs.inTargeted && outputAtZero) {
+        triggerHold = 0;
+        return output;
     }
 
     std::uint64_t target = 0;
@@ -139,6 +145,7 @@ float FunctionGenerator::process(const FunctionSettings& settings,
 
     const float x = phase >= kFull ? 1.0f : static_cast<float>(phase) * (1.0f / 4294967296.0f);
     output = curve.apply(x);
+    outputAtZero = phase == 0;
     return output;
 }
 

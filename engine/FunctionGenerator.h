@@ -39,6 +39,7 @@ struct FunctionGenerator {
     std::uint8_t lastTrigger = 0;
     ResponseCurve curve;
     float lastResponse = 0.0f;
+    std::uint8_t outputAtZero = 0; // output is the present curve at phase 0
 
     float process(const FunctionSettings& settings, const FunctionInputs& inputs) noexcept;
     // Back to the start state (idle, phase 0), keeping the step rate.

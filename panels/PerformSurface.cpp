@@ -187,7 +187,7 @@ void PerformSurface::moveNode(int node, kit::Point point) {
         const float value = coordinates_[size_t(axis)];
         loop_.setTouchValue(axis, value);
         if (ParameterState* target = rig_.find(loop_.targetId(axis)))
-            target->gestureOverride.store(value, std::memory_order_relaxed);
+            target->setGestureOverride(value);
     }
 }
 

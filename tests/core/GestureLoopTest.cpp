@@ -162,7 +162,7 @@ TEST(GestureLoop, StopKeepsTheLanesAndClearOrANewLengthErasesThem) {
 TEST(GestureLoop, RestoreClampsAndSnapshotKeepsOnlyLanesWithPoints) {
     Recorder r;
     r.loop.chooseTarget(3, kMacro2);
-    r.rig.find(kMacro2)->gestureOverride = 0.3f;
+    r.rig.find(kMacro2)->setGestureOverride(0.3f);
     GestureSnapshot s;
     s.measures = 12;
     s.lanes[0].assign(2000, 0.5f);

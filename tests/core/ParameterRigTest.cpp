@@ -142,7 +142,7 @@ TEST(ParameterState, ModulationFollowsTheTaperAndTheGestureOverride) {
     ASSERT_TRUE(rig.applyHostEvent(&linearMod.header));
     EXPECT_EQ(master.modulationOffset(), 15.0);
     EXPECT_EQ(master.effectiveValue(), 95.0);
-    master.gestureOverride = 0.5f;
+    master.setGestureOverride(0.5f);
     EXPECT_EQ(master.modulationOffset(), 15.0 - 30.0);
     EXPECT_EQ(master.effectiveValue(), 65.0);
 }
@@ -150,10 +150,10 @@ TEST(ParameterState, ModulationFollowsTheTaperAndTheGestureOverride) {
 TEST(ParameterState, RoutedOffsetCountsOnlyForGenericTargets) {
     ParameterRig rig;
     ParameterState& pressaIn = *rig.find(5002); // generic, -12..12 dB
-    pressaIn.routedOffset = 20.0;
+    pressaIn.setRoutedOffset(20.0);
     EXPECT_EQ(pressaIn.effectiveValue(), 12.0) << "clamped";
     ParameterState& q = *rig.find(3003); // engine target
-    q.routedOffset = 20.0;
+    q.setRoutedOffset(20.0);
     EXPECT_EQ(q.effectiveValue(), 0.0);
 }
 

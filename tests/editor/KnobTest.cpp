@@ -293,9 +293,9 @@ TEST_F(KnobFixture, RefreshRedrawsOnlyForItsValueOrItsShownModulation) {
         return !window.needsRedraw();
     };
     EXPECT_TRUE(settled());
-    rig.find(ids::kPortamento)->modulation.store(0.5); // not the parameter the arc shows
+    rig.find(ids::kPortamento)->setModulation(0.5); // not the parameter the arc shows
     EXPECT_TRUE(settled());
-    rig.find(ids::kTune)->modulation.store(20.0);
+    rig.find(ids::kTune)->setModulation(20.0);
     EXPECT_FALSE(settled()) << "the shown modulation moved";
     EXPECT_TRUE(settled());
     rig.find(ids::kPortamento)->bumpChangeCount();

@@ -92,6 +92,63 @@ TEST(FunctionGenerator, FollowerSettlesOnTheInputAndATriggerDrivesItToOne) {
     }
 }
 
+// A generator resting at zero skips its steps; whatever wakes it, it must then move exactly as
+// one that never rested.
+TEST(FunctionGenerator, LeavesItsRestAsIfItHadNeverRested) {
+    struct Wake {
+        const char* name;
+        void (*apply)(FunctionGenerator&, FunctionSettings&, FunctionInputs&);
+    };
+    const Wake wakes[] = {
+        {"trigger",
+         [](FunctionGenerator&, FunctionSettings&, FunctionInputs& in) { in.trigger = 1; }},
+        {"cycle", [](FunctionGenerator&, FunctionSettings& s, FunctionInputs&) { s.cycle = 1; }},
+        {"cycle input",
+         [](FunctionGenerator&, FunctionSettings&, FunctionInputs& in) { in.cycleMod = 1; }},
+        {"follower",
+         [](FunctionGenerator&, FunctionSettings&, FunctionInputs& in) {
+             in.inTargeted = 1;
+             in.in = 0.6f;
+         }},
+        {"note",
+         [](FunctionGenerator& fn, FunctionSettings&, FunctionInputs&) {
+             fn.stage = FunctionGenerator::Rise; // as a voice starts its generators
+             fn.triggerHold = 1;
+         }},
+        {"response",
+         [](FunctionGenerator&, FunctionSettings& s, FunctionInputs& in) {
+             s.response = 0.8f;
+             in.trigger = 1;
+         }},
+    };
+    for (const Wake& wake : wakes) {
+        FunctionSettings s;
+        s.rise = 0.005f;
+        s.fall = 0.01f;
+        s.response = -0.4f;
+        FunctionInputs in;
+        FunctionGenerator rested;
+        rested.stepRate = kControlRate;
+        for (int step = 0; step < 100; ++step)
+            (void)rested.process(s, in);
+        FunctionGenerator fresh;
+        fresh.stepRate = kControlRate;
+        FunctionSettings freshSettings = s;
+        FunctionInputs freshInputs = in;
+        wake.apply(rested, s, in);
+        wake.apply(fresh, freshSettings, freshInputs);
+        bool moved = false;
+        for (int step = 0; step < 200; ++step) {
+            const float a = rested.process(s, in);
+            const float b = fresh.process(freshSettings, freshInputs);
+            ASSERT_EQ(a, b) << wake.name << " at step " << step;
+            ASSERT_EQ(rested.eor, fresh.eor) << wake.name << " at step " << step;
+            moved = moved || a > 0.0f;
+        }
+        EXPECT_TRUE(moved) << wake.name;
+    }
+}
+
 std::vector<int> steps(SequencerSettings s, int ticks, SequencerInputs in = {}) {
     StepSequencer seq;
     seq.stepRate = kControlRate;

@@ -1,5 +1,6 @@
 #include "engine/EffectChain.h"
 
+#include "WritePaths.h"
 #include "core/ParameterRig.h"
 #include "core/TempoDivisions.h"
 #include "support/AllocationCounter.h"
@@ -291,9 +292,32 @@ TEST(EffectChain, WatchesSendOnlyChangesUntilInvalidated) {
     f.chain->updateParameters();
     EXPECT_EQ(delay.loCutHz, 100.0f);
 
-    f.rig.find(5041)->gestureOverride.store(1.0f); // the gesture recorder moves it
+    f.rig.find(5041)->setGestureOverride(1.0f); // the gesture recorder moves it
     f.chain->updateParameters();
     EXPECT_EQ(delay.loCutHz, 1500.0f);
+}
+
+// The chain reads nothing while no parameter was written; a write by any path reaches the
+// processor at the next update, also a routed offset the controller writes for a generic target.
+TEST(EffectChain, EveryWritePathReachesTheProcessorAtTheNextUpdate) {
+    std::vector<test::WritePath> paths(std::begin(test::kWritePaths), std::end(test::kWritePaths));
+    paths.push_back({"routed offset", [](ParameterRig& rig, std::uint32_t id) {
+                         rig.find(id)->setRoutedOffset(500.0);
+                     }});
+    for (const test::WritePath& path : paths) {
+        ChainFixture f;
+        f.enable(kDelay);
+        ovsp_Murkline& delay = f.chain->murkline.processor;
+        f.chain->updateParameters();
+        delay.loCutHz = 1.0f; // marker: overwritten only by a send of the low cut
+        for (int i = 0; i < 3; ++i)
+            f.chain->updateParameters();
+        ASSERT_EQ(delay.loCutHz, 1.0f) << path.name;
+        path.write(f.rig, 5041);
+        f.chain->updateParameters();
+        EXPECT_FLOAT_EQ(delay.loCutHz, static_cast<float>(f.rig.find(5041)->effectiveValue()))
+            << path.name;
+    }
 }
 
 // A bypassed effect that has faded out is not polled; what moved meanwhile reaches it in the call

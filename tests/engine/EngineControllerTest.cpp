@@ -1,5 +1,7 @@
 #include "EngineFixture.h"
+#include "WritePaths.h"
 
+#include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "core/TuningMap.h"
 #include "engine/EngineController.h"
@@ -83,6 +85,38 @@ TEST(EngineController, PitchSettingsMoveThePitchOffset) {
     c.set(1009, 12);
     c.update();
     EXPECT_EQ(c.engine.params.bendRange, 12.0);
+}
+
+// Steps with nothing written read no parameter; a write by any path, or a MIDI controller, is
+// heard at the very next step, whatever it moves: a value, a choice, an envelope time.
+TEST(EngineController, EveryWritePathIsHeardAtTheNextStep) {
+    const auto idle = [](ControlledEngine& c) {
+        for (int i = 0; i < 400; ++i) // long enough for every smoother to settle
+            c.controller.updateBlock(16, false);
+    };
+    for (const test::WritePath& path : test::kWritePaths) {
+        ControlledEngine c;
+        idle(c);
+        path.write(c.rig, param::kTune);
+        path.write(c.rig, param::kVoiceMode);
+        path.write(c.rig, param::kEgAttack1);
+        path.write(c.rig, param::kMaster);
+        c.controller.updateBlock(16, false);
+        const VoiceParams& p = c.engine.params;
+        const auto effective = [&](std::uint32_t id) { return c.rig.find(id)->effectiveValue(); };
+        EXPECT_NE(effective(param::kTune), 0.0) << path.name;
+        EXPECT_DOUBLE_EQ(p.pitchOffset, effective(param::kTune) / 100.0) << path.name;
+        EXPECT_EQ(p.voiceMode, std::lround(effective(param::kVoiceMode))) << path.name;
+        EXPECT_FLOAT_EQ(p.env1.attack, effective(param::kEgAttack1) / 1000.0) << path.name;
+        EXPECT_NE(p.master, 0.8f) << path.name << ": the master smoother did not start";
+
+        // Back to rest, then the MIDI side: bend moves the pitch offset at the next step.
+        idle(c);
+        const double rest = p.pitchOffset;
+        c.controller.setPitchBend(0.5);
+        c.controller.updateBlock(16, false);
+        EXPECT_DOUBLE_EQ(p.pitchOffset, rest + 1.0) << path.name;
+    }
 }
 
 TEST(EngineController, DetuneLowersRatioOperatorsButNotFixedOnes) {

@@ -92,7 +92,7 @@ TEST_F(EnvelopeModuleTest, HandleDragsSetTheirParametersInGestures) {
 TEST_F(EnvelopeModuleTest, ADraggedHandleStaysUnderThePointerWhileModulated) {
     zorvalinth::ParameterState& sustain = *rig.find(param::kEgSustain1);
     const double range = sustain.descriptor->maxValue - sustain.descriptor->minValue;
-    sustain.routedOffset = 0.1 * range; // a routing lifts the sustain by a tenth
+    sustain.setRoutedOffset(0.1 * range); // a routing lifts the sustain by a tenth
     const kit::Point corner = module->curve().decayCorner();
     press(corner);
     move(corner + kit::Point{0, 11});

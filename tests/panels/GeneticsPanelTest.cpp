@@ -119,11 +119,11 @@ TEST(GeneticsPanel, EditorTickRefreshesTheSurfaceOnlyOnItsPage) {
     press(geneticsPage(*editor).performButton());
     // A target moved elsewhere (a knob, automation) moves the free node on the next tick.
     o.gestures.chooseTarget(0, 3002);
-    o.rig.find(3002)->gestureOverride.store(0.9f);
+    o.rig.find(3002)->setGestureOverride(0.9f);
     editor->timerCallback();
     EXPECT_FLOAT_EQ(surface.coordinate(0), 0.9f);
     editor->setPage(PanelId::Synthesizer);
-    o.rig.find(3002)->gestureOverride.store(0.1f);
+    o.rig.find(3002)->setGestureOverride(0.1f);
     editor->timerCallback();
     EXPECT_FLOAT_EQ(surface.coordinate(0), 0.9f);
 }

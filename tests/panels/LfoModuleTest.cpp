@@ -51,7 +51,7 @@ TEST_F(LfoModuleTest, SyncSwapsTheFirstKnobToDivisionInPlace) {
 
 TEST_F(LfoModuleTest, AShapeChangeRepaintsOnlyTheWaveform) {
     flush();
-    rig.find(param::kLfoWarp2)->modulation = 0.2; // host modulation moves the picture
+    rig.find(param::kLfoWarp2)->setModulation(0.2); // host modulation moves the picture
     module->refresh();
     const kit::Bounds w = module->waveBounds();
     // The picture, and the Warp knob whose ring shows the modulation.
@@ -64,7 +64,7 @@ TEST_F(LfoModuleTest, AShapeChangeRepaintsOnlyTheWaveform) {
 TEST_F(LfoModuleTest, ThePictureFollowsTheModulatedShape) {
     rig.find(param::kLfoShape2)->setPlain(100); // a square, duty from the skew
     rig.find(param::kLfoSkew2)->setPlain(50);
-    rig.find(param::kLfoSkew2)->routedOffset = 25; // modulated to 75 %
+    rig.find(param::kLfoSkew2)->setRoutedOffset(25); // modulated to 75 %
     module->refresh();
     EXPECT_FLOAT_EQ(module->shape().skewPoint, 0.75f);
     const kit::Bitmap shot = render("lfo_module");

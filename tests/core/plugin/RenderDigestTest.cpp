@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <ios>
 #include <utility>
@@ -30,6 +31,9 @@ struct Route {
     double depth;
 };
 
+// The chord most cases play.
+const std::vector<int> kFourKeys = {48, 55, 60, 64};
+
 struct DigestCase {
     const char* name;
     int oversampling; // choice index: 0 1x .. 3 8x
@@ -40,9 +44,94 @@ struct DigestCase {
     // Blocks rendered with no note before the chord; halfway through them the host moves Master
     // and operator 1's level.
     int idleBlocks = 0;
-    std::vector<int> keys = {48, 55, 60, 64};
+    std::vector<int> keys = kFourKeys;
     int heldBlocks = 93;
+    // Called before every block (numbered from the first idle block; the chord starts at
+    // idleBlocks): edits through the rig as the editor makes them, or host events.
+    std::function<void(int block, zorvalinth::ParameterRig&, Events&)> script = nullptr;
 };
+
+using Script = std::function<void(int, zorvalinth::ParameterRig&, Events&)>;
+
+// Delay and reverb on; during the chord the delay is bypassed (by the editor), edited while it
+// rests, and switched on again by the host; the distortion comes in late and leaves again.
+Script bypassMidNote() {
+    return [](int block, zorvalinth::ParameterRig& rig, Events& in) {
+        switch (block) {
+        case 20:
+            rig.setValue(param::effectBypass(1), 1.0);
+            break;
+        case 40:
+            rig.setValue(param::kMurlRegen, -3.0);
+            rig.setValue(param::kMurlTimeL, 90.0);
+            rig.setValue(param::kVerbTime, 1.5);
+            break;
+        case 60:
+            in.add(clap::helpers::paramValueEvent(param::effectBypass(1), 0.0, 77));
+            in.add(clap::helpers::paramValueEvent(param::effectBypass(4), 0.0, 200));
+            break;
+        case 80:
+            rig.setValue(param::effectBypass(4), 1.0);
+            break;
+        default:
+            break;
+        }
+    };
+}
+
+// The editor's edits while nothing plays, then the chord, then more edits under the held notes:
+// continuous values, discrete choices (algorithm, ratio, filter type), envelope times, detune.
+Script editsWhileIdle() {
+    return [](int block, zorvalinth::ParameterRig& rig, Events&) {
+        switch (block) {
+        case 10:
+            rig.setValue(param::level(1), 70.0);
+            rig.setValue(param::kAlgorithm, 4.0);
+            rig.setValue(param::freqRatio(1), 7.0);
+            rig.setValue(param::kFilterType, 1.0);
+            rig.setValue(param::kFilterFreq, 1500.0);
+            break;
+        case 25:
+            rig.setValue(param::kEgAttack1, 40.0);
+            rig.setValue(param::kDetune, 30.0);
+            rig.setValue(param::kPortamento, 80.0);
+            break;
+        case 60:
+            rig.setValue(param::kFilterFreq, 700.0);
+            rig.setValue(param::freqRatio(0), 3.0);
+            rig.setValue(param::kMaster, 70.0);
+            break;
+        default:
+            break;
+        }
+    };
+}
+
+// A gesture override and host modulation under held notes, and host MIDI (wheel routed to the
+// filter, pitch bend, pressure) while idle.
+Script gesturesAndModulation() {
+    return [](int block, zorvalinth::ParameterRig& rig, Events& in) {
+        switch (block) {
+        case 5:
+            in.add(clap::helpers::midiEvent(10, 0xB0, 1, 100));
+            in.add(clap::helpers::midiEvent(20, 0xE0, 0, 80));
+            in.add(clap::helpers::midiEvent(30, 0xD0, 90, 0));
+            break;
+        case 40:
+            rig.find(param::kFilterFreq)->setGestureOverride(0.3f);
+            break;
+        case 50:
+            in.add(clap::helpers::paramModEvent(param::level(0), -30.0));
+            break;
+        case 70:
+            rig.find(param::kFilterFreq)->setGestureOverride(std::nanf(""));
+            in.add(clap::helpers::paramModEvent(param::level(0), 0.0));
+            break;
+        default:
+            break;
+        }
+    };
+}
 
 std::vector<std::pair<param::ParamId, double>> equalWork() {
     std::vector<std::pair<param::ParamId, double>> s{
@@ -137,7 +226,22 @@ std::uint64_t render(const DigestCase& c, float& peak) {
 
     Digest digest;
     peak = 0.0f;
-    const auto block = [&](const Events& in) {
+    int blocks = 0;
+    // Notes (0 none, 1 on, -1 off) at frame 0, then the idle moves or the script's events.
+    const auto block = [&](int notes, bool idleMoves) {
+        Events in;
+        for (int k : c.keys) {
+            if (notes != 0)
+                in.add(clap::helpers::noteEvent(
+                    notes > 0 ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF, 0, -1, 0, 0,
+                    static_cast<int16_t>(k), notes > 0 ? 0.8 : 0.0));
+        }
+        if (idleMoves) {
+            in.add(clap::helpers::paramValueEvent(param::kMaster, 60.0, 17));
+            in.add(clap::helpers::paramValueEvent(param::level(0), 40.0, 130));
+        }
+        if (c.script) c.script(blocks, rig, in);
+        ++blocks;
         h.run(256, in);
         for (const auto& channel : h.buffers) {
             digest.add(channel);
@@ -145,28 +249,14 @@ std::uint64_t render(const DigestCase& c, float& peak) {
                 peak = std::fmax(peak, std::fabs(x));
         }
     };
-    Events on;
-    Events off;
-    for (int k : c.keys) {
-        on.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_ON, 0, -1, 0, 0, static_cast<int16_t>(k),
-                                        0.8));
-        off.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_OFF, 0, -1, 0, 0, static_cast<int16_t>(k),
-                                         0.0));
-    }
-    for (int i = 0; i < c.idleBlocks; ++i) {
-        Events moves;
-        if (i == c.idleBlocks / 2) {
-            moves.add(clap::helpers::paramValueEvent(param::kMaster, 60.0, 17));
-            moves.add(clap::helpers::paramValueEvent(param::level(0), 40.0, 130));
-        }
-        block(moves);
-    }
-    block(on);
+    for (int i = 0; i < c.idleBlocks; ++i)
+        block(0, i == c.idleBlocks / 2);
+    block(1, false);
     for (int i = 0; i < c.heldBlocks; ++i)
-        block(Events{});
-    block(off);
+        block(0, false);
+    block(-1, false);
     for (int i = 0; i < 46; ++i)
-        block(Events{});
+        block(0, false);
     return digest.value;
 }
 
@@ -216,6 +306,39 @@ TEST(RenderDigest, PatchesSoundAsBefore) {
          {{ModSource::Lfo1, param::kFilterFreq, 0.4}, {ModSource::Lfo2, param::kXmod, 0.3}},
          0x33e9ef618304dc1bull,
          375},
+        {"bell pad, delay bypassed mid-note and switched on again",
+         0,
+         false,
+         {{param::kAlgorithm, 2.0},
+          {param::level(1), 70.0},
+          {param::effectBypass(1), 0.0},
+          {param::effectBypass(2), 0.0}},
+         {},
+         0xd5f0e6298b03b4ddull,
+         0,
+         kFourKeys,
+         93,
+         bypassMidNote()},
+        {"editor edits while idle and under the chord",
+         0,
+         false,
+         {},
+         {},
+         0xfa40776839ee3ca7ull,
+         30,
+         kFourKeys,
+         93,
+         editsWhileIdle()},
+        {"gesture override, host modulation and MIDI controllers",
+         0,
+         false,
+         {{param::kFilterType, 4.0}, {param::kFilterFreq, 3000.0}},
+         {{ModSource::Wheel, param::kFilterFreq, -0.3}},
+         0xbbe6f952f43c76ebull,
+         20,
+         kFourKeys,
+         93,
+         gesturesAndModulation()},
         // Eight held voices whose operators fall silent in 30 ms: the resonant filters ring on
         // with no input until their states underflow (the diode's resonance is four times as
         // strong: 20 % rings like the ladder's 80 %).
