@@ -9,7 +9,7 @@
 #include <xmmintrin.h>
 #endif
 
-// Filter lanes eight to a vector where the processor has AVX2 (chosen while running).
+// Wider vectors where the processor has AVX2 (chosen while running).
 #if defined(__x86_64__) && defined(__GNUC__)
 #define ZV_LANES_AVX2 1
 #else
@@ -139,11 +139,11 @@ const bool kHasAvx2 = [] {
 
 template <class State, int Type>
 void runFilters(State ovsp_morla_filters::*topology, const Lane<ovsp_morla_filters>* lanes,
-                int count, int n, VoiceLanes::FilterVectors vectors) noexcept {
+                int count, int n, VoiceLanes::LaneVectors vectors) noexcept {
     const bool flushEachSample = !denormalsAreFlushed();
 #if ZV_LANES_AVX2
     // Up to four lanes fill one vector of four: wider vectors would only add spare lanes.
-    if (vectors == VoiceLanes::FilterVectors::Wide && kHasAvx2 && count > 4)
+    if (vectors == VoiceLanes::LaneVectors::Wide && kHasAvx2 && count > 4)
         return flushEachSample ? runWide<State, Type, true>(topology, lanes, count, n)
                                : runWide<State, Type, false>(topology, lanes, count, n);
 #else
@@ -154,7 +154,7 @@ void runFilters(State ovsp_morla_filters::*topology, const Lane<ovsp_morla_filte
 }
 
 void runFilters(int type, const Lane<ovsp_morla_filters>* lanes, int count, int n,
-                VoiceLanes::FilterVectors vectors) noexcept {
+                VoiceLanes::LaneVectors vectors) noexcept {
     using F = ovsp_morla_filters;
     switch (type) {
     case 0:
@@ -202,51 +202,11 @@ void circuitFactors(const LpgCircuit& circuit, const double* conductance, double
         out[s] = circuit.factors(conductance[s], t);
 }
 
-} // namespace
-
-bool VoiceLanes::hasWideFilterVectors() noexcept {
-#if ZV_LANES_AVX2
-    return kHasAvx2;
-#else
-    return false;
-#endif
-}
-
-void VoiceLanes::finish(Voice* const* voices, int count, int n, FilterVectors vectors) noexcept {
-    if (count <= 0) return;
-    const VoiceParams& p = *voices[0]->vp;
-    if (p.filterType > 0) filter(voices, count, n, vectors);
-    if (p.outputStage != 0) gate(voices, count, n);
-}
-
-void VoiceLanes::filter(Voice* const* voices, int count, int n, FilterVectors vectors) noexcept {
-    bool stereo[kMaxVoices];
-    for (int v = 0; v < count; ++v)
-        stereo[v] = voices[v]->filterStereo(0, n);
-    // The voices share their filter type, unless a type the filters refuse left one behind:
-    // each type runs as a group of its own.
-    bool done[kMaxVoices] = {};
-    for (int first = 0; first < count; ++first) {
-        if (done[first]) continue;
-        const int type = voices[first]->filter[0].type;
-        Lane<ovsp_morla_filters> lanes[kMaxLanes] = {};
-        int width = 0;
-        for (int v = first; v < count; ++v) {
-            Voice& voice = *voices[v];
-            if (done[v] || voice.filter[0].type != type) continue;
-            done[v] = true;
-            lanes[width++] = {&voice.filter[0], voice.block.left};
-            if (stereo[v]) lanes[width++] = {&voice.filter[1], voice.block.right};
-        }
-        runFilters(type, lanes, width, n, vectors);
-    }
-    for (int v = 0; v < count; ++v)
-        if (!stereo[v]) std::copy_n(voices[v]->block.left, n, voices[v]->block.right);
-}
-
-void VoiceLanes::gate(Voice* const* voices, int count, int n) noexcept {
+// The gates of the voices side by side (see VoiceLanes::gate), in vectors as wide as the target
+// the caller is compiled for.
+[[gnu::always_inline]] inline void runGates(Voice* const* voices, int count, int n) noexcept {
     Lane<LowPassGate> lanes[kMaxLanes] = {};
-    int lanesOf[kMaxVoices]; // 1 or 2
+    int lanesOf[VoiceLanes::kMaxVoices]; // 1 or 2
     int width = 0;
     for (int v = 0; v < count; ++v) {
         Voice& voice = *voices[v];
@@ -312,6 +272,68 @@ void VoiceLanes::gate(Voice* const* voices, int count, int n) noexcept {
     }
     for (int v = 0; v < count; ++v)
         if (lanesOf[v] == 1) std::copy_n(voices[v]->block.left, n, voices[v]->block.right);
+}
+
+void runGatesNarrow(Voice* const* voices, int count, int n) noexcept {
+    runGates(voices, count, n);
+}
+
+#if ZV_LANES_AVX2
+// Four double lanes to a vector instead of two; the same operations in the same order per lane.
+[[gnu::target("avx2")]] void runGatesWide(Voice* const* voices, int count, int n) noexcept {
+    runGates(voices, count, n);
+}
+#endif
+
+} // namespace
+
+bool VoiceLanes::hasWideVectors() noexcept {
+#if ZV_LANES_AVX2
+    return kHasAvx2;
+#else
+    return false;
+#endif
+}
+
+void VoiceLanes::finish(Voice* const* voices, int count, int n, LaneVectors vectors) noexcept {
+    if (count <= 0) return;
+    const VoiceParams& p = *voices[0]->vp;
+    if (p.filterType > 0) filter(voices, count, n, vectors);
+    if (p.outputStage != 0) gate(voices, count, n, vectors);
+}
+
+void VoiceLanes::filter(Voice* const* voices, int count, int n, LaneVectors vectors) noexcept {
+    bool stereo[kMaxVoices];
+    for (int v = 0; v < count; ++v)
+        stereo[v] = voices[v]->filterStereo(0, n);
+    // The voices share their filter type, unless a type the filters refuse left one behind:
+    // each type runs as a group of its own.
+    bool done[kMaxVoices] = {};
+    for (int first = 0; first < count; ++first) {
+        if (done[first]) continue;
+        const int type = voices[first]->filter[0].type;
+        Lane<ovsp_morla_filters> lanes[kMaxLanes] = {};
+        int width = 0;
+        for (int v = first; v < count; ++v) {
+            Voice& voice = *voices[v];
+            if (done[v] || voice.filter[0].type != type) continue;
+            done[v] = true;
+            lanes[width++] = {&voice.filter[0], voice.block.left};
+            if (stereo[v]) lanes[width++] = {&voice.filter[1], voice.block.right};
+        }
+        runFilters(type, lanes, width, n, vectors);
+    }
+    for (int v = 0; v < count; ++v)
+        if (!stereo[v]) std::copy_n(voices[v]->block.left, n, voices[v]->block.right);
+}
+
+void VoiceLanes::gate(Voice* const* voices, int count, int n, LaneVectors vectors) noexcept {
+#if ZV_LANES_AVX2
+    if (vectors == LaneVectors::Wide && kHasAvx2) return runGatesWide(voices, count, n);
+#else
+    (void)vectors;
+#endif
+    runGatesNarrow(voices, count, n);
 }
 
 } // namespace zorvalinth::dsp

@@ -117,7 +117,7 @@ struct LanesFixture {
     // number, where each step's change underflows; the lower the cutoff, the higher). `compare`
     // gets each block after the lanes (`vectors`) and the voices alone ran it, and stops the run by
     // returning false. Returns the blocks it took.
-    template <class Compare> int ringOut(VoiceLanes::FilterVectors vectors, Compare compare) {
+    template <class Compare> int ringOut(VoiceLanes::LaneVectors vectors, Compare compare) {
         params.outputStage = 0;
         for (std::array<Voice, kVoices>* set : {&voices, &reference})
             for (int v = 0; v < kVoices; ++v)
@@ -240,11 +240,11 @@ TEST(VoiceLanes, EachVoiceGetsExactlyWhatItGetsAlone) {
 TEST(VoiceLanes, ResonantTailsRingOutAsAlone) {
     for (bool flushToZero : {false, true}) {
         if (flushToZero && !FlushToZero::kAvailable) continue;
-        for (auto vectors : {VoiceLanes::FilterVectors::Narrow, VoiceLanes::FilterVectors::Wide})
+        for (auto vectors : {VoiceLanes::LaneVectors::Narrow, VoiceLanes::LaneVectors::Wide})
             for (int filterType = 1; filterType <= ovsp_morla_filters::kTypeCount; ++filterType) {
                 SCOPED_TRACE(testing::Message()
                              << "type " << filterType << " ftz " << flushToZero << " wide "
-                             << (vectors == VoiceLanes::FilterVectors::Wide));
+                             << (vectors == VoiceLanes::LaneVectors::Wide));
                 std::unique_ptr<FlushToZero> mode;
                 if (flushToZero) mode = std::make_unique<FlushToZero>();
                 auto f = std::make_unique<LanesFixture>(filterType);
@@ -277,12 +277,12 @@ TEST(VoiceLanes, ResonantTailsRingOutAsAlone) {
     }
 }
 
-// Eight lanes to a vector give the bits of four to a vector, outputs and states, flushing each
-// sample or not.
+// Wide vectors give the bits of narrow ones, the filters' and the gates' outputs and states,
+// flushing each sample or not.
 TEST(VoiceLanes, WideVectorsGiveTheBitsOfNarrowOnes) {
-    if (!VoiceLanes::hasWideFilterVectors()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!VoiceLanes::hasWideVectors()) GTEST_SKIP() << "no AVX2 on this processor";
     // FNV-1a over the bits of every voice's block and filter records, one digest per block.
-    const auto digests = [](LanesFixture& f, VoiceLanes::FilterVectors vectors) {
+    const auto digests = [](LanesFixture& f, VoiceLanes::LaneVectors vectors) {
         std::vector<std::uint64_t> out;
         f.ringOut(vectors, [&](int) {
             std::uint64_t digest = 1469598103934665603ull;
@@ -297,6 +297,9 @@ TEST(VoiceLanes, WideVectorsGiveTheBitsOfNarrowOnes) {
                     const std::vector<float> states = fields(filter);
                     add(states.data(), states.size());
                 }
+                for (const LowPassGate& gate : voice.lpg)
+                    for (double state : {gate.circuit().s1, gate.circuit().s2})
+                        digest = (digest ^ std::bit_cast<std::uint64_t>(state)) * 1099511628211ull;
             }
             out.push_back(digest);
             return true;
@@ -310,8 +313,8 @@ TEST(VoiceLanes, WideVectorsGiveTheBitsOfNarrowOnes) {
             if (flushToZero) mode = std::make_unique<FlushToZero>();
             auto wide = std::make_unique<LanesFixture>(filterType);
             auto narrow = std::make_unique<LanesFixture>(filterType);
-            EXPECT_EQ(digests(*wide, VoiceLanes::FilterVectors::Wide),
-                      digests(*narrow, VoiceLanes::FilterVectors::Narrow));
+            EXPECT_EQ(digests(*wide, VoiceLanes::LaneVectors::Wide),
+                      digests(*narrow, VoiceLanes::LaneVectors::Narrow));
         }
     }
 }
