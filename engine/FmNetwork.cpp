@@ -35,7 +35,8 @@ const bool tablesBuilt = buildTables();
 
 // sineAt of each quarter-period position, times its sign when signs are given; the index
 // and fraction are computed apart from the table reads so that they vectorise.
-void quarterSines(std::span<const float> x, const float* sign, float* out) noexcept {
+[[gnu::always_inline]] inline void quarterSines(std::span<const float> x, const float* sign,
+                                                float* out) noexcept {
     const int n = static_cast<int>(x.size());
     int index[kFmMaxBlock];
     float fraction[kFmMaxBlock];
@@ -59,14 +60,23 @@ void quarterSines(std::span<const float> x, const float* sign, float* out) noexc
 
 // round(scale x out) with halves away from zero, modulo 2^32; amplitude and depth (0..1) keep
 // it within the exact range of wrappedRound.
-void phaseShifts(const float* out, double scale, std::uint32_t* shift, int n) noexcept {
+[[gnu::always_inline]] inline void phaseShifts(const float* out, double scale, std::uint32_t* shift,
+                                               int n) noexcept {
     for (int s = 0; s < n; ++s)
         shift[s] = wrappedRound(scale * static_cast<double>(out[s]));
 }
 
-} // namespace
+void phaseShiftsNarrow(const float* out, double scale, std::uint32_t* shift, int n) noexcept {
+    phaseShifts(out, scale, shift, n);
+}
 
-void FmOperator::processBlock(const std::uint32_t* modulation, float* out, int n) noexcept {
+// The operator's block, stage by stage (see FmOperator::processBlock).
+[[gnu::always_inline]] inline void operatorBlock(FmOperator& op, const std::uint32_t* modulation,
+                                                 float* out, int n) noexcept {
+    // Locals, so that the stores to out cannot be taken to change them.
+    const std::uint32_t phase = op.phase;
+    const std::uint32_t increment = op.increment;
+    const float warp = op.warp;
     float f[kFmMaxBlock];
     float sign[kFmMaxBlock];
     for (int s = 0; s < n; ++s) {
@@ -80,7 +90,7 @@ void FmOperator::processBlock(const std::uint32_t* modulation, float* out, int n
         f[s] = std::min(std::max(static_cast<float>(odd) + falling, 0.0f), 1.0f);
         sign[s] = static_cast<float>(1 - (q & 2));
     }
-    phase += increment * static_cast<std::uint32_t>(n);
+    op.phase = phase + increment * static_cast<std::uint32_t>(n);
     if (warp > 0.0f) {
         quarterSines({f, static_cast<std::size_t>(n)}, nullptr, out);
         for (int s = 0; s < n; ++s)
@@ -90,9 +100,46 @@ void FmOperator::processBlock(const std::uint32_t* modulation, float* out, int n
             out[s] = 1.0f - f[s];
         squareRoots(out, n);
         for (int s = 0; s < n; ++s)
-            f[s] = -warp * arcsineWarp(f[s], out[s]) + (1.0f + warp) * f[s];
+            f[s] = -warp * FmOperator::arcsineWarp(f[s], out[s]) + (1.0f + warp) * f[s];
     }
     quarterSines({f, static_cast<std::size_t>(n)}, sign, out);
+}
+
+void operatorBlockNarrow(FmOperator& op, const std::uint32_t* modulation, float* out,
+                         int n) noexcept {
+    operatorBlock(op, modulation, out, n);
+}
+
+#if ZV_WIDE_VECTORS
+ZV_WIDE_TARGET void operatorBlockWide(FmOperator& op, const std::uint32_t* modulation, float* out,
+                                      int n) noexcept {
+    operatorBlock(op, modulation, out, n);
+}
+
+ZV_WIDE_TARGET void phaseShiftsWide(const float* out, double scale, std::uint32_t* shift,
+                                    int n) noexcept {
+    phaseShifts(out, scale, shift, n);
+}
+#endif
+
+void phaseShiftsOf(const float* out, double scale, std::uint32_t* shift, int n) noexcept {
+#if ZV_WIDE_VECTORS
+    if (hasWideVectors()) return phaseShiftsWide(out, scale, shift, n);
+#endif
+    phaseShiftsNarrow(out, scale, shift, n);
+}
+
+} // namespace
+
+void FmOperator::processBlock(const std::uint32_t* modulation, float* out, int n,
+                              VectorWidth width) noexcept {
+#if ZV_WIDE_VECTORS
+    if (width == VectorWidth::Wide && hasWideVectors())
+        return operatorBlockWide(*this, modulation, out, n);
+#else
+    (void)width;
+#endif
+    operatorBlockNarrow(*this, modulation, out, n);
 }
 
 FmNetworkPlan FmNetworkPlan::make(const FmOperator ops[4], std::uint16_t routingWord, float depth,
@@ -174,7 +221,7 @@ void FmNetworkPlan::runSources(FmOperator ops[4], float (*outputs)[kMaxBlock],
         }
         op.processBlock(modulation, out, n);
         if (i < 3 && (edges & kOutgoingEdges[i]))
-            phaseShifts(out, modulationScale[i], contribution[i], n);
+            phaseShiftsOf(out, modulationScale[i], contribution[i], n);
     }
     if (!feedsBack()) { // history still follows operator 4
         FmOperator& op = ops[3];

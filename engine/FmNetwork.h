@@ -2,6 +2,7 @@
 
 #include "core/AlgorithmTable.h"
 #include "engine/SampleLoops.h"
+#include "engine/WideVectors.h"
 
 #include <bit>
 #include <cmath>
@@ -83,8 +84,9 @@ struct FmOperator {
 
     // n (at most kFmMaxBlock) samples with the given phase modulation per sample: the same
     // outputs as n calls of process, computed stage by stage so the compiler can vectorise all
-    // but the table reads.
-    void processBlock(const std::uint32_t* modulation, float* out, int n) noexcept;
+    // but the table reads (in AVX2's vectors where the processor has them and width allows).
+    void processBlock(const std::uint32_t* modulation, float* out, int n,
+                      VectorWidth width = VectorWidth::Wide) noexcept;
 
     // (2/pi) arcsin f through the Abramowitz and Stegun 4.4.46 arccos polynomial, evaluated in
     // Estrin's form so that its terms do not wait on each other.

@@ -1,4 +1,5 @@
 #include "engine/VoiceLanes.h"
+#include "engine/WideVectors.h"
 
 #include <algorithm>
 #include <array>
@@ -7,13 +8,6 @@
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
-#endif
-
-// Wider vectors where the processor has AVX2 (chosen while running).
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ZV_LANES_AVX2 1
-#else
-#define ZV_LANES_AVX2 0
 #endif
 
 namespace zorvalinth::dsp {
@@ -120,30 +114,23 @@ void runNarrow(State ovsp_morla_filters::*topology, const Lane<ovsp_morla_filter
     runLanes<State, Type, FlushEachSample, 4>(topology, lanes, count, n);
 }
 
-#if ZV_LANES_AVX2
+#if ZV_WIDE_VECTORS
 // Eight lanes to a vector. The same operations in the same order per lane (no fused
 // multiply-add: the target adds AVX2 only), so every lane's bits are those of four to a vector.
 template <class State, int Type, bool FlushEachSample>
-[[gnu::target("avx2")]] void runWide(State ovsp_morla_filters::*topology,
-                                     const Lane<ovsp_morla_filters>* lanes, int count,
-                                     int n) noexcept {
+ZV_WIDE_TARGET void runWide(State ovsp_morla_filters::*topology,
+                            const Lane<ovsp_morla_filters>* lanes, int count, int n) noexcept {
     runLanes<State, Type, FlushEachSample, 8>(topology, lanes, count, n);
 }
-
-// Read once while the program loads, so the audio thread only tests a constant.
-const bool kHasAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 
 template <class State, int Type>
 void runFilters(State ovsp_morla_filters::*topology, const Lane<ovsp_morla_filters>* lanes,
                 int count, int n, VoiceLanes::LaneVectors vectors) noexcept {
     const bool flushEachSample = !denormalsAreFlushed();
-#if ZV_LANES_AVX2
+#if ZV_WIDE_VECTORS
     // Up to four lanes fill one vector of four: wider vectors would only add spare lanes.
-    if (vectors == VoiceLanes::LaneVectors::Wide && kHasAvx2 && count > 4)
+    if (vectors == VoiceLanes::LaneVectors::Wide && hasWideVectors() && count > 4)
         return flushEachSample ? runWide<State, Type, true>(topology, lanes, count, n)
                                : runWide<State, Type, false>(topology, lanes, count, n);
 #else
@@ -278,22 +265,14 @@ void runGatesNarrow(Voice* const* voices, int count, int n) noexcept {
     runGates(voices, count, n);
 }
 
-#if ZV_LANES_AVX2
+#if ZV_WIDE_VECTORS
 // Four double lanes to a vector instead of two; the same operations in the same order per lane.
-[[gnu::target("avx2")]] void runGatesWide(Voice* const* voices, int count, int n) noexcept {
+ZV_WIDE_TARGET void runGatesWide(Voice* const* voices, int count, int n) noexcept {
     runGates(voices, count, n);
 }
 #endif
 
 } // namespace
-
-bool VoiceLanes::hasWideVectors() noexcept {
-#if ZV_LANES_AVX2
-    return kHasAvx2;
-#else
-    return false;
-#endif
-}
 
 void VoiceLanes::finish(Voice* const* voices, int count, int n, LaneVectors vectors) noexcept {
     if (count <= 0) return;
@@ -328,8 +307,8 @@ void VoiceLanes::filter(Voice* const* voices, int count, int n, LaneVectors vect
 }
 
 void VoiceLanes::gate(Voice* const* voices, int count, int n, LaneVectors vectors) noexcept {
-#if ZV_LANES_AVX2
-    if (vectors == LaneVectors::Wide && kHasAvx2) return runGatesWide(voices, count, n);
+#if ZV_WIDE_VECTORS
+    if (vectors == LaneVectors::Wide && hasWideVectors()) return runGatesWide(voices, count, n);
 #else
     (void)vectors;
 #endif

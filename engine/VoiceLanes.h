@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Voice.h"
+#include "engine/WideVectors.h"
 
 namespace zorvalinth::dsp {
 
@@ -14,11 +15,10 @@ public:
     static constexpr int kMaxVoices = 8; // VoiceEngine::kVoiceCount
     static constexpr int kMaxLanes = 2 * kMaxVoices;
 
-    // Vectors the lanes may use: where the processor has AVX2 (Wide), eight filter lanes or
-    // four gate lanes to one; four filter lanes or two gate lanes everywhere (Narrow). Both give
-    // the same bits; tests compare them.
-    enum class LaneVectors { Narrow, Wide };
-    [[nodiscard]] static bool hasWideVectors() noexcept;
+    // Vectors the lanes may use: where the processor has AVX2 (Wide, see WideVectors.h), eight
+    // filter lanes or four gate lanes to one; four filter lanes or two gate lanes everywhere
+    // (Narrow). Both give the same bits; tests compare them.
+    using LaneVectors = VectorWidth;
 
     // Filters and gates the n samples of each voice's block in place, as the shared
     // VoiceParams ask.

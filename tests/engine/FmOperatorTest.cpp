@@ -48,7 +48,8 @@ TEST(FmOperator, PhaseIncrementWrapsHugeAndRejectsNonFiniteValues) {
 }
 
 // The block form is computed stage by stage for the vectoriser; it must give exactly the samples
-// of the per-sample form, at every warp, across wraps and under heavy modulation.
+// of the per-sample form, at every warp, across wraps and under heavy modulation, in the
+// baseline's vectors and in AVX2's (where the processor has them).
 TEST(FmOperator, BlockEqualsSampleBySample) {
     std::uint32_t random = 12345;
     auto next = [&] {
@@ -57,24 +58,25 @@ TEST(FmOperator, BlockEqualsSampleBySample) {
         random ^= random << 5;
         return random;
     };
-    for (float warp : {-1.0f, -0.37f, 0.0f, 0.61f, 1.0f}) {
-        SCOPED_TRACE(warp);
-        FmOperator block;
-        block.phase = 0xFFFFFF00u; // wraps within the first block
-        block.increment = 0x01234567u;
-        block.warp = warp;
-        FmOperator single = block;
-        for (int n : {kFmMaxBlock, 1, 37}) {
-            std::uint32_t modulation[kFmMaxBlock];
-            for (int s = 0; s < n; ++s)
-                modulation[s] = s % 5 == 0 ? 0u : next();
-            float out[kFmMaxBlock];
-            block.processBlock(modulation, out, n);
-            for (int s = 0; s < n; ++s)
-                ASSERT_EQ(out[s], single.process(modulation[s])) << "sample " << s;
-            EXPECT_EQ(block.phase, single.phase);
+    for (float warp : {-1.0f, -0.37f, 0.0f, 0.61f, 1.0f})
+        for (VectorWidth width : {VectorWidth::Narrow, VectorWidth::Wide}) {
+            SCOPED_TRACE(testing::Message() << warp << (width == VectorWidth::Wide ? " wide" : ""));
+            FmOperator block;
+            block.phase = 0xFFFFFF00u; // wraps within the first block
+            block.increment = 0x01234567u;
+            block.warp = warp;
+            FmOperator single = block;
+            for (int n : {kFmMaxBlock, 1, 37}) {
+                std::uint32_t modulation[kFmMaxBlock];
+                for (int s = 0; s < n; ++s)
+                    modulation[s] = s % 5 == 0 ? 0u : next();
+                float out[kFmMaxBlock];
+                block.processBlock(modulation, out, n, width);
+                for (int s = 0; s < n; ++s)
+                    ASSERT_EQ(out[s], single.process(modulation[s])) << "sample " << s;
+                EXPECT_EQ(block.phase, single.phase);
+            }
         }
-    }
 }
 
 TEST(FmNetwork, ChainModulatesUpwardAndOnlyCarriersAreNeeded) {

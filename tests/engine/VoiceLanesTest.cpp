@@ -1,4 +1,5 @@
 #include "engine/VoiceLanes.h"
+#include "engine/WideVectors.h"
 
 #include <gtest/gtest.h>
 
@@ -280,7 +281,7 @@ TEST(VoiceLanes, ResonantTailsRingOutAsAlone) {
 // Wide vectors give the bits of narrow ones, the filters' and the gates' outputs and states,
 // flushing each sample or not.
 TEST(VoiceLanes, WideVectorsGiveTheBitsOfNarrowOnes) {
-    if (!VoiceLanes::hasWideVectors()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!hasWideVectors()) GTEST_SKIP() << "no AVX2 on this processor";
     // FNV-1a over the bits of every voice's block and filter records, one digest per block.
     const auto digests = [](LanesFixture& f, VoiceLanes::LaneVectors vectors) {
         std::vector<std::uint64_t> out;
