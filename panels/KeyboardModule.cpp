@@ -391,7 +391,7 @@ void KeyboardModule::drawKeys(kit::Canvas& canvas) const {
             canvas.setColor(kit::Color(held ? kLit : kDark));
             canvas.circle(cx - d / 2, lineBottom - d / 2, d);
             canvas.setColor(kit::Color(held ? kDark : kLabel));
-            char name[8];
+            char name[16]; // "C" and any int
             std::snprintf(name, sizeof name, "C%d", n / 12 - 1);
             canvas.text(name, labelFont, kit::Justification::Center, cx - d / 2, lineBottom - d / 2,
                         d, d);
