@@ -23,12 +23,15 @@ void Voice::updateFilterSettings() noexcept {
                 f.setType(type - 1);
     }
     if (type <= 0) return;
-    const float hz = 20.0f * std::pow(1000.0f, filterFreq); // 20 Hz .. 20 kHz
-    for (ovsp_morla_filters& f : filter) {
-        f.setFrequency(hz);
-        f.setQ(filterQ);
-        f.setDrive(filterDrive);
-    }
+    filterMemo_.get({type, filterFreq, filterQ, filterDrive}, [this] {
+        const float hz = 20.0f * std::pow(1000.0f, filterFreq); // 20 Hz .. 20 kHz
+        for (ovsp_morla_filters& f : filter) {
+            f.setFrequency(hz);
+            f.setQ(filterQ);
+            f.setDrive(filterDrive);
+        }
+        return true;
+    });
 }
 
 namespace {
