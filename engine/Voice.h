@@ -318,7 +318,6 @@ private:
         }
     };
     FeedbackWait feedbackWait_;
-    // Per sub-block: carrier gains (amplitude x pan, 0 for silent operators) and multipliers.
     // Costly per-voice values and what they were last computed from; invalidateMemos() on
     // reset and on a new note.
     struct FilterInputs {
@@ -342,6 +341,7 @@ private:
     Memo<FilterInputs, bool> filterMemo_;
     Memo<NoiseInputs, bool> noiseMemo_;
     void invalidateMemos() noexcept;
+    // Per sub-block: carrier gains (amplitude x pan, 0 for silent operators) and multipliers.
     float carrierLeft_[4] = {};
     float carrierRight_[4] = {};
     double multipliers_[4] = {1.0, 1.0, 1.0, 1.0};
