@@ -62,6 +62,7 @@ void Voice::reset() noexcept {
         source.prepare(source.sampleRate);
     resetFilters();
     filterTypeCache = 0;
+    invalidateMemos();
     env1.reset();
     env2.reset();
     for (LowPassGate& gate : lpg)
@@ -132,6 +133,7 @@ void Voice::startNote(const NoteEnd& newNote, double pitch, float noteVelocity,
         resetFilters();
     }
     pitchCache = std::numeric_limits<double>::quiet_NaN();
+    invalidateMemos();
     env1.gate(vp->env1);
     env2.gate(vp->env2);
     for (int k = 0; k < 2; ++k) {

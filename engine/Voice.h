@@ -8,12 +8,14 @@
 #include "engine/FunctionGenerator.h"
 #include "engine/Lfo.h"
 #include "engine/LowPassGate.h"
+#include "engine/Memo.h"
 #include "engine/NoiseGenerator.h"
 #include "engine/StepSequencer.h"
 #include "engine/SubOscillator.h"
 #include "engine/VoiceParams.h"
 #include "engine/ovsp/ovsp_morla_filters.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -121,7 +123,7 @@ struct Voice : LevelTargetValues {
     void updateRouteMask() noexcept;
     void sourceValues(float out[kVoiceSourceSlots]) const noexcept;
     void updateModulation() noexcept;
-    [[nodiscard]] bool pitchMultipliers(double out[4]) const noexcept;
+    [[nodiscard]] bool pitchMultipliers(double out[4]) noexcept;
     [[nodiscard]] float sum(int target) const noexcept;
 
     const VoiceParams* vp = nullptr;
@@ -316,6 +318,29 @@ private:
         }
     };
     FeedbackWait feedbackWait_;
+    // Costly per-voice values and what they were last computed from; invalidateMemos() on
+    // reset and on a new note.
+    struct FilterInputs {
+        int type;
+        float frequency;
+        float q;
+        float drive;
+    };
+    struct NoiseInputs {
+        int type;
+        float color;
+    };
+    struct DetuneInputs {
+        double amount; // the modulation, a float: exact in a double, and no padding to compare
+        double detune;
+    };
+    Memo<std::array<float, 2>, float> amplitudeMemo_[4]; // level, exponent
+    Memo<float, double> pitchMemo_[4];                   // semitones of modulation
+    Memo<DetuneInputs, std::array<double, 4>> detuneMemo_;
+    Memo<double, std::uint32_t> incrementMemo_[4]; // unrounded increment
+    Memo<FilterInputs, bool> filterMemo_;
+    Memo<NoiseInputs, bool> noiseMemo_;
+    void invalidateMemos() noexcept;
     // Per sub-block: carrier gains (amplitude x pan, 0 for silent operators) and multipliers.
     float carrierLeft_[4] = {};
     float carrierRight_[4] = {};

@@ -140,8 +140,10 @@ void Voice::updateModulation() noexcept {
     }
     sourceValues(sources);
     for (int i = 0; i < 4; ++i) {
+        const std::array<float, 2> level{clampUnit(p.opLevel[i] + sum(target::OpLevel + i)),
+                                         p.levelExponent};
         ops[i].amplitude =
-            std::pow(clampUnit(p.opLevel[i] + sum(target::OpLevel + i)), p.levelExponent);
+            amplitudeMemo_[i].get(level, [&] { return std::pow(level[0], level[1]); });
         ops[i].warp = clampSigned(p.opWarpSmoothed[i] + sum(target::OpWarp + i));
     }
 #define ZV_MODULATE(field, name, number, id, scale, initial)                                       \
@@ -150,7 +152,7 @@ void Voice::updateModulation() noexcept {
 #undef ZV_MODULATE
 }
 
-bool Voice::pitchMultipliers(double out[4]) const noexcept {
+bool Voice::pitchMultipliers(double out[4]) noexcept {
     for (int i = 0; i < 4; ++i)
         out[i] = 1.0;
     if (!routesActive) return false;
@@ -158,19 +160,25 @@ bool Voice::pitchMultipliers(double out[4]) const noexcept {
     for (int i = 0; i < 4; ++i) {
         const float a = sum(target::OpPitch + i);
         if (a != 0.0f) {
-            out[i] = std::exp2(a / 12.0);
+            out[i] = pitchMemo_[i].get(a, [a] { return std::exp2(a / 12.0); });
             applied = true;
         }
     }
     const float a = sum(target::Detune);
     if (a != 0.0f) {
-        const double b = vp->detune;
-        const double d = std::clamp(b + a, 0.0, 1.0);
-        for (int j = 1; j < 4; ++j) {
-            if (!vp->opRatioMode[j]) continue;
-            const double e = j / 3.0 * -15.0;
-            out[j] *= std::exp2(d * d * e / 12.0) / std::exp2(b * b * e / 12.0);
-        }
+        const DetuneInputs in{a, vp->detune};
+        const std::array<double, 4>& factor = detuneMemo_.get(in, [&in] {
+            const double b = in.detune;
+            const double d = std::clamp(b + in.amount, 0.0, 1.0);
+            std::array<double, 4> f{1.0, 1.0, 1.0, 1.0};
+            for (int j = 1; j < 4; ++j) {
+                const double e = j / 3.0 * -15.0;
+                f[j] = std::exp2(d * d * e / 12.0) / std::exp2(b * b * e / 12.0);
+            }
+            return f;
+        });
+        for (int j = 1; j < 4; ++j)
+            if (vp->opRatioMode[j]) out[j] *= factor[j];
         applied = true;
     }
     return applied;
@@ -215,8 +223,11 @@ void Voice::updateSoundSettings() noexcept {
     sub.type = p.subType;
     sub.levelTarget = std::fmax(0.0f, subLevel);
     sub.warpTarget = clampUnit(subWarp);
-    for (NoiseGenerator& source : noise)
-        source.setShape(p.noiseType, noiseColor);
+    noiseMemo_.get({p.noiseType, noiseColor}, [&] {
+        for (NoiseGenerator& source : noise)
+            source.setShape(p.noiseType, noiseColor);
+        return true;
+    });
     updateFilterSettings();
 }
 
@@ -231,8 +242,19 @@ void Voice::updatePhaseIncrements() noexcept {
         double x = p.opRatioMode[i] ? p.opRatio[i] * baseIncrement
                                     : static_cast<double>(p.opFixedIncrement[i]);
         if (multipliersActive_) x *= multipliers_[i];
-        ops[i].increment = phaseIncrement(x);
+        ops[i].increment = incrementMemo_[i].get(x, [x] { return phaseIncrement(x); });
     }
+}
+
+void Voice::invalidateMemos() noexcept {
+    for (int i = 0; i < 4; ++i) {
+        amplitudeMemo_[i].invalidate();
+        pitchMemo_[i].invalidate();
+        incrementMemo_[i].invalidate();
+    }
+    detuneMemo_.invalidate();
+    filterMemo_.invalidate();
+    noiseMemo_.invalidate();
 }
 
 void Voice::updateAfterNoteChange() noexcept {

@@ -23,12 +23,15 @@ void Voice::updateFilterSettings() noexcept {
                 f.setType(type - 1);
     }
     if (type <= 0) return;
-    const float hz = 20.0f * std::pow(1000.0f, filterFreq); // 20 Hz .. 20 kHz
-    for (ovsp_morla_filters& f : filter) {
-        f.setFrequency(hz);
-        f.setQ(filterQ);
-        f.setDrive(filterDrive);
-    }
+    filterMemo_.get({type, filterFreq, filterQ, filterDrive}, [this] {
+        const float hz = 20.0f * std::pow(1000.0f, filterFreq); // 20 Hz .. 20 kHz
+        for (ovsp_morla_filters& f : filter) {
+            f.setFrequency(hz);
+            f.setQ(filterQ);
+            f.setDrive(filterDrive);
+        }
+        return true;
+    });
 }
 
 namespace {
@@ -212,17 +215,30 @@ void Voice::mixSources(float* const x[4], std::uint32_t subPhase, std::uint32_t 
     const VoiceParams& p = *vp;
     float* left = block.left + at;
     float* right = block.right + at;
-    std::fill_n(left, n, 0.0f);
-    std::fill_n(right, n, 0.0f);
+    // The first audible carrier writes the block; 0 + y keeps the bits of a sum begun at +0
+    // (a -0 product becomes +0) without a separate clearing pass.
+    bool written = false;
     for (int i = 0; i < 4; ++i) {
         const float gainLeft = carrierLeft_[i];
         const float gainRight = carrierRight_[i];
         if (gainLeft == 0.0f && gainRight == 0.0f) continue;
         if (fold > 0.0f) foldCarriers(x[i], x[i], n, fold, p.foldMode);
+        if (!written) {
+            for (int s = 0; s < n; ++s) {
+                left[s] = 0.0f + x[i][s] * gainLeft;
+                right[s] = 0.0f + x[i][s] * gainRight;
+            }
+            written = true;
+            continue;
+        }
         for (int s = 0; s < n; ++s) {
             left[s] += x[i][s] * gainLeft;
             right[s] += x[i][s] * gainRight;
         }
+    }
+    if (!written) {
+        std::fill_n(left, n, 0.0f);
+        std::fill_n(right, n, 0.0f);
     }
 
     sub.processBlock(subPhase, subIncrement, left, right, n); // clocked by operator 1's wraps

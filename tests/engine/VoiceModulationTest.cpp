@@ -1,0 +1,153 @@
+#include "core/EngineTargets.h"
+#include "core/ModSource.h"
+#include "engine/FmNetwork.h"
+#include "engine/Voice.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <functional>
+#include <memory>
+
+namespace zorvalinth::dsp {
+namespace {
+
+constexpr int kSubBlock = 16;
+
+// A voice with its own parameters: a chain of four operators whose levels, pitches, detune and
+// filter are moved by constant routes (velocity), so every costly per-voice value is modulated.
+struct Probe {
+    explicit Probe(double rate = 48000.0) {
+        p.routingWord = algorithmRouting(0);
+        for (int i = 0; i < 4; ++i) {
+            p.opLevel[i] = 0.7f;
+            p.opRatio[i] = i + 1.0;
+        }
+        p.detune = 0.1;
+        p.filterType = 2;
+        p.filterFreq = 0.5f;
+        p.filterQ = 0.3f;
+        p.filterDrive = 0.2f;
+        p.noiseLevel = 0.1f;
+        addRoute(target::OpLevel + 1, -0.3f);
+        addRoute(target::OpPitch + 2, 3.0f);
+        addRoute(target::Detune, 0.2f);
+        addRoute(target::FilterFreq, 0.1f);
+        addRoute(target::NoiseColor, 0.2f);
+        prepare(rate);
+    }
+
+    void addRoute(int targetIndex, float depth) {
+        EngineRoutes& r = p.routes;
+        r.rows[r.count++] = EngineRouteRow{static_cast<std::uint8_t>(ModSource::Velocity),
+                                           static_cast<std::uint8_t>(targetIndex), depth, 0.0f};
+        r.hasNonMacroSource = 1;
+        ++r.sequence;
+    }
+
+    void prepare(double rate) {
+        p.phaseScale = 4294967296.0 / rate;
+        voice->prepare(p, rate, kSubBlock, rate / kSubBlock, 0);
+    }
+
+    void start(double pitch) { voice->startNote(NoteEnd{60, 0, 0, 0}, pitch, 0.8f, ++stamp); }
+
+    void step() {
+        float mix[kSubBlock] = {};
+        (void)voice->renderBlock(mix, mix, kSubBlock, true);
+    }
+
+    VoiceParams p;
+    std::unique_ptr<Voice> voice = std::make_unique<Voice>();
+    std::uint64_t stamp = 0;
+};
+
+// What the costly values came to, bit for bit.
+void expectSameValues(const Voice& actual, const Voice& expected) {
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(actual.ops[i].amplitude),
+                  std::bit_cast<std::uint32_t>(expected.ops[i].amplitude));
+        EXPECT_EQ(actual.ops[i].increment, expected.ops[i].increment);
+    }
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(actual.filter[0].frequency),
+              std::bit_cast<std::uint32_t>(expected.filter[0].frequency));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(actual.filter[0].q),
+              std::bit_cast<std::uint32_t>(expected.filter[0].q));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(actual.filter[0].drive),
+              std::bit_cast<std::uint32_t>(expected.filter[0].drive));
+}
+
+// A voice whose inputs move under a held note holds, from its next control step on, exactly
+// what a voice that had the new inputs from the start holds: nothing computed from the old
+// inputs survives, whichever input it was (including those that change no modulation sum).
+TEST(VoiceModulation, AMovedInputIsHeardAtTheNextControlStep) {
+    using Step = std::function<void(Probe&)>;
+    struct Case {
+        const char* name;
+        Step change; // applied to the played voice after its first two control steps
+        Step fresh;  // brings a voice to the same inputs from the start
+    };
+    const auto setting = [](const char* name, std::function<void(VoiceParams&)> set) {
+        return Case{name, [set](Probe& x) { set(x.p); },
+                    [set](Probe& x) {
+                        set(x.p);
+                        x.start(0.0);
+                    }};
+    };
+    const Step bend = [](Probe& x) {
+        x.voice->expression(static_cast<int>(ExpressionKind::Bend), 0.01f);
+    };
+    const Step routesLeaveAndReturn = [](Probe& x) {
+        const EngineRoutes routes = x.p.routes;
+        x.p.routes.count = 0;
+        ++x.p.routes.sequence;
+        x.step();
+        x.p.routes = routes;
+        x.p.routes.sequence += 2;
+    };
+    const Step reactivateFaster = [](Probe& x) {
+        x.prepare(96000.0);
+        x.start(0.0);
+    };
+    const Step newNote = [](Probe& x) { x.start(7.0); };
+    const Case cases[] = {
+        setting("level exponent", [](VoiceParams& p) { p.levelExponent = 2.0f; }),
+        setting("pitch offset of every voice", [](VoiceParams& p) { p.pitchOffset = 0.5; }),
+        setting("detune", [](VoiceParams& p) { p.detune = 0.4; }),
+        setting("ratio", [](VoiceParams& p) { p.opRatio[2] = 2.5; }),
+        setting("ratio mode", [](VoiceParams& p) { p.opRatioMode[1] = false; }),
+        setting("filter frequency", [](VoiceParams& p) { p.filterFreq = 0.55f; }),
+        setting("filter resonance and drive",
+                [](VoiceParams& p) {
+                    p.filterQ = 0.6f;
+                    p.filterDrive = 0.7f;
+                }),
+        setting("filter type", [](VoiceParams& p) { p.filterType = 5; }),
+        {"per-note bend", bend,
+         [bend](Probe& x) {
+             x.start(0.0);
+             bend(x);
+         }},
+        {"routes leave and come back", routesLeaveAndReturn, [](Probe& x) { x.start(0.0); }},
+        {"oversampling, with reactivation", reactivateFaster, reactivateFaster},
+        {"a new note at another pitch", newNote, newNote},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe played;
+        played.start(0.0);
+        played.step();
+        played.step();
+        c.change(played);
+        played.step();
+
+        Probe fresh;
+        c.fresh(fresh);
+        fresh.step();
+        expectSameValues(*played.voice, *fresh.voice);
+    }
+}
+
+} // namespace
+} // namespace zorvalinth::dsp
