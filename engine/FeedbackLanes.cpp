@@ -2,8 +2,6 @@
 
 #include "engine/SampleLoops.h"
 
-#include <algorithm>
-#include <bit>
 #include <cstdint>
 
 namespace zorvalinth::dsp {
@@ -73,13 +71,9 @@ void step(Lanes<Width>& k, const std::uint32_t* modulation, float* out) noexcept
         const double self = (static_cast<double>(k.history1[l]) + k.history2[l]) * 0.5 * k.scale[l];
         const std::uint32_t p = (k.phase[l] + modulation[l]) + wrappedRound(self);
         k.phase[l] += k.increment[l];
-        const float d = static_cast<float>(p) * (4.0f / 4294967296.0f);
-        const int q = static_cast<int>(d);
-        const float x = d - static_cast<float>(q);
-        const auto odd = static_cast<std::uint32_t>(q & 1);
-        const float falling = std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) ^ odd << 31);
-        f[l] = std::min(std::max(static_cast<float>(odd) + falling, 0.0f), 1.0f);
-        sign[l] = static_cast<float>(1 - (q & 2));
+        const QuarterPosition at = quarterPosition(p);
+        f[l] = at.position;
+        sign[l] = at.sign;
     }
     if (k.anyRounder || k.anySharper) warp(k, f);
     sines<Width>(f, out);

@@ -1,7 +1,6 @@
 #include "engine/FmNetwork.h"
 
 #include <algorithm>
-#include <bit>
 #include <numbers>
 #include <span>
 
@@ -80,15 +79,10 @@ void phaseShiftsNarrow(const float* out, double scale, std::uint32_t* shift, int
     float f[kFmMaxBlock];
     float sign[kFmMaxBlock];
     for (int s = 0; s < n; ++s) {
-        const std::uint32_t p = phase + increment * static_cast<std::uint32_t>(s) + modulation[s];
-        const float d = static_cast<float>(p) * (4.0f / 4294967296.0f);
-        const int q = static_cast<int>(d);
-        const float x = d - static_cast<float>(q);
-        // 1 - x in odd quadrants without a branch: 1 + (x with its sign flipped) is the same sum.
-        const auto odd = static_cast<std::uint32_t>(q & 1);
-        const float falling = std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) ^ odd << 31);
-        f[s] = std::min(std::max(static_cast<float>(odd) + falling, 0.0f), 1.0f);
-        sign[s] = static_cast<float>(1 - (q & 2));
+        const QuarterPosition at =
+            quarterPosition(phase + increment * static_cast<std::uint32_t>(s) + modulation[s]);
+        f[s] = at.position;
+        sign[s] = at.sign;
     }
     op.phase = phase + increment * static_cast<std::uint32_t>(n);
     if (warp > 0.0f) {

@@ -4,6 +4,7 @@
 #include "engine/SampleLoops.h"
 #include "engine/WideVectors.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -51,6 +52,23 @@ void buildSineTable(float* out) noexcept;
     if (x >= 0.0 && x < kCycle) return static_cast<std::uint32_t>(roundHalfAway(x)); // usual case
     if (!std::isfinite(x)) return 0;
     return static_cast<std::uint32_t>(roundHalfAway(std::fmod(x, kCycle)));
+}
+
+// Where phase p stands within its quarter period, 0..1, rising in even quadrants and falling in
+// odd ones, and the sign of its quadrant; branch-free, so that loops over it vectorise.
+struct QuarterPosition {
+    float position;
+    float sign;
+};
+[[nodiscard]] inline QuarterPosition quarterPosition(std::uint32_t p) noexcept {
+    const float d = static_cast<float>(p) * (4.0f / 4294967296.0f);
+    const int q = static_cast<int>(d);
+    const float x = d - static_cast<float>(q);
+    // 1 - x in odd quadrants: 1 + (x with its sign flipped) is the same sum.
+    const auto odd = static_cast<std::uint32_t>(q & 1);
+    const float falling = std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) ^ odd << 31);
+    return {std::min(std::max(static_cast<float>(odd) + falling, 0.0f), 1.0f),
+            static_cast<float>(1 - (q & 2))};
 }
 
 // Longest stretch the block operations take at once.
