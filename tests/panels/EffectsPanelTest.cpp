@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -52,7 +53,10 @@ TEST(EffectsPanel, PageDrawsSixBlocksAtOneAndTwoTimes) {
         EXPECT_EQ(o.rig.effectsOpen, 0x2f);
 
         const kit::Bitmap shot = editor->renderToBitmap();
-        EXPECT_TRUE(shot.savePng("effects-page-" + std::to_string(int(s)) + "x.png"));
+        if (const char* dir = std::getenv("ZV_SHOT_DIR")) {
+            EXPECT_TRUE(shot.savePng(std::string(dir) + "/effects-page-" + std::to_string(int(s)) +
+                                     "x.png"));
+        }
         const auto rgb = [&](float x, float y) {
             return shot.pixel(int(x * s), int(y * s)) & 0xffffffu;
         };

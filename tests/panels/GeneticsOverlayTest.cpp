@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -273,7 +274,10 @@ TEST_F(OverlayTest, DrawsTheTreeAtOneAndTwoTimes) {
         overlay.mouseDown(click({80 * s, DescendantTree::togglesTop(kH * s, s) + 13 * s})); // off
 
         const kit::Bitmap shot = root.renderToBitmap();
-        EXPECT_TRUE(shot.savePng("genetics-overlay-" + std::to_string(int(s)) + "x.png"));
+        if (const char* dir = std::getenv("ZV_SHOT_DIR")) {
+            EXPECT_TRUE(shot.savePng(std::string(dir) + "/genetics-overlay-" +
+                                     std::to_string(int(s)) + "x.png"));
+        }
         const auto rgb = [&](kit::Point p) { return shot.pixel(int(p.x), int(p.y)) & 0xffffffu; };
         EXPECT_EQ(rgb(overlay.nodeCentre(0)), 0x3fadaeu) << "the root";
         EXPECT_EQ(rgb(overlay.nodeCentre(3)), 0xffc44du) << "the auditioned node";

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -95,7 +96,10 @@ TEST(GeneticsPanel, PageDrawsTheSurfaceAtOneAndTwoTimes) {
 
         const kit::Bitmap shot = editor->renderToBitmap();
         ASSERT_EQ(shot.width(), int(1080 * s));
-        EXPECT_TRUE(shot.savePng("genetics-page-" + std::to_string(int(s)) + "x.png"));
+        if (const char* dir = std::getenv("ZV_SHOT_DIR")) {
+            EXPECT_TRUE(shot.savePng(std::string(dir) + "/genetics-page-" + std::to_string(int(s)) +
+                                     "x.png"));
+        }
         const auto rgb = [&](float x, float y) {
             return shot.pixel(int(x * s), int(y * s)) & 0xffffffu;
         };
@@ -230,7 +234,9 @@ TEST(GeneticsPanel, EditorDrivesThePage) {
     page.overlay().mouseDown(e);
     const std::string kept = page.overlay().tree().nodes()[2].genome.name;
     const kit::Bitmap shot = editor->renderToBitmap();
-    EXPECT_TRUE(shot.savePng("genetics-tree-in-editor.png"));
+    if (const char* dir = std::getenv("ZV_SHOT_DIR")) {
+        EXPECT_TRUE(shot.savePng(std::string(dir) + "/genetics-tree-in-editor.png"));
+    }
     const kit::Point root = page.overlay().nodeCentre(0), chosen = page.overlay().nodeCentre(2);
     const float top = page.y();
     EXPECT_EQ(shot.pixel(int(root.x), int(root.y + top)) & 0xffffffu, 0x3fadaeu);
