@@ -17,7 +17,6 @@ bool FileDialogRunner::open(const ovos::FileDialogRequest& request, Pick pick, s
     dialog_ = ovos::OpenFileDialog::start(request, error);
     if (!dialog_) return false;
     pick_ = std::move(pick);
-    if (watchFd && watchFd(dialog_->fd())) watched_ = dialog_->fd();
     return true;
 }
 
@@ -31,8 +30,6 @@ void FileDialogRunner::poll() {
 }
 
 void FileDialogRunner::release() {
-    if (watched_ >= 0 && unwatchFd) unwatchFd(watched_);
-    watched_ = -1;
     dialog_.reset();
     pick_ = nullptr;
 }

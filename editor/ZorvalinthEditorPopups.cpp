@@ -73,7 +73,6 @@ void ZorvalinthEditor::tickTopBarAndPopups() {
         tuningDialogRequested_ = false;
         openTuningDialog();
     }
-    // Also polled here: a host that refused the dialog's descriptor still delivers the pick.
     fileDialog_.poll();
     if (modPopup_->isVisible()) modPopup_->refresh();
     if (algorithmPopup_->isVisible()) algorithmPopup_->refresh();

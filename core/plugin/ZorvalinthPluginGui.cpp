@@ -58,9 +58,9 @@ bool ZorvalinthPluginGui::create(const char* api, bool floating) {
         makeEditor(plugin_.rig(), plugin_.presetSession(), plugin_.meters(), plugin_.midiActivity(),
                    plugin_.noteQueue(), plugin_.midiFilter(), plugin_.gestureLoop(), standalone,
                    &plugin_.settings(), &plugin_.mtsTuning(), hostLabel);
-    if (!host_.registerTimer(ZorvalinthEditor::kTickMs, baseTimerId_)) {
+    if (!host_.registerTimer(kit::ApplicationWindow::kFrameIntervalMs, timerId_)) {
         host_.log(CLAP_LOG_WARNING, "Zorvalinth opens no editor: the host refused its timer");
-        baseTimerId_ = CLAP_INVALID_ID;
+        timerId_ = CLAP_INVALID_ID;
         editor_.reset();
         return false;
     }
@@ -68,33 +68,7 @@ bool ZorvalinthPluginGui::create(const char* api, bool floating) {
     restoreStoredSize();
     if (hostScale_ > 0) setEditorScale(hostScale_);
     installResizeHook();
-    watchDialogs();
-    syncTimers();
     return true;
-}
-
-void ZorvalinthPluginGui::watchDialogs() {
-    FileDialogRunner& dialog = editor_->fileDialog();
-    dialog.watchFd = [this](int fd) {
-        return host_.registerFd(fd, CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR);
-    };
-    dialog.unwatchFd = [this](int fd) { host_.unregisterFd(fd); };
-}
-
-void ZorvalinthPluginGui::unregisterTimer(clap_id& timerId) {
-    if (timerId != CLAP_INVALID_ID) host_.unregisterTimer(timerId);
-    timerId = CLAP_INVALID_ID;
-}
-
-void ZorvalinthPluginGui::syncTimers() {
-    const int shortest = kit::shortestTimerPeriodMs();
-    const bool needFast = shortest >= 0 && shortest < ZorvalinthEditor::kTickMs;
-    if (needFast && fastTimerId_ == CLAP_INVALID_ID) {
-        if (!host_.registerTimer(kit::ApplicationWindow::kFrameIntervalMs, fastTimerId_))
-            fastTimerId_ = CLAP_INVALID_ID; // the base timer still drives everything, slower
-    } else if (!needFast) {
-        unregisterTimer(fastTimerId_);
-    }
 }
 
 void ZorvalinthPluginGui::restoreStoredSize() {
@@ -123,11 +97,15 @@ void ZorvalinthPluginGui::installResizeHook() {
     };
 }
 
-void ZorvalinthPluginGui::destroy() noexcept {
+void ZorvalinthPluginGui::unwatchConnection() noexcept {
     if (fd_ >= 0) host_.unregisterFd(fd_);
     fd_ = -1;
-    unregisterTimer(fastTimerId_);
-    unregisterTimer(baseTimerId_);
+}
+
+void ZorvalinthPluginGui::destroy() noexcept {
+    unwatchConnection();
+    if (timerId_ != CLAP_INVALID_ID) host_.unregisterTimer(timerId_);
+    timerId_ = CLAP_INVALID_ID;
     if (editor_) editor_->close();
     editor_.reset();
 }
@@ -192,7 +170,6 @@ bool ZorvalinthPluginGui::setSize(uint32_t width, uint32_t height) {
     resizeEditor(w, h);
     hostResizing_ = false;
     saveSize(w, h);
-    syncTimers();
     return true;
 }
 
@@ -201,8 +178,7 @@ bool ZorvalinthPluginGui::setParent(const clap_window_t& window) {
     if (std::strcmp(window.api, CLAP_WINDOW_API_X11) != 0 || window.x11 == 0) return false;
     const int width = editorWidth();
     const int height = editorHeight();
-    if (fd_ >= 0) host_.unregisterFd(fd_);
-    fd_ = -1;
+    unwatchConnection();
     if (!editor_->attachToParent(window.x11)) {
         host_.log(CLAP_LOG_ERROR, "Zorvalinth could not open its editor window in the host's");
         return false;
@@ -223,29 +199,21 @@ bool ZorvalinthPluginGui::setParent(const clap_window_t& window) {
         host_.guiRequestResize(uint32_t(editorWidth()), uint32_t(editorHeight()));
         host_.requestCallback();
     }
-    syncTimers();
     return true;
 }
 
 void ZorvalinthPluginGui::onTimer(clap_id timerId) {
-    if (!editor_ || (timerId != baseTimerId_ && timerId != fastTimerId_)) return;
+    if (!editor_ || timerId != timerId_) return;
     // Events Xlib already read from the socket leave the descriptor quiet: take them here too.
     editor_->processQueuedEvents();
     editor_->timerTick();
-    syncTimers();
     requestFlushForEdits();
 }
 
 void ZorvalinthPluginGui::onPosixFd(int fd, clap_posix_fd_flags_t flags) {
     (void)flags;
-    if (!editor_) return;
-    if (fd == editor_->fileDialog().fd()) {
-        editor_->fileDialog().poll();
-        return;
-    }
-    if (fd != fd_) return;
+    if (!editor_ || fd != fd_) return;
     editor_->processPendingEvents();
-    syncTimers();
     requestFlushForEdits();
 }
 
@@ -262,7 +230,6 @@ void ZorvalinthPluginGui::onMainThread() {
         if (editor_) host_.guiRequestResize(uint32_t(editorWidth()), uint32_t(editorHeight()));
     }
     if (resizePending_.exchange(false) && editor_) requestEditorResize();
-    if (editor_) syncTimers();
 }
 
 void ZorvalinthPluginGui::constrainSize(int& width, int& height) const noexcept {

@@ -16,10 +16,10 @@ class ZorvalinthPlugin;
 // 1080:750 shape within scale-dependent limits, follows scale changes from the host or the
 // display, passes the editor's resize wishes to the host and remembers size and scale in the
 // settings. On this platform the editor is an X11 child of the host's window, driven from the
-// host's main loop: host timers run the kit's timers and the X connection's file descriptor
-// brings its events; all are registered while an editor exists and unregistered with it. A
-// 33 ms timer always runs; a 16 ms one joins it only while a kit timer needs that pace (redraw
-// pacing, animations), so an idle editor wakes its host thirty times a second.
+// host's main loop: one host timer at the kit's frame pace runs the kit's timers (a firing with
+// none due costs little) and the X connection's file descriptor brings its events. The timer is
+// registered in create and the descriptor in setParent, both given back in destroy: hosts walk
+// their tables while they call onTimer and onPosixFd, so neither callback ever changes them.
 // Main thread only, except the resize hook's flag.
 class ZorvalinthPluginGui final : public clap::helpers::PluginGui {
 public:
@@ -62,12 +62,7 @@ private:
     [[nodiscard]] int editorHeight() const;
     void restoreStoredSize();
     void installResizeHook();
-    // The editor's file dialog answers through a descriptor the host watches.
-    void watchDialogs();
-    // Registers the fast timer while a kit timer runs faster than the base timer, and
-    // unregisters it when none does.
-    void syncTimers();
-    void unregisterTimer(clap_id& timerId);
+    void unwatchConnection() noexcept;
 
     ZorvalinthPlugin& plugin_;
     const clap::helpers::HostProxy& host_;
@@ -78,9 +73,8 @@ private:
     int preScaleHeight_ = 0;
     std::atomic<bool> resizePending_{false};
     bool hostResizing_ = false;
-    clap_id baseTimerId_ = CLAP_INVALID_ID; // at the editor's tick
-    clap_id fastTimerId_ = CLAP_INVALID_ID; // at the kit's frame pace, while needed
-    int fd_ = -1;                           // registered with the host while >= 0
+    clap_id timerId_ = CLAP_INVALID_ID; // at the kit's frame pace while an editor exists
+    int fd_ = -1;                       // registered with the host while >= 0
 };
 
 } // namespace zorvalinth

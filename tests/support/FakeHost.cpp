@@ -30,6 +30,25 @@ void FakeHost::record(const clap_host_t* h, std::string call) {
     f.calls.push_back(std::move(call));
 }
 
+void FakeHost::fireTimers(const clap_plugin_t* plugin) {
+    const auto* ext = static_cast<const clap_plugin_timer_support_t*>(
+        plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
+    for (std::size_t i = 0; ext && i < timers.size(); ++i) {
+        inCallback_ = true;
+        ext->on_timer(plugin, timers[i]);
+        inCallback_ = false;
+    }
+}
+
+void FakeHost::fireFd(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags) {
+    const auto* ext = static_cast<const clap_plugin_posix_fd_support_t*>(
+        plugin->get_extension(plugin, CLAP_EXT_POSIX_FD_SUPPORT));
+    if (!ext) return;
+    inCallback_ = true;
+    ext->on_fd(plugin, fd, flags);
+    inCallback_ = false;
+}
+
 int FakeHost::count(const std::string& prefix) const {
     int n = 0;
     for (const std::string& c : calls)
@@ -82,6 +101,7 @@ const void* FakeHost::getExtension(const clap_host_t* h, const char* id) {
     static const clap_host_timer_support_t kTimers{
         [](const clap_host_t* host, uint32_t periodMs, clap_id* timerId) {
             FakeHost& f = self(host);
+            f.tableChangesInCallbacks += f.inCallback_;
             *timerId = f.nextTimer_++;
             f.timers.push_back(*timerId);
             record(host, "timer.register " + std::to_string(periodMs));
@@ -89,11 +109,13 @@ const void* FakeHost::getExtension(const clap_host_t* h, const char* id) {
         },
         [](const clap_host_t* host, clap_id timerId) {
             FakeHost& f = self(host);
+            f.tableChangesInCallbacks += f.inCallback_;
             record(host, "timer.unregister");
             return std::erase(f.timers, timerId) == 1;
         }};
     static const clap_host_posix_fd_support_t kFds{
         [](const clap_host_t* host, int fd, clap_posix_fd_flags_t) {
+            self(host).tableChangesInCallbacks += self(host).inCallback_;
             self(host).fds.push_back(fd);
             record(host, "fd.register");
             return true;
@@ -103,6 +125,7 @@ const void* FakeHost::getExtension(const clap_host_t* h, const char* id) {
             return true;
         },
         [](const clap_host_t* host, int fd) {
+            self(host).tableChangesInCallbacks += self(host).inCallback_;
             record(host, "fd.unregister");
             return std::erase(self(host).fds, fd) == 1;
         }};

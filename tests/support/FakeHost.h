@@ -59,6 +59,14 @@ public:
     std::vector<clap_id> timers;
     std::vector<int> fds;
 
+    // Drive the editor as a desktop host's main loop does: on_timer for every registered timer,
+    // on_fd for one registered descriptor. Such hosts walk their tables during the call and
+    // write to the entry afterwards, so a timer or descriptor registered or unregistered from
+    // inside either callback is counted as a fault (a real host would write to freed memory).
+    void fireTimers(const clap_plugin_t* plugin);
+    void fireFd(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags);
+    int tableChangesInCallbacks = 0;
+
 private:
     static FakeHost& self(const clap_host_t* h) { return *static_cast<FakeHost*>(h->host_data); }
     static const void* getExtension(const clap_host_t* h, const char* id);
@@ -69,6 +77,7 @@ private:
     clap_host_state_t state_{};
     clap_host_latency_t latency_{};
     clap_id nextTimer_ = 1;
+    bool inCallback_ = false;
     std::mutex callsLock_;
 };
 

@@ -2,12 +2,18 @@
 // 1080:750 shape, scale limits, the stored size, and the host hooks an editor holds.
 
 #include "core/plugin/ZorvalinthPlugin.h"
+#include "editor/ZorvalinthEditor.h"
+#include "platform/gui/ui/event_timer.h"
+#include "platform/gui/window/application_window.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -151,19 +157,47 @@ TEST(PluginGui, HostWithoutMainLoopHooksGetsNoEditorAndOneLogLine) {
     }
 }
 
-TEST(PluginGui, EditorHoldsItsTickTimerWhileItExistsAcrossRepeatedOpenings) {
+TEST(PluginGui, EditorHoldsOneFramePaceTimerWhileItExistsAcrossRepeatedOpenings) {
     zvtest::ScopedDataHome home;
     Instance p;
     for (int i = 0; i < 20; ++i) {
         ASSERT_TRUE(p.create());
-        EXPECT_EQ(p.host.timers.size(), 1u) << "idle and headless: the 33 ms tick alone";
+        EXPECT_EQ(p.host.timers.size(), 1u);
         EXPECT_FALSE(p.create()) << "a second create never makes a second editor";
         EXPECT_EQ(p.host.timers.size(), 1u);
         p.gui->destroy(p.plugin());
         EXPECT_TRUE(p.host.timers.empty());
     }
-    EXPECT_EQ(p.host.count("timer.register 33"), 20);
+    EXPECT_EQ(p.host.count("timer.register 16"), 20);
     EXPECT_EQ(p.host.count("timer.unregister"), 20);
+}
+
+// Hosts that walk their timer table while calling on_timer and write to the entry afterwards
+// die when the table changes underneath: animations starting and stopping, and the editor's
+// own work, must leave the registrations alone.
+TEST(PluginGui, TimerAndDescriptorTablesNeverChangeInsideTheHostsCallbacks) {
+    zvtest::ScopedDataHome home;
+    Instance p;
+    ASSERT_TRUE(p.create());
+    const std::vector<clap_id> registered = p.host.timers;
+    kit::EventTimer animation([] {});
+    const auto pump = [&p](int firings) {
+        for (int i = 0; i < firings; ++i) {
+            p.host.fireTimers(p.plugin());
+            std::this_thread::sleep_for(std::chrono::milliseconds(17));
+        }
+    };
+    pump(3);
+    animation.start(kit::ApplicationWindow::kFrameIntervalMs);
+    pump(4);
+    p.object->editor()->setPage(zorvalinth::PanelId::Effects);
+    pump(4);
+    animation.stop();
+    pump(4);
+    EXPECT_EQ(p.host.tableChangesInCallbacks, 0);
+    EXPECT_EQ(p.host.timers, registered);
+    p.gui->destroy(p.plugin());
+    EXPECT_TRUE(p.host.timers.empty());
 }
 
 TEST(PluginGui, DestroyingThePluginWithItsEditorOpenReleasesTheHooks) {

@@ -47,12 +47,11 @@ protected:
         plugin = object->clapPlugin();
         plugin->init(plugin);
         gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
-        timers = static_cast<const clap_plugin_timer_support_t*>(
-            plugin->get_extension(plugin, CLAP_EXT_TIMER_SUPPORT));
-        fdSupport = static_cast<const clap_plugin_posix_fd_support_t*>(
-            plugin->get_extension(plugin, CLAP_EXT_POSIX_FD_SUPPORT));
     }
     void TearDown() override {
+        if (host) {
+            EXPECT_EQ(host->tableChangesInCallbacks, 0);
+        }
         if (plugin) plugin->destroy(plugin);
         if (display) {
             if (parent) XDestroyWindow(display, parent);
@@ -74,11 +73,10 @@ protected:
         while (nowMs() < deadline) {
             for (int fd : std::vector<int>(host->fds)) {
                 pollfd watch{fd, POLLIN, 0};
-                if (poll(&watch, 1, 2) > 0) fdSupport->on_fd(plugin, fd, CLAP_POSIX_FD_READ);
+                if (poll(&watch, 1, 2) > 0) host->fireFd(plugin, fd, CLAP_POSIX_FD_READ);
             }
             if (nowMs() >= nextTick) {
-                for (clap_id id : std::vector<clap_id>(host->timers))
-                    timers->on_timer(plugin, id);
+                host->fireTimers(plugin);
                 nextTick = nowMs() + 16;
             }
             if (done()) return true;
@@ -139,13 +137,11 @@ protected:
     ZorvalinthPlugin* object = nullptr;
     const clap_plugin_t* plugin = nullptr;
     const clap_plugin_gui_t* gui = nullptr;
-    const clap_plugin_timer_support_t* timers = nullptr;
-    const clap_plugin_posix_fd_support_t* fdSupport = nullptr;
 };
 
 TEST_F(EditorWindow, EmbedsAsANamedChildThatDrawsAndTakesAClick) {
     ASSERT_TRUE(open());
-    EXPECT_EQ(host->timers.size(), 2u) << "the tick and, until the first frame, the frame pace";
+    EXPECT_EQ(host->timers.size(), 1u) << "one timer at the frame pace, for as long as it exists";
     EXPECT_EQ(host->fds.size(), 1u);
     const std::vector<Window> embedded = children();
     ASSERT_EQ(embedded.size(), 1u);
@@ -169,8 +165,7 @@ TEST_F(EditorWindow, EmbedsAsANamedChildThatDrawsAndTakesAClick) {
     EXPECT_EQ(attributes.height, 750);
     EXPECT_TRUE(pumpUntil([&] { return pixelOf(child, 540, 300) == 0x0d0d07u; }))
         << "the editor's background reaches the screen";
-    EXPECT_TRUE(pumpUntil([&] { return host->timers.size() == 1; }))
-        << "idle, only the 33 ms tick wakes the host";
+    EXPECT_EQ(host->timers.size(), 1u);
 
     // A press on the grip and a drag: the editor grows and asks the host for the size.
     send(child, ButtonPress, 1072, 742, 0);
