@@ -42,6 +42,8 @@ void runGuards(Genome& child, const Genome& parent, const Genome& root, const Co
     guardEffects(gc);
     guardModulators(gc);
     guardLoudness(gc);
+    guardEffectGains(gc);
+    guardLevel(gc);
     // A loudness repair may have pulled every carrier under the audible level.
     guardCarriers(gc);
 }

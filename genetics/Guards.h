@@ -69,6 +69,12 @@ void guardGrindelFloor(GuardContext& gc, uint32_t id, double floor);
 // low-pass gate with a very long release undone.
 void guardFrozen(GuardContext& gc);
 
+// The level rules: the compressor and the distortion, whose own in and out gains breeding never
+// sees, stay in when the root and the parent run them; and the child's level estimate stays
+// within reach of the root's, stage settings going back to the parent's until it does.
+void guardEffectGains(GuardContext& gc);
+void guardLevel(GuardContext& gc);
+
 // The loudness measure of the loudness rule: carrier weights plus sub and noise levels.
 [[nodiscard]] double loudnessOf(const Genome& genome);
 

@@ -10,11 +10,17 @@
 #include "genetics/Mutation.h"
 #include "presets/PresetFile.h"
 
+#include "genetics/DescendantTree.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -98,6 +104,116 @@ TEST(BreedingRender, FiveHundredChildrenOfFivePresetsAreHeardFiniteAndInTheirRoo
     std::printf("%d children: rendered %.1f to %+.1f dB around their roots; %d below the "
                 "loudness band where the rule cannot raise them\n",
                 children, decibels(quietest), decibels(loudest), belowBand);
+}
+
+// Every factory preset grows three trees of descendants, as the genetics overlay grows them,
+// and every child is auditioned over its preset the way a click on its node applies it: none
+// is silent, none far under its root. The whole set (some 12,000 children) takes minutes, so by
+// default an even spread of the presets runs (fewer under the sanitizers); ZV_BREEDING_WHOLE_SET=1
+// runs all of them on ZV_BREEDING_JOBS threads and prints the figures.
+struct Audition {
+    int preset = 0;
+    uint64_t seed = 0;
+    int node = 0;
+    double rootPeak = 0.0;
+    zvtest::RenderedNote note;
+};
+
+constexpr double kSilent = 0.001; // -60 dBFS
+constexpr double kFarBelowRoot = 0.251; // -12 dB
+constexpr uint64_t kTreeSeeds[] = {424242, 77, 9001};
+
+std::vector<std::filesystem::path> factoryPresets() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ZV_FACTORY_PRESETS))
+        if (entry.is_regular_file() && entry.path().extension() == ".ovpreset")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Loads the preset into the harness's rig and applies the genome over it.
+zvtest::RenderedNote audition(zvtest::PluginHarness& harness, const std::filesystem::path& preset,
+                              const Genome* genome) {
+    zorvalinth::ParameterRig& rig = harness.object().rig();
+    EXPECT_TRUE(zorvalinth::applyPresetFile(rig, preset, nullptr)) << preset;
+    if (genome) applyGenome(rig, *genome);
+    return zvtest::renderHeldNote(harness, kBlocks);
+}
+
+std::vector<Audition> auditionTrees(const std::vector<std::filesystem::path>& presets, int preset) {
+    zorvalinth::ParameterRig descriptors;
+    const Context context{&descriptors, {true, true, true, true, true, true, true, true}};
+    zvtest::PluginHarness harness(zvtest::kRenderBlock);
+    const std::filesystem::path& file = presets[size_t(preset)];
+    const double rootPeak = audition(harness, file, nullptr).peak;
+    const Genome root = captureGenome(harness.object().rig());
+    std::vector<Audition> out;
+    for (const uint64_t seed : kTreeSeeds) {
+        DescendantTree tree(1, 1);
+        tree.growTree(root, seed, context, 0);
+        for (int node = 1; node < tree.size(); ++node)
+            out.push_back({preset, seed, node, rootPeak,
+                           audition(harness, file, &tree.nodes()[size_t(node)].genome)});
+    }
+    return out;
+}
+
+TEST(BreedingRender, EveryChildOfEveryFactoryPresetIsHeardNearItsRoot) {
+    const std::vector<std::filesystem::path> presets = factoryPresets();
+    ASSERT_GT(presets.size(), 200u);
+    const bool wholeSet = std::getenv("ZV_BREEDING_WHOLE_SET") != nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kStride = 90;
+#else
+    constexpr int kStride = 9;
+#endif
+    std::vector<int> chosen;
+    for (int i = 0; i < int(presets.size()); i += wholeSet ? 1 : kStride)
+        chosen.push_back(i);
+
+    const char* jobsText = std::getenv("ZV_BREEDING_JOBS");
+    const int jobs = std::max(1, jobsText ? std::atoi(jobsText) : 1);
+    std::vector<std::vector<Audition>> results(chosen.size());
+    std::vector<std::thread> workers;
+    for (int j = 0; j < jobs; ++j)
+        workers.emplace_back([&, j] {
+            for (size_t k = size_t(j); k < chosen.size(); k += size_t(jobs))
+                results[k] = auditionTrees(presets, chosen[k]);
+        });
+    for (std::thread& w : workers)
+        w.join();
+
+    std::vector<Audition> all;
+    for (const auto& r : results)
+        all.insert(all.end(), r.begin(), r.end());
+    int silent = 0;
+    int below12 = 0;
+    int below24 = 0;
+    for (const Audition& a : all) {
+        const std::string where = presets[size_t(a.preset)].filename().string() + ", tree " +
+                                  std::to_string(a.seed) + ", node " + std::to_string(a.node);
+        ASSERT_GT(a.rootPeak, kSilent) << where << ": the root itself is silent";
+        EXPECT_EQ(a.note.nonFinite, 0u) << where;
+        const double ratio = a.note.peak / a.rootPeak;
+        silent += a.note.peak < kSilent;
+        below12 += ratio < kFarBelowRoot;
+        below24 += ratio < kFarBelowRoot * kFarBelowRoot;
+        EXPECT_GE(a.note.peak, kSilent) << where << " is silent";
+        EXPECT_GE(ratio, kFarBelowRoot) << where << ": " << decibels(ratio) << " dB";
+    }
+    std::sort(all.begin(), all.end(), [](const Audition& a, const Audition& b) {
+        return a.note.peak / a.rootPeak < b.note.peak / b.rootPeak;
+    });
+    std::printf("%zu children of %zu presets: %d silent, %d more than 12 dB and %d more than 24 "
+                "dB under their root; the lowest:\n",
+                all.size(), chosen.size(), silent, below12, below24);
+    for (size_t i = 0; i < std::min<size_t>(all.size(), 8); ++i)
+        std::printf("  %+.1f dB (%.1f dBFS under a root at %.1f dBFS): %s, tree %llu, node %d\n",
+                    decibels(all[i].note.peak / all[i].rootPeak), decibels(all[i].note.peak),
+                    decibels(all[i].rootPeak),
+                    presets[size_t(all[i].preset)].lexically_relative(ZV_FACTORY_PRESETS).c_str(),
+                    static_cast<unsigned long long>(all[i].seed), all[i].node);
 }
 
 } // namespace

@@ -11,9 +11,9 @@ namespace zvtest {
 
 using namespace zorvalinth::genetics;
 
-RenderedNote renderNote(PluginHarness& harness, const Genome& genome, int blocks) {
-    harness.reactivate(48000.0, kRenderBlock);
-    applyGenome(harness.object().rig(), genome);
+namespace {
+
+RenderedNote playNote(PluginHarness& harness, int blocks) {
     RenderedNote note;
     for (int block = 0; block < blocks; ++block) {
         PluginHarness::Events in;
@@ -23,11 +23,25 @@ RenderedNote renderNote(PluginHarness& harness, const Genome& genome, int blocks
         for (const auto& channel : harness.buffers)
             for (const float x : channel) {
                 note.nonFinite += !std::isfinite(x);
+                note.peak = std::max(note.peak, std::fabs(double(x)));
                 sum += double(x) * x;
             }
         note.loudest = std::max(note.loudest, std::sqrt(sum / (2.0 * kRenderBlock)));
     }
     return note;
+}
+
+} // namespace
+
+RenderedNote renderNote(PluginHarness& harness, const Genome& genome, int blocks) {
+    harness.reactivate(48000.0, kRenderBlock);
+    applyGenome(harness.object().rig(), genome);
+    return playNote(harness, blocks);
+}
+
+RenderedNote renderHeldNote(PluginHarness& harness, int blocks) {
+    harness.reactivate(48000.0, kRenderBlock);
+    return playNote(harness, blocks);
 }
 
 bool loudnessRuleCannotRaise(const Genome& g) {

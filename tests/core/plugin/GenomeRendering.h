@@ -14,6 +14,7 @@ namespace zvtest {
 
 struct RenderedNote {
     double loudest = 0.0; // the loudest block RMS over both channels
+    double peak = 0.0;    // the largest sample magnitude over both channels
     size_t nonFinite = 0; // samples that were NaN or infinite
 };
 
@@ -24,6 +25,8 @@ inline constexpr uint32_t kRenderBlock = 256;
 // nothing of the sound before sounds on.
 [[nodiscard]] RenderedNote renderNote(PluginHarness& harness,
                                       const zorvalinth::genetics::Genome& genome, int blocks);
+// The same note of the sound already in the harness's rig, after a reactivation.
+[[nodiscard]] RenderedNote renderHeldNote(PluginHarness& harness, int blocks);
 
 // True when the loudness rule has nothing left to raise: it lifts only the carriers it may scale
 // (those that also modulate only when no pure carrier, sub or noise can carry the level), the

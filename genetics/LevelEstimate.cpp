@@ -1,0 +1,476 @@
+// The level model behind the level rule: each stage of the signal path reduced to the gain it
+// gives one held note, from the parameter values alone.
+
+#include "genetics/LevelEstimate.h"
+
+#include "core/ModSource.h"
+#include "core/ModulatorShapes.h"
+#include "core/ParameterIds.h"
+#include "core/ParameterTable.h"
+#include "genetics/Guards.h"
+#include "genetics/ParameterClasses.h"
+#include "genetics/RigQueries.h"
+#include "genetics/Roles.h"
+#include "genetics/ValueMoves.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace zorvalinth::genetics::detail {
+namespace {
+
+namespace p = param;
+using dsp::ModSource;
+using Complex = std::complex<double>;
+
+constexpr int kAuditionSteps = 1500; // the held note, in milliseconds
+constexpr size_t kHearingMs = 50;
+constexpr double kReferenceHz = 220.0;
+constexpr double kVelocity = 0.8;
+constexpr double kSilentDb = -120.0;
+
+double toDb(double gain) {
+    return gain > 1e-6 ? 20.0 * std::log10(gain) : kSilentDb;
+}
+
+double fromDb(double db) {
+    return std::pow(10.0, db / 20.0);
+}
+
+uint32_t idOf(p::ParamId id) {
+    return static_cast<uint32_t>(id);
+}
+
+// What a modulation source holds at the peak of an auditioned note.
+double sourceAtPeak(uint8_t source) {
+    switch (static_cast<ModSource>(source)) {
+    case ModSource::Env1:
+    case ModSource::Env2:
+        return 1.0;
+    case ModSource::Velocity:
+        return kVelocity;
+    case ModSource::Function1:
+    case ModSource::Function2:
+    case ModSource::SeqGate:
+        return 0.5;
+    default:
+        return 0.0;
+    }
+}
+
+double unit(const Genome& g, const ParameterRig* rig, uint32_t id) {
+    return normalizedOf(rig, id, g.get(id, 0.0));
+}
+
+// The sound at the peak of an auditioned note: every parameter a row modulates moved, in its
+// 0..1 travel, by the row's depth times the value its source holds then.
+Genome atPeak(const Genome& g, const ParameterRig* rig) {
+    std::map<uint32_t, double> offsets;
+    for (const ModRouting& row : g.routings)
+        offsets[row.targetId] += row.depth * sourceAtPeak(row.source);
+    Genome peak; // what the model reads: no booked changes, names or counts
+    peak.values = g.values;
+    peak.routings = g.routings;
+    peak.graphEdges = g.graphEdges;
+    peak.graphAudible = g.graphAudible;
+    peak.effectOrder = g.effectOrder;
+    for (const auto& [id, offset] : offsets)
+        if (offset != 0.0)
+            peak.set(id, valueAt(rig, id, std::clamp(unit(g, rig, id) + offset, 0.0, 1.0)));
+    return peak;
+}
+
+// The filter's response at f / cutoff = x: the analog prototypes of its cores.
+Complex filterResponse(int type, double x, double r) {
+    const Complex s(0.0, x);
+    const Complex pole = 1.0 / (1.0 + s); // one stage of the ladders
+    const Complex hp = 1.0 - pole;
+    switch (type) {
+    case 1: // state variable
+    case 2:
+    case 3: {
+        const Complex den = s * s + (2.0 - 1.98 * r) * s + 1.0;
+        return (type == 1 ? 1.0 : type == 2 ? s * s : s) / den;
+    }
+    case 4: // ladder and its band and high pass taps
+    case 5:
+    case 6: {
+        const Complex in = 1.0 / (1.0 + 4.0 * r * std::pow(pole, 4));
+        if (type == 4) return std::pow(pole, 4) * in;
+        if (type == 5) return 4.0 * pole * pole * hp * hp * in;
+        return std::pow(hp, 4) * in;
+    }
+    case 7: // diode ladder
+        return (1.0 + 0.5 * r) * std::pow(pole, 4) / (1.0 + 17.0 * r * std::pow(pole, 4));
+    case 8: // Sallen-Key
+    case 9: {
+        const Complex den = 1.0 - 1.98 * r * hp * hp;
+        return (type == 8 ? pole * pole : hp * hp) / den;
+    }
+    case 10: // Korg-35 style
+    case 11: {
+        const Complex l2 = pole * pole / (1.0 - 1.95 * r * pole * hp);
+        return type == 10 ? pole * l2 : 1.0 - 2.0 * pole + l2;
+    }
+    default:
+        return 1.0;
+    }
+}
+
+// The voice's components at different pitches rarely peak together: their levels add as powers.
+double voicePeak(const Genome& g) {
+    const Roles roles = analyseRoles(g);
+    double power = 0.0;
+    for (const double w : roles.carrierWeight)
+        power += w * w;
+    const double sub = g.get(idOf(p::kSubLevel), 0.0) * 0.707 / 100.0;
+    const double noise = g.get(idOf(p::kNoiseLevel), 0.0) * 0.577 / 100.0;
+    return std::sqrt(power + sub * sub + noise * noise);
+}
+
+// One component of the estimated voice spectrum: frequency and amplitude.
+struct Partial {
+    double hz, amplitude;
+};
+
+// The note's pitch shifted by the range's octaves.
+double noteHz(const Genome& g) {
+    return kReferenceHz * std::exp2(roundedValue(g, idOf(p::kRange)) - 2);
+}
+
+// Operators that follow the keyboard sound at their ratio of the note; fixed ones at their own
+// frequency.
+double operatorHz(const Genome& g, const Roles& roles, int op) {
+    const double ratio = roles.ratio[static_cast<size_t>(op)];
+    return std::isfinite(ratio) ? ratio * noteHz(g) : g.get(idOf(p::freqFixed(op)), 440.0);
+}
+
+// The operator feeding the carrier the most modulation, -1 when none does.
+int strongestModulator(const Roles& roles, int carrier) {
+    int modulator = -1;
+    for (const auto& [from, to] : customGraphEdges(roles.graphEdges))
+        if (static_cast<int>(to) == carrier &&
+            (modulator < 0 || roles.fmOut[from] > roles.fmOut[static_cast<size_t>(modulator)]))
+            modulator = static_cast<int>(from);
+    return modulator;
+}
+
+// A carrier of peak amplitude a with its frequency modulation sidebands (Bessel amplitudes spaced
+// by its strongest modulator).
+void addCarrier(std::vector<Partial>& out, const Genome& g, const Roles& roles, int k, double a) {
+    const auto ks = static_cast<size_t>(k);
+    const double fc = operatorHz(g, roles, k);
+    const int modulator = strongestModulator(roles, k);
+    const double fm = modulator >= 0 ? operatorHz(g, roles, modulator) : fc;
+    const double index = std::min(roles.fmIn[ks], 12.0);
+    const int sidebands = index > 0.05 ? static_cast<int>(index) + 2 : 0;
+    for (int n = -sidebands; n <= sidebands; ++n) {
+        const double hz = std::fabs(fc + n * fm);
+        const double amplitude = a * std::fabs(std::cyl_bessel_j(std::abs(n), index));
+        if (hz > 1.0 && amplitude > 1e-6) out.push_back({hz, amplitude});
+    }
+}
+
+// The note's spectrum as the voice makes it: each heard carrier with its sidebands, the share the
+// wavefolder folds spread evenly over the odd harmonics its drive reaches, the sub an octave
+// down, and the noise spread evenly (equal power per hertz) over the audio band.
+std::vector<Partial> voiceSpectrum(const Genome& g) {
+    const Roles roles = analyseRoles(g);
+    const double fold = std::clamp(g.get(idOf(p::kFold), 0.0) / 100.0, 0.0, 1.0);
+    const bool folds = roundedValue(g, idOf(p::kFoldMode)) != 2; // soft clip only rounds
+    std::vector<Partial> partials;
+    for (int k = 0; k < 4; ++k) {
+        const double w = roles.carrierWeight[static_cast<size_t>(k)];
+        if (!(w > 0.0)) continue;
+        const double drive = (3.0 * fold + 1.0) * w;
+        if (!folds || drive <= 1.0) {
+            addCarrier(partials, g, roles, k, w);
+            continue;
+        }
+        addCarrier(partials, g, roles, k, (1.0 - fold) * w);
+        // Each fold of the triangle adds harmonics: the folded share spreads evenly over the odd
+        // ones up to about six per unit of drive, its fundamental no louder than the rest.
+        const int count = static_cast<int>(std::ceil(3.0 * drive)) + 1;
+        const double fc = operatorHz(g, roles, k);
+        for (int h = 0; h < count; ++h)
+            partials.push_back({(2 * h + 1) * fc, fold * w / std::sqrt(count)});
+    }
+    const double sub = g.get(idOf(p::kSubLevel), 0.0) * 0.707 / 100.0;
+    if (sub > 0.0) partials.push_back({0.5 * noteHz(g), sub});
+    const double noise = g.get(idOf(p::kNoiseLevel), 0.0) * 0.577 / 100.0;
+    constexpr int kNoiseBands = 16; // half-octave bands from 60 Hz up
+    for (int i = 0; i < kNoiseBands && noise > 0.0; ++i) {
+        const double lo = 60.0 * std::exp2(i * 0.5);
+        const double width = lo * (std::exp2(0.5) - 1.0);
+        partials.push_back({lo * std::exp2(0.25), noise * std::sqrt(width / 16000.0)});
+    }
+    return partials;
+}
+
+// The filter's gain on the voice spectrum: the power ratio, or the ratio of the summed
+// amplitudes (a peak's view, which counts the many quieter partials a low cutoff removes) when
+// that is lower. Resonance only takes level away here: its peak rings at one frequency, and the
+// saturating cores compress it, so it is not counted as a gain.
+double spectrumGain(const std::vector<Partial>& partials, int type, double cutoffHz, double r) {
+    double in = 0.0;
+    double out = 0.0;
+    double inSum = 0.0;
+    double outSum = 0.0;
+    for (const Partial& part : partials) {
+        const double x = part.hz / cutoffHz;
+        const double h =
+            std::min(std::abs(filterResponse(type, x, r)), std::abs(filterResponse(type, x, 0.0)));
+        in += part.amplitude * part.amplitude;
+        out += part.amplitude * part.amplitude * h * h;
+        inSum += part.amplitude;
+        outSum += part.amplitude * h;
+    }
+    return in > 0.0 ? std::min(std::sqrt(out / in), outSum / inSum) : 1.0;
+}
+
+// The ladders saturate their input; their output is divided by the drive gain, so a loud note
+// through a driven ladder comes out quieter.
+double driveGain(int type, double inputPeak, double r, double drive) {
+    if (type < 4 || type > 7) return 1.0;
+    const double k = type == 7 ? 17.0 * r : 4.0 * r;
+    const double gain = (1.0 + 5.0 * drive) * (type == 7 ? 1.5 : 1.0);
+    const double x = gain * inputPeak / (1.0 + k);
+    return x > 1e-9 ? std::tanh(x) / x : 1.0;
+}
+
+double filterDb(const Genome& g, const ParameterRig* rig, double voiceDb) {
+    const int type = std::clamp(roundedValue(g, idOf(p::kFilterType)), 0, 11);
+    if (type == 0) return 0.0;
+    const uint32_t freq = idOf(p::kFilterFreq);
+    const double cutoff = valueAt(rig, freq, unit(g, rig, freq));
+    const double r = unit(g, rig, idOf(p::kFilterQ));
+    const double drive = unit(g, rig, idOf(p::kFilterDrive));
+    return toDb(spectrumGain(voiceSpectrum(g), type, std::max(cutoff, 20.0), r) *
+                driveGain(type, fromDb(voiceDb), r, drive));
+}
+
+// A response curve of the envelope (-1..1; 0 is straight) at x in 0..1.
+double curveAt(double amount, double x) {
+    const double c = std::clamp(amount, -1.0, 1.0);
+    if (c == 0.0) return std::clamp(x, 0.0, 1.0);
+    const double q = (c + 1.0) * 0.5;
+    return dsp::solveResponseCurve(static_cast<float>(x), static_cast<float>(2.0 * q),
+                                   static_cast<float>(1.0 - 2.0 * q),
+                                   static_cast<float>(2.0 * q - 1.0),
+                                   static_cast<float>(2.0 - 2.0 * q));
+}
+
+// Envelope 1 while the note is held, in steps of 1 ms: its attack (rising at most twice as fast
+// as a straight line), its decay to the sustain level.
+std::array<double, kAuditionSteps> envelopeCourse(const Genome& g) {
+    const double attack = std::max(g.get(idOf(p::kEgAttack1), 0.0), 0.0);
+    const double decay = std::max(g.get(idOf(p::kEgDecay1), 0.0), 0.0);
+    const double sustain = std::clamp(g.get(idOf(p::kEgSustain1), 0.0) / 100.0, 0.0, 1.0);
+    const double rise = g.get(idOf(p::kEgAtkCurve1), 0.0) / 100.0;
+    const double fall = g.get(idOf(p::kEgFallCurve1), 0.0) / 100.0;
+    std::array<double, kAuditionSteps> course{};
+    double value = 0.0;
+    for (int i = 0; i < kAuditionSteps; ++i) {
+        const double t = i + 1.0;
+        if (t < attack) {
+            value = std::min(curveAt(rise, t / attack), value + 2.0 / attack);
+        } else if (t < attack + decay) {
+            value = curveAt(fall, (t - attack) / decay) * (sustain - 1.0) + 1.0;
+        } else {
+            value = sustain;
+        }
+        course[static_cast<size_t>(i)] = value;
+    }
+    return course;
+}
+
+// How loud envelope 1 lets the note be: the highest average it holds over any stretch of
+// kHearingMs within the audition. A note whose attack outlasts the audition is heard only as far
+// as it got; a click shorter than the stretch is heard as quieter than its peak.
+double envelopeLevel(const Genome& g) {
+    const std::array<double, kAuditionSteps> course = envelopeCourse(g);
+    double sum = 0.0;
+    double best = 0.0;
+    for (size_t i = 0; i < course.size(); ++i) {
+        sum += course[i];
+        if (i >= kHearingMs) sum -= course[i - kHearingMs];
+        best = std::max(best, sum / kHearingMs);
+    }
+    return best;
+}
+
+struct Knee {
+    double in, out;
+};
+
+// Piecewise linear through the knees; flat past both ends.
+double throughKnees(const std::array<Knee, 5>& knees, double x) {
+    if (x >= knees.front().in) return knees.front().out;
+    for (size_t i = 1; i < knees.size(); ++i)
+        if (x >= knees[i].in) {
+            const Knee& a = knees[i - 1];
+            const Knee& b = knees[i];
+            return b.out + (x - b.in) * (a.out - b.out) / (a.in - b.in);
+        }
+    return knees.back().out;
+}
+
+// The output stage's gain at an envelope level (dB): the VCA follows it, the low-pass gates
+// close steeply below their knees (the gate mode most), and "LPG Both" runs 2 dB hotter.
+double gateDb(const Genome& g) {
+    const double env = toDb(envelopeLevel(g));
+    static constexpr std::array<Knee, 5> kGate{
+        {{0.0, 0.0}, {-2.3, -13.1}, {-5.8, -32.7}, {-8.0, -35.4}, {-40.0, -35.4}}};
+    static constexpr std::array<Knee, 5> kBoth{
+        {{0.0, 2.0}, {-2.3, 1.9}, {-5.8, -0.7}, {-10.3, -11.7}, {-14.3, -21.8}}};
+    switch (std::clamp(roundedValue(g, idOf(p::kOutputStage)), 0, 2)) {
+    case 1:
+        return throughKnees(kGate, env);
+    case 2:
+        return env < kBoth.back().in ? kBoth.back().out + 2.5 * (env - kBoth.back().in)
+                                     : throughKnees(kBoth, env);
+    default:
+        return env;
+    }
+}
+
+// The multiband compressor, once it compresses downward at all, halves the level above -24 dBFS
+// and gives no makeup gain: a loud note loses up to 12 dB.
+double pressaDb(const Genome& g, double in) {
+    constexpr double kThreshold = -24.0;
+    if (g.get(idOf(p::kPressaDown), 0.0) < 0.5 || in <= kThreshold) return in;
+    return kThreshold + 0.5 * (in - kThreshold);
+}
+
+double easeOut(double k) {
+    return 1.0 - (k - 1.0) * (k - 1.0);
+}
+
+double saturate(double drive, double u) {
+    const double a = drive * u; // the parabolic saturator's peak
+    if (a < 1.0 / 3.0) return 2.0 * a;
+    if (a > 2.0 / 3.0) return 1.0;
+    const double t = 2.0 - 3.0 * a;
+    return (3.0 - t * t) / 3.0;
+}
+
+double cubicSigmoid(double a) {
+    if (a < 0.39685) return 9.0 * a * a * a;
+    if (a > 0.7631) return 1.0;
+    const double t = a - 0.7937;
+    return 9.0 * t * t * t + 1.0;
+}
+
+// Peak of the rectifier's output over one cycle of a sine of peak u, its mean removed.
+double rectify(double slope, double round, double u) {
+    constexpr int kSteps = 32;
+    double lo = 0.0;
+    double hi = 0.0;
+    for (int i = 0; i < kSteps; ++i) {
+        const double x = u * std::sin(2.0 * 3.141592653589793 * i / kSteps);
+        const double y = x < 0.0 ? round * x * x + slope * x * (1.0 - round)
+                                 : ((1.0 - slope) * x * x + slope * x) * round + (1.0 - round) * x;
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    }
+    return 0.5 * (hi - lo);
+}
+
+double grindelDb(const Genome& g, const ParameterRig* rig, double in) {
+    const double k1 = unit(g, rig, idOf(p::kGrelKnob1));
+    const double k2 = unit(g, rig, idOf(p::kGrelKnob2));
+    const double k3 = unit(g, rig, idOf(p::kGrelKnob3));
+    const double mix = unit(g, rig, idOf(p::kGrindelMix));
+    const double u = fromDb(in);
+    const double wet =
+        grindelOutput(roundedValue(g, idOf(p::kGrelAlgorithm)), k1, k2, k3, u);
+    return toDb(mix * wet + (1.0 - mix) * u);
+}
+
+// The effects in chain order; a Genome without a whole order (one built by hand) runs them by
+// identity.
+std::array<int, kEffectCount> chainOrder(const Genome& g) {
+    std::array<int, kEffectCount> order{};
+    std::array<bool, kEffectCount> seen{};
+    for (size_t slot = 0; slot < order.size(); ++slot) {
+        const int e = g.effectOrder[slot];
+        if (e < 0 || e >= kEffectCount || seen[static_cast<size_t>(e)]) {
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = static_cast<int>(i);
+            return order;
+        }
+        seen[static_cast<size_t>(e)] = true;
+        order[slot] = e;
+    }
+    return order;
+}
+
+} // namespace
+
+double grindelOutput(int type, double k1, double k2, double k3, double u) {
+    switch (type) {
+    case 1: // fuzz
+        return std::min(1.24, 1.6 * (31.4159 * k1 + 1.0) * u);
+    case 2: // saturate
+        return saturate(15.0 * k1 + 1.5, u);
+    case 3: // distort: a cubic sigmoid that swallows quiet input
+        return k1 * cubicSigmoid((4.0 * k2 + 1.0) * u) + (1.0 - k1) * u;
+    case 4: // clip
+        return std::min((9.0 * k1 + 1.0) * u, std::max(k2, k3));
+    case 5: { // warp
+        const double phase = (4.0 * k1 + 0.5) * 2.0 * 3.141592653589793 * u;
+        return phase >= 0.5 * 3.141592653589793 ? 1.0 : std::sin(phase);
+    }
+    case 6: { // degrade: quiet input becomes one quantiser step
+        if (!(k2 > 0.0)) return u;
+        const int shift = static_cast<int>(24.0 - 16.0 * (1.0 - k2));
+        return std::max(u, std::ldexp(1.0, shift - 23));
+    }
+    case 9: // octaver
+        return u * (easeOut(k1) + 0.6 * (easeOut(k2) + easeOut(k3)));
+    case 10: // wavy
+        return u + k1 * std::min(1.0, 62.83185 * k2 * u);
+    case 11: // rectify
+        return rectify(1.0 - 2.0 * k1, k2, u);
+    case 12: // tube clip
+        return k3 * std::min(1.0, 1.41 * (9.0 * k1 + 1.0) * u) + (1.0 - k3) * u;
+    case 13: // nerd rage: a gate that passes only what rises over its threshold
+        return u > std::sqrt(0.2) * k1 ? u * easeOut(k3) : 0.0;
+    default: // thru, ring modulation, noise
+        return u;
+    }
+}
+
+LevelModel::LevelModel(const Genome& genome, const ParameterRig* rig)
+    : peak_(atPeak(genome, rig)), rig_(rig) {
+    const double velocity = 1.0 - (1.0 - kVelocity) * peak_.get(idOf(p::kVelocity), 100.0) / 100.0;
+    stages_.voice = toDb(voicePeak(peak_) * velocity);
+    stages_.filter = filterDb(peak_, rig, stages_.voice);
+    stages_.gate = gateDb(peak_);
+}
+
+double LevelModel::chainDb(double in) const {
+    double level = in;
+    for (const int e : chainOrder(peak_)) {
+        if (!isEffectActive(peak_, e)) continue;
+        if (e == kPressa) {
+            const double mix = unit(peak_, rig_, idOf(p::kEvilPressaMix));
+            level = toDb(mix * fromDb(pressaDb(peak_, level)) + (1.0 - mix) * fromDb(level));
+        } else if (e == kGrindel) {
+            level = grindelDb(peak_, rig_, level);
+        }
+    }
+    return level;
+}
+
+double LevelModel::estimateDb(double offsetDb) const {
+    const double path = stages_.voice + stages_.filter + stages_.gate + offsetDb;
+    return std::min(chainDb(path), 0.0); // the output limiter's ceiling
+}
+
+} // namespace zorvalinth::genetics::detail

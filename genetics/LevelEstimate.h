@@ -1,0 +1,46 @@
+#pragma once
+
+#include "genetics/Genome.h"
+
+namespace zorvalinth {
+class ParameterRig;
+}
+
+namespace zorvalinth::genetics::detail {
+
+// A rough model of how loud a sound is heard when a node is auditioned: one note at A3 (220 Hz),
+// velocity 0.8, held for 1.5 s, its peak level in dB, followed stage by stage along the signal
+// path. It knows only what a Genome holds: the gains genetics never changes (master, pre-effects
+// level, the effects' in and out gains) are left to `offsetDb`, and the estimate is meant for
+// comparing two sounds played over the same preset, not for absolute levels. Modulation rows
+// count with the value their source holds at the peak of such a note (envelopes 1, velocity 0.8,
+// function generators 0.5, sources at rest and the bipolar ones 0).
+struct LevelStages {
+    double voice = 0.0;  // operators, sub and noise: the loudness measure in dB
+    double filter = 0.0; // the filter's gain on a tone of eight harmonics, its drive included
+    double gate = 0.0;   // envelope 1's peak within the audition through the output stage
+};
+
+// The level model of one sound: its stages worked out once, the effect chain and the output
+// limiter's ceiling applied for any gain between them.
+class LevelModel {
+public:
+    LevelModel(const Genome& genome, const ParameterRig* rig);
+
+    [[nodiscard]] const LevelStages& stages() const noexcept { return stages_; }
+    // The peak level out of the effect chain, in chain order, of a signal entering it at inputDb.
+    [[nodiscard]] double chainDb(double inputDb) const;
+    // The whole path when the gains between the voices and the effects (master, pre-effects
+    // level, which genetics never changes) add offsetDb.
+    [[nodiscard]] double estimateDb(double offsetDb) const;
+
+private:
+    Genome peak_; // the sound at the peak of the note: its rows' targets moved
+    const ParameterRig* rig_;
+    LevelStages stages_;
+};
+
+// The distortion's output peak for an input peak u (linear), at full wet share.
+[[nodiscard]] double grindelOutput(int type, double knob1, double knob2, double knob3, double u);
+
+} // namespace zorvalinth::genetics::detail

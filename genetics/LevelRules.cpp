@@ -1,0 +1,193 @@
+// The guard rules that keep a child heard: no effect whose own gain stages breeding cannot see
+// goes out, and the level estimate stays near the root's, stage settings going back to the
+// parent's until it does.
+
+#include "core/ParameterIds.h"
+#include "core/ParameterTable.h"
+#include "genetics/Guards.h"
+#include "genetics/LevelEstimate.h"
+#include "genetics/ParameterClasses.h"
+#include "genetics/RigQueries.h"
+#include "genetics/ValueMoves.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <vector>
+
+namespace zorvalinth::genetics::detail {
+namespace {
+
+namespace p = param;
+
+// How far the estimate may fall under the root's before the rule acts, and where a repair stops:
+// with margin, as the estimate is rough.
+constexpr double kAllowanceDb = 4.0;
+constexpr double kRepairedDb = 1.5;
+// The gains between the voices and the effects that genetics never sees (master, pre-effects
+// level): the estimate is compared at each, so that no level the preset may set is left out.
+constexpr std::array<double, 4> kOffsetsDb{-18.0, -12.0, -6.0, 0.0};
+// A root this quiet at an offset tells nothing there.
+constexpr double kHeardDb = -60.0;
+
+uint32_t idOf(p::ParamId id) {
+    return static_cast<uint32_t>(id);
+}
+
+// The child's estimate less the root's at the offset where it falls furthest; 0 when the root is
+// heard at none.
+double worstDifference(const Genome& child, const LevelModel& root, const ParameterRig* rig) {
+    const LevelModel model(child, rig);
+    double worst = 0.0;
+    for (const double offset : kOffsetsDb) {
+        const double reference = root.estimateDb(offset);
+        if (reference < kHeardDb) continue;
+        worst = std::min(worst, model.estimateDb(offset) - reference);
+    }
+    return worst;
+}
+
+// One setting the level repair can give back to the parent: its values and, for the filter,
+// the rows into them.
+struct Stage {
+    std::vector<uint32_t> ids;
+    bool rows = false;
+};
+
+const std::vector<Stage>& repairStages() {
+    static const std::vector<Stage> kStages{
+        {{idOf(p::kGrindelMix), idOf(p::kGrelAlgorithm), idOf(p::kGrelKnob1),
+          idOf(p::kGrelKnob2), idOf(p::kGrelKnob3)}},
+        {{idOf(p::kEvilPressaBypass), idOf(p::kEvilPressaMix), idOf(p::kPressaDepth),
+          idOf(p::kPressaTime), idOf(p::kPressaDown), idOf(p::kPressaUp), idOf(p::kPressaLow),
+          idOf(p::kPressaMid), idOf(p::kPressaHigh)}},
+        {{idOf(p::kFilterDrive)}},
+        {{idOf(p::kFilterQ)}},
+        {{idOf(p::kFilterFreq), idOf(p::kFilterQ), idOf(p::kFilterDrive)}, true},
+        {{idOf(p::kFilterType), idOf(p::kFilterFreq)}},
+        {{idOf(p::kEgAttack1), idOf(p::kEgAtkCurve1)}},
+        {{idOf(p::kEgDecay1), idOf(p::kEgSustain1), idOf(p::kEgFallCurve1)}},
+        {{idOf(p::kOutputStage), idOf(p::kLpgResponse)}},
+        {{idOf(p::kVelocity)}},
+    };
+    return kStages;
+}
+
+bool isRowInto(const ModRouting& row, const std::vector<uint32_t>& ids) {
+    return std::find(ids.begin(), ids.end(), row.targetId) != ids.end();
+}
+
+// The child's rows into the stage's ids replaced by the parent's, in the parent's order, after
+// the child's other rows.
+std::vector<ModRouting> rowsWithParents(const Genome& child, const Genome& parent,
+                                        const std::vector<uint32_t>& ids) {
+    std::vector<ModRouting> rows;
+    for (const ModRouting& row : child.routings)
+        if (!isRowInto(row, ids)) rows.push_back(row);
+    for (const ModRouting& row : parent.routings)
+        if (isRowInto(row, ids)) rows.push_back(row);
+    return rows;
+}
+
+bool sameRows(const std::vector<ModRouting>& a, const std::vector<ModRouting>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ModRouting& x, const ModRouting& y) {
+                          return x.source == y.source && x.targetId == y.targetId &&
+                                 x.depth == y.depth;
+                      });
+}
+
+// The child with the stage given back to the parent; false when it already matches.
+bool withParentStage(const GuardContext& gc, const Stage& stage, Genome& out) {
+    bool differs = false;
+    out = gc.child;
+    if (stage.rows) {
+        out.routings = rowsWithParents(gc.child, gc.parent, stage.ids);
+        differs = !sameRows(out.routings, gc.child.routings);
+    } else {
+        for (const uint32_t id : stage.ids) {
+            const double v = gc.parent.get(id, 0.0);
+            differs = differs || std::fabs(gc.child.get(id, 0.0) - v) >= 1e-12;
+            out.set(id, v);
+        }
+    }
+    return differs;
+}
+
+void giveBack(GuardContext& gc, const Stage& stage) {
+    if (stage.rows) {
+        gc.child.routings = rowsWithParents(gc.child, gc.parent, stage.ids);
+        return;
+    }
+    for (const uint32_t id : stage.ids)
+        gc.repair(id, gc.parent.get(id, 0.0));
+}
+
+// Opens the filter toward the pass band, a twentieth of the cutoff's travel at a time, until the
+// estimate is back or the cutoff is at its end: for a voice grown brighter than the filter its
+// parent's cutoff was set for.
+double openCutoff(GuardContext& gc, const LevelModel& root, double worst) {
+    const int type = roundedValue(gc.child, idOf(p::kFilterType));
+    const double step = isLowPassType(type) || isBandPassType(type) ? 0.05
+                        : isHighPassType(type)                       ? -0.05
+                                                                     : 0.0;
+    if (step == 0.0) return worst;
+    const ParameterRig* rig = gc.context.rig;
+    const uint32_t freq = idOf(p::kFilterFreq);
+    Genome trial = gc.child;
+    double position = normalizedOf(rig, freq, gc.child.get(freq, 0.0));
+    double best = worst;
+    double bestPosition = position;
+    while (best < -kRepairedDb && position + step >= 0.0 && position + step <= 1.0) {
+        position += step;
+        trial.set(freq, valueAt(rig, freq, position));
+        const double after = worstDifference(trial, root, rig);
+        if (after > best) {
+            best = after;
+            bestPosition = position;
+        }
+    }
+    if (best > worst) gc.repair(freq, valueAt(rig, freq, bestPosition));
+    return best;
+}
+
+} // namespace
+
+void guardEffectGains(GuardContext& gc) {
+    for (const int e : {static_cast<int>(kPressa), static_cast<int>(kGrindel)}) {
+        if (!isEffectActive(gc.root, e) || !isEffectActive(gc.parent, e) ||
+            isEffectActive(gc.child, e))
+            continue;
+        gc.report("G22 " + effectName(e) + " out with its own gain stages");
+        const uint32_t bypass = idOf(p::effectBypass(e));
+        gc.repair(bypass, gc.parent.get(bypass, 0.0));
+    }
+}
+
+void guardLevel(GuardContext& gc) {
+    const ParameterRig* rig = gc.context.rig;
+    const LevelModel root(gc.root, rig);
+    double worst = worstDifference(gc.child, root, rig);
+    if (worst >= -kAllowanceDb) return;
+    gc.report("G23 level " + fixedText(worst) + " dB under the root's");
+    if (!gc.repairEnabled) return;
+    // First the stages whose return alone raises the estimate; then, while it is still short,
+    // every stage that differs in turn, as stages act together (a resonance that only costs
+    // level in the parent's filter type).
+    Genome trial;
+    for (const bool alone : {true, false})
+        for (const Stage& stage : repairStages()) {
+            if (!withParentStage(gc, stage, trial)) continue;
+            const double after = worstDifference(trial, root, rig);
+            if (alone && !(after > worst)) continue;
+            giveBack(gc, stage);
+            worst = after;
+            if (worst >= -kRepairedDb) return;
+        }
+    openCutoff(gc, root, worst);
+}
+
+} // namespace zorvalinth::genetics::detail
