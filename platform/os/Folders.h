@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace ovos {
 
@@ -21,5 +22,18 @@ namespace ovos {
 
 // The maker's data folder of a product: <userDataHome>/Ostrova/<product>; empty without a base.
 [[nodiscard]] std::filesystem::path productDataFolder(const std::string& product);
+
+// The machine-wide data folder an installer run as root fills for every user; a folder of the
+// default $XDG_DATA_DIRS.
+inline constexpr char kMachineDataHome[] = "/usr/local/share";
+
+// The machine-wide data folders read beside the user's own, most important first: the absolute
+// entries of $XDG_DATA_DIRS (when it has one), else /usr/local/share and /usr/share; without
+// repeats and without userDataHome itself. Nothing in them is ever written by the plug-in.
+[[nodiscard]] std::vector<std::filesystem::path> sharedDataFolders();
+
+// <each of sharedDataFolders>/Ostrova/<product>, in the same order.
+[[nodiscard]] std::vector<std::filesystem::path>
+sharedProductDataFolders(const std::string& product);
 
 } // namespace ovos
