@@ -42,10 +42,6 @@ std::filesystem::path homeFolder() {
     return passwordHome(getuid());
 }
 
-std::filesystem::path accountHomeFolder() {
-    return passwordHome(geteuid());
-}
-
 std::filesystem::path userDataHome() {
     if (auto xdg = absoluteFromEnv("XDG_DATA_HOME"); !xdg.empty()) return xdg;
     const std::filesystem::path home = homeFolder();

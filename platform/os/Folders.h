@@ -10,11 +10,6 @@ namespace ovos {
 // of the real user; empty when neither gives one.
 [[nodiscard]] std::filesystem::path homeFolder();
 
-// The home folder the password database gives the effective user, whatever the environment
-// says: a program running as root must not take HOME or XDG folders that sudo carried over from
-// the user who started it.
-[[nodiscard]] std::filesystem::path accountHomeFolder();
-
 // Base of the per-user data folders: $XDG_DATA_HOME when it is an absolute path, else
 // ~/.local/share (HOME, or the password database when HOME is unusable); empty when no home
 // folder can be found.

@@ -92,17 +92,6 @@ TEST(Folders, UnusableHomeFallsBackToTheAccountsHome) {
     EXPECT_EQ(home.filename(), "share");
 }
 
-// The account's home comes from the password database alone, whatever HOME says: what a program
-// running as root uses so as not to take a home that sudo carried over.
-TEST(Folders, AccountHomeIgnoresTheEnvironment) {
-    Environment env;
-    env.set("HOME", "/home/someone-else");
-    EXPECT_EQ(ovos::homeFolder(), "/home/someone-else");
-    const std::filesystem::path account = ovos::accountHomeFolder();
-    EXPECT_TRUE(account.is_absolute());
-    EXPECT_NE(account, "/home/someone-else");
-}
-
 TEST(AtomicFile, ReplacesWholeFilesAndKeepsPermissions) {
     zvtest::TempDir dir;
     const auto file = dir.path() / "sub" / "settings.txt";
