@@ -15,16 +15,19 @@ void fft(std::vector<std::complex<double>>& x) {
         j ^= bit;
         if (i < j) std::swap(x[i], x[j]);
     }
+    // The twiddles of the largest stage; a stage of length len takes every (n / len)-th.
+    std::vector<std::complex<double>> twiddle(n / 2);
+    for (size_t k = 0; k < n / 2; ++k)
+        twiddle[k] = std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(k) /
+                                         static_cast<double>(n));
     for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> w = std::polar(1.0, -2.0 * std::numbers::pi / len);
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> wk = 1.0;
-            for (size_t k = 0; k < len / 2; ++k, wk *= w) {
-                const auto u = x[i + k], v = x[i + k + len / 2] * wk;
+        const size_t stride = n / len;
+        for (size_t i = 0; i < n; i += len)
+            for (size_t k = 0; k < len / 2; ++k) {
+                const auto u = x[i + k], v = x[i + k + len / 2] * twiddle[k * stride];
                 x[i + k] = u + v;
                 x[i + k + len / 2] = u - v;
             }
-        }
     }
 }
 

@@ -21,6 +21,7 @@ double median(std::vector<double>& v) {
 
 constexpr size_t kBlock = 1024; // samples one predictor serves
 constexpr int kOrder = 24;
+constexpr double kQuiet = 1e-4; // -80 dBFS: below the floor, residual or not
 
 // Coefficients a[1..order] that predict x[n] from the samples before it over `block`
 // (autocorrelation of the Hann-windowed block, Levinson-Durbin); all 0 for silence.
@@ -57,22 +58,35 @@ void predictor(const double* block, size_t n, std::vector<double>& a) {
 // never the prediction of its own block.
 std::vector<double> predictionErrorEnergy(const std::vector<double>& x, size_t size) {
     const size_t blocks = (x.size() + kBlock - 1) / kBlock;
+    // Blocks far below the floor (with the samples the prediction reaches back to) cannot hold
+    // a tick: their plain energy stands in, and no predictor is fitted or run there.
+    std::vector<bool> quiet(blocks, true);
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::fabs(x[i]) >= kQuiet) {
+            quiet[i / kBlock] = false;
+            if ((i + kOrder) / kBlock < blocks) quiet[(i + kOrder) / kBlock] = false;
+        }
     std::vector<std::vector<double>> fits(blocks);
     for (size_t b = 0; b < blocks; ++b)
-        predictor(&x[b * kBlock], std::min(kBlock, x.size() - b * kBlock), fits[b]);
+        if (!quiet[b]) predictor(&x[b * kBlock], std::min(kBlock, x.size() - b * kBlock), fits[b]);
     std::vector<double> energy(x.size() / size, INFINITY);
     for (int side : {-1, 1}) {
         std::vector<double> sums(energy.size(), 0.0);
         for (size_t b = 0; b < blocks; ++b) {
+            const size_t end = std::min(x.size(), (b + 1) * kBlock);
+            if (quiet[b]) {
+                for (size_t i = b * kBlock; i < end && i / size < sums.size(); ++i)
+                    sums[i / size] += x[i] * x[i] / static_cast<double>(size);
+                continue;
+            }
             const long other = static_cast<long>(b) + side;
-            const std::vector<double>& a =
-                fits[static_cast<size_t>(std::clamp(other, 0L, static_cast<long>(blocks) - 1))];
-            for (size_t i = b * kBlock; i < std::min(x.size(), (b + 1) * kBlock); ++i) {
+            const size_t fit = static_cast<size_t>(std::clamp(other, 0L, long(blocks) - 1));
+            const std::vector<double>& a = quiet[fit] ? fits[b] : fits[fit];
+            for (size_t i = b * kBlock; i < end && i / size < sums.size(); ++i) {
                 double guess = 0.0;
                 for (size_t j = 1; j <= static_cast<size_t>(kOrder) && j <= i; ++j)
                     guess += a[j] * x[i - j];
-                if (i / size < sums.size())
-                    sums[i / size] += (x[i] - guess) * (x[i] - guess) / static_cast<double>(size);
+                sums[i / size] += (x[i] - guess) * (x[i] - guess) / static_cast<double>(size);
             }
         }
         for (size_t k = 0; k < energy.size(); ++k)

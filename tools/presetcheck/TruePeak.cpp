@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <utility>
 
 namespace zvcheck {
 namespace {
@@ -71,12 +73,18 @@ double channelPeak(const std::vector<float>& interleaved, int channel, const Pha
     std::vector<double> blockPeak(blocks, 0.0);
     for (size_t i = 0; i < frames; ++i)
         blockPeak[i / kBlock] = std::max(blockPeak[i / kBlock], std::fabs(x[kPad + i]));
+    // The taps reach less than a block either side. Loudest neighbourhoods first, so that the
+    // peak is found early and the rest are skipped.
+    std::vector<std::pair<double, size_t>> order;
     for (size_t b = 0; b < blocks; ++b) {
-        // The taps reach less than a block either side.
         double nearby = blockPeak[b];
         if (b > 0) nearby = std::max(nearby, blockPeak[b - 1]);
         if (b + 1 < blocks) nearby = std::max(nearby, blockPeak[b + 1]);
-        if (nearby * gain <= peak) continue;
+        order.emplace_back(nearby, b);
+    }
+    std::sort(order.begin(), order.end(), std::greater<>());
+    for (const auto& [nearby, b] : order) {
+        if (nearby * gain <= peak) break;
         for (size_t n = b * kBlock; n < std::min(frames, (b + 1) * kBlock); ++n) {
             const double* window = &x[kPad + n - kTaps / 2 + 1];
             for (const auto& phase : phases) {
