@@ -49,6 +49,13 @@ std::string joined(const std::vector<std::string>& texts) {
     return out;
 }
 
+std::string joined(const std::vector<zvcheck::Failure>& failures) {
+    std::vector<std::string> texts;
+    for (const zvcheck::Failure& f : failures)
+        texts.push_back(f.check + ": " + f.detail);
+    return joined(texts);
+}
+
 } // namespace
 
 PresetBreeder::PresetBreeder(const zvhost::PluginModule& module, fs::path tree, int jobs)
