@@ -107,6 +107,7 @@ private:
 std::vector<Move> collectMoves(const Genome& child, const Roles& roles, const Context& context,
                                const Scales& scales, const Genome& parent) {
     std::vector<Move> moves;
+    moves.reserve(1024); // a busy sound's catalogue: no regrowth while it is built
     collectValueMoves(child, roles, context, scales, parent, moves);
     collectRoutingMoves(child, roles, context, scales, parent, moves);
     for (Move& m : moves)

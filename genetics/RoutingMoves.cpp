@@ -53,16 +53,20 @@ void appendAddMove(const Genome& g, const Roles& roles, const Context& ctx, cons
                    std::vector<Move>& out) {
     const uint8_t s = ws.source;
     const uint32_t t = wt.id;
-    if (g.hasRouting(s, t) || !ctx.rig || !ctx.rig->canRoute(s, t)) return;
+    // A pair on a target an earlier move of this child touched weighs nothing: it is never made.
+    if (g.touched.count(t) || g.hasRouting(s, t) || !ctx.rig || !ctx.rig->canRoute(s, t)) return;
     const DepthRange r = depthRange(g, roles, ctx, s, t);
     if (!r.valid || !(maxRoutingDepth(g, roles, s, t) > 0.0)) return;
+    std::string label;
+    label.reserve(sourceLabel.size() + 4 + targetLabel.size());
+    label.append(sourceLabel).append(" -> ").append(targetLabel);
     Move m = routingMove(ws.weight * 0.25 * wt.weight * routingAffinity(s, t, roles),
-                         !isPlayerSource(s), t, sourceLabel + " -> " + targetLabel);
-    m.apply = [&ctx, s, t, r, scales](Genome& h, Rng& rng) {
+                         !isPlayerSource(s), t, std::move(label));
+    m.apply = [&ctx, s, t, r, step = std::min(2.0, scales.stepScale)](Genome& h, Rng& rng) {
         const Roles now = analyseRoles(h);
         wakeSource(h, ctx, s, rng);
         const double x = r.lo + unitDraw(rng) * (r.hi - r.lo);
-        const double m = std::min(2.0, scales.stepScale) * x;
+        const double m = step * x;
         const double magnitude = std::min(maxRoutingDepth(h, now, s, t), m);
         const int sign = r.sign != 0 ? r.sign : randomSign(rng);
         addRouting(h, s, t, sign * magnitude);
