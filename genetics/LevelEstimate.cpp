@@ -28,8 +28,9 @@ namespace p = param;
 using dsp::ModSource;
 using Complex = std::complex<double>;
 
-constexpr int kAuditionSteps = 1500; // the held note, in milliseconds
-constexpr size_t kHearingMs = 50;
+constexpr double kStepMs = 5.0;
+constexpr int kAuditionSteps = 300;  // the held note, 1.5 s in steps of kStepMs
+constexpr size_t kHearingSteps = 10; // the stretch the ear averages a level over: 50 ms
 constexpr double kReferenceHz = 220.0;
 constexpr double kVelocity = 0.8;
 constexpr double kSilentDb = -120.0;
@@ -46,12 +47,14 @@ uint32_t idOf(p::ParamId id) {
     return static_cast<uint32_t>(id);
 }
 
-// What a modulation source holds at the peak of an auditioned note.
-double sourceAtPeak(uint8_t source) {
+// What a modulation source holds at a moment of an auditioned note, given the envelopes' values
+// then.
+double sourceAt(uint8_t source, double envelope1, double envelope2) {
     switch (static_cast<ModSource>(source)) {
     case ModSource::Env1:
+        return envelope1;
     case ModSource::Env2:
-        return 1.0;
+        return envelope2;
     case ModSource::Velocity:
         return kVelocity;
     case ModSource::Function1:
@@ -67,23 +70,66 @@ double unit(const Genome& g, const ParameterRig* rig, uint32_t id) {
     return normalizedOf(rig, id, g.get(id, 0.0));
 }
 
-// The sound at the peak of an auditioned note: every parameter a row modulates moved, in its
-// 0..1 travel, by the row's depth times the value its source holds then.
-Genome atPeak(const Genome& g, const ParameterRig* rig) {
-    std::map<uint32_t, double> offsets;
-    for (const ModRouting& row : g.routings)
-        offsets[row.targetId] += row.depth * sourceAtPeak(row.source);
-    Genome peak; // what the model reads: no booked changes, names or counts
-    peak.values = g.values;
-    peak.routings = g.routings;
-    peak.graphEdges = g.graphEdges;
-    peak.graphAudible = g.graphAudible;
-    peak.effectOrder = g.effectOrder;
-    for (const auto& [id, offset] : offsets)
-        if (offset != 0.0)
-            peak.set(id, valueAt(rig, id, std::clamp(unit(g, rig, id) + offset, 0.0, 1.0)));
-    return peak;
-}
+// The sound at moments of an auditioned note: every parameter a row modulates moved, in its
+// 0..1 travel, by the rows' depths times the values their sources hold then. One copy of the
+// sound serves every moment; only the rows' targets are rewritten.
+class Moments {
+public:
+    Moments(const Genome& g, const ParameterRig* rig) : original_(g), rig_(rig) {
+        sound_.values = g.values;
+        sound_.routings = g.routings;
+        sound_.graphEdges = g.graphEdges;
+        sound_.graphAudible = g.graphAudible;
+        sound_.effectOrder = g.effectOrder;
+        for (const ModRouting& row : g.routings) {
+            auto found = std::find_if(targets_.begin(), targets_.end(),
+                                      [&](const Target& t) { return t.id == row.targetId; });
+            if (found == targets_.end()) {
+                targets_.push_back({row.targetId, unit(g, rig, row.targetId)});
+                found = targets_.end() - 1;
+            }
+            const auto source = static_cast<ModSource>(row.source);
+            if (source == ModSource::Env1)
+                found->envelope1 += row.depth;
+            else if (source == ModSource::Env2)
+                found->envelope2 += row.depth;
+            else
+                found->steady += row.depth * sourceAt(row.source, 0.0, 0.0);
+        }
+    }
+
+    [[nodiscard]] bool moving() const {
+        return std::any_of(targets_.begin(), targets_.end(), [](const Target& t) {
+            return t.envelope1 != 0.0 || t.envelope2 != 0.0;
+        });
+    }
+
+    // The sound with the envelopes at these values.
+    const Genome& at(double envelope1, double envelope2) {
+        for (const Target& t : targets_) {
+            const double offset = t.steady + t.envelope1 * envelope1 + t.envelope2 * envelope2;
+            const auto held = original_.values.find(t.id);
+            if (offset != 0.0)
+                sound_.set(t.id, valueAt(rig_, t.id, std::clamp(t.position + offset, 0.0, 1.0)));
+            else if (held != original_.values.end())
+                sound_.set(t.id, held->second);
+            else
+                sound_.values.erase(t.id);
+        }
+        return sound_;
+    }
+
+private:
+    struct Target {
+        uint32_t id;
+        double position; // the set value's place in the parameter's travel
+        double steady = 0.0, envelope1 = 0.0, envelope2 = 0.0;
+    };
+    const Genome& original_;
+    const ParameterRig* rig_;
+    Genome sound_; // what the model reads: no booked changes, names or counts
+    std::vector<Target> targets_;
+};
 
 // The filter's response at f / cutoff = x: the analog prototypes of its cores.
 Complex filterResponse(int type, double x, double r) {
@@ -259,26 +305,26 @@ double curveAt(double amount, double x) {
     const double c = std::clamp(amount, -1.0, 1.0);
     if (c == 0.0) return std::clamp(x, 0.0, 1.0);
     const double q = (c + 1.0) * 0.5;
-    return dsp::solveResponseCurve(static_cast<float>(x), static_cast<float>(2.0 * q),
-                                   static_cast<float>(1.0 - 2.0 * q),
-                                   static_cast<float>(2.0 * q - 1.0),
-                                   static_cast<float>(2.0 - 2.0 * q));
+    return dsp::solveResponseCurve(
+        static_cast<float>(x), static_cast<float>(2.0 * q), static_cast<float>(1.0 - 2.0 * q),
+        static_cast<float>(2.0 * q - 1.0), static_cast<float>(2.0 - 2.0 * q));
 }
 
-// Envelope 1 while the note is held, in steps of 1 ms: its attack (rising at most twice as fast
-// as a straight line), its decay to the sustain level.
-std::array<double, kAuditionSteps> envelopeCourse(const Genome& g) {
-    const double attack = std::max(g.get(idOf(p::kEgAttack1), 0.0), 0.0);
-    const double decay = std::max(g.get(idOf(p::kEgDecay1), 0.0), 0.0);
-    const double sustain = std::clamp(g.get(idOf(p::kEgSustain1), 0.0) / 100.0, 0.0, 1.0);
-    const double rise = g.get(idOf(p::kEgAtkCurve1), 0.0) / 100.0;
-    const double fall = g.get(idOf(p::kEgFallCurve1), 0.0) / 100.0;
+// Envelope 1 or 2 while the note is held, in steps of kStepMs: its attack (rising at most twice as
+// fast as a straight line), its decay to the sustain level.
+std::array<double, kAuditionSteps> envelopeCourse(const Genome& g, int envelope) {
+    const auto id = [envelope](p::ParamId first) { return idOf(first) + 16u * uint32_t(envelope); };
+    const double attack = std::max(g.get(id(p::kEgAttack1), 0.0), 0.0);
+    const double decay = std::max(g.get(id(p::kEgDecay1), 0.0), 0.0);
+    const double sustain = std::clamp(g.get(id(p::kEgSustain1), 0.0) / 100.0, 0.0, 1.0);
+    const double rise = g.get(id(p::kEgAtkCurve1), 0.0) / 100.0;
+    const double fall = g.get(id(p::kEgFallCurve1), 0.0) / 100.0;
     std::array<double, kAuditionSteps> course{};
     double value = 0.0;
     for (int i = 0; i < kAuditionSteps; ++i) {
-        const double t = i + 1.0;
+        const double t = (i + 1.0) * kStepMs;
         if (t < attack) {
-            value = std::min(curveAt(rise, t / attack), value + 2.0 / attack);
+            value = std::min(curveAt(rise, t / attack), value + 2.0 * kStepMs / attack);
         } else if (t < attack + decay) {
             value = curveAt(fall, (t - attack) / decay) * (sustain - 1.0) + 1.0;
         } else {
@@ -289,19 +335,18 @@ std::array<double, kAuditionSteps> envelopeCourse(const Genome& g) {
     return course;
 }
 
-// How loud envelope 1 lets the note be: the highest average it holds over any stretch of
-// kHearingMs within the audition. A note whose attack outlasts the audition is heard only as far
-// as it got; a click shorter than the stretch is heard as quieter than its peak.
-double envelopeLevel(const Genome& g) {
-    const std::array<double, kAuditionSteps> course = envelopeCourse(g);
+// How loud envelope 1 lets the note be at each moment: the average it held over the last
+// 50 ms. A note whose attack outlasts the audition is heard only as far as it got; a click
+// shorter than the stretch is heard as quieter than its peak.
+std::array<double, kAuditionSteps> heardCourse(const std::array<double, kAuditionSteps>& course) {
+    std::array<double, kAuditionSteps> heard{};
     double sum = 0.0;
-    double best = 0.0;
     for (size_t i = 0; i < course.size(); ++i) {
         sum += course[i];
-        if (i >= kHearingMs) sum -= course[i - kHearingMs];
-        best = std::max(best, sum / kHearingMs);
+        if (i >= kHearingSteps) sum -= course[i - kHearingSteps];
+        heard[i] = sum / kHearingSteps;
     }
-    return best;
+    return heard;
 }
 
 struct Knee {
@@ -320,10 +365,10 @@ double throughKnees(const std::array<Knee, 5>& knees, double x) {
     return knees.back().out;
 }
 
-// The output stage's gain at an envelope level (dB): the VCA follows it, the low-pass gates
+// The output stage's gain at a heard envelope level: the VCA follows it, the low-pass gates
 // close steeply below their knees (the gate mode most), and "LPG Both" runs 2 dB hotter.
-double gateDb(const Genome& g) {
-    const double env = toDb(envelopeLevel(g));
+double gateDb(const Genome& g, double heard) {
+    const double env = toDb(heard);
     static constexpr std::array<Knee, 5> kGate{
         {{0.0, 0.0}, {-2.3, -13.1}, {-5.8, -32.7}, {-8.0, -35.4}, {-40.0, -35.4}}};
     static constexpr std::array<Knee, 5> kBoth{
@@ -387,8 +432,7 @@ double grindelDb(const Genome& g, const ParameterRig* rig, double in) {
     const double k3 = unit(g, rig, idOf(p::kGrelKnob3));
     const double mix = unit(g, rig, idOf(p::kGrindelMix));
     const double u = fromDb(in);
-    const double wet =
-        grindelOutput(roundedValue(g, idOf(p::kGrelAlgorithm)), k1, k2, k3, u);
+    const double wet = grindelOutput(roundedValue(g, idOf(p::kGrelAlgorithm)), k1, k2, k3, u);
     return toDb(mix * wet + (1.0 - mix) * u);
 }
 
@@ -446,12 +490,40 @@ double grindelOutput(int type, double k1, double k2, double k3, double u) {
     }
 }
 
-LevelModel::LevelModel(const Genome& genome, const ParameterRig* rig)
-    : peak_(atPeak(genome, rig)), rig_(rig) {
-    const double velocity = 1.0 - (1.0 - kVelocity) * peak_.get(idOf(p::kVelocity), 100.0) / 100.0;
-    stages_.voice = toDb(voicePeak(peak_) * velocity);
-    stages_.filter = filterDb(peak_, rig, stages_.voice);
-    stages_.gate = gateDb(peak_);
+LevelModel::LevelModel(const Genome& genome, const ParameterRig* rig) : rig_(rig) {
+    Moments moments(genome, rig);
+    // The envelopes' courses with the steady sources' rows applied (their own times modulated).
+    const Genome& held = moments.at(0.0, 0.0);
+    const std::array<double, kAuditionSteps> course1 = envelopeCourse(held, 0);
+    const std::array<double, kAuditionSteps> heard = heardCourse(course1);
+    const bool moving = moments.moving();
+    const std::array<double, kAuditionSteps> course2 =
+        moving ? envelopeCourse(held, 1) : std::array<double, kAuditionSteps>{};
+    // The note is loudest where envelope 1 is heard most unless envelope rows move the sound: then
+    // a few moments across the audition are compared and the loudest counts.
+    std::vector<size_t> steps{
+        static_cast<size_t>(std::max_element(heard.begin(), heard.end()) - heard.begin())};
+    if (moving)
+        for (const size_t step : {10u, 30u, 60u, 120u, 200u, 299u}) // 50 ms to the end
+            steps.push_back(step);
+    double best = -1e9;
+    size_t loudest = steps.front();
+    for (const size_t i : steps) {
+        const Genome& moment = moments.at(course1[i], course2[i]);
+        const double velocity =
+            1.0 - (1.0 - kVelocity) * moment.get(idOf(p::kVelocity), 100.0) / 100.0;
+        LevelStages stages;
+        stages.voice = toDb(voicePeak(moment) * velocity);
+        stages.filter = filterDb(moment, rig, stages.voice);
+        stages.gate = gateDb(moment, heard[i]);
+        const double total = stages.voice + stages.filter + stages.gate;
+        if (total > best) {
+            best = total;
+            stages_ = stages;
+            loudest = i;
+        }
+    }
+    peak_ = moments.at(course1[loudest], course2[loudest]);
 }
 
 double LevelModel::chainDb(double in) const {

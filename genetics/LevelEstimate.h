@@ -13,8 +13,9 @@ namespace zorvalinth::genetics::detail {
 // path. It knows only what a Genome holds: the gains genetics never changes (master, pre-effects
 // level, the effects' in and out gains) are left to `offsetDb`, and the estimate is meant for
 // comparing two sounds played over the same preset, not for absolute levels. Modulation rows
-// count with the value their source holds at the peak of such a note (envelopes 1, velocity 0.8,
-// function generators 0.5, sources at rest and the bipolar ones 0).
+// count with the value their source holds at the loudest moment of such a note (the envelopes
+// along their courses, velocity 0.8, function generators 0.5, sources at rest and the bipolar
+// ones 0).
 struct LevelStages {
     double voice = 0.0;  // operators, sub and noise: the loudness measure in dB
     double filter = 0.0; // the filter's gain on a tone of eight harmonics, its drive included
@@ -35,7 +36,7 @@ public:
     [[nodiscard]] double estimateDb(double offsetDb) const;
 
 private:
-    Genome peak_; // the sound at the peak of the note: its rows' targets moved
+    Genome peak_; // the sound at its loudest moment: its rows' targets moved
     const ParameterRig* rig_;
     LevelStages stages_;
 };

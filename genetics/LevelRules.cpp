@@ -23,9 +23,10 @@ namespace {
 
 namespace p = param;
 
-// How far the estimate may fall under the root's before the rule acts, and where a repair stops:
-// with margin, as the estimate is rough.
-constexpr double kAllowanceDb = 4.0;
+// How far the estimate may fall under the root's before the rule acts: the lower edge of the
+// loudness rule's band (0.7 of the root's, -3.1 dB). A repair stops well inside it, as the
+// estimate is rough.
+constexpr double kAllowanceDb = 3.1;
 constexpr double kRepairedDb = 1.5;
 // The gains between the voices and the effects that genetics never sees (master, pre-effects
 // level): the estimate is compared at each, so that no level the preset may set is left out.
@@ -59,8 +60,8 @@ struct Stage {
 
 const std::vector<Stage>& repairStages() {
     static const std::vector<Stage> kStages{
-        {{idOf(p::kGrindelMix), idOf(p::kGrelAlgorithm), idOf(p::kGrelKnob1),
-          idOf(p::kGrelKnob2), idOf(p::kGrelKnob3)}},
+        {{idOf(p::kGrindelMix), idOf(p::kGrelAlgorithm), idOf(p::kGrelKnob1), idOf(p::kGrelKnob2),
+          idOf(p::kGrelKnob3)}},
         {{idOf(p::kEvilPressaBypass), idOf(p::kEvilPressaMix), idOf(p::kPressaDepth),
           idOf(p::kPressaTime), idOf(p::kPressaDown), idOf(p::kPressaUp), idOf(p::kPressaLow),
           idOf(p::kPressaMid), idOf(p::kPressaHigh)}},
@@ -70,6 +71,8 @@ const std::vector<Stage>& repairStages() {
         {{idOf(p::kFilterType), idOf(p::kFilterFreq)}},
         {{idOf(p::kEgAttack1), idOf(p::kEgAtkCurve1)}},
         {{idOf(p::kEgDecay1), idOf(p::kEgSustain1), idOf(p::kEgFallCurve1)}},
+        {{idOf(p::kEgAttack2), idOf(p::kEgAtkCurve2)}},
+        {{idOf(p::kEgDecay2), idOf(p::kEgSustain2), idOf(p::kEgFallCurve2)}},
         {{idOf(p::kOutputStage), idOf(p::kLpgResponse)}},
         {{idOf(p::kVelocity)}},
     };
@@ -93,11 +96,10 @@ std::vector<ModRouting> rowsWithParents(const Genome& child, const Genome& paren
 }
 
 bool sameRows(const std::vector<ModRouting>& a, const std::vector<ModRouting>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const ModRouting& x, const ModRouting& y) {
-                          return x.source == y.source && x.targetId == y.targetId &&
-                                 x.depth == y.depth;
-                      });
+    return std::equal(
+        a.begin(), a.end(), b.begin(), b.end(), [](const ModRouting& x, const ModRouting& y) {
+            return x.source == y.source && x.targetId == y.targetId && x.depth == y.depth;
+        });
 }
 
 // The child with the stage given back to the parent; false when it already matches.
@@ -132,8 +134,8 @@ void giveBack(GuardContext& gc, const Stage& stage) {
 double openCutoff(GuardContext& gc, const LevelModel& root, double worst) {
     const int type = roundedValue(gc.child, idOf(p::kFilterType));
     const double step = isLowPassType(type) || isBandPassType(type) ? 0.05
-                        : isHighPassType(type)                       ? -0.05
-                                                                     : 0.0;
+                        : isHighPassType(type)                      ? -0.05
+                                                                    : 0.0;
     if (step == 0.0) return worst;
     const ParameterRig* rig = gc.context.rig;
     const uint32_t freq = idOf(p::kFilterFreq);

@@ -114,6 +114,7 @@ TEST_F(MutationFixture, SeededChildrenAsGoldens) {
 0 7003 25 22.3111458 0
 0 7005 50 53.3052609 0
 0 7025 0 107.951732 0
+5 4001 50.6082657 200 0
 )"},
         {0, 0, Modulation,
          R"(Velocity -> Sub Level, Env 2 -> Warp 4, Sustain, Env 2 -> Warp 1, Decay
@@ -177,6 +178,12 @@ TEST_F(MutationFixture, SeededChildrenAsGoldens) {
 0 7019 25 28.0477069 0
 0 3006 0 4.46006173 0
 0 2153 0 1.98355943 0
+5 3001 1 0 0
+5 3002 2010.12261 20000 0
+5 4000 13.065934 5 0
+5 4002 12.4043165 80 0
+5 3000 1 0 0
+5 3006 4.46006173 0 0
 )"},
         {0, 3, Modulation,
          R"(Env 2 -> Warp 3, Env 1 -> Warp 4, Op4 unison beat, Macro 1 -> Warp 1, Filter on
@@ -203,6 +210,10 @@ TEST_F(MutationFixture, SeededChildrenAsGoldens) {
 0 4005 0 4.25794689 0
 0 4006 0 8.48055584 0
 0 4017 515.144665 427.828997 0
+5 3004 18.9722488 0 0
+5 3003 22.365254 0 0
+5 3001 4 0 0
+5 3002 1811.10287 20000 0
 )"},
         {1, 0, Operators,
          R"(Op3 ratio, Op3 FM in, Pressure -> Op1 FM, LFO 2 -> Warp 3, Seq -> Op4 FM
@@ -346,6 +357,8 @@ TEST_F(MutationFixture, SeededChildrenAsGoldens) {
 0 4006 0 -8.24586771 0
 0 4021 0 6.94639055 0
 0 2153 0 4.47201146 0
+5 3004 4.79318098 0 0
+5 3003 8.5806928 0 0
 )"},
         {2, 0, Operators, R"(Warp 2, Op3 inharmonic, Env 1 -> Warp 4, LFO 1 -> Fold, Seq -> Op3 FM
 0 2018 0 0 1
@@ -457,6 +470,12 @@ TEST_F(MutationFixture, SeededChildrenAsGoldens) {
 0 2148 50 47.0299371 0
 5 4000 581.148807 60 0
 5 4003 2051.78413 500 0
+5 3001 1 0 0
+5 3002 2078.64731 20000 0
+5 4002 37.2729652 80 0
+5 3004 11.2749545 0 0
+5 3003 24.3146507 0 0
+5 4000 60 5 0
 )"},
         {2, 3, Modulation,
          R"(Seq -> Fold, Velocity -> Op2 FM, Op4 ratio, Macro 1 -> Warp 3, Op1 -> Op3

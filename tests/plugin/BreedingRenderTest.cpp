@@ -119,7 +119,7 @@ struct Audition {
     zvtest::RenderedNote note;
 };
 
-constexpr double kSilent = 0.001; // -60 dBFS
+constexpr double kSilent = 0.001;       // -60 dBFS
 constexpr double kFarBelowRoot = 0.251; // -12 dB
 constexpr uint64_t kTreeSeeds[] = {424242, 77, 9001};
 
@@ -132,9 +132,10 @@ std::vector<std::filesystem::path> factoryPresets() {
     return files;
 }
 
-// Loads the preset into the harness's rig and applies the genome over it.
-zvtest::RenderedNote audition(zvtest::PluginHarness& harness, const std::filesystem::path& preset,
-                              const Genome* genome) {
+// Loads the preset into a fresh plug-in and applies the genome over it: free-running modulators
+// and effect tails start the same for every audition, whichever ran before on the thread.
+zvtest::RenderedNote audition(const std::filesystem::path& preset, const Genome* genome) {
+    zvtest::PluginHarness harness(zvtest::kRenderBlock);
     zorvalinth::ParameterRig& rig = harness.object().rig();
     EXPECT_TRUE(zorvalinth::applyPresetFile(rig, preset, nullptr)) << preset;
     if (genome) applyGenome(rig, *genome);
@@ -144,17 +145,18 @@ zvtest::RenderedNote audition(zvtest::PluginHarness& harness, const std::filesys
 std::vector<Audition> auditionTrees(const std::vector<std::filesystem::path>& presets, int preset) {
     zorvalinth::ParameterRig descriptors;
     const Context context{&descriptors, {true, true, true, true, true, true, true, true}};
-    zvtest::PluginHarness harness(zvtest::kRenderBlock);
     const std::filesystem::path& file = presets[size_t(preset)];
-    const double rootPeak = audition(harness, file, nullptr).peak;
-    const Genome root = captureGenome(harness.object().rig());
+    const double rootPeak = audition(file, nullptr).peak;
+    zorvalinth::ParameterRig loaded;
+    EXPECT_TRUE(zorvalinth::applyPresetFile(loaded, file, nullptr)) << file;
+    const Genome root = captureGenome(loaded);
     std::vector<Audition> out;
     for (const uint64_t seed : kTreeSeeds) {
         DescendantTree tree(1, 1);
         tree.growTree(root, seed, context, 0);
         for (int node = 1; node < tree.size(); ++node)
-            out.push_back({preset, seed, node, rootPeak,
-                           audition(harness, file, &tree.nodes()[size_t(node)].genome)});
+            out.push_back(
+                {preset, seed, node, rootPeak, audition(file, &tree.nodes()[size_t(node)].genome)});
     }
     return out;
 }
