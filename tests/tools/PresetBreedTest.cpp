@@ -59,7 +59,7 @@ TEST(BreedRecipe, ManifestRoundTripsAndAMissingOneIsEmpty) {
     const std::vector<zvbreed::BredEntry> entries{
         {"Factory/Keys/Near Zap.ovpreset", "Factory/Keys/Tine Piano.ovpreset", 4, 0},
         {"Artist/A B/X.ovpreset", "Artist/A B/Root.ovpreset", 17, 6}};
-    ASSERT_TRUE(zvbreed::writeManifest(dir.path() / "bred.tsv", entries));
+    zvtest::writeFile(dir.path() / "bred.tsv", zvbreed::manifestText(entries));
     const auto back = zvbreed::readManifest(dir.path() / "bred.tsv");
     ASSERT_EQ(back.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {

@@ -66,12 +66,12 @@ std::vector<BredEntry> readManifest(const std::filesystem::path& path) {
     return out;
 }
 
-bool writeManifest(const std::filesystem::path& path, const std::vector<BredEntry>& entries) {
-    std::ofstream out(path, std::ios::trunc);
-    out << "# Presets bred by zv-presetbreed: path, parent, attempt, focus category.\n";
+std::string manifestText(const std::vector<BredEntry>& entries) {
+    std::string text = "# Presets bred by zv-presetbreed: path, parent, attempt, focus category.\n";
     for (const BredEntry& e : entries)
-        out << e.path << '\t' << e.parent << '\t' << e.attempt << '\t' << e.focus << '\n';
-    return bool(out);
+        text += e.path + '\t' + e.parent + '\t' + std::to_string(e.attempt) + '\t' +
+                std::to_string(e.focus) + '\n';
+    return text;
 }
 
 } // namespace zvbreed

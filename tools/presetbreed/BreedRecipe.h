@@ -31,7 +31,6 @@ struct BredEntry {
 
 // The manifest: tab-separated lines of path, parent, attempt, focus. A missing file is empty.
 [[nodiscard]] std::vector<BredEntry> readManifest(const std::filesystem::path& path);
-[[nodiscard]] bool writeManifest(const std::filesystem::path& path,
-                                 const std::vector<BredEntry>& entries);
+[[nodiscard]] std::string manifestText(const std::vector<BredEntry>& entries);
 
 } // namespace zvbreed

@@ -4,6 +4,7 @@
 #include "genetics/GenomeBridge.h"
 #include "genetics/Mutation.h"
 #include "genetics/Random.h"
+#include "platform/os/AtomicFile.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetNameGenerator.h"
 #include "tools/presetcheck/SpectralPrint.h"
@@ -67,18 +68,27 @@ bool loadSound(ParameterRig& rig, const fs::path& file) {
 
 } // namespace
 
-PresetBreeder::PresetBreeder(const zvhost::PluginModule& module, fs::path tree, int jobs)
+PresetBreeder::PresetBreeder(const zvhost::PluginModule& module, fs::path tree, int jobs,
+                             std::set<std::string> replaced)
     : module_(module), tree_(std::move(tree)),
       scratch_(fs::temp_directory_path() / ("zv-presetbreed-" + std::to_string(::getpid()))),
-      jobs_(std::max(1, jobs)) {
-    fs::create_directories(scratch_);
+      jobs_(std::max(1, jobs)), replaced_(std::move(replaced)) {
+    // A folder that cannot be made shows as the first child that cannot be written.
+    std::error_code ec;
+    fs::create_directories(scratch_, ec);
+}
+
+PresetBreeder::~PresetBreeder() {
+    std::error_code ec;
+    fs::remove_all(scratch_, ec);
 }
 
 void PresetBreeder::measureTree() {
     std::vector<Candidate> present;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(tree_, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file() && it->path().extension() == zorvalinth::kPresetExtension) {
+        if (it->is_regular_file() && it->path().extension() == zorvalinth::kPresetExtension &&
+            !replaced_.count(it->path().lexically_relative(tree_).generic_string())) {
             Candidate c;
             c.file = it->path();
             present.push_back(std::move(c));
@@ -94,11 +104,13 @@ std::vector<PresetBreeder::Parent> PresetBreeder::loadRoots(const BreedFolder& f
     for (const auto& entry : fs::directory_iterator(tree_ / fs::u8path(folder.folder), ec)) {
         if (!entry.is_regular_file() || entry.path().extension() != zorvalinth::kPresetExtension)
             continue;
+        const std::string relative = entry.path().lexically_relative(tree_).generic_string();
         ParameterRig rig;
-        if (!loadSound(rig, entry.path())) continue;
+        if (replaced_.count(relative) || !loadSound(rig, entry.path())) continue;
         Parent p;
         p.genome = genetics::captureGenome(rig);
-        p.path = entry.path().lexically_relative(tree_).generic_string();
+        p.path = relative;
+        p.file = entry.path();
         p.meta = ovclap::getPresetMeta(entry.path());
         roots.push_back(std::move(p));
     }
@@ -151,7 +163,7 @@ PresetBreeder::Candidate PresetBreeder::breed(const BreedFolder& folder,
     names.push_back(c.name);
 
     ParameterRig rig;
-    (void)loadSound(rig, tree_ / fs::u8path(parent.path));
+    (void)loadSound(rig, parent.file);
     genetics::applyGenome(rig, c.genome);
     ovclap::PresetMeta meta = rootParent.meta;
     meta.name = c.name;
@@ -160,7 +172,12 @@ PresetBreeder::Candidate PresetBreeder::breed(const BreedFolder& folder,
     meta.notes = "A variation of " + rootName + ", its " +
                  lowerFirst(genetics::categoryName(focus)) + " changed.";
     c.file = scratch_ / ("attempt-" + std::to_string(attempt) + zorvalinth::kPresetExtension);
-    if (!zorvalinth::writePresetFile(c.file, meta, rig, nullptr)) c.file.clear();
+    c.text = zorvalinth::presetFileText(meta, rig, nullptr);
+    std::error_code ec;
+    if (!ovos::replaceFileAtomically(c.file, c.text, ec)) {
+        c.writeError = "cannot write " + c.file.string() + ": " + ec.message();
+        c.file.clear();
+    }
     return c;
 }
 
@@ -190,12 +207,12 @@ double PresetBreeder::nearest(const std::vector<float>& print) const {
     return best;
 }
 
-bool PresetBreeder::fill(const BreedFolder& folder, std::vector<BredEntry>& manifest,
-                         std::string& error) {
+PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder,
+                                           std::vector<BredEntry>& manifest, std::string& error) {
     std::vector<Parent> pool = loadRoots(folder);
     if (pool.empty()) {
         error = folder.folder + ": no hand-made presets to breed from";
-        return false;
+        return Outcome::Short;
     }
     std::vector<std::string> names;
     for (const Parent& p : pool)
@@ -209,6 +226,11 @@ bool PresetBreeder::fill(const BreedFolder& folder, std::vector<BredEntry>& mani
         const int size = std::min(folder.count - kept + jobs_, limit - attempt);
         for (int i = 0; i < size; ++i)
             batch.push_back(breed(folder, pool, attempt++, names));
+        for (const Candidate& c : batch)
+            if (!c.writeError.empty()) {
+                error = c.writeError;
+                return Outcome::WriteFailed;
+            }
         probeAll(batch, expressive);
         for (Candidate& c : batch) {
             if (kept >= folder.count || !c.report.loaded) continue;
@@ -218,14 +240,21 @@ bool PresetBreeder::fill(const BreedFolder& folder, std::vector<BredEntry>& mani
             if (!failed.empty()) continue;
             const std::string relative =
                 folder.folder + "/" + c.name + zorvalinth::kPresetExtension;
+            // Kept beside the scratch files, as later children may be bred from it.
+            const fs::path keptFile =
+                scratch_ / ("kept-" + std::to_string(bred_.size()) + zorvalinth::kPresetExtension);
             std::error_code ec;
-            fs::copy_file(c.file, tree_ / fs::u8path(relative),
-                          fs::copy_options::overwrite_existing, ec);
-            if (ec) continue;
+            fs::rename(c.file, keptFile, ec);
+            if (ec) {
+                error = "cannot keep " + c.file.string() + ": " + ec.message();
+                return Outcome::WriteFailed;
+            }
+            bred_.push_back({relative, c.text});
             prints_.push_back(c.report.print);
             Parent child;
             child.genome = c.genome;
             child.path = relative;
+            child.file = keptFile;
             child.root = c.root;
             child.generation = c.generation;
             pool.push_back(std::move(child));
@@ -234,15 +263,17 @@ bool PresetBreeder::fill(const BreedFolder& folder, std::vector<BredEntry>& mani
             std::printf("%-44s %6.1f LUFS  nearest %5.2f dB  from %s\n", relative.c_str(),
                         c.report.loudness, distance, c.parent.c_str());
         }
-        for (const Candidate& c : batch)
-            fs::remove(c.file);
+        for (const Candidate& c : batch) {
+            std::error_code ec;
+            fs::remove(c.file, ec);
+        }
     }
     if (kept < folder.count) {
         error = folder.folder + ": kept " + std::to_string(kept) + " of " +
                 std::to_string(folder.count) + " within " + std::to_string(limit) + " attempts";
-        return false;
+        return Outcome::Short;
     }
-    return true;
+    return Outcome::Filled;
 }
 
 } // namespace zvbreed

@@ -1,10 +1,13 @@
 // zv-presetbreed: fills the folders a recipe names with variations bred from each folder's
 // hand-made presets, keeping only children that pass the preset checks. The bred files are
-// listed in a manifest; a new run first removes the files the manifest lists in the folders it
-// fills, so the same recipe rebuilds the same set.
+// listed in a manifest; a new run replaces the files the manifest lists in the folders it fills,
+// so the same recipe rebuilds the same set. Nothing in the tree changes until the breeding is
+// done: then every new file is written beside its place, and only once all are written do they
+// replace the old ones, so a failed write (a full disk) leaves the library as it was.
 //
 //   zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] [--only FOLDER]
 
+#include "platform/os/AtomicFile.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedRecipe.h"
 #include "tools/presetbreed/PresetBreeder.h"
@@ -64,6 +67,44 @@ bool inFolder(const std::string& path, const std::string& folder) {
            path[folder.size()] == '/' && path.find('/', folder.size() + 1) == std::string::npos;
 }
 
+std::string failedWrite(const ovos::StagedFile& file) {
+    return "cannot write " + file.path().string() + ": " + file.error().message();
+}
+
+// Writes the bred presets and the manifest, then removes the earlier children that no new file
+// replaced. Every file is written and flushed beside its place before the first one replaces
+// anything. False with `error` at the first failure.
+bool writeLibrary(const Options& o, const std::vector<PresetBreeder::BredPreset>& bred,
+                  const std::vector<BredEntry>& manifest, const std::vector<std::string>& earlier,
+                  std::string& error) {
+    std::vector<ovos::StagedFile> staged;
+    staged.reserve(bred.size() + 1);
+    const auto stage = [&](const fs::path& path, std::string_view text) {
+        staged.emplace_back(path);
+        return staged.back().write(text) && staged.back().flush();
+    };
+    bool ok = true;
+    for (const auto& preset : bred)
+        if (ok) ok = stage(o.tree / fs::u8path(preset.path), preset.text);
+    if (ok) ok = stage(o.manifest, manifestText(manifest));
+    std::size_t committed = 0;
+    for (auto& file : staged)
+        if (ok && (ok = file.commit())) ++committed;
+    if (!ok) {
+        for (const auto& file : staged)
+            if (!file.ok()) error = failedWrite(file);
+        error += committed == 0 ? "; the library is unchanged"
+                                : "; " + std::to_string(committed) + " files were already replaced";
+        return false;
+    }
+    for (const std::string& path : earlier)
+        if (std::none_of(bred.begin(), bred.end(), [&](const auto& b) { return b.path == path; })) {
+            std::error_code ec;
+            fs::remove(o.tree / fs::u8path(path), ec);
+        }
+    return true;
+}
+
 int run(const Options& o) {
     std::string error;
     std::vector<BreedFolder> folders;
@@ -79,30 +120,35 @@ int run(const Options& o) {
         return 1;
     }
 
-    // Earlier children of the folders to fill go; those of other folders stay listed.
+    // Earlier children of the folders to fill are bred anew; those of other folders stay listed.
     std::vector<BredEntry> manifest = readManifest(o.manifest);
+    std::vector<std::string> earlier;
     std::erase_if(manifest, [&](const BredEntry& e) {
         for (const BreedFolder& f : folders)
             if (inFolder(e.path, f.folder)) {
-                std::error_code ec;
-                fs::remove(o.tree / fs::u8path(e.path), ec);
+                earlier.push_back(e.path);
                 return true;
             }
         return false;
     });
 
-    PresetBreeder breeder(module, o.tree, o.jobs);
+    PresetBreeder breeder(module, o.tree, o.jobs, {earlier.begin(), earlier.end()});
     breeder.measureTree();
     int failures = 0;
-    for (const BreedFolder& folder : folders)
-        if (!breeder.fill(folder, manifest, error)) {
-            std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
-            ++failures;
+    for (const BreedFolder& folder : folders) {
+        const auto outcome = breeder.fill(folder, manifest, error);
+        if (outcome == PresetBreeder::Outcome::Filled) continue;
+        std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
+        if (outcome == PresetBreeder::Outcome::WriteFailed) {
+            std::fprintf(stderr, "zv-presetbreed: stopped; the library is unchanged\n");
+            return 1;
         }
+        ++failures;
+    }
     std::sort(manifest.begin(), manifest.end(),
               [](const BredEntry& a, const BredEntry& b) { return a.path < b.path; });
-    if (!writeManifest(o.manifest, manifest)) {
-        std::fprintf(stderr, "zv-presetbreed: cannot write %s\n", o.manifest.string().c_str());
+    if (!writeLibrary(o, breeder.bred(), manifest, earlier, error)) {
+        std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         return 1;
     }
     return failures == 0 ? 0 : 1;
