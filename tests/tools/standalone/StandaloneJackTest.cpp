@@ -67,6 +67,13 @@ public:
         }
         return true;
     }
+    // Ends it at once, as a crash would.
+    void kill9() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
     // The exit status, or -1 when it had to be killed.
     int stop() {
         if (pid_ <= 0) return -1;
@@ -157,7 +164,7 @@ double pitchOf(const float* x, size_t n, double rate) {
 class StandaloneJack : public ::testing::Test {
 protected:
     zvtest::ScopedDataHome data;
-    std::string server = "zvtest" + std::to_string(getpid());
+    std::string server = "zvsa-test" + std::to_string(getpid());
     std::unique_ptr<Child> jackd;
 
     void SetUp() override {
@@ -166,6 +173,9 @@ protected:
         jack_set_info_function([](const char*) {});
         setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        startServer();
+    }
+    void startServer() {
         jackd = std::make_unique<Child>(std::vector<std::string>{"jackd", "--no-realtime", "-n",
                                                                  server, "-d", "dummy", "-r",
                                                                  std::to_string(kRate), "-p", "64"},
@@ -332,7 +342,7 @@ TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
 
         devices.selectChoice(1, 0); // the same output again: the stream reopens
         EXPECT_EQ(devices.statusText(), "Opening...");
-        engine.idle();
+        EXPECT_TRUE(engine.settle(std::chrono::seconds(10)));
         EXPECT_EQ(devices.statusText(), "48000 Hz / 64 samples");
         EXPECT_TRUE(std::filesystem::exists(zvstandalone::StandaloneSettings::file()))
             << "the choice is remembered";
@@ -340,6 +350,87 @@ TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
         host.moreExtensions = nullptr;
     }
     plugin->destroy(plugin);
+}
+
+// The server dies (kill -9) while zv-standalone plays, 20 times, each time while a note sounds,
+// and comes back: zv-standalone lives through every death, its main loop never stops for a
+// second, and it plays again by itself each time the server is back, its MIDI port with it.
+TEST_F(StandaloneJack, PlaysAgainAfterItsServerIsKilledAndRestartedTwentyTimes) {
+    jack_client_t* probe = connect("zv-probe");
+    if (!probe)
+        GTEST_SKIP() << "jackd could not start here:\n" << readFile(data.path() / "jackd.log");
+    jack_client_close(probe);
+
+    const auto log = data.path() / "standalone.log";
+    Child standalone({ZV_STANDALONE_PATH, ZV_PLUGIN_PATH, "--no-editor", "--seconds", "600"},
+                     log.string());
+    ASSERT_TRUE(standalone.started());
+    constexpr int kRestarts = 20;
+    for (int round = 0; round <= kRestarts; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Recorder rec;
+        rec.client = connect("zv-test");
+        ASSERT_NE(rec.client, nullptr) << readFile(data.path() / "jackd.log");
+        // The standalone tries the server again every few seconds: give it several tries.
+        std::vector<std::string> midiIn, audioOut;
+        for (int i = 0; i < 300 && (midiIn.size() != 1 || audioOut.size() != 2); ++i) {
+            ASSERT_TRUE(standalone.running()) << readFile(log);
+            std::this_thread::sleep_for(50ms);
+            midiIn = ports(rec.client, "midi_in$", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+            audioOut = ports(rec.client, "^Zorvalinth:", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        }
+        ASSERT_EQ(midiIn.size(), 1u) << readFile(log);
+        ASSERT_EQ(audioOut.size(), 2u) << readFile(log);
+        rec.midiOut =
+            jack_port_register(rec.client, "notes", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        rec.in = jack_port_register(rec.client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(rec.client, &Recorder::process, &rec);
+        ASSERT_EQ(jack_activate(rec.client), 0);
+        ASSERT_EQ(jack_connect(rec.client, jack_port_name(rec.midiOut), midiIn[0].c_str()), 0);
+        ASSERT_EQ(jack_connect(rec.client, audioOut[0].c_str(), jack_port_name(rec.in)), 0);
+
+        // A note, played again every 100 ms until it sounds: on a loaded machine the dummy
+        // server drops whole cycles, and with them the MIDI events of those cycles.
+        rec.recording = true;
+        float peak = 0.0f;
+        bool finite = true;
+        size_t checked = 0;
+        for (int tries = 0; tries < 35 && peak <= 0.01f; ++tries) {
+            rec.pendingNote = 57 + round % 12;
+            std::this_thread::sleep_for(100ms);
+            const size_t recorded = rec.recorded;
+            for (; checked < recorded; ++checked) {
+                finite = finite && std::isfinite(rec.samples[checked]);
+                peak = std::max(peak, std::fabs(rec.samples[checked]));
+            }
+        }
+        EXPECT_TRUE(finite);
+        EXPECT_GT(peak, 0.01f) << "the note sounds again";
+        if (round == kRestarts) {
+            jack_deactivate(rec.client);
+            jack_client_close(rec.client);
+            break;
+        }
+        // Somewhere in the next periods, the note still sounding.
+        std::this_thread::sleep_for(std::chrono::milliseconds(round * 7 % 23));
+        jackd->kill9();
+        jack_client_close(rec.client);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + round * 37 % 400));
+        ASSERT_TRUE(standalone.running()) << "it died with the server\n" << readFile(log);
+        startServer();
+    }
+    EXPECT_EQ(standalone.stop(), 0) << readFile(log);
+
+    const std::string text = readFile(log);
+    EXPECT_EQ(text.find("host misbehaving"), std::string::npos) << text;
+    const auto opened = text.find("the audio device opened ");
+    ASSERT_NE(opened, std::string::npos) << text;
+    EXPECT_EQ(std::atoi(text.c_str() + opened + 24), kRestarts + 1) << text;
+    const auto turn = text.find("longest main-loop turn ");
+    ASSERT_NE(turn, std::string::npos) << text;
+    const int longestMs = std::atoi(text.c_str() + turn + 23);
+    EXPECT_LT(longestMs, 1000) << text;
+    std::printf("restarts %d, longest main-loop turn %d ms\n", kRestarts, longestMs);
 }
 
 } // namespace
