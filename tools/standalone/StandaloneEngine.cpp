@@ -344,23 +344,38 @@ std::vector<StandaloneEngine::Driver> StandaloneEngine::drivers() const {
     return audioDrivers();
 }
 
+bool StandaloneEngine::mayProbe() const {
+    // A probe opens a connection of its own, which must not come up beside a client of a
+    // vanished JACK server that is still being closed.
+    return phase_ == Phase::Idle && work_.running() == 0;
+}
+
+AudioOutput* StandaloneEngine::lister(std::unique_ptr<AudioOutput>& probe) const {
+    if (phase_ == Phase::Running) return output_->lost() ? nullptr : output_.get();
+    if (!mayProbe()) return nullptr;
+    probe = makeAudioOutput(settings_.driver);
+    return probe.get();
+}
+
 std::vector<StandaloneEngine::Device> StandaloneEngine::outputDevices() const {
-    std::vector<Device> list;
-    // The open stream's connection answers for its driver.
     std::unique_ptr<AudioOutput> probe;
-    AudioOutput* output = phase_ == Phase::Running ? output_.get() : nullptr;
+    AudioOutput* output = lister(probe);
     if (!output) {
-        probe = makeAudioOutput(settings_.driver);
-        output = probe.get();
+        // Meanwhile the last list stands, with nothing playing.
+        for (Device& d : outputsSeen_)
+            d.inUse = false;
+        return outputsSeen_;
     }
-    if (!output) return list;
+    outputsSeen_.clear();
     for (const AudioOutput::Device& d : output->devices())
-        list.push_back({d.name, d.channels, !playing_.empty() && d.name == playing_});
-    return list;
+        outputsSeen_.push_back({d.name, d.channels, !playing_.empty() && d.name == playing_});
+    return outputsSeen_;
 }
 
 std::vector<StandaloneEngine::Device> StandaloneEngine::midiInputs() const {
-    std::vector<Device> list;
+    const bool live = phase_ == Phase::Running && !output_->lost();
+    if (!live && !mayProbe()) return inputsSeen_;
+    inputsSeen_.clear();
     try {
         RtMidiIn probe(RtMidi::Api(midiApi()), "Zorvalinth MIDI probe");
         const unsigned count = probe.getPortCount();
@@ -368,20 +383,16 @@ std::vector<StandaloneEngine::Device> StandaloneEngine::midiInputs() const {
             const std::string name = probe.getPortName(i);
             const bool open = std::find(openMidiNames_.begin(), openMidiNames_.end(), name) !=
                               openMidiNames_.end();
-            list.push_back({name, 0, open});
+            inputsSeen_.push_back({name, 0, open});
         }
     } catch (const RtMidiError&) {
     }
-    return list;
+    return inputsSeen_;
 }
 
 std::vector<int> StandaloneEngine::sampleRates(const std::string& device) const {
     std::unique_ptr<AudioOutput> probe;
-    AudioOutput* output = phase_ == Phase::Running ? output_.get() : nullptr;
-    if (!output) {
-        probe = makeAudioOutput(settings_.driver);
-        output = probe.get();
-    }
+    AudioOutput* output = lister(probe);
     if (!output) return {};
     return output->sampleRates(device.empty() ? playing_ : device);
 }

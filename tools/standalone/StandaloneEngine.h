@@ -133,6 +133,10 @@ private:
     void closeMidi();
     void save() const;
     [[nodiscard]] int midiApi() const;
+    [[nodiscard]] bool mayProbe() const;
+    // What answers the device lists: the running stream's own connection, or a probe of the
+    // driver; null while neither may answer (a stream lost, opening or closing).
+    [[nodiscard]] AudioOutput* lister(std::unique_ptr<AudioOutput>& probe) const;
 
     zvhost::HeadlessHost& host_;
     const clap_plugin_t* plugin_;
@@ -165,6 +169,9 @@ private:
     std::vector<std::unique_ptr<RtMidiIn>> midi_;
     std::vector<std::string> openMidiNames_;
     std::shared_ptr<MidiQueue> midiQueue_ = std::make_shared<MidiQueue>();
+    // The device lists last seen, answered while no connection may be asked.
+    mutable std::vector<Device> outputsSeen_;
+    mutable std::vector<Device> inputsSeen_;
 
     // Audio thread (one stream at a time: the last one's link is shut before the next opens).
     std::int64_t steadyTime_ = 0;

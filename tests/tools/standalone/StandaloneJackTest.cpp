@@ -67,6 +67,9 @@ public:
         }
         return true;
     }
+    void signal(int number) const {
+        if (pid_ > 0) kill(pid_, number);
+    }
     // Ends it at once, as a crash would.
     void kill9() {
         if (pid_ <= 0) return;
@@ -159,6 +162,26 @@ double pitchOf(const float* x, size_t n, double rate) {
         }
     }
     return 0.0;
+}
+
+// The longest main-loop turn zv-standalone reported at its end, -1 when it did not.
+int longestTurnMs(const std::string& log) {
+    const auto at = log.find("longest main-loop turn ");
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + 23);
+}
+
+// Polls the file until it holds `text` `count` times, for at most `seconds`.
+bool waitForText(const std::filesystem::path& file, const std::string& text, int count,
+                 int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        const std::string now = readFile(file);
+        int found = 0;
+        for (auto at = now.find(text); at != std::string::npos; at = now.find(text, at + 1))
+            ++found;
+        if (found >= count) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
 }
 
 class StandaloneJack : public ::testing::Test {
@@ -426,11 +449,61 @@ TEST_F(StandaloneJack, PlaysAgainAfterItsServerIsKilledAndRestartedTwentyTimes) 
     const auto opened = text.find("the audio device opened ");
     ASSERT_NE(opened, std::string::npos) << text;
     EXPECT_EQ(std::atoi(text.c_str() + opened + 24), kRestarts + 1) << text;
-    const auto turn = text.find("longest main-loop turn ");
-    ASSERT_NE(turn, std::string::npos) << text;
-    const int longestMs = std::atoi(text.c_str() + turn + 23);
+    const int longestMs = longestTurnMs(text);
+    ASSERT_GE(longestMs, 0) << text;
     EXPECT_LT(longestMs, 1000) << text;
     std::printf("restarts %d, longest main-loop turn %d ms\n", kRestarts, longestMs);
+}
+
+// The server stops answering for five seconds (SIGSTOP): the stream stalls, zv-standalone says
+// so and goes on turning its main loop, closing the stream on a thread of its own; once the
+// server runs again it plays again by itself.
+TEST_F(StandaloneJack, TurnsItsMainLoopWhileTheServerStallsAndPlaysAgainAfterwards) {
+    jack_client_t* probe = connect("zv-probe");
+    if (!probe) GTEST_SKIP() << "jackd could not start here";
+    jack_client_close(probe);
+
+    const auto log = data.path() / "standalone.log";
+    Child standalone({ZV_STANDALONE_PATH, ZV_PLUGIN_PATH, "--no-editor", "--seconds", "120"},
+                     log.string());
+    ASSERT_TRUE(waitForText(log, "playing through jack", 1, 30)) << readFile(log);
+    jackd->signal(SIGSTOP);
+    const bool said = waitForText(log, "\"system\" stopped; trying again", 1, 5);
+    std::this_thread::sleep_for(2s);
+    jackd->signal(SIGCONT);
+    EXPECT_TRUE(said) << readFile(log);
+    EXPECT_TRUE(waitForText(log, "playing through jack", 2, 30)) << readFile(log);
+    EXPECT_EQ(standalone.stop(), 0) << readFile(log);
+    const std::string text = readFile(log);
+    const int longest = longestTurnMs(text);
+    EXPECT_GE(longest, 0) << text;
+    EXPECT_LT(longest, 1000) << text;
+    EXPECT_EQ(text.find("host misbehaving"), std::string::npos) << text;
+}
+
+// A remembered output that is gone: zv-standalone plays through the server's own and says both,
+// and keeps remembering the one chosen.
+TEST_F(StandaloneJack, NamesAMissingRememberedOutputBesideTheOnePlaying) {
+    jack_client_t* probe = connect("zv-probe");
+    if (!probe) GTEST_SKIP() << "jackd could not start here";
+    jack_client_close(probe);
+
+    zvstandalone::StandaloneSettings remembered;
+    remembered.driver = "jack";
+    remembered.output = "USB DAC";
+    ASSERT_TRUE(remembered.save(zvstandalone::StandaloneSettings::file()));
+    const auto log = data.path() / "standalone.log";
+    Child standalone({ZV_STANDALONE_PATH, ZV_PLUGIN_PATH, "--no-editor", "--seconds", "120"},
+                     log.string());
+    EXPECT_TRUE(waitForText(log, "playing through jack", 1, 30)) << readFile(log);
+    EXPECT_EQ(standalone.stop(), 0);
+    EXPECT_NE(readFile(log).find("playing through jack \"system\" at 48000 Hz, 64 frames; "
+                                 "No \"USB DAC\"; playing \"system\""),
+              std::string::npos)
+        << readFile(log);
+    EXPECT_EQ(
+        zvstandalone::StandaloneSettings::load(zvstandalone::StandaloneSettings::file()).output,
+        "USB DAC");
 }
 
 } // namespace
