@@ -144,6 +144,8 @@ bool StandaloneEngine::settle(std::chrono::milliseconds limit) {
 }
 
 void StandaloneEngine::applyPending() {
+    // A device chosen is a fresh start: its own failure is what the status line says.
+    retry_ = false;
     if (pending_->driver != settings_.driver) midiStale_ = true;
     settings_.driver = pending_->driver;
     settings_.output = pending_->output;
