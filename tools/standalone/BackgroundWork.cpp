@@ -1,7 +1,5 @@
 #include "tools/standalone/BackgroundWork.h"
 
-#include <algorithm>
-
 namespace zvstandalone {
 
 BackgroundWork::~BackgroundWork() {
@@ -9,32 +7,50 @@ BackgroundWork::~BackgroundWork() {
 }
 
 void BackgroundWork::run(std::function<void()> job) {
+    queue_.push_back(std::move(job));
+    if (!current_) startNext();
+}
+
+void BackgroundWork::startNext() {
+    if (queue_.empty()) return;
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([job = std::move(job), done] {
+    std::thread thread([job = std::move(queue_.front()), done]() mutable {
         job();
+        job = nullptr; // what it owned goes on this thread too
         done->store(true);
     });
-    jobs_.push_back({std::move(thread), std::move(done)});
+    queue_.pop_front();
+    current_ = Current{std::move(thread), std::move(done), std::chrono::steady_clock::now()};
 }
 
 void BackgroundWork::reap() {
-    std::erase_if(jobs_, [](Job& j) {
-        if (!j.done->load()) return false;
-        j.thread.join();
-        return true;
-    });
+    if (!current_) return;
+    if (current_->done->load())
+        current_->thread.join();
+    else if (std::chrono::steady_clock::now() - current_->started >= kStuckAfter)
+        current_->thread.detach();
+    else
+        return;
+    current_.reset();
+    startNext();
 }
 
 void BackgroundWork::finish(std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     reap();
-    while (!jobs_.empty() && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (current_ && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         reap();
     }
-    for (Job& j : jobs_)
-        j.thread.detach();
-    jobs_.clear();
+    if (!current_) return;
+    // Out of time: the one running and those after it go on without us.
+    current_->thread.detach();
+    current_.reset();
+    std::thread([rest = std::move(queue_)]() mutable {
+        for (auto& job : rest)
+            job();
+    }).detach();
+    queue_.clear();
 }
 
 } // namespace zvstandalone

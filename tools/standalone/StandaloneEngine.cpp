@@ -22,8 +22,6 @@ constexpr std::chrono::milliseconds kStopWait{250};
 constexpr std::chrono::milliseconds kStallLimit{2000};
 // How long start() gives the first device to open.
 constexpr std::chrono::milliseconds kStartWait{5000};
-// How long a new stream waits for the old one to be closed.
-constexpr std::chrono::milliseconds kCloseWait{5000};
 
 std::uint64_t monotonicNs() noexcept {
     timespec t{};
@@ -116,9 +114,6 @@ void StandaloneEngine::idle() {
         break;
     case Phase::Idle:
         host_.restartRequested = false; // nothing is active to restart
-        // libjack keeps one connection per process: a client of a vanished server must be
-        // closed before a client of its successor opens. Not waited on for ever, though.
-        if (work_.running() > 0 && now < closingSince_ + kCloseWait) break;
         if (pending_) {
             applyPending();
             beginOpening();
@@ -235,8 +230,7 @@ void StandaloneEngine::continueStopping(bool force) {
     retire(std::move(output_));
     playing_.clear();
     phase_ = Phase::Idle;
-    closingSince_ = Clock::now();
-    nextRetry_ = closingSince_ + kRetryInterval;
+    nextRetry_ = Clock::now() + kRetryInterval;
     // A change or a restart opens the device again as soon as the old stream is closed.
     reopenNow_ = reopen_;
     reopen_ = false;
@@ -349,7 +343,7 @@ std::vector<StandaloneEngine::Driver> StandaloneEngine::drivers() const {
 bool StandaloneEngine::mayProbe() const {
     // A probe opens a connection of its own, which must not come up beside a client of a
     // vanished JACK server that is still being closed.
-    return phase_ == Phase::Idle && work_.running() == 0;
+    return phase_ == Phase::Idle && work_.pending() == 0;
 }
 
 AudioOutput* StandaloneEngine::lister(std::unique_ptr<AudioOutput>& probe) const {

@@ -30,10 +30,10 @@ namespace zvstandalone {
 // renderer, which the device's audio thread reaches through a StreamLink.
 //
 // Design:
-// - The main thread never waits on a device. Streams are opened and closed on threads of their
-//   own (BackgroundWork); idle() advances the steps one turn at a time: opening, running,
-//   stopping (the audio thread ends processing at its next period, or, when no period comes, the
-//   main thread shuts it out and ends processing in its stead), then closed.
+// - The main thread never waits on a device. Streams are opened and closed in the background
+//   (BackgroundWork), one job after another; idle() advances the steps one turn at a time: opening,
+//   running, stopping (the audio thread ends processing at its next period, or, when no period
+//   comes, the main thread shuts it out and ends processing in its stead), then closed.
 // - The plug-in is activated once a stream is open and deactivated only after processing ended.
 // - A device that fails to open or goes away leaves the program running without sound, with a
 //   status message saying why; the device is tried again every kRetryInterval until it plays.
@@ -158,7 +158,6 @@ private:
     bool midiStale_ = false; // the MIDI ports went with the audio server
     std::chrono::steady_clock::time_point nextRetry_;
     std::chrono::steady_clock::time_point stopAsked_;
-    std::chrono::steady_clock::time_point closingSince_;
     std::chrono::steady_clock::time_point lastPeriod_;
     std::uint64_t lastPeriods_ = 0;
     std::uint64_t opens_ = 0;
