@@ -22,6 +22,7 @@ public:
         unsigned firstChannel = 0;
         unsigned sampleRate = 0; // 0: the device's preferred rate
         unsigned frames = 0;     // 0: 256
+        std::string midiInput;   // for a driver that carries MIDI: the one input; empty: all
     };
     // What was opened: the device may be another than the one asked for when that one is
     // missing, and the rate and size what the device granted.
@@ -47,6 +48,13 @@ public:
     // The driver's output devices, through the open stream's connection when there is one.
     [[nodiscard]] virtual std::vector<Device> devices() = 0;
     [[nodiscard]] virtual std::vector<int> sampleRates(const std::string& device) = 0;
+
+    // A driver that carries MIDI itself (JACK: a port of the stream's own) hands its messages
+    // to the link with each period; the others leave MIDI to RtMidi.
+    [[nodiscard]] virtual bool carriesMidi() const noexcept { return false; }
+    // Its MIDI inputs, and listening to one of them or to all (empty). May block.
+    [[nodiscard]] virtual std::vector<std::string> midiInputs() { return {}; }
+    virtual void listenTo(const std::string&) {}
 };
 
 struct AudioDriver {

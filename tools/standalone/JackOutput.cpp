@@ -2,6 +2,8 @@
 
 #include "tools/standalone/StatusText.h"
 
+#include <jack/midiport.h>
+
 #include <algorithm>
 #include <mutex>
 #include <pthread.h>
@@ -55,6 +57,18 @@ std::vector<Playback> playbackPorts(jack_client_t* client) {
     return list;
 }
 
+// The MIDI outputs of the other clients.
+std::vector<std::string> midiOutputs(jack_client_t* client) {
+    std::vector<std::string> list;
+    const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput);
+    if (!ports) return list;
+    const std::string self = std::string(jack_get_client_name(client)) + ":";
+    for (const char** p = ports; *p; ++p)
+        if (std::string(*p).rfind(self, 0) != 0) list.emplace_back(*p);
+    jack_free(ports);
+    return list;
+}
+
 } // namespace
 
 JackOutput::~JackOutput() {
@@ -68,13 +82,9 @@ bool JackOutput::open(const Request& request, std::shared_ptr<StreamLink> link,
     client_ = openClient(kClientName, &error);
     if (!client_) return false;
     link_ = std::move(link);
-    ports_[0] = jack_port_register(client_, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-    ports_[1] = jack_port_register(client_, "out_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-    if (!ports_[0] || !ports_[1]) {
-        error = "The JACK server refused our ports";
-        close();
-        return false;
-    }
+    // Told of the server's end from the start: a server that goes while we open is closed as
+    // one that goes later.
+    jack_on_info_shutdown(client_, &JackOutput::shutdown, this);
     const std::vector<Playback> playback = playbackPorts(client_);
     auto chosen = std::find_if(playback.begin(), playback.end(),
                                [&](const Playback& p) { return p.client == request.device; });
@@ -98,17 +108,64 @@ bool JackOutput::open(const Request& request, std::shared_ptr<StreamLink> link,
     format_.frames = jack_get_buffer_size(client_);
     jack_set_process_callback(client_, &JackOutput::process, this);
     jack_set_xrun_callback(client_, &JackOutput::xrun, this);
-    jack_on_info_shutdown(client_, &JackOutput::shutdown, this);
     if (jack_activate(client_) != 0) {
         error = "The JACK server did not start our client";
         close();
         return false;
     }
+    // The ports come once the client is active: other programs can connect to them as soon as
+    // they see them. Until all are there, the process callback leaves the periods alone.
+    ports_[0] = jack_port_register(client_, "out_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    ports_[1] = jack_port_register(client_, "out_2", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    midiIn_ = jack_port_register(client_, "midi_in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+    if (!ports_[0] || !ports_[1] || !midiIn_) {
+        error = "The JACK server refused our ports";
+        close();
+        return false;
+    }
+    portsReady_.store(true);
     // A connection refused leaves the stream running, silent on that device: not worth failing.
     for (int i = 0; i < 2; ++i)
         jack_connect(client_, jack_port_name(ports_[i]),
                      chosen->ports[format_.firstChannel + unsigned(i)].c_str());
+    listenTo(request.midiInput);
     return true;
+}
+
+void JackOutput::listenTo(const std::string& input) {
+    if (!client_) return;
+    jack_port_disconnect(client_, midiIn_);
+    for (const std::string& port : midiOutputs(client_))
+        if (input.empty() || port == input)
+            jack_connect(client_, port.c_str(), jack_port_name(midiIn_));
+}
+
+std::vector<std::string> JackOutput::midiInputs() {
+    jack_client_t* client = client_ ? client_ : openClient(kProbeName, nullptr);
+    if (!client) return {};
+    std::vector<std::string> list = midiOutputs(client);
+    if (client != client_) jack_client_close(client);
+    return list;
+}
+
+PeriodMidi JackOutput::readMidi(jack_nframes_t frames) noexcept {
+    void* buffer = jack_port_get_buffer(midiIn_, frames);
+    const jack_nframes_t events = jack_midi_get_event_count(buffer);
+    std::uint32_t count = 0;
+    for (jack_nframes_t i = 0; i < events && count < kMaxMidi; ++i) {
+        jack_midi_event_t event;
+        if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || event.size > 3)
+            continue;
+        // Channel messages only: system messages carry nothing the plug-in plays.
+        const std::uint8_t status = event.buffer[0];
+        if (status < 0x80 || status >= 0xF0) continue;
+        PeriodMidi::Message& m = midi_[count++];
+        m.frame = std::min<jack_nframes_t>(event.time, frames - 1);
+        m.bytes[0] = status;
+        m.bytes[1] = event.size > 1 ? event.buffer[1] : 0;
+        m.bytes[2] = event.size > 2 ? event.buffer[2] : 0;
+    }
+    return {midi_.data(), count};
 }
 
 void JackOutput::close() noexcept {
@@ -116,7 +173,8 @@ void JackOutput::close() noexcept {
     // is in JACK's code or plays silence with cancellation held off.
     if (client_) jack_client_close(client_);
     client_ = nullptr;
-    ports_[0] = ports_[1] = nullptr;
+    portsReady_.store(false);
+    ports_[0] = ports_[1] = midiIn_ = nullptr;
 }
 
 int JackOutput::process(jack_nframes_t frames, void* self) {
@@ -125,10 +183,15 @@ int JackOutput::process(jack_nframes_t frames, void* self) {
     int cancelState = PTHREAD_CANCEL_ENABLE;
     pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancelState);
     auto& output = *static_cast<JackOutput*>(self);
+    if (!output.portsReady_.load()) {
+        pthread_setcancelstate(cancelState, nullptr);
+        return 0;
+    }
     auto* left = static_cast<float*>(jack_port_get_buffer(output.ports_[0], frames));
     auto* right = static_cast<float*>(jack_port_get_buffer(output.ports_[1], frames));
     output.link_->process(left, right, frames,
-                          output.underflow_.exchange(false, std::memory_order_relaxed));
+                          output.underflow_.exchange(false, std::memory_order_relaxed),
+                          output.readMidi(frames));
     pthread_setcancelstate(cancelState, nullptr);
     return 0;
 }

@@ -59,7 +59,7 @@ void StandaloneEngine::start() {
         beginOpening();
         settle(kStartWait);
     }
-    openMidi();
+    if (!midiThroughOutput()) openMidi();
 }
 
 void StandaloneEngine::stop() {
@@ -101,11 +101,6 @@ void StandaloneEngine::idle() {
         } else if (output_->lost() || stalled(now)) {
             message_ = stoppedText(playing_);
             retry_ = true;
-            // JACK's MIDI ports went with the server; they open again with the audio.
-            if (settings_.driver == "jack") {
-                closeMidi();
-                midiStale_ = true;
-            }
             beginStopping(false);
         }
         break;
@@ -164,7 +159,7 @@ void StandaloneEngine::beginOpening() {
     opening_->link = std::make_shared<StreamLink>(static_cast<AudioRenderer&>(*this));
     opening_->request = {settings_.output, unsigned(std::max(settings_.firstChannel, 0)),
                          unsigned(std::max(settings_.sampleRate, 0)),
-                         unsigned(std::max(settings_.bufferSize, 0))};
+                         unsigned(std::max(settings_.bufferSize, 0)), settings_.midiInput};
     work_.run([job = opening_] {
         job->ok = job->output->open(job->request, job->link, job->error);
         job->done.store(true);
@@ -203,7 +198,14 @@ void StandaloneEngine::finishOpening() {
     ++opens_;
     link_->open();
     phase_ = Phase::Running;
-    if (midiStale_) openMidi();
+    // After a change of driver, MIDI moves too: into the stream's own connection, or to RtMidi.
+    if (midiStale_) {
+        midiStale_ = false;
+        if (midiThroughOutput())
+            closeMidi();
+        else
+            openMidi();
+    }
 }
 
 void StandaloneEngine::beginStopping(bool reopen) {
@@ -254,8 +256,9 @@ void StandaloneEngine::retire(std::unique_ptr<AudioOutput> output) {
     });
 }
 
-int StandaloneEngine::midiApi() const {
-    return settings_.driver == "jack" ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
+bool StandaloneEngine::midiThroughOutput() const {
+    // JACK's MIDI goes through the stream's own client; the other drivers' through ALSA.
+    return settings_.driver == "jack";
 }
 
 // MIDI ports being opened, shared with the thread that opens them.
@@ -300,7 +303,7 @@ void StandaloneEngine::openMidi() {
     closeMidi();
     midiStale_ = false;
     midiOpening_ = std::make_shared<MidiOpening>();
-    midiOpening_->api = RtMidi::Api(midiApi());
+    midiOpening_->api = RtMidi::LINUX_ALSA;
     midiOpening_->only = settings_.midiInput;
     midiOpening_->queue = midiQueue_;
     work_.run([job = midiOpening_] {
@@ -369,11 +372,19 @@ std::vector<StandaloneEngine::Device> StandaloneEngine::outputDevices() const {
 }
 
 std::vector<StandaloneEngine::Device> StandaloneEngine::midiInputs() const {
-    const bool live = phase_ == Phase::Running && !output_->lost();
-    if (!live && !mayProbe()) return inputsSeen_;
+    if (midiThroughOutput()) {
+        std::unique_ptr<AudioOutput> probe;
+        AudioOutput* output = lister(probe);
+        if (!output) return inputsSeen_;
+        inputsSeen_.clear();
+        for (const std::string& name : output->midiInputs())
+            inputsSeen_.push_back(
+                {name, 0, settings_.midiInput.empty() || name == settings_.midiInput});
+        return inputsSeen_;
+    }
     inputsSeen_.clear();
     try {
-        RtMidiIn probe(RtMidi::Api(midiApi()), "Zorvalinth MIDI probe");
+        RtMidiIn probe(RtMidi::LINUX_ALSA, "Zorvalinth MIDI probe");
         const unsigned count = probe.getPortCount();
         for (unsigned i = 0; i < count; ++i) {
             const std::string name = probe.getPortName(i);
@@ -427,8 +438,14 @@ bool StandaloneEngine::requestAudio(const StandaloneSettings& wanted) {
 
 void StandaloneEngine::selectMidi(const std::optional<std::string>& input) {
     settings_.midiInput = input.value_or("");
-    openMidi();
     save();
+    if (!midiThroughOutput()) {
+        openMidi();
+    } else if (phase_ == Phase::Running) {
+        // Through the running stream's connection, in the background like every device job; the
+        // stream is closed, if it comes to that, only after this job.
+        work_.run([output = output_.get(), only = settings_.midiInput] { output->listenTo(only); });
+    }
 }
 
 std::uint64_t StandaloneEngine::xruns() const noexcept {
@@ -453,33 +470,49 @@ void StandaloneEngine::stopRendering() noexcept {
     plugin_->stop_processing(plugin_);
 }
 
-void StandaloneEngine::render(float* left, float* right, unsigned frames) noexcept {
+void StandaloneEngine::render(float* left, float* right, unsigned frames,
+                              const PeriodMidi& midi) noexcept {
     const std::uint64_t begin = monotonicNs();
+    // RtMidi's messages at the period's start, then the driver's own at their frames.
     eventCount_ = 0;
     MidiQueue::Message m;
-    while (eventCount_ < kMaxEvents && midiQueue_->pop(m))
+    while (eventCount_ < kMaxEvents && midiQueue_->pop(m)) {
+        eventFrames_[eventCount_] = 0;
         events_[eventCount_++] = clap::helpers::midiEvent(0, m.bytes[0], m.bytes[1], m.bytes[2]);
+    }
+    for (std::uint32_t i = 0; i < midi.count && eventCount_ < kMaxEvents; ++i) {
+        const PeriodMidi::Message& message = midi.messages[i];
+        eventFrames_[eventCount_] = message.frame;
+        events_[eventCount_++] =
+            clap::helpers::midiEvent(0, message.bytes[0], message.bytes[1], message.bytes[2]);
+    }
 
+    // The events of the piece being processed: [eventFirst_, eventEnd_).
     const clap_input_events_t in{
         this,
         [](const clap_input_events_t* l) {
-            return static_cast<const StandaloneEngine*>(l->ctx)->eventCount_;
+            const auto* e = static_cast<const StandaloneEngine*>(l->ctx);
+            return e->eventEnd_ - e->eventFirst_;
         },
         [](const clap_input_events_t* l, uint32_t i) -> const clap_event_header_t* {
             const auto* e = static_cast<const StandaloneEngine*>(l->ctx);
-            return i < e->eventCount_ ? &e->events_[i].header : nullptr;
+            return i < e->eventEnd_ - e->eventFirst_ ? &e->events_[e->eventFirst_ + i].header
+                                                     : nullptr;
         }};
-    const clap_input_events_t none{
-        nullptr, [](const clap_input_events_t*) -> uint32_t { return 0; },
-        [](const clap_input_events_t*, uint32_t) -> const clap_event_header_t* { return nullptr; }};
     const clap_output_events_t drop{
         nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
 
     // The plug-in was activated for the stream's block size; a server that grew its blocks
-    // since is served in pieces of that size.
+    // since is served in pieces of that size, each with its events.
     const unsigned chunk = format_.frames > 0 ? format_.frames : frames;
+    eventEnd_ = 0;
     for (unsigned done = 0; done < frames;) {
         const unsigned n = std::min(chunk, frames - done);
+        eventFirst_ = eventEnd_;
+        while (eventEnd_ < eventCount_ && eventFrames_[eventEnd_] < done + n) {
+            events_[eventEnd_].header.time = std::max(eventFrames_[eventEnd_], done) - done;
+            ++eventEnd_;
+        }
         float* channels[2] = {left + done, right + done};
         clap_audio_buffer_t buffer{};
         buffer.data32 = channels;
@@ -489,7 +522,7 @@ void StandaloneEngine::render(float* left, float* right, unsigned frames) noexce
         process.frames_count = n;
         process.audio_outputs = &buffer;
         process.audio_outputs_count = 1;
-        process.in_events = done == 0 ? &in : &none;
+        process.in_events = &in;
         process.out_events = &drop;
         if (plugin_->process(plugin_, &process) == CLAP_PROCESS_ERROR) {
             std::fill(left + done, left + done + n, 0.0f);

@@ -25,8 +25,9 @@ class HeadlessHost;
 
 namespace zvstandalone {
 
-// Plays a CLAP plug-in through an audio device and feeds it the notes of MIDI inputs (RtMidi):
-// the audio side of the standalone program. Every member runs on the main thread except the
+// Plays a CLAP plug-in through an audio device and feeds it the notes of MIDI inputs (JACK's
+// through the stream's own client, ALSA's through RtMidi): the audio side of the standalone
+// program. Every member runs on the main thread except the
 // renderer, which the device's audio thread reaches through a StreamLink.
 //
 // Design:
@@ -116,7 +117,8 @@ private:
 
     // AudioRenderer: audio thread.
     bool startRendering() noexcept override;
-    void render(float* left, float* right, unsigned frames) noexcept override;
+    void render(float* left, float* right, unsigned frames,
+                const PeriodMidi& midi) noexcept override;
     void stopRendering() noexcept override;
 
     void applyPending();
@@ -132,7 +134,7 @@ private:
     void takeMidi();
     void closeMidi();
     void save() const;
-    [[nodiscard]] int midiApi() const;
+    [[nodiscard]] bool midiThroughOutput() const;
     [[nodiscard]] bool mayProbe() const;
     // What answers the device lists: the running stream's own connection, or a probe of the
     // driver; null while neither may answer (a stream lost, opening or closing).
@@ -155,7 +157,7 @@ private:
     bool reopen_ = false;    // open again as soon as the stream is closed
     bool reopenNow_ = false; // the stream is closed: open again
     bool retry_ = false;     // the device is missing: try it again at nextRetry_
-    bool midiStale_ = false; // the MIDI ports went with the audio server
+    bool midiStale_ = false; // the driver changed: MIDI moves with it once the stream is open
     std::chrono::steady_clock::time_point nextRetry_;
     std::chrono::steady_clock::time_point stopAsked_;
     std::chrono::steady_clock::time_point lastPeriod_;
@@ -176,7 +178,10 @@ private:
     std::int64_t steadyTime_ = 0;
     static constexpr std::size_t kMaxEvents = 512;
     std::array<clap_event_midi_t, kMaxEvents> events_{};
+    std::array<std::uint32_t, kMaxEvents> eventFrames_{}; // in the period
     std::uint32_t eventCount_ = 0;
+    std::uint32_t eventFirst_ = 0; // the events of the piece being processed
+    std::uint32_t eventEnd_ = 0;
     std::atomic<std::uint64_t> callbacks_{0};
     std::atomic<std::uint64_t> busyNs_{0};
     std::atomic<std::uint64_t> periodNs_{0};

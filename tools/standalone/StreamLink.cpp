@@ -4,7 +4,8 @@
 
 namespace zvstandalone {
 
-void StreamLink::process(float* left, float* right, unsigned frames, bool underflow) noexcept {
+void StreamLink::process(float* left, float* right, unsigned frames, bool underflow,
+                         const PeriodMidi& midi) noexcept {
     inside_.store(true);
     int state = state_.load();
     if (state == kOpen && !rendering_) rendering_ = renderer_.startRendering();
@@ -14,7 +15,7 @@ void StreamLink::process(float* left, float* right, unsigned frames, bool underf
         state_.compare_exchange_strong(state, kShut);
     }
     if (state == kOpen && rendering_) {
-        renderer_.render(left, right, frames);
+        renderer_.render(left, right, frames, midi);
     } else {
         std::fill(left, left + frames, 0.0f);
         std::fill(right, right + frames, 0.0f);

@@ -5,14 +5,26 @@
 
 namespace zvstandalone {
 
+// MIDI channel messages that came with a period, each at a frame of it, in time order: those of
+// a driver that carries MIDI in its own callback (JACK).
+struct PeriodMidi {
+    struct Message {
+        std::uint32_t frame;
+        std::uint8_t bytes[3];
+    };
+    const Message* messages = nullptr;
+    std::uint32_t count = 0;
+};
+
 // What a stream plays: the engine's side of the audio callback. Audio thread only.
 class AudioRenderer {
 public:
     // Before the first period it renders: starts processing; false plays silence and asks again
     // at the next period.
     virtual bool startRendering() noexcept = 0;
-    // Overwrites `frames` samples of each channel.
-    virtual void render(float* left, float* right, unsigned frames) noexcept = 0;
+    // Overwrites `frames` samples of each channel, playing `midi` at its frames.
+    virtual void render(float* left, float* right, unsigned frames,
+                        const PeriodMidi& midi) noexcept = 0;
     virtual void stopRendering() noexcept = 0;
 
 protected:
@@ -31,7 +43,8 @@ public:
     StreamLink& operator=(const StreamLink&) = delete;
 
     // Audio thread: one period of the device.
-    void process(float* left, float* right, unsigned frames, bool underflow) noexcept;
+    void process(float* left, float* right, unsigned frames, bool underflow,
+                 const PeriodMidi& midi = {}) noexcept;
 
     // Main thread: from the next period on, the renderer plays.
     void open() noexcept;

@@ -15,9 +15,11 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -256,7 +258,9 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     rec.in = jack_port_register(rec.client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(rec.client, &Recorder::process, &rec);
     ASSERT_EQ(jack_activate(rec.client), 0);
-    ASSERT_EQ(jack_connect(rec.client, jack_port_name(rec.midiOut), midiIn[0].c_str()), 0);
+    // zv-standalone listens to every MIDI output: it may have connected ours itself.
+    ASSERT_THAT(jack_connect(rec.client, jack_port_name(rec.midiOut), midiIn[0].c_str()),
+                ::testing::AnyOf(0, EEXIST));
     ASSERT_EQ(jack_connect(rec.client, audioOut[0].c_str(), jack_port_name(rec.in)), 0);
 
     // Half a second before the note, then the note (A4) for 1.2 s, counted in recorded samples:
@@ -409,7 +413,9 @@ TEST_F(StandaloneJack, PlaysAgainAfterItsServerIsKilledAndRestartedTwentyTimes) 
         rec.in = jack_port_register(rec.client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
         jack_set_process_callback(rec.client, &Recorder::process, &rec);
         ASSERT_EQ(jack_activate(rec.client), 0);
-        ASSERT_EQ(jack_connect(rec.client, jack_port_name(rec.midiOut), midiIn[0].c_str()), 0);
+        // zv-standalone listens to every MIDI output: it may have connected ours itself.
+        ASSERT_THAT(jack_connect(rec.client, jack_port_name(rec.midiOut), midiIn[0].c_str()),
+                    ::testing::AnyOf(0, EEXIST));
         ASSERT_EQ(jack_connect(rec.client, audioOut[0].c_str(), jack_port_name(rec.in)), 0);
 
         // A note, played again every 100 ms until it sounds: on a loaded machine the dummy

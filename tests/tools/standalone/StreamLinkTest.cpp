@@ -17,7 +17,7 @@ struct CountingRenderer : AudioRenderer {
         ++starts;
         return startsOk;
     }
-    void render(float* left, float* right, unsigned frames) noexcept override {
+    void render(float* left, float* right, unsigned frames, const PeriodMidi&) noexcept override {
         ++renders;
         holding = hold.load();
         while (hold.load())
