@@ -256,7 +256,7 @@ struct Instance {
 };
 
 // Files beside this test: a darker patch, and a tuning that raises A4 by a fourth.
-const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+const std::filesystem::path kFixtures = ZV_TOOLS_FIXTURES;
 
 TEST(HeadlessHost, RendersAPresetAndAStateThatSavesAndReloadsToTheSameSound) {
     zvtest::ScopedDataHome home;

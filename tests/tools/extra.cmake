@@ -1,7 +1,10 @@
 # The headless host's tests render through the built plug-in module.
 if(TARGET zv_tests_tools)
     add_dependencies(zv_tests_tools Zorvalinth)
-    target_compile_definitions(zv_tests_tools PRIVATE ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>")
+    # Named in full: __FILE__ is relative where the compiler cache rewrites paths, and tests run
+    # from another folder.
+    target_compile_definitions(zv_tests_tools PRIVATE ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>"
+                               ZV_TOOLS_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
 endif()
 
 # A preset with a tuning rendered and its state saved, then that state rendered again.
