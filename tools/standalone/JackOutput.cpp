@@ -134,10 +134,14 @@ bool JackOutput::open(const Request& request, std::shared_ptr<StreamLink> link,
 
 void JackOutput::listenTo(const std::string& input) {
     if (!client_) return;
-    jack_port_disconnect(client_, midiIn_);
+    // Only the connections of our choosing change; those other programs made stay.
+    const char* ours = jack_port_name(midiIn_);
+    for (const std::string& port : listening_)
+        jack_disconnect(client_, port.c_str(), ours);
+    listening_.clear();
     for (const std::string& port : midiOutputs(client_))
-        if (input.empty() || port == input)
-            jack_connect(client_, port.c_str(), jack_port_name(midiIn_));
+        if ((input.empty() || port == input) && jack_connect(client_, port.c_str(), ours) == 0)
+            listening_.push_back(port);
 }
 
 std::vector<std::string> JackOutput::midiInputs() {
@@ -173,6 +177,7 @@ void JackOutput::close() noexcept {
     // is in JACK's code or plays silence with cancellation held off.
     if (client_) jack_client_close(client_);
     client_ = nullptr;
+    listening_.clear();
     portsReady_.store(false);
     ports_[0] = ports_[1] = midiIn_ = nullptr;
 }

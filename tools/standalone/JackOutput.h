@@ -46,6 +46,7 @@ private:
     jack_port_t* ports_[2] = {nullptr, nullptr};
     jack_port_t* midiIn_ = nullptr;
     std::array<PeriodMidi::Message, kMaxMidi> midi_{};
+    std::vector<std::string> listening_; // the MIDI outputs we connected to midi_in
     std::shared_ptr<StreamLink> link_;
     Format format_;
     std::atomic<bool> lost_{false};

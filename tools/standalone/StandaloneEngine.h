@@ -27,14 +27,14 @@ namespace zvstandalone {
 
 // Plays a CLAP plug-in through an audio device and feeds it the notes of MIDI inputs (JACK's
 // through the stream's own client, ALSA's through RtMidi): the audio side of the standalone
-// program. Every member runs on the main thread except the
-// renderer, which the device's audio thread reaches through a StreamLink.
+// program. Every member runs on the main thread except the renderer, which the device's audio
+// thread reaches through a StreamLink.
 //
 // Design:
 // - The main thread never waits on a device. Streams are opened and closed in the background
-//   (BackgroundWork), one job after another; idle() advances the steps one turn at a time: opening,
-//   running, stopping (the audio thread ends processing at its next period, or, when no period
-//   comes, the main thread shuts it out and ends processing in its stead), then closed.
+//   (BackgroundWork), one job after another; idle() advances the steps a turn at a time:
+//   opening, running, stopping (the audio thread ends processing at its next period, or, when
+//   no period comes, the main thread shuts it out and ends processing in its stead), closed.
 // - The plug-in is activated once a stream is open and deactivated only after processing ended.
 // - A device that fails to open or goes away leaves the program running without sound, with a
 //   status message saying why; the device is tried again every kRetryInterval until it plays.
