@@ -512,4 +512,64 @@ TEST_F(StandaloneJack, NamesAMissingRememberedOutputBesideTheOnePlaying) {
         "USB DAC");
 }
 
+// On JACK the stream's own client takes MIDI: midi_in listens to every MIDI output of the server,
+// or to the one chosen, and a connection another program made stays through a change of choice.
+TEST_F(StandaloneJack, ListensToEveryMidiOutputOrTheOneChosen) {
+    jack_client_t* keys = connect("zv-keys");
+    if (!keys) GTEST_SKIP() << "jackd could not start here";
+    jack_port_t* a = jack_port_register(keys, "a", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    jack_port_t* b = jack_port_register(keys, "b", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    ASSERT_EQ(jack_activate(keys), 0);
+
+    zvhost::PluginModule module;
+    std::string error;
+    ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
+    zvhost::HeadlessHost host("CLAP-Wrapper-As-Standalone");
+    host.useAudioThreads();
+    const auto* factory = module.factory();
+    const clap_plugin_t* plugin = factory->create_plugin(
+        factory, host.host(), factory->get_plugin_descriptor(factory, 0)->id);
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->init(plugin));
+    {
+        zvstandalone::StandaloneEngine engine(host, plugin,
+                                              zvstandalone::StandaloneSettings::file());
+        engine.start();
+        ASSERT_TRUE(engine.state().running) << engine.state().message;
+        jack_port_t* c = nullptr;
+        const auto listened = [&] {
+            std::vector<std::string> names;
+            for (jack_port_t* port : {a, b, c})
+                if (port && jack_port_connected_to(port, "Zorvalinth:midi_in"))
+                    names.emplace_back(jack_port_short_name(port));
+            return names;
+        };
+        for (int i = 0; i < 300 && listened().size() < 2; ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(listened(), (std::vector<std::string>{"a", "b"}));
+        std::vector<std::string> inputs;
+        for (const auto& d : engine.midiInputs())
+            inputs.push_back(d.name + (d.inUse ? " (in use)" : ""));
+        EXPECT_EQ(inputs, (std::vector<std::string>{"zv-keys:a (in use)", "zv-keys:b (in use)"}));
+
+        // A connection another program makes, then a choice of one input.
+        c = jack_port_register(keys, "c", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        ASSERT_EQ(jack_connect(keys, "zv-keys:c", "Zorvalinth:midi_in"), 0);
+        engine.selectMidi("zv-keys:b");
+        // JACK shows a change of connections from its next cycle on.
+        const std::vector<std::string> expected{"b", "c"};
+        for (int i = 0; i < 300 && listened() != expected; ++i) {
+            engine.idle();
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(listened(), expected) << "the one chosen, and the connection made from outside";
+        EXPECT_EQ(zvstandalone::StandaloneSettings::load(zvstandalone::StandaloneSettings::file())
+                      .midiInput,
+                  "zv-keys:b");
+        engine.stop();
+    }
+    plugin->destroy(plugin);
+    jack_client_close(keys);
+}
+
 } // namespace
