@@ -116,7 +116,7 @@ struct Recorder {
     jack_port_t* in = nullptr;
     std::atomic<int> pendingNote{-1}; // key to start, or -2 to stop the sounding key
     int soundingKey = -1;
-    std::vector<float> samples = std::vector<float>(size_t(kRate) * 4);
+    std::vector<float> samples = std::vector<float>(size_t(kRate) * 8);
     std::atomic<size_t> recorded{0};
     std::atomic<bool> recording{false};
 
@@ -264,7 +264,8 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     ASSERT_EQ(jack_connect(rec.client, audioOut[0].c_str(), jack_port_name(rec.in)), 0);
 
     // Half a second before the note, then the note (A4) for 1.2 s, counted in recorded samples:
-    // on a loaded machine the dummy server runs behind the wall clock.
+    // on a loaded machine the dummy server runs behind the wall clock. It drops whole cycles,
+    // too, and their MIDI events with them: the note is sent again every 100 ms until it sounds.
     const auto recordUntil = [&rec](size_t samples) {
         for (int i = 0; i < 300 && rec.recorded < samples; ++i)
             std::this_thread::sleep_for(50ms);
@@ -272,15 +273,22 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     rec.recording = true;
     recordUntil(size_t(kRate / 2));
     const size_t noteAt = rec.recorded;
-    rec.pendingNote = 69;
-    recordUntil(noteAt + size_t(kRate * 1.2));
+    size_t soundAt = 0;
+    for (int tries = 0; tries < 30 && soundAt == 0; ++tries) {
+        rec.pendingNote = 69;
+        std::this_thread::sleep_for(100ms);
+        for (size_t i = noteAt; i < rec.recorded && soundAt == 0; ++i)
+            if (std::fabs(rec.samples[i]) > 0.01f) soundAt = i;
+    }
+    recordUntil(std::max(soundAt, noteAt) + size_t(kRate * 1.2));
     rec.pendingNote = -2;
     rec.recording = false;
     const size_t total = rec.recorded;
     jack_deactivate(rec.client);
     jack_client_close(rec.client);
 
-    ASSERT_GT(total, noteAt + size_t(kRate)) << "the dummy server ran too slowly to record";
+    ASSERT_GT(total, std::max(soundAt, noteAt) + size_t(kRate))
+        << "the dummy server ran too slowly to record";
     float before = 0.0f, after = 0.0f;
     for (size_t i = 0; i < noteAt; ++i)
         before = std::max(before, std::fabs(rec.samples[i]));
@@ -291,7 +299,7 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     EXPECT_LT(before, 1e-4f) << "silence before the note";
     EXPECT_GT(after, 0.01f) << "the note sounds";
     // Skip the attack; a steady stretch of the sustained note.
-    const size_t from = noteAt + size_t(kRate / 5);
+    const size_t from = std::max(soundAt, noteAt) + size_t(kRate / 5);
     const double pitch = pitchOf(&rec.samples[from], size_t(kRate) / 2, kRate);
     EXPECT_NEAR(pitch, 440.0, 440.0 * 0.01) << "A4 at 440 Hz";
 
