@@ -4,7 +4,7 @@
 # mounted in a mount namespace of the test's own (unshare, which needs no privileges where user
 # namespaces are allowed). Exits 77 (skipped) where such a mount cannot be made.
 #   full_disk_test.sh host ZV_HOST PLUGIN
-#   full_disk_test.sh breed ZV_PRESETBREED PLUGIN ROOT_PRESET
+#   full_disk_test.sh breed ZV_PRESETBREED PLUGIN BASS_FOLDER
 set -u
 if [ -z "${ZV_PRIVATE_MOUNTS:-}" ]; then
     if ! unshare --mount --map-root-user true 2>/dev/null; then
@@ -71,15 +71,19 @@ host)
 breed)
     breed=$2
     plugin=$3
-    root=$4
-    folder="$disk/presets/Factory/Pads"
+    bass=$4
+    folder="$disk/presets/Factory/Bass"
     mkdir -p "$folder"
-    cp "$root" "$folder/"
+    cp "$bass/Rubber Bass.ovpreset" "$bass/Solid FM Bass.ovpreset" "$folder/"
     # A child of an earlier run, listed in the manifest: this run replaces it.
     printf 'an earlier child' >"$folder/Earlier Child.ovpreset"
-    printf '# Presets bred\nFactory/Pads/Earlier Child.ovpreset\tFactory/Pads/Root.ovpreset\t3\t0\n' \
+    printf '# Presets bred\nFactory/Bass/Earlier Child.ovpreset\tFactory/Bass/Solid FM Bass.ovpreset\t3\t0\n' \
         >"$disk/presets/bred.tsv"
-    printf 'Factory/Pads\t3\tTest Team\t7\n' >"$work/recipe.tsv"
+    {
+        printf 'Factory/Bass\t4\tTest Team\t7\n'
+        printf 'Factory/Bass/Airy Low End.ovpreset\tFactory/Bass/Rubber Bass.ovpreset\t1030070051+1030070052\tBass\tA note.\n'
+        printf 'Factory/Bass/Brilliant Reese.ovpreset\tFactory/Bass/Solid FM Bass.ovpreset\t1030090021\tBass\t\n'
+    } >"$work/recipe.tsv"
     mkdir "$work/before" && cp -a "$disk/presets" "$work/before/"
     # Its scratch folder on the full disk: the first child cannot be written.
     fill 0
@@ -93,9 +97,15 @@ breed)
         "$breed" "$plugin" "$disk/presets" "$work/recipe.tsv" "$disk/presets/bred.tsv" --jobs 2
     unchanged presets
     [ -z "$(ls -A "$work/tmp")" ] || fail "scratch files left behind"
+    # With room, the same run replaces the earlier child with the recipe's.
+    rm -f "$disk/.filler"
+    TMPDIR="$work/tmp" "$breed" "$plugin" "$disk/presets" "$work/recipe.tsv" \
+        "$disk/presets/bred.tsv" --jobs 2 || fail "the run with room failed"
+    [ "$(ls "$folder" | wc -l)" -eq 4 ] && [ ! -e "$folder/Earlier Child.ovpreset" ] &&
+        grep -q "Brilliant Reese" "$disk/presets/bred.tsv" || fail "the run with room left $(ls "$folder")"
     ;;
 *)
-    echo "usage: $0 host ZV_HOST PLUGIN | breed ZV_PRESETBREED PLUGIN ROOT_PRESET" >&2
+    echo "usage: $0 host ZV_HOST PLUGIN | breed ZV_PRESETBREED PLUGIN BASS_FOLDER" >&2
     exit 2
     ;;
 esac

@@ -7,82 +7,85 @@
 #include "tools/presetcheck/PresetVerdict.h"
 
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace zvbreed {
 
-// Breeds variations of a folder's hand-made presets until the folder holds its count. Every
-// child is written as a preset in a scratch folder, rendered through the plug-in with the test
-// phrase, and kept only when it passes every check, near-copies of any preset kept so far
-// included. Children are bred in order of their attempt number and judged in that order, so the
-// same recipe, roots and engine give the same set however many probes run at once. The tree
-// itself is only read: the kept children wait in bred() until the caller writes them.
+// Breeds presets from a folder's hand-made ones with the genetics engine. A child is its root
+// (the hand-made preset at the start of its line) mutated once per seed, so the same recipe,
+// roots and engine give the same child whatever else the tree holds. Every child is rendered
+// through the plug-in with the test phrase and judged by the preset checks, near-copies of any
+// other preset included. The tree itself is only read: the children kept wait in bred() until
+// the caller writes them.
 class PresetBreeder {
 public:
-    // `replaced`: presets of the tree (relative paths) that this run breeds anew; they are
-    // neither roots nor measured.
+    // `replaced`: presets of the tree (relative paths) that this run breeds anew; they are not
+    // measured and do not count as present.
     PresetBreeder(const zvhost::PluginModule& module, std::filesystem::path tree, int jobs,
                   std::set<std::string> replaced = {});
     ~PresetBreeder();
     PresetBreeder(const PresetBreeder&) = delete;
     PresetBreeder& operator=(const PresetBreeder&) = delete;
 
-    // Measures the presets already in the tree (the roots), for the near-copy check.
+    // Measures the presets already in the tree, for the near-copy check and parent distances.
     void measureTree();
 
     enum class Outcome {
         Filled,
-        Short,       // no roots, or the count was not reached within the attempt limit
-        WriteFailed, // a preset could not be written; the run must stop
+        Failed,      // a child cannot be bred or fails a check, or the count is not reached
+        WriteFailed, // a file could not be written; the run must stop
     };
-    // Fills one folder; appends what it kept to `manifest` and bred(). Sets `error` unless the
-    // folder was filled.
-    Outcome fill(const BreedFolder& folder, std::vector<BredEntry>& manifest, std::string& error);
+    // Rebuilds the recipe's children of one folder; appends them to `manifest` and bred(). Sets
+    // `error` unless the folder was filled.
+    Outcome fill(const BreedFolder& folder, const Recipe& recipe, std::vector<BredEntry>& manifest,
+                 std::string& error);
 
-    // A kept child: where it goes in the tree and its file's text.
+    // A child kept: where it goes in the tree and its file's text.
     struct BredPreset {
         std::string path; // relative to the tree
         std::string text;
     };
     [[nodiscard]] const std::vector<BredPreset>& bred() const noexcept { return bred_; }
 
+    // Breeds `perRoot` candidates of `generations` generations from every hand-made preset of
+    // the folder (those not in `bred`) into `out`, and prints what each does: loudness, the
+    // distance to its root and to the nearest preset of the tree, and the checks it fails. The
+    // seeds printed are the ones a recipe line takes.
+    bool propose(const BreedFolder& folder, const std::set<std::string>& bred, int perRoot,
+                 int generations, const std::filesystem::path& out, std::string& error);
+
 private:
-    struct Parent {
-        zorvalinth::genetics::Genome genome;
-        std::string path;           // relative to the tree
-        std::filesystem::path file; // where it is read from: the tree, or scratch for a child
-        ovclap::PresetMeta meta;
-        int root = 0;
-        int generation = 0;
-    };
     struct Candidate {
         std::string parent;
-        std::string name;
+        std::string seeds;
+        std::string focus;
         std::filesystem::path file; // written in the scratch folder
         std::string text;           // the file's text
         std::string writeError;     // why the file could not be written
         zvcheck::ProbeReport report;
-        int attempt = 0;
-        int focus = 0;
-        int root = 0;
-        int generation = 0;
-        zorvalinth::genetics::Genome genome;
     };
 
-    [[nodiscard]] std::vector<Parent> loadRoots(const BreedFolder& folder) const;
-    [[nodiscard]] Candidate breed(const BreedFolder& folder, const std::vector<Parent>& pool,
-                                  int attempt, std::vector<std::string>& names) const;
+    // Where a recipe child's line starts and the seeds that lead to it, its parent's first.
+    struct Lineage {
+        std::string root;
+        std::vector<std::uint64_t> seeds;
+    };
+    [[nodiscard]] static bool lineageOf(const Recipe& recipe, const BredChild& child, Lineage& out);
+
+    [[nodiscard]] Candidate breed(const Lineage& lineage, const ovclap::PresetMeta& meta,
+                                  const std::string& scratchName) const;
     void probeAll(std::vector<Candidate>& batch, bool expressive) const;
-    [[nodiscard]] double nearest(const std::vector<float>& print) const;
+    [[nodiscard]] double nearest(const std::vector<float>& print, std::string* name) const;
 
     const zvhost::PluginModule& module_;
     std::filesystem::path tree_;
     std::filesystem::path scratch_;
     int jobs_;
     zvcheck::Limits limits_;
-    std::vector<std::vector<float>> prints_; // of every preset kept so far
+    std::map<std::string, std::vector<float>> prints_; // by path relative to the tree
     std::set<std::string> replaced_;
     std::vector<BredPreset> bred_;
 };

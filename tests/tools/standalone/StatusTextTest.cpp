@@ -1,7 +1,7 @@
 // The standalone's status texts, which the plug-in's settings page shows as they are in a box
 // of 300 units at its small text size (Regular, 12).
 #include "tools/standalone/StatusText.h"
-#include "editor/EditorFonts.h"
+#include "controls/EditorFonts.h"
 
 #include <gtest/gtest.h>
 
