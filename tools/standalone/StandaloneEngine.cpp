@@ -186,6 +186,7 @@ void StandaloneEngine::finishOpening() {
         return;
     }
     active_ = true;
+    host_.pluginActive = true;
     output_ = std::move(job->output);
     link_ = job->link;
     playing_ = format_.device;
@@ -227,6 +228,7 @@ void StandaloneEngine::continueStopping(bool force) {
     }
     if (active_) plugin_->deactivate(plugin_);
     active_ = false;
+    host_.pluginActive = false;
     retiredUnderflows_ += link_->underflows();
     link_.reset();
     retire(std::move(output_));

@@ -387,6 +387,41 @@ TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
     plugin->destroy(plugin);
 }
 
+// The editor asks for a flush after its edits. While the stream plays, the plug-in is active and
+// its flush belongs to the audio thread, whose next block takes the edits: the main loop leaves
+// the request alone, and answers it once the stream has stopped.
+TEST_F(StandaloneJack, LeavesTheEditorsFlushToTheAudioThreadWhilePlaying) {
+    jack_client_t* probe = connect("zv-probe");
+    if (!probe) GTEST_SKIP() << "jackd could not start here";
+    jack_client_close(probe);
+
+    zvhost::PluginModule module;
+    std::string error;
+    ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
+    zvhost::HeadlessHost host("CLAP-Wrapper-As-Standalone");
+    host.useAudioThreads();
+    const auto* factory = module.factory();
+    const clap_plugin_t* plugin = factory->create_plugin(
+        factory, host.host(), factory->get_plugin_descriptor(factory, 0)->id);
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->init(plugin));
+    const auto* params = static_cast<const clap_host_params_t*>(
+        host.host()->get_extension(host.host(), CLAP_EXT_PARAMS));
+    ASSERT_NE(params, nullptr);
+    {
+        zvstandalone::StandaloneEngine engine(host, plugin,
+                                              zvstandalone::StandaloneSettings::file());
+        engine.start();
+        ASSERT_TRUE(engine.state().running) << engine.state().message;
+        params->request_flush(host.host());
+        EXPECT_FALSE(host.takeMainThreadFlush()) << "the plug-in is active";
+        engine.stop();
+        EXPECT_TRUE(host.takeMainThreadFlush()) << "the stream has stopped";
+        EXPECT_FALSE(host.takeMainThreadFlush()) << "answered once";
+    }
+    plugin->destroy(plugin);
+}
+
 // The server dies (kill -9) while zv-standalone plays, 20 times, each time while a note sounds,
 // and comes back: zv-standalone lives through every death, its main loop never stops for a
 // second, and it plays again by itself each time the server is back, its MIDI port with it.
