@@ -72,7 +72,9 @@ set_tests_properties(zv_host_mixes_the_demo_layers PROPERTIES
     PASS_REGULAR_EXPRESSION "Preset .*Tine Piano.*Preset .*Solid FM Bass.*Preset .*Warm Analog Pad.*Rendered  11.50 s.*peak -1.0 dBFS.*Wrote")
 
 # MIDI files that real machines hold: a missing End-of-Track plays; damage, a render of hours or
-# days, a device instead of a file, and missing files each end with one clear line.
+# days, a device instead of a file, and missing files each end with one clear line. A pass
+# expression makes ctest ignore the exit status: a sanitizer's report (a leak on refusal) fails
+# these by its text.
 set(zv_midi ${CMAKE_CURRENT_LIST_DIR}/fixtures/midi)
 foreach(case
         "no-end-of-track.mid|Rendered  2.00 s.*Wrote"
@@ -87,14 +89,15 @@ foreach(case
              --midi ${zv_midi}/${file} --out ${CMAKE_CURRENT_BINARY_DIR}/zv-host-${file}.wav)
     set_tests_properties(zv_host_midi_${file} PROPERTIES
         ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
-        PASS_REGULAR_EXPRESSION "${expected}" FAIL_REGULAR_EXPRESSION "SMF|CRITICAL|WARNING")
+        PASS_REGULAR_EXPRESSION "${expected}" FAIL_REGULAR_EXPRESSION "SMF|CRITICAL|WARNING|Sanitizer|runtime error")
 endforeach()
 add_test(NAME zv_host_midi_renders_the_start_of_a_long_file
          COMMAND zv-host $<TARGET_FILE:Zorvalinth> --quiet --midi ${zv_midi}/three-hours.mid
                  --seconds 2 --out ${CMAKE_CURRENT_BINARY_DIR}/zv-host-three-hours-start.wav)
 set_tests_properties(zv_host_midi_renders_the_start_of_a_long_file PROPERTIES
     ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
-    PASS_REGULAR_EXPRESSION "Rendered  2.00 s.*Wrote")
+    PASS_REGULAR_EXPRESSION "Rendered  2.00 s.*Wrote"
+    FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
 foreach(case "midi;/dev/null;/dev/null: is not a regular file"
              "preset;/nonexistent.ovpreset;/nonexistent.ovpreset: No such file or directory"
              "load-state;/nonexistent.state;/nonexistent.state: No such file or directory")
@@ -106,7 +109,8 @@ foreach(case "midi;/dev/null;/dev/null: is not a regular file"
                      --out ${CMAKE_CURRENT_BINARY_DIR}/zv-host-refused.wav)
     set_tests_properties(zv_host_says_what_is_wrong_with_its_${option} PROPERTIES
         ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
-        PASS_REGULAR_EXPRESSION "zv-host: ${expected}\n" FAIL_REGULAR_EXPRESSION "Rendered")
+        PASS_REGULAR_EXPRESSION "zv-host: ${expected}\n"
+        FAIL_REGULAR_EXPRESSION "Rendered|Sanitizer|runtime error")
 endforeach()
 
 # On a full disk (a private tmpfs): zv-host's state and WAV files, and the breeding tool's
@@ -119,4 +123,5 @@ add_test(NAME zv_presetbreed_on_a_full_disk
                  $<TARGET_FILE:Zorvalinth>
                  "${PROJECT_SOURCE_DIR}/content/presets/Factory/Bass")
 set_tests_properties(zv_host_on_a_full_disk zv_presetbreed_on_a_full_disk PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 600 PASS_REGULAR_EXPRESSION "the disk is as it was")
+    SKIP_RETURN_CODE 77 TIMEOUT 600 PASS_REGULAR_EXPRESSION "the disk is as it was"
+    FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
