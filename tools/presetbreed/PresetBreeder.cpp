@@ -58,10 +58,11 @@ std::string joined(const std::vector<zvcheck::Failure>& failures) {
 
 } // namespace
 
-PresetBreeder::PresetBreeder(const zvhost::PluginModule& module, fs::path tree, int jobs)
+PresetBreeder::PresetBreeder(const zvhost::PluginModule& module, fs::path tree, int jobs,
+                             zvcheck::TailLimits tails)
     : module_(module), tree_(std::move(tree)),
       scratch_(fs::temp_directory_path() / ("zv-presetbreed-" + std::to_string(::getpid()))),
-      jobs_(std::max(1, jobs)) {
+      jobs_(std::max(1, jobs)), tails_(std::move(tails)) {
     fs::create_directories(scratch_);
 }
 
@@ -72,12 +73,12 @@ void PresetBreeder::measureTree() {
         if (it->is_regular_file() && it->path().extension() == zorvalinth::kPresetExtension) {
             Candidate c;
             c.file = it->path();
+            c.path = c.file.lexically_relative(tree_).generic_string();
             present.push_back(std::move(c));
         }
     probeAll(present, false);
     for (const Candidate& c : present)
-        if (c.report.loaded)
-            prints_[c.file.lexically_relative(tree_).generic_string()] = c.report.print;
+        if (c.report.loaded) prints_[c.path] = c.report.print;
 }
 
 bool PresetBreeder::lineageOf(const Recipe& recipe, const BredChild& child, Lineage& out) {
@@ -99,6 +100,7 @@ bool PresetBreeder::lineageOf(const Recipe& recipe, const BredChild& child, Line
 }
 
 PresetBreeder::Candidate PresetBreeder::breed(const Lineage& lineage,
+                                              const std::vector<ParameterEdit>& edits,
                                               const ovclap::PresetMeta& meta,
                                               const std::string& scratchName) const {
     Candidate c;
@@ -126,6 +128,10 @@ PresetBreeder::Candidate PresetBreeder::breed(const Lineage& lineage,
         c.focus += std::to_string(int(focus));
     }
     genetics::applyGenome(rig, genome);
+    for (const ParameterEdit& edit : edits) {
+        if (!rig.find(edit.id)) return c;
+        rig.setValue(edit.id, edit.value);
+    }
     c.parent = lineage.root;
     c.seeds = joinSeeds(lineage.seeds);
     c.file = scratch_ / (scratchName + zorvalinth::kPresetExtension);
@@ -140,6 +146,7 @@ void PresetBreeder::probeAll(std::vector<Candidate>& batch, bool expressive) con
             zvcheck::ProbeOptions options;
             options.measureCpu = false;
             options.probeExpression = expressive;
+            options.tailLimit = tails_.limitFor(batch[i].path, limits_.tailSeconds);
             if (!batch[i].file.empty())
                 batch[i].report = zvcheck::probePreset(module_, batch[i].file.string(), options);
         }
@@ -183,7 +190,8 @@ bool PresetBreeder::fill(const BreedFolder& folder, const Recipe& recipe,
         meta.notes = child.notes;
         meta.tags = child.tags;
         children.push_back(&child);
-        batch.push_back(breed(lineage, meta, "child-" + std::to_string(batch.size())));
+        batch.push_back(breed(lineage, child.edits, meta, "child-" + std::to_string(batch.size())));
+        batch.back().path = child.path;
         batch.back().parent = child.parent;
     }
     probeAll(batch, expressive);
@@ -253,7 +261,8 @@ bool PresetBreeder::propose(const BreedFolder& folder, const std::set<std::strin
             meta.name = stemOf(roots[r]) + " " + std::to_string(k);
             meta.author = folder.author;
             names.push_back(meta.name);
-            batch.push_back(breed(lineage, meta, meta.name));
+            batch.push_back(breed(lineage, {}, meta, meta.name));
+            batch.back().path = folder.folder + "/" + meta.name + zorvalinth::kPresetExtension;
         }
     const std::string category = zvcheck::categoryOf(folder.folder + "/x");
     const bool expressive = category == "MPE";

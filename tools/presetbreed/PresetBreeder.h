@@ -4,6 +4,7 @@
 #include "presets/PresetMeta.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedRecipe.h"
+#include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/PresetVerdict.h"
 
 #include <filesystem>
@@ -21,7 +22,9 @@ namespace zvbreed {
 // other preset included.
 class PresetBreeder {
 public:
-    PresetBreeder(const zvhost::PluginModule& module, std::filesystem::path tree, int jobs);
+    // `tails` gives the presets meant to ring long their own limits, as the tree's check does.
+    PresetBreeder(const zvhost::PluginModule& module, std::filesystem::path tree, int jobs,
+                  zvcheck::TailLimits tails);
 
     // Measures the presets already in the tree, for the near-copy check and parent distances.
     void measureTree();
@@ -41,6 +44,7 @@ public:
 
 private:
     struct Candidate {
+        std::string path; // where it goes or lies, relative to the tree
         std::string parent;
         std::string seeds;
         std::string focus;
@@ -55,7 +59,9 @@ private:
     };
     [[nodiscard]] static bool lineageOf(const Recipe& recipe, const BredChild& child, Lineage& out);
 
-    [[nodiscard]] Candidate breed(const Lineage& lineage, const ovclap::PresetMeta& meta,
+    // The lineage's child with `edits` set on it; no file when an edit names no parameter.
+    [[nodiscard]] Candidate breed(const Lineage& lineage, const std::vector<ParameterEdit>& edits,
+                                  const ovclap::PresetMeta& meta,
                                   const std::string& scratchName) const;
     void probeAll(std::vector<Candidate>& batch, bool expressive) const;
     [[nodiscard]] double nearest(const std::vector<float>& print, std::string* name) const;
@@ -65,6 +71,7 @@ private:
     std::filesystem::path scratch_;
     int jobs_;
     zvcheck::Limits limits_;
+    zvcheck::TailLimits tails_;
     std::map<std::string, std::vector<float>> prints_; // by path relative to the tree
 };
 
