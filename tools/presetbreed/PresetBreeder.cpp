@@ -60,10 +60,10 @@ std::string joined(const std::vector<zvcheck::Failure>& failures) {
 } // namespace
 
 PresetBreeder::PresetBreeder(const zvhost::PluginModule& module, fs::path tree, int jobs,
-                             std::set<std::string> replaced)
+                             zvcheck::TailLimits tails, std::set<std::string> replaced)
     : module_(module), tree_(std::move(tree)),
       scratch_(fs::temp_directory_path() / ("zv-presetbreed-" + std::to_string(::getpid()))),
-      jobs_(std::max(1, jobs)), replaced_(std::move(replaced)) {
+      jobs_(std::max(1, jobs)), tails_(std::move(tails)), replaced_(std::move(replaced)) {
     // A folder that cannot be made shows as the first child that cannot be written.
     std::error_code ec;
     fs::create_directories(scratch_, ec);
@@ -82,12 +82,12 @@ void PresetBreeder::measureTree() {
             !replaced_.count(it->path().lexically_relative(tree_).generic_string())) {
             Candidate c;
             c.file = it->path();
+            c.path = c.file.lexically_relative(tree_).generic_string();
             present.push_back(std::move(c));
         }
     probeAll(present, false);
     for (const Candidate& c : present)
-        if (c.report.loaded)
-            prints_[c.file.lexically_relative(tree_).generic_string()] = c.report.print;
+        if (c.report.loaded) prints_[c.path] = c.report.print;
 }
 
 bool PresetBreeder::lineageOf(const Recipe& recipe, const BredChild& child, Lineage& out) {
@@ -109,6 +109,7 @@ bool PresetBreeder::lineageOf(const Recipe& recipe, const BredChild& child, Line
 }
 
 PresetBreeder::Candidate PresetBreeder::breed(const Lineage& lineage,
+                                              const std::vector<ParameterEdit>& edits,
                                               const ovclap::PresetMeta& meta,
                                               const std::string& scratchName) const {
     Candidate c;
@@ -136,6 +137,10 @@ PresetBreeder::Candidate PresetBreeder::breed(const Lineage& lineage,
         c.focus += std::to_string(int(focus));
     }
     genetics::applyGenome(rig, genome);
+    for (const ParameterEdit& edit : edits) {
+        if (!rig.find(edit.id)) return c;
+        rig.setValue(edit.id, edit.value);
+    }
     c.parent = lineage.root;
     c.seeds = joinSeeds(lineage.seeds);
     c.file = scratch_ / (scratchName + zorvalinth::kPresetExtension);
@@ -155,6 +160,7 @@ void PresetBreeder::probeAll(std::vector<Candidate>& batch, bool expressive) con
             zvcheck::ProbeOptions options;
             options.measureCpu = false;
             options.probeExpression = expressive;
+            options.tailLimit = tails_.limitFor(batch[i].path, limits_.tailSeconds);
             if (!batch[i].file.empty())
                 batch[i].report = zvcheck::probePreset(module_, batch[i].file.string(), options);
         }
@@ -198,7 +204,8 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
         meta.notes = child.notes;
         meta.tags = child.tags;
         children.push_back(&child);
-        batch.push_back(breed(lineage, meta, "child-" + std::to_string(batch.size())));
+        batch.push_back(breed(lineage, child.edits, meta, "child-" + std::to_string(batch.size())));
+        batch.back().path = child.path;
         batch.back().parent = child.parent;
         if (!batch.back().writeError.empty()) {
             error = batch.back().writeError;
@@ -275,7 +282,8 @@ bool PresetBreeder::propose(const BreedFolder& folder, const std::set<std::strin
             meta.name = stemOf(roots[r]) + " " + std::to_string(k);
             meta.author = folder.author;
             names.push_back(meta.name);
-            batch.push_back(breed(lineage, meta, meta.name));
+            batch.push_back(breed(lineage, {}, meta, meta.name));
+            batch.back().path = folder.folder + "/" + meta.name + zorvalinth::kPresetExtension;
         }
     const std::string category = zvcheck::categoryOf(folder.folder + "/x");
     const bool expressive = category == "MPE";

@@ -4,6 +4,7 @@
 #include "presets/PresetMeta.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedRecipe.h"
+#include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/PresetVerdict.h"
 
 #include <filesystem>
@@ -22,10 +23,11 @@ namespace zvbreed {
 // the caller writes them.
 class PresetBreeder {
 public:
+    // `tails` gives the presets meant to ring long their own limits, as the tree's check does.
     // `replaced`: presets of the tree (relative paths) that this run breeds anew; they are not
     // measured and do not count as present.
     PresetBreeder(const zvhost::PluginModule& module, std::filesystem::path tree, int jobs,
-                  std::set<std::string> replaced = {});
+                  zvcheck::TailLimits tails, std::set<std::string> replaced = {});
     ~PresetBreeder();
     PresetBreeder(const PresetBreeder&) = delete;
     PresetBreeder& operator=(const PresetBreeder&) = delete;
@@ -59,6 +61,7 @@ public:
 
 private:
     struct Candidate {
+        std::string path; // where it goes or lies, relative to the tree
         std::string parent;
         std::string seeds;
         std::string focus;
@@ -75,7 +78,9 @@ private:
     };
     [[nodiscard]] static bool lineageOf(const Recipe& recipe, const BredChild& child, Lineage& out);
 
-    [[nodiscard]] Candidate breed(const Lineage& lineage, const ovclap::PresetMeta& meta,
+    // The lineage's child with `edits` set on it; no file when an edit names no parameter.
+    [[nodiscard]] Candidate breed(const Lineage& lineage, const std::vector<ParameterEdit>& edits,
+                                  const ovclap::PresetMeta& meta,
                                   const std::string& scratchName) const;
     void probeAll(std::vector<Candidate>& batch, bool expressive) const;
     [[nodiscard]] double nearest(const std::vector<float>& print, std::string* name) const;
@@ -85,6 +90,7 @@ private:
     std::filesystem::path scratch_;
     int jobs_;
     zvcheck::Limits limits_;
+    zvcheck::TailLimits tails_;
     std::map<std::string, std::vector<float>> prints_; // by path relative to the tree
     std::set<std::string> replaced_;
     std::vector<BredPreset> bred_;

@@ -8,8 +8,10 @@
 // breeds N candidates from every hand-made preset of each folder into a separate folder and prints
 // what each does, so that a sound designer can choose children and give them their recipe lines.
 //
+// --tails gives the presets meant to ring long their own limits, as it does to zv-presetcheck.
+//
 //   zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] [--only FOLDER]
-//                  [--propose N --out DIR [--generations G]]
+//                  [--tails LIMITS.tsv] [--propose N --out DIR [--generations G]]
 
 #include "platform/os/AtomicFile.h"
 #include "tools/headless/PluginModule.h"
@@ -34,6 +36,7 @@ struct Options {
     fs::path tree, recipe, manifest;
     int jobs = 3;
     std::string only;
+    std::string tails;
     int propose = 0;
     int generations = 1;
     fs::path out;
@@ -42,7 +45,7 @@ struct Options {
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "%s\nusage: zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] "
-                 "[--only FOLDER] [--propose N --out DIR [--generations G]]\n",
+                 "[--only FOLDER] [--tails LIMITS.tsv] [--propose N --out DIR [--generations G]]\n",
                  why);
     std::exit(2);
 }
@@ -56,6 +59,8 @@ Options parseOptions(int argc, char** argv) {
             o.jobs = std::clamp(std::atoi(argv[++i]), 1, 64);
         else if (a == "--only" && i + 1 < argc)
             o.only = argv[++i];
+        else if (a == "--tails" && i + 1 < argc)
+            o.tails = argv[++i];
         else if (a == "--propose" && i + 1 < argc)
             o.propose = std::clamp(std::atoi(argv[++i]), 1, 1000);
         else if (a == "--generations" && i + 1 < argc)
@@ -122,13 +127,13 @@ bool writeLibrary(const Options& o, const std::vector<PresetBreeder::BredPreset>
 
 // Candidates for the sound designer; the tree and the manifest stay as they are.
 int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& recipe,
-            const std::vector<BreedFolder>& folders) {
+            const std::vector<BreedFolder>& folders, const zvcheck::TailLimits& tails) {
     std::set<std::string> bred;
     for (const BredChild& c : recipe.children)
         bred.insert(c.path);
     for (const BredEntry& e : readManifest(o.manifest))
         bred.insert(e.path);
-    PresetBreeder breeder(module, o.tree, o.jobs);
+    PresetBreeder breeder(module, o.tree, o.jobs, tails);
     breeder.measureTree();
     int failures = 0;
     std::string error;
@@ -155,7 +160,13 @@ int run(const Options& o) {
         std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         return 1;
     }
-    if (o.propose > 0) return propose(o, module, recipe, folders);
+    zvcheck::TailLimits tails;
+    if (!o.tails.empty() &&
+        !zvcheck::readTailLimits(o.tails, zvcheck::Limits{}.longestTailSeconds, tails, error)) {
+        std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
+        return 1;
+    }
+    if (o.propose > 0) return propose(o, module, recipe, folders, tails);
 
     // Earlier children of the folders to fill are bred anew; those of other folders stay listed.
     std::vector<BredEntry> manifest = readManifest(o.manifest);
@@ -169,7 +180,7 @@ int run(const Options& o) {
         return false;
     });
 
-    PresetBreeder breeder(module, o.tree, o.jobs, {earlier.begin(), earlier.end()});
+    PresetBreeder breeder(module, o.tree, o.jobs, tails, {earlier.begin(), earlier.end()});
     breeder.measureTree();
     int failures = 0;
     for (const BreedFolder& folder : folders) {
