@@ -2,7 +2,8 @@
 // clap_entry, one instance made by its factory, parameters sent through params.flush, then blocks
 // of 256 frames at 48 kHz through process with the notes held. Compare "ns_per_voice_sample" with
 // renderBareVoices (the calibration kernel) from the same run; an idle instance reads
-// "ns_per_frame".
+// "ns_per_frame" (goal: silent with the reverb on at most 1.5 times silent with every effect
+// bypassed).
 
 #include "core/ParameterIds.h"
 #include "platform/clap/EventBuffers.h"
@@ -24,13 +25,16 @@ namespace param = zorvalinth::param;
 constexpr double kRate = 48000.0;
 constexpr std::uint32_t kFrames = 256;
 constexpr int kVoices = 8;
-constexpr int kSettleBlocks = 100; // half a second: the envelopes sustain after that
+constexpr int kSettleBlocks = 100;     // half a second: the envelopes sustain after that
+constexpr int kIdleSettleBlocks = 750; // four seconds: silent effects have come to rest
 
 // Idle: no note. Default: the default sound. EqualWork: the chain 1 -> 2 -> 3 -> 4 at 80 %
 // with Xmod 50 % and Regen 30 %, the work of the calibration kernel plus operator 4's feedback.
 // Heavy: every operator audible with warp, Xmod, Regen, fold, spread, sub, noise, the ladder
 // filter and LPG Both.
 enum Patch { Idle, Default, EqualWork, Heavy };
+// Which effects are switched in.
+enum Effects { NoEffects, AllEffects, ReverbOnly };
 
 using Setting = std::pair<param::ParamId, double>;
 
@@ -92,7 +96,7 @@ const zvhost::PluginModule& module() {
 void processPlugin(benchmark::State& state) {
     const auto patch = static_cast<Patch>(state.range(0));
     const int factor = static_cast<int>(state.range(1));
-    const bool effects = state.range(2) != 0;
+    const auto effects = static_cast<Effects>(state.range(2));
     const clap_plugin_factory_t* factory = module().factory();
     const clap_plugin_t* plugin = factory->create_plugin(
         factory, &kSilentHost, factory->get_plugin_descriptor(factory, 0)->id);
@@ -102,8 +106,9 @@ void processPlugin(benchmark::State& state) {
     const double oversampling = factor == 8 ? 3.0 : factor == 4 ? 2.0 : factor == 2 ? 1.0 : 0.0;
     settings.add(clap::helpers::paramValueEvent(param::kOversampling, oversampling));
     for (int slot = 0; slot < 6; ++slot)
-        settings.add(
-            clap::helpers::paramValueEvent(param::effectBypass(slot), effects ? 0.0 : 1.0));
+        settings.add(clap::helpers::paramValueEvent(
+            param::effectBypass(slot),
+            effects == AllEffects || (effects == ReverbOnly && slot == 2) ? 0.0 : 1.0));
     for (const auto& [id, value] : patchSettings(patch))
         settings.add(clap::helpers::paramValueEvent(id, value));
     clap::helpers::OutputEvents out;
@@ -123,7 +128,7 @@ void processPlugin(benchmark::State& state) {
     clap_process_t process{0, kFrames, nullptr, nullptr, &port, 0, 1, chord.list(), out.list()};
     plugin->process(plugin, &process);
     process.in_events = none.list();
-    for (int i = 0; i < kSettleBlocks; ++i)
+    for (int i = 0; i < (patch == Idle ? kIdleSettleBlocks : kSettleBlocks); ++i)
         plugin->process(plugin, &process);
     for (auto _ : state) {
         out.clear();
@@ -147,8 +152,8 @@ void pluginArguments(benchmark::internal::Benchmark* b) {
     b->ArgNames({"patch", "factor", "effects"});
     for (int patch : {Idle, Default, EqualWork, Heavy})
         for (int factor : {1, 8})
-            for (int effects : {0, 1})
-                b->Args({patch, factor, effects});
+            for (int effects : {NoEffects, AllEffects, ReverbOnly})
+                if (effects != ReverbOnly || patch == Idle) b->Args({patch, factor, effects});
 }
 
 BENCHMARK(processPlugin)->Apply(pluginArguments);
