@@ -158,4 +158,22 @@ void pluginArguments(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(processPlugin)->Apply(pluginArguments);
 
+// What a host spends to bring an instance up: create, init and activate at 48 kHz with blocks of
+// up to 256 frames (and destroy, to go again). Goal: at most 0.9 of BM_Calibration of the same
+// run, a tenth of the cost while every delay memory was cleared at creation and again at
+// activation.
+void createAndActivate(benchmark::State& state) {
+    const clap_plugin_factory_t* factory = module().factory();
+    const char* id = factory->get_plugin_descriptor(factory, 0)->id;
+    for (auto _ : state) {
+        const clap_plugin_t* plugin = factory->create_plugin(factory, &kSilentHost, id);
+        plugin->init(plugin);
+        plugin->activate(plugin, kRate, 1, kFrames);
+        benchmark::DoNotOptimize(plugin);
+        plugin->deactivate(plugin);
+        plugin->destroy(plugin);
+    }
+}
+BENCHMARK(createAndActivate)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -8,9 +8,9 @@
 namespace ovsp_meshtide {
 
 DelayBuffer::DelayBuffer(int capacitySamples)
-    : buffer(static_cast<size_t>(capacitySamples), 0.0f), capacity(capacitySamples),
-      lastIndex(capacitySamples - 1), writeIndex(capacitySamples / 2),
-      integerDelay(capacitySamples / 2), delayMs(static_cast<float>(integerDelay) / 44.1f) {}
+    : buffer(capacitySamples), capacity(capacitySamples), lastIndex(capacitySamples - 1),
+      writeIndex(capacitySamples / 2), integerDelay(capacitySamples / 2),
+      delayMs(static_cast<float>(integerDelay) / 44.1f) {}
 
 void DelayBuffer::setDelaySamples(float samples) noexcept {
     // Two slots stay free: the one being written and the one the interpolator reads beside it.
@@ -31,13 +31,13 @@ void DelayBuffer::setDelayMs(float ms) noexcept {
 void DelayBuffer::setSampleRate(float rate) noexcept {
     sampleRate = rate;
     samplesPerMs = rate * 0.001f;
-    std::fill(buffer.begin(), buffer.end(), 0.0f);
+    buffer.zero();
     writeIndex = integerDelay;
     setDelayMs(delayMs);
 }
 
 void DelayBuffer::clear() noexcept {
-    std::fill(buffer.begin(), buffer.end(), 0.0f);
+    buffer.zero();
     writeIndex = integerDelay;
     readIndex = 0;
 }
@@ -52,6 +52,7 @@ float ModLine::read() noexcept {
 
 void ModLine::write(float x) noexcept {
     buffer[writeIndex] = x;
+    buffer.markWritten();
     writeIndex = writeIndex + 1 == capacity ? 0 : writeIndex + 1;
 }
 
@@ -67,6 +68,7 @@ void ModLine::clear() noexcept {
 
 float ChorusTap::process(float x) noexcept {
     buffer[writeIndex] = x;
+    buffer.markWritten();
     writeIndex = writeIndex + 1 == capacity ? 0 : writeIndex + 1;
     float y = (1.0f - eta) * buffer[readIndex];
     readIndex = readIndex + 1 == capacity ? 0 : readIndex + 1;

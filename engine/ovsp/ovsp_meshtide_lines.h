@@ -1,6 +1,6 @@
 #pragma once
 
-#include <vector>
+#include "engine/ovsp/ovsp_sample_memory.h"
 
 // Delay lines of the modulation effect. Buffers are allocated by the constructor with a fixed
 // capacity that no later call changes; delays are given in milliseconds or samples.
@@ -18,7 +18,7 @@ struct DelayBuffer {
     void setSampleRate(float rate) noexcept;
     void clear() noexcept;
 
-    std::vector<float> buffer;
+    ovsp_sample_memory buffer;
     int capacity;
     int lastIndex;
     int readIndex = 0;

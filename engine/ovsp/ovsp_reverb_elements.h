@@ -6,7 +6,6 @@
 #include "engine/ovsp/ovsp_sine_table.h"
 
 #include <array>
-#include <memory>
 
 // The delay elements and filters from which the reverb and its two networks are built. Every
 // length is kept in samples and in milliseconds, so a sample-rate change restores it from its
@@ -68,6 +67,7 @@ struct ovsp_reverb_elements {
             const float d = buffer[writeIndex];
             const float v = ovsp_flush(x - coefficient * d);
             buffer[writeIndex] = v;
+            buffer.markWritten();
             if (++writeIndex >= delay) writeIndex = 0;
             return coefficient * v + d;
         }
@@ -84,7 +84,7 @@ struct ovsp_reverb_elements {
             return out;
         }
 
-        std::unique_ptr<float[]> buffer;
+        ovsp_sample_memory buffer;
         int delay;
         int capacity;
         int writeIndex = 0;
@@ -120,12 +120,13 @@ struct ovsp_reverb_elements {
             }
             void write(float v) noexcept {
                 buffer[writeIndex] = v;
+                buffer.markWritten();
                 if (++writeIndex >= capacity) writeIndex = 0;
             }
             // Zeroed memory of n samples with the write head integerDelay ahead.
             void resize(int samples) noexcept;
 
-            std::unique_ptr<float[]> buffer;
+            ovsp_sample_memory buffer;
             int capacity = 4096;
             int lastIndex = 4095;
             int readIndex = 0;
@@ -183,6 +184,7 @@ struct ovsp_reverb_elements {
 
         float process(float x) noexcept {
             buffer[writeIndex] = x;
+            buffer.markWritten();
             if (++writeIndex >= capacity) writeIndex = 0;
             const float y = buffer[readIndex];
             if (++readIndex >= capacity) readIndex = 0;
@@ -194,7 +196,7 @@ struct ovsp_reverb_elements {
         void setSampleRate(float rate) noexcept;
         void clear() noexcept;
 
-        std::unique_ptr<float[]> buffer;
+        ovsp_sample_memory buffer;
         int capacity;
         int readIndex = 0;
         int writeIndex;
@@ -220,6 +222,7 @@ struct ovsp_reverb_elements {
         }
         void write(float x) noexcept {
             buffer[writeIndex] = x;
+            buffer.markWritten();
             if (++writeIndex >= delay) writeIndex = 0;
         }
         // A length above the capacity is refused (the milliseconds are still recorded).
@@ -229,7 +232,7 @@ struct ovsp_reverb_elements {
         void setSampleRate(float rate) noexcept;
         void clear() noexcept;
 
-        std::unique_ptr<float[]> buffer;
+        ovsp_sample_memory buffer;
         int capacity;
         int writeIndex = 0;
         int delay;
