@@ -25,8 +25,7 @@ int filterRingFrames(float sampleRate) noexcept {
 } // namespace
 
 void PressaEffect::process(float* left, float* right, int frames) noexcept {
-    for (int i = 0; i < frames; ++i)
-        processor.processFrame(left[i], right[i]);
+    processor.processBlock(left, right, frames);
 }
 
 void PressaEffect::prepare(double sampleRate) {
