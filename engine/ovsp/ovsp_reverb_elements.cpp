@@ -86,22 +86,6 @@ void E::Diffuser::placeTap(int& index, float& tapMsField, float ms) noexcept {
 
 E::ModulatedDiffuser::FractionalLine::FractionalLine() : buffer(ovsp_allocate_samples(4096)) {}
 
-void E::ModulatedDiffuser::FractionalLine::setDelay(float samples) noexcept {
-    // The modulation depth is in samples while base lengths scale with the rate, so at low rates
-    // the swept length can fall below zero; there the interpolator's coefficient would exceed 1
-    // and its recursion blow up, so the length stops at 0. Beyond the memory the reading
-    // position only wraps, so huge or non-finite requests are limited before the integer split.
-    samples = std::isfinite(samples) ? std::clamp(samples, 0.0f, 1e9f) : 0.0f;
-    if (samples < 1.0f) samples += 1.0f;
-    const float whole = std::trunc(samples);
-    integerDelay = static_cast<int>(whole);
-    eta = 1.0f - (samples - whole);
-    readIndex = writeIndex - (integerDelay + 1);
-    if (readIndex < 0) readIndex += capacity;
-    if (readIndex < 0 || readIndex >= capacity) // only for lengths beyond the memory
-        readIndex = wrap(readIndex, capacity);
-}
-
 void E::ModulatedDiffuser::FractionalLine::resize(int samples) noexcept {
     resizeSamples(buffer, capacity, std::max(samples, 1));
     lastIndex = capacity - 1;
