@@ -1,6 +1,6 @@
 #include "editor/AboutPanel.h"
 
-#include "editor/EditorFonts.h"
+#include "controls/EditorFonts.h"
 #include "editor/SupportMail.h"
 #include "editor/SystemHelpers.h"
 

@@ -2,7 +2,7 @@
 // community server, support mail).
 #pragma once
 
-#include "editor/Panel.h"
+#include "controls/Panel.h"
 
 #include <array>
 #include <functional>

@@ -1,11 +1,11 @@
 #include "editor/AlgorithmPopup.h"
 
+#include "controls/EditorFonts.h"
+#include "controls/EditorTheme.h"
+#include "controls/PopupShadow.h"
 #include "core/AlgorithmTable.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
-#include "editor/EditorFonts.h"
-#include "editor/EditorTheme.h"
-#include "editor/PopupShadow.h"
 
 #include <cmath>
 #include <string>

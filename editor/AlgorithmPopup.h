@@ -1,7 +1,7 @@
 // The large view of the FM algorithm in which the user rewires the operators.
 #pragma once
 
-#include "editor/ScaledFrame.h"
+#include "controls/ScaledFrame.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "editor/KeyboardToggle.h"
 
-#include "editor/EditorTheme.h"
+#include "controls/EditorTheme.h"
 #include "resources/images/embedded_images.h"
 
 namespace zorvalinth {

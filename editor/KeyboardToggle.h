@@ -1,8 +1,8 @@
 // The top bar's switch for playing the instrument from the computer keyboard.
 #pragma once
 
-#include "editor/ScaledFrame.h"
-#include "editor/Transition.h"
+#include "controls/ScaledFrame.h"
+#include "controls/Transition.h"
 #include "platform/gui/ui/svg_frame.h"
 
 #include <functional>

@@ -1,9 +1,9 @@
 #include "editor/ModPopup.h"
 
+#include "controls/EditorFonts.h"
+#include "controls/EditorTheme.h"
+#include "controls/PopupShadow.h"
 #include "core/ParameterRig.h"
-#include "editor/EditorFonts.h"
-#include "editor/EditorTheme.h"
-#include "editor/PopupShadow.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 // source.
 #pragma once
 
+#include "controls/CommitField.h"
+#include "controls/ScaledFrame.h"
 #include "core/ModRouting.h"
-#include "editor/CommitField.h"
-#include "editor/ScaledFrame.h"
 
 #include <cstdint>
 #include <functional>

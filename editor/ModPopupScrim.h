@@ -1,7 +1,7 @@
 // The click-catching layer behind the modulation popup; a press on it dismisses the popup.
 #pragma once
 
-#include "editor/ScaledFrame.h"
+#include "controls/ScaledFrame.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #include "editor/PresetDisplay.h"
 
-#include "editor/EditorFonts.h"
-#include "editor/EditorTheme.h"
+#include "controls/EditorFonts.h"
+#include "controls/EditorTheme.h"
 
 #include <algorithm>
 #include <string_view>

@@ -2,8 +2,8 @@
 // name and value of the control being touched.
 #pragma once
 
-#include "editor/ScaledFrame.h"
-#include "editor/Transition.h"
+#include "controls/ScaledFrame.h"
+#include "controls/Transition.h"
 #include "platform/gui/graphics/svg.h"
 
 #include <functional>

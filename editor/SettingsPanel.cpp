@@ -1,14 +1,14 @@
 #include "editor/SettingsPanel.h"
 
+#include "controls/CommitField.h"
+#include "controls/EditorFonts.h"
+#include "controls/HelpTexts.h"
+#include "controls/Knob.h"
+#include "controls/PillButton.h"
+#include "controls/SegmentSwitch.h"
 #include "core/MtsTuning.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
-#include "editor/CommitField.h"
-#include "editor/EditorFonts.h"
-#include "editor/HelpTexts.h"
-#include "editor/Knob.h"
-#include "editor/PillButton.h"
-#include "editor/SegmentSwitch.h"
 #include "platform/gui/graphics/canvas.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The Settings page: engine, MIDI, tuning and editor options, and the standalone device rows.
 #pragma once
 
-#include "editor/Panel.h"
+#include "controls/Panel.h"
 #include "editor/StandaloneFeatureDevices.h"
 
 #include <array>

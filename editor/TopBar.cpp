@@ -1,9 +1,9 @@
 #include "editor/TopBar.h"
 
-#include "editor/EditorTheme.h"
+#include "controls/EditorTheme.h"
 #include "editor/KeyboardToggle.h"
+#include "editor/PanelIcon.h"
 #include "editor/PresetDisplay.h"
-#include "panels/PanelIcon.h"
 #include "resources/images/embedded_images.h"
 
 namespace zorvalinth {

@@ -1,8 +1,8 @@
 // The band along the editor's top edge: logos, page icons, preset display, keyboard toggle.
 #pragma once
 
+#include "controls/ScaledFrame.h"
 #include "editor/PanelId.h"
-#include "editor/ScaledFrame.h"
 #include "platform/gui/ui/svg_frame.h"
 
 #include <array>

@@ -1,10 +1,10 @@
 // The root of the plug-in's editor: one per open editor window.
 #pragma once
 
+#include "controls/HelpEntry.h"
 #include "core/ModSource.h"
 #include "editor/ComputerKeyboard.h"
 #include "editor/FileDialogRunner.h"
-#include "editor/HelpEntry.h"
 #include "editor/PanelId.h"
 #include "panels/MidiInputRows.h"
 #include "platform/gui/ui/event_timer.h"

@@ -1,7 +1,7 @@
 // The editor's shared choice list, the pages that open it, and the Genetics page's ties to the
 // editor.
 
-#include "editor/ChoiceMenu.h"
+#include "controls/ChoiceMenu.h"
 #include "editor/ModPopup.h"
 #include "editor/ModPopupScrim.h"
 #include "editor/SettingsPanel.h"

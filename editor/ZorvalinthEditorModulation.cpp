@@ -1,11 +1,11 @@
 // The editor's modulation by hand: source tokens of the strip and the macro column dragged onto
 // knobs and module targets, the strip's per-tick upkeep, and notes from the computer keyboard.
 
+#include "controls/Knob.h"
+#include "controls/Panel.h"
 #include "core/MidiActivity.h"
 #include "core/ParameterRig.h"
 #include "core/UiNoteQueue.h"
-#include "editor/Knob.h"
-#include "editor/Panel.h"
 #include "editor/TopBar.h"
 #include "editor/ZorvalinthEditor.h"
 #include "panels/MacroDot.h"

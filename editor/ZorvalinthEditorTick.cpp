@@ -1,14 +1,14 @@
 // The editor's 33 ms poll: what the plug-in, the host and the audio thread changed reaches the
 // screen here, and the tooltips are timed here.
 
+#include "controls/EditorFlags.h"
+#include "controls/Knob.h"
+#include "controls/ScaledFrame.h"
+#include "controls/TooltipView.h"
 #include "core/GestureLoop.h"
 #include "core/GestureSnapshot.h"
 #include "core/ParameterRig.h"
-#include "editor/EditorFlags.h"
-#include "editor/Knob.h"
-#include "editor/ScaledFrame.h"
 #include "editor/SettingsPanel.h"
-#include "editor/TooltipView.h"
 #include "editor/TopBar.h"
 #include "editor/ZorvalinthEditor.h"
 #include "panels/EffectsPanel.h"

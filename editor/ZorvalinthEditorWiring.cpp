@@ -1,10 +1,10 @@
 // What the editor does when its children's callbacks fire: children never call the editor or
 // each other, the editor fills their callable members here once they exist.
 
+#include "controls/ChoiceMenu.h"
+#include "controls/EditorFlags.h"
 #include "core/MidiFilter.h"
 #include "core/ParameterRig.h"
-#include "editor/ChoiceMenu.h"
-#include "editor/EditorFlags.h"
 #include "editor/ModPopup.h"
 #include "editor/ModPopupScrim.h"
 #include "editor/SettingsPanel.h"

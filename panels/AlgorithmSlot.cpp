@@ -1,7 +1,7 @@
 #include "panels/AlgorithmSlot.h"
 
-#include "editor/EditorFonts.h"
-#include "editor/EditorTheme.h"
+#include "controls/EditorFonts.h"
+#include "controls/EditorTheme.h"
 #include "platform/gui/graphics/canvas.h"
 
 #include <algorithm>

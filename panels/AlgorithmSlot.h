@@ -2,7 +2,7 @@
 // between two step arrows, captioned "Algorithm".
 #pragma once
 
-#include "editor/ScaledFrame.h"
+#include "controls/ScaledFrame.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The Effects page: the rack of six effect blocks in the chain's order.
 #pragma once
 
-#include "editor/Panel.h"
+#include "controls/Panel.h"
 
 #include <functional>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "panels/EnvelopeModule.h"
 
+#include "controls/EditorTheme.h"
+#include "controls/Knob.h"
 #include "core/ParameterRig.h"
 #include "core/ParameterState.h"
-#include "editor/EditorTheme.h"
-#include "editor/Knob.h"
 #include "panels/ModuleParts.h"
 #include "panels/ParameterEdits.h"
 #include "platform/gui/graphics/canvas.h"

@@ -2,8 +2,8 @@
 // and power switch, a body of controls with a Mix knob, a collapse animation and a title drag.
 #pragma once
 
-#include "editor/Knob.h"
-#include "editor/ScaledFrame.h"
+#include "controls/Knob.h"
+#include "controls/ScaledFrame.h"
 #include "platform/gui/ui/event_timer.h"
 
 #include <cstdint>

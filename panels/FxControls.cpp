@@ -1,9 +1,9 @@
 #include "panels/FxControls.h"
 
+#include "controls/DotGroup.h"
+#include "controls/EditorFonts.h"
+#include "controls/EditorTheme.h"
 #include "core/ParameterState.h"
-#include "editor/DotGroup.h"
-#include "editor/EditorFonts.h"
-#include "editor/EditorTheme.h"
 #include "platform/gui/graphics/canvas.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The small controls and drawing helpers only effect blocks use.
 #pragma once
 
-#include "editor/ScaledFrame.h"
+#include "controls/ScaledFrame.h"
 
 #include <functional>
 #include <string>

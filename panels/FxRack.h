@@ -2,7 +2,7 @@
 // processing order, reordered by dragging a block's title.
 #pragma once
 
-#include "editor/ScaledFrame.h"
+#include "controls/ScaledFrame.h"
 #include "platform/gui/ui/event_timer.h"
 
 #include <array>

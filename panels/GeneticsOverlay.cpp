@@ -1,7 +1,7 @@
 #include "panels/GeneticsOverlay.h"
 
+#include "controls/EditorFonts.h"
 #include "core/ParameterRig.h"
-#include "editor/EditorFonts.h"
 #include "genetics/GenomeBridge.h"
 #include "platform/gui/graphics/canvas.h"
 #include "platform/gui/graphics/clock.h"

@@ -2,8 +2,8 @@
 // toggles on the left and REGEN, APPLY and CANCEL on the right.
 #pragma once
 
-#include "editor/PillButton.h"
-#include "editor/ScaledFrame.h"
+#include "controls/PillButton.h"
+#include "controls/ScaledFrame.h"
 #include "genetics/DescendantTree.h"
 #include "genetics/Genome.h"
 

@@ -1,8 +1,8 @@
 // The Genetics page: breeds new sounds from the current one, and holds the perform surface.
 #pragma once
 
-#include "editor/Panel.h"
-#include "editor/PillButton.h"
+#include "controls/Panel.h"
+#include "controls/PillButton.h"
 #include "panels/GeneticsOverlay.h"
 #include "panels/PerformSurface.h"
 

@@ -1,11 +1,11 @@
 #include "panels/GrindelBlock.h"
 
+#include "controls/EditorFonts.h"
+#include "controls/EditorTheme.h"
+#include "controls/PillButton.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "core/ParameterTable.h"
-#include "editor/EditorFonts.h"
-#include "editor/EditorTheme.h"
-#include "editor/PillButton.h"
 #include "engine/ovsp/ovsp_Grindel.h"
 #include "platform/gui/graphics/canvas.h"
 

@@ -1,9 +1,9 @@
 #include "panels/KeyboardModule.h"
 
+#include "controls/EditorFonts.h"
 #include "core/MidiActivity.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
-#include "editor/EditorFonts.h"
 #include "platform/gui/graphics/canvas.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // waveform displays. A frame of its own, so a changed curve repaints only its own rectangle.
 #pragma once
 
-#include "editor/ScaledFrame.h"
+#include "controls/ScaledFrame.h"
 
 #include <cstdint>
 #include <vector>

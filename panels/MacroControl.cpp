@@ -1,9 +1,9 @@
 #include "panels/MacroControl.h"
 
+#include "controls/EditorFonts.h"
+#include "controls/EditorTheme.h"
+#include "controls/Knob.h"
 #include "core/ParameterRig.h"
-#include "editor/EditorFonts.h"
-#include "editor/EditorTheme.h"
-#include "editor/Knob.h"
 #include "panels/MacroDot.h"
 #include "platform/gui/ui/text_editor.h"
 

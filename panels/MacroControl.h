@@ -1,7 +1,7 @@
 // One macro of the macro panel: its knob, its source token and its editable name.
 #pragma once
 
-#include "editor/ScaledFrame.h"
+#include "controls/ScaledFrame.h"
 
 #include <functional>
 #include <memory>

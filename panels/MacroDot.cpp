@@ -1,7 +1,7 @@
 #include "panels/MacroDot.h"
 
-#include "editor/EditorFlags.h"
-#include "editor/EditorTheme.h"
+#include "controls/EditorFlags.h"
+#include "controls/EditorTheme.h"
 #include "platform/gui/graphics/canvas.h"
 
 namespace zorvalinth {

@@ -3,7 +3,7 @@
 // follows a drag.
 #pragma once
 
-#include "editor/ScaledFrame.h"
+#include "controls/ScaledFrame.h"
 #include "platform/gui/ui/event_timer.h"
 
 #include <cstdint>

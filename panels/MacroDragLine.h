@@ -1,7 +1,7 @@
 // The line from a dragged modulation source's origin to the pointer.
 #pragma once
 
-#include "editor/ScaledFrame.h"
+#include "controls/ScaledFrame.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The row of macro controls and module buttons along the editor's lower edge.
 #pragma once
 
+#include "controls/ScaledFrame.h"
 #include "core/ModRouting.h"
-#include "editor/ScaledFrame.h"
 #include "panels/ModModule.h"
 
 #include <array>

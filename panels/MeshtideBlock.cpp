@@ -1,11 +1,11 @@
 #include "panels/MeshtideBlock.h"
 
+#include "controls/DotGroup.h"
+#include "controls/HelpTexts.h"
+#include "controls/PillButton.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "core/ParameterTable.h"
-#include "editor/DotGroup.h"
-#include "editor/HelpTexts.h"
-#include "editor/PillButton.h"
 #include "panels/FxControls.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "panels/ModIconButton.h"
 
-#include "editor/EditorTheme.h"
+#include "controls/EditorTheme.h"
 #include "platform/gui/graphics/canvas.h"
 
 namespace zorvalinth {

@@ -1,7 +1,7 @@
 // A module button of the macro panel: the icon of a kind of modulator module.
 #pragma once
 
-#include "editor/ScaledFrame.h"
+#include "controls/ScaledFrame.h"
 #include "panels/ModModule.h"
 
 #include <functional>

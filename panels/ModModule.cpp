@@ -1,9 +1,9 @@
 #include "panels/ModModule.h"
 
-#include "editor/EditorFonts.h"
-#include "editor/EditorTheme.h"
-#include "editor/HelpTexts.h"
-#include "editor/Knob.h"
+#include "controls/EditorFonts.h"
+#include "controls/EditorTheme.h"
+#include "controls/HelpTexts.h"
+#include "controls/Knob.h"
 #include "panels/MacroDot.h"
 #include "platform/gui/graphics/canvas.h"
 

@@ -3,9 +3,9 @@
 // narrow column and expanding again with an animation.
 #pragma once
 
+#include "controls/ScaledFrame.h"
 #include "core/ModRouting.h"
 #include "core/ModSource.h"
-#include "editor/ScaledFrame.h"
 #include "panels/EaseAnimation.h"
 #include "platform/gui/ui/event_timer.h"
 

@@ -1,9 +1,9 @@
 // The scrolling strip of modulator modules along the lower part of the page area.
 #pragma once
 
+#include "controls/ScaledFrame.h"
 #include "core/ModRouting.h"
 #include "core/ModSource.h"
-#include "editor/ScaledFrame.h"
 #include "panels/EaseAnimation.h"
 #include "panels/ModModule.h"
 #include "platform/gui/ui/event_timer.h"

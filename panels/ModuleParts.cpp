@@ -1,8 +1,8 @@
 #include "panels/ModuleParts.h"
 
+#include "controls/EditorTheme.h"
 #include "core/ParameterRig.h"
 #include "core/ParameterState.h"
-#include "editor/EditorTheme.h"
 #include "platform/gui/graphics/canvas.h"
 
 namespace zorvalinth {

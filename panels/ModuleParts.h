@@ -2,7 +2,7 @@
 // and the small switch glyphs. Main thread only.
 #pragma once
 
-#include "editor/Knob.h"
+#include "controls/Knob.h"
 #include "panels/ModModule.h"
 
 #include <cstdint>

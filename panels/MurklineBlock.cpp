@@ -1,11 +1,11 @@
 #include "panels/MurklineBlock.h"
 
+#include "controls/EditorFonts.h"
+#include "controls/EditorTheme.h"
+#include "controls/HelpTexts.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "core/ParameterTable.h"
-#include "editor/EditorFonts.h"
-#include "editor/EditorTheme.h"
-#include "editor/HelpTexts.h"
 #include "platform/gui/graphics/canvas.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // gesture recorder that loops their movements.
 #pragma once
 
-#include "editor/ScaledFrame.h"
+#include "controls/ScaledFrame.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // How the perform surface looks: pad corners, ripples, nodes, info cards and the transport bar.
 #include "panels/PerformSurface.h"
 
+#include "controls/EditorFonts.h"
 #include "core/GestureLoop.h"
 #include "core/ParameterRig.h"
-#include "editor/EditorFonts.h"
 
 #include <algorithm>
 #include <cmath>

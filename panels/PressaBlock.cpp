@@ -1,9 +1,9 @@
 #include "panels/PressaBlock.h"
 
+#include "controls/EditorFonts.h"
 #include "core/MeterSource.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
-#include "editor/EditorFonts.h"
 #include "platform/gui/graphics/canvas.h"
 
 #include <algorithm>

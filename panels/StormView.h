@@ -1,7 +1,7 @@
 // The storm backdrop behind the Genetics and About pages.
 #pragma once
 
-#include "editor/ScaledFrame.h"
+#include "controls/ScaledFrame.h"
 #include "panels/StormField.h"
 #include "platform/gui/graphics/shader.h"
 #include "platform/gui/ui/event_timer.h"

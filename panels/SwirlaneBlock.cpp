@@ -1,13 +1,13 @@
 #include "panels/SwirlaneBlock.h"
 
+#include "controls/DotGroup.h"
+#include "controls/EditorFonts.h"
+#include "controls/EditorTheme.h"
+#include "controls/HelpTexts.h"
 #include "core/MeterSource.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "core/ParameterTable.h"
-#include "editor/DotGroup.h"
-#include "editor/EditorFonts.h"
-#include "editor/EditorTheme.h"
-#include "editor/HelpTexts.h"
 #include "panels/FxControls.h"
 #include "platform/gui/graphics/canvas.h"
 

@@ -1,6 +1,6 @@
 #include "panels/SynthGlyphs.h"
 
-#include "editor/EditorFonts.h"
+#include "controls/EditorFonts.h"
 #include "platform/gui/graphics/canvas.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // the noise and sub sources and the filter, with the FM routing and two LED-dot displays.
 #pragma once
 
-#include "editor/Panel.h"
+#include "controls/Panel.h"
 
 #include <array>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // What the synthesizer page draws around its controls: the section furniture, the FM routing,
 // the Level knobs' role colours and the two fading LED-dot displays.
 
+#include "controls/EditorFonts.h"
+#include "controls/Knob.h"
 #include "core/ModRouting.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
-#include "editor/EditorFonts.h"
-#include "editor/Knob.h"
 #include "panels/LedDotDisplay.h"
 #include "panels/StrokeLettering.h"
 #include "panels/SynthDisplays.h"

@@ -2,7 +2,7 @@
 // editor keeps it hidden on every page; it holds the eye-candy level.
 #pragma once
 
-#include "editor/ScaledFrame.h"
+#include "controls/ScaledFrame.h"
 #include "platform/gui/ui/event_timer.h"
 
 #include <array>

@@ -1,6 +1,7 @@
 // Cost of the editor: opening it to its first complete frame at 1080 x 750, a full repaint at
 // 2x density (2160 x 1500 pixels), and one idle tick (the 33 ms poll and a redraw pass with
 // nothing changed). Goals are stated against the calibration kernel of the same run.
+#include "controls/Knob.h"
 #include "core/GestureLoop.h"
 #include "core/MeterSource.h"
 #include "core/MidiActivity.h"
@@ -8,7 +9,6 @@
 #include "core/MtsTuning.h"
 #include "core/ParameterRig.h"
 #include "core/UiNoteQueue.h"
-#include "editor/Knob.h"
 #include "editor/PanelId.h"
 #include "editor/ZorvalinthEditor.h"
 #include "panels/GeneticsPanel.h"

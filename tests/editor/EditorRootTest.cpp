@@ -2,10 +2,10 @@
 // pages, the grip's size rules and the window identity.
 
 #include "EditorFixture.h"
-#include "editor/EditorFlags.h"
-#include "editor/EditorTheme.h"
-#include "editor/Panel.h"
-#include "editor/ResizeGrip.h"
+#include "controls/EditorFlags.h"
+#include "controls/EditorTheme.h"
+#include "controls/Panel.h"
+#include "controls/ResizeGrip.h"
 #include "editor/TopBar.h"
 #include "panels/MacroPanel.h"
 #include "panels/ModStrip.h"

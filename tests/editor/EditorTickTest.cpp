@@ -3,15 +3,15 @@
 // tooltips keep their delays on an injected clock.
 
 #include "EditorFixture.h"
+#include "controls/DotGroup.h"
+#include "controls/EditorFlags.h"
+#include "controls/HelpTexts.h"
+#include "controls/Knob.h"
+#include "controls/TooltipView.h"
 #include "core/ParameterIds.h"
-#include "editor/DotGroup.h"
-#include "editor/EditorFlags.h"
-#include "editor/HelpTexts.h"
-#include "editor/Knob.h"
-#include "editor/TooltipView.h"
+#include "editor/PanelIcon.h"
 #include "editor/TopBar.h"
 #include "panels/MacroPanel.h"
-#include "panels/PanelIcon.h"
 #include "platform/gui/graphics/clock.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // control of each child showing in the preset display; the browser closing.
 
 #include "EditorFixture.h"
+#include "controls/DotGroup.h"
+#include "controls/EditorFlags.h"
+#include "controls/Knob.h"
+#include "controls/SegmentSwitch.h"
 #include "core/ParameterIds.h"
-#include "editor/DotGroup.h"
-#include "editor/EditorFlags.h"
-#include "editor/Knob.h"
-#include "editor/SegmentSwitch.h"
 #include "editor/SettingsPanel.h"
 #include "editor/TopBar.h"
 #include "panels/MacroPanel.h"

@@ -4,9 +4,9 @@
 // note queue.
 
 #include "EditorFixture.h"
+#include "controls/Knob.h"
+#include "controls/Panel.h"
 #include "core/ParameterIds.h"
-#include "editor/Knob.h"
-#include "editor/Panel.h"
 #include "panels/MacroControl.h"
 #include "panels/MacroDot.h"
 #include "panels/MacroPanel.h"

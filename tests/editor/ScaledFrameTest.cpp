@@ -1,7 +1,7 @@
 // The editor's frame bases: the scale pushed down the tree and the help entries.
 
-#include "editor/ScaledFrame.h"
-#include "editor/Panel.h"
+#include "controls/ScaledFrame.h"
+#include "controls/Panel.h"
 #include "editor/SettingsPanel.h"
 #include "panels/GeneticsPanel.h"
 

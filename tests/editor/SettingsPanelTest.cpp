@@ -2,13 +2,13 @@
 // on the rig, the preference and button callbacks, the tuning rows and the drawn page.
 
 #include "editor/SettingsPanel.h"
+#include "controls/CommitField.h"
+#include "controls/Knob.h"
+#include "controls/PillButton.h"
+#include "controls/SegmentSwitch.h"
 #include "core/MtsTuning.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
-#include "editor/CommitField.h"
-#include "editor/Knob.h"
-#include "editor/PillButton.h"
-#include "editor/SegmentSwitch.h"
 #include "platform/clap/EventBuffers.h"
 #include "platform/gui/ui/application_editor.h"
 

@@ -1,8 +1,8 @@
 // The standalone device rows read from a fake standalone host's device extension, and the
 // settings page's menu buttons over them.
+#include "controls/PillButton.h"
+#include "controls/SegmentSwitch.h"
 #include "core/ParameterRig.h"
-#include "editor/PillButton.h"
-#include "editor/SegmentSwitch.h"
 #include "editor/SettingsPanel.h"
 #include "editor/StandaloneFeatureDevices.h"
 #include "platform/gui/ui/application_editor.h"

@@ -4,8 +4,8 @@
 
 #include "editor/TopBar.h"
 #include "editor/KeyboardToggle.h"
+#include "editor/PanelIcon.h"
 #include "editor/PresetDisplay.h"
-#include "panels/PanelIcon.h"
 #include "platform/gui/graphics/clock.h"
 #include "platform/gui/ui/application_editor.h"
 

@@ -1,11 +1,11 @@
 // The six effect blocks' own controls: what each shows for its parameters and what each of its
 // switches writes.
 
+#include "controls/DotGroup.h"
+#include "controls/PillButton.h"
 #include "core/MeterSource.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
-#include "editor/DotGroup.h"
-#include "editor/PillButton.h"
 #include "panels/FxControls.h"
 #include "panels/GrindelBlock.h"
 #include "panels/HalvaneBlock.h"

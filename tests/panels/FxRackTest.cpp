@@ -2,10 +2,10 @@
 // opens and scrolls the blocks.
 
 #include "panels/FxRack.h"
+#include "controls/DotGroup.h"
 #include "core/MeterSource.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
-#include "editor/DotGroup.h"
 #include "panels/EffectsPanel.h"
 #include "panels/FxBlock.h"
 #include "panels/FxControls.h"

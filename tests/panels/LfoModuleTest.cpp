@@ -4,9 +4,9 @@
 #include "panels/LfoModule.h"
 #include "ModuleFixture.h"
 #include "ModuleTestSupport.h"
+#include "controls/Knob.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterState.h"
-#include "editor/Knob.h"
 #include "panels/ModulatorPictures.h"
 
 #include <gtest/gtest.h>

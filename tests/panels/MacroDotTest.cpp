@@ -2,7 +2,7 @@
 // callbacks in both popup modes, the pointer it hides and always gives back.
 
 #include "panels/MacroDot.h"
-#include "editor/EditorFlags.h"
+#include "controls/EditorFlags.h"
 #include "platform/gui/graphics/clock.h"
 #include "platform/gui/ui/application_editor.h"
 #include "platform/gui/ui/event_timer.h"

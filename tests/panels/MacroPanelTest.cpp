@@ -2,10 +2,10 @@
 // callbacks; the modulation shown only with the strip; the choice groups' first refresh.
 
 #include "panels/MacroPanel.h"
+#include "controls/DotGroup.h"
+#include "controls/Knob.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
-#include "editor/DotGroup.h"
-#include "editor/Knob.h"
 #include "panels/MacroControl.h"
 #include "panels/MacroDot.h"
 #include "panels/ModIconButton.h"

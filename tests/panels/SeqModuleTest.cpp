@@ -5,10 +5,10 @@
 #include "panels/SeqModule.h"
 #include "ModuleFixture.h"
 #include "ModuleTestSupport.h"
+#include "controls/Knob.h"
 #include "core/MeterSource.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterState.h"
-#include "editor/Knob.h"
 
 #include <gtest/gtest.h>
 

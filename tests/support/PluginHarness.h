@@ -1,8 +1,8 @@
 #pragma once
 
 #include "FakeHost.h"
-#include "core/plugin/ZorvalinthPlugin.h"
 #include "platform/clap/EventBuffers.h"
+#include "plugin/ZorvalinthPlugin.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,10 +2,11 @@
 // plays the host: it owns the parent window, serves the timer and descriptor hooks and sends
 // input. Runs on a private Xvfb server (run_under_xvfb.sh).
 
-// GoogleTest before Xlib, whose macros (None, Bool) clash with it.
+// GoogleTest and the plug-in before Xlib, whose macros (None, Bool) clash with them.
 #include <gtest/gtest.h>
 
-#include "core/plugin/ZorvalinthPlugin.h"
+#include "plugin/ZorvalinthPlugin.h"
+
 #include "platform/clap/EventBuffers.h"
 #include "platform/gui/window/detail/x11_window.h"
 #include "support/FakeHost.h"

@@ -1,8 +1,8 @@
 // zv-standalone under a JACK server of the test's own (dummy driver, 48 kHz, 64 frames): a note
 // sent from a JACK MIDI port of the test comes back from zv-standalone's audio ports at the note's
 // pitch. Skipped only when jackd cannot start here.
+#include "controls/PillButton.h"
 #include "core/ParameterRig.h"
-#include "editor/PillButton.h"
 #include "editor/SettingsPanel.h"
 #include "editor/StandaloneFeatureDevices.h"
 #include "platform/gui/ui/frame_renderer.h"

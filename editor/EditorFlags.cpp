@@ -1,8 +1,0 @@
-#include "editor/EditorFlags.h"
-
-namespace zorvalinth {
-
-std::atomic<int> tooltipsEnabled{-1};
-std::atomic<int> modOpenMode{-1};
-
-} // namespace zorvalinth

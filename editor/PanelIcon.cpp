@@ -1,0 +1,101 @@
+#include "editor/PanelIcon.h"
+
+#include "controls/EditorTheme.h"
+
+#include <array>
+#include <cmath>
+
+namespace zorvalinth {
+namespace {
+
+constexpr float kBox = 30; // units
+constexpr float kPi = 3.14159f;
+
+float frac(float x) {
+    return x - std::floor(x);
+}
+
+} // namespace
+
+void PanelIcon::setActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    redraw();
+}
+
+void PanelIcon::mouseEnter(const kit::MouseEvent&) {
+    hover_.setTarget(true);
+    redraw();
+}
+
+void PanelIcon::mouseExit(const kit::MouseEvent&) {
+    hover_.setTarget(false);
+    redraw();
+}
+
+void PanelIcon::mouseDown(const kit::MouseEvent&) {
+    if (onClick) onClick(id_);
+}
+
+void PanelIcon::draw(kit::Canvas& canvas) {
+    const float e = hover_.value();
+    const kit::Color colour =
+        active_ ? kit::Color(theme::kAccent)
+                : kit::Color(theme::kGlyphIdle).interpolate(kit::Color(theme::kGlyphHover), e);
+    canvas.setColor(colour);
+    drawGlyph(canvas, kBox * scale(), active_ ? float(canvas.time()) : 0.0f);
+    if (!active_ && hover_.isRunning()) redraw();
+}
+
+void PanelIcon::animate() {
+    if (active_) redraw();
+}
+
+void PanelIcon::drawGlyph(kit::Canvas& canvas, float a, float t) const {
+    const auto dot = [&](float cx, float cy, float d) {
+        canvas.circle((cx - d / 2) * a, (cy - d / 2) * a, d * a);
+    };
+    const auto ring = [&](float d, float thickness) {
+        canvas.ring((0.5f - d / 2) * a, (0.5f - d / 2) * a, d * a, thickness * a);
+    };
+    switch (id_) {
+    case PanelId::Genetics:
+        for (int i = 0; i <= 5; ++i) {
+            const float u = float(i) / 5;
+            const float y = 0.19f + 0.62f * u;
+            const float n = 0.22f * std::sin(2 * kPi * u + 1.6f * t);
+            dot(0.5f + n, y, 0.13f);
+            dot(0.5f - n, y, 0.13f);
+        }
+        break;
+    case PanelId::Synthesizer: {
+        std::array<kit::Point, 19> points;
+        points[0] = {0.16f * a, 0.5f * a};
+        for (int j = 1; j <= 18; ++j)
+            points[std::size_t(j)] = {(0.16f + 0.68f * float(j) / 18) * a,
+                                      (0.5f - 0.24f * std::sin(2 * kPi * float(j) / 18 + 2 * t)) *
+                                          a};
+        canvas.polyline(points, 0.09f * a);
+        break;
+    }
+    case PanelId::Effects:
+        for (int k = 0; k < 3; ++k)
+            ring(0.22f + 0.6f * frac(float(k) / 3 + t / 2), 0.075f);
+        break;
+    case PanelId::Settings:
+        for (int i = 0; i < 3; ++i) {
+            const float y = 0.28f + 0.22f * float(i);
+            canvas.fillRect(0.16f * a, (y - 0.03f) * a, 0.68f * a, 0.06f * a);
+            const float x = 0.16f + 0.52f * (0.5f + 0.5f * std::sin(1.7f * float(i) + 1.2f * t));
+            canvas.fillRect(x * a, (y - 0.08f) * a, 0.16f * a, 0.16f * a);
+        }
+        break;
+    case PanelId::About:
+        ring(0.72f * (1 + 0.05f * std::sin(1.5f * t)), 0.075f);
+        dot(0.5f, 0.33f, 0.1f);
+        canvas.fillRect((0.5f - 0.035f) * a, 0.45f * a, 0.07f * a, 0.26f * a);
+        break;
+    }
+}
+
+} // namespace zorvalinth

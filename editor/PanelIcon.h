@@ -1,0 +1,42 @@
+// One of the five page buttons of the top bar.
+#pragma once
+
+#include "controls/ScaledFrame.h"
+#include "controls/Transition.h"
+#include "editor/PanelId.h"
+
+#include <functional>
+
+namespace zorvalinth {
+
+// Draws its page's glyph with canvas shapes: amber and moving while its page is the current
+// one, still and grey otherwise, brightening on hover. The moving glyph advances when its owner
+// calls animate, at the editor's tick: a software-drawn editor that redrew it at the display's
+// rate would wake the host sixty times a second for one small picture. Main thread only.
+class PanelIcon : public ScaledFrame {
+public:
+    explicit PanelIcon(PanelId id) : ScaledFrame("panel_icon"), id_(id) {}
+
+    // Called on the press with the icon's page.
+    std::function<void(PanelId)> onClick;
+
+    void setActive(bool active);
+    [[nodiscard]] bool isActive() const noexcept { return active_; }
+    // Redraws the glyph of the current page, which moves with the canvas time.
+    void animate();
+    [[nodiscard]] PanelId id() const noexcept { return id_; }
+
+    void draw(kit::Canvas& canvas) override;
+    void mouseEnter(const kit::MouseEvent& event) override;
+    void mouseExit(const kit::MouseEvent& event) override;
+    void mouseDown(const kit::MouseEvent& event) override;
+
+private:
+    void drawGlyph(kit::Canvas& canvas, float a, float t) const;
+
+    PanelId id_;
+    bool active_ = false;
+    Transition hover_{80};
+};
+
+} // namespace zorvalinth

@@ -1,0 +1,275 @@
+#include "plugin/ZorvalinthPluginGui.h"
+
+#include "editor/ZorvalinthEditor.h"
+#include "plugin/ZorvalinthPlugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace zorvalinth {
+namespace {
+
+constexpr const char* kStandaloneHostName = "CLAP-Wrapper-As-Standalone";
+constexpr int kMinWidth = 500;  // pixels at scale 1
+constexpr int kMaxWidth = 2000; // pixels at scale 1
+constexpr float kScaleTolerance = 0.001f;
+
+int roundToInt(double value) {
+    return int(std::lround(value));
+}
+
+} // namespace
+
+ZorvalinthPluginGui::ZorvalinthPluginGui(ZorvalinthPlugin& plugin,
+                                         const clap::helpers::HostProxy& host)
+    : plugin_(plugin), host_(host) {}
+
+ZorvalinthPluginGui::~ZorvalinthPluginGui() {
+    destroy();
+}
+
+bool ZorvalinthPluginGui::isApiSupported(const char* api, bool floating) const noexcept {
+    return !floating && std::strcmp(api, CLAP_WINDOW_API_X11) == 0;
+}
+
+bool ZorvalinthPluginGui::create(const char* api, bool floating) {
+    (void)api; // hosts ask isApiSupported first
+    if (floating) return false;
+    if (editor_) return true;
+    // Without both hooks the window would never be drawn again or hear its events.
+    if (!host_.canUseTimerSupport() || !host_.canUsePosixFdSupport()) {
+        host_.log(CLAP_LOG_WARNING,
+                  "Zorvalinth opens no editor: the host offers no timer-support or "
+                  "posix-fd-support, which drive the editor's window on Linux");
+        return false;
+    }
+
+    const clap_host_t* host = host_.host();
+    const std::string name = host_.name();
+    std::string hostLabel = name;
+    if (!name.empty() && host->version && *host->version)
+        hostLabel += std::string(" ") + host->version;
+    const bool standalone = name == kStandaloneHostName;
+
+    editor_ =
+        makeEditor(plugin_.rig(), plugin_.presetSession(), plugin_.meters(), plugin_.midiActivity(),
+                   plugin_.noteQueue(), plugin_.midiFilter(), plugin_.gestureLoop(), standalone,
+                   &plugin_.settings(), &plugin_.mtsTuning(), hostLabel);
+    if (!host_.registerTimer(kit::ApplicationWindow::kFrameIntervalMs, timerId_)) {
+        host_.log(CLAP_LOG_WARNING, "Zorvalinth opens no editor: the host refused its timer");
+        timerId_ = CLAP_INVALID_ID;
+        editor_.reset();
+        return false;
+    }
+    editorScale_ = editor_->dpiScale();
+    restoreStoredSize();
+    if (hostScale_ > 0) setEditorScale(hostScale_);
+    installResizeHook();
+    return true;
+}
+
+void ZorvalinthPluginGui::restoreStoredSize() {
+    const ovclap::Globals& settings = plugin_.settings();
+    int w = settings.getInt("uiWidth", 0);
+    int h = settings.getInt("uiHeight", 0);
+    if (w <= 0 || h <= 0) return;
+    const int percent = settings.getInt("uiScale", roundToInt(editorScale_ * 100.0));
+    if (percent > 0) {
+        w = roundToInt(w * double(editorScale_) / (percent / 100.0));
+        h = roundToInt(h * double(editorScale_) / (percent / 100.0));
+    }
+    constrainSize(w, h);
+    resizeEditor(w, h);
+}
+
+void ZorvalinthPluginGui::installResizeHook() {
+    editor_->onResizeRequest = [this] {
+        if (hostResizing_) return;
+        if (host_.canCheckThreads() && host_.isMainThread()) {
+            requestEditorResize();
+            return;
+        }
+        resizePending_.store(true);
+        host_.requestCallback();
+    };
+}
+
+void ZorvalinthPluginGui::unwatchConnection() noexcept {
+    if (fd_ >= 0) host_.unregisterFd(fd_);
+    fd_ = -1;
+}
+
+void ZorvalinthPluginGui::destroy() noexcept {
+    unwatchConnection();
+    if (timerId_ != CLAP_INVALID_ID) host_.unregisterTimer(timerId_);
+    timerId_ = CLAP_INVALID_ID;
+    if (editor_) editor_->close();
+    editor_.reset();
+}
+
+bool ZorvalinthPluginGui::setScale(double scale) {
+    if (!(scale > 0)) return false;
+    hostScale_ = float(scale);
+    if (editor_ && !editor_->isOpen()) setEditorScale(hostScale_);
+    return true;
+}
+
+int ZorvalinthPluginGui::editorWidth() const {
+    return editor_ ? editor_->nativeWidth() : 0;
+}
+
+int ZorvalinthPluginGui::editorHeight() const {
+    return editor_ ? editor_->nativeHeight() : 0;
+}
+
+bool ZorvalinthPluginGui::getSize(uint32_t& width, uint32_t& height) {
+    if (!editor_) return false;
+    width = uint32_t(editorWidth());
+    height = uint32_t(editorHeight());
+    return true;
+}
+
+bool ZorvalinthPluginGui::getResizeHints(clap_gui_resize_hints_t& hints) {
+    if (!editor_) return false;
+    const float fixed = editor_->fixedAspectRatio();
+    hints.can_resize_horizontally = true;
+    hints.can_resize_vertically = true;
+    hints.preserve_aspect_ratio = fixed != 0.0f; // NaN counts as fixed
+    hints.aspect_ratio_width = hints.preserve_aspect_ratio ? 1080 : 0;
+    hints.aspect_ratio_height = hints.preserve_aspect_ratio ? 750 : 0;
+    return true;
+}
+
+void ZorvalinthPluginGui::substituteEcho(int& width, int& height) const noexcept {
+    if (preScaleWidth_ != 0 && width == preScaleWidth_ && height == preScaleHeight_) {
+        width = editorWidth();
+        height = editorHeight();
+    }
+}
+
+bool ZorvalinthPluginGui::adjustSize(uint32_t& width, uint32_t& height) {
+    if (!editor_) return false;
+    int w = int(std::min<uint32_t>(width, INT32_MAX));
+    int h = int(std::min<uint32_t>(height, INT32_MAX));
+    substituteEcho(w, h);
+    constrainSize(w, h);
+    width = uint32_t(w);
+    height = uint32_t(h);
+    return true;
+}
+
+bool ZorvalinthPluginGui::setSize(uint32_t width, uint32_t height) {
+    if (!editor_) return false;
+    int w = int(std::min<uint32_t>(width, INT32_MAX));
+    int h = int(std::min<uint32_t>(height, INT32_MAX));
+    substituteEcho(w, h);
+    hostResizing_ = true;
+    resizeEditor(w, h);
+    hostResizing_ = false;
+    saveSize(w, h);
+    return true;
+}
+
+bool ZorvalinthPluginGui::setParent(const clap_window_t& window) {
+    if (!editor_) return false;
+    if (std::strcmp(window.api, CLAP_WINDOW_API_X11) != 0 || window.x11 == 0) return false;
+    const int width = editorWidth();
+    const int height = editorHeight();
+    unwatchConnection();
+    if (!editor_->attachToParent(window.x11)) {
+        host_.log(CLAP_LOG_ERROR, "Zorvalinth could not open its editor window in the host's");
+        return false;
+    }
+    // The kit opens the window at the display's density; the size stays the one the host knows
+    // until a scale change below.
+    editor_->setNativeSize(width, height);
+    if (host_.registerFd(editor_->connectionFd(), CLAP_POSIX_FD_READ | CLAP_POSIX_FD_ERROR))
+        fd_ = editor_->connectionFd();
+    else
+        host_.log(CLAP_LOG_WARNING, "Zorvalinth's editor: the host refused the X11 connection's "
+                                    "file descriptor; input reaches it only at timer ticks");
+    const float display = editor_->displayScale();
+    if (std::abs(display - editorScale_) >= kScaleTolerance) {
+        preScaleWidth_ = width;
+        preScaleHeight_ = height;
+        setEditorScale(display);
+        host_.guiRequestResize(uint32_t(editorWidth()), uint32_t(editorHeight()));
+        host_.requestCallback();
+    }
+    return true;
+}
+
+void ZorvalinthPluginGui::onTimer(clap_id timerId) {
+    if (!editor_ || timerId != timerId_) return;
+    // Events Xlib already read from the socket leave the descriptor quiet: take them here too.
+    editor_->processQueuedEvents();
+    editor_->timerTick();
+    requestFlushForEdits();
+}
+
+void ZorvalinthPluginGui::onPosixFd(int fd, clap_posix_fd_flags_t flags) {
+    (void)flags;
+    if (!editor_ || fd != fd_) return;
+    editor_->processPendingEvents();
+    requestFlushForEdits();
+}
+
+void ZorvalinthPluginGui::requestFlushForEdits() {
+    // A host that is not processing drains the editor's gestures only in a flush it was asked
+    // for; one that is processing takes them with the next block either way.
+    if (plugin_.rig().hasHostEvents()) host_.paramsRequestFlush();
+}
+
+void ZorvalinthPluginGui::onMainThread() {
+    if (preScaleWidth_ != 0) {
+        preScaleWidth_ = 0;
+        preScaleHeight_ = 0;
+        if (editor_) host_.guiRequestResize(uint32_t(editorWidth()), uint32_t(editorHeight()));
+    }
+    if (resizePending_.exchange(false) && editor_) requestEditorResize();
+}
+
+void ZorvalinthPluginGui::constrainSize(int& width, int& height) const noexcept {
+    const int low = roundToInt(kMinWidth * double(editorScale_));
+    const int high = roundToInt(kMaxWidth * double(editorScale_));
+    // In double: a huge host height must not overflow before the limits apply.
+    const double wide = std::trunc(height * kAspect);
+    const double w = std::max(double(width), wide);
+    width = w > high ? high : w < low ? low : int(w);
+    height = roundToInt(width / kAspect);
+}
+
+void ZorvalinthPluginGui::setEditorScale(float scale) {
+    if (!editor_ || !(scale > 0) || std::abs(scale - editorScale_) < kScaleTolerance) return;
+    int w = roundToInt(editorWidth() * double(scale) / editorScale_);
+    int h = roundToInt(editorHeight() * double(scale) / editorScale_);
+    editorScale_ = scale;
+    // Before attachment the editor's density is ours to choose; after, it is the display's.
+    if (!editor_->isOpen()) editor_->setDpiScale(scale);
+    constrainSize(w, h);
+    hostResizing_ = true;
+    resizeEditor(w, h);
+    hostResizing_ = false;
+}
+
+void ZorvalinthPluginGui::resizeEditor(int width, int height) {
+    if (editor_) editor_->setNativeSize(width, height);
+}
+
+void ZorvalinthPluginGui::requestEditorResize() {
+    const int width = editorWidth();
+    const int height = editorHeight();
+    host_.guiRequestResize(uint32_t(width), uint32_t(height));
+    saveSize(width, height);
+}
+
+void ZorvalinthPluginGui::saveSize(int width, int height) {
+    ovclap::Globals& settings = plugin_.settings();
+    settings.setUiSize(width, height);
+    settings.setInt("uiScale", roundToInt(editorScale_ * 100.0));
+}
+
+} // namespace zorvalinth

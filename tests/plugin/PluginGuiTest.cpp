@@ -1,0 +1,232 @@
+// The editor hosting of the plug-in through the CLAP GUI extension, headless: sizes on the
+// 1080:750 shape, scale limits, the stored size, and the host hooks an editor holds.
+
+#include "editor/ZorvalinthEditor.h"
+#include "platform/gui/ui/event_timer.h"
+#include "platform/gui/window/application_window.h"
+#include "plugin/ZorvalinthPlugin.h"
+#include "support/FakeHost.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using zorvalinth::ZorvalinthPlugin;
+
+zvtest::FakeHost::Offer editorHost() {
+    zvtest::FakeHost::Offer offer;
+    offer.gui = offer.timerSupport = offer.posixFdSupport = true;
+    return offer;
+}
+
+// A plug-in instance with a host that can drive an editor; no display, so editors are headless
+// at density 1 and open at the design size.
+struct Instance {
+    explicit Instance(zvtest::FakeHost::Offer offer = editorHost()) : host(offer) {
+        unsetenv("DISPLAY");
+        object = new ZorvalinthPlugin(host.host());
+        plugin()->init(plugin());
+        gui =
+            static_cast<const clap_plugin_gui_t*>(plugin()->get_extension(plugin(), CLAP_EXT_GUI));
+    }
+    ~Instance() { plugin()->destroy(plugin()); }
+    [[nodiscard]] const clap_plugin_t* plugin() const { return object->clapPlugin(); }
+    bool create() { return gui->create(plugin(), CLAP_WINDOW_API_X11, false); }
+    [[nodiscard]] std::pair<uint32_t, uint32_t> size() const {
+        uint32_t w = 0;
+        uint32_t h = 0;
+        EXPECT_TRUE(gui->get_size(plugin(), &w, &h));
+        return {w, h};
+    }
+    [[nodiscard]] std::pair<uint32_t, uint32_t> adjusted(uint32_t w, uint32_t h) const {
+        EXPECT_TRUE(gui->adjust_size(plugin(), &w, &h));
+        return {w, h};
+    }
+
+    zvtest::FakeHost host;
+    ZorvalinthPlugin* object;
+    const clap_plugin_gui_t* gui;
+};
+
+using Size = std::pair<uint32_t, uint32_t>;
+
+TEST(PluginGui, OffersTheEditorExtensionsForEmbeddedX11Windows) {
+    zvtest::ScopedDataHome home;
+    Instance p;
+    ASSERT_NE(p.gui, nullptr);
+    EXPECT_NE(p.plugin()->get_extension(p.plugin(), CLAP_EXT_TIMER_SUPPORT), nullptr);
+    EXPECT_NE(p.plugin()->get_extension(p.plugin(), CLAP_EXT_POSIX_FD_SUPPORT), nullptr);
+    EXPECT_TRUE(p.gui->is_api_supported(p.plugin(), CLAP_WINDOW_API_X11, false));
+    EXPECT_FALSE(p.gui->is_api_supported(p.plugin(), CLAP_WINDOW_API_X11, true));
+    EXPECT_FALSE(p.gui->is_api_supported(p.plugin(), "win32", false));
+    EXPECT_FALSE(p.gui->create(p.plugin(), CLAP_WINDOW_API_X11, true)) << "floating refused";
+    EXPECT_TRUE(p.host.timers.empty());
+}
+
+TEST(PluginGui, AdjustSizeKeepsTheShapeWithinTheScaleLimits) {
+    zvtest::ScopedDataHome home;
+    Instance p;
+    ASSERT_TRUE(p.create());
+    EXPECT_EQ(p.size(), Size(1080, 750));
+    const struct {
+        Size asked, given;
+    } cases[] = {
+        {{400, 300}, {500, 347}},     // below the smallest width
+        {{3000, 1000}, {2000, 1389}}, // above the largest
+        {{1080, 900}, {1296, 900}},   // the height asks for more width
+        {{1080, 750}, {1080, 750}},   // already on the shape
+        {{0, 0}, {500, 347}},         {{UINT32_MAX, UINT32_MAX}, {2000, 1389}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(p.adjusted(c.asked.first, c.asked.second), c.given)
+            << c.asked.first << " x " << c.asked.second;
+
+    clap_gui_resize_hints_t hints{};
+    ASSERT_TRUE(p.gui->get_resize_hints(p.plugin(), &hints));
+    EXPECT_TRUE(hints.can_resize_horizontally && hints.can_resize_vertically);
+    EXPECT_TRUE(hints.preserve_aspect_ratio);
+    EXPECT_EQ(hints.aspect_ratio_width, 1080u);
+    EXPECT_EQ(hints.aspect_ratio_height, 750u);
+    EXPECT_TRUE(p.gui->can_resize(p.plugin()));
+}
+
+TEST(PluginGui, HostScaleMovesTheLimitsAndZeroIsRefused) {
+    zvtest::ScopedDataHome home;
+    Instance p;
+    ASSERT_TRUE(p.create());
+    EXPECT_FALSE(p.gui->set_scale(p.plugin(), 0.0));
+    EXPECT_FALSE(p.gui->set_scale(p.plugin(), -2.0));
+    EXPECT_EQ(p.size(), Size(1080, 750)) << "a refused scale changes nothing";
+
+    ASSERT_TRUE(p.gui->set_scale(p.plugin(), 1.5));
+    EXPECT_EQ(p.size(), Size(1620, 1125)) << "the editor grows with the scale before attaching";
+    EXPECT_EQ(p.adjusted(100, 100), Size(750, 521));
+    EXPECT_EQ(p.adjusted(9000, 100), Size(3000, 2083));
+}
+
+TEST(PluginGui, SizeIsStoredInTheSettingsAndRestoredAtTheCurrentScale) {
+    zvtest::ScopedDataHome home;
+    zvtest::writeFile(home.productFolder() / "Zorvalinth_globals.txt",
+                      "<ZorvalinthGlobals uiWidth=\"1620\" uiHeight=\"1125\" uiScale=\"150\"/>");
+    {
+        Instance p;
+        ASSERT_TRUE(p.create());
+        EXPECT_EQ(p.size(), Size(1080, 750)) << "stored at 150 %, opened at 100 %";
+        ASSERT_TRUE(p.gui->set_size(p.plugin(), 1296, 900));
+        EXPECT_EQ(p.size(), Size(1296, 900));
+        EXPECT_EQ(p.object->settings().getInt("uiWidth", 0), 1296);
+        EXPECT_EQ(p.object->settings().getInt("uiHeight", 0), 900);
+        EXPECT_EQ(p.object->settings().getInt("uiScale", 0), 100);
+        p.gui->destroy(p.plugin());
+        ASSERT_TRUE(p.create());
+        EXPECT_EQ(p.size(), Size(1296, 900)) << "the next editor opens as the last one closed";
+    }
+    Instance other;
+    ASSERT_TRUE(other.create());
+    EXPECT_EQ(other.size(), Size(1296, 900)) << "read back from the settings file";
+}
+
+TEST(PluginGui, NonPositiveSizesAreNeverStored) {
+    zvtest::ScopedDataHome home;
+    Instance p;
+    ASSERT_TRUE(p.create());
+    ASSERT_TRUE(p.gui->set_size(p.plugin(), 0, 900));
+    EXPECT_EQ(p.object->settings().getInt("uiWidth", -1), -1);
+}
+
+TEST(PluginGui, HostWithoutMainLoopHooksGetsNoEditorAndOneLogLine) {
+    zvtest::ScopedDataHome home;
+    for (const bool timers : {false, true}) {
+        auto offer = editorHost();
+        offer.timerSupport = timers;
+        offer.posixFdSupport = !timers;
+        Instance p(offer);
+        EXPECT_FALSE(p.create());
+        ASSERT_EQ(p.host.logs().size(), 1u);
+        EXPECT_NE(p.host.logs()[0].find("timer-support or posix-fd-support"), std::string::npos);
+        uint32_t w = 0;
+        uint32_t h = 0;
+        EXPECT_FALSE(p.gui->get_size(p.plugin(), &w, &h));
+        EXPECT_TRUE(p.host.timers.empty());
+    }
+}
+
+TEST(PluginGui, EditorHoldsOneFramePaceTimerWhileItExistsAcrossRepeatedOpenings) {
+    zvtest::ScopedDataHome home;
+    Instance p;
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(p.create());
+        EXPECT_EQ(p.host.timers.size(), 1u);
+        EXPECT_FALSE(p.create()) << "a second create never makes a second editor";
+        EXPECT_EQ(p.host.timers.size(), 1u);
+        p.gui->destroy(p.plugin());
+        EXPECT_TRUE(p.host.timers.empty());
+    }
+    EXPECT_EQ(p.host.count("timer.register 16"), 20);
+    EXPECT_EQ(p.host.count("timer.unregister"), 20);
+}
+
+// Hosts that walk their timer table while calling on_timer and write to the entry afterwards
+// die when the table changes underneath: animations starting and stopping, and the editor's
+// own work, must leave the registrations alone.
+TEST(PluginGui, TimerAndDescriptorTablesNeverChangeInsideTheHostsCallbacks) {
+    zvtest::ScopedDataHome home;
+    Instance p;
+    ASSERT_TRUE(p.create());
+    const std::vector<clap_id> registered = p.host.timers;
+    kit::EventTimer animation([] {});
+    const auto pump = [&p](int firings) {
+        for (int i = 0; i < firings; ++i) {
+            p.host.fireTimers(p.plugin());
+            std::this_thread::sleep_for(std::chrono::milliseconds(17));
+        }
+    };
+    pump(3);
+    animation.start(kit::ApplicationWindow::kFrameIntervalMs);
+    pump(4);
+    p.object->editor()->setPage(zorvalinth::PanelId::Effects);
+    pump(4);
+    animation.stop();
+    pump(4);
+    EXPECT_EQ(p.host.tableChangesInCallbacks, 0);
+    EXPECT_EQ(p.host.timers, registered);
+    p.gui->destroy(p.plugin());
+    EXPECT_TRUE(p.host.timers.empty());
+}
+
+TEST(PluginGui, DestroyingThePluginWithItsEditorOpenReleasesTheHooks) {
+    zvtest::ScopedDataHome home;
+    zvtest::FakeHost host(editorHost());
+    unsetenv("DISPLAY");
+    auto* object = new ZorvalinthPlugin(host.host());
+    const clap_plugin_t* plugin = object->clapPlugin();
+    plugin->init(plugin);
+    const auto* gui =
+        static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+    ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+    plugin->destroy(plugin);
+    EXPECT_TRUE(host.timers.empty());
+}
+
+TEST(PluginGui, CallsWithoutAnEditorAreAnsweredSafely) {
+    zvtest::ScopedDataHome home;
+    Instance p;
+    uint32_t w = 1;
+    uint32_t h = 1;
+    EXPECT_FALSE(p.gui->adjust_size(p.plugin(), &w, &h));
+    EXPECT_FALSE(p.gui->set_size(p.plugin(), 800, 600));
+    const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = 1}};
+    EXPECT_FALSE(p.gui->set_parent(p.plugin(), &window));
+    p.gui->destroy(p.plugin());
+    ASSERT_TRUE(p.create());
+    EXPECT_FALSE(p.gui->set_parent(p.plugin(), nullptr));
+    EXPECT_FALSE(p.gui->get_size(p.plugin(), nullptr, &h));
+}
+
+} // namespace
