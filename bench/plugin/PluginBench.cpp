@@ -8,12 +8,16 @@
 #include "core/ParameterIds.h"
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
+#include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
+#include "tools/headless/SoundSetup.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -175,5 +179,74 @@ void createAndActivate(benchmark::State& state) {
     }
 }
 BENCHMARK(createAndActivate)->Unit(benchmark::kMillisecond);
+
+// Each preset shipped with the product, with eight voices held (the chord the preset check plays),
+// after half a second. "core_percent" is the share of one core at 48 kHz; compare
+// "ns_per_voice_sample" with renderBareVoices at 8 voices. Goal: every preset at most 3 %, the
+// costliest at most 6 times the kernel. Run with --benchmark_filter=factoryPreset.
+void factoryPreset(benchmark::State& state, const std::string& path) {
+    const clap_plugin_factory_t* factory = module().factory();
+    zvhost::HeadlessHost host;
+    const clap_plugin_t* plugin = factory->create_plugin(
+        factory, host.host(), factory->get_plugin_descriptor(factory, 0)->id);
+    plugin->init(plugin);
+    std::string error;
+    if (!zvhost::loadPresetFile(plugin, zvhost::PluginExtensions(plugin), host, path, error)) {
+        state.SkipWithError(error.c_str());
+        plugin->destroy(plugin);
+        return;
+    }
+    plugin->activate(plugin, kRate, 1, kFrames);
+    host.enterAudioThread();
+    plugin->start_processing(plugin);
+
+    std::vector<float> left(kFrames), right(kFrames);
+    float* channels[2] = {left.data(), right.data()};
+    clap_audio_buffer_t port{channels, nullptr, 2, 0, 0};
+    clap::helpers::InputEvents chord;
+    int16_t id = 0;
+    for (int16_t key : {36, 48, 55, 60, 64, 67, 71, 76})
+        chord.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_ON, 0, id++, 0, 0, key, 0.8));
+    clap::helpers::InputEvents none;
+    clap::helpers::OutputEvents out;
+    clap_process_t process{0, kFrames, nullptr, nullptr, &port, 0, 1, chord.list(), out.list()};
+    plugin->process(plugin, &process);
+    process.in_events = none.list();
+    for (int i = 0; i < kSettleBlocks; ++i) {
+        out.clear();
+        process.steady_time += kFrames;
+        plugin->process(plugin, &process);
+    }
+    for (auto _ : state) {
+        out.clear();
+        process.steady_time += kFrames;
+        plugin->process(plugin, &process);
+        benchmark::DoNotOptimize(left.data());
+    }
+    state.counters["ns_per_voice_sample"] = benchmark::Counter(
+        double(kVoices) * kFrames * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["core_percent"] = benchmark::Counter(
+        kFrames / (100.0 * kRate),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    plugin->stop_processing(plugin);
+    host.leaveAudioThread();
+    plugin->deactivate(plugin);
+    plugin->destroy(plugin);
+}
+
+const bool kFactoryPresetsRegistered = [] {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> presets;
+    for (const auto& entry : fs::recursive_directory_iterator(ZV_FACTORY_PRESETS))
+        if (entry.path().extension() == ".ovpreset") presets.push_back(entry.path());
+    std::sort(presets.begin(), presets.end());
+    for (const fs::path& path : presets)
+        benchmark::RegisterBenchmark(
+            ("factoryPreset/" + fs::relative(path, ZV_FACTORY_PRESETS).replace_extension().string())
+                .c_str(),
+            factoryPreset, path.string());
+    return true;
+}();
 
 } // namespace

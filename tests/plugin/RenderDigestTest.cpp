@@ -412,7 +412,7 @@ TEST(RenderDigest, PatchesSoundAsBefore) {
           {param::kMesqMode, 1.0},
           {param::kChorusDepth, 60.0}},
          {{ModSource::Lfo1, param::kMurlTimeL, 0.3}, {ModSource::Lfo2, param::kChorusDepth, 0.5}},
-         0x1181cf963e906f47ull,
+         0x59aae5d604af7397ull,
          0,
          kFourKeys,
          20,

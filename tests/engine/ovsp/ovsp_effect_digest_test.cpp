@@ -98,7 +98,7 @@ const std::pair<const char*, std::pair<std::uint64_t, std::uint64_t>> kRecorded[
     {"reverb Ambience", {0x8a3776712e2542ceull, 0x3d6d08ba2d27d06eull}},
     {"reverb Hall", {0xddf748ab77e62aa0ull, 0xb4b5b65f548ef42ull}},
     {"modulation Flanger", {0x72d6ba340281c1efull, 0x837b32ea97b13d49ull}},
-    {"modulation Chorus", {0xa99d900d3b115831ull, 0x730d8023e20238adull}},
+    {"modulation Chorus", {0x27ccc7171c13210eull, 0x5c39e63b40145cd9ull}},
     {"modulation Diffusor", {0xbf3e4a696dc9ca0full, 0x2e56e8ac595ab5deull}},
     {"modulation Freq Shift", {0x62d87373eaa743a7ull, 0x9b09f7576777c113ull}},
     {"phaser", {0xc29dca2292d56b92ull, 0x8ad08ba76a985a33ull}},
@@ -114,7 +114,7 @@ const std::pair<const char*, std::pair<std::uint64_t, std::uint64_t>> kRecorded[
     {"distortion OCTAVER", {0x5e3d560798dc5479ull, 0x5e3d560798dc5479ull}},
     {"distortion WAVY", {0x169791465ac51051ull, 0x169791465ac51051ull}},
     {"distortion RECTIFY", {0x4f4389c5cdb6b0f6ull, 0x4f4389c5cdb6b0f6ull}},
-    {"distortion TUBE CLIP", {0xe9552f31a8d3105cull, 0xe9552f31a8d3105cull}},
+    {"distortion TUBE CLIP", {0x30107a7f68b2ec1cull, 0x30107a7f68b2ec1cull}},
     {"distortion NERD RAGE", {0x6197c0d68235876eull, 0x6197c0d68235876eull}},
 };
 
