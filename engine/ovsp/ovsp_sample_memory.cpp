@@ -10,8 +10,8 @@
 
 namespace {
 
-// From here on a memory is mapped: a few pages or more, where untouched room pays off.
-constexpr std::size_t kMappedBytes = 16384;
+// From a page on a memory is mapped: clearing it with calloc would touch every page at creation.
+constexpr std::size_t kMappedBytes = 4096;
 
 } // namespace
 
