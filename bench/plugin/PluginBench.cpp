@@ -168,11 +168,12 @@ BENCHMARK(processPlugin)->Apply(pluginArguments);
 // run, a tenth of the cost while every delay memory was cleared at creation and again at
 // activation.
 //
-// A fixed mmap threshold gives every large memory fresh pages from the system, as a host's first
-// instances get them; left dynamic, the allocator keeps the pages the last iteration freed and
-// the clearing of untouched memory would go unmeasured.
+// Fixed mmap and trim thresholds give every memory fresh pages from the system, as a host's
+// first instances get them; left dynamic, the allocator keeps the pages the last iteration freed
+// and the clearing of untouched memory would go unmeasured.
 void createAndActivate(benchmark::State& state) {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
     const clap_plugin_factory_t* factory = module().factory();
     const char* id = factory->get_plugin_descriptor(factory, 0)->id;
     for (auto _ : state) {
