@@ -10,14 +10,22 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 
 namespace {
 
 constexpr double kFrameSeconds = 1.0 / 60;
 
+// CPU time of the calling thread: unlike the wall clock it does not count the time other
+// processes of a busy machine take.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Draws `frame` in a window of `width` x `height` once per iteration, 16 ms apart on a manual
-// clock, and reports the share of one core that 60 such frames a second take.
+// clock, and reports the share of one core that 60 such frames a second take (thread CPU time).
 void runFrames(benchmark::State& state, kit::Frame& frame, float width, float height) {
     kit::ManualClock clock;
     kit::ScopedClock useClock(clock);
@@ -31,9 +39,9 @@ void runFrames(benchmark::State& state, kit::Frame& frame, float width, float he
     double seconds = 0;
     for (auto _ : state) {
         clock.advanceMs(16);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         benchmark::DoNotOptimize(root.drawPending(target));
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += threadSeconds() - start;
     }
     state.counters["core_share"] = seconds / double(state.iterations()) / kFrameSeconds;
 }

@@ -56,10 +56,7 @@ void BM_Pressa(benchmark::State& state) {
     fx.setSampleRate(kRate);
     fx.setDepth(0.5f);
     fx.setTime(0.5f);
-    runFrames(state, [&](float* l, float* r, int frames) {
-        for (int i = 0; i < frames; ++i)
-            fx.processFrame(l[i], r[i]);
-    });
+    runFrames(state, [&](float* l, float* r, int frames) { fx.processBlock(l, r, frames); });
 }
 BENCHMARK(BM_Pressa);
 

@@ -1,12 +1,21 @@
 #include "engine/Effect.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 namespace zorvalinth::dsp {
 
 namespace {
 // Below this the faded-out wet signal is inaudible (-80 dB) and the effect can stop.
 constexpr float kSettledGain = 0.0001f;
+
+// Above kQuiet, or a NaN.
+bool loud(float x) noexcept {
+    return (std::bit_cast<std::uint32_t>(x) & 0x7fffffffu) >
+           std::bit_cast<std::uint32_t>(Effect::kQuiet);
+}
+
 } // namespace
 
 void Effect::run(float* left, float* right, int frames) noexcept {
@@ -14,6 +23,11 @@ void Effect::run(float* left, float* right, int frames) noexcept {
     std::copy(left, left + frames, dryLeft.begin());
     std::copy(right, right + frames, dryRight.begin());
     process(left, right, frames);
+    int last = frames - 1; // the last loud frame, in or out
+    while (last >= 0 && !loud(dryLeft[last]) && !loud(dryRight[last]) && !loud(left[last]) &&
+           !loud(right[last]))
+        --last;
+    quietFrames = last < 0 ? std::min(quietFrames, holdFrames) + frames : frames - 1 - last;
 
     const float target = bypassed ? 0.0f : 1.0f;
     for (int i = 0; i < frames; ++i) {
@@ -25,11 +39,22 @@ void Effect::run(float* left, float* right, int frames) noexcept {
             std::copy(dryRight.begin() + i, dryRight.begin() + frames, right + i);
             settled = true;
             reset();
+            markRungOut();
             return;
         }
         const float g = bypassGain * mix;
         left[i] = dryLeft[i] + (left[i] - dryLeft[i]) * g;
         right[i] = dryRight[i] + (right[i] - dryRight[i]) * g;
+    }
+}
+
+void Effect::finishFades() noexcept {
+    bypassGain = bypassed ? 0.0f : 1.0f;
+    mix = mixTarget;
+    if (bypassed && !settled) {
+        settled = true;
+        reset();
+        markRungOut();
     }
 }
 

@@ -9,6 +9,10 @@ namespace zorvalinth::dsp {
 // run, process and reset run on the audio thread.
 class Effect {
 public:
+    // Samples at or below this magnitude (-120 dBFS) count as silence when the chain decides
+    // whether an effect has rung out; the processors' anti-denormal offsets stay far below it.
+    static constexpr float kQuiet = 1e-6f;
+
     Effect() = default;
     Effect(const Effect&) = delete;
     Effect& operator=(const Effect&) = delete;
@@ -20,10 +24,20 @@ public:
     virtual void prepare(double sampleRate) = 0;
     // Clears the processor's signal state.
     virtual void reset() noexcept = 0;
+    // The longest a sound can stay inside the prepared processor, in frames, without any of it
+    // reaching the output: after that many quiet frames in and out, nothing is left to ring.
+    [[nodiscard]] virtual int ringOutFrames() const noexcept = 0;
 
     // Bypass and mix around process(); at most dryLeft.size() frames. A bypassed effect whose
     // fade has finished is cleared and then skipped: it costs nothing until switched back in.
     void run(float* left, float* right, int frames) noexcept;
+    // Puts the fades on the values the parameters ask for, settling (and clearing) a bypassed
+    // effect, as though they had had all the time they need.
+    void finishFades() noexcept;
+    // Cleared state: nothing left to ring out.
+    void markRungOut() noexcept { quietFrames = holdFrames; }
+    // Settled, or quiet in and out for longer than a sound can hide inside.
+    [[nodiscard]] bool rungOut() const noexcept { return settled || quietFrames >= holdFrames; }
 
     std::vector<float> dryLeft, dryRight; // this sub-block's input
     float bypassCoef = 1.0f;              // one-pole coefficients of the fades
@@ -33,6 +47,8 @@ public:
     float mixTarget = 1.0f;
     bool bypassed = false;
     bool settled = false; // bypassed and faded out: not run at all
+    int holdFrames = 0;   // ringOutFrames at the prepared rate
+    int quietFrames = 0;  // frames in a row with input and wet output at or below kQuiet
 };
 
 } // namespace zorvalinth::dsp

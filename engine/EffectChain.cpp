@@ -4,6 +4,7 @@
 #include "core/TempoDivisions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 
@@ -141,6 +142,18 @@ float percentToUnit(double percent) noexcept {
     return std::clamp(static_cast<float>(percent / 100.0), 0.0f, 1.0f);
 }
 
+bool isZero(float x) noexcept {
+    return (std::bit_cast<std::uint32_t>(x) & 0x7fffffffu) == 0;
+}
+
+// How many frames from the start are zero (of either sign) on both channels.
+int leadingSilence(const float* left, const float* right, int frames) noexcept {
+    int n = 0;
+    while (n < frames && isZero(left[n]) && isZero(right[n]))
+        ++n;
+    return n;
+}
+
 } // namespace
 
 bool ParamWatch::changed() noexcept {
@@ -175,6 +188,7 @@ void EffectChain::prepare(double sampleRate, int maxFrames) {
         effect->dryRight.resize(static_cast<std::size_t>(maxFrames_), 0.0f);
         effect->bypassCoef = effect->mixCoef = coefficient;
         effect->prepare(sampleRate);
+        effect->holdFrames = effect->ringOutFrames();
     }
     reset();
 }
@@ -184,6 +198,8 @@ void EffectChain::reset() noexcept {
     // out from a running start. Every effect hears every value first, resting or not.
     for (Effect* effect : effects)
         effect->settled = false;
+    resting_ = false;
+    silentInputFrames_ = 0;
     appliedOrder_ = rig.effectOrder();
     orderGain_ = 1.0f;
     invalidateParameters();
@@ -193,6 +209,7 @@ void EffectChain::reset() noexcept {
         effect->mix = effect->mixTarget;
         effect->settled = effect->bypassed;
         effect->reset();
+        effect->markRungOut();
     }
 }
 
@@ -206,8 +223,8 @@ void EffectChain::invalidateParameters() noexcept {
 }
 
 bool EffectChain::anyActive() const noexcept {
-    return std::any_of(effects.begin(), effects.end(),
-                       [](const Effect* effect) { return !effect->bypassed; });
+    return !resting_ && std::any_of(effects.begin(), effects.end(),
+                                    [](const Effect* effect) { return !effect->bypassed; });
 }
 
 void EffectChain::setTransport(const clap_event_transport_t* transport) noexcept {
@@ -217,7 +234,32 @@ void EffectChain::setTransport(const clap_event_transport_t* transport) noexcept
 }
 
 void EffectChain::process(float* left, float* right, int frames) noexcept {
+    // The rest starts and ends on the frame the signal decides, wherever the caller's buffers
+    // end, so that the frames the effects see never depend on how the host cuts its blocks.
     for (int done = 0; maxFrames_ > 0 && done < frames;) {
+        if (resting_) {
+            done += leadingSilence(left + done, right + done, frames - done); // passes on
+            if (done == frames) break;
+            wake();
+        }
+        int n = framesUntilRest();
+        if (n == 0) {
+            if (isZero(left[done]) && isZero(right[done])) {
+                resting_ = true;
+                continue;
+            }
+            n = 1; // sound arrives as everything has gone quiet: it keeps the chain running
+        }
+        n = std::min(n, frames - done);
+        noteInput(left + done, right + done, n);
+        runPieces(left + done, right + done, n);
+        done += n;
+    }
+    if (meters != nullptr) writeMeters();
+}
+
+void EffectChain::runPieces(float* left, float* right, int frames) noexcept {
+    for (int done = 0; done < frames;) {
         int n = std::min(maxFrames_, frames - done);
         const uint32_t wanted = rig.effectOrder();
         if (wanted != appliedOrder_ && orderGain_ <= 0.0f) appliedOrder_ = wanted;
@@ -228,7 +270,40 @@ void EffectChain::process(float* left, float* right, int frames) noexcept {
         rampOrderGain(left + done, right + done, n, leaving ? 0.0f : 1.0f);
         done += n;
     }
-    if (meters != nullptr) writeMeters();
+}
+
+// Frames of digital silence in a row at the input, counted up to the end of `frames`.
+void EffectChain::noteInput(const float* left, const float* right, int frames) noexcept {
+    int last = frames - 1;
+    while (last >= 0 && isZero(left[last]) && isZero(right[last]))
+        --last;
+    silentInputFrames_ =
+        last < 0 ? std::min(silentInputFrames_, kNeverQuiet) + frames : frames - 1 - last;
+}
+
+// 0 when the chain may rest now: its input has been silent and every effect that runs quiet in
+// and out for as long as a sound can hide in it. Otherwise the frames that must pass first,
+// should everything stay quiet.
+int EffectChain::framesUntilRest() const noexcept {
+    int wait = 0;
+    int longestHold = 0;
+    for (const Effect* effect : effects) {
+        if (effect->settled) continue;
+        wait = std::max(wait, effect->holdFrames - effect->quietFrames);
+        longestHold = std::max(longestHold, effect->holdFrames);
+    }
+    return std::max({wait, longestHold - silentInputFrames_, 0});
+}
+
+// The chain takes up where it stopped; the parameters' moves and any new order are taken now,
+// and every fade lands where the rest would have let it end (nothing sounded meanwhile).
+void EffectChain::wake() noexcept {
+    resting_ = false;
+    updateParameters();
+    appliedOrder_ = rig.effectOrder();
+    orderGain_ = 1.0f;
+    for (Effect* effect : effects)
+        effect->finishFades();
 }
 
 void EffectChain::rampOrderGain(float* left, float* right, int frames, float target) noexcept {
@@ -270,6 +345,7 @@ void EffectChain::runInOrder(float* left, float* right, int frames) noexcept {
 // watches keep the last value sent, so whatever moved meanwhile is sent in the call that
 // switches it back on (a write, so the counter moved), before it runs again.
 void EffectChain::updateParameters() noexcept {
+    if (resting_) return;                     // read when the chain wakes
     const uint64_t writes = rig.writeCount(); // before the reads: a later write is seen next time
     if (writes == writesSeen_ && !stale_) return;
     writesSeen_ = writes;

@@ -31,6 +31,12 @@ struct ParamWatch {
 // Threads: construction and prepare on the main thread while the plug-in does not process;
 // everything else on the audio thread, without locks or allocation. Per sub-block the plug-in
 // calls updateParameters, then process.
+//
+// Rest: once its input is digital silence and every effect has rung out (quiet in and out for
+// longer than a sound can hide inside it), the chain stops: it neither runs its effects nor reads
+// their parameters, and passes the silence on. The first sub-block with any input wakes it with
+// the state it had; what the parameters did meanwhile is sent then, with the fades and the order
+// at their end values, as they would have been by then.
 class EffectChain {
 public:
     static constexpr int kSlotCount = 6;
@@ -59,7 +65,9 @@ public:
     void reset() noexcept;
     // The next updateParameters sends every value again.
     void invalidateParameters() noexcept;
+    // An effect is switched in and the chain is not resting.
     [[nodiscard]] bool anyActive() const noexcept;
+    [[nodiscard]] bool resting() const noexcept { return resting_; }
     // Gives the delay the host tempo when the transport carries one; null is allowed.
     void setTransport(const clap_event_transport_t* transport) noexcept;
 
@@ -83,10 +91,15 @@ private:
     void updateModulation() noexcept;
     void updateDistortion() noexcept;
     void updatePhaser() noexcept;
+    // The effects over frames that do not change whether the chain rests.
+    void runPieces(float* left, float* right, int frames) noexcept;
     void runInOrder(float* left, float* right, int frames) noexcept;
+    void noteInput(const float* left, const float* right, int frames) noexcept;
+    [[nodiscard]] int framesUntilRest() const noexcept;
     // Moves the order gain towards `target` (0 or 1) sample by sample, scaling the output.
     void rampOrderGain(float* left, float* right, int frames, float target) noexcept;
     void writeMeters() noexcept;
+    void wake() noexcept;
 
     int maxFrames_ = 0;
     uint64_t writesSeen_ = 0; // the rig's write count at the last read
@@ -94,6 +107,9 @@ private:
     uint32_t appliedOrder_ = ParameterRig::kDefaultEffectOrder; // packed, as the rig keeps it
     float orderGain_ = 1.0f;
     float orderStep_ = 1.0f; // per sample
+    bool resting_ = false;
+    static constexpr int kNeverQuiet = 1 << 30; // where the quiet counts stop, past every hold
+    int silentInputFrames_ = 0;                 // the input's run of digital silence so far
 };
 
 } // namespace zorvalinth::dsp

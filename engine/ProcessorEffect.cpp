@@ -17,15 +17,23 @@ void prepareProcessor(Processor& processor, double sampleRate,
         processor.setParameter(index, value);
 }
 
+// Effects whose only memory is filters: 100 ms covers their ringing far below the quiet level.
+int filterRingFrames(float sampleRate) noexcept {
+    return static_cast<int>(0.1f * sampleRate) + 1;
+}
+
 } // namespace
 
 void PressaEffect::process(float* left, float* right, int frames) noexcept {
-    for (int i = 0; i < frames; ++i)
-        processor.processFrame(left[i], right[i]);
+    processor.processBlock(left, right, frames);
 }
 
 void PressaEffect::prepare(double sampleRate) {
     prepareProcessor(processor, sampleRate, {});
+}
+
+int PressaEffect::ringOutFrames() const noexcept {
+    return filterRingFrames(processor.sampleRate);
 }
 
 // Fully wet, no doubling, no ping-pong, forwards, independent times, unity gains.
@@ -40,6 +48,11 @@ void MurklineEffect::prepare(double sampleRate) {
                       {ovsp_Murkline::kOutputGainDb, 0.0f}});
 }
 
+// A repeat can wait a whole line (the longest time plus the LFO's sweep).
+int MurklineEffect::ringOutFrames() const noexcept {
+    return processor.lineLeft.length + filterRingFrames(processor.sampleRate);
+}
+
 // Fully wet, 0 dB in, nothing muted.
 void HalvaneEffect::prepare(double sampleRate) {
     prepareProcessor(processor, sampleRate,
@@ -49,9 +62,26 @@ void HalvaneEffect::prepare(double sampleRate) {
                       {ovsp_Halvane::kWetMute, 0.0f}});
 }
 
+// The longest path without an output tap: pre-delay, the plate's input diffusers and a whole
+// tank line (the ambience and hall networks are shorter).
+int HalvaneEffect::ringOutFrames() const noexcept {
+    int frames = processor.preDelay.capacity + processor.tankDelay[0].capacity;
+    for (const auto& diffuser : processor.inputDiffuser)
+        frames += diffuser.capacity;
+    return frames + filterRingFrames(processor.sampleRate);
+}
+
 // Chorus, diffusor and frequency-shifter wet shares at full.
 void MeshtideEffect::prepare(double sampleRate) {
     prepareProcessor(processor, sampleRate, {{11, 1.0f}, {17, 1.0f}, {23, 1.0f}});
+}
+
+// The diffusor's five stages in series, which outlast a chorus line and its tap.
+int MeshtideEffect::ringOutFrames() const noexcept {
+    int frames = 0;
+    for (int s = 0; s < 5; ++s)
+        frames += processor.diffusor.stage[s]->capacity;
+    return frames + filterRingFrames(processor.sampleRate);
 }
 
 // Fully wet.
@@ -60,9 +90,17 @@ void GrindelEffect::prepare(double sampleRate) {
         prepareProcessor(*processor, sampleRate, {{6, 1.0f}});
 }
 
+int GrindelEffect::ringOutFrames() const noexcept {
+    return filterRingFrames(processorLeft.sampleRate);
+}
+
 // Fixed sweep position 0, generator 1 rate from its knob, section A swept by generator 1.
 void SwirlaneEffect::prepare(double sampleRate) {
     prepareProcessor(processor, sampleRate, {{17, 0.0f}, {1, 1.0f}, {9, 1.0f}});
+}
+
+int SwirlaneEffect::ringOutFrames() const noexcept {
+    return filterRingFrames(processor.sampleRate);
 }
 
 } // namespace zorvalinth::dsp

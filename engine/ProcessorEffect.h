@@ -20,6 +20,7 @@ public:
     void process(float* left, float* right, int frames) noexcept override;
     void prepare(double sampleRate) override;
     void reset() noexcept override { processor.reset(); }
+    [[nodiscard]] int ringOutFrames() const noexcept override;
 
     ovsp_multiband_pressa_stereo processor;
 };
@@ -39,18 +40,21 @@ public:
 class MurklineEffect final : public StereoBlockEffect<ovsp_Murkline> {
 public:
     void prepare(double sampleRate) override;
+    [[nodiscard]] int ringOutFrames() const noexcept override;
 };
 
 // Slot 2: the reverb.
 class HalvaneEffect final : public StereoBlockEffect<ovsp_Halvane> {
 public:
     void prepare(double sampleRate) override;
+    [[nodiscard]] int ringOutFrames() const noexcept override;
 };
 
 // Slot 3: the modulation effect.
 class MeshtideEffect final : public StereoBlockEffect<ovsp_Meshtide> {
 public:
     void prepare(double sampleRate) override;
+    [[nodiscard]] int ringOutFrames() const noexcept override;
 };
 
 // Slot 4: the distortion, one processor per channel.
@@ -64,6 +68,7 @@ public:
         processorLeft.reset();
         processorRight.reset();
     }
+    [[nodiscard]] int ringOutFrames() const noexcept override;
     // Sends one setting to both channels.
     void setParameter(int index, float value) noexcept {
         processorLeft.setParameter(index, value);
@@ -77,6 +82,7 @@ public:
 class SwirlaneEffect final : public StereoBlockEffect<ovsp_Swirlane> {
 public:
     void prepare(double sampleRate) override;
+    [[nodiscard]] int ringOutFrames() const noexcept override;
 };
 
 } // namespace zorvalinth::dsp

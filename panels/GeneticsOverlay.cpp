@@ -245,13 +245,18 @@ void GeneticsOverlay::draw(kit::Canvas& canvas) {
     redrawAppearing(now);
 }
 
+// A node still appearing, and its edge, which grows from the parent's centre: the parent's own
+// drawing does not change, so only the stroke's reach around that centre is asked for.
 void GeneticsOverlay::redrawAppearing(int64_t now) {
+    const float reach = 2 * scale();
     kit::Bounds moving;
     for (int i = 0; i < tree_.size(); ++i) {
         if (tree_.appearProgress(i, now) >= 1.0f) continue;
         moving = unite(moving, nodeArea(i));
         const int parent = tree_.nodes()[size_t(i)].parent;
-        if (parent >= 0) moving = unite(moving, nodeArea(parent));
+        if (parent < 0 || parent >= tree_.size()) continue;
+        const kit::Point from = nodeCentre(parent);
+        moving = unite(moving, {from.x - reach, from.y - reach, 2 * reach, 2 * reach});
     }
     if (moving.width > 0) redraw(moving);
 }

@@ -273,16 +273,13 @@ void ovsp_Halvane::processStereo(const float* inL, const float* inR, float* outL
     }
 
     if (mode == kAmbience) {
-        runFrames(inL, inR, outL, outR, frames,
-                  [this](float x) { return contoured(ambience.process(x)); });
+        runTankBlocks(ambience, inL, inR, outL, outR, frames);
     } else if (mode == kHall) {
-        runFrames(inL, inR, outL, outR, frames,
-                  [this](float x) { return contoured(hall.process(x)); });
+        runTankBlocks(hall, inL, inR, outL, outR, frames);
     } else {
         // The cross-feedback stays in locals for the block and is flushed once when stored.
         float toLeft = feedbackIntoLeft, toRight = feedbackIntoRight;
-        runFrames(inL, inR, outL, outR, frames,
-                  [&](float x) { return plateSample(x, toLeft, toRight); });
+        runPlateBlocks(inL, inR, outL, outR, frames, toLeft, toRight);
         feedbackIntoLeft = ovsp_flush(toLeft);
         feedbackIntoRight = ovsp_flush(toRight);
     }
@@ -303,6 +300,139 @@ void ovsp_Halvane::runFrames(const float* inL, const float* inR, float* outL, fl
         const float d = dryGain.tick();
         outL[i] = d * g * left + w * wet.left;
         outR[i] = d * g * right + w * wet.right;
+    }
+}
+
+template <class Tank>
+void ovsp_Halvane::runTankBlocks(Tank& tank, const float* inL, const float* inR, float* outL,
+                                 float* outR, int frames) noexcept {
+    const int limit = tank.blockLimit();
+    if (limit < 1) { // a tank line of no length (below 1 kHz): sample by sample
+        runFrames(inL, inR, outL, outR, frames,
+                  [&tank, this](float x) { return contoured(tank.process(x)); });
+        return;
+    }
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, limit);
+        float x[kBlock], gain[kBlock], wetLeft[kBlock], wetRight[kBlock];
+        inputBlock(inL + done, inR + done, x, gain, n);
+        tank.processBlock(x, wetLeft, wetRight, n);
+        contourBlock(wetLeft, wetRight, n);
+        outputBlock(inL + done, inR + done, gain, wetLeft, wetRight, outL + done, outR + done, n);
+        done += n;
+    }
+}
+
+void ovsp_Halvane::runPlateBlocks(const float* inL, const float* inR, float* outL, float* outR,
+                                  int frames, float& toLeft, float& toRight) noexcept {
+    const int limit = plateBlockLimit();
+    if (limit < 1) { // a reading no sample away (below 1 kHz): sample by sample
+        runFrames(inL, inR, outL, outR, frames,
+                  [&](float x) { return plateSample(x, toLeft, toRight); });
+        return;
+    }
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, limit);
+        float x[kBlock], gain[kBlock], wetLeft[kBlock], wetRight[kBlock];
+        inputBlock(inL + done, inR + done, x, gain, n);
+        plateBlock(x, wetLeft, wetRight, n, toLeft, toRight);
+        outputBlock(inL + done, inR + done, gain, wetLeft, wetRight, outL + done, outR + done, n);
+        done += n;
+    }
+}
+
+int ovsp_Halvane::plateBlockLimit() const noexcept {
+    int limit = kBlock;
+    for (const TappedLine& line : tankDelay)
+        limit = std::min(limit, line.blockLimit());
+    return limit;
+}
+
+// Every tank line is read for the block first (no reading meets the block's writes), so each
+// half then runs through its elements a block at a time; the cross-feedback into a half is the
+// other half's second line output of the sample before.
+void ovsp_Halvane::plateBlock(const float* x, float* left, float* right, int n, float& toLeft,
+                              float& toRight) noexcept {
+    float u[kBlock];
+    inputDiffuser[0].processBlock(x, u, n);
+    for (int d = 1; d < 4; ++d)
+        inputDiffuser[d].processBlock(u, u, n);
+    for (int i = 0; i < n; ++i) {
+        u[i] += plateOffset;
+        plateOffset = -plateOffset;
+    }
+    struct HalfReadings {
+        float out1[kBlock], first[3][kBlock];
+        float out2[kBlock], second[3][kBlock];
+        float decayTap1[kBlock], decayTap2[kBlock];
+    } half[2];
+    for (int side = 0; side < 2; ++side) {
+        HalfReadings& h = half[side];
+        float* const firstTaps[3] = {h.first[0], h.first[1], h.first[2]};
+        float* const secondTaps[3] = {h.second[0], h.second[1], h.second[2]};
+        tankDelay[side == 0 ? kLeft1 : kRight1].readBlock(h.out1, firstTaps, n);
+        tankDelay[side == 0 ? kLeft2 : kRight2].readBlock(h.out2, secondTaps, n);
+    }
+    const float feedbackIn[2] = {toLeft, toRight};
+    for (int side = 0; side < 2; ++side) {
+        HalfReadings& h = half[side];
+        const float* otherOut2 = half[1 - side].out2;
+        float in[kBlock];
+        for (int i = 0; i < n; ++i)
+            in[i] = u[i] + (i == 0 ? feedbackIn[side] : plateDecay * otherOut2[i - 1]);
+        lowContour[side].processBlock(in, n);
+        highContour[side].processBlock(in, n);
+        tankAllpass[side].processBlock(in, in, n);
+        tankDelay[side == 0 ? kLeft1 : kRight1].writeBlock(in, n);
+        float decay[kBlock];
+        std::copy(h.out1, h.out1 + n, decay);
+        damping[side].processBlock(decay, n);
+        for (int i = 0; i < n; ++i)
+            decay[i] *= plateDecay;
+        decayDiffuser[side].processTappedBlock(decay, decay, h.decayTap1, h.decayTap2, n);
+        tankDelay[side == 0 ? kLeft2 : kRight2].writeBlock(decay, n);
+    }
+    toLeft = plateDecay * half[1].out2[n - 1];
+    toRight = plateDecay * half[0].out2[n - 1];
+    // Each output adds taps of the opposite half and subtracts taps of its own half.
+    const auto mixTaps = [](const HalfReadings& opposite, const HalfReadings& own, int i) {
+        return 0.6f *
+               (opposite.first[0][i] + opposite.first[2][i] - opposite.decayTap2[i] +
+                opposite.second[1][i] - own.first[1][i] - own.decayTap1[i] - own.second[0][i]);
+    };
+    for (int i = 0; i < n; ++i) {
+        left[i] = mixTaps(half[1], half[0], i);
+        right[i] = mixTaps(half[0], half[1], i);
+    }
+}
+
+void ovsp_Halvane::contourBlock(float* wetLeft, float* wetRight, int n) noexcept {
+    lowContour[0].processBlock(wetLeft, n);
+    highContour[0].processBlock(wetLeft, n);
+    lowContour[1].processBlock(wetRight, n);
+    highContour[1].processBlock(wetRight, n);
+}
+
+void ovsp_Halvane::inputBlock(const float* inL, const float* inR, float* x, float* gain,
+                              int n) noexcept {
+    for (int i = 0; i < n; ++i) {
+        gain[i] = inputGain.tick();
+        float u = (inL[i] + inR[i]) * gain[i] * 0.5f;
+        u = inputFilter[1].step(u);
+        u = inputFilter[0].step(u);
+        x[i] = preDelay.process(u);
+    }
+}
+
+void ovsp_Halvane::outputBlock(const float* inL, const float* inR, const float* gain,
+                               const float* wetLeft, const float* wetRight, float* outL,
+                               float* outR, int n) noexcept {
+    for (int i = 0; i < n; ++i) {
+        const float w = wetGain.tick();
+        const float d = dryGain.tick();
+        const float left = inL[i], right = inR[i];
+        outL[i] = d * gain[i] * left + w * wetLeft[i];
+        outR[i] = d * gain[i] * right + w * wetRight[i];
     }
 }
 

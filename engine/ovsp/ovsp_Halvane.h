@@ -80,6 +80,8 @@ public:
     bool clearPending = false;
 
 private:
+    // Frames of one block through the input stage, a network or the plate, and the output.
+    static constexpr int kBlock = ovsp_reverb_networks::kMaxBlock;
     // Choice values round to the nearest whole number and are limited to 0..2.
     [[nodiscard]] static int choiceOf(float value) noexcept;
     void setPlateScale(float size) noexcept;
@@ -98,4 +100,22 @@ private:
     template <class Algorithm>
     void runFrames(const float* inL, const float* inR, float* outL, float* outR, int frames,
                    Algorithm&& algorithm) noexcept;
+    // runFrames with a network's block form, in blocks as long as the network allows.
+    template <class Tank>
+    void runTankBlocks(Tank& tank, const float* inL, const float* inR, float* outL, float* outR,
+                       int frames) noexcept;
+    // runFrames with the plate's block form; the cross-feedback is carried in toLeft, toRight.
+    void runPlateBlocks(const float* inL, const float* inR, float* outL, float* outR, int frames,
+                        float& toLeft, float& toRight) noexcept;
+    // plateSample on each of n <= plateBlockLimit() samples.
+    void plateBlock(const float* x, float* left, float* right, int n, float& toLeft,
+                    float& toRight) noexcept;
+    [[nodiscard]] int plateBlockLimit() const noexcept;
+    // The input stage (gain, low passes, pre-delay) of n frames into x, with each frame's gain.
+    void inputBlock(const float* inL, const float* inR, float* x, float* gain, int n) noexcept;
+    // The contour shelves on n frames of a network's wet signal.
+    void contourBlock(float* wetLeft, float* wetRight, int n) noexcept;
+    // The dry and wet gains of n frames.
+    void outputBlock(const float* inL, const float* inR, const float* gain, const float* wetLeft,
+                     const float* wetRight, float* outL, float* outR, int n) noexcept;
 };

@@ -46,7 +46,7 @@ void ovsp_Murkline::DelayLine::setSampleRate(float rate) noexcept {
     if (ovsp_reallocate_samples(buffer, wanted))
         length = wanted;
     else
-        std::fill(buffer.get(), buffer.get() + length, 0.0f);
+        buffer.zero();
     readPos = 0.0f;
     readSpeed = writeSpeed = 1.0f;
     delaySamples = static_cast<int>(delayMs * samplesPerMs);
@@ -54,7 +54,7 @@ void ovsp_Murkline::DelayLine::setSampleRate(float rate) noexcept {
 }
 
 void ovsp_Murkline::DelayLine::clear() noexcept {
-    std::fill(buffer.get(), buffer.get() + length, 0.0f);
+    buffer.zero();
     readPos = 0.0f;
     writePos = wrapPosition(static_cast<float>(delaySamples - 1));
     lastInput = 0.0f;
@@ -125,6 +125,7 @@ void ovsp_Murkline::DelayLine::write(float x, int readIndex) noexcept {
             (x - lastInput) * std::min(1.0f, static_cast<float>(k) / static_cast<float>(count + 1));
         if (loop) value = std::clamp(value + buffer[readIndex], -1.0f, 1.0f);
         buffer[index] = value;
+        buffer.markWritten();
         if (k == 1) lastWriteIndex = index;
     }
     writePos = wrapPosition(to);

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/ovsp/ovsp_sample_memory.h"
 #include "engine/ovsp/ovsp_sine_table.h"
 #include "engine/ovsp/ovsp_stereo_block.h"
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 // Stereo tape-style delay. Each channel's read head follows its write head at the set time;
 // when the time changes, the head speeds up or slows down until the distance is right again,
@@ -51,7 +51,7 @@ public:
         // Reads at the moving read head, writes the mean of this and the previous input.
         float process(float x) noexcept;
 
-        std::unique_ptr<float[]> buffer;
+        ovsp_sample_memory buffer;
         float delayMs = 1000.0f;
         int delaySamples;
         int length; // samples

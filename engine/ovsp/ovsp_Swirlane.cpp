@@ -167,21 +167,21 @@ void ovsp_Swirlane::processStereo(const float* inL, const float* inR, float* out
         tickCounter = (tickCounter + 1) % kTickFrames;
         const float left = inL[i];
         const float right = inR[i];
-        const float a = sectionA.process(inputHighPass[0].process(left));
+        const float a = sectionA.process(inputHighPass[0].step(left));
         float b;
         switch (topology) {
         case 1:
             b = sectionB.process(a);
             break;
         case 2:
-            b = sectionB.process(inputHighPass[1].process(right));
+            b = sectionB.process(inputHighPass[1].step(right));
             break;
         default:
-            b = sectionB.process(inputHighPass[1].process(left));
+            b = sectionB.process(inputHighPass[1].step(left));
             break;
         }
-        outL[i] = outputLowPass[0].process(a);
-        outR[i] = outputLowPass[1].process(b);
+        outL[i] = outputLowPass[0].step(a);
+        outR[i] = outputLowPass[1].step(b);
     }
 }
 

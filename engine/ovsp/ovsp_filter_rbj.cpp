@@ -7,13 +7,7 @@ void ovsp_filter_rbj::reset() noexcept {
 }
 
 float ovsp_filter_rbj::process(float in) noexcept {
-    const float y = filterSample(in);
-    x2 = x1;
-    x1 = in;
-    y2 = y1 + denormalOffset;
-    y1 = y;
-    denormalOffset = -denormalOffset;
-    return y;
+    return step(in);
 }
 
 float ovsp_filter_rbj::processUnguarded(float in) noexcept {

@@ -20,6 +20,16 @@ public:
     void calculateCoefficients() noexcept override;
     // process() without the anti-denormal offset.
     virtual float processUnguarded(float in) noexcept;
+    // What process() does here, inline for owners that know the filter's type.
+    float step(float in) noexcept {
+        const float y = filterSample(in);
+        x2 = x1;
+        x1 = in;
+        y2 = y1 + denormalOffset;
+        y1 = y;
+        denormalOffset = -denormalOffset;
+        return y;
+    }
 
     float a1 = 0.0f, a2 = 0.0f, b0 = 1.0f, b1 = 0.0f, b2 = 0.0f;
     float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;

@@ -36,10 +36,4 @@ void OnePoleFilter::computeCoefficients() noexcept {
     }
 }
 
-float OnePoleFilter::process(float x) noexcept {
-    y1 = ovsp_flush(b0 * x + b1 * x1 - a1 * y1);
-    x1 = x;
-    return y1;
-}
-
 } // namespace ovsp_meshtide

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ovsp/ovsp_denormal.h"
+
 // Fixed-frequency one-pole filter of the modulation effect.
 namespace ovsp_meshtide {
 
@@ -21,5 +23,11 @@ struct OnePoleFilter {
 private:
     void computeCoefficients() noexcept;
 };
+
+inline float OnePoleFilter::process(float x) noexcept {
+    y1 = ovsp_flush(b0 * x + b1 * x1 - a1 * y1);
+    x1 = x;
+    return y1;
+}
 
 } // namespace ovsp_meshtide

@@ -1,6 +1,12 @@
 #pragma once
 
-#include <vector>
+#include "engine/ovsp/ovsp_denormal.h"
+
+#include <algorithm>
+
+#include "engine/ovsp/ovsp_convert.h"
+
+#include "engine/ovsp/ovsp_sample_memory.h"
 
 // Delay lines of the modulation effect. Buffers are allocated by the constructor with a fixed
 // capacity that no later call changes; delays are given in milliseconds or samples.
@@ -18,7 +24,7 @@ struct DelayBuffer {
     void setSampleRate(float rate) noexcept;
     void clear() noexcept;
 
-    std::vector<float> buffer;
+    ovsp_sample_memory buffer;
     int capacity;
     int lastIndex;
     int readIndex = 0;
@@ -49,5 +55,44 @@ struct ChorusTap : DelayBuffer {
 
     [[nodiscard]] float process(float x) noexcept;
 };
+
+inline void DelayBuffer::setDelaySamples(float samples) noexcept {
+    // Two slots stay free: the one being written and the one the interpolator reads beside it.
+    const float longest = static_cast<float>(capacity - 2);
+    float d = samples > 0.0f ? std::min(samples, longest) : 0.0f;
+    if (d < 1.0f) d += 1.0f;
+    integerDelay = ovsp_to_int(d);
+    eta = 1.0f - (d - static_cast<float>(integerDelay));
+    readIndex = writeIndex - (integerDelay + 1);
+    if (readIndex < 0) readIndex += capacity;
+}
+
+inline void DelayBuffer::setDelayMs(float ms) noexcept {
+    delayMs = ms;
+    setDelaySamples(ms * samplesPerMs);
+}
+
+inline float ModLine::read() noexcept {
+    const float older = readIndex >= 1 ? buffer[readIndex - 1] : buffer[lastIndex];
+    // The interpolator's feedback rings on alone once the buffer is silent: flush it.
+    state = ovsp_flush(older + eta * (buffer[readIndex] - state));
+    readIndex = readIndex == lastIndex ? 0 : readIndex + 1;
+    return state;
+}
+
+inline void ModLine::write(float x) noexcept {
+    buffer[writeIndex] = x;
+    buffer.markWritten();
+    writeIndex = writeIndex + 1 == capacity ? 0 : writeIndex + 1;
+}
+
+inline float ChorusTap::process(float x) noexcept {
+    buffer[writeIndex] = x;
+    buffer.markWritten();
+    writeIndex = writeIndex + 1 == capacity ? 0 : writeIndex + 1;
+    float y = (1.0f - eta) * buffer[readIndex];
+    readIndex = readIndex + 1 == capacity ? 0 : readIndex + 1;
+    return y + eta * buffer[readIndex];
+}
 
 } // namespace ovsp_meshtide

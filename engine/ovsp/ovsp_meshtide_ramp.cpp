@@ -15,23 +15,4 @@ void LinearRamp::setTimes(float seconds, float rate) noexcept {
     }
 }
 
-float LinearRamp::next(float x) noexcept {
-    if (x != target) {
-        target = x;
-        if (current > x)
-            remaining = downSteps;
-        else if (x > current)
-            remaining = upSteps;
-        if (remaining > 0) step = (x - current) / static_cast<float>(remaining);
-    }
-    float result = x;
-    if (remaining > 0) {
-        current += step;
-        --remaining;
-        result = current;
-    }
-    output = result;
-    return result;
-}
-
 } // namespace ovsp_meshtide

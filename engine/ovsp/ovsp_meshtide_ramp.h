@@ -23,4 +23,23 @@ struct LinearRamp {
     float downTime = 0.0f;
 };
 
+inline float LinearRamp::next(float x) noexcept {
+    if (x != target) {
+        target = x;
+        if (current > x)
+            remaining = downSteps;
+        else if (x > current)
+            remaining = upSteps;
+        if (remaining > 0) step = (x - current) / static_cast<float>(remaining);
+    }
+    float result = x;
+    if (remaining > 0) {
+        current += step;
+        --remaining;
+        result = current;
+    }
+    output = result;
+    return result;
+}
+
 } // namespace ovsp_meshtide

@@ -1,8 +1,14 @@
+// The stretch gains run on eight-lane vectors, kept inside this file's inline code; a call
+// between code built for different targets never passes one, so the note that their calling
+// convention depends on AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "engine/ovsp/ovsp_multiband_pressa_stereo.h"
 
 #include "engine/ovsp/ovsp_convert.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -88,6 +94,8 @@ void ovsp_multiband_pressa_stereo::configure() noexcept {
         upperComputer.configureLane(lane, bands[lane < 2 ? kHigh : kMid], true);
         lowComputer.configureLane(lane, bands[kLow], lane >= 2);
     }
+    upperFrames = ovsp_pressa::WideGainLaw::of(upperComputer, {0, 1, 2, 3, 0, 1, 2, 3});
+    lowFrames = ovsp_pressa::WideGainLaw::of(lowComputer, {2, 3, 2, 3, 2, 3, 2, 3});
 }
 
 void ovsp_multiband_pressa_stereo::setInputGainDb(float db) noexcept {
@@ -135,30 +143,120 @@ void ovsp_multiband_pressa_stereo::setTime(float amount) noexcept {
     configure();
 }
 
-float ovsp_multiband_pressa_stereo::softClip(float x) noexcept {
+void ovsp_multiband_pressa_stereo::processFrame(float& left, float& right) noexcept {
+    processStretch(&left, &right, 1);
+}
+
+void ovsp_multiband_pressa_stereo::processBlock(float* left, float* right, int frames) noexcept {
+    for (int done = 0; done < frames; done += kStretch)
+        processStretch(left + done, right + done, std::min(kStretch, frames - done));
+}
+
+namespace ovsp_pressa {
+
+namespace {
+
+[[nodiscard]] Vec8 load(const float (&values)[8]) noexcept {
+    return std::bit_cast<Vec8>(values);
+}
+
+// The law's arithmetic on eight lanes.
+struct WideLaw {
+    explicit WideLaw(const WideGainLaw& law) noexcept
+        : makeupGain(load(law.makeupGain)), threshold(load(law.threshold)),
+          slopeAbove(load(law.slopeAbove)), slopeBelow(load(law.slopeBelow)),
+          enabled(std::bit_cast<Int8>(law.enabled)) {}
+    [[nodiscard]] Vec8 gained(const Vec8& a, const Vec8& envelope) const noexcept {
+        return gainedBy(a, gainDbFor(envelope, threshold, slopeAbove, slopeBelow), enabled,
+                        makeupGain);
+    }
+    Vec8 makeupGain, threshold, slopeAbove, slopeBelow;
+    Int8 enabled;
+};
+
+} // namespace
+
+// Gains of a stretch of frames from their scaled inputs and envelopes: the upper computer's
+// lanes two frames to a vector, the low band's two lanes four frames to one. Compiled for AVX2
+// too, taken where the processor has it: the lanes' arithmetic, and so every bit, is the same.
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void stretchGains(const WideGainLaw& upperGains, const WideGainLaw& lowGains, Stretch& s,
+                  int frames) noexcept {
+    const WideLaw upperLaw(upperGains);
+    const WideLaw lowLaw(lowGains);
+    for (int i = 0; i < frames; i += 2) {
+        const int j = std::min(i + 1, frames - 1);
+        const Vec8 a = __builtin_shufflevector(s.upperIn[i], s.upperIn[j], 0, 1, 2, 3, 4, 5, 6, 7);
+        const Vec8 envelope =
+            __builtin_shufflevector(s.upperEnvelope[i], s.upperEnvelope[j], 0, 1, 2, 3, 4, 5, 6, 7);
+        const Vec8 out = upperLaw.gained(a, envelope);
+        s.upperOut[i] = __builtin_shufflevector(out, out, 0, 1, 2, 3);
+        s.upperOut[j] = __builtin_shufflevector(out, out, 4, 5, 6, 7);
+    }
+    for (int i = 0; i < frames; i += 4) {
+        const int f[4] = {i, std::min(i + 1, frames - 1), std::min(i + 2, frames - 1),
+                          std::min(i + 3, frames - 1)};
+        Vec8 a, envelope;
+        for (int k = 0; k < 4; ++k) {
+            a[2 * k] = s.lowIn[f[k]][2];
+            a[2 * k + 1] = s.lowIn[f[k]][3];
+            envelope[2 * k] = s.lowEnvelope[f[k]][2];
+            envelope[2 * k + 1] = s.lowEnvelope[f[k]][3];
+        }
+        const Vec8 out = lowLaw.gained(a, envelope);
+        for (int k = 0; k < 4; ++k) {
+            s.lowLeft[f[k]] = out[2 * k];
+            s.lowRight[f[k]] = out[2 * k + 1];
+        }
+    }
+}
+
+} // namespace ovsp_pressa
+
+// First the crossovers and the envelopes, whose state runs from frame to frame; then the gains,
+// which depend only on each frame's envelope, for all the frames together.
+void ovsp_multiband_pressa_stereo::processStretch(float* left, float* right, int frames) noexcept {
+    using ovsp_pressa::Lanes;
+    ovsp_pressa::Stretch s;
+    for (int i = 0; i < frames; ++i) {
+        const float l = inputGain * left[i];
+        const float r = inputGain * right[i];
+        const Lanes split = splitLow.process(Lanes{l, r, l, r}, denormalOffset);
+        const Lanes high =
+            splitHigh.process(Lanes{split[0], split[1], split[0], split[1]}, denormalOffset);
+        denormalOffset = -denormalOffset;
+        s.upperIn[i] = upperComputer.follow(high, upperEnvelope);
+        s.upperEnvelope[i] = upperEnvelope;
+        s.lowIn[i] = lowComputer.follow(split, lowEnvelope);
+        s.lowEnvelope[i] = lowEnvelope;
+    }
+    ovsp_pressa::stretchGains(upperFrames, lowFrames, s, frames);
+    for (int i = 0; i < frames; ++i) {
+        const Lanes& upper = s.upperOut[i];
+        left[i] = softClip((upper[0] * highGain + upper[2] * midGain + s.lowLeft[i] * lowGain) *
+                           outputGain);
+        right[i] = softClip((upper[1] * highGain + upper[3] * midGain + s.lowRight[i] * lowGain) *
+                            outputGain);
+    }
+    if (frames > 0) { // the meters read the last frame
+        const int last = frames - 1;
+        upperComputer.read(s.upperIn[last], upperComputer.gainDb(s.upperEnvelope[last]),
+                           s.upperOut[last], upperReadings);
+        const Lanes lowDb = lowComputer.gainDb(s.lowEnvelope[last]);
+        lowComputer.read(s.lowIn[last], lowDb, lowComputer.apply(s.lowIn[last], lowDb),
+                         lowReadings);
+    }
+}
+
+float ovsp_multiband_pressa_stereo::bentAboveKnee(float x, float m) noexcept {
     constexpr float kKnee = 0.9f;
     constexpr float kRoom = 1.0f - kKnee; // 0.10000002 in single precision
-    const float m = std::fabs(x);
-    if (m <= kKnee) return x;
     // In single precision the curve would round up to 1 for large inputs; it stays below.
     constexpr float kBelowOne = 0.99999994f;
     const float y = std::min(kKnee + kRoom * (1.0f - std::exp(-(m - kKnee) / kRoom)), kBelowOne);
     return x < 0.0f ? -y : y;
-}
-
-void ovsp_multiband_pressa_stereo::processFrame(float& left, float& right) noexcept {
-    const float l = inputGain * left;
-    const float r = inputGain * right;
-    const ovsp_pressa::Lanes split =
-        splitLow.process(ovsp_pressa::Lanes{l, r, l, r}, denormalOffset);
-    const ovsp_pressa::Lanes upperIn = splitHigh.process(
-        ovsp_pressa::Lanes{split[0], split[1], split[0], split[1]}, denormalOffset);
-    denormalOffset = -denormalOffset;
-
-    const ovsp_pressa::Lanes upper = upperComputer.process(upperIn, upperEnvelope, upperReadings);
-    const ovsp_pressa::Lanes low = lowComputer.process(split, lowEnvelope, lowReadings);
-    left = softClip((upper[0] * highGain + upper[2] * midGain + low[2] * lowGain) * outputGain);
-    right = softClip((upper[1] * highGain + upper[3] * midGain + low[3] * lowGain) * outputGain);
 }
 
 float ovsp_multiband_pressa_stereo::bandGainDb(Band band) const noexcept {

@@ -4,6 +4,8 @@
 #include "engine/ovsp/ovsp_filter_rbj.h"
 #include "engine/ovsp/ovsp_pressa_parts.h"
 
+#include <cmath>
+
 // Three-band stereo compressor, "Evil Pressa" in the parameter table. Linkwitz-Riley crossovers
 // at 88.3 Hz and 2500 Hz, per band a gain computer that pulls loud parts down toward -30 dB (ratio
 // up to 66.7 or 100) and lifts quiet parts up toward it (ratio up to 4), band gains, then a soft
@@ -21,6 +23,9 @@ public:
     // Clears the crossovers too.
     void setSampleRate(float rate) noexcept override;
     void processFrame(float& left, float& right) noexcept;
+    // processFrame on every frame in turn, in place: the recursions run frame by frame, the
+    // gains of a stretch of frames side by side.
+    void processBlock(float* left, float* right, int frames) noexcept;
 
     void setInputGainDb(float db) noexcept;
     void setOutputGainDb(float db) noexcept;
@@ -36,7 +41,11 @@ public:
 
     // The band's gain in dB of larger magnitude of its two channels, for the meters.
     [[nodiscard]] float bandGainDb(Band band) const noexcept;
-    [[nodiscard]] static float softClip(float x) noexcept;
+    [[nodiscard]] static float softClip(float x) noexcept {
+        constexpr float kKnee = 0.9f;
+        const float m = std::fabs(x);
+        return m <= kKnee ? x : bentAboveKnee(x, m);
+    }
 
     struct CrossoverTap {
         ovsp_filter_rbj_low_pass lowPass;
@@ -52,10 +61,15 @@ public:
     float denormalOffset = 1e-12f;
     ovsp_pressa::GainComputer upperComputer; // high L, high R, middle L, middle R
     ovsp_pressa::GainComputer lowComputer;   // two unused lanes, low L, low R
+    ovsp_pressa::WideGainLaw upperFrames;    // the upper computer's law, two frames at once
+    ovsp_pressa::WideGainLaw lowFrames;      // the low band's, four frames at once
     ovsp_pressa::Lanes upperEnvelope{}, lowEnvelope{};
     ovsp_pressa::GainComputerReadings upperReadings, lowReadings;
 
 private:
+    [[nodiscard]] static float bentAboveKnee(float x, float magnitude) noexcept;
+    static constexpr int kStretch = ovsp_pressa::Stretch::kFrames;
+    void processStretch(float* left, float* right, int frames) noexcept;
     void setCrossoverRate(float rate) noexcept;
     void configure() noexcept;
 };

@@ -28,19 +28,6 @@ void QuadBiquad::clear() noexcept {
         s.x1 = s.x2 = s.y1 = s.y2 = Lanes{};
 }
 
-Lanes QuadBiquad::process(const Lanes& in, float offset) noexcept {
-    Lanes v = in;
-    for (Section& s : section) {
-        const Lanes y = s.b0 * v + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
-        s.x2 = s.x1;
-        s.x1 = v;
-        s.y2 = s.y1 + offset;
-        s.y1 = y;
-        v = y;
-    }
-    return v;
-}
-
 void GainComputer::configureLane(int lane, const BandSettings& band, bool enable) noexcept {
     enabled[lane] = enable ? -1 : 0;
     if (!enable) {
@@ -59,22 +46,24 @@ void GainComputer::configureLane(int lane, const BandSettings& band, bool enable
 
 Lanes GainComputer::process(const Lanes& x, Lanes& envelope,
                             GainComputerReadings& readings) const noexcept {
-    // dB <-> log2: 20 log10(e) = 6.0206 log2(e), 10^(g / 20) = 2^(g / 6.0206).
-    constexpr float kDbPerOctave = 6.0205999f;
-    constexpr float kOctavesPerDb = 1.0f / kDbPerOctave;
-    const Lanes a = x * inGain;
-    const Lanes level = select(a < 0.0f, -a, a);
-    readings.inputLevel = level;
-    envelope += (level - envelope) * select(envelope < level, attack, release);
-    const Lanes levelDb =
-        select(envelope < 0.00001f, splat(-100.0f), kDbPerOctave * log2Lanes(envelope));
-    const Lanes over = levelDb - threshold;
-    const Lanes gainDb = -over * select(over > 0.0f, slopeAbove, slopeBelow);
-    readings.gainDb = select(enabled, gainDb, readings.gainDb);
-    const Lanes g = select(enabled, exp2Lanes(gainDb * kOctavesPerDb), splat(0.0f));
-    const Lanes out = a * g * makeupGain;
-    readings.outputLevel = select(out < 0.0f, -out, out);
+    const Lanes a = follow(x, envelope);
+    const Lanes db = gainDb(envelope);
+    const Lanes out = apply(a, db);
+    read(a, db, out, readings);
     return out;
+}
+
+WideGainLaw WideGainLaw::of(const GainComputer& c, const int (&lanes)[8]) noexcept {
+    WideGainLaw law{};
+    for (int k = 0; k < 8; ++k) {
+        const int lane = lanes[k];
+        law.makeupGain[k] = c.makeupGain[lane];
+        law.threshold[k] = c.threshold[lane];
+        law.slopeAbove[k] = c.slopeAbove[lane];
+        law.slopeBelow[k] = c.slopeBelow[lane];
+        law.enabled[k] = c.enabled[lane];
+    }
+    return law;
 }
 
 } // namespace ovsp_pressa

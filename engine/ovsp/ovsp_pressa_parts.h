@@ -39,10 +39,43 @@ struct QuadBiquad {
     // Both sections of the lane take the filter's normalised coefficients.
     void copyLane(int lane, const ovsp_filter_rbj& filter) noexcept;
     void clear() noexcept;
-    [[nodiscard]] Lanes process(const Lanes& in, float offset) noexcept;
+    [[nodiscard]] Lanes process(const Lanes& in, float offset) noexcept {
+        Lanes v = in;
+        for (Section& s : section) {
+            const Lanes y = s.b0 * v + s.b1 * s.x1 + s.b2 * s.x2 - s.a1 * s.y1 - s.a2 * s.y2;
+            s.x2 = s.x1;
+            s.x1 = v;
+            s.y2 = s.y1 + offset;
+            s.y1 = y;
+            v = y;
+        }
+        return v;
+    }
 
     Section section[2];
 };
+
+// dB <-> log2: 20 log10(e) = 6.0206 log2(e), 10^(g / 20) = 2^(g / 6.0206).
+inline constexpr float kDbPerOctave = 6.0205999f;
+inline constexpr float kOctavesPerDb = 1.0f / kDbPerOctave;
+
+// The gain law at any width of lanes: the gain in dB an envelope calls for (a slope above and
+// one below the threshold)...
+template <class V>
+[[nodiscard]] inline V gainDbFor(const V& envelope, const V& threshold, const V& slopeAbove,
+                                 const V& slopeBelow) noexcept {
+    const V levelDb =
+        select(envelope < 0.00001f, splat<V>(-100.0f), kDbPerOctave * log2Lanes(envelope));
+    const V over = levelDb - threshold;
+    return -over * select(over > 0.0f, slopeAbove, slopeBelow);
+}
+// ...and the scaled input at that gain with the make-up; 0 in a disabled lane.
+template <class V>
+[[nodiscard]] inline V gainedBy(const V& a, const V& db, const IntLanes<V>& enabled,
+                                const V& makeupGain) noexcept {
+    const V g = select(enabled, exp2Lanes(db * kOctavesPerDb), splat<V>(0.0f));
+    return a * g * makeupGain;
+}
 
 struct GainComputerReadings {
     Lanes inputLevel{}; // |input after inGain|
@@ -51,16 +84,65 @@ struct GainComputerReadings {
 };
 
 // Upward and downward compression around one threshold, per lane, with make-up gain. A
-// disabled lane outputs 0 and keeps its last reading.
+// disabled lane outputs 0 and keeps its last reading. process() is one frame; a block splits it
+// into the envelope's recursion (follow) and the frames' independent gains (gainDb, apply).
 struct GainComputer {
     void configureLane(int lane, const BandSettings& band, bool enable) noexcept;
     [[nodiscard]] Lanes process(const Lanes& x, Lanes& envelope,
                                 GainComputerReadings& readings) const noexcept;
+
+    // The input scaled by inGain; the envelope follows its magnitude.
+    [[nodiscard]] Lanes follow(const Lanes& x, Lanes& envelope) const noexcept {
+        const Lanes a = x * inGain;
+        const Lanes level = select(a < 0.0f, -a, a);
+        envelope += (level - envelope) * select(envelope < level, attack, release);
+        return a;
+    }
+    [[nodiscard]] Lanes gainDb(const Lanes& envelope) const noexcept {
+        return gainDbFor(envelope, threshold, slopeAbove, slopeBelow);
+    }
+    [[nodiscard]] Lanes apply(const Lanes& a, const Lanes& db) const noexcept {
+        return gainedBy(a, db, enabled, makeupGain);
+    }
+    // The meters' view of the frame just computed.
+    void read(const Lanes& a, const Lanes& db, const Lanes& out,
+              GainComputerReadings& readings) const noexcept {
+        readings.inputLevel = select(a < 0.0f, -a, a);
+        readings.gainDb = select(enabled, db, readings.gainDb);
+        readings.outputLevel = select(out < 0.0f, -out, out);
+    }
 
     Lanes inGain{}, makeupGain{}, attack{}, release{};
     Lanes threshold{}; // dB
     Lanes slopeAbove{}, slopeBelow{};
     Int4 enabled{}; // all bits set for an enabled lane
 };
+
+// A gain computer's law laid out for eight lanes, for several frames at once: the computer's
+// lanes in the order `lanes` names them. Plain arrays: the eight-lane vectors stay inside the
+// code built for them.
+struct WideGainLaw {
+    [[nodiscard]] static WideGainLaw of(const GainComputer& c, const int (&lanes)[8]) noexcept;
+
+    alignas(32) float makeupGain[8];
+    alignas(32) float threshold[8];
+    alignas(32) float slopeAbove[8];
+    alignas(32) float slopeBelow[8];
+    alignas(32) std::int32_t enabled[8];
+};
+
+// A stretch of frames between the recursions and the gains: per frame the scaled inputs and the
+// envelopes, then the gained outputs.
+struct Stretch {
+    static constexpr int kFrames = 16;
+
+    Lanes upperIn[kFrames], upperEnvelope[kFrames], upperOut[kFrames];
+    Lanes lowIn[kFrames], lowEnvelope[kFrames];
+    float lowLeft[kFrames], lowRight[kFrames];
+};
+
+// The gains of `frames` frames of a stretch, the outputs written into it.
+void stretchGains(const WideGainLaw& upperGains, const WideGainLaw& lowGains, Stretch& s,
+                  int frames) noexcept;
 
 } // namespace ovsp_pressa

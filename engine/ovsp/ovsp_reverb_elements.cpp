@@ -11,12 +11,8 @@ using E = ovsp_reverb_elements;
 
 namespace {
 
-void zero(const std::unique_ptr<float[]>& buffer, int count) noexcept {
-    std::fill(buffer.get(), buffer.get() + std::max(count, 1), 0.0f);
-}
-
 // Reallocates only when the size really changes; a failed allocation keeps the old memory.
-void resizeSamples(std::unique_ptr<float[]>& buffer, int& capacity, int wanted) noexcept {
+void resizeSamples(ovsp_sample_memory& buffer, int& capacity, int wanted) noexcept {
     if (wanted != capacity && ovsp_reallocate_samples(buffer, wanted)) capacity = wanted;
 }
 
@@ -51,7 +47,7 @@ E::Diffuser::Diffuser(int capacitySamples, float allpassCoefficient)
       tap2Ms(delayMs / 2.0f), coefficient(allpassCoefficient), capacityAt44k(capacity) {}
 
 void E::Diffuser::clear() noexcept {
-    zero(buffer, capacity);
+    buffer.zero();
 }
 
 void E::Diffuser::setDelay(int samples) noexcept {
@@ -90,27 +86,11 @@ void E::Diffuser::placeTap(int& index, float& tapMsField, float ms) noexcept {
 
 E::ModulatedDiffuser::FractionalLine::FractionalLine() : buffer(ovsp_allocate_samples(4096)) {}
 
-void E::ModulatedDiffuser::FractionalLine::setDelay(float samples) noexcept {
-    // The modulation depth is in samples while base lengths scale with the rate, so at low rates
-    // the swept length can fall below zero; there the interpolator's coefficient would exceed 1
-    // and its recursion blow up, so the length stops at 0. Beyond the memory the reading
-    // position only wraps, so huge or non-finite requests are limited before the integer split.
-    samples = std::isfinite(samples) ? std::clamp(samples, 0.0f, 1e9f) : 0.0f;
-    if (samples < 1.0f) samples += 1.0f;
-    const float whole = std::trunc(samples);
-    integerDelay = static_cast<int>(whole);
-    eta = 1.0f - (samples - whole);
-    readIndex = writeIndex - (integerDelay + 1);
-    if (readIndex < 0) readIndex += capacity;
-    if (readIndex < 0 || readIndex >= capacity) // only for lengths beyond the memory
-        readIndex = wrap(readIndex, capacity);
-}
-
 void E::ModulatedDiffuser::FractionalLine::resize(int samples) noexcept {
     resizeSamples(buffer, capacity, std::max(samples, 1));
     lastIndex = capacity - 1;
     integerDelay = std::clamp(integerDelay, 0, capacity - 1);
-    zero(buffer, capacity);
+    buffer.zero();
     writeIndex = integerDelay;
     readIndex = 0;
     state = 0.0f;
@@ -122,7 +102,7 @@ E::ModulatedDiffuser::ModulatedDiffuser() : sine(&ovsp_sine_table()) {
 
 void E::ModulatedDiffuser::clear() noexcept {
     Diffuser::clear();
-    zero(line.buffer, line.capacity);
+    line.buffer.zero();
     line.writeIndex = line.integerDelay;
     line.readIndex = 0;
     line.state = 0.0f;
@@ -167,14 +147,14 @@ void E::DelayLine::setSampleRate(float rate) noexcept {
     resizeSamples(buffer, capacity, ovsp_scaled_capacity(capacityAt44k, rate, 4));
     sampleRate = rate;
     samplesPerMs = rate * 0.001f;
-    zero(buffer, capacity);
+    buffer.zero();
     readIndex = 0;
     delay = writeIndex = std::clamp(truncate(samplesPerMs * delayMs), 0, capacity - 1);
     delayMs = static_cast<float>(delay) / samplesPerMs;
 }
 
 void E::DelayLine::clear() noexcept {
-    zero(buffer, capacity);
+    buffer.zero();
     readIndex = 0;
     writeIndex = delay;
 }
@@ -215,13 +195,13 @@ void E::TappedLine::setSampleRate(float rate) noexcept {
     samplesPerMs = rate * 0.001f;
     if (delay >= capacity) delay = capacity - 1;
     if (writeIndex >= capacity) writeIndex = 0;
-    zero(buffer, capacity);
+    buffer.zero();
     setDelayMs(delayMs);
     placeTaps();
 }
 
 void E::TappedLine::clear() noexcept {
-    zero(buffer, capacity);
+    buffer.zero();
 }
 
 // ---- ContourShelf ----

@@ -5,8 +5,9 @@
 #include "engine/ovsp/ovsp_sample_memory.h"
 #include "engine/ovsp/ovsp_sine_table.h"
 
+#include <algorithm>
 #include <array>
-#include <memory>
+#include <cmath>
 
 // The delay elements and filters from which the reverb and its two networks are built. Every
 // length is kept in samples and in milliseconds, so a sample-rate change restores it from its
@@ -26,6 +27,39 @@ struct ovsp_reverb_elements {
     }
     // `index` wrapped into [0, length); 0 for an empty length.
     [[nodiscard]] static int wrap(int index, int length) noexcept;
+
+    // n samples of a ring of `length` from `index` on (index < length), read into `out` or
+    // written from `in`, in two stretches either side of the wrap; returns the index after them.
+    static int ringRead(const float* ring, int length, int index, float* out, int n) noexcept {
+        if (n > length) { // a ring shorter than the block: sample by sample
+            for (int i = 0; i < n; ++i) {
+                out[i] = ring[index];
+                if (++index >= length) index = 0;
+            }
+            return index;
+        }
+        const int first = std::min(n, length - index);
+        for (int i = 0; i < first; ++i)
+            out[i] = ring[index + i];
+        for (int i = first; i < n; ++i)
+            out[i] = ring[i - first];
+        return first < n ? n - first : index + n == length ? 0 : index + n;
+    }
+    static int ringWrite(float* ring, int length, int index, const float* in, int n) noexcept {
+        if (n > length) {
+            for (int i = 0; i < n; ++i) {
+                ring[index] = in[i];
+                if (++index >= length) index = 0;
+            }
+            return index;
+        }
+        const int first = std::min(n, length - index);
+        for (int i = 0; i < first; ++i)
+            ring[index + i] = in[i];
+        for (int i = first; i < n; ++i)
+            ring[i - first] = in[i];
+        return first < n ? n - first : index + n == length ? 0 : index + n;
+    }
 
     // setSampleRate, or clear, on every element of every group (arrays of elements).
     template <class... Groups>
@@ -65,11 +99,25 @@ struct ovsp_reverb_elements {
         void setTap2Ms(float ms) noexcept { placeTap(tap2Index, tap2Ms, ms); }
 
         float process(float x) noexcept {
-            const float d = buffer[writeIndex];
-            const float v = ovsp_flush(x - coefficient * d);
-            buffer[writeIndex] = v;
-            if (++writeIndex >= delay) writeIndex = 0;
-            return coefficient * v + d;
+            float y;
+            processBlock(&x, &y, 1);
+            return y;
+        }
+        // process() on each of n samples; `in` and `out` may be the same array.
+        void processBlock(const float* in, float* out, int n) noexcept {
+            float* const b = buffer.get();
+            const float c = coefficient;
+            const int length = delay;
+            int w = writeIndex;
+            for (int i = 0; i < n; ++i) {
+                const float d = b[w];
+                const float v = ovsp_flush(in[i] - c * d);
+                b[w] = v;
+                if (++w >= length) w = 0;
+                out[i] = c * v + d;
+            }
+            writeIndex = w;
+            buffer.markWritten();
         }
 
         struct Tapped {
@@ -77,14 +125,35 @@ struct ovsp_reverb_elements {
         };
         // As process(); the taps return the inner all-pass value written tapMs earlier.
         Tapped processTapped(float x) noexcept {
-            Tapped out{0.0f, buffer[tap1Index++], buffer[tap2Index++]};
-            out.output = process(x);
-            if (tap1Index >= delay) tap1Index = 0;
-            if (tap2Index >= delay) tap2Index = 0;
+            Tapped out;
+            processTappedBlock(&x, &out.output, &out.tap1, &out.tap2, 1);
             return out;
         }
+        // processTapped on each of n samples.
+        void processTappedBlock(const float* in, float* out, float* tap1, float* tap2,
+                                int n) noexcept {
+            float* const b = buffer.get();
+            const float c = coefficient;
+            const int length = delay;
+            int w = writeIndex, t1 = tap1Index, t2 = tap2Index;
+            for (int i = 0; i < n; ++i) {
+                tap1[i] = b[t1++];
+                tap2[i] = b[t2++];
+                const float d = b[w];
+                const float v = ovsp_flush(in[i] - c * d);
+                b[w] = v;
+                if (++w >= length) w = 0;
+                out[i] = c * v + d;
+                if (t1 >= length) t1 = 0;
+                if (t2 >= length) t2 = 0;
+            }
+            writeIndex = w;
+            tap1Index = t1;
+            tap2Index = t2;
+            buffer.markWritten();
+        }
 
-        std::unique_ptr<float[]> buffer;
+        ovsp_sample_memory buffer;
         int delay;
         int capacity;
         int writeIndex = 0;
@@ -109,23 +178,40 @@ struct ovsp_reverb_elements {
         // First-order all-pass interpolated delay line.
         struct FractionalLine {
             FractionalLine();
+            // Where a delay of `samples` reads, for the write head at `writeIndex`.
+            struct Reading {
+                int integerDelay;
+                float eta;
+                int readIndex;
+            };
             // D < 1 is read as D + 1; a negative D counts as 0.
-            void setDelay(float samples) noexcept;
-            float read() noexcept {
-                const float older = readIndex >= 1 ? buffer[readIndex - 1] : buffer[lastIndex];
-                const float y = older + eta * (buffer[readIndex] - state);
-                state = y;
-                if (++readIndex > lastIndex) readIndex = 0;
-                return y;
+            [[nodiscard]] static Reading readingFor(float samples, int writeIndex,
+                                                    int capacity) noexcept {
+                // The modulation depth is in samples while base lengths scale with the rate, so
+                // at low rates the swept length can fall below zero; there the interpolator's
+                // coefficient would exceed 1 and its recursion blow up, so the length stops at
+                // 0. Beyond the memory the reading position only wraps, so huge or non-finite
+                // requests are limited before the integer split.
+                samples = std::isfinite(samples) ? std::clamp(samples, 0.0f, 1e9f) : 0.0f;
+                if (samples < 1.0f) samples += 1.0f;
+                const int whole = static_cast<int>(samples); // truncation, 1..1e9
+                Reading r{whole, 1.0f - (samples - static_cast<float>(whole)), 0};
+                r.readIndex = writeIndex - (r.integerDelay + 1);
+                if (r.readIndex < 0) r.readIndex += capacity;
+                if (r.readIndex < 0 || r.readIndex >= capacity) // only beyond the memory
+                    r.readIndex = wrap(r.readIndex, capacity);
+                return r;
             }
-            void write(float v) noexcept {
-                buffer[writeIndex] = v;
-                if (++writeIndex >= capacity) writeIndex = 0;
+            void setDelay(float samples) noexcept {
+                const Reading r = readingFor(samples, writeIndex, capacity);
+                integerDelay = r.integerDelay;
+                eta = r.eta;
+                readIndex = r.readIndex;
             }
             // Zeroed memory of n samples with the write head integerDelay ahead.
             void resize(int samples) noexcept;
 
-            std::unique_ptr<float[]> buffer;
+            ovsp_sample_memory buffer;
             int capacity = 4096;
             int lastIndex = 4095;
             int readIndex = 0;
@@ -153,17 +239,51 @@ struct ovsp_reverb_elements {
         void setDepth(float samples) noexcept { depth = samples; }
 
         float process(float x) noexcept {
-            const float v = ovsp_flush(x - coefficient * lastOutput);
-            phase += phaseIncrement;
-            if (phase >= kOvspSineSize)
-                phase -= kOvspSineSize;
-            else if (phase < 0.0f)
-                phase += kOvspSineSize;
-            line.setDelay(ovsp_sine_at(*sine, phase) * depth + static_cast<float>(delay));
-            const float d = line.read();
-            line.write(v);
-            lastOutput = d;
-            return coefficient * v + d;
+            float y;
+            processBlock(&x, &y, 1);
+            return y;
+        }
+        // process() on each of n samples; `in` and `out` may be the same array. Per sample: the
+        // phase steps, the line's length follows the sine, the all-pass reads, then writes.
+        void processBlock(const float* in, float* out, int n) noexcept {
+            float* const b = line.buffer.get();
+            const int capacity = line.capacity;
+            const int last = line.lastIndex;
+            const float base = static_cast<float>(delay);
+            const float c = coefficient;
+            const float step = phaseIncrement;
+            const float sweep = depth;
+            const std::array<float, kOvspSineSize>& table = *sine;
+            FractionalLine::Reading r{line.integerDelay, line.eta, line.readIndex};
+            int w = line.writeIndex;
+            float state = line.state;
+            float p = phase;
+            float previous = lastOutput;
+            for (int i = 0; i < n; ++i) {
+                const float v = ovsp_flush(in[i] - c * previous);
+                p += step;
+                if (p >= kOvspSineSize)
+                    p -= kOvspSineSize;
+                else if (p < 0.0f)
+                    p += kOvspSineSize;
+                r = FractionalLine::readingFor(ovsp_sine_at(table, p) * sweep + base, w, capacity);
+                const float older = r.readIndex >= 1 ? b[r.readIndex - 1] : b[last];
+                const float d = older + r.eta * (b[r.readIndex] - state);
+                state = d;
+                if (++r.readIndex > last) r.readIndex = 0;
+                b[w] = v;
+                if (++w >= capacity) w = 0;
+                previous = d;
+                out[i] = c * v + d;
+            }
+            line.integerDelay = r.integerDelay;
+            line.eta = r.eta;
+            line.readIndex = r.readIndex;
+            line.writeIndex = w;
+            line.state = state;
+            line.buffer.markWritten();
+            phase = p;
+            lastOutput = previous;
         }
 
         float rate = 1.0f;  // Hz
@@ -182,11 +302,36 @@ struct ovsp_reverb_elements {
         explicit DelayLine(int capacitySamples);
 
         float process(float x) noexcept {
-            buffer[writeIndex] = x;
-            if (++writeIndex >= capacity) writeIndex = 0;
-            const float y = buffer[readIndex];
-            if (++readIndex >= capacity) readIndex = 0;
+            float y;
+            processBlock(&x, &y, 1);
             return y;
+        }
+        // process() on each of n samples; `in` and `out` may be the same array. While the block
+        // fits in the room the delay leaves, writing all n first reads the same values: a read
+        // meets a slot written in this block only after process() would have written it.
+        void processBlock(const float* in, float* out, int n) noexcept {
+            if (n <= capacity - delay) {
+                writeBlock(in, n);
+                readBlock(out, n);
+                return;
+            }
+            float* const b = buffer.get();
+            for (int i = 0; i < n; ++i) {
+                b[writeIndex] = in[i];
+                if (++writeIndex >= capacity) writeIndex = 0;
+                out[i] = b[readIndex];
+                if (++readIndex >= capacity) readIndex = 0;
+            }
+            buffer.markWritten();
+        }
+        // The next n outputs, then the next n inputs: the same as processBlock when the delay is
+        // at least n, so that the outputs can be had before the inputs exist.
+        void readBlock(float* out, int n) noexcept {
+            readIndex = ringRead(buffer.get(), capacity, readIndex, out, n);
+        }
+        void writeBlock(const float* in, int n) noexcept {
+            writeIndex = ringWrite(buffer.get(), capacity, writeIndex, in, n);
+            buffer.markWritten();
         }
         // Clamped to 0..capacity - 1 samples; a delay of 0 returns the sample just written.
         void setDelayMs(float ms) noexcept;
@@ -194,7 +339,7 @@ struct ovsp_reverb_elements {
         void setSampleRate(float rate) noexcept;
         void clear() noexcept;
 
-        std::unique_ptr<float[]> buffer;
+        ovsp_sample_memory buffer;
         int capacity;
         int readIndex = 0;
         int writeIndex;
@@ -220,7 +365,30 @@ struct ovsp_reverb_elements {
         }
         void write(float x) noexcept {
             buffer[writeIndex] = x;
+            buffer.markWritten();
             if (++writeIndex >= delay) writeIndex = 0;
+        }
+        // How many samples readBlock may take at once: the fewest samples between a reading
+        // (the oldest, or a tap) and the writing, so that no reading meets the block's writes.
+        [[nodiscard]] int blockLimit() const noexcept {
+            int limit = delay;
+            for (int k = 0; k < tapCount; ++k) {
+                if (tapIndex[k] >= delay) return 0;
+                const int distance = writeIndex - tapIndex[k];
+                limit = std::min(limit, distance > 0 ? distance : distance + delay);
+            }
+            return limit;
+        }
+        // read and readTaps of n <= blockLimit() samples in turn (tap k's into taps[k]), then
+        // writeBlock: the same as read, readTaps and write sample by sample.
+        void readBlock(float* oldest, float* const* taps, int n) noexcept {
+            ringRead(buffer.get(), delay, writeIndex, oldest, n);
+            for (int k = 0; k < tapCount; ++k)
+                tapIndex[k] = ringRead(buffer.get(), delay, tapIndex[k], taps[k], n);
+        }
+        void writeBlock(const float* in, int n) noexcept {
+            writeIndex = ringWrite(buffer.get(), delay, writeIndex, in, n);
+            buffer.markWritten();
         }
         // A length above the capacity is refused (the milliseconds are still recorded).
         void setDelayMs(float ms) noexcept;
@@ -229,7 +397,7 @@ struct ovsp_reverb_elements {
         void setSampleRate(float rate) noexcept;
         void clear() noexcept;
 
-        std::unique_ptr<float[]> buffer;
+        ovsp_sample_memory buffer;
         int capacity;
         int writeIndex = 0;
         int delay;
@@ -267,10 +435,18 @@ struct ovsp_reverb_elements {
             recompute();
         }
         float process(float x) noexcept {
-            const float y = b0 * x + b1 * x1 + pole * y1;
-            x1 = x;
-            y1 = y;
-            return y;
+            processBlock(&x, 1);
+            return x;
+        }
+        void processBlock(float* x, int n) noexcept {
+            float previousIn = x1, previousOut = y1;
+            for (int i = 0; i < n; ++i) {
+                const float in = x[i];
+                x[i] = previousOut = b0 * in + b1 * previousIn + pole * previousOut;
+                previousIn = in;
+            }
+            x1 = previousIn;
+            y1 = previousOut;
         }
         void clear() noexcept { x1 = y1 = 0.0f; }
 
@@ -310,6 +486,13 @@ struct ovsp_reverb_elements {
         float process(float x) noexcept {
             state = (1.0f - coefficient) * x + coefficient * state;
             return state;
+        }
+        void processBlock(float* x, int n) noexcept {
+            const float c = coefficient;
+            float s = state;
+            for (int i = 0; i < n; ++i)
+                x[i] = s = (1.0f - c) * x[i] + c * s;
+            state = s;
         }
         // Damping choice 0..2 (0.5, 0.2, 0.0005 at 44.1 kHz), scaled to the rate; a product of
         // 1 or more keeps the previous coefficient.

@@ -128,6 +128,37 @@ void N::FeedbackTank<Size>::feedBack(const std::array<float, Size>& h) noexcept 
         feedback[k] = ovsp_flush(h[k] - share);
 }
 
+template <int Size> int N::FeedbackTank<Size>::blockLimit() const noexcept {
+    int limit = kMaxBlock;
+    for (const DelayLine& line : tankLine)
+        limit = std::min(limit, line.delay);
+    return limit;
+}
+
+template <int Size>
+template <class Shape>
+void N::FeedbackTank<Size>::runTankBlock(float (&in)[Size][kMaxBlock], float (&h)[Size][kMaxBlock],
+                                         int n, Shape&& shape) noexcept {
+    for (int k = 0; k < Size; ++k) {
+        tankLine[k].readBlock(h[k], n);
+        tankMod[k].processBlock(h[k], h[k], n);
+        damping[k].processBlock(h[k], n);
+        shape(k, h[k]);
+    }
+    for (int i = 0; i < n; ++i) {
+        float sum = 0.0f;
+        for (int k = 0; k < Size; ++k)
+            sum += h[k][i];
+        const float share = sum * (2.0f / Size);
+        for (int k = 0; k < Size; ++k) {
+            in[k][i] += feedback[k];
+            feedback[k] = ovsp_flush(h[k][i] - share);
+        }
+    }
+    for (int k = 0; k < Size; ++k)
+        tankLine[k].writeBlock(in[k], n);
+}
+
 template struct ovsp_reverb_networks::FeedbackTank<4>;
 template struct ovsp_reverb_networks::FeedbackTank<8>;
 
@@ -237,6 +268,60 @@ N::StereoSample N::AmbienceTank::process(float x) noexcept {
             outputDiffuser[3].process(outputDiffuser[2].process(right))};
 }
 
+void N::AmbienceTank::processBlock(const float* x, float* left, float* right, int n) noexcept {
+    float channel[4][kMaxBlock];
+    for (int i = 0; i < n; ++i) {
+        const float u = x[i] + nextOffset();
+        for (auto& c : channel)
+            c[i] = u;
+    }
+    float in[4][kMaxBlock]; // the diffused stage that feeds the tank
+    for (int j = 0; j < 4; ++j) {
+        float out[4][kMaxBlock];
+        for (int k = 0; k < 4; ++k)
+            diffusionLine[j][k].processBlock(channel[k], out[k], n);
+        if (j == 2) {
+            diffusionMod[0].processBlock(out[3], out[3], n);
+        } else if (j == 3) {
+            diffusionMod[1].processBlock(out[2], out[2], n);
+            diffusionMod[2].processBlock(out[3], out[3], n);
+        }
+        for (int i = 0; i < n; ++i) {
+            const float a = out[kReadOrder[j][0]][i] * kPolarity[j][0];
+            const float b = out[kReadOrder[j][1]][i] * kPolarity[j][1];
+            const float c = out[kReadOrder[j][2]][i] * kPolarity[j][2];
+            const float d = out[kReadOrder[j][3]][i] * kPolarity[j][3];
+            channel[0][i] = 0.5f * (a + b + c + d);
+            channel[1][i] = 0.5f * (a - b + c - d);
+            channel[2][i] = 0.5f * (a + b - c - d);
+            channel[3][i] = 0.5f * (a - b - c + d);
+        }
+        if (j == stageCount - 1)
+            for (int k = 0; k < 4; ++k)
+                std::copy(channel[k], channel[k] + n, in[k]);
+    }
+    float diffused[4][kMaxBlock];
+    for (int k = 0; k < 4; ++k)
+        std::copy(in[k], in[k] + n, diffused[k]);
+    float h[4][kMaxBlock];
+    runTankBlock(in, h, n, [this, n](int k, float* line) {
+        float low = lowState[k];
+        for (int i = 0; i < n; ++i) {
+            low = (line[i] - low) * highPassCoefficient + low;
+            line[i] = (line[i] - low) * gain[k];
+        }
+        lowState[k] = low;
+    });
+    for (int i = 0; i < n; ++i) {
+        left[i] = 0.65f * (h[0][i] - h[2][i]) + 0.5f * (diffused[0][i] - diffused[2][i]);
+        right[i] = 0.65f * (h[1][i] - h[3][i]) + 0.5f * (diffused[1][i] - diffused[3][i]);
+    }
+    outputDiffuser[0].processBlock(left, left, n);
+    outputDiffuser[1].processBlock(left, left, n);
+    outputDiffuser[2].processBlock(right, right, n);
+    outputDiffuser[3].processBlock(right, right, n);
+}
+
 // ---- HallTank ----
 
 N::HallTank::HallTank() : FeedbackTank<8>(kHallTank) {
@@ -286,4 +371,28 @@ N::StereoSample N::HallTank::process(float x) noexcept {
 
     return {0.4f * (h[0] + h[1] - h[2] - h[3] + h[4] + h[5] - h[6] - h[7]),
             0.4f * (h[0] - h[1] - h[2] + h[3] + h[4] - h[5] - h[6] + h[7])};
+}
+
+void N::HallTank::processBlock(const float* x, float* left, float* right, int n) noexcept {
+    float u[kMaxBlock];
+    inputDiffuser[0].processBlock(x, u, n);
+    inputDiffuser[1].processBlock(u, u, n);
+    inputDiffuser[2].processBlock(u, u, n);
+    float in[8][kMaxBlock];
+    for (int i = 0; i < n; ++i) {
+        const float v = u[i] + nextOffset();
+        for (int k = 0; k < 8; ++k)
+            in[k][i] = (k & 1) ? -v : v;
+    }
+    float h[8][kMaxBlock];
+    runTankBlock(in, h, n, [this, n](int k, float* line) {
+        for (int i = 0; i < n; ++i)
+            line[i] *= gain[k];
+    });
+    for (int i = 0; i < n; ++i) {
+        left[i] =
+            0.4f * (h[0][i] + h[1][i] - h[2][i] - h[3][i] + h[4][i] + h[5][i] - h[6][i] - h[7][i]);
+        right[i] =
+            0.4f * (h[0][i] - h[1][i] - h[2][i] + h[3][i] + h[4][i] - h[5][i] - h[6][i] + h[7][i]);
+    }
 }

@@ -8,6 +8,8 @@
 // sample (already band-limited and pre-delayed) and return a left and a right wet sample.
 // Audio thread only, through the reverb; setSampleRate runs while the reverb is not processing.
 struct ovsp_reverb_networks : ovsp_reverb_elements {
+    static constexpr int kMaxBlock = 16; // samples of a processBlock call
+
     // N delay lines, each followed by a slowly modulated delay and a damping one-pole, mixed
     // back through a Householder matrix (I - 2/N). Lengths scale with `size`; each line's gain
     // gives a 60 dB decay over `decayTime` seconds along its nominal length.
@@ -24,6 +26,9 @@ struct ovsp_reverb_networks : ovsp_reverb_elements {
         void setDecayTime(float seconds) noexcept;
         void setSize(float factor) noexcept;
         void setDamping(int choice) noexcept;
+        // How many samples processBlock may take at once: up to kMaxBlock, and no more than the
+        // shortest tank line, whose outputs are read before the block's inputs exist.
+        [[nodiscard]] int blockLimit() const noexcept;
 
         const Layout& layout;
         std::array<DelayLine, N> tankLine;
@@ -44,6 +49,12 @@ struct ovsp_reverb_networks : ovsp_reverb_elements {
         void runLines(const std::array<float, N>& in, std::array<float, N>& out) noexcept;
         // Householder feedback of the damped, scaled outputs h.
         void feedBack(const std::array<float, N>& h) noexcept;
+        // The block form of the tank: from the lines' outputs h (read ahead, then modulated,
+        // damped and scaled in place by `shape`) the feedback of every sample, added to `in`
+        // (the tank's inputs without feedback) and written into the lines.
+        template <class Shape>
+        void runTankBlock(float (&in)[N][kMaxBlock], float (&h)[N][kMaxBlock], int n,
+                          Shape&& shape) noexcept;
         float nextOffset() noexcept {
             const float o = offset;
             offset = -offset;
@@ -58,6 +69,8 @@ struct ovsp_reverb_networks : ovsp_reverb_elements {
         AmbienceTank();
 
         StereoSample process(float x) noexcept;
+        // process() on n <= blockLimit() samples, the same to the bit.
+        void processBlock(const float* x, float* left, float* right, int n) noexcept;
         void clear() noexcept;
         void setSampleRate(float rate) noexcept;
         void setSize(float factor) noexcept;
@@ -82,6 +95,8 @@ struct ovsp_reverb_networks : ovsp_reverb_elements {
         HallTank();
 
         StereoSample process(float x) noexcept;
+        // process() on n <= blockLimit() samples, the same to the bit.
+        void processBlock(const float* x, float* left, float* right, int n) noexcept;
         void clear() noexcept;
         void setSampleRate(float rate) noexcept;
         void setDiffusion(float coefficient) noexcept;

@@ -16,7 +16,9 @@ inline constexpr int kOvspSineSize = 512;
 // audio path skips the static guard.
 [[nodiscard]] inline float ovsp_sine_at(const std::array<float, kOvspSineSize>& table,
                                         float position) noexcept {
-    const int i = ovsp_to_int(position);
+    const int i = position >= 0.0f && position < static_cast<float>(kOvspSineSize)
+                      ? static_cast<int>(position)
+                      : ovsp_to_int(position);
     const float f = position - static_cast<float>(i);
     const int k = i & (kOvspSineSize - 1);
     return (1.0f - f) * table[k] + f * table[(k + 1) & (kOvspSineSize - 1)];

@@ -72,35 +72,4 @@ void PhaserSection::reset() noexcept {
     clearPending = false;
 }
 
-float PhaserSection::process(float x) noexcept {
-    if (amountTarget == 0.0f && amount == 0.0f) {
-        lastTarget = 0.0f;
-        clearPending = true;
-        return x;
-    }
-    if (clearPending) {
-        clearSignal();
-        clearPending = false;
-    }
-    lastTarget = amountTarget;
-    // Flushed so that a fade-out reaches exactly 0 (and the section goes idle) even without
-    // the processor's flush-to-zero mode.
-    amount = ovsp_flush((amount - amountTarget) *
-                            (amountTarget > amount ? riseCoefficient : fallCoefficient) +
-                        amountTarget);
-
-    float v = x - feedbackFilter.process(regen * lastOutput);
-    for (int k = twelveStages ? 11 : 5; k >= 0; --k) {
-        Stage& s = stage[k];
-        const float y = s.coefficient * v + s.x1 - s.coefficient * s.y1;
-        s.x1 = v;
-        s.y1 = y;
-        v = y;
-    }
-    lastOutput = v;
-    lpY1 = ovsp_flush(static_cast<float>(lpB1 * lpX1 + lpB0 * v - lpA1 * lpY1));
-    lpX1 = v;
-    return (1.0f - amount) * x + amount * lpY1;
-}
-
 } // namespace ovsp_swirlane

@@ -10,7 +10,9 @@ namespace {
 
 constexpr float kMakerLogoAspect = 7.633588f; // width / height of the maker's logo
 constexpr float kMakerLogoInkEnd = 0.91095f;  // where its ink ends, as part of its width
-constexpr int kShaderDivisor = 8; // device pixels per evaluated cell at best: the light is soft
+// Logical pixels per evaluated cell at best: the light is soft, so a denser display needs no
+// finer grid, only the upscaling to its pixels.
+constexpr int kShaderDivisor = 8;
 constexpr double kShaderBudgetMs = 1.0; // per frame; the kit coarsens the grid past it
 
 } // namespace
@@ -21,6 +23,11 @@ ShaderQuad::ShaderQuad(kit::ShaderFunction function) : shader_(std::move(functio
 }
 
 void ShaderQuad::draw(kit::Canvas& canvas) {
+    const int divisor = std::max(1, int(std::lround(kShaderDivisor * canvas.dpiScale())));
+    if (divisor != divisor_) {
+        divisor_ = divisor;
+        shader_.setResolutionDivisor(divisor);
+    }
     canvas.setColor(0xffffffff);
     canvas.shader(shader_, 0, 0, width(), height());
     redraw();

@@ -9,8 +9,8 @@
 namespace ovinstaller {
 
 // A frame that runs a shader function over its bounds and draws again every display frame, so
-// its time input advances. The kit evaluates it on the CPU at reduced resolution within a
-// frame-time budget.
+// its time input advances. The kit evaluates it on the CPU at reduced resolution (cells of the
+// same logical size at every density) within a frame-time budget.
 class ShaderQuad : public kit::Frame {
 public:
     explicit ShaderQuad(kit::ShaderFunction function);
@@ -20,6 +20,7 @@ public:
 
 private:
     kit::Shader shader_;
+    int divisor_ = 0; // the device divisor set for the last density drawn at
 };
 
 // The header's background: slow teal light drifting over a dark ground, darkest at the bottom

@@ -450,6 +450,145 @@ TEST(EffectChain, LongBuffersAreProcessedInPreparedPieces) {
         ASSERT_TRUE(std::isfinite(y));
 }
 
+// Silent sub-blocks until the chain rests; the frames that took, or -1 when it still runs
+// after `limit` frames. Every output frame is handed to `seen` on the way.
+template <class Seen> int framesUntilRest(ChainFixture& f, int limit, Seen&& seen) {
+    std::vector<float> left(kSubBlock), right(kSubBlock);
+    for (int done = 0; done < limit; done += kSubBlock) {
+        if (f.chain->resting()) return done;
+        std::fill(left.begin(), left.end(), 0.0f);
+        std::fill(right.begin(), right.end(), 0.0f);
+        f.chain->updateParameters();
+        f.chain->process(left.data(), right.data(), kSubBlock);
+        for (int i = 0; i < kSubBlock; ++i)
+            seen(done + i, std::fmax(std::fabs(left[i]), std::fabs(right[i])));
+    }
+    return -1;
+}
+int framesUntilRest(ChainFixture& f, int limit) {
+    return framesUntilRest(f, limit, [](int, float) {});
+}
+
+// An impulse into an effect whose sound comes out late: the delay at its longest time, the reverb
+// with its longest pre-delay at full size. The chain keeps running until the late sound has come
+// out and died away, and only then rests.
+TEST(EffectChain, SoundStillInsideAnEffectKeepsTheChainRunning) {
+    struct Case {
+        int slot;
+        std::vector<std::pair<uint32_t, double>> settings;
+        int lateFrames; // the sound comes out no earlier than this
+    };
+    const std::vector<Case> cases = {
+        {kDelay, {{5034, 1000.0}, {5035, 1000.0}, {5040, -30.0}}, 47000},
+        {kReverb, {{5067, 200.0}, {5069, 99.0}, {5068, 0.1}}, 9000},
+    };
+    for (const Case& c : cases) {
+        ChainFixture f;
+        f.enable(c.slot);
+        for (const auto& [id, value] : c.settings)
+            f.set(id, value);
+        f.chain->updateParameters();
+        std::vector<float> left(kSubBlock, 0.0f), right(kSubBlock, 0.0f);
+        left[0] = right[0] = 1.0f;
+        f.chain->process(left.data(), right.data(), kSubBlock);
+        int lastLoud = 0;
+        const int rest = framesUntilRest(f, 30 * 48000, [&](int frame, float level) {
+            if (level > Effect::kQuiet) lastLoud = frame;
+        });
+        EXPECT_GT(lastLoud, c.lateFrames) << "slot " << c.slot << ": the late sound came out";
+        EXPECT_GT(rest, lastLoud) << "slot " << c.slot;
+        EXPECT_FALSE(f.chain->anyActive()) << "slot " << c.slot;
+    }
+}
+
+// The effects with memory, on settings that let their tails die away within seconds.
+void shortTails(ChainFixture& f) {
+    for (int slot : {kDelay, kReverb, kModulation, kPhaser})
+        f.enable(slot);
+    f.set(5040, -20.0); // delay regen dB
+    f.set(5068, 0.5);   // reverb time s
+    f.set(5098, 1.0);   // chorus
+    f.set(5105, 60.0);  // its depth %
+}
+
+// A tail that dies away, then silence until the chain rests.
+struct RestingChain {
+    RestingChain() {
+        shortTails(f);
+        f.runMono(noise(4800, 5));
+        restedAfter = framesUntilRest(f, 20 * 48000);
+    }
+    ChainFixture f;
+    int restedAfter;
+};
+
+// Resting keeps every state as it was: a burst after the rest sounds the same whether the host
+// went on calling with silence during the rest or not, and the rest passes the silence on.
+TEST(EffectChain, ARestingChainWakesWithTheStateItHad) {
+    RestingChain called, skipped;
+    ASSERT_GT(called.restedAfter, 0);
+    ASSERT_EQ(called.restedAfter, skipped.restedAfter);
+    EXPECT_FALSE(called.f.chain->anyActive());
+    const float tank = called.f.chain->halvane.processor.tankDelay[1].read();
+    std::vector<float> silence(10 * 48000, 0.0f);
+    EXPECT_EQ(called.f.runMono(silence), silence);
+    EXPECT_TRUE(called.f.chain->resting());
+    EXPECT_EQ(called.f.chain->halvane.processor.tankDelay[1].read(), tank);
+
+    const auto burst = noise(9600, 6);
+    EXPECT_EQ(called.f.runMono(burst), skipped.f.runMono(burst));
+    EXPECT_FALSE(called.f.chain->resting());
+    EXPECT_TRUE(called.f.chain->anyActive());
+}
+
+// The rest starts and ends on the frames the signal decides, so the effects hear the same frames
+// however the caller cuts its buffers: a tail, a rest, and sound again, bit for bit alike.
+TEST(EffectChain, TheRestDoesNotDependOnTheBufferLengths) {
+    std::vector<float> input(10 * 48000, 0.0f);
+    const auto burst = noise(4800, 8);
+    std::copy(burst.begin(), burst.end(), input.begin());
+    std::copy(burst.begin(), burst.end(), input.end() - 9601);
+    std::vector<std::vector<float>> outputs;
+    for (const std::size_t piece : {16u, 7u, 1000u}) {
+        ChainFixture f;
+        shortTails(f);
+        std::vector<float> left = input, right = input;
+        bool rested = false;
+        for (std::size_t i = 0; i < left.size(); i += piece) {
+            const int n = static_cast<int>(std::min(piece, left.size() - i));
+            f.chain->updateParameters();
+            f.chain->process(&left[i], &right[i], n);
+            rested = rested || f.chain->resting();
+        }
+        EXPECT_TRUE(rested) << "pieces of " << piece;
+        outputs.push_back(left);
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    EXPECT_EQ(outputs[0], outputs[2]);
+}
+
+// Nothing is read while the chain rests. What moved meanwhile reaches the processors when it
+// wakes, and the fades stand at once where they would have ended by then.
+TEST(EffectChain, WhatMovedDuringARestIsTakenWhenTheChainWakes) {
+    RestingChain r;
+    ChainFixture& f = r.f;
+    ASSERT_TRUE(f.chain->resting());
+    f.set(5068, 3.0);             // reverb time
+    f.set(mixId(kReverb), 50.0);  // reverb mix
+    f.set(bypassId(kDelay), 1.0); // delay off
+    f.chain->updateParameters();
+    EXPECT_FLOAT_EQ(f.chain->halvane.processor.hall.decayTime, 0.5f) << "not read while resting";
+    EXPECT_FALSE(f.chain->murkline.settled);
+
+    std::vector<float> left = noise(kSubBlock, 7), right = left;
+    f.chain->updateParameters();
+    f.chain->process(left.data(), right.data(), kSubBlock);
+    EXPECT_FLOAT_EQ(f.chain->halvane.processor.hall.decayTime, 3.0f);
+    EXPECT_EQ(f.chain->halvane.mix, 0.5f);
+    EXPECT_TRUE(f.chain->murkline.settled) << "switched off during the rest: no fade";
+    EXPECT_EQ(f.chain->halvane.bypassGain, 1.0f);
+}
+
 // The audio-thread operations never allocate, whatever the parameters do.
 TEST(EffectChain, AudioThreadWorkAllocatesNothing) {
     ChainFixture f;

@@ -258,6 +258,35 @@ TEST_F(OverlayTest, RedrawsOnlyWhatMoved) {
     root.removeChild(&overlay);
 }
 
+// Each frame of the appear animation draws only the area it asked for, at 1x and 2x: what the
+// window shows then is exactly a whole redraw at that moment (no edge left half grown).
+TEST_F(OverlayTest, AppearFramesShowWhatAWholeRedrawShows) {
+    for (float density : {1.0f, 2.0f}) {
+        kit::ApplicationEditor root;
+        root.setDpiScale(density);
+        root.setBounds(0, 0, kW, kH);
+        root.addChild(&overlay);
+        kit::Bitmap shown;
+        root.drawPending(shown);
+        overlay.startTree("Glass Harbour");
+        root.drawPending(shown);
+        for (int frame = 0; frame < 40 && root.needsRedraw(); ++frame) {
+            clock.advanceMs(16);
+            root.drawPending(shown);
+            root.redraw();
+            kit::Bitmap whole;
+            root.drawPending(whole);
+            ASSERT_EQ(whole.width(), shown.width());
+            const size_t count = size_t(whole.width()) * size_t(whole.height());
+            size_t differ = 0;
+            for (size_t i = 0; i < count; ++i)
+                differ += whole.pixels()[i] != shown.pixels()[i];
+            EXPECT_EQ(differ, 0u) << "density " << density << ", frame " << frame;
+        }
+        root.removeChild(&overlay);
+    }
+}
+
 // The tree after a click on node 3, at 1x and 2x, probed at the layout's numbers and saved for a
 // person to look at.
 TEST_F(OverlayTest, DrawsTheTreeAtOneAndTwoTimes) {

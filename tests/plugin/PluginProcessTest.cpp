@@ -75,6 +75,42 @@ TEST(PluginProcess, SilenceSleepsAndANoteKeepsItRunningUntilItsEndIsReported) {
     EXPECT_EQ(h.run(64), CLAP_PROCESS_SLEEP);
 }
 
+// With an effect switched in, the instance runs on while its tail sounds, sleeps once the tail
+// has rung out, passing silence, and the next note wakes it.
+TEST(PluginProcess, AnEffectsTailKeepsItRunningUntilItHasRungOut) {
+    Harness h;
+    h.object().rig().setValue(5064, 0.0); // reverb in
+    h.object().rig().setValue(5068, 0.5); // its time, s
+    Events on;
+    on.add(note(CLAP_EVENT_NOTE_ON, 0, 60));
+    h.run(256, on);
+    Events off;
+    off.add(note(CLAP_EVENT_NOTE_OFF, 0, 60));
+    h.run(256, off);
+    int blocks = 0;
+    int lastLoud = 0;
+    while (h.run(256) == CLAP_PROCESS_CONTINUE && ++blocks < 48000) {
+        for (float s : h.buffers[0])
+            if (std::fabs(s) > 1e-6f) lastLoud = blocks;
+    }
+    EXPECT_GT(lastLoud, 50) << "the tail lasts beyond the note's end";
+    EXPECT_GT(blocks, lastLoud);
+    EXPECT_LT(blocks, 48000) << "and then it sleeps";
+    for (int block = 0; block < 100; ++block) {
+        ASSERT_EQ(h.run(256), CLAP_PROCESS_SLEEP);
+        for (float s : h.buffers[0])
+            ASSERT_EQ(s, 0.0f);
+    }
+    EXPECT_EQ(h.run(256, on), CLAP_PROCESS_CONTINUE);
+    float peak = 0.0f;
+    for (int block = 0; block < 20; ++block) { // the reverb is fully wet: its first 30 ms are quiet
+        EXPECT_EQ(h.run(256), CLAP_PROCESS_CONTINUE);
+        for (float s : h.buffers[0])
+            peak = std::fmax(peak, std::fabs(s));
+    }
+    EXPECT_GT(peak, 0.01f);
+}
+
 // The effects start settled on their parameters' state: the first note after the plug-in is
 // made sounds exactly as it does after any later activation (no fade of the bypassed effects).
 TEST(PluginProcess, TheFirstNoteAfterCreationSoundsAsAfterEveryActivation) {

@@ -49,6 +49,9 @@ struct DigestCase {
     // Called before every block (numbered from the first idle block; the chord starts at
     // idleBlocks): edits through the rig as the editor makes them, or host events.
     std::function<void(int block, zorvalinth::ParameterRig&, Events&)> script = nullptr;
+    int tailBlocks = 46; // after the release
+    // When set, the instance must have gone to sleep after the chord and before this block.
+    int asleepBy = 0;
 };
 
 using Script = std::function<void(int, zorvalinth::ParameterRig&, Events&)>;
@@ -206,10 +209,28 @@ std::vector<std::pair<param::ParamId, double>> warpedFeedback() {
 const std::vector<Route> kWarpSweep{{ModSource::Note, param::warp(3), 0.8},
                                     {ModSource::Lfo1, param::warp(3), 0.5}};
 
+// The effects with memory ringing out to a rest: the delay and the reverb on short settings.
+std::vector<std::pair<param::ParamId, double>> shortTails() {
+    return {{param::effectBypass(1), 0.0}, {param::effectBypass(2), 0.0},
+            {param::kMurlTimeL, 180.0},    {param::kMurlTimeR, 240.0},
+            {param::kMurlRegen, -12.0},    {param::kVerbTime, 0.8}};
+}
+
+// Two notes at `block` (after the rest), released 40 blocks later.
+Script notesAt(int block) {
+    return [block](int b, zorvalinth::ParameterRig&, Events& in) {
+        if (b != block && b != block + 40) return;
+        for (int16_t key : {60, 67})
+            in.add(clap::helpers::noteEvent(b == block ? CLAP_EVENT_NOTE_ON : CLAP_EVENT_NOTE_OFF,
+                                            0, -1, 0, 0, key, 0.7));
+    };
+}
+
 // Settings, then a reactivation (the oversampling takes effect there), the idle blocks, then a
 // chord (four notes unless the case names its keys) held for half a second unless the case holds
-// it longer, released, and a quarter second of tail, in blocks of 256 frames.
-std::uint64_t render(const DigestCase& c, float& peak) {
+// it longer, released, and a quarter second of tail unless the case asks for more, in blocks of
+// 256 frames. `firstSleep` is the first block after the chord's start that asked to sleep.
+std::uint64_t render(const DigestCase& c, float& peak, int& firstSleep) {
     zvtest::PluginHarness h;
     zorvalinth::ParameterRig& rig = h.object().rig();
     rig.setValue(param::kOversampling, c.oversampling);
@@ -226,6 +247,7 @@ std::uint64_t render(const DigestCase& c, float& peak) {
 
     Digest digest;
     peak = 0.0f;
+    firstSleep = -1;
     int blocks = 0;
     // Notes (0 none, 1 on, -1 off) at frame 0, then the idle moves or the script's events.
     const auto block = [&](int notes, bool idleMoves) {
@@ -241,8 +263,9 @@ std::uint64_t render(const DigestCase& c, float& peak) {
             in.add(clap::helpers::paramValueEvent(param::level(0), 40.0, 130));
         }
         if (c.script) c.script(blocks, rig, in);
+        const bool asleep = h.run(256, in) == CLAP_PROCESS_SLEEP;
+        if (asleep && firstSleep < 0 && blocks > c.idleBlocks) firstSleep = blocks;
         ++blocks;
-        h.run(256, in);
         for (const auto& channel : h.buffers) {
             digest.add(channel);
             for (float x : channel)
@@ -255,7 +278,7 @@ std::uint64_t render(const DigestCase& c, float& peak) {
     for (int i = 0; i < c.heldBlocks; ++i)
         block(0, false);
     block(-1, false);
-    for (int i = 0; i < 46; ++i)
+    for (int i = 0; i < c.tailBlocks; ++i)
         block(0, false);
     return digest.value;
 }
@@ -354,12 +377,59 @@ TEST(RenderDigest, PatchesSoundAsBefore) {
          0x814701f113cd1863ull, 0, kFeedbackKeys},
         {"eight voices of warped feedback, 8x", 3, false, warpedFeedback(), kWarpSweep,
          0xd1a15c467ab7b577ull, 0, kFeedbackKeys},
+        // The effects' tails ring out and the instance rests; a note then wakes it, also with
+        // effect parameters that an LFO moved all through the rest.
+        {"delay and reverb tails ringing out to a rest",
+         0,
+         false,
+         shortTails(),
+         {},
+         0x3fb51c08795c46f2ull,
+         0,
+         kFourKeys,
+         20,
+         nullptr,
+         1700,
+         1650},
+        {"a note after the effects' rest",
+         0,
+         false,
+         shortTails(),
+         {},
+         0x94916a45ed095d51ull,
+         0,
+         kFourKeys,
+         20,
+         notesAt(1650),
+         1750,
+         1650},
+        {"chorus and an LFO on the delay time through a rest",
+         0,
+         false,
+         {{param::effectBypass(1), 0.0},
+          {param::effectBypass(3), 0.0},
+          {param::kMurlRegen, -18.0},
+          {param::kMesqMode, 1.0},
+          {param::kChorusDepth, 60.0}},
+         {{ModSource::Lfo1, param::kMurlTimeL, 0.3}, {ModSource::Lfo2, param::kChorusDepth, 0.5}},
+         0x59aae5d604af7397ull,
+         0,
+         kFourKeys,
+         20,
+         notesAt(1650),
+         1750,
+         1650},
     };
     for (const DigestCase& c : cases) {
         float peak = 0.0f;
-        const std::uint64_t digest = render(c, peak);
+        int firstSleep = -1;
+        const std::uint64_t digest = render(c, peak, firstSleep);
         EXPECT_GT(peak, 0.01f) << c.name << ": silent";
         EXPECT_EQ(digest, c.digest) << c.name << ": 0x" << std::hex << digest << "ull";
+        if (c.asleepBy > 0) {
+            EXPECT_GE(firstSleep, 0) << c.name << ": never slept";
+            EXPECT_LT(firstSleep, c.asleepBy) << c.name;
+        }
     }
 }
 

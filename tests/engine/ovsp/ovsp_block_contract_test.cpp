@@ -146,6 +146,18 @@ TEST_P(SilenceContract, SilenceInGivesSilenceOut) {
         ASSERT_LT(std::fabs(y), 1e-9f);
 }
 
+// Every memory that heard the sound is emptied by a reset, whatever its size and however little
+// of it was used, also after a rate change.
+TEST_P(SilenceContract, ResetLeavesNothingToHear) {
+    for (const float rate : {48000.0f, 96000.0f}) {
+        block->setSampleRate(rate);
+        render(*block, probe::noise(24000, 1.0f, 3));
+        block->reset();
+        for (float y : render(*block, std::vector<float>(24000, 0.0f)))
+            ASSERT_LT(std::fabs(y), 1e-9f) << rate;
+    }
+}
+
 TEST_P(BlockContract, OutputIsDeterministicAndFinite) {
     const auto input = probe::noise(9600, 2.0f);
     const auto first = render(*block, input);

@@ -138,6 +138,37 @@ TEST(PressaProcessing, MeasuredGainReductionAtALevel) {
     EXPECT_NEAR(midGainDb(-50.0f) - midGainDb(-60.0f), -10.0 * 0.75, 0.05);
 }
 
+// Blocks compute the gains of many frames together; every output and meter reading is the one
+// frame-by-frame processing gives, bit for bit, however the blocks are cut.
+TEST(PressaProcessing, BlocksGiveTheFramesOwnResults) {
+    const std::vector<float> loud = sine(220.0, 48000.0, 4800, 0.8);
+    std::vector<float> in = sine(3100.0, 48000.0, 4800, 0.3);
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] += i < 2400 ? loud[i] : 0.0f; // loud, then quiet: downward, then upward gains
+    Pressa frames;
+    frames.setSampleRate(48000.0f);
+    std::vector<float> left = in, right = in;
+    for (size_t i = 0; i < in.size(); ++i) {
+        right[i] *= -0.5f;
+        frames.processFrame(left[i], right[i]);
+    }
+    for (const int block : {16, 7, 1, 100}) {
+        Pressa blocks;
+        blocks.setSampleRate(48000.0f);
+        std::vector<float> l = in, r = in;
+        for (float& x : r)
+            x *= -0.5f;
+        for (size_t i = 0; i < in.size(); i += static_cast<size_t>(block)) {
+            const int n = static_cast<int>(std::min<size_t>(block, in.size() - i));
+            blocks.processBlock(&l[i], &r[i], n);
+        }
+        EXPECT_EQ(l, left) << block;
+        EXPECT_EQ(r, right) << block;
+        for (const Pressa::Band band : {Pressa::kLow, Pressa::kMid, Pressa::kHigh})
+            EXPECT_EQ(blocks.bandGainDb(band), frames.bandGainDb(band)) << block;
+    }
+}
+
 TEST(PressaProcessing, EmptyBandsAreLiftedByUpTo52Point5Db) {
     Pressa fx;
     fx.setDepth(1.0f);
