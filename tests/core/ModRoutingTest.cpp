@@ -5,7 +5,6 @@
 #include "core/ParameterRig.h"
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <thread>
@@ -160,9 +159,8 @@ TEST(ModRouting, SnapshotsAreNeverRewrittenWhileRead) {
     });
     uint32_t last = 0;
     bool intact = true, ordered = true;
-    // Read until the editor has published a few thousand times (bounded in time).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (last < 5000 && std::chrono::steady_clock::now() < deadline) {
+    // Read until the editor has published a few thousand times, however long that takes.
+    while (last < 5000) {
         const RoutingSnapshot& s = rig.acquireRoutings();
         const uint32_t sequence = s.engine.sequence;
         for (int i = 0; i < s.engine.count; ++i)
@@ -175,7 +173,6 @@ TEST(ModRouting, SnapshotsAreNeverRewrittenWhileRead) {
     editor.join();
     EXPECT_TRUE(intact);
     EXPECT_TRUE(ordered);
-    EXPECT_GE(last, 5000u);
 }
 
 TEST(ModTargets, TableLookups) {

@@ -115,12 +115,15 @@ TEST(SwapFade, ALoadFadesBackInAndLeavesTheRestAsRendered) {
     EXPECT_EQ(fade.beginBlock(), SwapFade::Block::Normal);
 }
 
+// A wait that is not acknowledged runs out after 200 ms: returning sooner is returning at once,
+// however busy the machine.
 TEST(SwapFade, WaitingReturnsAtOnceWhenNotProcessingAndWhenAcknowledged) {
+    constexpr auto kWaitedOut = std::chrono::milliseconds(200);
     SwapFade fade;
     fade.prepare(48000.0);
     const auto t0 = std::chrono::steady_clock::now();
     fade.fadeOutAndWait();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kWaitedOut);
     EXPECT_EQ(fade.requestCount.load(), 1u);
 
     fade.start();
@@ -139,7 +142,7 @@ TEST(SwapFade, WaitingReturnsAtOnceWhenNotProcessingAndWhenAcknowledged) {
     fade.stop(); // no wait can block once processing stopped
     const auto t1 = std::chrono::steady_clock::now();
     fade.fadeOutAndWait();
-    EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::milliseconds(50));
+    EXPECT_LT(std::chrono::steady_clock::now() - t1, kWaitedOut);
 }
 
 } // namespace

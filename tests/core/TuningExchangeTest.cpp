@@ -3,7 +3,6 @@
 #include "core/ParameterRig.h"
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <thread>
@@ -72,18 +71,24 @@ TEST(TuningExchange, TheAudioThreadTakesOnlyTheNewestPublish) {
     EXPECT_EQ(slot->map.semitones[60], -9.0) << "the identity map";
 }
 
-// A slot the audio thread holds is never written while it reads it.
+// A slot the audio thread holds is never written while it reads it. The reader checks every
+// slot it takes until the editor has published a few thousand times; how many slots it gets
+// meanwhile depends on the machine, so only a floor that any machine reaches is required.
 TEST(TuningExchange, SlotsAreNeverRewrittenWhileRead) {
+    constexpr int kPublishes = 2000;
+    constexpr int kFloor = 100;
     ParameterRig rig;
     std::atomic<bool> stop{false};
+    std::atomic<int> published{0};
     std::thread editor([&] {
-        for (int i = 0; !stop; ++i)
+        for (int i = 0; !stop; ++i) {
             rig.setExternalTuning(tuningWithOffset(i % 100));
+            published.fetch_add(1, std::memory_order_release);
+        }
     });
     int taken = 0;
     bool consistent = true;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (taken < 2000 && std::chrono::steady_clock::now() < deadline) {
+    while (taken < kFloor || published.load(std::memory_order_acquire) < kPublishes) {
         const ParameterRig::TuningSlot* slot = rig.takeTuning();
         if (!slot) continue;
         ++taken;
@@ -93,8 +98,7 @@ TEST(TuningExchange, SlotsAreNeverRewrittenWhileRead) {
     }
     stop = true;
     editor.join();
-    EXPECT_TRUE(consistent);
-    EXPECT_EQ(taken, 2000);
+    EXPECT_TRUE(consistent) << "a slot changed while it was read, " << taken << " slots taken";
 }
 
 } // namespace

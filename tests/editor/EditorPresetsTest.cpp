@@ -314,7 +314,7 @@ struct FakeZenity : EditorTuning {
     }
     // Ticks until the dialog has answered.
     void waitForAnswer() {
-        for (int i = 0; i < 500 && editor->fileDialog().isOpen(); ++i) {
+        for (int i = 0; i < 2000 && editor->fileDialog().isOpen(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             editor->tick();
         }
@@ -322,16 +322,19 @@ struct FakeZenity : EditorTuning {
     }
 };
 
+// The dialog answers only once the test says so (or after ten seconds): a tick that waited for
+// the user would find it answered.
 TEST_F(FakeZenity, TheChosenFileArrivesWithoutBlockingTheTick) {
     const fs::path file = tuning("pick me.tun", "[Tuning]\nnote 69 = 7400\n");
-    installZenity("printf '%s\\n' \"$@\" > '" + (files.path() / "args").string() +
-                  "'\nsleep 0.2\necho '" + file.string() + "'\n");
+    const fs::path answer = files.path() / "answer";
+    installZenity("printf '%s\\n' \"$@\" > '" + (files.path() / "args").string() + "'\n" +
+                  "i=0; while [ ! -e '" + answer.string() +
+                  "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done\n" + "echo '" +
+                  file.string() + "'\n");
     editor->requestTuningDialog();
-    const auto start = std::chrono::steady_clock::now();
     editor->tick();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150))
-        << "the tick does not wait for the user";
-    EXPECT_TRUE(editor->fileDialog().isOpen());
+    EXPECT_TRUE(editor->fileDialog().isOpen()) << "the tick does not wait for the user";
+    writeText(answer, "");
     waitForAnswer();
     EXPECT_TRUE(o.rig.tuningActive());
     EXPECT_EQ(o.rig.externalTuning().path, file.string());

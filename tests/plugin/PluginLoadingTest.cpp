@@ -117,7 +117,7 @@ TEST(PluginState, ALoadWhileProcessingFadesOutThenSwapsThenFadesIn) {
     std::atomic<bool> loaded{false};
     std::jthread mainThread([&] { loaded = a.loadState(other); });
     // The fade request is raised before the host is woken.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (a.host.processRequests.load() == requests) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the host was never woken";
         std::this_thread::yield();
@@ -183,7 +183,8 @@ TEST(PluginState, ASleepingHostIsWokenSoTheSwapDoesNotWaitOut) {
     EXPECT_TRUE(h.loadState(other));
     const auto waited = std::chrono::steady_clock::now() - started;
     EXPECT_GT(blocks.load(), 0) << "the host processed the fade-out";
-    EXPECT_LT(waited, std::chrono::milliseconds(150)) << "the wait did not run to its deadline";
+    // Unwoken, the wait would run out its 200 ms.
+    EXPECT_LT(waited, std::chrono::milliseconds(200)) << "the wait did not run to its deadline";
     quit = true;
     audio.join();
 }

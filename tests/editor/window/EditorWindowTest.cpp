@@ -68,7 +68,7 @@ protected:
     }
 
     // Runs the host's main loop: registered descriptors when readable, timers every 16 ms.
-    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 2000) {
+    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 20'000) {
         const std::int64_t deadline = nowMs() + timeoutMs;
         std::int64_t nextTick = 0;
         while (nowMs() < deadline) {

@@ -151,8 +151,9 @@ TEST_F(InstallerWindowTest, JobFailingBeforeItStartsShowsItsResultAtOnce) {
         kit::runDueTimers();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
     ASSERT_FALSE(window->isBusy());
+    // Shown with the result, not held back for its minimum while the job ran.
+    EXPECT_LT(window->installPage().secondsShown(), InstallerWindow::kMinimumPageSeconds);
     EXPECT_TRUE(window->installPage().isVisible());
     EXPECT_EQ(window->installPage().mode(), 2);
     EXPECT_FALSE(window->statusBlock().text().empty());

@@ -174,6 +174,9 @@ TEST_F(MediaTest, UnparsableSvgDrawsNothing) {
 // ---- Shader quads ----
 
 TEST_F(MediaTest, ShaderRunsPerCellAcrossTheQuad) {
+    // A clock that stands still: a slow machine must not push the frames over their budget.
+    ManualClock clock;
+    ScopedClock useClock(clock);
     Shader shader([](const ShaderPixel& p) {
         const auto& v = p.values[0];
         return p.x < 0 ? Color(v[0], v[1], v[2], v[3]) : Color(0xff0000ffu);

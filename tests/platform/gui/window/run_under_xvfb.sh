@@ -12,7 +12,7 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display"
 server=$!
 # The number arrives once the server accepts connections.
 tries=0
-while [ ! -s "$dir/display" ] && kill -0 "$server" 2>/dev/null && [ "$tries" -lt 100 ]; do
+while [ ! -s "$dir/display" ] && kill -0 "$server" 2>/dev/null && [ "$tries" -lt 300 ]; do
     sleep 0.1
     tries=$((tries + 1))
 done

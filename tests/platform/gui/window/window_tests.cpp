@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -44,9 +45,10 @@ protected:
         }
     }
 
-    // Pumps the kit window until `done` or two seconds have passed.
+    // Pumps the kit window until `done` or twenty seconds have passed: what is awaited comes in
+    // milliseconds, the margin is for a busy machine.
     bool pumpUntil(const std::function<bool()>& done) {
-        const std::int64_t deadline = steadyMs() + 2000;
+        const std::int64_t deadline = steadyMs() + 20'000;
         while (steadyMs() < deadline) {
             window.processPendingEvents();
             window.timerTick();
@@ -79,7 +81,9 @@ protected:
         event.xbutton.same_screen = True;
         XSendEvent(display, event.xbutton.window, True,
                    type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-        XFlush(display);
+        // Delivered before the kit is pumped: a press that closes the window cannot remove it
+        // while a release sent after it still waits in the server.
+        XSync(display, False);
     }
     std::uint32_t serverPixel(int x, int y) {
         XImage* image =
@@ -217,11 +221,12 @@ TEST_F(WindowTest, ClosingFromAnEventHandlerWaitsForTheDispatchToReturn) {
     }
 }
 
-// Waits up to two seconds for the next event; false when none came.
+// Waits up to twenty seconds for the next event; false when none came. On the serving thread:
+// the system's clock, never the kit's (which belongs to the main thread).
 bool nextEvent(Display* display, XEvent& event) {
-    const std::int64_t deadline = steadyMs() + 2000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!XPending(display)) {
-        if (steadyMs() > deadline) return false;
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     XNextEvent(display, &event);
@@ -286,9 +291,22 @@ void serveClipboard(const std::string& text, std::size_t chunk, std::atomic<bool
     XCloseDisplay(display);
 }
 
+// The kit's time at a twentieth of the real pace: the half second the kit waits for a clipboard
+// becomes ten, which a serving thread on a busy machine always meets, and a lost reply still
+// ends the wait.
+class SlowClock final : public Clock {
+public:
+    [[nodiscard]] std::int64_t nowNs() const override {
+        using namespace std::chrono;
+        return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count() / 20;
+    }
+};
+
 TEST_F(WindowTest, ClipboardIsReadFromOtherClientsWholeOrInChunks) {
     ASSERT_TRUE(window.attachToParent(parent));
     ASSERT_TRUE(waitUntilViewable());
+    SlowClock slow;
+    ScopedClock useClock(slow);
     std::string large(50'000, 'x');
     large += " end \u00e9";
     for (const auto& [text, chunk] :
