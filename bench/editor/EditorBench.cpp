@@ -9,7 +9,9 @@
 #include "core/MtsTuning.h"
 #include "core/ParameterRig.h"
 #include "core/UiNoteQueue.h"
+#include "editor/PanelIcon.h"
 #include "editor/PanelId.h"
+#include "editor/TopBar.h"
 #include "editor/ZorvalinthEditor.h"
 #include "panels/GeneticsPanel.h"
 #include "panels/MacroPanel.h"
@@ -145,6 +147,28 @@ void BM_EditorIdleTick(benchmark::State& state) {
     state.counters["rects_drawn"] = double(drawn);
 }
 BENCHMARK(BM_EditorIdleTick)->Unit(benchmark::kMicrosecond);
+
+// One frame of the current page's animated icon (argument: page, then density), which an idle
+// editor draws at every tick and sends alone. Goal at 2x: 30 us.
+void BM_EditorIconFrame(benchmark::State& state) {
+    Objects& o = objects();
+    o.rig.viewPanel = std::int32_t(state.range(0));
+    auto editor = o.editor();
+    editor->setDpiScale(float(state.range(1)));
+    editor->setBounds(0, 0, 1080, 750);
+    kit::Bitmap target;
+    editor->drawPending(target);
+    zorvalinth::PanelIcon& icon = editor->topBar().icon(int(state.range(0)));
+    for (auto _ : state) {
+        icon.redraw();
+        editor->drawPending(target);
+        benchmark::DoNotOptimize(target.pixels());
+    }
+    o.rig.viewPanel = -1;
+}
+BENCHMARK(BM_EditorIconFrame)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 // One knob drawn again after its value changed, at a density (1 or 2), with the editor behind
 // it: what a drag or automation costs per frame. Goal at 2x: 0.2 ms.
