@@ -27,10 +27,19 @@ std::vector<std::string> componentsOf(std::string_view relative) {
     return parts;
 }
 
+// The first `count` components joined with '/'.
+std::string joined(const std::vector<std::string>& parts, size_t count) {
+    std::string path;
+    for (size_t i = 0; i < count; ++i)
+        path += (i ? "/" : "") + parts[i];
+    return path;
+}
+
 // Opens the folder reached by the first `count` components below `root`, creating missing ones
-// when `create` is set. Returns the folder or sets `error`.
+// when `create` is set. Returns the folder or sets `error`; a link where a folder should be
+// also sets `link` (when given) to its relative path.
 UniqueFd openFolder(int root, const std::vector<std::string>& parts, size_t count, bool create,
-                    int& error) {
+                    int& error, std::string* link = nullptr) {
     UniqueFd current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
     for (size_t i = 0; i < count && current.valid(); ++i) {
         if (parts[i] == "..") {
@@ -47,6 +56,13 @@ UniqueFd openFolder(int root, const std::vector<std::string>& parts, size_t coun
         }
         if (fd < 0) {
             error = errno;
+            struct stat info {};
+            if (link && (error == ENOTDIR || error == ELOOP) &&
+                ::fstatat(current.get(), parts[i].c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(info.st_mode)) {
+                *link = joined(parts, i + 1);
+                error = ENOTDIR;
+            }
             return {};
         }
         current.reset(fd);
@@ -84,7 +100,8 @@ DestinationTree::DestinationTree(const std::filesystem::path& root)
 int DestinationTree::makeFolders(std::string_view relative) {
     const std::vector<std::string> parts = componentsOf(relative);
     int error = 0;
-    openFolder(root_.get(), parts, parts.size(), true, error);
+    linkMet_.clear();
+    openFolder(root_.get(), parts, parts.size(), true, error, &linkMet_);
     return error;
 }
 
@@ -93,7 +110,9 @@ int DestinationTree::replaceFile(std::string_view relative, bool executable,
     const std::vector<std::string> parts = componentsOf(relative);
     if (parts.empty()) return EINVAL;
     int error = 0;
-    const UniqueFd folder = openFolder(root_.get(), parts, parts.size() - 1, true, error);
+    linkMet_.clear();
+    const UniqueFd folder =
+        openFolder(root_.get(), parts, parts.size() - 1, true, error, &linkMet_);
     if (!folder.valid()) return error;
     const char* leaf = parts.back().c_str();
 

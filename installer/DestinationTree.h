@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace ovinstaller {
@@ -38,9 +39,14 @@ public:
     // Whether anything (a link included) exists at `relative`.
     [[nodiscard]] bool exists(std::string_view relative) const;
 
+    // The relative path of the symbolic link that ended the last failed makeFolders or
+    // replaceFile where a folder was to be (ENOTDIR); empty when no link did.
+    [[nodiscard]] const std::string& linkMet() const noexcept { return linkMet_; }
+
 private:
     UniqueFd root_;
     int openError_ = 0;
+    std::string linkMet_;
 };
 
 // Removes `name` in the folder `folderFd` with everything below it, links never followed.

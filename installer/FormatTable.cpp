@@ -92,17 +92,21 @@ std::vector<FormatSpec> defaultFormats() {
     return defaultFormats(currentScope());
 }
 
-std::vector<FormatSpec> defaultFormats(InstallScope scope) {
+std::vector<FormatSpec> defaultFormats(InstallScope scope,
+                                       const std::filesystem::path& machineRoot) {
     const bool system = scope == InstallScope::System;
+    const auto folder = [&](const char* machineWide, const char* inUserHome) {
+        return system ? machineFolder(machineRoot, machineWide) : inHome(inUserHome);
+    };
     return {
-        {"VST3", "vst3.zip", ".vst3", "VST3_Path", system ? "/usr/lib/vst3" : inHome(".vst3")},
-        {"CLAP", "clap.zip", ".clap", "CLAP_Path", system ? "/usr/lib/clap" : inHome(".clap")},
-        // No host of this format runs here: its archive is never in the payload and its row is
-        // never offered, so it has no folder of its own.
-        {"AAX", "aax.zip", ".aaxplugin", "AAX_Path", {}},
+        {"VST3", "vst3.zip", ".vst3", "VST3_Path", folder("/usr/lib/vst3", ".vst3")},
+        {"CLAP", "clap.zip", ".clap", "CLAP_Path", folder("/usr/lib/clap", ".clap")},
+        // No host of this format runs here and its archive is never in the payload; its folders
+        // follow the others' pattern so that the shared settings file has every key.
+        {"AAX", "aax.zip", ".aaxplugin", "AAX_Path", folder("/usr/lib/aax", ".aax")},
         {"Standalone", "standalone.zip", "", "Standalone_Path",
-         system ? "/usr/local/bin" : inHome(".local/bin")},
-        {"Presets", "presets.zip", "", "", presetLibraryFolder(scope), true},
+         folder("/usr/local/bin", ".local/bin")},
+        {"Presets", "presets.zip", "", "", presetLibraryFolder(scope, machineRoot), true},
     };
 }
 

@@ -31,7 +31,8 @@ struct FormatStatus {
 // The five formats in screen order (VST3, CLAP, AAX, Standalone, Presets) with the default
 // folders of the scope the installer runs in; built from the environment on every call.
 [[nodiscard]] std::vector<FormatSpec> defaultFormats();
-[[nodiscard]] std::vector<FormatSpec> defaultFormats(InstallScope scope);
+[[nodiscard]] std::vector<FormatSpec>
+defaultFormats(InstallScope scope, const std::filesystem::path& machineRoot = kMachineRoot);
 
 // A format is offered when its archive is a regular file in the payload folder.
 [[nodiscard]] bool isOffered(const FormatSpec& format, const std::filesystem::path& payloadFolder);

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace ovinstaller {
@@ -19,6 +21,30 @@ namespace {
 // Far above any archive this installer carries; keeps a damaged payload file from exhausting
 // memory.
 constexpr std::size_t kMaxArchiveBytes = std::size_t(1) << 30;
+// The most an archive may unpack to, by the sizes its directory declares (no entry may unpack
+// to more than its own): far above what this installer carries, far below a full disk.
+constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t(1) << 30;
+
+// An entry's place in the destination: its name normalised, without a trailing '/'.
+std::string placeOf(const std::string& name) {
+    std::string place = std::filesystem::path(name).lexically_normal().generic_string();
+    while (place.size() > 1 && place.back() == '/')
+        place.pop_back();
+    return place;
+}
+
+// "512 bytes", "2.0 KB", "6.4 MB", "1.0 GB" (units of 1024).
+std::string sizeText(std::uint64_t bytes) {
+    if (bytes < 1024) return std::to_string(bytes) + " bytes";
+    const char* units[] = {"KB", "MB", "GB"};
+    double value = double(bytes) / 1024;
+    int unit = 0;
+    for (; unit < 2 && value >= 1024; ++unit)
+        value /= 1024;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    return text;
+}
 
 std::string errnoText(int error) {
     return std::generic_category().message(error);
@@ -54,37 +80,54 @@ std::vector<std::string> existingKeptNames(const DestinationTree& tree,
     return names;
 }
 
-// Flushes every file of a copied item to the disk, so that the rename that puts the item in place
-// can never leave an empty or partial item after a power cut. False at the first failure.
-bool syncTree(const std::filesystem::path& item, std::error_code& ec) {
-    auto sync = [&ec](const std::filesystem::path& file) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        const bool ok = fd >= 0 && ::fsync(fd) == 0;
-        if (!ok) ec.assign(errno, std::generic_category());
-        if (fd >= 0) ::close(fd);
-        return ok;
-    };
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(item, ec)))
-        return sync(item);
-    for (auto it = std::filesystem::recursive_directory_iterator(item, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec) && !sync(it->path())) return false;
-    return !ec;
+// Copies a file or a folder tree (staged items hold nothing else) to `to`, which must not exist
+// yet, keeping the permission bits and flushing every file, so that the rename that puts the
+// item in place can never leave an empty or partial item after a power cut. 0 or the errno of
+// the first failure, the system's own reason (a full disk is ENOSPC, not a generic error).
+int copyItem(const std::filesystem::path& from, const std::filesystem::path& to) {
+    struct stat info {};
+    if (::lstat(from.c_str(), &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) {
+        if (::mkdir(to.c_str(), info.st_mode & 0777) != 0) return errno;
+        std::error_code ec;
+        for (std::filesystem::directory_iterator it(from, ec), end; !ec && it != end;
+             it.increment(ec))
+            if (const int e = copyItem(it->path(), to / it->path().filename()); e != 0) return e;
+        return ec.value();
+    }
+    if (!S_ISREG(info.st_mode)) return 0;
+    const UniqueFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!in.valid()) return errno;
+    UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        info.st_mode & 0777));
+    if (!out.valid()) return errno;
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(in.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) break;
+        if (!writeAll(out.get(), chunk, std::size_t(n))) return errno;
+    }
+    if (::fsync(out.get()) != 0 || !out.close()) return errno;
+    return 0;
 }
 
-// Puts `staged` (a file or a folder tree) at `target`: copied first to a fresh sibling folder,
-// then swapped in with one rename, so the old item stays whole until the new one is complete.
+// Puts `staged` (a file or a folder tree) at `target`: copied first into a fresh staging folder
+// beside it, then swapped in with one rename, so the old item stays whole until the new one is
+// complete. Inside that folder the copy carries no name a host would load, so a run killed
+// before the rename leaves no second plug-in behind (and the next start removes the folder).
 // An empty string on success, else the error's text.
 std::string replaceItem(const std::filesystem::path& staged, const std::filesystem::path& target) {
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
     if (ec) return ec.message();
-    std::string holder = (target.parent_path() / ".zv-install-XXXXXX").string();
-    if (!::mkdtemp(holder.data())) return errnoText(errno);
-    const StagingFolder sibling{std::filesystem::path(holder)}; // also takes the old item away
-    const std::filesystem::path fresh = sibling.path() / target.filename();
-    std::filesystem::copy(staged, fresh, std::filesystem::copy_options::recursive, ec);
-    if (ec || !syncTree(fresh, ec)) return ec.message();
+    std::string error;
+    // Once the old item is swapped out into it, the holder takes that away too.
+    const StagingFolder holder = makeStagingFolderIn(target.parent_path(), kSwapPrefix, error);
+    if (holder.path().empty()) return error;
+    const std::filesystem::path fresh = holder.path() / "new";
+    if (const int e = copyItem(staged, fresh); e != 0) return errnoText(e);
 
     if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
         return ::rename(fresh.c_str(), target.c_str()) == 0 ? std::string{} : errnoText(errno);
@@ -94,12 +137,72 @@ std::string replaceItem(const std::filesystem::path& staged, const std::filesyst
     if (errno != EINVAL && errno != ENOSYS) return errnoText(errno);
     // A file system without exchange: move the old item aside, move the new one in, and put the
     // old one back when that fails.
-    const std::filesystem::path previous = sibling.path() / ".previous";
+    const std::filesystem::path previous = holder.path() / "old";
     if (::rename(target.c_str(), previous.c_str()) != 0) return errnoText(errno);
     if (::rename(fresh.c_str(), target.c_str()) == 0) return {};
-    const int error = errno;
+    const int failure = errno;
     ::rename(previous.c_str(), target.c_str());
-    return errnoText(error);
+    return errnoText(failure);
+}
+
+// One entry to unpack, after the checks of the whole archive.
+struct Planned {
+    std::size_t index;
+    ZipReader::Entry entry;
+};
+
+// The entries to unpack, in archive order, once every entry has been checked and before anything
+// is written: macOS metadata and links are left out; an unsafe name, two entries for one place
+// (two files of one name, or a file where a folder is) or more bytes than `limit` end the plan
+// with `error` set.
+bool planEntries(const ZipReader& reader, const std::string& archiveFile, std::uint64_t limit,
+                 std::vector<Planned>& plan, std::string& error) {
+    std::set<std::string> files, folders;
+    std::uint64_t total = 0;
+    // Marks every folder above `name`, and `name` itself when `self`, as a folder; the first of
+    // those places that a file of the archive already holds, else empty.
+    const auto claimFolders = [&](const std::string& name, bool self) {
+        for (size_t slash = name.find('/'); slash != std::string::npos;
+             slash = name.find('/', slash + 1)) {
+            std::string above = name.substr(0, slash);
+            if (files.count(above)) return above;
+            folders.insert(std::move(above));
+        }
+        if (!self) return std::string{};
+        if (files.count(name)) return name;
+        folders.insert(name);
+        return std::string{};
+    };
+    for (std::size_t i = 0; i < reader.entryCount(); ++i) {
+        Planned planned{i, {}};
+        ZipReader::Entry& entry = planned.entry;
+        if (!reader.entry(i, entry)) {
+            error = "Could not read " + archiveFile;
+            return false;
+        }
+        if (isJunkEntry(entry.name)) continue;
+        if (!isSafeEntryName(entry.name)) {
+            error = archiveFile + " has a bad entry: " + entry.name;
+            return false;
+        }
+        if (entry.unixSymlink) continue;
+        const std::string place = placeOf(entry.name);
+        std::string taken = claimFolders(place, entry.directory);
+        if (taken.empty() && !entry.directory &&
+            (folders.count(place) || !files.insert(place).second))
+            taken = place;
+        if (!taken.empty()) {
+            error = archiveFile + " has two entries named " + taken;
+            return false;
+        }
+        total += entry.directory ? 0 : entry.size;
+        if (total > limit) {
+            error = archiveFile + " would unpack to more than " + sizeText(limit);
+            return false;
+        }
+        plan.push_back(std::move(planned));
+    }
+    return true;
 }
 
 } // namespace
@@ -131,7 +234,8 @@ bool isSafeEntryName(const std::string& name) {
 }
 
 bool unpackArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
-                   std::string& error, const std::vector<std::filesystem::path>& keepIfPresent) {
+                   std::string& error, const std::vector<std::filesystem::path>& keepIfPresent,
+                   std::uint64_t maxUnpackedBytes) {
     const std::string archiveFile = archive.filename().string();
     std::error_code ec;
     std::filesystem::create_directories(destination, ec);
@@ -154,29 +258,29 @@ bool unpackArchive(const std::filesystem::path& archive, const std::filesystem::
         error = "Could not open " + archiveFile + ": " + zipError;
         return false;
     }
+    std::vector<Planned> plan;
+    const std::uint64_t limit =
+        maxUnpackedBytes > 0 ? std::min(maxUnpackedBytes, kMaxUnpackedBytes) : kMaxUnpackedBytes;
+    if (!planEntries(reader, archiveFile, limit, plan, error)) return false;
     DestinationTree tree(destination);
     if (!tree.isOpen()) {
         error = "Could not create " + destination.string() + ": " + errnoText(tree.openError());
         return false;
     }
     const std::vector<std::string> kept = existingKeptNames(tree, destination, keepIfPresent);
+    // A link met where a folder should be is named: the installer never writes through one.
+    const auto reason = [&](int e) {
+        return tree.linkMet().empty()
+                   ? errnoText(e)
+                   : (destination / tree.linkMet()).string() + " is a symbolic link";
+    };
 
-    for (std::size_t i = 0; i < reader.entryCount(); ++i) {
-        ZipReader::Entry entry;
-        if (!reader.entry(i, entry)) {
-            error = "Could not read " + archiveFile;
-            return false;
-        }
-        if (isJunkEntry(entry.name)) continue;
-        if (!isSafeEntryName(entry.name)) {
-            error = archiveFile + " has a bad entry: " + entry.name;
-            return false;
-        }
-        if (entry.unixSymlink) continue;
+    for (const Planned& planned : plan) {
+        const ZipReader::Entry& entry = planned.entry;
         if (entry.directory) {
             if (const int e = tree.makeFolders(entry.name); e != 0) {
                 error =
-                    "Could not create " + (destination / entry.name).string() + ": " + errnoText(e);
+                    "Could not create " + (destination / entry.name).string() + ": " + reason(e);
                 return false;
             }
             continue;
@@ -184,16 +288,48 @@ bool unpackArchive(const std::filesystem::path& archive, const std::filesystem::
         const std::string normal =
             std::filesystem::path(entry.name).lexically_normal().generic_string();
         if (std::find(kept.begin(), kept.end(), normal) != kept.end()) continue;
+        std::string dataError;
         const int e = tree.replaceFile(entry.name, entry.executable, [&](int fd) {
+            std::uint64_t written = 0;
             return reader.extract(
-                i, [fd](const char* data, std::size_t size) { return writeAll(fd, data, size); });
+                planned.index,
+                [&](const char* data, std::size_t size) {
+                    written += size;
+                    if (written > entry.size) {
+                        dataError = "it holds more than the archive declares";
+                        return false;
+                    }
+                    return writeAll(fd, data, size);
+                },
+                &dataError);
         });
         if (e != 0) {
-            error = "Could not unpack " + entry.name + " from " + archiveFile;
+            error = "Could not unpack " + entry.name + " from " + archiveFile + ": " +
+                    (dataError.empty() ? reason(e) : dataError);
             return false;
         }
     }
     return true;
+}
+
+std::uint64_t declaredUnpackedBytes(std::span<const unsigned char> archive) {
+    ZipReader reader;
+    std::string error;
+    if (!reader.open(archive, error)) return 0;
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < reader.entryCount(); ++i) {
+        ZipReader::Entry entry;
+        if (reader.entry(i, entry) && !entry.directory) total += entry.size;
+    }
+    return total;
+}
+
+void removeLeftovers(const std::vector<std::filesystem::path>& destinationFolders) {
+    std::string error;
+    const std::filesystem::path temporary = temporaryFolder(error);
+    if (!temporary.empty()) removeLeftStagingFolders(temporary, kStagingPrefix);
+    for (const std::filesystem::path& folder : destinationFolders)
+        if (!folder.empty()) removeLeftStagingFolders(folder, kSwapPrefix);
 }
 
 InstallResult runInstall(const std::vector<InstallItem>& items,
@@ -212,7 +348,8 @@ InstallResult runInstall(const std::vector<InstallItem>& items,
         for (const InstallItem* item : plugins) {
             const std::filesystem::path folder =
                 staging.path() / std::filesystem::path(item->archiveName).stem();
-            if (!unpackArchive(item->archivePath, folder, error)) return {2, error};
+            if (!unpackArchive(item->archivePath, folder, error, {}, item->maxUnpackedBytes))
+                return {2, error};
             std::error_code ec;
             const std::filesystem::path path = folder / item->itemName;
             if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
@@ -229,7 +366,8 @@ InstallResult runInstall(const std::vector<InstallItem>& items,
 
     for (const InstallItem* item : presets) {
         std::string error;
-        if (!unpackArchive(item->archivePath, item->target, error, item->keepIfPresent))
+        if (!unpackArchive(item->archivePath, item->target, error, item->keepIfPresent,
+                           item->maxUnpackedBytes))
             return {2, error};
     }
     return {};

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@ struct InstallItem {
     std::string itemName; // the one top-level item of a plug-in archive; empty for presets
     // Files below target that the user owns: when present they are not overwritten.
     std::vector<std::filesystem::path> keepIfPresent;
+    // The most the archive may unpack to: what the installer's own copy of it declares, so that
+    // an archive put in its place cannot unpack to more; 0 for the general ceiling alone.
+    std::uint64_t maxUnpackedBytes = 0;
 };
 
 // code 0 with an empty message, or 2 with a UTF-8 message for the user.
@@ -27,7 +32,8 @@ struct InstallResult {
 
 // Carries out one install job on the calling thread. Plug-in archives are all unpacked into a
 // private staging folder and checked before any destination is touched; each item then replaces
-// its target through a temporary sibling and a rename, so a failure leaves the old item whole.
+// its target through a staging folder beside it and a rename, so a failure leaves the old item
+// whole and a killed run leaves no loadable copy behind.
 // The presets are unpacked straight into their folder, skipping kept files that exist.
 // `onStarted` (may be empty) is called once, just before the first destination changes.
 [[nodiscard]] InstallResult runInstall(const std::vector<InstallItem>& items,
@@ -35,12 +41,20 @@ struct InstallResult {
 
 // Unpacks the ZIP archive at `archive` into `destination` (created when missing). Skips macOS
 // metadata, symbolic-link entries and the entries named in `keepIfPresent` (relative to the
-// destination) that already exist; refuses unsafe names; writes only below the destination
-// (see DestinationTree). False with `error` set at the first failure; entries unpacked before
-// it stay.
+// destination) that already exist; writes only below the destination and never through a link
+// planted there (see DestinationTree). Refused before anything is written: a file of no bytes,
+// unsafe names, two entries for one place, and archives whose entries declare more than
+// `maxUnpackedBytes` (when not 0) or than 1 GB; no entry may unpack to more than it declares.
+// False with `error` set at the first failure, carrying the system's or the archive's reason;
+// entries unpacked before it stay.
 [[nodiscard]] bool unpackArchive(const std::filesystem::path& archive,
                                  const std::filesystem::path& destination, std::string& error,
-                                 const std::vector<std::filesystem::path>& keepIfPresent = {});
+                                 const std::vector<std::filesystem::path>& keepIfPresent = {},
+                                 std::uint64_t maxUnpackedBytes = 0);
+
+// What the entries of an archive held in memory declare they unpack to, together; 0 when the
+// bytes are no readable archive.
+[[nodiscard]] std::uint64_t declaredUnpackedBytes(std::span<const unsigned char> archive);
 
 // macOS metadata: a top-level "__MACOSX" tree, ".DS_Store" and "._" files.
 [[nodiscard]] bool isJunkEntry(const std::string& name);
@@ -48,5 +62,10 @@ struct InstallResult {
 // False for a name that must not be unpacked: empty, absolute, with a ':' or a ".." component
 // ('/' and '\' both separate).
 [[nodiscard]] bool isSafeEntryName(const std::string& name);
+
+// Removes what killed runs left behind: their staging folders in the temporary folder and the
+// swap folders beside the items in `destinationFolders` (only folders the installer made, by
+// their prefix, that no running installer holds). Called when the installer starts.
+void removeLeftovers(const std::vector<std::filesystem::path>& destinationFolders);
 
 } // namespace ovinstaller

@@ -42,8 +42,9 @@ std::filesystem::path settingsFilePath() {
     return settingsFilePath(currentScope());
 }
 
-std::filesystem::path settingsFilePath(InstallScope scope) {
-    const std::filesystem::path base = scopeDataHome(scope);
+std::filesystem::path settingsFilePath(InstallScope scope,
+                                       const std::filesystem::path& machineRoot) {
+    const std::filesystem::path base = scopeDataHome(scope, machineRoot);
     return base.empty() ? base : base / "Ostrova" / "PackwrightSettings.txt";
 }
 

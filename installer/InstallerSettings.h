@@ -23,9 +23,11 @@ struct InstallerSettings {
     void set(const std::string& key, const std::string& value);
 };
 
-// <data home of the scope>/Ostrova/PackwrightSettings.txt; empty without a home folder.
+// <data home of the scope>/Ostrova/PackwrightSettings.txt (for the system scope in the
+// machine-wide data folder); empty without a home folder.
 [[nodiscard]] std::filesystem::path settingsFilePath();
-[[nodiscard]] std::filesystem::path settingsFilePath(InstallScope scope);
+[[nodiscard]] std::filesystem::path
+settingsFilePath(InstallScope scope, const std::filesystem::path& machineRoot = kMachineRoot);
 
 // Sets the path, clears the pairs and reads the file's element; true when one was found. A
 // malformed attribute ends the reading and keeps the pairs before it.

@@ -1,13 +1,47 @@
 #include "installer/StagingFolder.h"
 
+#include "installer/DestinationTree.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
+#include <vector>
 
 namespace ovinstaller {
+namespace {
 
-StagingFolder::StagingFolder(StagingFolder&& other) noexcept : path_(std::move(other.path_)) {
+constexpr size_t kRandomLetters = 6; // mkdtemp's XXXXXX
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool isStagingName(std::string_view name, std::string_view prefix) {
+    return name.size() == prefix.size() + kRandomLetters && name.starts_with(prefix) &&
+           std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(), [](char c) {
+               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+           });
+}
+
+bool sameObject(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Takes the folder's lock without waiting. True also where the file system has no locks: the
+// folder is then simply never taken for a leftover, since nobody can lock it either.
+bool lockFolder(int fd, bool& locked) {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    return locked || errno != EWOULDBLOCK;
+}
+
+} // namespace
+
+StagingFolder::StagingFolder(StagingFolder&& other) noexcept
+    : path_(std::move(other.path_)), lock_(std::move(other.lock_)) {
     other.path_.clear();
 }
 
@@ -15,6 +49,7 @@ StagingFolder& StagingFolder::operator=(StagingFolder&& other) noexcept {
     if (this != &other) {
         remove();
         path_ = std::move(other.path_);
+        lock_ = std::move(other.lock_);
         other.path_.clear();
     }
     return *this;
@@ -29,6 +64,7 @@ void StagingFolder::remove() noexcept {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec); // what cannot be removed stays; nothing to report to
     path_.clear();
+    lock_.reset(); // only once the folder is gone
 }
 
 std::filesystem::path temporaryFolder(std::string& error) {
@@ -42,15 +78,66 @@ std::filesystem::path temporaryFolder(std::string& error) {
     return folder;
 }
 
+StagingFolder makeStagingFolderIn(const std::filesystem::path& parent, const std::string& prefix,
+                                  std::string& error) {
+    // Another installer's start-up may take a folder for a leftover between its creation and
+    // its lock; the folder is then made again under a new name.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = (parent / (prefix + "XXXXXX")).string();
+        if (!::mkdtemp(name.data())) {
+            error = std::strerror(errno);
+            return {};
+        }
+        UniqueFd folder(::open(name.c_str(), kFolderFlags));
+        if (!folder.valid()) {
+            if (errno == ENOENT) continue;
+            error = std::strerror(errno);
+            ::rmdir(name.c_str());
+            return {};
+        }
+        bool locked = false;
+        struct stat held {
+        }, there{};
+        if (!lockFolder(folder.get(), locked) || ::fstat(folder.get(), &held) != 0 ||
+            ::lstat(name.c_str(), &there) != 0 || !sameObject(held, there))
+            continue;
+        return StagingFolder(std::move(name), std::move(folder));
+    }
+    error = "No free name for a staging folder in " + parent.string();
+    return {};
+}
+
 StagingFolder makeStagingFolder(std::string& error) {
     const std::filesystem::path folder = temporaryFolder(error);
     if (folder.empty()) return {};
-    std::string name = (folder / "ov_installer2.XXXXXX").string();
-    if (!::mkdtemp(name.data())) {
-        error = std::strerror(errno);
-        return {};
+    return makeStagingFolderIn(folder, kStagingPrefix, error);
+}
+
+int removeLeftStagingFolders(const std::filesystem::path& parent, const std::string& prefix) {
+    const UniqueFd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parentFd.valid()) return 0;
+    std::vector<std::string> names;
+    if (DIR* listing = ::fdopendir(::fcntl(parentFd.get(), F_DUPFD_CLOEXEC, 0))) {
+        while (const dirent* entry = ::readdir(listing))
+            if (isStagingName(entry->d_name, prefix)) names.emplace_back(entry->d_name);
+        ::closedir(listing);
     }
-    return StagingFolder(std::move(name));
+    int removed = 0;
+    for (const std::string& name : names) {
+        struct stat there {
+        }, held{};
+        if (::fstatat(parentFd.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(there.st_mode) || there.st_uid != ::geteuid())
+            continue;
+        const UniqueFd folder(::openat(parentFd.get(), name.c_str(), kFolderFlags));
+        bool locked = false;
+        // Held by a running installer, or not the folder just looked at: not a leftover.
+        if (!folder.valid() || !lockFolder(folder.get(), locked) || !locked ||
+            ::fstat(folder.get(), &held) != 0 || !sameObject(held, there))
+            continue;
+        if (removeTreeAt(parentFd.get(), name.c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 } // namespace ovinstaller

@@ -183,4 +183,11 @@ std::filesystem::path presetsFolder(const std::string& product) {
     return folder.empty() ? folder : folder / "Presets";
 }
 
+std::vector<std::filesystem::path> sharedPresetsFolders(const std::string& product) {
+    std::vector<std::filesystem::path> folders = ovos::sharedProductDataFolders(product);
+    for (std::filesystem::path& folder : folders)
+        folder /= "Presets";
+    return folders;
+}
+
 } // namespace ovclap

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ovclap {
 
@@ -59,5 +60,8 @@ private:
 [[nodiscard]] std::filesystem::path dataFolder(const std::string& product);
 // dataFolder / "Presets"; empty when the data folder is empty.
 [[nodiscard]] std::filesystem::path presetsFolder(const std::string& product);
+// The machine-wide preset libraries read beside presetsFolder (an installer run as root puts the
+// factory presets there for every user), most important first; they may not exist.
+[[nodiscard]] std::vector<std::filesystem::path> sharedPresetsFolders(const std::string& product);
 
 } // namespace ovclap

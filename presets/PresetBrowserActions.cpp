@@ -83,6 +83,7 @@ void PresetBrowser::pasteFromClipboard() {
     std::string name;
     if (validatePreset && !validatePreset(text, &name)) return;
     if (!isValidEntryName(name)) name = "Pasted Preset";
+    if (!tree_->prepareFolder(target.folder->path)) return;
     const fs::path file = tree_->uniquePresetPath(target.folder->path, name);
     if (file.empty() || !writeNewFile(file, text)) return;
     if (metaReader_ && metaWriter_) {
@@ -198,6 +199,8 @@ void PresetBrowser::openSaveDialog() {
     }
     openDialog(spec, [this, folder, extension](const std::string& name) {
         const fs::path file = folder / (name + extension);
+        // A folder so far only machine-wide gets the user's copy, which the preset goes into.
+        if (tree_) tree_->prepareFolder(folder);
         if (onSave && onSave(file, name)) {
             rescanAfterChange(file, file);
             selectPath(file);

@@ -60,8 +60,9 @@ bool writePresetFile(const std::filesystem::path& path, const ovclap::PresetMeta
 // loads raise every counter afterwards. NaN is not stored.
 void setEntryValue(ParameterState& state, double value) noexcept;
 
-// <presets folder>/User/Default.ovpreset, which plug-in init loads; empty without a presets
-// folder.
+// The preset plug-in init loads: <presets folder>/User/Default.ovpreset, or, when the user has
+// none, the first machine-wide library's that exists; the user's path when neither exists, and
+// empty without a presets folder.
 [[nodiscard]] std::filesystem::path defaultPresetPath();
 
 } // namespace zorvalinth

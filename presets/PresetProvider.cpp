@@ -95,24 +95,30 @@ PresetProvider::PresetProvider(const clap_preset_discovery_indexer_t* indexer) n
 bool PresetProvider::init() {
     const fs::path folder = presetsFolder(kPresetProduct);
     if (folder.empty()) return false;
-    root_ = folder.string();
+    roots_ = {folder};
+    std::error_code ec;
+    for (const fs::path& shared : sharedPresetsFolders(kPresetProduct))
+        if (fs::is_directory(shared, ec)) roots_.push_back(shared);
+    locations_.clear();
+    locations_.reserve(roots_.size() * presetLocations.size());
     // A sloppy host may leave declare functions out; the results are of no use to us.
     const clap_preset_discovery_indexer_t& ix = *indexer_;
     const clap_preset_discovery_filetype_t fileType{"Zorvalinth Preset", nullptr,
                                                     kPresetExtension + 1};
     if (ix.declare_filetype) ix.declare_filetype(&ix, &fileType);
-    for (size_t i = 0; i < presetLocations.size(); ++i) {
-        const PresetLocation& row = presetLocations[i];
+    for (const PresetLocation& row : presetLocations) {
         if (row.soundPackId && ix.declare_soundpack) {
             const clap_preset_discovery_soundpack_t pack{
                 row.flags, row.soundPackId, row.folder, nullptr,
                 kHomePage, kVendor,         nullptr,    CLAP_TIMESTAMP_UNKNOWN};
             ix.declare_soundpack(&ix, &pack);
         }
-        locations_[i] = (folder / row.folder).string();
-        const clap_preset_discovery_location_t location{
-            row.flags, row.folder, CLAP_PRESET_DISCOVERY_LOCATION_FILE, locations_[i].c_str()};
-        if (ix.declare_location) ix.declare_location(&ix, &location);
+        for (const fs::path& root : roots_) {
+            const std::string& path = locations_.emplace_back((root / row.folder).string());
+            const clap_preset_discovery_location_t location{
+                row.flags, row.folder, CLAP_PRESET_DISCOVERY_LOCATION_FILE, path.c_str()};
+            if (ix.declare_location) ix.declare_location(&ix, &location);
+        }
     }
     return true;
 }
@@ -129,9 +135,12 @@ bool PresetProvider::getMetadata(uint32_t locationKind, const char* location,
     if (!r.begin_preset || !r.begin_preset(&r, name.c_str(), nullptr)) return true;
     const clap_universal_plugin_id_t pluginId{"clap", kPluginId};
     if (r.add_plugin_id) r.add_plugin_id(&r, &pluginId);
-    if (const auto row = findPresetLocation(root_, file)) {
+    for (const fs::path& root : roots_) {
+        const auto row = findPresetLocation(root, file);
+        if (!row) continue;
         if (r.set_flags) r.set_flags(&r, row->flags);
         if (row->soundPackId && r.set_soundpack_id) r.set_soundpack_id(&r, row->soundPackId);
+        break;
     }
     if (!meta.author.empty() && r.add_creator) r.add_creator(&r, meta.author.c_str());
     if (!meta.notes.empty() && r.set_description) r.set_description(&r, meta.notes.c_str());

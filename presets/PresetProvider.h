@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ovclap {
 
 // The CLAP preset-discovery factory: hosts that index presets create a provider through it,
-// which declares the file type, the sound packs and the three preset folders, then reports the
-// metadata of each preset file the host finds there. It reads metadata only, never a sound.
+// which declares the file type, the sound packs and the three preset folders of the user's
+// library and of each machine-wide one that exists, then reports the metadata of each preset
+// file the host finds there. It reads metadata only, never a sound.
 [[nodiscard]] const clap_preset_discovery_factory_t* getPresetDiscoveryFactory() noexcept;
 
 // One folder of the library as hosts see it.
@@ -53,9 +55,10 @@ public:
 private:
     clap_preset_discovery_provider_t provider_;
     const clap_preset_discovery_indexer_t* indexer_;
-    std::string root_; // the presets folder, set by init
+    // The user's presets folder, then the machine-wide ones; set by init.
+    std::vector<std::filesystem::path> roots_;
     // Kept for the provider's lifetime: the host may hold on to the pointers it was handed.
-    std::array<std::string, presetLocations.size()> locations_;
+    std::vector<std::string> locations_;
 };
 
 } // namespace ovclap

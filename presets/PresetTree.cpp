@@ -40,6 +40,73 @@ std::vector<PresetEntry> presetsOf(const std::vector<TagGroup>& groups, const st
     return {};
 }
 
+// Fills a folder from the disk, recursively. `tidy` also clears the folder of temporaries that
+// killed writes left; only the user's own folders are tidied, never a machine-wide library.
+void scanInto(PresetFolder& folder, const std::string& wantedExtension, bool tidy) {
+    if (tidy) ovos::removeStaleTemporaries(folder.path);
+    std::error_code ec;
+    fs::directory_iterator it(folder.path, fs::directory_options::skip_permission_denied, ec);
+    // A failed step ends this folder's scan, never the program.
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.front() == '.') continue;
+        std::error_code statusError;
+        const fs::file_status own = entry.symlink_status(statusError);
+        if (statusError) continue;
+        const bool link = fs::is_symlink(own);
+        const bool directory = fs::is_directory(link ? entry.status(statusError) : own);
+        if (directory) {
+            // A linked folder could lead outside the library or back into it: never followed.
+            if (link || name == "__MACOSX") continue;
+            PresetFolder sub;
+            sub.name = name;
+            sub.path = entry.path();
+            scanInto(sub, wantedExtension, tidy);
+            folder.folders.push_back(std::move(sub));
+        } else if (lowerAscii(name) == "banner.png") {
+            folder.banner = entry.path();
+        } else if (lowerAscii(entry.path().extension().string()) == wantedExtension) {
+            folder.presets.push_back({entry.path().stem().string(), entry.path()});
+        }
+    }
+    std::sort(folder.folders.begin(), folder.folders.end(), byName);
+    std::sort(folder.presets.begin(), folder.presets.end(), byName);
+}
+
+// Adds a machine-wide library's folder to the tree's folder at the same place: sub-folders of
+// one name become one, a sub-folder only the machine has takes the path it would have in the
+// user's folder, and a preset file the tree already has under the same name (the user's, or one
+// of a library merged earlier) hides the machine's.
+void mergeShared(PresetFolder& into, PresetFolder& from) {
+    if (into.banner.empty()) into.banner = from.banner;
+    for (PresetEntry& preset : from.presets) {
+        const fs::path file = preset.path.filename();
+        if (std::none_of(into.presets.begin(), into.presets.end(),
+                         [&](const PresetEntry& p) { return p.path.filename() == file; }))
+            into.presets.push_back(std::move(preset));
+    }
+    for (PresetFolder& sub : from.folders) {
+        auto same = std::find_if(into.folders.begin(), into.folders.end(),
+                                 [&](const PresetFolder& f) { return f.name == sub.name; });
+        if (same == into.folders.end()) {
+            PresetFolder placed;
+            placed.name = sub.name;
+            placed.path = into.path / sub.name;
+            into.folders.push_back(std::move(placed));
+            same = std::prev(into.folders.end());
+        }
+        mergeShared(*same, sub);
+    }
+    std::sort(into.folders.begin(), into.folders.end(), byName);
+    std::sort(into.presets.begin(), into.presets.end(), byName);
+}
+
+bool sameFolder(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    return fs::equivalent(a, b, ec);
+}
+
 } // namespace
 
 std::string lowerAscii(std::string text) {
@@ -74,6 +141,7 @@ void PresetTree::configure(const std::string& productName, const std::string& pr
 void PresetTree::rescan() {
     root = PresetFolder{};
     clearGroups();
+    sharedRoots_.clear();
     root.path = presetsFolder(product);
     root.name = product;
     if (root.path.empty()) return;
@@ -81,41 +149,20 @@ void PresetTree::rescan() {
     fs::create_directories(root.path, ec);
     if (!fs::is_directory(root.path, ec)) return;
     scanFolder(root, extension);
+    for (const fs::path& shared : sharedPresetsFolders(product)) {
+        if (!fs::is_directory(shared, ec) || sameFolder(shared, root.path)) continue;
+        sharedRoots_.push_back(shared);
+        PresetFolder machine;
+        machine.path = shared;
+        scanInto(machine, lowerAscii(extension), false);
+        mergeShared(root, machine);
+    }
     readFavorites();
     addFavoritesFolder();
 }
 
 void PresetTree::scanFolder(PresetFolder& folder, const std::string& presetExtension) const {
-    ovos::removeStaleTemporaries(folder.path);
-    const std::string wantedExtension = lowerAscii(presetExtension);
-    std::error_code ec;
-    fs::directory_iterator it(folder.path, fs::directory_options::skip_permission_denied, ec);
-    // A failed step ends this folder's scan, never the program.
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name.front() == '.') continue;
-        std::error_code statusError;
-        const fs::file_status own = entry.symlink_status(statusError);
-        if (statusError) continue;
-        const bool link = fs::is_symlink(own);
-        const bool directory = fs::is_directory(link ? entry.status(statusError) : own);
-        if (directory) {
-            // A linked folder could lead outside the library or back into it: never followed.
-            if (link || name == "__MACOSX") continue;
-            PresetFolder sub;
-            sub.name = name;
-            sub.path = entry.path();
-            scanFolder(sub, presetExtension);
-            folder.folders.push_back(std::move(sub));
-        } else if (lowerAscii(name) == "banner.png") {
-            folder.banner = entry.path();
-        } else if (lowerAscii(entry.path().extension().string()) == wantedExtension) {
-            folder.presets.push_back({entry.path().stem().string(), entry.path()});
-        }
-    }
-    std::sort(folder.folders.begin(), folder.folders.end(), byName);
-    std::sort(folder.presets.begin(), folder.presets.end(), byName);
+    scanInto(folder, lowerAscii(presetExtension), true);
 }
 
 fs::path PresetTree::favoritesFile() const {
@@ -123,9 +170,14 @@ fs::path PresetTree::favoritesFile() const {
 }
 
 std::string PresetTree::relativeForm(const fs::path& path) const {
-    return path.lexically_normal()
-        .lexically_relative(root.path.lexically_normal())
-        .generic_string();
+    const fs::path normal = path.lexically_normal();
+    const fs::path own = normal.lexically_relative(root.path.lexically_normal());
+    if (!own.empty() && *own.begin() != "..") return own.generic_string();
+    for (const fs::path& shared : sharedRoots_) {
+        const fs::path relative = normal.lexically_relative(shared.lexically_normal());
+        if (!relative.empty() && *relative.begin() != "..") return relative.generic_string();
+    }
+    return own.generic_string();
 }
 
 // A favourite names a preset file inside the library by a relative path: an absolute entry,
@@ -175,9 +227,8 @@ void PresetTree::addFavoritesFolder() {
     folder.isVirtual = true;
     std::vector<std::string> kept;
     for (const std::string& entry : favorites) {
-        const fs::path path = root.path / fs::path(entry);
-        std::error_code ec;
-        if (!fs::is_regular_file(path, ec) || !isInLibrary(path)) continue;
+        const fs::path path = favoriteFile(entry);
+        if (path.empty()) continue;
         kept.push_back(entry);
         folder.presets.push_back({path.stem().string(), path});
     }
@@ -188,6 +239,17 @@ void PresetTree::addFavoritesFolder() {
     if (folder.presets.empty()) return;
     std::sort(folder.presets.begin(), folder.presets.end(), byName);
     root.folders.insert(root.folders.begin(), std::move(folder));
+}
+
+fs::path PresetTree::favoriteFile(const std::string& entry) const {
+    std::error_code ec;
+    const fs::path own = root.path / fs::path(entry);
+    if (fs::is_regular_file(own, ec) && isInLibrary(own)) return own;
+    for (const fs::path& shared : sharedRoots_) {
+        const fs::path file = shared / fs::path(entry);
+        if (fs::is_regular_file(file, ec) && isInsideFolder(file, shared)) return file;
+    }
+    return {};
 }
 
 bool PresetTree::isFavorite(const fs::path& path) const {

@@ -59,6 +59,15 @@ struct TagGroup {
 // the favourites file and the file operations of the browser. The tree is a snapshot of the
 // last rescan; the operations change the disk only and their callers rescan.
 //
+// Beside the user's own presets folder the tree lists the machine-wide libraries (where an
+// installer run as root puts the factory presets for every user): folders of one name at one
+// place are one folder of the tree, whose path is the place in the user's presets folder; a
+// machine-wide preset keeps its own path, and one the user's folder has under the same name is
+// hidden by the user's. The user's folder stays the only one written: a machine-wide folder gets
+// its copy in the user's folder when something is saved, pasted, created or dropped into it, and
+// the machine's presets are never renamed, moved or deleted. Favourites name presets by their
+// place in either library.
+//
 // The library lies in a folder other programs can write, so every operation stays inside it:
 // paths are checked against the presets folder with links in their folders resolved, renames
 // and moves never replace an existing entry, the scan follows no directory links, and
@@ -105,6 +114,10 @@ public:
                                                const std::string& newName);
     [[nodiscard]] std::filesystem::path moveInto(const std::filesystem::path& item,
                                                  const std::filesystem::path& folder);
+    // Makes sure a folder of the tree exists in the user's presets folder, making the user's copy
+    // (with its missing parents) of one that so far only a machine-wide library has. False for
+    // any other path or when it cannot be made.
+    bool prepareFolder(const std::filesystem::path& folder);
     // "<name><ext>", else "<name> 2<ext>" ... "<name> 999<ext>": the first that does not exist.
     [[nodiscard]] std::filesystem::path uniquePresetPath(const std::filesystem::path& folder,
                                                          const std::string& name) const;
@@ -118,16 +131,25 @@ private:
     // Empties the tag and author lists, which describe the presets of the last collectTags.
     void clearGroups();
     [[nodiscard]] std::filesystem::path favoritesFile() const;
-    // The path relative to the root, lexically, with forward slashes.
+    // The path relative to the library holding it (the user's presets folder, else a
+    // machine-wide one), lexically, with forward slashes.
     [[nodiscard]] std::string relativeForm(const std::filesystem::path& path) const;
     [[nodiscard]] bool isFavoriteEntry(const std::string& entry) const;
-    [[nodiscard]] std::filesystem::path
-    libraryRelative(const std::filesystem::path& resolved) const;
+    // The preset file a favourite names: the user's, else the first machine-wide library's;
+    // empty when none is a regular file inside its library.
+    [[nodiscard]] std::filesystem::path favoriteFile(const std::string& entry) const;
     // An entry strictly inside the presets folder, the links of its folders resolved; the entry
     // itself may be a link, which operations act on and never follow.
     [[nodiscard]] bool isInLibrary(const std::filesystem::path& item) const;
     // An existing folder, links resolved, that is the presets folder or lies inside it.
     [[nodiscard]] bool isLibraryFolder(const std::filesystem::path& folder) const;
+
+    // The machine-wide libraries found at the last rescan, most important first.
+    std::vector<std::filesystem::path> sharedRoots_;
 };
+
+// An entry strictly inside `folder`, the links of its folders (and of `folder`) resolved.
+[[nodiscard]] bool isInsideFolder(const std::filesystem::path& item,
+                                  const std::filesystem::path& folder);
 
 } // namespace ovclap

@@ -1,10 +1,12 @@
-// PresetTree: the file operations of the browser, each confined to the presets folder.
+// PresetTree: the file operations of the browser, each confined to the user's presets folder.
 
 #include "presets/PresetTree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace ovclap {
 namespace fs = std::filesystem;
@@ -48,6 +50,14 @@ bool renameNoReplace(const fs::path& from, const fs::path& to) {
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
 }
 
+// `resolved` relative to `folder` with its links resolved; empty when either is unknown.
+fs::path relativeTo(const fs::path& resolved, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path base = folder.empty() ? fs::path() : fs::weakly_canonical(folder, ec);
+    if (ec || base.empty() || resolved.empty()) return {};
+    return resolved.lexically_relative(base);
+}
+
 } // namespace
 
 const char* entryNameProblem(std::string_view name) {
@@ -66,29 +76,45 @@ bool isValidEntryName(std::string_view name) {
     return entryNameProblem(name) == nullptr;
 }
 
-// `resolved` relative to the presets folder with its links resolved; empty when either is
-// unknown.
-fs::path PresetTree::libraryRelative(const fs::path& resolved) const {
-    std::error_code ec;
-    const fs::path base = root.path.empty() ? fs::path() : fs::weakly_canonical(root.path, ec);
-    if (ec || base.empty() || resolved.empty()) return {};
-    return resolved.lexically_relative(base);
+bool isInsideFolder(const fs::path& item, const fs::path& folder) {
+    const fs::path relative = relativeTo(resolveFolders(item), folder);
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
 bool PresetTree::isInLibrary(const fs::path& item) const {
-    const fs::path relative = libraryRelative(resolveFolders(item));
-    return !relative.empty() && *relative.begin() != ".." && relative != ".";
+    return isInsideFolder(item, root.path);
 }
 
 bool PresetTree::isLibraryFolder(const fs::path& folder) const {
     std::error_code ec;
     if (folder.empty() || !fs::is_directory(folder, ec)) return false;
-    const fs::path relative = libraryRelative(fs::weakly_canonical(folder, ec));
+    const fs::path relative = relativeTo(fs::weakly_canonical(folder, ec), root.path);
     return !ec && !relative.empty() && *relative.begin() != "..";
 }
 
+bool PresetTree::prepareFolder(const fs::path& folder) {
+    if (isLibraryFolder(folder)) return true;
+    if (root.path.empty() || folder.empty()) return false;
+    const fs::path relative = named(folder).lexically_relative(named(root.path));
+    if (relative.empty() || relative == "." || *relative.begin() == "..") return false;
+    const bool shared = std::any_of(sharedRoots_.begin(), sharedRoots_.end(), [&](const auto& s) {
+        std::error_code ec;
+        return fs::is_directory(s / relative, ec) && isInsideFolder(s / relative, s);
+    });
+    if (!shared) return false;
+    // One level at a time, so that nothing planted in the user's folder is followed.
+    fs::path made = root.path;
+    for (const fs::path& part : relative) {
+        made /= part;
+        const auto status = entryStatus(made);
+        if (status ? !fs::is_directory(*status) : ::mkdirat(AT_FDCWD, made.c_str(), 0755) != 0)
+            return false;
+    }
+    return isLibraryFolder(folder);
+}
+
 fs::path PresetTree::createFolder(const fs::path& parent, const std::string& name) {
-    if (!isValidEntryName(name) || !isLibraryFolder(parent)) return {};
+    if (!isValidEntryName(name) || !prepareFolder(parent)) return {};
     const fs::path folder = named(parent);
     const fs::path created = folder / name;
     if (created.parent_path() != folder || occupied(created)) return {};
@@ -123,9 +149,9 @@ fs::path PresetTree::rename(const fs::path& path, const std::string& newName) {
 }
 
 fs::path PresetTree::moveInto(const fs::path& item, const fs::path& folder) {
-    if (!isInLibrary(item) || !isLibraryFolder(folder)) return {};
+    if (!isInLibrary(item)) return {};
     const auto status = entryStatus(item);
-    if (!status) return {};
+    if (!status || !prepareFolder(folder)) return {};
     const fs::path normalItem = named(item);
     const fs::path normalFolder = named(folder);
     const fs::path target = normalFolder / normalItem.filename();
@@ -146,8 +172,16 @@ fs::path PresetTree::moveInto(const fs::path& item, const fs::path& folder) {
 
 fs::path PresetTree::uniquePresetPath(const fs::path& folder, const std::string& name) const {
     if (!isValidEntryName(name) || !isLibraryFolder(folder)) return {};
+    // A name a machine-wide library has at this place is taken too: the new file would hide it.
+    const fs::path place = named(folder).lexically_relative(named(root.path));
+    const auto taken = [&](const fs::path& candidate) {
+        return occupied(candidate) ||
+               std::any_of(sharedRoots_.begin(), sharedRoots_.end(), [&](const fs::path& s) {
+                   return occupied(s / place / candidate.filename());
+               });
+    };
     fs::path candidate = folder / (name + extension);
-    for (int n = 2; occupied(candidate); ++n) {
+    for (int n = 2; taken(candidate); ++n) {
         if (n > 999) return {}; // never a path that exists: the paste must not overwrite
         candidate = folder / (name + " " + std::to_string(n) + extension);
     }

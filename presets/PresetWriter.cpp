@@ -210,8 +210,14 @@ bool writePresetFile(const std::filesystem::path& path, const ovclap::PresetMeta
 }
 
 std::filesystem::path defaultPresetPath() {
+    const std::filesystem::path relative = std::filesystem::path("User") / "Default.ovpreset";
     const std::filesystem::path presets = ovclap::presetsFolder(kPresetProduct);
-    return presets.empty() ? presets : presets / "User" / "Default.ovpreset";
+    if (presets.empty()) return presets;
+    std::error_code ec;
+    if (std::filesystem::exists(presets / relative, ec)) return presets / relative;
+    for (const std::filesystem::path& shared : ovclap::sharedPresetsFolders(kPresetProduct))
+        if (std::filesystem::is_regular_file(shared / relative, ec)) return shared / relative;
+    return presets / relative;
 }
 
 } // namespace zorvalinth

@@ -187,6 +187,10 @@ void ovsp_Grindel::applyKnobs() noexcept {
         tubeArc = k;
         tubeRadius = k * std::numbers::sqrt2_v<float>;
         tubeKnee = tubeCeiling - (tubeRadius - tubeArc);
+        // The curve does not pass through zero (its parabola is centred at -1.41, not at
+        // -sqrt 2): its value at rest is taken off, so silence in stays silence out instead of
+        // a constant offset.
+        tubeRest = tubeCurve(0.0f);
         break;
     }
     case kNerdRage:
@@ -253,8 +257,7 @@ float ovsp_Grindel::rectify(float u) noexcept {
     return blockDc(rectifyBlocker, y);
 }
 
-float ovsp_Grindel::tubeClip(float u) const noexcept {
-    const float v = u * tubeDrive;
+float ovsp_Grindel::tubeCurve(float v) const noexcept {
     float m = tubeWet;
     float d = v > -1.41f ? 0.5f * (v + 1.41f) * (v + 1.41f) - 1.0f : -1.0f;
     if (d < 0.0f) {
@@ -271,7 +274,11 @@ float ovsp_Grindel::tubeClip(float u) const noexcept {
         shaped =
             std::sqrt(std::max(tubeRadius * tubeRadius - e * e, 0.0f)) + tubeCeiling - tubeRadius;
     }
-    return m * shaped + u * tubeDry;
+    return m * shaped;
+}
+
+float ovsp_Grindel::tubeClip(float u) const noexcept {
+    return tubeCurve(u * tubeDrive) - tubeRest + u * tubeDry;
 }
 
 float ovsp_Grindel::nerdRage(float u) noexcept {

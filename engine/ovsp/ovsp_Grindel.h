@@ -98,6 +98,7 @@ public:
 
     float tubeArc = 2.4142135f, tubeKnee = 0.0f, tubeCeiling = 1.0f, tubeRadius = 3.4142135f;
     float tubeDrive = 1.0f, tubeWet = 0.0f, tubeDry = 1.0f;
+    float tubeRest = 0.0f; // the wet curve's output for silence, subtracted
 
     static constexpr int kRageLength = 5000;
     std::array<float, kRageLength> rageBuffer{};
@@ -114,6 +115,7 @@ private:
     [[nodiscard]] float ringmod(float u) noexcept;
     [[nodiscard]] float octaver(float u) noexcept;
     [[nodiscard]] float rectify(float u) noexcept;
+    [[nodiscard]] float tubeCurve(float v) const noexcept; // the wet share for a driven input
     [[nodiscard]] float tubeClip(float u) const noexcept;
     [[nodiscard]] float nerdRage(float u) noexcept;
 

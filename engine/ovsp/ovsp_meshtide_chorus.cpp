@@ -80,7 +80,10 @@ void Chorus::advancePhases() noexcept {
 }
 
 float Chorus::lineDelay(float time, float sweepDepth, float phase) const noexcept {
-    return time * (1.0f + sweepDepth * ovsp_sine_at(sine, phase * 511.0f));
+    // One phase cycle reads the whole table, so the sweep meets itself where the phase wraps:
+    // stopping one entry short would jump every line's delay there, an audible tick.
+    return time *
+           (1.0f + sweepDepth * ovsp_sine_at(sine, phase * static_cast<float>(kOvspSineSize)));
 }
 
 void Chorus::fluidFrame(float inL, float inR, float& outL, float& outR) noexcept {

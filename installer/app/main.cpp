@@ -4,8 +4,12 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/stat.h>
 
 int main() {
+    // Installed for the whole machine, every file must be readable by every user, whatever
+    // umask sudo or pkexec passed on from the user who started the installer.
+    if (ovinstaller::currentScope() == ovinstaller::InstallScope::System) ::umask(022);
     const std::string title = std::string(ovinstaller::kProductName) + " Installer";
     ovinstaller::InstallerWindow window;
     window.setTitle(title);

@@ -1,6 +1,7 @@
 #include "installer/ui/InstallerWindow.h"
 
 #include "installer/DesktopServices.h"
+#include "installer/InstallEngine.h"
 #include "installer/Product.h"
 #include "installer/payload/ExtractPayload.h"
 #include "installer/ui/InstallerFonts.h"
@@ -37,14 +38,22 @@ std::string readTextFile(const std::filesystem::path& path) {
 }
 
 InstallerWindow::Setup InstallerWindow::Setup::forThisRun() {
-    return {extractPayload(), currentScope()};
+    Setup setup{extractPayload(), currentScope(), kMachineRoot, {}};
+    for (const PayloadEntry& entry : payloadEntries())
+        setup.unpackedSizes[entry.fileName] = declaredUnpackedBytes({entry.data, entry.size});
+    return setup;
 }
 
 InstallerWindow::InstallerWindow(const Setup& setup)
     : kit::ApplicationWindow("installer"), productName_(kProductName), version_(kProductVersion),
-      payloadFolder_(setup.payloadFolder), scope_(setup.scope),
-      formats_(defaultFormats(setup.scope)) {
+      payloadFolder_(setup.payloadFolder), scope_(setup.scope), machineRoot_(setup.machineRoot),
+      unpackedSizes_(setup.unpackedSizes),
+      formats_(defaultFormats(setup.scope, setup.machineRoot)) {
     loadSettings();
+    std::vector<std::filesystem::path> itemFolders;
+    for (size_t j = 0; j < formats_.size(); ++j)
+        if (!formats_[j].looseContent) itemFolders.push_back(destinations_[j]);
+    removeLeftovers(itemFolders);
     header_ = std::make_unique<HeaderBar>(productName_,
                                           "v" + version_ + " for " + platform::platformName(),
                                           std::string("packwright v") + kToolVersion);
@@ -67,6 +76,10 @@ InstallerWindow::InstallerWindow(const Setup& setup)
     installPage_->setOnTop(true);
     buildOverlays();
     buildLinkButtons();
+    addChild(&addressLine_, false);
+    addressLine_.setOnTop(true);
+    addressLine_.setBackground(0xff111111);
+    addressLine_.setJustification(0);
     if (rows_.empty()) statusBlock_.setText("This installer has no payload.");
 }
 
@@ -78,7 +91,7 @@ InstallerWindow::~InstallerWindow() {
 void InstallerWindow::buildRows() {
     for (int i = 0; i < int(formats_.size()); ++i) {
         const FormatSpec& format = formats_[size_t(i)];
-        // A format without a folder on this system (AAX) has nowhere to go.
+        // A format without a folder (no home folder to put it in) has nowhere to go.
         if (!isOffered(format, payloadFolder_) || destinations_[size_t(i)].empty()) continue;
         if (format.looseContent) {
             presetsIndex_ = i;
@@ -105,7 +118,7 @@ void InstallerWindow::buildRows() {
 void InstallerWindow::buildOverlays() {
     licenceOverlay_ = std::make_unique<TextOverlay>("License Agreement", kLicenceText);
     supportOverlay_ = std::make_unique<SupportOverlay>(kToolVersion);
-    supportOverlay_->onDiscord = [] { platform::shellOpen(kDiscordLink); };
+    supportOverlay_->onDiscord = [this] { openLink(kDiscordLink, kDiscordLink); };
     supportOverlay_->onEmail = [this] { openSupportMail(); };
     settingsOverlay_ = std::make_unique<SettingsOverlay>();
     for (int j : settingsFormats_)
@@ -135,8 +148,8 @@ void InstallerWindow::buildLinkButtons() {
         linkButtons_.push_back(std::move(button));
     };
     add(2, "EULA", [this] { showOverlay(*licenceOverlay_); });
-    add(3, "Manual", [] { platform::shellOpen(kManualLink); });
-    add(4, "Website", [] { platform::shellOpen(kWebsiteLink); });
+    add(3, "Manual", [this] { openLink(kManualLink, kManualLink); });
+    add(4, "Website", [this] { openLink(kWebsiteLink, kWebsiteLink); });
     add(5, "Support", [this] { showOverlay(*supportOverlay_); });
     add(6, "Settings", [this] { showOverlay(*settingsOverlay_); });
     if (changelogOverlay_) add(7, "Changes", [this] { showOverlay(*changelogOverlay_); });
@@ -171,6 +184,8 @@ void InstallerWindow::resized() {
     for (Overlay* overlay : overlays_)
         overlay->setBounds(0, 0, width(), height());
     installPage_->setBounds(0, 0, width(), height());
+    addressLine_.setFontSize(2.4f * a);
+    addressLine_.setBounds(4 * a, 85.5f * a, 92 * a, 4.5f * a);
 }
 
 void InstallerWindow::draw(kit::Canvas& canvas) {
@@ -211,10 +226,11 @@ void InstallerWindow::showOverlay(Overlay& overlay) {
 
 // ---- Destinations and support mail ----
 
-// Every format with a settings key and a folder of its own on this system is listed and
-// stored; the presets go to the plug-in's preset library, which is never stored.
+// Every format with a settings key is listed and stored, offered or not, so that the shared
+// file has the same keys everywhere; the presets go to the plug-in's preset library, which is
+// never stored.
 void InstallerWindow::loadSettings() {
-    const bool ok = readSettings(settings_, settingsFilePath(scope_));
+    const bool ok = readSettings(settings_, settingsFilePath(scope_, machineRoot_));
     bool dirty = false;
     if (!ok) {
         settings_.set("Important_Note:", kSettingsNote);
@@ -227,7 +243,7 @@ void InstallerWindow::loadSettings() {
             destinations_[size_t(j)] = format.defaultDestination;
             continue;
         }
-        if (format.defaultDestination.empty()) continue; // no such folder here (AAX)
+        if (format.defaultDestination.empty()) continue; // no home folder to put it in
         if (settings_.get(format.settingsKey).empty()) {
             settings_.set(format.settingsKey, platform::pathToUtf8(format.defaultDestination));
             dirty = true;
@@ -242,16 +258,18 @@ void InstallerWindow::loadSettings() {
 void InstallerWindow::browseFolder(int row) {
     if (row < 0 || row >= int(settingsFormats_.size())) return;
     const int format = settingsFormats_[size_t(row)];
+    settingsOverlay_->setMessage({});
     platform::FolderPicker::pick(
         destinations_[size_t(format)],
-        [this, format, row](std::filesystem::path folder) { setDestination(format, row, folder); });
+        [this, format, row](std::filesystem::path folder) { setDestination(format, row, folder); },
+        [this](const std::string& problem) { settingsOverlay_->setMessage(problem); });
 }
 
 void InstallerWindow::setDestination(int format, int row, const std::filesystem::path& folder) {
     if (folder.empty()) return;
     // Keep what another installer stored meanwhile; the last write wins.
     InstallerSettings fresh;
-    if (readSettings(fresh, settingsFilePath(scope_))) settings_ = std::move(fresh);
+    if (readSettings(fresh, settingsFilePath(scope_, machineRoot_))) settings_ = std::move(fresh);
     settings_.set(formats_[size_t(format)].settingsKey, platform::pathToUtf8(folder));
     (void)writeSettings(settings_);
     destinations_[size_t(format)] = folder;
@@ -266,7 +284,15 @@ std::filesystem::path InstallerWindow::itemPathFor(int format) const {
 }
 
 void InstallerWindow::openSupportMail() {
-    platform::shellOpen(supportMailLink(productName_, version_, describeSystem()));
+    openLink(supportMailLink(productName_, version_, describeSystem()), kSupportAddress);
+}
+
+void InstallerWindow::openLink(const std::string& link, const std::string& address) {
+    addressLine_.setVisible(false);
+    if (platform::shellOpen(link)) return;
+    setClipboardText(address);
+    addressLine_.setText("Copied to the clipboard: " + address);
+    addressLine_.setVisible(true);
 }
 
 // ---- Install job ----
@@ -277,9 +303,12 @@ InstallItem InstallerWindow::itemFor(int format) const {
                      payloadFolder_ / spec.archiveName,
                      itemPathFor(format),
                      installedItemName(spec),
-                     {}};
+                     {},
+                     0};
     if (spec.looseContent)
         item.keepIfPresent = {std::filesystem::path("User") / "Default.ovpreset"};
+    if (const auto size = unpackedSizes_.find(spec.archiveName); size != unpackedSizes_.end())
+        item.maxUnpackedBytes = size->second;
     return item;
 }
 

@@ -12,7 +12,9 @@
 #include "platform/gui/ui/event_timer.h"
 #include "platform/gui/window/application_window.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,14 +30,20 @@ public:
     static constexpr int kPollMs = 50;
     static constexpr double kMinimumPageSeconds = 2.5;
 
-    // What a run installs and for whom: the payload folder written at start-up and the scope of
-    // the destinations (tests point both elsewhere).
+    // What a run installs and for whom: the payload folder written at start-up, the scope of
+    // the destinations and, for the system scope, the root of the machine's folders (tests
+    // point them elsewhere).
     struct Setup {
         std::filesystem::path payloadFolder;
         InstallScope scope = InstallScope::User;
+        std::filesystem::path machineRoot = kMachineRoot;
+        // By archive name, what the installer's own copy of each archive declares it unpacks
+        // to; the archive in the payload folder may not unpack to more.
+        std::map<std::string, std::uint64_t> unpackedSizes = {};
         static Setup forThisRun();
     };
 
+    // Also removes what killed runs left in the temporary folder and beside the installed items.
     explicit InstallerWindow(const Setup& setup = Setup::forThisRun());
     // Waits for a running install job to finish.
     ~InstallerWindow() override;
@@ -56,6 +64,9 @@ public:
     void setDestination(int format, int row, const std::filesystem::path& folder);
     [[nodiscard]] std::filesystem::path itemPathFor(int format) const;
     void openSupportMail();
+    // Opens a link; when it cannot be opened here (as root without the user who started the
+    // installer), shows `address` above the link buttons and puts it on the clipboard.
+    void openLink(const std::string& link, const std::string& address);
 
     // ---- What tests look at ----
     struct RowEntry {
@@ -77,6 +88,8 @@ public:
     [[nodiscard]] IconButton& selectAllButton() { return selectAllButton_; }
     [[nodiscard]] IconButton& installButton() { return installButton_; }
     [[nodiscard]] TextBlock& statusBlock() { return statusBlock_; }
+    [[nodiscard]] Label& addressLine() { return addressLine_; }
+    [[nodiscard]] SupportOverlay& supportOverlay() { return *supportOverlay_; }
     [[nodiscard]] InstallPage& installPage() { return *installPage_; }
     [[nodiscard]] SettingsOverlay& settingsOverlay() { return *settingsOverlay_; }
     [[nodiscard]] HeaderBar& header() { return *header_; }
@@ -99,6 +112,8 @@ private:
     std::string version_;
     std::filesystem::path payloadFolder_;
     InstallScope scope_;
+    std::filesystem::path machineRoot_;
+    std::map<std::string, std::uint64_t> unpackedSizes_;
     InstallerSettings settings_;
     std::vector<FormatSpec> formats_;
     std::vector<std::filesystem::path> destinations_;
@@ -109,6 +124,7 @@ private:
     IconButton selectAllButton_{0, "Select All"};
     IconButton installButton_{1, "Install"};
     std::vector<std::unique_ptr<IconButton>> linkButtons_;
+    Label addressLine_; // a link's address when it could not be opened
     TextBlock statusBlock_;
     std::unique_ptr<TextOverlay> licenceOverlay_;
     std::unique_ptr<SupportOverlay> supportOverlay_;

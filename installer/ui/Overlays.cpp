@@ -111,6 +111,12 @@ SettingsOverlay::SettingsOverlay() : Overlay("Settings") {
                   "of that format. We recommend leaving these paths as-is. Otherwise, your "
                   "mileage can and will vary.");
     addChild(&note_);
+    addChild(&message_);
+}
+
+void SettingsOverlay::setMessage(const std::string& message) {
+    message_.setText(message);
+    layoutContent();
 }
 
 void SettingsOverlay::addRow(const std::string& label, const std::string& path) {
@@ -151,6 +157,9 @@ void SettingsOverlay::layoutContent() {
     }
     note_.setFontSize(2.4f * a);
     note_.setBounds(4 * a, y + 3 * a, 92 * a, note_.heightForWidth(92 * a, dpiScale()));
+    message_.setFontSize(2.6f * a);
+    message_.setBounds(4 * a, note_.bounds().bottom() + 3 * a, 92 * a,
+                       message_.heightForWidth(92 * a, dpiScale()));
 }
 
 } // namespace ovinstaller

@@ -87,6 +87,9 @@ public:
     [[nodiscard]] int rowCount() const { return int(rows_.size()); }
     [[nodiscard]] const std::string& rowPath(int index) const;
     [[nodiscard]] IconButton& browseButton(int index) { return *rows_[size_t(index)].browseButton; }
+    // A sentence under the note (why no folder dialog opened); empty hides it.
+    void setMessage(const std::string& message);
+    [[nodiscard]] std::string message() const { return message_.text(); }
 
 protected:
     void layoutContent() override;
@@ -100,6 +103,7 @@ private:
 
     std::vector<Row> rows_;
     TextBlock note_;
+    TextBlock message_;
 };
 
 } // namespace ovinstaller

@@ -6,8 +6,6 @@
 namespace ovinstaller {
 namespace {
 
-constexpr char kSupportAddress[] = "support@ostrova.audio";
-
 bool isUnreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '.' || c == '_' || c == '~';

@@ -4,6 +4,9 @@
 
 namespace ovinstaller {
 
+// The maker's support address, the recipient of the support mail.
+inline constexpr char kSupportAddress[] = "support@ostrova.audio";
+
 // RFC 3986 percent-encoding: unreserved characters (letters, digits, "-", ".", "_", "~") stay,
 // every other byte becomes "%" and two upper-case hexadecimal digits.
 [[nodiscard]] std::string percentEncode(const std::string& text);

@@ -269,7 +269,16 @@ void Label::setJustification(int justification) {
     redraw();
 }
 
+void Label::setBackground(std::uint32_t argb) {
+    background_ = argb;
+    redraw();
+}
+
 void Label::draw(kit::Canvas& canvas) {
+    if (background_ != 0) {
+        canvas.setColor(background_);
+        canvas.fillRect(0, 0, width(), height());
+    }
     if (text_.empty()) return;
     canvas.setColor(color_);
     canvas.text(text_, regularFont(fontSize_, canvas.dpiScale()), justificationOf(justification_),

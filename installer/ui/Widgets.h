@@ -118,6 +118,8 @@ public:
     void setColor(std::uint32_t argb);
     void setFontSize(float size);
     void setJustification(int justification);
+    // Filled under the text, hiding what lies below the label; 0 (the default) fills nothing.
+    void setBackground(std::uint32_t argb);
     [[nodiscard]] const std::string& text() const { return text_; }
 
     void draw(kit::Canvas& canvas) override;
@@ -126,6 +128,7 @@ private:
     std::string text_;
     float fontSize_ = 12;
     std::uint32_t color_ = 0xffe0e0e0;
+    std::uint32_t background_ = 0;
     int justification_ = 1;
 };
 

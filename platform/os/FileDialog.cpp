@@ -21,6 +21,10 @@ constexpr std::size_t kMaxOutputBytes = 65536;
 
 } // namespace
 
+std::string noFileDialogMessage(const std::string& purpose) {
+    return std::string("No file dialog: install ") + kProgram + " to " + purpose + ".";
+}
+
 std::vector<std::string> fileDialogArguments(const FileDialogRequest& request) {
     std::vector<std::string> args{kProgram, "--file-selection", "--title=" + request.title};
     if (!request.filterPattern.empty())
@@ -59,7 +63,7 @@ std::unique_ptr<OpenFileDialog> OpenFileDialog::start(const FileDialogRequest& r
     close(pipeFds[1]);
     if (result != 0) {
         close(pipeFds[0]);
-        error = result == ENOENT ? "No file dialog: install zenity to load tuning files."
+        error = result == ENOENT ? noFileDialogMessage("load tuning files")
                                  : "The file dialog could not be started.";
         return nullptr;
     }

@@ -20,6 +20,10 @@ struct FileDialogRequest {
     unsigned long owner = 0; // X11 window of the asker; 0 for none (the dialog opens on its own)
 };
 
+// What the user is told when the dialog program is not installed: "No file dialog: install
+// zenity to <purpose>." The plug-in's Settings page and the installer say it alike.
+[[nodiscard]] std::string noFileDialogMessage(const std::string& purpose);
+
 // The argument vector the dialog program is started with (program name first). Every value
 // travels as one argument of its own, so no text in the request can add options or commands.
 [[nodiscard]] std::vector<std::string> fileDialogArguments(const FileDialogRequest& request);

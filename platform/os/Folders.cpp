@@ -1,7 +1,9 @@
 #include "platform/os/Folders.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <pwd.h>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -14,6 +16,12 @@ std::filesystem::path absoluteFromEnv(const char* name) {
     if (!value || !*value) return {};
     std::filesystem::path p(value);
     return p.is_absolute() ? p : std::filesystem::path{};
+}
+
+// The folder in one spelling: "/usr/share/", "/usr//share" and "/usr/share" are one folder.
+std::filesystem::path plainFolder(const std::filesystem::path& folder) {
+    std::filesystem::path normal = folder.lexically_normal();
+    return normal.has_filename() || !normal.has_relative_path() ? normal : normal.parent_path();
 }
 
 std::filesystem::path passwordHome(uid_t uid) {
@@ -34,10 +42,6 @@ std::filesystem::path homeFolder() {
     return passwordHome(getuid());
 }
 
-std::filesystem::path accountHomeFolder() {
-    return passwordHome(geteuid());
-}
-
 std::filesystem::path userDataHome() {
     if (auto xdg = absoluteFromEnv("XDG_DATA_HOME"); !xdg.empty()) return xdg;
     const std::filesystem::path home = homeFolder();
@@ -47,6 +51,32 @@ std::filesystem::path userDataHome() {
 std::filesystem::path productDataFolder(const std::string& product) {
     const std::filesystem::path base = userDataHome();
     return base.empty() ? base : base / "Ostrova" / product;
+}
+
+std::vector<std::filesystem::path> sharedDataFolders() {
+    const char* value = std::getenv("XDG_DATA_DIRS");
+    std::vector<std::filesystem::path> listed;
+    for (std::string_view rest = value ? value : ""; !rest.empty();) {
+        const size_t colon = rest.find(':');
+        const std::filesystem::path entry(rest.substr(0, colon));
+        if (entry.is_absolute()) listed.push_back(plainFolder(entry));
+        rest = colon == std::string_view::npos ? std::string_view{} : rest.substr(colon + 1);
+    }
+    if (listed.empty()) listed = {kMachineDataHome, "/usr/share"};
+    const std::filesystem::path own = plainFolder(userDataHome());
+    std::vector<std::filesystem::path> folders;
+    for (std::filesystem::path& entry : listed) {
+        if (entry != own && std::find(folders.begin(), folders.end(), entry) == folders.end())
+            folders.push_back(std::move(entry));
+    }
+    return folders;
+}
+
+std::vector<std::filesystem::path> sharedProductDataFolders(const std::string& product) {
+    std::vector<std::filesystem::path> folders = sharedDataFolders();
+    for (std::filesystem::path& folder : folders)
+        folder = folder / "Ostrova" / product;
+    return folders;
 }
 
 } // namespace ovos

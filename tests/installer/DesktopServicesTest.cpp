@@ -58,10 +58,16 @@ TEST_F(DesktopFixture, CancelFailureAndMissingDialogGiveAnEmptyPath) {
     fs::remove(bin.path() / "zenity");
     zvtest::ScopedEnv onlyBin("PATH", bin.path().string());
     std::optional<fs::path> chosen;
-    FolderPicker::pick({}, [&](fs::path p) { chosen = p; });
+    std::vector<std::string> problems;
+    FolderPicker::pick(
+        {}, [&](fs::path p) { chosen = p; },
+        [&](const std::string& problem) { problems.push_back(problem); });
     runTimersUntil([&] { return chosen.has_value(); });
     ASSERT_TRUE(chosen);
     EXPECT_TRUE(chosen->empty());
+    // Without the dialog program the user is told so, as the plug-in's Settings page does.
+    EXPECT_EQ(problems,
+              std::vector<std::string>{"No file dialog: install zenity to choose a folder."});
 }
 
 TEST_F(DesktopFixture, ALaterPickReplacesAnEarlierOne) {
@@ -95,8 +101,9 @@ TEST_F(DesktopFixture, LinksOpenThroughXdgOpenUnprivileged) {
     program("xdg-open", "printf '%s|%s\\n' \"$#\" \"$1\" >> '" + log.string() + "'\n");
     fs::permissions(bin.path(), fs::perms::all);
     const std::string hostile = "https://example.com/a b;$(touch /tmp/zv-owned)";
+    zvtest::ScopedEnv sudo("SUDO_UID", ""), pkexec("PKEXEC_UID", "");
     if (::geteuid() == 0) {
-        EXPECT_FALSE(shellOpen("https://example.com"));
+        EXPECT_FALSE(shellOpen("https://example.com")) << "root, and nobody to open it for";
     }
     const int code = zvtest::runLimited(false, 0, [&] {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
@@ -115,6 +122,36 @@ TEST_F(DesktopFixture, LinksOpenThroughXdgOpenUnprivileged) {
         << opened;
     EXPECT_EQ(opened.find("passwd"), std::string::npos);
     EXPECT_FALSE(fs::exists("/tmp/zv-owned"));
+}
+
+// Run as root through sudo or pkexec, a link opens as the user who started the installer: with
+// that user's ids, groups and home, never as root; without such a user nothing is started.
+TEST_F(DesktopFixture, LinksOfARootRunOpenAsTheUserWhoStartedIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    const fs::path log = bin.path() / "opened";
+    program("xdg-open",
+            "echo \"$(id -u) $(id -g) $(id -G) $HOME $# $1\" >> '" + log.string() + "'\n");
+    fs::permissions(bin.path(), fs::perms::all);
+    struct Case {
+        const char* sudo;
+        const char* pkexec;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"65534", "", true}, {"", "65534", true},   {"", "", false},
+        {"0", "", false},    {"65534x", "", false}, {"4000000000", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sudo) + "/" + c.pkexec);
+        zvtest::ScopedEnv sudo("SUDO_UID", c.sudo), pkexec("PKEXEC_UID", c.pkexec);
+        fs::remove(log);
+        EXPECT_EQ(shellOpen("https://example.com/a b"), c.opens);
+        if (!c.opens) continue;
+        for (int i = 0; i < 500 && zvtest::readFile(log).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(zvtest::readFile(log),
+                  "65534 65534 65534 /nonexistent 1 https://example.com/a b\n");
+    }
 }
 
 TEST(DesktopText, PathsAreUtf8) {

@@ -36,12 +36,20 @@ TEST(FormatTable, RowsForTheUserAndForTheSystem) {
     EXPECT_EQ(installedItemName(user[3]), "Zorvalinth");
     EXPECT_EQ(installedItemName(user[4]), "");
 
-    // Installing for the machine never points into the home that the environment names.
+    EXPECT_EQ(user[2].defaultDestination, home.path() / ".aax");
+
+    // Installing for the machine never points into the home that the environment names; every
+    // folder lies below the machine's root.
+    const fs::path root = home.path() / "machine";
+    const std::vector<fs::path> machineFolders = {"/usr/lib/vst3", "/usr/lib/clap", "/usr/lib/aax",
+                                                  "/usr/local/bin",
+                                                  "/usr/local/share/Ostrova/Zorvalinth/Presets"};
     const auto system = defaultFormats(InstallScope::System);
-    EXPECT_EQ(system[0].defaultDestination, "/usr/lib/vst3");
-    EXPECT_EQ(system[1].defaultDestination, "/usr/lib/clap");
-    EXPECT_EQ(system[3].defaultDestination, "/usr/local/bin");
-    EXPECT_FALSE(system[4].defaultDestination.string().starts_with(home.path().string()));
+    const auto scratch = defaultFormats(InstallScope::System, root);
+    for (size_t i = 0; i < system.size(); ++i) {
+        EXPECT_EQ(system[i].defaultDestination, machineFolders[i]);
+        EXPECT_EQ(scratch[i].defaultDestination, root / machineFolders[i].relative_path());
+    }
 }
 
 // A format is offered exactly when its archive made it into the payload folder.

@@ -102,9 +102,11 @@ TEST(SettingsLocation, FollowsTheScope) {
     zvtest::ScopedEnv dataVar("XDG_DATA_HOME", (home.path() / "data").string());
     EXPECT_EQ(settingsFilePath(InstallScope::User),
               home.path() / "data/Ostrova/PackwrightSettings.txt");
-    const fs::path system = settingsFilePath(InstallScope::System);
-    EXPECT_FALSE(system.string().starts_with(home.path().string()));
-    EXPECT_EQ(system.filename(), "PackwrightSettings.txt");
+    // Run as root: the machine-wide data folder, never a home.
+    EXPECT_EQ(settingsFilePath(InstallScope::System),
+              "/usr/local/share/Ostrova/PackwrightSettings.txt");
+    EXPECT_EQ(settingsFilePath(InstallScope::System, home.path() / "root"),
+              home.path() / "root/usr/local/share/Ostrova/PackwrightSettings.txt");
 }
 
 // Destinations come from a file anyone can edit: only absolute, normal paths without ".." are

@@ -4,6 +4,7 @@
 #include "installer/InstallJob.h"
 #include "installer/Product.h"
 #include "installer/payload/ExtractPayload.h"
+#include "platform/os/Folders.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -100,7 +101,8 @@ TEST_F(RunInstallFixture, HostilePresetArchiveFailsWithItsMessage) {
 }
 
 // A copy that runs out of room part-way (a full disk, or the process stopped by a file-size
-// limit) leaves the installed item whole and no temporary sibling beside it.
+// limit where no small disk can be mounted) fails with the system's reason, leaves the installed
+// item whole and no temporary sibling beside it.
 TEST_F(RunInstallFixture, InterruptedInstallLeavesTheOldItemWhole) {
     constexpr std::size_t kRoom = 256 * 1024;
     zvtest::SmallFolder small(kRoom);
@@ -109,17 +111,17 @@ TEST_F(RunInstallFixture, InterruptedInstallLeavesTheOldItemWhole) {
     InstallItem item =
         pluginItem("clap.zip", "Zorvalinth.clap", {{"Zorvalinth.clap", std::string(kRoom, 'n')}});
     item.target = small.path() / "Zorvalinth.clap";
+    const fs::path message = work.path() / "message.txt";
     const int code = zvtest::runLimited(!small.limitedByMount(), kRoom - 1, [&] {
-        const InstallResult r = runInstall({item}, {});
-        const std::string prefix = "Could not install to '" + item.target.string() + "': ";
-        if (r.code != 2) return 1;
-        return r.message.starts_with(prefix) ? 0 : 3;
+        zvtest::writeFile(message, runInstall({item}, {}).message);
+        return 0;
     });
+    ASSERT_EQ(code, 0);
     // Under a file-size limit the staging copy already fails, before the destination is touched.
-    if (small.limitedByMount())
-        EXPECT_EQ(code, 0);
-    else
-        EXPECT_TRUE(code == 0 || code == 3) << code;
+    EXPECT_EQ(zvtest::readFile(message),
+              small.limitedByMount()
+                  ? "Could not install to '" + item.target.string() + "': No space left on device"
+                  : "Could not unpack Zorvalinth.clap from clap.zip: File too large");
     EXPECT_EQ(zvtest::readFile(small.path() / "Zorvalinth.clap"), old);
     EXPECT_EQ(zvtest::snapshotTree(small.path()).size(), 1u);
 }
@@ -196,6 +198,41 @@ TEST(InstallPayload, InstallsTheClapBuildAndPresetsForTheUser) {
     EXPECT_EQ(presets.defaultDestination, home.path() / "data/Ostrova/Zorvalinth/Presets");
     EXPECT_TRUE(probeFormat(presets, presets.defaultDestination, kProductVersion).present);
     EXPECT_TRUE(fs::is_regular_file(presets.defaultDestination / "User/Default.ovpreset"));
+}
+
+// The same payload installed by a root run for every user, below a scratch root, while HOME and
+// XDG_DATA_HOME still name the user who started it (as sudo may pass them on): every file goes to
+// the machine's folders, the presets to the machine-wide library that the plug-in reads beside
+// each user's own, and nothing into that user's home.
+TEST(InstallPayload, InstallsForTheMachineAndNothingIntoTheUsersHome) {
+    zvtest::TempDir home, machine;
+    zvtest::ScopedEnv homeVar("HOME", home.path().string());
+    zvtest::ScopedEnv dataVar("XDG_DATA_HOME", (home.path() / "data").string());
+    const fs::path payloadFolder = extractPayload();
+    ASSERT_FALSE(payloadFolder.empty());
+    std::vector<InstallItem> items;
+    for (const FormatSpec& f : defaultFormats(InstallScope::System, machine.path())) {
+        if (!isOffered(f, payloadFolder)) continue;
+        const std::string item = installedItemName(f);
+        items.push_back({f.archiveName, payloadFolder / f.archiveName,
+                         item.empty() ? f.defaultDestination : f.defaultDestination / item, item,
+                         item.empty() ? std::vector<fs::path>{"User/Default.ovpreset"}
+                                      : std::vector<fs::path>{},
+                         0});
+    }
+    ASSERT_EQ(runInstall(items, {}).code, 0);
+
+    const fs::path presets = machine.path() / "usr/local/share/Ostrova/Zorvalinth/Presets";
+    EXPECT_TRUE(fs::is_regular_file(machine.path() / "usr/lib/clap/Zorvalinth.clap"));
+    EXPECT_EQ(fs::exists(machine.path() / "usr/local/bin/Zorvalinth"),
+              isOffered(defaultFormats()[3], payloadFolder));
+    EXPECT_TRUE(fs::is_directory(presets / "Factory"));
+    EXPECT_TRUE(fs::is_regular_file(presets / "User/Default.ovpreset"));
+    EXPECT_TRUE(fs::is_empty(home.path()));
+    // The machine-wide library is the first the plug-in reads when the session names no others.
+    zvtest::ScopedEnv dirsVar("XDG_DATA_DIRS", "");
+    EXPECT_EQ(presetLibraryFolder(InstallScope::System),
+              ovos::sharedProductDataFolders(kProductName).front() / "Presets");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "installer/Payload.h"
 #include "installer/payload/ExtractPayload.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -47,6 +48,44 @@ TEST(StagingFolder, UnusableTemporaryFolderIsReported) {
     std::string error;
     EXPECT_TRUE(makeStagingFolder(error).path().empty());
     EXPECT_EQ(error, "Not a directory");
+}
+
+// What a killed run left is removed at the next start: only folders the installer names by its
+// prefix and six random letters, its user's own, that no running installer holds; never what a
+// link points at.
+TEST(StagingFolder, LeftoversOfKilledRunsAreRemovedAndNothingElse) {
+    zvtest::TempDir parent, outside;
+    zvtest::writeFile(outside.path() / "victim", "precious");
+    const fs::path p = parent.path();
+    zvtest::writeFile(p / ".zv-install-a1B2c3/new", "a killed run's copy");
+    zvtest::writeFile(p / ".zv-install-Zz9Yy8/Zorvalinth.clap", "an older run's copy");
+    fs::create_directory_symlink(outside.path(), p / ".zv-install-Zz9Yy8/into-outside");
+    fs::create_directory_symlink(outside.path(), p / ".zv-install-link01");
+    zvtest::writeFile(p / ".zv-install-file01", "a file of that name");
+    for (const char* other : {".zv-install-abc", ".zv-install-abcdefg", ".zv-install-ab.def",
+                              "zv-install-abcdef", "ov_installer2.abcdef"})
+        fs::create_directories(p / other);
+    std::string error;
+    const StagingFolder running = makeStagingFolderIn(p, kSwapPrefix, error);
+    ASSERT_FALSE(running.path().empty()) << error;
+    zvtest::writeFile(running.path() / "new", "another installer's copy in progress");
+
+    EXPECT_EQ(removeLeftStagingFolders(p, kSwapPrefix), 2);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(p))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    const std::vector<std::string> kept = {
+        ".zv-install-ab.def",  ".zv-install-abc",
+        ".zv-install-abcdefg", ".zv-install-file01",
+        ".zv-install-link01",  "ov_installer2.abcdef",
+        "zv-install-abcdef",   running.path().filename().string()};
+    auto expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(zvtest::readFile(outside.path() / "victim"), "precious");
+    EXPECT_EQ(zvtest::readFile(running.path() / "new"), "another installer's copy in progress");
+    EXPECT_EQ(removeLeftStagingFolders(p / "missing", kSwapPrefix), 0);
 }
 
 TEST(Payload, WritesOnlyWholeNonEmptyFilesAndNeverThroughLinks) {

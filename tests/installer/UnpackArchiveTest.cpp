@@ -69,7 +69,7 @@ TEST_F(UnpackFixture, HostileArchivesLeaveEverythingOutsideTheDestinationUntouch
          ""},
         {"planted folder link",
          {{"sub/victim.txt", "owned"}},
-         "Could not unpack sub/victim.txt from test.zip",
+         "Could not unpack sub/victim.txt from test.zip: {dest}/sub is a symbolic link",
          [](const fs::path& d, const fs::path& o) { fs::create_directory_symlink(o, d / "sub"); }},
         {"planted file link",
          {{"victim.txt", "mine"}},
@@ -79,18 +79,18 @@ TEST_F(UnpackFixture, HostileArchivesLeaveEverythingOutsideTheDestinationUntouch
          }},
         {"planted link deeper",
          {{"a/b/victim.txt", "owned"}},
-         "Could not unpack a/b/victim.txt from test.zip",
+         "Could not unpack a/b/victim.txt from test.zip: {dest}/a/b is a symbolic link",
          [](const fs::path& d, const fs::path& o) {
              fs::create_directories(d / "a");
              fs::create_directory_symlink(o, d / "a" / "b");
          }},
         {"planted link as a folder entry",
          {{"sub/", "", Kind::Folder}},
-         "Could not create ",
+         "Could not create {dest}/sub/: {dest}/sub is a symbolic link",
          [](const fs::path& d, const fs::path& o) { fs::create_directory_symlink(o, d / "sub"); }},
         {"file where a folder should be",
          {{"a/b.txt", "new"}},
-         "Could not unpack a/b.txt from test.zip",
+         "Could not unpack a/b.txt from test.zip: Not a directory",
          [](const fs::path& d, const fs::path&) { zvtest::writeFile(d / "a", "a file"); }},
     };
     for (const Case& c : cases) {
@@ -102,8 +102,11 @@ TEST_F(UnpackFixture, HostileArchivesLeaveEverythingOutsideTheDestinationUntouch
         std::string error;
         const bool ok = unpack(c.entries, error);
         EXPECT_EQ(ok, c.message.empty()) << error;
+        std::string message = c.message;
+        for (size_t at; (at = message.find("{dest}")) != std::string::npos;)
+            message.replace(at, 6, dest.string());
         if (!c.message.empty()) {
-            EXPECT_TRUE(error.starts_with(c.message)) << error;
+            EXPECT_EQ(error, message);
         }
         auto after = zvtest::snapshotTree(dir.path(), "dest");
         after.erase("test.zip");
@@ -117,6 +120,101 @@ TEST_F(UnpackFixture, HostileArchivesLeaveEverythingOutsideTheDestinationUntouch
                 EXPECT_TRUE(c.plant != nullptr) << path;
             }
     }
+}
+
+// Archives refused before anything is written: what is no archive, two entries for one place
+// (of which the last would silently win), and more bytes than the payload's own copy declares
+// or than the ceiling.
+TEST_F(UnpackFixture, RefusedArchivesWriteNothing) {
+    const std::string kilobyte(1024, 'k');
+    struct Case {
+        const char* what;
+        std::vector<ZipEntry> entries; // empty: a file of no bytes
+        std::uint64_t maxUnpackedBytes;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"no bytes", {}, 0, "Could not open test.zip: Not a zip archive"},
+        {"a file and a folder of one name",
+         {{"Factory/A", "x"}, {"Factory/A/", "", Kind::Folder}},
+         0,
+         "test.zip has two entries named Factory/A"},
+        {"a file below a file",
+         {{"Factory", "x"}, {"Factory/A.ovpreset", "y"}},
+         0,
+         "test.zip has two entries named Factory"},
+        {"a folder then a file of its name",
+         {{"Factory/Pads/A.ovpreset", "x"}, {"Factory/Pads", "y"}},
+         0,
+         "test.zip has two entries named Factory/Pads"},
+        {"two spellings of one file",
+         {{"Factory/A.ovpreset", "x"}, {"Factory/./A.ovpreset", "y"}},
+         0,
+         "test.zip has two entries named Factory/A.ovpreset"},
+        {"more than the payload declares",
+         {{"a.bin", kilobyte}, {"b.bin", kilobyte}, {"c.bin", kilobyte}},
+         2048,
+         "test.zip would unpack to more than 2.0 KB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.entries.empty())
+            zvtest::writeFile(archive, "");
+        else
+            zvtest::writeZip(archive, c.entries);
+        std::string error;
+        EXPECT_FALSE(unpackArchive(archive, dest, error, {}, c.maxUnpackedBytes));
+        EXPECT_EQ(error, c.message);
+        EXPECT_TRUE(fs::is_empty(dest));
+    }
+    // A folder named by an entry and by the files in it is one folder, and what the archive
+    // declares is enough.
+    std::string error;
+    zvtest::writeZip(archive,
+                     {{"a/", "", Kind::Folder}, {"a/x.bin", kilobyte}, {"a/y.bin", kilobyte}});
+    const std::string bytes = zvtest::readFile(archive);
+    const std::uint64_t declared =
+        declaredUnpackedBytes({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+    EXPECT_EQ(declared, 2048u);
+    EXPECT_TRUE(unpackArchive(archive, dest, error, {}, declared)) << error;
+    EXPECT_EQ(declaredUnpackedBytes({}), 0u);
+}
+
+// Names libzip keeps apart but that land on one file, and sizes the directory misstates, made by
+// editing the bytes of an archive.
+TEST_F(UnpackFixture, HandEditedArchivesAreRefused) {
+    // Rewrites every occurrence of `from` (same length as `to`) in the archive.
+    const auto edit = [&](const std::string& from, const std::string& to) {
+        std::string bytes = zvtest::readFile(archive);
+        for (size_t at; (at = bytes.find(from)) != std::string::npos;)
+            bytes.replace(at, from.size(), to);
+        zvtest::writeFile(archive, bytes);
+    };
+    // The uncompressed size in the central directory's record of the only entry.
+    const auto declare = [&](std::uint32_t size) {
+        std::string bytes = zvtest::readFile(archive);
+        const size_t record = bytes.find("PK\x01\x02");
+        ASSERT_NE(record, std::string::npos);
+        for (int i = 0; i < 4; ++i)
+            bytes[record + 24 + size_t(i)] = char((size >> (8 * i)) & 0xff);
+        zvtest::writeFile(archive, bytes);
+    };
+    std::string error;
+    zvtest::writeZip(archive, {{"Factory/A.ovpreset", "first"}, {"Factory/B.ovpreset", "last"}});
+    edit("Factory/B.ovpreset", "Factory/A.ovpreset");
+    EXPECT_FALSE(unpackArchive(archive, dest, error));
+    EXPECT_EQ(error, "test.zip has two entries named Factory/A.ovpreset");
+    EXPECT_TRUE(fs::is_empty(dest));
+
+    zvtest::writeZip(archive, {{"bomb.bin", std::string(64 * 1024, 'z')}});
+    declare(0xfffffff0u);
+    EXPECT_FALSE(unpackArchive(archive, dest, error));
+    EXPECT_EQ(error, "test.zip would unpack to more than 1.0 GB");
+    declare(100);
+    EXPECT_FALSE(unpackArchive(archive, dest, error));
+    EXPECT_EQ(error,
+              "Could not unpack bomb.bin from test.zip: it holds more than the archive declares");
+    EXPECT_TRUE(fs::is_empty(dest));
 }
 
 TEST_F(UnpackFixture, PlantedFileLinkIsReplacedNotFollowed) {
@@ -195,30 +293,35 @@ TEST_F(UnpackFixture, BrokenArchivesReportTheirFile) {
     bytes[at + 8 + 10] ^= 0x55; // inside the compressed data after the local header's name
     zvtest::writeFile(archive, bytes);
     EXPECT_FALSE(unpackArchive(archive, dest, error));
-    EXPECT_EQ(error, "Could not unpack data.bin from test.zip");
+    EXPECT_EQ(error, "Could not unpack data.bin from test.zip: Zlib error: data error");
     EXPECT_FALSE(fs::exists(dest / "data.bin"));
     EXPECT_TRUE(zvtest::snapshotTree(dest).empty());
 }
 
-// An entry larger than the free space: the unpack fails with its message, the old file of that
-// name stays whole and no partial or temporary file is left.
+// An entry larger than the free space: the unpack fails with the system's reason, the old file
+// of that name stays whole and no partial or temporary file is left.
 TEST(UnpackLimits, EntryLargerThanTheFreeSpaceLeavesTheOldFileWhole) {
     constexpr std::size_t kRoom = 256 * 1024;
     zvtest::TempDir work;
     zvtest::SmallFolder small(kRoom);
-    const fs::path archive = work.path() / "big.zip";
-    zvtest::writeZip(archive, {{"keep.txt", "small"}, {"big.bin", std::string(4 * kRoom, 'z')}});
-    zvtest::writeFile(small.path() / "big.bin", "old contents");
+    const fs::path archive = work.path() / "presets.zip";
+    const std::string big = "Factory/Pads/Shimmer Pad.ovpreset";
+    zvtest::writeZip(archive, {{"keep.txt", "small"}, {big, std::string(4 * kRoom, 'z')}});
+    zvtest::writeFile(small.path() / big, "old contents");
+    const fs::path message = work.path() / "message.txt";
     const int code = zvtest::runLimited(!small.limitedByMount(), kRoom, [&] {
         std::string error;
-        if (unpackArchive(archive, small.path(), error)) return 1;
-        return error == "Could not unpack big.bin from big.zip" ? 0 : 2;
+        const bool ok = unpackArchive(archive, small.path(), error);
+        zvtest::writeFile(message, error);
+        return ok ? 1 : 0;
     });
-    EXPECT_EQ(code, 0) << (small.limitedByMount() ? "tmpfs" : "RLIMIT_FSIZE");
-    EXPECT_EQ(zvtest::readFile(small.path() / "big.bin"), "old contents");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(zvtest::readFile(message),
+              "Could not unpack " + big + " from presets.zip: " +
+                  (small.limitedByMount() ? "No space left on device" : "File too large"));
+    EXPECT_EQ(zvtest::readFile(small.path() / big), "old contents");
     EXPECT_EQ(zvtest::readFile(small.path() / "keep.txt"), "small");
-    const auto left = zvtest::snapshotTree(small.path());
-    EXPECT_EQ(left.size(), 2u);
+    EXPECT_EQ(zvtest::snapshotTree(small.path()).size(), 4u) << "keep.txt, big and its folders";
 }
 
 } // namespace

@@ -118,6 +118,35 @@ TEST_F(Actions, SaveAsksTheOwnerToWriteIntoTheTargetFolder) {
     EXPECT_EQ(browser.column(1).selectedRow(), 0);
 }
 
+// A folder only a machine-wide library has (the factory presets installed for every user):
+// saving and pasting into it write into the user's copy of it, never beside the machine's
+// presets, and a pasted name stays clear of theirs.
+TEST_F(Actions, SavingAndPastingIntoAMachineFolderWriteTheUsersCopy) {
+    zvtest::TempDir machine;
+    const fs::path shared = machine.path() / "Ostrova/Zorvalinth/Presets";
+    zvtest::writeFile(shared / "Factory/Pads/Warm Pad.ovpreset", presetText("Warm Pad"));
+    setenv("XDG_DATA_DIRS", machine.path().c_str(), 1); // the fixture's home restores it
+    tree.rescan();
+    browser.reload();
+    browser.onSave = [](const fs::path& file, const std::string& name) {
+        zvtest::writeFile(file, presetText(name));
+        return fs::exists(file);
+    };
+    browser.validatePreset = isPreset;
+    open(0, 1);
+    open(1, 2); // Factory/Pads, so far the machine's only
+    clickIcon(PresetBrowser::kSaveIcon);
+    confirmDialog("Dusk");
+    paste(presetText("Warm Pad"));
+    EXPECT_EQ(filesIn("Factory/Pads"),
+              (std::vector<std::string>{"Dusk.ovpreset", "Warm Pad 2.ovpreset"}));
+    std::vector<std::string> machinePads;
+    for (const auto& entry : fs::directory_iterator(shared / "Factory/Pads"))
+        machinePads.push_back(entry.path().filename().string());
+    EXPECT_EQ(machinePads, std::vector<std::string>{"Warm Pad.ovpreset"});
+    EXPECT_EQ(browser.column(2).rowCount(), 3) << "Dusk, Warm Pad and Warm Pad 2 in one folder";
+}
+
 TEST_F(Actions, SaveSuggestionsSkipNamesThatExist) {
     browser.onSave = [](const fs::path&, const std::string&) { return true; };
     const char* names[] = {"Mine", "Default", "Fresh", "Later"};

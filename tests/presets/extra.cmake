@@ -24,5 +24,5 @@ string(JOIN ".*" listing
        "  plug-in clap:com.ostrova.zorvalinth\n  flags 2\n"
        "Presets    3 reported")
 set_tests_properties(zv_host_lists_presets PROPERTIES
-    ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_LIST_DIR}/fixtures/data
+    ENVIRONMENT "XDG_DATA_HOME=${CMAKE_CURRENT_LIST_DIR}/fixtures/data;XDG_DATA_DIRS=${CMAKE_CURRENT_LIST_DIR}/fixtures/no-machine-data"
     PASS_REGULAR_EXPRESSION "${listing}")

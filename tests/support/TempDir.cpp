@@ -24,7 +24,12 @@ ScopedDataHome::ScopedDataHome() {
         hadPrevious_ = true;
         previous_ = old;
     }
+    if (const char* old = std::getenv("XDG_DATA_DIRS")) {
+        hadPreviousDirs_ = true;
+        previousDirs_ = old;
+    }
     setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
+    setenv("XDG_DATA_DIRS", (dir_.path() / "no-machine-data").c_str(), 1);
 }
 
 ScopedDataHome::~ScopedDataHome() {
@@ -32,6 +37,10 @@ ScopedDataHome::~ScopedDataHome() {
         setenv("XDG_DATA_HOME", previous_.c_str(), 1);
     else
         unsetenv("XDG_DATA_HOME");
+    if (hadPreviousDirs_)
+        setenv("XDG_DATA_DIRS", previousDirs_.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_DIRS");
 }
 
 std::filesystem::path ScopedDataHome::productFolder() const {

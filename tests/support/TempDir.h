@@ -19,7 +19,9 @@ private:
 };
 
 // Points $XDG_DATA_HOME at a temporary folder for its lifetime, so that the plug-in's data
-// folder (settings file, presets) lives there; restores the previous value afterwards.
+// folder (settings file, presets) lives there, and $XDG_DATA_DIRS at a folder inside it that
+// does not exist, so that no machine-wide library of this machine takes part; restores the
+// previous values afterwards.
 class ScopedDataHome {
 public:
     ScopedDataHome();
@@ -34,6 +36,8 @@ private:
     TempDir dir_;
     bool hadPrevious_ = false;
     std::string previous_;
+    bool hadPreviousDirs_ = false;
+    std::string previousDirs_;
 };
 
 // Reads a whole file as bytes; empty when it cannot be read.

@@ -1,11 +1,14 @@
 // The breeding recipe and manifest, and the shipped tree against the recipe: every folder holds
-// exactly its count, and the tree holds no folder the recipe does not name.
+// exactly its count, the tree holds no folder the recipe does not name, and the bred presets are
+// the recipe's children as it describes them.
 
+#include "presets/PresetMeta.h"
 #include "support/TempDir.h"
 #include "tools/presetbreed/BreedRecipe.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -22,33 +25,54 @@ fs::path writeText(const fs::path& dir, const std::string& text) {
     return file;
 }
 
-TEST(BreedRecipe, ReadsFoldersAndNamesTheLineThatDoesNotParse) {
+TEST(BreedRecipe, ReadsFoldersAndChildrenAndNamesTheLineThatDoesNotParse) {
     zvtest::TempDir dir;
+    const std::string keys = "Factory/Keys\t30\tOstrova\t106\n";
+    const std::string child =
+        "Factory/Keys/Amber Tines.ovpreset\tFactory/Keys/Tine Piano.ovpreset\t11+12\t"
+        "Keys, Electric Piano,\tA soft tine.\n";
     struct Case {
-        const char* text;
+        std::string text;
         bool ok;
         const char* errorHas;
     };
     const Case cases[] = {
-        {"# comment\nFactory/Keys\t30\tOstrova\t106\n\nArtist/A B\t7\tA B\t1\n", true, ""},
+        {"# comment\n" + keys + "\nArtist/A B\t7\tA B\t1\n" + child, true, ""},
         {"Factory/Keys\t30\tOstrova\n", false, ":1:"},
-        {"Factory/Keys\t30\tOstrova\t106\nFactory/Bass\tmany\tOstrova\t1\n", false, ":2:"},
+        {keys + "Factory/Bass\tmany\tOstrova\t1\n", false, ":2:"},
         {"Factory/Keys\t0\tOstrova\t106\n", false, ":1:"},
         {"Factory/Keys\t30\tOstrova\t-1\n", false, ":1:"},
         {"\t30\tOstrova\t1\n", false, ":1:"},
+        // A child before its folder's line, in no folder, without seeds, with a bad seed, with
+        // itself as its parent, or with a field missing.
+        {child + keys, false, ":1: the child lies in a folder"},
+        {keys + "Factory/Pads/X.ovpreset\tFactory/Keys/Tine Piano.ovpreset\t1\t\t\n", false,
+         ":2: the child lies in a folder"},
+        {keys + "Factory/Keys/X.ovpreset\tFactory/Keys/Y.ovpreset\t\t\t\n", false, ":2:"},
+        {keys + "Factory/Keys/X.ovpreset\tFactory/Keys/Y.ovpreset\t1+x\t\t\n", false, ":2:"},
+        {keys + "Factory/Keys/X.ovpreset\tFactory/Keys/X.ovpreset\t1\t\t\n", false, ":2:"},
+        {keys + "Factory/Keys/X.ovpreset\tFactory/Keys/Y.ovpreset\t1\t\n", false, ":2:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::vector<BreedFolder> folders;
+        zvbreed::Recipe recipe;
         std::string error;
-        EXPECT_EQ(zvbreed::readRecipe(writeText(dir.path(), c.text), folders, error), c.ok);
+        EXPECT_EQ(zvbreed::readRecipe(writeText(dir.path(), c.text), recipe, error), c.ok);
         EXPECT_NE(error.find(c.errorHas), std::string::npos) << error;
         if (c.ok) {
-            ASSERT_EQ(folders.size(), 2u);
-            EXPECT_EQ(folders[1].folder, "Artist/A B");
-            EXPECT_EQ(folders[1].author, "A B");
-            EXPECT_EQ(folders[0].count, 30);
-            EXPECT_EQ(folders[0].seed, 106u);
+            ASSERT_EQ(recipe.folders.size(), 2u);
+            EXPECT_EQ(recipe.folders[1].folder, "Artist/A B");
+            EXPECT_EQ(recipe.folders[1].author, "A B");
+            EXPECT_EQ(recipe.folders[0].count, 30);
+            EXPECT_EQ(recipe.folders[0].seed, 106u);
+            ASSERT_EQ(recipe.children.size(), 1u);
+            const zvbreed::BredChild& bred = recipe.children[0];
+            EXPECT_EQ(bred.parent, "Factory/Keys/Tine Piano.ovpreset");
+            EXPECT_EQ(bred.seeds, (std::vector<std::uint64_t>{11, 12}));
+            EXPECT_EQ(bred.tags, (std::vector<std::string>{"Keys", "Electric Piano"}));
+            EXPECT_EQ(bred.notes, "A soft tine.");
+            EXPECT_EQ(zvbreed::joinSeeds(bred.seeds), "11+12");
+            EXPECT_EQ(zvbreed::joinTags(bred.tags), "Keys, Electric Piano");
         }
     }
 }
@@ -57,27 +81,27 @@ TEST(BreedRecipe, ManifestRoundTripsAndAMissingOneIsEmpty) {
     zvtest::TempDir dir;
     EXPECT_TRUE(zvbreed::readManifest(dir.path() / "none.tsv").empty());
     const std::vector<zvbreed::BredEntry> entries{
-        {"Factory/Keys/Near Zap.ovpreset", "Factory/Keys/Tine Piano.ovpreset", 4, 0},
-        {"Artist/A B/X.ovpreset", "Artist/A B/Root.ovpreset", 17, 6}};
+        {"Factory/Keys/Near Zap.ovpreset", "Factory/Keys/Tine Piano.ovpreset", "4", "0"},
+        {"Artist/A B/X.ovpreset", "Artist/A B/Root.ovpreset", "17+18", "6+2"}};
     ASSERT_TRUE(zvbreed::writeManifest(dir.path() / "bred.tsv", entries));
     const auto back = zvbreed::readManifest(dir.path() / "bred.tsv");
     ASSERT_EQ(back.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(back[i].path, entries[i].path);
         EXPECT_EQ(back[i].parent, entries[i].parent);
-        EXPECT_EQ(back[i].attempt, entries[i].attempt);
+        EXPECT_EQ(back[i].seeds, entries[i].seeds);
         EXPECT_EQ(back[i].focus, entries[i].focus);
     }
 }
 
 TEST(ShippedPresets, EveryFolderHoldsItsCountAndNothingElseIsShipped) {
     const fs::path content = ZV_CONTENT_DIR;
-    std::vector<BreedFolder> folders;
+    zvbreed::Recipe recipe;
     std::string error;
-    ASSERT_TRUE(zvbreed::readRecipe(content / "breeding.tsv", folders, error)) << error;
+    ASSERT_TRUE(zvbreed::readRecipe(content / "breeding.tsv", recipe, error)) << error;
     std::set<std::string> named;
     int factory = 0;
-    for (const BreedFolder& f : folders) {
+    for (const BreedFolder& f : recipe.folders) {
         int presets = 0;
         for (const auto& e : fs::directory_iterator(content / "presets" / fs::u8path(f.folder)))
             presets += e.path().extension() == ".ovpreset";
@@ -94,6 +118,38 @@ TEST(ShippedPresets, EveryFolderHoldsItsCountAndNothingElseIsShipped) {
                 e.path().parent_path().lexically_relative(content / "presets").generic_string();
             EXPECT_TRUE(named.count(folder) || relative == "User/Default.ovpreset") << relative;
         }
+}
+
+// The bred files are exactly the recipe's children, and each carries the name, author, tags and
+// notes its recipe line gives, so a rebuild from the recipe writes the same presets.
+TEST(ShippedPresets, BredPresetsAreTheRecipesChildrenWithTheirNamesTagsAndNotes) {
+    const fs::path content = ZV_CONTENT_DIR;
+    zvbreed::Recipe recipe;
+    std::string error;
+    ASSERT_TRUE(zvbreed::readRecipe(content / "breeding.tsv", recipe, error)) << error;
+    const auto manifest = zvbreed::readManifest(content / "bred.tsv");
+    std::set<std::string> listed;
+    for (const zvbreed::BredEntry& e : manifest)
+        listed.insert(e.path);
+    std::set<std::string> children;
+    for (const zvbreed::BredChild& c : recipe.children) {
+        SCOPED_TRACE(c.path);
+        children.insert(c.path);
+        const auto folder =
+            std::find_if(recipe.folders.begin(), recipe.folders.end(), [&](const BreedFolder& f) {
+                return c.path.rfind(f.folder + "/", 0) == 0;
+            });
+        ASSERT_NE(folder, recipe.folders.end());
+        const fs::path file = content / "presets" / fs::u8path(c.path);
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_TRUE(fs::exists(content / "presets" / fs::u8path(c.parent)));
+        const ovclap::PresetMeta meta = ovclap::getPresetMeta(file);
+        EXPECT_EQ(meta.name, file.stem().string());
+        EXPECT_EQ(meta.author, folder->author);
+        EXPECT_EQ(meta.tags, c.tags);
+        EXPECT_EQ(meta.notes, c.notes);
+    }
+    EXPECT_EQ(listed, children);
 }
 
 } // namespace

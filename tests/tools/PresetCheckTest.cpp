@@ -1,11 +1,14 @@
 // The preset check's measuring pieces: the loudness meter against sines of known level and its
 // gates, the spectral print, and the verdict on a preset's report.
 
+#include "support/TempDir.h"
+#include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/Loudness.h"
 #include "tools/presetcheck/PresetVerdict.h"
 #include "tools/presetcheck/SpectralPrint.h"
 
 #include <cmath>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <numbers>
 
@@ -82,7 +85,12 @@ TEST(PresetVerdict, NamesEveryCheckAReportFails) {
     zvcheck::ProbeReport good;
     good.loaded = true;
     good.loudness = -14.0;
+    good.truePeakDb = -1.5;
     good.registerDb = {-20.0, -25.0, -30.0};
+    good.tailSeconds = 2.0;
+    good.offsetDb = -120.0;
+    good.pitchHz = 441.0; // 4 cents sharp
+    good.harmonicShare = 0.95;
     good.pressureDistance = good.bendDistance = 3.0;
     const zvcheck::Limits limits;
     EXPECT_TRUE(zvcheck::failedChecks(good, "Keys", 5.0, true, limits).empty());
@@ -92,16 +100,34 @@ TEST(PresetVerdict, NamesEveryCheckAReportFails) {
         void (*spoil)(zvcheck::ProbeReport&);
         const char* category;
         double nearest;
-        const char* failure;
+        const char* check;
     };
     const Case cases[] = {
-        {"unloadable", [](auto& r) { r.loaded = false; }, "Keys", 5.0, "does not load"},
+        {"unloadable", [](auto& r) { r.loaded = false; }, "Keys", 5.0, "load"},
         {"NaN", [](auto& r) { r.nonFinite = 3; }, "Keys", 5.0, "non-finite"},
-        {"too quiet", [](auto& r) { r.loudness = -20.0; }, "Keys", 5.0, "loudness"},
-        {"too loud", [](auto& r) { r.loudness = -8.0; }, "Keys", 5.0, "loudness"},
+        {"too quiet", [](auto& r) { r.loudness = -17.5; }, "Keys", 5.0, "loudness"},
+        {"too loud", [](auto& r) { r.loudness = -10.5; }, "Keys", 5.0, "loudness"},
         {"silent", [](auto& r) { r.loudness = -INFINITY; }, "FX", 5.0, "loudness"},
         {"on the limiter", [](auto& r) { r.nearCeilingPercent = 1.5; }, "Keys", 5.0, "limiter"},
-        {"silent high", [](auto& r) { r.registerDb[2] = -80.0; }, "Keys", 5.0, "high register"},
+        {"over between samples", [](auto& r) { r.truePeakDb = -0.5; }, "Keys", 5.0, "true-peak"},
+        {"silent high", [](auto& r) { r.registerDb[2] = -80.0; }, "Keys", 5.0, "silent-register"},
+        {"low C far over C6",
+         [](auto& r) {
+             r.registerDb = {-20.0, -15.0, -28.0};
+         },
+         "Keys", 5.0, "register-balance"},
+        {"rings too long", [](auto& r) { r.tailSeconds = 5.5; }, "Keys", 5.0, "tail"},
+        {"offset in silence", [](auto& r) { r.offsetDb = -46.0; }, "Keys", 5.0, "dc-offset"},
+        {"line under both notes", [](auto& r) { r.fixedLineHz = 15900.0; }, "Keys", 5.0,
+         "high-line"},
+        {"line with the rate", [](auto& r) { r.rateLineHz = 15900.0; }, "Keys", 5.0, "high-line"},
+        {"ticks",
+         [](auto& r) {
+             r.ticks = {6, 1.11, 1.1};
+         },
+         "Keys", 5.0, "ticks"},
+        {"flat", [](auto& r) { r.pitchHz = 431.5; }, "Keys", 5.0, "pitch"},
+        {"sharp an octave down", [](auto& r) { r.pitchHz = 222.0; }, "Keys", 5.0, "pitch"},
         {"copy", [](auto&) {}, "Keys", 1.0, "near-copy"},
         {"deaf to pressure", [](auto& r) { r.pressureDistance = 0.2; }, "MPE", 5.0, "pressure"},
         {"deaf to bend", [](auto& r) { r.bendDistance = NAN; }, "MPE", 5.0, "bend"},
@@ -111,18 +137,81 @@ TEST(PresetVerdict, NamesEveryCheckAReportFails) {
         c.spoil(r);
         const auto failed = zvcheck::failedChecks(r, c.category, c.nearest, true, limits);
         ASSERT_EQ(failed.size(), 1u) << c.what;
-        EXPECT_NE(failed[0].find(c.failure), std::string::npos) << c.what << ": " << failed[0];
+        EXPECT_EQ(failed[0].check, c.check) << c.what << ": " << failed[0].detail;
     }
+
+    // Each folder has its own target; a sound with no harmonic series has no pitch to miss; a
+    // preset given a longer ring is judged by it.
     zvcheck::ProbeReport quietFx = good;
-    quietFx.loudness = -22.0;
+    quietFx.loudness = zvcheck::targetLufs("FX") - 2.0;
     EXPECT_TRUE(zvcheck::failedChecks(quietFx, "FX", 5.0, false, limits).empty());
-    EXPECT_FALSE(zvcheck::failedChecks(quietFx, "Pads", 5.0, false, limits).empty());
+    EXPECT_FALSE(zvcheck::failedChecks(quietFx, "Bass", 5.0, false, limits).empty());
+    zvcheck::ProbeReport bell = good;
+    bell.pitchHz = 431.5;
+    bell.harmonicShare = 0.5;
+    EXPECT_TRUE(zvcheck::failedChecks(bell, "Keys", 5.0, false, limits).empty());
+    zvcheck::ProbeReport hall = good;
+    hall.tailLimit = 12.0;
+    hall.tailSeconds = 11.0;
+    EXPECT_TRUE(zvcheck::failedChecks(hall, "Keys", 5.0, false, limits).empty());
 }
 
 TEST(PresetVerdict, TakesTheCategoryFromTheFolderUnderFactory) {
     EXPECT_EQ(zvcheck::categoryOf("Factory/Bass/Sub.ovpreset"), "Bass");
     EXPECT_EQ(zvcheck::categoryOf("Artist/Team/Glass.ovpreset"), "Artist");
     EXPECT_EQ(zvcheck::categoryOf("User/Default.ovpreset"), "User");
+}
+
+std::string writeList(const zvtest::TempDir& dir, const std::string& text) {
+    const auto file = dir.path() / "list.tsv";
+    std::ofstream(file) << text;
+    return file.string();
+}
+
+TEST(CheckLists, TailLimitsByPresetThenFolderThenTheDefault) {
+    zvtest::TempDir dir;
+    zvcheck::TailLimits limits;
+    std::string error;
+    ASSERT_TRUE(zvcheck::readTailLimits(writeList(dir, "# path\tseconds\n"
+                                                       "Factory/Ambient\t12\n"
+                                                       "\n"
+                                                       "Factory/Ambient/Dry Drone.ovpreset\t4\n"
+                                                       "Factory/Pads/Glass Hall.ovpreset\t20\n"),
+                                        30.0, limits, error))
+        << error;
+    EXPECT_EQ(limits.limitFor("Factory/Ambient/Deep Cave.ovpreset", 5.0), 12.0);
+    EXPECT_EQ(limits.limitFor("Factory/Ambient/Dry Drone.ovpreset", 5.0), 4.0);
+    EXPECT_EQ(limits.limitFor("Factory/Pads/Glass Hall.ovpreset", 5.0), 20.0);
+    EXPECT_EQ(limits.limitFor("Factory/Pads/Other.ovpreset", 5.0), 5.0);
+    EXPECT_EQ(limits.limitFor("Factory/AmbientX/Deep.ovpreset", 5.0), 5.0);
+
+    // Never forever: a limit past the longest, or none, names the line.
+    for (const char* bad : {"Factory/Pads\t31\n", "Factory/Pads\tinf\n", "Factory/Pads\n",
+                            "Factory/Pads\t12 s\n", "\t12\n"}) {
+        zvcheck::TailLimits refused;
+        EXPECT_FALSE(zvcheck::readTailLimits(writeList(dir, std::string("# x\n") + bad), 30.0,
+                                             refused, error))
+            << bad;
+        EXPECT_NE(error.find("list.tsv:2"), std::string::npos) << error;
+    }
+    EXPECT_FALSE(zvcheck::readTailLimits((dir.path() / "none.tsv").string(), 30.0, limits, error));
+}
+
+TEST(CheckLists, ExpectedFailuresReadTheCheckReportsOwnLines) {
+    zvtest::TempDir dir;
+    zvcheck::ExpectedFailures expected;
+    std::string error;
+    ASSERT_TRUE(zvcheck::readExpectedFailures(
+        writeList(dir, "# preset\tcheck\tdetail\n"
+                       "Factory/Bass/Cubic.ovpreset\tdc-offset\toffset of -45.8 dBFS\n"
+                       "Factory/Bass/Cubic.ovpreset\ttail\n"),
+        expected, error))
+        << error;
+    EXPECT_EQ(expected.size(), 2u);
+    EXPECT_TRUE(expected.count({"Factory/Bass/Cubic.ovpreset", "dc-offset"}));
+    EXPECT_FALSE(zvcheck::readExpectedFailures(writeList(dir, "Factory/Bass/Cubic.ovpreset\n"),
+                                               expected, error));
+    EXPECT_NE(error.find("list.tsv:1"), std::string::npos) << error;
 }
 
 } // namespace

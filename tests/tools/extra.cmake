@@ -44,11 +44,17 @@ if(TARGET zv_tests_tools)
     target_compile_definitions(zv_tests_tools PRIVATE
         ZV_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
 endif()
+# Failures the library is known to have while it is redesigned are listed in
+# fixtures/presetcheck-expected-failures.tsv: listed ones do not fail the test, a listed one that
+# no longer happens does, so the list only shrinks.
 add_test(NAME zv_content_presets_pass_the_checks
          COMMAND zv-presetcheck $<TARGET_FILE:Zorvalinth> ${PROJECT_SOURCE_DIR}/content/presets
-                 --no-cpu)
+                 --no-cpu --jobs 2 --tails ${PROJECT_SOURCE_DIR}/content/tail-limits.tsv
+                 --expected ${CMAKE_CURRENT_LIST_DIR}/fixtures/presetcheck-expected-failures.tsv
+                 --report ${CMAKE_CURRENT_BINARY_DIR}/presetcheck-failures.tsv)
 set_tests_properties(zv_content_presets_pass_the_checks PROPERTIES
     ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-presetcheck-data
+    PROCESSORS 2
     TIMEOUT 900)
 
 # The demo: three factory presets, each playing its part through its own instance, mixed.

@@ -2,18 +2,24 @@
 
 #include <charconv>
 #include <fstream>
-#include <sstream>
 
 namespace zvbreed {
 namespace {
 
-std::vector<std::string> fields(const std::string& line) {
+// Every field, the empty ones at the end included (a child line may end in empty notes).
+std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> out;
-    std::stringstream in(line);
-    std::string field;
-    while (std::getline(in, field, '\t'))
-        out.push_back(field);
+    size_t start = 0;
+    for (size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        out.push_back(text.substr(start, at - start));
+    out.push_back(text.substr(start));
     return out;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 template <typename T> bool parseNumber(const std::string& text, T& value) {
@@ -22,10 +28,45 @@ template <typename T> bool parseNumber(const std::string& text, T& value) {
     return ec == std::errc() && ptr == end;
 }
 
+bool isPresetPath(const std::string& text) {
+    const std::string extension = ".ovpreset";
+    return text.size() > extension.size() &&
+           text.compare(text.size() - extension.size(), extension.size(), extension) == 0;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool parseFolder(const std::vector<std::string>& f, BreedFolder& folder) {
+    if (f.size() != 4 || f[0].empty() || !parseNumber(f[1], folder.count) || folder.count <= 0 ||
+        !parseNumber(f[3], folder.seed))
+        return false;
+    folder.folder = f[0];
+    folder.author = f[2];
+    return true;
+}
+
+bool parseChild(const std::vector<std::string>& f, BredChild& child) {
+    if (f.size() != 5 || !isPresetPath(f[0]) || !isPresetPath(f[1]) || f[0] == f[1]) return false;
+    for (const std::string& s : split(f[2], '+')) {
+        std::uint64_t seed = 0;
+        if (!parseNumber(s, seed)) return false;
+        child.seeds.push_back(seed);
+    }
+    if (child.seeds.empty()) return false;
+    for (const std::string& tag : split(f[3], ','))
+        if (!trimmed(tag).empty()) child.tags.push_back(trimmed(tag));
+    child.path = f[0];
+    child.parent = f[1];
+    child.notes = f[4];
+    return true;
+}
+
 } // namespace
 
-bool readRecipe(const std::filesystem::path& path, std::vector<BreedFolder>& out,
-                std::string& error) {
+bool readRecipe(const std::filesystem::path& path, Recipe& out, std::string& error) {
     std::ifstream in(path);
     if (!in) {
         error = "cannot read " + path.string();
@@ -34,19 +75,50 @@ bool readRecipe(const std::filesystem::path& path, std::vector<BreedFolder>& out
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (line.empty() || line[0] == '#') continue;
-        const auto f = fields(line);
+        const auto f = split(line, '\t');
+        const auto where = path.string() + ":" + std::to_string(number) + ": ";
+        if (!f.empty() && isPresetPath(f[0])) {
+            BredChild child;
+            if (!parseChild(f, child)) {
+                error = where + "expected child, parent, seeds, tags and notes separated by tabs";
+                return false;
+            }
+            bool named = false;
+            for (const BreedFolder& folder : out.folders)
+                named = named || folder.folder == folderOf(child.path);
+            if (!named) {
+                error = where + "the child lies in a folder no line above names";
+                return false;
+            }
+            out.children.push_back(std::move(child));
+            continue;
+        }
         BreedFolder folder;
-        if (f.size() != 4 || f[0].empty() || !parseNumber(f[1], folder.count) ||
-            folder.count <= 0 || !parseNumber(f[3], folder.seed)) {
-            error = path.string() + ":" + std::to_string(number) +
-                    ": expected folder, count, author and seed separated by tabs";
+        if (!parseFolder(f, folder)) {
+            error = where + "expected folder, count, author and seed separated by tabs";
             return false;
         }
-        folder.folder = f[0];
-        folder.author = f[2];
-        out.push_back(folder);
+        out.folders.push_back(folder);
     }
     return true;
+}
+
+std::string joinSeeds(const std::vector<std::uint64_t>& seeds) {
+    std::string out;
+    for (std::uint64_t s : seeds) {
+        out += (out.empty() ? "" : "+");
+        out += std::to_string(s);
+    }
+    return out;
+}
+
+std::string joinTags(const std::vector<std::string>& tags) {
+    std::string out;
+    for (const std::string& t : tags) {
+        out += (out.empty() ? "" : ", ");
+        out += t;
+    }
+    return out;
 }
 
 std::vector<BredEntry> readManifest(const std::filesystem::path& path) {
@@ -55,22 +127,18 @@ std::vector<BredEntry> readManifest(const std::filesystem::path& path) {
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
-        const auto f = fields(line);
-        BredEntry e;
-        if (f.size() == 4 && parseNumber(f[2], e.attempt) && parseNumber(f[3], e.focus)) {
-            e.path = f[0];
-            e.parent = f[1];
-            out.push_back(e);
-        }
+        const auto f = split(line, '\t');
+        if (f.size() == 4) out.push_back({f[0], f[1], f[2], f[3]});
     }
     return out;
 }
 
 bool writeManifest(const std::filesystem::path& path, const std::vector<BredEntry>& entries) {
     std::ofstream out(path, std::ios::trunc);
-    out << "# Presets bred by zv-presetbreed: path, parent, attempt, focus category.\n";
+    out << "# Presets bred by zv-presetbreed: path, parent, seeds, focus category of each "
+           "generation.\n";
     for (const BredEntry& e : entries)
-        out << e.path << '\t' << e.parent << '\t' << e.attempt << '\t' << e.focus << '\n';
+        out << e.path << '\t' << e.parent << '\t' << e.seeds << '\t' << e.focus << '\n';
     return bool(out);
 }
 

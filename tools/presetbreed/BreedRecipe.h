@@ -8,7 +8,7 @@
 namespace zvbreed {
 
 // One folder of the preset tree to fill: how many presets it holds in the end (its hand-made
-// roots included), who signs the bred ones, and the seed all its draws start from.
+// roots included), who signs the bred ones, and the seed its proposed children start from.
 struct BreedFolder {
     std::string folder; // relative to the tree, '/'-separated
     int count = 0;
@@ -16,20 +16,41 @@ struct BreedFolder {
     std::uint64_t seed = 0;
 };
 
-// Reads a recipe: one folder per line as tab-separated folder, count, author and seed; '#'
-// starts a comment line. False with `error` naming the line when one does not parse.
-[[nodiscard]] bool readRecipe(const std::filesystem::path& path, std::vector<BreedFolder>& out,
-                              std::string& error);
+// One bred preset the recipe keeps: where it goes (its file name is its preset name), what it
+// is bred from, one generation per seed, and what the sound designer wrote about it.
+struct BredChild {
+    std::string path;   // relative to the tree, in a folder the recipe names
+    std::string parent; // relative to the tree: a hand-made preset or another child
+    std::vector<std::uint64_t> seeds;
+    std::vector<std::string> tags;
+    std::string notes;
+};
+
+struct Recipe {
+    std::vector<BreedFolder> folders;
+    std::vector<BredChild> children;
+};
+
+// Reads a recipe of tab-separated lines, '#' starting a comment line:
+//   folder, count, author, seed                     a folder to fill
+//   child path, parent path, seeds, tags, notes     a child kept in it
+// Seeds are decimals joined by '+', tags are joined by ", ". False with `error` naming the line
+// when one does not parse or a child lies outside the folders named so far.
+[[nodiscard]] bool readRecipe(const std::filesystem::path& path, Recipe& out, std::string& error);
+
+// Seeds and tags as the recipe writes them.
+[[nodiscard]] std::string joinSeeds(const std::vector<std::uint64_t>& seeds);
+[[nodiscard]] std::string joinTags(const std::vector<std::string>& tags);
 
 // A bred preset as the manifest lists it: where it is, what it was bred from and how.
 struct BredEntry {
     std::string path;   // relative to the tree
     std::string parent; // relative to the tree
-    int attempt = 0;
-    int focus = 0; // category
+    std::string seeds;  // as in the recipe
+    std::string focus;  // the focus category of each generation, joined by '+'
 };
 
-// The manifest: tab-separated lines of path, parent, attempt, focus. A missing file is empty.
+// The manifest: tab-separated lines of path, parent, seeds, focus. A missing file is empty.
 [[nodiscard]] std::vector<BredEntry> readManifest(const std::filesystem::path& path);
 [[nodiscard]] bool writeManifest(const std::filesystem::path& path,
                                  const std::vector<BredEntry>& entries);

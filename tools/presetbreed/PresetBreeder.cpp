@@ -5,15 +5,13 @@
 #include "genetics/Mutation.h"
 #include "genetics/Random.h"
 #include "presets/PresetFile.h"
-#include "presets/PresetNameGenerator.h"
 #include "tools/presetcheck/SpectralPrint.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <random>
+#include <fstream>
 #include <thread>
 
 #include <unistd.h>
@@ -26,43 +24,36 @@ namespace genetics = zorvalinth::genetics;
 
 namespace {
 
-constexpr int kAttemptsPerPreset = 12; // give up on a folder past this many tries per preset
-constexpr int kMaxGeneration = 3;
-
-// The name generator's leaning for each folder's sounds.
-zorvalinth::SoundProfile profileFor(const std::string& category) {
-    zorvalinth::SoundProfile p;
-    if (category == "Bass" || category == "Dubstep") p.depth = 0.9f;
-    if (category == "Dubstep") p.harshness = 0.7f;
-    if (category == "Ambient" || category == "Pads") {
-        p.envelope = 0.9f;
-        p.space = 0.6f;
-        p.motion = 0.4f;
-    }
-    if (category == "Keys" || category == "Vintage FM") p.envelope = 0.3f;
-    if (category == "FX") p.noise = 0.5f;
-    return p;
-}
-
-// A plain adjective and noun: the generator's joke phrases and invented words read well on a
-// user's own sounds, less so across a factory set.
-std::string factoryName(std::mt19937& rng, const zorvalinth::SoundProfile& profile) {
-    namespace words = zorvalinth::presetname;
-    const std::string name =
-        words::pickAdjective(rng, profile) + " " + words::pickClassNoun(rng, profile);
-    if (name.size() > zorvalinth::kMaxPresetNameBytes || words::hasRepeatedWord(name)) return {};
-    return name;
-}
-
-std::string lowerFirst(std::string text) {
-    if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
-    return text;
-}
+constexpr int kMaxGenerations = 8;
 
 bool loadSound(ParameterRig& rig, const fs::path& file) {
     if (!zorvalinth::applyPresetFile(rig, file, nullptr)) return false;
     rig.finishLoad();
     return true;
+}
+
+std::string stemOf(const std::string& path) {
+    return fs::u8path(path).stem().string();
+}
+
+std::string folderOf(const std::string& path) {
+    return fs::u8path(path).parent_path().generic_string();
+}
+
+std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) {
+        out += (out.empty() ? "" : "; ");
+        out += t;
+    }
+    return out;
+}
+
+std::string joined(const std::vector<zvcheck::Failure>& failures) {
+    std::vector<std::string> texts;
+    for (const zvcheck::Failure& f : failures)
+        texts.push_back(f.check + ": " + f.detail);
+    return joined(texts);
 }
 
 } // namespace
@@ -85,81 +76,59 @@ void PresetBreeder::measureTree() {
         }
     probeAll(present, false);
     for (const Candidate& c : present)
-        if (c.report.loaded) prints_.push_back(c.report.print);
+        if (c.report.loaded)
+            prints_[c.file.lexically_relative(tree_).generic_string()] = c.report.print;
 }
 
-std::vector<PresetBreeder::Parent> PresetBreeder::loadRoots(const BreedFolder& folder) const {
-    std::vector<Parent> roots;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(tree_ / fs::u8path(folder.folder), ec)) {
-        if (!entry.is_regular_file() || entry.path().extension() != zorvalinth::kPresetExtension)
-            continue;
-        ParameterRig rig;
-        if (!loadSound(rig, entry.path())) continue;
-        Parent p;
-        p.genome = genetics::captureGenome(rig);
-        p.path = entry.path().lexically_relative(tree_).generic_string();
-        p.meta = ovclap::getPresetMeta(entry.path());
-        roots.push_back(std::move(p));
+bool PresetBreeder::lineageOf(const Recipe& recipe, const BredChild& child, Lineage& out) {
+    std::vector<const BredChild*> chain{&child};
+    for (int depth = 0; depth < kMaxGenerations; ++depth) {
+        const auto parent =
+            std::find_if(recipe.children.begin(), recipe.children.end(),
+                         [&](const BredChild& c) { return c.path == chain.back()->parent; });
+        if (parent == recipe.children.end()) {
+            out.root = chain.back()->parent;
+            out.seeds.clear();
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+                out.seeds.insert(out.seeds.end(), (*it)->seeds.begin(), (*it)->seeds.end());
+            return int(out.seeds.size()) <= kMaxGenerations;
+        }
+        chain.push_back(&*parent);
     }
-    std::sort(roots.begin(), roots.end(),
-              [](const Parent& a, const Parent& b) { return a.path < b.path; });
-    for (size_t i = 0; i < roots.size(); ++i) {
-        roots[i].root = int(i);
-        roots[i].genome.seed = folder.seed * 1000003u + i;
-    }
-    return roots;
+    return false; // a loop, or a line too long
 }
 
-PresetBreeder::Candidate PresetBreeder::breed(const BreedFolder& folder,
-                                              const std::vector<Parent>& pool, int attempt,
-                                              std::vector<std::string>& names) const {
-    genetics::detail::Rng rng(folder.seed ^ (0x9E3779B97F4A7C15ull * std::uint64_t(attempt + 1)));
-    const int rootCount = int(
-        std::count_if(pool.begin(), pool.end(), [](const Parent& p) { return p.generation == 0; }));
-    const int root = attempt % rootCount;
-    std::vector<const Parent*> lineage;
-    for (const Parent& p : pool)
-        if (p.root == root && p.generation < kMaxGeneration) lineage.push_back(&p);
-    const Parent& parent =
-        *lineage[size_t(genetics::detail::uniformInt(rng, 0, int(lineage.size()) - 1))];
-    const Parent& rootParent = pool[size_t(root)];
-
+PresetBreeder::Candidate PresetBreeder::breed(const Lineage& lineage,
+                                              const ovclap::PresetMeta& meta,
+                                              const std::string& scratchName) const {
+    Candidate c;
+    ParameterRig rig;
+    if (!loadSound(rig, tree_ / fs::u8path(lineage.root))) return c;
+    const genetics::Genome root = genetics::captureGenome(rig);
     ParameterRig descriptors;
     const genetics::Context context{&descriptors, {true, true, true, true, true, true, true, true}};
-    std::vector<double> weights;
-    const auto categories = genetics::categoryWeights(parent.genome, context);
-    for (const auto& c : categories)
-        weights.push_back(c.weight);
-    const int pick = genetics::detail::weightedPick(rng, weights);
-    const genetics::Category focus =
-        pick < 0 ? genetics::Operators : categories[size_t(pick)].category;
 
-    Candidate c;
-    genetics::mutate(c.genome, parent.genome, rootParent.genome, attempt, focus, context);
-    c.parent = parent.path;
-    c.attempt = attempt;
-    c.focus = int(focus);
-    c.root = root;
-    c.generation = parent.generation + 1;
-
-    std::mt19937 nameRng(std::uint32_t(folder.seed * 7919u + std::uint64_t(attempt)));
-    const std::string category = zvcheck::categoryOf(folder.folder + "/x");
-    do {
-        c.name = factoryName(nameRng, profileFor(category));
-    } while (c.name.empty() || std::find(names.begin(), names.end(), c.name) != names.end());
-    names.push_back(c.name);
-
-    ParameterRig rig;
-    (void)loadSound(rig, tree_ / fs::u8path(parent.path));
-    genetics::applyGenome(rig, c.genome);
-    ovclap::PresetMeta meta = rootParent.meta;
-    meta.name = c.name;
-    meta.author = folder.author;
-    const std::string rootName = rootParent.meta.name.empty() ? "its root" : rootParent.meta.name;
-    meta.notes = "A variation of " + rootName + ", its " +
-                 lowerFirst(genetics::categoryName(focus)) + " changed.";
-    c.file = scratch_ / ("attempt-" + std::to_string(attempt) + zorvalinth::kPresetExtension);
+    genetics::Genome genome = root;
+    for (const std::uint64_t seed : lineage.seeds) {
+        genetics::detail::Rng rng(seed);
+        std::vector<double> weights;
+        const auto categories = genetics::categoryWeights(genome, context);
+        for (const auto& category : categories)
+            weights.push_back(category.weight);
+        const int pick = genetics::detail::weightedPick(rng, weights);
+        const genetics::Category focus =
+            pick < 0 ? genetics::Operators : categories[size_t(pick)].category;
+        genome.seed = seed;
+        genetics::Genome child;
+        genetics::mutate(child, genome, root, 0, focus, context);
+        genome = std::move(child);
+        if (!c.focus.empty()) c.focus += '+';
+        c.focus += std::to_string(int(focus));
+    }
+    genetics::applyGenome(rig, genome);
+    c.parent = lineage.root;
+    c.seeds = joinSeeds(lineage.seeds);
+    c.file = scratch_ / (scratchName + zorvalinth::kPresetExtension);
     if (!zorvalinth::writePresetFile(c.file, meta, rig, nullptr)) c.file.clear();
     return c;
 }
@@ -183,64 +152,134 @@ void PresetBreeder::probeAll(std::vector<Candidate>& batch, bool expressive) con
         t.join();
 }
 
-double PresetBreeder::nearest(const std::vector<float>& print) const {
+double PresetBreeder::nearest(const std::vector<float>& print, std::string* name) const {
     double best = INFINITY;
-    for (const auto& other : prints_)
-        best = std::min(best, zvcheck::printDistance(print, other));
+    for (const auto& [path, other] : prints_) {
+        const double d = zvcheck::printDistance(print, other);
+        if (d < best) {
+            best = d;
+            if (name) *name = path;
+        }
+    }
     return best;
 }
 
-bool PresetBreeder::fill(const BreedFolder& folder, std::vector<BredEntry>& manifest,
-                         std::string& error) {
-    std::vector<Parent> pool = loadRoots(folder);
-    if (pool.empty()) {
+bool PresetBreeder::fill(const BreedFolder& folder, const Recipe& recipe,
+                         std::vector<BredEntry>& manifest, std::string& error) {
+    const std::string category = zvcheck::categoryOf(folder.folder + "/x");
+    const bool expressive = category == "MPE";
+    std::vector<const BredChild*> children;
+    std::vector<Candidate> batch;
+    for (const BredChild& child : recipe.children) {
+        if (folderOf(child.path) != folder.folder) continue;
+        Lineage lineage;
+        if (!lineageOf(recipe, child, lineage)) {
+            error = child.path + ": its line of parents loops or is too long";
+            return false;
+        }
+        ovclap::PresetMeta meta;
+        meta.name = stemOf(child.path);
+        meta.author = folder.author;
+        meta.notes = child.notes;
+        meta.tags = child.tags;
+        children.push_back(&child);
+        batch.push_back(breed(lineage, meta, "child-" + std::to_string(batch.size())));
+        batch.back().parent = child.parent;
+    }
+    probeAll(batch, expressive);
+
+    std::vector<std::string> failures;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        Candidate& c = batch[i];
+        const std::string& relative = children[i]->path;
+        const double distance = nearest(c.report.print, nullptr);
+        const auto failed =
+            zvcheck::failedChecks(c.report, category, distance, expressive, limits_);
+        if (c.file.empty() || !failed.empty()) {
+            failures.push_back(relative + ": " +
+                               (c.file.empty() ? std::string("cannot be bred") : joined(failed)));
+            continue;
+        }
+        std::error_code ec;
+        fs::copy_file(c.file, tree_ / fs::u8path(relative), fs::copy_options::overwrite_existing,
+                      ec);
+        if (ec) {
+            failures.push_back(relative + ": cannot be written");
+            continue;
+        }
+        prints_[relative] = c.report.print;
+        manifest.push_back({relative, c.parent, c.seeds, c.focus});
+        std::printf("%-48s %6.1f LUFS  nearest %5.2f dB  from %s\n", relative.c_str(),
+                    c.report.loudness, distance, c.parent.c_str());
+    }
+    for (const Candidate& c : batch)
+        if (!c.file.empty()) fs::remove(c.file);
+
+    int presets = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(tree_ / fs::u8path(folder.folder), ec))
+        presets += entry.path().extension() == zorvalinth::kPresetExtension;
+    if (presets != folder.count)
+        failures.push_back(folder.folder + ": holds " + std::to_string(presets) + " presets, not " +
+                           std::to_string(folder.count));
+    if (failures.empty()) return true;
+    error = joined(failures);
+    return false;
+}
+
+bool PresetBreeder::propose(const BreedFolder& folder, const std::set<std::string>& bred,
+                            int perRoot, int generations, const fs::path& out, std::string& error) {
+    std::vector<std::string> roots;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(tree_ / fs::u8path(folder.folder), ec)) {
+        const std::string relative = entry.path().lexically_relative(tree_).generic_string();
+        if (entry.path().extension() == zorvalinth::kPresetExtension && !bred.count(relative))
+            roots.push_back(relative);
+    }
+    std::sort(roots.begin(), roots.end());
+    if (roots.empty()) {
         error = folder.folder + ": no hand-made presets to breed from";
         return false;
     }
+    generations = std::clamp(generations, 1, kMaxGenerations);
+    std::vector<Candidate> batch;
     std::vector<std::string> names;
-    for (const Parent& p : pool)
-        names.push_back(p.meta.name);
+    for (size_t r = 0; r < roots.size(); ++r)
+        for (int k = 0; k < perRoot; ++k) {
+            Lineage lineage{roots[r], {}};
+            for (int g = 1; g <= generations; ++g)
+                lineage.seeds.push_back(folder.seed * 10'000'000u + r * 10'000u + k * 10u + g);
+            ovclap::PresetMeta meta;
+            meta.name = stemOf(roots[r]) + " " + std::to_string(k);
+            meta.author = folder.author;
+            names.push_back(meta.name);
+            batch.push_back(breed(lineage, meta, meta.name));
+        }
     const std::string category = zvcheck::categoryOf(folder.folder + "/x");
     const bool expressive = category == "MPE";
-    int kept = int(pool.size());
-    const int limit = folder.count * kAttemptsPerPreset;
-    for (int attempt = 0; kept < folder.count && attempt < limit;) {
-        std::vector<Candidate> batch;
-        const int size = std::min(folder.count - kept + jobs_, limit - attempt);
-        for (int i = 0; i < size; ++i)
-            batch.push_back(breed(folder, pool, attempt++, names));
-        probeAll(batch, expressive);
-        for (Candidate& c : batch) {
-            if (kept >= folder.count || !c.report.loaded) continue;
-            const double distance = nearest(c.report.print);
-            const auto failed =
-                zvcheck::failedChecks(c.report, category, distance, expressive, limits_);
-            if (!failed.empty()) continue;
-            const std::string relative =
-                folder.folder + "/" + c.name + zorvalinth::kPresetExtension;
-            std::error_code ec;
-            fs::copy_file(c.file, tree_ / fs::u8path(relative),
-                          fs::copy_options::overwrite_existing, ec);
-            if (ec) continue;
-            prints_.push_back(c.report.print);
-            Parent child;
-            child.genome = c.genome;
-            child.path = relative;
-            child.root = c.root;
-            child.generation = c.generation;
-            pool.push_back(std::move(child));
-            manifest.push_back({relative, c.parent, c.attempt, c.focus});
-            ++kept;
-            std::printf("%-44s %6.1f LUFS  nearest %5.2f dB  from %s\n", relative.c_str(),
-                        c.report.loudness, distance, c.parent.c_str());
-        }
-        for (const Candidate& c : batch)
-            fs::remove(c.file);
-    }
-    if (kept < folder.count) {
-        error = folder.folder + ": kept " + std::to_string(kept) + " of " +
-                std::to_string(folder.count) + " within " + std::to_string(limit) + " attempts";
-        return false;
+    probeAll(batch, expressive);
+
+    fs::create_directories(out, ec);
+    std::ofstream table(out / "candidates.tsv", std::ios::app);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const Candidate& c = batch[i];
+        if (c.file.empty() || !c.report.loaded) continue;
+        std::string nearestName;
+        const double distance = nearest(c.report.print, &nearestName);
+        const auto parent = prints_.find(c.parent);
+        const double fromParent =
+            parent == prints_.end() ? NAN : zvcheck::printDistance(c.report.print, parent->second);
+        const auto failed =
+            zvcheck::failedChecks(c.report, category, distance, expressive, limits_);
+        fs::copy_file(c.file, out / (names[i] + zorvalinth::kPresetExtension),
+                      fs::copy_options::overwrite_existing, ec);
+        fs::remove(c.file);
+        table << folder.folder << '\t' << names[i] << '\t' << c.parent << '\t' << c.seeds << '\t'
+              << c.focus << '\t' << c.report.loudness << '\t' << fromParent << '\t' << distance
+              << '\t' << nearestName << '\t' << (failed.empty() ? "pass" : joined(failed)) << '\n';
+        std::printf("%-30s %-24s %6.1f LUFS  parent %5.2f dB  nearest %5.2f dB  %s\n",
+                    names[i].c_str(), c.seeds.c_str(), c.report.loudness, fromParent, distance,
+                    failed.empty() ? "pass" : joined(failed).c_str());
     }
     return true;
 }

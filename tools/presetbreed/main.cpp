@@ -1,9 +1,13 @@
-// zv-presetbreed: fills the folders a recipe names with variations bred from each folder's
-// hand-made presets, keeping only children that pass the preset checks. The bred files are
-// listed in a manifest; a new run first removes the files the manifest lists in the folders it
-// fills, so the same recipe rebuilds the same set.
+// zv-presetbreed: fills the folders a recipe names with the children the recipe keeps, each
+// bred from its folder's hand-made presets by its seeds and named, tagged and annotated as the
+// recipe says; a child that fails the preset checks is an error. The bred files are listed in a
+// manifest; a new run first removes the files the manifest lists in the folders it fills, so the
+// same recipe rebuilds the same set. With --propose it instead breeds N candidates from every
+// hand-made preset of each folder into a separate folder and prints what each does, so that a
+// sound designer can choose children and give them their recipe lines.
 //
 //   zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] [--only FOLDER]
+//                  [--propose N --out DIR [--generations G]]
 
 #include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedRecipe.h"
@@ -13,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,12 +31,15 @@ struct Options {
     fs::path tree, recipe, manifest;
     int jobs = 3;
     std::string only;
+    int propose = 0;
+    int generations = 1;
+    fs::path out;
 };
 
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "%s\nusage: zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] "
-                 "[--only FOLDER]\n",
+                 "[--only FOLDER] [--propose N --out DIR [--generations G]]\n",
                  why);
     std::exit(2);
 }
@@ -45,6 +53,12 @@ Options parseOptions(int argc, char** argv) {
             o.jobs = std::clamp(std::atoi(argv[++i]), 1, 64);
         else if (a == "--only" && i + 1 < argc)
             o.only = argv[++i];
+        else if (a == "--propose" && i + 1 < argc)
+            o.propose = std::clamp(std::atoi(argv[++i]), 1, 1000);
+        else if (a == "--generations" && i + 1 < argc)
+            o.generations = std::clamp(std::atoi(argv[++i]), 1, 8);
+        else if (a == "--out" && i + 1 < argc)
+            o.out = fs::u8path(argv[++i]);
         else if (!a.empty() && a[0] == '-')
             usage(("unknown option " + a).c_str());
         else
@@ -52,6 +66,7 @@ Options parseOptions(int argc, char** argv) {
     }
     if (positional.size() != 4)
         usage("give the plug-in, the preset tree, the recipe and the manifest");
+    if (o.propose > 0 && o.out.empty()) usage("--propose needs --out DIR");
     o.pluginPath = positional[0];
     o.tree = fs::u8path(positional[1]);
     o.recipe = fs::u8path(positional[2]);
@@ -64,13 +79,34 @@ bool inFolder(const std::string& path, const std::string& folder) {
            path[folder.size()] == '/' && path.find('/', folder.size() + 1) == std::string::npos;
 }
 
+// Candidates for the sound designer; the tree and the manifest stay as they are.
+int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& recipe,
+            const std::vector<BreedFolder>& folders) {
+    std::set<std::string> bred;
+    for (const BredChild& c : recipe.children)
+        bred.insert(c.path);
+    for (const BredEntry& e : readManifest(o.manifest))
+        bred.insert(e.path);
+    PresetBreeder breeder(module, o.tree, o.jobs);
+    breeder.measureTree();
+    int failures = 0;
+    std::string error;
+    for (const BreedFolder& folder : folders)
+        if (!breeder.propose(folder, bred, o.propose, o.generations, o.out, error)) {
+            std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
+            ++failures;
+        }
+    return failures == 0 ? 0 : 1;
+}
+
 int run(const Options& o) {
     std::string error;
-    std::vector<BreedFolder> folders;
-    if (!readRecipe(o.recipe, folders, error)) {
+    Recipe recipe;
+    if (!readRecipe(o.recipe, recipe, error)) {
         std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         return 1;
     }
+    std::vector<BreedFolder> folders = recipe.folders;
     if (!o.only.empty())
         std::erase_if(folders, [&](const BreedFolder& f) { return f.folder != o.only; });
     zvhost::PluginModule module;
@@ -78,6 +114,7 @@ int run(const Options& o) {
         std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         return 1;
     }
+    if (o.propose > 0) return propose(o, module, recipe, folders);
 
     // Earlier children of the folders to fill go; those of other folders stay listed.
     std::vector<BredEntry> manifest = readManifest(o.manifest);
@@ -95,7 +132,7 @@ int run(const Options& o) {
     breeder.measureTree();
     int failures = 0;
     for (const BreedFolder& folder : folders)
-        if (!breeder.fill(folder, manifest, error)) {
+        if (!breeder.fill(folder, recipe, manifest, error)) {
             std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
             ++failures;
         }

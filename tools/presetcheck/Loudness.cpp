@@ -1,5 +1,6 @@
 #include "tools/presetcheck/Loudness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -81,6 +82,23 @@ double integratedLoudness(const std::vector<float>& interleaved, double sampleRa
     if (absoluteGated <= 0.0) return -INFINITY;
     const double relativeGated = gatedMean(toLufs(absoluteGated) - 10.0);
     return relativeGated > 0.0 ? toLufs(relativeGated) : -INFINITY;
+}
+
+double weightedLevel(const std::vector<float>& interleaved, double sampleRate, size_t from,
+                     size_t to) {
+    to = std::min(to, interleaved.size() / 2);
+    if (to <= from) return -INFINITY;
+    const size_t settle = std::min(from, static_cast<size_t>(sampleRate * 0.5));
+    double energy = 0.0;
+    for (int ch = 0; ch < 2; ++ch) {
+        Biquad shelf = headShelf(sampleRate), cut = lowCut(sampleRate);
+        for (size_t i = from - settle; i < to; ++i) {
+            const double z = cut.process(shelf.process(interleaved[2 * i + ch]));
+            if (i >= from) energy += z * z;
+        }
+    }
+    const double meanSquare = energy / static_cast<double>(to - from);
+    return meanSquare > 0.0 ? toLufs(meanSquare) : -INFINITY;
 }
 
 } // namespace zvcheck

@@ -5,7 +5,10 @@
 #include "tools/headless/Renderer.h"
 #include "tools/headless/SoundSetup.h"
 #include "tools/presetcheck/Loudness.h"
+#include "tools/presetcheck/Partials.h"
+#include "tools/presetcheck/Silence.h"
 #include "tools/presetcheck/SpectralPrint.h"
+#include "tools/presetcheck/TruePeak.h"
 
 #include <algorithm>
 #include <utility>
@@ -20,6 +23,15 @@ constexpr clap_id kMpeId = 1005;
 // The level the output limiter never reaches, and the stretch below it that counts as "on" it.
 constexpr float kCeiling = zorvalinth::OutputLimiter::kThreshold + zorvalinth::OutputLimiter::kKnee;
 const float kNearCeiling = kCeiling * std::pow(10.0f, -0.5f / 20.0f);
+// Below this the output counts as silent.
+constexpr double kSilenceDb = -90.0;
+// Lines above this frequency within this many dB of the strongest partial count as strong.
+constexpr double kHighLineHz = 12000.0;
+constexpr double kHighLineRangeDb = 20.0;
+// The second rate the held note is rendered at, to tell lines that follow the sample rate.
+constexpr double kOtherRate = 44100.0;
+// Note starts and ends click by nature: ticks this close to one are not counted.
+constexpr double kBeforeEvent = 0.002, kAfterEvent = 0.06;
 
 // Instance settings (not part of a preset) by id and display text.
 using Settings = std::vector<std::pair<clap_id, std::string>>;
@@ -63,25 +75,24 @@ bool renderPreset(const zvhost::PluginModule& module, const std::string& presetP
     return ok && result.processErrors == 0;
 }
 
-double rmsDb(const std::vector<float>& interleaved, size_t from, size_t to) {
-    to = std::min(to, interleaved.size());
-    double sum = 0.0;
-    for (size_t i = from; i < to; ++i)
-        if (std::isfinite(interleaved[i])) sum += double(interleaved[i]) * interleaved[i];
-    const double mean = to > from ? sum / static_cast<double>(to - from) : 0.0;
-    return mean > 0.0 ? 10.0 * std::log10(mean) : -INFINITY;
+size_t frameAt(double seconds, double rate) {
+    return static_cast<size_t>(seconds * rate);
 }
 
-// The phrase's levels: every register's bands and the level contour, relative to the loudness
-// so that a copy played louder is still a copy.
+// The phrase's levels: every register's bands, the held note's and the level contour, relative
+// to the loudness so that a copy played louder is still a copy.
 std::vector<float> phrasePrint(const std::vector<float>& audio, double rate, double loudness) {
     std::vector<float> print;
-    for (const Register& r : kRegisters) {
-        const auto bands = bandLevels(audio, rate, static_cast<size_t>(r.from * rate),
-                                      static_cast<size_t>(r.to * rate));
+    std::vector<Register> parts(kRegisters.begin(), kRegisters.end());
+    parts.push_back(kHeldNote);
+    for (const Register& r : parts) {
+        const auto bands = bandLevels(audio, rate, frameAt(r.from, rate), frameAt(r.to, rate));
         print.insert(print.end(), bands.begin(), bands.end());
     }
-    const auto contour = levelContour(audio, rate, 0.1);
+    const std::vector<float> phrase(
+        audio.begin(), audio.begin() + static_cast<long>(std::min(
+                                           audio.size(), 2 * frameAt(kPhraseSeconds, rate))));
+    const auto contour = levelContour(phrase, rate, 0.1);
     print.insert(print.end(), contour.begin(), contour.end());
     if (std::isfinite(loudness))
         for (float& v : print)
@@ -89,20 +100,85 @@ std::vector<float> phrasePrint(const std::vector<float>& audio, double rate, dou
     return print;
 }
 
-void measurePhrase(const std::vector<float>& audio, double rate, ProbeReport& report) {
+std::vector<TimeSpan> eventSpans(const std::vector<ScoreEvent>& score) {
+    std::vector<TimeSpan> spans{{0.0, kAfterEvent}};
+    for (const ScoreEvent& e : score)
+        spans.push_back({e.seconds - kBeforeEvent, e.seconds + kAfterEvent});
+    return spans;
+}
+
+std::vector<Partial> steadyPartials(const std::vector<float>& audio, double rate,
+                                    const Register& stretch, double shift = 0.0) {
+    return spectralPeaks(audio, rate, frameAt(stretch.from - shift, rate),
+                         frameAt(stretch.to - shift, rate));
+}
+
+// Two bins of the peak search either way: the same line in two spectra.
+double lineTolerance(double rate) {
+    return 2.0 * rate / static_cast<double>(kPeakFftSize);
+}
+
+std::vector<Partial> strongHighLines(const std::vector<Partial>& partials) {
+    return strongLinesAbove(partials, kHighLineHz, kHighLineRangeDb);
+}
+
+// Measures the phrase; returns the strong high lines of its held A4.
+std::vector<Partial> measurePhrase(const std::vector<float>& audio, double rate,
+                                   const std::vector<ScoreEvent>& score, ProbeReport& report) {
     size_t near = 0;
-    for (float s : audio) {
-        if (!std::isfinite(s))
+    const size_t phraseSamples = std::min(audio.size(), 2 * frameAt(kPhraseSeconds, rate));
+    for (size_t i = 0; i < audio.size(); ++i) {
+        if (!std::isfinite(audio[i]))
             ++report.nonFinite;
-        else if (std::fabs(s) >= kNearCeiling)
+        else if (i < phraseSamples && std::fabs(audio[i]) >= kNearCeiling)
             ++near;
     }
-    report.nearCeilingPercent = audio.empty() ? 0.0 : 100.0 * near / double(audio.size());
-    report.loudness = report.nonFinite ? NAN : integratedLoudness(audio, rate);
+    report.nearCeilingPercent = phraseSamples ? 100.0 * near / double(phraseSamples) : 0.0;
+    if (report.nonFinite) {
+        report.loudness = NAN;
+        return {};
+    }
+    report.loudness = integratedLoudness(audio, rate);
+    report.truePeakDb = truePeakDb(audio);
     for (size_t i = 0; i < kRegisters.size(); ++i)
-        report.registerDb[i] = rmsDb(audio, 2 * static_cast<size_t>(kRegisters[i].from * rate),
-                                     2 * static_cast<size_t>(kRegisters[i].to * rate));
+        report.registerDb[i] = weightedLevel(audio, rate, frameAt(kRegisters[i].from, rate),
+                                             frameAt(kRegisters[i].to, rate));
     report.print = phrasePrint(audio, rate, report.loudness);
+
+    report.tailSeconds = ringSeconds(audio, rate, kLastNoteOff, kSilenceDb);
+    const size_t frames = audio.size() / 2;
+    report.offsetDb = offsetInSilenceDb(
+        audio, frames - std::min(frames, frameAt(kSilenceSeconds, rate)), frames, kSilenceDb);
+    report.ticks = periodicTrain(broadbandTicks(audio, rate, eventSpans(score)));
+
+    const auto held = steadyPartials(audio, rate, kSteadyHeld);
+    const Pitch pitch = harmonicPitch(held);
+    report.pitchHz = pitch.hz;
+    report.harmonicShare = pitch.harmonicShare;
+    const auto heldLines = strongHighLines(held);
+    report.fixedLineHz = sharedLine(strongHighLines(steadyPartials(audio, rate, kSteadyLow)),
+                                    heldLines, lineTolerance(rate));
+    return heldLines;
+}
+
+// The held A4 alone at another rate: a strong high line of the phrase's A4 found there at a
+// frequency scaled by the rates follows the sample rate, not the note.
+void measureRateLine(const zvhost::PluginModule& module, const std::string& path,
+                     const Settings& settings, const ProbeOptions& options,
+                     const std::vector<Partial>& heldLines, ProbeReport& report) {
+    const double shift = kHeldNote.from;
+    std::vector<ScoreEvent> score;
+    addNote(score, 0, 69, 0.0, kLastNoteOff - shift, 0.75);
+    ProbeOptions other = options;
+    other.sampleRate = options.sampleRate == kOtherRate ? 48000.0 : kOtherRate;
+    zvhost::RenderResult result;
+    if (!renderPreset(module, path, settings, score, kLastNoteOff - shift, other, result,
+                      report.error))
+        return;
+    report.rateLineHz = rateBoundLine(
+        heldLines, options.sampleRate,
+        strongHighLines(steadyPartials(result.interleaved, other.sampleRate, kSteadyHeld, shift)),
+        other.sampleRate, lineTolerance(options.sampleRate));
 }
 
 // Eight voices held: the thread's CPU time in process() over the audio's duration, the best of
@@ -178,6 +254,7 @@ std::vector<ScoreEvent> testPhrase() {
         addNote(score, id++, key, 0.0, 1.8, 0.75);
     addNote(score, id++, 36, kRegisters[1].from, kRegisters[1].from + 1.3, 0.8);
     addNote(score, id++, 84, kRegisters[2].from, kRegisters[2].from + 1.3, 0.7);
+    addNote(score, id++, 69, kHeldNote.from, kLastNoteOff, 0.75);
     sortByTime(score);
     return score;
 }
@@ -188,11 +265,17 @@ ProbeReport probePreset(const zvhost::PluginModule& module, const std::string& p
     Settings settings;
     if (!options.oversampling.empty()) settings.emplace_back(kOversamplingId, options.oversampling);
     zvhost::RenderResult result;
-    if (!renderPreset(module, presetPath, settings, testPhrase(), kPhraseSeconds, options, result,
+    const std::vector<ScoreEvent> score = testPhrase();
+    report.tailLimit = options.tailLimit;
+    if (!renderPreset(module, presetPath, settings, score,
+                      kLastNoteOff + options.tailLimit + kSilenceSeconds, options, result,
                       report.error))
         return report;
     report.loaded = true;
-    measurePhrase(result.interleaved, options.sampleRate, report);
+    const auto heldLines = measurePhrase(result.interleaved, options.sampleRate, score, report);
+    // Only a strong high line can move with the rate: most presets need no second render.
+    if (!heldLines.empty())
+        measureRateLine(module, presetPath, settings, options, heldLines, report);
     if (options.measureCpu)
         report.cpuPercent = cpuPercent(module, presetPath, settings, options, report.error);
     if (options.probeExpression) {

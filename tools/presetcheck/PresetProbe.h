@@ -2,6 +2,7 @@
 
 #include "tools/headless/Phrase.h"
 #include "tools/headless/PluginModule.h"
+#include "tools/presetcheck/Ticks.h"
 
 #include <array>
 #include <cmath>
@@ -11,15 +12,23 @@
 
 namespace zvcheck {
 
-// The test phrase in three registers, each a stretch of the render in seconds: a four-note chord
-// around middle C, a low note and a high note, each left to ring until the next begins.
+// The test phrase, each part a stretch of the render in seconds: a four-note chord around middle
+// C, a low C (C2) and a high C (C6), each left to ring until the next begins, then a held A4 to
+// take the pitch from. After the last note the render runs on for the tail.
 struct Register {
     const char* name;
     double from, to;
 };
 inline constexpr std::array<Register, 3> kRegisters{
     {{"chord", 0.0, 2.5}, {"low", 2.5, 4.5}, {"high", 4.5, 6.5}}};
-inline constexpr double kPhraseSeconds = 6.5;
+inline constexpr Register kHeldNote{"A4", 6.5, 8.5};
+inline constexpr double kLastNoteOff = 8.0;
+inline constexpr double kPhraseSeconds = kHeldNote.to;
+// The steady parts of the low C and of the A4, their onsets left out.
+inline constexpr Register kSteadyLow{"low", 2.9, 3.8};
+inline constexpr Register kSteadyHeld{"A4", 6.9, 8.0};
+// The last stretch of every render, which must be silent: offsets are measured there.
+inline constexpr double kSilenceSeconds = 1.0;
 
 [[nodiscard]] std::vector<zvhost::ScoreEvent> testPhrase();
 
@@ -29,6 +38,7 @@ struct ProbeOptions {
     bool measureCpu = true;
     bool probeExpression = false; // play it from an MPE controller: pressure and per-note bend
     std::string oversampling;     // the instance setting as shown ("1x" .. "8x"); empty keeps it
+    double tailLimit = 5.0;       // seconds after the last note the sound may take to die away
 };
 
 // What one preset does with the test phrase, rendered through the plug-in.
@@ -36,10 +46,19 @@ struct ProbeReport {
     bool loaded = false;
     std::string error;                  // why it did not load or render
     size_t nonFinite = 0;               // NaN or infinite samples
-    double loudness = -INFINITY;        // LUFS over the phrase
-    double nearCeilingPercent = 0.0;    // samples within 0.5 dB of the output limiter's ceiling
-    std::array<double, 3> registerDb{}; // RMS of each register's stretch, dBFS
+    double loudness = -INFINITY;        // LUFS over the render
+    double nearCeilingPercent = 0.0;    // phrase samples within 0.5 dB of the limiter's ceiling
+    double truePeakDb = -INFINITY;      // dBTP over the render
+    std::array<double, 3> registerDb{}; // K-weighted level of each register's stretch
     std::vector<float> print;           // level-normalised spectral print, for near-copy search
+    double tailLimit = 5.0;             // the limit the render was long enough to judge
+    double tailSeconds = NAN;           // from the last note-off until below the silence level
+    double offsetDb = -INFINITY;        // constant offset in the last second, dBFS; NaN: not silent
+    double fixedLineHz = NAN;           // a strong high line that stays put under C2 and A4
+    double rateLineHz = NAN;            // a strong high line that moves with the sample rate
+    TickTrain ticks;                    // the most regular train of broadband ticks
+    double pitchHz = NAN;               // the held A4's fundamental
+    double harmonicShare = 0.0;         // of the held A4's partials on its harmonic series
     double cpuPercent = NAN;            // of one core for eight held voices, when measured
     double pressureDistance = NAN;      // print difference in dB that full pressure makes
     double bendDistance = NAN;          // the same for a per-note bend

@@ -9,21 +9,38 @@ namespace zvcheck {
 
 // What every shipped preset must do with the test phrase.
 struct Limits {
-    double quietestLufs = -18.0;
-    double loudestLufs = -10.0;
-    double quietestFxLufs = -26.0;   // risers and textures may sit lower
-    double nearCeilingPercent = 1.0; // at most this share of samples on the limiter
-    double silentRegisterDb = -60.0; // a register this quiet counts as silent
-    double nearCopyDistance = 2.0;   // dB of print distance to the nearest other preset
-    double audibleExpression = 1.0;  // dB of print change for pressure and bend
+    double loudnessTolerance = 3.0;   // LU either side of the folder's target
+    double nearCeilingPercent = 1.0;  // at most this share of samples on the limiter
+    double truePeakDb = -1.0;         // dBTP headroom
+    double silentRegisterDb = -60.0;  // a register this quiet counts as silent
+    double registerSpreadDb = 12.0;   // between the loudest and the quietest register
+    double nearCopyDistance = 2.0;    // dB of print distance to the nearest other preset
+    double audibleExpression = 1.0;   // dB of print change for pressure and bend
+    double offsetDb = -80.0;          // constant offset allowed in silence
+    double pitchCents = 10.0;         // a harmonic sound's distance from the note played
+    double harmonicShare = 0.85;      // of the power on one harmonic series: a harmonic sound
+    double tailSeconds = 5.0;         // to fall silent after the last note, unless stated longer
+    double longestTailSeconds = 30.0; // the longest limit a preset may be given
 };
+
+// The integrated loudness every preset of a category aims at, in LUFS; kDefaultTargetLufs for
+// a folder the table does not name (the default sound, a user's folders).
+inline constexpr double kDefaultTargetLufs = -14.0;
+[[nodiscard]] double targetLufs(const std::string& category);
 
 // The category of a preset: the folder under "Factory" it lies in, else the top folder.
 [[nodiscard]] std::string categoryOf(const std::string& relativePath);
-// The checks a preset fails, each as a short text; empty when it passes. `nearest` is the print
-// distance to the nearest other preset (infinite when it is alone).
-[[nodiscard]] std::vector<std::string> failedChecks(const ProbeReport& report,
-                                                    const std::string& category, double nearest,
-                                                    bool expressive, const Limits& limits);
+
+// One check a preset fails: a fixed name for machines and lists, and what was measured.
+struct Failure {
+    std::string check;
+    std::string detail;
+};
+
+// The checks a preset fails; empty when it passes. `nearest` is the print distance to the
+// nearest other preset (infinite when it is alone).
+[[nodiscard]] std::vector<Failure> failedChecks(const ProbeReport& report,
+                                                const std::string& category, double nearest,
+                                                bool expressive, const Limits& limits);
 
 } // namespace zvcheck

@@ -1,8 +1,9 @@
 #include "tools/presetcheck/SpectralPrint.h"
 
+#include "tools/presetcheck/Fft.h"
+
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <numbers>
 
 namespace zvcheck {
@@ -16,29 +17,6 @@ float toDb(double power) {
                        : kFloorDb;
 }
 
-// In-place iterative radix-2 transform; the size is a power of two.
-void fft(std::vector<std::complex<double>>& x) {
-    const size_t n = x.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(x[i], x[j]);
-    }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> w = std::polar(1.0, -2.0 * std::numbers::pi / len);
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> wk = 1.0;
-            for (size_t k = 0; k < len / 2; ++k, wk *= w) {
-                const auto u = x[i + k], v = x[i + k + len / 2] * wk;
-                x[i + k] = u + v;
-                x[i + k + len / 2] = u - v;
-            }
-        }
-    }
-}
-
 // Band b spans a third of an octave around 1 kHz x 2^((b - 15) / 3), so band 0 is 31.5 Hz.
 int bandOf(double hz) {
     const double position = 3.0 * std::log2(hz / 1000.0) + 15.0;
@@ -50,29 +28,16 @@ int bandOf(double hz) {
 
 std::vector<float> bandLevels(const std::vector<float>& interleaved, double sampleRate, size_t from,
                               size_t to) {
-    to = std::min(to, interleaved.size() / 2);
+    const std::vector<double> spectrum = powerSpectrum(interleaved, from, to, kFftSize);
     std::vector<double> power(kBands, 0.0);
-    std::vector<std::complex<double>> frame(kFftSize);
-    int frames = 0;
-    for (size_t start = from; start + kFftSize <= to; start += kFftSize / 2, ++frames) {
-        for (size_t i = 0; i < kFftSize; ++i) {
-            const double hann = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / kFftSize);
-            const size_t at = 2 * (start + i);
-            frame[i] = hann * (interleaved[at] + interleaved[at + 1]);
-        }
-        fft(frame);
-        for (size_t k = 1; k < kFftSize / 2; ++k) {
-            const int band = bandOf(k * sampleRate / kFftSize);
-            if (band >= 0) power[band] += std::norm(frame[k]);
-        }
+    for (size_t k = 1; k < spectrum.size() && k < kFftSize / 2; ++k) {
+        const int band = bandOf(static_cast<double>(k) * sampleRate / kFftSize);
+        if (band >= 0) power[band] += spectrum[k];
     }
+    // Mean-square power: a sine of amplitude 1 in the channel sum reads -3 dB in its band.
     std::vector<float> levels(kBands, kFloorDb);
-    // Mean-square power (Parseval, one side, Hann window's energy 3N/8): a sine of amplitude 1
-    // in the channel sum reads -3 dB in its band.
-    const double n = static_cast<double>(kFftSize);
-    const double scale = frames ? 16.0 / (3.0 * n * n * frames) : 0.0;
     for (int b = 0; b < kBands; ++b)
-        levels[b] = toDb(power[b] * scale);
+        levels[b] = toDb(power[b]);
     return levels;
 }
 

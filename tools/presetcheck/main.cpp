@@ -1,22 +1,36 @@
 // zv-presetcheck: loads every preset of a folder tree through a plug-in module's preset loading,
-// renders the test phrase (a chord, a low and a high note) and prints a table of what each does:
-// loudness, time on the output limiter, silent registers, distance to its nearest neighbour, CPU
-// cost of eight voices and, for MPE presets, the response to pressure and per-note bend. Exits
-// with 1 when any preset fails a check.
+// renders the test phrase (a chord, a low and a high note, a held A4 and the tail after them) and
+// prints a table of what each does: loudness against its folder's target, true peak, time on
+// the output limiter, the registers' levels, how long it rings, the offset left in silence,
+// the held note's pitch, the distance to its nearest neighbour, CPU cost of eight voices and,
+// for MPE presets, the response to pressure and per-note bend; under each preset the checks it
+// fails. Exits with 1 when a preset fails a check that the expected-failures list does not
+// name, or when a listed failure no longer happens.
 //
-//   zv-presetcheck PLUGIN.clap TREE [--no-cpu] [--oversampling 1x|2x|4x|8x]
+//   zv-presetcheck PLUGIN.clap TREE [--no-cpu] [--oversampling 1x|2x|4x|8x] [--jobs N]
+//                  [--tails LIMITS.tsv] [--expected FAILURES.tsv] [--report FAILURES.tsv]
+//
+// --jobs probes N presets at once (the CPU column then shares the machine: leave it at 1 when
+// the CPU cost matters).
+// --tails gives presets meant to ring long their own limits (see CheckLists.h); --report writes
+// every failure as "PRESET<TAB>CHECK<TAB>DETAIL", the form --expected reads.
 
 #include "tools/headless/PluginModule.h"
+#include "tools/presetcheck/CheckLists.h"
+#include "tools/presetcheck/Partials.h"
 #include "tools/presetcheck/PresetProbe.h"
 #include "tools/presetcheck/PresetVerdict.h"
 #include "tools/presetcheck/SpectralPrint.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zvcheck {
@@ -28,6 +42,8 @@ struct Options {
     std::string pluginPath;
     fs::path tree;
     ProbeOptions probe;
+    int jobs = 1;
+    std::string tailsPath, expectedPath, reportPath;
 };
 
 struct Entry {
@@ -37,13 +53,15 @@ struct Entry {
     ProbeReport report;
     double nearest = INFINITY;
     std::string nearestName;
+    std::vector<Failure> failures;
 };
 
-[[noreturn]] void usage(const char* why) {
-    std::fprintf(stderr,
-                 "%s\nusage: zv-presetcheck PLUGIN.clap TREE [--no-cpu] "
-                 "[--oversampling 1x|2x|4x|8x]\n",
-                 why);
+constexpr const char* kUsage = "usage: zv-presetcheck PLUGIN.clap TREE [--no-cpu] "
+                               "[--oversampling 1x|2x|4x|8x] [--jobs N] [--tails LIMITS.tsv] "
+                               "[--expected FAILURES.tsv] [--report FAILURES.tsv]";
+
+[[noreturn]] void usage(const std::string& why) {
+    std::fprintf(stderr, "%s\n%s\n", why.c_str(), kUsage);
     std::exit(2);
 }
 
@@ -52,12 +70,25 @@ Options parseOptions(int argc, char** argv) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        const bool valued = i + 1 < argc;
         if (a == "--no-cpu")
             o.probe.measureCpu = false;
-        else if (a == "--oversampling" && i + 1 < argc)
+        else if (a == "--oversampling" && valued)
             o.probe.oversampling = argv[++i];
+        else if (a == "--jobs" && valued) {
+            char* end = nullptr;
+            const long n = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || n < 1 || n > 64)
+                usage("bad value for --jobs: " + std::string(argv[i]));
+            o.jobs = static_cast<int>(n);
+        } else if (a == "--tails" && valued)
+            o.tailsPath = argv[++i];
+        else if (a == "--expected" && valued)
+            o.expectedPath = argv[++i];
+        else if (a == "--report" && valued)
+            o.reportPath = argv[++i];
         else if (!a.empty() && a[0] == '-')
-            usage(("unknown option " + a).c_str());
+            usage("unknown option " + a);
         else
             positional.push_back(a);
     }
@@ -107,36 +138,85 @@ std::string number(double v, const char* format) {
     return text;
 }
 
-void printTable(const std::vector<Entry>& entries, const Limits& limits, const Options& o) {
-    std::printf("%-44s %-4s %4s %6s %6s %6s %6s %6s %6s  %-28s %6s %5s %5s  %s\n", "Preset", "Load",
-                "NaN", "LUFS", "Ceil%", "Chord", "Low", "High", "NN dB", "Nearest", "CPU%", "Pres",
-                "Bend", "Result");
-    int failures = 0;
+// The cents off A of a harmonic held note, else "-".
+std::string pitchColumn(const ProbeReport& r, const Limits& limits) {
+    return r.harmonicShare >= limits.harmonicShare && std::isfinite(r.pitchHz)
+               ? number(centsFromA(r.pitchHz), "%+.0f")
+               : "-";
+}
+
+void printRow(const Entry& e, const ExpectedFailures& expected, const Limits& limits) {
+    const ProbeReport& r = e.report;
+    bool allExpected = true;
+    for (const Failure& f : e.failures)
+        allExpected = allExpected && expected.count({e.name, f.check}) > 0;
+    std::printf("%-44s %-4s %6s %5.0f %6s %5s %6s %6s %6s %5s %6s %5s %6s  %-28s %6s %5s %5s  %s\n",
+                shortName(e.name, 44).c_str(), r.loaded ? "ok" : "FAIL",
+                number(r.loudness, "%.1f").c_str(), targetLufs(e.category),
+                number(std::isinf(r.truePeakDb) ? NAN : r.truePeakDb, "%+.1f").c_str(),
+                number(r.nearCeilingPercent, "%.2f").c_str(),
+                number(r.registerDb[0], "%.1f").c_str(), number(r.registerDb[1], "%.1f").c_str(),
+                number(r.registerDb[2], "%.1f").c_str(), number(r.tailSeconds, "%.1f").c_str(),
+                number(std::isinf(r.offsetDb) ? NAN : r.offsetDb, "%.0f").c_str(),
+                pitchColumn(r, limits).c_str(),
+                number(std::isinf(e.nearest) ? NAN : e.nearest, "%.2f").c_str(),
+                shortName(e.nearestName, 28).c_str(), number(r.cpuPercent, "%.2f").c_str(),
+                number(r.pressureDistance, "%.1f").c_str(), number(r.bendDistance, "%.1f").c_str(),
+                e.failures.empty() ? "pass"
+                : allExpected      ? "expected"
+                                   : "FAIL");
+    for (const Failure& f : e.failures)
+        std::printf("    %s %s: %s\n", expected.count({e.name, f.check}) ? "expected" : "FAIL    ",
+                    f.check.c_str(), f.detail.c_str());
+}
+
+// How the run went against the list of expected failures.
+struct Outcome {
+    int failing = 0;                                        // presets with a failure
+    int unexpected = 0;                                     // failures the list does not name
+    std::vector<std::pair<std::string, std::string>> stale; // listed, but no longer failing
+};
+
+Outcome judge(const std::vector<Entry>& entries, const ExpectedFailures& expected) {
+    Outcome out;
+    ExpectedFailures seen;
+    for (const Entry& e : entries) {
+        out.failing += !e.failures.empty();
+        for (const Failure& f : e.failures)
+            if (expected.count({e.name, f.check}))
+                seen.emplace(e.name, f.check);
+            else
+                ++out.unexpected;
+    }
+    for (const auto& listed : expected)
+        if (!seen.count(listed)) out.stale.push_back(listed);
+    return out;
+}
+
+void printTable(const std::vector<Entry>& entries, const ExpectedFailures& expected,
+                const Limits& limits, const Options& o) {
+    std::printf("%-44s %-4s %6s %5s %6s %5s %6s %6s %6s %5s %6s %5s %6s  %-28s %6s %5s %5s  %s\n",
+                "Preset", "Load", "LUFS", "Target", "dBTP", "Ceil%", "Chord", "Low", "High", "Tail",
+                "Offset", "Cents", "NN dB", "Nearest", "CPU%", "Pres", "Bend", "Result");
     const Entry* costliest = nullptr;
     for (const Entry& e : entries) {
-        const ProbeReport& r = e.report;
-        const auto failed = failedChecks(r, e.category, e.nearest, e.expressive, limits);
-        failures += !failed.empty();
-        if (!std::isnan(r.cpuPercent) &&
-            (!costliest || r.cpuPercent > costliest->report.cpuPercent))
+        printRow(e, expected, limits);
+        if (!std::isnan(e.report.cpuPercent) &&
+            (!costliest || e.report.cpuPercent > costliest->report.cpuPercent))
             costliest = &e;
-        std::printf(
-            "%-44s %-4s %4zu %6s %6s %6s %6s %6s %6s  %-28s %6s %5s %5s  %s\n",
-            shortName(e.name, 44).c_str(), r.loaded ? "ok" : "FAIL", r.nonFinite,
-            number(r.loudness, "%.1f").c_str(), number(r.nearCeilingPercent, "%.2f").c_str(),
-            number(r.registerDb[0], "%.1f").c_str(), number(r.registerDb[1], "%.1f").c_str(),
-            number(r.registerDb[2], "%.1f").c_str(),
-            number(std::isinf(e.nearest) ? NAN : e.nearest, "%.2f").c_str(),
-            shortName(e.nearestName, 28).c_str(), number(r.cpuPercent, "%.2f").c_str(),
-            number(r.pressureDistance, "%.1f").c_str(), number(r.bendDistance, "%.1f").c_str(),
-            failed.empty() ? "pass" : "FAIL");
-        for (const std::string& why : failed)
-            std::printf("    %s\n", why.c_str());
     }
-    std::printf("\n%zu presets, %d failing. Loudness band %.0f to %.0f LUFS (FX from %.0f), "
-                "silent below %.0f dBFS, near-copy below %.1f dB.\n",
-                entries.size(), failures, limits.quietestLufs, limits.loudestLufs,
-                limits.quietestFxLufs, limits.silentRegisterDb, limits.nearCopyDistance);
+    const Outcome outcome = judge(entries, expected);
+    for (const auto& [preset, check] : outcome.stale)
+        std::printf("Listed as failing but passes (or is gone): %s  %s\n", preset.c_str(),
+                    check.c_str());
+    std::printf("\n%zu presets, %d failing (%d failures not expected, %zu listed ones passing). "
+                "Loudness within %.0f LU of the folder's target, true peak at most %.0f dBTP, "
+                "registers within %.0f dB, silent below -90 dBFS within %.0f s of the last note "
+                "(unless listed longer), offset below %.0f dBFS, pitch within %.0f cents, "
+                "near-copy below %.1f dB.\n",
+                entries.size(), outcome.failing, outcome.unexpected, outcome.stale.size(),
+                limits.loudnessTolerance, limits.truePeakDb, limits.registerSpreadDb,
+                limits.tailSeconds, limits.offsetDb, limits.pitchCents, limits.nearCopyDistance);
     if (costliest)
         std::printf(
             "Costliest: %s, %.2f %% of one core for 8 voices at %.0f Hz, oversampling %s.\n",
@@ -144,9 +224,27 @@ void printTable(const std::vector<Entry>& entries, const Limits& limits, const O
             o.probe.oversampling.empty() ? "as set" : o.probe.oversampling.c_str());
 }
 
+bool writeReport(const std::string& path, const std::vector<Entry>& entries) {
+    std::ofstream out(path);
+    out << "# preset\tcheck\tdetail\n";
+    for (const Entry& e : entries)
+        for (const Failure& f : e.failures)
+            out << e.name << '\t' << f.check << '\t' << f.detail << '\n';
+    return static_cast<bool>(out);
+}
+
 int run(const Options& o) {
-    zvhost::PluginModule module;
+    const Limits limits;
+    TailLimits tails;
+    ExpectedFailures expected;
     std::string error;
+    if ((!o.tailsPath.empty() &&
+         !readTailLimits(o.tailsPath, limits.longestTailSeconds, tails, error)) ||
+        (!o.expectedPath.empty() && !readExpectedFailures(o.expectedPath, expected, error))) {
+        std::fprintf(stderr, "zv-presetcheck: %s\n", error.c_str());
+        return 2;
+    }
+    zvhost::PluginModule module;
     if (!module.open(o.pluginPath, error)) {
         std::fprintf(stderr, "zv-presetcheck: %s\n", error.c_str());
         return 1;
@@ -156,17 +254,32 @@ int run(const Options& o) {
         std::fprintf(stderr, "zv-presetcheck: no presets under %s\n", o.tree.string().c_str());
         return 1;
     }
-    for (Entry& e : entries) {
-        ProbeOptions probe = o.probe;
-        probe.probeExpression = e.expressive;
-        e.report = probePreset(module, (o.tree / fs::u8path(e.name)).string(), probe);
-    }
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next++; i < entries.size(); i = next++) {
+            Entry& e = entries[i];
+            ProbeOptions probe = o.probe;
+            probe.probeExpression = e.expressive;
+            probe.tailLimit = tails.limitFor(e.name, limits.tailSeconds);
+            e.report = probePreset(module, (o.tree / fs::u8path(e.name)).string(), probe);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < o.jobs; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
     findNearest(entries);
-    const Limits limits;
-    printTable(entries, limits, o);
-    for (const Entry& e : entries)
-        if (!failedChecks(e.report, e.category, e.nearest, e.expressive, limits).empty()) return 1;
-    return 0;
+    for (Entry& e : entries)
+        e.failures = failedChecks(e.report, e.category, e.nearest, e.expressive, limits);
+    if (!o.reportPath.empty() && !writeReport(o.reportPath, entries)) {
+        std::fprintf(stderr, "zv-presetcheck: cannot write %s\n", o.reportPath.c_str());
+        return 1;
+    }
+    printTable(entries, expected, limits, o);
+    const Outcome outcome = judge(entries, expected);
+    return outcome.unexpected > 0 || !outcome.stale.empty() ? 1 : 0;
 }
 
 } // namespace

@@ -82,10 +82,12 @@ TEST(GrindelTransfer, CurvesAtGivenInputs) {
         {ovsp_Grindel::kRectify, 1, 0, 0, -0.4f, 0.4f},
         {ovsp_Grindel::kRectify, 1, 0, 0, 0.4f, 0.4f},
         {ovsp_Grindel::kRectify, 0.5f, 1, 0, -0.5f, 0.25f},
-        // Tube clip at drive 1, bite 0, full mix: circular knee and the ceiling.
-        {ovsp_Grindel::kTubeClip, 0, 0, 1, 1.0f, 0.96166964f},
-        {ovsp_Grindel::kTubeClip, 0, 0, 1, -2.0f, -0.69333439f},
-        {ovsp_Grindel::kTubeClip, 0, 0, 1, 3.0f, 1.0f},
+        // Tube clip at drive 1, bite 0, full mix: circular knee and the ceiling, all raised by
+        // 0.0059354, the curve's value for silence, which is taken off.
+        {ovsp_Grindel::kTubeClip, 0, 0, 1, 1.0f, 0.96166964f + 0.0059354f},
+        {ovsp_Grindel::kTubeClip, 0, 0, 1, -2.0f, -0.69333439f + 0.0059354f},
+        {ovsp_Grindel::kTubeClip, 0, 0, 1, 3.0f, 1.0f + 0.0059354f},
+        {ovsp_Grindel::kTubeClip, 0, 0, 1, 0.0f, 0.0f},
         // Fuzz at amount 0 reads the measured curve at (i - 256) / 255.
         {ovsp_Grindel::kFuzz, 0, 0, 0, 0.0f, 0.001333f},
         {ovsp_Grindel::kFuzz, 0, 0, 0, 1.0f, 0.98073f},
@@ -98,6 +100,28 @@ TEST(GrindelTransfer, CurvesAtGivenInputs) {
         configure(fx, c.algorithm, c.k1, c.k2, c.k3);
         EXPECT_NEAR(fx.process(c.in), c.out, 2e-6f)
             << ovsp_Grindel::modeName(c.algorithm) << " at " << c.in;
+    }
+}
+
+// Silence in is silence out for every algorithm without memory of louder input; the tube clip's
+// curve, whose parabola misses zero, included: it would leave a constant offset on the output
+// of every preset using it after the last note. Checked with the output gain up, as a preset
+// may set it, and after a louder passage.
+TEST(GrindelTransfer, SilenceStaysSilentAtAnyKnobs) {
+    const std::vector<float> loud = probe::noise(256, 0.8f, 5u);
+    for (int algorithm = 0; algorithm < ovsp_Grindel::kAlgorithmCount; ++algorithm) {
+        if (algorithm == ovsp_Grindel::kNerdRage) continue; // plays its recording into quiet
+        for (const float knob : {0.0f, 0.3f, 0.5f, 1.0f}) {
+            ovsp_Grindel fx;
+            configure(fx, algorithm, knob, 1.0f - knob, knob);
+            fx.setParameter(5, 12.0f);
+            for (float v : loud)
+                (void)fx.process(v);
+            float last = 1.0f;
+            for (int i = 0; i < 48000; ++i)
+                last = fx.process(0.0f);
+            EXPECT_EQ(last, 0.0f) << ovsp_Grindel::modeName(algorithm) << " at knobs " << knob;
+        }
     }
 }
 

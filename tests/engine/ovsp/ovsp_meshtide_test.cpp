@@ -125,6 +125,37 @@ TEST_F(MeshtideTest, ChorusAtDepthZeroDelaysByTheChorusTime) {
     }
 }
 
+// The sweep of every chorus line is smooth through the whole cycle, where the phases wrap
+// included: a jump of a line's delay there would tick once per wrap (three times a cycle in
+// "Ensemble", five in "Fluid").
+TEST_F(MeshtideTest, ChorusLineDelaysSweepWithoutJumps) {
+    for (const bool ensemble : {false, true}) {
+        prepare(48000.0f, ovsp_Meshtide::kChorus);
+        fx->setParameter(12, ensemble ? 1.0f : 0.0f);
+        fx->setParameter(7, 1.0f);  // depth 0.9
+        fx->setParameter(8, 0.5f);  // Hz
+        fx->setParameter(9, 40.0f); // 30 ms
+        silence(0.3);               // the time and depth ramps settle
+        // At most the sweep's steepest slope, 30 ms x 0.9 x 2 pi x 0.5 Hz per second.
+        const float steepest = 30.0f * 0.9f * 2.0f * std::numbers::pi_v<float> * 0.5f / 48000.0f;
+        const int lines = ensemble ? 6 : 5;
+        float before[6];
+        for (int k = 0; k < lines; ++k)
+            before[k] = fx->chorus.chorusLine[k].delayMs;
+        const float zero[1] = {0.0f};
+        float outL[1], outR[1];
+        for (int i = 0; i < 2 * 48000; ++i) { // a whole cycle and more
+            fx->processStereo(zero, zero, outL, outR, 1);
+            for (int k = 0; k < lines; ++k) {
+                const float now = fx->chorus.chorusLine[k].delayMs;
+                ASSERT_LE(std::fabs(now - before[k]), 1.05f * steepest)
+                    << (ensemble ? "Ensemble" : "Fluid") << " line " << k << " at " << i;
+                before[k] = now;
+            }
+        }
+    }
+}
+
 TEST_F(MeshtideTest, FlangerAtZeroDepthAndManualTapsOneSampleAndFiveMs) {
     prepare(44100.0f, ovsp_Meshtide::kFlanger);
     fx->setParameter(1, 0.0f);   // depth

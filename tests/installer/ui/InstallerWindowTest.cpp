@@ -162,6 +162,23 @@ TEST_F(InstallerWindowTest, JobFailingBeforeItStartsShowsItsResultAtOnce) {
     EXPECT_FALSE(std::filesystem::exists(home.clapFolder() / "Zorvalinth.clap"));
 }
 
+// An archive in the payload folder that declares more than the installer's own copy of it is
+// refused: the job fails before any destination changes.
+TEST_F(InstallerWindowTest, PayloadArchivesMayNotUnpackToMoreThanTheInstallerCarries) {
+    zvtest::writeZip(payload / "clap.zip", {{"Zorvalinth.clap", std::string(100, 'x')}});
+    ovinstaller::InstallerWindow window({payload, InstallScope::User, "/", {{"clap.zip", 10}}});
+    window.setBounds(0, 0, 600, 600);
+    window.handleMouseDown({300, 282}); // the CLAP row
+    window.handleMouseUp({300, 282});
+    window.startInstall();
+    for (int i = 0; i < 2000 && window.isBusy(); ++i) {
+        kit::runDueTimers();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(window.statusBlock().text(), "clap.zip would unpack to more than 10 bytes");
+    EXPECT_FALSE(std::filesystem::exists(home.clapFolder() / "Zorvalinth.clap"));
+}
+
 TEST_F(InstallerWindowTest, EmptyPayloadAndMissingChangelog) {
     auto empty = zvtest::makeWindow(zvtest::writeFakePayload(home.path() / "none", {}, ""));
     empty->setBounds(0, 0, 600, 600);
@@ -216,20 +233,25 @@ TEST_F(InstallerWindowTest, LicenceScrollsToItsLastLine) {
 TEST_F(InstallerWindowTest, DestinationsAreLoadedStoredAndBrowsed) {
     {
         auto window = zvtest::makeWindow(payload);
-        // VST3, CLAP and Standalone have folders here; AAX has none and is neither listed nor
-        // stored.
-        ASSERT_EQ(window->settingsFormats().size(), 3u);
-        EXPECT_EQ(window->settingsOverlay().rowCount(), 3);
+        // Every format with a key is listed and stored, AAX too, which is never offered here.
+        ASSERT_EQ(window->settingsFormats().size(), 4u);
+        EXPECT_EQ(window->settingsOverlay().rowCount(), 4);
         EXPECT_EQ(window->destinations()[1], home.clapFolder());
         EXPECT_EQ(window->itemPathFor(1), home.clapFolder() / "Zorvalinth.clap");
         EXPECT_EQ(window->itemPathFor(window->presetsIndex()), home.presetsFolder());
+        window->setBounds(0, 0, 600, 600);
+        window->showOverlay(window->settingsOverlay());
+        ASSERT_TRUE(window->renderToBitmap().savePng("installer_settings_600.png"));
     }
     InstallerSettings stored;
     ASSERT_TRUE(readSettings(stored, home.settingsFile()));
-    ASSERT_EQ(stored.pairs.size(), 4u);
-    EXPECT_EQ(stored.pairs[0].first, "Important_Note:");
-    EXPECT_EQ(stored.pairs[1].first, "VST3_Path");
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : stored.pairs)
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"Important_Note:", "VST3_Path", "CLAP_Path",
+                                              "AAX_Path", "Standalone_Path"}));
     EXPECT_EQ(stored.get("CLAP_Path"), home.clapFolder().string());
+    EXPECT_EQ(stored.get("AAX_Path"), (home.path() / ".aax").string());
 
     // A chosen folder is stored, shown and probed; a cancelled pick changes nothing.
     const auto before = std::filesystem::last_write_time(home.settingsFile());
@@ -246,7 +268,84 @@ TEST_F(InstallerWindowTest, DestinationsAreLoadedStoredAndBrowsed) {
     ASSERT_TRUE(readSettings(stored, home.settingsFile()));
     EXPECT_EQ(stored.get("CLAP_Path"), elsewhere.string());
     window->browseFolder(-1);
-    window->browseFolder(3); // outside the rows: nothing happens
+    window->browseFolder(4); // outside the rows: nothing happens
+}
+
+// Without the dialog program, Browse says so where the destinations are listed.
+TEST_F(InstallerWindowTest, BrowseWithoutADialogSaysSo) {
+    const zvtest::TempDir noPrograms;
+    const zvtest::ScopedEnv path("PATH", noPrograms.path().string());
+    auto window = zvtest::makeWindow(payload);
+    window->setBounds(0, 0, 600, 600);
+    window->showOverlay(window->settingsOverlay());
+    window->browseFolder(1);
+    for (int i = 0; i < 200 && window->settingsOverlay().message().empty(); ++i) {
+        kit::runDueTimers();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(window->settingsOverlay().message(),
+              "No file dialog: install zenity to choose a folder.");
+    EXPECT_EQ(window->destinations()[1], home.clapFolder()) << "unchanged";
+    ASSERT_TRUE(window->renderToBitmap().savePng("installer_settings_no_dialog_600.png"));
+}
+
+// A link that cannot be opened here (as root with nobody who started the installer, or without
+// xdg-open) shows its address above the link buttons and puts it on the clipboard.
+TEST_F(InstallerWindowTest, LinksThatCannotOpenShowTheirAddress) {
+    const zvtest::TempDir noPrograms;
+    const zvtest::ScopedEnv path("PATH", noPrograms.path().string());
+    const zvtest::ScopedEnv sudo("SUDO_UID", ""), pkexec("PKEXEC_UID", "");
+    auto window = zvtest::makeWindow(payload);
+    window->setBounds(0, 0, 600, 600);
+    EXPECT_FALSE(window->addressLine().isVisible());
+    auto click = [&](const kit::Frame& frame) {
+        const kit::Bounds b = frame.boundsInWindow();
+        window->handleMouseDown({b.x + b.width / 2, b.y + b.height / 2});
+        window->handleMouseUp({b.x + b.width / 2, b.y + b.height / 2});
+    };
+    click(*window->linkButtons()[2]); // Website
+    ASSERT_TRUE(window->addressLine().isVisible());
+    EXPECT_EQ(window->addressLine().text(),
+              "Copied to the clipboard: https://ostrova.audio/zorvalinth");
+    EXPECT_EQ(window->clipboardText(), "https://ostrova.audio/zorvalinth");
+    ASSERT_TRUE(window->renderToBitmap().savePng("installer_address_600.png"));
+
+    window->showOverlay(window->supportOverlay());
+    click(window->supportOverlay().emailButton());
+    EXPECT_EQ(window->addressLine().text(), "Copied to the clipboard: support@ostrova.audio");
+    EXPECT_EQ(window->clipboardText(), "support@ostrova.audio");
+    const kit::Bitmap shot = window->renderToBitmap();
+    ASSERT_TRUE(shot.savePng("installer_support_address_600.png"));
+    // The line covers what lies below it on the overlay.
+    const kit::Bounds line = window->addressLine().boundsInWindow();
+    EXPECT_TRUE(isBackground(channels(shot, line.x + 2, line.y + 2)));
+}
+
+// Leftovers of killed runs go when the installer starts: its staging folders in the temporary
+// folder and the swap folders beside the installed items.
+TEST_F(InstallerWindowTest, StartingRemovesWhatKilledRunsLeft) {
+    zvtest::writeFile(home.clapFolder() / ".zv-install-Ab12Cd/new", "a killed run's copy");
+    zvtest::writeFile(home.path() / "ov_installer2.Ef34Gh/clap.zip", "a killed run's payload");
+    auto window = zvtest::makeWindow(payload);
+    EXPECT_FALSE(std::filesystem::exists(home.clapFolder() / ".zv-install-Ab12Cd"));
+    EXPECT_FALSE(std::filesystem::exists(home.path() / "ov_installer2.Ef34Gh"));
+}
+
+// Run as root the installer installs for every user: the destinations, the presets and its own
+// settings are in the machine's folders, here below a scratch root, and nothing in the home that
+// the environment names.
+TEST_F(InstallerWindowTest, InstallingForTheMachineUsesTheMachinesFolders) {
+    const zvtest::TempDir machine;
+    const std::filesystem::path root = machine.path();
+    ovinstaller::InstallerWindow window({payload, InstallScope::System, root, {}});
+    EXPECT_EQ(window.itemPathFor(1), root / "usr/lib/clap/Zorvalinth.clap");
+    EXPECT_EQ(window.itemPathFor(window.presetsIndex()),
+              root / "usr/local/share/Ostrova/Zorvalinth/Presets");
+    InstallerSettings stored;
+    ASSERT_TRUE(readSettings(stored, root / "usr/local/share/Ostrova/PackwrightSettings.txt"));
+    EXPECT_EQ(stored.get("CLAP_Path"), (root / "usr/lib/clap").string());
+    EXPECT_EQ(stored.get("Standalone_Path"), (root / "usr/local/bin").string());
+    EXPECT_FALSE(std::filesystem::exists(home.settingsFile()));
 }
 
 TEST(SupportMail, EncodesSubjectAndBody) {

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -55,6 +56,33 @@ TEST(Folders, DataHomeFollowsXdgOnlyWhenAbsolute) {
     }
 }
 
+// The machine-wide folders read beside the user's own: $XDG_DATA_DIRS's absolute entries in
+// order, once each, without the user's own folder; its default when it names none.
+TEST(Folders, SharedDataFoldersFollowXdgDataDirs) {
+    struct Case {
+        const char* dirs;
+        std::vector<std::filesystem::path> expected;
+    };
+    const Case cases[] = {
+        {nullptr, {"/usr/local/share", "/usr/share"}},
+        {"", {"/usr/local/share", "/usr/share"}},
+        {"relative:also/relative", {"/usr/local/share", "/usr/share"}},
+        {"/opt/share/:relative:/usr/share::/opt//share", {"/opt/share", "/usr/share"}},
+        {"/home/u/.local/share:/usr/share", {"/usr/share"}},
+    };
+    for (const Case& c : cases) {
+        Environment env;
+        env.set("XDG_DATA_HOME", nullptr);
+        env.set("HOME", "/home/u");
+        env.set("XDG_DATA_DIRS", c.dirs);
+        EXPECT_EQ(ovos::sharedDataFolders(), c.expected) << (c.dirs ? c.dirs : "(unset)");
+    }
+    Environment env;
+    env.set("XDG_DATA_DIRS", "/opt/share");
+    EXPECT_EQ(ovos::sharedProductDataFolders("Zorvalinth"),
+              std::vector<std::filesystem::path>{"/opt/share/Ostrova/Zorvalinth"});
+}
+
 TEST(Folders, UnusableHomeFallsBackToTheAccountsHome) {
     Environment env;
     env.set("XDG_DATA_HOME", nullptr);
@@ -62,17 +90,6 @@ TEST(Folders, UnusableHomeFallsBackToTheAccountsHome) {
     const std::filesystem::path home = ovos::userDataHome();
     EXPECT_TRUE(home.is_absolute());
     EXPECT_EQ(home.filename(), "share");
-}
-
-// The account's home comes from the password database alone, whatever HOME says: what a program
-// running as root uses so as not to take a home that sudo carried over.
-TEST(Folders, AccountHomeIgnoresTheEnvironment) {
-    Environment env;
-    env.set("HOME", "/home/someone-else");
-    EXPECT_EQ(ovos::homeFolder(), "/home/someone-else");
-    const std::filesystem::path account = ovos::accountHomeFolder();
-    EXPECT_TRUE(account.is_absolute());
-    EXPECT_NE(account, "/home/someone-else");
 }
 
 TEST(AtomicFile, ReplacesWholeFilesAndKeepsPermissions) {

@@ -1,0 +1,114 @@
+// An install killed at the swap, as kill -9 would: this program's own rename and renameat2 stand
+// in for the C library's and, in a forked child, kill it with SIGKILL at the rename that puts an
+// item in place, just before or just after it. What the kill leaves must hold no second
+// loadable plug-in, and the next start must remove it.
+#include "InstallerTestSupport.h"
+#include "installer/InstallEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Set in the forked child only.
+std::string gKillAtRenameTo;
+bool gKillAfterRename = false;
+
+int renameKilling(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+    const bool kill = !gKillAtRenameTo.empty() && gKillAtRenameTo == to;
+    if (kill && !gKillAfterRename) ::raise(SIGKILL);
+    const int result = int(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
+    if (kill && result == 0) ::raise(SIGKILL);
+    return result;
+}
+
+} // namespace
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    return renameKilling(AT_FDCWD, from, AT_FDCWD, to, 0);
+}
+
+extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+                         unsigned flags) noexcept {
+    return renameKilling(fromFolder, from, toFolder, to, flags);
+}
+
+namespace ovinstaller {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every path below `root` whose name a CLAP host would load.
+std::vector<fs::path> loadable(const fs::path& root) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.path().extension() == ".clap") found.push_back(entry.path());
+    return found;
+}
+
+TEST(SwapCrash, AKilledSwapLeavesNoSecondPluginAndTheNextStartClearsUp) {
+    struct Case {
+        const char* what;
+        const char* oldItem; // null: nothing installed yet
+        bool killAfter;
+        const char* expected; // the installed item after the kill; null: none
+    };
+    const Case cases[] = {
+        {"first install, killed before the rename", nullptr, false, nullptr},
+        {"update, killed before the exchange", "old library", false, "old library"},
+        {"update, killed after the exchange", "old library", true, "new library"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zvtest::TempDir work, tmp;
+        zvtest::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+        const fs::path clapFolder = work.path() / ".clap";
+        const fs::path target = clapFolder / "Zorvalinth.clap";
+        if (c.oldItem) zvtest::writeFile(target, c.oldItem);
+        fs::create_directories(clapFolder);
+        zvtest::writeZip(work.path() / "clap.zip", {{"Zorvalinth.clap", "new library"}});
+        const InstallItem item{"clap.zip", work.path() / "clap.zip", target, "Zorvalinth.clap", {},
+                               0};
+
+        const pid_t child = ::fork();
+        if (child == 0) {
+            gKillAtRenameTo = target.string();
+            gKillAfterRename = c.killAfter;
+            (void)runInstall({item}, {});
+            ::_exit(0); // not killed: the test fails below
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        // Only the item itself may carry a loadable name; the staged copy does not.
+        const std::vector<fs::path> expectedLoadable =
+            c.expected ? std::vector<fs::path>{target} : std::vector<fs::path>{};
+        EXPECT_EQ(loadable(clapFolder), expectedLoadable);
+        if (c.expected) {
+            EXPECT_EQ(zvtest::readFile(target), c.expected);
+        }
+        EXPECT_GT(zvtest::snapshotTree(clapFolder).size(), expectedLoadable.size())
+            << "the killed run left its swap folder";
+        EXPECT_FALSE(fs::is_empty(tmp.path())) << "and its staging folder";
+
+        // The next start removes both; the next install then leaves nothing behind.
+        removeLeftovers({clapFolder});
+        EXPECT_EQ(zvtest::snapshotTree(clapFolder).size(), expectedLoadable.size());
+        EXPECT_TRUE(fs::is_empty(tmp.path()));
+        ASSERT_EQ(runInstall({item}, {}).code, 0);
+        EXPECT_EQ(zvtest::snapshotTree(clapFolder),
+                  (std::map<std::string, std::string>{{"Zorvalinth.clap", "file:new library"}}));
+        EXPECT_TRUE(fs::is_empty(tmp.path()));
+    }
+}
+
+} // namespace
+} // namespace ovinstaller

@@ -1,0 +1,253 @@
+// The preset check's listening measures on synthetic signals with a known answer: true peak
+// between samples, ticks of a jumping delay, the pitch of a detuned tone, a fixed high line, the
+// ring after the last note and an offset left in silence.
+
+#include "tools/presetcheck/Loudness.h"
+#include "tools/presetcheck/Partials.h"
+#include "tools/presetcheck/PresetVerdict.h"
+#include "tools/presetcheck/Silence.h"
+#include "tools/presetcheck/Ticks.h"
+#include "tools/presetcheck/TruePeak.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+// Interleaved stereo, both channels the same, from a function of time in seconds.
+std::vector<float> signal(double seconds, const std::function<double(double)>& at,
+                          double rate = kRate) {
+    std::vector<float> out;
+    const auto frames = static_cast<size_t>(seconds * rate);
+    for (size_t i = 0; i < frames; ++i) {
+        const auto s = static_cast<float>(at(static_cast<double>(i) / rate));
+        out.push_back(s);
+        out.push_back(s);
+    }
+    return out;
+}
+
+// A tone of six harmonics falling 6 dB each, its fundamental at `hz`, peak about 0.5.
+double tone(double hz, double t) {
+    double s = 0.0;
+    for (int k = 1; k <= 6; ++k)
+        s += std::sin(kTwoPi * hz * k * t) * 0.25 / k;
+    return s;
+}
+
+TEST(TruePeak, FindsThePeakBetweenSamples) {
+    struct Case {
+        const char* what;
+        double hz, amplitude, phase;
+        double expectedDb;
+    };
+    // A sine at a quarter of the rate, its samples 45 degrees off the crests, peaks at its
+    // amplitude while every sample sits 3 dB lower; a 15.9 kHz line the same at any phase.
+    const Case cases[] = {
+        {"fs/4 between crests", 12000.0, 1.0, std::numbers::pi / 4, 0.0},
+        {"fs/4 on the crests", 12000.0, 0.5, 0.0, -6.02},
+        {"15.9 kHz", 15900.0, 0.9, 0.3, -0.92},
+        {"15.9 kHz other phase", 15900.0, 0.9, 1.3, -0.92},
+        {"1 kHz", 1000.0, 0.25, 0.1, -12.04},
+    };
+    for (const Case& c : cases) {
+        // Faded in and out over 10 ms, as a render starts and ends in silence.
+        const auto x = signal(0.2, [&](double t) {
+            const double fade = std::min({1.0, t / 0.01, (0.2 - t) / 0.01});
+            return fade * c.amplitude * std::sin(kTwoPi * c.hz * t + c.phase);
+        });
+        EXPECT_NEAR(zvcheck::truePeakDb(x), c.expectedDb, 0.15) << c.what;
+    }
+    const auto between =
+        signal(0.2, [](double t) { return std::sin(kTwoPi * 12000.0 * t + std::numbers::pi / 4); });
+    float samplePeak = 0.0f;
+    for (float v : between)
+        samplePeak = std::max(samplePeak, std::fabs(v));
+    EXPECT_NEAR(samplePeak, std::sqrt(0.5f), 1e-3f);
+
+    std::vector<float> one(2000, 0.0f);
+    one[1000] = -0.5f;
+    EXPECT_GE(zvcheck::truePeakDb(one), 20.0 * std::log10(0.5) - 1e-9);
+    EXPECT_EQ(zvcheck::truePeakDb(std::vector<float>(200, 0.0f)), -INFINITY);
+}
+
+// A tone read through a delay line, as a chorus reads it: `jump` gives the delay in samples at
+// each time. Only the read position jumps; the tone itself is steady.
+std::vector<float> delayedTone(double seconds, const std::function<double(double)>& delay) {
+    return signal(seconds, [&](double t) { return tone(220.0, t - delay(t) / kRate); });
+}
+
+TEST(Ticks, FindTheTrainOfAJumpingDelayAndNothingInASmoothSweep) {
+    // The delay sweeps slowly and jumps back by 16 samples every 0.4 s.
+    const auto jumping = delayedTone(4.0, [](double t) {
+        return 600.0 + 200.0 * std::sin(kTwoPi * 0.3 * t) + 16.0 * std::floor(t / 0.4 + 0.1);
+    });
+    const auto ticks = zvcheck::broadbandTicks(jumping, kRate, {});
+    const zvcheck::TickTrain train = zvcheck::periodicTrain(ticks);
+    EXPECT_GE(train.count, 8);
+    EXPECT_NEAR(train.period, 0.4, 0.002);
+    EXPECT_NEAR(std::fmod(train.first + 0.04, 0.4), 0.0, 0.003);
+
+    const auto smooth =
+        delayedTone(4.0, [](double t) { return 600.0 + 200.0 * std::sin(kTwoPi * 0.3 * t); });
+    EXPECT_TRUE(zvcheck::broadbandTicks(smooth, kRate, {}).empty());
+}
+
+TEST(Ticks, LeaveOutBuzzStepsOfTheSoundAndTheStretchesAroundNotes) {
+    // A naive sawtooth at 65 Hz has a step in every cycle: a buzz, not a tick.
+    const auto buzz =
+        signal(2.0, [](double t) { return 0.5 * (2.0 * std::fmod(65.4 * t, 1.0) - 1.0); });
+    EXPECT_EQ(zvcheck::periodicTrain(zvcheck::broadbandTicks(buzz, kRate, {})).count, 0);
+    // A tone gated between two levels by a square LFO changes at every step: the rhythm of the
+    // sound, not a tick on it.
+    const auto gated = signal(3.0, [](double t) {
+        return (std::fmod(t, 0.5) < 0.25 ? 0.15 : 0.45) * tone(220.0, t) / 0.5;
+    });
+    EXPECT_EQ(zvcheck::periodicTrain(zvcheck::broadbandTicks(gated, kRate, {})).count, 0);
+
+    // Jumps that fall where notes start are not counted.
+    const auto jumping =
+        delayedTone(3.0, [](double t) { return 600.0 + 16.0 * std::floor(t / 0.5 + 0.2); });
+    std::vector<zvcheck::TimeSpan> notes;
+    for (double t = 0.4; t < 3.0; t += 0.5)
+        notes.push_back({t - 0.002, t + 0.06});
+    EXPECT_GE(zvcheck::broadbandTicks(jumping, kRate, {}).size(), 5u);
+    EXPECT_TRUE(zvcheck::broadbandTicks(jumping, kRate, notes).empty());
+}
+
+TEST(Ticks, ATrainNeedsThreeRegularTicksOnMostOfItsBeats) {
+    struct Case {
+        std::vector<double> ticks;
+        int count;
+        double period;
+    };
+    const Case cases[] = {
+        {{0.5, 1.0, 1.5}, 3, 0.5},
+        {{0.2, 0.5, 1.0, 1.5, 2.0, 2.9}, 4, 0.5},     // stray ticks beside the train
+        {{0.5, 1.0, 2.0, 2.5}, 4, 0.5},               // one beat of five missing
+        {{0.5, 1.0, 1.7}, 0, 0.0},                    // irregular
+        {{1.0, 1.04, 1.08, 1.12, 1.16}, 0, 0.0},      // a flutter, faster than ticks
+        {{0.5, 1.0}, 0, 0.0},                         // two make no train
+        {{0.5, 1.0, 3.0}, 0, 0.0},                    // three of six beats
+        {{0.5, 1.0, 2.0}, 3, 0.5},                    // three of four
+        {{1.0, 2.111, 3.220, 4.331, 5.441}, 5, 1.11}, // measured to the nearest frame
+        // A sweep a little slower than set: 0.9533 s, beats 3, 5, 6 and 8 hidden under notes.
+        {{0.953, 1.905, 3.812, 6.673, 8.582, 9.534, 10.486}, 7, 0.9533},
+    };
+    for (const Case& c : cases) {
+        const zvcheck::TickTrain train = zvcheck::periodicTrain(c.ticks);
+        EXPECT_EQ(train.count, c.count) << c.ticks.size() << " ticks from " << c.ticks[0];
+        if (c.count > 0) {
+            EXPECT_NEAR(train.period, c.period, 0.002);
+        }
+    }
+}
+
+TEST(Partials, PitchOfADetunedToneInCentsFromA) {
+    struct Case {
+        double hz;
+        double cents;
+    };
+    // 15 cents sharp, 12 flat, in tune an octave down, and a fourth away from any A.
+    for (const Case c : {Case{440.0 * std::pow(2.0, 15.0 / 1200.0), 15.0},
+                         Case{440.0 * std::pow(2.0, -12.0 / 1200.0), -12.0}, Case{220.0, 0.0},
+                         Case{587.33, 500.0}}) {
+        const auto x = signal(1.2, [&](double t) { return tone(c.hz, t); });
+        const zvcheck::Pitch pitch =
+            zvcheck::harmonicPitch(zvcheck::spectralPeaks(x, kRate, 0, x.size() / 2));
+        EXPECT_NEAR(pitch.hz, c.hz, c.hz * 0.0005) << c.hz;
+        EXPECT_NEAR(zvcheck::centsFromA(pitch.hz), c.cents, 1.0) << c.hz;
+        EXPECT_GT(pitch.harmonicShare, 0.99) << c.hz;
+    }
+}
+
+TEST(Partials, ABellIsNotHarmonic) {
+    // Partials of a struck bar: 1, 2.76, 5.40, 8.93 times the lowest.
+    const auto bell = signal(1.2, [](double t) {
+        double s = 0.0;
+        for (double r : {1.0, 2.76, 5.40, 8.93})
+            s += 0.2 * std::sin(kTwoPi * 440.0 * r * t);
+        return s;
+    });
+    EXPECT_LT(zvcheck::harmonicPitch(zvcheck::spectralPeaks(bell, kRate, 0, bell.size() / 2))
+                  .harmonicShare,
+              zvcheck::Limits{}.harmonicShare);
+    EXPECT_TRUE(std::isnan(zvcheck::harmonicPitch({}).hz));
+}
+
+// A note with a line at 15.9 kHz as strong as its fundamental, the way a feedback cycle at a
+// third of the sample rate sounds; and the same note without it.
+std::vector<zvcheck::Partial> strongHigh(double noteHz, double lineHz, double rate = kRate) {
+    const auto x = signal(
+        1.0,
+        [&](double t) {
+            return tone(noteHz, t) + (lineHz > 0 ? 0.25 * std::sin(kTwoPi * lineHz * t) : 0.0);
+        },
+        rate);
+    return zvcheck::strongLinesAbove(zvcheck::spectralPeaks(x, rate, 0, x.size() / 2), 12000.0,
+                                     20.0);
+}
+
+TEST(Partials, AFixedHighLineIsSharedByTwoNotesAndMovesWithTheRate) {
+    const double tolerance = 2.0 * kRate / zvcheck::kPeakFftSize;
+    const auto lowWithLine = strongHigh(65.41, 15900.0);
+    const auto highWithLine = strongHigh(440.0, 15900.0);
+    ASSERT_EQ(lowWithLine.size(), 1u);
+    EXPECT_NEAR(zvcheck::sharedLine(lowWithLine, highWithLine, tolerance), 15900.0, 1.0);
+    // Without the line only harmonics 20 dB or more under the fundamental reach above 12 kHz.
+    EXPECT_TRUE(strongHigh(440.0, 0.0).empty());
+    EXPECT_TRUE(std::isnan(zvcheck::sharedLine(lowWithLine, strongHigh(440.0, 0.0), tolerance)));
+
+    // The same line rendered at 44.1 kHz sits at 14.6 kHz: it follows the rate. A line at the
+    // same frequency at both rates (an operator set to a fixed frequency) does not.
+    const auto atOtherRate = strongHigh(440.0, 15900.0 * 44100.0 / kRate, 44100.0);
+    EXPECT_NEAR(zvcheck::rateBoundLine(highWithLine, kRate, atOtherRate, 44100.0, tolerance),
+                15900.0, 1.0);
+    EXPECT_TRUE(std::isnan(zvcheck::rateBoundLine(
+        highWithLine, kRate, strongHigh(440.0, 15900.0, 44100.0), 44100.0, tolerance)));
+}
+
+TEST(Silence, RingTimeAndOffsetAfterTheLastNote) {
+    // A tone until 1 s, then a tail falling 20 dB per 0.1 s: it passes -90 dBFS about 0.36 s
+    // later (from 0.25 peak: 20 log 0.25 = -12 dB, 78 dB more at 200 dB per second).
+    const auto decaying = signal(3.0, [](double t) {
+        return 0.25 * std::sin(kTwoPi * 440.0 * t) *
+               (t < 1.0 ? 1.0 : std::pow(10.0, -(t - 1.0) / 0.1));
+    });
+    EXPECT_NEAR(zvcheck::ringSeconds(decaying, kRate, 1.0, -90.0), 0.39, 0.02);
+    EXPECT_EQ(zvcheck::ringSeconds(std::vector<float>(9600, 0.0f), kRate, 0.0, -90.0), 0.0);
+
+    // An offset of -0.00511 from 1 s on, as the tube clip left it: it never falls silent.
+    const auto offset = signal(
+        3.0, [](double t) { return t < 1.0 ? 0.3 * std::sin(kTwoPi * 440.0 * t) : -0.00511; });
+    EXPECT_NEAR(zvcheck::ringSeconds(offset, kRate, 1.0, -90.0), 2.0, 1e-3);
+    const auto offsetAt = [](const std::vector<float>& x, double from, double to) {
+        return zvcheck::offsetInSilenceDb(x, size_t(from * kRate), size_t(to * kRate), -90.0);
+    };
+    EXPECT_NEAR(offsetAt(offset, 2.0, 3.0), -45.8, 0.1);
+    // -80 dBFS alone reads -80; a tone (or a tail still ringing) has no offset to read; exact
+    // silence has -infinity.
+    EXPECT_NEAR(offsetAt(signal(1.0, [](double) { return 1e-4; }), 0.0, 1.0), -80.0, 0.01);
+    EXPECT_TRUE(std::isnan(offsetAt(offset, 0.5, 1.5)));
+    EXPECT_EQ(offsetAt(std::vector<float>(200, 0.0f), 0.0, 0.002), -INFINITY);
+}
+
+TEST(Loudness, WeightedLevelOfAStretchReadsItsSineInLufs) {
+    // Silence, then a -20 dBFS 997 Hz sine, then silence: the stretch of the sine reads
+    // -20 LUFS, the silence before it -infinity.
+    const auto x = signal(3.0, [](double t) {
+        return t >= 1.0 && t < 2.0 ? 0.1 * std::sin(kTwoPi * 997.0 * t) : 0.0;
+    });
+    EXPECT_NEAR(zvcheck::weightedLevel(x, kRate, size_t(1.1 * kRate), size_t(1.9 * kRate)), -20.0,
+                0.1);
+    EXPECT_EQ(zvcheck::weightedLevel(x, kRate, 0, size_t(0.9 * kRate)), -INFINITY);
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <vector>
+
+namespace zvcheck {
+
+// In-place iterative radix-2 transform; the size is a power of two.
+void fft(std::vector<std::complex<double>>& x);
+
+// Power spectrum of the channel sum of interleaved stereo frames [from, to): the mean of
+// Hann-windowed `size`-point spectra taken every size / 2 frames, bins 0 .. size / 2, scaled so
+// that a sine of amplitude a in the channel sum reads a^2 / 2 summed over its main lobe. Empty
+// when the stretch is shorter than one transform.
+[[nodiscard]] std::vector<double> powerSpectrum(const std::vector<float>& interleaved, size_t from,
+                                                size_t to, size_t size);
+
+} // namespace zvcheck

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+namespace zvcheck {
+
+// One peak of a spectrum: its frequency, refined between bins, and its mean-square power in
+// the channel sum (a sine of amplitude a reads a^2 / 2).
+struct Partial {
+    double hz;
+    double power;
+};
+
+// The peaks of the channel sum over frames [from, to) that reach within `rangeDb` of the
+// strongest, from averaged kPeakFftSize-point spectra (3 Hz apart at 48 kHz). A peak is a bin at
+// least as strong as the two on either side; its frequency comes from a parabola through the log
+// powers around it.
+inline constexpr size_t kPeakFftSize = 16384;
+[[nodiscard]] std::vector<Partial> spectralPeaks(const std::vector<float>& interleaved,
+                                                 double sampleRate, size_t from, size_t to,
+                                                 double rangeDb = 60.0);
+
+// The pitch a set of partials sounds, and how much of their power lies on its harmonic series
+// (within 3 % of the fundamental from a whole multiple). The fundamental is the candidate whose
+// harmonics explain the most power, harmonic k weighted by 0.84^(k - 1) (subharmonic summation);
+// the candidates are each of the strongest partials divided by 1 to 8, no lower than 40 Hz nor
+// than an eighth of the strongest partial. It is refined by a least-squares fit to the partials
+// it explains. Partials above `highestHz` are left out. NaN and 0 without partials.
+struct Pitch {
+    double hz = NAN;
+    double harmonicShare = 0.0;
+};
+[[nodiscard]] Pitch harmonicPitch(const std::vector<Partial>& partials, double highestHz = 12000.0);
+
+// How far `hz` lies from the nearest A (440 Hz times a power of two), in cents, -600 .. 600.
+[[nodiscard]] double centsFromA(double hz);
+
+// The partials above `aboveHz` within `withinDb` of the strongest partial.
+[[nodiscard]] std::vector<Partial> strongLinesAbove(const std::vector<Partial>& partials,
+                                                    double aboveHz, double withinDb);
+// The frequency of a line that `a` and `b` share within `toleranceHz`; NaN when none.
+[[nodiscard]] double sharedLine(const std::vector<Partial>& a, const std::vector<Partial>& b,
+                                double toleranceHz);
+// The frequency in `a` (rendered at `rateA`) of a line that moves with the sample rate: `b`
+// (the same sound at `rateB`) has it at the frequency scaled by rateB / rateA and not at the
+// same frequency. NaN when none.
+[[nodiscard]] double rateBoundLine(const std::vector<Partial>& a, double rateA,
+                                   const std::vector<Partial>& b, double rateB, double toleranceHz);
+
+} // namespace zvcheck
