@@ -81,6 +81,7 @@ void GestureLoop::chooseTarget(int lane, uint32_t id) noexcept {
     targetIds_[k].store(state ? id : 0, relaxed);
     ParameterState* previous = targets_[k].exchange(state, relaxed);
     if (previous && !isTargeted(previous)) previous->setGestureOverride(kNoPoint);
+    touch();
 }
 
 // ---- presets -------------------------------------------------------------------------------
@@ -123,6 +124,7 @@ void GestureLoop::restore(const GestureSnapshot& snapshot) {
     publishedArmed_.store(false, relaxed);
     publishedMeasures_.store(measures, relaxed);
     publishedLaneMask_.store(mask, relaxed);
+    touch();
     if (hook) hook();
 }
 
@@ -153,6 +155,7 @@ void GestureLoop::clear() noexcept {
         for (std::atomic<float>& point : lane)
             point.store(kNoPoint, relaxed);
     laneMask_ = 0;
+    moved_ = true;
 }
 
 void GestureLoop::applyPending() noexcept {
@@ -168,6 +171,7 @@ void GestureLoop::applyPending() noexcept {
         armed_ = false;
         pendingFlag_.store(false, relaxed);
         unlock();
+        moved_ = true;
     }
     if (const uint32_t clears = clearRequests_.load(std::memory_order_acquire);
         clears != clearSeen_) {
@@ -203,6 +207,11 @@ void GestureLoop::publish() noexcept {
     publishedLaneMask_.store(laneMask_, relaxed);
     publishedArmed_.store(armed_, relaxed);
     publishedSteps_.store(steps_, relaxed);
+    // After the stores: whoever sees the new revision sees what moved.
+    if (moved_) {
+        moved_ = false;
+        touch();
+    }
 }
 
 void GestureLoop::playLane(int k, int index, double e) noexcept {
@@ -230,7 +239,11 @@ void GestureLoop::process(uint32_t frames, double sampleRate, double tempo, bool
     rolling = rolling && std::isfinite(songPosition) && std::isfinite(barStart);
     const double bpb = std::isfinite(beatsPerBar) && beatsPerBar > 0.0 ? beatsPerBar : 4.0;
     const double loop = std::min(measures_ * bpb, double{kMaxBeats});
-    steps_ = static_cast<int32_t>(std::max(1.0, std::round(loop * kPointsPerBeat)));
+    const int32_t steps = static_cast<int32_t>(std::max(1.0, std::round(loop * kPointsPerBeat)));
+    if (steps != steps_) {
+        steps_ = steps;
+        moved_ = true;
+    }
     if (mode_ == Idle && !armed_) {
         silenceOutputs();
         publish();
@@ -300,6 +313,7 @@ void GestureLoop::process(uint32_t frames, double sampleRate, double tempo, bool
             playLane(k, index, e);
         }
     }
+    if (writing) moved_ = true;
     if (mode_ == Recording) {
         recordRemaining_ -= beats;
         if (recordRemaining_ <= kOnTheBar) mode_ = Playing;

@@ -88,6 +88,11 @@ public:
         return outputs_[static_cast<size_t>(lane)].load(relaxed);
     }
     [[nodiscard]] bool isBusy() const noexcept { return mode() != Idle || armed(); }
+    // Raised (release) after every change of what snapshot() returns: lanes, loop length,
+    // targets, a restore waiting or taken over. Equal readings: the snapshot stood still.
+    [[nodiscard]] uint32_t revision() const noexcept {
+        return revision_.load(std::memory_order_acquire);
+    }
 
 private:
     static constexpr auto relaxed = std::memory_order_relaxed;
@@ -102,6 +107,7 @@ private:
     [[nodiscard]] bool isTargeted(const ParameterState* state) const noexcept;
     void silenceOutputs() noexcept;
     void publish() noexcept;
+    void touch() noexcept { revision_.fetch_add(1, std::memory_order_release); }
     void lock() const noexcept;
     void unlock() const noexcept { lock_.store(0, std::memory_order_release); }
 
@@ -124,6 +130,7 @@ private:
     uint32_t recordSeen_ = 0;
     uint32_t stopSeen_ = 0;
     uint32_t clearSeen_ = 0;
+    bool moved_ = false; // the snapshot changed since the last publish
 
     // Editor to audio thread.
     std::atomic<uint32_t> recordRequests_{0};
@@ -139,6 +146,7 @@ private:
     std::atomic<int32_t> publishedLaneMask_{0};
     std::atomic<bool> publishedArmed_{false};
     std::atomic<int32_t> publishedSteps_{0};
+    std::atomic<uint32_t> revision_{0};
 
     // The pending copy, guarded by lock_.
     mutable std::atomic<int32_t> lock_{0};

@@ -27,7 +27,8 @@ ParameterRig::ParameterRig() {
     states_ = allocator_.allocate(table.size());
     for (const ParameterDescriptor& d : table) {
         const bool generic = d.modulatable && modTargetIndex(d.id) == kNoModTarget;
-        ParameterState* s = std::construct_at(states_ + count_, d, generic, &writes_);
+        ParameterState* s =
+            std::construct_at(states_ + count_, d, generic, &writes_, &valueWrites_);
         ++count_;
         byId_.emplace(static_cast<uint32_t>(d.id), s);
     }
@@ -60,6 +61,7 @@ void ParameterRig::setDisplayName(uint32_t id, const std::string& text) {
         customNames_.erase(id);
     else
         customNames_[id] = text.substr(0, kMaxNameBytes);
+    ++namesSequence_;
     call(onNamesChanged);
 }
 
@@ -73,6 +75,7 @@ void ParameterRig::replaceCustomNames(std::unordered_map<uint32_t, std::string> 
         ++it;
     }
     customNames_ = std::move(names);
+    ++namesSequence_;
 }
 
 void ParameterRig::setValue(uint32_t id, double value) noexcept {

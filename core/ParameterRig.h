@@ -49,6 +49,11 @@ public:
     [[nodiscard]] uint64_t writeCount() const noexcept {
         return writes_.load(std::memory_order_acquire);
     }
+    // Raised by every change of a plain value, whoever makes it: what a preset stores of the
+    // parameters moved only when it moved.
+    [[nodiscard]] uint64_t valueWriteCount() const noexcept {
+        return valueWrites_.load(std::memory_order_acquire);
+    }
     [[nodiscard]] size_t size() const noexcept { return count_; }
     [[nodiscard]] std::string displayName(uint32_t id) const;
     // Empty text removes the custom name; longer than 256 bytes is cut. Calls onNamesChanged.
@@ -61,6 +66,8 @@ public:
     [[nodiscard]] const std::unordered_map<uint32_t, std::string>& customNames() const noexcept {
         return customNames_;
     }
+    // Raised by every change of the custom names. Main thread.
+    [[nodiscard]] uint32_t namesSequence() const noexcept { return namesSequence_; }
 
     // ---- edits from the editor and genetics (main thread) ----
     // Stores the clamped value and queues its host value; does not raise changeCount.
@@ -168,12 +175,14 @@ private:
     [[nodiscard]] ParameterState* stateForEvent(const void* cookie, uint32_t id) const noexcept;
 
     std::atomic<uint64_t> writes_{0};
+    std::atomic<uint64_t> valueWrites_{0};
     // All states in one block, in table order; their addresses never change.
     std::allocator<ParameterState> allocator_;
     ParameterState* states_ = nullptr;
     size_t count_ = 0;
     std::unordered_map<uint32_t, ParameterState*> byId_;
     std::unordered_map<uint32_t, std::string> customNames_;
+    uint32_t namesSequence_ = 0;
     std::atomic<uint32_t> effectOrder_{kDefaultEffectOrder};
     TuningFile externalTuning_;
     bool tuningActive_ = false;

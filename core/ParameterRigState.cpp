@@ -44,6 +44,7 @@ void ParameterRig::applyState(StateChunk&& chunk) {
             s.setPlain(s.descriptor->clamp(s.descriptor->defaultValue));
     }
     customNames_ = {chunk.names.begin(), chunk.names.end()};
+    ++namesSequence_;
     routings_ = std::move(chunk.routings);
     customEdges.store(chunk.customEdges, std::memory_order_relaxed);
     customAudible.store(chunk.customAudible, std::memory_order_relaxed);

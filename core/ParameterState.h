@@ -36,9 +36,10 @@ private:
 // store), so the audio thread can skip its parameter reads while the counter stands still.
 struct ParameterState {
     explicit ParameterState(const ParameterDescriptor& d, bool isGenericModTarget,
-                            std::atomic<std::uint64_t>* rigWrites = nullptr) noexcept
+                            std::atomic<std::uint64_t>* rigWrites = nullptr,
+                            std::atomic<std::uint64_t>* rigValueWrites = nullptr) noexcept
         : descriptor(&d), value(d.defaultValue), genericModTarget(isGenericModTarget),
-          writes_(rigWrites) {}
+          writes_(rigWrites), valueWrites_(rigValueWrites) {}
     ParameterState(const ParameterState&) = delete;
     ParameterState& operator=(const ParameterState&) = delete;
 
@@ -57,7 +58,10 @@ struct ParameterState {
     std::atomic<int32_t> changeCount{0};
 
     [[nodiscard]] double plain() const noexcept { return value.load(std::memory_order_relaxed); }
-    void setPlain(double v) noexcept { write(value, v); }
+    void setPlain(double v) noexcept {
+        if (write(value, v) && valueWrites_ != nullptr)
+            valueWrites_->fetch_add(1, std::memory_order_release);
+    }
     void setModulation(double amount) noexcept { write(modulation, amount); }
     void setGestureOverride(float position) noexcept { write(gestureOverride, position); }
     // An engine target's offset only shows what the engine applies itself: it leaves the
@@ -86,16 +90,19 @@ struct ParameterState {
     }
 
 private:
-    // Storing the bits already there moves nothing, so it raises nothing either.
-    template <class T> void write(StateField<T>& field, T v) noexcept {
+    // Storing the bits already there moves nothing, so it raises nothing either. True when the
+    // field changed.
+    template <class T> bool write(StateField<T>& field, T v) noexcept {
         const T old = field.value_.load(std::memory_order_relaxed);
-        if (std::memcmp(&old, &v, sizeof v) == 0) return;
+        if (std::memcmp(&old, &v, sizeof v) == 0) return false;
         field.value_.store(v, std::memory_order_relaxed);
         if (writes_ != nullptr) writes_->fetch_add(1, std::memory_order_release);
+        return true;
     }
     [[nodiscard]] double modulatedValue(double v, double routed) const noexcept;
 
-    std::atomic<std::uint64_t>* const writes_; // the rig's write counter; null outside a rig
+    std::atomic<std::uint64_t>* const writes_;      // the rig's write counter; null outside a rig
+    std::atomic<std::uint64_t>* const valueWrites_; // the rig's plain-value write counter
 };
 
 } // namespace zorvalinth

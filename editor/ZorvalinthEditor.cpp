@@ -206,7 +206,11 @@ void ZorvalinthEditor::buildOverlays(ParameterRig& rig) {
 }
 
 void ZorvalinthEditor::buildBrowser() {
-    presetTree_.configure(kProductName, kPresetExtension);
+    // The folders are read when the browser first shows or the top bar first steps, so the
+    // editor opens as quickly over a large library as over an empty one.
+    presetTree_.product = kProductName;
+    presetTree_.extension = kPresetExtension;
+    presetTree_.locate();
     browser_ = std::make_unique<ovclap::PresetBrowser>();
     browser_->setStyle(browserStyle());
     browser_->setMetaIO(ovclap::getPresetMeta,

@@ -5,6 +5,7 @@
 #include "core/ModSource.h"
 #include "editor/ComputerKeyboard.h"
 #include "editor/FileDialogRunner.h"
+#include "editor/ModifiedMark.h"
 #include "editor/PanelId.h"
 #include "panels/MidiInputRows.h"
 #include "platform/gui/ui/event_timer.h"
@@ -269,6 +270,7 @@ private:
     bool choiceHoverShown_ = false;
     std::int32_t seenLoadCount_ = 0;
     std::string shownName_;
+    ModifiedMark modifiedMark_{rig_, gestureLoop_, presetSession_};
 
     ComputerKeyboard keyboard_;
     bool keyboardEnabled_ = false;

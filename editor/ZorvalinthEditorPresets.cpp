@@ -134,6 +134,7 @@ bool ZorvalinthEditor::savePreset(const fs::path& path, const std::string& name)
 }
 
 void ZorvalinthEditor::stepPreset(int direction) {
+    if (!presetTree_.isScanned()) presetTree_.rescan();
     std::vector<ovclap::PresetEntry> presets;
     collectPresets(presetTree_.root, presets);
     const int n = int(presets.size());

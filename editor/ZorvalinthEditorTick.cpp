@@ -5,8 +5,6 @@
 #include "controls/Knob.h"
 #include "controls/ScaledFrame.h"
 #include "controls/TooltipView.h"
-#include "core/GestureLoop.h"
-#include "core/GestureSnapshot.h"
 #include "core/ParameterRig.h"
 #include "editor/SettingsPanel.h"
 #include "editor/TopBar.h"
@@ -18,7 +16,6 @@
 #include "panels/ModStrip.h"
 #include "panels/SynthPanel.h"
 #include "platform/gui/graphics/clock.h"
-#include "presets/PresetFile.h"
 #include "presets/PresetSession.h"
 
 namespace zorvalinth {
@@ -66,10 +63,7 @@ void ZorvalinthEditor::applyOpenMasks() {
 void ZorvalinthEditor::refreshPresetName() {
     const bool available = !presetSession_.path.empty();
     topBar_->setFavoriteState(available && presetTree_.isFavorite(presetSession_.path), available);
-    // Compared in full on every tick: the modified mark needs no change tracking.
-    const GestureSnapshot loop = gestureLoop_.snapshot();
-    const bool saved = writePresetBody(rig_, &loop) == presetSession_.savedXml;
-    std::string name = saved ? presetSession_.name : presetSession_.name + "*";
+    std::string name = modifiedMark_.isModified() ? presetSession_.name + "*" : presetSession_.name;
     if (name == shownName_) return;
     shownName_ = std::move(name);
     topBar_->setPresetName(shownName_);

@@ -38,6 +38,11 @@ bool applyPresetText(ParameterRig& rig, std::string_view text, GestureSnapshot* 
 // always gives the same bytes: the editor compares bodies to mark a patch as modified.
 [[nodiscard]] std::string writePresetBody(const ParameterRig& rig, const GestureSnapshot* gesture);
 
+// Whether two bodies from writePresetBody describe the same patch: their bytes are equal, except
+// that a module mask one of them leaves unset (which files store as 4294967295) matches any
+// mask: a sound that does not say which modules are open is not changed by opening some.
+[[nodiscard]] bool presetBodiesMatch(std::string_view a, std::string_view b);
+
 // The complete file text: declaration, root start tag with name and author, notes, tags, body.
 [[nodiscard]] std::string presetFileText(const ovclap::PresetMeta& meta, const ParameterRig& rig,
                                          const GestureSnapshot* gesture);

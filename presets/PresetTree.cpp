@@ -139,26 +139,35 @@ void PresetTree::configure(const std::string& productName, const std::string& pr
 }
 
 void PresetTree::rescan() {
+    locate();
+    if (!located_) return;
+    scanFolder(root, extension);
+    for (const fs::path& shared : sharedRoots_) {
+        PresetFolder machine;
+        machine.path = shared;
+        scanInto(machine, lowerAscii(extension), false);
+        mergeShared(root, machine);
+    }
+    addFavoritesFolder();
+    scanned_ = true;
+}
+
+void PresetTree::locate() {
     root = PresetFolder{};
     clearGroups();
     sharedRoots_.clear();
+    located_ = scanned_ = false;
     root.path = presetsFolder(product);
     root.name = product;
     if (root.path.empty()) return;
     std::error_code ec;
     fs::create_directories(root.path, ec);
     if (!fs::is_directory(root.path, ec)) return;
-    scanFolder(root, extension);
-    for (const fs::path& shared : sharedPresetsFolders(product)) {
-        if (!fs::is_directory(shared, ec) || sameFolder(shared, root.path)) continue;
-        sharedRoots_.push_back(shared);
-        PresetFolder machine;
-        machine.path = shared;
-        scanInto(machine, lowerAscii(extension), false);
-        mergeShared(root, machine);
-    }
+    for (const fs::path& shared : sharedPresetsFolders(product))
+        if (fs::is_directory(shared, ec) && !sameFolder(shared, root.path))
+            sharedRoots_.push_back(shared);
     readFavorites();
-    addFavoritesFolder();
+    located_ = true;
 }
 
 void PresetTree::scanFolder(PresetFolder& folder, const std::string& presetExtension) const {

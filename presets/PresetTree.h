@@ -90,6 +90,12 @@ public:
     // Rebuilds the root from the disk, creating the presets folder when missing; the tag and
     // author lists are emptied until the next collectTags.
     void rescan();
+    // What a rescan does short of reading the folders: finds the presets folder (creating it
+    // when missing) and the machine-wide libraries and reads the favourites. The root then lists
+    // nothing until the next rescan, which large libraries make worth putting off.
+    void locate();
+    // Whether the root lists the disk's presets: the last rescan found the presets folder.
+    [[nodiscard]] bool isScanned() const { return scanned_; }
     // Fills the folder's banner, sub-folders and presets from the disk, recursively.
     void scanFolder(PresetFolder& folder, const std::string& presetExtension) const;
 
@@ -146,6 +152,8 @@ private:
 
     // The machine-wide libraries found at the last rescan, most important first.
     std::vector<std::filesystem::path> sharedRoots_;
+    bool located_ = false;
+    bool scanned_ = false;
 };
 
 // An entry strictly inside `folder`, the links of its folders (and of `folder`) resolved.

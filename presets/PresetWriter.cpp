@@ -63,6 +63,27 @@ void endGroup(std::string& out, std::string_view name) {
     out += ">\n";
 }
 
+constexpr std::string_view kModulesStart = "  <Modules open=\"";
+constexpr std::string_view kUnsetMask = "4294967295";
+
+// The body around its Modules line: the text before it, the mask, and the text after it.
+struct ModulesSplit {
+    std::string_view before;
+    std::string_view mask;
+    std::string_view after;
+};
+
+[[nodiscard]] bool splitAtModules(std::string_view body, ModulesSplit& split) {
+    const size_t start = body.find(kModulesStart);
+    if (start == std::string_view::npos) return false;
+    const size_t maskStart = start + kModulesStart.size();
+    const size_t maskEnd = body.find('"', maskStart);
+    if (maskEnd == std::string_view::npos) return false;
+    split = {body.substr(0, start), body.substr(maskStart, maskEnd - maskStart),
+             body.substr(maskEnd)};
+    return true;
+}
+
 void writeRoutings(std::string& out, const ParameterRig& rig) {
     if (rig.routings().empty()) return;
     out += "  <Modulation>\n";
@@ -156,6 +177,15 @@ std::string writePresetBody(const ParameterRig& rig, const GestureSnapshot* gest
     if (gesture) writeGesture(out, *gesture);
     writeParameters(out, rig);
     return out;
+}
+
+bool presetBodiesMatch(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    ModulesSplit x;
+    ModulesSplit y;
+    if (!splitAtModules(a, x) || !splitAtModules(b, y)) return false;
+    return (x.mask == kUnsetMask || y.mask == kUnsetMask) && x.before == y.before &&
+           x.after == y.after;
 }
 
 std::string presetFileText(const ovclap::PresetMeta& meta, const ParameterRig& rig,

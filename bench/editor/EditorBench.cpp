@@ -9,12 +9,15 @@
 #include "core/MtsTuning.h"
 #include "core/ParameterRig.h"
 #include "core/UiNoteQueue.h"
+#include "editor/PanelIcon.h"
 #include "editor/PanelId.h"
+#include "editor/TopBar.h"
 #include "editor/ZorvalinthEditor.h"
 #include "panels/GeneticsPanel.h"
 #include "panels/MacroPanel.h"
 #include "platform/gui/graphics/bitmap.h"
 #include "platform/gui/ui/event_timer.h"
+#include "presets/PresetFile.h"
 #include "presets/PresetSession.h"
 
 #include <X11/Xlib.h>
@@ -24,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -79,6 +83,57 @@ void BM_EditorOpenToFirstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EditorOpenToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// A data home whose preset library holds `count` presets, 250 to a folder, each tagged; made
+// once and kept in the temporary folder for later runs.
+std::filesystem::path libraryHome(int count) {
+    namespace fs = std::filesystem;
+    const fs::path home =
+        fs::temp_directory_path() / ("zv_editor_bench_library_" + std::to_string(count));
+    const fs::path presets = home / "Ostrova" / "Zorvalinth" / "Presets";
+    const fs::path ready = home / "complete";
+    if (fs::exists(ready)) return home;
+    fs::remove_all(home);
+    fs::create_directories(presets);
+    zorvalinth::ParameterRig rig;
+    ovclap::PresetMeta meta;
+    meta.author = "Bench";
+    for (int i = 0; i < count; ++i) {
+        const fs::path folder = presets / ("Folder " + std::to_string(i / 250));
+        fs::create_directories(folder);
+        meta.name = "Preset " + std::to_string(i);
+        meta.tags = {"Tag " + std::to_string(i % 37), "Tag " + std::to_string(i % 11)};
+        (void)zorvalinth::writePresetFile(folder / (meta.name + zorvalinth::kPresetExtension), meta,
+                                          rig, nullptr);
+    }
+    fs::create_directories(ready);
+    return home;
+}
+
+// Opening the editor (the host's create) over a library of 0 or 10,000 presets, one open per
+// repetition. Goal: the median over 10,000 at most 1.5x the median over none; run with
+// --benchmark_enable_random_interleaving=true so the two sizes take turns.
+void BM_EditorOpenOverLibrary(benchmark::State& state) {
+    Objects& o = objects();
+    const std::string ownHome = std::getenv("XDG_DATA_HOME");
+    const std::filesystem::path home = libraryHome(int(state.range(0)));
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    for (auto _ : state) {
+        auto editor = o.editor();
+        benchmark::DoNotOptimize(editor.get());
+        state.PauseTiming();
+        editor.reset();
+        state.ResumeTiming();
+    }
+    setenv("XDG_DATA_HOME", ownHome.c_str(), 1);
+}
+BENCHMARK(BM_EditorOpenOverLibrary)
+    ->Arg(0)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 // The same in a real X11 child window, as a host shows it: create, attach to the parent, and
 // run the kit's timers until the first frame has been sent to the server (needs a display; run
@@ -145,6 +200,28 @@ void BM_EditorIdleTick(benchmark::State& state) {
     state.counters["rects_drawn"] = double(drawn);
 }
 BENCHMARK(BM_EditorIdleTick)->Unit(benchmark::kMicrosecond);
+
+// One frame of the current page's animated icon (argument: page, then density), which an idle
+// editor draws at every tick and sends alone. Goal at 2x: 30 us.
+void BM_EditorIconFrame(benchmark::State& state) {
+    Objects& o = objects();
+    o.rig.viewPanel = std::int32_t(state.range(0));
+    auto editor = o.editor();
+    editor->setDpiScale(float(state.range(1)));
+    editor->setBounds(0, 0, 1080, 750);
+    kit::Bitmap target;
+    editor->drawPending(target);
+    zorvalinth::PanelIcon& icon = editor->topBar().icon(int(state.range(0)));
+    for (auto _ : state) {
+        icon.redraw();
+        editor->drawPending(target);
+        benchmark::DoNotOptimize(target.pixels());
+    }
+    o.rig.viewPanel = -1;
+}
+BENCHMARK(BM_EditorIconFrame)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 // One knob drawn again after its value changed, at a density (1 or 2), with the editor behind
 // it: what a drag or automation costs per frame. Goal at 2x: 0.2 ms.

@@ -13,10 +13,12 @@
 #include "editor/TopBar.h"
 #include "panels/MacroPanel.h"
 #include "platform/gui/graphics/clock.h"
+#include "presets/PresetFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -117,6 +119,74 @@ TEST_F(EditorTick, AHostPresetLoadShowsTheNewNameUnmarked) {
     o.rig.setValue(param::kTune, 5);
     editor->tick();
     EXPECT_EQ(editor->topBar().presetName(), "Bright Pad*");
+}
+
+TEST_F(EditorTick, TheModifiedMarkAgreesWithAFullComparisonAfterEveryKindOfEdit) {
+    // Each thing a preset body is made of, changed and changed back; the audio side's gesture
+    // loop is stepped by hand.
+    const auto runLoop = [this](int blocks) {
+        for (int i = 0; i < blocks; ++i)
+            o.gestures.process(512, 48000.0, 120.0, false, 0.0, 0.0, 4.0);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        bool modified;
+    } steps[] = {
+        {"a value from the host", [&] { o.rig.find(param::kMaster)->setPlain(10); }, true},
+        {"and back", [&] { o.rig.find(param::kMaster)->setPlain(80); }, false},
+        {"a routing", [&] { o.rig.addRouting(3, param::kLevel1); }, true},
+        {"its depth", [&] { o.rig.setRoutingDepth(3, param::kLevel1, 0.5); }, true},
+        {"removed", [&] { o.rig.removeRouting(3, param::kLevel1); }, false},
+        {"a custom name", [&] { o.rig.setDisplayName(param::kMacro1, "Grit"); }, true},
+        {"removed", [&] { o.rig.setDisplayName(param::kMacro1, ""); }, false},
+        {"the effect order",
+         [&] {
+             o.rig.setEffectOrder({5, 4, 3, 2, 1, 0});
+         },
+         true},
+        {"and back",
+         [&] {
+             o.rig.setEffectOrder({0, 1, 2, 3, 4, 5});
+         },
+         false},
+        {"the custom graph", [&] { o.rig.customEdges.store(3); }, true},
+        {"and back", [&] { o.rig.customEdges.store(0); }, false},
+        {"its audible operators", [&] { o.rig.customAudible.store(1); }, true},
+        {"and back", [&] { o.rig.customAudible.store(15); }, false},
+        {"modules opened on a sound that sets none", [&] { o.rig.modulesOpen = 3; }, false},
+        {"a perform target", [&] { o.gestures.chooseTarget(0, param::kMaster); }, true},
+        {"none again", [&] { o.gestures.chooseTarget(0, 0); }, false},
+        {"a lane recording",
+         [&] {
+             o.gestures.holdNode(0);
+             o.gestures.setTouchValue(0, 0.7f);
+             o.gestures.pressRecord();
+             runLoop(4);
+         },
+         true},
+        {"saved meanwhile", [&] { o.session.update(o.rig, o.gestures, "Init", {}); }, false},
+        {"the lane grows", [&] { runLoop(4); }, true},
+        {"the lanes cleared",
+         [&] {
+             o.gestures.releaseNode(0);
+             o.gestures.pressClear();
+             runLoop(1);
+             o.session.update(o.rig, o.gestures, "Init", {});
+         },
+         false},
+        {"an edit", [&] { o.rig.setValue(param::kMaster, 33); }, true},
+        {"then saved", [&] { o.session.update(o.rig, o.gestures, "Init", {}); }, false},
+    };
+    for (const auto& step : steps) {
+        step.edit();
+        editor->tick();
+        const zorvalinth::GestureSnapshot loop = o.gestures.snapshot();
+        const bool differs = !zorvalinth::presetBodiesMatch(
+            zorvalinth::writePresetBody(o.rig, &loop), o.session.savedXml);
+        EXPECT_EQ(differs, step.modified) << step.what;
+        EXPECT_EQ(editor->topBar().presetName(), step.modified ? "Init*" : "Init") << step.what;
+    }
 }
 
 TEST_F(EditorTick, ATouchedKnobShowsItsValueWhileItIsDragged) {

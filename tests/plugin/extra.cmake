@@ -1,10 +1,12 @@
 # The plug-in suite drives the built plug-in module through its C ABI; the breeding render test
-# grows its children from the shipped factory presets.
+# grows its children from the shipped factory presets; the modified mark is checked over the
+# whole shipped library.
 if(TARGET zv_tests_plugin)
     add_dependencies(zv_tests_plugin Zorvalinth)
     target_compile_definitions(zv_tests_plugin PRIVATE
         ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>"
-        ZV_FACTORY_PRESETS="${PROJECT_SOURCE_DIR}/content/presets/Factory")
+        ZV_FACTORY_PRESETS="${PROJECT_SOURCE_DIR}/content/presets/Factory"
+        ZV_PRESET_LIBRARY="${PROJECT_SOURCE_DIR}/content/presets")
 endif()
 
 # The headless host renders through the built module end to end, as the demo does.

@@ -135,6 +135,36 @@ TEST_F(PresetFile, BodyIsStableForAnUnchangedRigWhateverTheNameInsertionOrder) {
     EXPECT_TRUE(body.ends_with("\n  </Parameters>\n"));
 }
 
+TEST_F(PresetFile, BodiesMatchWhenOnlyAnUnsetModuleMaskDiffers) {
+    const auto body = [this](int32_t modules, double macro) {
+        rig.modulesOpen = modules;
+        set(kMacro1, macro);
+        return writePresetBody(rig, nullptr);
+    };
+    const struct {
+        int32_t a, b;
+        double macroB;
+        bool match;
+    } cases[] = {
+        {5, 5, 0, true},     // the same patch
+        {-1, 5, 0, true},    // a sound that does not say which modules are open
+        {5, -1, 0, true},    // either side
+        {-1, -1, 0, true},   //
+        {5, 7, 0, false},    // two masks that were set and differ
+        {-1, 5, 40, false},  // anything else that differs still counts
+        {5, 5, 40, false},   //
+        {-1, -1, 40, false}, //
+    };
+    for (const auto& c : cases) {
+        const std::string a = body(c.a, 0);
+        const std::string b = body(c.b, c.macroB);
+        EXPECT_EQ(presetBodiesMatch(a, b), c.match)
+            << c.a << " against " << c.b << ", " << c.macroB;
+        EXPECT_EQ(presetBodiesMatch(b, a), c.match);
+    }
+    EXPECT_FALSE(presetBodiesMatch("no body", body(-1, 0)));
+}
+
 // ---- reading ----
 
 TEST_F(PresetFile, MarkersAloneMakeAPresetThatResetsTheSound) {

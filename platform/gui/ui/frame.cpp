@@ -45,6 +45,7 @@ void Frame::addChild(Frame* child, bool visible) {
     child->visible_ = visible;
     child->parent_ = this;
     placeAmongSiblings(*child);
+    forgetExtent();
     child->propagateDpiScale(dpiScale_);
     if (visibilityChanges) child->visibilityChanged();
     child->redraw();
@@ -66,6 +67,7 @@ void Frame::detachChild(Frame& child, bool dying) {
     }
     std::erase(children_, &child);
     child.parent_ = nullptr;
+    forgetExtent();
 }
 
 void Frame::placeAmongSiblings(Frame& child) {
@@ -92,6 +94,7 @@ void Frame::setBounds(const Bounds& bounds) {
     const bool sizeChanged = bounds.width != bounds_.width || bounds.height != bounds_.height;
     redraw();
     bounds_ = bounds;
+    forgetExtent();
     redraw();
     if (sizeChanged) resized();
 }
@@ -124,6 +127,7 @@ void Frame::setVisible(bool visible) {
         }
     }
     visible_ = visible;
+    if (parent_) parent_->forgetExtent();
     if (visible) redraw();
     visibilityChanged();
 }
@@ -166,8 +170,29 @@ void Frame::redraw(const Bounds& area) {
 void Frame::setMasked(bool masked) {
     if (masked_ != masked) {
         masked_ = masked;
+        forgetExtent();
         redraw();
     }
+}
+
+const Bounds& Frame::drawExtent() const {
+    if (!extentKnown_) {
+        Bounds extent = localBounds();
+        if (!masked_) {
+            for (const Frame* child : children_)
+                if (child->visible_)
+                    extent = extent.united(child->drawExtent().translated(child->position()));
+        }
+        extent_ = extent;
+        extentKnown_ = true;
+    }
+    return extent_;
+}
+
+void Frame::forgetExtent() {
+    // A frame whose extent is not known has no ancestor that relies on it.
+    for (Frame* frame = this; frame && frame->extentKnown_; frame = frame->parent_)
+        frame->extentKnown_ = false;
 }
 
 void Frame::setIgnoresMouseEvents(bool ignore, bool passToChildren) {

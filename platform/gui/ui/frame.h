@@ -111,6 +111,11 @@ public:
     /// Makes the children draw and hit-test only inside this frame (scroll viewports).
     void setMasked(bool masked);
     [[nodiscard]] bool isMasked() const { return masked_; }
+    /// The area (this frame's coordinates) the frame and its visible descendants may draw in:
+    /// its bounds, joined by its visible children's areas unless it is masked. A partial redraw
+    /// skips the subtrees whose area it misses. Kept until something in the subtree moves,
+    /// resizes, shows, hides, is added or is removed.
+    [[nodiscard]] const Bounds& drawExtent() const;
 
     // ---- Input settings ----
     /// Mouse events pass through this frame: with `passToChildren` its children still get them,
@@ -179,6 +184,8 @@ private:
     void detachChild(Frame& child, bool dying);
     void placeAmongSiblings(Frame& child);
     void propagateDpiScale(float scale);
+    /// This frame's and its ancestors' draw extents must be worked out again.
+    void forgetExtent();
 
     std::string name_;
     Frame* parent_ = nullptr;
@@ -186,6 +193,8 @@ private:
     FrameHost* host_ = nullptr;
     Palette* palette_ = nullptr;
     Bounds bounds_;
+    mutable Bounds extent_;
+    mutable bool extentKnown_ = false; // then every visible child's extent is known too
     float dpiScale_ = 1.0f;
     MouseMode mouseMode_ = MouseMode::Receive;
     bool visible_ = true;

@@ -9,7 +9,10 @@ namespace {
 
 void drawFrame(Frame& frame, Canvas& canvas, Point parentOrigin, const Bounds& clip) {
     if (!frame.isVisible()) return;
-    const Bounds area = frame.localBounds().translated(parentOrigin + frame.position());
+    const Point origin = parentOrigin + frame.position();
+    // Nothing of this subtree reaches the area being drawn.
+    if (!clip.intersects(frame.drawExtent().translated(origin))) return;
+    const Bounds area = frame.localBounds().translated(origin);
     const Bounds own = clip.intersection(area);
     if (!own.isEmpty()) {
         canvas.setRegion(area.position(), area.width, area.height, own);

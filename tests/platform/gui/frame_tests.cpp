@@ -227,6 +227,39 @@ TEST_F(RedrawTest, HidingOrMovingAFrameRepaintsWhatItLeft) {
     EXPECT_EQ(target.pixel(25, 75), 0xffffffffu);
 }
 
+TEST_F(RedrawTest, APartialRedrawSkipsSubtreesItMissesButNotChildrenReachingIntoIt) {
+    // A child of the left half that reaches over into the right half, and one inside it.
+    RecordingFrame overhang("overhang", log, {40, 10, 30, 10});
+    RecordingFrame inside("inside", log, {5, 50, 10, 10});
+    left.addChild(&overhang);
+    left.addChild(&inside);
+    (void)editor.drawPending(target);
+    const auto drawsAfterRedrawOf = [&](Frame& frame) {
+        left.draws = right.draws = overhang.draws = inside.draws = 0;
+        frame.redraw();
+        (void)editor.drawPending(target);
+        return std::vector<int>{left.draws, right.draws, overhang.draws, inside.draws};
+    };
+    EXPECT_EQ(drawsAfterRedrawOf(right), (std::vector<int>{0, 1, 1, 0}))
+        << "the overhang shows over the right half";
+    overhang.setPosition({10, 10});
+    (void)editor.drawPending(target);
+    EXPECT_EQ(drawsAfterRedrawOf(right), (std::vector<int>{0, 1, 0, 0})) << "moved back inside";
+    overhang.setPosition({40, 10});
+    (void)editor.drawPending(target);
+    EXPECT_EQ(drawsAfterRedrawOf(right), (std::vector<int>{0, 1, 1, 0})) << "and out again";
+    left.setMasked(true);
+    overhang.setPosition({40, 10});
+    (void)editor.drawPending(target);
+    EXPECT_EQ(drawsAfterRedrawOf(right), (std::vector<int>{0, 1, 0, 0})) << "masked: clipped";
+    left.setMasked(false);
+    inside.setVisible(false);
+    (void)editor.drawPending(target);
+    EXPECT_EQ(drawsAfterRedrawOf(left), (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(drawsAfterRedrawOf(right), (std::vector<int>{0, 1, 1, 0}));
+    EXPECT_EQ(target.pixel(65, 15), 0xffffffffu) << "the overhang is still painted there";
+}
+
 TEST_F(RedrawTest, ResizingTheEditorDrawsEverythingAtTheNewSize) {
     editor.setDpiScale(2);
     (void)editor.drawPending(target);
