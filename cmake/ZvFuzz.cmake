@@ -22,16 +22,19 @@ if(ZV_BUILD_FUZZ)
     endforeach()
 endif()
 
-# zv_add_fuzz_target(<name> SOURCE <file> SEEDS <folder> DEPS <library>... [DICT <file>]
-# [MAX_LEN <bytes>]): a libFuzzer program over the given product libraries and a test that runs
-# it for ZV_FUZZ_SECONDS from the seed folder. New finds go to the build folder, never into the sources; a crash fails the test and
-# leaves its input there (<name>-crash-...) to become a regression test. Nothing without
-# ZV_BUILD_FUZZ.
+# zv_add_fuzz_target(<name> SOURCE <file> SEEDS <folder>... DEPS <library>... [DICT <file>]
+# [MAX_LEN <bytes>] [FULL_LENGTH]): a libFuzzer program over the given product libraries and a
+# test that runs it for ZV_FUZZ_SECONDS from the seed folders (read with their subfolders). New
+# finds go to the build folder, never into the sources; a crash fails the test and leaves its
+# input there (<name>-crash-...) to become a regression test. FULL_LENGTH mutates inputs at any
+# length up to MAX_LEN from the start, where libFuzzer would otherwise grow them slowly from
+# short ones: for formats whose real files are large, so that a short run reaches their size.
+# Nothing without ZV_BUILD_FUZZ.
 function(zv_add_fuzz_target name)
     if(NOT ZV_BUILD_FUZZ)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "SOURCE;SEEDS;DICT;MAX_LEN" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "FULL_LENGTH" "SOURCE;DICT;MAX_LEN" "SEEDS;DEPS" ${ARGN})
     add_executable(${name} ${ARG_SOURCE})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -46,6 +49,9 @@ function(zv_add_fuzz_target name)
     endif()
     if(ARG_DICT)
         list(APPEND options -dict=${ARG_DICT})
+    endif()
+    if(ARG_FULL_LENGTH)
+        list(APPEND options -len_control=0)
     endif()
     add_test(NAME ${name} COMMAND ${name} ${options} ${corpus} ${ARG_SEEDS})
     math(EXPR limit "${ZV_FUZZ_SECONDS} * 5 + 60")

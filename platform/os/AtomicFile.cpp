@@ -17,10 +17,15 @@ bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
         if (n <= 0) return false;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+std::error_code lastError() noexcept {
+    return {errno, std::generic_category()};
 }
 
 constexpr std::string_view kTemporaryMark = ".tmp-";
@@ -60,22 +65,86 @@ int removeStaleTemporaries(const std::filesystem::path& folder) {
     return removed;
 }
 
-bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-    if (path.empty() || !path.has_filename()) return false;
+StagedFile::StagedFile(std::filesystem::path path) : path_(std::move(path)) {
+    if (path_.empty() || !path_.has_filename()) {
+        error_ = std::make_error_code(std::errc::is_a_directory);
+        return;
+    }
+    const std::filesystem::path folder = path_.has_parent_path() ? path_.parent_path() : ".";
     std::error_code ec;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-    removeStaleTemporaries(path.has_parent_path() ? path.parent_path() : ".");
-    std::string temp = path.string() + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
+    std::filesystem::create_directories(folder, ec);
+    removeStaleTemporaries(folder);
+    temporary_ = path_.string() + ".tmp-XXXXXX";
+    fd_ = ::mkstemp(temporary_.data());
+    if (fd_ < 0) {
+        error_ = lastError();
+        temporary_.clear();
+        return;
+    }
     // mkstemp makes the file private; keep the old file's permissions, else the usual 0644.
     struct stat old {};
-    ::fchmod(fd, ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (written && closed && ::rename(temp.c_str(), path.c_str()) == 0) return true;
-    ::unlink(temp.c_str());
-    return false;
+    ::fchmod(fd_, ::stat(path_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : path_(std::move(other.path_)), temporary_(std::move(other.temporary_)), fd_(other.fd_),
+      flushed_(other.flushed_), error_(other.error_) {
+    other.temporary_.clear();
+    other.fd_ = -1;
+}
+
+StagedFile::~StagedFile() {
+    discard();
+}
+
+void StagedFile::discard() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool StagedFile::write(std::string_view bytes) {
+    if (!ok() || fd_ < 0) return false;
+    if (!writeAll(fd_, bytes)) fail(lastError());
+    return ok();
+}
+
+void StagedFile::fail(std::error_code reason) noexcept {
+    if (!error_) error_ = reason ? reason : std::make_error_code(std::errc::io_error);
+    discard();
+}
+
+bool StagedFile::flush() {
+    if (!ok() || fd_ < 0) return false;
+    if (!flushed_ && ::fsync(fd_) != 0) fail(lastError());
+    flushed_ = ok();
+    return ok();
+}
+
+bool StagedFile::commit() {
+    if (!flush()) return false;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        fail(lastError());
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           std::error_code& error) {
+    StagedFile file(path);
+    const bool done = file.write(bytes) && file.commit();
+    error = file.error();
+    return done;
+}
+
+bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+    std::error_code ignored;
+    return replaceFileAtomically(path, bytes, ignored);
 }
 
 } // namespace ovos

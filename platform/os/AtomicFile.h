@@ -2,14 +2,56 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace ovos {
 
-// Replaces `path` with `bytes` so that readers see either the old or the new file, never a torn
-// one: the bytes go to a temporary file in the same folder, are flushed, and the temporary file
-// is renamed over the target. Creates the folder (and its parents) when missing. False on any
-// failure, in which case the old file is untouched and no temporary file is left behind.
+// A file written in full beside `path` before it replaces `path`, so that readers see either the
+// old or the new file, never a torn one: the bytes go to a temporary file in the same folder,
+// which commit() flushes and renames over the target. Until then the target is untouched, and a
+// staged file that is not committed removes its temporary. Several staged files committed one
+// after another replace a set of files only once every one of them has been written. Creates the
+// folder (and its parents) when missing. Every failure keeps the system's reason in error().
+class StagedFile {
+public:
+    explicit StagedFile(std::filesystem::path path);
+    ~StagedFile();
+    StagedFile(StagedFile&& other) noexcept;
+    StagedFile& operator=(StagedFile&&) = delete;
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // False once anything failed.
+    [[nodiscard]] bool ok() const noexcept { return !error_; }
+    [[nodiscard]] const std::error_code& error() const noexcept { return error_; }
+    [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
+    // The temporary's descriptor, for writers that stream (-1 after a failure or a commit).
+    [[nodiscard]] int descriptor() const noexcept { return fd_; }
+
+    bool write(std::string_view bytes);
+    // Records a failure of a writer that streamed through descriptor().
+    void fail(std::error_code reason) noexcept;
+    // Flushes the temporary to the disk: where a full disk shows on file systems that allocate
+    // blocks late. Staging several files, flush them all before committing any.
+    bool flush();
+    // Flushes (unless done) and renames the temporary over the target.
+    bool commit();
+
+private:
+    void discard() noexcept;
+
+    std::filesystem::path path_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool flushed_ = false;
+    std::error_code error_;
+};
+
+// Replaces `path` with `bytes` through a StagedFile. False on any failure, in which case the old
+// file is untouched, no temporary file is left behind and `error` holds the system's reason.
 // It also clears the folder of temporaries that killed writes left behind.
+[[nodiscard]] bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                         std::error_code& error);
 [[nodiscard]] bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // How old a temporary must be before it counts as left behind: no write takes this long.

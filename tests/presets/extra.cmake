@@ -1,8 +1,10 @@
-# libFuzzer target for the preset reader (see cmake/ZvFuzz.cmake for the fuzz build).
+# libFuzzer target for the preset reader (see cmake/ZvFuzz.cmake for the fuzz build), seeded with
+# the shipped presets (2 to 15 KB each) and mutating at their size from the start.
 include(ZvFuzz)
 zv_add_fuzz_target(zv_fuzz_preset_reader SOURCE ${CMAKE_CURRENT_LIST_DIR}/fuzz/PresetReaderFuzz.cpp
-                   SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus DEPS zv_presets
-                   DICT ${CMAKE_CURRENT_LIST_DIR}/fuzz/preset.dict MAX_LEN 65536)
+                   SEEDS ${CMAKE_CURRENT_LIST_DIR}/fuzz/corpus ${PROJECT_SOURCE_DIR}/content/presets
+                   DEPS zv_presets DICT ${CMAKE_CURRENT_LIST_DIR}/fuzz/preset.dict MAX_LEN 65536
+                   FULL_LENGTH)
 
 # The headless host indexes a fixture library through the plug-in's preset-discovery provider,
 # as a host does: declarations in order, then every preset with its metadata.

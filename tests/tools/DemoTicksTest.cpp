@@ -4,6 +4,7 @@
 
 #include "support/TempDir.h"
 #include "tools/headless/HeadlessHost.h"
+#include "tools/headless/MidiFile.h"
 #include "tools/headless/Phrase.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/headless/Renderer.h"

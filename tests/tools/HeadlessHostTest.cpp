@@ -3,6 +3,7 @@
 
 #include "tools/headless/HeadlessHost.h"
 #include "support/TempDir.h"
+#include "tools/headless/MidiFile.h"
 #include "tools/headless/Phrase.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/headless/Renderer.h"
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -48,6 +50,126 @@ TEST(HeadlessHost, ReadsChannelAndSystemExclusiveMessagesOfAMidiFile) {
     zvtest::writeFile(path, "not a MIDI file");
     EXPECT_FALSE(zvhost::readMidiFile(path.string(), score, error));
     EXPECT_FALSE(error.empty());
+}
+
+// A Standard MIDI File of the given tracks (their event bytes), 96 ticks a quarter at 120 BPM.
+std::string smf(const std::vector<std::string>& tracks, int format = 0, int division = 96,
+                int declared = -1) {
+    const auto be = [](std::uint32_t v, int bytes) {
+        std::string out;
+        for (int i = bytes - 1; i >= 0; --i)
+            out.push_back(char(v >> (8 * i) & 0xFF));
+        return out;
+    };
+    std::string file = "MThd" + be(6, 4) + be(std::uint32_t(format), 2) +
+                       be(std::uint32_t(declared < 0 ? int(tracks.size()) : declared), 2) +
+                       be(std::uint32_t(division), 2);
+    for (const std::string& t : tracks)
+        file += (t.rfind("XFIL", 0) == 0 ? "" : "MTrk" + be(std::uint32_t(t.size()), 4)) + t;
+    return file;
+}
+
+// Damaged and hostile files: a clear error that names the file and says what is wrong, or, for
+// the defects common readers pass over, the notes the file holds.
+TEST(HeadlessHost, ReadsDamagedMidiFilesAsFarAsTheyGoOrSaysWhatIsWrong) {
+    using namespace std::string_literals;
+    const std::string noteOnOff = "\x00\x90\x3C\x64\x60\x80\x3C\x40"s;
+    const std::string end = "\x00\xFF\x2F\x00"s;
+    const std::string longText = "\x00\xFF\x01\x81\x48"s + std::string(200, 'a');
+    const std::string longSysex = "\x00\xF0\x81\x02"s + std::string(129, '\x01') + "\xF7"s;
+    std::string maxDeltas;
+    for (int i = 0; i < 9; ++i)
+        maxDeltas += "\xFF\xFF\xFF\x7F\x90\x3C\x64"s;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* error; // empty: read, with `events` events
+        std::size_t events;
+    };
+    const Case cases[] = {
+        {"no End-of-Track", smf({noteOnOff}), "", 2},
+        {"cut inside the last event", smf({"\x00\x90\x3C\x64\x60\x80\x3C"s}), "", 1},
+        {"a text longer than 127 bytes", smf({longText + noteOnOff + end}), "", 2},
+        {"running status", smf({"\x00\x90\x3C\x64\x60\x3C\x00"s + end}), "", 2},
+        {"a sysex longer than 127 bytes", smf({longSysex + end}), "", 1},
+        {"a chunk of an unknown kind",
+         smf({noteOnOff + end, "XFIL\0\0\0\2ab"s, noteOnOff + end}, 1, 96, 2), "", 4},
+        {"not a MIDI file", "RIFF\0\0\0\0RMIDdata and more"s, "is not a Standard MIDI File", 0},
+        {"a header cut short", "MThd\0\0\0\6\0\0\0\1\0"s, "is not a Standard MIDI File", 0},
+        {"a track past the end",
+         smf({noteOnOff + end}).substr(0, 18) + "\0\0\x01\xF4"s + noteOnOff + end,
+         "track 1 declares 500 bytes, but only 12 follow", 0},
+        {"tracks declared, not present", smf({noteOnOff + end}, 1, 96, 65535),
+         "declares 65535 tracks but holds 1", 0},
+        {"format 2", smf({noteOnOff + end}, 2), "is of format 2", 0},
+        {"SMPTE time", smf({noteOnOff + end}, 0, 0xE728), "SMPTE", 0},
+        {"a time division of 0", smf({noteOnOff + end}, 0, 0), "a time division of 0", 0},
+        {"a data byte first", smf({"\x00\x3C\x64"s + end}),
+         "track 1 holds a data byte without a status at byte 1", 0},
+        {"a status byte of no event", smf({"\x00\xF4"s + end}),
+         "track 1 holds the status byte 0xF4 at byte 1", 0},
+        {"a status byte inside a message", smf({"\x00\x90\x3C\x90"s + end}),
+         "track 1 holds the byte 0x90 inside a channel message at byte 3", 0},
+        {"a delta of five bytes", smf({"\xFF\xFF\xFF\xFF\x7F\x90\x3C\x64"s + end}),
+         "track 1 holds a number longer than four bytes at byte 0", 0},
+        {"more than 2^31 ticks", smf({maxDeltas + end}), "track 1 lasts more than 2^31 ticks", 0},
+    };
+    zvtest::TempDir dir;
+    const std::string path = (dir.path() / "song.mid").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zvtest::writeFile(path, c.bytes);
+        std::vector<zvhost::ScoreEvent> score;
+        std::string error;
+        const bool read = zvhost::readMidiFile(path, score, error);
+        EXPECT_EQ(read, *c.error == 0) << error;
+        if (!read) {
+            EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_EQ(score.size(), c.events);
+        if (score.empty()) continue;
+        EXPECT_EQ(score.front().bytes.front() & 0xF0,
+                  score.front().kind == zvhost::ScoreEvent::Sysex ? 0xF0 : 0x90);
+        if (c.events == 2) {
+            EXPECT_DOUBLE_EQ(score[1].seconds, 0.5);
+            EXPECT_EQ(score[1].bytes[1], 0x3C);
+        }
+    }
+    // The long sysex arrives whole, its length field not among its bytes.
+    zvtest::writeFile(path, smf({longSysex + end}));
+    std::vector<zvhost::ScoreEvent> score;
+    std::string error;
+    ASSERT_TRUE(zvhost::readMidiFile(path, score, error)) << error;
+    ASSERT_EQ(score.size(), 1u);
+    EXPECT_EQ(score[0].bytes.size(), 131u);
+    EXPECT_EQ(score[0].bytes.back(), 0xF7);
+}
+
+// Only regular files of a MIDI file's size are read: a FIFO would block the reader for ever.
+TEST(HeadlessHost, RefusesMidiFilesThatAreNoRegularFilesOrTooLarge) {
+    zvtest::TempDir dir;
+    const auto fifo = dir.path() / "pipe.mid";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto large = dir.path() / "large.mid";
+    zvtest::writeFile(large,
+                      smf({"\x00\xFF\x2F\x00"}) + std::string(zvhost::kMaxMidiFileBytes, '\0'));
+    const struct {
+        std::filesystem::path path;
+        const char* error;
+    } cases[] = {
+        {fifo, "is not a regular file"},
+        {dir.path(), "is a folder"},
+        {dir.path() / "none.mid", "No such file or directory"},
+        {large, "is larger than 8 MiB"},
+    };
+    for (const auto& c : cases) {
+        std::vector<zvhost::ScoreEvent> score;
+        std::string error;
+        EXPECT_FALSE(zvhost::readMidiFile(c.path.string(), score, error));
+        EXPECT_EQ(error, c.path.string() + ": " + c.error);
+    }
 }
 
 TEST(HeadlessHost, RendersAScoreThroughThePluginAndWritesAFloatWav) {
@@ -134,7 +256,7 @@ struct Instance {
 };
 
 // Files beside this test: a darker patch, and a tuning that raises A4 by a fourth.
-const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+const std::filesystem::path kFixtures = ZV_TOOLS_FIXTURES;
 
 TEST(HeadlessHost, RendersAPresetAndAStateThatSavesAndReloadsToTheSameSound) {
     zvtest::ScopedDataHome home;

@@ -2,6 +2,8 @@
 // exactly its count, the tree holds no folder the recipe does not name, and the bred presets are
 // the recipe's children as it describes them.
 
+#include "core/ParameterRig.h"
+#include "presets/PresetFile.h"
 #include "presets/PresetMeta.h"
 #include "support/TempDir.h"
 #include "tools/presetbreed/BreedRecipe.h"
@@ -13,6 +15,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -77,13 +81,53 @@ TEST(BreedRecipe, ReadsFoldersAndChildrenAndNamesTheLineThatDoesNotParse) {
     }
 }
 
+// The optional sixth field: parameters the sound designer set on the child after breeding.
+TEST(BreedRecipe, ReadsTheParametersSetOnAChild) {
+    zvtest::TempDir dir;
+    const std::string line = "Factory/Keys\t30\tOstrova\t106\n"
+                             "Factory/Keys/X.ovpreset\tFactory/Keys/Y.ovpreset\t1\tKeys\tA note.";
+    struct Case {
+        const char* edits;
+        bool ok;
+        std::vector<std::pair<std::uint32_t, double>> expected;
+    };
+    const Case cases[] = {
+        {"", true, {}},
+        {"1000=55.5 2130=-3", true, {{1000, 55.5}, {2130, -3.0}}},
+        {"1000=55.5  2130=-3 ", true, {{1000, 55.5}, {2130, -3.0}}},
+        {"1000", false, {}},
+        {"x=1", false, {}},
+        {"1000=loud", false, {}},
+        {"1000=nan", false, {}},
+        {"-1=2", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edits);
+        zvbreed::Recipe recipe;
+        std::string error;
+        ASSERT_EQ(
+            zvbreed::readRecipe(writeText(dir.path(), line + "\t" + c.edits + "\n"), recipe, error),
+            c.ok);
+        if (!c.ok) {
+            EXPECT_NE(error.find(":2:"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_EQ(recipe.children.size(), 1u);
+        std::vector<std::pair<std::uint32_t, double>> edits;
+        for (const zvbreed::ParameterEdit& e : recipe.children[0].edits)
+            edits.emplace_back(e.id, e.value);
+        EXPECT_EQ(edits, c.expected);
+        EXPECT_EQ(recipe.children[0].notes, "A note.");
+    }
+}
+
 TEST(BreedRecipe, ManifestRoundTripsAndAMissingOneIsEmpty) {
     zvtest::TempDir dir;
     EXPECT_TRUE(zvbreed::readManifest(dir.path() / "none.tsv").empty());
     const std::vector<zvbreed::BredEntry> entries{
         {"Factory/Keys/Near Zap.ovpreset", "Factory/Keys/Tine Piano.ovpreset", "4", "0"},
         {"Artist/A B/X.ovpreset", "Artist/A B/Root.ovpreset", "17+18", "6+2"}};
-    ASSERT_TRUE(zvbreed::writeManifest(dir.path() / "bred.tsv", entries));
+    std::ofstream(dir.path() / "bred.tsv") << zvbreed::manifestText(entries);
     const auto back = zvbreed::readManifest(dir.path() / "bred.tsv");
     ASSERT_EQ(back.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
@@ -148,6 +192,12 @@ TEST(ShippedPresets, BredPresetsAreTheRecipesChildrenWithTheirNamesTagsAndNotes)
         EXPECT_EQ(meta.author, folder->author);
         EXPECT_EQ(meta.tags, c.tags);
         EXPECT_EQ(meta.notes, c.notes);
+        zorvalinth::ParameterRig rig;
+        ASSERT_TRUE(zorvalinth::applyPresetFile(rig, file, nullptr));
+        for (const zvbreed::ParameterEdit& e : c.edits) {
+            ASSERT_NE(rig.find(e.id), nullptr) << e.id;
+            EXPECT_DOUBLE_EQ(rig.find(e.id)->value.load(), e.value) << e.id;
+        }
     }
     EXPECT_EQ(listed, children);
 }

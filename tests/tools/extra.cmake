@@ -1,7 +1,10 @@
 # The headless host's tests render through the built plug-in module.
 if(TARGET zv_tests_tools)
     add_dependencies(zv_tests_tools Zorvalinth)
-    target_compile_definitions(zv_tests_tools PRIVATE ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>")
+    # Named in full: __FILE__ is relative where the compiler cache rewrites paths, and tests run
+    # from another folder.
+    target_compile_definitions(zv_tests_tools PRIVATE ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>"
+                               ZV_TOOLS_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
 endif()
 
 # A preset with a tuning rendered and its state saved, then that state rendered again.
@@ -52,13 +55,9 @@ if(TARGET zv_tests_tools)
     target_compile_definitions(zv_tests_tools PRIVATE
         ZV_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
 endif()
-# Failures the library is known to have while it is redesigned are listed in
-# fixtures/presetcheck-expected-failures.tsv: listed ones do not fail the test, a listed one that
-# no longer happens does, so the list only shrinks.
 add_test(NAME zv_content_presets_pass_the_checks
          COMMAND zv-presetcheck $<TARGET_FILE:Zorvalinth> ${PROJECT_SOURCE_DIR}/content/presets
                  --no-cpu --jobs 2 --tails ${PROJECT_SOURCE_DIR}/content/tail-limits.tsv
-                 --expected ${CMAKE_CURRENT_LIST_DIR}/fixtures/presetcheck-expected-failures.tsv
                  --report ${CMAKE_CURRENT_BINARY_DIR}/presetcheck-failures.tsv)
 set_tests_properties(zv_content_presets_pass_the_checks PROPERTIES
     ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-presetcheck-data
@@ -75,3 +74,58 @@ add_test(NAME zv_host_mixes_the_demo_layers
 set_tests_properties(zv_host_mixes_the_demo_layers PROPERTIES
     ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
     PASS_REGULAR_EXPRESSION "Preset .*Tine Piano.*Preset .*Solid FM Bass.*Preset .*Warm Analog Pad.*Rendered  11.50 s.*peak -1.0 dBFS.*Wrote")
+
+# MIDI files that real machines hold: a missing End-of-Track plays; damage, a render of hours or
+# days, a device instead of a file, and missing files each end with one clear line. A pass
+# expression makes ctest ignore the exit status: a sanitizer's report (a leak on refusal) fails
+# these by its text.
+set(zv_midi ${CMAKE_CURRENT_LIST_DIR}/fixtures/midi)
+foreach(case
+        "no-end-of-track.mid|Rendered  2.00 s.*Wrote"
+        "track-past-the-end.mid|track-past-the-end.mid: track 1 declares 500 bytes, but only 12 follow"
+        "tracks-declared-not-present.mid|tracks-declared-not-present.mid: declares 65535 tracks but holds 1"
+        "three-hours.mid|three-hours.mid lasts 10800 s, longer than a render may \\(3600 s\\)"
+        "slowest-tempo-longest-delta.mid|slowest-tempo-longest-delta.mid lasts 4503599342 s")
+    string(REPLACE "|" ";" case "${case}")
+    list(GET case 0 file)
+    list(GET case 1 expected)
+    add_test(NAME zv_host_midi_${file} COMMAND zv-host $<TARGET_FILE:Zorvalinth> --quiet
+             --midi ${zv_midi}/${file} --out ${CMAKE_CURRENT_BINARY_DIR}/zv-host-${file}.wav)
+    set_tests_properties(zv_host_midi_${file} PROPERTIES
+        ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
+        PASS_REGULAR_EXPRESSION "${expected}" FAIL_REGULAR_EXPRESSION "SMF|CRITICAL|WARNING|Sanitizer|runtime error")
+endforeach()
+add_test(NAME zv_host_midi_renders_the_start_of_a_long_file
+         COMMAND zv-host $<TARGET_FILE:Zorvalinth> --quiet --midi ${zv_midi}/three-hours.mid
+                 --seconds 2 --out ${CMAKE_CURRENT_BINARY_DIR}/zv-host-three-hours-start.wav)
+set_tests_properties(zv_host_midi_renders_the_start_of_a_long_file PROPERTIES
+    ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
+    PASS_REGULAR_EXPRESSION "Rendered  2.00 s.*Wrote"
+    FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
+foreach(case "midi;/dev/null;/dev/null: is not a regular file"
+             "preset;/nonexistent.ovpreset;/nonexistent.ovpreset: No such file or directory"
+             "load-state;/nonexistent.state;/nonexistent.state: No such file or directory")
+    list(GET case 0 option)
+    list(GET case 1 file)
+    list(GET case 2 expected)
+    add_test(NAME zv_host_says_what_is_wrong_with_its_${option}
+             COMMAND zv-host $<TARGET_FILE:Zorvalinth> --quiet --${option} ${file}
+                     --out ${CMAKE_CURRENT_BINARY_DIR}/zv-host-refused.wav)
+    set_tests_properties(zv_host_says_what_is_wrong_with_its_${option} PROPERTIES
+        ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
+        PASS_REGULAR_EXPRESSION "zv-host: ${expected}\n"
+        FAIL_REGULAR_EXPRESSION "Rendered|Sanitizer|runtime error")
+endforeach()
+
+# On a full disk (a private tmpfs): zv-host's state and WAV files, and the breeding tool's
+# library, stay as they were, and each tool says why it stopped.
+add_test(NAME zv_host_on_a_full_disk
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/full_disk_test.sh host $<TARGET_FILE:zv-host>
+                 $<TARGET_FILE:Zorvalinth>)
+add_test(NAME zv_presetbreed_on_a_full_disk
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/full_disk_test.sh breed $<TARGET_FILE:zv-presetbreed>
+                 $<TARGET_FILE:Zorvalinth>
+                 "${PROJECT_SOURCE_DIR}/content/presets/Factory/Bass")
+set_tests_properties(zv_host_on_a_full_disk zv_presetbreed_on_a_full_disk PROPERTIES
+    SKIP_RETURN_CODE 77 TIMEOUT 600 PASS_REGULAR_EXPRESSION "the disk is as it was"
+    FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")

@@ -196,7 +196,7 @@ void EditorHost::run(int runForMs) {
             timerSupport_->on_timer(plugin_, t.id);
         }
         if (host_.callbackRequested.exchange(false)) plugin_->on_main_thread(plugin_);
-        if (host_.flushRequested.exchange(false)) flushParameters();
+        if (host_.takeMainThreadFlush()) flushParameters();
         if (watch.back().revents || XEventsQueued(displayOf(display_), QueuedAlready) > 0)
             handleOwnEvents();
         if (resizeRequested_) {

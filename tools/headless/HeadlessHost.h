@@ -42,6 +42,14 @@ public:
     std::atomic<bool> callbackRequested{false};
     // Set by the params request_flush; the editor loop answers with a flush.
     std::atomic<bool> flushRequested{false};
+    // Kept by a host that activates the plug-in while its editor runs: an active plug-in's
+    // flush belongs to the audio thread, and its next process() takes what a flush would.
+    std::atomic<bool> pluginActive{false};
+    // Takes a flush request the main thread may answer now: none while the plug-in is active,
+    // when the request waits until it is not.
+    [[nodiscard]] bool takeMainThreadFlush() noexcept {
+        return !pluginActive && flushRequested.exchange(false);
+    }
     // Serves the editor's host extensions while zv-host shows the editor; not owned.
     EditorHost* editor = nullptr;
     // Further host extensions (asked before the editor's); may be empty.

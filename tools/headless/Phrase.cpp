@@ -1,7 +1,6 @@
 #include "tools/headless/Phrase.h"
 
 #include <algorithm>
-#include <smf.h>
 
 namespace zvhost {
 
@@ -30,27 +29,6 @@ std::vector<ScoreEvent> builtInPhrase() {
         return a.seconds < b.seconds;
     });
     return score;
-}
-
-bool readMidiFile(const std::string& path, std::vector<ScoreEvent>& score, std::string& error) {
-    smf_t* smf = smf_load(path.c_str());
-    if (!smf) {
-        error = "cannot read the MIDI file " + path;
-        return false;
-    }
-    score.clear();
-    while (smf_event_t* event = smf_get_next_event(smf)) {
-        if (smf_event_is_metadata(event) || event->midi_buffer_length < 1) continue;
-        const bool sysex = smf_event_is_sysex(event);
-        if (!sysex && event->midi_buffer_length > 3) continue;
-        ScoreEvent e;
-        e.seconds = event->time_seconds;
-        e.kind = sysex ? ScoreEvent::Sysex : ScoreEvent::Midi;
-        e.bytes.assign(event->midi_buffer, event->midi_buffer + event->midi_buffer_length);
-        score.push_back(std::move(e));
-    }
-    smf_delete(smf);
-    return true;
 }
 
 double scoreLength(const std::vector<ScoreEvent>& score) {

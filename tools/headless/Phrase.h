@@ -21,9 +21,6 @@ struct ScoreEvent {
 // A short built-in phrase (a few seconds at 120 BPM) of CLAP notes: an arpeggio, then a held
 // chord. Sorted by time.
 [[nodiscard]] std::vector<ScoreEvent> builtInPhrase();
-// Reads a Standard MIDI File: channel messages and system-exclusive messages of every track,
-// in time order; meta events are skipped. False with `error` set when it cannot be read.
-bool readMidiFile(const std::string& path, std::vector<ScoreEvent>& score, std::string& error);
 // Seconds until the last event.
 [[nodiscard]] double scoreLength(const std::vector<ScoreEvent>& score);
 

@@ -87,9 +87,10 @@ bool renderScore(const clap_plugin_t* plugin, HeadlessHost& host, const RenderSe
         in.clear();
         out.clear();
         for (; next < score.size(); ++next) {
-            const auto frame =
-                static_cast<int64_t>(std::llround(score[next].seconds * settings.sampleRate));
-            if (frame >= pos + frames) break;
+            // Compared in seconds first: a time far past the end would not fit the frame count.
+            const double at = std::round(score[next].seconds * settings.sampleRate);
+            if (!(at < static_cast<double>(pos + frames))) break;
+            const auto frame = static_cast<int64_t>(at);
             addEvent(in, score[next], static_cast<uint32_t>(std::max<int64_t>(frame - pos, 0)));
         }
         const clap_event_transport_t transport = transportAt(pos, settings.sampleRate);

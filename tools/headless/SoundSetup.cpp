@@ -8,6 +8,7 @@
 #include "platform/clap/preset_discovery.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/BoundedRead.h"
+#include "tools/headless/FileProblem.h"
 
 #include <filesystem>
 #include <vector>
@@ -52,12 +53,14 @@ bool loadStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
                    const std::string& path, std::string& error) {
     const ovos::FileBytes file =
         ovos::readRegularFile(std::filesystem::u8path(path), kMaxStateBytes);
-    if (file.status == ovos::ReadStatus::ReadFailed) {
-        error = "cannot read " + path;
+    if (file.status == ovos::ReadStatus::TooLarge) {
+        error = path + " is not a state file: it is larger than " +
+                std::to_string(kMaxStateBytes >> 20) + " MiB";
         return false;
     }
     if (file.status != ovos::ReadStatus::Read) {
-        error = path + " is not a state file";
+        const std::string problem = fileProblem(std::filesystem::u8path(path));
+        error = path + ": " + (problem.empty() ? "cannot be read" : problem);
         return false;
     }
     const std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.end());
@@ -73,8 +76,9 @@ bool saveStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
     std::vector<uint8_t> bytes;
     if (!saveState(plugin, ext, bytes, error)) return false;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!ovos::replaceFileAtomically(std::filesystem::u8path(path), text)) {
-        error = "cannot write " + path;
+    std::error_code reason;
+    if (!ovos::replaceFileAtomically(std::filesystem::u8path(path), text, reason)) {
+        error = "cannot write " + path + ": " + reason.message();
         return false;
     }
     return true;
@@ -84,6 +88,11 @@ bool loadPresetFile(const clap_plugin_t* plugin, const PluginExtensions& ext, He
                     const std::string& path, std::string& error) {
     if (!ext.presetLoad) {
         error = "the plug-in does not load preset files";
+        return false;
+    }
+    // The plug-in answers any file it cannot load as "not a preset"; a missing one is said so.
+    if (const std::string problem = fileProblem(std::filesystem::u8path(path)); !problem.empty()) {
+        error = path + ": " + problem;
         return false;
     }
     host.presetError.clear();

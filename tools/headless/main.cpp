@@ -26,6 +26,7 @@
 #include "platform/clap/EventBuilders.h"
 #include "tools/headless/EditorHost.h"
 #include "tools/headless/HeadlessHost.h"
+#include "tools/headless/MidiFile.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/headless/PresetIndex.h"
 #include "tools/headless/Renderer.h"
@@ -346,7 +347,19 @@ bool renderSound(const PluginModule& module, const Options& options, RenderSetti
         return false;
     }
     render = options.render;
-    if (render.seconds <= 0.0) render.seconds = scoreLength(score) + 1.5;
+    if (render.seconds <= 0.0) {
+        // A file's own length sets the render's only within the cap --seconds has.
+        const double length = scoreLength(score);
+        if (!(length + 1.5 <= kMaxSeconds)) {
+            std::fprintf(stderr,
+                         "zv-host: %s lasts %.0f s, longer than a render may (%g s); give "
+                         "--seconds to render its start\n",
+                         options.midiPath.c_str(), length, kMaxSeconds);
+            plugin->destroy(plugin);
+            return false;
+        }
+        render.seconds = length + 1.5;
+    }
     const bool rendered = renderScore(plugin, host, render, score, result, error);
     if (rendered && ext.latency) std::printf("Latency   %u samples\n", ext.latency->get(plugin));
     plugin->destroy(plugin);

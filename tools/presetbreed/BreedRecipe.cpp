@@ -1,6 +1,7 @@
 #include "tools/presetbreed/BreedRecipe.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 
 namespace zvbreed {
@@ -48,8 +49,23 @@ bool parseFolder(const std::vector<std::string>& f, BreedFolder& folder) {
     return true;
 }
 
+bool parseEdits(const std::string& text, std::vector<ParameterEdit>& edits) {
+    for (const std::string& item : split(text, ' ')) {
+        if (item.empty()) continue;
+        const auto equals = item.find('=');
+        ParameterEdit edit;
+        if (equals == std::string::npos || !parseNumber(item.substr(0, equals), edit.id) ||
+            !parseNumber(item.substr(equals + 1), edit.value) || !std::isfinite(edit.value))
+            return false;
+        edits.push_back(edit);
+    }
+    return true;
+}
+
 bool parseChild(const std::vector<std::string>& f, BredChild& child) {
-    if (f.size() != 5 || !isPresetPath(f[0]) || !isPresetPath(f[1]) || f[0] == f[1]) return false;
+    if ((f.size() != 5 && f.size() != 6) || (f.size() == 6 && !parseEdits(f[5], child.edits)) ||
+        !isPresetPath(f[0]) || !isPresetPath(f[1]) || f[0] == f[1])
+        return false;
     for (const std::string& s : split(f[2], '+')) {
         std::uint64_t seed = 0;
         if (!parseNumber(s, seed)) return false;
@@ -80,7 +96,8 @@ bool readRecipe(const std::filesystem::path& path, Recipe& out, std::string& err
         if (!f.empty() && isPresetPath(f[0])) {
             BredChild child;
             if (!parseChild(f, child)) {
-                error = where + "expected child, parent, seeds, tags and notes separated by tabs";
+                error = where +
+                        "expected child, parent, seeds, tags, notes and edits separated by tabs";
                 return false;
             }
             bool named = false;
@@ -133,13 +150,12 @@ std::vector<BredEntry> readManifest(const std::filesystem::path& path) {
     return out;
 }
 
-bool writeManifest(const std::filesystem::path& path, const std::vector<BredEntry>& entries) {
-    std::ofstream out(path, std::ios::trunc);
-    out << "# Presets bred by zv-presetbreed: path, parent, seeds, focus category of each "
-           "generation.\n";
+std::string manifestText(const std::vector<BredEntry>& entries) {
+    std::string text = "# Presets bred by zv-presetbreed: path, parent, seeds, focus category of "
+                       "each generation.\n";
     for (const BredEntry& e : entries)
-        out << e.path << '\t' << e.parent << '\t' << e.seeds << '\t' << e.focus << '\n';
-    return bool(out);
+        text += e.path + '\t' + e.parent + '\t' + e.seeds + '\t' + e.focus + '\n';
+    return text;
 }
 
 } // namespace zvbreed

@@ -16,14 +16,22 @@ struct BreedFolder {
     std::uint64_t seed = 0;
 };
 
+// A parameter the sound designer set by hand on a bred child: its id and plain value.
+struct ParameterEdit {
+    std::uint32_t id = 0;
+    double value = 0.0;
+};
+
 // One bred preset the recipe keeps: where it goes (its file name is its preset name), what it
-// is bred from, one generation per seed, and what the sound designer wrote about it.
+// is bred from, one generation per seed, what the sound designer wrote about it, and the
+// parameters they set on it after breeding (a child bred from this one does not inherit them).
 struct BredChild {
     std::string path;   // relative to the tree, in a folder the recipe names
     std::string parent; // relative to the tree: a hand-made preset or another child
     std::vector<std::uint64_t> seeds;
     std::vector<std::string> tags;
     std::string notes;
+    std::vector<ParameterEdit> edits;
 };
 
 struct Recipe {
@@ -33,9 +41,10 @@ struct Recipe {
 
 // Reads a recipe of tab-separated lines, '#' starting a comment line:
 //   folder, count, author, seed                     a folder to fill
-//   child path, parent path, seeds, tags, notes     a child kept in it
-// Seeds are decimals joined by '+', tags are joined by ", ". False with `error` naming the line
-// when one does not parse or a child lies outside the folders named so far.
+//   child path, parent path, seeds, tags, notes[, edits]     a child kept in it
+// Seeds are decimals joined by '+', tags are joined by ", ", edits are "id=value" joined by ' '.
+// False with `error` naming the line when one does not parse or a child lies outside the folders
+// named so far.
 [[nodiscard]] bool readRecipe(const std::filesystem::path& path, Recipe& out, std::string& error);
 
 // Seeds and tags as the recipe writes them.
@@ -52,7 +61,6 @@ struct BredEntry {
 
 // The manifest: tab-separated lines of path, parent, seeds, focus. A missing file is empty.
 [[nodiscard]] std::vector<BredEntry> readManifest(const std::filesystem::path& path);
-[[nodiscard]] bool writeManifest(const std::filesystem::path& path,
-                                 const std::vector<BredEntry>& entries);
+[[nodiscard]] std::string manifestText(const std::vector<BredEntry>& entries);
 
 } // namespace zvbreed

@@ -4,6 +4,7 @@
 #include "genetics/GenomeBridge.h"
 #include "genetics/Mutation.h"
 #include "genetics/Random.h"
+#include "platform/os/AtomicFile.h"
 #include "presets/PresetFile.h"
 #include "tools/presetcheck/SpectralPrint.h"
 
@@ -58,26 +59,35 @@ std::string joined(const std::vector<zvcheck::Failure>& failures) {
 
 } // namespace
 
-PresetBreeder::PresetBreeder(const zvhost::PluginModule& module, fs::path tree, int jobs)
+PresetBreeder::PresetBreeder(const zvhost::PluginModule& module, fs::path tree, int jobs,
+                             zvcheck::TailLimits tails, std::set<std::string> replaced)
     : module_(module), tree_(std::move(tree)),
       scratch_(fs::temp_directory_path() / ("zv-presetbreed-" + std::to_string(::getpid()))),
-      jobs_(std::max(1, jobs)) {
-    fs::create_directories(scratch_);
+      jobs_(std::max(1, jobs)), tails_(std::move(tails)), replaced_(std::move(replaced)) {
+    // A folder that cannot be made shows as the first child that cannot be written.
+    std::error_code ec;
+    fs::create_directories(scratch_, ec);
+}
+
+PresetBreeder::~PresetBreeder() {
+    std::error_code ec;
+    fs::remove_all(scratch_, ec);
 }
 
 void PresetBreeder::measureTree() {
     std::vector<Candidate> present;
     std::error_code ec;
     for (fs::recursive_directory_iterator it(tree_, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file() && it->path().extension() == zorvalinth::kPresetExtension) {
+        if (it->is_regular_file() && it->path().extension() == zorvalinth::kPresetExtension &&
+            !replaced_.count(it->path().lexically_relative(tree_).generic_string())) {
             Candidate c;
             c.file = it->path();
+            c.path = c.file.lexically_relative(tree_).generic_string();
             present.push_back(std::move(c));
         }
     probeAll(present, false);
     for (const Candidate& c : present)
-        if (c.report.loaded)
-            prints_[c.file.lexically_relative(tree_).generic_string()] = c.report.print;
+        if (c.report.loaded) prints_[c.path] = c.report.print;
 }
 
 bool PresetBreeder::lineageOf(const Recipe& recipe, const BredChild& child, Lineage& out) {
@@ -99,6 +109,7 @@ bool PresetBreeder::lineageOf(const Recipe& recipe, const BredChild& child, Line
 }
 
 PresetBreeder::Candidate PresetBreeder::breed(const Lineage& lineage,
+                                              const std::vector<ParameterEdit>& edits,
                                               const ovclap::PresetMeta& meta,
                                               const std::string& scratchName) const {
     Candidate c;
@@ -126,10 +137,19 @@ PresetBreeder::Candidate PresetBreeder::breed(const Lineage& lineage,
         c.focus += std::to_string(int(focus));
     }
     genetics::applyGenome(rig, genome);
+    for (const ParameterEdit& edit : edits) {
+        if (!rig.find(edit.id)) return c;
+        rig.setValue(edit.id, edit.value);
+    }
     c.parent = lineage.root;
     c.seeds = joinSeeds(lineage.seeds);
     c.file = scratch_ / (scratchName + zorvalinth::kPresetExtension);
-    if (!zorvalinth::writePresetFile(c.file, meta, rig, nullptr)) c.file.clear();
+    c.text = zorvalinth::presetFileText(meta, rig, nullptr);
+    std::error_code ec;
+    if (!ovos::replaceFileAtomically(c.file, c.text, ec)) {
+        c.writeError = "cannot write " + c.file.string() + ": " + ec.message();
+        c.file.clear();
+    }
     return c;
 }
 
@@ -140,6 +160,7 @@ void PresetBreeder::probeAll(std::vector<Candidate>& batch, bool expressive) con
             zvcheck::ProbeOptions options;
             options.measureCpu = false;
             options.probeExpression = expressive;
+            options.tailLimit = tails_.limitFor(batch[i].path, limits_.tailSeconds);
             if (!batch[i].file.empty())
                 batch[i].report = zvcheck::probePreset(module_, batch[i].file.string(), options);
         }
@@ -164,8 +185,8 @@ double PresetBreeder::nearest(const std::vector<float>& print, std::string* name
     return best;
 }
 
-bool PresetBreeder::fill(const BreedFolder& folder, const Recipe& recipe,
-                         std::vector<BredEntry>& manifest, std::string& error) {
+PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Recipe& recipe,
+                                           std::vector<BredEntry>& manifest, std::string& error) {
     const std::string category = zvcheck::categoryOf(folder.folder + "/x");
     const bool expressive = category == "MPE";
     std::vector<const BredChild*> children;
@@ -175,7 +196,7 @@ bool PresetBreeder::fill(const BreedFolder& folder, const Recipe& recipe,
         Lineage lineage;
         if (!lineageOf(recipe, child, lineage)) {
             error = child.path + ": its line of parents loops or is too long";
-            return false;
+            return Outcome::Failed;
         }
         ovclap::PresetMeta meta;
         meta.name = stemOf(child.path);
@@ -183,8 +204,13 @@ bool PresetBreeder::fill(const BreedFolder& folder, const Recipe& recipe,
         meta.notes = child.notes;
         meta.tags = child.tags;
         children.push_back(&child);
-        batch.push_back(breed(lineage, meta, "child-" + std::to_string(batch.size())));
+        batch.push_back(breed(lineage, child.edits, meta, "child-" + std::to_string(batch.size())));
+        batch.back().path = child.path;
         batch.back().parent = child.parent;
+        if (!batch.back().writeError.empty()) {
+            error = batch.back().writeError;
+            return Outcome::WriteFailed;
+        }
     }
     probeAll(batch, expressive);
 
@@ -200,31 +226,34 @@ bool PresetBreeder::fill(const BreedFolder& folder, const Recipe& recipe,
                                (c.file.empty() ? std::string("cannot be bred") : joined(failed)));
             continue;
         }
-        std::error_code ec;
-        fs::copy_file(c.file, tree_ / fs::u8path(relative), fs::copy_options::overwrite_existing,
-                      ec);
-        if (ec) {
-            failures.push_back(relative + ": cannot be written");
-            continue;
-        }
+        bred_.push_back({relative, c.text});
         prints_[relative] = c.report.print;
         manifest.push_back({relative, c.parent, c.seeds, c.focus});
         std::printf("%-48s %6.1f LUFS  nearest %5.2f dB  from %s\n", relative.c_str(),
                     c.report.loudness, distance, c.parent.c_str());
     }
-    for (const Candidate& c : batch)
-        if (!c.file.empty()) fs::remove(c.file);
+    for (const Candidate& c : batch) {
+        std::error_code ec;
+        fs::remove(c.file, ec);
+    }
 
-    int presets = 0;
+    // The folder as it will be: what it holds now but for the presets bred anew, and the
+    // children kept.
+    std::set<std::string> presets;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(tree_ / fs::u8path(folder.folder), ec))
-        presets += entry.path().extension() == zorvalinth::kPresetExtension;
-    if (presets != folder.count)
-        failures.push_back(folder.folder + ": holds " + std::to_string(presets) + " presets, not " +
-                           std::to_string(folder.count));
-    if (failures.empty()) return true;
+    for (const auto& entry : fs::directory_iterator(tree_ / fs::u8path(folder.folder), ec)) {
+        const std::string relative = entry.path().lexically_relative(tree_).generic_string();
+        if (entry.path().extension() == zorvalinth::kPresetExtension && !replaced_.count(relative))
+            presets.insert(relative);
+    }
+    for (const BredPreset& b : bred_)
+        if (folderOf(b.path) == folder.folder) presets.insert(b.path);
+    if (int(presets.size()) != folder.count)
+        failures.push_back(folder.folder + ": holds " + std::to_string(presets.size()) +
+                           " presets, not " + std::to_string(folder.count));
+    if (failures.empty()) return Outcome::Filled;
     error = joined(failures);
-    return false;
+    return Outcome::Failed;
 }
 
 bool PresetBreeder::propose(const BreedFolder& folder, const std::set<std::string>& bred,
@@ -253,7 +282,8 @@ bool PresetBreeder::propose(const BreedFolder& folder, const std::set<std::strin
             meta.name = stemOf(roots[r]) + " " + std::to_string(k);
             meta.author = folder.author;
             names.push_back(meta.name);
-            batch.push_back(breed(lineage, meta, meta.name));
+            batch.push_back(breed(lineage, {}, meta, meta.name));
+            batch.back().path = folder.folder + "/" + meta.name + zorvalinth::kPresetExtension;
         }
     const std::string category = zvcheck::categoryOf(folder.folder + "/x");
     const bool expressive = category == "MPE";

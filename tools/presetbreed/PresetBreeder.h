@@ -4,6 +4,7 @@
 #include "presets/PresetMeta.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedRecipe.h"
+#include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/PresetVerdict.h"
 
 #include <filesystem>
@@ -18,19 +19,38 @@ namespace zvbreed {
 // (the hand-made preset at the start of its line) mutated once per seed, so the same recipe,
 // roots and engine give the same child whatever else the tree holds. Every child is rendered
 // through the plug-in with the test phrase and judged by the preset checks, near-copies of any
-// other preset included.
+// other preset included. The tree itself is only read: the children kept wait in bred() until
+// the caller writes them.
 class PresetBreeder {
 public:
-    PresetBreeder(const zvhost::PluginModule& module, std::filesystem::path tree, int jobs);
+    // `tails` gives the presets meant to ring long their own limits, as the tree's check does.
+    // `replaced`: presets of the tree (relative paths) that this run breeds anew; they are not
+    // measured and do not count as present.
+    PresetBreeder(const zvhost::PluginModule& module, std::filesystem::path tree, int jobs,
+                  zvcheck::TailLimits tails, std::set<std::string> replaced = {});
+    ~PresetBreeder();
+    PresetBreeder(const PresetBreeder&) = delete;
+    PresetBreeder& operator=(const PresetBreeder&) = delete;
 
     // Measures the presets already in the tree, for the near-copy check and parent distances.
     void measureTree();
 
-    // Rebuilds the recipe's children of one folder into the tree; appends them to `manifest`.
-    // False with `error` when a child cannot be bred, fails a check, or the folder does not end
-    // with its count.
-    bool fill(const BreedFolder& folder, const Recipe& recipe, std::vector<BredEntry>& manifest,
-              std::string& error);
+    enum class Outcome {
+        Filled,
+        Failed,      // a child cannot be bred or fails a check, or the count is not reached
+        WriteFailed, // a file could not be written; the run must stop
+    };
+    // Rebuilds the recipe's children of one folder; appends them to `manifest` and bred(). Sets
+    // `error` unless the folder was filled.
+    Outcome fill(const BreedFolder& folder, const Recipe& recipe, std::vector<BredEntry>& manifest,
+                 std::string& error);
+
+    // A child kept: where it goes in the tree and its file's text.
+    struct BredPreset {
+        std::string path; // relative to the tree
+        std::string text;
+    };
+    [[nodiscard]] const std::vector<BredPreset>& bred() const noexcept { return bred_; }
 
     // Breeds `perRoot` candidates of `generations` generations from every hand-made preset of
     // the folder (those not in `bred`) into `out`, and prints what each does: loudness, the
@@ -41,10 +61,13 @@ public:
 
 private:
     struct Candidate {
+        std::string path; // where it goes or lies, relative to the tree
         std::string parent;
         std::string seeds;
         std::string focus;
         std::filesystem::path file; // written in the scratch folder
+        std::string text;           // the file's text
+        std::string writeError;     // why the file could not be written
         zvcheck::ProbeReport report;
     };
 
@@ -55,7 +78,9 @@ private:
     };
     [[nodiscard]] static bool lineageOf(const Recipe& recipe, const BredChild& child, Lineage& out);
 
-    [[nodiscard]] Candidate breed(const Lineage& lineage, const ovclap::PresetMeta& meta,
+    // The lineage's child with `edits` set on it; no file when an edit names no parameter.
+    [[nodiscard]] Candidate breed(const Lineage& lineage, const std::vector<ParameterEdit>& edits,
+                                  const ovclap::PresetMeta& meta,
                                   const std::string& scratchName) const;
     void probeAll(std::vector<Candidate>& batch, bool expressive) const;
     [[nodiscard]] double nearest(const std::vector<float>& print, std::string* name) const;
@@ -65,7 +90,10 @@ private:
     std::filesystem::path scratch_;
     int jobs_;
     zvcheck::Limits limits_;
+    zvcheck::TailLimits tails_;
     std::map<std::string, std::vector<float>> prints_; // by path relative to the tree
+    std::set<std::string> replaced_;
+    std::vector<BredPreset> bred_;
 };
 
 } // namespace zvbreed

@@ -1,14 +1,19 @@
 // zv-presetbreed: fills the folders a recipe names with the children the recipe keeps, each
 // bred from its folder's hand-made presets by its seeds and named, tagged and annotated as the
 // recipe says; a child that fails the preset checks is an error. The bred files are listed in a
-// manifest; a new run first removes the files the manifest lists in the folders it fills, so the
-// same recipe rebuilds the same set. With --propose it instead breeds N candidates from every
-// hand-made preset of each folder into a separate folder and prints what each does, so that a
-// sound designer can choose children and give them their recipe lines.
+// manifest; a new run replaces the files the manifest lists in the folders it fills, so the same
+// recipe rebuilds the same set. Nothing in the tree changes until the breeding is done: then
+// every new file is written beside its place, and only once all are written do they replace the
+// old ones, so a failed write (a full disk) leaves the library as it was. With --propose it instead
+// breeds N candidates from every hand-made preset of each folder into a separate folder and prints
+// what each does, so that a sound designer can choose children and give them their recipe lines.
+//
+// --tails gives the presets meant to ring long their own limits, as it does to zv-presetcheck.
 //
 //   zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] [--only FOLDER]
-//                  [--propose N --out DIR [--generations G]]
+//                  [--tails LIMITS.tsv] [--propose N --out DIR [--generations G]]
 
+#include "platform/os/AtomicFile.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedRecipe.h"
 #include "tools/presetbreed/PresetBreeder.h"
@@ -31,6 +36,7 @@ struct Options {
     fs::path tree, recipe, manifest;
     int jobs = 3;
     std::string only;
+    std::string tails;
     int propose = 0;
     int generations = 1;
     fs::path out;
@@ -39,7 +45,7 @@ struct Options {
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "%s\nusage: zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] "
-                 "[--only FOLDER] [--propose N --out DIR [--generations G]]\n",
+                 "[--only FOLDER] [--tails LIMITS.tsv] [--propose N --out DIR [--generations G]]\n",
                  why);
     std::exit(2);
 }
@@ -53,6 +59,8 @@ Options parseOptions(int argc, char** argv) {
             o.jobs = std::clamp(std::atoi(argv[++i]), 1, 64);
         else if (a == "--only" && i + 1 < argc)
             o.only = argv[++i];
+        else if (a == "--tails" && i + 1 < argc)
+            o.tails = argv[++i];
         else if (a == "--propose" && i + 1 < argc)
             o.propose = std::clamp(std::atoi(argv[++i]), 1, 1000);
         else if (a == "--generations" && i + 1 < argc)
@@ -79,15 +87,53 @@ bool inFolder(const std::string& path, const std::string& folder) {
            path[folder.size()] == '/' && path.find('/', folder.size() + 1) == std::string::npos;
 }
 
+std::string failedWrite(const ovos::StagedFile& file) {
+    return "cannot write " + file.path().string() + ": " + file.error().message();
+}
+
+// Writes the bred presets and the manifest, then removes the earlier children that no new file
+// replaced. Every file is written and flushed beside its place before the first one replaces
+// anything. False with `error` at the first failure.
+bool writeLibrary(const Options& o, const std::vector<PresetBreeder::BredPreset>& bred,
+                  const std::vector<BredEntry>& manifest, const std::vector<std::string>& earlier,
+                  std::string& error) {
+    std::vector<ovos::StagedFile> staged;
+    staged.reserve(bred.size() + 1);
+    const auto stage = [&](const fs::path& path, std::string_view text) {
+        staged.emplace_back(path);
+        return staged.back().write(text) && staged.back().flush();
+    };
+    bool ok = true;
+    for (const auto& preset : bred)
+        if (ok) ok = stage(o.tree / fs::u8path(preset.path), preset.text);
+    if (ok) ok = stage(o.manifest, manifestText(manifest));
+    std::size_t committed = 0;
+    for (auto& file : staged)
+        if (ok && (ok = file.commit())) ++committed;
+    if (!ok) {
+        for (const auto& file : staged)
+            if (!file.ok()) error = failedWrite(file);
+        error += committed == 0 ? "; the library is unchanged"
+                                : "; " + std::to_string(committed) + " files were already replaced";
+        return false;
+    }
+    for (const std::string& path : earlier)
+        if (std::none_of(bred.begin(), bred.end(), [&](const auto& b) { return b.path == path; })) {
+            std::error_code ec;
+            fs::remove(o.tree / fs::u8path(path), ec);
+        }
+    return true;
+}
+
 // Candidates for the sound designer; the tree and the manifest stay as they are.
 int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& recipe,
-            const std::vector<BreedFolder>& folders) {
+            const std::vector<BreedFolder>& folders, const zvcheck::TailLimits& tails) {
     std::set<std::string> bred;
     for (const BredChild& c : recipe.children)
         bred.insert(c.path);
     for (const BredEntry& e : readManifest(o.manifest))
         bred.insert(e.path);
-    PresetBreeder breeder(module, o.tree, o.jobs);
+    PresetBreeder breeder(module, o.tree, o.jobs, tails);
     breeder.measureTree();
     int failures = 0;
     std::string error;
@@ -114,32 +160,43 @@ int run(const Options& o) {
         std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         return 1;
     }
-    if (o.propose > 0) return propose(o, module, recipe, folders);
+    zvcheck::TailLimits tails;
+    if (!o.tails.empty() &&
+        !zvcheck::readTailLimits(o.tails, zvcheck::Limits{}.longestTailSeconds, tails, error)) {
+        std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
+        return 1;
+    }
+    if (o.propose > 0) return propose(o, module, recipe, folders, tails);
 
-    // Earlier children of the folders to fill go; those of other folders stay listed.
+    // Earlier children of the folders to fill are bred anew; those of other folders stay listed.
     std::vector<BredEntry> manifest = readManifest(o.manifest);
+    std::vector<std::string> earlier;
     std::erase_if(manifest, [&](const BredEntry& e) {
         for (const BreedFolder& f : folders)
             if (inFolder(e.path, f.folder)) {
-                std::error_code ec;
-                fs::remove(o.tree / fs::u8path(e.path), ec);
+                earlier.push_back(e.path);
                 return true;
             }
         return false;
     });
 
-    PresetBreeder breeder(module, o.tree, o.jobs);
+    PresetBreeder breeder(module, o.tree, o.jobs, tails, {earlier.begin(), earlier.end()});
     breeder.measureTree();
     int failures = 0;
-    for (const BreedFolder& folder : folders)
-        if (!breeder.fill(folder, recipe, manifest, error)) {
-            std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
-            ++failures;
+    for (const BreedFolder& folder : folders) {
+        const auto outcome = breeder.fill(folder, recipe, manifest, error);
+        if (outcome == PresetBreeder::Outcome::Filled) continue;
+        std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
+        if (outcome == PresetBreeder::Outcome::WriteFailed) {
+            std::fprintf(stderr, "zv-presetbreed: stopped; the library is unchanged\n");
+            return 1;
         }
+        ++failures;
+    }
     std::sort(manifest.begin(), manifest.end(),
               [](const BredEntry& a, const BredEntry& b) { return a.path < b.path; });
-    if (!writeManifest(o.manifest, manifest)) {
-        std::fprintf(stderr, "zv-presetbreed: cannot write %s\n", o.manifest.string().c_str());
+    if (!writeLibrary(o, breeder.bred(), manifest, earlier, error)) {
+        std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         return 1;
     }
     return failures == 0 ? 0 : 1;

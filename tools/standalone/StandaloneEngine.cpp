@@ -2,51 +2,26 @@
 
 #include "platform/clap/EventBuilders.h"
 #include "tools/headless/HeadlessHost.h"
+#include "tools/standalone/StatusText.h"
 
-#include <rtaudio/RtAudio.h>
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <ctime>
 #include <thread>
 
 namespace zvstandalone {
 namespace {
 
-constexpr unsigned kDefaultFrames = 256;
-constexpr unsigned kDefaultRate = 48000;
+using Clock = std::chrono::steady_clock;
+
 constexpr int kBufferSizes[] = {32, 64, 128, 256, 512, 1024, 2048};
-// Idle turns (at most 100 ms apart) without an audio callback before the device counts as gone.
-constexpr int kStalledTurnsLimit = 20;
-
-RtAudio::Api apiByName(const std::string& id) {
-    std::vector<RtAudio::Api> apis;
-    RtAudio::getCompiledApi(apis);
-    for (const RtAudio::Api api : apis) {
-        if (api != RtAudio::RTAUDIO_DUMMY && RtAudio::getApiName(api) == id) return api;
-    }
-    return RtAudio::UNSPECIFIED;
-}
-
-// The first compiled driver that lists an output device, in the library's order (JACK first).
-RtAudio::Api firstUsableApi() {
-    std::vector<RtAudio::Api> apis;
-    RtAudio::getCompiledApi(apis);
-    for (const RtAudio::Api api : apis) {
-        if (api == RtAudio::RTAUDIO_DUMMY) continue;
-        try {
-            RtAudio probe(api);
-            probe.showWarnings(false);
-            const unsigned count = probe.getDeviceCount();
-            for (unsigned i = 0; i < count; ++i)
-                if (probe.getDeviceInfo(i).outputChannels > 0) return api;
-        } catch (const RtAudioError&) {
-        }
-    }
-    return RtAudio::UNSPECIFIED;
-}
+// How long the audio thread has to end processing by itself before the main thread shuts it out.
+constexpr std::chrono::milliseconds kStopWait{250};
+// A running stream without a period for this long counts as stopped.
+constexpr std::chrono::milliseconds kStallLimit{2000};
+// How long start() gives the first device to open.
+constexpr std::chrono::milliseconds kStartWait{5000};
 
 std::uint64_t monotonicNs() noexcept {
     timespec t{};
@@ -77,176 +52,289 @@ StandaloneEngine::~StandaloneEngine() {
 }
 
 void StandaloneEngine::start() {
-    openAudio();
-    openMidi();
+    if (!makeAudioOutput(settings_.driver)) settings_.driver = firstUsableDriver();
+    if (settings_.driver.empty()) {
+        message_ = "No audio driver with an output device";
+    } else {
+        beginOpening();
+        settle(kStartWait);
+    }
+    if (!midiThroughOutput()) openMidi();
 }
 
 void StandaloneEngine::stop() {
+    const auto until = Clock::now() + std::chrono::seconds(1);
+    // A device still opening is given its second; what it opened is closed in the background.
+    while (phase_ == Phase::Opening && !opening_->done.load() && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (phase_ == Phase::Opening) {
+        if (opening_->done.load()) retire(std::move(opening_->output));
+        opening_.reset();
+        phase_ = Phase::Idle;
+    }
+    pending_.reset();
+    retry_ = false;
+    reopenNow_ = false;
+    if (phase_ == Phase::Running) beginStopping(false);
+    while (phase_ == Phase::Stopping) {
+        continueStopping(Clock::now() >= stopAsked_ + kStopWait);
+        if (phase_ == Phase::Stopping) {
+            if (Clock::now() >= until) break; // a period stuck inside the plug-in: leave it be
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
     closeMidi();
-    closeAudio();
-}
-
-bool StandaloneEngine::openAudio() {
-    closeAudio();
-    message_.clear();
-    RtAudio::Api api =
-        settings_.driver.empty() ? RtAudio::UNSPECIFIED : apiByName(settings_.driver);
-    if (api == RtAudio::UNSPECIFIED) api = firstUsableApi();
-    if (api == RtAudio::UNSPECIFIED) {
-        message_ = "No audio driver with an output device";
-        return false;
-    }
-    try {
-        audio_ = std::make_unique<RtAudio>(api);
-        audio_->showWarnings(false);
-        settings_.driver = RtAudio::getApiName(api);
-        const unsigned count = audio_->getDeviceCount();
-        unsigned device = count;
-        for (unsigned i = 0; i < count && !settings_.output.empty(); ++i)
-            if (audio_->getDeviceInfo(i).name == settings_.output) device = i;
-        if (device == count) device = audio_->getDefaultOutputDevice();
-        if (device >= count) {
-            message_ = "No output device on " + RtAudio::getApiDisplayName(api);
-            return false;
-        }
-        const RtAudio::DeviceInfo info = audio_->getDeviceInfo(device);
-        if (info.outputChannels < 2) {
-            message_ = "\"" + info.name + "\" has no pair of output channels";
-            return false;
-        }
-        settings_.output = info.name;
-        if (settings_.firstChannel < 0 ||
-            unsigned(settings_.firstChannel) + 2 > info.outputChannels)
-            settings_.firstChannel = 0;
-        unsigned rate = settings_.sampleRate > 0 ? unsigned(settings_.sampleRate) : 0;
-        if (rate == 0 || (!info.sampleRates.empty() &&
-                          std::find(info.sampleRates.begin(), info.sampleRates.end(), rate) ==
-                              info.sampleRates.end()))
-            rate = info.preferredSampleRate ? info.preferredSampleRate : kDefaultRate;
-        unsigned frames =
-            settings_.bufferSize > 0 ? unsigned(settings_.bufferSize) : kDefaultFrames;
-
-        RtAudio::StreamParameters out;
-        out.deviceId = device;
-        out.nChannels = 2;
-        out.firstChannel = unsigned(settings_.firstChannel);
-        RtAudio::StreamOptions options;
-        options.flags = RTAUDIO_NONINTERLEAVED | RTAUDIO_SCHEDULE_REALTIME;
-        options.streamName = "Zorvalinth";
-        audio_->openStream(&out, nullptr, RTAUDIO_FLOAT32, rate, &frames, &audioCallback, this,
-                           &options);
-        openRate_ = int(audio_->getStreamSampleRate());
-        openFrames_ = int(frames);
-        if (!plugin_->activate(plugin_, double(openRate_), 1, frames)) {
-            message_ = "The plug-in refused to run at " + std::to_string(openRate_) + " Hz";
-            audio_->closeStream();
-            return false;
-        }
-        active_ = true;
-        stopRequested_ = false;
-        lastCallbacks_ = callbacks_.load();
-        stalledTurns_ = 0;
-        audio_->startStream();
-        return true;
-    } catch (const RtAudioError& e) {
-        message_ = "The audio device could not be opened: " + e.getMessage();
-    }
-    if (active_) {
-        plugin_->deactivate(plugin_);
-        active_ = false;
-    }
-    return false;
-}
-
-void StandaloneEngine::closeAudio() {
-    if (audio_ && audio_->isStreamOpen()) {
-        // The audio thread stops processing on its next callback; a dead stream never calls
-        // again, so the main thread does it in the audio thread's stead.
-        stopRequested_ = true;
-        for (int i = 0; i < 100 && processing_.load() && audio_->isStreamRunning(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        try {
-            if (audio_->isStreamRunning()) audio_->stopStream();
-        } catch (const RtAudioError&) {
-        }
-        if (processing_.exchange(false)) {
-            host_.enterAudioThread();
-            plugin_->stop_processing(plugin_);
-            host_.leaveAudioThread();
-        }
-        audio_->closeStream();
-    }
-    if (active_) plugin_->deactivate(plugin_);
-    active_ = false;
-    audio_.reset();
-}
-
-int StandaloneEngine::midiApi() const {
-    return settings_.driver == "jack" ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
-}
-
-void StandaloneEngine::openMidi() {
-    closeMidi();
-    const auto api = RtMidi::Api(midiApi());
-    try {
-        // A port of our own that other programs can connect to, and every chosen input.
-        auto own = std::make_unique<RtMidiIn>(api, "Zorvalinth MIDI");
-        own->setCallback(&onMidi, &midiQueue_);
-        own->openVirtualPort("midi_in");
-        midi_.push_back(std::move(own));
-        RtMidiIn probe(api, "Zorvalinth MIDI probe");
-        const unsigned count = probe.getPortCount();
-        for (unsigned i = 0; i < count; ++i) {
-            const std::string name = probe.getPortName(i);
-            if (!settings_.midiInput.empty() && name != settings_.midiInput) continue;
-            try {
-                auto in = std::make_unique<RtMidiIn>(api, "Zorvalinth MIDI");
-                in->setCallback(&onMidi, &midiQueue_);
-                in->openPort(i, "in");
-                midi_.push_back(std::move(in));
-                openMidiNames_.push_back(name);
-            } catch (const RtMidiError& e) {
-                if (message_.empty()) message_ = "MIDI input \"" + name + "\" could not be opened";
-            }
-        }
-    } catch (const RtMidiError& e) {
-        // An audio device's problem matters more than MIDI's: it keeps the status line.
-        if (message_.empty()) message_ = "MIDI is not available: " + e.getMessage();
-    }
-}
-
-void StandaloneEngine::closeMidi() {
-    midi_.clear();
-    openMidiNames_.clear();
+    work_.finish(std::chrono::seconds(1));
 }
 
 void StandaloneEngine::idle() {
-    if (pending_) {
-        const bool driverChanged = pending_->driver != settings_.driver;
-        settings_.driver = pending_->driver;
-        settings_.output = pending_->output;
-        settings_.sampleRate = pending_->sampleRate;
-        settings_.bufferSize = pending_->bufferSize;
-        settings_.firstChannel = pending_->firstChannel;
-        pending_.reset();
-        openAudio();
-        if (driverChanged) openMidi();
-        save();
+    work_.reap();
+    takeMidi();
+    const auto now = Clock::now();
+    switch (phase_) {
+    case Phase::Opening:
+        if (opening_->done.load()) finishOpening();
+        break;
+    case Phase::Running:
+        if (host_.restartRequested.exchange(false) || pending_) {
+            beginStopping(true);
+        } else if (output_->lost() || stalled(now)) {
+            message_ = stoppedText(playing_);
+            retry_ = true;
+            beginStopping(false);
+        }
+        break;
+    case Phase::Stopping:
+        continueStopping(output_->lost() || now >= stopAsked_ + kStopWait);
+        break;
+    case Phase::Idle:
+        host_.restartRequested = false; // nothing is active to restart
+        if (pending_) {
+            applyPending();
+            beginOpening();
+        } else if (reopenNow_ || (retry_ && now >= nextRetry_)) {
+            beginOpening();
+        }
+        break;
+    }
+}
+
+bool StandaloneEngine::settle(std::chrono::milliseconds limit) {
+    const auto until = Clock::now() + limit;
+    const auto busy = [this] {
+        return phase_ == Phase::Opening || phase_ == Phase::Stopping || pending_.has_value() ||
+               reopenNow_;
+    };
+    idle();
+    while (busy() && Clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        idle();
+    }
+    return !busy();
+}
+
+void StandaloneEngine::applyPending() {
+    // A device chosen is a fresh start: its own failure is what the status line says.
+    retry_ = false;
+    if (pending_->driver != settings_.driver) midiStale_ = true;
+    settings_.driver = pending_->driver;
+    settings_.output = pending_->output;
+    settings_.sampleRate = pending_->sampleRate;
+    settings_.bufferSize = pending_->bufferSize;
+    settings_.firstChannel = pending_->firstChannel;
+    pending_.reset();
+    save();
+}
+
+void StandaloneEngine::beginOpening() {
+    reopenNow_ = false;
+    auto output = makeAudioOutput(settings_.driver);
+    if (!output) {
+        message_ = "No audio driver \"" + settings_.driver + "\"";
+        retry_ = false;
         return;
     }
-    if (host_.restartRequested.exchange(false) && active_) {
-        openAudio();
+    opening_ = std::make_shared<Opening>();
+    opening_->output = std::move(output);
+    opening_->link = std::make_shared<StreamLink>(static_cast<AudioRenderer&>(*this));
+    opening_->request = {settings_.output, unsigned(std::max(settings_.firstChannel, 0)),
+                         unsigned(std::max(settings_.sampleRate, 0)),
+                         unsigned(std::max(settings_.bufferSize, 0)), settings_.midiInput};
+    work_.run([job = opening_] {
+        job->ok = job->output->open(job->request, job->link, job->error);
+        job->done.store(true);
+    });
+    phase_ = Phase::Opening;
+}
+
+void StandaloneEngine::finishOpening() {
+    const std::shared_ptr<Opening> job = std::move(opening_);
+    phase_ = Phase::Idle;
+    nextRetry_ = Clock::now() + kRetryInterval;
+    if (!job->ok) {
+        // While a stopped device is tried again, its message stays.
+        if (!retry_) message_ = fitStatus(job->error);
+        retry_ = true;
+        retire(std::move(job->output));
         return;
     }
-    if (!active_ || !audio_) return;
-    const std::uint64_t calls = callbacks_.load();
-    stalledTurns_ = calls == lastCallbacks_ ? stalledTurns_ + 1 : 0;
-    lastCallbacks_ = calls;
-    if (!audio_->isStreamRunning() || stalledTurns_ > kStalledTurnsLimit) {
-        const std::string device = settings_.output;
-        closeAudio();
-        message_ = "The audio device \"" + device + "\" stopped; choose a device to go on";
+    format_ = job->output->format();
+    if (!plugin_->activate(plugin_, double(format_.sampleRate), 1, format_.frames)) {
+        message_ = "The plug-in refused to run at " + std::to_string(format_.sampleRate) + " Hz";
+        retry_ = false;
+        retire(std::move(job->output));
+        return;
     }
+    active_ = true;
+    host_.pluginActive = true;
+    output_ = std::move(job->output);
+    link_ = job->link;
+    playing_ = format_.device;
+    message_ = settings_.output.empty() || playing_ == settings_.output
+                   ? std::string()
+                   : missingText(settings_.output, playing_);
+    retry_ = false;
+    lastPeriods_ = link_->periods();
+    lastPeriod_ = Clock::now();
+    ++opens_;
+    link_->open();
+    phase_ = Phase::Running;
+    // After a change of driver, MIDI moves too: into the stream's own connection, or to RtMidi.
+    if (midiStale_) {
+        midiStale_ = false;
+        if (midiThroughOutput())
+            closeMidi();
+        else
+            openMidi();
+    }
+}
+
+void StandaloneEngine::beginStopping(bool reopen) {
+    reopen_ = reopen;
+    link_->requestStop();
+    stopAsked_ = Clock::now();
+    phase_ = Phase::Stopping;
+}
+
+void StandaloneEngine::continueStopping(bool force) {
+    if (!link_->shut(force)) return;
+    if (link_->stillRendering()) {
+        // The audio thread never came back to end processing: the main thread does it in its
+        // stead, now that no period can reach the plug-in.
+        host_.enterAudioThread();
+        plugin_->stop_processing(plugin_);
+        host_.leaveAudioThread();
+        link_->stoppedInsteadOfAudioThread();
+    }
+    if (active_) plugin_->deactivate(plugin_);
+    active_ = false;
+    host_.pluginActive = false;
+    retiredUnderflows_ += link_->underflows();
+    link_.reset();
+    retire(std::move(output_));
+    playing_.clear();
+    phase_ = Phase::Idle;
+    nextRetry_ = Clock::now() + kRetryInterval;
+    // A change or a restart opens the device again as soon as the old stream is closed.
+    reopenNow_ = reopen_;
+    reopen_ = false;
+}
+
+bool StandaloneEngine::stalled(Clock::time_point now) {
+    const std::uint64_t periods = link_->periods();
+    if (periods != lastPeriods_) {
+        lastPeriods_ = periods;
+        lastPeriod_ = now;
+        return false;
+    }
+    return now - lastPeriod_ > kStallLimit;
+}
+
+void StandaloneEngine::retire(std::unique_ptr<AudioOutput> output) {
+    if (!output) return;
+    work_.run([closing = std::shared_ptr<AudioOutput>(std::move(output))]() mutable {
+        closing->close();
+        closing.reset();
+    });
+}
+
+bool StandaloneEngine::midiThroughOutput() const {
+    // JACK's MIDI goes through the stream's own client; the other drivers' through ALSA.
+    return settings_.driver == "jack";
+}
+
+// MIDI ports being opened, shared with the thread that opens them.
+struct StandaloneEngine::MidiOpening {
+    RtMidi::Api api = RtMidi::UNSPECIFIED;
+    std::string only; // the one input to listen to; empty: all
+    std::shared_ptr<MidiQueue> queue;
+    std::vector<std::unique_ptr<RtMidiIn>> ports;
+    std::vector<std::string> names;
+    std::string error;
+    std::atomic<bool> done{false};
+
+    void open() {
+        try {
+            // A port of our own that other programs can connect to, and every chosen input.
+            auto own = std::make_unique<RtMidiIn>(api, "Zorvalinth MIDI");
+            own->setCallback(&onMidi, queue.get());
+            own->openVirtualPort("midi_in");
+            ports.push_back(std::move(own));
+            RtMidiIn probe(api, "Zorvalinth MIDI probe");
+            const unsigned count = probe.getPortCount();
+            for (unsigned i = 0; i < count; ++i) {
+                const std::string name = probe.getPortName(i);
+                if (!only.empty() && name != only) continue;
+                try {
+                    auto in = std::make_unique<RtMidiIn>(api, "Zorvalinth MIDI");
+                    in->setCallback(&onMidi, queue.get());
+                    in->openPort(i, "in");
+                    ports.push_back(std::move(in));
+                    names.push_back(name);
+                } catch (const RtMidiError&) {
+                    if (error.empty()) error = "MIDI input \"" + name + "\" could not be opened";
+                }
+            }
+        } catch (const RtMidiError& e) {
+            error = "MIDI is not available: " + e.getMessage();
+        }
+    }
+};
+
+void StandaloneEngine::openMidi() {
+    closeMidi();
+    midiStale_ = false;
+    midiOpening_ = std::make_shared<MidiOpening>();
+    midiOpening_->api = RtMidi::LINUX_ALSA;
+    midiOpening_->only = settings_.midiInput;
+    midiOpening_->queue = midiQueue_;
+    work_.run([job = midiOpening_] {
+        job->open();
+        job->done.store(true);
+    });
+}
+
+void StandaloneEngine::takeMidi() {
+    if (!midiOpening_ || !midiOpening_->done.load()) return;
+    midi_ = std::move(midiOpening_->ports);
+    openMidiNames_ = std::move(midiOpening_->names);
+    // An audio device's problem matters more than MIDI's: it keeps the status line.
+    if (!midiOpening_->error.empty() && message_.empty()) message_ = fitStatus(midiOpening_->error);
+    midiOpening_.reset();
+}
+
+void StandaloneEngine::closeMidi() {
+    // Ports still being opened are closed by their own thread once it is done with them.
+    midiOpening_.reset();
+    openMidiNames_.clear();
+    if (midi_.empty()) return;
+    // Closing a port of a vanished server may take its time; the queue stays for late messages.
+    auto ports = std::make_shared<std::vector<std::unique_ptr<RtMidiIn>>>(std::move(midi_));
+    midi_.clear();
+    work_.run([ports, queue = midiQueue_]() mutable {
+        ports->clear();
+        queue.reset();
+    });
 }
 
 void StandaloneEngine::save() const {
@@ -254,102 +342,94 @@ void StandaloneEngine::save() const {
 }
 
 std::vector<StandaloneEngine::Driver> StandaloneEngine::drivers() const {
-    std::vector<RtAudio::Api> apis;
-    RtAudio::getCompiledApi(apis);
-    std::vector<Driver> list;
-    for (const RtAudio::Api api : apis)
-        if (api != RtAudio::RTAUDIO_DUMMY)
-            list.push_back({RtAudio::getApiName(api), RtAudio::getApiDisplayName(api)});
-    return list;
+    return audioDrivers();
+}
+
+bool StandaloneEngine::mayProbe() const {
+    // A probe opens a connection of its own, which must not come up beside a client of a
+    // vanished JACK server that is still being closed.
+    return phase_ == Phase::Idle && work_.pending() == 0;
+}
+
+AudioOutput* StandaloneEngine::lister(std::unique_ptr<AudioOutput>& probe) const {
+    if (phase_ == Phase::Running) return output_->lost() ? nullptr : output_.get();
+    if (!mayProbe()) return nullptr;
+    probe = makeAudioOutput(settings_.driver);
+    return probe.get();
 }
 
 std::vector<StandaloneEngine::Device> StandaloneEngine::outputDevices() const {
-    std::vector<Device> list;
-    const RtAudio::Api api = apiByName(settings_.driver);
-    if (api == RtAudio::UNSPECIFIED) return list;
-    try {
-        // The open stream's own object answers for its driver; another would open a second
-        // connection to it.
-        std::unique_ptr<RtAudio> probe;
-        RtAudio* audio = audio_.get();
-        if (!audio) {
-            probe = std::make_unique<RtAudio>(api);
-            probe->showWarnings(false);
-            audio = probe.get();
-        }
-        const unsigned count = audio->getDeviceCount();
-        for (unsigned i = 0; i < count; ++i) {
-            const RtAudio::DeviceInfo info = audio->getDeviceInfo(i);
-            if (!info.probed || info.outputChannels == 0) continue;
-            list.push_back(
-                {info.name, info.outputChannels, active_ && info.name == settings_.output});
-        }
-    } catch (const RtAudioError&) {
+    std::unique_ptr<AudioOutput> probe;
+    AudioOutput* output = lister(probe);
+    if (!output) {
+        // Meanwhile the last list stands, with nothing playing.
+        for (Device& d : outputsSeen_)
+            d.inUse = false;
+        return outputsSeen_;
     }
-    return list;
+    outputsSeen_.clear();
+    for (const AudioOutput::Device& d : output->devices())
+        outputsSeen_.push_back({d.name, d.channels, !playing_.empty() && d.name == playing_});
+    return outputsSeen_;
 }
 
 std::vector<StandaloneEngine::Device> StandaloneEngine::midiInputs() const {
-    std::vector<Device> list;
+    if (midiThroughOutput()) {
+        std::unique_ptr<AudioOutput> probe;
+        AudioOutput* output = lister(probe);
+        if (!output) return inputsSeen_;
+        inputsSeen_.clear();
+        for (const std::string& name : output->midiInputs())
+            inputsSeen_.push_back(
+                {name, 0, settings_.midiInput.empty() || name == settings_.midiInput});
+        return inputsSeen_;
+    }
+    inputsSeen_.clear();
     try {
-        RtMidiIn probe(RtMidi::Api(midiApi()), "Zorvalinth MIDI probe");
+        RtMidiIn probe(RtMidi::LINUX_ALSA, "Zorvalinth MIDI probe");
         const unsigned count = probe.getPortCount();
         for (unsigned i = 0; i < count; ++i) {
             const std::string name = probe.getPortName(i);
             const bool open = std::find(openMidiNames_.begin(), openMidiNames_.end(), name) !=
                               openMidiNames_.end();
-            list.push_back({name, 0, open});
+            inputsSeen_.push_back({name, 0, open});
         }
     } catch (const RtMidiError&) {
     }
-    return list;
+    return inputsSeen_;
 }
 
 std::vector<int> StandaloneEngine::sampleRates(const std::string& device) const {
-    std::vector<int> rates;
-    const RtAudio::Api api = apiByName(settings_.driver);
-    if (api == RtAudio::UNSPECIFIED) return rates;
-    try {
-        std::unique_ptr<RtAudio> probe;
-        RtAudio* audio = audio_.get();
-        if (!audio) {
-            probe = std::make_unique<RtAudio>(api);
-            probe->showWarnings(false);
-            audio = probe.get();
-        }
-        const unsigned count = audio->getDeviceCount();
-        for (unsigned i = 0; i < count; ++i) {
-            const RtAudio::DeviceInfo info = audio->getDeviceInfo(i);
-            if (info.name != (device.empty() ? settings_.output : device)) continue;
-            for (const unsigned r : info.sampleRates)
-                rates.push_back(int(r));
-        }
-    } catch (const RtAudioError&) {
-    }
-    return rates;
+    std::unique_ptr<AudioOutput> probe;
+    AudioOutput* output = lister(probe);
+    if (!output) return {};
+    return output->sampleRates(device.empty() ? playing_ : device);
 }
 
 std::vector<int> StandaloneEngine::bufferSizes() const {
     // The JACK server sets the size for all its clients.
     if (settings_.driver == "jack")
-        return active_ ? std::vector<int>{openFrames_} : std::vector<int>{};
+        return phase_ == Phase::Running ? std::vector<int>{int(format_.frames)}
+                                        : std::vector<int>{};
     return {std::begin(kBufferSizes), std::end(kBufferSizes)};
 }
 
 StandaloneEngine::State StandaloneEngine::state() const {
     State s;
-    s.opening = pending_.has_value();
-    s.running = active_;
+    const bool running = phase_ == Phase::Running;
+    s.opening = phase_ == Phase::Opening || pending_.has_value() || reopenNow_ ||
+                (phase_ == Phase::Stopping && reopen_);
+    s.running = running;
     s.driver = settings_.driver;
-    s.sampleRate = active_ ? openRate_ : 0;
-    s.bufferSize = active_ ? openFrames_ : settings_.bufferSize;
-    s.firstChannel = settings_.firstChannel;
+    s.sampleRate = running ? format_.sampleRate : 0;
+    s.bufferSize = running ? int(format_.frames) : settings_.bufferSize;
+    s.firstChannel = running ? int(format_.firstChannel) : settings_.firstChannel;
     s.message = message_;
     return s;
 }
 
 bool StandaloneEngine::requestAudio(const StandaloneSettings& wanted) {
-    if (!wanted.driver.empty() && apiByName(wanted.driver) == RtAudio::UNSPECIFIED) return false;
+    if (!wanted.driver.empty() && !makeAudioOutput(wanted.driver)) return false;
     if (wanted.sampleRate < 0 || wanted.bufferSize < 0 || wanted.firstChannel < 0) return false;
     StandaloneSettings next = wanted;
     next.midiInput = settings_.midiInput;
@@ -360,26 +440,18 @@ bool StandaloneEngine::requestAudio(const StandaloneSettings& wanted) {
 
 void StandaloneEngine::selectMidi(const std::optional<std::string>& input) {
     settings_.midiInput = input.value_or("");
-    openMidi();
     save();
+    if (!midiThroughOutput()) {
+        openMidi();
+    } else if (phase_ == Phase::Running) {
+        // Through the running stream's connection, in the background like every device job; the
+        // stream is closed, if it comes to that, only after this job.
+        work_.run([output = output_.get(), only = settings_.midiInput] { output->listenTo(only); });
+    }
 }
 
-int StandaloneEngine::audioCallback(void* out, void*, unsigned frames, double, unsigned status,
-                                    void* self) {
-    auto& engine = *static_cast<StandaloneEngine*>(self);
-    const std::uint64_t begin = monotonicNs();
-    if (status & RTAUDIO_OUTPUT_UNDERFLOW) engine.xruns_.fetch_add(1, std::memory_order_relaxed);
-    engine.render(static_cast<float*>(out), frames);
-    engine.callbacks_.fetch_add(1, std::memory_order_relaxed);
-    const std::uint64_t busy = monotonicNs() - begin;
-    const auto period = std::uint64_t(1e9 * double(frames) / double(std::max(engine.openRate_, 1)));
-    engine.busyNs_.fetch_add(busy, std::memory_order_relaxed);
-    engine.periodNs_.fetch_add(period, std::memory_order_relaxed);
-    const double load = period ? double(busy) / double(period) : 0.0;
-    if (load > 1.0) engine.late_.fetch_add(1, std::memory_order_relaxed);
-    if (load > engine.maxLoad_.load(std::memory_order_relaxed))
-        engine.maxLoad_.store(load, std::memory_order_relaxed);
-    return 0;
+std::uint64_t StandaloneEngine::xruns() const noexcept {
+    return retiredUnderflows_ + (link_ ? link_->underflows() : 0);
 }
 
 StandaloneEngine::Load StandaloneEngine::load() const noexcept {
@@ -392,44 +464,57 @@ StandaloneEngine::Load StandaloneEngine::load() const noexcept {
     return l;
 }
 
-void StandaloneEngine::render(float* out, unsigned frames) noexcept {
-    float* left = out;
-    float* right = out + frames;
-    if (stopRequested_.load(std::memory_order_acquire)) {
-        if (processing_.exchange(false)) plugin_->stop_processing(plugin_);
-        std::fill(out, out + 2 * frames, 0.0f);
-        return;
-    }
-    if (!processing_.load(std::memory_order_relaxed)) {
-        if (!plugin_->start_processing(plugin_)) {
-            std::fill(out, out + 2 * frames, 0.0f);
-            return;
-        }
-        processing_.store(true, std::memory_order_release);
-    }
+bool StandaloneEngine::startRendering() noexcept {
+    return plugin_->start_processing(plugin_);
+}
+
+void StandaloneEngine::stopRendering() noexcept {
+    plugin_->stop_processing(plugin_);
+}
+
+void StandaloneEngine::render(float* left, float* right, unsigned frames,
+                              const PeriodMidi& midi) noexcept {
+    const std::uint64_t begin = monotonicNs();
+    // RtMidi's messages at the period's start, then the driver's own at their frames.
     eventCount_ = 0;
     MidiQueue::Message m;
-    while (eventCount_ < kMaxEvents && midiQueue_.pop(m))
+    while (eventCount_ < kMaxEvents && midiQueue_->pop(m)) {
+        eventFrames_[eventCount_] = 0;
         events_[eventCount_++] = clap::helpers::midiEvent(0, m.bytes[0], m.bytes[1], m.bytes[2]);
+    }
+    for (std::uint32_t i = 0; i < midi.count && eventCount_ < kMaxEvents; ++i) {
+        const PeriodMidi::Message& message = midi.messages[i];
+        eventFrames_[eventCount_] = message.frame;
+        events_[eventCount_++] =
+            clap::helpers::midiEvent(0, message.bytes[0], message.bytes[1], message.bytes[2]);
+    }
 
+    // The events of the piece being processed: [eventFirst_, eventEnd_).
     const clap_input_events_t in{
         this,
         [](const clap_input_events_t* l) {
-            return static_cast<const StandaloneEngine*>(l->ctx)->eventCount_;
+            const auto* e = static_cast<const StandaloneEngine*>(l->ctx);
+            return e->eventEnd_ - e->eventFirst_;
         },
         [](const clap_input_events_t* l, uint32_t i) -> const clap_event_header_t* {
             const auto* e = static_cast<const StandaloneEngine*>(l->ctx);
-            return i < e->eventCount_ ? &e->events_[i].header : nullptr;
+            return i < e->eventEnd_ - e->eventFirst_ ? &e->events_[e->eventFirst_ + i].header
+                                                     : nullptr;
         }};
-    const clap_input_events_t none{
-        nullptr, [](const clap_input_events_t*) -> uint32_t { return 0; },
-        [](const clap_input_events_t*, uint32_t) -> const clap_event_header_t* { return nullptr; }};
     const clap_output_events_t drop{
         nullptr, [](const clap_output_events_t*, const clap_event_header_t*) { return true; }};
 
-    const unsigned chunk = openFrames_ > 0 ? unsigned(openFrames_) : frames;
+    // The plug-in was activated for the stream's block size; a server that grew its blocks
+    // since is served in pieces of that size, each with its events.
+    const unsigned chunk = format_.frames > 0 ? format_.frames : frames;
+    eventEnd_ = 0;
     for (unsigned done = 0; done < frames;) {
         const unsigned n = std::min(chunk, frames - done);
+        eventFirst_ = eventEnd_;
+        while (eventEnd_ < eventCount_ && eventFrames_[eventEnd_] < done + n) {
+            events_[eventEnd_].header.time = std::max(eventFrames_[eventEnd_], done) - done;
+            ++eventEnd_;
+        }
         float* channels[2] = {left + done, right + done};
         clap_audio_buffer_t buffer{};
         buffer.data32 = channels;
@@ -439,7 +524,7 @@ void StandaloneEngine::render(float* out, unsigned frames) noexcept {
         process.frames_count = n;
         process.audio_outputs = &buffer;
         process.audio_outputs_count = 1;
-        process.in_events = done == 0 ? &in : &none;
+        process.in_events = &in;
         process.out_events = &drop;
         if (plugin_->process(plugin_, &process) == CLAP_PROCESS_ERROR) {
             std::fill(left + done, left + done + n, 0.0f);
@@ -448,6 +533,17 @@ void StandaloneEngine::render(float* out, unsigned frames) noexcept {
         steadyTime_ += n;
         done += n;
     }
+
+    callbacks_.fetch_add(1, std::memory_order_relaxed);
+    const std::uint64_t busy = monotonicNs() - begin;
+    const auto period =
+        std::uint64_t(1e9 * double(frames) / double(std::max(format_.sampleRate, 1)));
+    busyNs_.fetch_add(busy, std::memory_order_relaxed);
+    periodNs_.fetch_add(period, std::memory_order_relaxed);
+    const double load = period ? double(busy) / double(period) : 0.0;
+    if (load > 1.0) late_.fetch_add(1, std::memory_order_relaxed);
+    if (load > maxLoad_.load(std::memory_order_relaxed))
+        maxLoad_.store(load, std::memory_order_relaxed);
 }
 
 } // namespace zvstandalone

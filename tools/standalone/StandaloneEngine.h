@@ -1,11 +1,15 @@
 #pragma once
 
 #include "platform/clap/ext.h"
+#include "tools/standalone/AudioOutput.h"
+#include "tools/standalone/BackgroundWork.h"
 #include "tools/standalone/MidiQueue.h"
 #include "tools/standalone/StandaloneSettings.h"
+#include "tools/standalone/StreamLink.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,7 +17,6 @@
 #include <string>
 #include <vector>
 
-class RtAudio;
 class RtMidiIn;
 
 namespace zvhost {
@@ -22,16 +25,22 @@ class HeadlessHost;
 
 namespace zvstandalone {
 
-// Plays a CLAP plug-in through an audio device (RtAudio) and feeds it the notes of MIDI inputs
-// (RtMidi): the audio side of the standalone program. Every member runs on the main thread
-// except the audio callback. A device that fails to open or goes away leaves the program
-// running without audio and with a message saying why.
-class StandaloneEngine {
+// Plays a CLAP plug-in through an audio device and feeds it the notes of MIDI inputs (JACK's
+// through the stream's own client, ALSA's through RtMidi): the audio side of the standalone
+// program. Every member runs on the main thread except the renderer, which the device's audio
+// thread reaches through a StreamLink.
+//
+// Design:
+// - The main thread never waits on a device. Streams are opened and closed in the background
+//   (BackgroundWork), one job after another; idle() advances the steps a turn at a time:
+//   opening, running, stopping (the audio thread ends processing at its next period, or, when
+//   no period comes, the main thread shuts it out and ends processing in its stead), closed.
+// - The plug-in is activated once a stream is open and deactivated only after processing ended.
+// - A device that fails to open or goes away leaves the program running without sound, with a
+//   status message saying why; the device is tried again every kRetryInterval until it plays.
+class StandaloneEngine final : private AudioRenderer {
 public:
-    struct Driver {
-        std::string id;
-        std::string name;
-    };
+    using Driver = AudioDriver;
     struct Device {
         std::string name; // also its id
         unsigned channels = 0;
@@ -47,17 +56,24 @@ public:
         std::string message;
     };
 
+    // How often a missing device is tried again.
+    static constexpr std::chrono::milliseconds kRetryInterval{2000};
+
     StandaloneEngine(zvhost::HeadlessHost& host, const clap_plugin_t* plugin,
                      std::filesystem::path settingsFile);
     ~StandaloneEngine();
     StandaloneEngine(const StandaloneEngine&) = delete;
     StandaloneEngine& operator=(const StandaloneEngine&) = delete;
 
-    // Opens the remembered devices (or the first usable ones).
+    // Opens the remembered devices (or the first usable ones), giving the audio device a few
+    // seconds to open.
     void start();
     // The main loop's turn: applies a requested change, answers the plug-in's restart request,
-    // notices a device that stopped.
+    // notices a device that stopped, tries a missing one again. Never waits on a device.
     void idle();
+    // Runs turns until no device is being opened or closed, for at most `limit`; false when
+    // something was still under way.
+    bool settle(std::chrono::milliseconds limit);
     void stop();
 
     [[nodiscard]] std::vector<Driver> drivers() const;
@@ -66,13 +82,17 @@ public:
     [[nodiscard]] std::vector<int> sampleRates(const std::string& device) const;
     [[nodiscard]] std::vector<int> bufferSizes() const;
     [[nodiscard]] State state() const;
-    // Queues a change of audio device for the next idle turn; false for an unknown driver.
+    // The output device playing now (empty without sound).
+    [[nodiscard]] const std::string& playing() const noexcept { return playing_; }
+    // Queues a change of audio device for the next idle turns; false for an unknown driver.
     bool requestAudio(const StandaloneSettings& wanted);
     // Listens to one MIDI input, or to all of them (nullopt).
     void selectMidi(const std::optional<std::string>& input);
 
-    // Output underflows the device reported since the start.
-    [[nodiscard]] std::uint64_t xruns() const noexcept { return xruns_.load(); }
+    // Output underflows the devices reported since the start.
+    [[nodiscard]] std::uint64_t xruns() const noexcept;
+    // How many times an audio device was opened and played.
+    [[nodiscard]] std::uint64_t opens() const noexcept { return opens_; }
     // Time the audio callback took, as a share of the time its block lasts (1 = all of it).
     struct Load {
         std::uint64_t callbacks = 0;
@@ -84,45 +104,89 @@ public:
     [[nodiscard]] const StandaloneSettings& settings() const noexcept { return settings_; }
 
 private:
-    static int audioCallback(void* out, void* in, unsigned frames, double time, unsigned status,
-                             void* self);
-    void render(float* out, unsigned frames) noexcept;
-    bool openAudio();
-    void closeAudio();
+    enum class Phase { Idle, Opening, Running, Stopping };
+    // One stream being opened, shared with the thread that opens it.
+    struct Opening {
+        std::unique_ptr<AudioOutput> output;
+        std::shared_ptr<StreamLink> link;
+        AudioOutput::Request request;
+        bool ok = false;
+        std::string error;
+        std::atomic<bool> done{false};
+    };
+
+    // AudioRenderer: audio thread.
+    bool startRendering() noexcept override;
+    void render(float* left, float* right, unsigned frames,
+                const PeriodMidi& midi) noexcept override;
+    void stopRendering() noexcept override;
+
+    void applyPending();
+    void beginOpening();
+    void finishOpening();
+    void beginStopping(bool reopen);
+    void continueStopping(bool force);
+    [[nodiscard]] bool stalled(std::chrono::steady_clock::time_point now);
+    void retire(std::unique_ptr<AudioOutput> output);
+    // MIDI ports are opened and closed on threads of their own too.
+    struct MidiOpening;
     void openMidi();
+    void takeMidi();
     void closeMidi();
     void save() const;
-    [[nodiscard]] int midiApi() const;
+    [[nodiscard]] bool midiThroughOutput() const;
+    [[nodiscard]] bool mayProbe() const;
+    // What answers the device lists: the running stream's own connection, or a probe of the
+    // driver; null while neither may answer (a stream lost, opening or closing).
+    [[nodiscard]] AudioOutput* lister(std::unique_ptr<AudioOutput>& probe) const;
 
     zvhost::HeadlessHost& host_;
     const clap_plugin_t* plugin_;
     std::filesystem::path settingsFile_;
     StandaloneSettings settings_;
     std::optional<StandaloneSettings> pending_;
-    std::unique_ptr<RtAudio> audio_;
+
+    Phase phase_ = Phase::Idle;
+    std::shared_ptr<Opening> opening_;
+    std::unique_ptr<AudioOutput> output_;
+    std::shared_ptr<StreamLink> link_;
+    AudioOutput::Format format_;
+    std::string playing_;
+    std::string message_;
+    bool active_ = false;    // the plug-in is activated
+    bool reopen_ = false;    // open again as soon as the stream is closed
+    bool reopenNow_ = false; // the stream is closed: open again
+    bool retry_ = false;     // the device is missing: try it again at nextRetry_
+    bool midiStale_ = false; // the driver changed: MIDI moves with it once the stream is open
+    std::chrono::steady_clock::time_point nextRetry_;
+    std::chrono::steady_clock::time_point stopAsked_;
+    std::chrono::steady_clock::time_point lastPeriod_;
+    std::uint64_t lastPeriods_ = 0;
+    std::uint64_t opens_ = 0;
+    std::uint64_t retiredUnderflows_ = 0;
+    BackgroundWork work_;
+
+    std::shared_ptr<MidiOpening> midiOpening_;
     std::vector<std::unique_ptr<RtMidiIn>> midi_;
     std::vector<std::string> openMidiNames_;
-    MidiQueue midiQueue_;
-    bool active_ = false;
-    int openRate_ = 0;
-    int openFrames_ = 0;
-    std::string message_;
-    std::uint64_t lastCallbacks_ = 0;
-    int stalledTurns_ = 0;
+    std::shared_ptr<MidiQueue> midiQueue_ = std::make_shared<MidiQueue>();
+    // The device lists last seen, answered while no connection may be asked.
+    mutable std::vector<Device> outputsSeen_;
+    mutable std::vector<Device> inputsSeen_;
 
-    // Shared with the audio thread.
-    std::atomic<bool> stopRequested_{false};
-    std::atomic<bool> processing_{false};
+    // Audio thread (one stream at a time: the last one's link is shut before the next opens).
+    std::int64_t steadyTime_ = 0;
+    static constexpr std::size_t kMaxEvents = 512;
+    std::array<clap_event_midi_t, kMaxEvents> events_{};
+    std::array<std::uint32_t, kMaxEvents> eventFrames_{}; // in the period
+    std::uint32_t eventCount_ = 0;
+    std::uint32_t eventFirst_ = 0; // the events of the piece being processed
+    std::uint32_t eventEnd_ = 0;
     std::atomic<std::uint64_t> callbacks_{0};
-    std::atomic<std::uint64_t> xruns_{0};
     std::atomic<std::uint64_t> busyNs_{0};
     std::atomic<std::uint64_t> periodNs_{0};
     std::atomic<double> maxLoad_{0.0};
     std::atomic<std::uint64_t> late_{0};
-    std::int64_t steadyTime_ = 0;
-    static constexpr std::size_t kMaxEvents = 512;
-    std::array<clap_event_midi_t, kMaxEvents> events_{};
-    std::uint32_t eventCount_ = 0;
 };
 
 } // namespace zvstandalone

@@ -89,13 +89,55 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void runWithoutEditor(zvstandalone::StandaloneEngine& engine, zvhost::HeadlessHost& host,
-                      const clap_plugin_t* plugin, double seconds) {
+// The main loop's turns: the engine's, with what changed in the sound said on stdout, and the
+// longest time between two turns (what a window waits to be answered at worst).
+class MainLoop {
+public:
+    explicit MainLoop(zvstandalone::StandaloneEngine& engine) : engine_(engine) {}
+
+    void turn() {
+        const auto now = std::chrono::steady_clock::now();
+        if (turns_++ > 0) longest_ = std::max(longest_, now - last_);
+        last_ = now;
+        engine_.idle();
+        report();
+    }
+    // Says how the sound plays; again whenever that changes.
+    void report() {
+        const auto s = engine_.state();
+        if (s.opening && !s.running) return;
+        char line[2048];
+        if (s.running)
+            std::snprintf(line, sizeof line,
+                          "zv-standalone: playing through %s \"%s\" at %d Hz, %d frames%s%s\n",
+                          s.driver.c_str(), engine_.playing().c_str(), s.sampleRate, s.bufferSize,
+                          s.message.empty() ? "" : "; ", s.message.c_str());
+        else
+            std::snprintf(line, sizeof line, "zv-standalone: no audio: %s\n", s.message.c_str());
+        if (said_ == line) return;
+        said_ = line;
+        std::fputs(line, stdout);
+        std::fflush(stdout);
+    }
+    [[nodiscard]] double longestMs() const {
+        return std::chrono::duration<double, std::milli>(longest_).count();
+    }
+
+private:
+    zvstandalone::StandaloneEngine& engine_;
+    std::string said_;
+    std::chrono::steady_clock::time_point last_;
+    std::chrono::steady_clock::duration longest_{};
+    std::uint64_t turns_ = 0;
+};
+
+void runWithoutEditor(MainLoop& loop, zvhost::HeadlessHost& host, const clap_plugin_t* plugin,
+                      double seconds) {
     const auto start = std::chrono::steady_clock::now();
     while (!gQuit && (seconds < 0 || secondsSince(start) < seconds)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (host.callbackRequested.exchange(false)) plugin->on_main_thread(plugin);
-        engine.idle();
+        loop.turn();
     }
 }
 
@@ -147,7 +189,8 @@ int main(int argc, char** argv) {
         // Before init: the plug-in looks for the editor's host extensions there.
         zvhost::EditorHost editor(host);
         editor.title = "Zorvalinth";
-        editor.onIdle = [&engine] { engine.idle(); };
+        MainLoop loop(engine);
+        editor.onIdle = [&loop] { loop.turn(); };
         if (!plugin->init(plugin)) {
             std::fprintf(stderr, "zv-standalone: the plug-in failed to initialise\n");
             plugin->destroy(plugin);
@@ -158,14 +201,7 @@ int main(int argc, char** argv) {
                                        error))
             std::fprintf(stderr, "zv-standalone: %s\n", error.c_str());
         engine.start();
-        const auto state = engine.state();
-        if (state.running)
-            std::printf("zv-standalone: playing through %s \"%s\" at %d Hz, %d frames\n",
-                        state.driver.c_str(), engine.settings().output.c_str(), state.sampleRate,
-                        state.bufferSize);
-        else
-            std::printf("zv-standalone: no audio: %s\n", state.message.c_str());
-        std::fflush(stdout);
+        loop.report();
 
         if (options.editor && !editor.open(plugin, 0, 0, error)) {
             std::fprintf(stderr, "zv-standalone: %s; playing without the editor\n", error.c_str());
@@ -174,9 +210,12 @@ int main(int argc, char** argv) {
         if (options.editor)
             runWithEditor(editor, options.seconds);
         else
-            runWithoutEditor(engine, host, plugin, options.seconds);
+            runWithoutEditor(loop, host, plugin, options.seconds);
         editor.close();
         engine.stop();
+        std::printf("zv-standalone: the audio device opened %llu times; longest main-loop turn "
+                    "%.0f ms\n",
+                    static_cast<unsigned long long>(engine.opens()), loop.longestMs());
         const auto load = engine.load();
         std::printf("zv-standalone: %llu output underflows reported; audio callback busy %.1f %% "
                     "of its block's time on average, %.1f %% at most, longer than its block %llu "

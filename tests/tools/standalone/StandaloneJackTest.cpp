@@ -15,9 +15,11 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -67,6 +69,16 @@ public:
         }
         return true;
     }
+    void signal(int number) const {
+        if (pid_ > 0) kill(pid_, number);
+    }
+    // Ends it at once, as a crash would.
+    void kill9() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
     // The exit status, or -1 when it had to be killed.
     int stop() {
         if (pid_ <= 0) return -1;
@@ -104,7 +116,7 @@ struct Recorder {
     jack_port_t* in = nullptr;
     std::atomic<int> pendingNote{-1}; // key to start, or -2 to stop the sounding key
     int soundingKey = -1;
-    std::vector<float> samples = std::vector<float>(size_t(kRate) * 4);
+    std::vector<float> samples = std::vector<float>(size_t(kRate) * 8);
     std::atomic<size_t> recorded{0};
     std::atomic<bool> recording{false};
 
@@ -154,10 +166,30 @@ double pitchOf(const float* x, size_t n, double rate) {
     return 0.0;
 }
 
+// The longest main-loop turn zv-standalone reported at its end, -1 when it did not.
+int longestTurnMs(const std::string& log) {
+    const auto at = log.find("longest main-loop turn ");
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + 23);
+}
+
+// Polls the file until it holds `text` `count` times, for at most `seconds`.
+bool waitForText(const std::filesystem::path& file, const std::string& text, int count,
+                 int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        const std::string now = readFile(file);
+        int found = 0;
+        for (auto at = now.find(text); at != std::string::npos; at = now.find(text, at + 1))
+            ++found;
+        if (found >= count) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
 class StandaloneJack : public ::testing::Test {
 protected:
     zvtest::ScopedDataHome data;
-    std::string server = "zvtest" + std::to_string(getpid());
+    std::string server = "zvsa-test" + std::to_string(getpid());
     std::unique_ptr<Child> jackd;
 
     void SetUp() override {
@@ -166,6 +198,9 @@ protected:
         jack_set_info_function([](const char*) {});
         setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        startServer();
+    }
+    void startServer() {
         jackd = std::make_unique<Child>(std::vector<std::string>{"jackd", "--no-realtime", "-n",
                                                                  server, "-d", "dummy", "-r",
                                                                  std::to_string(kRate), "-p", "64"},
@@ -223,11 +258,14 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     rec.in = jack_port_register(rec.client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(rec.client, &Recorder::process, &rec);
     ASSERT_EQ(jack_activate(rec.client), 0);
-    ASSERT_EQ(jack_connect(rec.client, jack_port_name(rec.midiOut), midiIn[0].c_str()), 0);
+    // zv-standalone listens to every MIDI output: it may have connected ours itself.
+    ASSERT_THAT(jack_connect(rec.client, jack_port_name(rec.midiOut), midiIn[0].c_str()),
+                ::testing::AnyOf(0, EEXIST));
     ASSERT_EQ(jack_connect(rec.client, audioOut[0].c_str(), jack_port_name(rec.in)), 0);
 
     // Half a second before the note, then the note (A4) for 1.2 s, counted in recorded samples:
-    // on a loaded machine the dummy server runs behind the wall clock.
+    // on a loaded machine the dummy server runs behind the wall clock. It drops whole cycles,
+    // too, and their MIDI events with them: the note is sent again every 100 ms until it sounds.
     const auto recordUntil = [&rec](size_t samples) {
         for (int i = 0; i < 300 && rec.recorded < samples; ++i)
             std::this_thread::sleep_for(50ms);
@@ -235,15 +273,22 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     rec.recording = true;
     recordUntil(size_t(kRate / 2));
     const size_t noteAt = rec.recorded;
-    rec.pendingNote = 69;
-    recordUntil(noteAt + size_t(kRate * 1.2));
+    size_t soundAt = 0;
+    for (int tries = 0; tries < 30 && soundAt == 0; ++tries) {
+        rec.pendingNote = 69;
+        std::this_thread::sleep_for(100ms);
+        for (size_t i = noteAt; i < rec.recorded && soundAt == 0; ++i)
+            if (std::fabs(rec.samples[i]) > 0.01f) soundAt = i;
+    }
+    recordUntil(std::max(soundAt, noteAt) + size_t(kRate * 1.2));
     rec.pendingNote = -2;
     rec.recording = false;
     const size_t total = rec.recorded;
     jack_deactivate(rec.client);
     jack_client_close(rec.client);
 
-    ASSERT_GT(total, noteAt + size_t(kRate)) << "the dummy server ran too slowly to record";
+    ASSERT_GT(total, std::max(soundAt, noteAt) + size_t(kRate))
+        << "the dummy server ran too slowly to record";
     float before = 0.0f, after = 0.0f;
     for (size_t i = 0; i < noteAt; ++i)
         before = std::max(before, std::fabs(rec.samples[i]));
@@ -254,7 +299,7 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     EXPECT_LT(before, 1e-4f) << "silence before the note";
     EXPECT_GT(after, 0.01f) << "the note sounds";
     // Skip the attack; a steady stretch of the sustained note.
-    const size_t from = noteAt + size_t(kRate / 5);
+    const size_t from = std::max(soundAt, noteAt) + size_t(kRate / 5);
     const double pitch = pitchOf(&rec.samples[from], size_t(kRate) / 2, kRate);
     EXPECT_NEAR(pitch, 440.0, 440.0 * 0.01) << "A4 at 440 Hz";
 
@@ -332,7 +377,7 @@ TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
 
         devices.selectChoice(1, 0); // the same output again: the stream reopens
         EXPECT_EQ(devices.statusText(), "Opening...");
-        engine.idle();
+        EXPECT_TRUE(engine.settle(std::chrono::seconds(10)));
         EXPECT_EQ(devices.statusText(), "48000 Hz / 64 samples");
         EXPECT_TRUE(std::filesystem::exists(zvstandalone::StandaloneSettings::file()))
             << "the choice is remembered";
@@ -340,6 +385,234 @@ TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
         host.moreExtensions = nullptr;
     }
     plugin->destroy(plugin);
+}
+
+// The editor asks for a flush after its edits. While the stream plays, the plug-in is active and
+// its flush belongs to the audio thread, whose next block takes the edits: the main loop leaves
+// the request alone, and answers it once the stream has stopped.
+TEST_F(StandaloneJack, LeavesTheEditorsFlushToTheAudioThreadWhilePlaying) {
+    jack_client_t* probe = connect("zv-probe");
+    if (!probe) GTEST_SKIP() << "jackd could not start here";
+    jack_client_close(probe);
+
+    zvhost::PluginModule module;
+    std::string error;
+    ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
+    zvhost::HeadlessHost host("CLAP-Wrapper-As-Standalone");
+    host.useAudioThreads();
+    const auto* factory = module.factory();
+    const clap_plugin_t* plugin = factory->create_plugin(
+        factory, host.host(), factory->get_plugin_descriptor(factory, 0)->id);
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->init(plugin));
+    const auto* params = static_cast<const clap_host_params_t*>(
+        host.host()->get_extension(host.host(), CLAP_EXT_PARAMS));
+    ASSERT_NE(params, nullptr);
+    {
+        zvstandalone::StandaloneEngine engine(host, plugin,
+                                              zvstandalone::StandaloneSettings::file());
+        engine.start();
+        ASSERT_TRUE(engine.state().running) << engine.state().message;
+        params->request_flush(host.host());
+        EXPECT_FALSE(host.takeMainThreadFlush()) << "the plug-in is active";
+        engine.stop();
+        EXPECT_TRUE(host.takeMainThreadFlush()) << "the stream has stopped";
+        EXPECT_FALSE(host.takeMainThreadFlush()) << "answered once";
+    }
+    plugin->destroy(plugin);
+}
+
+// The server dies (kill -9) while zv-standalone plays, 20 times, each time while a note sounds,
+// and comes back: zv-standalone lives through every death, its main loop never stops for a
+// second, and it plays again by itself each time the server is back, its MIDI port with it.
+TEST_F(StandaloneJack, PlaysAgainAfterItsServerIsKilledAndRestartedTwentyTimes) {
+    jack_client_t* probe = connect("zv-probe");
+    if (!probe)
+        GTEST_SKIP() << "jackd could not start here:\n" << readFile(data.path() / "jackd.log");
+    jack_client_close(probe);
+
+    const auto log = data.path() / "standalone.log";
+    Child standalone({ZV_STANDALONE_PATH, ZV_PLUGIN_PATH, "--no-editor", "--seconds", "600"},
+                     log.string());
+    ASSERT_TRUE(standalone.started());
+    constexpr int kRestarts = 20;
+    for (int round = 0; round <= kRestarts; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Recorder rec;
+        rec.client = connect("zv-test");
+        ASSERT_NE(rec.client, nullptr) << readFile(data.path() / "jackd.log");
+        // The standalone tries the server again every few seconds: give it several tries.
+        std::vector<std::string> midiIn, audioOut;
+        for (int i = 0; i < 300 && (midiIn.size() != 1 || audioOut.size() != 2); ++i) {
+            ASSERT_TRUE(standalone.running()) << readFile(log);
+            std::this_thread::sleep_for(50ms);
+            midiIn = ports(rec.client, "midi_in$", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput);
+            audioOut = ports(rec.client, "^Zorvalinth:", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        }
+        ASSERT_EQ(midiIn.size(), 1u) << readFile(log);
+        ASSERT_EQ(audioOut.size(), 2u) << readFile(log);
+        rec.midiOut =
+            jack_port_register(rec.client, "notes", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        rec.in = jack_port_register(rec.client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(rec.client, &Recorder::process, &rec);
+        ASSERT_EQ(jack_activate(rec.client), 0);
+        // zv-standalone listens to every MIDI output: it may have connected ours itself.
+        ASSERT_THAT(jack_connect(rec.client, jack_port_name(rec.midiOut), midiIn[0].c_str()),
+                    ::testing::AnyOf(0, EEXIST));
+        ASSERT_EQ(jack_connect(rec.client, audioOut[0].c_str(), jack_port_name(rec.in)), 0);
+
+        // A note, played again every 100 ms until it sounds: on a loaded machine the dummy
+        // server drops whole cycles, and with them the MIDI events of those cycles.
+        rec.recording = true;
+        float peak = 0.0f;
+        bool finite = true;
+        size_t checked = 0;
+        for (int tries = 0; tries < 35 && peak <= 0.01f; ++tries) {
+            rec.pendingNote = 57 + round % 12;
+            std::this_thread::sleep_for(100ms);
+            const size_t recorded = rec.recorded;
+            for (; checked < recorded; ++checked) {
+                finite = finite && std::isfinite(rec.samples[checked]);
+                peak = std::max(peak, std::fabs(rec.samples[checked]));
+            }
+        }
+        EXPECT_TRUE(finite);
+        EXPECT_GT(peak, 0.01f) << "the note sounds again";
+        if (round == kRestarts) {
+            jack_deactivate(rec.client);
+            jack_client_close(rec.client);
+            break;
+        }
+        // Somewhere in the next periods, the note still sounding.
+        std::this_thread::sleep_for(std::chrono::milliseconds(round * 7 % 23));
+        jackd->kill9();
+        jack_client_close(rec.client);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + round * 37 % 400));
+        ASSERT_TRUE(standalone.running()) << "it died with the server\n" << readFile(log);
+        startServer();
+    }
+    EXPECT_EQ(standalone.stop(), 0) << readFile(log);
+
+    const std::string text = readFile(log);
+    EXPECT_EQ(text.find("host misbehaving"), std::string::npos) << text;
+    const auto opened = text.find("the audio device opened ");
+    ASSERT_NE(opened, std::string::npos) << text;
+    EXPECT_EQ(std::atoi(text.c_str() + opened + 24), kRestarts + 1) << text;
+    const int longestMs = longestTurnMs(text);
+    ASSERT_GE(longestMs, 0) << text;
+    EXPECT_LT(longestMs, 1000) << text;
+    std::printf("restarts %d, longest main-loop turn %d ms\n", kRestarts, longestMs);
+}
+
+// The server stops answering for five seconds (SIGSTOP): the stream stalls, zv-standalone says
+// so and goes on turning its main loop, closing the stream on a thread of its own; once the
+// server runs again it plays again by itself.
+TEST_F(StandaloneJack, TurnsItsMainLoopWhileTheServerStallsAndPlaysAgainAfterwards) {
+    jack_client_t* probe = connect("zv-probe");
+    if (!probe) GTEST_SKIP() << "jackd could not start here";
+    jack_client_close(probe);
+
+    const auto log = data.path() / "standalone.log";
+    Child standalone({ZV_STANDALONE_PATH, ZV_PLUGIN_PATH, "--no-editor", "--seconds", "120"},
+                     log.string());
+    ASSERT_TRUE(waitForText(log, "playing through jack", 1, 30)) << readFile(log);
+    jackd->signal(SIGSTOP);
+    const bool said = waitForText(log, "\"system\" stopped; trying again", 1, 5);
+    std::this_thread::sleep_for(2s);
+    jackd->signal(SIGCONT);
+    EXPECT_TRUE(said) << readFile(log);
+    EXPECT_TRUE(waitForText(log, "playing through jack", 2, 30)) << readFile(log);
+    EXPECT_EQ(standalone.stop(), 0) << readFile(log);
+    const std::string text = readFile(log);
+    const int longest = longestTurnMs(text);
+    EXPECT_GE(longest, 0) << text;
+    EXPECT_LT(longest, 1000) << text;
+    EXPECT_EQ(text.find("host misbehaving"), std::string::npos) << text;
+}
+
+// A remembered output that is gone: zv-standalone plays through the server's own and says both,
+// and keeps remembering the one chosen.
+TEST_F(StandaloneJack, NamesAMissingRememberedOutputBesideTheOnePlaying) {
+    jack_client_t* probe = connect("zv-probe");
+    if (!probe) GTEST_SKIP() << "jackd could not start here";
+    jack_client_close(probe);
+
+    zvstandalone::StandaloneSettings remembered;
+    remembered.driver = "jack";
+    remembered.output = "USB DAC";
+    ASSERT_TRUE(remembered.save(zvstandalone::StandaloneSettings::file()));
+    const auto log = data.path() / "standalone.log";
+    Child standalone({ZV_STANDALONE_PATH, ZV_PLUGIN_PATH, "--no-editor", "--seconds", "120"},
+                     log.string());
+    EXPECT_TRUE(waitForText(log, "playing through jack", 1, 30)) << readFile(log);
+    EXPECT_EQ(standalone.stop(), 0);
+    EXPECT_NE(readFile(log).find("playing through jack \"system\" at 48000 Hz, 64 frames; "
+                                 "No \"USB DAC\"; playing \"system\""),
+              std::string::npos)
+        << readFile(log);
+    EXPECT_EQ(
+        zvstandalone::StandaloneSettings::load(zvstandalone::StandaloneSettings::file()).output,
+        "USB DAC");
+}
+
+// On JACK the stream's own client takes MIDI: midi_in listens to every MIDI output of the server,
+// or to the one chosen, and a connection another program made stays through a change of choice.
+TEST_F(StandaloneJack, ListensToEveryMidiOutputOrTheOneChosen) {
+    jack_client_t* keys = connect("zv-keys");
+    if (!keys) GTEST_SKIP() << "jackd could not start here";
+    jack_port_t* a = jack_port_register(keys, "a", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    jack_port_t* b = jack_port_register(keys, "b", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    ASSERT_EQ(jack_activate(keys), 0);
+
+    zvhost::PluginModule module;
+    std::string error;
+    ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
+    zvhost::HeadlessHost host("CLAP-Wrapper-As-Standalone");
+    host.useAudioThreads();
+    const auto* factory = module.factory();
+    const clap_plugin_t* plugin = factory->create_plugin(
+        factory, host.host(), factory->get_plugin_descriptor(factory, 0)->id);
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->init(plugin));
+    {
+        zvstandalone::StandaloneEngine engine(host, plugin,
+                                              zvstandalone::StandaloneSettings::file());
+        engine.start();
+        ASSERT_TRUE(engine.state().running) << engine.state().message;
+        jack_port_t* c = nullptr;
+        const auto listened = [&] {
+            std::vector<std::string> names;
+            for (jack_port_t* port : {a, b, c})
+                if (port && jack_port_connected_to(port, "Zorvalinth:midi_in"))
+                    names.emplace_back(jack_port_short_name(port));
+            return names;
+        };
+        for (int i = 0; i < 300 && listened().size() < 2; ++i)
+            std::this_thread::sleep_for(10ms);
+        EXPECT_EQ(listened(), (std::vector<std::string>{"a", "b"}));
+        std::vector<std::string> inputs;
+        for (const auto& d : engine.midiInputs())
+            inputs.push_back(d.name + (d.inUse ? " (in use)" : ""));
+        EXPECT_EQ(inputs, (std::vector<std::string>{"zv-keys:a (in use)", "zv-keys:b (in use)"}));
+
+        // A connection another program makes, then a choice of one input.
+        c = jack_port_register(keys, "c", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        ASSERT_EQ(jack_connect(keys, "zv-keys:c", "Zorvalinth:midi_in"), 0);
+        engine.selectMidi("zv-keys:b");
+        // JACK shows a change of connections from its next cycle on.
+        const std::vector<std::string> expected{"b", "c"};
+        for (int i = 0; i < 300 && listened() != expected; ++i) {
+            engine.idle();
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(listened(), expected) << "the one chosen, and the connection made from outside";
+        EXPECT_EQ(zvstandalone::StandaloneSettings::load(zvstandalone::StandaloneSettings::file())
+                      .midiInput,
+                  "zv-keys:b");
+        engine.stop();
+    }
+    plugin->destroy(plugin);
+    jack_client_close(keys);
 }
 
 } // namespace

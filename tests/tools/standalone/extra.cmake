@@ -3,7 +3,10 @@
 if(TARGET zv-standalone)
     pkg_check_modules(ZV_TEST_JACK REQUIRED IMPORTED_TARGET jack)
     add_executable(zv_tests_standalone ${CMAKE_CURRENT_LIST_DIR}/StandaloneJackTest.cpp
-                                       ${CMAKE_CURRENT_LIST_DIR}/StandaloneSettingsTest.cpp)
+                                       ${CMAKE_CURRENT_LIST_DIR}/StandaloneSettingsTest.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/BackgroundWorkTest.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/StatusTextTest.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/StreamLinkTest.cpp)
     target_link_libraries(zv_tests_standalone PRIVATE zv_standalone_host zv_editor zv_test_support
                                                       PkgConfig::ZV_TEST_JACK
                                                       GTest::gtest_main)

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace zvhost {
+
+// Why `path` cannot be read as a regular file: the system's reason ("No such file or directory",
+// "Permission denied"), "is a folder" or "is not a regular file" (a FIFO or a device, which a
+// reader would wait on for ever). Empty when it can be read.
+[[nodiscard]] std::string fileProblem(const std::filesystem::path& path);
+
+} // namespace zvhost

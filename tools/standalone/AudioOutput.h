@@ -1,0 +1,72 @@
+#pragma once
+
+#include "tools/standalone/StreamLink.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zvstandalone {
+
+// A stereo output stream of one driver. Opening and closing may block for as long as the device
+// or its server takes, so the engine runs them on threads of their own; the stream's callback
+// plays through a StreamLink. The listing calls answer on the caller's thread.
+class AudioOutput {
+public:
+    struct Device {
+        std::string name; // also its id
+        unsigned channels = 0;
+    };
+    struct Request {
+        std::string device; // empty: the driver's default output
+        unsigned firstChannel = 0;
+        unsigned sampleRate = 0; // 0: the device's preferred rate
+        unsigned frames = 0;     // 0: 256
+        std::string midiInput;   // for a driver that carries MIDI: the one input; empty: all
+    };
+    // What was opened: the device may be another than the one asked for when that one is
+    // missing, and the rate and size what the device granted.
+    struct Format {
+        std::string device;
+        unsigned firstChannel = 0;
+        int sampleRate = 0;
+        unsigned frames = 0;
+    };
+
+    virtual ~AudioOutput() = default;
+
+    // Opens and starts the stream, its callback going through `link` (which plays silence until
+    // opened). False with `error` saying why. May block.
+    virtual bool open(const Request& request, std::shared_ptr<StreamLink> link,
+                      std::string& error) = 0;
+    [[nodiscard]] virtual const Format& format() const noexcept = 0;
+    // The device, or the server behind it, went away: noticed on the backend's own threads.
+    [[nodiscard]] virtual bool lost() const noexcept { return false; }
+    // Stops and closes the stream, once its link is shut. May block.
+    virtual void close() noexcept = 0;
+
+    // The driver's output devices, through the open stream's connection when there is one.
+    [[nodiscard]] virtual std::vector<Device> devices() = 0;
+    [[nodiscard]] virtual std::vector<int> sampleRates(const std::string& device) = 0;
+
+    // A driver that carries MIDI itself (JACK: a port of the stream's own) hands its messages
+    // to the link with each period; the others leave MIDI to RtMidi.
+    [[nodiscard]] virtual bool carriesMidi() const noexcept { return false; }
+    // Its MIDI inputs, and listening to one of them or to all (empty). May block.
+    [[nodiscard]] virtual std::vector<std::string> midiInputs() { return {}; }
+    virtual void listenTo(const std::string&) {}
+};
+
+struct AudioDriver {
+    std::string id; // "jack", "alsa", "pulse"
+    std::string name;
+};
+[[nodiscard]] std::vector<AudioDriver> audioDrivers();
+// The output of a driver: JACK through a client of our own, the others through RtAudio. Null for
+// an unknown driver.
+[[nodiscard]] std::unique_ptr<AudioOutput> makeAudioOutput(const std::string& driver);
+// The first driver that lists an output device, in the library's order (JACK first); empty when
+// there is none.
+[[nodiscard]] std::string firstUsableDriver();
+
+} // namespace zvstandalone
