@@ -3,6 +3,7 @@
 #include "controls/EditorFonts.h"
 #include "editor/SupportMail.h"
 #include "editor/SystemHelpers.h"
+#include "resources/images/embedded_images.h"
 
 #include <algorithm>
 
@@ -15,6 +16,11 @@ constexpr float kLinksTop = 192.0f;
 constexpr float kRowHeight = 34.0f;
 constexpr float kIconSize = 24.0f;
 constexpr float kIconGap = 10.0f;
+constexpr float kLogoWidth = 286.4f;
+constexpr float kLogoHeight = 60.0f;
+constexpr std::uint32_t kLogoColour = 0xffffc44d;
+constexpr std::uint32_t kLinkIdle = 0xff8c8c8c;
+constexpr std::uint32_t kLinkHovered = 0xffe8e8e8;
 constexpr char kCredits[2][64] = {"Sound and code by the Ostrova team",
                                   "Thanks to everyone who tested the early builds"};
 constexpr char kNotice[] = "Made by Ostrova. Thank you for playing.";
@@ -26,7 +32,31 @@ AboutPanel::AboutPanel(std::string hostLabel)
       hostLabel_(std::move(hostLabel)), links_{{{"Product Page",
                                                  "https://ostrova.audio/products/zorvalinth"},
                                                 {"Ostrova Discord", "https://discord.gg/ostrova"},
-                                                {"Email Support", supportMailUrl(hostLabel_)}}} {}
+                                                {"Email Support", supportMailUrl(hostLabel_)}}},
+      logo_(resources::logo_svg.data, resources::logo_svg.size, "logo"),
+      linkIcons_{
+          kit::SvgFrame(resources::link_web_svg.data, resources::link_web_svg.size, "link_icon"),
+          kit::SvgFrame(resources::link_discord_svg.data, resources::link_discord_svg.size,
+                        "link_icon"),
+          kit::SvgFrame(resources::link_email_svg.data, resources::link_email_svg.size,
+                        "link_icon")} {
+    // Line drawings in one colour: both tints, so strokes and filled marks take it alike.
+    logo_.setIgnoresMouseEvents(true, false);
+    logo_.setStrokeTint(kit::Color(kLogoColour));
+    logo_.setFillTint(kit::Color(kLogoColour));
+    addChild(&logo_);
+    for (kit::SvgFrame& icon : linkIcons_) {
+        icon.setIgnoresMouseEvents(true, false);
+        addChild(&icon);
+    }
+    recolourIcons();
+}
+
+AboutPanel::~AboutPanel() {
+    for (kit::SvgFrame& icon : linkIcons_)
+        removeChild(&icon);
+    removeChild(&logo_);
+}
 
 float AboutPanel::top() const {
     return (height() / scale() - kBlockHeight) / 2.0f;
@@ -47,10 +77,36 @@ int AboutPanel::linkAt(kit::Point point) const {
     return -1;
 }
 
+float AboutPanel::iconLeft(int row) const {
+    const float s = scale();
+    const kit::Font regular = makeFont(ovclap::FontWeight::Regular, 15.0f * s, dpiScale());
+    const float labelWidth = regular.stringWidth(links_[std::size_t(row)].label) / s;
+    return left() + (kLinkBlockWidth - (labelWidth + kIconGap + kIconSize)) / 2.0f;
+}
+
+void AboutPanel::resized() {
+    const float s = scale();
+    const float t = top();
+    logo_.setBounds((width() / s - kLogoWidth) / 2.0f * s, t * s, kLogoWidth * s, kLogoHeight * s);
+    for (int i = 0; i < 3; ++i)
+        linkIcons_[std::size_t(i)].setBounds(iconLeft(i) * s,
+                                             (t + kLinksTop + kRowHeight * float(i) + 5.0f) * s,
+                                             kIconSize * s, kIconSize * s);
+}
+
+void AboutPanel::recolourIcons() {
+    for (int i = 0; i < 3; ++i) {
+        const kit::Color colour(i == hoverLink_ ? kLinkHovered : kLinkIdle);
+        linkIcons_[std::size_t(i)].setStrokeTint(colour);
+        linkIcons_[std::size_t(i)].setFillTint(colour);
+    }
+}
+
 void AboutPanel::setHover(int row) {
     if (row == hoverLink_) return;
     hoverLink_ = row;
     setCursor(row >= 0 ? kit::MouseCursor::Pointing : kit::MouseCursor::Arrow);
+    recolourIcons();
     redraw();
 }
 
@@ -85,12 +141,9 @@ void AboutPanel::draw(kit::Canvas& canvas) {
         canvas.text(kCredits[i], regular, kit::Justification::Center, 0,
                     (t + 120.0f + 22.0f * float(i)) * s, w * s, 22.0f * s);
     for (int i = 0; i < 3; ++i) {
-        const std::string& label = links_[std::size_t(i)].label;
-        const float labelWidth = regular.stringWidth(label) / s;
-        const float iconX = left() + (kLinkBlockWidth - (labelWidth + kIconGap + kIconSize)) / 2.0f;
-        const float textX = iconX + kIconSize + kIconGap;
-        canvas.setColor(kit::Color(i == hoverLink_ ? 0xffe8e8e8 : 0xff8c8c8c));
-        canvas.text(label, regular, kit::Justification::Left, textX * s,
+        const float textX = iconLeft(i) + kIconSize + kIconGap;
+        canvas.setColor(kit::Color(i == hoverLink_ ? kLinkHovered : kLinkIdle));
+        canvas.text(links_[std::size_t(i)].label, regular, kit::Justification::Left, textX * s,
                     (t + kLinksTop + kRowHeight * float(i)) * s,
                     std::max(0.0f, left() + kLinkBlockWidth - textX) * s, kRowHeight * s);
     }

@@ -11,6 +11,10 @@ namespace {
 
 constexpr std::uint32_t kDivider = 0xff2a2a2a;
 constexpr std::uint32_t kArrowHover = 0xffe8e8e8;
+// The touched view: a margin inside each divider (itself one unit wide), and the ":" between
+// the name and the value.
+constexpr float kTouchedMargin = 5;
+constexpr float kColonGap = 12;
 
 // A rounded five-pointed star in a 24 x 24 box, outlined or filled.
 kit::Svg makeStar(bool filled) {
@@ -177,11 +181,39 @@ void PresetDisplay::drawTouched(kit::Canvas& canvas, float alpha) {
     const float w = width();
     const float h = height();
     const kit::Font font = makeFont(ovclap::FontWeight::Regular, 13 * s, dpiScale());
+    // Between the two dividers, a margin from each: the texts never cover the step arrows.
+    const float left = (kArrowWidth + 1 + kTouchedMargin) * s;
+    const float right = w - left;
+    const float gap = kColonGap * s;
+    std::string name = touchedName_;
+    std::string value = touchedValue_;
+    float nameWidth = font.stringWidth(name);
+    float valueWidth = font.stringWidth(value);
+    float colon = w / 2; // centred while both sides fit their halves
+    if (nameWidth > colon - gap / 2 - left || valueWidth > right - colon - gap / 2) {
+        const float room = std::max(right - left - gap, 0.0f);
+        if (nameWidth + valueWidth > room) {
+            // The value keeps up to half the room, or what the name leaves; the name takes
+            // the rest. Each is shortened at its end.
+            const float valueRoom = std::max(room / 2, room - nameWidth);
+            if (valueWidth > valueRoom) {
+                value = font.shortened(value, valueRoom);
+                valueWidth = font.stringWidth(value);
+            }
+            if (nameWidth + valueWidth > room + 0.01f * s) {
+                name = font.shortened(name, room - valueWidth);
+                nameWidth = font.stringWidth(name);
+            }
+        }
+        colon = left + (right - left - (nameWidth + gap + valueWidth)) / 2 + nameWidth + gap / 2;
+    }
     canvas.setColor(kit::Color(theme::kAccent).withAlphaFactor(alpha));
-    canvas.text(touchedName_, font, kit::Justification::Right, 12 * s, 0, w / 2 - 18 * s, h);
+    canvas.text(name, font, kit::Justification::Right, left, 0,
+                std::max(colon - gap / 2 - left, 0.0f), h);
     canvas.setColor(kit::Color(theme::kTextSecondary).withAlphaFactor(alpha));
-    canvas.text(":", font, kit::Justification::Center, w / 2 - 6 * s, 0, 12 * s, h);
-    canvas.text(touchedValue_, font, kit::Justification::Left, w / 2 + 6 * s, 0, w / 2 - 18 * s, h);
+    canvas.text(":", font, kit::Justification::Center, colon - gap / 2, 0, gap, h);
+    canvas.text(value, font, kit::Justification::Left, colon + gap / 2, 0,
+                std::max(right - colon - gap / 2, 0.0f), h);
 }
 
 } // namespace zorvalinth

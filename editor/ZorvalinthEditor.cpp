@@ -339,8 +339,8 @@ void ZorvalinthEditor::resized() {
 
 void ZorvalinthEditor::resizeFromGrip(int width) {
     const int w = std::clamp(width, kMinWidth, kMaxWidth);
-    // Rounded as the plug-in rounds a host size, so one drag never asks for two heights.
-    const int h = int(std::lround(w / 1.44));
+    // The integer part: 2000 wide is 1388 high (1388.9).
+    const int h = int(w / 1.44);
     if (!isOpen()) {
         setBounds(0, 0, float(w), float(h));
         return;

@@ -70,6 +70,10 @@ kit::Bounds unite(const kit::Bounds& a, const kit::Bounds& b) {
             std::max(a.y + a.height, b.y + b.height) - y};
 }
 
+kit::Font nameFont(float s, float dpi) {
+    return makeFont(FontWeight::Regular, 13 * s, dpi);
+}
+
 } // namespace
 
 GeneticsOverlay::GeneticsOverlay(ParameterRig& rig) : ScaledFrame("genetics_overlay"), rig_(rig) {
@@ -302,9 +306,16 @@ void GeneticsOverlay::drawEdges(kit::Canvas& canvas, int64_t now) const {
     }
 }
 
+std::string GeneticsOverlay::nodeLabel(int node) const {
+    if (node < 0 || node >= tree_.size()) return {};
+    const float s = scale();
+    return nameFont(s, dpiScale())
+        .shortened(tree_.nodes()[size_t(node)].genome.name, s * kNameWidth);
+}
+
 void GeneticsOverlay::drawNodes(kit::Canvas& canvas, int64_t now) const {
     const float s = scale();
-    const kit::Font font = makeFont(FontWeight::Regular, 13 * s, dpiScale());
+    const kit::Font font = nameFont(s, dpiScale());
     const float r = kNodeRadius * s;
     const float ring = 1.5f * s;
     for (int i = 0; i < tree_.size(); ++i) {
@@ -317,8 +328,8 @@ void GeneticsOverlay::drawNodes(kit::Canvas& canvas, int64_t now) const {
         canvas.setColor(kit::Color(i == hoveredNode_ ? kWhite : kGreyHover).withAlphaFactor(p));
         canvas.ring(c.x - r - ring / 2, c.y - r - ring / 2, 2 * r + ring, ring);
         canvas.setColor(kit::Color(kLabel).withAlphaFactor(0.8f * p));
-        canvas.text(tree_.nodes()[size_t(i)].genome.name, font, kit::Justification::Center,
-                    c.x - s * kNameWidth / 2, c.y + s * kNameTop, s * kNameWidth, s * kNameHeight);
+        canvas.text(nodeLabel(i), font, kit::Justification::Center, c.x - s * kNameWidth / 2,
+                    c.y + s * kNameTop, s * kNameWidth, s * kNameHeight);
     }
 }
 

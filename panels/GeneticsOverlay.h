@@ -59,6 +59,8 @@ public:
     [[nodiscard]] PillButton& cancelButton() noexcept { return cancelButton_; }
     // Centre of node i in the overlay's coordinates.
     [[nodiscard]] kit::Point nodeCentre(int node) const;
+    // Node i's name as drawn under it: shortened at the end with an ellipsis to its box.
+    [[nodiscard]] std::string nodeLabel(int node) const;
 
     void draw(kit::Canvas& canvas) override;
     void resized() override;

@@ -136,7 +136,21 @@ void KeyboardModule::setScroll(float v) {
     v = std::clamp(v, 0.0f, maxScroll());
     if (v == scroll_) return;
     scroll_ = v;
+    rememberFirstKey();
     redraw();
+}
+
+void KeyboardModule::rememberFirstKey() {
+    const float P = keyPitch();
+    if (P > 0) firstKey_ = scroll_ / P;
+}
+
+// The scroll is in scaled units: a new scale or width keeps the first key the user chose in
+// view, as far as the ends allow.
+void KeyboardModule::resized() {
+    ModModule::resized();
+    if (scrolledOnce_ && keyPitch() > 0)
+        scroll_ = std::clamp(firstKey_ * keyPitch(), 0.0f, maxScroll());
 }
 
 void KeyboardModule::setKeySize(float size, float anchorNote, float anchorX) {
@@ -144,6 +158,7 @@ void KeyboardModule::setKeySize(float size, float anchorNote, float anchorX) {
     if (size == keyWidth_) return;
     keyWidth_ = size;
     scroll_ = std::clamp(keyPitch() * anchorNote - (anchorX - keyArea().x), 0.0f, maxScroll());
+    rememberFirstKey();
     redraw();
 }
 
@@ -322,6 +337,7 @@ void KeyboardModule::draw(kit::Canvas& canvas) {
     if (isFullyCollapsed() || k.width <= 0 || k.height <= 0 || keyPitch() <= 0) return;
     if (!scrolledOnce_) {
         scroll_ = std::clamp(kFirstShownKey * keyPitch(), 0.0f, maxScroll());
+        firstKey_ = float(kFirstShownKey);
         scrolledOnce_ = true;
     }
     drawStrip(canvas);

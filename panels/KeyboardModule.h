@@ -56,6 +56,7 @@ public:
     void setKeySize(float size, float anchorNote, float anchorX);
     void zoomSteps(int n);
 
+    void resized() override;
     void fitToWidth(float availableWidth) override;
     [[nodiscard]] kit::Bounds headerBounds() const override;
     [[nodiscard]] HelpEntry helpAt(kit::Point point) const override;
@@ -67,6 +68,8 @@ public:
     void mouseExit(const kit::MouseEvent& event) override;
 
 private:
+    // Takes the key now at the left edge as the one to keep in view across sizes.
+    void rememberFirstKey();
     void pressStrip(const kit::MouseEvent& event);
     void pressKey(const kit::MouseEvent& event);
     void dragStrip(kit::Point p);
@@ -79,6 +82,7 @@ private:
     KeyboardPlayer player_;
     float keyWidth_ = kStartKeyWidth;
     float scroll_ = 0;
+    float firstKey_ = kFirstShownKey; // key position (in keys) wanted at the left edge
     bool scrolledOnce_ = false;
     int stripPointer_ = -1;
     kit::Point stripStart_;

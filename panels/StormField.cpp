@@ -64,8 +64,8 @@ constexpr float kNearest = 1.5f; // nothing nearer the camera than this is drawn
 constexpr float kFarthest = 15.0f;
 constexpr float kLens = 0.55f;   // tangent of the view per unit of the picture's height
 constexpr float kBarrel = 0.09f; // barrel distortion
-// Integral of a particle's disc profile over the plane, in units of its radius squared.
-constexpr float kDiscArea = 2.415f;
+// Discs narrower than this radius in grid cells are drawn as points at full resolution.
+constexpr float kPointCells = 3.0f;
 // Fog samples per grid cell along each axis: the fog's finest detail spans many cells.
 constexpr int kFogCellsPerSample = 6;
 
@@ -96,10 +96,13 @@ void StormField::render(const StormInputs& in, int width, int height, int column
     columns_ = std::max(columns, 1);
     rows_ = std::max(rows, 1);
     light_.assign(std::size_t(columns_) * std::size_t(rows_), Rgb{0, 0, 0});
+    points_.clear();
     drawn_ = 0;
     gain_ = 2.95f + 1.55f * std::clamp(in.peak, 0.0f, 1.0f);
     const float h = float(std::max(height, 1));
     const float aspect = float(std::max(width, 1)) / h;
+    cellWidth_ = float(std::max(width, 1)) / float(columns_);
+    cellHeight_ = h / float(rows_);
     renderFog(in, aspect);
 
     const Vec3 attitude{in.orientation.x, in.orientation.y, in.orientation.z};
@@ -186,19 +189,11 @@ void StormField::renderFog(const StormInputs& in, float aspect) {
     }
 }
 
-// A disc of the given radius (cells) around (cx, cy) in cell coordinates. A disc smaller than a
-// cell keeps its light and spreads it over the four nearest cells, so small particles neither
-// vanish between cell centres nor swell into blocks.
+// A disc of the given radius (cells) around (cx, cy) in cell coordinates. A disc only a few
+// cells wide becomes a point: on the scaled-up grid it would show as a square or a cross.
 void StormField::splat(float cx, float cy, float radius, Rgb light) {
-    if (radius < 1.0f) {
-        const float amount = kDiscArea * radius * radius;
-        const float fx = cx - 0.5f, fy = cy - 0.5f;
-        const int x0 = int(std::floor(fx)), y0 = int(std::floor(fy));
-        const float ax = fx - float(x0), ay = fy - float(y0);
-        add(x0, y0, light, amount * (1 - ax) * (1 - ay));
-        add(x0 + 1, y0, light, amount * ax * (1 - ay));
-        add(x0, y0 + 1, light, amount * (1 - ax) * ay);
-        add(x0 + 1, y0 + 1, light, amount * ax * ay);
+    if (radius < kPointCells) {
+        addPoint(cx, cy, radius, light);
         return;
     }
     const int left = std::max(0, int(std::floor(cx - radius)));
@@ -214,6 +209,23 @@ void StormField::splat(float cx, float cy, float radius, Rgb light) {
             if (d < 1.0f) add(column, row, light, discProfile(d));
         }
     }
+}
+
+// The point's light as the quad would show it: tone-mapped over the fog there, less the fog's
+// own tone, so that drawn additively over the quad it gives the lit picture.
+void StormField::addPoint(float cx, float cy, float radius, Rgb light) {
+    const float x = cx / float(columns_) * 2.0f - 1.0f;
+    const float y = cy / float(rows_) * 2.0f - 1.0f;
+    if (std::abs(x) > 1.05f || std::abs(y) > 1.05f) return;
+    const float fog = fogAt(x, y);
+    const float vignette = 1.0f - 0.375f * smooth(clamp01((x * x + y * y - 0.3f) / 1.15f));
+    auto lift = [&](float particle, float haze) {
+        const float under = fog * haze;
+        const float over = gain_ * particle + under;
+        return vignette * (over / (1.0f + 0.225f * over) - under / (1.0f + 0.225f * under));
+    };
+    points_.push_back({cx * cellWidth_, cy * cellHeight_, radius * cellHeight_,
+                       lift(light.r, 0.105f), lift(light.g, 0.105f), lift(light.b, 0.058f)});
 }
 
 void StormField::add(int column, int row, Rgb light, float amount) {

@@ -1,6 +1,8 @@
 // The storm picture: a swirling cylinder of glowing particles seen through a turning camera,
-// over a drifting fog. The particles are projected once per frame and drawn as soft discs on
-// the shader quad's grid; the quad then only blends them with the fog, tone-maps and vignettes.
+// over a drifting fog. The particles are projected once per frame. Discs a few cells wide and
+// more on the shader quad's grid are drawn on that grid, which the quad blends with the fog,
+// tone-maps and vignettes; smaller ones (the sharp plane's points among them) would turn into
+// blocks there, so they are kept as points that the view draws at full resolution over the quad.
 #pragma once
 
 #include "platform/gui/graphics/color.h"
@@ -39,6 +41,14 @@ public:
     // The picture at (x, y), each -1..1 across the quad, at the grid's resolution.
     [[nodiscard]] kit::Color pixel(float x, float y) const;
 
+    // A particle only a few grid cells wide: where it is (device pixels) and the light it adds
+    // to the tone-mapped, vignetted picture there.
+    struct Point {
+        float x, y, radius;
+        float r, g, b;
+    };
+    [[nodiscard]] const std::vector<Point>& points() const noexcept { return points_; }
+
     // Particles that reached the picture in the last render.
     [[nodiscard]] int drawnParticles() const noexcept { return drawn_; }
 
@@ -49,17 +59,21 @@ private:
 
     void renderFog(const StormInputs& in, float aspect);
     void splat(float cx, float cy, float radius, Rgb light);
+    void addPoint(float cx, float cy, float radius, Rgb light);
     void add(int column, int row, Rgb light, float amount);
     [[nodiscard]] float fogAt(float x, float y) const;
 
     int columns_ = 0;
     int rows_ = 0;
+    float cellWidth_ = 1.0f; // device pixels per cell
+    float cellHeight_ = 1.0f;
     int fogColumns_ = 0;
     int fogRows_ = 0;
     float gain_ = 2.95f;
     int drawn_ = 0;
     std::vector<Rgb> light_;
     std::vector<float> fog_;
+    std::vector<Point> points_;
 };
 
 [[nodiscard]] inline float fastFloor(float x) noexcept {

@@ -185,6 +185,24 @@ void StormView::draw(kit::Canvas& canvas) {
 
     canvas.setColor(kit::Color(0xffffffff));
     canvas.shader(shader_, 0, 0, width(), height());
+    drawPoints(canvas);
+}
+
+// The particles too small for the grid, at full resolution: solid to three quarters of their
+// radius, fading to the rim. One smaller than a pixel keeps its light in a disc of that size.
+void StormView::drawPoints(kit::Canvas& canvas) const {
+    constexpr float kSmallestRadiusPx = 0.75f;
+    const float dpi = canvas.dpiScale();
+    canvas.setBlendMode(kit::BlendMode::Add);
+    for (const StormField::Point& p : field_.points()) {
+        const float radius = std::max(p.radius, kSmallestRadiusPx);
+        const float share = (p.radius * p.radius) / (radius * radius);
+        canvas.setColor(kit::Color(std::min(p.r * share, 1.0f), std::min(p.g * share, 1.0f),
+                                   std::min(p.b * share, 1.0f), 1.0f));
+        canvas.fadeCircle((p.x - radius) / dpi, (p.y - radius) / dpi, 2 * radius / dpi,
+                          0.25f * radius / dpi);
+    }
+    canvas.setBlendMode(kit::BlendMode::Alpha);
 }
 
 } // namespace zorvalinth

@@ -53,6 +53,7 @@ private:
     float uniform();
     void startRandomTurn();
     void applyPacing();
+    void drawPoints(kit::Canvas& canvas) const;
 
     const MeterSource& meters_;
     const MidiActivity& activity_;

@@ -81,5 +81,52 @@ TEST_F(AboutPage, DrawsTheCardAndTheHoveredLabel) {
     EXPECT_GT(bright, 20) << "the hovered label is drawn light";
 }
 
+// The logo across the card's top in amber, and one icon per row in the label's colour: grey,
+// light while its row is hovered.
+TEST_F(AboutPage, DrawsTheLogoAndTheLinkIconsInTheirColours) {
+    const auto count = [](const kit::Bitmap& shot, kit::Bounds box, std::uint32_t rgb) {
+        int n = 0;
+        for (int y = int(box.y); y < int(box.bottom()); ++y)
+            for (int x = int(box.x); x < int(box.right()); ++x)
+                n += (shot.pixel(x, y) & 0xffffffu) == rgb;
+        return n;
+    };
+    for (const float s : {1.0f, 2.0f}) {
+        page.setScale(s);
+        page.setBounds(0, 0, 1080 * s, 750 * s);
+        const kit::Bounds logo = page.logo().bounds();
+        EXPECT_FLOAT_EQ(logo.x, 396.8f * s);
+        EXPECT_FLOAT_EQ(logo.y, 207 * s);
+        EXPECT_FLOAT_EQ(logo.width, 286.4f * s);
+        EXPECT_FLOAT_EQ(logo.height, 60 * s);
+        for (int row = 0; row < 3; ++row) {
+            const kit::Bounds icon = page.linkIcon(row).bounds();
+            EXPECT_FLOAT_EQ(icon.y, (404 + 34 * float(row)) * s) << row;
+            EXPECT_FLOAT_EQ(icon.width, 24 * s);
+            EXPECT_FLOAT_EQ(icon.height, 24 * s);
+            EXPECT_GT(icon.x, 410 * s) << "inside the link block, left of its label";
+            EXPECT_LT(icon.right(), 540 * s);
+        }
+
+        page.mouseMove(at(540 * s, 440 * s)); // row 1
+        const kit::Bitmap shot = kit::renderFrame(page, 1080 * s, 750 * s);
+        if (const char* dir = std::getenv("ZV_SHOT_DIR")) {
+            EXPECT_TRUE(
+                shot.savePng(std::string(dir) + "/about-" + std::to_string(int(s)) + "x.png"));
+        }
+        const int pixels = int(24 * s * 24 * s);
+        EXPECT_GT(count(shot, logo, 0xffc44du), int(60 * s * 60 * s) / 10) << "amber letters";
+        for (int row = 0; row < 3; ++row) {
+            const kit::Bounds icon = page.linkIcon(row).bounds();
+            const int grey = count(shot, icon, 0x8c8c8cu), light = count(shot, icon, 0xe8e8e8u);
+            EXPECT_GT(row == 1 ? light : grey, pixels / 20) << row << " at " << s;
+            EXPECT_LT(row == 1 ? grey : light, pixels / 200) << row << " at " << s; // edges only
+        }
+        page.mouseExit(at(0, 0));
+        const kit::Bitmap idle = kit::renderFrame(page, 1080 * s, 750 * s);
+        EXPECT_LT(count(idle, page.linkIcon(1).bounds(), 0xe8e8e8u), pixels / 200) << "grey again";
+    }
+}
+
 } // namespace
 } // namespace zorvalinth

@@ -7,6 +7,7 @@
 #include "controls/Panel.h"
 #include "controls/ResizeGrip.h"
 #include "editor/TopBar.h"
+#include "panels/KeyboardModule.h"
 #include "panels/MacroPanel.h"
 #include "panels/ModStrip.h"
 #include "panels/StormView.h"
@@ -187,11 +188,41 @@ TEST(EditorRoot, GripResizeKeepsTheShapeWithinItsLimits) {
     const auto editor = o.makeEditor();
     const struct {
         int asked, width, height;
-    } cases[] = {{3000, 2000, 1389}, {100, 500, 347}, {1092, 1092, 758}, {1440, 1440, 1000}};
+    } cases[] = {{3000, 2000, 1388}, // 1388.9: the integer part, not rounded
+                 {100, 500, 347},
+                 {1092, 1092, 758},
+                 {1440, 1440, 1000}};
     for (const auto& c : cases) {
         editor->resizeFromGrip(c.asked);
         EXPECT_EQ(editor->width(), float(c.width)) << c.asked;
         EXPECT_EQ(editor->height(), float(c.height)) << c.asked;
+    }
+}
+
+// Sizes change the scale, and the keyboard's scroll is in scaled units: it must keep its first
+// key, or a smaller editor shows the far end of the keys and an empty strip.
+TEST(EditorRoot, TheKeyboardKeepsItsFirstKeyAcrossSizes) {
+    zvtest::EditorObjects o;
+    const auto editor = o.makeEditor();
+    editor->resizeFromGrip(1296);
+    (void)editor->renderToBitmap(); // the first draw shows key 48 at the left edge
+    const zorvalinth::KeyboardModule& keys = *editor->keyboardModule();
+    const auto firstKey = [&] { return keys.scrollOffset() / keys.keyPitch(); };
+    ASSERT_FLOAT_EQ(firstKey(), 48);
+    for (const int width : {2000, 500, 1296}) {
+        editor->resizeFromGrip(width);
+        const kit::Bitmap shot = editor->renderToBitmap();
+        EXPECT_NEAR(firstKey(), 48, 1e-3) << width;
+        EXPECT_LT(keys.scrollOffset(), keys.maxScroll()) << width;
+        // The last whole key in view is drawn: a white or a black key's body.
+        const kit::Bounds k = keys.keyArea();
+        const float P = keys.keyPitch();
+        const int last = 48 + int(k.width / P) - 1;
+        const kit::Point probe =
+            keys.positionInWindow() +
+            kit::Point{k.x + (float(last) + 0.25f) * P - keys.scrollOffset(), k.y + k.height / 2};
+        const std::uint32_t body = shot.pixel(int(probe.x), int(probe.y)) & 0xffffffu;
+        EXPECT_TRUE(body == 0x7a7b7du || body == 0x2c2d31u) << width << " key " << last;
     }
 }
 

@@ -3,6 +3,7 @@
 // poses, and what reaches the owner's callbacks.
 
 #include "editor/TopBar.h"
+#include "controls/EditorTheme.h"
 #include "editor/KeyboardToggle.h"
 #include "editor/PanelIcon.h"
 #include "editor/PresetDisplay.h"
@@ -141,6 +142,43 @@ TEST_F(TopBarFixture, TheTouchedViewFadesBothWaysFromWhereItIs) {
     bar.showTouched("Master", "80 %");
     EXPECT_TRUE(redrawn()) << "the same texts show again";
     EXPECT_EQ(bar.touchedValue(), "80 %");
+}
+
+// Touched texts of any length stay between the dividers (x 22 and w - 22 of the display): the
+// arrow zones look the same as with nothing touched.
+TEST_F(TopBarFixture, TouchedTextsStayBetweenTheDividers) {
+    const auto shoot = [&](const std::string& name, const std::string& value) {
+        bar.showTouched(name, value);
+        clock.advanceMs(200); // fully faded in
+        return root.renderToBitmap();
+    };
+    const kit::Bitmap plain = shoot("", "");
+    const struct {
+        std::string name, value;
+    } cases[] = {{"Aftertouch Attack", "10 ms"},
+                 {"Master", "a value far too long for its half of the display"},
+                 {"A name far too long for the display to hold", "a long value as well"}};
+    for (const auto& c : cases) {
+        const kit::Bitmap shot = shoot(c.name, c.value);
+        int differing = 0;
+        for (int y = 13; y < 43; ++y)
+            for (int dx = 0; dx <= 23; ++dx)
+                for (const int x : {419 + dx, 679 - 1 - dx})
+                    differing += shot.pixel(x, y) != plain.pixel(x, y);
+        EXPECT_EQ(differing, 0) << c.name << " : " << c.value;
+        if (const char* dir = std::getenv("ZV_SHOT_DIR")) {
+            EXPECT_TRUE(
+                shot.savePng(std::string(dir) + "/touched-" + std::to_string(&c - cases) + ".png"));
+        }
+        // The name shows inside, in amber.
+        int amber = 0;
+        for (int y = 13; y < 43; ++y)
+            for (int x = 443; x < 655; ++x) {
+                const kit::Color p = shot.colorAt(x, y);
+                amber += p.red() > 0.8f && p.green() > 0.6f && p.blue() < 0.5f;
+            }
+        EXPECT_GT(amber, 20) << c.name;
+    }
 }
 
 TEST_F(TopBarFixture, AnUnchangedFavouriteStateDrawsNothing) {

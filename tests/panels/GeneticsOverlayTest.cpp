@@ -3,6 +3,7 @@
 // the picture at 1x and 2x.
 
 #include "panels/GeneticsOverlay.h"
+#include "controls/EditorFonts.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "core/ParameterState.h"
@@ -284,6 +285,25 @@ TEST_F(OverlayTest, AppearFramesShowWhatAWholeRedrawShows) {
             EXPECT_EQ(differ, 0u) << "density " << density << ", frame " << frame;
         }
         root.removeChild(&overlay);
+    }
+}
+
+// A name wider than its 140-unit box keeps its start and ends in an ellipsis, at any scale; a
+// name that fits is drawn whole.
+TEST_F(OverlayTest, LongNamesAreShortenedAtTheEnd) {
+    const std::string name = "Harpsichord Frightened Beyond All Reason";
+    for (const float s : {1.0f, 2.0f}) {
+        overlay.setBounds(0, 0, kW * s, kH * s);
+        overlay.setScale(s);
+        overlay.startTree(name);
+        const kit::Font font = zorvalinth::makeFont(ovclap::FontWeight::Regular, 13 * s, 1);
+        const std::string label = overlay.nodeLabel(0);
+        ASSERT_GT(font.stringWidth(name), 140 * s) << "the fixture must not fit";
+        EXPECT_LE(font.stringWidth(label), 140 * s);
+        ASSERT_GT(label.size(), 8u);
+        EXPECT_EQ(label.substr(label.size() - 3), "\u2026") << s;
+        EXPECT_EQ(name.rfind(label.substr(0, label.size() - 3), 0), 0u) << label;
+        EXPECT_EQ(overlay.nodeLabel(1), node(1).name) << "short names stay whole";
     }
 }
 

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 using zorvalinth::StormView;
 
@@ -99,6 +101,26 @@ TEST(StormPicture, ParticlesAreSmallPointsOnADarkField) {
     EXPECT_LT(share, 0.25f) << "a dark field with points of light, not a lit wall";
 }
 
+// The frame budget may coarsen the quad's grid; the sharp plane's particles stay the same small
+// points at full resolution instead of growing into blocks of cells.
+TEST(StormPicture, SharpParticlesStayPointsOnACoarseGrid) {
+    zorvalinth::StormInputs in;
+    in.intensity = 0.22f;
+    in.phase = 1.0f;
+    const auto sharp = [&](int cellPixels) {
+        zorvalinth::StormField field;
+        field.render(in, int(kWidth), int(kHeight), int(kWidth) / cellPixels,
+                     int(kHeight) / cellPixels);
+        std::vector<std::pair<int, int>> at;
+        for (const auto& p : field.points())
+            if (p.radius < 3.0f) at.emplace_back(int(p.x), int(p.y));
+        return at;
+    };
+    const auto fine = sharp(2), coarse = sharp(8);
+    EXPECT_GT(fine.size(), 20u);
+    EXPECT_EQ(fine, coarse);
+}
+
 TEST(StormPicture, FastSineStaysCloseToTheSine) {
     for (float x = -400.0f; x < 400.0f; x += 0.173f)
         ASSERT_NEAR(zorvalinth::fastSin(x), std::sin(x), 2e-3f) << x;
@@ -127,6 +149,22 @@ TEST_F(StormFixture, RendersParticlesOverFogBrighterAtTheFullLevel) {
     EXPECT_GT(brightest, 0.4f) << "sharp particles shine in the middle";
     EXPECT_GT(meanBrightness(full), meanBrightness(reduced) * 1.05f)
         << "the reduced level holds fewer particles";
+
+    // The brightest sharp particle is a round dot a few pixels across: lit at its centre, back
+    // to the fog four pixels to each side.
+    storm.setLevel(2);
+    const kit::Bitmap again = kit::renderFrame(storm, kWidth, kHeight);
+    const zorvalinth::StormField::Point* sharpest = nullptr;
+    for (const auto& p : storm.field().points())
+        if (p.radius < 2.0f && p.x > 10 && p.y > 10 && p.x < kWidth - 10 && p.y < kHeight - 10 &&
+            (!sharpest || p.r > sharpest->r))
+            sharpest = &p;
+    ASSERT_NE(sharpest, nullptr);
+    const float cx = sharpest->x, cy = sharpest->y;
+    const float centre = rgbAt(again, cx, cy).r;
+    EXPECT_GT(centre, 0.5f);
+    for (const auto& [dx, dy] : {std::pair{4.0f, 0.0f}, {-4.0f, 0.0f}, {0.0f, 4.0f}, {0.0f, -4.0f}})
+        EXPECT_LT(rgbAt(again, cx + dx, cy + dy).r, centre - 0.3f) << dx << "," << dy;
 }
 
 TEST_F(StormFixture, LevelZeroNeverDrawsNorAnimates) {

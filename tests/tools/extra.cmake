@@ -40,6 +40,14 @@ foreach(case "block;4294967297" "block;0" "block;2.5" "seconds;1e30" "seconds;-1
         FAIL_REGULAR_EXPRESSION "Rendered")
 endforeach()
 
+# --help prints the usage and succeeds; an unknown option still fails with the usage.
+add_test(NAME zv_host_help_prints_the_usage COMMAND zv-host --help)
+set_tests_properties(zv_host_help_prints_the_usage PROPERTIES
+    PASS_REGULAR_EXPRESSION "^usage: zv-host PLUGIN.clap .*--editor-shot FILE.png"
+    FAIL_REGULAR_EXPRESSION "unknown option")
+add_test(NAME zv_host_refuses_an_unknown_option COMMAND zv-host --frobnicate)
+set_tests_properties(zv_host_refuses_an_unknown_option PROPERTIES WILL_FAIL TRUE)
+
 # The preset check's own pieces, and the check itself over the shipped presets. CPU cost is
 # measured by the tool, never asserted here.
 if(TARGET zv_tests_tools)

@@ -8,6 +8,7 @@
 //   zv-host PLUGIN.clap --presets
 //   zv-host PLUGIN.clap --editor [--editor-size WxH]
 //   zv-host PLUGIN.clap --editor-shot FILE.png [--editor-size WxH]
+//   zv-host --help
 //
 // The sound is set up in this order before rendering: a state saved earlier (--load-state), a
 // preset file through the plug-in's preset loading (--preset), a tuning file (--tuning), then
@@ -68,16 +69,21 @@ struct Options {
 // within this.
 constexpr int kEditorSettleMs = 600;
 
+void printUsage(std::FILE* to) {
+    std::fputs("usage: zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] "
+               "[--block FRAMES] [--seconds S] [--load-state FILE] [--preset FILE.ovpreset] "
+               "[--tuning FILE.tun] [--param ID=TEXT]... [--save-state FILE] [--quiet]\n"
+               "       zv-host PLUGIN.clap --layer PRESET=FILE.mid... [--out FILE.wav]\n"
+               "       zv-host PLUGIN.clap --presets\n"
+               "       zv-host PLUGIN.clap --editor [--editor-size WxH]\n"
+               "       zv-host PLUGIN.clap --editor-shot FILE.png [--editor-size WxH]\n"
+               "       zv-host --help\n",
+               to);
+}
+
 [[noreturn]] void usage(const char* why) {
-    std::fprintf(stderr,
-                 "%s\nusage: zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] "
-                 "[--block FRAMES] [--seconds S] [--load-state FILE] [--preset FILE.ovpreset] "
-                 "[--tuning FILE.tun] [--param ID=TEXT]... [--save-state FILE] [--quiet]\n"
-                 "       zv-host PLUGIN.clap --layer PRESET=FILE.mid... [--out FILE.wav]\n"
-                 "       zv-host PLUGIN.clap --presets\n"
-                 "       zv-host PLUGIN.clap --editor [--editor-size WxH]\n"
-                 "       zv-host PLUGIN.clap --editor-shot FILE.png [--editor-size WxH]\n",
-                 why);
+    std::fprintf(stderr, "%s\n", why);
+    printUsage(stderr);
     std::exit(2);
 }
 
@@ -108,7 +114,10 @@ Options parseOptions(int argc, char** argv) {
             if (i + 1 >= argc) usage(("missing value for " + a).c_str());
             return argv[++i];
         };
-        if (a == "--out")
+        if (a == "--help" || a == "-h") {
+            printUsage(stdout);
+            std::exit(0);
+        } else if (a == "--out")
             o.outPath = value();
         else if (a == "--midi")
             o.midiPath = value();
@@ -305,6 +314,9 @@ int showEditor(const clap_plugin_t* plugin, EditorHost& editor, const Options& o
 
 // Creates the plug-in with the editor's host services offered and shows its editor.
 int runEditor(const PluginModule& module, const Options& options) {
+    // Gestures are printed while the window shows: each line goes out whole, also into a pipe
+    // or a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     HeadlessHost host;
     // Offered from the start: a plug-in asks for host extensions in init.
     EditorHost editor(host);

@@ -70,6 +70,23 @@ float Font::stringWidth(std::string_view utf8) const {
     return stringWidth(toUtf32(utf8));
 }
 
+std::string Font::shortened(std::string_view utf8, float width) const {
+    std::u32string text = toUtf32(utf8);
+    if (stringWidth(text) <= width) return std::string(utf8);
+    constexpr char32_t kEllipsis = U'\u2026';
+    const float room = width - characterWidth(kEllipsis);
+    if (room < 0) return {};
+    float used = 0;
+    std::size_t kept = 0;
+    while (kept < text.size() && used + characterWidth(text[kept]) <= room)
+        used += characterWidth(text[kept++]);
+    while (kept > 0 && text[kept - 1] == U' ')
+        --kept;
+    text.resize(kept);
+    text.push_back(kEllipsis);
+    return toUtf8(text);
+}
+
 std::vector<LineSpan> Font::lineSpans(std::u32string_view text, float width) const {
     const int count = int(text.size());
     const bool wrap = width > 0;

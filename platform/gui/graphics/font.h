@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +49,11 @@ public:
     [[nodiscard]] float characterWidth(char32_t c) const;
     [[nodiscard]] float stringWidth(std::u32string_view text) const;
     [[nodiscard]] float stringWidth(std::string_view utf8) const;
+
+    /// `utf8` as it is when it fits in `width`, else its longest start (without trailing
+    /// spaces) that fits followed by an ellipsis; just the ellipsis, or nothing, in a box too
+    /// narrow for more.
+    [[nodiscard]] std::string shortened(std::string_view utf8, float width) const;
 
     /// Word-wrapped lines of `text` in `width`: lines break at '\n', and before a word that
     /// would pass the width (after the spaces in front of it, which may hang past the edge); a

@@ -87,6 +87,23 @@ TEST(FontTest, WrapsWordsAtTheWidth) {
     EXPECT_EQ(font.lineBreaks(U"hello world", helloWorld - 1), std::vector<int>{6});
 }
 
+TEST(FontTest, ShortensAtTheEndWithAnEllipsis) {
+    const Font font(12);
+    const std::string text = "Harpsichord Frightened";
+    const float full = font.stringWidth(text);
+    EXPECT_EQ(font.shortened(text, full), text) << "fits: unchanged";
+    const std::string cut = font.shortened(text, full * 0.6f);
+    EXPECT_LE(font.stringWidth(cut), full * 0.6f);
+    ASSERT_GE(cut.size(), 4u);
+    EXPECT_EQ(cut.substr(cut.size() - 3), "\xe2\x80\xa6");
+    EXPECT_EQ(text.compare(0, cut.size() - 3, cut, 0, cut.size() - 3), 0) << "the start is kept";
+    EXPECT_EQ(font.shortened("Harpsichord Frightened", font.stringWidth("Harpsichord \u2026")),
+              "Harpsichord\u2026")
+        << "no space before the ellipsis";
+    EXPECT_EQ(font.shortened(text, font.characterWidth(U'\u2026')), "\u2026");
+    EXPECT_EQ(font.shortened(text, 1), "") << "too narrow for anything";
+}
+
 TEST(FontTest, CaretIndexIsTheNearestGap) {
     const Font font(12);
     const std::u32string text = U"abc";
