@@ -52,10 +52,7 @@ void ZorvalinthEditor::wirePresetsAndPopups() {
     browser_->onPresetActivated = [this](const ovclap::PresetEntry& entry) { loadPreset(entry); };
     browser_->onCancel = [this] { restoreSnapshot(); };
     browser_->onSave = [this](const fs::path& path, const std::string& name) {
-        // Saved: the browser closes as after a pick, so the next click reaches the editor.
-        const bool saved = savePreset(path, name);
-        if (saved) browser_->setVisible(false);
-        return saved;
+        return savePreset(path, name);
     };
     browser_->suggestName = [this] { return makePresetName(nameRandom_, soundProfile(rig_)); };
 

@@ -148,40 +148,6 @@ TEST_F(EditorPresets, SavingTakesOnlyNamesTheLibraryAccepts) {
     EXPECT_EQ(editor->topBar().presetName(), "Glass Bell") << "saved: not modified";
 }
 
-// Save through the browser's own icon and dialog: the preset is written, the browser closes as
-// after a pick, and the next click reaches the page icon under it.
-TEST_F(EditorPresets, SavingFromTheBrowserClosesIt) {
-    makePreset("Mine/Old", 10);
-    open();
-    o.rig.setValue(param::kMaster, 33);
-    const auto click = [&](kit::Point p) {
-        editor->handleMouseDown(p);
-        editor->handleMouseUp(p);
-    };
-    const auto centre = [](kit::Bounds b) {
-        return kit::Point{b.x + b.width / 2, b.y + b.height / 2};
-    };
-    click({549, 28}); // the preset name in the top bar
-    ovclap::PresetBrowser& browser = editor->browser();
-    ASSERT_TRUE(browser.isVisible());
-    click(centre(browser.column(0).rowBounds(0))); // the Mine folder
-    click(centre(browser.layout().icons[ovclap::PresetBrowser::kSaveIcon]));
-    ovclap::BrowserDialog& dialog = browser.dialog();
-    ASSERT_TRUE(dialog.isVisible());
-    dialog.field().setText("Glass Bell");
-    click(dialog.positionInWindow() + centre(dialog.layout().action));
-
-    const fs::path saved = library() / "Mine" / "Glass Bell.ovpreset";
-    EXPECT_TRUE(fs::exists(saved));
-    EXPECT_FALSE(browser.isVisible());
-    EXPECT_EQ(o.session.path, saved);
-    editor->tick();
-    EXPECT_EQ(editor->topBar().presetName(), "Glass Bell");
-    EXPECT_EQ(master(), 33) << "the sound stays as saved";
-    click({291 + 15, 28}); // the Effects page icon
-    EXPECT_EQ(editor->currentPage(), zorvalinth::PanelId::Effects);
-}
-
 TEST_F(EditorPresets, StepsWalkTheLibraryInBrowserOrderAndWrap) {
     const auto b1 = makePreset("Bass/B1", 1);
     const auto b2 = makePreset("Bass/B2", 2);
