@@ -307,6 +307,7 @@ struct FakeZenity : EditorTuning {
         setenv("PATH", bin.path().c_str(), 1);
     }
     void TearDown() override { setenv("PATH", oldPath.c_str(), 1); }
+    // PATH holds only the fake, so the script names every other program by its full path.
     void installZenity(const std::string& body) {
         const fs::path script = bin.path() / "zenity";
         writeText(script, "#!/bin/sh\n" + body);
@@ -329,7 +330,7 @@ TEST_F(FakeZenity, TheChosenFileArrivesWithoutBlockingTheTick) {
     const fs::path answer = files.path() / "answer";
     installZenity("printf '%s\\n' \"$@\" > '" + (files.path() / "args").string() + "'\n" +
                   "i=0; while [ ! -e '" + answer.string() +
-                  "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done\n" + "echo '" +
+                  "' ] && [ $i -lt 200 ]; do /bin/sleep 0.05; i=$((i + 1)); done\n" + "echo '" +
                   file.string() + "'\n");
     editor->requestTuningDialog();
     editor->tick();
@@ -359,7 +360,7 @@ TEST_F(FakeZenity, WithoutZenityTheSettingsPageGetsAnError) {
 }
 
 TEST_F(FakeZenity, ClosingTheEditorEndsADialogStillOpen) {
-    installZenity("exec sleep 30\n");
+    installZenity("exec /bin/sleep 30\n");
     editor->requestTuningDialog();
     editor->tick();
     ASSERT_TRUE(editor->fileDialog().isOpen());
