@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -17,23 +18,72 @@ namespace zorvalinth::genetics {
 namespace detail {
 namespace {
 
-double candidateWeight(const Move& m, const Genome& child, const Context& context,
+double candidateWeight(int32_t category, double weight, std::span<const uint32_t> ids,
+                       int32_t group, const Genome& child, const Context& context,
                        const Scales& scales, const Genome& parent) {
-    if (m.category < 0 || m.category >= kCategoryCount ||
-        !context.categoryEnabled[static_cast<size_t>(m.category)])
+    if (category < 0 || category >= kCategoryCount ||
+        !context.categoryEnabled[static_cast<size_t>(category)])
         return 0.0;
-    double w = m.weight;
-    for (const uint32_t id : m.ids) {
+    double w = weight;
+    for (const uint32_t id : ids) {
         if (child.touched.count(id)) return 0.0;
         if (parent.touched.count(id)) w *= 0.5;
     }
-    if (m.group != 0) {
+    if (group != 0) {
         w *= scales.groupFactor;
-        const auto used = child.groupUses.find(m.group);
+        const auto used = child.groupUses.find(group);
         if (used != child.groupUses.end() && used->second >= scales.gen) return 0.0;
     }
     return w;
 }
+
+double candidateWeight(const Move& m, const Genome& child, const Context& context,
+                       const Scales& scales, const Genome& parent) {
+    return candidateWeight(m.category, m.weight, m.ids, m.group, child, context, scales, parent);
+}
+
+// Every candidate move of the child in catalogue order, weighted as collectMoves weighs them:
+// the value moves, the single routing adds (kept light until one is picked), then the other
+// routing moves. Its buffers are reused from pick to pick.
+class Catalogue {
+public:
+    void collect(const Genome& child, const Roles& roles, const Context& context,
+                 const Scales& scales, const Genome& parent) {
+        values_.clear();
+        collectValueMoves(child, roles, context, scales, parent, values_);
+        collectRoutingCatalogue(child, roles, context, scales, parent, adds_, routings_);
+        for (Move& m : values_)
+            m.weight = candidateWeight(m, child, context, scales, parent);
+        for (RoutingAdd& a : adds_)
+            a.weight = candidateWeight(Modulation, a.weight, std::span(&a.target, 1), 0, child,
+                                       context, scales, parent);
+        for (Move& m : routings_)
+            m.weight = candidateWeight(m, child, context, scales, parent);
+    }
+
+    // Calls f(category, weight, flag) for every move in catalogue order.
+    template <class F> void forEach(F f) const {
+        for (const Move& m : values_)
+            f(m.category, m.weight, m.flag);
+        for (const RoutingAdd& a : adds_)
+            f(static_cast<int32_t>(Modulation), a.weight, a.flag);
+        for (const Move& m : routings_)
+            f(m.category, m.weight, m.flag);
+    }
+
+    // The move at catalogue position i, made now when it is a routing add.
+    [[nodiscard]] Move take(size_t i, const Context& context, const Scales& scales) {
+        if (i < values_.size()) return std::move(values_[i]);
+        i -= values_.size();
+        if (i < adds_.size()) return addMove(context, scales, adds_[i]);
+        return std::move(routings_[i - adds_.size()]);
+    }
+
+private:
+    std::vector<Move> values_;
+    std::vector<RoutingAdd> adds_;
+    std::vector<Move> routings_;
+};
 
 // Reflects a position stepped past either end of 0..1 back inside.
 double reflectUnit(double n) {
@@ -50,13 +100,13 @@ public:
         : child_(child), parent_(parent), context_(context), scales_(scales), rng_(rng) {}
 
     bool pickFocusMove(Category focus) {
-        return pick([focus](const Move& m) { return m.category == focus; });
+        return pick([focus](int32_t category, bool) { return category == focus; });
     }
     bool pickAnyMove() {
-        return pick([](const Move&) { return true; });
+        return pick([](int32_t, bool) { return true; });
     }
     bool pickFlaggedMove() {
-        return pick([](const Move& m) { return m.flag; });
+        return pick([](int32_t, bool flag) { return flag; });
     }
 
     [[nodiscard]] bool flagged() const noexcept { return flagged_; }
@@ -71,15 +121,20 @@ private:
     // Candidates and Roles are rebuilt for every pick, so each move sees the ones before it.
     template <class Filter> bool pick(Filter passes) {
         const Roles roles = analyseRoles(child_);
-        std::vector<Move> moves = collectMoves(child_, roles, context_, scales_, parent_);
-        std::vector<double> weights(moves.size(), 0.0);
-        for (size_t i = 0; i < moves.size(); ++i)
-            if (moves[i].weight > 0.0 && passes(moves[i]))
-                weights[i] = moves[i].weight *
-                             std::pow(0.5, categoryUses_[static_cast<size_t>(moves[i].category)]);
-        const int chosen = weightedPick(rng_, weights);
+        catalogue_.collect(child_, roles, context_, scales_, parent_);
+        std::array<double, kCategoryCount> usesFactor{};
+        for (size_t c = 0; c < usesFactor.size(); ++c)
+            usesFactor[c] = std::pow(0.5, categoryUses_[c]);
+        weights_.clear();
+        catalogue_.forEach([&](int32_t category, double weight, bool flag) {
+            // A positive weight means a valid category.
+            weights_.push_back(weight > 0.0 && passes(category, flag)
+                                   ? weight * usesFactor[static_cast<size_t>(category)]
+                                   : 0.0);
+        });
+        const int chosen = weightedPick(rng_, weights_);
         if (chosen < 0) return false;
-        applyMove(moves[static_cast<size_t>(chosen)]);
+        applyMove(catalogue_.take(static_cast<size_t>(chosen), context_, scales_));
         return true;
     }
 
@@ -98,6 +153,8 @@ private:
     const Scales& scales_;
     Rng& rng_;
     std::array<int32_t, kCategoryCount> categoryUses_{};
+    Catalogue catalogue_;
+    std::vector<double> weights_;
     bool flagged_ = false;
     std::vector<std::string> labels_;
 };
@@ -173,11 +230,12 @@ void mutate(Genome& child, const Genome& parent, const Genome& root, int index, 
 std::vector<CategoryWeight> categoryWeights(const Genome& genome, const Context& context) {
     static constexpr std::array<double, kCategoryCount> kFocusWeights{5, 3, 1.5, 3, 3, 4, 2, 0.6};
     const detail::Scales scales = detail::scalesFor(genome.generation + 1);
-    const std::vector<detail::Move> moves =
-        detail::collectMoves(genome, analyseRoles(genome), context, scales, genome);
+    detail::Catalogue catalogue;
+    catalogue.collect(genome, analyseRoles(genome), context, scales, genome);
     std::array<double, kCategoryCount> sums{};
-    for (const detail::Move& m : moves)
-        if (m.weight > 0.0) sums[static_cast<size_t>(m.category)] += m.weight;
+    catalogue.forEach([&sums](int32_t category, double weight, bool) {
+        if (weight > 0.0) sums[static_cast<size_t>(category)] += weight;
+    });
     std::vector<CategoryWeight> out;
     for (int c = 0; c < kCategoryCount; ++c)
         if (sums[static_cast<size_t>(c)] > 0.0)
