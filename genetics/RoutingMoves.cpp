@@ -54,9 +54,9 @@ void offerAdd(const Genome& g, const Roles& roles, const Context& ctx, const Wei
               const WeightedTarget& wt, std::vector<RoutingAdd>& adds) {
     const uint8_t s = ws.source;
     const uint32_t t = wt.id;
-    if (g.hasRouting(s, t) || !ctx.rig->canRoute(s, t)) return;
+    if (g.hasRouting(s, t)) return;
     const DepthRange r = depthRange(g, roles, ctx, s, t);
-    if (!r.valid || !(maxRoutingDepth(g, roles, s, t) > 0.0)) return;
+    if (!r.valid || !(maxRoutingDepth(g, roles, s, t) > 0.0) || !ctx.rig->canRoute(s, t)) return;
     adds.push_back(
         {s, t, ws.weight * 0.25 * wt.weight * routingAffinity(s, t, roles), !isPlayerSource(s), r});
 }
