@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -18,16 +19,53 @@ namespace zorvalinth::genetics {
 namespace detail {
 namespace {
 
+// The ids the child and its parent moved, as every candidate of a pick asks about them: a table
+// for the parameter ids, the sets themselves beyond it.
+class TouchedIds {
+public:
+    void mark(const Genome& child, const Genome& parent) {
+        for (const uint32_t id : marked_)
+            marks_[id] = 0;
+        marked_.clear();
+        child_ = &child;
+        parent_ = &parent;
+        const auto markAll = [this](const std::set<uint32_t>& ids, uint8_t bit) {
+            for (const uint32_t id : ids)
+                if (id < kTableSize) {
+                    marks_[id] |= bit;
+                    marked_.push_back(id);
+                }
+        };
+        markAll(parent.touched, kParent);
+        markAll(child.touched, kChild);
+    }
+    [[nodiscard]] bool byChild(uint32_t id) const {
+        return id < kTableSize ? (marks_[id] & kChild) != 0 : child_->touched.count(id) != 0;
+    }
+    [[nodiscard]] bool byParent(uint32_t id) const {
+        return id < kTableSize ? (marks_[id] & kParent) != 0 : parent_->touched.count(id) != 0;
+    }
+
+private:
+    static constexpr uint32_t kTableSize = 16384;
+    static constexpr uint8_t kChild = 1;
+    static constexpr uint8_t kParent = 2;
+    std::vector<uint8_t> marks_ = std::vector<uint8_t>(kTableSize, 0);
+    std::vector<uint32_t> marked_;
+    const Genome* child_ = nullptr;
+    const Genome* parent_ = nullptr;
+};
+
 double candidateWeight(int32_t category, double weight, std::span<const uint32_t> ids,
                        int32_t group, const Genome& child, const Context& context,
-                       const Scales& scales, const Genome& parent) {
+                       const Scales& scales, const TouchedIds& touched) {
     if (category < 0 || category >= kCategoryCount ||
         !context.categoryEnabled[static_cast<size_t>(category)])
         return 0.0;
     double w = weight;
     for (const uint32_t id : ids) {
-        if (child.touched.count(id)) return 0.0;
-        if (parent.touched.count(id)) w *= 0.5;
+        if (touched.byChild(id)) return 0.0;
+        if (touched.byParent(id)) w *= 0.5;
     }
     if (group != 0) {
         w *= scales.groupFactor;
@@ -38,8 +76,8 @@ double candidateWeight(int32_t category, double weight, std::span<const uint32_t
 }
 
 double candidateWeight(const Move& m, const Genome& child, const Context& context,
-                       const Scales& scales, const Genome& parent) {
-    return candidateWeight(m.category, m.weight, m.ids, m.group, child, context, scales, parent);
+                       const Scales& scales, const TouchedIds& touched) {
+    return candidateWeight(m.category, m.weight, m.ids, m.group, child, context, scales, touched);
 }
 
 // Every candidate move of the child in catalogue order, weighted as collectMoves weighs them:
@@ -52,13 +90,14 @@ public:
         values_.clear();
         collectValueMoves(child, roles, context, scales, parent, values_);
         collectRoutingCatalogue(child, roles, context, scales, parent, adds_, routings_);
+        touched_.mark(child, parent);
         for (Move& m : values_)
-            m.weight = candidateWeight(m, child, context, scales, parent);
+            m.weight = candidateWeight(m, child, context, scales, touched_);
         for (RoutingAdd& a : adds_)
             a.weight = candidateWeight(Modulation, a.weight, std::span(&a.target, 1), 0, child,
-                                       context, scales, parent);
+                                       context, scales, touched_);
         for (Move& m : routings_)
-            m.weight = candidateWeight(m, child, context, scales, parent);
+            m.weight = candidateWeight(m, child, context, scales, touched_);
     }
 
     // Calls f(category, weight, flag) for every move in catalogue order.
@@ -83,6 +122,7 @@ private:
     std::vector<Move> values_;
     std::vector<RoutingAdd> adds_;
     std::vector<Move> routings_;
+    TouchedIds touched_;
 };
 
 // Reflects a position stepped past either end of 0..1 back inside.
@@ -167,8 +207,10 @@ std::vector<Move> collectMoves(const Genome& child, const Roles& roles, const Co
     moves.reserve(1024); // a busy sound's catalogue: no regrowth while it is built
     collectValueMoves(child, roles, context, scales, parent, moves);
     collectRoutingMoves(child, roles, context, scales, parent, moves);
+    TouchedIds touched;
+    touched.mark(child, parent);
     for (Move& m : moves)
-        m.weight = candidateWeight(m, child, context, scales, parent);
+        m.weight = candidateWeight(m, child, context, scales, touched);
     return moves;
 }
 
