@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <set>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -17,23 +19,111 @@ namespace zorvalinth::genetics {
 namespace detail {
 namespace {
 
-double candidateWeight(const Move& m, const Genome& child, const Context& context,
-                       const Scales& scales, const Genome& parent) {
-    if (m.category < 0 || m.category >= kCategoryCount ||
-        !context.categoryEnabled[static_cast<size_t>(m.category)])
-        return 0.0;
-    double w = m.weight;
-    for (const uint32_t id : m.ids) {
-        if (child.touched.count(id)) return 0.0;
-        if (parent.touched.count(id)) w *= 0.5;
+// The ids the child and its parent moved, as every candidate of a pick asks about them: a table
+// for the parameter ids, the sets themselves beyond it.
+class TouchedIds {
+public:
+    void mark(const Genome& child, const Genome& parent) {
+        for (const uint32_t id : marked_)
+            marks_[id] = 0;
+        marked_.clear();
+        child_ = &child;
+        parent_ = &parent;
+        const auto markAll = [this](const std::set<uint32_t>& ids, uint8_t bit) {
+            for (const uint32_t id : ids)
+                if (id < kTableSize) {
+                    marks_[id] |= bit;
+                    marked_.push_back(id);
+                }
+        };
+        markAll(parent.touched, kParent);
+        markAll(child.touched, kChild);
     }
-    if (m.group != 0) {
+    [[nodiscard]] bool byChild(uint32_t id) const {
+        return id < kTableSize ? (marks_[id] & kChild) != 0 : child_->touched.count(id) != 0;
+    }
+    [[nodiscard]] bool byParent(uint32_t id) const {
+        return id < kTableSize ? (marks_[id] & kParent) != 0 : parent_->touched.count(id) != 0;
+    }
+
+private:
+    static constexpr uint32_t kTableSize = 16384;
+    static constexpr uint8_t kChild = 1;
+    static constexpr uint8_t kParent = 2;
+    std::vector<uint8_t> marks_ = std::vector<uint8_t>(kTableSize, 0);
+    std::vector<uint32_t> marked_;
+    const Genome* child_ = nullptr;
+    const Genome* parent_ = nullptr;
+};
+
+double candidateWeight(int32_t category, double weight, std::span<const uint32_t> ids,
+                       int32_t group, const Genome& child, const Context& context,
+                       const Scales& scales, const TouchedIds& touched) {
+    if (category < 0 || category >= kCategoryCount ||
+        !context.categoryEnabled[static_cast<size_t>(category)])
+        return 0.0;
+    double w = weight;
+    for (const uint32_t id : ids) {
+        if (touched.byChild(id)) return 0.0;
+        if (touched.byParent(id)) w *= 0.5;
+    }
+    if (group != 0) {
         w *= scales.groupFactor;
-        const auto used = child.groupUses.find(m.group);
+        const auto used = child.groupUses.find(group);
         if (used != child.groupUses.end() && used->second >= scales.gen) return 0.0;
     }
     return w;
 }
+
+double candidateWeight(const Move& m, const Genome& child, const Context& context,
+                       const Scales& scales, const TouchedIds& touched) {
+    return candidateWeight(m.category, m.weight, m.ids, m.group, child, context, scales, touched);
+}
+
+// Every candidate move of the child in catalogue order, weighted as collectMoves weighs them:
+// the value moves, the single routing adds (kept light until one is picked), then the other
+// routing moves. Its buffers are reused from pick to pick.
+class Catalogue {
+public:
+    void collect(const Genome& child, const Roles& roles, const Context& context,
+                 const Scales& scales, const Genome& parent) {
+        values_.clear();
+        collectValueMoves(child, roles, context, scales, parent, values_);
+        collectRoutingCatalogue(child, roles, context, scales, parent, adds_, routings_);
+        touched_.mark(child, parent);
+        for (Move& m : values_)
+            m.weight = candidateWeight(m, child, context, scales, touched_);
+        for (RoutingAdd& a : adds_)
+            a.weight = candidateWeight(Modulation, a.weight, std::span(&a.target, 1), 0, child,
+                                       context, scales, touched_);
+        for (Move& m : routings_)
+            m.weight = candidateWeight(m, child, context, scales, touched_);
+    }
+
+    // Calls f(category, weight, flag) for every move in catalogue order.
+    template <class F> void forEach(F f) const {
+        for (const Move& m : values_)
+            f(m.category, m.weight, m.flag);
+        for (const RoutingAdd& a : adds_)
+            f(static_cast<int32_t>(Modulation), a.weight, a.flag);
+        for (const Move& m : routings_)
+            f(m.category, m.weight, m.flag);
+    }
+
+    // The move at catalogue position i, made now when it is a routing add.
+    [[nodiscard]] Move take(size_t i, const Context& context, const Scales& scales) {
+        if (i < values_.size()) return std::move(values_[i]);
+        i -= values_.size();
+        if (i < adds_.size()) return addMove(context, scales, adds_[i]);
+        return std::move(routings_[i - adds_.size()]);
+    }
+
+private:
+    std::vector<Move> values_;
+    std::vector<RoutingAdd> adds_;
+    std::vector<Move> routings_;
+    TouchedIds touched_;
+};
 
 // Reflects a position stepped past either end of 0..1 back inside.
 double reflectUnit(double n) {
@@ -50,13 +140,13 @@ public:
         : child_(child), parent_(parent), context_(context), scales_(scales), rng_(rng) {}
 
     bool pickFocusMove(Category focus) {
-        return pick([focus](const Move& m) { return m.category == focus; });
+        return pick([focus](int32_t category, bool) { return category == focus; });
     }
     bool pickAnyMove() {
-        return pick([](const Move&) { return true; });
+        return pick([](int32_t, bool) { return true; });
     }
     bool pickFlaggedMove() {
-        return pick([](const Move& m) { return m.flag; });
+        return pick([](int32_t, bool flag) { return flag; });
     }
 
     [[nodiscard]] bool flagged() const noexcept { return flagged_; }
@@ -71,15 +161,20 @@ private:
     // Candidates and Roles are rebuilt for every pick, so each move sees the ones before it.
     template <class Filter> bool pick(Filter passes) {
         const Roles roles = analyseRoles(child_);
-        std::vector<Move> moves = collectMoves(child_, roles, context_, scales_, parent_);
-        std::vector<double> weights(moves.size(), 0.0);
-        for (size_t i = 0; i < moves.size(); ++i)
-            if (moves[i].weight > 0.0 && passes(moves[i]))
-                weights[i] = moves[i].weight *
-                             std::pow(0.5, categoryUses_[static_cast<size_t>(moves[i].category)]);
-        const int chosen = weightedPick(rng_, weights);
+        catalogue_.collect(child_, roles, context_, scales_, parent_);
+        std::array<double, kCategoryCount> usesFactor{};
+        for (size_t c = 0; c < usesFactor.size(); ++c)
+            usesFactor[c] = std::pow(0.5, categoryUses_[c]);
+        weights_.clear();
+        catalogue_.forEach([&](int32_t category, double weight, bool flag) {
+            // A positive weight means a valid category.
+            weights_.push_back(weight > 0.0 && passes(category, flag)
+                                   ? weight * usesFactor[static_cast<size_t>(category)]
+                                   : 0.0);
+        });
+        const int chosen = weightedPick(rng_, weights_);
         if (chosen < 0) return false;
-        applyMove(moves[static_cast<size_t>(chosen)]);
+        applyMove(catalogue_.take(static_cast<size_t>(chosen), context_, scales_));
         return true;
     }
 
@@ -98,6 +193,8 @@ private:
     const Scales& scales_;
     Rng& rng_;
     std::array<int32_t, kCategoryCount> categoryUses_{};
+    Catalogue catalogue_;
+    std::vector<double> weights_;
     bool flagged_ = false;
     std::vector<std::string> labels_;
 };
@@ -110,8 +207,10 @@ std::vector<Move> collectMoves(const Genome& child, const Roles& roles, const Co
     moves.reserve(1024); // a busy sound's catalogue: no regrowth while it is built
     collectValueMoves(child, roles, context, scales, parent, moves);
     collectRoutingMoves(child, roles, context, scales, parent, moves);
+    TouchedIds touched;
+    touched.mark(child, parent);
     for (Move& m : moves)
-        m.weight = candidateWeight(m, child, context, scales, parent);
+        m.weight = candidateWeight(m, child, context, scales, touched);
     return moves;
 }
 
@@ -173,11 +272,12 @@ void mutate(Genome& child, const Genome& parent, const Genome& root, int index, 
 std::vector<CategoryWeight> categoryWeights(const Genome& genome, const Context& context) {
     static constexpr std::array<double, kCategoryCount> kFocusWeights{5, 3, 1.5, 3, 3, 4, 2, 0.6};
     const detail::Scales scales = detail::scalesFor(genome.generation + 1);
-    const std::vector<detail::Move> moves =
-        detail::collectMoves(genome, analyseRoles(genome), context, scales, genome);
+    detail::Catalogue catalogue;
+    catalogue.collect(genome, analyseRoles(genome), context, scales, genome);
     std::array<double, kCategoryCount> sums{};
-    for (const detail::Move& m : moves)
-        if (m.weight > 0.0) sums[static_cast<size_t>(m.category)] += m.weight;
+    catalogue.forEach([&sums](int32_t category, double weight, bool) {
+        if (weight > 0.0) sums[static_cast<size_t>(category)] += weight;
+    });
     std::vector<CategoryWeight> out;
     for (int c = 0; c < kCategoryCount; ++c)
         if (sums[static_cast<size_t>(c)] > 0.0)

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 
 namespace zorvalinth::genetics::detail {
 namespace {
@@ -47,31 +48,17 @@ std::string pairLabel(const ParameterRig* rig, uint8_t s, uint32_t t) {
     return sourceName(rig, s) + " -> " + targetName(rig, t);
 }
 
-void appendAddMove(const Genome& g, const Roles& roles, const Context& ctx, const Scales& scales,
-                   const WeightedSource& ws, const WeightedTarget& wt,
-                   const std::string& sourceLabel, const std::string& targetLabel,
-                   std::vector<Move>& out) {
+// Offers the pair when breeding may route it, the cheapest refusals first. A target an earlier
+// move of this child touched is never offered (such a pair would weigh nothing).
+void offerAdd(const Genome& g, const Roles& roles, const Context& ctx, const WeightedSource& ws,
+              const WeightedTarget& wt, std::vector<RoutingAdd>& adds) {
     const uint8_t s = ws.source;
     const uint32_t t = wt.id;
-    // A pair on a target an earlier move of this child touched weighs nothing: it is never made.
-    if (g.touched.count(t) || g.hasRouting(s, t) || !ctx.rig || !ctx.rig->canRoute(s, t)) return;
+    if (g.hasRouting(s, t)) return;
     const DepthRange r = depthRange(g, roles, ctx, s, t);
-    if (!r.valid || !(maxRoutingDepth(g, roles, s, t) > 0.0)) return;
-    std::string label;
-    label.reserve(sourceLabel.size() + 4 + targetLabel.size());
-    label.append(sourceLabel).append(" -> ").append(targetLabel);
-    Move m = routingMove(ws.weight * 0.25 * wt.weight * routingAffinity(s, t, roles),
-                         !isPlayerSource(s), t, std::move(label));
-    m.apply = [&ctx, s, t, r, step = std::min(2.0, scales.stepScale)](Genome& h, Rng& rng) {
-        const Roles now = analyseRoles(h);
-        wakeSource(h, ctx, s, rng);
-        const double x = r.lo + unitDraw(rng) * (r.hi - r.lo);
-        const double m = step * x;
-        const double magnitude = std::min(maxRoutingDepth(h, now, s, t), m);
-        const int sign = r.sign != 0 ? r.sign : randomSign(rng);
-        addRouting(h, s, t, sign * magnitude);
-    };
-    out.push_back(std::move(m));
+    if (!r.valid || !(maxRoutingDepth(g, roles, s, t) > 0.0) || !ctx.rig->canRoute(s, t)) return;
+    adds.push_back(
+        {s, t, ws.weight * 0.25 * wt.weight * routingAffinity(s, t, roles), !isPlayerSource(s), r});
 }
 
 bool isTriggerInput(uint32_t t) {
@@ -258,28 +245,54 @@ std::vector<WeightedTarget> routingTargets(const Genome& g, const Roles& roles,
     return out;
 }
 
-void collectRoutingMoves(const Genome& g, const Roles& roles, const Context& ctx,
-                         const Scales& scales, const Genome& parent, std::vector<Move>& out) {
+void collectRoutingCatalogue(const Genome& g, const Roles& roles, const Context& ctx,
+                             const Scales& scales, const Genome& parent,
+                             std::vector<RoutingAdd>& adds, std::vector<Move>& others) {
+    adds.clear();
+    others.clear();
     if (!ctx.categoryEnabled[Modulation]) return;
     if (countChanges(g, Change::RoutingAdded) < scales.maxRoutingAdds &&
         g.routings.size() < kMaxRowsForAdds) {
         // Fewer than 40 rows and at most five rows a move: the rig's 4096 is never reached.
-        // Names are looked up once per source and target, not once per pair.
-        const std::vector<WeightedTarget> targets = routingTargets(g, roles, ctx);
-        std::vector<std::string> targetNames;
-        for (const WeightedTarget& t : targets)
-            targetNames.push_back(targetName(ctx.rig, t.id));
-        for (const WeightedSource& s : routingSources(g, ctx, scales, parent)) {
-            const std::string name = sourceName(ctx.rig, s.source);
-            for (size_t i = 0; i < targets.size(); ++i)
-                appendAddMove(g, roles, ctx, scales, s, targets[i], name, targetNames[i], out);
-        }
-        appendCompoundRoutingMoves(g, roles, ctx, scales, parent, out);
+        std::vector<WeightedTarget> targets = routingTargets(g, roles, ctx);
+        std::erase_if(targets, [&g](const WeightedTarget& t) { return g.touched.count(t.id); });
+        if (ctx.rig)
+            for (const WeightedSource& s : routingSources(g, ctx, scales, parent))
+                for (const WeightedTarget& t : targets)
+                    offerAdd(g, roles, ctx, s, t, adds);
+        appendCompoundRoutingMoves(g, roles, ctx, scales, parent, others);
     }
     if (countChanges(g, Change::RoutingDepth) < scales.maxDepthChanges)
-        appendDepthMoves(g, ctx, out);
+        appendDepthMoves(g, ctx, others);
     if (countChanges(g, Change::RoutingRemoved) < scales.maxRoutingRemovals)
-        appendRemovalMoves(g, ctx, out);
+        appendRemovalMoves(g, ctx, others);
+}
+
+Move addMove(const Context& ctx, const Scales& scales, const RoutingAdd& add) {
+    const uint8_t s = add.source;
+    const uint32_t t = add.target;
+    Move m = routingMove(add.weight, add.flag, t, pairLabel(ctx.rig, s, t));
+    m.apply = [&ctx, s, t, r = add.range, step = std::min(2.0, scales.stepScale)](Genome& h,
+                                                                                  Rng& rng) {
+        const Roles now = analyseRoles(h);
+        wakeSource(h, ctx, s, rng);
+        const double x = r.lo + unitDraw(rng) * (r.hi - r.lo);
+        const double m = step * x;
+        const double magnitude = std::min(maxRoutingDepth(h, now, s, t), m);
+        const int sign = r.sign != 0 ? r.sign : randomSign(rng);
+        addRouting(h, s, t, sign * magnitude);
+    };
+    return m;
+}
+
+void collectRoutingMoves(const Genome& g, const Roles& roles, const Context& ctx,
+                         const Scales& scales, const Genome& parent, std::vector<Move>& out) {
+    std::vector<RoutingAdd> adds;
+    std::vector<Move> others;
+    collectRoutingCatalogue(g, roles, ctx, scales, parent, adds, others);
+    for (const RoutingAdd& add : adds)
+        out.push_back(addMove(ctx, scales, add));
+    std::move(others.begin(), others.end(), std::back_inserter(out));
 }
 
 std::string sourceName(const ParameterRig* rig, int s) {

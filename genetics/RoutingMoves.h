@@ -1,6 +1,7 @@
 #pragma once
 
 #include "genetics/Move.h"
+#include "genetics/RoutingRules.h"
 #include "genetics/Scales.h"
 
 #include <cstdint>
@@ -23,6 +24,25 @@ namespace zorvalinth::genetics::detail {
 // rig accepts are offered.
 void collectRoutingMoves(const Genome& g, const Roles& roles, const Context& ctx,
                          const Scales& scales, const Genome& parent, std::vector<Move>& out);
+
+// A routing the catalogue offers to add, without its label and apply: breeding builds a few
+// hundred of these for every pick and makes a Move only of the one it picks.
+struct RoutingAdd {
+    uint8_t source = 0;
+    uint32_t target = 0;
+    double weight = 0.0;
+    bool flag = true;
+    DepthRange range;
+};
+
+// The same catalogue with the single adds kept as RoutingAdds (in catalogue order, ahead of
+// `others`), and `others` holding the compound, depth and removal moves in catalogue order.
+// Both are cleared first.
+void collectRoutingCatalogue(const Genome& g, const Roles& roles, const Context& ctx,
+                             const Scales& scales, const Genome& parent,
+                             std::vector<RoutingAdd>& adds, std::vector<Move>& others);
+// The Move collectRoutingMoves makes of `add`; ctx must outlive it.
+[[nodiscard]] Move addMove(const Context& ctx, const Scales& scales, const RoutingAdd& add);
 
 struct WeightedSource {
     uint8_t source = 0;

@@ -203,6 +203,7 @@ DepthRange effectRange(const Genome& g, const Context& ctx, C c, uint8_t s, uint
         if (c != C::Controller) return {};
         return range(0.3, 0.6, isBipolarSource(s) ? 0 : g.get(t, 0.0) <= 50.0 ? 1 : -1);
     }
+    if (c != C::Controller && c != C::Lfo) return {}; // before the rig lookup: most pairs end here
     if (inList(t, {p::kMurlTimeL, p::kMurlTimeR, p::kMurlRegen, p::kMurlLoCut, p::kMurlHiCut,
                    p::kVerbTime, p::kVerbSize, p::kGrelKnob2, p::kGrelKnob3}))
         return {};
