@@ -58,9 +58,8 @@ bool ZorvalinthPluginGui::create(const char* api, bool floating) {
         makeEditor(plugin_.rig(), plugin_.presetSession(), plugin_.meters(), plugin_.midiActivity(),
                    plugin_.noteQueue(), plugin_.midiFilter(), plugin_.gestureLoop(), standalone,
                    &plugin_.settings(), &plugin_.mtsTuning(), hostLabel);
-    if (!host_.registerTimer(kit::ApplicationWindow::kFrameIntervalMs, timerId_)) {
+    if (!watchTimers()) {
         host_.log(CLAP_LOG_WARNING, "Zorvalinth opens no editor: the host refused its timer");
-        timerId_ = CLAP_INVALID_ID;
         editor_.reset();
         return false;
     }
@@ -68,7 +67,30 @@ bool ZorvalinthPluginGui::create(const char* api, bool floating) {
     restoreStoredSize();
     if (hostScale_ > 0) setEditorScale(hostScale_);
     installResizeHook();
+    armWakeup();
     return true;
+}
+
+bool ZorvalinthPluginGui::watchTimers() {
+    if (!wakeup_) wakeup_ = std::make_unique<kit::TimerDescriptor>();
+    if (wakeup_->fd() >= 0 && host_.registerFd(wakeup_->fd(), CLAP_POSIX_FD_READ)) {
+        wakeupWatched_ = true;
+        return true;
+    }
+    if (host_.registerTimer(kit::ApplicationWindow::kFrameIntervalMs, timerId_)) return true;
+    timerId_ = CLAP_INVALID_ID;
+    return false;
+}
+
+void ZorvalinthPluginGui::unwatchTimers() noexcept {
+    if (wakeupWatched_) host_.unregisterFd(wakeup_->fd());
+    wakeupWatched_ = false;
+    if (timerId_ != CLAP_INVALID_ID) host_.unregisterTimer(timerId_);
+    timerId_ = CLAP_INVALID_ID;
+}
+
+void ZorvalinthPluginGui::armWakeup() const noexcept {
+    if (wakeupWatched_) wakeup_->arm();
 }
 
 void ZorvalinthPluginGui::restoreStoredSize() {
@@ -104,8 +126,7 @@ void ZorvalinthPluginGui::unwatchConnection() noexcept {
 
 void ZorvalinthPluginGui::destroy() noexcept {
     unwatchConnection();
-    if (timerId_ != CLAP_INVALID_ID) host_.unregisterTimer(timerId_);
-    timerId_ = CLAP_INVALID_ID;
+    unwatchTimers();
     if (editor_) editor_->close();
     editor_.reset();
 }
@@ -114,6 +135,7 @@ bool ZorvalinthPluginGui::setScale(double scale) {
     if (!(scale > 0)) return false;
     hostScale_ = float(scale);
     if (editor_ && !editor_->isOpen()) setEditorScale(hostScale_);
+    armWakeup();
     return true;
 }
 
@@ -170,6 +192,7 @@ bool ZorvalinthPluginGui::setSize(uint32_t width, uint32_t height) {
     resizeEditor(w, h);
     hostResizing_ = false;
     saveSize(w, h);
+    armWakeup();
     return true;
 }
 
@@ -199,6 +222,7 @@ bool ZorvalinthPluginGui::setParent(const clap_window_t& window) {
         host_.guiRequestResize(uint32_t(editorWidth()), uint32_t(editorHeight()));
         host_.requestCallback();
     }
+    armWakeup();
     return true;
 }
 
@@ -212,8 +236,17 @@ void ZorvalinthPluginGui::onTimer(clap_id timerId) {
 
 void ZorvalinthPluginGui::onPosixFd(int fd, clap_posix_fd_flags_t flags) {
     (void)flags;
-    if (!editor_ || fd != fd_) return;
-    editor_->processPendingEvents();
+    if (!editor_) return;
+    if (fd == fd_)
+        editor_->processPendingEvents();
+    else if (wakeupWatched_ && fd == wakeup_->fd())
+        editor_->processQueuedEvents(); // as in onTimer
+    else
+        return;
+    // The timers due run now, and the frame an event asked for goes out here when the frame
+    // pace allows it.
+    editor_->timerTick();
+    armWakeup();
     requestFlushForEdits();
 }
 
@@ -230,6 +263,7 @@ void ZorvalinthPluginGui::onMainThread() {
         if (editor_) host_.guiRequestResize(uint32_t(editorWidth()), uint32_t(editorHeight()));
     }
     if (resizePending_.exchange(false) && editor_) requestEditorResize();
+    armWakeup();
 }
 
 void ZorvalinthPluginGui::constrainSize(int& width, int& height) const noexcept {

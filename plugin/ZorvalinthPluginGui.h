@@ -2,6 +2,7 @@
 
 #include "platform/clap/HostProxy.h"
 #include "platform/clap/PluginGui.h"
+#include "platform/gui/window/timer_descriptor.h"
 
 #include <atomic>
 #include <cstdint>
@@ -16,10 +17,13 @@ class ZorvalinthPlugin;
 // 1080:750 shape within scale-dependent limits, follows scale changes from the host or the
 // display, passes the editor's resize wishes to the host and remembers size and scale in the
 // settings. On this platform the editor is an X11 child of the host's window, driven from the
-// host's main loop: one host timer at the kit's frame pace runs the kit's timers (a firing with
-// none due costs little) and the X connection's file descriptor brings its events. The timer is
-// registered in create and the descriptor in setParent, both given back in destroy: hosts walk
-// their tables while they call onTimer and onPosixFd, so neither callback ever changes them.
+// host's main loop: a timer descriptor, re-armed to the kit's next timer after every call, wakes
+// it only when a timer is due (at the frame pace while something animates, at the tick's
+// otherwise), and the X connection's descriptor brings its events. A host that refuses the timer
+// descriptor drives the kit's timers from a host timer at the frame pace instead. The timer
+// descriptor (or host timer) is registered in create and the connection in setParent, all given
+// back in destroy: hosts walk their tables while they call onTimer and onPosixFd, so neither
+// callback ever changes them (re-arming the descriptor leaves the host's table alone).
 // Main thread only, except the resize hook's flag.
 class ZorvalinthPluginGui final : public clap::helpers::PluginGui {
 public:
@@ -63,6 +67,11 @@ private:
     void restoreStoredSize();
     void installResizeHook();
     void unwatchConnection() noexcept;
+    // Registers what wakes the kit's timers: the timer descriptor, else a host timer.
+    bool watchTimers();
+    void unwatchTimers() noexcept;
+    // Points the timer descriptor at the kit's next timer; after anything that may start one.
+    void armWakeup() const noexcept;
 
     ZorvalinthPlugin& plugin_;
     const clap::helpers::HostProxy& host_;
@@ -73,8 +82,10 @@ private:
     int preScaleHeight_ = 0;
     std::atomic<bool> resizePending_{false};
     bool hostResizing_ = false;
-    clap_id timerId_ = CLAP_INVALID_ID; // at the kit's frame pace while an editor exists
-    int fd_ = -1;                       // registered with the host while >= 0
+    std::unique_ptr<kit::TimerDescriptor> wakeup_; // made at the first create, kept
+    bool wakeupWatched_ = false;                   // registered with the host
+    clap_id timerId_ = CLAP_INVALID_ID; // at the kit's frame pace when the host refused wakeup_
+    int fd_ = -1;                       // the connection, registered with the host while >= 0
 };
 
 } // namespace zorvalinth

@@ -10,9 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <sys/timerfd.h>
+
 #include <cstdlib>
-#include <thread>
+#include <set>
 #include <vector>
 
 namespace {
@@ -154,50 +155,103 @@ TEST(PluginGui, HostWithoutMainLoopHooksGetsNoEditorAndOneLogLine) {
         uint32_t h = 0;
         EXPECT_FALSE(p.gui->get_size(p.plugin(), &w, &h));
         EXPECT_TRUE(p.host.timers.empty());
+        EXPECT_TRUE(p.host.fds.empty());
     }
 }
 
-TEST(PluginGui, EditorHoldsOneFramePaceTimerWhileItExistsAcrossRepeatedOpenings) {
+// What wakes the kit's timers is one timer descriptor, made once and registered while an editor
+// exists; a host that refuses it gets one host timer at the frame pace instead.
+TEST(PluginGui, EditorHoldsOneTimerWakeUpWhileItExistsAcrossRepeatedOpenings) {
     zvtest::ScopedDataHome home;
-    Instance p;
-    for (int i = 0; i < 20; ++i) {
-        ASSERT_TRUE(p.create());
-        EXPECT_EQ(p.host.timers.size(), 1u);
-        EXPECT_FALSE(p.create()) << "a second create never makes a second editor";
-        EXPECT_EQ(p.host.timers.size(), 1u);
-        p.gui->destroy(p.plugin());
-        EXPECT_TRUE(p.host.timers.empty());
+    for (const bool refuseFds : {false, true}) {
+        SCOPED_TRACE(refuseFds ? "host refuses descriptors" : "host takes descriptors");
+        Instance p;
+        p.host.refuseFds = refuseFds;
+        std::vector<int> registered;
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_TRUE(p.create());
+            EXPECT_EQ(p.host.fds.size() + p.host.timers.size(), 1u);
+            registered.insert(registered.end(), p.host.fds.begin(), p.host.fds.end());
+            EXPECT_FALSE(p.create()) << "a second create never makes a second editor";
+            EXPECT_EQ(p.host.fds.size() + p.host.timers.size(), 1u);
+            p.gui->destroy(p.plugin());
+            EXPECT_TRUE(p.host.timers.empty());
+            EXPECT_TRUE(p.host.fds.empty());
+        }
+        EXPECT_EQ(p.host.count("timer.register 16"), refuseFds ? 20 : 0);
+        EXPECT_EQ(p.host.count("timer.unregister"), refuseFds ? 20 : 0);
+        EXPECT_EQ(p.host.count("fd.unregister"), refuseFds ? 0 : 20);
+        EXPECT_EQ(std::set<int>(registered.begin(), registered.end()).size(), refuseFds ? 0u : 1u)
+            << "the same descriptor every time";
     }
-    EXPECT_EQ(p.host.count("timer.register 16"), 20);
-    EXPECT_EQ(p.host.count("timer.unregister"), 20);
 }
 
 // Hosts that walk their timer table while calling on_timer and write to the entry afterwards
 // die when the table changes underneath: animations starting and stopping, and the editor's
-// own work, must leave the registrations alone.
+// own work, must leave the registrations alone, with the timer descriptor and without.
 TEST(PluginGui, TimerAndDescriptorTablesNeverChangeInsideTheHostsCallbacks) {
+    zvtest::ScopedDataHome home;
+    for (const bool refuseFds : {false, true}) {
+        SCOPED_TRACE(refuseFds ? "host refuses descriptors" : "host takes descriptors");
+        Instance p;
+        p.host.refuseFds = refuseFds;
+        ASSERT_TRUE(p.create());
+        const std::vector<clap_id> timers = p.host.timers;
+        const std::vector<int> fds = p.host.fds;
+        kit::EventTimer animation([] {});
+        const auto pump = [&p](int turns) {
+            for (int i = 0; i < turns; ++i) {
+                p.host.fireTimers(p.plugin());
+                p.host.fireReadyFds(p.plugin(), 17);
+            }
+        };
+        pump(3);
+        animation.start(kit::ApplicationWindow::kFrameIntervalMs);
+        pump(4);
+        p.object->editor()->setPage(zorvalinth::PanelId::Effects);
+        pump(4);
+        animation.stop();
+        pump(4);
+        EXPECT_EQ(p.host.tableChangesInCallbacks, 0);
+        EXPECT_EQ(p.host.timers, timers);
+        EXPECT_EQ(p.host.fds, fds);
+        p.gui->destroy(p.plugin());
+        EXPECT_TRUE(p.host.timers.empty());
+        EXPECT_TRUE(p.host.fds.empty());
+    }
+}
+
+// A host that sleeps until a registered descriptor is readable: the timer descriptor must wake
+// it before each frame of a running animation, so animations keep their pace in hosts, and only
+// at the editor's slower tick once nothing animates.
+TEST(PluginGui, TheTimerDescriptorWakesTheHostAtARunningAnimationsPace) {
     zvtest::ScopedDataHome home;
     Instance p;
     ASSERT_TRUE(p.create());
-    const std::vector<clap_id> registered = p.host.timers;
-    kit::EventTimer animation([] {});
-    const auto pump = [&p](int firings) {
-        for (int i = 0; i < firings; ++i) {
-            p.host.fireTimers(p.plugin());
-            std::this_thread::sleep_for(std::chrono::milliseconds(17));
-        }
+    ASSERT_EQ(p.host.fds.size(), 1u);
+    const int fd = p.host.fds[0];
+    const auto armedMs = [fd] {
+        itimerspec left{};
+        timerfd_gettime(fd, &left);
+        return double(left.it_value.tv_sec) * 1e3 + double(left.it_value.tv_nsec) / 1e6;
     };
-    pump(3);
+    int frames = 0;
+    kit::EventTimer animation([&frames] { ++frames; });
     animation.start(kit::ApplicationWindow::kFrameIntervalMs);
-    pump(4);
-    p.object->editor()->setPage(zorvalinth::PanelId::Effects);
-    pump(4);
+    for (int wakes = 0; frames < 10; ++wakes) {
+        ASSERT_LT(wakes, 100);
+        ASSERT_EQ(p.host.fireReadyFds(p.plugin(), 2000), 1) << "the host was never woken";
+        EXPECT_GT(armedMs(), 0.0) << "disarmed while timers run";
+        EXPECT_LE(armedMs(), kit::ApplicationWindow::kFrameIntervalMs)
+            << "the next wake-up lies past the animation's next frame";
+    }
     animation.stop();
-    pump(4);
-    EXPECT_EQ(p.host.tableChangesInCallbacks, 0);
-    EXPECT_EQ(p.host.timers, registered);
-    p.gui->destroy(p.plugin());
-    EXPECT_TRUE(p.host.timers.empty());
+    bool tickPace = false;
+    for (int i = 0; i < 6 && !tickPace; ++i) {
+        ASSERT_EQ(p.host.fireReadyFds(p.plugin(), 2000), 1) << "the host was never woken";
+        tickPace = armedMs() > kit::ApplicationWindow::kFrameIntervalMs;
+    }
+    EXPECT_TRUE(tickPace) << "still woken at the frame pace with nothing animating";
 }
 
 TEST(PluginGui, DestroyingThePluginWithItsEditorOpenReleasesTheHooks) {

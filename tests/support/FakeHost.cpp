@@ -1,5 +1,7 @@
 #include "FakeHost.h"
 
+#include <poll.h>
+
 #include <cstring>
 
 namespace zvtest {
@@ -47,6 +49,20 @@ void FakeHost::fireFd(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t
     inCallback_ = true;
     ext->on_fd(plugin, fd, flags);
     inCallback_ = false;
+}
+
+int FakeHost::fireReadyFds(const clap_plugin_t* plugin, int waitMs) {
+    std::vector<pollfd> watch;
+    for (int fd : fds)
+        watch.push_back({fd, POLLIN, 0});
+    if (poll(watch.data(), watch.size(), waitMs) <= 0) return 0;
+    int called = 0;
+    for (const pollfd& w : watch) {
+        if (!(w.revents & POLLIN)) continue;
+        fireFd(plugin, w.fd, CLAP_POSIX_FD_READ);
+        ++called;
+    }
+    return called;
 }
 
 int FakeHost::count(const std::string& prefix) const {
@@ -116,6 +132,7 @@ const void* FakeHost::getExtension(const clap_host_t* h, const char* id) {
     static const clap_host_posix_fd_support_t kFds{
         [](const clap_host_t* host, int fd, clap_posix_fd_flags_t) {
             self(host).tableChangesInCallbacks += self(host).inCallback_;
+            if (self(host).refuseFds) return false;
             self(host).fds.push_back(fd);
             record(host, "fd.register");
             return true;

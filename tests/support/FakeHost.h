@@ -65,7 +65,12 @@ public:
     // inside either callback is counted as a fault (a real host would write to freed memory).
     void fireTimers(const clap_plugin_t* plugin);
     void fireFd(const clap_plugin_t* plugin, int fd, clap_posix_fd_flags_t flags);
+    // One turn of such a loop over the descriptors: waits up to `waitMs` for any registered one
+    // to become readable, then calls on_fd for each that is. Returns how many were called.
+    int fireReadyFds(const clap_plugin_t* plugin, int waitMs);
     int tableChangesInCallbacks = 0;
+    // Refuse descriptor registrations (a host whose loop cannot take more).
+    bool refuseFds = false;
 
 private:
     static FakeHost& self(const clap_host_t* h) { return *static_cast<FakeHost*>(h->host_data); }

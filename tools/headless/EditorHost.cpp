@@ -166,7 +166,8 @@ std::int64_t EditorHost::msUntilNextTimer(std::int64_t now) const {
 void EditorHost::run(int runForMs) {
     const std::int64_t end = runForMs < 0 ? INT64_MAX : nowMs() + runForMs;
     while (!closed_ && plugin_ && nowMs() < end) {
-        std::vector<pollfd> watch;
+        std::vector<pollfd>& watch = watch_;
+        watch.clear();
         for (const Fd& f : fds_)
             watch.push_back({f.fd,
                              short((f.flags & CLAP_POSIX_FD_READ ? POLLIN : 0) |
@@ -177,8 +178,10 @@ void EditorHost::run(int runForMs) {
         const auto wait = std::min(msUntilNextTimer(now), std::max<std::int64_t>(end - now, 0));
         poll(watch.data(), watch.size(), int(wait));
 
-        // Copies: a callback may register or unregister.
-        const std::vector<Fd> fds = fds_;
+        // Copies (kept between turns, so a turn allocates nothing): a callback may register or
+        // unregister.
+        std::vector<Fd>& fds = fdsCalled_;
+        fds = fds_;
         for (std::size_t i = 0; i < fds.size(); ++i) {
             if (!watch[i].revents || !fdSupport_) continue;
             clap_posix_fd_flags_t flags = 0;
@@ -188,7 +191,8 @@ void EditorHost::run(int runForMs) {
             fdSupport_->on_fd(plugin_, fds[i].fd, flags);
         }
         const std::int64_t after = nowMs();
-        for (const Timer& t : std::vector<Timer>(timers_)) {
+        timersCalled_ = timers_;
+        for (const Timer& t : timersCalled_) {
             if (t.dueMs > after || !timerSupport_) continue;
             for (Timer& live : timers_) {
                 if (live.id == t.id) live.dueMs = after + live.periodMs;

@@ -3,6 +3,8 @@
 #include "platform/clap/ext.h"
 #include "platform/gui/graphics/bitmap.h"
 
+#include <poll.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -79,6 +81,10 @@ private:
     bool created_ = false;
     std::vector<Timer> timers_;
     std::vector<Fd> fds_;
+    // What one turn of the main loop polls and calls.
+    std::vector<pollfd> watch_;
+    std::vector<Fd> fdsCalled_;
+    std::vector<Timer> timersCalled_;
     clap_id nextTimerId_ = 1;
     bool resizeRequested_ = false;
     std::uint32_t requestedWidth_ = 0;

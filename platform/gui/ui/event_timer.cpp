@@ -23,8 +23,12 @@ EventTimer::~EventTimer() {
 }
 
 void EventTimer::start(int periodMs) {
+    startAfter(std::int64_t(std::max(periodMs, 1)) * 1'000'000, periodMs);
+}
+
+void EventTimer::startAfter(std::int64_t firstDelayNs, int periodMs) {
     periodNs_ = std::int64_t(std::max(periodMs, 1)) * 1'000'000;
-    dueNs_ = steadyNs() + periodNs_;
+    dueNs_ = steadyNs() + std::max<std::int64_t>(firstDelayNs, 0);
     if (!running_) runningTimers().push_back(this);
     running_ = true;
 }
@@ -68,14 +72,18 @@ int shortestTimerPeriodMs() {
     return shortest;
 }
 
-std::int64_t msUntilNextTimer() {
+std::int64_t nsUntilNextTimer() {
     const auto& timers = runningTimers();
     if (timers.empty()) return -1;
     std::int64_t due = timers.front()->dueNs_;
     for (const EventTimer* timer : timers)
         due = std::min(due, timer->dueNs_);
-    const std::int64_t waitNs = due - steadyNs();
-    return waitNs <= 0 ? 0 : (waitNs + 999'999) / 1'000'000;
+    return std::max<std::int64_t>(due - steadyNs(), 0);
+}
+
+std::int64_t msUntilNextTimer() {
+    const std::int64_t waitNs = nsUntilNextTimer();
+    return waitNs <= 0 ? waitNs : (waitNs + 999'999) / 1'000'000;
 }
 
 } // namespace kit

@@ -21,6 +21,9 @@ public:
 
     /// (Re)starts: first call `periodMs` (at least 1) from now.
     void start(int periodMs);
+    /// (Re)starts with the first call `firstDelayNs` from now (0: due at once, so a pass of
+    /// runDueTimers already running takes it), then every `periodMs`.
+    void startAfter(std::int64_t firstDelayNs, int periodMs);
     void stop();
     [[nodiscard]] bool isRunning() const { return running_; }
     [[nodiscard]] int periodMs() const { return int(periodNs_ / 1'000'000); }
@@ -31,7 +34,7 @@ public:
 
 private:
     friend int runDueTimers();
-    friend std::int64_t msUntilNextTimer();
+    friend std::int64_t nsUntilNextTimer();
 
     std::function<void()> callback_;
     std::int64_t periodNs_ = 0;
@@ -50,5 +53,7 @@ int runDueTimers();
 
 /// Milliseconds until the next timer is due (0 when one is due now), or -1 with none running.
 [[nodiscard]] std::int64_t msUntilNextTimer();
+/// The same in nanoseconds.
+[[nodiscard]] std::int64_t nsUntilNextTimer();
 
 } // namespace kit

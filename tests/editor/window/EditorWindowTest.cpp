@@ -142,8 +142,8 @@ protected:
 
 TEST_F(EditorWindow, EmbedsAsANamedChildThatDrawsAndTakesAClick) {
     ASSERT_TRUE(open());
-    EXPECT_EQ(host->timers.size(), 1u) << "one timer at the frame pace, for as long as it exists";
-    EXPECT_EQ(host->fds.size(), 1u);
+    EXPECT_TRUE(host->timers.empty());
+    EXPECT_EQ(host->fds.size(), 2u) << "the timer descriptor and the X connection";
     const std::vector<Window> embedded = children();
     ASSERT_EQ(embedded.size(), 1u);
     const Window child = embedded[0];
@@ -166,7 +166,7 @@ TEST_F(EditorWindow, EmbedsAsANamedChildThatDrawsAndTakesAClick) {
     EXPECT_EQ(attributes.height, 750);
     EXPECT_TRUE(pumpUntil([&] { return pixelOf(child, 540, 300) == 0x0d0d07u; }))
         << "the editor's background reaches the screen";
-    EXPECT_EQ(host->timers.size(), 1u);
+    EXPECT_EQ(host->fds.size(), 2u);
 
     // A press on the grip and a drag: the editor grows and asks the host for the size.
     send(child, ButtonPress, 1072, 742, 0);
@@ -230,8 +230,8 @@ TEST_F(EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind) {
         ASSERT_TRUE(host->fds.empty()) << i;
         ASSERT_TRUE(children().empty()) << i;
     }
-    EXPECT_EQ(host->count("fd.register"), 20);
-    EXPECT_EQ(host->count("fd.unregister"), 20);
+    EXPECT_EQ(host->count("fd.register"), 40); // the timer descriptor and the connection
+    EXPECT_EQ(host->count("fd.unregister"), 40);
 }
 
 // Sets the server's Xft.dpi for the life of the object (the server outlives single tests).

@@ -123,6 +123,28 @@ TEST_F(TimerTest, CallbacksMayStopRestartOrDestroyTimers) {
     EXPECT_EQ(msUntilNextTimer(), -1);
 }
 
+// A frame asked for by a timer's callback joins the same pass when it is due at once; later
+// frames keep their period from the first.
+TEST_F(TimerTest, ATimerStartedDueNowFromACallbackFiresInTheSamePass) {
+    int frames = 0;
+    EventTimer frame([&frames] { ++frames; });
+    EventTimer tick([&frame] { frame.startAfter(0, 16); });
+    tick.start(33);
+    clock.advanceMs(33);
+    EXPECT_EQ(runDueTimers(), 2);
+    EXPECT_EQ(frames, 1);
+    tick.stop();
+    EXPECT_EQ(msUntilNextTimer(), 16);
+    runFor(32);
+    EXPECT_EQ(frames, 3);
+
+    frame.startAfter(5'500'000, 16); // 5.5 ms
+    EXPECT_EQ(nsUntilNextTimer(), 5'500'000);
+    EXPECT_EQ(msUntilNextTimer(), 6);
+    frame.startAfter(-3, 16); // a pace already passed: due now
+    EXPECT_EQ(nsUntilNextTimer(), 0);
+}
+
 TEST_F(TimerTest, AnimationRunsOverItsDurationWithAnEasedValue) {
     Animation animation(80);
     EXPECT_FALSE(animation.isRunning());

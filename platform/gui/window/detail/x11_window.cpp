@@ -394,13 +394,19 @@ void X11Window::handleKey(XKeyEvent& event, bool press) {
 // ---- Drawing ----
 
 void X11Window::redrawRequested() {
-    if (!frameTimer_.isRunning()) frameTimer_.start(ApplicationWindow::kFrameIntervalMs);
+    if (frameTimer_.isRunning()) return;
+    // Frames keep their pace, but a redraw after a pause goes out at once: asked for by a timer,
+    // it joins the same wake-up instead of costing a second one a frame later.
+    constexpr std::int64_t kFrameNs = std::int64_t(ApplicationWindow::kFrameIntervalMs) * 1'000'000;
+    frameTimer_.startAfter(lastPaintNs_ + kFrameNs - steadyNs(),
+                           ApplicationWindow::kFrameIntervalMs);
 }
 
 void X11Window::paint() {
+    lastPaintNs_ = steadyNs();
     for (const PixelRect& rect : owner_.drawPending(surface_))
         putRect(rect.x, rect.y, rect.width, rect.height);
-    XFlush(display_);
+    flush();
     if (!owner_.needsRedraw()) frameTimer_.stop();
 }
 

@@ -95,6 +95,7 @@ private:
     int height_ = 0;
     Bitmap surface_;
     EventTimer frameTimer_;
+    std::int64_t lastPaintNs_ = 0; // kit clock
     bool closeRequested_ = false;
     unsigned long flushedRequest_ = 0;
 

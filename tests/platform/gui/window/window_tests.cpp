@@ -131,6 +131,29 @@ TEST_F(WindowTest, DrawingReachesTheServerPacedByTheFrameTimer) {
     EXPECT_TRUE(pumpUntil([&] { return serverPixel(100, 80) == 0x202020; }));
 }
 
+// A redraw after a pause is painted in the same pass that asked for it (a host's wake-up for a
+// timer sends it too); redraws in a row keep the frame pace.
+TEST_F(WindowTest, ARedrawAfterAPauseIsPaintedAtOnceAndLaterOnesKeepTheFramePace) {
+    ASSERT_TRUE(window.attachToParent(parent));
+    ASSERT_TRUE(waitUntilViewable());
+    ASSERT_TRUE(pumpUntil([&] { return button.draws > 0 && !window.needsRedraw(); }));
+    ManualClock clock;
+    clock.advanceNs(steadyNs() - clock.nowNs()); // on from the time the window has seen
+    ScopedClock useClock(clock);
+    clock.advanceMs(100);
+    const int drawn = button.draws;
+    button.redraw();
+    window.timerTick();
+    EXPECT_EQ(button.draws, drawn + 1) << "not painted at once after a pause";
+    button.redraw();
+    clock.advanceMs(ApplicationWindow::kFrameIntervalMs - 1);
+    window.timerTick();
+    EXPECT_EQ(button.draws, drawn + 1) << "painted before the frame pace allows";
+    clock.advanceMs(1);
+    window.timerTick();
+    EXPECT_EQ(button.draws, drawn + 2);
+}
+
 TEST_F(WindowTest, KeysAndTextReachTheFocusedFrame) {
     ASSERT_TRUE(window.attachToParent(parent));
     ASSERT_TRUE(waitUntilViewable());
