@@ -34,6 +34,10 @@ constexpr size_t kHearingSteps = 10; // the stretch the ear averages a level ove
 constexpr double kReferenceHz = 220.0;
 constexpr double kVelocity = 0.8;
 constexpr double kSilentDb = -120.0;
+constexpr int kFlangerMode = 0; // the modulation effect's modes
+constexpr int kShifterMode = 3;
+constexpr double kSlowShift = 16.0;    // "Shift Amount" (%) under which it shifts under 0.1 Hz
+constexpr double kDeepestNotch = 0.25; // the partials' phases differ: no deeper than -12 dB
 
 double toDb(double gain) {
     return gain > 1e-6 ? 20.0 * std::log10(gain) : kSilentDb;
@@ -280,8 +284,14 @@ double spectrumGain(const std::vector<Partial>& partials, int type, double cutof
 }
 
 // The ladders saturate their input; their output is divided by the drive gain, so a loud note
-// through a driven ladder comes out quieter.
-double driveGain(int type, double inputPeak, double r, double drive) {
+// through a driven ladder comes out quieter. The state variable band pass saturates its band
+// state the same way, which swings about twice its output: a driven band pass holds its output
+// under the inverse of the drive gain.
+double driveGain(int type, double inputPeak, double bandPeak, double r, double drive) {
+    if (type == 3) {
+        const double x = 2.0 * (1.0 + 5.0 * drive) * bandPeak;
+        return x > 1e-9 ? std::tanh(x) / x : 1.0;
+    }
     if (type < 4 || type > 7) return 1.0;
     const double k = type == 7 ? 17.0 * r : 4.0 * r;
     const double gain = (1.0 + 5.0 * drive) * (type == 7 ? 1.5 : 1.0);
@@ -296,8 +306,9 @@ double filterDb(const Genome& g, const ParameterRig* rig, double voiceDb) {
     const double cutoff = valueAt(rig, freq, unit(g, rig, freq));
     const double r = unit(g, rig, idOf(p::kFilterQ));
     const double drive = unit(g, rig, idOf(p::kFilterDrive));
-    return toDb(spectrumGain(voiceSpectrum(g), type, std::max(cutoff, 20.0), r) *
-                driveGain(type, fromDb(voiceDb), r, drive));
+    const double gain = spectrumGain(voiceSpectrum(g), type, std::max(cutoff, 20.0), r);
+    const double in = fromDb(voiceDb);
+    return toDb(gain * driveGain(type, in, gain * in, r, drive));
 }
 
 // A response curve of the envelope (-1..1; 0 is straight) at x in 0..1.
@@ -436,6 +447,36 @@ double grindelDb(const Genome& g, const ParameterRig* rig, double in) {
     return toDb(mix * wet + (1.0 - mix) * u);
 }
 
+// How much of the voice's power its strongest partial holds: 1 for a sine.
+double concentration(const Genome& g) {
+    double power = 0.0;
+    double strongest = 0.0;
+    for (const Partial& part : voiceSpectrum(g)) {
+        power += part.amplitude * part.amplitude;
+        strongest = std::max(strongest, part.amplitude * part.amplitude);
+    }
+    return power > 0.0 ? strongest / power : 0.0;
+}
+
+// The share of a note an effect with a wet path leaves at its mix m: the dry part and the wet
+// part (at `wet` of the input) add as powers, as the many partials of a sound rarely peak
+// together. Where the modulation effect holds its wet copy still against the dry part over a
+// note, they cancel as in a notch (1 - 2m): the flanger's slow sweep holds its comb, in which a
+// sound as pure as a sine loses its strongest partial (in proportion to the power it holds),
+// and a frequency shift slower than the note turns every partial by a nearly fixed phase.
+double wetShare(const Genome& g, const ParameterRig* rig, int effect, double purity) {
+    const double m = unit(g, rig, idOf(p::effectMix(effect)));
+    const double wet = effect == kHalvane ? 0.5 : 1.0; // a reverb's tail builds under the peak
+    const double summed = std::hypot(1.0 - m, wet * m);
+    const double notch = std::fabs(1.0 - 2.0 * m);
+    if (effect != kMeshtide) return summed;
+    const int mode = roundedValue(g, idOf(p::kMesqMode));
+    if (mode == kFlangerMode) return purity * notch + (1.0 - purity) * summed;
+    if (mode == kShifterMode && std::fabs(g.get(idOf(p::kShiftAmount), 0.0)) < kSlowShift)
+        return purity * std::max(notch, kDeepestNotch) + (1.0 - purity) * summed;
+    return summed;
+}
+
 // The effects in chain order; a Genome without a whole order (one built by hand) runs them by
 // identity.
 std::array<int, kEffectCount> chainOrder(const Genome& g) {
@@ -524,6 +565,7 @@ LevelModel::LevelModel(const Genome& genome, const ParameterRig* rig) : rig_(rig
         }
     }
     peak_ = moments.at(course1[loudest], course2[loudest]);
+    if (isEffectActive(peak_, kMeshtide)) purity_ = concentration(peak_);
 }
 
 double LevelModel::chainDb(double in) const {
@@ -535,6 +577,8 @@ double LevelModel::chainDb(double in) const {
             level = toDb(mix * fromDb(pressaDb(peak_, level)) + (1.0 - mix) * fromDb(level));
         } else if (e == kGrindel) {
             level = grindelDb(peak_, rig_, level);
+        } else {
+            level += toDb(wetShare(peak_, rig_, e, purity_));
         }
     }
     return level;

@@ -39,6 +39,7 @@ private:
     Genome peak_; // the sound at its loudest moment: its rows' targets moved
     const ParameterRig* rig_;
     LevelStages stages_;
+    double purity_ = 0.0; // the strongest partial's share of the voice's power
 };
 
 // The distortion's output peak for an input peak u (linear), at full wet share.

@@ -75,6 +75,10 @@ const std::vector<Stage>& repairStages() {
         {{idOf(p::kEgDecay2), idOf(p::kEgSustain2), idOf(p::kEgFallCurve2)}},
         {{idOf(p::kOutputStage), idOf(p::kLpgResponse)}},
         {{idOf(p::kVelocity)}},
+        {{idOf(p::kMeshtideBypass), idOf(p::kMeshtideMix), idOf(p::kMesqMode)}},
+        {{idOf(p::kMurklineBypass), idOf(p::kMurklineMix)}},
+        {{idOf(p::kHalvaneBypass), idOf(p::kHalvaneMix)}},
+        {{idOf(p::kVortaneBypass), idOf(p::kVortaneMix)}},
     };
     return kStages;
 }

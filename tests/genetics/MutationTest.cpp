@@ -149,6 +149,11 @@ TEST_F(MutationFixture, SeededChildrenAsGoldens) {
 0 4022 0 6.6105217 0
 0 4005 0 4.31806928 0
 0 4018 19.6696521 23.1742159 0
+5 3001 10 0 0
+5 3002 1648.71733 20000 0
+5 5096 0 1 0
+5 5097 37.6577256 100 0
+5 5098 1 0 0
 )"},
         {0, 3, Operators, R"(Warp 1, Op4 out, Wheel vibrato, Sub in, Pluckier
 0 2002 0 -100 1
@@ -319,6 +324,10 @@ TEST_F(MutationFixture, SeededChildrenAsGoldens) {
 0 4002 80 76.8210265 0
 0 2145 20 18.278226 0
 0 4001 200 153.722655 0
+5 4001 153.722655 200 0
+5 4002 76.8210265 80 0
+5 5160 0 1 0
+5 5161 46.2285506 100 0
 )"},
         {1, 3, Modulation, R"(Wheel -> Warp 2, Env 2 pitch blip, Effect in, Env 2 attack, Warp 1
 1 2018 0 -0.306700394 1
@@ -359,6 +368,11 @@ TEST_F(MutationFixture, SeededChildrenAsGoldens) {
 0 2153 0 4.47201146 0
 5 3004 4.79318098 0 0
 5 3003 8.5806928 0 0
+5 3001 4 0 0
+5 3002 2433.0906 20000 0
+5 5096 0 1 0
+5 5097 52.5875946 100 0
+5 5098 1 0 0
 )"},
         {2, 0, Operators, R"(Warp 2, Op3 inharmonic, Env 1 -> Warp 4, LFO 1 -> Fold, Seq -> Op3 FM
 0 2018 0 0 1
@@ -430,6 +444,10 @@ TEST_F(MutationFixture, SeededChildrenAsGoldens) {
 0 2148 50 47.5731873 0
 0 2153 0 2.83148878 0
 0 2151 0 2.00262278 0
+5 3001 10 0 0
+5 3002 2561.25701 20000 0
+5 5032 0 1 0
+5 5033 36.4034958 100 0
 )"},
         {2, 3, Operators, R"(Op4 unison beat, Warp 3, Filter on, LFO 1 -> Fold, Wheel vibrato
 0 2051 0 1 1
@@ -473,6 +491,8 @@ TEST_F(MutationFixture, SeededChildrenAsGoldens) {
 5 3001 1 0 0
 5 3002 2078.64731 20000 0
 5 4002 37.2729652 80 0
+5 5160 0 1 0
+5 5161 55.6657694 100 0
 5 3004 11.2749545 0 0
 5 3003 24.3146507 0 0
 5 4000 60 5 0

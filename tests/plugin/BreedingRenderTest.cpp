@@ -120,11 +120,8 @@ struct Audition {
 };
 
 constexpr double kSilent = 0.001;       // -60 dBFS
-constexpr double kFarBelowRoot = 0.251; // -12 dB: counted and printed
-// What every child is held to: a few children of the whole set still fall between 12 and 24 dB
-// under their roots where the level estimate misses a stage (distortion and filter drive, a
-// modulated filter), so the test fails only past 24 dB.
-constexpr double kLostBelowRoot = kFarBelowRoot * kFarBelowRoot;
+constexpr double kFarBelowRoot = 0.251; // -12 dB: what every child is held to
+constexpr double kLostBelowRoot = kFarBelowRoot * kFarBelowRoot; // -24 dB: counted and printed
 constexpr uint64_t kTreeSeeds[] = {424242, 77, 9001};
 
 std::vector<std::filesystem::path> factoryPresets() {
@@ -206,7 +203,7 @@ TEST(BreedingRender, EveryChildOfEveryFactoryPresetIsHeardNearItsRoot) {
         below12 += ratio < kFarBelowRoot;
         below24 += ratio < kLostBelowRoot;
         EXPECT_GE(a.note.peak, kSilent) << where << " is silent";
-        EXPECT_GE(ratio, kLostBelowRoot) << where << ": " << decibels(ratio) << " dB";
+        EXPECT_GE(ratio, kFarBelowRoot) << where << ": " << decibels(ratio) << " dB";
     }
     std::sort(all.begin(), all.end(), [](const Audition& a, const Audition& b) {
         return a.note.peak / a.rootPeak < b.note.peak / b.rootPeak;

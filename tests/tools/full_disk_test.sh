@@ -82,7 +82,7 @@ breed)
     {
         printf 'Factory/Bass\t4\tTest Team\t7\n'
         printf 'Factory/Bass/Airy Low End.ovpreset\tFactory/Bass/Rubber Bass.ovpreset\t1030070051+1030070052\tBass\tA note.\n'
-        printf 'Factory/Bass/Brilliant Reese.ovpreset\tFactory/Bass/Solid FM Bass.ovpreset\t1030090021\tBass\t\n'
+        printf 'Factory/Bass/Brilliant Reese.ovpreset\tFactory/Bass/Solid FM Bass.ovpreset\t1030090022\tBass\t\n'
     } >"$work/recipe.tsv"
     mkdir "$work/before" && cp -a "$disk/presets" "$work/before/"
     # Its scratch folder on the full disk: the first child cannot be written.
