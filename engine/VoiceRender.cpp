@@ -286,9 +286,10 @@ void Voice::renderVca(int n) noexcept {
             std::fill_n(e1, length, env1.process(vp->env1));
             (void)env2.process(vp->env2);
         }
-        while (length < most && !env1.idle()) {
-            e1[length++] = env1.process(vp->env1);
-            (void)env2.process(vp->env2);
+        if (length < most) {
+            const int ran = env1.run(vp->env1, e1 + length, most - length);
+            env2.skip(vp->env2, ran);
+            length += ran;
         }
         renderOscillators(k, length);
         const float gain = vp->env1Level * velocityGain;
@@ -314,8 +315,14 @@ void Voice::renderLpg(int n) noexcept {
             std::fill_n(block.gain + start, length, lpgGain);
             std::fill_n(block.cv + start, length, e1 * vp->env1Level * lpgVelocityGain * 10.0f);
         }
+        // Envelope 1 runs ahead over the samples it sounds (up to the one that ends it), and
+        // envelope 2, whose value only the control step reads, catches up in one go.
+        float e1Ahead[kChunk];
+        int ahead = 0;
+        int taken = 0;
+        int env2Due = 0;
         while (length < most) {
-            if (env1.idle()) {
+            if (taken == ahead && env1.idle()) {
                 if (pending) {
                     if (length > 0) break; // the stretch so far belongs to the old note
                     finishRange(start);
@@ -345,11 +352,16 @@ void Voice::renderLpg(int n) noexcept {
             const float ring = lpgRingMix * lpgRingFast + (1.0f - lpgRingMix) * lpgRingSlow;
             const int at = start + length;
             block.gain[at] = fade * lpgGain * ring;
-            const float e1 = env1.process(vp->env1);
-            (void)env2.process(vp->env2);
+            if (taken == ahead) {
+                ahead = env1.run(vp->env1, e1Ahead, most - length);
+                taken = 0;
+            }
+            const float e1 = taken < ahead ? e1Ahead[taken++] : env1.process(vp->env1);
+            ++env2Due;
             block.cv[at] = e1 * vp->env1Level * lpgVelocityGain * 10.0f;
             ++length;
         }
+        env2.skip(vp->env2, env2Due);
         if (length > 0) renderOscillators(start, length);
         start += length;
         if (finished) break;
