@@ -117,6 +117,9 @@ struct Voice : LevelTargetValues {
     // right one takes its state once the sides part).
     [[nodiscard]] bool filterStereo(int from, int to) noexcept;
     [[nodiscard]] bool gateStereo(int from, int to) noexcept;
+    // A gate that may sound is between circuit types: the sub-block runs through the voice's own
+    // output stage, which crossfades them.
+    [[nodiscard]] bool gatesCrossfading() const noexcept;
 
     // -- modulation (once per sub-block) -------------------------------------------------------
     void rebuildMatrix() noexcept;

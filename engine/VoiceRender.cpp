@@ -64,6 +64,12 @@ bool Voice::gateStereo(int from, int to) noexcept {
     return stereoPair(block, from, to, lpgMono, lpgSync, lpg);
 }
 
+bool Voice::gatesCrossfading() const noexcept {
+    // Once the sides have been equal, the right gate takes the left one's state when they part:
+    // its own crossfade (left unfinished while only the left gate ran) never sounds.
+    return lpg[0].crossfading() || (lpg[1].crossfading() && !(lpgMono && lpgSync));
+}
+
 void Voice::runControlStep() noexcept {
     const VoiceParams& p = *vp;
     if (hasNote && p.routes.sequence != routingSequence) {
@@ -105,8 +111,7 @@ Voice::BlockState Voice::renderBlock(float* mixLeft, float* mixRight, int n,
     if (n <= VoiceBlock::kMaxSamples) {
         renderStage(n);
         const bool waiting =
-            block.finished == 0 && block.length == n &&
-            (p.outputStage == 0 || !(lpg[0].crossfading() || lpg[1].crossfading()));
+            block.finished == 0 && block.length == n && (p.outputStage == 0 || !gatesCrossfading());
         if (!waiting) finishRange(block.length);
         if (env1.idle() && !pending) endNote();
         return waiting ? BlockState::Waiting : BlockState::Finished;
