@@ -54,11 +54,4 @@ float LfoShape::valueAt(float x) const noexcept {
     return bend(warpBend, (1.0f - t) * a + t * b);
 }
 
-float solveResponseCurve(float x, float bx, float ax, float ay, float by) noexcept {
-    if (!(x > 0.0f)) return 0.0f;
-    if (x >= 1.0f) return 1.0f;
-    const float t = 2.0f * x / (bx + std::sqrt(std::max(0.0f, bx * bx + 4.0f * ax * x)));
-    return ay * t * t + by * t;
-}
-
 } // namespace zorvalinth::dsp

@@ -2,6 +2,9 @@
 // picture always draws what the engine plays. Pure; any thread.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 namespace zorvalinth::dsp {
 
 // The LFO's shape settings and its waveform over one cycle.
@@ -22,7 +25,13 @@ struct LfoShape {
 };
 
 // y of the quadratic Bezier response curve at x, solving ax t^2 + bx t = x in a form that stays
-// exact as ax nears 0: 0 for x <= 0, 1 for x >= 1.
-[[nodiscard]] float solveResponseCurve(float x, float bx, float ax, float ay, float by) noexcept;
+// exact as ax nears 0: 0 for x <= 0, 1 for x >= 1. Inline: envelopes run it per sample.
+[[nodiscard]] inline float solveResponseCurve(float x, float bx, float ax, float ay,
+                                              float by) noexcept {
+    if (!(x > 0.0f)) return 0.0f;
+    if (x >= 1.0f) return 1.0f;
+    const float t = 2.0f * x / (bx + std::sqrt(std::max(0.0f, bx * bx + 4.0f * ax * x)));
+    return ay * t * t + by * t;
+}
 
 } // namespace zorvalinth::dsp

@@ -78,18 +78,17 @@ std::uint64_t Envelope::increment(float time) const noexcept {
     return std::max<std::uint64_t>(1, static_cast<std::uint64_t>(kSegment / n + 0.5));
 }
 
-bool Envelope::advance(float time) noexcept {
-    std::uint64_t step;
-    if (time == kFadeTime) {
-        step = fadeIncrement_;
-    } else {
-        if (time != cachedTime_) {
-            cachedIncrement_ = increment(time);
-            cachedTime_ = time;
-        }
-        step = cachedIncrement_;
+std::uint64_t Envelope::step(float time) noexcept {
+    if (time == kFadeTime) return fadeIncrement_;
+    if (time != cachedTime_) {
+        cachedIncrement_ = increment(time);
+        cachedTime_ = time;
     }
-    phase_ += step;
+    return cachedIncrement_;
+}
+
+bool Envelope::advance(float time) noexcept {
+    phase_ += step(time);
     if (phase_ >= kSegment) {
         phase_ = kSegment;
         return true;
@@ -158,6 +157,71 @@ float Envelope::process(const EnvelopeSettings& s) noexcept {
         return 0.0f;
     }
     return value_;
+}
+
+int Envelope::steadySamples(const EnvelopeSettings& s, int n) noexcept {
+    if (state_ == Sustain) return n;
+    if (state_ != Decay && state_ != Release) return 0;
+    // Samples whose advance stays below the segment's end, each a value of its position alone.
+    const std::uint64_t increment = step(state_ == Decay ? s.decay : s.release);
+    if (phase_ >= kSegment) return 0;
+    if (increment == 0) return n; // not prepared: the segment never moves
+    const std::uint64_t inside = (kSegment - 1 - phase_) / increment;
+    return static_cast<int>(std::min<std::uint64_t>(inside, static_cast<std::uint64_t>(n)));
+}
+
+void Envelope::runSteady(const EnvelopeSettings& s, float* out, int m) noexcept {
+    if (state_ == Sustain) {
+        value_ = s.sustain;
+        if (out != nullptr) std::fill_n(out, m, value_);
+        return;
+    }
+    const std::uint64_t increment = step(state_ == Decay ? s.decay : s.release);
+    const std::uint64_t start = phase_;
+    phase_ += increment * static_cast<std::uint64_t>(m);
+    // The same arithmetic as process() at each position, without its branches.
+    const bool decay = state_ == Decay;
+    const float scale = decay ? s.sustain - 1.0f : releaseLevel_;
+    const ResponseCurve curve = curve_;
+    const auto value = [&](std::uint64_t phase) {
+        const float x = static_cast<float>(phase & (kSegment - 1)) * (1.0f / 4294967296.0f);
+        const float y = curve.apply(x);
+        return decay ? y * scale + 1.0f : (1.0f - y) * scale;
+    };
+    if (out == nullptr) {
+        value_ = value(phase_);
+        return;
+    }
+    std::uint64_t phase = start;
+    for (int i = 0; i < m; ++i) {
+        phase += increment;
+        out[i] = value(phase);
+    }
+    value_ = out[m - 1];
+}
+
+template <bool kEvery>
+int Envelope::runSamples(const EnvelopeSettings& s, float* out, int n) noexcept {
+    int k = 0;
+    while (k < n && !idle()) {
+        if (const int m = steadySamples(s, n - k); m > 0) {
+            runSteady(s, kEvery ? out + k : nullptr, m);
+            k += m;
+            continue;
+        }
+        const float v = process(s);
+        if (kEvery) out[k] = v;
+        ++k;
+    }
+    return k;
+}
+
+int Envelope::run(const EnvelopeSettings& s, float* out, int n) noexcept {
+    return runSamples<true>(s, out, n);
+}
+
+void Envelope::skip(const EnvelopeSettings& s, int n) noexcept {
+    (void)runSamples<false>(s, nullptr, n);
 }
 
 } // namespace zorvalinth::dsp

@@ -51,6 +51,12 @@ public:
     // Idle at 0 with a linear curve (voice reset).
     void reset() noexcept;
     [[nodiscard]] float process(const EnvelopeSettings& settings) noexcept;
+    // Up to n samples of process() into out, stopping once the envelope is idle (the sample
+    // that ended it included); returns how many were written.
+    [[nodiscard]] int run(const EnvelopeSettings& settings, float* out, int n) noexcept;
+    // n samples of process() whose values are not needed: where a segment only moves along,
+    // just its last value is computed.
+    void skip(const EnvelopeSettings& settings, int n) noexcept;
 
     [[nodiscard]] std::uint8_t state() const noexcept { return state_; }
     [[nodiscard]] bool idle() const noexcept { return state_ == Idle; }
@@ -58,7 +64,15 @@ public:
 
 private:
     [[nodiscard]] std::uint64_t increment(float time) const noexcept;
+    [[nodiscard]] std::uint64_t step(float time) noexcept;
     [[nodiscard]] bool advance(float time) noexcept;
+    // How many of the next n samples only move along the decay or release segment (or hold
+    // the sustain), with nothing ending; run and skip take those samples together.
+    [[nodiscard]] int steadySamples(const EnvelopeSettings& settings, int n) noexcept;
+    // The next m steady samples' values into out (every one) or only the last (out null).
+    void runSteady(const EnvelopeSettings& settings, float* out, int m) noexcept;
+    template <bool kEvery>
+    int runSamples(const EnvelopeSettings& settings, float* out, int n) noexcept;
     [[nodiscard]] bool settle(float level) noexcept;
     [[nodiscard]] float position() const noexcept;
 

@@ -117,11 +117,16 @@ struct Voice : LevelTargetValues {
     // right one takes its state once the sides part).
     [[nodiscard]] bool filterStereo(int from, int to) noexcept;
     [[nodiscard]] bool gateStereo(int from, int to) noexcept;
+    // A gate that may sound is between circuit types: the sub-block runs through the voice's own
+    // output stage, which crossfades them.
+    [[nodiscard]] bool gatesCrossfading() const noexcept;
 
     // -- modulation (once per sub-block) -------------------------------------------------------
     void rebuildMatrix() noexcept;
     void updateRouteMask() noexcept;
     void sourceValues(float out[kVoiceSourceSlots]) const noexcept;
+    // The sources' present values and every target's total from them (what sum() reads).
+    void updateSources() noexcept;
     void updateModulation() noexcept;
     [[nodiscard]] bool pitchMultipliers(double out[4]) noexcept;
     [[nodiscard]] float sum(int target) const noexcept;
@@ -225,6 +230,7 @@ struct Voice : LevelTargetValues {
     std::uint32_t seqSeed = 1;
 
     float sources[kVoiceSourceSlots] = {};
+    float totals[target::kCount] = {}; // per target: offsets plus each routed source's share
     float widthCache = std::numeric_limits<float>::quiet_NaN();
     float widthCos = 1.0f;
     float widthSin = 0.0f;
@@ -237,12 +243,13 @@ struct Voice : LevelTargetValues {
 private:
     friend class FeedbackLanes;
 
-    // Limits to 0..1 and -1..1; a NaN gives the lower bound.
+    // Limits to 0..1 and -1..1; a NaN gives the lower bound and -0 gives +0 in 0..1, as
+    // fmin(fmax(x, lower), 1) does, without the library calls.
     [[nodiscard]] static float clampUnit(float x) noexcept {
-        return std::fmin(std::fmax(x, 0.0f), 1.0f);
+        return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
     }
     [[nodiscard]] static float clampSigned(float x) noexcept {
-        return std::fmin(std::fmax(x, -1.0f), 1.0f);
+        return x > -1.0f ? (x < 1.0f ? x : 1.0f) : -1.0f;
     }
 
     void resetExpressions() noexcept;

@@ -49,12 +49,21 @@ void Voice::updateRouteMask() noexcept {
 }
 
 float Voice::sum(int t) const noexcept {
-    float total = constOffsets[t] + noteMod[t];
+    return totals[t];
+}
+
+void Voice::updateSources() noexcept {
+    sourceValues(sources);
+    // Source by source over all targets at once (it vectorises); each target still adds its
+    // terms in source order, so its total has the bits of a sum taken target by target.
+    for (int t = 0; t < target::kCount; ++t)
+        totals[t] = constOffsets[t] + noteMod[t];
     for (std::uint32_t mask = routeMask; mask != 0; mask &= mask - 1) {
         const int k = std::countr_zero(mask);
-        total += depths[k][t] * sources[k];
+        const float value = sources[k];
+        for (int t = 0; t < target::kCount; ++t)
+            totals[t] += depths[k][t] * value;
     }
-    return total;
 }
 
 void Voice::sourceValues(float out[kVoiceSourceSlots]) const noexcept {
@@ -90,7 +99,7 @@ void Voice::sourceValues(float out[kVoiceSourceSlots]) const noexcept {
 
 void Voice::runModulators() noexcept {
     const VoiceParams& p = *vp;
-    sourceValues(sources);
+    updateSources();
     const std::uint32_t used = routeMask | p.routes.sourceMask;
     for (int k = 0; k < 2; ++k) {
         if (p.fnFreeRunning[k] || !(used & (bit(slot::Function + k) | bit(slot::Eor + k))))
@@ -138,7 +147,7 @@ void Voice::updateModulation() noexcept {
         static_cast<LevelTargetValues&>(*this) = p;
         return;
     }
-    sourceValues(sources);
+    updateSources();
     for (int i = 0; i < 4; ++i) {
         const std::array<float, 2> level{clampUnit(p.opLevel[i] + sum(target::OpLevel + i)),
                                          p.levelExponent};

@@ -64,6 +64,12 @@ bool Voice::gateStereo(int from, int to) noexcept {
     return stereoPair(block, from, to, lpgMono, lpgSync, lpg);
 }
 
+bool Voice::gatesCrossfading() const noexcept {
+    // Once the sides have been equal, the right gate takes the left one's state when they part:
+    // its own crossfade (left unfinished while only the left gate ran) never sounds.
+    return lpg[0].crossfading() || (lpg[1].crossfading() && !(lpgMono && lpgSync));
+}
+
 void Voice::runControlStep() noexcept {
     const VoiceParams& p = *vp;
     if (hasNote && p.routes.sequence != routingSequence) {
@@ -105,8 +111,7 @@ Voice::BlockState Voice::renderBlock(float* mixLeft, float* mixRight, int n,
     if (n <= VoiceBlock::kMaxSamples) {
         renderStage(n);
         const bool waiting =
-            block.finished == 0 && block.length == n &&
-            (p.outputStage == 0 || !(lpg[0].crossfading() || lpg[1].crossfading()));
+            block.finished == 0 && block.length == n && (p.outputStage == 0 || !gatesCrossfading());
         if (!waiting) finishRange(block.length);
         if (env1.idle() && !pending) endNote();
         return waiting ? BlockState::Waiting : BlockState::Finished;
@@ -286,9 +291,10 @@ void Voice::renderVca(int n) noexcept {
             std::fill_n(e1, length, env1.process(vp->env1));
             (void)env2.process(vp->env2);
         }
-        while (length < most && !env1.idle()) {
-            e1[length++] = env1.process(vp->env1);
-            (void)env2.process(vp->env2);
+        if (length < most) {
+            const int ran = env1.run(vp->env1, e1 + length, most - length);
+            env2.skip(vp->env2, ran);
+            length += ran;
         }
         renderOscillators(k, length);
         const float gain = vp->env1Level * velocityGain;
@@ -314,8 +320,14 @@ void Voice::renderLpg(int n) noexcept {
             std::fill_n(block.gain + start, length, lpgGain);
             std::fill_n(block.cv + start, length, e1 * vp->env1Level * lpgVelocityGain * 10.0f);
         }
+        // Envelope 1 runs ahead over the samples it sounds (up to the one that ends it), and
+        // envelope 2, whose value only the control step reads, catches up in one go.
+        float e1Ahead[kChunk];
+        int ahead = 0;
+        int taken = 0;
+        int env2Due = 0;
         while (length < most) {
-            if (env1.idle()) {
+            if (taken == ahead && env1.idle()) {
                 if (pending) {
                     if (length > 0) break; // the stretch so far belongs to the old note
                     finishRange(start);
@@ -345,11 +357,16 @@ void Voice::renderLpg(int n) noexcept {
             const float ring = lpgRingMix * lpgRingFast + (1.0f - lpgRingMix) * lpgRingSlow;
             const int at = start + length;
             block.gain[at] = fade * lpgGain * ring;
-            const float e1 = env1.process(vp->env1);
-            (void)env2.process(vp->env2);
+            if (taken == ahead) {
+                ahead = env1.run(vp->env1, e1Ahead, most - length);
+                taken = 0;
+            }
+            const float e1 = taken < ahead ? e1Ahead[taken++] : env1.process(vp->env1);
+            ++env2Due;
             block.cv[at] = e1 * vp->env1Level * lpgVelocityGain * 10.0f;
             ++length;
         }
+        env2.skip(vp->env2, env2Due);
         if (length > 0) renderOscillators(start, length);
         start += length;
         if (finished) break;

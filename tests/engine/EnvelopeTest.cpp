@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace zorvalinth::dsp {
 namespace {
@@ -79,6 +81,50 @@ TEST(Envelope, AttackShorterThanASampleJumpsAndFadeEndsIn3Ms) {
     EXPECT_EQ(env.process(s), 1.0f);
     env.fade();
     EXPECT_NEAR(samplesUntil(env, s, Envelope::Idle, 1000), 144, 1);
+}
+
+// run() and skip() take steady stretches together; every value and the state after them must
+// be those of process() sample by sample, across segment ends, curves, a release and a
+// retrigger, whatever the lengths asked for.
+TEST(Envelope, RunAndSkipMatchProcessBitForBit) {
+    const EnvelopeSettings cases[] = {
+        {0.002f, 0.004f, 0.3f, 0.003f, 0.0f, 0.0f},    // linear, short segments
+        {0.001f, 0.0031f, 0.6f, 0.0052f, 0.7f, -0.8f}, // curved
+        {0.0f, 0.003f, 0.0f, 0.003f, -1.0f, 1.0f},     // fade-length times, sustain 0
+    };
+    for (const EnvelopeSettings& s : cases)
+        for (int length : {1, 7, 16, 128}) {
+            Envelope reference;
+            Envelope ran;
+            Envelope skipped;
+            for (Envelope* e : {&reference, &ran, &skipped}) {
+                e->prepare(kRate);
+                e->gate(s);
+            }
+            for (int block = 0; block < 60; ++block) {
+                if (block == 20)
+                    for (Envelope* e : {&reference, &ran, &skipped})
+                        e->release(s);
+                if (block == 40)
+                    for (Envelope* e : {&reference, &ran, &skipped})
+                        e->gate(s);
+                float expected[128];
+                int count = 0;
+                while (count < length && !reference.idle())
+                    expected[count++] = reference.process(s);
+                float got[128];
+                ASSERT_EQ(ran.run(s, got, length), count) << block;
+                for (int i = 0; i < count; ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(got[i]),
+                              std::bit_cast<std::uint32_t>(expected[i]))
+                        << "block " << block << " sample " << i;
+                skipped.skip(s, count);
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(skipped.value()),
+                          std::bit_cast<std::uint32_t>(reference.value()));
+                EXPECT_EQ(ran.state(), reference.state());
+                EXPECT_EQ(skipped.state(), reference.state());
+            }
+        }
 }
 
 TEST(ResponseCurve, InverseUndoesTheCurve) {

@@ -2,10 +2,13 @@
 
 #include "core/EngineTargets.h"
 #include "core/ModSource.h"
+#include "engine/VoiceLanes.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <memory>
 
 namespace zorvalinth::dsp {
 namespace {
@@ -93,6 +96,39 @@ TEST(VoiceOutputStage, LpgBothRingsOutWithTheCellTimeConstants) {
                                                   0.5 * std::exp(-t / (0.15 * response)));
             EXPECT_NEAR(got, want, 3.0) << seconds << " s";
         }
+    }
+}
+
+// Once the gates' first crossfade between circuit types is over, a held note's sub-blocks leave
+// the gates to run side by side with the other voices', mono or stereo: the right gate of a mono
+// voice, which never runs, must not hold its voice on the slower path for good.
+TEST(VoiceOutputStage, HeldGateNoteJoinsTheLanesAfterTheCrossfade) {
+    for (const float spread : {0.0f, 1.0f}) {
+        SCOPED_TRACE(spread);
+        VoiceParams params;
+        params.routingWord = algorithmRouting(0); // every operator a carrier
+        params.opAmplitude[0] = params.opAmplitude[1] = params.opLevel[0] = params.opLevel[1] =
+            0.8f;
+        params.spread = spread;
+        params.outputStage = 1; // LPG Gate: a crossfade from the initial circuit type
+        params.phaseScale = 4294967296.0 / 48000.0;
+        auto voice = std::make_unique<Voice>();
+        voice->prepare(params, 48000.0, 16, 3000.0, 0);
+        voice->startNote(NoteEnd{}, 48.0, 1.0f, 1);
+        float mix[2][VoiceBlock::kMaxSamples] = {};
+        int waitingFrom = -1;
+        for (int block = 0; block < 40; ++block) { // 13 ms; the crossfade takes 5
+            const auto state = voice->renderBlock(mix[0], mix[1], 16, true);
+            if (state == Voice::BlockState::Finished) voice->mixBlock(mix[0], mix[1]);
+            if (state == Voice::BlockState::Waiting) {
+                if (waitingFrom < 0) waitingFrom = block;
+                VoiceLanes::finish(std::to_array({voice.get()}).data(), 1, 16);
+            } else {
+                EXPECT_LT(waitingFrom, 0) << block; // once waiting, it stays so
+            }
+        }
+        EXPECT_GE(waitingFrom, 0);
+        EXPECT_LE(waitingFrom, 17);
     }
 }
 
