@@ -1,5 +1,6 @@
 // Cost of each effect processor alone at 48 kHz, in the effect chain's 16-frame sub-blocks, with
-// the rig's default settings switched on. Reported as time per stereo frame ("per_frame").
+// the rig's default settings switched on. Reported as time per stereo frame ("per_frame"). Goal:
+// every effect under 7 times renderBareVoices at 8 voices ("ns_per_voice_sample") of the same run.
 
 #include "engine/ovsp/ovsp_Grindel.h"
 #include "engine/ovsp/ovsp_Halvane.h"

@@ -5,6 +5,7 @@
 // "ns_per_frame" (goal: silent with the reverb on at most 1.5 times silent with every effect
 // bypassed).
 
+#include "BlockPlayer.h"
 #include "core/ParameterIds.h"
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
@@ -74,18 +75,6 @@ std::vector<Setting> patchSettings(Patch patch) {
     return s;
 }
 
-const clap_host_t kSilentHost{
-    CLAP_VERSION_INIT,
-    nullptr,
-    "zv-bench",
-    "",
-    "",
-    "1",
-    [](const clap_host_t*, const char*) -> const void* { return nullptr; },
-    [](const clap_host_t*) {},
-    [](const clap_host_t*) {},
-    [](const clap_host_t*) {}};
-
 const zvhost::PluginModule& module() {
     static zvhost::PluginModule opened;
     static const bool ok = [] {
@@ -104,7 +93,7 @@ void processPlugin(benchmark::State& state) {
     const auto effects = static_cast<Effects>(state.range(2));
     const clap_plugin_factory_t* factory = module().factory();
     const clap_plugin_t* plugin = factory->create_plugin(
-        factory, &kSilentHost, factory->get_plugin_descriptor(factory, 0)->id);
+        factory, &zvbench::kSilentHost, factory->get_plugin_descriptor(factory, 0)->id);
     plugin->init(plugin);
 
     clap::helpers::InputEvents settings;
@@ -122,24 +111,15 @@ void processPlugin(benchmark::State& state) {
     plugin->activate(plugin, kRate, 1, kFrames);
     plugin->start_processing(plugin);
 
-    std::vector<float> left(kFrames), right(kFrames);
-    float* channels[2] = {left.data(), right.data()};
-    clap_audio_buffer_t port{channels, nullptr, 2, 0, 0};
     clap::helpers::InputEvents chord;
     const int voices = patch == Idle ? 0 : kVoices;
     for (int16_t k = 0; k < voices; ++k)
         chord.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_ON, 0, k, 0, 0, 48 + 5 * k, 0.8));
-    clap::helpers::InputEvents none;
-    clap_process_t process{0, kFrames, nullptr, nullptr, &port, 0, 1, chord.list(), out.list()};
-    plugin->process(plugin, &process);
-    process.in_events = none.list();
-    for (int i = 0; i < (patch == Idle ? kIdleSettleBlocks : kSettleBlocks); ++i)
-        plugin->process(plugin, &process);
-    for (auto _ : state) {
-        out.clear();
-        process.steady_time += kFrames;
-        plugin->process(plugin, &process);
-        benchmark::DoNotOptimize(left.data());
+    {
+        zvbench::BlockPlayer player(plugin, kFrames);
+        player.start(chord.list());
+        player.settle(patch == Idle ? kIdleSettleBlocks : kSettleBlocks);
+        player.measure(state);
     }
     state.counters["ns_per_frame"] =
         benchmark::Counter(kFrames * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
@@ -177,7 +157,7 @@ void createAndActivate(benchmark::State& state) {
     const clap_plugin_factory_t* factory = module().factory();
     const char* id = factory->get_plugin_descriptor(factory, 0)->id;
     for (auto _ : state) {
-        const clap_plugin_t* plugin = factory->create_plugin(factory, &kSilentHost, id);
+        const clap_plugin_t* plugin = factory->create_plugin(factory, &zvbench::kSilentHost, id);
         plugin->init(plugin);
         plugin->activate(plugin, kRate, 1, kFrames);
         benchmark::DoNotOptimize(plugin);
@@ -207,28 +187,15 @@ void factoryPreset(benchmark::State& state, const std::string& path) {
     host.enterAudioThread();
     plugin->start_processing(plugin);
 
-    std::vector<float> left(kFrames), right(kFrames);
-    float* channels[2] = {left.data(), right.data()};
-    clap_audio_buffer_t port{channels, nullptr, 2, 0, 0};
     clap::helpers::InputEvents chord;
     int16_t id = 0;
     for (int16_t key : {36, 48, 55, 60, 64, 67, 71, 76})
         chord.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_ON, 0, id++, 0, 0, key, 0.8));
-    clap::helpers::InputEvents none;
-    clap::helpers::OutputEvents out;
-    clap_process_t process{0, kFrames, nullptr, nullptr, &port, 0, 1, chord.list(), out.list()};
-    plugin->process(plugin, &process);
-    process.in_events = none.list();
-    for (int i = 0; i < kSettleBlocks; ++i) {
-        out.clear();
-        process.steady_time += kFrames;
-        plugin->process(plugin, &process);
-    }
-    for (auto _ : state) {
-        out.clear();
-        process.steady_time += kFrames;
-        plugin->process(plugin, &process);
-        benchmark::DoNotOptimize(left.data());
+    {
+        zvbench::BlockPlayer player(plugin, kFrames);
+        player.start(chord.list());
+        player.settle(kSettleBlocks);
+        player.measure(state);
     }
     state.counters["ns_per_voice_sample"] = benchmark::Counter(
         double(kVoices) * kFrames * 1e-9,

@@ -1,30 +1,18 @@
 // Cost of the plug-in's process call: one 256-frame block at 48 kHz with eight voices sounding,
 // through the clap_plugin record as a host calls it. Items are frames.
 
+#include "BlockPlayer.h"
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
 #include "plugin/ZorvalinthPlugin.h"
 
 #include <benchmark/benchmark.h>
-#include <vector>
 
 namespace {
 
-const clap_host_t kSilentHost{
-    CLAP_VERSION_INIT,
-    nullptr,
-    "zv-bench",
-    "",
-    "",
-    "1",
-    [](const clap_host_t*, const char*) -> const void* { return nullptr; },
-    [](const clap_host_t*) {},
-    [](const clap_host_t*) {},
-    [](const clap_host_t*) {}};
-
 void processBlock(benchmark::State& state) {
     constexpr uint32_t kFrames = 256;
-    auto* object = new zorvalinth::ZorvalinthPlugin(&kSilentHost);
+    auto* object = new zorvalinth::ZorvalinthPlugin(&zvbench::kSilentHost);
     const clap_plugin_t* plugin = object->clapPlugin();
     plugin->init(plugin);
     clap::helpers::InputEvents in;
@@ -35,20 +23,13 @@ void processBlock(benchmark::State& state) {
     plugin->activate(plugin, 48000.0, 1, kFrames);
     plugin->start_processing(plugin);
 
-    std::vector<float> left(kFrames), right(kFrames);
-    float* channels[2] = {left.data(), right.data()};
-    clap_audio_buffer_t port{channels, nullptr, 2, 0, 0};
     clap::helpers::InputEvents chord;
     for (int16_t k = 0; k < 8; ++k)
         chord.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_ON, 0, k, 0, 0, 48 + 5 * k, 0.8));
-    clap::helpers::InputEvents none;
-    clap_process_t process{0, kFrames, nullptr, nullptr, &port, 0, 1, chord.list(), out.list()};
-    plugin->process(plugin, &process);
-    process.in_events = none.list();
-    for (auto _ : state) {
-        out.clear();
-        plugin->process(plugin, &process);
-        benchmark::DoNotOptimize(left.data());
+    {
+        zvbench::BlockPlayer player(plugin, kFrames);
+        player.start(chord.list());
+        player.measure(state);
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
     plugin->stop_processing(plugin);

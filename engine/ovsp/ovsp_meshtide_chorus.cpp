@@ -3,6 +3,7 @@
 #include "engine/ovsp/ovsp_convert.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace ovsp_meshtide {
@@ -86,29 +87,34 @@ float Chorus::lineDelay(float time, float sweepDepth, float phase) const noexcep
            (1.0f + sweepDepth * ovsp_sine_at(sine, phase * static_cast<float>(kOvspSineSize)));
 }
 
-void Chorus::fluidFrame(float inL, float inR, float& outL, float& outR) noexcept {
+void Chorus::fluidFrame(const Readings* readings, int i, float inL, float inR, float& outL,
+                        float& outR) noexcept {
+    const auto read = [&](int k) {
+        return chorusLine[k].readAt(readings[k].readIndex[i], readings[k].eta[i]);
+    };
     const float lf = chorusHighPass[0].process(chorusLowPass[0].process(inL));
     const float rf = chorusHighPass[1].process(chorusLowPass[1].process(inR));
     // A ring of lines, each fed by its channel plus a tapped copy of the previous line.
-    const float o0 = chorusLine[0].read();
+    const float o0 = read(0);
     chorusLine[0].write(lf - rf);
     const float t0 = tap[0].process(chorusLine[2].state);
-    const float o1 = chorusLine[1].read();
+    const float o1 = read(1);
     chorusLine[1].write(lf + chorusRegen * t0);
     const float t1 = tap[1].process(o1);
-    const float o3 = chorusLine[3].read();
+    const float o3 = read(3);
     chorusLine[3].write(lf + chorusRegen * t1);
     const float t3 = tap[3].process(o3);
-    const float o4 = chorusLine[4].read();
+    const float o4 = read(4);
     chorusLine[4].write(rf + chorusRegen * t3);
     const float t2 = tap[2].process(o4);
-    const float o2 = chorusLine[2].read();
+    const float o2 = read(2);
     chorusLine[2].write(rf + chorusRegen * t2);
     outL = wet * (o2 + o4 - 0.3f * o3 + o0) + dry * inL;
     outR = wet * (o3 + o1 - 0.3f * o2 + o0) + dry * inR;
 }
 
-void Chorus::ensembleFrame(float inL, float inR, float& outL, float& outR) noexcept {
+void Chorus::ensembleFrame(const Readings* readings, int i, float inL, float inR, float& outL,
+                           float& outR) noexcept {
     const float fbGain = 0.4f * chorusRegen;
     const float lf =
         chorusHighPass[0].process(chorusLowPass[0].process(inL + fbGain * ensembleFeedbackL));
@@ -116,11 +122,11 @@ void Chorus::ensembleFrame(float inL, float inR, float& outL, float& outR) noexc
         chorusHighPass[1].process(chorusLowPass[1].process(inR + fbGain * ensembleFeedbackR));
     float o[6];
     for (int k = 2; k >= 0; --k) {
-        o[k] = chorusLine[k].read();
+        o[k] = chorusLine[k].readAt(readings[k].readIndex[i], readings[k].eta[i]);
         chorusLine[k].write(lf);
     }
     for (int k = 5; k >= 3; --k) {
-        o[k] = chorusLine[k].read();
+        o[k] = chorusLine[k].readAt(readings[k].readIndex[i], readings[k].eta[i]);
         chorusLine[k].write(rf);
     }
     const float sumL = o[1] + o[0] + o[2];
@@ -133,25 +139,120 @@ void Chorus::ensembleFrame(float inL, float inR, float& outL, float& outR) noexc
 
 void Chorus::process(const float* inL, const float* inR, float* outL, float* outR,
                      int frames) noexcept {
-    for (int i = 0; i < frames; ++i) {
-        const float m = mixRamp.next(chorusMix);
-        dry = 1.0f - m * m;
-        wet = (1.0f - (m - 1.0f) * (m - 1.0f)) * 0.6f;
-        const float time = timeRamp.next(chorusTime);
-        const float sweepDepth = depthRamp.next(chorusDepth);
-        advancePhases();
-        if (ensemble) {
-            for (int k = 0; k < 3; ++k) {
-                chorusLine[k].setDelayMs(lineDelay(time, sweepDepth, chorusPhase[k]));
-                chorusLine[3 + k].setDelayMs(lineDelay(time, sweepDepth, 1.0f - chorusPhase[k]));
-            }
-            ensembleFrame(inL[i], inR[i], outL[i], outR[i]);
-        } else {
-            for (int k = 0; k < 5; ++k)
-                chorusLine[k].setDelayMs(lineDelay(time, sweepDepth, chorusPhase[k]));
-            fluidFrame(inL[i], inR[i], outL[i], outR[i]);
-        }
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, kBlock);
+        processBlock(inL + done, inR + done, outL + done, outR + done, n);
+        done += n;
     }
+}
+
+void Chorus::processBlock(const float* inL, const float* inR, float* outL, float* outR,
+                          int n) noexcept {
+    // The glides and sweeps first, sample by sample as they must; then every line's delay
+    // readings for the whole block in straight loops; then the lines themselves.
+    float dryGain[kBlock], wetGain[kBlock], time[kBlock], sweepDepth[kBlock];
+    float phases[5][kBlock];
+    const int lines = ensemble ? 3 : 5;
+    for (int i = 0; i < n; ++i) {
+        const float m = mixRamp.next(chorusMix);
+        dryGain[i] = 1.0f - m * m;
+        wetGain[i] = (1.0f - (m - 1.0f) * (m - 1.0f)) * 0.6f;
+        time[i] = timeRamp.next(chorusTime);
+        sweepDepth[i] = depthRamp.next(chorusDepth);
+        advancePhases();
+        for (int k = 0; k < lines; ++k)
+            phases[k][i] = chorusPhase[k];
+    }
+    Readings readings[6];
+    if (ensemble) {
+        for (int k = 0; k < 3; ++k) {
+            float mirrored[kBlock];
+            for (int i = 0; i < n; ++i)
+                mirrored[i] = 1.0f - phases[k][i];
+            lineReadings(k, time, sweepDepth, phases[k], readings[k], n);
+            lineReadings(3 + k, time, sweepDepth, mirrored, readings[3 + k], n);
+        }
+    } else {
+        for (int k = 0; k < 5; ++k)
+            lineReadings(k, time, sweepDepth, phases[k], readings[k], n);
+    }
+    for (int i = 0; i < n; ++i) {
+        dry = dryGain[i];
+        wet = wetGain[i];
+        if (ensemble)
+            ensembleFrame(readings, i, inL[i], inR[i], outL[i], outR[i]);
+        else
+            fluidFrame(readings, i, inL[i], inR[i], outL[i], outR[i]);
+    }
+    // Each line keeps its last reading, as if its delay had been set sample by sample.
+    for (int k = 0; k < (ensemble ? 6 : 5); ++k) {
+        ModLine& line = chorusLine[k];
+        line.integerDelay = readings[k].integerDelay;
+        line.delayMs = readings[k].delayMs;
+        line.eta = readings[k].eta[n - 1];
+        const int last = readings[k].readIndex[n - 1];
+        line.readIndex = last == line.lastIndex ? 0 : last + 1;
+    }
+}
+
+void Chorus::lineReadings(int k, const float* time, const float* sweepDepth, const float* phase,
+                          Readings& r, int n) const noexcept {
+    float ms[kBlock];
+    int inTable = 1;
+    for (int i = 0; i < n; ++i)
+        inTable &= static_cast<int>(phase[i] >= 0.0f) & static_cast<int>(phase[i] <= 1.0f);
+    if (inTable) {
+        // The table position as lineDelay reads it, in a loop the compiler vectorises.
+        int entry[kBlock];
+        float fraction[kBlock], low[kBlock], high[kBlock];
+        for (int i = 0; i < n; ++i) {
+            const float position = phase[i] * static_cast<float>(kOvspSineSize);
+            entry[i] = static_cast<int>(position);
+            fraction[i] = position - static_cast<float>(entry[i]);
+            entry[i] &= kOvspSineSize - 1;
+        }
+        // The sweep is slow: a block mostly stays between two table entries.
+        int sameEntry = 1;
+        for (int i = 0; i < n; ++i)
+            sameEntry &= static_cast<int>(entry[i] == entry[0]);
+        if (sameEntry) {
+            std::fill_n(low, n, sine[entry[0]]);
+            std::fill_n(high, n, sine[(entry[0] + 1) & (kOvspSineSize - 1)]);
+        } else {
+            for (int i = 0; i < n; ++i) {
+                low[i] = sine[entry[i]];
+                high[i] = sine[(entry[i] + 1) & (kOvspSineSize - 1)];
+            }
+        }
+        for (int i = 0; i < n; ++i)
+            ms[i] = time[i] * (1.0f + sweepDepth[i] *
+                                          ((1.0f - fraction[i]) * low[i] + fraction[i] * high[i]));
+    } else {
+        for (int i = 0; i < n; ++i)
+            ms[i] = lineDelay(time[i], sweepDepth[i], phase[i]);
+    }
+    // DelayBuffer::setDelayMs for every sample, the write head moving on by one each.
+    const ModLine& line = chorusLine[k];
+    const int capacity = line.capacity;
+    const int longest = std::bit_cast<int>(static_cast<float>(capacity - 2));
+    const int w = line.writeIndex;
+    int whole[kBlock];
+    for (int i = 0; i < n; ++i) {
+        // samples > 0 ? min(samples, longest) : 0, on the bits (NaN to 0), as masks that
+        // vectorise where float selects may not.
+        int bits = std::bit_cast<int>(ms[i] * line.samplesPerMs);
+        bits &= (bits > 0) & (bits <= 0x7f800000) ? -1 : 0;
+        const int above = (longest - bits) >> 31;
+        float d = std::bit_cast<float>((bits & ~above) | (longest & above));
+        d += d < 1.0f ? 1.0f : 0.0f;
+        whole[i] = static_cast<int>(d);
+        r.eta[i] = 1.0f - (d - static_cast<float>(whole[i]));
+        const int write = w + i >= capacity ? w + i - capacity : w + i;
+        const int read = write - (whole[i] + 1);
+        r.readIndex[i] = read < 0 ? read + capacity : read;
+    }
+    r.integerDelay = whole[n - 1];
+    r.delayMs = ms[n - 1];
 }
 
 } // namespace ovsp_meshtide

@@ -42,6 +42,8 @@ struct ModLine : DelayBuffer {
     using DelayBuffer::DelayBuffer;
 
     [[nodiscard]] float read() noexcept;
+    // read() at a reading worked out beforehand (index and eta); the stored reading stays.
+    [[nodiscard]] float readAt(int index, float weight) noexcept;
     void write(float x) noexcept;
     void setSampleRate(float rate) noexcept;
     void clear() noexcept;
@@ -77,6 +79,12 @@ inline float ModLine::read() noexcept {
     // The interpolator's feedback rings on alone once the buffer is silent: flush it.
     state = ovsp_flush(older + eta * (buffer[readIndex] - state));
     readIndex = readIndex == lastIndex ? 0 : readIndex + 1;
+    return state;
+}
+
+inline float ModLine::readAt(int index, float weight) noexcept {
+    const float older = index >= 1 ? buffer[index - 1] : buffer[lastIndex];
+    state = ovsp_flush(older + weight * (buffer[index] - state));
     return state;
 }
 

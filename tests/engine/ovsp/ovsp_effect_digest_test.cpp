@@ -100,6 +100,7 @@ const std::pair<const char*, std::pair<std::uint64_t, std::uint64_t>> kRecorded[
     {"modulation Flanger", {0x72d6ba340281c1efull, 0x837b32ea97b13d49ull}},
     {"modulation Chorus", {0x27ccc7171c13210eull, 0x5c39e63b40145cd9ull}},
     {"modulation Diffusor", {0xbf3e4a696dc9ca0full, 0x2e56e8ac595ab5deull}},
+    {"modulation Chorus Ensemble", {0x6cdd3396ae2a9336ull, 0xcc7b046f7fd7f49ull}},
     {"modulation Freq Shift", {0x62d87373eaa743a7ull, 0x9b09f7576777c113ull}},
     {"phaser", {0xc29dca2292d56b92ull, 0x8ad08ba76a985a33ull}},
     {"distortion THRU", {0x645193d7692b42d3ull, 0x645193d7692b42d3ull}},
@@ -164,6 +165,10 @@ std::vector<DigestCase> cases() {
                                                      {19, 0.6f},
                                                      {21, 0.7f}});
              }});
+    all.push_back({"modulation Chorus Ensemble", [](float rate) {
+                       return stereo<ovsp_Meshtide>(
+                           rate, {{11, 1.0f}, {0, 1.0f}, {12, 1.0f}, {7, 0.7f}, {10, -6.0f}});
+                   }});
     all.push_back({"phaser", [](float rate) {
                        return stereo<ovsp_Swirlane>(rate, {{17, 0.0f},
                                                            {1, 1.0f},
