@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -248,6 +249,43 @@ void ovsp_multiband_pressa_stereo::processStretch(float* left, float* right, int
         lowComputer.read(s.lowIn[last], lowDb, lowComputer.apply(s.lowIn[last], lowDb),
                          lowReadings);
     }
+}
+
+void ovsp_multiband_pressa_stereo::silentFrame() noexcept {
+    using ovsp_pressa::Lanes;
+    const float l = inputGain * 0.0f;
+    const Lanes split = splitLow.process(Lanes{l, l, l, l}, denormalOffset);
+    const Lanes high =
+        splitHigh.process(Lanes{split[0], split[1], split[0], split[1]}, denormalOffset);
+    denormalOffset = -denormalOffset;
+    static_cast<void>(upperComputer.follow(high, upperEnvelope));
+    static_cast<void>(lowComputer.follow(split, lowEnvelope));
+}
+
+// On silence the recursions settle into repeating every second frame (the offset alternates);
+// from there on only the parity of the frames left matters.
+void ovsp_multiband_pressa_stereo::passSilence(std::int64_t frames) noexcept {
+    struct State {
+        ovsp_pressa::QuadBiquad low, high;
+        ovsp_pressa::Lanes upper, lower;
+        [[nodiscard]] bool operator==(const State& o) const noexcept {
+            return std::memcmp(this, &o, sizeof(State)) == 0;
+        }
+    };
+    const auto now = [this] { return State{splitLow, splitHigh, upperEnvelope, lowEnvelope}; };
+    State before = now();
+    while (frames >= 2) {
+        silentFrame();
+        silentFrame();
+        frames -= 2;
+        const State after = now();
+        if (after == before) {
+            frames %= 2;
+            break;
+        }
+        before = after;
+    }
+    if (frames > 0) silentFrame();
 }
 
 float ovsp_multiband_pressa_stereo::bentAboveKnee(float x, float m) noexcept {

@@ -5,6 +5,7 @@
 #include "engine/ovsp/ovsp_pressa_parts.h"
 
 #include <cmath>
+#include <cstdint>
 
 // Three-band stereo compressor, "Evil Pressa" in the parameter table. Linkwitz-Riley crossovers
 // at 88.3 Hz and 2500 Hz, per band a gain computer that pulls loud parts down toward -30 dB (ratio
@@ -26,6 +27,9 @@ public:
     // processFrame on every frame in turn, in place: the recursions run frame by frame, the
     // gains of a stretch of frames side by side.
     void processBlock(float* left, float* right, int frames) noexcept;
+    // The recursions over `frames` frames of silence as processing them would run them: the
+    // crossovers ring on their anti-denormal offset and the envelopes follow.
+    void passSilence(std::int64_t frames) noexcept;
 
     void setInputGainDb(float db) noexcept;
     void setOutputGainDb(float db) noexcept;
@@ -70,6 +74,7 @@ private:
     [[nodiscard]] static float bentAboveKnee(float x, float magnitude) noexcept;
     static constexpr int kStretch = ovsp_pressa::Stretch::kFrames;
     void processStretch(float* left, float* right, int frames) noexcept;
+    void silentFrame() noexcept;
     void setCrossoverRate(float rate) noexcept;
     void configure() noexcept;
 };
