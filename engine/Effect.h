@@ -31,6 +31,8 @@ public:
     // Moves what runs free of the signal (LFOs, sweeps, glides, control clocks) on by `frames`
     // frames of silence exactly as processing them would; the signal state stays.
     virtual void passSilence(std::int64_t /*frames*/) noexcept {}
+    // Before settings reach a resting processor: it runs whatever passSilence only counted.
+    virtual void endRest() noexcept {}
 
     // Bypass and mix around process(); at most dryLeft.size() frames. A bypassed effect whose
     // fade has finished is cleared and then skipped: it costs nothing until switched back in.

@@ -242,7 +242,7 @@ void EffectChain::setTransport(const clap_event_transport_t* transport) noexcept
     // A synced delay glides to the new times: like a settings change, that wakes the chain.
     if (delay.sync != 0 && transport->tempo != delay.tempo && !murkline.settled) {
         murkline.quietFrames = 0;
-        resting_ = false;
+        if (resting_) endRest();
     }
     delay.setTempo(transport->tempo);
 }
@@ -250,15 +250,15 @@ void EffectChain::setTransport(const clap_event_transport_t* transport) noexcept
 void EffectChain::process(float* left, float* right, int frames) noexcept {
     // The rest starts and ends on the frame the signal decides, wherever the caller's buffers
     // end, so that the frames the effects see never depend on how the host cuts its blocks.
-    if (rig.effectOrder() != appliedOrder_) resting_ = false; // fades the new order in
+    if (resting_ && rig.effectOrder() != appliedOrder_) endRest(); // fades the new order in
     for (int done = 0; maxFrames_ > 0 && done < frames;) {
         if (resting_) {
             const int silent = leadingSilence(left + done, right + done, frames - done);
-            for (Effect* effect : effects) // carried on as they would have run
-                effect->rest(silent);
+            restFrames_ += silent;
+            if (restFrames_ >= kRestStride) catchUp();
             done += silent; // passes on
             if (done == frames) break;
-            resting_ = false; // the signal state is as it was, the rest moved on meanwhile
+            endRest();
         }
         int n = framesUntilRest();
         if (n == 0) {
@@ -363,6 +363,8 @@ void EffectChain::updateParameters() noexcept {
     if (writes == writesSeen_ && !stale_) return;
     writesSeen_ = writes;
     stale_ = false;
+    const bool wasResting = resting_;
+    if (wasResting) endRest(); // the settings land on the state the effects would have by now
     for (int slot = 0; slot < kSlotCount; ++slot) {
         Effect& effect = *effects[static_cast<std::size_t>(slot)];
         const uint32_t before = changes_;
@@ -373,11 +375,25 @@ void EffectChain::updateParameters() noexcept {
         if (effect.bypassed && effect.settled) continue;
         if (mixWatches[slot].changed()) effect.mixTarget = percentToUnit(mixWatches[slot].last);
         (this->*kUpdates[slot])();
-        if (changes_ != before) {
-            effect.quietFrames = 0;
-            resting_ = false;
-        }
+        if (changes_ != before) effect.quietFrames = 0;
     }
+    // Nothing moved: rest on. A change keeps the chain running until the effect rang out again.
+    if (wasResting) resting_ = framesUntilRest() == 0;
+}
+
+// The effects catch up on the frames of silence passed on since the last call, as they would
+// have run them.
+void EffectChain::catchUp() noexcept {
+    for (Effect* effect : effects)
+        effect->rest(restFrames_);
+    restFrames_ = 0;
+}
+
+void EffectChain::endRest() noexcept {
+    catchUp();
+    for (Effect* effect : effects)
+        effect->endRest();
+    resting_ = false;
 }
 
 void EffectChain::updateCompressor() noexcept {

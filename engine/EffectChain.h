@@ -100,6 +100,8 @@ private:
     // Moves the order gain towards `target` (0 or 1) sample by sample, scaling the output.
     void rampOrderGain(float* left, float* right, int frames, float target) noexcept;
     void writeMeters() noexcept;
+    void catchUp() noexcept;
+    void endRest() noexcept;
 
     int maxFrames_ = 0;
     uint64_t writesSeen_ = 0; // the rig's write count at the last read
@@ -111,7 +113,10 @@ private:
     static constexpr int kNeverQuiet = 1 << 30; // where the quiet counts stop, past every hold
     int silentInputFrames_ = 0;                 // the input's run of digital silence so far
     uint32_t changes_ = 0;                      // parameter changes seen, for updateParameters
-    std::int64_t restFrames_ = 0;               // frames passed on while resting
+    // Frames of silence passed on while resting that the effects have not caught up on yet; they
+    // catch up when the rest ends, and every kRestStride frames so that no catch-up runs long.
+    static constexpr int kRestStride = 4096;
+    int restFrames_ = 0;
 };
 
 } // namespace zorvalinth::dsp

@@ -22,6 +22,7 @@ public:
     void reset() noexcept override { processor.reset(); }
     [[nodiscard]] int ringOutFrames() const noexcept override;
     void passSilence(std::int64_t frames) noexcept override { processor.passSilence(frames); }
+    void endRest() noexcept override { processor.catchUp(); }
 
     ovsp_multiband_pressa_stereo processor;
 };

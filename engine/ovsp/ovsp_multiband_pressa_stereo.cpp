@@ -67,6 +67,8 @@ void ovsp_multiband_pressa_stereo::setCrossoverRate(float rate) noexcept {
 }
 
 void ovsp_multiband_pressa_stereo::reset() noexcept {
+    cycleFrames_ = owedFrames_ = 0;
+    sinceMark_ = 0;
     upperEnvelope = ovsp_pressa::Lanes{};
     lowEnvelope = ovsp_pressa::Lanes{};
 }
@@ -149,6 +151,7 @@ void ovsp_multiband_pressa_stereo::processFrame(float& left, float& right) noexc
 }
 
 void ovsp_multiband_pressa_stereo::processBlock(float* left, float* right, int frames) noexcept {
+    if (cycleFrames_ > 0) catchUp();
     for (int done = 0; done < frames; done += kStretch)
         processStretch(left + done, right + done, std::min(kStretch, frames - done));
 }
@@ -262,30 +265,46 @@ void ovsp_multiband_pressa_stereo::silentFrame() noexcept {
     static_cast<void>(lowComputer.follow(split, lowEnvelope));
 }
 
-// On silence the recursions settle into repeating every second frame (the offset alternates);
-// from there on only the parity of the frames left matters.
+ovsp_multiband_pressa_stereo::SilentState
+ovsp_multiband_pressa_stereo::silentState() const noexcept {
+    SilentState s{}; // zeroed, padding too, for the bitwise comparison
+    s.low = splitLow;
+    s.high = splitHigh;
+    s.upper = upperEnvelope;
+    s.lower = lowEnvelope;
+    s.offset = denormalOffset;
+    return s;
+}
+
+// On silence the recursions settle into a cycle (the offset alternates and the envelopes come
+// to rest on what it leaves). Once the state comes back to one it had, the frames that pass only
+// move it round the cycle: they are counted, and run when the processor is next needed.
 void ovsp_multiband_pressa_stereo::passSilence(std::int64_t frames) noexcept {
-    struct State {
-        ovsp_pressa::QuadBiquad low, high;
-        ovsp_pressa::Lanes upper, lower;
-        [[nodiscard]] bool operator==(const State& o) const noexcept {
-            return std::memcmp(this, &o, sizeof(State)) == 0;
-        }
-    };
-    const auto now = [this] { return State{splitLow, splitHigh, upperEnvelope, lowEnvelope}; };
-    State before = now();
-    while (frames >= 2) {
-        silentFrame();
-        silentFrame();
-        frames -= 2;
-        const State after = now();
-        if (after == before) {
-            frames %= 2;
-            break;
-        }
-        before = after;
+    if (cycleFrames_ > 0) {
+        owedFrames_ = (owedFrames_ + frames) % cycleFrames_;
+        return;
     }
-    if (frames > 0) silentFrame();
+    for (; frames > 0; --frames) {
+        if (sinceMark_ == 0 || sinceMark_ == kLongestCycle) {
+            mark_ = silentState();
+            sinceMark_ = 0;
+        }
+        silentFrame();
+        ++sinceMark_;
+        const SilentState now = silentState();
+        if (std::memcmp(&mark_, &now, sizeof(SilentState)) == 0) {
+            cycleFrames_ = sinceMark_;
+            owedFrames_ = (frames - 1) % cycleFrames_;
+            return;
+        }
+    }
+}
+
+void ovsp_multiband_pressa_stereo::catchUp() noexcept {
+    for (; owedFrames_ > 0; --owedFrames_)
+        silentFrame();
+    cycleFrames_ = 0;
+    sinceMark_ = 0;
 }
 
 float ovsp_multiband_pressa_stereo::bentAboveKnee(float x, float m) noexcept {

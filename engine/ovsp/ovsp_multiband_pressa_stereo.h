@@ -30,6 +30,8 @@ public:
     // The recursions over `frames` frames of silence as processing them would run them: the
     // crossovers ring on their anti-denormal offset and the envelopes follow.
     void passSilence(std::int64_t frames) noexcept;
+    // Runs what passSilence only counted; before new settings (processBlock does it itself).
+    void catchUp() noexcept;
 
     void setInputGainDb(float db) noexcept;
     void setOutputGainDb(float db) noexcept;
@@ -75,6 +77,18 @@ private:
     static constexpr int kStretch = ovsp_pressa::Stretch::kFrames;
     void processStretch(float* left, float* right, int frames) noexcept;
     void silentFrame() noexcept;
+    // What silence moves on, compared bit for bit to find its cycle.
+    struct SilentState {
+        ovsp_pressa::QuadBiquad low, high;
+        ovsp_pressa::Lanes upper, lower;
+        float offset;
+    };
+    [[nodiscard]] SilentState silentState() const noexcept;
+    static constexpr int kLongestCycle = 4096;
+    SilentState mark_{};           // a state on silence, to come back to
+    int sinceMark_ = 0;            // silent frames since mark_
+    std::int64_t cycleFrames_ = 0; // the cycle's length once found
+    std::int64_t owedFrames_ = 0;  // frames into the cycle not yet run
     void setCrossoverRate(float rate) noexcept;
     void configure() noexcept;
 };
