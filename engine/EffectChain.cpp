@@ -355,10 +355,6 @@ void EffectChain::runInOrder(float* left, float* right, int frames) noexcept {
 // settings moved runs again, and for as long as a sound can hide in it before the chain rests:
 // a rest carries on only what runs free, not the glides and rebuilds a change sets off.
 void EffectChain::updateParameters() noexcept {
-    using Update = void (EffectChain::*)() noexcept;
-    static constexpr Update kUpdates[kSlotCount] = {
-        &EffectChain::updateCompressor, &EffectChain::updateDelay,      &EffectChain::updateReverb,
-        &EffectChain::updateModulation, &EffectChain::updateDistortion, &EffectChain::updatePhaser};
     const uint64_t writes = rig.writeCount(); // before the reads: a later write is seen next time
     if (writes == writesSeen_ && !stale_) return;
     writesSeen_ = writes;
@@ -374,7 +370,7 @@ void EffectChain::updateParameters() noexcept {
         }
         if (effect.bypassed && effect.settled) continue;
         if (mixWatches[slot].changed()) effect.mixTarget = percentToUnit(mixWatches[slot].last);
-        (this->*kUpdates[slot])();
+        updateSlot(slot);
         if (changes_ != before) effect.quietFrames = 0;
     }
     // Nothing moved: rest on. A change keeps the chain running until the effect rang out again.
@@ -394,6 +390,29 @@ void EffectChain::endRest() noexcept {
     for (Effect* effect : effects)
         effect->endRest();
     resting_ = false;
+}
+
+void EffectChain::updateSlot(int slot) noexcept {
+    switch (slot) {
+    case 0:
+        updateCompressor();
+        break;
+    case 1:
+        updateDelay();
+        break;
+    case 2:
+        updateReverb();
+        break;
+    case 3:
+        updateModulation();
+        break;
+    case 4:
+        updateDistortion();
+        break;
+    default:
+        updatePhaser();
+        break;
+    }
 }
 
 void EffectChain::updateCompressor() noexcept {

@@ -86,6 +86,8 @@ public:
     std::array<ParamWatch, kSlotCount> mixWatches;
 
 private:
+    // Sends the changed settings of the effect in `slot`.
+    void updateSlot(int slot) noexcept;
     void updateCompressor() noexcept;
     void updateDelay() noexcept;
     void updateReverb() noexcept;
