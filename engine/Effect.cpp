@@ -48,13 +48,23 @@ void Effect::run(float* left, float* right, int frames) noexcept {
     }
 }
 
-void Effect::finishFades() noexcept {
-    bypassGain = bypassed ? 0.0f : 1.0f;
-    mix = mixTarget;
-    if (bypassed && !settled) {
-        settled = true;
-        reset();
-        markRungOut();
+void Effect::rest(std::int64_t frames) noexcept {
+    if (settled || frames <= 0) return;
+    passSilence(frames);
+    // The fades step as run steps them until they stop moving, which they do soon after a change.
+    const float target = bypassed ? 0.0f : 1.0f;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const float gain = bypassGain + (target - bypassGain) * bypassCoef;
+        const float wet = mix + (mixTarget - mix) * mixCoef;
+        if (gain == bypassGain && wet == mix) break;
+        bypassGain = gain;
+        mix = wet;
+        if (bypassed && bypassGain < kSettledGain) {
+            settled = true;
+            reset();
+            markRungOut();
+            return;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 namespace zorvalinth::dsp {
@@ -27,13 +28,18 @@ public:
     // The longest a sound can stay inside the prepared processor, in frames, without any of it
     // reaching the output: after that many quiet frames in and out, nothing is left to ring.
     [[nodiscard]] virtual int ringOutFrames() const noexcept = 0;
+    // Moves what runs free of the signal (LFOs, sweeps, glides, control clocks) on by `frames`
+    // frames of silence exactly as processing them would; the signal state stays.
+    virtual void passSilence(std::int64_t /*frames*/) noexcept {}
+    // Before settings reach a resting processor: it runs whatever passSilence only counted.
+    virtual void endRest() noexcept {}
 
     // Bypass and mix around process(); at most dryLeft.size() frames. A bypassed effect whose
     // fade has finished is cleared and then skipped: it costs nothing until switched back in.
     void run(float* left, float* right, int frames) noexcept;
-    // Puts the fades on the values the parameters ask for, settling (and clearing) a bypassed
-    // effect, as though they had had all the time they need.
-    void finishFades() noexcept;
+    // What run would have done to the state over `frames` frames of silence: the processor's
+    // free-running parts and the fades move on, and a bypassed effect settles where it would.
+    void rest(std::int64_t frames) noexcept;
     // Cleared state: nothing left to ring out.
     void markRungOut() noexcept { quietFrames = holdFrames; }
     // Settled, or quiet in and out for longer than a sound can hide inside.

@@ -162,6 +162,7 @@ bool ParamWatch::changed() noexcept {
     if (value == last) // false for a NaN
         return false;
     last = value;
+    if (changes != nullptr) ++*changes;
     return true;
 }
 
@@ -173,6 +174,11 @@ EffectChain::EffectChain(ParameterRig& parameterRig)
         bypassWatches[slot].state = rig.find(bypassId(slot));
         mixWatches[slot].state = rig.find(bypassId(slot) + 1);
     }
+    for (std::span<ParamWatch> group :
+         {std::span<ParamWatch>(watches), std::span<ParamWatch>(bypassWatches),
+          std::span<ParamWatch>(mixWatches)})
+        for (ParamWatch& w : group)
+            w.changes = &changes_;
 }
 
 void EffectChain::prepare(double sampleRate, int maxFrames) {
@@ -200,6 +206,7 @@ void EffectChain::reset() noexcept {
         effect->settled = false;
     resting_ = false;
     silentInputFrames_ = 0;
+    restFrames_ = 0;
     appliedOrder_ = rig.effectOrder();
     orderGain_ = 1.0f;
     invalidateParameters();
@@ -228,19 +235,30 @@ bool EffectChain::anyActive() const noexcept {
 }
 
 void EffectChain::setTransport(const clap_event_transport_t* transport) noexcept {
-    if (transport != nullptr && (transport->flags & CLAP_TRANSPORT_HAS_TEMPO) != 0 &&
-        transport->tempo > 0.0)
-        murkline.processor.setTempo(transport->tempo);
+    if (transport == nullptr || (transport->flags & CLAP_TRANSPORT_HAS_TEMPO) == 0 ||
+        !(transport->tempo > 0.0))
+        return;
+    ovsp_Murkline& delay = murkline.processor;
+    // A synced delay glides to the new times: like a settings change, that wakes the chain.
+    if (delay.sync != 0 && transport->tempo != delay.tempo && !murkline.settled) {
+        murkline.quietFrames = 0;
+        if (resting_) endRest();
+    }
+    delay.setTempo(transport->tempo);
 }
 
 void EffectChain::process(float* left, float* right, int frames) noexcept {
     // The rest starts and ends on the frame the signal decides, wherever the caller's buffers
     // end, so that the frames the effects see never depend on how the host cuts its blocks.
+    if (resting_ && rig.effectOrder() != appliedOrder_) endRest(); // fades the new order in
     for (int done = 0; maxFrames_ > 0 && done < frames;) {
         if (resting_) {
-            done += leadingSilence(left + done, right + done, frames - done); // passes on
+            const int silent = leadingSilence(left + done, right + done, frames - done);
+            restFrames_ += silent;
+            if (restFrames_ >= kRestStride) catchUp();
+            done += silent; // passes on
             if (done == frames) break;
-            wake();
+            endRest();
         }
         int n = framesUntilRest();
         if (n == 0) {
@@ -285,6 +303,7 @@ void EffectChain::noteInput(const float* left, const float* right, int frames) n
 // and out for as long as a sound can hide in it. Otherwise the frames that must pass first,
 // should everything stay quiet.
 int EffectChain::framesUntilRest() const noexcept {
+    if (rig.effectOrder() != appliedOrder_ || orderGain_ != 1.0f) return maxFrames_; // fading
     int wait = 0;
     int longestHold = 0;
     for (const Effect* effect : effects) {
@@ -293,17 +312,6 @@ int EffectChain::framesUntilRest() const noexcept {
         longestHold = std::max(longestHold, effect->holdFrames);
     }
     return std::max({wait, longestHold - silentInputFrames_, 0});
-}
-
-// The chain takes up where it stopped; the parameters' moves and any new order are taken now,
-// and every fade lands where the rest would have let it end (nothing sounded meanwhile).
-void EffectChain::wake() noexcept {
-    resting_ = false;
-    updateParameters();
-    appliedOrder_ = rig.effectOrder();
-    orderGain_ = 1.0f;
-    for (Effect* effect : effects)
-        effect->finishFades();
 }
 
 void EffectChain::rampOrderGain(float* left, float* right, int frames, float target) noexcept {
@@ -343,30 +351,68 @@ void EffectChain::runInOrder(float* left, float* right, int frames) noexcept {
 // Nothing is read while no parameter was written since the last call: every watch would report
 // no change. A bypassed effect that has faded out neither runs nor hears its parameters: its
 // watches keep the last value sent, so whatever moved meanwhile is sent in the call that
-// switches it back on (a write, so the counter moved), before it runs again.
+// switches it back on (a write, so the counter moved), before it runs again. An effect whose
+// settings moved runs again, and for as long as a sound can hide in it before the chain rests:
+// a rest carries on only what runs free, not the glides and rebuilds a change sets off.
 void EffectChain::updateParameters() noexcept {
-    if (resting_) return;                     // read when the chain wakes
     const uint64_t writes = rig.writeCount(); // before the reads: a later write is seen next time
     if (writes == writesSeen_ && !stale_) return;
     writesSeen_ = writes;
     stale_ = false;
-    bool resting[kSlotCount];
+    const bool wasResting = resting_;
+    if (wasResting) endRest(); // the settings land on the state the effects would have by now
     for (int slot = 0; slot < kSlotCount; ++slot) {
         Effect& effect = *effects[static_cast<std::size_t>(slot)];
+        const uint32_t before = changes_;
         if (bypassWatches[slot].changed()) {
             effect.bypassed = bypassWatches[slot].last >= 0.5;
             if (!effect.bypassed) effect.settled = false; // runs again and fades in
         }
-        resting[slot] = effect.bypassed && effect.settled;
-        if (!resting[slot] && mixWatches[slot].changed())
-            effect.mixTarget = percentToUnit(mixWatches[slot].last);
+        if (effect.bypassed && effect.settled) continue;
+        if (mixWatches[slot].changed()) effect.mixTarget = percentToUnit(mixWatches[slot].last);
+        updateSlot(slot);
+        if (changes_ != before) effect.quietFrames = 0;
     }
-    if (!resting[0]) updateCompressor();
-    if (!resting[1]) updateDelay();
-    if (!resting[2]) updateReverb();
-    if (!resting[3]) updateModulation();
-    if (!resting[4]) updateDistortion();
-    if (!resting[5]) updatePhaser();
+    // Nothing moved: rest on. A change keeps the chain running until the effect rang out again.
+    if (wasResting) resting_ = framesUntilRest() == 0;
+}
+
+// The effects catch up on the frames of silence passed on since the last call, as they would
+// have run them.
+void EffectChain::catchUp() noexcept {
+    for (Effect* effect : effects)
+        effect->rest(restFrames_);
+    restFrames_ = 0;
+}
+
+void EffectChain::endRest() noexcept {
+    catchUp();
+    for (Effect* effect : effects)
+        effect->endRest();
+    resting_ = false;
+}
+
+void EffectChain::updateSlot(int slot) noexcept {
+    switch (slot) {
+    case 0:
+        updateCompressor();
+        break;
+    case 1:
+        updateDelay();
+        break;
+    case 2:
+        updateReverb();
+        break;
+    case 3:
+        updateModulation();
+        break;
+    case 4:
+        updateDistortion();
+        break;
+    default:
+        updatePhaser();
+        break;
+    }
 }
 
 void EffectChain::updateCompressor() noexcept {

@@ -22,6 +22,7 @@ struct ParamWatch {
 
     const ParameterState* state = nullptr;
     double last = kUnset;
+    uint32_t* changes = nullptr; // counted up by every change seen, when set
 };
 
 // The six effects in series on the rendered stereo signal, in the order stored in the rig.
@@ -33,10 +34,10 @@ struct ParamWatch {
 // calls updateParameters, then process.
 //
 // Rest: once its input is digital silence and every effect has rung out (quiet in and out for
-// longer than a sound can hide inside it), the chain stops: it neither runs its effects nor reads
-// their parameters, and passes the silence on. The first sub-block with any input wakes it with
-// the state it had; what the parameters did meanwhile is sent then, with the fades and the order
-// at their end values, as they would have been by then.
+// longer than a sound can hide inside it, with settings that stood still meanwhile), the chain
+// stops running its effects and passes the silence on, moving on only what runs free of the
+// signal in them (sweeps, LFOs, fades) as processing would have. Any input, a settings change
+// or a new order wakes it, so what it plays then is what it would have played without the rest.
 class EffectChain {
 public:
     static constexpr int kSlotCount = 6;
@@ -85,6 +86,8 @@ public:
     std::array<ParamWatch, kSlotCount> mixWatches;
 
 private:
+    // Sends the changed settings of the effect in `slot`.
+    void updateSlot(int slot) noexcept;
     void updateCompressor() noexcept;
     void updateDelay() noexcept;
     void updateReverb() noexcept;
@@ -99,7 +102,8 @@ private:
     // Moves the order gain towards `target` (0 or 1) sample by sample, scaling the output.
     void rampOrderGain(float* left, float* right, int frames, float target) noexcept;
     void writeMeters() noexcept;
-    void wake() noexcept;
+    void catchUp() noexcept;
+    void endRest() noexcept;
 
     int maxFrames_ = 0;
     uint64_t writesSeen_ = 0; // the rig's write count at the last read
@@ -110,6 +114,11 @@ private:
     bool resting_ = false;
     static constexpr int kNeverQuiet = 1 << 30; // where the quiet counts stop, past every hold
     int silentInputFrames_ = 0;                 // the input's run of digital silence so far
+    uint32_t changes_ = 0;                      // parameter changes seen, for updateParameters
+    // Frames of silence passed on while resting that the effects have not caught up on yet; they
+    // catch up when the rest ends, and every kRestStride frames so that no catch-up runs long.
+    static constexpr int kRestStride = 4096;
+    int restFrames_ = 0;
 };
 
 } // namespace zorvalinth::dsp

@@ -21,6 +21,8 @@ public:
     void prepare(double sampleRate) override;
     void reset() noexcept override { processor.reset(); }
     [[nodiscard]] int ringOutFrames() const noexcept override;
+    void passSilence(std::int64_t frames) noexcept override { processor.passSilence(frames); }
+    void endRest() noexcept override { processor.catchUp(); }
 
     ovsp_multiband_pressa_stereo processor;
 };
@@ -32,6 +34,7 @@ public:
         processor.processStereo(left, right, left, right, frames);
     }
     void reset() noexcept override { processor.reset(); }
+    void passSilence(std::int64_t frames) noexcept override { processor.passSilence(frames); }
 
     Processor processor;
 };
@@ -69,6 +72,9 @@ public:
         processorRight.reset();
     }
     [[nodiscard]] int ringOutFrames() const noexcept override;
+    void passSilence(std::int64_t frames) noexcept override {
+        ovsp_Grindel::passSilence(processorLeft, processorRight, frames);
+    }
     // Sends one setting to both channels.
     void setParameter(int index, float value) noexcept {
         processorLeft.setParameter(index, value);

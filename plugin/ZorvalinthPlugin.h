@@ -56,6 +56,8 @@ public:
     // Read-only views of the sound engine for displays (levels, modulation, transport).
     [[nodiscard]] const dsp::VoiceEngine& engine() const noexcept { return engine_; }
     [[nodiscard]] const dsp::EngineController& controller() const noexcept { return controller_; }
+    // The effect chain (tests compare a chain that rests with one that is kept from resting).
+    [[nodiscard]] dsp::EffectChain& effectChain() noexcept { return effects_; }
 
 protected:
     // ---- lifecycle ----

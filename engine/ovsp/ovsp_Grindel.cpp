@@ -3,6 +3,7 @@
 #include "engine/ovsp/ovsp_convert.h"
 #include "engine/ovsp/ovsp_denormal.h"
 #include "engine/ovsp/ovsp_fuzz_table.h"
+#include "engine/ovsp/ovsp_phase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -338,6 +339,22 @@ float ovsp_Grindel::shape(float u, std::uint32_t& noise) noexcept {
 
 float ovsp_Grindel::sample(float x, std::uint32_t& noise) noexcept {
     return shape(x * inGain, noise) * outGain * wet + (1.0f - wet) * x;
+}
+
+// The ring modulator's carrier turns at a steady rate, which has a shortcut. The sample-and-hold
+// clocks and the noise, filtered as it is drawn, move frame by frame on silence (0 in), as
+// processPair moves them; the other algorithms have nothing that runs free of the signal.
+void ovsp_Grindel::passSilence(ovsp_Grindel& left, ovsp_Grindel& right,
+                               std::int64_t frames) noexcept {
+    if (left.algorithm == kRingmod) {
+        for (ovsp_Grindel* g : {&left, &right})
+            g->ringPhase = ovsp_phase_after(g->ringPhase, g->ringIncrement, frames, 512.0f);
+    } else if (left.algorithm == kDegrade || left.algorithm == kXNoise) {
+        for (std::int64_t i = 0; i < frames; ++i) {
+            static_cast<void>(left.shape(0.0f, left.noiseState));
+            static_cast<void>(right.shape(0.0f, left.noiseState));
+        }
+    }
 }
 
 float ovsp_Grindel::process(float in) noexcept {

@@ -46,6 +46,9 @@ public:
     // noise. May run in place.
     static void processPair(ovsp_Grindel& left, ovsp_Grindel& right, const float* inL,
                             const float* inR, float* outL, float* outR, int frames) noexcept;
+    // Moves the pair's free-running parts (sample-and-hold, error and ring-modulator clocks, the
+    // noise generator and its filter) on by `frames` frames of silence, as processPair would.
+    static void passSilence(ovsp_Grindel& left, ovsp_Grindel& right, std::int64_t frames) noexcept;
 
     // Upper-case names as the editor shows them; "-" outside the ranges.
     [[nodiscard]] static const char* modeName(int algorithm) noexcept;

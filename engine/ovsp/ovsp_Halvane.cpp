@@ -285,6 +285,31 @@ void ovsp_Halvane::processStereo(const float* inL, const float* inR, float* outL
     }
 }
 
+void ovsp_Halvane::passSilence(std::int64_t frames) noexcept {
+    if (frames <= 0) return;
+    const auto pass = [frames](auto& diffusers) {
+        for (ModulatedDiffuser& diffuser : diffusers)
+            diffuser.passSilence(frames);
+    };
+    // The networks' anti-denormal offset changes sign every frame.
+    if (mode == kAmbience) {
+        pass(ambience.tankMod);
+        pass(ambience.diffusionMod);
+        if (frames % 2 != 0) ambience.offset = -ambience.offset;
+    } else if (mode == kHall) {
+        pass(hall.tankMod);
+        if (frames % 2 != 0) hall.offset = -hall.offset;
+    } else {
+        pass(tankAllpass);
+    }
+    // The gains glide until they stop moving, which they do soon after a change.
+    for (GainRamp* gain : {&dryGain, &wetGain, &inputGain})
+        for (std::int64_t i = 0; i < frames; ++i) {
+            const float before = gain->current;
+            if (gain->tick() == before) break;
+        }
+}
+
 template <class Algorithm>
 void ovsp_Halvane::runFrames(const float* inL, const float* inR, float* outL, float* outR,
                              int frames, Algorithm&& algorithm) noexcept {

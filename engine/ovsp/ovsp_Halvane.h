@@ -4,6 +4,7 @@
 #include "engine/ovsp/ovsp_stereo_block.h"
 
 #include <array>
+#include <cstdint>
 
 // Stereo reverb with three algorithms: 0 "Plate" (a figure-of-eight tank of diffusers and
 // tapped delays), 1 "Ambience" and 2 "Hall" (feedback delay networks). The input is summed to
@@ -52,6 +53,9 @@ public:
     void setParameter(int index, float value) noexcept override;
     void processStereo(const float* inL, const float* inR, float* outL, float* outR,
                        int frames) noexcept;
+    // Moves the selected algorithm's modulated delays and the gains on by `frames` frames of
+    // silence, as processing them would.
+    void passSilence(std::int64_t frames) noexcept;
 
     // "Plate", "Ambience", "Hall"; an empty string for any other number.
     [[nodiscard]] static const char* modeName(int mode) noexcept;

@@ -26,6 +26,23 @@ void ovsp_Meshtide::clearMode(int m) noexcept {
     }
 }
 
+void ovsp_Meshtide::passSilence(std::int64_t frames) noexcept {
+    switch (mode) {
+    case kFlanger:
+        flanger.passSilence(frames);
+        break;
+    case kChorus:
+        chorus.passSilence(frames);
+        break;
+    case kDiffusor:
+        diffusor.passSilence(frames);
+        break;
+    default:
+        shifter.passSilence(frames);
+        break;
+    }
+}
+
 void ovsp_Meshtide::reset() noexcept {
     for (int m = kFlanger; m <= kFreqShift; ++m)
         clearMode(m);

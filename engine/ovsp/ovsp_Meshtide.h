@@ -6,6 +6,8 @@
 #include "engine/ovsp/ovsp_meshtide_shifter.h"
 #include "engine/ovsp/ovsp_stereo_block.h"
 
+#include <cstdint>
+
 // Four-mode stereo modulation effect: 0 "Flanger", 1 "Chorus", 2 "Diffusor", 3 "Freq Shift".
 // Only the selected mode runs. A mode change takes effect at the next block, which first clears
 // the newly selected mode's lines and filters; its ramps carry on from where they were.
@@ -25,6 +27,9 @@ public:
     void setParameter(int index, float value) noexcept override;
     void processStereo(const float* inL, const float* inR, float* outL, float* outR,
                        int frames) noexcept;
+    // Moves the selected mode's sweep and control ticks on by `frames` frames of silence in
+    // closed form, as though they had been processed; the lines keep what they hold.
+    void passSilence(std::int64_t frames) noexcept;
 
     [[nodiscard]] static const char* modeName(int mode) noexcept;
 

@@ -2,6 +2,7 @@
 
 #include "engine/ovsp/ovsp_convert.h"
 #include "engine/ovsp/ovsp_denormal.h"
+#include "engine/ovsp/ovsp_phase.h"
 #include "engine/ovsp/ovsp_sample_memory.h"
 
 #include <algorithm>
@@ -108,6 +109,42 @@ float ovsp_Murkline::DelayLine::process(float x) noexcept {
     write(x, i);
     lastInput = x;
     return output;
+}
+
+bool ovsp_Murkline::DelayLine::steady() const noexcept {
+    if (resync != 0 || reverse != 0 || reverseRequested != 0 || readSpeed != 1.0f ||
+        writeSpeed != 1.0f || readPos != std::floor(readPos) || writePos != std::floor(writePos))
+        return false;
+    float distance = writePos - readPos + 1.0f;
+    if (distance < 0.0f) distance += static_cast<float>(length);
+    return distance == static_cast<float>(delaySamples);
+}
+
+void ovsp_Murkline::DelayLine::moveHeads() noexcept {
+    float ratio = 1.0f;
+    const float delay = static_cast<float>(delaySamples);
+    if (resync) {
+        readPos = wrapPosition(reverse ? writePos + delay - 1.0f : writePos - delay + 1.0f);
+        resync = 0;
+    } else {
+        float distance = reverse ? readPos - writePos + 1.0f : writePos - readPos + 1.0f;
+        if (distance < 0.0f) distance += static_cast<float>(length);
+        if (distance > 0.0f && delay > 0.0f) ratio = delay / distance;
+    }
+    if (reverseRequested != reverse) {
+        reverse = reverseRequested;
+        std::swap(readPos, writePos);
+    }
+    const float step = readSpeed / ratio;
+    readPos = wrapPosition(reverse ? readPos - step : readPos + step);
+    const float from = writePos;
+    const float to = reverse ? from - writeSpeed : from + writeSpeed;
+    const int count = reverse ? static_cast<int>(std::ceil(from) - std::ceil(to))
+                              : static_cast<int>(std::floor(to) - std::floor(from));
+    if (count >= 1)
+        lastWriteIndex =
+            wrapIndex(reverse ? static_cast<int>(std::ceil(to)) - 1 : static_cast<int>(from));
+    writePos = wrapPosition(to);
 }
 
 void ovsp_Murkline::DelayLine::write(float x, int readIndex) noexcept {
@@ -319,6 +356,40 @@ void ovsp_Murkline::updateBlock() noexcept {
 
 float ovsp_Murkline::feedbackTerm(float feedback, const Saturator& s) const noexcept {
     return std::clamp(regenGain * feedback, -s.limit, s.limit) * s.gain;
+}
+
+// With the LFO still (depth 0) and both heads a whole number of samples apart at their delays,
+// every block update finds the times it set and the heads step one sample a frame, so the
+// clocks move on at once; otherwise they move frame by frame as processStereo moves them.
+void ovsp_Murkline::passSilence(std::int64_t frames) noexcept {
+    while (frames > 0 && !(lfoDepth == 0.0f && lineLeft.steady() && lineRight.steady())) {
+        if (updateCountdown == 0) {
+            updateBlock();
+            updateCountdown = kUpdateFrames;
+        }
+        --updateCountdown;
+        lfoPhase += lfoIncrement;
+        lfoPhase -= std::floor(lfoPhase);
+        lfoRaw = ovsp_sine_at(sineTable, lfoPhase * kOvspSineSize);
+        lfoValue = lfoRaw * lfoDepth;
+        lineLeft.moveHeads();
+        lineRight.moveHeads();
+        --frames;
+    }
+    if (frames <= 0) return;
+    lfoPhase = ovsp_phase_after(lfoPhase, lfoIncrement, frames, 1.0f);
+    lfoRaw = ovsp_sine_at(sineTable, lfoPhase * kOvspSineSize);
+    lfoValue = lfoRaw * lfoDepth;
+    updateCountdown = static_cast<int>(
+        ((updateCountdown - frames) % kUpdateFrames + kUpdateFrames) % kUpdateFrames);
+    for (DelayLine* line : {&lineLeft, &lineRight}) {
+        const auto length = static_cast<float>(line->length);
+        line->readPos = ovsp_phase_after(line->readPos, 1.0f, frames, length);
+        line->writePos = ovsp_phase_after(line->writePos, 1.0f, frames, length);
+        line->lastWriteIndex = static_cast<int>(line->writePos) == 0
+                                   ? line->length - 1
+                                   : static_cast<int>(line->writePos) - 1;
+    }
 }
 
 void ovsp_Murkline::processStereo(const float* inL, const float* inR, float* outL, float* outR,

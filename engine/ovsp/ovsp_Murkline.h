@@ -50,6 +50,10 @@ public:
         void clear() noexcept;
         // Reads at the moving read head, writes the mean of this and the previous input.
         float process(float x) noexcept;
+        // The heads of one process() call, the memory left alone.
+        void moveHeads() noexcept;
+        // Forward, a whole number of samples apart at the delay: each frame steps both by one.
+        [[nodiscard]] bool steady() const noexcept;
 
         ovsp_sample_memory buffer;
         float delayMs = 1000.0f;
@@ -105,6 +109,9 @@ public:
                        int frames) noexcept;
     // Host tempo in BPM; values that are not above 0 are ignored.
     void setTempo(double bpm) noexcept;
+    // Moves the LFO, the block updates and the heads on by `frames` frames of silence, as
+    // processing them would; the memory keeps what it holds.
+    void passSilence(std::int64_t frames) noexcept;
 
     DelayLine lineLeft, lineRight;
     ButterworthSection highPassLeft, highPassRight, lowPassLeft, lowPassRight;

@@ -152,12 +152,33 @@ void ovsp_Swirlane::setParameter(int index, float value) noexcept {
 void ovsp_Swirlane::controlTick() noexcept {
     lfo[0].advance();
     lfo[1].advance();
+    sectionA.setSweep(sweep[0].step(sweepTarget(0)));
+    sectionB.setSweep(sweep[1].step(sweepTarget(1)));
+}
+
+float ovsp_Swirlane::sweepTarget(int section) const noexcept {
     const float g1 = lfo[0].value;
     const float g2 = lfo[1].value;
-    const float targetA = (aFromOffset * offset + g1 * aFromLfo1) * depth[0];
-    const float targetB = (g2 * bFromLfo2 + g1 * bFromLfo1 + bFromOffset * offset) * depth[1];
-    sectionA.setSweep(sweep[0].step(targetA));
-    sectionB.setSweep(sweep[1].step(targetB));
+    return section == 0 ? (aFromOffset * offset + g1 * aFromLfo1) * depth[0]
+                        : (g2 * bFromLfo2 + g1 * bFromLfo1 + bFromOffset * offset) * depth[1];
+}
+
+// The smoothers follow the generators tick by tick, as processStereo steps them; the sections
+// take only the last position, the one that decides their coefficients.
+void ovsp_Swirlane::passSilence(std::int64_t frames) noexcept {
+    if (frames <= 0) return;
+    const int first = (kTickFrames - tickCounter) % kTickFrames; // frames before the next tick
+    const int left = static_cast<int>((tickCounter + frames) % kTickFrames);
+    if (frames > first) {
+        for (std::int64_t ticks = (frames - 1 - first) / kTickFrames; ticks > 0; --ticks) {
+            lfo[0].advance();
+            lfo[1].advance();
+            static_cast<void>(sweep[0].step(sweepTarget(0)));
+            static_cast<void>(sweep[1].step(sweepTarget(1)));
+        }
+        controlTick();
+    }
+    tickCounter = left;
 }
 
 void ovsp_Swirlane::processStereo(const float* inL, const float* inR, float* outL, float* outR,

@@ -27,6 +27,9 @@ public:
                        int frames) noexcept;
     // Smoothed sweep position (-1..1) of section A (0) or B (any other value).
     [[nodiscard]] float lfoValue(int which) const noexcept;
+    // Moves the generators and control ticks on by `frames` frames of silence, as processing
+    // them would.
+    void passSilence(std::int64_t frames) noexcept;
 
     ovsp_swirlane::PhaserSection sectionA, sectionB;
     ovsp_filter_rbj_low_pass outputLowPass[2];  // 18 kHz: [0] left after A, [1] right after B
@@ -43,6 +46,8 @@ public:
 
 private:
     void controlTick() noexcept;
+    // Where the generators ask section A (0) or B (1) to sweep to.
+    [[nodiscard]] float sweepTarget(int section) const noexcept;
     void updateGenerator1Rate() noexcept;
     void updateRouting() noexcept;
     void setSectionParameter(ovsp_swirlane::PhaserSection& section, int which, int field,

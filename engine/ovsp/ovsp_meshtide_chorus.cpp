@@ -1,6 +1,7 @@
 #include "engine/ovsp/ovsp_meshtide_chorus.h"
 
 #include "engine/ovsp/ovsp_convert.h"
+#include "engine/ovsp/ovsp_phase.h"
 
 #include <algorithm>
 #include <bit>
@@ -71,6 +72,19 @@ void Chorus::setRegenDb(float db) noexcept {
 
 void Chorus::advancePhases() noexcept {
     chorusPhase[0] = wrapPhase(chorusPhase[0] + chorusIncrement);
+    spreadPhases();
+}
+
+void Chorus::passSilence(std::int64_t frames) noexcept {
+    if (frames <= 0) return;
+    chorusPhase[0] = ovsp_phase_after(chorusPhase[0], chorusIncrement, frames, 1.0f, true);
+    spreadPhases();
+    timeRamp.pass(chorusTime, frames);
+    depthRamp.pass(chorusDepth, frames);
+    mixRamp.pass(chorusMix, frames);
+}
+
+void Chorus::spreadPhases() noexcept {
     if (ensemble) {
         for (int k = 1; k < 3; ++k)
             chorusPhase[k] = wrapPhase(chorusPhase[k - 1] + 1.0f / 3.0f);

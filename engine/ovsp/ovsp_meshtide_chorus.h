@@ -5,6 +5,8 @@
 #include "engine/ovsp/ovsp_meshtide_ramp.h"
 #include "engine/ovsp/ovsp_sine_table.h"
 
+#include <cstdint>
+
 namespace ovsp_meshtide {
 
 // Stereo chorus with two voicings: "Fluid", five swept lines cross-coupled through four fixed
@@ -22,6 +24,8 @@ struct Chorus {
     void setMix(float amount) noexcept { chorusMix = amount; }
     void setEnsemble(bool on) noexcept { ensemble = on; }
     void process(const float* inL, const float* inR, float* outL, float* outR, int frames) noexcept;
+    // The sweep and the glides moved on by `frames` frames of silence, as processing would.
+    void passSilence(std::int64_t frames) noexcept;
 
     OnePoleFilter chorusLowPass[2]{{12000.0f, false}, {12000.0f, false}};
     OnePoleFilter chorusHighPass[2]{{200.0f, true}, {200.0f, true}};
@@ -57,6 +61,8 @@ private:
     void lineReadings(int k, const float* time, const float* sweepDepth, const float* phase,
                       Readings& r, int n) const noexcept;
     void advancePhases() noexcept;
+    // The other lines' phases from the first's.
+    void spreadPhases() noexcept;
     [[nodiscard]] float lineDelay(float time, float sweepDepth, float phase) const noexcept;
     // Frame i of a block, the lines reading where `readings` say.
     void fluidFrame(const Readings* readings, int i, float inL, float inR, float& outL,

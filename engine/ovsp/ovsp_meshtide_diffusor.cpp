@@ -2,6 +2,7 @@
 
 #include "engine/ovsp/ovsp_convert.h"
 #include "engine/ovsp/ovsp_denormal.h"
+#include "engine/ovsp/ovsp_phase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,6 +108,22 @@ float Diffusor::tone(int channel, float chainOut, float dryIn) noexcept {
     const float h = diffusorLowPass[channel].process(chainOut);
     const float l = diffusorHighPass[channel].process(h);
     return vaporWet * ((1.0f - loCutAmount) * h + loCutAmount * l) + vaporDry * dryIn;
+}
+
+void Diffusor::passSilence(std::int64_t frames) noexcept {
+    if (frames <= 0) return;
+    const int first = (kTickFrames - tickCounter) % kTickFrames; // frames before the next tick
+    const int left = static_cast<int>((tickCounter + frames) % kTickFrames);
+    if (frames > first) {
+        const std::int64_t ticks = (frames - 1 - first) / kTickFrames + 1;
+        vaporPhase = ovsp_phase_after(vaporPhase, vaporIncrement, ticks - 1, kPhaseSpan);
+        vaporMixRamp.pass(vaporMix, ticks - 1);
+        loCutRamp.pass(loCut, ticks - 1);
+        vaporDepthRamp.pass(vaporDepth, ticks - 1);
+        vaporTimeRamp.pass(vaporTimeSamples, ticks - 1);
+        controlTick(); // the last tick sets the stages' delays
+    }
+    tickCounter = left;
 }
 
 void Diffusor::process(const float* inL, const float* inR, float* outL, float* outR,

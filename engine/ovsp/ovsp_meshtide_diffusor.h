@@ -5,6 +5,7 @@
 #include "engine/ovsp/ovsp_meshtide_lines.h"
 #include "engine/ovsp/ovsp_meshtide_ramp.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace ovsp_meshtide {
@@ -33,6 +34,8 @@ struct Diffusor {
     void setDiffusion(float amount) noexcept;
     void setMix(float amount) noexcept { vaporMix = amount; }
     void setLowCut(bool on) noexcept { loCut = on ? 1.0f : 0.0f; }
+    // The control ticks of `frames` frames of silence, as processing them would run them.
+    void passSilence(std::int64_t frames) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int frames) noexcept;
 
     OnePoleFilter diffusorLowPass[2]{{3750.0f, false}, {3750.0f, false}};

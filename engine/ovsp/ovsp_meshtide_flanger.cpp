@@ -2,6 +2,7 @@
 
 #include "engine/ovsp/ovsp_convert.h"
 #include "engine/ovsp/ovsp_denormal.h"
+#include "engine/ovsp/ovsp_phase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,26 @@ void Flanger::setInvert(bool on) noexcept {
 
 void Flanger::updateRegenTarget() noexcept {
     regenTarget = ovsp_db_to_gain(regenDb) * (invert ? -1.0f : 1.0f);
+}
+
+// The lines take their delays from the glides at the next frame processed, so only the sweep and
+// the glides move here. A swept delay has the glides chase it every frame, which has no shortcut.
+void Flanger::passSilence(std::int64_t frames) noexcept {
+    if (frames <= 0) return;
+    if (depth == 0.0f) {
+        phase = ovsp_phase_after(phase, increment, frames, kTableSize);
+        const float c = std::clamp(manual, 0.0f, kSpanMs);
+        rampA.pass(c, frames);
+        rampB.pass(c + offset, frames);
+    } else {
+        for (std::int64_t i = 0; i < frames; ++i) {
+            const float c = std::clamp(sweep() * depth + manual, 0.0f, kSpanMs);
+            static_cast<void>(rampA.next(c));
+            static_cast<void>(rampB.next(c + offset));
+        }
+    }
+    rampC.pass(regenTarget, frames);
+    regen = rampC.output;
 }
 
 float Flanger::sweep() noexcept {

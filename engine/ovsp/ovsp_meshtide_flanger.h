@@ -4,6 +4,8 @@
 #include "engine/ovsp/ovsp_meshtide_lines.h"
 #include "engine/ovsp/ovsp_meshtide_ramp.h"
 
+#include <cstdint>
+
 namespace ovsp_meshtide {
 
 // Stereo through-zero style flanger: per channel two lines swept in opposite directions around
@@ -20,6 +22,8 @@ struct Flanger {
     void setRegenDb(float db) noexcept;
     void setInvert(bool on) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int frames) noexcept;
+    // The sweep and the glides moved on by `frames` frames of silence, as processing would.
+    void passSilence(std::int64_t frames) noexcept;
 
     OnePoleFilter flangeLowPass[2]{{10000.0f, false}, {10000.0f, false}};
     OnePoleFilter flangeHighPass[2]{{80.0f, true}, {80.0f, true}};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace ovsp_meshtide {
 
 // A value that follows its target in a fixed number of equal steps. Fed a new target every
@@ -11,6 +13,11 @@ struct LinearRamp {
     void setTimes(float seconds, float rate) noexcept;
     // Moves one step toward x and returns the new value (x itself once arrived).
     [[nodiscard]] float next(float x) noexcept;
+    // `calls` calls of next(x): once the glide has arrived they change nothing.
+    void pass(float x, std::int64_t calls) noexcept {
+        for (; calls > 0 && !(remaining == 0 && target == x && output == x); --calls)
+            static_cast<void>(next(x));
+    }
 
     float target = 0.0f;
     float current = 0.0f;

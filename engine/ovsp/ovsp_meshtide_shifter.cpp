@@ -2,6 +2,7 @@
 
 #include "engine/ovsp/ovsp_convert.h"
 #include "engine/ovsp/ovsp_denormal.h"
+#include "engine/ovsp/ovsp_phase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,27 @@ float FreqShifter::shiftHz(float amount) noexcept {
     if (amount > 0.51f) return 0.02f * std::pow(50000.0f, (amount - 0.51f) / 0.49f);
     if (amount < 0.49f) return -0.02f * std::pow(50000.0f, (0.49f - amount) / 0.49f);
     return 0.0f;
+}
+
+// An unswept shift turns the oscillator at a steady rate, which has a shortcut; a swept one has
+// it follow the sweep frame by frame.
+void FreqShifter::passSilence(std::int64_t frames) noexcept {
+    const float radiansPerHz = kTwoPi / sampleRate;
+    const float steady = shiftHz(std::clamp(shiftAmount, 0.0f, 1.0f)) * radiansPerHz;
+    if (shiftDepth == 0.0f && steady >= 0.0f) {
+        shiftPhase = ovsp_phase_after(shiftPhase, shiftIncrement, frames, 1.0f);
+        oscillatorPhase = ovsp_phase_after(oscillatorPhase, steady, frames, kTwoPi);
+        return;
+    }
+    for (std::int64_t n = 0; n < frames; ++n) {
+        const float s = sweep();
+        const float v = std::clamp((s * shiftDepth * 0.5f + 1.0f) * shiftAmount, 0.0f, 1.0f);
+        oscillatorPhase += shiftHz(v) * radiansPerHz;
+        if (oscillatorPhase >= kTwoPi)
+            oscillatorPhase -= kTwoPi;
+        else if (oscillatorPhase < 0.0f)
+            oscillatorPhase += kTwoPi;
+    }
 }
 
 float FreqShifter::sweep() noexcept {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace ovsp_meshtide {
 
 // Two cascaded first-order all-passes (a - z^-1) / (1 - a z^-1) as one direct-form-II biquad.
@@ -26,6 +28,8 @@ struct FreqShifter {
     void setWet(float amount) noexcept { shiftWet = amount; }
     void setBiDirectional(bool on) noexcept { biDirectional = on; }
     void process(const float* inL, const float* inR, float* outL, float* outR, int frames) noexcept;
+    // The sweep and the oscillator moved on by `frames` frames of silence, as processing would.
+    void passSilence(std::int64_t frames) noexcept;
     // Shift in Hz for an amount 0..1 (0.5 and its dead zone give none).
     [[nodiscard]] static float shiftHz(float amount) noexcept;
 

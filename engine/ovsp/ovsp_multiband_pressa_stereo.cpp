@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -66,6 +67,8 @@ void ovsp_multiband_pressa_stereo::setCrossoverRate(float rate) noexcept {
 }
 
 void ovsp_multiband_pressa_stereo::reset() noexcept {
+    cycleFrames_ = owedFrames_ = 0;
+    sinceMark_ = 0;
     upperEnvelope = ovsp_pressa::Lanes{};
     lowEnvelope = ovsp_pressa::Lanes{};
 }
@@ -148,6 +151,7 @@ void ovsp_multiband_pressa_stereo::processFrame(float& left, float& right) noexc
 }
 
 void ovsp_multiband_pressa_stereo::processBlock(float* left, float* right, int frames) noexcept {
+    if (cycleFrames_ > 0) catchUp();
     for (int done = 0; done < frames; done += kStretch)
         processStretch(left + done, right + done, std::min(kStretch, frames - done));
 }
@@ -248,6 +252,59 @@ void ovsp_multiband_pressa_stereo::processStretch(float* left, float* right, int
         lowComputer.read(s.lowIn[last], lowDb, lowComputer.apply(s.lowIn[last], lowDb),
                          lowReadings);
     }
+}
+
+void ovsp_multiband_pressa_stereo::silentFrame() noexcept {
+    using ovsp_pressa::Lanes;
+    const float l = inputGain * 0.0f;
+    const Lanes split = splitLow.process(Lanes{l, l, l, l}, denormalOffset);
+    const Lanes high =
+        splitHigh.process(Lanes{split[0], split[1], split[0], split[1]}, denormalOffset);
+    denormalOffset = -denormalOffset;
+    static_cast<void>(upperComputer.follow(high, upperEnvelope));
+    static_cast<void>(lowComputer.follow(split, lowEnvelope));
+}
+
+ovsp_multiband_pressa_stereo::SilentState
+ovsp_multiband_pressa_stereo::silentState() const noexcept {
+    SilentState s{}; // zeroed, padding too, for the bitwise comparison
+    s.low = splitLow;
+    s.high = splitHigh;
+    s.upper = upperEnvelope;
+    s.lower = lowEnvelope;
+    s.offset = denormalOffset;
+    return s;
+}
+
+// On silence the recursions settle into a cycle (the offset alternates and the envelopes come
+// to rest on what it leaves). Once the state comes back to one it had, the frames that pass only
+// move it round the cycle: they are counted, and run when the processor is next needed.
+void ovsp_multiband_pressa_stereo::passSilence(std::int64_t frames) noexcept {
+    if (cycleFrames_ > 0) {
+        owedFrames_ = (owedFrames_ + frames) % cycleFrames_;
+        return;
+    }
+    for (; frames > 0; --frames) {
+        if (sinceMark_ == 0 || sinceMark_ == kLongestCycle) {
+            mark_ = silentState();
+            sinceMark_ = 0;
+        }
+        silentFrame();
+        ++sinceMark_;
+        const SilentState now = silentState();
+        if (std::memcmp(&mark_, &now, sizeof(SilentState)) == 0) {
+            cycleFrames_ = sinceMark_;
+            owedFrames_ = (frames - 1) % cycleFrames_;
+            return;
+        }
+    }
+}
+
+void ovsp_multiband_pressa_stereo::catchUp() noexcept {
+    for (; owedFrames_ > 0; --owedFrames_)
+        silentFrame();
+    cycleFrames_ = 0;
+    sinceMark_ = 0;
 }
 
 float ovsp_multiband_pressa_stereo::bentAboveKnee(float x, float m) noexcept {

@@ -5,6 +5,7 @@
 #include "engine/ovsp/ovsp_pressa_parts.h"
 
 #include <cmath>
+#include <cstdint>
 
 // Three-band stereo compressor, "Evil Pressa" in the parameter table. Linkwitz-Riley crossovers
 // at 88.3 Hz and 2500 Hz, per band a gain computer that pulls loud parts down toward -30 dB (ratio
@@ -26,6 +27,11 @@ public:
     // processFrame on every frame in turn, in place: the recursions run frame by frame, the
     // gains of a stretch of frames side by side.
     void processBlock(float* left, float* right, int frames) noexcept;
+    // The recursions over `frames` frames of silence as processing them would run them: the
+    // crossovers ring on their anti-denormal offset and the envelopes follow.
+    void passSilence(std::int64_t frames) noexcept;
+    // Runs what passSilence only counted; before new settings (processBlock does it itself).
+    void catchUp() noexcept;
 
     void setInputGainDb(float db) noexcept;
     void setOutputGainDb(float db) noexcept;
@@ -70,6 +76,19 @@ private:
     [[nodiscard]] static float bentAboveKnee(float x, float magnitude) noexcept;
     static constexpr int kStretch = ovsp_pressa::Stretch::kFrames;
     void processStretch(float* left, float* right, int frames) noexcept;
+    void silentFrame() noexcept;
+    // What silence moves on, compared bit for bit to find its cycle.
+    struct SilentState {
+        ovsp_pressa::QuadBiquad low, high;
+        ovsp_pressa::Lanes upper, lower;
+        float offset;
+    };
+    [[nodiscard]] SilentState silentState() const noexcept;
+    static constexpr int kLongestCycle = 4096;
+    SilentState mark_{};           // a state on silence, to come back to
+    int sinceMark_ = 0;            // silent frames since mark_
+    std::int64_t cycleFrames_ = 0; // the cycle's length once found
+    std::int64_t owedFrames_ = 0;  // frames into the cycle not yet run
     void setCrossoverRate(float rate) noexcept;
     void configure() noexcept;
 };

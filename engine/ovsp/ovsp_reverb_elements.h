@@ -2,12 +2,14 @@
 
 #include "engine/ovsp/ovsp_denormal.h"
 #include "engine/ovsp/ovsp_filter_rbj.h"
+#include "engine/ovsp/ovsp_phase.h"
 #include "engine/ovsp/ovsp_sample_memory.h"
 #include "engine/ovsp/ovsp_sine_table.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 // The delay elements and filters from which the reverb and its two networks are built. Every
 // length is kept in samples and in milliseconds, so a sample-rate change restores it from its
@@ -237,6 +239,10 @@ struct ovsp_reverb_elements {
             phaseIncrement = hz * kOvspSineSize / modSampleRate;
         }
         void setDepth(float samples) noexcept { depth = samples; }
+        // The sweep moved on by `frames` samples, as processing would; the line keeps its state.
+        void passSilence(std::int64_t frames) noexcept {
+            phase = ovsp_phase_after(phase, phaseIncrement, frames, kOvspSineSize);
+        }
 
         float process(float x) noexcept {
             float y;

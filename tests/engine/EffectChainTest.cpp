@@ -1,6 +1,7 @@
 #include "engine/EffectChain.h"
 
 #include "WritePaths.h"
+#include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "core/TempoDivisions.h"
 #include "support/AllocationCounter.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -39,26 +41,31 @@ std::vector<float> noise(std::size_t frames, unsigned seed = 1) {
 
 // A rig and a chain activated as the plug-in does: prepare, then the first update.
 struct ChainFixture {
-    ChainFixture() : chain(std::make_unique<EffectChain>(rig)) {
-        chain->prepare(kRate, kSubBlock);
+    explicit ChainFixture(double rate = kRate) : chain(std::make_unique<EffectChain>(rig)) {
+        chain->prepare(rate, kSubBlock);
         chain->updateParameters();
     }
 
     void set(uint32_t id, double value) { rig.find(id)->setPlain(value); }
     void enable(int slot) { set(bypassId(slot), 0.0); }
 
-    // One sub-block cycle per 16 frames: update, then process, in place.
-    void run(std::vector<float>& left, std::vector<float>& right) {
-        for (std::size_t i = 0; i < left.size(); i += kSubBlock) {
-            const int n = static_cast<int>(std::min<std::size_t>(kSubBlock, left.size() - i));
+    // One sub-block cycle per `piece` frames (16 unless asked): update, then process, in place.
+    void run(std::vector<float>& left, std::vector<float>& right, std::size_t piece = kSubBlock) {
+        for (std::size_t i = 0; i < left.size(); i += piece) {
+            const int n = static_cast<int>(std::min<std::size_t>(piece, left.size() - i));
             chain->updateParameters();
             chain->process(&left[i], &right[i], n);
         }
     }
-    std::vector<float> runMono(std::vector<float> signal) {
+    std::vector<float> runMono(std::vector<float> signal, std::size_t piece = kSubBlock) {
         std::vector<float> right = signal;
-        run(signal, right);
+        run(signal, right, piece);
         return signal;
+    }
+    // Holds every effect longer than any test lasts, so the chain never rests.
+    void neverRest() {
+        for (Effect* effect : chain->effects)
+            effect->holdFrames = 1 << 30;
     }
 
     ParameterRig rig;
@@ -522,23 +529,123 @@ struct RestingChain {
     int restedAfter;
 };
 
-// Resting keeps every state as it was: a burst after the rest sounds the same whether the host
-// went on calling with silence during the rest or not, and the rest passes the silence on.
-TEST(EffectChain, ARestingChainWakesWithTheStateItHad) {
-    RestingChain called, skipped;
-    ASSERT_GT(called.restedAfter, 0);
-    ASSERT_EQ(called.restedAfter, skipped.restedAfter);
-    EXPECT_FALSE(called.f.chain->anyActive());
-    const float tank = called.f.chain->halvane.processor.tankDelay[1].read();
+// Resting keeps the signal state as it was and passes the silence on; sound wakes it.
+TEST(EffectChain, ARestingChainKeepsItsSignalStateAndWakesOnSound) {
+    RestingChain r;
+    ASSERT_GT(r.restedAfter, 0);
+    EXPECT_FALSE(r.f.chain->anyActive());
+    const float tank = r.f.chain->halvane.processor.tankDelay[1].read();
     std::vector<float> silence(10 * 48000, 0.0f);
-    EXPECT_EQ(called.f.runMono(silence), silence);
-    EXPECT_TRUE(called.f.chain->resting());
-    EXPECT_EQ(called.f.chain->halvane.processor.tankDelay[1].read(), tank);
+    EXPECT_EQ(r.f.runMono(silence), silence);
+    EXPECT_TRUE(r.f.chain->resting());
+    EXPECT_EQ(r.f.chain->halvane.processor.tankDelay[1].read(), tank);
 
-    const auto burst = noise(9600, 6);
-    EXPECT_EQ(called.f.runMono(burst), skipped.f.runMono(burst));
-    EXPECT_FALSE(called.f.chain->resting());
-    EXPECT_TRUE(called.f.chain->anyActive());
+    r.f.runMono(noise(kSubBlock, 6));
+    EXPECT_FALSE(r.f.chain->resting());
+    EXPECT_TRUE(r.f.chain->anyActive());
+}
+
+using Settings = std::vector<std::pair<uint32_t, double>>;
+
+// The largest difference between two renders of the same length.
+float worstDifference(const std::vector<float>& a, const std::vector<float>& b) {
+    EXPECT_EQ(a.size(), b.size());
+    float worst = 0.0f;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        worst = std::fmax(worst, std::fabs(a[i] - b[i]));
+    return worst;
+}
+
+// A burst, a tail that rings out, 8 s of silence and a burst again, at a rate and in pieces of
+// the given length; `kept` holds the effects from resting, `rested` tells whether the chain
+// rested by the end of the silence. With `change`, it comes at the end of the silence, which
+// then goes on for `after` frames.
+std::vector<float> burstRestBurst(const std::vector<int>& slots, const Settings& settings,
+                                  double rate, std::size_t piece, bool kept, bool& rested,
+                                  const std::function<void(ChainFixture&)>& change = nullptr,
+                                  std::size_t after = 0) {
+    ChainFixture f(rate);
+    for (int slot : slots)
+        f.enable(slot);
+    for (const auto& [id, value] : settings)
+        f.set(id, value);
+    if (kept) f.neverRest();
+    f.runMono(noise(4800, 5), piece);
+    f.runMono(std::vector<float>(static_cast<std::size_t>(8 * rate), 0.0f), piece);
+    rested = f.chain->resting();
+    if (change) {
+        change(f);
+        f.runMono(std::vector<float>(after, 0.0f), piece);
+    }
+    return f.runMono(noise(9600, 6), piece);
+}
+
+// After a rest every effect plays what it would have played had the chain never rested, sample
+// for sample: their sweeps, LFOs, glides, clocks and noise moved on through the rest exactly as
+// processing would have moved them, at any rate and however the caller cut its buffers. Effects
+// in series differ only by what the rest stopped from dying away below the quiet level: a tail
+// that had not reached digital silence yet, far below any sound.
+TEST(EffectChain, AfterARestTheEffectsPlayAsThoughTheyHadNeverRested) {
+    struct Case {
+        const char* name;
+        std::vector<int> slots;
+        Settings settings;
+        float tolerance = 0.0f;
+    };
+    const std::vector<Case> cases = {
+        {"delay LFO, plate, chorus",
+         {kDelay, kReverb, kModulation},
+         {{param::kMurlRegen, -20.0},
+          {param::kMurlRate, 2.0},
+          {param::kMurlDepth, 40.0},
+          {param::kVerbTime, 0.5},
+          {param::kMesqMode, 1.0},
+          {param::kChorusDepth, 60.0}},
+         Effect::kQuiet},
+        {"delay, steady", {kDelay}, {{param::kMurlRegen, -20.0}, {param::kMurlTimeL, 120.0}}},
+        {"ambience", {kReverb}, {{param::kVerbAlgorithm, 1.0}, {param::kVerbTime, 0.5}}},
+        {"hall", {kReverb}, {{param::kVerbAlgorithm, 2.0}, {param::kVerbTime, 0.5}}},
+        {"swept flanger", {kModulation}, {{param::kFlangeDepth, 80.0}, {param::kFlangeRate, 3.0}}},
+        {"still flanger", {kModulation}, {{param::kFlangeDepth, 0.0}}},
+        {"ensemble chorus",
+         {kModulation},
+         {{param::kMesqMode, 1.0}, {param::kChorusMode, 1.0}, {param::kChorusDepth, 80.0}}},
+        {"diffusor", {kModulation}, {{param::kMesqMode, 2.0}, {param::kVaporDepth, 80.0}}},
+        {"swept frequency shifter",
+         {kModulation},
+         {{param::kMesqMode, 3.0}, {param::kShiftDepth, 60.0}, {param::kShiftAmount, 70.0}}},
+        {"steady shift up",
+         {kModulation},
+         {{param::kMesqMode, 3.0}, {param::kShiftDepth, 0.0}, {param::kShiftAmount, 80.0}}},
+        {"steady shift down",
+         {kModulation},
+         {{param::kMesqMode, 3.0}, {param::kShiftDepth, 0.0}, {param::kShiftAmount, 20.0}}},
+        {"ring modulator",
+         {kDistortion},
+         {{param::kGrelAlgorithm, 7.0}, {param::kGrelKnob2, 90.0}}},
+        {"sample and hold",
+         {kDistortion},
+         {{param::kGrelAlgorithm, 6.0}, {param::kGrelKnob3, 60.0}}},
+        {"noise", {kDistortion}, {{param::kGrelAlgorithm, 8.0}, {param::kGrelKnob1, 60.0}}},
+        {"phaser", {kPhaser}, {{param::kVrGen1Rate, 3.0}, {param::kVrGen2Rate, 0.7}}},
+        {"compressor", {kCompressor}, {}},
+    };
+    struct Run {
+        double rate;
+        std::size_t restingPieces, keptPieces;
+    };
+    for (const Run& run : {Run{44100.0, 7, 16}, Run{96000.0, 1000, 16}}) {
+        for (const Case& c : cases) {
+            bool rested = false, keptRested = false;
+            const auto rests =
+                burstRestBurst(c.slots, c.settings, run.rate, run.restingPieces, false, rested);
+            const auto kept =
+                burstRestBurst(c.slots, c.settings, run.rate, run.keptPieces, true, keptRested);
+            EXPECT_TRUE(rested) << c.name << " at " << run.rate;
+            EXPECT_FALSE(keptRested) << c.name;
+            EXPECT_LE(worstDifference(rests, kept), c.tolerance) << c.name << " at " << run.rate;
+        }
+    }
 }
 
 // The rest starts and ends on the frames the signal decides, so the effects hear the same frames
@@ -567,26 +674,53 @@ TEST(EffectChain, TheRestDoesNotDependOnTheBufferLengths) {
     EXPECT_EQ(outputs[0], outputs[2]);
 }
 
-// Nothing is read while the chain rests. What moved meanwhile reaches the processors when it
-// wakes, and the fades stand at once where they would have ended by then.
-TEST(EffectChain, WhatMovedDuringARestIsTakenWhenTheChainWakes) {
-    RestingChain r;
-    ChainFixture& f = r.f;
-    ASSERT_TRUE(f.chain->resting());
-    f.set(5068, 3.0);             // reverb time
-    f.set(mixId(kReverb), 50.0);  // reverb mix
-    f.set(bypassId(kDelay), 1.0); // delay off
-    f.chain->updateParameters();
-    EXPECT_FLOAT_EQ(f.chain->halvane.processor.hall.decayTime, 0.5f) << "not read while resting";
-    EXPECT_FALSE(f.chain->murkline.settled);
+// A setting moved, an effect switched or the order changed during a rest wakes the chain: the
+// effects take the change at the same frame as they would have and run until they have been
+// quiet as long as a sound can hide in them, and play on as though they had never rested. A
+// setting that keeps moving (as a modulator moves it) keeps the chain from resting. As effects in
+// series do, they differ only by what the rest kept below the quiet level.
+TEST(EffectChain, AChangeDuringARestPlaysAsThoughTheChainHadNeverRested) {
+    struct Case {
+        const char* name;
+        std::function<void(ChainFixture&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"reverb time", [](ChainFixture& f) { f.set(param::kVerbTime, 3.0); }},
+        {"reverb mix", [](ChainFixture& f) { f.set(mixId(kReverb), 50.0); }},
+        {"delay switched off", [](ChainFixture& f) { f.set(bypassId(kDelay), 1.0); }},
+        {"distortion switched on", [](ChainFixture& f) { f.enable(kDistortion); }},
+        {"delay time", [](ChainFixture& f) { f.set(param::kMurlTimeL, 333.0); }},
+        {"chorus rate", [](ChainFixture& f) { f.set(param::kChorusRate, 4.0); }},
+        {"order",
+         [](ChainFixture& f) {
+             f.rig.setEffectOrder({5, 4, 3, 2, 1, 0});
+         }},
+    };
+    const Settings settings = {{param::kMurlRegen, -20.0},
+                               {param::kVerbTime, 0.5},
+                               {param::kMesqMode, 1.0},
+                               {param::kChorusDepth, 60.0}};
+    const std::vector<int> slots = {kDelay, kReverb, kModulation};
+    for (const Case& c : cases) {
+        // The burst comes soon after the change, and once the chain has rested again.
+        for (const std::size_t after : {4800u, 3u * 48000u}) {
+            bool rested = false, keptRested = false;
+            const auto rests =
+                burstRestBurst(slots, settings, kRate, 16, false, rested, c.change, after);
+            const auto kept =
+                burstRestBurst(slots, settings, kRate, 37, true, keptRested, c.change, after);
+            EXPECT_TRUE(rested) << c.name;
+            EXPECT_LE(worstDifference(rests, kept), Effect::kQuiet) << c.name << " after " << after;
+        }
+    }
 
-    std::vector<float> left = noise(kSubBlock, 7), right = left;
-    f.chain->updateParameters();
-    f.chain->process(left.data(), right.data(), kSubBlock);
-    EXPECT_FLOAT_EQ(f.chain->halvane.processor.hall.decayTime, 3.0f);
-    EXPECT_EQ(f.chain->halvane.mix, 0.5f);
-    EXPECT_TRUE(f.chain->murkline.settled) << "switched off during the rest: no fade";
-    EXPECT_EQ(f.chain->halvane.bypassGain, 1.0f);
+    RestingChain r;
+    ASSERT_TRUE(r.f.chain->resting());
+    for (int i = 0; i < 1000; ++i) {
+        r.f.set(param::kChorusDepth, 61.0 + (i % 2));
+        r.f.runMono(std::vector<float>(kSubBlock, 0.0f));
+        ASSERT_FALSE(r.f.chain->resting()) << "block " << i;
+    }
 }
 
 // The audio-thread operations never allocate, whatever the parameters do.

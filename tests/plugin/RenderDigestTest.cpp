@@ -229,8 +229,11 @@ Script notesAt(int block) {
 // Settings, then a reactivation (the oversampling takes effect there), the idle blocks, then a
 // chord (four notes unless the case names its keys) held for half a second unless the case holds
 // it longer, released, and a quarter second of tail unless the case asks for more, in blocks of
-// 256 frames. `firstSleep` is the first block after the chord's start that asked to sleep.
-std::uint64_t render(const DigestCase& c, float& peak, int& firstSleep) {
+// 256 frames. `firstSleep` is the first block after the chord's start that asked to sleep. With
+// `samples`, every channel's blocks are appended there; `neverRest` keeps the effects from
+// resting (they wait longer for their tails than any render lasts).
+std::uint64_t render(const DigestCase& c, float& peak, int& firstSleep,
+                     std::vector<float>* samples = nullptr, bool neverRest = false) {
     zvtest::PluginHarness h;
     zorvalinth::ParameterRig& rig = h.object().rig();
     rig.setValue(param::kOversampling, c.oversampling);
@@ -244,6 +247,9 @@ std::uint64_t render(const DigestCase& c, float& peak, int& firstSleep) {
     }
     rig.publishRoutings();
     h.reactivate(48000.0, 256);
+    if (neverRest)
+        for (zorvalinth::dsp::Effect* effect : h.object().effectChain().effects)
+            effect->holdFrames = 1 << 30;
 
     Digest digest;
     peak = 0.0f;
@@ -268,6 +274,7 @@ std::uint64_t render(const DigestCase& c, float& peak, int& firstSleep) {
         ++blocks;
         for (const auto& channel : h.buffers) {
             digest.add(channel);
+            if (samples != nullptr) samples->insert(samples->end(), channel.begin(), channel.end());
             for (float x : channel)
                 peak = std::fmax(peak, std::fabs(x));
         }
@@ -281,6 +288,52 @@ std::uint64_t render(const DigestCase& c, float& peak, int& firstSleep) {
     for (int i = 0; i < c.tailBlocks; ++i)
         block(0, false);
     return digest.value;
+}
+
+// The effects' tails ring out and the instance rests; a note then wakes it. An LFO that moves
+// effect settings keeps the instance from resting.
+std::vector<DigestCase> restCases() {
+    return {
+        {"delay and reverb tails ringing out to a rest",
+         0,
+         false,
+         shortTails(),
+         {},
+         0x3fb51c08795c46f2ull,
+         0,
+         kFourKeys,
+         20,
+         nullptr,
+         1700,
+         1650},
+        {"a note after the effects' rest",
+         0,
+         false,
+         shortTails(),
+         {},
+         0xe3ad1f4611fdb86cull,
+         0,
+         kFourKeys,
+         20,
+         notesAt(1650),
+         1750,
+         1650},
+        {"chorus and an LFO on the delay time through a rest",
+         0,
+         false,
+         {{param::effectBypass(1), 0.0},
+          {param::effectBypass(3), 0.0},
+          {param::kMurlRegen, -18.0},
+          {param::kMesqMode, 1.0},
+          {param::kChorusDepth, 60.0}},
+         {{ModSource::Lfo1, param::kMurlTimeL, 0.3}, {ModSource::Lfo2, param::kChorusDepth, 0.5}},
+         0x68f8df246b3bb911ull,
+         0,
+         kFourKeys,
+         20,
+         notesAt(1650),
+         1750},
+    };
 }
 
 TEST(RenderDigest, PatchesSoundAsBefore) {
@@ -377,50 +430,11 @@ TEST(RenderDigest, PatchesSoundAsBefore) {
          0x814701f113cd1863ull, 0, kFeedbackKeys},
         {"eight voices of warped feedback, 8x", 3, false, warpedFeedback(), kWarpSweep,
          0xd1a15c467ab7b577ull, 0, kFeedbackKeys},
-        // The effects' tails ring out and the instance rests; a note then wakes it, also with
-        // effect parameters that an LFO moved all through the rest.
-        {"delay and reverb tails ringing out to a rest",
-         0,
-         false,
-         shortTails(),
-         {},
-         0x3fb51c08795c46f2ull,
-         0,
-         kFourKeys,
-         20,
-         nullptr,
-         1700,
-         1650},
-        {"a note after the effects' rest",
-         0,
-         false,
-         shortTails(),
-         {},
-         0x94916a45ed095d51ull,
-         0,
-         kFourKeys,
-         20,
-         notesAt(1650),
-         1750,
-         1650},
-        {"chorus and an LFO on the delay time through a rest",
-         0,
-         false,
-         {{param::effectBypass(1), 0.0},
-          {param::effectBypass(3), 0.0},
-          {param::kMurlRegen, -18.0},
-          {param::kMesqMode, 1.0},
-          {param::kChorusDepth, 60.0}},
-         {{ModSource::Lfo1, param::kMurlTimeL, 0.3}, {ModSource::Lfo2, param::kChorusDepth, 0.5}},
-         0x59aae5d604af7397ull,
-         0,
-         kFourKeys,
-         20,
-         notesAt(1650),
-         1750,
-         1650},
     };
-    for (const DigestCase& c : cases) {
+    std::vector<DigestCase> all(std::begin(cases), std::end(cases));
+    for (const DigestCase& c : restCases())
+        all.push_back(c);
+    for (const DigestCase& c : all) {
         float peak = 0.0f;
         int firstSleep = -1;
         const std::uint64_t digest = render(c, peak, firstSleep);
@@ -431,6 +445,48 @@ TEST(RenderDigest, PatchesSoundAsBefore) {
             EXPECT_LT(firstSleep, c.asleepBy) << c.name;
         }
     }
+}
+
+// Resting costs nothing of the sound: a tail that rings out, a note after the rest, and one
+// through effects whose own LFOs and sweeps ran on through the rest (the delay's LFO, a chorus,
+// the reverb's modulated lines) play what an instance kept from resting plays, with the
+// host calling process all through the rest. They differ only by what the rest stopped from
+// dying away below the effects' quiet level.
+TEST(RenderDigest, AfterARestTheEffectsPlayAsThoughTheyHadNeverRested) {
+    std::vector<DigestCase> cases = restCases();
+    cases.pop_back(); // kept awake by its LFO, below
+    DigestCase swept = cases.back();
+    swept.name = "a note after a rest through effects that sweep";
+    swept.settings.insert(swept.settings.end(), {{param::effectBypass(3), 0.0},
+                                                 {param::kMurlRate, 3.0},
+                                                 {param::kMurlDepth, 30.0},
+                                                 {param::kMesqMode, 1.0},
+                                                 {param::kChorusDepth, 60.0}});
+    cases.push_back(swept);
+    for (const DigestCase& c : cases) {
+        float peak = 0.0f;
+        int firstSleep = -1;
+        std::vector<float> rested, kept;
+        render(c, peak, firstSleep, &rested);
+        ASSERT_GE(firstSleep, 0) << c.name << ": never slept";
+        EXPECT_LT(firstSleep, c.asleepBy) << c.name;
+        render(c, peak, firstSleep, &kept, true);
+        EXPECT_EQ(firstSleep, -1) << c.name << ": slept although kept from resting";
+        ASSERT_EQ(rested.size(), kept.size());
+        float worst = 0.0f;
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < rested.size(); ++i)
+            if (std::fabs(rested[i] - kept[i]) > worst) {
+                worst = std::fabs(rested[i] - kept[i]);
+                at = i;
+            }
+        EXPECT_LE(worst, zorvalinth::dsp::Effect::kQuiet) << c.name << ": at sample " << at;
+    }
+
+    float peak = 0.0f;
+    int firstSleep = -1;
+    render(restCases().back(), peak, firstSleep);
+    EXPECT_EQ(firstSleep, -1) << "an LFO on effect settings keeps the instance awake";
 }
 
 } // namespace
