@@ -15,6 +15,11 @@ PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           jackd2 libjack-jackd2-dev)
 # Parallel jobs; JOBS=2 ./build.sh test keeps a shared machine usable.
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+# The sanitizer and fuzz builds: batched sources (see CMakeLists.txt) and line tables only, which
+# keep the sanitizers' stacks symbolised at a fraction of full debug information's cost.
+CHECKED=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=ON -DCMAKE_UNITY_BUILD=ON
+         "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+         "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 
 install_packages() {
     local missing=()
@@ -55,16 +60,15 @@ demo)
 test)
     install_packages
     tools/check-format.sh
-    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+    configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DCMAKE_UNITY_BUILD=ON
     run_tests build/release
-    configure_and_build build/sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZV_SANITIZE=ON \
-        -DZV_BUILD_BENCH=OFF
+    configure_and_build build/sanitize "${CHECKED[@]}" -DZV_BUILD_BENCH=OFF
     ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$(pwd)/.ci/lsan.supp" \
         UBSAN_OPTIONS=print_stacktrace=1 run_tests build/sanitize
     # libFuzzer needs clang; only the fuzz programs are built there. A crash fails the run and
     # leaves its input in build/fuzz/tests.
-    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DZV_SANITIZE=ON -DZV_BUILD_FUZZ=ON -DZV_BUILD_BENCH=OFF >/dev/null
+    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja "${CHECKED[@]}" -DZV_BUILD_FUZZ=ON \
+        -DZV_BUILD_BENCH=OFF >/dev/null
     cmake --build build/fuzz -j "$JOBS" --target zv_fuzz_preset_reader zv_fuzz_state_chunk \
         zv_fuzz_tuning_text zv_fuzz_zip_reader
     ctest --test-dir build/fuzz --output-on-failure -j "$JOBS" -R '^zv_fuzz_'

@@ -1,6 +1,11 @@
 # Project-wide compile settings and small helpers shared by every folder.
 
 add_compile_options(-Wall -Wextra)
+# In a unity batch every source counts as an included file, for which GCC warns that a test
+# fixture in an anonymous namespace is a base of the test's class: true of any plain build too.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+endif()
 
 if(ZV_SANITIZE)
     # float-cast-overflow is not part of "undefined" in GCC; audio code converts floats to

@@ -30,11 +30,21 @@ zv_add_library(zv_panels DIRS panels DEPS zv_controls zv_genetics zv_ovsp)
 zv_add_library(zv_editor DIRS editor DEPS zv_panels zv_controls zv_presets zv_images)
 zv_add_library(zv_plugin DIRS plugin DEPS zv_engine zv_presets zv_editor)
 
+# A namespace-wide using-directive would reach every source batched after its file and could
+# silently pick another overload there (param::operatorParam takes its arguments the other way
+# round): such files compile alone.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/controls/HelpTexts.cpp
+                            ${PROJECT_SOURCE_DIR}/panels/MeshtideBlock.cpp
+                            ${PROJECT_SOURCE_DIR}/panels/SwirlaneBlock.cpp
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
 # Breeding must give the same children from the same seeds on every x86-64 machine and compiler:
 # no fused multiply-add contraction in its arithmetic.
 if(TARGET zv_genetics)
     get_target_property(zv_genetics_type zv_genetics TYPE)
     if(zv_genetics_type STREQUAL "STATIC_LIBRARY")
         target_compile_options(zv_genetics PRIVATE -ffp-contract=off)
+        # Its sources repeat file-local helpers under the same names; not batched.
+        set_target_properties(zv_genetics PROPERTIES UNITY_BUILD OFF)
     endif()
 endif()

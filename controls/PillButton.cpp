@@ -7,7 +7,7 @@
 namespace zorvalinth {
 namespace {
 
-constexpr float kRadius = 7;
+constexpr float kPillRadius = 7;
 constexpr std::uint32_t kActiveFill = 0xff3a3222;
 constexpr std::uint32_t kHoverBorder = 0xff5a5a5a;
 constexpr std::uint32_t kSeparator = 0xff2a2a2a;
@@ -56,7 +56,7 @@ void PillButton::draw(kit::Canvas& canvas) {
     const float s = scale();
     const float w = s * width_;
     const float h = s * height_;
-    const float radius = kRadius * s; // the canvas keeps it at least one pixel
+    const float radius = kPillRadius * s; // the canvas keeps it at least one pixel
     canvas.setColor(kit::Color(active_                ? kActiveFill
                                : pressedZone_ != None ? theme::kControlPressed
                                                       : theme::kControl));

@@ -9,7 +9,7 @@
 namespace zorvalinth {
 namespace {
 
-constexpr float kRadius = 7;
+constexpr float kSwitchRadius = 7;
 constexpr float kInset = 2;
 
 } // namespace
@@ -30,14 +30,14 @@ void SegmentSwitch::draw(kit::Canvas& canvas) {
     const float cw = s * segmentWidth_;
     const float h = kHeight * s;
     canvas.setColor(kit::Color(theme::kControl));
-    canvas.fillRoundedRect(0, 0, float(n) * cw, h, kRadius * s);
+    canvas.fillRoundedRect(0, 0, float(n) * cw, h, kSwitchRadius * s);
     canvas.setColor(kit::Color(theme::kOutline));
-    canvas.roundedRectBorder(0, 0, float(n) * cw, h, kRadius * s, s);
+    canvas.roundedRectBorder(0, 0, float(n) * cw, h, kSwitchRadius * s, s);
 
     const int k = std::clamp(selected_, 0, n - 1);
     canvas.setColor(kit::Color(theme::kAccent));
     canvas.fillRoundedRect(float(k) * cw + kInset * s, kInset * s, cw - 2 * kInset * s,
-                           h - 2 * kInset * s, std::max(kRadius * s - kInset * s, 0.0f));
+                           h - 2 * kInset * s, std::max(kSwitchRadius * s - kInset * s, 0.0f));
     const kit::Font font = makeFont(ovclap::FontWeight::Regular, 12 * s, dpiScale());
     for (int i = 0; i < n; ++i) {
         canvas.setColor(kit::Color(i == k ? theme::kControl : theme::kTextSecondary));

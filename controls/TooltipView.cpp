@@ -10,7 +10,7 @@
 namespace zorvalinth {
 namespace {
 
-constexpr float kRadius = 5;
+constexpr float kTooltipRadius = 5;
 constexpr float kWrapWidth = 250;
 constexpr float kBodySize = 11.5f;
 constexpr float kChrome = 38; // title row and padding around the paragraph
@@ -53,9 +53,9 @@ void TooltipView::draw(kit::Canvas& canvas) {
     const float h = height();
     drawPopupShadow(canvas, pad, pad, w - 2 * pad, h - 2 * pad, s);
     canvas.setColor(kit::Color(theme::kPopupPanel));
-    canvas.fillRoundedRect(pad, pad, w - 2 * pad, h - 2 * pad, kRadius * s);
+    canvas.fillRoundedRect(pad, pad, w - 2 * pad, h - 2 * pad, kTooltipRadius * s);
     canvas.setColor(kit::Color(theme::kPopupOutline));
-    canvas.roundedRectBorder(pad, pad, w - 2 * pad, h - 2 * pad, kRadius * s, s);
+    canvas.roundedRectBorder(pad, pad, w - 2 * pad, h - 2 * pad, kTooltipRadius * s, s);
 
     canvas.setColor(kit::Color(theme::kAccent));
     canvas.text(entry_.title ? entry_.title : "",

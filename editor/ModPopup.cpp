@@ -12,11 +12,11 @@ namespace zorvalinth {
 namespace {
 
 // Units of the design grid.
-constexpr float kMargin = 12;
+constexpr float kPopupMargin = 12;
 constexpr float kInset = 22; // margin + the panel's own inset
 constexpr float kListTop = 55;
 constexpr float kRowPitch = 28;
-constexpr float kRowHeight = 22;
+constexpr float kPopupRowHeight = 22;
 constexpr float kBarLeft = 106;
 
 constexpr std::uint32_t kChipOutlineHover = 0xff5a5a5a;
@@ -166,7 +166,7 @@ int ModPopup::rowAt(kit::Point p) const {
     const int row = int(std::trunc((p.y - kListTop * s + scroll_) / (kRowPitch * s)));
     if (row < 0 || row >= int(routes().size())) return -1;
     const float top = kListTop * s + kRowPitch * s * float(row) - scroll_;
-    return p.y < top + kRowHeight * s ? row : -1;
+    return p.y < top + kPopupRowHeight * s ? row : -1;
 }
 
 int ModPopup::zoneAt(kit::Point p, int row) const {
@@ -175,7 +175,7 @@ int ModPopup::zoneAt(kit::Point p, int row) const {
     const float top = kListTop * s + kRowPitch * s * float(row) - scroll_;
     if (p.x >= 83 * s && p.x < 95 * s && p.y >= top + 5 * s && p.y < top + 17 * s) return 1;
     if (p.x >= kBarLeft * s && p.x < width() - kInset * s && p.y >= top &&
-        p.y < top + kRowHeight * s)
+        p.y < top + kPopupRowHeight * s)
         return 2;
     return 0;
 }
@@ -185,7 +185,7 @@ void ModPopup::draw(kit::Canvas& canvas) {
     const float s = scale();
     const float w = width();
     const float h = height();
-    const float m = kMargin * s;
+    const float m = kPopupMargin * s;
     drawPopupShadow(canvas, m, m, w - 2 * m, h - 2 * m, s);
     canvas.setColor(kit::Color(theme::kPopupPanel));
     canvas.fillRoundedRect(m, m, w - 2 * m, h - 2 * m, 5 * s);
@@ -203,7 +203,7 @@ void ModPopup::draw(kit::Canvas& canvas) {
     const float listBottom = h - kInset * s;
     for (int j = 0; j < int(list.size()); ++j) {
         const float top = kListTop * s + kRowPitch * s * float(j) - scroll_;
-        if (top + kRowHeight * s <= kListTop * s || top >= listBottom) continue;
+        if (top + kPopupRowHeight * s <= kListTop * s || top >= listBottom) continue;
         drawRow(canvas, list[std::size_t(j)], j);
     }
     // The rows are clipped to the list: the panel covers what scrolled above or below it.
@@ -227,9 +227,9 @@ void ModPopup::drawRow(kit::Canvas& canvas, const ModRouting& route, int row) {
     const float listBottom = height() - kInset * s;
     // A partly visible row is drawn only where it lies inside the list.
     const float clipTop = std::max(top, listTop);
-    const float clipBottom = std::min(top + kRowHeight * s, listBottom);
+    const float clipBottom = std::min(top + kPopupRowHeight * s, listBottom);
     if (clipBottom <= clipTop) return;
-    const bool whole = clipTop == top && clipBottom == top + kRowHeight * s;
+    const bool whole = clipTop == top && clipBottom == top + kPopupRowHeight * s;
 
     canvas.setColor(kit::Color(theme::kControl));
     if (whole) {
@@ -277,8 +277,8 @@ void ModPopup::resized() {
 void ModPopup::mouseDown(const kit::MouseEvent& event) {
     const float s = scale();
     const kit::Point p = event.position;
-    const bool inPanel = p.x >= kMargin * s && p.x < width() - kMargin * s && p.y >= kMargin * s &&
-                         p.y < height() - kMargin * s;
+    const bool inPanel = p.x >= kPopupMargin * s && p.x < width() - kPopupMargin * s &&
+                         p.y >= kPopupMargin * s && p.y < height() - kPopupMargin * s;
     if (!inPanel) {
         if (onDismiss) onDismiss();
         return;

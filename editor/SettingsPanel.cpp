@@ -25,7 +25,7 @@ constexpr std::uint32_t kGroupRule = 0xff333333;
 constexpr std::uint32_t kFieldOutline = 0xff333333;
 constexpr std::uint32_t kError = 0xffc24444;
 
-constexpr float kRowHeight = 20;
+constexpr float kSettingsRowHeight = 20;
 constexpr float kLeftColumn = 60;
 constexpr float kMiddleColumn = 308;
 constexpr float kRightColumn = 556;
@@ -67,8 +67,9 @@ int whole(double value) {
 
 // The field's box (without its 2-unit inset) in units.
 kit::Bounds fieldBox(int row) {
-    if (row == SettingsPanel::kPitchBendRangeRow) return {kRangeX, kRangeTop, 44, kRowHeight};
-    return {kControllerX + kControllerPitch * float(row), kControllerTop, 36, kRowHeight};
+    if (row == SettingsPanel::kPitchBendRangeRow)
+        return {kRangeX, kRangeTop, 44, kSettingsRowHeight};
+    return {kControllerX + kControllerPitch * float(row), kControllerTop, 36, kSettingsRowHeight};
 }
 
 struct Group {
@@ -112,7 +113,7 @@ SettingsPanel::SettingsPanel(ParameterRig& rig) : Panel("Settings"), rig_(rig) {
     devices_ = standaloneDevices();
     for (int i = 0; i < kDeviceButtons; ++i) {
         auto button = std::make_unique<PillButton>("");
-        button->setSize(300, kRowHeight);
+        button->setSize(300, kSettingsRowHeight);
         button->onClick = [this, i] { openDeviceMenu(i); };
         addChild(button.get(), false);
         deviceButtons_[std::size_t(i)] = std::move(button);
@@ -185,7 +186,7 @@ std::unique_ptr<Knob> SettingsPanel::makeKnob(unsigned paramId, const char* labe
 std::unique_ptr<PillButton> SettingsPanel::makeButton(const char* label, HelpEntry help,
                                                       std::function<void()>& action) {
     auto button = std::make_unique<PillButton>(label);
-    button->setSize(72, kRowHeight);
+    button->setSize(72, kSettingsRowHeight);
     button->help = help;
     // The callback is read at the click: the editor assigns it after construction.
     button->onClick = [&action] {
@@ -336,11 +337,11 @@ void SettingsPanel::refreshDeviceRows() {
         }
         if (deviceRow) {
             const DeviceRow& row = deviceRows_[std::size_t(i)];
-            button.setSize(row.wide ? 300 : 90, kRowHeight);
+            button.setSize(row.wide ? 300 : 90, kSettingsRowHeight);
             const bool inside = row.selected >= 0 && row.selected < int(row.options.size());
             button.setLabel(inside ? row.options[std::size_t(row.selected)] : "None");
         } else {
-            button.setSize(90, kRowHeight);
+            button.setSize(90, kSettingsRowHeight);
             button.setLabel(labels[std::size_t(std::clamp(midiChannel_, 0, 16))]);
         }
         button.setVisible(true);
@@ -409,7 +410,7 @@ void SettingsPanel::resized() {
     };
     const auto placeSwitch = [&](SwitchId id, float x, float y) {
         const SwitchRow& row = switches_[std::size_t(id)];
-        place(*row.control, x, y, row.width, kRowHeight);
+        place(*row.control, x, y, row.width, kSettingsRowHeight);
     };
     const float b = lowerColumnTop();
     placeSwitch(Mpe, kLeftColumn, 96);
@@ -419,15 +420,15 @@ void SettingsPanel::resized() {
     placeSwitch(MtsEsp, 144, 398);
     placeSwitch(Retune, 144, 424);
     placeSwitch(OutputLimiter, kRightColumn, b + 28);
-    place(*eyeCandySwitch_, kMiddleColumn, 274, 3 * 48, kRowHeight);
-    place(*modOpenSwitch_, kRightColumn, b + 100, 2 * 80, kRowHeight);
-    place(*tooltipsSwitch_, kRightColumn, b + 172, 2 * 44, kRowHeight);
+    place(*eyeCandySwitch_, kMiddleColumn, 274, 3 * 48, kSettingsRowHeight);
+    place(*modOpenSwitch_, kRightColumn, b + 100, 2 * 80, kSettingsRowHeight);
+    place(*tooltipsSwitch_, kRightColumn, b + 172, 2 * 44, kSettingsRowHeight);
 
     place(*attackKnob_, 172, 168, 44, 66);
     place(*decayKnob_, 228, 168, 44, 66);
-    place(*loadButton_, 144, 372, 72, kRowHeight);
-    place(*clearButton_, 224, 372, 72, kRowHeight);
-    place(*saveButton_, kRightColumn, 96, 72, kRowHeight);
+    place(*loadButton_, 144, 372, 72, kSettingsRowHeight);
+    place(*clearButton_, 224, 372, 72, kSettingsRowHeight);
+    place(*saveButton_, kRightColumn, 96, 72, kSettingsRowHeight);
 
     const kit::Font font = makeFont(ovclap::FontWeight::Regular, 12 * s, dpiScale());
     for (int row = 0; row < kNumberRows; ++row) {
@@ -502,11 +503,11 @@ void SettingsPanel::drawTuningRows(kit::Canvas& canvas, const kit::Font& font) c
     const auto row = [&](const char* label, float y, const std::string& value, float valueX) {
         canvas.setColor(kit::Color(kLabel));
         canvas.text(label, font, kit::Justification::Left, kLeftColumn * s, y * s, 84 * s,
-                    kRowHeight * s);
+                    kSettingsRowHeight * s);
         if (value.empty()) return;
         canvas.setColor(kit::Color(kValue));
         canvas.text(value, font, kit::Justification::Left, valueX * s, y * s,
-                    std::max(kTuningRight - valueX, 0.0f) * s, kRowHeight * s);
+                    std::max(kTuningRight - valueX, 0.0f) * s, kSettingsRowHeight * s);
     };
     row("File", 346, rig_.tuningActive() ? rig_.externalTuning().name : std::string("None"),
         kTuningValueX);
@@ -517,7 +518,7 @@ void SettingsPanel::drawTuningRows(kit::Canvas& canvas, const kit::Font& font) c
     if (tuningError_.empty()) return;
     canvas.setColor(kit::Color(kError));
     canvas.text(tuningError_, font, kit::Justification::Left, kLeftColumn * s, 476 * s, 464 * s,
-                kRowHeight * s);
+                kSettingsRowHeight * s);
 }
 
 void SettingsPanel::drawDeviceRows(kit::Canvas& canvas, const kit::Font& font) const {
@@ -530,17 +531,17 @@ void SettingsPanel::drawDeviceRows(kit::Canvas& canvas, const kit::Font& font) c
             deviceRow ? deviceRows_[std::size_t(k)].label : std::string("MIDI Channel");
         canvas.setColor(kit::Color(kLabel));
         canvas.text(label, font, kit::Justification::Left, kRightColumn * s, y, 84 * s,
-                    kRowHeight * s);
+                    kSettingsRowHeight * s);
         if (deviceRow && deviceRows_[std::size_t(k)].options.empty()) {
             canvas.setColor(kit::Color(kValue));
             canvas.text(deviceRows_[std::size_t(k)].valueText, font, kit::Justification::Left,
-                        kDeviceX * s, y, 300 * s, kRowHeight * s);
+                        kDeviceX * s, y, 300 * s, kSettingsRowHeight * s);
         }
     }
     if (deviceStatus_.empty()) return;
     canvas.setColor(kit::Color(kLabel));
     canvas.text(deviceStatus_, font, kit::Justification::Left, kDeviceX * s,
-                (kDeviceTop + kDevicePitch * float(shown)) * s, 300 * s, kRowHeight * s);
+                (kDeviceTop + kDevicePitch * float(shown)) * s, 300 * s, kSettingsRowHeight * s);
 }
 
 // ---- help ----

@@ -9,7 +9,7 @@
 namespace zorvalinth::dsp {
 
 namespace {
-constexpr std::uint64_t kFull = 1ull << 32;
+constexpr std::uint64_t kFullStepPhase = 1ull << 32;
 constexpr float kMinRate = 0.05f; // Hz
 constexpr float kMaxRate = 50.0f;
 
@@ -89,10 +89,10 @@ void StepSequencer::tick(const SequencerSettings& settings, const SequencerInput
         const float base = std::fmax(kMinRate, std::fmin(settings.rate, kMaxRate));
         const float rate = std::fmax(kMinRate, std::fmin(base * std::exp2(in.rateMod), kMaxRate));
         phase += stepIncrement(stepRate, rate);
-        if (phase > kFull - 1) {
-            phase -= kFull;
+        if (phase > kFullStepPhase - 1) {
+            phase -= kFullStepPhase;
             advance(settings, length);
-            phase = std::min(phase, kFull - 1);
+            phase = std::min(phase, kFullStepPhase - 1);
         }
     } else {
         if (clockCounter < std::numeric_limits<std::uint32_t>::max()) ++clockCounter;
@@ -114,7 +114,7 @@ void StepSequencer::tick(const SequencerSettings& settings, const SequencerInput
     } else {
         const double g = std::fmax(0.02f, std::fmin(settings.gateLength, 1.0f));
         if (!in.clockTargeted)
-            gate = static_cast<double>(phase) < g * kFull;
+            gate = static_cast<double>(phase) < g * kFullStepPhase;
         else if (periodValid)
             gate = clockCounter < clockPeriod * g;
         else

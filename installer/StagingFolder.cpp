@@ -18,7 +18,7 @@ namespace ovinstaller {
 namespace {
 
 constexpr size_t kRandomLetters = 6; // mkdtemp's XXXXXX
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kStagingFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool isStagingName(std::string_view name, std::string_view prefix) {
     return name.size() == prefix.size() + kRandomLetters && name.starts_with(prefix) &&
@@ -88,7 +88,7 @@ StagingFolder makeStagingFolderIn(const std::filesystem::path& parent, const std
             error = std::strerror(errno);
             return {};
         }
-        UniqueFd folder(::open(name.c_str(), kFolderFlags));
+        UniqueFd folder(::open(name.c_str(), kStagingFolderFlags));
         if (!folder.valid()) {
             if (errno == ENOENT) continue;
             error = std::strerror(errno);
@@ -129,7 +129,7 @@ int removeLeftStagingFolders(const std::filesystem::path& parent, const std::str
         if (::fstatat(parentFd.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISDIR(there.st_mode) || there.st_uid != ::geteuid())
             continue;
-        const UniqueFd folder(::openat(parentFd.get(), name.c_str(), kFolderFlags));
+        const UniqueFd folder(::openat(parentFd.get(), name.c_str(), kStagingFolderFlags));
         bool locked = false;
         // Held by a running installer, or not the folder just looked at: not a leftover.
         if (!folder.valid() || !lockFolder(folder.get(), locked) || !locked ||

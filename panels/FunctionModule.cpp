@@ -20,11 +20,11 @@ namespace zorvalinth {
 
 namespace {
 
-enum Slot { RiseKnob, FallKnob, ShapeKnob, LevelKnob };
-constexpr std::uint32_t kAreaTop = 0x66ff8a2a;
-constexpr std::uint32_t kAreaBottom = 0x00ff8a2a;
-constexpr std::uint32_t kBaseline = 0xff2a2a2a;
-constexpr float kStroke = 1.2f;
+enum FunctionSlot { FnRiseKnob, FnFallKnob, FnShapeKnob, FnLevelKnob };
+constexpr std::uint32_t kFnAreaTop = 0x66ff8a2a;
+constexpr std::uint32_t kFnAreaBottom = 0x00ff8a2a;
+constexpr std::uint32_t kFnBaseline = 0xff2a2a2a;
+constexpr float kFnStroke = 1.2f;
 constexpr float kHoldSlop = 6; // units a held press may move
 constexpr int kMarkerOffsets[2] = {FunctionModule::BothOffset, FunctionModule::TrigOffset};
 
@@ -42,10 +42,10 @@ FunctionModule::FunctionModule(ParameterRig& rig, int index, dsp::ModSource ownS
         if (k) k->setLabelVisible(false);
         return k;
     };
-    knobs_[RiseKnob] = make(RiseOffset, "Rise", LedMode::Fill);
-    knobs_[FallKnob] = make(FallOffset, "Fall", LedMode::Fill);
-    knobs_[ShapeKnob] = make(ResponseOffset, "Shape", LedMode::Bipolar);
-    knobs_[LevelKnob] = make(LevelOffset, "Level", LedMode::Fill);
+    knobs_[FnRiseKnob] = make(RiseOffset, "Rise", LedMode::Fill);
+    knobs_[FnFallKnob] = make(FallOffset, "Fall", LedMode::Fill);
+    knobs_[FnShapeKnob] = make(ResponseOffset, "Shape", LedMode::Bipolar);
+    knobs_[FnLevelKnob] = make(LevelOffset, "Level", LedMode::Fill);
     setTokenColour(theme::kOrange);
 }
 
@@ -301,29 +301,29 @@ HelpEntry FunctionModule::helpAt(kit::Point point) const {
 
 void FunctionModule::draw(kit::Canvas& canvas) {
     ModModule::draw(canvas);
-    drawLevelGlyph(canvas, knobs_[LevelKnob].get());
+    drawLevelGlyph(canvas, knobs_[FnLevelKnob].get());
     const float s = scale();
     const float f = float((std::clamp(liveValue(ResponseOffset) / 100.0, -1.0, 1.0) + 1) / 2);
     canvas.setColor(kit::Color(theme::kTextBright));
-    auto glyphBox = [&](Slot slot) -> kit::Point {
+    auto glyphBox = [&](FunctionSlot slot) -> kit::Point {
         const kit::Bounds b = knobs_[slot]->bounds();
         return {b.x + (b.width - 13 * s) / 2, b.bottom() - 3 * s};
     };
     const float u = 13 * s / 24;
-    auto glyph = [&](Slot slot, std::initializer_list<kit::Point> quad) {
+    auto glyph = [&](FunctionSlot slot, std::initializer_list<kit::Point> quad) {
         if (!knobs_[slot] || !knobs_[slot]->isVisible()) return;
         const kit::Point o = glyphBox(slot);
         const kit::Point* q = quad.begin();
         auto at = [&](kit::Point g) { return kit::Point{o.x + g.x * u, o.y + g.y * u}; };
-        canvas.quadratic(at(q[0]), at(q[1]), at(q[2]), kStroke * s);
+        canvas.quadratic(at(q[0]), at(q[1]), at(q[2]), kFnStroke * s);
         if (quad.size() == 5) {
-            canvas.line(at(q[2]), at(q[3]), kStroke * s);
-            canvas.line(at(q[3]), at(q[4]), kStroke * s);
+            canvas.line(at(q[2]), at(q[3]), kFnStroke * s);
+            canvas.line(at(q[3]), at(q[4]), kFnStroke * s);
         }
     };
-    glyph(RiseKnob, {{3.5f, 19}, {3.5f + 17 * f, 5.5f + 13.5f * f}, {20.5f, 5.5f}});
-    glyph(FallKnob, {{3.5f, 5.5f}, {20.5f - 17 * f, 5.5f + 13.5f * f}, {20.5f, 19}});
-    glyph(ShapeKnob, {{3, 17}, {7.5f, 3}, {12, 17}, {16.5f, 7}, {21, 17}});
+    glyph(FnRiseKnob, {{3.5f, 19}, {3.5f + 17 * f, 5.5f + 13.5f * f}, {20.5f, 5.5f}});
+    glyph(FnFallKnob, {{3.5f, 5.5f}, {20.5f - 17 * f, 5.5f + 13.5f * f}, {20.5f, 19}});
+    glyph(FnShapeKnob, {{3, 17}, {7.5f, 3}, {12, 17}, {16.5f, 7}, {21, 17}});
 
     const kit::Bounds plot = plotBounds();
     if (plot.width <= 0 || graphBounds().height <= 0) return;
@@ -339,7 +339,7 @@ void FunctionModule::draw(kit::Canvas& canvas) {
 
 void FunctionModule::drawSwitchesAndMarkers(kit::Canvas& canvas) const {
     const float s = scale();
-    const float stroke = kStroke * s;
+    const float stroke = kFnStroke * s;
     // Cycle.
     const kit::Bounds cb = switchBounds(CycleSwitch);
     kit::Color cycle(plainValue(CycleOffset) >= 0.5 ? theme::kOrange
@@ -406,10 +406,10 @@ void FunctionModule::drawCurve(kit::Canvas& canvas) const {
         area.lineTo(p);
     area.lineTo({plot.right(), plot.bottom()});
     area.close();
-    canvas.setGradient(kit::Gradient::vertical(plot.y, plot.bottom(), kit::Color(kAreaTop),
-                                               kit::Color(kAreaBottom)));
+    canvas.setGradient(kit::Gradient::vertical(plot.y, plot.bottom(), kit::Color(kFnAreaTop),
+                                               kit::Color(kFnAreaBottom)));
     canvas.fill(area);
-    canvas.setColor(kit::Color(kBaseline));
+    canvas.setColor(kit::Color(kFnBaseline));
     canvas.fillRect(plot.x, plot.bottom(), plot.width, 1 * s);
     if (inRouted_) {
         canvas.setColor(kit::Color(theme::kLfoBlue));

@@ -13,7 +13,7 @@
 namespace zorvalinth {
 namespace {
 
-constexpr float kPowerDiameter = 10.5f;
+constexpr float kControlPowerDiameter = 10.5f;
 constexpr float kPowerStroke = 1.6f;
 constexpr float kPowerHalfExtent = std::numbers::pi_v<float> - 0.7f; // a 1.4-radian opening
 constexpr std::uint32_t kRadioSelected = 0xff00d9d9;
@@ -22,7 +22,7 @@ constexpr std::uint32_t kDotLabel = 0x99ffffff;
 } // namespace
 
 void drawPowerGlyph(kit::Canvas& canvas, float x, float y, float scale) {
-    const float d = kPowerDiameter * scale;
+    const float d = kControlPowerDiameter * scale;
     const float stroke = kPowerStroke * scale;
     canvas.arc(x, y, d, stroke, std::numbers::pi_v<float> / 2, kPowerHalfExtent);
     canvas.line({x + d / 2, y - scale}, {x + d / 2, y + 0.42f * d}, stroke);
@@ -37,7 +37,7 @@ void FxPowerToggle::setOn(bool on) {
 }
 
 void FxPowerToggle::draw(kit::Canvas& canvas) {
-    const float d = kPowerDiameter * scale();
+    const float d = kControlPowerDiameter * scale();
     canvas.setColor(kit::Color(on_ ? theme::kAccent : theme::kGlyphIdle));
     drawPowerGlyph(canvas, (width() - d) / 2, (height() - d) / 2, scale());
 }

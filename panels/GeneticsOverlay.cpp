@@ -24,7 +24,7 @@ constexpr float kNameTop = 11; // below the node's centre
 constexpr float kNameHeight = 17;
 
 constexpr uint32_t kScrim = 0xBF000000;
-constexpr uint32_t kAmber = 0xFFFFC44D;
+constexpr uint32_t kOverlayAmber = 0xFFFFC44D;
 constexpr uint32_t kTeal = 0xFF3FADAE;
 constexpr uint32_t kGreyHover = 0xFF5A5A5A;
 constexpr uint32_t kGreyOff = 0xFF333333;
@@ -271,7 +271,7 @@ void GeneticsOverlay::drawToggles(kit::Canvas& canvas) const {
     for (int i = 0; i < genetics::kCategoryCount; ++i) {
         const kit::Bounds row = toggleArea(i);
         const bool hovered = i == hoveredCategory_;
-        canvas.setColor(kit::Color(categoryEnabled_[size_t(i)] ? kAmber
+        canvas.setColor(kit::Color(categoryEnabled_[size_t(i)] ? kOverlayAmber
                                    : hovered                   ? kGreyHover
                                                                : kGreyOff));
         canvas.circle(14 * s, row.y + (row.height - 12 * s) / 2, 12 * s);
@@ -322,7 +322,7 @@ void GeneticsOverlay::drawNodes(kit::Canvas& canvas, int64_t now) const {
         const float p = tree_.appearProgress(i, now);
         if (!(p > 0.0f)) continue;
         const kit::Point c = nodeCentre(i);
-        const uint32_t fill = i == 0 ? kTeal : i == tree_.selected() ? kAmber : kNodeFill;
+        const uint32_t fill = i == 0 ? kTeal : i == tree_.selected() ? kOverlayAmber : kNodeFill;
         canvas.setColor(kit::Color(fill).withAlphaFactor(p));
         canvas.circle(c.x - r, c.y - r, 2 * r);
         canvas.setColor(kit::Color(i == hoveredNode_ ? kWhite : kGreyHover).withAlphaFactor(p));

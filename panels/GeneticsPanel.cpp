@@ -5,8 +5,8 @@
 namespace zorvalinth {
 namespace {
 
-constexpr float kButtonWidth = 84;
-constexpr float kButtonHeight = 24;
+constexpr float kPanelButtonWidth = 84;
+constexpr float kPanelButtonHeight = 24;
 
 } // namespace
 
@@ -36,7 +36,7 @@ GeneticsPanel::GeneticsPanel(ParameterRig& rig, GestureLoop& gestureLoop)
                             "hear it."};
     geneticsButton_.onClick = [this] { showGenetics(!geneticsButton_.isActive()); };
     for (PillButton* button : {&performButton_, &geneticsButton_}) {
-        button->setSize(kButtonWidth, kButtonHeight);
+        button->setSize(kPanelButtonWidth, kPanelButtonHeight);
         addChild(button);
     }
 }
@@ -50,8 +50,8 @@ GeneticsPanel::~GeneticsPanel() {
 
 void GeneticsPanel::resized() {
     const float s = scale();
-    performButton_.setBounds(14 * s, 14 * s, kButtonWidth * s, kButtonHeight * s);
-    geneticsButton_.setBounds(106 * s, 14 * s, kButtonWidth * s, kButtonHeight * s);
+    performButton_.setBounds(14 * s, 14 * s, kPanelButtonWidth * s, kPanelButtonHeight * s);
+    geneticsButton_.setBounds(106 * s, 14 * s, kPanelButtonWidth * s, kPanelButtonHeight * s);
     overlay_.setBounds(0, 0, width(), height());
     performSurface_.setBounds(0, 0, width(), height());
 }

@@ -15,7 +15,7 @@ namespace zorvalinth {
 namespace {
 
 constexpr std::uint32_t kLit = 0xff00d9d9;
-constexpr std::uint32_t kLabel = 0xffe2e2e4;
+constexpr std::uint32_t kKeyLabel = 0xffe2e2e4;
 constexpr std::uint32_t kDark = 0xff1e1f24;
 constexpr std::uint32_t kBlackKey = 0xff2c2d31;
 constexpr std::uint32_t kWhiteKey = 0xff7a7b7d;
@@ -350,7 +350,7 @@ void KeyboardModule::drawStrip(kit::Canvas& canvas) const {
     canvas.setColor(kit::Color(kStripBack));
     canvas.fillRoundedRect(t.x, t.y, t.width, t.height, 7 * s);
     const kit::Bounds latch = latchBounds();
-    canvas.setColor(kit::Color(player_.latch() ? kLit : kLabel));
+    canvas.setColor(kit::Color(player_.latch() ? kLit : kKeyLabel));
     canvas.text("LATCH", makeFont(ovclap::FontWeight::Regular, 8 * s, dpiScale()),
                 kit::Justification::Center, latch.x, latch.y, latch.width, latch.height);
 
@@ -406,7 +406,7 @@ void KeyboardModule::drawKeys(kit::Canvas& canvas) const {
             const float cx = bx + bw / 2;
             canvas.setColor(kit::Color(held ? kLit : kDark));
             canvas.circle(cx - d / 2, lineBottom - d / 2, d);
-            canvas.setColor(kit::Color(held ? kDark : kLabel));
+            canvas.setColor(kit::Color(held ? kDark : kKeyLabel));
             char name[16]; // "C" and any int
             std::snprintf(name, sizeof name, "C%d", n / 12 - 1);
             canvas.text(name, labelFont, kit::Justification::Center, cx - d / 2, lineBottom - d / 2,

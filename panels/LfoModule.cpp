@@ -18,7 +18,15 @@ namespace zorvalinth {
 
 namespace {
 
-enum Slot { RateKnob, ShapeKnob, SkewKnob, WarpKnob, DelayKnob, PhaseKnob, LevelKnob };
+enum LfoSlot {
+    LfoRateKnob,
+    LfoShapeKnob,
+    LfoSkewKnob,
+    LfoWarpKnob,
+    LfoDelayKnob,
+    LfoPhaseKnob,
+    LfoLevelKnob
+};
 constexpr std::uint32_t kAreaTop = 0x6682c3d9;
 constexpr std::uint32_t kAreaBottom = 0x0082c3d9;
 constexpr std::uint32_t kBaseline = 0xff2a2a2a;
@@ -42,15 +50,15 @@ LfoModule::LfoModule(ParameterRig& rig, int lfoIndex, dsp::ModSource source)
     auto make = [&](int offset, const char* label, LedMode mode) {
         return makeModuleKnob(*this, rig, paramId(offset), label, mode, theme::kLfoBlue);
     };
-    knobs_[RateKnob] =
+    knobs_[LfoRateKnob] =
         make(sync ? DivisionOffset : RateOffset, sync ? "Div" : "Rate", LedMode::Fill);
-    knobs_[ShapeKnob] = make(ShapeOffset, "Shape", LedMode::Fill);
-    knobs_[SkewKnob] = make(SkewOffset, "Skew", LedMode::Bipolar);
-    knobs_[WarpKnob] = make(WarpOffset, "Warp", LedMode::Bipolar);
-    knobs_[DelayKnob] = make(DelayOffset, "Delay", LedMode::Fill);
-    knobs_[PhaseKnob] = make(PhaseOffset, "Phase", LedMode::Fill);
-    knobs_[LevelKnob] = make(LevelOffset, "Level", LedMode::Fill);
-    if (knobs_[LevelKnob]) knobs_[LevelKnob]->setLabelVisible(false);
+    knobs_[LfoShapeKnob] = make(ShapeOffset, "Shape", LedMode::Fill);
+    knobs_[LfoSkewKnob] = make(SkewOffset, "Skew", LedMode::Bipolar);
+    knobs_[LfoWarpKnob] = make(WarpOffset, "Warp", LedMode::Bipolar);
+    knobs_[LfoDelayKnob] = make(DelayOffset, "Delay", LedMode::Fill);
+    knobs_[LfoPhaseKnob] = make(PhaseOffset, "Phase", LedMode::Fill);
+    knobs_[LfoLevelKnob] = make(LevelOffset, "Level", LedMode::Fill);
+    if (knobs_[LfoLevelKnob]) knobs_[LfoLevelKnob]->setLabelVisible(false);
     setTokenColour(theme::kLfoBlue);
     addChild(&wave_);
     readShape();
@@ -106,15 +114,15 @@ void LfoModule::resized() {
     const float rowY = body.y / s + 77 + (body.height / s - 77 - kModuleKnobHeight) / 2;
     const float topY = body.y / s + 22 + (55 - kModuleKnobHeight) / 2;
     const float left = body.x / s + 8;
-    auto place = [&](Slot slot, float x, float y) {
+    auto place = [&](LfoSlot slot, float x, float y) {
         if (knobs_[slot])
             knobs_[slot]->setBounds(x * s, y * s, kModuleKnobSize * s, kModuleKnobHeight * s);
     };
-    const Slot row[] = {RateKnob, ShapeKnob, SkewKnob, WarpKnob, DelayKnob};
+    const LfoSlot row[] = {LfoRateKnob, LfoShapeKnob, LfoSkewKnob, LfoWarpKnob, LfoDelayKnob};
     for (int i = 0; i < 5; ++i)
         place(row[i], left + kModuleKnobPitch * float(i), rowY);
-    place(PhaseKnob, left + 162, topY);
-    place(LevelKnob, left + 216, topY);
+    place(LfoPhaseKnob, left + 162, topY);
+    place(LfoLevelKnob, left + 216, topY);
 }
 
 Knob* LfoModule::knobAt(kit::Point windowPoint) const {
@@ -134,7 +142,7 @@ void LfoModule::refresh() {
     const ParameterState* syncState = state(SyncOffset);
     const int sync = syncState ? int(std::lround(syncState->plain())) : 0;
     if (sync != shownSync_) {
-        if (Knob* k = knobs_[RateKnob].get()) {
+        if (Knob* k = knobs_[LfoRateKnob].get()) {
             k->setParameter(paramId(sync ? DivisionOffset : RateOffset));
             k->setLabel(sync ? "Div" : "Rate");
         }
@@ -221,7 +229,7 @@ void LfoModule::paintWave(kit::Canvas& canvas) {
 
 void LfoModule::draw(kit::Canvas& canvas) {
     ModModule::draw(canvas);
-    drawLevelGlyph(canvas, knobs_[LevelKnob].get());
+    drawLevelGlyph(canvas, knobs_[LfoLevelKnob].get());
     const kit::Bounds w = waveBounds();
     if (w.isEmpty()) return;
     const float s = scale();

@@ -34,9 +34,9 @@ constexpr float kMacroY = 19;
 constexpr float kMacroPitch = 76.5f;
 constexpr float kMacroWidth = 76;
 constexpr float kMacroHeight = 85;
-constexpr float kButtonWidth = 28.6875f;
-constexpr float kButtonHeight = 19;
-constexpr float kButtonY = 25 - kButtonHeight / 2;
+constexpr float kMacroButtonWidth = 28.6875f;
+constexpr float kMacroButtonHeight = 19;
+constexpr float kButtonY = 25 - kMacroButtonHeight / 2;
 constexpr ModModule::Icon kButtonOrder[] = {ModModule::Keyboard, ModModule::Midi,
                                             ModModule::Envelope, ModModule::FunctionGenerator,
                                             ModModule::Lfo,      ModModule::Sequencer};
@@ -215,11 +215,11 @@ void MacroPanel::layout() {
 
     // The module buttons sit side by side, centred between the last macro and Portamento.
     const float macrosEnd = kMacroX + kMacroPitch * float(kMacroCount - 1) + kMacroWidth;
-    const float row = kButtonWidth * float(moduleButtons_.size());
+    const float row = kMacroButtonWidth * float(moduleButtons_.size());
     float x = macrosEnd + (portamentoX - macrosEnd - row) / 2;
     for (const auto& button : moduleButtons_) {
-        button->setBounds(x * s, kButtonY * s, kButtonWidth * s, kButtonHeight * s);
-        x += kButtonWidth;
+        button->setBounds(x * s, kButtonY * s, kMacroButtonWidth * s, kMacroButtonHeight * s);
+        x += kMacroButtonWidth;
     }
 }
 

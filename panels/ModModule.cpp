@@ -21,8 +21,8 @@ constexpr float kGridRight = 8;
 constexpr float kGridVertical = 8;
 constexpr float kColumnGap = 12;
 constexpr float kIconX = 5;
-constexpr float kIconSize = 16;
-constexpr float kIconStroke = 1.4f;
+constexpr float kModIconSize = 16;
+constexpr float kModIconStroke = 1.4f;
 constexpr std::uint32_t kBody = 0xff141411;
 constexpr std::uint32_t kBodyOutline = 0xff2a2a2a;
 constexpr std::uint32_t kRowLit = 0xff00d9d9;
@@ -270,14 +270,15 @@ void ModModule::draw(kit::Canvas& canvas) {
 
     const float iconY = ownToken_ ? 2 + 22 * collapseValue() : 2;
     canvas.setColor(kit::Color(theme::kTextBright));
-    drawModuleIcon(canvas, icon_, kIconX * s, iconY * s, kIconSize * s, kIconStroke * s);
+    drawModuleIcon(canvas, icon_, kIconX * s, iconY * s, kModIconSize * s, kModIconStroke * s);
 
     if (index_ >= 1) {
         constexpr float kDot = 3.5f;
         constexpr float kPitch = 6.5f;
-        const float first = kIconX + (kIconSize - (float(index_) * kPitch - 3)) / 2;
+        const float first = kIconX + (kModIconSize - (float(index_) * kPitch - 3)) / 2;
         for (int i = 0; i < index_; ++i)
-            canvas.circle((first + float(i) * kPitch) * s, (iconY + kIconSize + 4) * s, kDot * s);
+            canvas.circle((first + float(i) * kPitch) * s, (iconY + kModIconSize + 4) * s,
+                          kDot * s);
     }
 
     if (isFullyCollapsed()) return;

@@ -26,7 +26,7 @@ constexpr KnobSpec kKnobs[] = {
 constexpr unsigned kIconParams[] = {param::kMurlSync, param::kMurlLoop};
 constexpr float kIconCentres[] = {57, 138}; // x from the body's left edge
 constexpr float kIconGrid = 24;             // the icons' drawing grid, fitted to 22 units
-constexpr float kIconStroke = 1.2f;
+constexpr float kMurklineIconStroke = 1.2f;
 constexpr std::uint32_t kBracket = 0x33ffffff;
 constexpr std::uint32_t kBracketText = 0x99ffffff;
 
@@ -123,7 +123,7 @@ void MurklineBlock::drawIcons(kit::Canvas& canvas) const {
         canvas.setColor(kit::Color(lit                 ? theme::kAccent
                                    : hoveredIcon_ == i ? theme::kGlyphHover
                                                        : theme::kGlyphIdle));
-        const float w = kIconStroke * s;
+        const float w = kMurklineIconStroke * s;
         if (i == 0) { // a note
             canvas.circle(at(4.5f, 13.5f).x, at(4.5f, 13.5f).y, 7 * g);
             canvas.line(at(11.5f, 17), at(11.5f, 4.5f), w);

@@ -17,7 +17,7 @@ namespace {
 using ovclap::FontWeight;
 constexpr float kPi = std::numbers::pi_v<float>;
 
-constexpr uint32_t kAmber = 0xFFFFC44D;
+constexpr uint32_t kSurfaceAmber = 0xFFFFC44D;
 constexpr uint32_t kGrey = 0xFF8C8C8C;
 constexpr uint32_t kBright = 0xFFDCDCDC;
 constexpr uint32_t kRed = 0xFFC24444;
@@ -51,7 +51,7 @@ std::string percentText(float coordinate) {
 void PerformSurface::drawPadCorners(kit::Canvas& canvas) const {
     const float x0 = units(12), y0 = units(52), w = padWidth(), h = padHeight();
     const float len = units(18), thick = units(1.2f);
-    canvas.setColor(alpha(kAmber, 0.3f));
+    canvas.setColor(alpha(kSurfaceAmber, 0.3f));
     for (const bool right : {false, true})
         for (const bool bottom : {false, true}) {
             const float x = right ? x0 + w : x0, y = bottom ? y0 + h : y0;
@@ -70,7 +70,7 @@ void PerformSurface::drawRipples(kit::Canvas& canvas) {
             continue;
         }
         const float radius = units(34 + 62 * (1 - (1 - f) * (1 - f)));
-        canvas.setColor(alpha(kAmber, std::clamp(0.6f * (1 - f), 0.0f, 1.0f)));
+        canvas.setColor(alpha(kSurfaceAmber, std::clamp(0.6f * (1 - f), 0.0f, 1.0f)));
         canvas.ring(ripple.x - radius, ripple.y - radius, 2 * radius, units(1.4f));
     }
 }
@@ -78,7 +78,7 @@ void PerformSurface::drawRipples(kit::Canvas& canvas) {
 void PerformSurface::drawNode(kit::Canvas& canvas, int node) const {
     const kit::Point c = nodeCentre(node);
     const bool engaged = nodeEngaged(node);
-    const uint32_t colour = engaged ? kAmber : kGrey;
+    const uint32_t colour = engaged ? kSurfaceAmber : kGrey;
     const float d = node == 0 ? 1.0f : -1.0f;
     const float t = float(now_);
     const float q =
@@ -138,12 +138,12 @@ void PerformSurface::drawInfoCard(kit::Canvas& canvas, int node) const {
     if (y < units(52)) y = c.y + units(52);
     y = std::clamp(y, units(52), std::max(height() - units(124), units(52)));
 
-    canvas.setColor(alpha(kAmber, 0.7f));
+    canvas.setColor(alpha(kSurfaceAmber, 0.7f));
     canvas.line(c, {std::clamp(c.x, x, x + w), std::clamp(c.y, y, y + h)}, units(1),
                 kit::LineCap::Flat);
     canvas.setColor(kit::Color(0xD9000000));
     canvas.fillRoundedRect(x, y, w, h, units(4));
-    canvas.setColor(alpha(kAmber, 0.9f));
+    canvas.setColor(alpha(kSurfaceAmber, 0.9f));
     canvas.roundedRectBorder(x, y, w, h, units(4), units(1));
     canvas.fillRect(x, y, units(10), units(2));
 
@@ -160,7 +160,7 @@ void PerformSurface::drawInfoCard(kit::Canvas& canvas, int node) const {
                     kit::Justification::Left, x + units(6), rowY, units(156), units(17));
         const std::string shown = target ? target->descriptor->formatValue(target->effectiveValue())
                                          : percentText(coordinates_[size_t(axis)]);
-        canvas.setColor(kit::Color(kAmber));
+        canvas.setColor(kit::Color(kSurfaceAmber));
         canvas.text(shown, value, kit::Justification::Right, x + units(6), rowY, units(156),
                     units(17));
     }
@@ -174,7 +174,7 @@ void PerformSurface::drawTransport(kit::Canvas& canvas) const {
     const double t = now_;
     const float W = width(), T = height() - units(72);
 
-    uint32_t k = kAmber;
+    uint32_t k = kSurfaceAmber;
     if (state == GestureLoop::Recording || (state == GestureLoop::Idle && mask == 0)) k = kRed;
     if (state == GestureLoop::Overdubbing) k = kOrange;
     const kit::Color K(k);
@@ -216,7 +216,7 @@ void PerformSurface::drawTransport(kit::Canvas& canvas) const {
     for (int lane = 0; lane < 4; ++lane) {
         const float x = W - units(72) + units(13) * float(lane), y = T + units(32.5f);
         if (mask & (1 << lane)) {
-            canvas.setColor(kit::Color(kAmber));
+            canvas.setColor(kit::Color(kSurfaceAmber));
             canvas.fillRoundedRect(x, y, units(7), units(7), units(1.5f));
         } else {
             canvas.setColor(alpha(kGrey, 0.5f));
@@ -255,7 +255,7 @@ void PerformSurface::drawButtons(kit::Canvas& canvas, kit::Color K, float blink)
     } else if (state == GestureLoop::Idle) {
         play(kBright);
     } else if (state == GestureLoop::Playing) {
-        play(kAmber);
+        play(kSurfaceAmber);
     } else if (state == GestureLoop::Overdubbing) {
         canvas.setColor(kit::Color(kOrange));
         canvas.circle(lc.x - g, lc.y - g, 2 * g);

@@ -12,13 +12,13 @@
 namespace zorvalinth {
 namespace {
 
-struct KnobSpec {
+struct PressaKnobSpec {
     unsigned id;
     const char* label;
     LedMode mode;
 };
 
-constexpr KnobSpec kKnobs[] = {
+constexpr PressaKnobSpec kPressaKnobs[] = {
     {param::kPressaIn, "In", LedMode::Bipolar},   {param::kPressaDepth, "Depth", LedMode::Fill},
     {param::kPressaTime, "Time", LedMode::Fill},  {param::kPressaLow, "Low", LedMode::Bipolar},
     {param::kPressaMid, "Mid", LedMode::Bipolar}, {param::kPressaHigh, "High", LedMode::Bipolar},
@@ -90,7 +90,7 @@ PressaBlock::PressaBlock(ParameterRig& rig, int effectIndex)
             "A multiband upward-and-downward compressor of the sort that makes everything sound "
             "bigger and slightly dangerous. Drag the name to move it in the chain, or "
             "double-click to collapse it."};
-    for (const KnobSpec& k : kKnobs)
+    for (const PressaKnobSpec& k : kPressaKnobs)
         knobs_.push_back(makeKnob(k.id, k.label, k.mode));
     meters_ = std::make_unique<PressaMeters>();
     meters_->setScale(scale());

@@ -12,7 +12,7 @@ namespace zorvalinth {
 
 namespace {
 
-constexpr float kPi = 3.14159265f;
+constexpr float kStormPi = 3.14159265f;
 
 Quaternion normalised(Quaternion q) {
     const float n = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
@@ -92,7 +92,7 @@ float StormView::uniform() {
 
 void StormView::startRandomTurn() {
     const float z = 2.0f * uniform() - 1.0f;
-    const float phi = 2.0f * kPi * uniform();
+    const float phi = 2.0f * kStormPi * uniform();
     const float r = std::sqrt(std::max(1.0f - z * z, 0.0f));
     const float half = (0.6f + 1.6f * uniform()) / 2.0f;
     const float sh = std::sin(half);

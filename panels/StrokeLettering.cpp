@@ -7,7 +7,7 @@
 namespace zorvalinth {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kLetteringPi = std::numbers::pi_v<float>;
 constexpr float kRing = 13; // ring diameter and x-height, units
 constexpr float kLetterGap = 4;
 constexpr float kNarrowGap = 6.5f; // between two of 'i' and 'l', which would crowd otherwise
@@ -56,7 +56,7 @@ bool isNarrow(char c) {
 
 // The shoulder shared by h, m, n: the top half of a ring from (x, 0) and its right stem.
 void shoulder(GlyphPen& pen, float x) {
-    pen.arc(x, 0, kRing, 3 * kPi / 2, kPi / 2);
+    pen.arc(x, 0, kRing, 3 * kLetteringPi / 2, kLetteringPi / 2);
     pen.line(x + 13, 6.5f, x + 13, 13);
 }
 
@@ -107,13 +107,13 @@ void drawStrokeGlyph(kit::Canvas& canvas, char c, float x, float topY, float uni
         break;
     case 'f':
         pen.line(4.5f, -8.5f, 4.5f, 13);
-        pen.arc(4.5f, -13, 9, 5 * kPi / 4, kPi / 4);
+        pen.arc(4.5f, -13, 9, 5 * kLetteringPi / 4, kLetteringPi / 4);
         pen.line(0, 0, 9, 0);
         break;
     case 'g': // the 'q' with its stem turned back into a hook, so "grindel" can be written
         pen.ring(0, 0);
         pen.line(13, 0, 13, 19.5f);
-        pen.arc(0, 13, kRing, kPi / 2, kPi / 2);
+        pen.arc(0, 13, kRing, kLetteringPi / 2, kLetteringPi / 2);
         break;
     case 'h':
         pen.line(0, -13, 0, 13);
@@ -153,13 +153,13 @@ void drawStrokeGlyph(kit::Canvas& canvas, char c, float x, float topY, float uni
         break;
     case 'r':
         pen.line(0, 0, 0, 13);
-        pen.arc(0, 0, 11, 3 * kPi / 2, kPi / 2);
+        pen.arc(0, 0, 11, 3 * kLetteringPi / 2, kLetteringPi / 2);
         break;
     case 's':
         pen.line(3.25f, 0, 13, 0);
-        pen.arc(0, 0, 6.5f, kPi, kPi / 2);
+        pen.arc(0, 0, 6.5f, kLetteringPi, kLetteringPi / 2);
         pen.line(3.25f, 6.5f, 9.75f, 6.5f);
-        pen.arc(6.5f, 6.5f, 6.5f, 0, kPi / 2);
+        pen.arc(6.5f, 6.5f, 6.5f, 0, kLetteringPi / 2);
         pen.line(0, 13, 9.75f, 13);
         break;
     case 't':
@@ -168,7 +168,7 @@ void drawStrokeGlyph(kit::Canvas& canvas, char c, float x, float topY, float uni
         break;
     case 'u':
         pen.line(0, 0, 0, 6.5f);
-        pen.arc(0, 0, kRing, kPi / 2, kPi / 2);
+        pen.arc(0, 0, kRing, kLetteringPi / 2, kLetteringPi / 2);
         pen.line(13, 0, 13, 13);
         break;
     case 'v':

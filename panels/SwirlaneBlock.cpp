@@ -20,12 +20,12 @@ namespace {
 using namespace param;
 
 // Controls placed by (x - d, y - top, w, h) in units.
-struct KnobSpec {
+struct SwirlaneKnobSpec {
     unsigned id;
     const char* label;
     kit::Bounds place;
 };
-constexpr KnobSpec kKnobs[] = {
+constexpr SwirlaneKnobSpec kSwirlaneKnobs[] = {
     {kVrGen1Rate, "Rate", {0, 66, 44, 54}},  {kVrGen2Rate, "Rate", {0, 186, 44, 54}},
     {kVrADepth, "Depth", {54, 66, 44, 54}},  {kVrARegen, "Regen", {54, 126, 44, 54}},
     {kVrBDepth, "Depth", {108, 66, 44, 54}}, {kVrBRegen, "Regen", {108, 126, 44, 54}},
@@ -89,7 +89,7 @@ SwirlaneBlock::SwirlaneBlock(ParameterRig& rig, int effectIndex)
     : FxBlock(rig, effectIndex, effectName(effectIndex), kOpenWidth) {
     help = {"Vortane", "Two independent phasors and the two sweep generators that drive them. "
                        "Drag the name to move it in the chain, or double-click to collapse it."};
-    for (const KnobSpec& k : kKnobs)
+    for (const SwirlaneKnobSpec& k : kSwirlaneKnobs)
         knobs_.push_back(makeKnob(k.id, k.label, LedMode::Fill));
     for (std::size_t g = 0; g < dotGroups_.size(); ++g) {
         const GroupSpec& spec = kGroups[g];
@@ -187,7 +187,7 @@ void SwirlaneBlock::layoutControls() {
         return kit::Bounds{d + b.x, top + b.y, b.width, b.height};
     };
     for (std::size_t k = 0; k < knobs_.size(); ++k)
-        place(knobs_[k].get(), at(kKnobs[k].place));
+        place(knobs_[k].get(), at(kSwirlaneKnobs[k].place));
     for (std::size_t g = 0; g < dotGroups_.size(); ++g)
         place(dotGroups_[g].get(), at(kGroups[g].place));
     for (std::size_t p = 0; p < 2; ++p) {

@@ -27,7 +27,7 @@ constexpr std::uint32_t kDim = 0xff8c8c8c;
 constexpr std::uint32_t kLegend = 0x99ffffff;
 constexpr std::uint32_t kGuide = 0x33ffffff;
 constexpr std::uint32_t kArrowhead = 0xff404040;
-constexpr std::uint32_t kAmber = 0xffffc44d;
+constexpr std::uint32_t kDisplayAmber = 0xffffc44d;
 constexpr std::uint32_t kModulatorOrange = 0xffff8a2a;
 constexpr std::uint32_t kCarrierDot = 0xff00d9d9;
 
@@ -90,7 +90,7 @@ void SynthPanel::recolourLevelKnobs() {
         const bool carrier = (audible >> i & 1) != 0;
         const bool modulator = hasOutgoingEdge(edges, i);
         const std::uint32_t colour = carrier && modulator ? 0xffc24444
-                                     : carrier            ? kAmber
+                                     : carrier            ? kDisplayAmber
                                      : modulator          ? kModulatorOrange
                                                           : 0xff5a5a5a;
         knob->setColor(kit::Color(colour));
@@ -163,7 +163,7 @@ void SynthPanel::drawRouting(kit::Canvas& canvas) const {
             carriers.push_back(i);
     }
     if (!carriers.empty()) {
-        canvas.setColor(kit::Color(kAmber).withAlpha((mask & freqMask_) != 0 ? 1.0f : 0.5f));
+        canvas.setColor(kit::Color(kDisplayAmber).withAlpha((mask & freqMask_) != 0 ? 1.0f : 0.5f));
         const float xa = operatorCentre(anchor);
         const int far = farthest(xa, carriers);
         const float xf = operatorCentre(far);
@@ -211,7 +211,7 @@ void SynthPanel::draw(kit::Canvas& canvas) {
     drawRouting(canvas);
     drawKnobIcons(canvas);
     drawTitlesAndArrows(canvas);
-    canvas.setColor(kit::Color(kAmber));
+    canvas.setColor(kit::Color(kDisplayAmber));
     for (const auto& placed : knobs_) {
         if (!placed.knob->dropHighlight()) continue;
         const kit::Bounds b = placed.knob->bounds();

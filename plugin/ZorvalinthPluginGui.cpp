@@ -12,7 +12,7 @@
 namespace zorvalinth {
 namespace {
 
-constexpr const char* kStandaloneHostName = "CLAP-Wrapper-As-Standalone";
+constexpr const char* kStandaloneWrapperName = "CLAP-Wrapper-As-Standalone";
 constexpr int kMinWidth = 500;  // pixels at scale 1
 constexpr int kMaxWidth = 2000; // pixels at scale 1
 constexpr float kScaleTolerance = 0.001f;
@@ -52,7 +52,7 @@ bool ZorvalinthPluginGui::create(const char* api, bool floating) {
     std::string hostLabel = name;
     if (!name.empty() && host->version && *host->version)
         hostLabel += std::string(" ") + host->version;
-    const bool standalone = name == kStandaloneHostName;
+    const bool standalone = name == kStandaloneWrapperName;
 
     editor_ =
         makeEditor(plugin_.rig(), plugin_.presetSession(), plugin_.meters(), plugin_.midiActivity(),

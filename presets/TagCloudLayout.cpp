@@ -11,7 +11,7 @@
 namespace ovclap {
 namespace {
 
-constexpr float kTwoPi = 6.28318530718f;
+constexpr float kLayoutTwoPi = 6.28318530718f;
 constexpr float kRingTilts[5] = {0.34f, 0.48f, 0.27f, 0.55f, 0.4f};
 constexpr float kRingRotations[5] = {0.1f, -0.17f, 0.23f, -0.08f, 0.19f};
 constexpr const char* kNewTagLabel = "+ new tag";
@@ -167,7 +167,7 @@ TagCloudPage::RingLayout TagCloudPage::buildRings(float x, const std::vector<Can
             rr * distance / std::max(1.0f, distance - std::cos(ring.tilt) * rr);
         if (reach + 0.4f * c > centreY_) break;
 
-        fillRing(out, ring, shown, fontSizeOf, 1.5f * m * x, 0.92f * kTwoPi * rr, 0,
+        fillRing(out, ring, shown, fontSizeOf, 1.5f * m * x, 0.92f * kLayoutTwoPi * rr, 0,
                  0.9f * float(g));
     }
     return out;
@@ -179,7 +179,7 @@ void TagCloudPage::placeOverflow(RingLayout& layout, const std::vector<Candidate
     const float fontSize = metrics.minScale * style_.cloudMinFontSize;
     fillRing(
         layout, ring, shown, [fontSize](const Candidate&) { return fontSize; }, margin(),
-        0.95f * (kTwoPi * centreX_ * 0.96f), 1, 0);
+        0.95f * (kLayoutTwoPi * centreX_ * 0.96f), 1, 0);
 }
 
 void TagCloudPage::fillRing(RingLayout& layout, const CloudRing& ring,
@@ -205,7 +205,7 @@ void TagCloudPage::fillRing(RingLayout& layout, const CloudRing& ring,
     float before = 0;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const float share = span > 0 ? (slots[i] / 2 + before) / span : 0;
-        layout.entries[first + i].angle = share * kTwoPi + angleOffset;
+        layout.entries[first + i].angle = share * kLayoutTwoPi + angleOffset;
         before += slots[i];
     }
     layout.rings.push_back(ring);

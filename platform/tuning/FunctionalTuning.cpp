@@ -9,13 +9,13 @@
 namespace anamark {
 namespace {
 
-bool isBlank(char c) {
+bool isTermBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
 // A number at `pos`, after any blanks (a leading '+' allowed); advances past it.
 template <class T> std::optional<T> numberAt(const std::string& text, size_t& pos) {
-    while (pos < text.size() && isBlank(text[pos]))
+    while (pos < text.size() && isTermBlank(text[pos]))
         ++pos;
     const char* begin = text.data() + pos;
     const char* end = text.data() + text.size();
@@ -41,7 +41,7 @@ bool FunctionalTuning::take(int note, const std::string& formula, std::string& e
     bool hasCents = false;
     for (size_t pos = 0; pos < formula.size();) {
         const char term = formula[pos];
-        if (isBlank(term)) {
+        if (isTermBlank(term)) {
             ++pos;
             continue;
         }

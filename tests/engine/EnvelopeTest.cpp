@@ -9,7 +9,7 @@
 namespace zorvalinth::dsp {
 namespace {
 
-constexpr double kRate = 48000.0;
+constexpr double kEnvelopeRate = 48000.0;
 
 int samplesUntil(Envelope& env, const EnvelopeSettings& s, std::uint8_t state, int limit) {
     for (int i = 1; i <= limit; ++i) {
@@ -21,7 +21,7 @@ int samplesUntil(Envelope& env, const EnvelopeSettings& s, std::uint8_t state, i
 
 TEST(Envelope, SegmentsTakeTheirTimesAndSettleOnTheLevels) {
     Envelope env;
-    env.prepare(kRate);
+    env.prepare(kEnvelopeRate);
     const EnvelopeSettings s{0.01f, 0.02f, 0.5f, 0.05f, 0.0f, 0.0f};
     env.gate(s);
     EXPECT_NEAR(samplesUntil(env, s, Envelope::Decay, 2000), 480, 2);
@@ -34,7 +34,7 @@ TEST(Envelope, SegmentsTakeTheirTimesAndSettleOnTheLevels) {
 
 TEST(Envelope, SustainChangeMovesTheOutputAtOnceAndAMissedLevelIsSettled) {
     Envelope env;
-    env.prepare(kRate);
+    env.prepare(kEnvelopeRate);
     EnvelopeSettings s{0.001f, 0.001f, 0.5f, 0.05f, 0.0f, 0.0f};
     env.gate(s);
     (void)samplesUntil(env, s, Envelope::Sustain, 1000);
@@ -42,7 +42,7 @@ TEST(Envelope, SustainChangeMovesTheOutputAtOnceAndAMissedLevelIsSettled) {
     EXPECT_EQ(env.process(s), 0.7f);
     // A level the decay did not reach is approached at full scale per 3 ms (144 samples).
     Envelope other;
-    other.prepare(kRate);
+    other.prepare(kEnvelopeRate);
     EnvelopeSettings t{0.001f, 0.01f, 0.2f, 0.05f, 0.0f, 0.0f};
     other.gate(t);
     (void)samplesUntil(other, t, Envelope::Decay, 1000);
@@ -58,7 +58,7 @@ TEST(Envelope, RetriggerContinuesFromTheCurrentValue) {
     for (float curve : {0.0f, 1.0f, -1.0f}) {
         SCOPED_TRACE(curve);
         Envelope env;
-        env.prepare(kRate);
+        env.prepare(kEnvelopeRate);
         const EnvelopeSettings s{0.1f, 0.2f, 0.6f, 0.2f, curve, 0.0f};
         env.gate(s);
         (void)samplesUntil(env, s, Envelope::Sustain, 48000);
@@ -75,7 +75,7 @@ TEST(Envelope, RetriggerContinuesFromTheCurrentValue) {
 
 TEST(Envelope, AttackShorterThanASampleJumpsAndFadeEndsIn3Ms) {
     Envelope env;
-    env.prepare(kRate);
+    env.prepare(kEnvelopeRate);
     const EnvelopeSettings s{0.00001f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f};
     env.gate(s);
     EXPECT_EQ(env.process(s), 1.0f);

@@ -10,7 +10,7 @@
 namespace zorvalinth::dsp {
 namespace {
 
-constexpr double kRate = 48000.0;
+constexpr double kFeedbackRate = 48000.0;
 constexpr int kMaxVoices = FeedbackLanes::kMaxVoices;
 
 // Voices holding notes of a chain (1 to 2 to 3 to 4) whose operator 4 feeds back hard, and
@@ -18,14 +18,14 @@ constexpr int kMaxVoices = FeedbackLanes::kMaxVoices;
 struct FeedbackFixture {
     FeedbackFixture(int factor, int count) : count(count), samples(16 * factor) {
         params.routingWord = algorithmRouting(9);
-        params.phaseScale = 4294967296.0 / (kRate * factor);
+        params.phaseScale = 4294967296.0 / (kFeedbackRate * factor);
         for (int i = 0; i < 4; ++i)
             params.opAmplitude[i] = params.opLevel[i] = 0.8f;
         params.xmod = 0.5f;
         params.regen = 0.9f;
         for (int v = 0; v < count; ++v) {
             Voice& voice = voices[v];
-            voice.prepare(params, kRate * factor, samples, kRate / 16.0, v);
+            voice.prepare(params, kFeedbackRate * factor, samples, kFeedbackRate / 16.0, v);
             NoteEnd note;
             note.key = static_cast<std::int16_t>(36 + 7 * v);
             voice.startNote(note, 36.0 + 7.0 * v, 1.0f, static_cast<std::uint64_t>(v + 1));

@@ -20,7 +20,7 @@
 namespace zorvalinth::dsp {
 namespace {
 
-constexpr double kRate = 96000.0;
+constexpr double kLanesRate = 96000.0;
 constexpr int kSamples = 32; // a 16-frame sub-block at 2x
 constexpr int kVoices = 5;   // lanes do not fill whole vectors
 
@@ -65,7 +65,7 @@ struct LanesFixture {
         };
         for (int v = 0; v < kVoices; ++v) {
             Voice& voice = voices[v];
-            voice.prepare(params, kRate, kSamples, kRate / 32.0, v);
+            voice.prepare(params, kLanesRate, kSamples, kLanesRate / 32.0, v);
             // One voice runs another type, as one could when a refused type left it behind.
             const int type = v == 3 ? filterType % ovsp_morla_filters::kTypeCount : filterType - 1;
             for (ovsp_morla_filters& f : voice.filter) {

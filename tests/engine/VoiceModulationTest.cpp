@@ -12,7 +12,7 @@
 namespace zorvalinth::dsp {
 namespace {
 
-constexpr int kSubBlock = 16;
+constexpr int kModSubBlock = 16;
 
 // A voice with its own parameters: a chain of four operators whose levels, pitches, detune and
 // filter are moved by constant routes (velocity), so every costly per-voice value is modulated.
@@ -47,14 +47,14 @@ struct Probe {
 
     void prepare(double rate) {
         p.phaseScale = 4294967296.0 / rate;
-        voice->prepare(p, rate, kSubBlock, rate / kSubBlock, 0);
+        voice->prepare(p, rate, kModSubBlock, rate / kModSubBlock, 0);
     }
 
     void start(double pitch) { voice->startNote(NoteEnd{60, 0, 0, 0}, pitch, 0.8f, ++stamp); }
 
     void step() {
-        float mix[kSubBlock] = {};
-        (void)voice->renderBlock(mix, mix, kSubBlock, true);
+        float mix[kModSubBlock] = {};
+        (void)voice->renderBlock(mix, mix, kModSubBlock, true);
     }
 
     VoiceParams p;

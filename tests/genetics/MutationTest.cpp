@@ -21,7 +21,7 @@ using namespace zorvalinth::genetics;
 using namespace zorvalinth::genetics::detail;
 
 // The description, then one line per booked change: kind, id, before, after, byMove.
-std::string changeList(const Genome& child) {
+std::string mutationChanges(const Genome& child) {
     std::string out = child.description + "\n";
     char line[96];
     for (const Change& c : child.changes) {
@@ -539,7 +539,7 @@ TEST_F(MutationFixture, SeededChildrenAsGoldens) {
 )"},
     };
     for (const Golden& g : goldens) {
-        const std::string actual = changeList(child(parents[g.parent], g.index, g.focus));
+        const std::string actual = mutationChanges(child(parents[g.parent], g.index, g.focus));
         EXPECT_EQ(actual, g.expected)
             << "parent " << g.parent << ", index " << g.index << ", focus " << g.focus;
         // To re-record after an intended change of breeding, check the children by hand.
@@ -554,7 +554,7 @@ TEST_F(MutationFixture, TheSameArgumentsGiveTheSameChildAndIndicesDiffer) {
         for (int i = 0; i < 5; ++i) {
             const Genome a = child(parent, i, Operators);
             const Genome b = child(parent, i, Operators);
-            EXPECT_EQ(changeList(a), changeList(b));
+            EXPECT_EQ(mutationChanges(a), mutationChanges(b));
             EXPECT_EQ(a.values, b.values);
             EXPECT_EQ(a.graphEdges, b.graphEdges);
             EXPECT_EQ(a.graphAudible, b.graphAudible);

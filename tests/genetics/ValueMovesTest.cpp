@@ -19,7 +19,7 @@ namespace {
 
 using namespace zorvalinth::genetics;
 using namespace zorvalinth::genetics::detail;
-using Offer = std::pair<std::string, double>; // label, weight
+using ValueOffer = std::pair<std::string, double>; // label, weight
 
 struct CatalogueFixture : testing::Test {
     zorvalinth::ParameterRig rig;
@@ -33,8 +33,8 @@ struct CatalogueFixture : testing::Test {
         collectValueMoves(g, analyseRoles(g), context, scalesFor(generation), parent, out);
         return out;
     }
-    std::vector<Offer> offers(const Genome& g, int generation = 1) {
-        std::vector<Offer> out;
+    std::vector<ValueOffer> offers(const Genome& g, int generation = 1) {
+        std::vector<ValueOffer> out;
         for (const Move& m : collect(g, generation))
             out.emplace_back(m.label, m.weight);
         return out;
@@ -70,7 +70,7 @@ struct CatalogueFixture : testing::Test {
 
 TEST_F(CatalogueFixture, ADefaultSound) {
     // Algorithm 1: four carriers, operator 1 at 100 (the pitch anchor) and operator 4 at 80.
-    const std::vector<Offer> expected{
+    const std::vector<ValueOffer> expected{
         {"Warp 1", 3},
         {"Op2 in", 3},
         {"Op3 in", 3},
@@ -120,7 +120,7 @@ TEST_F(CatalogueFixture, ADefaultSound) {
 }
 
 TEST_F(CatalogueFixture, ABusySound) {
-    const std::vector<Offer> expected{
+    const std::vector<ValueOffer> expected{
         {"Op1 FM +", 4},
         {"Op1 FM -", 3},
         {"Op1 FM out", 1.5},
@@ -426,7 +426,7 @@ TEST_F(CatalogueFixture, EffectMovesOfAReferenceChain) {
     g.set(5066, 2);
     g.set(5128, 0);
     g.set(5130, 12);
-    const std::vector<Offer> expected{
+    const std::vector<ValueOffer> expected{
         {"Murkline mix", 2},     {"Murkline out", 0.8},   {"Murl regen", 1.5},
         {"Murl wow", 1},         {"Murl low cut", 0.8},   {"Murl high cut", 0.8},
         {"Murl saturation", 1},  {"Murl width", 0.7},     {"Murl time L", 0.8},
@@ -437,7 +437,7 @@ TEST_F(CatalogueFixture, EffectMovesOfAReferenceChain) {
         {"Grindel knob 2", 0.8}, {"Grindel knob 3", 0.8}, {"Grindel type", 1.5},
     };
     const auto effectOffers = [&](const Genome& genome) {
-        std::vector<Offer> out;
+        std::vector<ValueOffer> out;
         for (const Move& m : collect(genome))
             if (m.category == Effects) out.emplace_back(m.label, m.weight);
         return out;

@@ -37,7 +37,7 @@ kit::MouseEvent mouse(kit::Point p, int pointer = 0) {
     return e;
 }
 
-kit::Point centreOf(const kit::Bounds& r) {
+kit::Point surfaceCentreOf(const kit::Bounds& r) {
     return {r.x + r.width / 2, r.y + r.height / 2};
 }
 
@@ -60,10 +60,10 @@ protected:
         kit::drawFrameTree(*surface, canvas, {0, 0, kW, kH});
     }
     void press(PerformSurface::Item item) {
-        surface->mouseDown(mouse(centreOf(surface->itemBounds(item))));
+        surface->mouseDown(mouse(surfaceCentreOf(surface->itemBounds(item))));
     }
     void releasePress(PerformSurface::Item item) {
-        surface->mouseUp(mouse(centreOf(surface->itemBounds(item))));
+        surface->mouseUp(mouse(surfaceCentreOf(surface->itemBounds(item))));
     }
 
     zorvalinth::ParameterRig rig;
@@ -316,12 +316,14 @@ TEST_F(PerformSurfaceTest, ClosingWhilePlayingLeavesThePlayback) {
 }
 
 TEST_F(PerformSurfaceTest, HelpByItem) {
-    EXPECT_STREQ(surface->helpAt(centreOf(surface->itemBounds(PerformSurface::Loop))).title,
+    EXPECT_STREQ(surface->helpAt(surfaceCentreOf(surface->itemBounds(PerformSurface::Loop))).title,
                  "Loop");
-    EXPECT_STREQ(surface->helpAt(centreOf(surface->itemBounds(PerformSurface::Longer))).title,
-                 "Loop Length");
-    EXPECT_STREQ(surface->helpAt(centreOf(surface->itemBounds(PerformSurface::Axis2Y))).title,
-                 "Node Axis");
+    EXPECT_STREQ(
+        surface->helpAt(surfaceCentreOf(surface->itemBounds(PerformSurface::Longer))).title,
+        "Loop Length");
+    EXPECT_STREQ(
+        surface->helpAt(surfaceCentreOf(surface->itemBounds(PerformSurface::Axis2Y))).title,
+        "Node Axis");
     EXPECT_STREQ(surface->helpAt(padPoint(0.5f, 0.5f)).title, "Perform");
     EXPECT_FALSE(surface->helpAt({5, 5}).hasHelp());
 }

@@ -12,7 +12,7 @@ namespace {
 
 using zorvalinth::drawStrokeText;
 
-constexpr int kW = 240, kH = 110;
+constexpr int kLetteringW = 240, kLetteringH = 110;
 constexpr float kCentreX = 120, kTopY = 40, kUnit = 2;
 
 struct Ink {
@@ -20,7 +20,7 @@ struct Ink {
 };
 
 kit::Bitmap render(const std::string& text) {
-    kit::Bitmap target(kW, kH);
+    kit::Bitmap target(kLetteringW, kLetteringH);
     kit::Canvas canvas(target);
     canvas.setColor(0xffffffff);
     drawStrokeText(canvas, text.c_str(), kCentreX, kTopY, kUnit);
@@ -35,9 +35,9 @@ bool lit(const kit::Bitmap& b, float unitX, float unitY) {
 
 // The box of pixels more than half covered, in glyph units; none for an empty picture.
 std::optional<Ink> inkOf(const kit::Bitmap& b) {
-    int x0 = kW, x1 = -1, y0 = kH, y1 = -1;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
+    int x0 = kLetteringW, x1 = -1, y0 = kLetteringH, y1 = -1;
+    for (int y = 0; y < kLetteringH; ++y)
+        for (int x = 0; x < kLetteringW; ++x)
             if (b.colorAt(x, y).alpha() > 0.5f) {
                 x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
                 y0 = std::min(y0, y), y1 = std::max(y1, y + 1);

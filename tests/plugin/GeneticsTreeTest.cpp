@@ -28,14 +28,14 @@ using zorvalinth::GeneticsPanel;
 using zorvalinth::ParameterRig;
 namespace param = zorvalinth::param;
 
-constexpr uint32_t kBlock = 256;
+constexpr uint32_t kTreeBlock = 256;
 
 void startNote(zvtest::PluginHarness& p) {
     zvtest::PluginHarness::Events notes;
     notes.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_ON, 0, -1, 0, 0, 57, 0.8));
-    p.run(kBlock, notes);
+    p.run(kTreeBlock, notes);
     for (int i = 0; i < 8; ++i)
-        p.run(kBlock);
+        p.run(kTreeBlock);
 }
 
 // A sound of its own: routings in a chosen order and a custom graph kept behind a stock
@@ -53,7 +53,7 @@ void shapeSound(ParameterRig& rig) {
 std::vector<float> render(zvtest::PluginHarness& p, int blocks) {
     std::vector<float> out;
     for (int i = 0; i < blocks; ++i) {
-        p.run(kBlock);
+        p.run(kTreeBlock);
         out.insert(out.end(), p.buffers[0].begin(), p.buffers[0].end());
     }
     return out;
@@ -99,7 +99,7 @@ protected:
     kit::ManualClock clock;
     kit::ScopedClock useClock{clock};
     std::unique_ptr<zvtest::PluginHarness> p =
-        std::make_unique<zvtest::PluginHarness>(kBlock, 48000.0, guiOffer());
+        std::make_unique<zvtest::PluginHarness>(kTreeBlock, 48000.0, guiOffer());
     const clap_plugin_gui_t* gui = nullptr;
 };
 
@@ -124,12 +124,12 @@ TEST_F(GeneticsTree, CancelGivesBackTheStateSavedBeforeTheTreeGrew) {
     }());
     for (int i = 1; i < page().overlay().tree().size(); ++i)
         clickNode(i);
-    p->run(kBlock);
+    p->run(kTreeBlock);
     ASSERT_NE(p->saveState(), before);
 
     clickButton(page().overlay().cancelButton());
     EXPECT_FALSE(page().overlay().isVisible());
-    p->run(kBlock);
+    p->run(kTreeBlock);
     EXPECT_EQ(p->saveState(), before);
     (void)editor;
 }
@@ -137,7 +137,7 @@ TEST_F(GeneticsTree, CancelGivesBackTheStateSavedBeforeTheTreeGrew) {
 // The render after a click on a node equals that of an instance given the node's sound directly,
 // and differs from the sound that went on unchanged.
 TEST_F(GeneticsTree, AClickOnANodeChangesTheRenderToThatChild) {
-    zvtest::PluginHarness same(kBlock, 48000.0), unchanged(kBlock, 48000.0);
+    zvtest::PluginHarness same(kTreeBlock, 48000.0), unchanged(kTreeBlock, 48000.0);
     for (zvtest::PluginHarness* h : {p.get(), &same, &unchanged}) {
         shapeSound(h->object().rig());
         startNote(*h);

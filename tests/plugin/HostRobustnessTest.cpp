@@ -26,11 +26,11 @@ using clap::helpers::paramValueEvent;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr float kQuiet = 1e-4f;         // -80 dBFS
-constexpr float kSilent = 1e-5f;        // -100 dBFS
+constexpr float kRobustSilent = 1e-5f;  // -100 dBFS
 constexpr float kCeiling = 0.98855296f; // the output limiter's soft-clip bound
 constexpr int kKey = 57;                // 220 Hz; the default patch plays it as a sine
 
-clap_event_note_t note(uint16_t type, uint32_t time, int key) {
+clap_event_note_t robustNote(uint16_t type, uint32_t time, int key) {
     return clap::helpers::noteEvent(type, time, -1, 0, 0, static_cast<int16_t>(key), 1.0);
 }
 
@@ -139,8 +139,8 @@ Rendering renderRateProbe(Harness& h) {
     Rendering r;
     for (int block = 0; block < 120; ++block) {
         Events in;
-        if (block == 0) in.add(note(CLAP_EVENT_NOTE_ON, 10, kKey));
-        if (block == 60) in.add(note(CLAP_EVENT_NOTE_OFF, 0, kKey));
+        if (block == 0) in.add(robustNote(CLAP_EVENT_NOTE_ON, 10, kKey));
+        if (block == 60) in.add(robustNote(CLAP_EVENT_NOTE_OFF, 0, kKey));
         h.run(256, in);
         r.left.insert(r.left.end(), h.buffers[0].begin(), h.buffers[0].end());
     }
@@ -170,13 +170,13 @@ TEST_P(EveryRate, PlaysInTuneThroughEveryEffectAndFallsSilent) {
     Harness h(kBlock, rate);
 
     Events on;
-    on.add(note(CLAP_EVENT_NOTE_ON, 0, kKey));
+    on.add(robustNote(CLAP_EVENT_NOTE_ON, 0, kKey));
     h.run(kBlock, on);
     const std::vector<float> held = runFor(h, 0.3, rate, kBlock);
     const std::vector<float> settled(held.end() - static_cast<long>(0.1 * rate), held.end());
     EXPECT_NEAR(zeroCrossingHz(settled, rate), 220.0, 0.5);
     Events off;
-    off.add(note(CLAP_EVENT_NOTE_OFF, 0, kKey));
+    off.add(robustNote(CLAP_EVENT_NOTE_OFF, 0, kKey));
     h.run(kBlock, off);
     int blocks = 0;
     while (h.run(kBlock) != CLAP_PROCESS_SLEEP && ++blocks < rate / kBlock)
@@ -190,7 +190,7 @@ TEST_P(EveryRate, PlaysInTuneThroughEveryEffectAndFallsSilent) {
     runFor(h, 0.2, rate, kBlock);
     h.run(kBlock, off);
     runFor(h, 2.5, rate, kBlock); // the phaser rings longest, at the lowest rates
-    EXPECT_LT(peakOf(h), kSilent) << "every effect's tail has ended";
+    EXPECT_LT(peakOf(h), kRobustSilent) << "every effect's tail has ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(OneKilohertzTo768, EveryRate,
@@ -251,7 +251,7 @@ std::vector<float> renderPhraseInBlocks(uint32_t block, Patch patch) {
             modulatedPatch(h, in, patch == Patch::ModulatedThroughEffects);
         for (uint32_t frame = start; frame < start + block; ++frame) {
             for (const TimedEvent& e : kPhrase)
-                if (e.frame == frame) in.add(note(e.type, frame - start, e.key));
+                if (e.frame == frame) in.add(robustNote(e.type, frame - start, e.key));
             if (frame % 997 == 0) // cross-modulation 0 .. 100 %
                 in.add(paramValueEvent(zorvalinth::param::kXmod, frame % 101, frame - start));
         }
@@ -537,7 +537,7 @@ std::vector<float> renderSyncedPatch(const clap_event_transport_t* t) {
     std::vector<float> left;
     for (int block = 0; block < 200; ++block) {
         Events in;
-        if (block == 0) in.add(note(CLAP_EVENT_NOTE_ON, 0, kKey));
+        if (block == 0) in.add(robustNote(CLAP_EVENT_NOTE_ON, 0, kKey));
         if (t && block % 2) { // also as an event inside the block
             clap_event_transport_t moved = *t;
             moved.header.time = 64;
@@ -609,7 +609,7 @@ TEST(HostCycles, RestartsWithNewRatesAndBlockSizesKeepEveryCallLegalAndTheOutput
         h.reactivate(c.rate, c.maxFrames);
         for (int round = 0; round < 2; ++round) {
             Events in;
-            in.add(note(CLAP_EVENT_NOTE_ON, 0, ++key)); // held across the restarts
+            in.add(robustNote(CLAP_EVENT_NOTE_ON, 0, ++key)); // held across the restarts
             h.run(c.maxFrames, in);
             float loudest = 0.0f;
             for (double done = 0; done < 0.1 * c.runsAt; done += c.maxFrames) {

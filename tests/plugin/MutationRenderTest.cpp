@@ -15,12 +15,12 @@ using zorvalinth::ParameterRig;
 using zvtest::capturedSound;
 using namespace zorvalinth::genetics;
 
-constexpr int kBlocks = 24;         // 128 ms at 48 kHz: past the attack and well into the decay
-constexpr double kQuietest = 0.063; // -24 dB: heard, far from silence
-constexpr double kLoudest = 2.0;    // +6 dB
+constexpr int kMutationBlocks = 24; // 128 ms at 48 kHz: past the attack and well into the decay
+constexpr double kMutationQuietest = 0.063; // -24 dB: heard, far from silence
+constexpr double kMutationLoudest = 2.0;    // +6 dB
 
 double renderedLevel(zvtest::PluginHarness& harness, const Genome& genome) {
-    const zvtest::RenderedNote note = zvtest::renderNote(harness, genome, kBlocks);
+    const zvtest::RenderedNote note = zvtest::renderNote(harness, genome, kMutationBlocks);
     EXPECT_EQ(note.nonFinite, 0u);
     return note.loudest;
 }
@@ -75,8 +75,8 @@ TEST(MutationRender, TwoHundredChildrenAreHeardAndKeepTheRootsLoudnessBand) {
             // output stage and the effects, so the rendered level spreads wider than its band
             // (about -16 to +2 dB around the root when recorded).
             const double level = renderedLevel(harness, child);
-            EXPECT_GE(level, rootLevel * kQuietest) << "child " << i << " too quiet";
-            EXPECT_LE(level, rootLevel * kLoudest) << "child " << i << " too loud";
+            EXPECT_GE(level, rootLevel * kMutationQuietest) << "child " << i << " too quiet";
+            EXPECT_LE(level, rootLevel * kMutationLoudest) << "child " << i << " too loud";
         }
     }
     EXPECT_GE(children, 200);

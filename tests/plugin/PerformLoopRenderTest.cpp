@@ -16,7 +16,7 @@ namespace {
 using zorvalinth::GestureLoop;
 using zorvalinth::PerformSurface;
 
-constexpr uint32_t kBlock = 512;
+constexpr uint32_t kLoopBlock = 512;
 constexpr int kBlocksPerBar = 187; // 2 s at 120 BPM, 48 kHz (a bar is 187.5 blocks)
 constexpr float kW = 1080, kH = 588;
 
@@ -52,7 +52,7 @@ double rms(const std::vector<float>& samples) {
 std::pair<double, double> barLevels(zvtest::PluginHarness& h) {
     double first = 0, second = 0;
     for (int block = 0; block < 2 * kBlocksPerBar; ++block) {
-        h.run(kBlock);
+        h.run(kLoopBlock);
         const int inBar = block % kBlocksPerBar;
         if (inBar < 40 || inBar > kBlocksPerBar - 40) continue;
         (block < kBlocksPerBar ? first : second) += rms(h.buffers[0]);
@@ -64,7 +64,7 @@ class PerformLoopRender : public ::testing::Test {
 protected:
     PerformLoopRender() { surface.setBounds(0, 0, kW, kH); }
 
-    zvtest::PluginHarness h{kBlock, 48000.0};
+    zvtest::PluginHarness h{kLoopBlock, 48000.0};
     PerformSurface surface{h.object().rig(), h.object().gestureLoop()};
 };
 
@@ -76,14 +76,14 @@ TEST_F(PerformLoopRender, ARecordedGestureLoopsAudiblyAndSurvivesTheState) {
     ASSERT_EQ(h.object().gestureLoop().targetId(0), zorvalinth::param::kLevel1);
     ASSERT_TRUE(h.object().noteQueue().pushNoteOn(48, 1.0f));
     for (int i = 0; i < 50; ++i)
-        h.run(kBlock); // the note settles
+        h.run(kLoopBlock); // the note settles
 
     surface.mouseDown(mouse(surface.nodeCentre(0), 0));
     surface.mouseDrag(mouse(padCorner(false), 0));
     pressLoop(surface);
     for (int block = 0; block < 2 * kBlocksPerBar + 1; ++block) {
         if (block == kBlocksPerBar) surface.mouseDrag(mouse(padCorner(true), 0));
-        h.run(kBlock);
+        h.run(kLoopBlock);
     }
     surface.mouseUp(mouse(padCorner(true), 0));
     GestureLoop& loop = h.object().gestureLoop();
@@ -93,16 +93,16 @@ TEST_F(PerformLoopRender, ARecordedGestureLoopsAudiblyAndSurvivesTheState) {
     // Let go at the loud corner, the node is replayed into the quiet one and back. Passes start
     // every 375 blocks; the recording took the first 375 + 1.
     for (int block = 0; block < 2 * kBlocksPerBar - 1; ++block)
-        h.run(kBlock);
+        h.run(kLoopBlock);
     const auto [quiet, loud] = barLevels(h);
     EXPECT_GT(loud, 1.5 * quiet) << "quiet " << quiet << ", loud " << loud;
     EXPECT_GT(quiet, 0.0) << "Level 1 at zero still leaves the other operators";
 
     // The host saves the state and reloads it into a new instance.
     const std::vector<uint8_t> state = h.saveState();
-    zvtest::PluginHarness reopened{kBlock, 48000.0};
+    zvtest::PluginHarness reopened{kLoopBlock, 48000.0};
     ASSERT_TRUE(reopened.loadState(state));
-    reopened.run(kBlock); // the loaded sound takes over, ending every voice
+    reopened.run(kLoopBlock); // the loaded sound takes over, ending every voice
     GestureLoop& again = reopened.object().gestureLoop();
     const zorvalinth::GestureSnapshot before = loop.snapshot(), after = again.snapshot();
     EXPECT_EQ(after.targetIds, before.targetIds);
@@ -118,7 +118,7 @@ TEST_F(PerformLoopRender, ARecordedGestureLoopsAudiblyAndSurvivesTheState) {
     reopenedSurface.setBounds(0, 0, kW, kH);
     ASSERT_TRUE(reopened.object().noteQueue().pushNoteOn(48, 1.0f));
     for (int i = 0; i < 50; ++i)
-        reopened.run(kBlock);
+        reopened.run(kLoopBlock);
     pressLoop(reopenedSurface);
     const auto [quietAgain, loudAgain] = barLevels(reopened);
     EXPECT_EQ(again.mode(), GestureLoop::Playing);

@@ -16,14 +16,14 @@ namespace {
 using zorvalinth::filterMagnitude;
 
 constexpr double kRate = 192000; // far above the probes, so the prewarped filter tracks them
-constexpr double kCutoff = 1000;
+constexpr double kDisplayCutoff = 1000;
 
 // Gain of the voice filter (engine type numbering) at `hz`: steady-state amplitude of the output
 // over the input's, by correlation with the probe sine over whole periods.
 double measuredGain(int engineType, double resonance, double hz) {
     ovsp_morla_filters filter;
     filter.setSampleRate(float(kRate));
-    filter.setFrequency(float(kCutoff));
+    filter.setFrequency(float(kDisplayCutoff));
     filter.setQ(float(resonance));
     filter.setDrive(0);
     filter.setType(engineType);
@@ -55,7 +55,7 @@ TEST(SynthFilterDisplay, CurveFollowsTheVoiceFilterResponse) {
     const Case cases[] = {{1, 0.5}, {4, 0.5}, {11, 0.5}}; // SVF LP, Ladder LP, K35 HP
     for (const Case& c : cases)
         for (const double hz : {300.0, 1000.0, 3000.0}) {
-            const double shown = filterMagnitude(c.displayType, hz, kCutoff, c.resonance);
+            const double shown = filterMagnitude(c.displayType, hz, kDisplayCutoff, c.resonance);
             const double heard = measuredGain(c.displayType - 1, c.resonance, hz);
             // The display has 7.5 dB rows: within 1.5 dB it lights the row the ear expects,
             // give or take a rounding step. A deep notch (the K35 high pass at its cutoff)
@@ -70,13 +70,13 @@ TEST(SynthFilterDisplay, CurveFollowsTheVoiceFilterResponse) {
 // the engine's output dips into a notch, where dividing the whole of 1 - 2P + P^2 by the loop
 // term would give a flat response.
 TEST(SynthFilterDisplay, K35HighPassTakesTheLoopTermOnItsLastStageOnly) {
-    const double heard = measuredGain(10, 0.5, kCutoff);
+    const double heard = measuredGain(10, 0.5, kDisplayCutoff);
     const std::complex<double> p = 1.0 / (1.0 + std::complex<double>(0, 1));
     const std::complex<double> l = 1.0 - p;
     const double wholeOverLoop = std::abs((1.0 - 2.0 * p + p * p) / (1.0 - 1.95 * 0.5 * p * l));
     EXPECT_GT(dB(wholeOverLoop) - dB(heard), 20);
     EXPECT_LT(dB(heard), -20);
-    EXPECT_NEAR(dB(heard), dB(filterMagnitude(11, kCutoff, kCutoff, 0.5)), 6);
+    EXPECT_NEAR(dB(heard), dB(filterMagnitude(11, kDisplayCutoff, kDisplayCutoff, 0.5)), 6);
 }
 
 } // namespace

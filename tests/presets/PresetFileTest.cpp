@@ -22,7 +22,7 @@ using ovclap::PresetMeta;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr uint32_t kFreq = 3002;         // 20..20000 Hz, default 20000, modulatable
-constexpr uint32_t kMacro1 = 6000;       // 0..100, default 0
+constexpr uint32_t kMacro1Id = 6000;     // 0..100, default 0
 constexpr uint32_t kOversampling = 1001; // global: never in presets
 
 // A preset text around some body lines.
@@ -63,7 +63,7 @@ TEST_F(PresetFile, WritesTheCompleteLayout) {
     rig.customAudible = 9;
     ASSERT_TRUE(rig.addRouting(1, kFreq));
     rig.setRoutingDepth(1, kFreq, 0.3);
-    rig.setDisplayName(kMacro1, "Bright");
+    rig.setDisplayName(kMacro1Id, "Bright");
     rig.setDisplayName(kFreq, "Cut \"off\"");
     rig.setDisplayName(kOversampling, "not a sound's name");
     set(kFreq, 632.4555320336759);
@@ -138,7 +138,7 @@ TEST_F(PresetFile, BodyIsStableForAnUnchangedRigWhateverTheNameInsertionOrder) {
 TEST_F(PresetFile, BodiesMatchWhenOnlyAnUnsetModuleMaskDiffers) {
     const auto body = [this](int32_t modules, double macro) {
         rig.modulesOpen = modules;
-        set(kMacro1, macro);
+        set(kMacro1Id, macro);
         return writePresetBody(rig, nullptr);
     };
     const struct {
@@ -171,7 +171,7 @@ TEST_F(PresetFile, MarkersAloneMakeAPresetThatResetsTheSound) {
     set(kFreq, 100.0);
     rig.setEffectOrder({5, 4, 3, 2, 1, 0});
     ASSERT_TRUE(rig.addRouting(1, kFreq));
-    rig.setDisplayName(kMacro1, "Bright");
+    rig.setDisplayName(kMacro1Id, "Bright");
     rig.setDisplayName(kOversampling, "Kept");
     rig.customEdges = 7;
     rig.customAudible = 3;
@@ -185,7 +185,7 @@ TEST_F(PresetFile, MarkersAloneMakeAPresetThatResetsTheSound) {
     EXPECT_EQ(value(kFreq), 20000.0);
     EXPECT_EQ(rig.effectOrder(), ParameterRig::kDefaultEffectOrder);
     EXPECT_TRUE(rig.routings().empty());
-    EXPECT_EQ(rig.displayName(kMacro1), "Macro 1");
+    EXPECT_EQ(rig.displayName(kMacro1Id), "Macro 1");
     EXPECT_EQ(rig.displayName(kOversampling), "Kept") << "names of globals stay";
     EXPECT_EQ(value(kOversampling), 2.0) << "globals are no part of a sound";
     EXPECT_EQ(rig.customEdges.load(), 7) << "kept without a Graph element";

@@ -14,10 +14,10 @@
 
 namespace {
 
-constexpr double kRate = 48000.0;
+constexpr double kCheckRate = 48000.0;
 
 // Interleaved stereo: a sine of `amplitude` at `hz` in both channels for `seconds`.
-std::vector<float> sine(double hz, double amplitude, double seconds, double rate = kRate) {
+std::vector<float> sine(double hz, double amplitude, double seconds, double rate = kCheckRate) {
     std::vector<float> out;
     const auto frames = static_cast<size_t>(seconds * rate);
     for (size_t i = 0; i < frames; ++i) {
@@ -49,34 +49,36 @@ TEST(Loudness, A997HzSineInBothChannelsReadsItsPeakLevelInLufs) {
 }
 
 TEST(Loudness, KWeightingLowersBassAndLiftsTreble) {
-    const double at1k = zvcheck::integratedLoudness(sine(1000.0, 0.1, 2.0), kRate);
-    EXPECT_LT(zvcheck::integratedLoudness(sine(30.0, 0.1, 2.0), kRate), at1k - 3.0);
+    const double at1k = zvcheck::integratedLoudness(sine(1000.0, 0.1, 2.0), kCheckRate);
+    EXPECT_LT(zvcheck::integratedLoudness(sine(30.0, 0.1, 2.0), kCheckRate), at1k - 3.0);
     // The head shelf: about +4 dB at 8 kHz, of which 0.7 dB already act at 1 kHz.
-    EXPECT_NEAR(zvcheck::integratedLoudness(sine(8000.0, 0.1, 2.0), kRate), at1k + 3.3, 0.3);
+    EXPECT_NEAR(zvcheck::integratedLoudness(sine(8000.0, 0.1, 2.0), kCheckRate), at1k + 3.3, 0.3);
 }
 
 TEST(Loudness, GatesLeaveOutSilenceAndPassagesFarBelowTheRest) {
     const auto tone = sine(997.0, 0.1, 2.0); // -20 LUFS
-    const std::vector<float> silence(2 * size_t(kRate * 4.0), 0.0f);
+    const std::vector<float> silence(2 * size_t(kCheckRate * 4.0), 0.0f);
     // Only the blocks that straddle the end of the tone count beside it.
-    const double withSilence = zvcheck::integratedLoudness(joined(tone, silence), kRate);
+    const double withSilence = zvcheck::integratedLoudness(joined(tone, silence), kCheckRate);
     EXPECT_NEAR(withSilence, -20.0, 0.5);
     // 30 dB below: under the relative gate, so it counts no more than silence; 6 dB below
     // passes the gate and pulls the result down.
-    EXPECT_NEAR(zvcheck::integratedLoudness(joined(tone, sine(997.0, 0.00316, 4.0)), kRate),
+    EXPECT_NEAR(zvcheck::integratedLoudness(joined(tone, sine(997.0, 0.00316, 4.0)), kCheckRate),
                 withSilence, 0.05);
-    EXPECT_LT(zvcheck::integratedLoudness(joined(tone, sine(997.0, 0.05, 4.0)), kRate), -23.0);
-    EXPECT_EQ(zvcheck::integratedLoudness(silence, kRate), -INFINITY);
-    EXPECT_EQ(zvcheck::integratedLoudness(sine(997.0, 0.5, 0.3), kRate), -INFINITY);
+    EXPECT_LT(zvcheck::integratedLoudness(joined(tone, sine(997.0, 0.05, 4.0)), kCheckRate), -23.0);
+    EXPECT_EQ(zvcheck::integratedLoudness(silence, kCheckRate), -INFINITY);
+    EXPECT_EQ(zvcheck::integratedLoudness(sine(997.0, 0.5, 0.3), kCheckRate), -INFINITY);
 }
 
 TEST(SpectralPrint, PutsASineInItsThirdOctaveBandAtItsLevel) {
-    const auto bands = zvcheck::bandLevels(sine(1000.0, 0.5, 1.0), kRate, 0, size_t(kRate));
+    const auto bands =
+        zvcheck::bandLevels(sine(1000.0, 0.5, 1.0), kCheckRate, 0, size_t(kCheckRate));
     ASSERT_EQ(bands.size(), 28u);
     EXPECT_NEAR(bands[15], -3.0, 0.5); // 1 kHz: both channels of 0.5 sum to a full-scale sine
     EXPECT_LT(bands[10], bands[15] - 40.0);
     EXPECT_LT(bands[20], bands[15] - 40.0);
-    const auto octaveUp = zvcheck::bandLevels(sine(2000.0, 0.5, 1.0), kRate, 0, size_t(kRate));
+    const auto octaveUp =
+        zvcheck::bandLevels(sine(2000.0, 0.5, 1.0), kCheckRate, 0, size_t(kCheckRate));
     EXPECT_GT(zvcheck::printDistance(bands, octaveUp), 10.0);
     EXPECT_DOUBLE_EQ(zvcheck::printDistance(bands, bands), 0.0);
 }

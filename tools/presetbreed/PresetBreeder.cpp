@@ -37,7 +37,7 @@ std::string stemOf(const std::string& path) {
     return fs::u8path(path).stem().string();
 }
 
-std::string folderOf(const std::string& path) {
+std::string parentFolderOf(const std::string& path) {
     return fs::u8path(path).parent_path().generic_string();
 }
 
@@ -192,7 +192,7 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
     std::vector<const BredChild*> children;
     std::vector<Candidate> batch;
     for (const BredChild& child : recipe.children) {
-        if (folderOf(child.path) != folder.folder) continue;
+        if (parentFolderOf(child.path) != folder.folder) continue;
         Lineage lineage;
         if (!lineageOf(recipe, child, lineage)) {
             error = child.path + ": its line of parents loops or is too long";
@@ -247,7 +247,7 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
             presets.insert(relative);
     }
     for (const BredPreset& b : bred_)
-        if (folderOf(b.path) == folder.folder) presets.insert(b.path);
+        if (parentFolderOf(b.path) == folder.folder) presets.insert(b.path);
     if (int(presets.size()) != folder.count)
         failures.push_back(folder.folder + ": holds " + std::to_string(presets.size()) +
                            " presets, not " + std::to_string(folder.count));

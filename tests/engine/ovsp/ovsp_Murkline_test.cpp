@@ -11,7 +11,7 @@
 namespace {
 
 using D = ovsp_Murkline;
-constexpr int kBlock = 16;
+constexpr int kMurklineBlock = 16;
 
 using probe::Stereo;
 
@@ -117,12 +117,12 @@ TEST(Murkline, DivisionChangeJumpsAndTempoChangeGlides) {
     EXPECT_FLOAT_EQ(headDistance(delay->lineLeft), 24000.0f);
 
     delay->setTempo(100.0);
-    render(*delay, probe::noise(kBlock), probe::noise(kBlock));
+    render(*delay, probe::noise(kMurklineBlock), probe::noise(kMurklineBlock));
     EXPECT_EQ(delay->lineLeft.delaySamples, 28800);
     EXPECT_LT(headDistance(delay->lineLeft), 24100.0f) << "the head glides towards 600 ms";
 
     delay->setParameter(D::kTimeLeft, 0.5f);
-    render(*delay, probe::noise(kBlock), probe::noise(kBlock));
+    render(*delay, probe::noise(kMurklineBlock), probe::noise(kMurklineBlock));
     EXPECT_EQ(delay->lineLeft.delaySamples, 14400);
     EXPECT_NEAR(headDistance(delay->lineLeft), 14400.0f, 1.0f) << "the head jumped";
 }
@@ -131,7 +131,7 @@ TEST(Murkline, FreeTimeChangeGlidesLikeTape) {
     auto delay = makeDelay(48000, 500);
     render(*delay, probe::noise(4800), probe::noise(4800));
     delay->setParameter(D::kTimeLeft, 250.0f);
-    render(*delay, probe::noise(kBlock), probe::noise(kBlock));
+    render(*delay, probe::noise(kMurklineBlock), probe::noise(kMurklineBlock));
     const float afterOneBlock = headDistance(delay->lineLeft);
     EXPECT_GT(afterOneBlock, 23900.0f);
     render(*delay, probe::noise(48000 * 3), probe::noise(48000 * 3));
@@ -141,18 +141,18 @@ TEST(Murkline, FreeTimeChangeGlidesLikeTape) {
 TEST(Murkline, TimesStayWithinFourToTwoThousandMilliseconds) {
     auto delay = makeDelay(48000, 1000);
     delay->setParameter(D::kTimeDoubling, 1.0f);
-    render(*delay, probe::noise(kBlock), probe::noise(kBlock));
+    render(*delay, probe::noise(kMurklineBlock), probe::noise(kMurklineBlock));
     EXPECT_EQ(delay->lineLeft.delayMs, 2000.0f);
     delay->setParameter(D::kTimeLeft, 1500.0f);
-    render(*delay, probe::noise(kBlock), probe::noise(kBlock));
+    render(*delay, probe::noise(kMurklineBlock), probe::noise(kMurklineBlock));
     EXPECT_EQ(delay->lineLeft.delayMs, 2000.0f);
 
     auto swept = makeDelay(48000, 4);
     swept->setParameter(D::kLfoDepth, 1.0f);
     swept->setParameter(D::kLfoRateHz, 5.0f);
     float shortest = 1e9f, longest = 0.0f;
-    for (int block = 0; block < 48000 / kBlock; ++block) {
-        render(*swept, probe::noise(kBlock), probe::noise(kBlock));
+    for (int block = 0; block < 48000 / kMurklineBlock; ++block) {
+        render(*swept, probe::noise(kMurklineBlock), probe::noise(kMurklineBlock));
         shortest = std::min(shortest, swept->lineLeft.delayMs);
         longest = std::max(longest, swept->lineLeft.delayMs);
     }

@@ -24,7 +24,7 @@
 
 namespace {
 
-using Stereo = std::function<void(float* left, float* right, int frames)>;
+using StereoProcess = std::function<void(float* left, float* right, int frames)>;
 using Setting = std::pair<int, float>;
 
 // Loud noise, then quiet noise, then silence: every stage of a tail, at the block lengths a host
@@ -32,7 +32,7 @@ using Setting = std::pair<int, float>;
 constexpr int kFrames = 24000;
 constexpr int kPieces[] = {16, 16, 5, 16, 11, 16, 16, 1, 16, 16, 16, 9, 16, 16, 7};
 
-std::uint64_t digestOf(const Stereo& process) {
+std::uint64_t digestOf(const StereoProcess& process) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
     std::vector<float> left(kFrames), right(kFrames);
@@ -65,12 +65,12 @@ std::shared_ptr<Processor> made(float rate, const std::vector<Setting>& settings
     return p;
 }
 
-template <class Processor> Stereo stereo(float rate, const std::vector<Setting>& settings) {
+template <class Processor> StereoProcess stereo(float rate, const std::vector<Setting>& settings) {
     auto p = made<Processor>(rate, settings);
     return [p](float* l, float* r, int n) { p->processStereo(l, r, l, r, n); };
 }
 
-Stereo compressor(float rate) {
+StereoProcess compressor(float rate) {
     auto p = std::make_shared<ovsp_multiband_pressa_stereo>();
     p->setSampleRate(rate);
     p->setDepth(0.8f);
@@ -82,7 +82,7 @@ Stereo compressor(float rate) {
     };
 }
 
-Stereo distortion(float rate, int algorithm) {
+StereoProcess distortion(float rate, int algorithm) {
     const std::vector<Setting> settings = {
         {6, 1.0f}, {0, float(algorithm)}, {1, 0.6f}, {2, 0.4f}, {3, 0.7f}};
     auto a = made<ovsp_Grindel>(rate, settings);
@@ -121,7 +121,7 @@ const std::pair<const char*, std::pair<std::uint64_t, std::uint64_t>> kRecorded[
 
 struct DigestCase {
     std::string name;
-    std::function<Stereo(float rate)> make;
+    std::function<StereoProcess(float rate)> make;
 };
 
 std::vector<DigestCase> cases() {

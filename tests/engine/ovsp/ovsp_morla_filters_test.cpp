@@ -13,7 +13,7 @@
 namespace {
 
 using cplx = std::complex<double>;
-constexpr double kRate = 48000.0;
+constexpr double kFilterRate = 48000.0;
 
 // Zero-delay-feedback filters are exact bilinear transforms of their analog prototypes, so at
 // small levels (tanh linear) the digital gain at f equals the prototype's at s = j W, with
@@ -65,14 +65,14 @@ class MorlaResponse : public testing::TestWithParam<PrototypeCase> {};
 TEST_P(MorlaResponse, MatchesAnalogPrototype) {
     const PrototypeCase& c = GetParam();
     ovsp_morla_filters filter;
-    filter.setSampleRate(static_cast<float>(kRate));
+    filter.setSampleRate(static_cast<float>(kFilterRate));
     filter.setType(c.type);
     filter.setFrequency(static_cast<float>(c.cutoff));
     filter.setQ(c.resonance);
     const double measured =
-        probe::sineGain([&](float x) { return filter.process(x); }, c.probeHz, kRate, 1e-3);
-    const double w = std::tan(std::numbers::pi * c.probeHz / kRate) /
-                     std::tan(std::numbers::pi * c.cutoff / kRate);
+        probe::sineGain([&](float x) { return filter.process(x); }, c.probeHz, kFilterRate, 1e-3);
+    const double w = std::tan(std::numbers::pi * c.probeHz / kFilterRate) /
+                     std::tan(std::numbers::pi * c.cutoff / kFilterRate);
     const double expected = std::abs(c.prototype(cplx(0.0, w), c.resonance));
     EXPECT_NEAR(measured, expected, 5e-3 * expected + 1e-5)
         << "type " << c.type << " at " << c.probeHz << " Hz";
@@ -123,11 +123,11 @@ TEST(MorlaFilters, KorgResonanceRaisesTheCutoffPeak) {
         double gains[2];
         for (int i = 0; i < 2; ++i) {
             ovsp_morla_filters filter;
-            filter.setSampleRate(static_cast<float>(kRate));
+            filter.setSampleRate(static_cast<float>(kFilterRate));
             filter.setType(type);
             filter.setQ(i == 0 ? 0.0f : 0.8f);
-            gains[i] =
-                probe::sineGain([&](float x) { return filter.process(x); }, 1000, kRate, 1e-3);
+            gains[i] = probe::sineGain([&](float x) { return filter.process(x); }, 1000,
+                                       kFilterRate, 1e-3);
         }
         EXPECT_GT(gains[1], 2.0 * gains[0]) << "type " << type;
     }
@@ -191,7 +191,7 @@ TEST(MorlaFilters, DcSettlesToZeroInHighPassAndToUnityInLowPassTypes) {
     for (const Case& c : {Case{0, 1}, Case{1, 0}, Case{3, 1}, Case{5, 0}, Case{6, 1}, Case{7, 1},
                           Case{8, 0}, Case{9, 1}, Case{10, 0}}) {
         ovsp_morla_filters filter;
-        filter.setSampleRate(static_cast<float>(kRate));
+        filter.setSampleRate(static_cast<float>(kFilterRate));
         filter.setType(c.type);
         filter.setFrequency(500);
         float y = 0.0f;
@@ -206,7 +206,7 @@ TEST(MorlaFilters, FullResonanceAndDriveStayBounded) {
     const auto input = probe::noise(48000, 4.0f);
     for (int type = 0; type < ovsp_morla_filters::kTypeCount; ++type) {
         ovsp_morla_filters filter;
-        filter.setSampleRate(static_cast<float>(kRate));
+        filter.setSampleRate(static_cast<float>(kFilterRate));
         filter.setType(type);
         filter.setFrequency(3000);
         filter.setQ(1.0f);
@@ -236,7 +236,7 @@ TEST(MorlaFilters, DecayingTailsFlushToZero) {
     for (int type = 0; type < ovsp_morla_filters::kTypeCount; ++type) {
         for (float resonance : {0.0f, 0.2f}) {
             ovsp_morla_filters filter;
-            filter.setSampleRate(static_cast<float>(kRate));
+            filter.setSampleRate(static_cast<float>(kFilterRate));
             filter.setType(type);
             filter.setFrequency(200);
             filter.setQ(resonance);

@@ -8,13 +8,13 @@
 
 namespace {
 
-const clap_plugin_descriptor_t kDescriptor{
+const clap_plugin_descriptor_t kBaseDescriptor{
     CLAP_VERSION_INIT, "test.plugin", "Test", "", "", "", "", "1", "", nullptr};
 
 // Throws from its main-thread operations and exposes the host proxy.
 class ThrowingPlugin final : public clap::helpers::Plugin {
 public:
-    explicit ThrowingPlugin(const clap_host_t* host) : Plugin(&kDescriptor, host) {}
+    explicit ThrowingPlugin(const clap_host_t* host) : Plugin(&kBaseDescriptor, host) {}
     using Plugin::host;
 
 protected:
