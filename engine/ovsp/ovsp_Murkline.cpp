@@ -78,7 +78,7 @@ int ovsp_Murkline::DelayLine::wrapIndex(int index) const noexcept {
     return index < 0 ? index + length : index;
 }
 
-float ovsp_Murkline::DelayLine::process(float x) noexcept {
+void ovsp_Murkline::DelayLine::moveReadHead() noexcept {
     // 1. Speed of the read head from its distance to the write head.
     float ratio = 1.0f;
     const float delay = static_cast<float>(delaySamples);
@@ -97,9 +97,24 @@ float ovsp_Murkline::DelayLine::process(float x) noexcept {
         std::swap(readPos, writePos);
     }
 
-    // 3. Interpolated read.
     const float step = readSpeed / ratio;
     readPos = wrapPosition(reverse ? readPos - step : readPos + step);
+}
+
+ovsp_Murkline::DelayLine::WriteSpan ovsp_Murkline::DelayLine::writeSpan() const noexcept {
+    const float from = writePos;
+    const float to = reverse ? from - writeSpeed : from + writeSpeed;
+    // Forward: floor(from) .. floor(to) - 1 upward. Reverse: ceil(to) - 1 .. ceil(from) downward.
+    const int count = reverse ? static_cast<int>(std::ceil(from) - std::ceil(to))
+                              : static_cast<int>(std::floor(to) - std::floor(from));
+    const int first = reverse ? static_cast<int>(std::ceil(to)) - 1 : static_cast<int>(from);
+    return {to, count, first};
+}
+
+float ovsp_Murkline::DelayLine::process(float x) noexcept {
+    moveReadHead();
+
+    // 3. Interpolated read.
     const int i = std::min(static_cast<int>(readPos), length - 1);
     const float f = readPos - static_cast<float>(i);
     const int neighbour = reverse ? (i == 0 ? length - 1 : i - 1) : (i + 1 == length ? 0 : i + 1);
@@ -121,51 +136,26 @@ bool ovsp_Murkline::DelayLine::steady() const noexcept {
 }
 
 void ovsp_Murkline::DelayLine::moveHeads() noexcept {
-    float ratio = 1.0f;
-    const float delay = static_cast<float>(delaySamples);
-    if (resync) {
-        readPos = wrapPosition(reverse ? writePos + delay - 1.0f : writePos - delay + 1.0f);
-        resync = 0;
-    } else {
-        float distance = reverse ? readPos - writePos + 1.0f : writePos - readPos + 1.0f;
-        if (distance < 0.0f) distance += static_cast<float>(length);
-        if (distance > 0.0f && delay > 0.0f) ratio = delay / distance;
-    }
-    if (reverseRequested != reverse) {
-        reverse = reverseRequested;
-        std::swap(readPos, writePos);
-    }
-    const float step = readSpeed / ratio;
-    readPos = wrapPosition(reverse ? readPos - step : readPos + step);
-    const float from = writePos;
-    const float to = reverse ? from - writeSpeed : from + writeSpeed;
-    const int count = reverse ? static_cast<int>(std::ceil(from) - std::ceil(to))
-                              : static_cast<int>(std::floor(to) - std::floor(from));
-    if (count >= 1)
-        lastWriteIndex =
-            wrapIndex(reverse ? static_cast<int>(std::ceil(to)) - 1 : static_cast<int>(from));
-    writePos = wrapPosition(to);
+    moveReadHead();
+    const WriteSpan span = writeSpan();
+    if (span.count >= 1) lastWriteIndex = wrapIndex(span.first);
+    writePos = wrapPosition(span.to);
 }
 
 void ovsp_Murkline::DelayLine::write(float x, int readIndex) noexcept {
-    const float from = writePos;
-    const float to = reverse ? from - writeSpeed : from + writeSpeed;
-    // Forward: floor(from) .. floor(to) - 1 upward. Reverse: ceil(to) - 1 .. ceil(from) downward.
-    const int count = reverse ? static_cast<int>(std::ceil(from) - std::ceil(to))
-                              : static_cast<int>(std::floor(to) - std::floor(from));
-    const int first = reverse ? static_cast<int>(std::ceil(to)) - 1 : static_cast<int>(from);
+    const WriteSpan span = writeSpan();
     const int direction = reverse ? -1 : 1;
-    for (int k = 1; k <= count; ++k) {
-        const int index = wrapIndex(first + direction * (k - 1));
+    for (int k = 1; k <= span.count; ++k) {
+        const int index = wrapIndex(span.first + direction * (k - 1));
         float value =
-            lastInput +
-            (x - lastInput) * std::min(1.0f, static_cast<float>(k) / static_cast<float>(count + 1));
+            lastInput + (x - lastInput) * std::min(1.0f, static_cast<float>(k) /
+                                                             static_cast<float>(span.count + 1));
         if (loop) value = std::clamp(value + buffer[readIndex], -1.0f, 1.0f);
         buffer[index] = value;
         buffer.markWritten();
         if (k == 1) lastWriteIndex = index;
     }
-    writePos = wrapPosition(to);
+    writePos = wrapPosition(span.to);
 }
 
 // ---- ButterworthSection ----

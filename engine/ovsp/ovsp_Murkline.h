@@ -73,8 +73,16 @@ public:
         float samplesPerMs;
 
     private:
+        // The samples one frame's write head passes: `count` of them from `first`, ending at `to`.
+        struct WriteSpan {
+            float to;
+            int count;
+            int first;
+        };
         [[nodiscard]] float wrapPosition(float position) const noexcept;
         [[nodiscard]] int wrapIndex(int index) const noexcept;
+        void moveReadHead() noexcept;
+        [[nodiscard]] WriteSpan writeSpan() const noexcept;
         void write(float x, int readIndex) noexcept;
     };
 

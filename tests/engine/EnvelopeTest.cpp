@@ -98,7 +98,7 @@ TEST(Envelope, RunAndSkipMatchProcessBitForBit) {
             Envelope ran;
             Envelope skipped;
             for (Envelope* e : {&reference, &ran, &skipped}) {
-                e->prepare(kRate);
+                e->prepare(kEnvelopeRate);
                 e->gate(s);
             }
             for (int block = 0; block < 60; ++block) {
