@@ -74,6 +74,30 @@ double unit(const Genome& g, const ParameterRig* rig, uint32_t id) {
     return normalizedOf(rig, id, g.get(id, 0.0));
 }
 
+// A moment of the auditioned note: the values the envelopes and LFOs hold then.
+struct SourceValues {
+    double envelope1 = 0.0, envelope2 = 0.0;
+    std::array<double, 2> lfo{};
+};
+
+// LFO 1 or 2 at t ms into the note, bipolar: a free-running LFO starts where a fresh instance
+// starts it. Its rate is taken as set (a tempo-synced one as if free).
+double lfoAt(const Genome& g, int lfo, double ms) {
+    const auto value = [&](p::ParamId first, double fallback) {
+        return g.get(idOf(first) + p::kLfoStride * uint32_t(lfo), fallback);
+    };
+    if (ms < value(p::kLfoDelay1, 0.0)) return 0.0;
+    const double cycles = value(p::kLfoRate1, 2.0) * ms / 1000.0;
+    const double phase = std::clamp(value(p::kLfoPhase1, 0.0) / 100.0, 0.0, 1.0);
+    const auto shape =
+        dsp::LfoShape::fromSettings(static_cast<float>(value(p::kLfoShape1, 25.0) / 100.0),
+                                    static_cast<float>(value(p::kLfoSkew1, 50.0) / 100.0),
+                                    static_cast<float>(value(p::kLfoWarp1, 50.0) / 100.0));
+    const double x = cycles + phase;
+    const double output = shape.valueAt(static_cast<float>(x - std::floor(x)));
+    return value(p::kLfoLevel1, 100.0) / 100.0 * (2.0 * output - 1.0);
+}
+
 // The sound at moments of an auditioned note: every parameter a row modulates moved, in its
 // 0..1 travel, by the rows' depths times the values their sources hold then. One copy of the
 // sound serves every moment; only the rows' targets are rewritten.
@@ -97,6 +121,8 @@ public:
                 found->envelope1 += row.depth;
             else if (source == ModSource::Env2)
                 found->envelope2 += row.depth;
+            else if (source == ModSource::Lfo1 || source == ModSource::Lfo2)
+                found->lfo[source == ModSource::Lfo2] += row.depth;
             else
                 found->steady += row.depth * sourceAt(row.source, 0.0, 0.0);
         }
@@ -104,14 +130,20 @@ public:
 
     [[nodiscard]] bool moving() const {
         return std::any_of(targets_.begin(), targets_.end(), [](const Target& t) {
-            return t.envelope1 != 0.0 || t.envelope2 != 0.0;
+            return t.envelope1 != 0.0 || t.envelope2 != 0.0 || t.lfo[0] != 0.0 || t.lfo[1] != 0.0;
         });
     }
 
-    // The sound with the envelopes at these values.
-    const Genome& at(double envelope1, double envelope2) {
+    [[nodiscard]] bool swept() const {
+        return std::any_of(targets_.begin(), targets_.end(),
+                           [](const Target& t) { return t.lfo[0] != 0.0 || t.lfo[1] != 0.0; });
+    }
+
+    // The sound with the sources at these values.
+    const Genome& at(const SourceValues& v) {
         for (const Target& t : targets_) {
-            const double offset = t.steady + t.envelope1 * envelope1 + t.envelope2 * envelope2;
+            const double offset = t.steady + t.envelope1 * v.envelope1 + t.envelope2 * v.envelope2 +
+                                  t.lfo[0] * v.lfo[0] + t.lfo[1] * v.lfo[1];
             const auto held = original_.values.find(t.id);
             if (offset != 0.0)
                 sound_.set(t.id, valueAt(rig_, t.id, std::clamp(t.position + offset, 0.0, 1.0)));
@@ -128,6 +160,7 @@ private:
         uint32_t id;
         double position; // the set value's place in the parameter's travel
         double steady = 0.0, envelope1 = 0.0, envelope2 = 0.0;
+        std::array<double, 2> lfo{};
     };
     const Genome& original_;
     const ParameterRig* rig_;
@@ -264,17 +297,18 @@ std::vector<Partial> voiceSpectrum(const Genome& g) {
 
 // The filter's gain on the voice spectrum: the power ratio, or the ratio of the summed
 // amplitudes (a peak's view, which counts the many quieter partials a low cutoff removes) when
-// that is lower. Resonance only takes level away here: its peak rings at one frequency, and the
-// saturating cores compress it, so it is not counted as a gain.
+// that is lower. A resonant peak raises the partials it meets, up to kResonanceCap: the
+// saturating cores compress a peak that rings on.
 double spectrumGain(const std::vector<Partial>& partials, int type, double cutoffHz, double r) {
+    constexpr double kResonanceCap = 4.0; // +12 dB over the unresonant response
     double in = 0.0;
     double out = 0.0;
     double inSum = 0.0;
     double outSum = 0.0;
     for (const Partial& part : partials) {
         const double x = part.hz / cutoffHz;
-        const double h =
-            std::min(std::abs(filterResponse(type, x, r)), std::abs(filterResponse(type, x, 0.0)));
+        const double plain = std::abs(filterResponse(type, x, 0.0));
+        const double h = std::min(std::abs(filterResponse(type, x, r)), kResonanceCap * plain);
         in += part.amplitude * part.amplitude;
         out += part.amplitude * part.amplitude * h * h;
         inSum += part.amplitude;
@@ -534,23 +568,35 @@ double grindelOutput(int type, double k1, double k2, double k3, double u) {
 LevelModel::LevelModel(const Genome& genome, const ParameterRig* rig) : rig_(rig) {
     Moments moments(genome, rig);
     // The envelopes' courses with the steady sources' rows applied (their own times modulated).
-    const Genome& held = moments.at(0.0, 0.0);
+    const Genome& held = moments.at(SourceValues{});
     const std::array<double, kAuditionSteps> course1 = envelopeCourse(held, 0);
     const std::array<double, kAuditionSteps> heard = heardCourse(course1);
     const bool moving = moments.moving();
     const std::array<double, kAuditionSteps> course2 =
         moving ? envelopeCourse(held, 1) : std::array<double, kAuditionSteps>{};
-    // The note is loudest where envelope 1 is heard most unless envelope rows move the sound: then
-    // a few moments across the audition are compared and the loudest counts.
+    const auto sourcesAt = [&](size_t i) {
+        SourceValues v{course1[i], course2[i], {}};
+        const double ms = (static_cast<double>(i) + 1.0) * kStepMs;
+        for (int lfo = 0; lfo < 2; ++lfo)
+            v.lfo[static_cast<size_t>(lfo)] = lfoAt(genome, lfo, ms);
+        return v;
+    };
+    // The note is loudest where envelope 1 is heard most unless rows move the sound: then a few
+    // moments across the audition are compared and the loudest counts, more of them where an LFO
+    // sweeps a setting (its loudest point passes by).
     std::vector<size_t> steps{
         static_cast<size_t>(std::max_element(heard.begin(), heard.end()) - heard.begin())};
-    if (moving)
+    if (moments.swept())
+        for (size_t step = 10; step < kAuditionSteps; step += 20)
+            steps.push_back(step);
+    else if (moving)
         for (const size_t step : {10u, 30u, 60u, 120u, 200u, 299u}) // 50 ms to the end
             steps.push_back(step);
     double best = -1e9;
-    size_t loudest = steps.front();
+    SourceValues loudest = sourcesAt(steps.front());
     for (const size_t i : steps) {
-        const Genome& moment = moments.at(course1[i], course2[i]);
+        const SourceValues sources = sourcesAt(i);
+        const Genome& moment = moments.at(sources);
         const double velocity =
             1.0 - (1.0 - kVelocity) * moment.get(idOf(p::kVelocity), 100.0) / 100.0;
         LevelStages stages;
@@ -561,10 +607,10 @@ LevelModel::LevelModel(const Genome& genome, const ParameterRig* rig) : rig_(rig
         if (total > best) {
             best = total;
             stages_ = stages;
-            loudest = i;
+            loudest = sources;
         }
     }
-    peak_ = moments.at(course1[loudest], course2[loudest]);
+    peak_ = moments.at(loudest);
     if (isEffectActive(peak_, kMeshtide)) purity_ = concentration(peak_);
 }
 

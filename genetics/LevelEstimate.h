@@ -14,11 +14,11 @@ namespace zorvalinth::genetics::detail {
 // level, the effects' in and out gains) are left to `offsetDb`, and the estimate is meant for
 // comparing two sounds played over the same preset, not for absolute levels. Modulation rows
 // count with the value their source holds at the loudest moment of such a note (the envelopes
-// along their courses, velocity 0.8, function generators 0.5, sources at rest and the bipolar
-// ones 0).
+// along their courses, the LFOs as sines from their start phase, velocity 0.8, function
+// generators 0.5, sources at rest and the other bipolar ones 0).
 struct LevelStages {
     double voice = 0.0;  // operators, sub and noise: the loudness measure in dB
-    double filter = 0.0; // the filter's gain on a tone of eight harmonics, its drive included
+    double filter = 0.0; // the filter's gain on the voice's spectrum, resonance and drive included
     double gate = 0.0;   // envelope 1's peak within the audition through the output stage
 };
 

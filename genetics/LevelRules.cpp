@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 #include <vector>
 
 namespace zorvalinth::genetics::detail {
@@ -75,6 +76,7 @@ const std::vector<Stage>& repairStages() {
         {{idOf(p::kEgDecay2), idOf(p::kEgSustain2), idOf(p::kEgFallCurve2)}},
         {{idOf(p::kOutputStage), idOf(p::kLpgResponse)}},
         {{idOf(p::kVelocity)}},
+        {{idOf(p::kRange)}}, // the partials moved an octave off a resonant filter's peak
         {{idOf(p::kMeshtideBypass), idOf(p::kMeshtideMix), idOf(p::kMesqMode)}},
         {{idOf(p::kMurklineBypass), idOf(p::kMurklineMix)}},
         {{idOf(p::kHalvaneBypass), idOf(p::kHalvaneMix)}},
@@ -134,12 +136,11 @@ void giveBack(GuardContext& gc, const Stage& stage) {
 
 // Opens the filter toward the pass band, a twentieth of the cutoff's travel at a time, until the
 // estimate is back or the cutoff is at its end: for a voice grown brighter than the filter its
-// parent's cutoff was set for.
+// parent's cutoff was set for. A band pass has no open end: moving it only moves its resonance
+// onto other partials.
 double openCutoff(GuardContext& gc, const LevelModel& root, double worst) {
     const int type = roundedValue(gc.child, idOf(p::kFilterType));
-    const double step = isLowPassType(type) || isBandPassType(type) ? 0.05
-                        : isHighPassType(type)                      ? -0.05
-                                                                    : 0.0;
+    const double step = isLowPassType(type) ? 0.05 : isHighPassType(type) ? -0.05 : 0.0;
     if (step == 0.0) return worst;
     const ParameterRig* rig = gc.context.rig;
     const uint32_t freq = idOf(p::kFilterFreq);
@@ -160,6 +161,36 @@ double openCutoff(GuardContext& gc, const LevelModel& root, double worst) {
     return best;
 }
 
+// What the model reads of a sound, to tell two sounds apart.
+bool sameSound(const Genome& a, const Genome& b) {
+    return a.values == b.values && sameRows(a.routings, b.routings) &&
+           a.graphEdges == b.graphEdges && a.graphAudible == b.graphAudible &&
+           a.effectOrder == b.effectOrder;
+}
+
+// The root's model, built once for the children of one tree: the last root seen on this thread
+// is kept (a tree's children are guarded one after another against the same root).
+const LevelModel& rootModel(const Genome& root, const ParameterRig* rig) {
+    struct Cached {
+        Genome root;
+        const ParameterRig* rig = nullptr;
+        std::optional<LevelModel> model;
+    };
+    thread_local Cached cached;
+    if (!cached.model || cached.rig != rig || !sameSound(cached.root, root)) {
+        cached.model.reset();
+        cached.root = Genome{};
+        cached.root.values = root.values;
+        cached.root.routings = root.routings;
+        cached.root.graphEdges = root.graphEdges;
+        cached.root.graphAudible = root.graphAudible;
+        cached.root.effectOrder = root.effectOrder;
+        cached.rig = rig;
+        cached.model.emplace(root, rig);
+    }
+    return *cached.model;
+}
+
 } // namespace
 
 void guardEffectGains(GuardContext& gc) {
@@ -175,7 +206,7 @@ void guardEffectGains(GuardContext& gc) {
 
 void guardLevel(GuardContext& gc) {
     const ParameterRig* rig = gc.context.rig;
-    const LevelModel root(gc.root, rig);
+    const LevelModel& root = rootModel(gc.root, rig);
     double worst = worstDifference(gc.child, root, rig);
     if (worst >= -kAllowanceDb) return;
     gc.report("G23 level " + fixedText(worst) + " dB under the root's");

@@ -46,6 +46,19 @@ void customGraph(Genome& g, uint8_t edges, uint8_t audible) {
     g.graphAudible = audible;
 }
 
+// A resonant band-pass ladder centred at hz, where a slow LFO 1 (starting at its low point) moves
+// it `depth` of the cutoff's travel when depth is not 0.
+void resonantBandPass(Genome& g, double hz, double depth) {
+    static const zorvalinth::ParameterRig rig;
+    g.set(3001, 5);
+    g.set(3003, 64);
+    g.set(3002, valueAt(&rig, 3002, normalizedOf(&rig, 3002, hz) + depth));
+    if (depth != 0.0) {
+        g.set(7000, 0.5);
+        g.setRouting(3, 3002, depth);
+    }
+}
+
 void levels(Genome& g, double l1, double l2, double l3, double l4) {
     const double l[4] = {l1, l2, l3, l4};
     for (int op = 0; op < 4; ++op)
@@ -840,6 +853,38 @@ std::vector<RuleCase> ruleCases() {
          },
          {"G21 LPG with a release over 5 s"},
          {{3000, 0}}},
+        // The level rule on a resonant band pass: the loudest moment is where a partial meets its
+        // peak, and the child that moves off it gets back what moved.
+        {"rangeGivenBackWhenTheVoiceDropsOffTheResonance",
+         guardLevel,
+         [](Genome& root, Genome& parent, Genome& child) {
+             resonantBandPass(root, 220, 0.0);
+             parent = root;
+             child = root;
+             child.set(2132, 1);
+         },
+         {"G23 level -17.170208 dB under the root's"},
+         {{2132, 2}}},
+        {"attackGivenBackWhenItMissesTheLfosSweepOverAPartial",
+         guardLevel,
+         [](Genome& root, Genome& parent, Genome& child) {
+             resonantBandPass(root, 220, 0.2);
+             parent = root;
+             child = root;
+             child.set(4000, 1400);
+         },
+         {"G23 level -20.237948 dB under the root's"},
+         {{4000, 5}}},
+        {"slowAttackKeptWithoutASweep",
+         guardLevel,
+         [](Genome& root, Genome& parent, Genome& child) {
+             resonantBandPass(root, 220, 0.0);
+             parent = root;
+             child = root;
+             child.set(4000, 1400);
+         },
+         {},
+         {}},
         {"lowPassGateInheritedKeepsItsLongRelease",
          guardFrozen,
          [](Genome&, Genome& parent, Genome& child) {
