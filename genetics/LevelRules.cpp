@@ -61,8 +61,8 @@ struct Stage {
 
 const std::vector<Stage>& repairStages() {
     static const std::vector<Stage> kStages{
-        {{idOf(p::kGrindelMix), idOf(p::kGrelAlgorithm), idOf(p::kGrelKnob1), idOf(p::kGrelKnob2),
-          idOf(p::kGrelKnob3)}},
+        {{idOf(p::kGrindelBypass), idOf(p::kGrindelMix), idOf(p::kGrelAlgorithm),
+          idOf(p::kGrelKnob1), idOf(p::kGrelKnob2), idOf(p::kGrelKnob3)}},
         {{idOf(p::kEvilPressaBypass), idOf(p::kEvilPressaMix), idOf(p::kPressaDepth),
           idOf(p::kPressaTime), idOf(p::kPressaDown), idOf(p::kPressaUp), idOf(p::kPressaLow),
           idOf(p::kPressaMid), idOf(p::kPressaHigh)}},
