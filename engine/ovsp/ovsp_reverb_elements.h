@@ -252,6 +252,10 @@ struct ovsp_reverb_elements {
         // process() on each of n samples; `in` and `out` may be the same array. Per sample: the
         // phase steps, the line's length follows the sine, the all-pass reads, then writes.
         void processBlock(const float* in, float* out, int n) noexcept {
+            if (n <= kSweepBlock && sweepsAhead(n)) {
+                processAhead(in, out, n);
+                return;
+            }
             float* const b = line.buffer.get();
             const int capacity = line.capacity;
             const int last = line.lastIndex;
@@ -289,6 +293,106 @@ struct ovsp_reverb_elements {
             line.state = state;
             line.buffer.markWritten();
             phase = p;
+            lastOutput = previous;
+        }
+
+        // The most samples processAhead takes at once.
+        static constexpr int kSweepBlock = 16;
+        // Whether the next n samples can run in processAhead: the phase stays inside the table,
+        // and every swept length stays between n samples (so no reading meets the block's
+        // writes) and the memory (one wrap at most), with a margin for the sine's rounding; no
+        // reading then needs readingFor's limits or its D < 1 step.
+        [[nodiscard]] bool sweepsAhead(int n) const noexcept {
+            const float reach = std::fabs(depth) * 1.01f + 2.0f;
+            const float base = static_cast<float>(delay);
+            return phase >= 0.0f && phase <= kOvspSineSize && phaseIncrement >= 0.0f &&
+                   phaseIncrement < kOvspSineSize && base - reach >= static_cast<float>(n) &&
+                   base + reach < static_cast<float>(line.capacity);
+        }
+        // The readings of a block for processAhead: each sample's interpolation coefficient and
+        // the two stored samples it interpolates.
+        struct Sweep {
+            float eta[kSweepBlock], newer[kSweepBlock], older[kSweepBlock];
+            int whole[kSweepBlock], read[kSweepBlock];
+        };
+        // processBlock's arithmetic in stages over the block: the phases and every reading (in
+        // loops the compiler vectorises), the interpolator's recursion, then the all-pass and
+        // the writes. The same to the bit. A bank of lines runs sweep, its own side-by-side
+        // recursions and finish in turn.
+        void processAhead(const float* in, float* out, int n) noexcept {
+            Sweep s;
+            sweep(s, n);
+            float delayed[kSweepBlock];
+            interpolate(s, line.state, delayed, n);
+            finish(s, in, delayed, out, n);
+        }
+        // Moves the phase on by n samples and works out their readings.
+        void sweep(Sweep& s, int n) noexcept {
+            const std::array<float, kOvspSineSize>& table = *sine;
+            const int capacity = line.capacity;
+            const int w = line.writeIndex;
+            float position[kSweepBlock];
+            float p = phase;
+            for (int i = 0; i < n; ++i) {
+                p += phaseIncrement;
+                p = p >= kOvspSineSize ? p - kOvspSineSize : (p < 0.0f ? p + kOvspSineSize : p);
+                position[i] = p;
+            }
+            phase = p;
+            int entry[kSweepBlock];
+            float fraction[kSweepBlock];
+            for (int i = 0; i < n; ++i) {
+                entry[i] = static_cast<int>(position[i]);
+                fraction[i] = position[i] - static_cast<float>(entry[i]);
+            }
+            float low[kSweepBlock], high[kSweepBlock];
+            for (int i = 0; i < n; ++i) {
+                const int e = entry[i] & (kOvspSineSize - 1);
+                low[i] = table[e];
+                high[i] = table[(e + 1) & (kOvspSineSize - 1)];
+            }
+            const float base = static_cast<float>(delay);
+            for (int i = 0; i < n; ++i) {
+                const float samples =
+                    ((1.0f - fraction[i]) * low[i] + fraction[i] * high[i]) * depth + base;
+                s.whole[i] = static_cast<int>(samples);
+                s.eta[i] = 1.0f - (samples - static_cast<float>(s.whole[i]));
+                const int at = w + i >= capacity ? w + i - capacity : w + i;
+                const int r = at - (s.whole[i] + 1);
+                s.read[i] = r < 0 ? r + capacity : r;
+            }
+            const float* const b = line.buffer.get();
+            for (int i = 0; i < n; ++i) {
+                const int r = s.read[i];
+                s.newer[i] = b[r];
+                s.older[i] = b[r >= 1 ? r - 1 : capacity - 1];
+            }
+        }
+        // The first-order all-pass interpolation of the sweep's samples from `state` on.
+        static void interpolate(const Sweep& s, float state, float* delayed, int n) noexcept {
+            for (int i = 0; i < n; ++i)
+                delayed[i] = state = s.older[i] + s.eta[i] * (s.newer[i] - state);
+        }
+        // The all-pass around the interpolated samples; writes the block and keeps its end.
+        void finish(const Sweep& s, const float* in, const float* delayed, float* out,
+                    int n) noexcept {
+            const float c = coefficient;
+            float written[kSweepBlock];
+            float previous = lastOutput;
+            for (int i = 0; i < n; ++i) {
+                written[i] = ovsp_flush(in[i] - c * previous);
+                previous = delayed[i];
+                out[i] = c * written[i] + delayed[i];
+            }
+            line.writeIndex =
+                ringWrite(line.buffer.get(), line.capacity, line.writeIndex, written, n);
+            line.buffer.markWritten();
+            if (n > 0) {
+                line.integerDelay = s.whole[n - 1];
+                line.eta = s.eta[n - 1];
+                line.readIndex = s.read[n - 1] + 1 > line.lastIndex ? 0 : s.read[n - 1] + 1;
+                line.state = delayed[n - 1];
+            }
             lastOutput = previous;
         }
 
