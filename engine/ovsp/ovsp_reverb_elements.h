@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // The delay elements and filters from which the reverb and its two networks are built. Every
 // length is kept in samples and in milliseconds, so a sample-rate change restores it from its
@@ -30,6 +31,14 @@ struct ovsp_reverb_elements {
     // `index` wrapped into [0, length); 0 for an empty length.
     [[nodiscard]] static int wrap(int index, int length) noexcept;
 
+    // n samples from one array into another (never overlapping); a whole block that needs no
+    // wrap is copied inline, as a library call per copy of a few samples costs more than it.
+    static constexpr int kWholeBlock = 16;
+    static void copySamples(float* to, const float* from, int n) noexcept {
+        for (int i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+
     // n samples of a ring of `length` from `index` on (index < length), read into `out` or
     // written from `in`, in two stretches either side of the wrap; returns the index after them.
     static int ringRead(const float* ring, int length, int index, float* out, int n) noexcept {
@@ -40,11 +49,13 @@ struct ovsp_reverb_elements {
             }
             return index;
         }
+        if (n == kWholeBlock && index + n < length) {
+            std::memcpy(out, ring + index, kWholeBlock * sizeof(float));
+            return index + n;
+        }
         const int first = std::min(n, length - index);
-        for (int i = 0; i < first; ++i)
-            out[i] = ring[index + i];
-        for (int i = first; i < n; ++i)
-            out[i] = ring[i - first];
+        copySamples(out, ring + index, first);
+        copySamples(out + first, ring, n - first);
         return first < n ? n - first : index + n == length ? 0 : index + n;
     }
     static int ringWrite(float* ring, int length, int index, const float* in, int n) noexcept {
@@ -55,11 +66,13 @@ struct ovsp_reverb_elements {
             }
             return index;
         }
+        if (n == kWholeBlock && index + n < length) {
+            std::memcpy(ring + index, in, kWholeBlock * sizeof(float));
+            return index + n;
+        }
         const int first = std::min(n, length - index);
-        for (int i = 0; i < first; ++i)
-            ring[index + i] = in[i];
-        for (int i = first; i < n; ++i)
-            ring[i - first] = in[i];
+        copySamples(ring + index, in, first);
+        copySamples(ring, in + first, n - first);
         return first < n ? n - first : index + n == length ? 0 : index + n;
     }
 
