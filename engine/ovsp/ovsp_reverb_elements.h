@@ -339,6 +339,30 @@ struct ovsp_reverb_elements {
             interpolate(s, line.state, delayed, n);
             finish(s, in, delayed, out, n);
         }
+        // processBlock of each diffuser on its own array io[k] in place, their interpolators'
+        // recursions side by side so that their latencies overlap; false, with nothing done,
+        // when one of them cannot run ahead.
+        template <std::size_t Count>
+        static bool processSideBySide(const std::array<ModulatedDiffuser*, Count>& diffusers,
+                                      float* const (&io)[Count], int n) noexcept {
+            if (n > kSweepBlock) return false;
+            for (const ModulatedDiffuser* d : diffusers)
+                if (!d->sweepsAhead(n)) return false;
+            Sweep sweeps[Count];
+            float state[Count];
+            for (std::size_t k = 0; k < Count; ++k) {
+                diffusers[k]->sweep(sweeps[k], n);
+                state[k] = diffusers[k]->line.state;
+            }
+            float delayed[Count][kSweepBlock];
+            for (int i = 0; i < n; ++i)
+                for (std::size_t k = 0; k < Count; ++k)
+                    delayed[k][i] = state[k] =
+                        sweeps[k].older[i] + sweeps[k].eta[i] * (sweeps[k].newer[i] - state[k]);
+            for (std::size_t k = 0; k < Count; ++k)
+                diffusers[k]->finish(sweeps[k], io[k], delayed[k], io[k], n);
+            return true;
+        }
         // Moves the phase on by n samples and works out their readings.
         void sweep(Sweep& s, int n) noexcept {
             const std::array<float, kOvspSineSize>& table = *sine;

@@ -139,31 +139,18 @@ template <int Size>
 template <class Shape>
 void N::FeedbackTank<Size>::runTankBlock(float (&in)[Size][kMaxBlock], float (&h)[Size][kMaxBlock],
                                          int n, Shape&& shape) noexcept {
-    bool ahead = n <= ModulatedDiffuser::kSweepBlock;
+    std::array<ModulatedDiffuser*, Size> mods;
+    float* lines[Size];
     for (int k = 0; k < Size; ++k) {
         tankLine[k].readBlock(h[k], n);
-        ahead = ahead && tankMod[k].sweepsAhead(n);
+        mods[k] = &tankMod[k];
+        lines[k] = h[k];
     }
     // The channels' recursions (interpolators, damping) run side by side, in registers, so
     // their latencies overlap instead of adding up channel after channel.
-    if (ahead) {
-        ModulatedDiffuser::Sweep sweeps[Size];
-        float state[Size];
-        for (int k = 0; k < Size; ++k) {
-            tankMod[k].sweep(sweeps[k], n);
-            state[k] = tankMod[k].line.state;
-        }
-        float delayed[Size][kMaxBlock];
-        for (int i = 0; i < n; ++i)
-            for (int k = 0; k < Size; ++k)
-                delayed[k][i] = state[k] =
-                    sweeps[k].older[i] + sweeps[k].eta[i] * (sweeps[k].newer[i] - state[k]);
-        for (int k = 0; k < Size; ++k)
-            tankMod[k].finish(sweeps[k], h[k], delayed[k], h[k], n);
-    } else {
+    if (!ModulatedDiffuser::processSideBySide(mods, lines, n))
         for (int k = 0; k < Size; ++k)
             tankMod[k].processBlock(h[k], h[k], n);
-    }
     float kept[Size], through[Size], smoothed[Size];
     for (int k = 0; k < Size; ++k) {
         kept[k] = damping[k].coefficient;
