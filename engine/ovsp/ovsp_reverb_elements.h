@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -620,6 +621,18 @@ struct ovsp_reverb_elements {
         float tick() noexcept {
             current = ovsp_flush((current - target) * coefficient + target);
             return current;
+        }
+        // n ticks into `out`. A ramp whose tick returns its value unchanged stays there, so a
+        // settled ramp fills the block without its per-sample recursion.
+        void tickBlock(float* out, int n) noexcept {
+            const float before = current;
+            if (std::bit_cast<std::uint32_t>(tick()) == std::bit_cast<std::uint32_t>(before)) {
+                std::fill_n(out, n, before);
+                return;
+            }
+            current = before;
+            for (int i = 0; i < n; ++i)
+                out[i] = tick();
         }
 
         float time = 0.0f;
