@@ -383,11 +383,22 @@ struct ovsp_reverb_elements {
                 entry[i] = static_cast<int>(position[i]);
                 fraction[i] = position[i] - static_cast<float>(entry[i]);
             }
+            // The sweep is slow: a block mostly stays between two table entries and reads its
+            // stored samples one after another.
+            int sameEntry = 1;
+            for (int i = 0; i < n; ++i)
+                sameEntry &= static_cast<int>(entry[i] == entry[0]);
             float low[kSweepBlock], high[kSweepBlock];
-            for (int i = 0; i < n; ++i) {
-                const int e = entry[i] & (kOvspSineSize - 1);
-                low[i] = table[e];
-                high[i] = table[(e + 1) & (kOvspSineSize - 1)];
+            if (sameEntry != 0) {
+                const int e = entry[0] & (kOvspSineSize - 1);
+                std::fill_n(low, n, table[e]);
+                std::fill_n(high, n, table[(e + 1) & (kOvspSineSize - 1)]);
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const int e = entry[i] & (kOvspSineSize - 1);
+                    low[i] = table[e];
+                    high[i] = table[(e + 1) & (kOvspSineSize - 1)];
+                }
             }
             const float base = static_cast<float>(delay);
             for (int i = 0; i < n; ++i) {
@@ -400,6 +411,14 @@ struct ovsp_reverb_elements {
                 s.read[i] = r < 0 ? r + capacity : r;
             }
             const float* const b = line.buffer.get();
+            int following = static_cast<int>(s.read[0] >= 1);
+            for (int i = 0; i < n; ++i)
+                following &= static_cast<int>(s.read[i] == s.read[0] + i);
+            if (n == kSweepBlock && following != 0) {
+                std::memcpy(s.newer, b + s.read[0], sizeof s.newer);
+                std::memcpy(s.older, b + s.read[0] - 1, sizeof s.older);
+                return;
+            }
             for (int i = 0; i < n; ++i) {
                 const int r = s.read[i];
                 s.newer[i] = b[r];
