@@ -431,17 +431,38 @@ void ovsp_Halvane::plateBlock(const float* x, float* left, float* right, int n, 
     }
 }
 
+// The four shelves' recursions side by side, so their latencies overlap.
 void ovsp_Halvane::contourBlock(float* wetLeft, float* wetRight, int n) noexcept {
-    lowContour[0].processBlock(wetLeft, n);
-    highContour[0].processBlock(wetLeft, n);
-    lowContour[1].processBlock(wetRight, n);
-    highContour[1].processBlock(wetRight, n);
+    ContourShelf* const shelves[4] = {&lowContour[0], &highContour[0], &lowContour[1],
+                                      &highContour[1]};
+    float b0[4], b1[4], pole[4], previousIn[4], previousOut[4];
+    for (int s = 0; s < 4; ++s) {
+        b0[s] = shelves[s]->b0;
+        b1[s] = shelves[s]->b1;
+        pole[s] = shelves[s]->pole;
+        previousIn[s] = shelves[s]->x1;
+        previousOut[s] = shelves[s]->y1;
+    }
+    for (int i = 0; i < n; ++i) {
+        float x[4] = {wetLeft[i], 0.0f, wetRight[i], 0.0f};
+        for (int s = 0; s < 4; ++s) {
+            const float in = (s & 1) ? x[s - 1] : x[s];
+            x[s] = previousOut[s] = b0[s] * in + b1[s] * previousIn[s] + pole[s] * previousOut[s];
+            previousIn[s] = in;
+        }
+        wetLeft[i] = x[1];
+        wetRight[i] = x[3];
+    }
+    for (int s = 0; s < 4; ++s) {
+        shelves[s]->x1 = previousIn[s];
+        shelves[s]->y1 = previousOut[s];
+    }
 }
 
 void ovsp_Halvane::inputBlock(const float* inL, const float* inR, float* x, float* gain,
                               int n) noexcept {
+    inputGain.tickBlock(gain, n);
     for (int i = 0; i < n; ++i) {
-        gain[i] = inputGain.tick();
         float u = (inL[i] + inR[i]) * gain[i] * 0.5f;
         u = inputFilter[1].step(u);
         u = inputFilter[0].step(u);
@@ -452,9 +473,12 @@ void ovsp_Halvane::inputBlock(const float* inL, const float* inR, float* x, floa
 void ovsp_Halvane::outputBlock(const float* inL, const float* inR, const float* gain,
                                const float* wetLeft, const float* wetRight, float* outL,
                                float* outR, int n) noexcept {
+    float wet[kBlock], dry[kBlock];
+    wetGain.tickBlock(wet, n);
+    dryGain.tickBlock(dry, n);
     for (int i = 0; i < n; ++i) {
-        const float w = wetGain.tick();
-        const float d = dryGain.tick();
+        const float w = wet[i];
+        const float d = dry[i];
         const float left = inL[i], right = inR[i];
         outL[i] = d * gain[i] * left + w * wetLeft[i];
         outR[i] = d * gain[i] * right + w * wetRight[i];

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // The delay elements and filters from which the reverb and its two networks are built. Every
 // length is kept in samples and in milliseconds, so a sample-rate change restores it from its
@@ -30,6 +32,14 @@ struct ovsp_reverb_elements {
     // `index` wrapped into [0, length); 0 for an empty length.
     [[nodiscard]] static int wrap(int index, int length) noexcept;
 
+    // n samples from one array into another (never overlapping); a whole block that needs no
+    // wrap is copied inline, as a library call per copy of a few samples costs more than it.
+    static constexpr int kWholeBlock = 16;
+    static void copySamples(float* to, const float* from, int n) noexcept {
+        for (int i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+
     // n samples of a ring of `length` from `index` on (index < length), read into `out` or
     // written from `in`, in two stretches either side of the wrap; returns the index after them.
     static int ringRead(const float* ring, int length, int index, float* out, int n) noexcept {
@@ -40,11 +50,13 @@ struct ovsp_reverb_elements {
             }
             return index;
         }
+        if (n == kWholeBlock && index + n < length) {
+            std::memcpy(out, ring + index, kWholeBlock * sizeof(float));
+            return index + n;
+        }
         const int first = std::min(n, length - index);
-        for (int i = 0; i < first; ++i)
-            out[i] = ring[index + i];
-        for (int i = first; i < n; ++i)
-            out[i] = ring[i - first];
+        copySamples(out, ring + index, first);
+        copySamples(out + first, ring, n - first);
         return first < n ? n - first : index + n == length ? 0 : index + n;
     }
     static int ringWrite(float* ring, int length, int index, const float* in, int n) noexcept {
@@ -55,11 +67,13 @@ struct ovsp_reverb_elements {
             }
             return index;
         }
+        if (n == kWholeBlock && index + n < length) {
+            std::memcpy(ring + index, in, kWholeBlock * sizeof(float));
+            return index + n;
+        }
         const int first = std::min(n, length - index);
-        for (int i = 0; i < first; ++i)
-            ring[index + i] = in[i];
-        for (int i = first; i < n; ++i)
-            ring[i - first] = in[i];
+        copySamples(ring + index, in, first);
+        copySamples(ring, in + first, n - first);
         return first < n ? n - first : index + n == length ? 0 : index + n;
     }
 
@@ -252,6 +266,10 @@ struct ovsp_reverb_elements {
         // process() on each of n samples; `in` and `out` may be the same array. Per sample: the
         // phase steps, the line's length follows the sine, the all-pass reads, then writes.
         void processBlock(const float* in, float* out, int n) noexcept {
+            if (n <= kSweepBlock && sweepsAhead(n)) {
+                processAhead(in, out, n);
+                return;
+            }
             float* const b = line.buffer.get();
             const int capacity = line.capacity;
             const int last = line.lastIndex;
@@ -289,6 +307,149 @@ struct ovsp_reverb_elements {
             line.state = state;
             line.buffer.markWritten();
             phase = p;
+            lastOutput = previous;
+        }
+
+        // The most samples processAhead takes at once.
+        static constexpr int kSweepBlock = 16;
+        // Whether the next n samples can run in processAhead: the phase stays inside the table,
+        // and every swept length stays between n samples (so no reading meets the block's
+        // writes) and the memory (one wrap at most), with a margin for the sine's rounding; no
+        // reading then needs readingFor's limits or its D < 1 step.
+        [[nodiscard]] bool sweepsAhead(int n) const noexcept {
+            const float reach = std::fabs(depth) * 1.01f + 2.0f;
+            const float base = static_cast<float>(delay);
+            return phase >= 0.0f && phase <= kOvspSineSize && phaseIncrement >= 0.0f &&
+                   phaseIncrement < kOvspSineSize && base - reach >= static_cast<float>(n) &&
+                   base + reach < static_cast<float>(line.capacity);
+        }
+        // The readings of a block for processAhead: each sample's interpolation coefficient and
+        // the two stored samples it interpolates.
+        struct Sweep {
+            float eta[kSweepBlock], newer[kSweepBlock], older[kSweepBlock];
+            int whole[kSweepBlock], read[kSweepBlock];
+        };
+        // processBlock's arithmetic in stages over the block: the phases and every reading (in
+        // loops the compiler vectorises), the interpolator's recursion, then the all-pass and
+        // the writes. The same to the bit. A bank of lines runs sweep, its own side-by-side
+        // recursions and finish in turn.
+        void processAhead(const float* in, float* out, int n) noexcept {
+            Sweep s;
+            sweep(s, n);
+            float delayed[kSweepBlock];
+            interpolate(s, line.state, delayed, n);
+            finish(s, in, delayed, out, n);
+        }
+        // processBlock of each diffuser on its own array io[k] in place, their interpolators'
+        // recursions side by side so that their latencies overlap; false, with nothing done,
+        // when one of them cannot run ahead.
+        template <std::size_t Count>
+        static bool processSideBySide(const std::array<ModulatedDiffuser*, Count>& diffusers,
+                                      float* const (&io)[Count], int n) noexcept {
+            if (n > kSweepBlock) return false;
+            for (const ModulatedDiffuser* d : diffusers)
+                if (!d->sweepsAhead(n)) return false;
+            Sweep sweeps[Count];
+            float state[Count];
+            for (std::size_t k = 0; k < Count; ++k) {
+                diffusers[k]->sweep(sweeps[k], n);
+                state[k] = diffusers[k]->line.state;
+            }
+            float delayed[Count][kSweepBlock];
+            for (int i = 0; i < n; ++i)
+                for (std::size_t k = 0; k < Count; ++k)
+                    delayed[k][i] = state[k] =
+                        sweeps[k].older[i] + sweeps[k].eta[i] * (sweeps[k].newer[i] - state[k]);
+            for (std::size_t k = 0; k < Count; ++k)
+                diffusers[k]->finish(sweeps[k], io[k], delayed[k], io[k], n);
+            return true;
+        }
+        // Moves the phase on by n samples and works out their readings.
+        void sweep(Sweep& s, int n) noexcept {
+            const std::array<float, kOvspSineSize>& table = *sine;
+            const int capacity = line.capacity;
+            const int w = line.writeIndex;
+            float position[kSweepBlock];
+            float p = phase;
+            for (int i = 0; i < n; ++i) {
+                p += phaseIncrement;
+                p = p >= kOvspSineSize ? p - kOvspSineSize : (p < 0.0f ? p + kOvspSineSize : p);
+                position[i] = p;
+            }
+            phase = p;
+            int entry[kSweepBlock];
+            float fraction[kSweepBlock];
+            for (int i = 0; i < n; ++i) {
+                entry[i] = static_cast<int>(position[i]);
+                fraction[i] = position[i] - static_cast<float>(entry[i]);
+            }
+            // The sweep is slow: a block mostly stays between two table entries and reads its
+            // stored samples one after another.
+            int sameEntry = 1;
+            for (int i = 0; i < n; ++i)
+                sameEntry &= static_cast<int>(entry[i] == entry[0]);
+            float low[kSweepBlock], high[kSweepBlock];
+            if (sameEntry != 0) {
+                const int e = entry[0] & (kOvspSineSize - 1);
+                std::fill_n(low, n, table[e]);
+                std::fill_n(high, n, table[(e + 1) & (kOvspSineSize - 1)]);
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const int e = entry[i] & (kOvspSineSize - 1);
+                    low[i] = table[e];
+                    high[i] = table[(e + 1) & (kOvspSineSize - 1)];
+                }
+            }
+            const float base = static_cast<float>(delay);
+            for (int i = 0; i < n; ++i) {
+                const float samples =
+                    ((1.0f - fraction[i]) * low[i] + fraction[i] * high[i]) * depth + base;
+                s.whole[i] = static_cast<int>(samples);
+                s.eta[i] = 1.0f - (samples - static_cast<float>(s.whole[i]));
+                const int at = w + i >= capacity ? w + i - capacity : w + i;
+                const int r = at - (s.whole[i] + 1);
+                s.read[i] = r < 0 ? r + capacity : r;
+            }
+            const float* const b = line.buffer.get();
+            int following = static_cast<int>(s.read[0] >= 1);
+            for (int i = 0; i < n; ++i)
+                following &= static_cast<int>(s.read[i] == s.read[0] + i);
+            if (n == kSweepBlock && following != 0) {
+                std::memcpy(s.newer, b + s.read[0], sizeof s.newer);
+                std::memcpy(s.older, b + s.read[0] - 1, sizeof s.older);
+                return;
+            }
+            for (int i = 0; i < n; ++i) {
+                const int r = s.read[i];
+                s.newer[i] = b[r];
+                s.older[i] = b[r >= 1 ? r - 1 : capacity - 1];
+            }
+        }
+        // The first-order all-pass interpolation of the sweep's samples from `state` on.
+        static void interpolate(const Sweep& s, float state, float* delayed, int n) noexcept {
+            for (int i = 0; i < n; ++i)
+                delayed[i] = state = s.older[i] + s.eta[i] * (s.newer[i] - state);
+        }
+        // The all-pass around the interpolated samples; writes the block and keeps its end.
+        void finish(const Sweep& s, const float* in, const float* delayed, float* out,
+                    int n) noexcept {
+            const float c = coefficient;
+            float written[kSweepBlock];
+            float previous = lastOutput;
+            for (int i = 0; i < n; ++i) {
+                written[i] = ovsp_flush(in[i] - c * previous);
+                previous = delayed[i];
+                out[i] = c * written[i] + delayed[i];
+            }
+            line.writeIndex =
+                ringWrite(line.buffer.get(), line.capacity, line.writeIndex, written, n);
+            line.buffer.markWritten();
+            if (n > 0) {
+                line.integerDelay = s.whole[n - 1];
+                line.eta = s.eta[n - 1];
+                line.readIndex = s.read[n - 1] + 1 > line.lastIndex ? 0 : s.read[n - 1] + 1;
+                line.state = delayed[n - 1];
+            }
             lastOutput = previous;
         }
 
@@ -479,6 +640,18 @@ struct ovsp_reverb_elements {
         float tick() noexcept {
             current = ovsp_flush((current - target) * coefficient + target);
             return current;
+        }
+        // n ticks into `out`. A ramp whose tick returns its value unchanged stays there, so a
+        // settled ramp fills the block without its per-sample recursion.
+        void tickBlock(float* out, int n) noexcept {
+            const float before = current;
+            if (std::bit_cast<std::uint32_t>(tick()) == std::bit_cast<std::uint32_t>(before)) {
+                std::fill_n(out, n, before);
+                return;
+            }
+            current = before;
+            for (int i = 0; i < n; ++i)
+                out[i] = tick();
         }
 
         float time = 0.0f;

@@ -139,12 +139,30 @@ template <int Size>
 template <class Shape>
 void N::FeedbackTank<Size>::runTankBlock(float (&in)[Size][kMaxBlock], float (&h)[Size][kMaxBlock],
                                          int n, Shape&& shape) noexcept {
+    std::array<ModulatedDiffuser*, Size> mods;
+    float* lines[Size];
     for (int k = 0; k < Size; ++k) {
         tankLine[k].readBlock(h[k], n);
-        tankMod[k].processBlock(h[k], h[k], n);
-        damping[k].processBlock(h[k], n);
-        shape(k, h[k]);
+        mods[k] = &tankMod[k];
+        lines[k] = h[k];
     }
+    // The channels' recursions (interpolators, damping) run side by side, in registers, so
+    // their latencies overlap instead of adding up channel after channel.
+    if (!ModulatedDiffuser::processSideBySide(mods, lines, n))
+        for (int k = 0; k < Size; ++k)
+            tankMod[k].processBlock(h[k], h[k], n);
+    float kept[Size], through[Size], smoothed[Size];
+    for (int k = 0; k < Size; ++k) {
+        kept[k] = damping[k].coefficient;
+        through[k] = 1.0f - kept[k];
+        smoothed[k] = damping[k].state;
+    }
+    for (int i = 0; i < n; ++i)
+        for (int k = 0; k < Size; ++k)
+            h[k][i] = smoothed[k] = through[k] * h[k][i] + kept[k] * smoothed[k];
+    for (int k = 0; k < Size; ++k)
+        damping[k].state = smoothed[k];
+    shape(h);
     for (int i = 0; i < n; ++i) {
         float sum = 0.0f;
         for (int k = 0; k < Size; ++k)
@@ -304,13 +322,15 @@ void N::AmbienceTank::processBlock(const float* x, float* left, float* right, in
     for (int k = 0; k < 4; ++k)
         std::copy(in[k], in[k] + n, diffused[k]);
     float h[4][kMaxBlock];
-    runTankBlock(in, h, n, [this, n](int k, float* line) {
-        float low = lowState[k];
-        for (int i = 0; i < n; ++i) {
-            low = (line[i] - low) * highPassCoefficient + low;
-            line[i] = (line[i] - low) * gain[k];
-        }
-        lowState[k] = low;
+    runTankBlock(in, h, n, [this, n](float(&line)[4][kMaxBlock]) {
+        std::array<float, 4> low = lowState;
+        const float coefficient = highPassCoefficient;
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < 4; ++k) {
+                low[k] = (line[k][i] - low[k]) * coefficient + low[k];
+                line[k][i] = (line[k][i] - low[k]) * gain[k];
+            }
+        lowState = low;
     });
     for (int i = 0; i < n; ++i) {
         left[i] = 0.65f * (h[0][i] - h[2][i]) + 0.5f * (diffused[0][i] - diffused[2][i]);
@@ -385,9 +405,10 @@ void N::HallTank::processBlock(const float* x, float* left, float* right, int n)
             in[k][i] = (k & 1) ? -v : v;
     }
     float h[8][kMaxBlock];
-    runTankBlock(in, h, n, [this, n](int k, float* line) {
-        for (int i = 0; i < n; ++i)
-            line[i] *= gain[k];
+    runTankBlock(in, h, n, [this, n](float(&line)[8][kMaxBlock]) {
+        for (int k = 0; k < 8; ++k)
+            for (int i = 0; i < n; ++i)
+                line[k][i] *= gain[k];
     });
     for (int i = 0; i < n; ++i) {
         left[i] =

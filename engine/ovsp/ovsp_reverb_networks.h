@@ -50,8 +50,8 @@ struct ovsp_reverb_networks : ovsp_reverb_elements {
         // Householder feedback of the damped, scaled outputs h.
         void feedBack(const std::array<float, N>& h) noexcept;
         // The block form of the tank: from the lines' outputs h (read ahead, then modulated,
-        // damped and scaled in place by `shape`) the feedback of every sample, added to `in`
-        // (the tank's inputs without feedback) and written into the lines.
+        // damped, and scaled in place by `shape` on all channels) the feedback of every
+        // sample, added to `in` (the tank's inputs without feedback) and written into the lines.
         template <class Shape>
         void runTankBlock(float (&in)[N][kMaxBlock], float (&h)[N][kMaxBlock], int n,
                           Shape&& shape) noexcept;

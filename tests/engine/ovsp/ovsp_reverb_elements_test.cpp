@@ -191,6 +191,41 @@ TEST(ReverbModulatedDiffuser, ClearKeepsThePhase) {
         EXPECT_EQ(diffuser.process(0.0f), 0.0f);
 }
 
+// Blocks of 16 work out their readings ahead; blocks of 17 take the sample loop. Both must give
+// the same bits: a sweep crossing table entries within a block, readings wrapping round a short
+// memory, and a length reaching down to the block's own writes.
+TEST(ReverbModulatedDiffuser, BlocksReadAheadMatchTheSampleLoop) {
+    struct Case {
+        float rateHz, depth;
+        int delay, capacity;
+        float coefficient;
+    };
+    for (const Case c : {Case{400.0f, 8.0f, 100, 4000, 0.5f}, Case{3.0f, 8.0f, 100, 128, 0.0f},
+                         Case{7.0f, 9.0f, 28, 4000, 0.6f}}) {
+        E::ModulatedDiffuser ahead, loop;
+        for (E::ModulatedDiffuser* d : {&ahead, &loop}) {
+            d->setSampleRate(48000.0f);
+            d->setCapacity(c.capacity);
+            d->setDelay(c.delay);
+            d->setDepth(c.depth);
+            d->setRate(c.rateHz);
+            d->coefficient = c.coefficient;
+        }
+        const std::vector<float> in = probe::noise(16 * 17 * 20);
+        std::vector<float> outAhead(in.size()), outLoop(in.size());
+        for (std::size_t i = 0; i < in.size(); i += 16)
+            ahead.processBlock(in.data() + i, outAhead.data() + i, 16);
+        for (std::size_t i = 0; i < in.size(); i += 17)
+            loop.processBlock(in.data() + i, outLoop.data() + i, 17);
+        EXPECT_EQ(outAhead, outLoop) << c.rateHz << " Hz, delay " << c.delay;
+        EXPECT_EQ(ahead.phase, loop.phase);
+        EXPECT_EQ(ahead.line.readIndex, loop.line.readIndex);
+        EXPECT_EQ(ahead.line.writeIndex, loop.line.writeIndex);
+        EXPECT_EQ(ahead.line.state, loop.line.state);
+        EXPECT_EQ(ahead.line.eta, loop.line.eta);
+    }
+}
+
 TEST(ReverbContourShelf, LowShelfAtZeroDbInvertsExactly) {
     E::ContourShelf shelf(false);
     shelf.setGainDb(0.0f);
