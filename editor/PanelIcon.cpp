@@ -51,27 +51,26 @@ void PanelIcon::draw(kit::Canvas& canvas) {
         drawMovingGlyph(canvas);
         return;
     }
-    const kit::Color colour =
-        active_ ? kit::Color(theme::kAccent)
-                : kit::Color(theme::kGlyphIdle).interpolate(kit::Color(theme::kGlyphHover), e);
-    canvas.setColor(colour);
+    canvas.setColor(kit::Color(theme::kGlyphIdle).interpolate(kit::Color(theme::kGlyphHover), e));
     drawGlyph(canvas, kBox * scale(), 0);
     if (hover_.isRunning()) redraw();
 }
 
 void PanelIcon::drawMovingGlyph(kit::Canvas& canvas) {
     const float dpi = canvas.dpiScale();
-    const int side = int(std::ceil(width() * dpi));
-    if (dpi != posesDpi_ || (!poses_.empty() && poses_.front().width() != side)) poses_.clear();
+    const int w = int(std::ceil(width() * dpi));
+    const int h = int(std::ceil(height() * dpi));
+    if (w != posesWidth_ || h != posesHeight_) poses_.clear();
+    posesWidth_ = w;
+    posesHeight_ = h;
     const double cycle = kCycle[int(id_)];
     if (poses_.empty()) poses_.resize(std::size_t(std::max(1.0, std::round(cycle / kPoseStep))));
-    posesDpi_ = dpi;
     const double step = cycle / double(poses_.size());
     const double t = canvas.time();
     const auto index = std::size_t(std::fmod(std::floor(t / step), double(poses_.size())));
     kit::Bitmap& pose = poses_[index];
     if (pose.isEmpty()) {
-        pose = kit::Bitmap(side, int(std::ceil(height() * dpi)));
+        pose = kit::Bitmap(w, h);
         kit::Canvas poseCanvas(pose, dpi);
         poseCanvas.setColor(kit::Color(theme::kAccent));
         drawGlyph(poseCanvas, kBox * scale(), float(double(index) * step));

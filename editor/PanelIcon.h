@@ -42,8 +42,9 @@ private:
     PanelId id_;
     bool active_ = false;
     Transition hover_{80};
-    std::vector<kit::Bitmap> poses_; // empty until drawn; all dropped on a new size
-    float posesDpi_ = 0;
+    std::vector<kit::Bitmap> poses_; // each empty until drawn; all dropped on a new size
+    int posesWidth_ = 0;             // device pixels
+    int posesHeight_ = 0;
 };
 
 } // namespace zorvalinth
