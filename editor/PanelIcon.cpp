@@ -2,8 +2,10 @@
 
 #include "controls/EditorTheme.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 namespace zorvalinth {
 namespace {
@@ -15,11 +17,17 @@ float frac(float x) {
     return x - std::floor(x);
 }
 
+// Seconds after which each page's glyph shows the same pose again (the sines' own periods).
+constexpr double kTwoPi = 2 * std::numbers::pi;
+constexpr double kCycle[kPanelCount] = {kTwoPi / 1.6, kTwoPi / 2, 2, kTwoPi / 1.2, kTwoPi / 1.5};
+constexpr double kPoseStep = 0.033; // seconds: the editor's tick
+
 } // namespace
 
 void PanelIcon::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
+    poses_.clear();
     redraw();
 }
 
@@ -39,12 +47,35 @@ void PanelIcon::mouseDown(const kit::MouseEvent&) {
 
 void PanelIcon::draw(kit::Canvas& canvas) {
     const float e = hover_.value();
-    const kit::Color colour =
-        active_ ? kit::Color(theme::kAccent)
-                : kit::Color(theme::kGlyphIdle).interpolate(kit::Color(theme::kGlyphHover), e);
-    canvas.setColor(colour);
-    drawGlyph(canvas, kBox * scale(), active_ ? float(canvas.time()) : 0.0f);
-    if (!active_ && hover_.isRunning()) redraw();
+    if (active_) {
+        drawMovingGlyph(canvas);
+        return;
+    }
+    canvas.setColor(kit::Color(theme::kGlyphIdle).interpolate(kit::Color(theme::kGlyphHover), e));
+    drawGlyph(canvas, kBox * scale(), 0);
+    if (hover_.isRunning()) redraw();
+}
+
+void PanelIcon::drawMovingGlyph(kit::Canvas& canvas) {
+    const float dpi = canvas.dpiScale();
+    const int w = int(std::ceil(width() * dpi));
+    const int h = int(std::ceil(height() * dpi));
+    if (w != posesWidth_ || h != posesHeight_) poses_.clear();
+    posesWidth_ = w;
+    posesHeight_ = h;
+    const double cycle = kCycle[int(id_)];
+    if (poses_.empty()) poses_.resize(std::size_t(std::max(1.0, std::round(cycle / kPoseStep))));
+    const double step = cycle / double(poses_.size());
+    const double t = canvas.time();
+    const auto index = std::size_t(std::fmod(std::floor(t / step), double(poses_.size())));
+    kit::Bitmap& pose = poses_[index];
+    if (pose.isEmpty()) {
+        pose = kit::Bitmap(w, h);
+        kit::Canvas poseCanvas(pose, dpi);
+        poseCanvas.setColor(kit::Color(theme::kAccent));
+        drawGlyph(poseCanvas, kBox * scale(), float(double(index) * step));
+    }
+    canvas.bitmap(pose, 0, 0);
 }
 
 void PanelIcon::animate() {

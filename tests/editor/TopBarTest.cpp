@@ -217,4 +217,25 @@ TEST_F(TopBarFixture, IconsStandStillUntilTheirPageIsShown) {
         (void)later.savePng(std::string(dir) + "/top_bar.png");
 }
 
+// The moving glyph's kept poses belong to one size: after a scale change it spans the new box.
+TEST_F(TopBarFixture, TheMovingGlyphFollowsAScaleChange) {
+    bar.setActivePanel(PanelId::Synthesizer);
+    (void)root.renderToBitmap(); // poses at scale 1
+    root.setBounds(0, 0, 2160, 112);
+    bar.setScale(2);
+    bar.setBounds(0, 0, 2160, 112);
+    clock.advanceMs(33);
+    const kit::Bitmap shot = root.renderToBitmap();
+    // The wave runs from 0.16 to 0.84 of the 60-pixel box at x 506.
+    const auto amberIn = [&](int from, int to) {
+        int amber = 0;
+        for (int y = 26; y < 86; ++y)
+            for (int x = from; x < to; ++x)
+                amber += shot.pixel(x, y) == 0xffffc44du;
+        return amber;
+    };
+    EXPECT_GT(amberIn(506 + 42, 506 + 50), 0) << "the wave's right end at the new size";
+    EXPECT_EQ(amberIn(506 + 56, 506 + 60), 0);
+}
+
 } // namespace

@@ -163,6 +163,23 @@ void Canvas::setRegion(Point origin, float width, float height, Bounds clip) {
     s.resetMatrix();
 }
 
+void Canvas::bitmap(const Bitmap& bitmap, float x, float y) {
+    if (bitmap.isEmpty()) return;
+    Impl& s = *impl_;
+    cairo_t* cr = s.cr.get();
+    // Cairo only reads the pixels while painting here.
+    const detail::SurfacePtr source(cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap.pixels())),
+        CAIRO_FORMAT_ARGB32, bitmap.width(), bitmap.height(), bitmap.width() * 4));
+    const Point at = s.toDevice({x, y});
+    cairo_identity_matrix(cr);
+    s.applyOperator();
+    cairo_set_source_surface(cr, source.get(), std::round(at.x), std::round(at.y));
+    cairo_paint(cr);
+    detail::setSourceColor(cr, s.color); // drops the source before its pixels may go
+    s.resetMatrix();
+}
+
 float Canvas::width() const {
     return impl_->width;
 }
