@@ -2,9 +2,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 namespace zvcheck {
+namespace {
+
+// What every transform of one size shares: the twiddles of its largest stage (a stage of length
+// len takes every (n / len)-th) and the Hann window. A check runs thousands of transforms of two
+// sizes, so each thread keeps them.
+struct Tables {
+    std::vector<std::complex<double>> twiddle;
+    std::vector<double> window;
+};
+
+const Tables& tablesFor(size_t n) {
+    thread_local std::map<size_t, Tables> kept;
+    Tables& t = kept[n];
+    if (t.window.size() == n) return t;
+    t.twiddle.resize(n / 2);
+    for (size_t k = 0; k < n / 2; ++k)
+        t.twiddle[k] = std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(k) /
+                                           static_cast<double>(n));
+    t.window.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        t.window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
+                                           static_cast<double>(n));
+    return t;
+}
+
+} // namespace
 
 void fft(std::vector<std::complex<double>>& x) {
     const size_t n = x.size();
@@ -15,18 +42,24 @@ void fft(std::vector<std::complex<double>>& x) {
         j ^= bit;
         if (i < j) std::swap(x[i], x[j]);
     }
-    // The twiddles of the largest stage; a stage of length len takes every (n / len)-th.
-    std::vector<std::complex<double>> twiddle(n / 2);
-    for (size_t k = 0; k < n / 2; ++k)
-        twiddle[k] = std::polar(1.0, -2.0 * std::numbers::pi * static_cast<double>(k) /
-                                         static_cast<double>(n));
+    if (n < 2) return;
+    const std::complex<double>* twiddle = tablesFor(n).twiddle.data();
+    // Spelled out on the parts: the library's product takes a slow path for a NaN the input
+    // never holds, and the sums are the same.
+    auto* v = reinterpret_cast<double(*)[2]>(x.data());
     for (size_t len = 2; len <= n; len <<= 1) {
-        const size_t stride = n / len;
+        const size_t half = len / 2, stride = n / len;
         for (size_t i = 0; i < n; i += len)
-            for (size_t k = 0; k < len / 2; ++k) {
-                const auto u = x[i + k], v = x[i + k + len / 2] * twiddle[k * stride];
-                x[i + k] = u + v;
-                x[i + k + len / 2] = u - v;
+            for (size_t k = 0; k < half; ++k) {
+                double* a = v[i + k];
+                double* b = v[i + k + half];
+                const double wr = twiddle[k * stride].real(), wi = twiddle[k * stride].imag();
+                const double tr = b[0] * wr - b[1] * wi, ti = b[0] * wi + b[1] * wr;
+                const double ur = a[0], ui = a[1];
+                a[0] = ur + tr;
+                a[1] = ui + ti;
+                b[0] = ur - tr;
+                b[1] = ui - ti;
             }
     }
 }
@@ -35,10 +68,7 @@ std::vector<double> powerSpectrum(const std::vector<float>& interleaved, size_t 
                                   size_t size) {
     to = std::min(to, interleaved.size() / 2);
     if (size == 0 || to < from + size) return {};
-    std::vector<double> window(size);
-    for (size_t i = 0; i < size; ++i)
-        window[i] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) /
-                                         static_cast<double>(size));
+    const std::vector<double>& window = tablesFor(size).window;
     std::vector<double> power(size / 2 + 1, 0.0);
     std::vector<std::complex<double>> frame(size);
     int frames = 0;

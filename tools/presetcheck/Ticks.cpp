@@ -25,10 +25,21 @@ constexpr double kQuiet = 1e-4; // -80 dBFS: below the floor, residual or not
 
 // Coefficients a[1..order] that predict x[n] from the samples before it over `block`
 // (autocorrelation of the Hann-windowed block, Levinson-Durbin); all 0 for silence.
+double hann(size_t i, size_t n) {
+    return 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (i + 0.5) / n);
+}
+
 void predictor(const double* block, size_t n, std::vector<double>& a) {
+    // Every block but a render's last is a whole one: its window is worked out once.
+    static const std::vector<double> whole = [] {
+        std::vector<double> w(kBlock);
+        for (size_t i = 0; i < kBlock; ++i)
+            w[i] = hann(i, kBlock);
+        return w;
+    }();
     std::vector<double> w(n), r(kOrder + 1, 0.0);
     for (size_t i = 0; i < n; ++i)
-        w[i] = block[i] * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (i + 0.5) / n));
+        w[i] = block[i] * (n == kBlock ? whole[i] : hann(i, n));
     for (int lag = 0; lag <= kOrder; ++lag)
         for (size_t i = static_cast<size_t>(lag); i < n; ++i)
             r[static_cast<size_t>(lag)] += w[i] * w[i - static_cast<size_t>(lag)];
@@ -69,29 +80,37 @@ std::vector<double> predictionErrorEnergy(const std::vector<double>& x, size_t s
     std::vector<std::vector<double>> fits(blocks);
     for (size_t b = 0; b < blocks; ++b)
         if (!quiet[b]) predictor(&x[b * kBlock], std::min(kBlock, x.size() - b * kBlock), fits[b]);
-    std::vector<double> energy(x.size() / size, INFINITY);
-    for (int side : {-1, 1}) {
-        std::vector<double> sums(energy.size(), 0.0);
-        for (size_t b = 0; b < blocks; ++b) {
-            const size_t end = std::min(x.size(), (b + 1) * kBlock);
-            if (quiet[b]) {
-                for (size_t i = b * kBlock; i < end && i / size < sums.size(); ++i)
-                    sums[i / size] += x[i] * x[i] / static_cast<double>(size);
-                continue;
+    // Both neighbours' predictions in one pass over the samples.
+    std::vector<double> before(x.size() / size, 0.0), after(before.size(), 0.0);
+    for (size_t b = 0; b < blocks; ++b) {
+        const size_t end = std::min(x.size(), (b + 1) * kBlock);
+        if (quiet[b]) {
+            for (size_t i = b * kBlock; i < end && i / size < before.size(); ++i) {
+                before[i / size] += x[i] * x[i] / static_cast<double>(size);
+                after[i / size] += x[i] * x[i] / static_cast<double>(size);
             }
+            continue;
+        }
+        const auto fitOf = [&](long side) -> const double* {
             const long other = static_cast<long>(b) + side;
             const size_t fit = static_cast<size_t>(std::clamp(other, 0L, long(blocks) - 1));
-            const std::vector<double>& a = quiet[fit] ? fits[b] : fits[fit];
-            for (size_t i = b * kBlock; i < end && i / size < sums.size(); ++i) {
-                double guess = 0.0;
-                for (size_t j = 1; j <= static_cast<size_t>(kOrder) && j <= i; ++j)
-                    guess += a[j] * x[i - j];
-                sums[i / size] += (x[i] - guess) * (x[i] - guess) / static_cast<double>(size);
+            return quiet[fit] ? fits[b].data() : fits[fit].data();
+        };
+        const double* a = fitOf(-1);
+        const double* c = fitOf(1);
+        for (size_t i = b * kBlock; i < end && i / size < before.size(); ++i) {
+            double guessA = 0.0, guessC = 0.0;
+            for (size_t j = 1; j <= static_cast<size_t>(kOrder) && j <= i; ++j) {
+                guessA += a[j] * x[i - j];
+                guessC += c[j] * x[i - j];
             }
+            before[i / size] += (x[i] - guessA) * (x[i] - guessA) / static_cast<double>(size);
+            after[i / size] += (x[i] - guessC) * (x[i] - guessC) / static_cast<double>(size);
         }
-        for (size_t k = 0; k < energy.size(); ++k)
-            energy[k] = std::min(energy[k], sums[k]);
     }
+    std::vector<double> energy(before.size());
+    for (size_t k = 0; k < energy.size(); ++k)
+        energy[k] = std::min(before[k], after[k]);
     return energy;
 }
 
