@@ -48,6 +48,20 @@ ssize_t readAt(int fd, char* buffer, size_t size, off_t offset) {
     return ssize_t(done);
 }
 
+// The first marker prefix in [data, data + size), or null. memchr finds the prefix's first
+// character at memory speed, where memmem crawls through the long runs of zeros a library holds.
+const char* findPrefix(const char* data, size_t size) {
+    const size_t m = kMarkerPrefix.size();
+    if (size < m) return nullptr;
+    const char* const last = data + (size - m); // the last place a prefix can start
+    for (const char* p = data; p <= last; ++p) {
+        p = static_cast<const char*>(std::memchr(p, kMarkerPrefix.front(), size_t(last - p) + 1));
+        if (!p) return nullptr;
+        if (std::memcmp(p, kMarkerPrefix.data(), m) == 0) return p;
+    }
+    return nullptr;
+}
+
 // Offset of the first marker prefix in the file, or -1. The last prefix-length - 1 bytes of each
 // chunk are carried into the next so that a prefix across a chunk boundary is found.
 off_t findMarker(int fd) {
@@ -58,9 +72,8 @@ off_t findMarker(int fd) {
         const ssize_t n = readAt(fd, buffer.data() + carried, kScanChunk, offset);
         if (n <= 0) return -1;
         const size_t filled = carried + size_t(n);
-        const void* hit =
-            ::memmem(buffer.data(), filled, kMarkerPrefix.data(), kMarkerPrefix.size());
-        if (hit) return offset - off_t(carried) + (static_cast<const char*>(hit) - buffer.data());
+        const char* hit = findPrefix(buffer.data(), filled);
+        if (hit) return offset - off_t(carried) + (hit - buffer.data());
         carried = std::min(filled, kMarkerPrefix.size() - 1);
         std::memmove(buffer.data(), buffer.data() + filled - carried, carried);
         offset += n;
