@@ -16,8 +16,7 @@ add_executable(zv_tests_installer_ui ${ui_tests} ${support}
                ${CMAKE_CURRENT_LIST_DIR}/window/WindowFixture.cpp)
 target_link_libraries(zv_tests_installer_ui PRIVATE zv_installer_ui zv_test_support
                       GTest::gtest_main)
-gtest_discover_tests(zv_tests_installer_ui DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600
-                     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+zv_discover_tests(zv_tests_installer_ui PROPERTIES TIMEOUT 600)
 
 # Install runs through the real X11 window, on a private Xvfb.
 pkg_check_modules(ZV_INSTALLER_TEST_X11 REQUIRED IMPORTED_TARGET x11)

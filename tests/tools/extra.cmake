@@ -55,8 +55,14 @@ if(TARGET zv_tests_tools)
     target_compile_definitions(zv_tests_tools PRIVATE
         ZV_CONTENT_DIR="${PROJECT_SOURCE_DIR}/content")
 endif()
+# The normal build gives the library's verdict; under the sanitizers, what the check adds is the
+# checker and the plug-in running real presets, which one folder (a tenth of the library) shows.
+set(checked_presets ${PROJECT_SOURCE_DIR}/content/presets)
+if(ZV_SANITIZE)
+    set(checked_presets ${checked_presets}/Factory/Basics)
+endif()
 add_test(NAME zv_content_presets_pass_the_checks
-         COMMAND zv-presetcheck $<TARGET_FILE:Zorvalinth> ${PROJECT_SOURCE_DIR}/content/presets
+         COMMAND zv-presetcheck $<TARGET_FILE:Zorvalinth> ${checked_presets}
                  --no-cpu --jobs 2 --tails ${PROJECT_SOURCE_DIR}/content/tail-limits.tsv
                  --report ${CMAKE_CURRENT_BINARY_DIR}/presetcheck-failures.tsv)
 set_tests_properties(zv_content_presets_pass_the_checks PROPERTIES

@@ -14,8 +14,7 @@ if(TARGET zv-standalone)
     target_compile_definitions(zv_tests_standalone PRIVATE
         ZV_STANDALONE_PATH="$<TARGET_FILE:zv-standalone>"
         ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>")
-    gtest_discover_tests(zv_tests_standalone DISCOVERY_MODE PRE_TEST
-                         PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+    zv_discover_tests(zv_tests_standalone PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 endif()
 
 # With no audio device to be had (a JACK server name nobody runs, no sound card under the test),
