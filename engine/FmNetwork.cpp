@@ -175,9 +175,10 @@ constexpr std::uint32_t kNoModulation[FmNetworkPlan::kMaxBlock] = {};
 } // namespace
 
 void FmNetworkPlan::runBlock(FmOperator ops[4], float (*outputs)[kMaxBlock], int n) const noexcept {
-    if (!feedsBack()) return runSources(ops, outputs, nullptr, n);
+    float* const rows[4] = {outputs[0], outputs[1], outputs[2], outputs[3]};
+    if (!feedsBack()) return runSources(ops, rows, nullptr, n);
     std::uint32_t modulation[kMaxBlock];
-    runSources(ops, outputs, modulation, n);
+    runSources(ops, rows, modulation, n);
     feedBack(ops[3], modulation, outputs[3], n);
 }
 
@@ -192,7 +193,7 @@ void FmNetworkPlan::feedBack(FmOperator& op, const std::uint32_t* modulation, fl
     }
 }
 
-void FmNetworkPlan::runSources(FmOperator ops[4], float (*outputs)[kMaxBlock],
+void FmNetworkPlan::runSources(FmOperator ops[4], float* const outputs[4],
                                std::uint32_t* feedbackModulation, int n) const noexcept {
     std::uint32_t contribution[3][kMaxBlock];
     std::uint32_t sum[kMaxBlock];

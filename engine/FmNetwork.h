@@ -147,8 +147,8 @@ struct FmNetworkPlan {
     // runBlock up to a self-modulating operator 4 (feedsBack): its output row is left as it is,
     // and what the other operators add to its phase goes to feedbackModulation, for feedBack
     // (or voices side by side) to finish.
-    void runSources(FmOperator ops[4], float (*outputs)[kMaxBlock],
-                    std::uint32_t* feedbackModulation, int n) const noexcept;
+    void runSources(FmOperator ops[4], float* const outputs[4], std::uint32_t* feedbackModulation,
+                    int n) const noexcept;
     // n samples of operator 4 hearing the average of its last two outputs as well as modulation.
     void feedBack(FmOperator& op, const std::uint32_t* modulation, float* out,
                   int n) const noexcept;
