@@ -169,12 +169,16 @@ constexpr Edge kIncoming[4][3] = {
 };
 constexpr int kIncomingCount[4] = {0, 1, 2, 3};
 
+// The phase shift of an operator that nothing modulates.
+constexpr std::uint32_t kNoModulation[FmNetworkPlan::kMaxBlock] = {};
+
 } // namespace
 
 void FmNetworkPlan::runBlock(FmOperator ops[4], float (*outputs)[kMaxBlock], int n) const noexcept {
-    if (!feedsBack()) return runSources(ops, outputs, nullptr, n);
+    float* const rows[4] = {outputs[0], outputs[1], outputs[2], outputs[3]};
+    if (!feedsBack()) return runSources(ops, rows, nullptr, n);
     std::uint32_t modulation[kMaxBlock];
-    runSources(ops, outputs, modulation, n);
+    runSources(ops, rows, modulation, n);
     feedBack(ops[3], modulation, outputs[3], n);
 }
 
@@ -189,11 +193,10 @@ void FmNetworkPlan::feedBack(FmOperator& op, const std::uint32_t* modulation, fl
     }
 }
 
-void FmNetworkPlan::runSources(FmOperator ops[4], float (*outputs)[kMaxBlock],
+void FmNetworkPlan::runSources(FmOperator ops[4], float* const outputs[4],
                                std::uint32_t* feedbackModulation, int n) const noexcept {
-    // Phase shifts in phase units modulo 2^32: only the wrapped sum reaches the operators.
     std::uint32_t contribution[3][kMaxBlock];
-    std::uint32_t modulation[kMaxBlock];
+    std::uint32_t sum[kMaxBlock];
     for (int i = 0; i < 4; ++i) {
         FmOperator& op = ops[i];
         float* out = outputs[i];
@@ -202,13 +205,7 @@ void FmNetworkPlan::runSources(FmOperator ops[4], float (*outputs)[kMaxBlock],
             std::fill_n(out, n, 0.0f);
             continue;
         }
-        std::fill_n(modulation, n, 0u);
-        for (int k = 0; k < kIncomingCount[i]; ++k) {
-            const Edge edge = kIncoming[i][k];
-            if ((edges & edge.bit) && (active & (1u << edge.from)))
-                for (int s = 0; s < n; ++s)
-                    modulation[s] += contribution[edge.from][s];
-        }
+        const std::uint32_t* modulation = incoming(i, contribution, sum, n);
         if (i == 3 && feedsBack()) {
             std::copy_n(modulation, n, feedbackModulation);
             continue;
@@ -222,6 +219,27 @@ void FmNetworkPlan::runSources(FmOperator ops[4], float (*outputs)[kMaxBlock],
         op.history2 = n >= 2 ? outputs[3][n - 2] : op.history1;
         op.history1 = outputs[3][n - 1];
     }
+}
+
+const std::uint32_t* FmNetworkPlan::incoming(int i, const std::uint32_t (*contribution)[kMaxBlock],
+                                             std::uint32_t* sum, int n) const noexcept {
+    const std::uint32_t* rows[3];
+    int count = 0;
+    for (int k = 0; k < kIncomingCount[i]; ++k) {
+        const Edge edge = kIncoming[i][k];
+        if ((edges & edge.bit) && (active & (1u << edge.from)))
+            rows[count++] = contribution[edge.from];
+    }
+    // A lone row is used where it is and no row needs no zeros written: small fills and copies
+    // would cost a library call each, operator by operator and voice by voice.
+    if (count == 0) return kNoModulation;
+    if (count == 1) return rows[0];
+    for (int s = 0; s < n; ++s)
+        sum[s] = rows[0][s] + rows[1][s];
+    if (count == 3)
+        for (int s = 0; s < n; ++s)
+            sum[s] += rows[2][s];
+    return sum;
 }
 
 void runFmNetwork(FmOperator ops[4], std::uint16_t routingWord, float depth, float outputs[4],

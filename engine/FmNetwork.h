@@ -64,11 +64,11 @@ struct QuarterPosition {
     const float d = static_cast<float>(p) * (4.0f / 4294967296.0f);
     const int q = static_cast<int>(d);
     const float x = d - static_cast<float>(q);
-    // 1 - x in odd quadrants: 1 + (x with its sign flipped) is the same sum.
+    // 1 - x in odd quadrants: 1 + (x with its sign flipped) is the same sum. x = d - q is exact
+    // and within [0, 1), so the position is x or 1 - x, within 0..1 without a clamp.
     const auto odd = static_cast<std::uint32_t>(q & 1);
     const float falling = std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) ^ odd << 31);
-    return {std::min(std::max(static_cast<float>(odd) + falling, 0.0f), 1.0f),
-            static_cast<float>(1 - (q & 2))};
+    return {static_cast<float>(odd) + falling, static_cast<float>(1 - (q & 2))};
 }
 
 // Longest stretch the block operations take at once.
@@ -147,11 +147,18 @@ struct FmNetworkPlan {
     // runBlock up to a self-modulating operator 4 (feedsBack): its output row is left as it is,
     // and what the other operators add to its phase goes to feedbackModulation, for feedBack
     // (or voices side by side) to finish.
-    void runSources(FmOperator ops[4], float (*outputs)[kMaxBlock],
-                    std::uint32_t* feedbackModulation, int n) const noexcept;
+    void runSources(FmOperator ops[4], float* const outputs[4], std::uint32_t* feedbackModulation,
+                    int n) const noexcept;
     // n samples of operator 4 hearing the average of its last two outputs as well as modulation.
     void feedBack(FmOperator& op, const std::uint32_t* modulation, float* out,
                   int n) const noexcept;
+
+private:
+    // What the operators below add to operator i's phase over n samples, in phase units modulo
+    // 2^32 (only the wrapped sum reaches an operator, so the order of the terms does not
+    // matter): their contribution rows summed into `sum`, or the one row itself, or zeros.
+    const std::uint32_t* incoming(int i, const std::uint32_t (*contribution)[kMaxBlock],
+                                  std::uint32_t* sum, int n) const noexcept;
 };
 
 // One sample of the four operators: modulation flows from lower to higher operators without

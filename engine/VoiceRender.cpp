@@ -179,18 +179,19 @@ void Voice::mixBlock(float* mixLeft, float* mixRight) const noexcept {
 void Voice::renderOscillators(int at, int n) noexcept {
     const std::uint32_t startPhase = ops[0].phase;
     const std::uint32_t increment = ops[0].increment;
-    float out[4][kChunk];
     if (!network_.feedsBack()) {
+        float out[4][kChunk];
         network_.runBlock(ops, out, n);
         float* const x[4] = {out[0], out[1], out[2], out[3]};
         mixSources(x, startPhase, increment, at, n);
         return;
     }
+    // The sources go straight to where they wait for operator 4.
     FeedbackWait& wait = feedbackWait_;
     if (wait.count == FeedbackWait::kMaxStretches) completeSources();
-    network_.runSources(ops, out, wait.modulation + at, n);
-    for (int i = 0; i < 3; ++i)
-        std::copy_n(out[i], n, wait.outputs[i] + at);
+    float* const rows[4] = {wait.outputs[0] + at, wait.outputs[1] + at, wait.outputs[2] + at,
+                            wait.outputs[3] + at};
+    network_.runSources(ops, rows, wait.modulation + at, n);
     wait.stretches[wait.count++] = {at, n, startPhase, increment};
 }
 
