@@ -130,6 +130,8 @@ struct Voice : LevelTargetValues {
     void updateModulation() noexcept;
     [[nodiscard]] bool pitchMultipliers(double out[4]) noexcept;
     [[nodiscard]] float sum(int target) const noexcept;
+    // One target's total from the present sources, added up as updateSources adds it.
+    [[nodiscard]] float total(int target) const noexcept;
 
     const VoiceParams* vp = nullptr;
 
