@@ -54,28 +54,26 @@ float Voice::sum(int t) const noexcept {
 
 void Voice::updateSources() noexcept {
     sourceValues(sources);
-    // Source by source over all targets at once (it vectorises); each target still adds its
+    // The generators' inputs are added up where they are read (runModulators).
+    addUpTargets<0, target::Function>();
+    addUpTargets<target::SqRate + 1, target::kCount>();
+}
+
+template <int From, int To> void Voice::addUpTargets() noexcept {
+    // Source by source over the targets at once (it vectorises); each target still adds its
     // terms in source order, so its total has the bits of a sum taken target by target. The
-    // sums stay in a local array (registers) until the last source is in.
-    float sums[target::kCount];
-    for (int t = 0; t < target::kCount; ++t)
-        sums[t] = constOffsets[t] + noteMod[t];
+    // sums stay in registers until the last source is in.
+    constexpr int kTargets = To - From;
+    float sums[kTargets];
+    for (int t = 0; t < kTargets; ++t)
+        sums[t] = constOffsets[From + t] + noteMod[From + t];
     for (std::uint32_t mask = routeMask; mask != 0; mask &= mask - 1) {
         const int k = std::countr_zero(mask);
         const float value = sources[k];
-        for (int t = 0; t < target::kCount; ++t)
-            sums[t] += depths[k][t] * value;
+        for (int t = 0; t < kTargets; ++t)
+            sums[t] += depths[k][From + t] * value;
     }
-    std::copy(std::begin(sums), std::end(sums), totals);
-}
-
-float Voice::total(int t) const noexcept {
-    float s = constOffsets[t] + noteMod[t];
-    for (std::uint32_t mask = routeMask; mask != 0; mask &= mask - 1) {
-        const int k = std::countr_zero(mask);
-        s += depths[k][t] * sources[k];
-    }
-    return s;
+    std::copy(std::begin(sums), std::end(sums), totals + From);
 }
 
 void Voice::sourceValues(float out[kVoiceSourceSlots]) const noexcept {
@@ -111,8 +109,9 @@ void Voice::sourceValues(float out[kVoiceSourceSlots]) const noexcept {
 
 void Voice::runModulators() noexcept {
     const VoiceParams& p = *vp;
-    // The generators read a few targets only: those are added up here, the rest once they ran.
+    // The generators read only their inputs: the voice's own targets wait until they ran.
     sourceValues(sources);
+    addUpTargets<target::Function, target::SqRate + 1>();
     const std::uint32_t used = routeMask | p.routes.sourceMask;
     for (int k = 0; k < 2; ++k) {
         if (p.fnFreeRunning[k] || !(used & (bit(slot::Function + k) | bit(slot::Eor + k))))
@@ -120,21 +119,21 @@ void Voice::runModulators() noexcept {
         const int base = target::Function + 6 * k;
         const float* macro = p.fnMacroInputs[k];
         FunctionInputs in;
-        in.in = total(base + FnIn) + macro[FnIn];
+        in.in = sum(base + FnIn) + macro[FnIn];
         in.inTargeted = (p.routes.fnInputRouted >> k) & 1u;
-        in.riseMod = total(base + FnRise) + macro[FnRise];
-        in.fallMod = total(base + FnFall) + macro[FnFall];
-        in.bothMod = total(base + FnBoth) + macro[FnBoth];
-        in.trigger = total(base + FnTrig) + macro[FnTrig] > 0.5f;
-        in.cycleMod = total(base + FnCycle) + macro[FnCycle] > 0.5f;
+        in.riseMod = sum(base + FnRise) + macro[FnRise];
+        in.fallMod = sum(base + FnFall) + macro[FnFall];
+        in.bothMod = sum(base + FnBoth) + macro[FnBoth];
+        in.trigger = sum(base + FnTrig) + macro[FnTrig] > 0.5f;
+        in.cycleMod = sum(base + FnCycle) + macro[FnCycle] > 0.5f;
         fn[k].process(p.fn[k], in);
     }
     if (used & (bit(slot::Seq) | bit(slot::SeqGate))) {
         SequencerInputs in;
         in.clockTargeted = p.routes.sqClockRouted;
-        in.clock = total(target::SqClock) + p.seqMacroInputs[0] > 0.5f;
-        in.reset = total(target::SqReset) + p.seqMacroInputs[1] > 0.5f;
-        in.rateMod = total(target::SqRate) + p.seqMacroInputs[2];
+        in.clock = sum(target::SqClock) + p.seqMacroInputs[0] > 0.5f;
+        in.reset = sum(target::SqReset) + p.seqMacroInputs[1] > 0.5f;
+        in.rateMod = sum(target::SqRate) + p.seqMacroInputs[2];
         seq.tick(p.seq, in);
     }
 }
