@@ -30,6 +30,15 @@ void Effect::run(float* left, float* right, int frames) noexcept {
     quietFrames = last < 0 ? std::min(quietFrames, holdFrames) + frames : frames - 1 - last;
 
     const float target = bypassed ? 0.0f : 1.0f;
+    if (fadesStill(target)) {
+        // Fades at rest: every frame takes the same gain, so the loop needs no recursion.
+        const float g = bypassGain * mix;
+        for (int i = 0; i < frames; ++i) {
+            left[i] = dryLeft[i] + (left[i] - dryLeft[i]) * g;
+            right[i] = dryRight[i] + (right[i] - dryRight[i]) * g;
+        }
+        return;
+    }
     for (int i = 0; i < frames; ++i) {
         bypassGain += (target - bypassGain) * bypassCoef;
         mix += (mixTarget - mix) * mixCoef;
@@ -46,6 +55,14 @@ void Effect::run(float* left, float* right, int frames) noexcept {
         left[i] = dryLeft[i] + (left[i] - dryLeft[i]) * g;
         right[i] = dryRight[i] + (right[i] - dryRight[i]) * g;
     }
+}
+
+bool Effect::fadesStill(float target) const noexcept {
+    const float gain = bypassGain + (target - bypassGain) * bypassCoef;
+    const float wet = mix + (mixTarget - mix) * mixCoef;
+    return std::bit_cast<std::uint32_t>(gain) == std::bit_cast<std::uint32_t>(bypassGain) &&
+           std::bit_cast<std::uint32_t>(wet) == std::bit_cast<std::uint32_t>(mix) &&
+           !(bypassed && bypassGain < kSettledGain);
 }
 
 void Effect::rest(std::int64_t frames) noexcept {

@@ -55,6 +55,11 @@ public:
     bool settled = false; // bypassed and faded out: not run at all
     int holdFrames = 0;   // ringOutFrames at the prepared rate
     int quietFrames = 0;  // frames in a row with input and wet output at or below kQuiet
+
+private:
+    // One more step of the bypass and mix fades towards `target` leaves both where they are
+    // (to the bit), so they stay there for the whole sub-block.
+    [[nodiscard]] bool fadesStill(float target) const noexcept;
 };
 
 } // namespace zorvalinth::dsp

@@ -200,12 +200,49 @@ void Envelope::runSteady(const EnvelopeSettings& s, float* out, int m) noexcept 
     value_ = out[m - 1];
 }
 
+int Envelope::attackSamples(const EnvelopeSettings& s, int n) noexcept {
+    if (state_ != Attack) return 0;
+    const std::uint64_t increment = step(s.attack);
+    if (phase_ >= kSegment) return 0;
+    if (increment == 0) return n; // not prepared: the segment never moves
+    const std::uint64_t inside = (kSegment - 1 - phase_) / increment;
+    return static_cast<int>(std::min<std::uint64_t>(inside, static_cast<std::uint64_t>(n)));
+}
+
+void Envelope::runAttack(const EnvelopeSettings& s, float* out, int m) noexcept {
+    const std::uint64_t increment = step(s.attack);
+    if (s.attack != cachedAttackTime_) {
+        const double samples = static_cast<double>(s.attack) * sampleRate_;
+        attackStep_ = samples > 1.0 ? static_cast<float>(2.0 / samples) : 1.0f;
+        cachedAttackTime_ = s.attack;
+    }
+    // process()'s attack on locals: the curve chased with the rise limited per sample.
+    const ResponseCurve curve = curve_;
+    const float rise = attackStep_;
+    std::uint64_t phase = phase_;
+    float value = value_;
+    for (int i = 0; i < m; ++i) {
+        phase += increment;
+        const float x = static_cast<float>(phase & (kSegment - 1)) * (1.0f / 4294967296.0f);
+        const float target = curve.apply(x);
+        value = target - value <= rise ? target : value + rise;
+        if (out != nullptr) out[i] = value;
+    }
+    phase_ = phase;
+    value_ = value;
+}
+
 template <bool kEvery>
 int Envelope::runSamples(const EnvelopeSettings& s, float* out, int n) noexcept {
     int k = 0;
     while (k < n && !idle()) {
         if (const int m = steadySamples(s, n - k); m > 0) {
             runSteady(s, kEvery ? out + k : nullptr, m);
+            k += m;
+            continue;
+        }
+        if (const int m = attackSamples(s, n - k); m > 0) {
+            runAttack(s, kEvery ? out + k : nullptr, m);
             k += m;
             continue;
         }

@@ -71,6 +71,10 @@ private:
     [[nodiscard]] int steadySamples(const EnvelopeSettings& settings, int n) noexcept;
     // The next m steady samples' values into out (every one) or only the last (out null).
     void runSteady(const EnvelopeSettings& settings, float* out, int m) noexcept;
+    // How many of the next n samples stay inside the attack segment; runAttack takes them in
+    // one loop with process()'s arithmetic, writing every value to out (when not null).
+    [[nodiscard]] int attackSamples(const EnvelopeSettings& settings, int n) noexcept;
+    void runAttack(const EnvelopeSettings& settings, float* out, int m) noexcept;
     template <bool kEvery>
     int runSamples(const EnvelopeSettings& settings, float* out, int n) noexcept;
     [[nodiscard]] bool settle(float level) noexcept;

@@ -125,7 +125,8 @@ struct Voice : LevelTargetValues {
     void rebuildMatrix() noexcept;
     void updateRouteMask() noexcept;
     void sourceValues(float out[kVoiceSourceSlots]) const noexcept;
-    // The sources' present values and every target's total from them (what sum() reads).
+    // The sources' present values and the totals of the voice's own targets from them (what
+    // sum() reads; runModulators adds up the generators' inputs).
     void updateSources() noexcept;
     void updateModulation() noexcept;
     [[nodiscard]] bool pitchMultipliers(double out[4]) noexcept;
@@ -252,6 +253,8 @@ private:
         return x > -1.0f ? (x < 1.0f ? x : 1.0f) : -1.0f;
     }
 
+    // The totals of targets [From, To) from the present sources.
+    template <int From, int To> void addUpTargets() noexcept;
     void resetExpressions() noexcept;
     void resetFilters() noexcept;
     void applySlide(float value) noexcept;

@@ -54,16 +54,26 @@ float Voice::sum(int t) const noexcept {
 
 void Voice::updateSources() noexcept {
     sourceValues(sources);
-    // Source by source over all targets at once (it vectorises); each target still adds its
-    // terms in source order, so its total has the bits of a sum taken target by target.
-    for (int t = 0; t < target::kCount; ++t)
-        totals[t] = constOffsets[t] + noteMod[t];
+    // The generators' inputs are added up where they are read (runModulators).
+    addUpTargets<0, target::Function>();
+    addUpTargets<target::SqRate + 1, target::kCount>();
+}
+
+template <int From, int To> void Voice::addUpTargets() noexcept {
+    // Source by source over the targets at once (it vectorises); each target still adds its
+    // terms in source order, so its total has the bits of a sum taken target by target. The
+    // sums stay in registers until the last source is in.
+    constexpr int kTargets = To - From;
+    float sums[kTargets];
+    for (int t = 0; t < kTargets; ++t)
+        sums[t] = constOffsets[From + t] + noteMod[From + t];
     for (std::uint32_t mask = routeMask; mask != 0; mask &= mask - 1) {
         const int k = std::countr_zero(mask);
         const float value = sources[k];
-        for (int t = 0; t < target::kCount; ++t)
-            totals[t] += depths[k][t] * value;
+        for (int t = 0; t < kTargets; ++t)
+            sums[t] += depths[k][From + t] * value;
     }
+    std::copy(std::begin(sums), std::end(sums), totals + From);
 }
 
 void Voice::sourceValues(float out[kVoiceSourceSlots]) const noexcept {
@@ -99,7 +109,9 @@ void Voice::sourceValues(float out[kVoiceSourceSlots]) const noexcept {
 
 void Voice::runModulators() noexcept {
     const VoiceParams& p = *vp;
-    updateSources();
+    // The generators read only their inputs: the voice's own targets wait until they ran.
+    sourceValues(sources);
+    addUpTargets<target::Function, target::SqRate + 1>();
     const std::uint32_t used = routeMask | p.routes.sourceMask;
     for (int k = 0; k < 2; ++k) {
         if (p.fnFreeRunning[k] || !(used & (bit(slot::Function + k) | bit(slot::Eor + k))))

@@ -74,6 +74,10 @@ float ovsp_Murkline::DelayLine::wrapPosition(float position) const noexcept {
 }
 
 int ovsp_Murkline::DelayLine::wrapIndex(int index) const noexcept {
+    // The heads are at most a turn outside the memory: a compare spares the division.
+    if (index >= 0 && index < length) return index;
+    if (index >= length && index - length < length) return index - length;
+    if (index < 0 && index >= -length) return index + length;
     index %= length;
     return index < 0 ? index + length : index;
 }

@@ -91,6 +91,7 @@ TEST(Envelope, RunAndSkipMatchProcessBitForBit) {
         {0.002f, 0.004f, 0.3f, 0.003f, 0.0f, 0.0f},    // linear, short segments
         {0.001f, 0.0031f, 0.6f, 0.0052f, 0.7f, -0.8f}, // curved
         {0.0f, 0.003f, 0.0f, 0.003f, -1.0f, 1.0f},     // fade-length times, sustain 0
+        {0.006f, 0.002f, 0.5f, 0.004f, -1.0f, 0.3f},   // fast-start attack held to its rise
     };
     for (const EnvelopeSettings& s : cases)
         for (int length : {1, 7, 16, 128}) {
