@@ -25,12 +25,16 @@ void call(const std::function<void()>& hook) {
 ParameterRig::ParameterRig() {
     const std::vector<ParameterDescriptor>& table = parameterDescriptors();
     states_ = allocator_.allocate(table.size());
+    int32_t lastId = 0;
+    for (const ParameterDescriptor& d : table)
+        lastId = std::max(lastId, d.id);
+    byId_.assign(size_t(lastId) + 1, nullptr);
     for (const ParameterDescriptor& d : table) {
         const bool generic = d.modulatable && modTargetIndex(d.id) == kNoModTarget;
         ParameterState* s =
             std::construct_at(states_ + count_, d, generic, &writes_, &valueWrites_);
         ++count_;
-        byId_.emplace(static_cast<uint32_t>(d.id), s);
+        if (d.id >= 0 && !byId_[size_t(d.id)]) byId_[size_t(d.id)] = s;
     }
     algorithm_ = find(kAlgorithmParam);
 }
@@ -41,8 +45,7 @@ ParameterRig::~ParameterRig() {
 }
 
 ParameterState* ParameterRig::find(uint32_t id) const noexcept {
-    const auto it = byId_.find(id);
-    return it == byId_.end() ? nullptr : it->second;
+    return id < byId_.size() ? byId_[id] : nullptr;
 }
 
 ParameterState* ParameterRig::at(size_t index) const noexcept {

@@ -180,7 +180,9 @@ private:
     std::allocator<ParameterState> allocator_;
     ParameterState* states_ = nullptr;
     size_t count_ = 0;
-    std::unordered_map<uint32_t, ParameterState*> byId_;
+    // Indexed by id: the editor looks states up every tick, and ids are small and dense enough
+    // that a table beats hashing.
+    std::vector<ParameterState*> byId_;
     std::unordered_map<uint32_t, std::string> customNames_;
     uint32_t namesSequence_ = 0;
     std::atomic<uint32_t> effectOrder_{kDefaultEffectOrder};

@@ -24,11 +24,43 @@ constexpr double kPoseStep = 0.033; // seconds: the editor's tick
 
 } // namespace
 
+PanelIcon::PixelBox PanelIcon::paintedBox(const kit::Bitmap& picture) {
+    PixelBox box{picture.width(), picture.height(), 0, 0};
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            if ((picture.pixel(x, y) >> 24) == 0) continue;
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x + 1);
+            box.bottom = std::max(box.bottom, y + 1);
+        }
+    return box.isEmpty() ? PixelBox{} : box;
+}
+
+void PanelIcon::PixelBox::join(const PixelBox& other) {
+    if (other.isEmpty()) return;
+    if (isEmpty()) {
+        *this = other;
+        return;
+    }
+    left = std::min(left, other.left);
+    top = std::min(top, other.top);
+    right = std::max(right, other.right);
+    bottom = std::max(bottom, other.bottom);
+}
+
 void PanelIcon::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
-    poses_.clear();
+    clearPoses();
     redraw();
+}
+
+void PanelIcon::clearPoses() {
+    poses_.clear();
+    posesDrawn_ = 0;
+    fillCursor_ = 0;
+    sweep_ = {};
 }
 
 void PanelIcon::mouseEnter(const kit::MouseEvent&) {
@@ -60,26 +92,55 @@ void PanelIcon::drawMovingGlyph(kit::Canvas& canvas) {
     const float dpi = canvas.dpiScale();
     const int w = int(std::ceil(width() * dpi));
     const int h = int(std::ceil(height() * dpi));
-    if (w != posesWidth_ || h != posesHeight_) poses_.clear();
+    if (w != posesWidth_ || h != posesHeight_ || dpi != posesDpi_) clearPoses();
     posesWidth_ = w;
     posesHeight_ = h;
+    posesDpi_ = dpi;
     const double cycle = kCycle[int(id_)];
     if (poses_.empty()) poses_.resize(std::size_t(std::max(1.0, std::round(cycle / kPoseStep))));
     const double step = cycle / double(poses_.size());
     const double t = canvas.time();
     const auto index = std::size_t(std::fmod(std::floor(t / step), double(poses_.size())));
-    kit::Bitmap& pose = poses_[index];
-    if (pose.isEmpty()) {
-        pose = kit::Bitmap(w, h);
-        kit::Canvas poseCanvas(pose, dpi);
-        poseCanvas.setColor(kit::Color(theme::kAccent));
-        drawGlyph(poseCanvas, kBox * scale(), float(double(index) * step));
-    }
-    canvas.bitmap(pose, 0, 0);
+    const Pose& pose = keptPose(index, step);
+    // One more pose each frame until all are kept: ticks that keep skipping a step (a tick a
+    // little longer than the step) must not hold off the smaller redraws.
+    while (posesDrawn_ < poses_.size() && poses_[fillCursor_].drawn)
+        fillCursor_ = (fillCursor_ + 1) % poses_.size();
+    if (posesDrawn_ < poses_.size()) (void)keptPose(fillCursor_, step);
+    canvas.setColor(kit::Color(theme::kAccent));
+    canvas.coverage(pose.coverage, float(pose.box.left) / dpi, float(pose.box.top) / dpi);
+}
+
+const PanelIcon::Pose& PanelIcon::keptPose(std::size_t index, double step) {
+    Pose& pose = poses_[index];
+    if (pose.drawn) return pose;
+    kit::Bitmap picture(posesWidth_, posesHeight_);
+    kit::Canvas poseCanvas(picture, posesDpi_);
+    poseCanvas.setColor(kit::Color(theme::kAccent));
+    drawGlyph(poseCanvas, kBox * scale(), float(double(index) * step));
+    pose.box = paintedBox(picture);
+    pose.coverage = kit::Coverage(picture, pose.box.left, pose.box.top,
+                                  pose.box.right - pose.box.left, pose.box.bottom - pose.box.top);
+    pose.drawn = true;
+    ++posesDrawn_;
+    sweep_.join(pose.box);
+    return pose;
 }
 
 void PanelIcon::animate() {
-    if (active_) redraw();
+    if (!active_) return;
+    const bool sameSize = posesWidth_ == int(std::ceil(width() * posesDpi_)) &&
+                          posesHeight_ == int(std::ceil(height() * posesDpi_));
+    if (poses_.empty() || posesDrawn_ < poses_.size() || !sameSize || sweep_.isEmpty()) {
+        redraw();
+        return;
+    }
+    // Every pose lies in the box they sweep; a device pixel more on each side covers the
+    // rounding of the icon's place to whole pixels.
+    const float d = posesDpi_;
+    redraw(kit::Bounds{float(sweep_.left - 1) / d, float(sweep_.top - 1) / d,
+                       float(sweep_.right - sweep_.left + 2) / d,
+                       float(sweep_.bottom - sweep_.top + 2) / d});
 }
 
 void PanelIcon::drawGlyph(kit::Canvas& canvas, float a, float t) const {

@@ -15,7 +15,8 @@ namespace zorvalinth {
 // one, still and grey otherwise, brightening on hover. The moving glyph advances when its owner
 // calls animate, at the editor's tick: a software-drawn editor that redrew it at the display's
 // rate would wake the host sixty times a second for one small picture. The moving glyph repeats,
-// so its poses are kept, one per tick-long step of its cycle, and a tick only copies one.
+// so its poses are kept, one per tick-long step of its cycle, each as the coverage of the box it
+// touches; a tick paints one, and once every pose is known only the box they sweep is redrawn.
 // Main thread only.
 class PanelIcon : public ScaledFrame {
 public:
@@ -36,15 +37,36 @@ public:
     void mouseDown(const kit::MouseEvent& event) override;
 
 private:
+    // Device pixels from the icon's top-left.
+    struct PixelBox {
+        int left = 0, top = 0, right = 0, bottom = 0; // right and bottom exclusive
+        [[nodiscard]] bool isEmpty() const { return right <= left || bottom <= top; }
+        void join(const PixelBox& other);
+    };
+    struct Pose {
+        kit::Coverage coverage;
+        PixelBox box;
+        bool drawn = false;
+    };
+
+    // The box of a picture's pixels that are not transparent.
+    [[nodiscard]] static PixelBox paintedBox(const kit::Bitmap& picture);
     void drawGlyph(kit::Canvas& canvas, float a, float t) const;
     void drawMovingGlyph(kit::Canvas& canvas);
+    // The pose at `index` of the current size, drawn and kept when not kept yet.
+    const Pose& keptPose(std::size_t index, double step);
+    void clearPoses();
 
     PanelId id_;
     bool active_ = false;
     Transition hover_{80};
-    std::vector<kit::Bitmap> poses_; // each empty until drawn; all dropped on a new size
-    int posesWidth_ = 0;             // device pixels
+    std::vector<Pose> poses_; // all dropped on a new size
+    std::size_t posesDrawn_ = 0;
+    std::size_t fillCursor_ = 0; // where the search for a pose not yet kept goes on
+    PixelBox sweep_;             // the boxes of the poses drawn so far, joined
+    int posesWidth_ = 0;         // device pixels
     int posesHeight_ = 0;
+    float posesDpi_ = 1;
 };
 
 } // namespace zorvalinth

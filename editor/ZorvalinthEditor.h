@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -280,7 +281,8 @@ private:
     ModModule* highlightedModule_ = nullptr;
     unsigned highlightedTarget_ = 0;
     MidiInputRows midiRows_;
-    KeyboardModule* keyboardModule_ = nullptr; // owned by the strip
+    std::optional<std::uint32_t> markedRoutings_; // the routing list the tokens show
+    KeyboardModule* keyboardModule_ = nullptr;    // owned by the strip
 
     kit::Point pointer_;
     bool pointerInside_ = false;

@@ -89,8 +89,11 @@ void ZorvalinthEditor::finishModulation() {
 
 void ZorvalinthEditor::refreshModulation() {
     strip_->refreshModules();
-    macroPanel_->markConnectedSources(rig_.routings());
-    strip_->markConnectedSources(rig_.routings());
+    if (markedRoutings_ != rig_.routingSequence()) {
+        markedRoutings_ = rig_.routingSequence();
+        macroPanel_->markConnectedSources(rig_.routings());
+        strip_->markConnectedSources(rig_.routings());
+    }
     if (ModModule* midi = strip_->moduleForSource(Src::Cc1))
         midiRows_.refresh(*midi, rig_, activity_);
     // Keys are heard only with the focus inside the window; without it none can be released.

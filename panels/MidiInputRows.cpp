@@ -74,9 +74,14 @@ void MidiInputRows::refresh(ModModule& module, const ParameterRig& rig,
     for (int i = 0; i < kControllerRows; ++i) {
         int controller = 0;
         if (const ParameterState* state = rig.find(kFirstControllerParam + unsigned(i))) {
-            controller = int(std::lround(state->plain()));
-            module.setRowLabel(controllerSource(i),
-                               "CC " + state->descriptor->formatValue(state->plain()));
+            const double value = state->plain();
+            controller = int(std::lround(value));
+            double& labelled = labelledValues_[std::size_t(i)];
+            if (value != labelled) {
+                labelled = value;
+                module.setRowLabel(controllerSource(i),
+                                   "CC " + state->descriptor->formatValue(value));
+            }
         }
         const std::int32_t count =
             controller >= 0 && controller < 128

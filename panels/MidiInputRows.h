@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace zorvalinth {
@@ -35,6 +36,13 @@ private:
     [[nodiscard]] bool lit(Light& light, std::int32_t count) const;
 
     std::array<Light, kRowCount> lights_{};
+    // The controller values the rows' labels show; formatting a label every tick is most of
+    // the module's idle cost. NaN until the first refresh labels the row.
+    std::array<double, kControllerRows> labelledValues_ = [] {
+        std::array<double, kControllerRows> none{};
+        none.fill(std::numeric_limits<double>::quiet_NaN());
+        return none;
+    }();
 };
 
 } // namespace zorvalinth

@@ -29,21 +29,26 @@ Complex divide(Complex n, Complex d) {
 }
 
 template <typename Lit>
-bool decayLeds(std::vector<float>& leds, int columns, int rows, float decay, Lit lit) {
+bool decayLeds(std::vector<float>& leds, int columns, int rows, float decay, Lit lit,
+               bool* settled) {
     const std::size_t size = std::size_t(columns) * std::size_t(rows);
     if (leds.size() != size) leds.assign(size, 0.0f);
     constexpr float kOff = 1.0f / 255.0f;
     bool changed = false;
+    bool still = true;
     for (int i = 0; i < columns; ++i)
         for (int j = 0; j < rows; ++j) {
             float& led = leds[std::size_t(i * rows + j)];
-            float next = lit(i, j) ? 1.0f : led * decay;
+            const bool on = lit(i, j);
+            float next = on ? 1.0f : led * decay;
             if (next < kOff) next = 0;
             if (next != led) {
                 led = next;
                 changed = true;
             }
+            still = still && next == (on ? 1.0f : 0.0f);
         }
+    if (settled) *settled = still;
     return changed;
 }
 
@@ -87,15 +92,16 @@ double filterMagnitude(int filterType, double frequency, double cutoff, double r
 }
 
 bool decayLedColumns(std::vector<float>& leds, int columns, int rows, float decay,
-                     const int* litRow) {
-    return decayLeds(leds, columns, rows, decay, [litRow](int i, int j) { return j == litRow[i]; });
+                     const int* litRow, bool* settled) {
+    return decayLeds(
+        leds, columns, rows, decay, [litRow](int i, int j) { return j == litRow[i]; }, settled);
 }
 
 bool decayLedSpans(std::vector<float>& leds, int columns, int rows, float decay,
-                   const int* firstRow, const int* lastRow) {
-    return decayLeds(leds, columns, rows, decay, [firstRow, lastRow](int i, int j) {
-        return firstRow[i] <= j && j <= lastRow[i];
-    });
+                   const int* firstRow, const int* lastRow, bool* settled) {
+    return decayLeds(
+        leds, columns, rows, decay,
+        [firstRow, lastRow](int i, int j) { return firstRow[i] <= j && j <= lastRow[i]; }, settled);
 }
 
 std::uint32_t lerpColor(std::uint32_t from, std::uint32_t to, float t) {

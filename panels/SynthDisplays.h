@@ -22,12 +22,14 @@ namespace zorvalinth {
 
 // Grids are column-major (column i at rows*i), row 0 at the top, brightness 0..1; a grid of the
 // wrong size is first resized and cleared. A dot on the curve is 1, others fade by `decay` and
-// drop to 0 below 1/255. True when any dot changed.
+// drop to 0 below 1/255. True when any dot changed. `settled`, when given, is set to whether
+// every dot is now 1 on the curve and 0 elsewhere: further calls with the same curve change
+// nothing.
 bool decayLedColumns(std::vector<float>& leds, int columns, int rows, float decay,
-                     const int* litRow);
+                     const int* litRow, bool* settled = nullptr);
 // As decayLedColumns, lighting rows firstRow[i]..lastRow[i] of each column.
 bool decayLedSpans(std::vector<float>& leds, int columns, int rows, float decay,
-                   const int* firstRow, const int* lastRow);
+                   const int* firstRow, const int* lastRow, bool* settled = nullptr);
 
 // Per ARGB channel from + (to - from) t, rounded.
 [[nodiscard]] std::uint32_t lerpColor(std::uint32_t from, std::uint32_t to, float t);

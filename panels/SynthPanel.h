@@ -145,11 +145,17 @@ private:
     int shownOutputStage_ = -1;
     double shownCutoff_ = 0;
     double shownResonance_ = 0;
+    // A display whose dots have all reached the curve it was given is left alone until the
+    // curve moves (the fade's clock still runs, so a later change fades from there).
     std::vector<float> filterLeds_;
     std::int64_t filterLedsTime_ = 0;
+    bool filterLedsSettled_ = false;
+    std::array<double, 3> settledFilterCurve_{};
     double shownSubWarp_ = -1.0;
     std::vector<float> subLeds_;
     std::int64_t subLedsTime_ = 0;
+    bool subLedsSettled_ = false;
+    std::array<double, 2> settledSubWave_{};
     std::unique_ptr<LedDotDisplay> filterDisplay_;
     std::unique_ptr<LedDotDisplay> subDisplay_;
     std::array<int, 4> shownFreqMode_{-1, -1, -1, -1};

@@ -101,6 +101,8 @@ void SynthPanel::recolourLevelKnobs() {
 
 void SynthPanel::updateFilterLeds() {
     const float decay = fadeSince(filterLedsTime_, filterLeds_.empty());
+    const std::array<double, 3> curve{double(shownFilterType_), shownCutoff_, shownResonance_};
+    if (filterLedsSettled_ && curve == settledFilterCurve_) return;
     std::array<int, kFilterColumns> lit{};
     for (int i = 0; i < kFilterColumns; ++i) {
         double m = 1;
@@ -111,12 +113,16 @@ void SynthPanel::updateFilterLeds() {
         }
         lit[std::size_t(i)] = filterLedRow(m);
     }
-    if (decayLedColumns(filterLeds_, kFilterColumns, kLedRows, decay, lit.data()))
+    if (decayLedColumns(filterLeds_, kFilterColumns, kLedRows, decay, lit.data(),
+                        &filterLedsSettled_))
         filterDisplay_->redraw();
+    settledFilterCurve_ = curve;
 }
 
 void SynthPanel::updateSubLeds() {
     const float decay = fadeSince(subLedsTime_, subLeds_.empty());
+    const std::array<double, 2> wave{double(shownSubType_), shownSubWarp_};
+    if (subLedsSettled_ && wave == settledSubWave_) return;
     const double duty = shownSubType_ == 2 ? 0.25 : 0.5;
     const double g = std::clamp(shownSubWarp_ / 100, 0.0, 1.0);
     std::array<int, kSubColumns> row{}, first{}, last{};
@@ -129,7 +135,10 @@ void SynthPanel::updateSubLeds() {
         first[std::size_t(i)] = std::min(a, b);
         last[std::size_t(i)] = std::max(a, b);
     }
-    if (decayLedSpans(subLeds_, kSubColumns, kLedRows, decay, first.data(), last.data())) redraw();
+    if (decayLedSpans(subLeds_, kSubColumns, kLedRows, decay, first.data(), last.data(),
+                      &subLedsSettled_))
+        redraw();
+    settledSubWave_ = wave;
 }
 
 // ---- FM routing ----

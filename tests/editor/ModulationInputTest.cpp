@@ -6,7 +6,9 @@
 #include "EditorFixture.h"
 #include "controls/Knob.h"
 #include "controls/Panel.h"
+#include "core/ModRouting.h"
 #include "core/ParameterIds.h"
+#include "core/ParameterRig.h"
 #include "panels/MacroControl.h"
 #include "panels/MacroDot.h"
 #include "panels/MacroPanel.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,10 +262,24 @@ TEST_F(ModulationInput, OpenMaskRoundTripsThroughTheSavedState) {
 }
 
 TEST_F(ModulationInput, MacroTokensLightWhileRouted) {
+    const auto lit = [&](int macro) {
+        return editor->macroPanel().macro(macro).token().isConnected();
+    };
     drag(macroToken(1), centreOf(*levelKnob));
     editor->tick();
-    EXPECT_TRUE(editor->macroPanel().macro(1).token().isConnected());
-    EXPECT_FALSE(editor->macroPanel().macro(0).token().isConnected());
+    EXPECT_TRUE(lit(1));
+    EXPECT_FALSE(lit(0));
+    const std::vector<std::uint8_t> routed = o.rig.saveStateToBytes();
+
+    // Changes from outside the editor show at the next tick, however many quiet ticks passed.
+    editor->tick();
+    const zorvalinth::ModRouting row = o.rig.routings().front();
+    o.rig.removeRouting(row.source, row.targetId);
+    editor->tick();
+    EXPECT_FALSE(lit(1)) << "removed";
+    ASSERT_TRUE(o.rig.loadStateFromBytes(routed));
+    editor->tick();
+    EXPECT_TRUE(lit(1)) << "loaded with the state";
 }
 
 // ---- computer keyboard ----

@@ -9,11 +9,13 @@
 #include "editor/PresetDisplay.h"
 #include "platform/gui/graphics/clock.h"
 #include "platform/gui/ui/application_editor.h"
+#include "platform/gui/ui/redraw_region.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -236,6 +238,41 @@ TEST_F(TopBarFixture, TheMovingGlyphFollowsAScaleChange) {
     };
     EXPECT_GT(amberIn(506 + 42, 506 + 50), 0) << "the wave's right end at the new size";
     EXPECT_EQ(amberIn(506 + 56, 506 + 60), 0);
+}
+
+// Once a full cycle's poses are kept, a tick redraws only the box the glyph sweeps, inside the
+// icon, and the window still shows what drawing everything at that moment shows, at both scales.
+TEST_F(TopBarFixture, TicksAfterAFullCycleRedrawTheSweptBoxAndShowTheSameAsAFullDrawing) {
+    for (const int scale : {1, 2}) {
+        root.setBounds(0, 0, 1080, 56);
+        root.setDpiScale(float(scale));
+        for (int page = 0; page < kPanelCount; ++page) {
+            bar.setActivePanel(page);
+            kit::Bitmap screen = root.renderToBitmap();
+            (void)root.drawPending(screen);
+            const int iconLeft = (215 + 38 * page) * scale, iconTop = 13 * scale;
+            for (int tick = 0; tick < 200; ++tick) { // 6.6 s: longer than any cycle
+                clock.advanceMs(33);
+                bar.animate();
+                const std::vector<kit::PixelRect> sent = root.drawPending(screen);
+                if (tick < 180) continue;
+                ASSERT_FALSE(sent.empty()) << "page " << page;
+                for (const kit::PixelRect& r : sent) {
+                    EXPECT_GE(r.x, iconLeft) << "page " << page << " scale " << scale;
+                    EXPECT_GE(r.y, iconTop);
+                    EXPECT_LE(r.x + r.width, iconLeft + 30 * scale);
+                    EXPECT_LE(r.y + r.height, iconTop + 30 * scale);
+                    EXPECT_LT(r.width * r.height, 30 * 30 * scale * scale);
+                }
+            }
+            const kit::Bitmap full = root.renderToBitmap();
+            int differing = 0;
+            for (int y = 0; y < full.height(); ++y)
+                for (int x = 0; x < full.width(); ++x)
+                    differing += full.pixel(x, y) != screen.pixel(x, y);
+            EXPECT_EQ(differing, 0) << "page " << page << " scale " << scale;
+        }
+    }
 }
 
 } // namespace

@@ -203,7 +203,8 @@ TEST_P(SynthPanelTest, FilterDisplayLightsTheResponseRows) {
 TEST_P(SynthPanelTest, FilterDisplayLeavesAFadingTrail) {
     set(param::kFilterType, 1);
     set(param::kFilterFreq, 1000);
-    tick();
+    for (int i = 0; i < 30; ++i) // a quiet second: the display has settled
+        tick();
     const int before = litRow(page->filterLeds(), 44);
     set(param::kFilterFreq, 20000);
     tick();

@@ -32,6 +32,27 @@ std::uint32_t Bitmap::pixel(int x, int y) const {
     return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)];
 }
 
+Coverage::Coverage(const Bitmap& bitmap, int x, int y, int width, int height) {
+    const int right = std::min(x + width, bitmap.width());
+    const int bottom = std::min(y + height, bitmap.height());
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    if (right <= x || bottom <= y) return;
+    width_ = right - x;
+    height_ = bottom - y;
+    stride_ = cairo_format_stride_for_width(CAIRO_FORMAT_A8, width_);
+    bytes_.assign(std::size_t(stride_) * std::size_t(height_), 0);
+    for (int row = 0; row < height_; ++row)
+        for (int column = 0; column < width_; ++column)
+            bytes_[std::size_t(row) * std::size_t(stride_) + std::size_t(column)] =
+                std::uint8_t(bitmap.pixel(x + column, y + row) >> 24);
+}
+
+std::uint8_t Coverage::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    return bytes_[std::size_t(y) * std::size_t(stride_) + std::size_t(x)];
+}
+
 Color Bitmap::colorAt(int x, int y) const {
     const std::uint32_t p = pixel(x, y);
     const float alpha = float(p >> 24) / 255.0f;

@@ -41,6 +41,30 @@ private:
     std::vector<std::uint32_t> pixels_;
 };
 
+/// How much of one colour each device pixel takes, a byte a pixel (0 none, 255 all): what a
+/// picture drawn in a single colour needs kept, in a quarter of its bitmap's memory.
+class Coverage {
+public:
+    Coverage() = default;
+    /// The alpha of `bitmap`'s pixels in the box, which is clipped to the bitmap.
+    Coverage(const Bitmap& bitmap, int x, int y, int width, int height);
+
+    [[nodiscard]] int width() const { return width_; }
+    [[nodiscard]] int height() const { return height_; }
+    [[nodiscard]] bool isEmpty() const { return width_ == 0 || height_ == 0; }
+    /// Bytes from one row to the next: rows are padded to whole 32-bit words.
+    [[nodiscard]] int stride() const { return stride_; }
+    [[nodiscard]] const std::uint8_t* data() const { return bytes_.data(); }
+    /// 0 outside the map.
+    [[nodiscard]] std::uint8_t at(int x, int y) const;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    int stride_ = 0;
+    std::vector<std::uint8_t> bytes_;
+};
+
 /// `color` as a premultiplied pixel (brightness factor applied).
 [[nodiscard]] std::uint32_t premultiplied(const Color& color);
 

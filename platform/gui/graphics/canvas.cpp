@@ -163,21 +163,20 @@ void Canvas::setRegion(Point origin, float width, float height, Bounds clip) {
     s.resetMatrix();
 }
 
-void Canvas::bitmap(const Bitmap& bitmap, float x, float y) {
-    if (bitmap.isEmpty()) return;
+void Canvas::coverage(const Coverage& coverage, float x, float y) {
+    if (coverage.isEmpty()) return;
     Impl& s = *impl_;
     cairo_t* cr = s.cr.get();
-    // Cairo only reads the pixels while painting here.
-    const detail::SurfacePtr source(cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap.pixels())),
-        CAIRO_FORMAT_ARGB32, bitmap.width(), bitmap.height(), bitmap.width() * 4));
+    // Cairo only reads the bytes while masking here.
+    const detail::SurfacePtr mask(cairo_image_surface_create_for_data(
+        const_cast<unsigned char*>(coverage.data()), CAIRO_FORMAT_A8, coverage.width(),
+        coverage.height(), coverage.stride()));
     const Point at = s.toDevice({x, y});
+    cairo_save(cr);
+    s.applyPaint();
     cairo_identity_matrix(cr);
-    s.applyOperator();
-    cairo_set_source_surface(cr, source.get(), std::round(at.x), std::round(at.y));
-    cairo_paint(cr);
-    detail::setSourceColor(cr, s.color); // drops the source before its pixels may go
-    s.resetMatrix();
+    cairo_mask_surface(cr, mask.get(), std::round(at.x), std::round(at.y));
+    cairo_restore(cr);
 }
 
 float Canvas::width() const {

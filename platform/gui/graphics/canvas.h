@@ -16,6 +16,7 @@ struct DiscShape;
 }
 
 class Bitmap;
+class Coverage;
 class Image;
 class Path;
 class Shader;
@@ -109,10 +110,10 @@ public:
     void svg(Svg& svg, float x, float y, float width, float height);
     /// Image stretched over the box, faded by the current colour's alpha.
     void image(const Image& image, float x, float y, float width, float height);
-    /// A picture drawn earlier (premultiplied, one pixel per device pixel) with its top-left at
-    /// the whole device pixel nearest to (x, y), in the current blend mode; the current colour
-    /// plays no part.
-    void bitmap(const Bitmap& bitmap, float x, float y);
+    /// The current colour (or gradient) painted through a coverage map, one byte per device
+    /// pixel, with its top-left at the whole device pixel nearest to (x, y), in the current
+    /// blend mode.
+    void coverage(const Coverage& coverage, float x, float y);
     /// Shader quad over the box, multiplied by the current colour (see Shader).
     void shader(Shader& shader, float x, float y, float width, float height);
 
