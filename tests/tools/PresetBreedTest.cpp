@@ -1,11 +1,12 @@
 // The breeding recipe and manifest, and the shipped tree against the recipe: every folder holds
 // exactly its count, the tree holds no folder the recipe does not name, and the bred presets are
-// the recipe's children as it describes them.
+// the recipe's children as it describes them and as its lines breed them.
 
 #include "core/ParameterRig.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetMeta.h"
 #include "support/TempDir.h"
+#include "tools/presetbreed/BreedLine.h"
 #include "tools/presetbreed/BreedRecipe.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -200,6 +203,35 @@ TEST(ShippedPresets, BredPresetsAreTheRecipesChildrenWithTheirNamesTagsAndNotes)
         }
     }
     EXPECT_EQ(listed, children);
+}
+
+// A change to the genetics engine that alters a shipped child shows here, without rendering:
+// every line must breed its shipped file byte for byte, through the generations the manifest
+// lists, or the recipe no longer rebuilds the library.
+TEST(ShippedPresets, EveryRecipeLineBreedsItsShippedFileByteForByte) {
+    const fs::path content = ZV_CONTENT_DIR;
+    zvbreed::Recipe recipe;
+    std::string error;
+    ASSERT_TRUE(zvbreed::readRecipe(content / "breeding.tsv", recipe, error)) << error;
+    std::map<std::string, std::string> focus;
+    for (const zvbreed::BredEntry& e : zvbreed::readManifest(content / "bred.tsv"))
+        focus[e.path] = e.focus;
+    for (const zvbreed::BredChild& c : recipe.children) {
+        SCOPED_TRACE(c.path);
+        const auto folder =
+            std::find_if(recipe.folders.begin(), recipe.folders.end(), [&](const BreedFolder& f) {
+                return c.path.rfind(f.folder + "/", 0) == 0;
+            });
+        ASSERT_NE(folder, recipe.folders.end());
+        zvbreed::BredFile bred;
+        ASSERT_TRUE(zvbreed::recipeChildFile(content / "presets", recipe, *folder, c, bred, error))
+            << error;
+        std::ifstream in(content / "presets" / fs::u8path(c.path), std::ios::binary);
+        std::ostringstream shipped;
+        shipped << in.rdbuf();
+        EXPECT_TRUE(bred.text == shipped.str()) << "the recipe line breeds another preset";
+        EXPECT_EQ(bred.focus, focus[c.path]);
+    }
 }
 
 } // namespace

@@ -1,9 +1,5 @@
 #include "tools/presetbreed/PresetBreeder.h"
 
-#include "core/ParameterRig.h"
-#include "genetics/GenomeBridge.h"
-#include "genetics/Mutation.h"
-#include "genetics/Random.h"
 #include "platform/os/AtomicFile.h"
 #include "presets/PresetFile.h"
 #include "tools/presetcheck/SpectralPrint.h"
@@ -20,18 +16,8 @@
 namespace zvbreed {
 
 namespace fs = std::filesystem;
-using zorvalinth::ParameterRig;
-namespace genetics = zorvalinth::genetics;
 
 namespace {
-
-constexpr int kMaxGenerations = 8;
-
-bool loadSound(ParameterRig& rig, const fs::path& file) {
-    if (!zorvalinth::applyPresetFile(rig, file, nullptr)) return false;
-    rig.finishLoad();
-    return true;
-}
 
 std::string stemOf(const std::string& path) {
     return fs::u8path(path).stem().string();
@@ -90,61 +76,15 @@ void PresetBreeder::measureTree() {
         if (c.report.loaded) prints_[c.path] = c.report.print;
 }
 
-bool PresetBreeder::lineageOf(const Recipe& recipe, const BredChild& child, Lineage& out) {
-    std::vector<const BredChild*> chain{&child};
-    for (int depth = 0; depth < kMaxGenerations; ++depth) {
-        const auto parent =
-            std::find_if(recipe.children.begin(), recipe.children.end(),
-                         [&](const BredChild& c) { return c.path == chain.back()->parent; });
-        if (parent == recipe.children.end()) {
-            out.root = chain.back()->parent;
-            out.seeds.clear();
-            for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-                out.seeds.insert(out.seeds.end(), (*it)->seeds.begin(), (*it)->seeds.end());
-            return int(out.seeds.size()) <= kMaxGenerations;
-        }
-        chain.push_back(&*parent);
-    }
-    return false; // a loop, or a line too long
-}
-
-PresetBreeder::Candidate PresetBreeder::breed(const Lineage& lineage,
-                                              const std::vector<ParameterEdit>& edits,
-                                              const ovclap::PresetMeta& meta,
+PresetBreeder::Candidate PresetBreeder::stage(BredFile bred, const Lineage& lineage,
                                               const std::string& scratchName) const {
     Candidate c;
-    ParameterRig rig;
-    if (!loadSound(rig, tree_ / fs::u8path(lineage.root))) return c;
-    const genetics::Genome root = genetics::captureGenome(rig);
-    ParameterRig descriptors;
-    const genetics::Context context{&descriptors, {true, true, true, true, true, true, true, true}};
-
-    genetics::Genome genome = root;
-    for (const std::uint64_t seed : lineage.seeds) {
-        genetics::detail::Rng rng(seed);
-        std::vector<double> weights;
-        const auto categories = genetics::categoryWeights(genome, context);
-        for (const auto& category : categories)
-            weights.push_back(category.weight);
-        const int pick = genetics::detail::weightedPick(rng, weights);
-        const genetics::Category focus =
-            pick < 0 ? genetics::Operators : categories[size_t(pick)].category;
-        genome.seed = seed;
-        genetics::Genome child;
-        genetics::mutate(child, genome, root, 0, focus, context);
-        genome = std::move(child);
-        if (!c.focus.empty()) c.focus += '+';
-        c.focus += std::to_string(int(focus));
-    }
-    genetics::applyGenome(rig, genome);
-    for (const ParameterEdit& edit : edits) {
-        if (!rig.find(edit.id)) return c;
-        rig.setValue(edit.id, edit.value);
-    }
+    if (bred.text.empty()) return c;
     c.parent = lineage.root;
     c.seeds = joinSeeds(lineage.seeds);
+    c.focus = std::move(bred.focus);
+    c.text = std::move(bred.text);
     c.file = scratch_ / (scratchName + zorvalinth::kPresetExtension);
-    c.text = zorvalinth::presetFileText(meta, rig, nullptr);
     std::error_code ec;
     if (!ovos::replaceFileAtomically(c.file, c.text, ec)) {
         c.writeError = "cannot write " + c.file.string() + ": " + ec.message();
@@ -198,13 +138,11 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
             error = child.path + ": its line of parents loops or is too long";
             return Outcome::Failed;
         }
-        ovclap::PresetMeta meta;
-        meta.name = stemOf(child.path);
-        meta.author = folder.author;
-        meta.notes = child.notes;
-        meta.tags = child.tags;
+        BredFile bred;
+        std::string why;
+        (void)recipeChildFile(tree_, recipe, folder, child, bred, why); // failed: no file, below
         children.push_back(&child);
-        batch.push_back(breed(lineage, child.edits, meta, "child-" + std::to_string(batch.size())));
+        batch.push_back(stage(std::move(bred), lineage, "child-" + std::to_string(batch.size())));
         batch.back().path = child.path;
         batch.back().parent = child.parent;
         if (!batch.back().writeError.empty()) {
@@ -282,7 +220,7 @@ bool PresetBreeder::propose(const BreedFolder& folder, const std::set<std::strin
             meta.name = stemOf(roots[r]) + " " + std::to_string(k);
             meta.author = folder.author;
             names.push_back(meta.name);
-            batch.push_back(breed(lineage, {}, meta, meta.name));
+            batch.push_back(stage(breedFile(tree_, lineage, {}, meta), lineage, meta.name));
             batch.back().path = folder.folder + "/" + meta.name + zorvalinth::kPresetExtension;
         }
     const std::string category = zvcheck::categoryOf(folder.folder + "/x");

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "genetics/Genome.h"
-#include "presets/PresetMeta.h"
 #include "tools/headless/PluginModule.h"
+#include "tools/presetbreed/BreedLine.h"
 #include "tools/presetbreed/BreedRecipe.h"
 #include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/PresetVerdict.h"
@@ -71,16 +70,9 @@ private:
         zvcheck::ProbeReport report;
     };
 
-    // Where a recipe child's line starts and the seeds that lead to it, its parent's first.
-    struct Lineage {
-        std::string root;
-        std::vector<std::uint64_t> seeds;
-    };
-    [[nodiscard]] static bool lineageOf(const Recipe& recipe, const BredChild& child, Lineage& out);
-
-    // The lineage's child with `edits` set on it; no file when an edit names no parameter.
-    [[nodiscard]] Candidate breed(const Lineage& lineage, const std::vector<ParameterEdit>& edits,
-                                  const ovclap::PresetMeta& meta,
+    // The bred file written in the scratch folder as `scratchName`; no file when it could not be
+    // bred.
+    [[nodiscard]] Candidate stage(BredFile bred, const Lineage& lineage,
                                   const std::string& scratchName) const;
     void probeAll(std::vector<Candidate>& batch, bool expressive) const;
     [[nodiscard]] double nearest(const std::vector<float>& print, std::string* name) const;
