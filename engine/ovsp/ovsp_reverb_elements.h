@@ -119,8 +119,14 @@ struct ovsp_reverb_elements {
             processBlock(&x, &y, 1);
             return y;
         }
-        // process() on each of n samples; `in` and `out` may be the same array.
+        // process() on each of n samples; `in` and `out` may be the same array. A block no longer
+        // than the delay reads only samples written before it, so it reads them all first and
+        // its arithmetic runs on whole arrays.
         void processBlock(const float* in, float* out, int n) noexcept {
+            if (n <= kWholeBlock && n <= delay) {
+                processReadFirst(in, out, n);
+                return;
+            }
             float* const b = buffer.get();
             const float c = coefficient;
             const int length = delay;
@@ -133,6 +139,18 @@ struct ovsp_reverb_elements {
                 out[i] = c * v + d;
             }
             writeIndex = w;
+            buffer.markWritten();
+        }
+
+        void processReadFirst(const float* in, float* out, int n) noexcept {
+            float delayed[kWholeBlock], written[kWholeBlock];
+            ringRead(buffer.get(), delay, writeIndex, delayed, n);
+            const float c = coefficient;
+            for (int i = 0; i < n; ++i) {
+                written[i] = ovsp_flush(in[i] - c * delayed[i]);
+                out[i] = c * written[i] + delayed[i];
+            }
+            writeIndex = ringWrite(buffer.get(), delay, writeIndex, written, n);
             buffer.markWritten();
         }
 
@@ -329,54 +347,58 @@ struct ovsp_reverb_elements {
             float eta[kSweepBlock], newer[kSweepBlock], older[kSweepBlock];
             int whole[kSweepBlock], read[kSweepBlock];
         };
+        // A block's delayed samples, read before its input exists: the sweep's readings and their
+        // interpolation depend only on what the line held before the block.
+        struct Ahead {
+            Sweep sweep;
+            float delayed[kSweepBlock];
+        };
         // processBlock's arithmetic in stages over the block: the phases and every reading (in
         // loops the compiler vectorises), the interpolator's recursion, then the all-pass and
-        // the writes. The same to the bit. A bank of lines runs sweep, its own side-by-side
-        // recursions and finish in turn.
+        // the writes. The same to the bit.
         void processAhead(const float* in, float* out, int n) noexcept {
-            Sweep s;
-            sweep(s, n);
-            float delayed[kSweepBlock];
-            interpolate(s, line.state, delayed, n);
-            finish(s, in, delayed, out, n);
+            Ahead ahead;
+            sweep(ahead.sweep, n);
+            interpolate(ahead.sweep, line.state, ahead.delayed, n);
+            finish(ahead, in, out, n);
         }
-        // processBlock of each diffuser on its own array io[k] in place, their interpolators'
-        // recursions side by side so that their latencies overlap; false, with nothing done,
-        // when one of them cannot run ahead.
+        // The read-ahead half of processAhead for each diffuser, their interpolators' recursions
+        // side by side so that their latencies overlap; each then needs its finish(). False, with
+        // nothing done, when one of them cannot run ahead.
         template <std::size_t Count>
-        static bool processSideBySide(const std::array<ModulatedDiffuser*, Count>& diffusers,
-                                      float* const (&io)[Count], int n) noexcept {
+        static bool readAhead(const std::array<ModulatedDiffuser*, Count>& diffusers,
+                              std::array<Ahead, Count>& ahead, int n) noexcept {
             if (n > kSweepBlock) return false;
             for (const ModulatedDiffuser* d : diffusers)
                 if (!d->sweepsAhead(n)) return false;
-            Sweep sweeps[Count];
             float state[Count];
             for (std::size_t k = 0; k < Count; ++k) {
-                diffusers[k]->sweep(sweeps[k], n);
+                diffusers[k]->sweep(ahead[k].sweep, n);
                 state[k] = diffusers[k]->line.state;
             }
-            float delayed[Count][kSweepBlock];
             for (int i = 0; i < n; ++i)
-                for (std::size_t k = 0; k < Count; ++k)
-                    delayed[k][i] = state[k] =
-                        sweeps[k].older[i] + sweeps[k].eta[i] * (sweeps[k].newer[i] - state[k]);
-            for (std::size_t k = 0; k < Count; ++k)
-                diffusers[k]->finish(sweeps[k], io[k], delayed[k], io[k], n);
+                for (std::size_t k = 0; k < Count; ++k) {
+                    const Sweep& s = ahead[k].sweep;
+                    ahead[k].delayed[i] = state[k] =
+                        s.older[i] + s.eta[i] * (s.newer[i] - state[k]);
+                }
             return true;
         }
-        // Moves the phase on by n samples and works out their readings.
+        // Moves the phase on by n samples and works out their readings; a whole block is worked
+        // out with its length known to the compiler.
         void sweep(Sweep& s, int n) noexcept {
+            if (n == kSweepBlock)
+                sweepOf<kSweepBlock>(s, n);
+            else
+                sweepOf<0>(s, n);
+        }
+        template <int Fixed> void sweepOf(Sweep& s, int count) noexcept {
+            const int n = Fixed > 0 ? Fixed : count;
             const std::array<float, kOvspSineSize>& table = *sine;
             const int capacity = line.capacity;
             const int w = line.writeIndex;
             float position[kSweepBlock];
-            float p = phase;
-            for (int i = 0; i < n; ++i) {
-                p += phaseIncrement;
-                p = p >= kOvspSineSize ? p - kOvspSineSize : (p < 0.0f ? p + kOvspSineSize : p);
-                position[i] = p;
-            }
-            phase = p;
+            stepPhase(position, n);
             int entry[kSweepBlock];
             float fraction[kSweepBlock];
             for (int i = 0; i < n; ++i) {
@@ -425,22 +447,52 @@ struct ovsp_reverb_elements {
                 s.older[i] = b[r >= 1 ? r - 1 : capacity - 1];
             }
         }
+        // The phases of the next n samples into `position`. Away from the wrap, and inside one
+        // binade, every step rounds to the same distance, so the phases are guessed as multiples
+        // of the first step and each guess is checked against the step from the one before:
+        // independent sums instead of a chain. A failed check steps one by one.
+        void stepPhase(float* position, int n) noexcept {
+            const float p0 = phase;
+            const float d = (p0 + phaseIncrement) - p0;
+            int settled = static_cast<int>(std::bit_cast<std::uint32_t>(p0 + phaseIncrement) ==
+                                           std::bit_cast<std::uint32_t>(p0 + d));
+            for (int i = 0; i < n; ++i) {
+                const float before = p0 + static_cast<float>(i) * d;
+                position[i] = p0 + static_cast<float>(i + 1) * d;
+                settled &= static_cast<int>(std::bit_cast<std::uint32_t>(before + phaseIncrement) ==
+                                            std::bit_cast<std::uint32_t>(position[i])) &
+                           static_cast<int>(position[i] < kOvspSineSize);
+            }
+            if (settled == 0) {
+                float p = p0;
+                for (int i = 0; i < n; ++i) {
+                    p += phaseIncrement;
+                    p = p >= kOvspSineSize ? p - kOvspSineSize : (p < 0.0f ? p + kOvspSineSize : p);
+                    position[i] = p;
+                }
+            }
+            if (n > 0) phase = position[n - 1];
+        }
         // The first-order all-pass interpolation of the sweep's samples from `state` on.
         static void interpolate(const Sweep& s, float state, float* delayed, int n) noexcept {
             for (int i = 0; i < n; ++i)
                 delayed[i] = state = s.older[i] + s.eta[i] * (s.newer[i] - state);
         }
-        // The all-pass around the interpolated samples; writes the block and keeps its end.
-        void finish(const Sweep& s, const float* in, const float* delayed, float* out,
-                    int n) noexcept {
+        // The all-pass around a block read ahead; writes the block and keeps its end. `in` and
+        // `out` may be the same array.
+        void finish(const Ahead& ahead, const float* in, float* out, int n) noexcept {
+            const Sweep& s = ahead.sweep;
+            const float* const delayed = ahead.delayed;
             const float c = coefficient;
-            float written[kSweepBlock];
-            float previous = lastOutput;
-            for (int i = 0; i < n; ++i) {
-                written[i] = ovsp_flush(in[i] - c * previous);
-                previous = delayed[i];
+            // Each sample's feedback is the delayed sample before it.
+            float previous[kSweepBlock], written[kSweepBlock];
+            previous[0] = lastOutput;
+            for (int i = 1; i < n; ++i)
+                previous[i] = delayed[i - 1];
+            for (int i = 0; i < n; ++i)
+                written[i] = ovsp_flush(in[i] - c * previous[i]);
+            for (int i = 0; i < n; ++i)
                 out[i] = c * written[i] + delayed[i];
-            }
             line.writeIndex =
                 ringWrite(line.buffer.get(), line.capacity, line.writeIndex, written, n);
             line.buffer.markWritten();
@@ -449,8 +501,8 @@ struct ovsp_reverb_elements {
                 line.eta = s.eta[n - 1];
                 line.readIndex = s.read[n - 1] + 1 > line.lastIndex ? 0 : s.read[n - 1] + 1;
                 line.state = delayed[n - 1];
+                lastOutput = delayed[n - 1];
             }
-            lastOutput = previous;
         }
 
         float rate = 1.0f;  // Hz
