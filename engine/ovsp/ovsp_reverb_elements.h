@@ -284,7 +284,7 @@ struct ovsp_reverb_elements {
         // process() on each of n samples; `in` and `out` may be the same array. Per sample: the
         // phase steps, the line's length follows the sine, the all-pass reads, then writes.
         void processBlock(const float* in, float* out, int n) noexcept {
-            if (n <= kSweepBlock && sweepsAhead(n)) {
+            if (n >= 1 && n <= kSweepBlock && sweepsAhead(n)) {
                 processAhead(in, out, n);
                 return;
             }
@@ -345,7 +345,7 @@ struct ovsp_reverb_elements {
         // the two stored samples it interpolates.
         struct Sweep {
             float eta[kSweepBlock], newer[kSweepBlock], older[kSweepBlock];
-            int whole[kSweepBlock], read[kSweepBlock];
+            int lastWhole, lastRead; // the block's last integer delay and reading place
         };
         // A block's delayed samples, read before its input exists: the sweep's readings and their
         // interpolation depend only on what the line held before the block.
@@ -368,7 +368,7 @@ struct ovsp_reverb_elements {
         template <std::size_t Count>
         static bool readAhead(const std::array<ModulatedDiffuser*, Count>& diffusers,
                               std::array<Ahead, Count>& ahead, int n) noexcept {
-            if (n > kSweepBlock) return false;
+            if (n < 1 || n > kSweepBlock) return false;
             for (const ModulatedDiffuser* d : diffusers)
                 if (!d->sweepsAhead(n)) return false;
             float state[Count];
@@ -384,8 +384,8 @@ struct ovsp_reverb_elements {
                 }
             return true;
         }
-        // Moves the phase on by n samples and works out their readings; a whole block is worked
-        // out with its length known to the compiler.
+        // Moves the phase on by n >= 1 samples and works out their readings; a whole block is
+        // worked out with its length known to the compiler.
         void sweep(Sweep& s, int n) noexcept {
             if (n == kSweepBlock)
                 sweepOf<kSweepBlock>(s, n);
@@ -423,29 +423,38 @@ struct ovsp_reverb_elements {
                 }
             }
             const float base = static_cast<float>(delay);
+            int whole[kSweepBlock] = {};
             for (int i = 0; i < n; ++i) {
                 const float samples =
                     ((1.0f - fraction[i]) * low[i] + fraction[i] * high[i]) * depth + base;
-                s.whole[i] = static_cast<int>(samples);
-                s.eta[i] = 1.0f - (samples - static_cast<float>(s.whole[i]));
-                const int at = w + i >= capacity ? w + i - capacity : w + i;
-                const int r = at - (s.whole[i] + 1);
-                s.read[i] = r < 0 ? r + capacity : r;
+                whole[i] = static_cast<int>(samples);
+                s.eta[i] = 1.0f - (samples - static_cast<float>(whole[i]));
             }
-            const float* const b = line.buffer.get();
-            int following = static_cast<int>(s.read[0] >= 1);
+            // Reading i is (w + i - whole[i] - 1) modulo the capacity: with one integer delay for
+            // the whole block the readings follow one another unless they wrap.
+            int sameWhole = 1;
             for (int i = 0; i < n; ++i)
-                following &= static_cast<int>(s.read[i] == s.read[0] + i);
-            if (n == kSweepBlock && following != 0) {
-                std::memcpy(s.newer, b + s.read[0], sizeof s.newer);
-                std::memcpy(s.older, b + s.read[0] - 1, sizeof s.older);
+                sameWhole &= static_cast<int>(whole[i] == whole[0]);
+            const float* const b = line.buffer.get();
+            s.lastWhole = whole[n - 1];
+            const int first = readAt(w, whole[0]);
+            if (n == kSweepBlock && sameWhole != 0 && first >= 1 && first + n <= capacity) {
+                std::memcpy(s.newer, b + first, sizeof s.newer);
+                std::memcpy(s.older, b + first - 1, sizeof s.older);
+                s.lastRead = first + n - 1;
                 return;
             }
             for (int i = 0; i < n; ++i) {
-                const int r = s.read[i];
+                const int r = readAt(w + i >= capacity ? w + i - capacity : w + i, whole[i]);
                 s.newer[i] = b[r];
                 s.older[i] = b[r >= 1 ? r - 1 : capacity - 1];
+                s.lastRead = r;
             }
+        }
+        // Where an integer delay reads for the write head at `at` (both inside the memory).
+        [[nodiscard]] int readAt(int at, int whole) const noexcept {
+            const int r = at - (whole + 1);
+            return r < 0 ? r + line.capacity : r;
         }
         // The phases of the next n samples into `position`. Away from the wrap, and inside one
         // binade, every step rounds to the same distance, so the phases are guessed as multiples
@@ -497,9 +506,9 @@ struct ovsp_reverb_elements {
                 ringWrite(line.buffer.get(), line.capacity, line.writeIndex, written, n);
             line.buffer.markWritten();
             if (n > 0) {
-                line.integerDelay = s.whole[n - 1];
+                line.integerDelay = s.lastWhole;
                 line.eta = s.eta[n - 1];
-                line.readIndex = s.read[n - 1] + 1 > line.lastIndex ? 0 : s.read[n - 1] + 1;
+                line.readIndex = s.lastRead + 1 > line.lastIndex ? 0 : s.lastRead + 1;
                 line.state = delayed[n - 1];
                 lastOutput = delayed[n - 1];
             }
