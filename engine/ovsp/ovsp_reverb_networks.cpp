@@ -163,13 +163,15 @@ void N::FeedbackTank<Size>::runTankBlock(float (&in)[Size][kMaxBlock], float (&h
         through[k] = 1.0f - kept[k];
         smoothed[k] = damping[k].state;
     }
-    // The channels' damping recursions side by side, so their latencies overlap.
+    // The channels' damping and shaping recursions side by side in one loop, so that their
+    // latencies overlap.
     for (int i = 0; i < n; ++i)
-        for (int k = 0; k < Size; ++k)
-            h[k][i] = smoothed[k] = through[k] * h[k][i] + kept[k] * smoothed[k];
+        for (int k = 0; k < Size; ++k) {
+            smoothed[k] = through[k] * h[k][i] + kept[k] * smoothed[k];
+            h[k][i] = shape(k, smoothed[k]);
+        }
     for (int k = 0; k < Size; ++k)
         damping[k].state = smoothed[k];
-    shape(h);
     feedBackBlock(in, h, n);
     for (int k = 0; k < Size; ++k)
         tankLine[k].writeBlock(in[k], n);
@@ -351,16 +353,13 @@ void N::AmbienceTank::processBlock(const float* x, float* left, float* right, in
     for (int k = 0; k < 4; ++k)
         std::copy(in[k], in[k] + n, diffused[k]);
     float h[4][kMaxBlock];
-    runTankBlock(in, h, n, ready ? &ahead[3] : nullptr, [this, n](float(&line)[4][kMaxBlock]) {
-        std::array<float, 4> low = lowState;
-        const float coefficient = highPassCoefficient;
-        for (int i = 0; i < n; ++i)
-            for (int k = 0; k < 4; ++k) {
-                low[k] = (line[k][i] - low[k]) * coefficient + low[k];
-                line[k][i] = (line[k][i] - low[k]) * gain[k];
-            }
-        lowState = low;
-    });
+    std::array<float, 4> low = lowState;
+    runTankBlock(in, h, n, ready ? &ahead[3] : nullptr,
+                 [&low, coefficient = highPassCoefficient, g = gain](int k, float x) {
+                     low[k] = (x - low[k]) * coefficient + low[k];
+                     return (x - low[k]) * g[k];
+                 });
+    lowState = low;
     for (int i = 0; i < n; ++i) {
         left[i] = 0.65f * (h[0][i] - h[2][i]) + 0.5f * (diffused[0][i] - diffused[2][i]);
         right[i] = 0.65f * (h[1][i] - h[3][i]) + 0.5f * (diffused[1][i] - diffused[3][i]);
@@ -434,11 +433,7 @@ void N::HallTank::processBlock(const float* x, float* left, float* right, int n)
             in[k][i] = (k & 1) ? -v : v;
     }
     float h[8][kMaxBlock];
-    runTankBlock(in, h, n, nullptr, [this, n](float(&line)[8][kMaxBlock]) {
-        for (int k = 0; k < 8; ++k)
-            for (int i = 0; i < n; ++i)
-                line[k][i] *= gain[k];
-    });
+    runTankBlock(in, h, n, nullptr, [g = gain](int k, float x) { return x * g[k]; });
     for (int i = 0; i < n; ++i) {
         left[i] =
             0.4f * (h[0][i] + h[1][i] - h[2][i] - h[3][i] + h[4][i] + h[5][i] - h[6][i] - h[7][i]);
