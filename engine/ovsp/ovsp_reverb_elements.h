@@ -456,31 +456,34 @@ struct ovsp_reverb_elements {
             const int r = at - (whole + 1);
             return r < 0 ? r + line.capacity : r;
         }
-        // The phases of the next n samples into `position`. Away from the wrap, and inside one
-        // binade, every step rounds to the same distance, so the phases are guessed as multiples
-        // of the first step and each guess is checked against the step from the one before:
-        // independent sums instead of a chain. A failed check steps one by one.
+        // The phases of the next n samples into `position`. Inside one binade every spacing is
+        // alike, so a step whose exact sum lies less than half a spacing from p + d rounds to
+        // p + d from every phase there: while the block stays in the binade of its first phase
+        // and below the wrap, the phases are the multiples of d, which are exact. Elsewhere the
+        // steps run one by one.
         void stepPhase(float* position, int n) noexcept {
             const float p0 = phase;
             const float d = (p0 + phaseIncrement) - p0;
-            int settled = static_cast<int>(std::bit_cast<std::uint32_t>(p0 + phaseIncrement) ==
-                                           std::bit_cast<std::uint32_t>(p0 + d));
-            for (int i = 0; i < n; ++i) {
-                const float before = p0 + static_cast<float>(i) * d;
-                position[i] = p0 + static_cast<float>(i + 1) * d;
-                settled &= static_cast<int>(std::bit_cast<std::uint32_t>(before + phaseIncrement) ==
-                                            std::bit_cast<std::uint32_t>(position[i])) &
-                           static_cast<int>(position[i] < kOvspSineSize);
-            }
-            if (settled == 0) {
-                float p = p0;
-                for (int i = 0; i < n; ++i) {
-                    p += phaseIncrement;
-                    p = p >= kOvspSineSize ? p - kOvspSineSize : (p < 0.0f ? p + kOvspSineSize : p);
-                    position[i] = p;
+            const std::uint32_t exponent = std::bit_cast<std::uint32_t>(p0) & 0x7f800000u;
+            if (exponent > (24u << 23) && exponent < (0xfeu << 23) && p0 > 0.0f) {
+                const float halfSpacing = std::bit_cast<float>(exponent - (24u << 23));
+                const float binadeTop = std::bit_cast<float>(exponent + (1u << 23));
+                const float last = p0 + static_cast<float>(n) * d;
+                if (std::fabs(phaseIncrement - d) < halfSpacing && last < binadeTop &&
+                    last < kOvspSineSize) {
+                    for (int i = 0; i < n; ++i)
+                        position[i] = p0 + static_cast<float>(i + 1) * d;
+                    phase = last;
+                    return;
                 }
             }
-            if (n > 0) phase = position[n - 1];
+            float p = p0;
+            for (int i = 0; i < n; ++i) {
+                p += phaseIncrement;
+                p = p >= kOvspSineSize ? p - kOvspSineSize : (p < 0.0f ? p + kOvspSineSize : p);
+                position[i] = p;
+            }
+            phase = p;
         }
         // The first-order all-pass interpolation of the sweep's samples from `state` on.
         static void interpolate(const Sweep& s, float state, float* delayed, int n) noexcept {
