@@ -490,19 +490,17 @@ struct ovsp_reverb_elements {
             for (int i = 0; i < n; ++i)
                 delayed[i] = state = s.older[i] + s.eta[i] * (s.newer[i] - state);
         }
-        // The all-pass around a block read ahead; writes the block and keeps its end. `in` and
-        // `out` may be the same array.
+        // The all-pass around a block of n >= 1 samples read ahead; writes the block and keeps
+        // its end. `in` and `out` may be the same array.
         void finish(const Ahead& ahead, const float* in, float* out, int n) noexcept {
             const Sweep& s = ahead.sweep;
             const float* const delayed = ahead.delayed;
             const float c = coefficient;
             // Each sample's feedback is the delayed sample before it.
-            float previous[kSweepBlock], written[kSweepBlock];
-            previous[0] = lastOutput;
+            float written[kSweepBlock];
+            written[0] = ovsp_flush(in[0] - c * lastOutput);
             for (int i = 1; i < n; ++i)
-                previous[i] = delayed[i - 1];
-            for (int i = 0; i < n; ++i)
-                written[i] = ovsp_flush(in[i] - c * previous[i]);
+                written[i] = ovsp_flush(in[i] - c * delayed[i - 1]);
             for (int i = 0; i < n; ++i)
                 out[i] = c * written[i] + delayed[i];
             line.writeIndex =

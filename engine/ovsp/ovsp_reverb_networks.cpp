@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 using N = ovsp_reverb_networks;
@@ -345,13 +346,11 @@ void N::AmbienceTank::processBlock(const float* x, float* left, float* right, in
             channel[2][i] = 0.5f * (a + b - c - d);
             channel[3][i] = 0.5f * (a - b - c + d);
         }
-        if (j == stageCount - 1)
-            for (int k = 0; k < 4; ++k)
-                std::copy(channel[k], channel[k] + n, in[k]);
+        // Whole arrays are copied: a fixed size copies inline.
+        if (j == stageCount - 1) std::memcpy(in, channel, sizeof in);
     }
     float diffused[4][kMaxBlock];
-    for (int k = 0; k < 4; ++k)
-        std::copy(in[k], in[k] + n, diffused[k]);
+    std::memcpy(diffused, in, sizeof diffused);
     float h[4][kMaxBlock];
     std::array<float, 4> low = lowState;
     runTankBlock(in, h, n, ready ? &ahead[3] : nullptr,
