@@ -398,6 +398,10 @@ void ovsp_Halvane::plateBlock(const float* x, float* left, float* right, int n, 
         tankDelay[side == 0 ? kLeft1 : kRight1].readBlock(h.out1, firstTaps, n);
         tankDelay[side == 0 ? kLeft2 : kRight2].readBlock(h.out2, secondTaps, n);
     }
+    // Both halves' all-pass readings come first, their recursions side by side.
+    std::array<ModulatedDiffuser::Ahead, 2> ahead;
+    const bool ready = ModulatedDiffuser::readAhead(
+        std::array<ModulatedDiffuser*, 2>{&tankAllpass[0], &tankAllpass[1]}, ahead, n);
     const float feedbackIn[2] = {toLeft, toRight};
     for (int side = 0; side < 2; ++side) {
         HalfReadings& h = half[side];
@@ -407,7 +411,10 @@ void ovsp_Halvane::plateBlock(const float* x, float* left, float* right, int n, 
             in[i] = u[i] + (i == 0 ? feedbackIn[side] : plateDecay * otherOut2[i - 1]);
         lowContour[side].processBlock(in, n);
         highContour[side].processBlock(in, n);
-        tankAllpass[side].processBlock(in, in, n);
+        if (ready)
+            tankAllpass[side].finish(ahead[side], in, in, n);
+        else
+            tankAllpass[side].processBlock(in, in, n);
         tankDelay[side == 0 ? kLeft1 : kRight1].writeBlock(in, n);
         float decay[kBlock];
         std::copy(h.out1, h.out1 + n, decay);
@@ -462,12 +469,14 @@ void ovsp_Halvane::contourBlock(float* wetLeft, float* wetRight, int n) noexcept
 void ovsp_Halvane::inputBlock(const float* inL, const float* inR, float* x, float* gain,
                               int n) noexcept {
     inputGain.tickBlock(gain, n);
+    // A local block, which no filter state can alias, lets the filters' states stay in
+    // registers; the pre-delay then takes the block at once.
+    float filtered[kBlock];
     for (int i = 0; i < n; ++i) {
-        float u = (inL[i] + inR[i]) * gain[i] * 0.5f;
-        u = inputFilter[1].step(u);
-        u = inputFilter[0].step(u);
-        x[i] = preDelay.process(u);
+        const float u = (inL[i] + inR[i]) * gain[i] * 0.5f;
+        filtered[i] = inputFilter[0].step(inputFilter[1].step(u));
     }
+    preDelay.processBlock(filtered, x, n);
 }
 
 void ovsp_Halvane::outputBlock(const float* inL, const float* inR, const float* gain,

@@ -119,8 +119,14 @@ struct ovsp_reverb_elements {
             processBlock(&x, &y, 1);
             return y;
         }
-        // process() on each of n samples; `in` and `out` may be the same array.
+        // process() on each of n samples; `in` and `out` may be the same array. A block no longer
+        // than the delay reads only samples written before it, so it reads them all first and
+        // its arithmetic runs on whole arrays.
         void processBlock(const float* in, float* out, int n) noexcept {
+            if (n <= kWholeBlock && n <= delay) {
+                processReadFirst(in, out, n);
+                return;
+            }
             float* const b = buffer.get();
             const float c = coefficient;
             const int length = delay;
@@ -133,6 +139,18 @@ struct ovsp_reverb_elements {
                 out[i] = c * v + d;
             }
             writeIndex = w;
+            buffer.markWritten();
+        }
+
+        void processReadFirst(const float* in, float* out, int n) noexcept {
+            float delayed[kWholeBlock], written[kWholeBlock];
+            ringRead(buffer.get(), delay, writeIndex, delayed, n);
+            const float c = coefficient;
+            for (int i = 0; i < n; ++i) {
+                written[i] = ovsp_flush(in[i] - c * delayed[i]);
+                out[i] = c * written[i] + delayed[i];
+            }
+            writeIndex = ringWrite(buffer.get(), delay, writeIndex, written, n);
             buffer.markWritten();
         }
 
@@ -266,7 +284,7 @@ struct ovsp_reverb_elements {
         // process() on each of n samples; `in` and `out` may be the same array. Per sample: the
         // phase steps, the line's length follows the sine, the all-pass reads, then writes.
         void processBlock(const float* in, float* out, int n) noexcept {
-            if (n <= kSweepBlock && sweepsAhead(n)) {
+            if (n >= 1 && n <= kSweepBlock && sweepsAhead(n)) {
                 processAhead(in, out, n);
                 return;
             }
@@ -327,56 +345,60 @@ struct ovsp_reverb_elements {
         // the two stored samples it interpolates.
         struct Sweep {
             float eta[kSweepBlock], newer[kSweepBlock], older[kSweepBlock];
-            int whole[kSweepBlock], read[kSweepBlock];
+            int lastWhole, lastRead; // the block's last integer delay and reading place
+        };
+        // A block's delayed samples, read before its input exists: the sweep's readings and their
+        // interpolation depend only on what the line held before the block.
+        struct Ahead {
+            Sweep sweep;
+            float delayed[kSweepBlock];
         };
         // processBlock's arithmetic in stages over the block: the phases and every reading (in
         // loops the compiler vectorises), the interpolator's recursion, then the all-pass and
-        // the writes. The same to the bit. A bank of lines runs sweep, its own side-by-side
-        // recursions and finish in turn.
+        // the writes. The same to the bit.
         void processAhead(const float* in, float* out, int n) noexcept {
-            Sweep s;
-            sweep(s, n);
-            float delayed[kSweepBlock];
-            interpolate(s, line.state, delayed, n);
-            finish(s, in, delayed, out, n);
+            Ahead ahead;
+            sweep(ahead.sweep, n);
+            interpolate(ahead.sweep, line.state, ahead.delayed, n);
+            finish(ahead, in, out, n);
         }
-        // processBlock of each diffuser on its own array io[k] in place, their interpolators'
-        // recursions side by side so that their latencies overlap; false, with nothing done,
-        // when one of them cannot run ahead.
+        // The read-ahead half of processAhead for each diffuser, their interpolators' recursions
+        // side by side so that their latencies overlap; each then needs its finish(). False, with
+        // nothing done, when one of them cannot run ahead.
         template <std::size_t Count>
-        static bool processSideBySide(const std::array<ModulatedDiffuser*, Count>& diffusers,
-                                      float* const (&io)[Count], int n) noexcept {
-            if (n > kSweepBlock) return false;
+        static bool readAhead(const std::array<ModulatedDiffuser*, Count>& diffusers,
+                              std::array<Ahead, Count>& ahead, int n) noexcept {
+            if (n < 1 || n > kSweepBlock) return false;
             for (const ModulatedDiffuser* d : diffusers)
                 if (!d->sweepsAhead(n)) return false;
-            Sweep sweeps[Count];
             float state[Count];
             for (std::size_t k = 0; k < Count; ++k) {
-                diffusers[k]->sweep(sweeps[k], n);
+                diffusers[k]->sweep(ahead[k].sweep, n);
                 state[k] = diffusers[k]->line.state;
             }
-            float delayed[Count][kSweepBlock];
             for (int i = 0; i < n; ++i)
-                for (std::size_t k = 0; k < Count; ++k)
-                    delayed[k][i] = state[k] =
-                        sweeps[k].older[i] + sweeps[k].eta[i] * (sweeps[k].newer[i] - state[k]);
-            for (std::size_t k = 0; k < Count; ++k)
-                diffusers[k]->finish(sweeps[k], io[k], delayed[k], io[k], n);
+                for (std::size_t k = 0; k < Count; ++k) {
+                    const Sweep& s = ahead[k].sweep;
+                    ahead[k].delayed[i] = state[k] =
+                        s.older[i] + s.eta[i] * (s.newer[i] - state[k]);
+                }
             return true;
         }
-        // Moves the phase on by n samples and works out their readings.
+        // Moves the phase on by n >= 1 samples and works out their readings; a whole block is
+        // worked out with its length known to the compiler.
         void sweep(Sweep& s, int n) noexcept {
+            if (n == kSweepBlock)
+                sweepOf<kSweepBlock>(s, n);
+            else
+                sweepOf<0>(s, n);
+        }
+        template <int Fixed> void sweepOf(Sweep& s, int count) noexcept {
+            const int n = Fixed > 0 ? Fixed : count;
             const std::array<float, kOvspSineSize>& table = *sine;
             const int capacity = line.capacity;
             const int w = line.writeIndex;
             float position[kSweepBlock];
-            float p = phase;
-            for (int i = 0; i < n; ++i) {
-                p += phaseIncrement;
-                p = p >= kOvspSineSize ? p - kOvspSineSize : (p < 0.0f ? p + kOvspSineSize : p);
-                position[i] = p;
-            }
-            phase = p;
+            stepPhase(position, n);
             int entry[kSweepBlock];
             float fraction[kSweepBlock];
             for (int i = 0; i < n; ++i) {
@@ -401,56 +423,96 @@ struct ovsp_reverb_elements {
                 }
             }
             const float base = static_cast<float>(delay);
+            int whole[kSweepBlock] = {};
             for (int i = 0; i < n; ++i) {
                 const float samples =
                     ((1.0f - fraction[i]) * low[i] + fraction[i] * high[i]) * depth + base;
-                s.whole[i] = static_cast<int>(samples);
-                s.eta[i] = 1.0f - (samples - static_cast<float>(s.whole[i]));
-                const int at = w + i >= capacity ? w + i - capacity : w + i;
-                const int r = at - (s.whole[i] + 1);
-                s.read[i] = r < 0 ? r + capacity : r;
+                whole[i] = static_cast<int>(samples);
+                s.eta[i] = 1.0f - (samples - static_cast<float>(whole[i]));
             }
-            const float* const b = line.buffer.get();
-            int following = static_cast<int>(s.read[0] >= 1);
+            // Reading i is (w + i - whole[i] - 1) modulo the capacity: with one integer delay for
+            // the whole block the readings follow one another unless they wrap.
+            int sameWhole = 1;
             for (int i = 0; i < n; ++i)
-                following &= static_cast<int>(s.read[i] == s.read[0] + i);
-            if (n == kSweepBlock && following != 0) {
-                std::memcpy(s.newer, b + s.read[0], sizeof s.newer);
-                std::memcpy(s.older, b + s.read[0] - 1, sizeof s.older);
+                sameWhole &= static_cast<int>(whole[i] == whole[0]);
+            const float* const b = line.buffer.get();
+            s.lastWhole = whole[n - 1];
+            const int first = readAt(w, whole[0]);
+            if (n == kSweepBlock && sameWhole != 0 && first >= 1 && first + n <= capacity) {
+                std::memcpy(s.newer, b + first, sizeof s.newer);
+                std::memcpy(s.older, b + first - 1, sizeof s.older);
+                s.lastRead = first + n - 1;
                 return;
             }
             for (int i = 0; i < n; ++i) {
-                const int r = s.read[i];
+                const int r = readAt(w + i >= capacity ? w + i - capacity : w + i, whole[i]);
                 s.newer[i] = b[r];
                 s.older[i] = b[r >= 1 ? r - 1 : capacity - 1];
+                s.lastRead = r;
             }
+        }
+        // Where an integer delay reads for the write head at `at` (both inside the memory).
+        [[nodiscard]] int readAt(int at, int whole) const noexcept {
+            const int r = at - (whole + 1);
+            return r < 0 ? r + line.capacity : r;
+        }
+        // The phases of the next n samples into `position`. Inside one binade every spacing is
+        // alike, so a step whose exact sum lies less than half a spacing from p + d rounds to
+        // p + d from every phase there: while the block stays in the binade of its first phase
+        // and below the wrap, the phases are the multiples of d, which are exact. Elsewhere the
+        // steps run one by one.
+        void stepPhase(float* position, int n) noexcept {
+            const float p0 = phase;
+            const float d = (p0 + phaseIncrement) - p0;
+            const std::uint32_t exponent = std::bit_cast<std::uint32_t>(p0) & 0x7f800000u;
+            if (exponent > (24u << 23) && exponent < (0xfeu << 23) && p0 > 0.0f) {
+                const float halfSpacing = std::bit_cast<float>(exponent - (24u << 23));
+                const float binadeTop = std::bit_cast<float>(exponent + (1u << 23));
+                const float last = p0 + static_cast<float>(n) * d;
+                if (std::fabs(phaseIncrement - d) < halfSpacing && last < binadeTop &&
+                    last < kOvspSineSize) {
+                    for (int i = 0; i < n; ++i)
+                        position[i] = p0 + static_cast<float>(i + 1) * d;
+                    phase = last;
+                    return;
+                }
+            }
+            float p = p0;
+            for (int i = 0; i < n; ++i) {
+                p += phaseIncrement;
+                p = p >= kOvspSineSize ? p - kOvspSineSize : (p < 0.0f ? p + kOvspSineSize : p);
+                position[i] = p;
+            }
+            phase = p;
         }
         // The first-order all-pass interpolation of the sweep's samples from `state` on.
         static void interpolate(const Sweep& s, float state, float* delayed, int n) noexcept {
             for (int i = 0; i < n; ++i)
                 delayed[i] = state = s.older[i] + s.eta[i] * (s.newer[i] - state);
         }
-        // The all-pass around the interpolated samples; writes the block and keeps its end.
-        void finish(const Sweep& s, const float* in, const float* delayed, float* out,
-                    int n) noexcept {
+        // The all-pass around a block of n >= 1 samples read ahead; writes the block and keeps
+        // its end. `in` and `out` may be the same array.
+        void finish(const Ahead& ahead, const float* in, float* out, int n) noexcept {
+            const Sweep& s = ahead.sweep;
+            const float* const delayed = ahead.delayed;
             const float c = coefficient;
+            // Each sample's feedback is the delayed sample before it.
             float written[kSweepBlock];
-            float previous = lastOutput;
-            for (int i = 0; i < n; ++i) {
-                written[i] = ovsp_flush(in[i] - c * previous);
-                previous = delayed[i];
+            written[0] = ovsp_flush(in[0] - c * lastOutput);
+            for (int i = 1; i < n; ++i)
+                written[i] = ovsp_flush(in[i] - c * delayed[i - 1]);
+            for (int i = 0; i < n; ++i)
                 out[i] = c * written[i] + delayed[i];
-            }
             line.writeIndex =
                 ringWrite(line.buffer.get(), line.capacity, line.writeIndex, written, n);
             line.buffer.markWritten();
             if (n > 0) {
-                line.integerDelay = s.whole[n - 1];
+                line.integerDelay = s.lastWhole;
                 line.eta = s.eta[n - 1];
-                line.readIndex = s.read[n - 1] + 1 > line.lastIndex ? 0 : s.read[n - 1] + 1;
+                line.readIndex = s.lastRead + 1 > line.lastIndex ? 0 : s.lastRead + 1;
                 line.state = delayed[n - 1];
+                lastOutput = delayed[n - 1];
             }
-            lastOutput = previous;
         }
 
         float rate = 1.0f;  // Hz

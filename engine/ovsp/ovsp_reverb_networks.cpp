@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 using N = ovsp_reverb_networks;
@@ -135,46 +136,65 @@ template <int Size> int N::FeedbackTank<Size>::blockLimit() const noexcept {
     return limit;
 }
 
+template <int Size> bool N::FeedbackTank<Size>::readTankAhead(TankAhead& ahead, int n) noexcept {
+    std::array<ModulatedDiffuser*, Size> mods;
+    for (int k = 0; k < Size; ++k)
+        mods[k] = &tankMod[k];
+    return ModulatedDiffuser::readAhead(mods, ahead, n);
+}
+
 template <int Size>
 template <class Shape>
 void N::FeedbackTank<Size>::runTankBlock(float (&in)[Size][kMaxBlock], float (&h)[Size][kMaxBlock],
-                                         int n, Shape&& shape) noexcept {
-    std::array<ModulatedDiffuser*, Size> mods;
-    float* lines[Size];
-    for (int k = 0; k < Size; ++k) {
+                                         int n, const ModulatedDiffuser::Ahead* ahead,
+                                         Shape&& shape) noexcept {
+    for (int k = 0; k < Size; ++k)
         tankLine[k].readBlock(h[k], n);
-        mods[k] = &tankMod[k];
-        lines[k] = h[k];
-    }
-    // The channels' recursions (interpolators, damping) run side by side, in registers, so
-    // their latencies overlap instead of adding up channel after channel.
-    if (!ModulatedDiffuser::processSideBySide(mods, lines, n))
-        for (int k = 0; k < Size; ++k)
+    TankAhead own;
+    if (ahead == nullptr && readTankAhead(own, n)) ahead = own.data();
+    for (int k = 0; k < Size; ++k) {
+        if (ahead != nullptr)
+            tankMod[k].finish(ahead[k], h[k], h[k], n);
+        else
             tankMod[k].processBlock(h[k], h[k], n);
+    }
     float kept[Size], through[Size], smoothed[Size];
     for (int k = 0; k < Size; ++k) {
         kept[k] = damping[k].coefficient;
         through[k] = 1.0f - kept[k];
         smoothed[k] = damping[k].state;
     }
+    // The channels' damping and shaping recursions side by side in one loop, so that their
+    // latencies overlap.
     for (int i = 0; i < n; ++i)
-        for (int k = 0; k < Size; ++k)
-            h[k][i] = smoothed[k] = through[k] * h[k][i] + kept[k] * smoothed[k];
+        for (int k = 0; k < Size; ++k) {
+            smoothed[k] = through[k] * h[k][i] + kept[k] * smoothed[k];
+            h[k][i] = shape(k, smoothed[k]);
+        }
     for (int k = 0; k < Size; ++k)
         damping[k].state = smoothed[k];
-    shape(h);
-    for (int i = 0; i < n; ++i) {
-        float sum = 0.0f;
-        for (int k = 0; k < Size; ++k)
-            sum += h[k][i];
-        const float share = sum * (2.0f / Size);
-        for (int k = 0; k < Size; ++k) {
-            in[k][i] += feedback[k];
-            feedback[k] = ovsp_flush(h[k][i] - share);
-        }
-    }
+    feedBackBlock(in, h, n);
     for (int k = 0; k < Size; ++k)
         tankLine[k].writeBlock(in[k], n);
+}
+
+// Sample i's feedback reaches sample i + 1, and no sample's feedback depends on another's, so
+// the mix runs along the block in whole arrays.
+template <int Size>
+void N::FeedbackTank<Size>::feedBackBlock(float (&in)[Size][kMaxBlock],
+                                          const float (&h)[Size][kMaxBlock], int n) noexcept {
+    float share[kMaxBlock] = {};
+    for (int k = 0; k < Size; ++k)
+        for (int i = 0; i < n; ++i)
+            share[i] += h[k][i];
+    for (int i = 0; i < n; ++i)
+        share[i] *= 2.0f / Size;
+    for (int k = 0; k < Size; ++k) {
+        in[k][0] += feedback[k];
+        for (int i = 1; i < n; ++i)
+            in[k][i] += ovsp_flush(h[k][i - 1] - share[i - 1]);
+        feedback[k] = ovsp_flush(h[k][n - 1] - share[n - 1]);
+    }
 }
 
 template struct ovsp_reverb_networks::FeedbackTank<4>;
@@ -293,16 +313,28 @@ void N::AmbienceTank::processBlock(const float* x, float* left, float* right, in
         for (auto& c : channel)
             c[i] = u;
     }
+    // Every modulated delay's readings come first, their recursions side by side.
+    std::array<ModulatedDiffuser::Ahead, 7> ahead;
+    const bool ready = ModulatedDiffuser::readAhead(
+        std::array<ModulatedDiffuser*, 7>{&diffusionMod[0], &diffusionMod[1], &diffusionMod[2],
+                                          &tankMod[0], &tankMod[1], &tankMod[2], &tankMod[3]},
+        ahead, n);
+    const auto modulate = [&](int m, float* io) {
+        if (ready)
+            diffusionMod[m].finish(ahead[m], io, io, n);
+        else
+            diffusionMod[m].processBlock(io, io, n);
+    };
     float in[4][kMaxBlock]; // the diffused stage that feeds the tank
     for (int j = 0; j < 4; ++j) {
         float out[4][kMaxBlock];
         for (int k = 0; k < 4; ++k)
             diffusionLine[j][k].processBlock(channel[k], out[k], n);
         if (j == 2) {
-            diffusionMod[0].processBlock(out[3], out[3], n);
+            modulate(0, out[3]);
         } else if (j == 3) {
-            diffusionMod[1].processBlock(out[2], out[2], n);
-            diffusionMod[2].processBlock(out[3], out[3], n);
+            modulate(1, out[2]);
+            modulate(2, out[3]);
         }
         for (int i = 0; i < n; ++i) {
             const float a = out[kReadOrder[j][0]][i] * kPolarity[j][0];
@@ -314,24 +346,19 @@ void N::AmbienceTank::processBlock(const float* x, float* left, float* right, in
             channel[2][i] = 0.5f * (a + b - c - d);
             channel[3][i] = 0.5f * (a - b - c + d);
         }
-        if (j == stageCount - 1)
-            for (int k = 0; k < 4; ++k)
-                std::copy(channel[k], channel[k] + n, in[k]);
+        // Whole arrays are copied: a fixed size copies inline.
+        if (j == stageCount - 1) std::memcpy(in, channel, sizeof in);
     }
     float diffused[4][kMaxBlock];
-    for (int k = 0; k < 4; ++k)
-        std::copy(in[k], in[k] + n, diffused[k]);
+    std::memcpy(diffused, in, sizeof diffused);
     float h[4][kMaxBlock];
-    runTankBlock(in, h, n, [this, n](float(&line)[4][kMaxBlock]) {
-        std::array<float, 4> low = lowState;
-        const float coefficient = highPassCoefficient;
-        for (int i = 0; i < n; ++i)
-            for (int k = 0; k < 4; ++k) {
-                low[k] = (line[k][i] - low[k]) * coefficient + low[k];
-                line[k][i] = (line[k][i] - low[k]) * gain[k];
-            }
-        lowState = low;
-    });
+    std::array<float, 4> low = lowState;
+    runTankBlock(in, h, n, ready ? &ahead[3] : nullptr,
+                 [&low, coefficient = highPassCoefficient, g = gain](int k, float x) {
+                     low[k] = (x - low[k]) * coefficient + low[k];
+                     return (x - low[k]) * g[k];
+                 });
+    lowState = low;
     for (int i = 0; i < n; ++i) {
         left[i] = 0.65f * (h[0][i] - h[2][i]) + 0.5f * (diffused[0][i] - diffused[2][i]);
         right[i] = 0.65f * (h[1][i] - h[3][i]) + 0.5f * (diffused[1][i] - diffused[3][i]);
@@ -405,11 +432,7 @@ void N::HallTank::processBlock(const float* x, float* left, float* right, int n)
             in[k][i] = (k & 1) ? -v : v;
     }
     float h[8][kMaxBlock];
-    runTankBlock(in, h, n, [this, n](float(&line)[8][kMaxBlock]) {
-        for (int k = 0; k < 8; ++k)
-            for (int i = 0; i < n; ++i)
-                line[k][i] *= gain[k];
-    });
+    runTankBlock(in, h, n, nullptr, [g = gain](int k, float x) { return x * g[k]; });
     for (int i = 0; i < n; ++i) {
         left[i] =
             0.4f * (h[0][i] + h[1][i] - h[2][i] - h[3][i] + h[4][i] + h[5][i] - h[6][i] - h[7][i]);

@@ -50,11 +50,18 @@ struct ovsp_reverb_networks : ovsp_reverb_elements {
         // Householder feedback of the damped, scaled outputs h.
         void feedBack(const std::array<float, N>& h) noexcept;
         // The block form of the tank: from the lines' outputs h (read ahead, then modulated,
-        // damped, and scaled in place by `shape` on all channels) the feedback of every
-        // sample, added to `in` (the tank's inputs without feedback) and written into the lines.
+        // damped, and each damped sample of channel k shaped by shape(k, sample), in order) the
+        // feedback of every sample, added to `in` (the tank's inputs without feedback) and
+        // written into the lines.
+        // `ahead`, when not null, holds the modulated delays' blocks already read ahead.
         template <class Shape>
         void runTankBlock(float (&in)[N][kMaxBlock], float (&h)[N][kMaxBlock], int n,
-                          Shape&& shape) noexcept;
+                          const ModulatedDiffuser::Ahead* ahead, Shape&& shape) noexcept;
+        using TankAhead = std::array<ModulatedDiffuser::Ahead, N>;
+        [[nodiscard]] bool readTankAhead(TankAhead& ahead, int n) noexcept;
+        // Householder feedback of the block's h into the inputs of the samples after each.
+        void feedBackBlock(float (&in)[N][kMaxBlock], const float (&h)[N][kMaxBlock],
+                           int n) noexcept;
         float nextOffset() noexcept {
             const float o = offset;
             offset = -offset;

@@ -36,6 +36,24 @@ TEST(ReverbDiffuser, IsAnAllPassOfItsLength) {
     }
 }
 
+// Blocks no longer than the delay read first and run on whole arrays; blocks of 17 take the
+// sample loop. Both give the same bits, with the write head wrapping inside blocks.
+TEST(ReverbDiffuser, BlocksReadFirstMatchTheSampleLoop) {
+    for (int delay : {16, 23, 100}) {
+        E::Diffuser first(100, 0.6f), loop(100, 0.6f);
+        first.setDelay(delay);
+        loop.setDelay(delay);
+        const std::vector<float> in = probe::noise(16 * 17 * 4);
+        std::vector<float> outFirst(in.size()), outLoop(in.size());
+        for (std::size_t i = 0; i < in.size(); i += 16)
+            first.processBlock(in.data() + i, outFirst.data() + i, 16);
+        for (std::size_t i = 0; i < in.size(); i += 17)
+            loop.processBlock(in.data() + i, outLoop.data() + i, 17);
+        EXPECT_EQ(outFirst, outLoop) << "delay " << delay;
+        EXPECT_EQ(first.writeIndex, loop.writeIndex);
+    }
+}
+
 TEST(ReverbDiffuser, LengthAboveCapacityIsRefused) {
     E::Diffuser diffuser(500, 0.5f);
     diffuser.setDelay(300);
@@ -193,7 +211,8 @@ TEST(ReverbModulatedDiffuser, ClearKeepsThePhase) {
 
 // Blocks of 16 work out their readings ahead; blocks of 17 take the sample loop. Both must give
 // the same bits: a sweep crossing table entries within a block, readings wrapping round a short
-// memory, and a length reaching down to the block's own writes.
+// memory, a length reaching down to the block's own writes, and a slow sweep whose phase crosses
+// several binades (where each step's rounding changes).
 TEST(ReverbModulatedDiffuser, BlocksReadAheadMatchTheSampleLoop) {
     struct Case {
         float rateHz, depth;
@@ -201,7 +220,8 @@ TEST(ReverbModulatedDiffuser, BlocksReadAheadMatchTheSampleLoop) {
         float coefficient;
     };
     for (const Case c : {Case{400.0f, 8.0f, 100, 4000, 0.5f}, Case{3.0f, 8.0f, 100, 128, 0.0f},
-                         Case{7.0f, 9.0f, 28, 4000, 0.6f}}) {
+                         Case{7.0f, 9.0f, 28, 4000, 0.6f}, Case{0.53f, 9.0f, 300, 4000, 0.0f},
+                         Case{1.48f, 15.0f, 700, 4000, -0.7f}}) {
         E::ModulatedDiffuser ahead, loop;
         for (E::ModulatedDiffuser* d : {&ahead, &loop}) {
             d->setSampleRate(48000.0f);
