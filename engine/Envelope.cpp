@@ -114,16 +114,12 @@ float Envelope::process(const EnvelopeSettings& s) noexcept {
     case Attack: {
         const bool done = advance(s.attack);
         const float target = done ? 1.0f : curve_.apply(position());
-        if (s.attack != cachedAttackTime_) {
-            const double samples = static_cast<double>(s.attack) * sampleRate_;
-            attackStep_ = samples > 1.0 ? static_cast<float>(2.0 / samples) : 1.0f;
-            cachedAttackTime_ = s.attack;
-        }
-        if (target - value_ <= attackStep_) {
+        const float rise = attackRise(s.attack);
+        if (target - value_ <= rise) {
             value_ = target;
             if (done) setSegment(Decay, s.fallCurve);
         } else {
-            value_ += attackStep_;
+            value_ += rise;
         }
         break;
     }
@@ -200,6 +196,15 @@ void Envelope::runSteady(const EnvelopeSettings& s, float* out, int m) noexcept 
     value_ = out[m - 1];
 }
 
+float Envelope::attackRise(float attack) noexcept {
+    if (attack != cachedAttackTime_) {
+        const double samples = static_cast<double>(attack) * sampleRate_;
+        attackStep_ = samples > 1.0 ? static_cast<float>(2.0 / samples) : 1.0f;
+        cachedAttackTime_ = attack;
+    }
+    return attackStep_;
+}
+
 int Envelope::attackSamples(const EnvelopeSettings& s, int n) noexcept {
     if (state_ != Attack) return 0;
     const std::uint64_t increment = step(s.attack);
@@ -211,14 +216,9 @@ int Envelope::attackSamples(const EnvelopeSettings& s, int n) noexcept {
 
 void Envelope::runAttack(const EnvelopeSettings& s, float* out, int m) noexcept {
     const std::uint64_t increment = step(s.attack);
-    if (s.attack != cachedAttackTime_) {
-        const double samples = static_cast<double>(s.attack) * sampleRate_;
-        attackStep_ = samples > 1.0 ? static_cast<float>(2.0 / samples) : 1.0f;
-        cachedAttackTime_ = s.attack;
-    }
     // process()'s attack on locals: the curve chased with the rise limited per sample.
     const ResponseCurve curve = curve_;
-    const float rise = attackStep_;
+    const float rise = attackRise(s.attack);
     std::uint64_t phase = phase_;
     float value = value_;
     for (int i = 0; i < m; ++i) {

@@ -75,6 +75,8 @@ private:
     // one loop with process()'s arithmetic, writing every value to out (when not null).
     [[nodiscard]] int attackSamples(const EnvelopeSettings& settings, int n) noexcept;
     void runAttack(const EnvelopeSettings& settings, float* out, int m) noexcept;
+    // The attack's rise limit per sample, worked out again only when the attack time changes.
+    float attackRise(float attack) noexcept;
     template <bool kEvery>
     int runSamples(const EnvelopeSettings& settings, float* out, int n) noexcept;
     [[nodiscard]] bool settle(float level) noexcept;
