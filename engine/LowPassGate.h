@@ -79,6 +79,11 @@ struct LpgCircuit {
     void setType(int type) noexcept;
 
     [[nodiscard]] LpgCircuitFactors factors(double g, double t) const noexcept {
+        return factors(g, t, invC, gR, rOff);
+    }
+    // The same for a circuit given by its constants, so that many can run side by side.
+    [[nodiscard]] static LpgCircuitFactors factors(double g, double t, double invC, double gR,
+                                                   double rOff) noexcept {
         LpgCircuitFactors k{};
         k.f = g * invC;
         k.c = 1.0 / (1.0 + t * (g + gR) * rOff);

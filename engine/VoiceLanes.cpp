@@ -171,28 +171,29 @@ void runFilters(int type, const Lane<ovsp_morla_filters>* lanes, int count, int 
     }
 }
 
-// Per sample and lane, what a gate circuit needs besides its states: the factors of the
-// conductance of the voice's (left) vactrol, and the circuit's gain.
+// Per sample and lane, what a gate circuit needs besides its states: the conductance of the
+// voice's (left) vactrol and the circuit's gain. The circuit factors follow from the conductance
+// inside the lane loop, where they cost less than carrying them over in columns.
 struct GateColumns {
     static constexpr int kSamples = 32; // samples per pass, to keep the columns small
-    double f[kSamples][kMaxLanes];
-    double c[kSamples][kMaxLanes];
-    double d[kSamples][kMaxLanes];
-    double inverseDen[kSamples][kMaxLanes];
+    double conductance[kSamples][kMaxLanes];
     double gain[kSamples][kMaxLanes];
 };
 
-// The conductance factors of m samples of one voice's circuits, computed side by side.
-void circuitFactors(const LpgCircuit& circuit, const double* conductance, double t, int m,
-                    LpgCircuitFactors* out) noexcept {
-    for (int s = 0; s < m; ++s)
-        out[s] = circuit.factors(conductance[s], t);
-}
+// The constants and states of the lanes' circuits, one column each.
+struct GateStates {
+    double s1[kMaxLanes] = {};
+    double s2[kMaxLanes] = {};
+    double halfPeriod[kMaxLanes] = {};
+    double invC[kMaxLanes] = {};
+    double gR[kMaxLanes] = {};
+    double rOff[kMaxLanes] = {};
+};
 
 // The gates of the voices side by side (see VoiceLanes::gate), in vectors as wide as the target
 // the caller is compiled for.
 [[gnu::always_inline]] inline void runGates(Voice* const* voices, int count, int n) noexcept {
-    Lane<LowPassGate> lanes[kMaxLanes] = {};
+    Lane<LowPassGate> lanes[kMaxLanes];
     int lanesOf[VoiceLanes::kMaxVoices]; // 1 or 2
     int width = 0;
     for (int v = 0; v < count; ++v) {
@@ -202,41 +203,33 @@ void circuitFactors(const LpgCircuit& circuit, const double* conductance, double
         if (lanesOf[v] == 2) lanes[width++] = {&voice.lpg[1], voice.block.right};
     }
     const int vectors = vectorWidth(width);
-    double s1[kMaxLanes] = {};
-    double s2[kMaxLanes] = {};
-    double halfPeriod[kMaxLanes] = {};
+    GateStates q; // spare lanes: a silent, settled circuit
     for (int l = 0; l < width; ++l) {
-        const LowPassGate& gate = *lanes[l].processor;
-        s1[l] = gate.circuit().s1;
-        s2[l] = gate.circuit().s2;
-        halfPeriod[l] = gate.halfPeriod();
+        const LpgCircuit& circuit = lanes[l].processor->circuit();
+        q.s1[l] = circuit.s1;
+        q.s2[l] = circuit.s2;
+        q.halfPeriod[l] = lanes[l].processor->halfPeriod();
+        q.invC[l] = circuit.invC;
+        q.gR[l] = circuit.gR;
+        q.rOff[l] = circuit.rOff;
     }
     GateColumns k;
     double x[GateColumns::kSamples][kMaxLanes];
     for (int s = 0; s < GateColumns::kSamples; ++s)
-        for (int l = width; l < vectors; ++l) { // spare lanes: a silent, settled circuit
-            k.f[s][l] = k.c[s][l] = k.d[s][l] = k.gain[s][l] = x[s][l] = 0.0;
-            k.inverseDen[s][l] = 1.0;
-        }
+        for (int l = width; l < vectors; ++l)
+            k.conductance[s][l] = k.gain[s][l] = x[s][l] = 0.0;
     for (int from = 0; from < n; from += GateColumns::kSamples) {
         const int m = std::min(GateColumns::kSamples, n - from);
         // The vactrols, voice by voice: cheap, and they do not depend on the circuits.
         for (int v = 0, l = 0; v < count; l += lanesOf[v++]) {
-            LowPassGate* left = lanes[l].processor;
             LowPassGate* right = lanesOf[v] == 2 ? lanes[l + 1].processor : nullptr;
-            const float* cv = voices[v]->block.cv + from;
             double conductance[GateColumns::kSamples];
             double gain[2][GateColumns::kSamples];
-            left->controlBlock(cv, m, conductance, gain[0], right,
-                               right != nullptr ? gain[1] : nullptr);
-            LpgCircuitFactors factors[GateColumns::kSamples];
-            circuitFactors(left->circuit(), conductance, halfPeriod[l], m, factors);
+            lanes[l].processor->controlBlock(voices[v]->block.cv + from, m, conductance, gain[0],
+                                             right, right != nullptr ? gain[1] : nullptr);
             for (int s = 0; s < m; ++s)
                 for (int c = 0; c < lanesOf[v]; ++c) {
-                    k.f[s][l + c] = factors[s].f;
-                    k.c[s][l + c] = factors[s].c;
-                    k.d[s][l + c] = factors[s].d;
-                    k.inverseDen[s][l + c] = factors[s].inverseDen;
+                    k.conductance[s][l + c] = conductance[s];
                     k.gain[s][l + c] = gain[c][s];
                 }
         }
@@ -245,17 +238,20 @@ void circuitFactors(const LpgCircuit& circuit, const double* conductance, double
                 x[s][l] = lpgFlushTiny(lanes[l].signal[from + s]);
         // The circuits, all lanes of a sample together.
         for (int s = 0; s < m; ++s)
-            for (int l = 0; l < vectors; ++l)
-                x[s][l] = LpgCircuit::step(x[s][l], s1[l], s2[l], k.gain[s][l], halfPeriod[l],
-                                           {k.f[s][l], k.c[s][l], k.d[s][l], k.inverseDen[s][l]});
+            for (int l = 0; l < vectors; ++l) {
+                const double t = q.halfPeriod[l];
+                const LpgCircuitFactors f =
+                    LpgCircuit::factors(k.conductance[s][l], t, q.invC[l], q.gR[l], q.rOff[l]);
+                x[s][l] = LpgCircuit::step(x[s][l], q.s1[l], q.s2[l], k.gain[s][l], t, f);
+            }
         for (int l = 0; l < width; ++l)
             for (int s = 0; s < m; ++s)
                 lanes[l].signal[from + s] = static_cast<float>(x[s][l]);
     }
     for (int l = 0; l < width; ++l) {
         LpgCircuit& circuit = lanes[l].processor->circuit();
-        circuit.s1 = s1[l];
-        circuit.s2 = s2[l];
+        circuit.s1 = q.s1[l];
+        circuit.s2 = q.s2[l];
     }
     for (int v = 0; v < count; ++v)
         if (lanesOf[v] == 1) std::copy_n(voices[v]->block.left, n, voices[v]->block.right);
