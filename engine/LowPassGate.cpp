@@ -131,37 +131,12 @@ void LowPassGate::smoothGain() noexcept {
     if (crossfading_) previousCircuit_.gain = previousCircuit_.isGate ? gainSmoothed_ : 1.0;
 }
 
-void LowPassGate::controlBlock(const float* cv, int n, double* conductance, double* gain,
-                               LowPassGate* follower, double* followerGain) noexcept {
-    VactrolModel& v = vactrol_;
-    for (int s = 0; s < n;) {
-        updateDue_ = updateCounter_ == 0;
-        if (updateDue_) {
-            updateVactrol(cv[s]);
-            updateCounter_ = v.updateInterval - 1;
-            v.gOut = std::clamp(v.gOut + v.slope, v.gMin, v.gMax);
-            smoothGain();
-            if (follower != nullptr) follower->smoothGain();
-        }
-        // Up to the next update the conductance only ramps and the gains hold.
-        const int end = updateDue_ ? s + 1 : std::min(n, s + updateCounter_);
-        if (!updateDue_) {
-            double g = v.gOut;
-            const double slope = v.slope;
-            const double lowest = v.gMin;
-            const double highest = v.gMax;
-            for (int k = s; k < end; ++k)
-                conductance[k] = g = std::clamp(g + slope, lowest, highest);
-            v.gOut = g;
-            updateCounter_ -= end - s;
-        } else {
-            conductance[s] = v.gOut;
-        }
-        std::fill(gain + s, gain + end, circuit_.gain);
-        if (followerGain != nullptr)
-            std::fill(followerGain + s, followerGain + end, follower->circuit_.gain);
-        s = end;
-    }
+void LowPassGate::update(float cv, LowPassGate* follower) noexcept {
+    updateDue_ = true;
+    updateVactrol(cv);
+    updateCounter_ = vactrol_.updateInterval - 1;
+    smoothGain();
+    if (follower != nullptr) follower->smoothGain();
 }
 
 double LowPassGate::processCircuit(LpgCircuit& k, double x, double g) noexcept {

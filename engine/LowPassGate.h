@@ -119,16 +119,36 @@ public:
     // The per-sample control part: vactrol update when due, conductance ramp, gain smoothing.
     // Returns the conductance for this sample; updateDue() tells whether an update ran.
     double vactrolStep(float cv) noexcept {
-        double conductance;
-        double gain;
-        controlBlock(&cv, 1, &conductance, &gain);
-        return conductance;
+        if (samplesToUpdate() == 0)
+            update(cv);
+        else
+            advance(1);
+        VactrolModel& v = vactrol_;
+        v.gOut = std::clamp(v.gOut + v.slope, v.gMin, v.gMax);
+        return v.gOut;
     }
-    // n vactrolSteps at once: the conductance of each sample and the circuit gain in force at
-    // it. A follower gate (the right gate of a stereo voice) smooths its gain on this gate's
-    // updates, and its gains are recorded too.
-    void controlBlock(const float* cv, int n, double* conductance, double* gain,
-                      LowPassGate* follower = nullptr, double* followerGain = nullptr) noexcept;
+
+    // The control part split up, for gates that run side by side. Between updates the
+    // conductance ramps: each sample takes g = clamp(g + slope, lowest, highest), the sample of
+    // an update with the new slope.
+    struct Ramp {
+        double g, slope, lowest, highest;
+    };
+    [[nodiscard]] Ramp ramp() const noexcept {
+        return {vactrol_.gOut, vactrol_.slope, vactrol_.gMin, vactrol_.gMax};
+    }
+    // Samples before the next update (0: the coming sample updates).
+    [[nodiscard]] int samplesToUpdate() const noexcept { return updateCounter_; }
+    // The update of the coming sample, at control voltage cv. A follower gate (the right gate of
+    // a stereo voice) smooths its gain along.
+    void update(float cv, LowPassGate* follower = nullptr) noexcept;
+    // `samples` samples (no update among them) have ramped the conductance.
+    void advance(int samples) noexcept {
+        updateCounter_ -= samples;
+        updateDue_ = updateDue_ && samples == 0;
+    }
+    // The conductance where the ramp has got to.
+    void setConductance(double g) noexcept { vactrol_.gOut = g; }
     // Follows the makeup gain by one update (the right gate follows the left one's updates).
     void smoothGain() noexcept;
     // The circuit (and any crossfade) for one sample at the given conductance.

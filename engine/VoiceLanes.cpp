@@ -171,90 +171,148 @@ void runFilters(int type, const Lane<ovsp_morla_filters>* lanes, int count, int 
     }
 }
 
-// Per sample and lane, what a gate circuit needs besides its states: the conductance of the
-// voice's (left) vactrol and the circuit's gain. The circuit factors follow from the conductance
-// inside the lane loop, where they cost less than carrying them over in columns.
+// The lanes' gates, one column per value: the circuit's states, constants and gain, and the
+// conductance ramp of the voice's (left) vactrol, which a right lane repeats. Zeros make the spare
+// lanes a silent, settled circuit.
 struct GateColumns {
-    static constexpr int kSamples = 32; // samples per pass, to keep the columns small
-    double conductance[kSamples][kMaxLanes];
-    double gain[kSamples][kMaxLanes];
-};
-
-// The constants and states of the lanes' circuits, one column each.
-struct GateStates {
     double s1[kMaxLanes] = {};
     double s2[kMaxLanes] = {};
     double halfPeriod[kMaxLanes] = {};
     double invC[kMaxLanes] = {};
     double gR[kMaxLanes] = {};
     double rOff[kMaxLanes] = {};
+    double gain[kMaxLanes] = {};
+    double g[kMaxLanes] = {};
+    double slope[kMaxLanes] = {};
+    double lowest[kMaxLanes] = {};
+    double highest[kMaxLanes] = {};
+
+    void setCircuit(int l, const LowPassGate& gate) noexcept {
+        const LpgCircuit& circuit = gate.circuit();
+        s1[l] = circuit.s1;
+        s2[l] = circuit.s2;
+        halfPeriod[l] = gate.halfPeriod();
+        invC[l] = circuit.invC;
+        gR[l] = circuit.gR;
+        rOff[l] = circuit.rOff;
+        gain[l] = circuit.gain;
+    }
+    void setRamp(int l, const LowPassGate::Ramp& ramp) noexcept {
+        g[l] = ramp.g;
+        slope[l] = ramp.slope;
+        lowest[l] = ramp.lowest;
+        highest[l] = ramp.highest;
+    }
+};
+
+// Samples [from, to) of every lane, all lanes of a sample together: the conductance ramps, the
+// circuit factors follow from it, the circuit runs.
+[[gnu::always_inline]] inline void runCircuits(GateColumns& q, double (*x)[kMaxLanes], int from,
+                                               int to, int vectors) noexcept {
+    for (int s = from; s < to; ++s)
+        for (int l = 0; l < vectors; ++l) {
+            q.g[l] = std::clamp(q.g[l] + q.slope[l], q.lowest[l], q.highest[l]);
+            const double t = q.halfPeriod[l];
+            const LpgCircuitFactors f =
+                LpgCircuit::factors(q.g[l], t, q.invC[l], q.gR[l], q.rOff[l]);
+            x[s][l] = LpgCircuit::step(x[s][l], q.s1[l], q.s2[l], q.gain[l], t, f);
+        }
+}
+
+// The voices' gates as lanes: each voice's left gate, and its right one where the sides differ.
+class GateLanes {
+public:
+    GateLanes(Voice* const* voices, int count, int n) noexcept : voices_(voices), count_(count) {
+        for (int v = 0; v < count; ++v) {
+            Voice& voice = *voices[v];
+            lanesOf_[v] = voice.gateStereo(0, n) ? 2 : 1;
+            lanes_[width_++] = {&voice.lpg[0], voice.block.left};
+            if (lanesOf_[v] == 2) lanes_[width_++] = {&voice.lpg[1], voice.block.right};
+        }
+    }
+
+    [[nodiscard]] int width() const noexcept { return width_; }
+
+    // The columns and signals of n samples of the lanes; the others stay zero.
+    void load(GateColumns& q, double (*x)[kMaxLanes], int vectors, int n) const noexcept {
+        for (int v = 0, l = 0; v < count_; l += lanesOf_[v++])
+            for (int c = 0; c < lanesOf_[v]; ++c) {
+                q.setCircuit(l + c, *lanes_[l + c].processor);
+                q.setRamp(l + c, lanes_[l].processor->ramp());
+            }
+        for (int l = 0; l < vectors; ++l)
+            for (int s = 0; s < n; ++s)
+                x[s][l] = l < width_ ? lpgFlushTiny(lanes_[l].signal[s]) : 0.0;
+    }
+
+    // Runs the vactrol updates due at sample `from` and puts their slopes and gains into the
+    // columns. Returns the end of the stretch from there without another update: the next update
+    // of any voice, or n.
+    int startStretch(GateColumns& q, int from, int n) noexcept {
+        int to = n;
+        for (int v = 0, l = 0; v < count_; l += lanesOf_[v++]) {
+            LowPassGate& left = *lanes_[l].processor;
+            updated_[v] = left.samplesToUpdate() == 0;
+            if (updated_[v]) {
+                left.setConductance(q.g[l]); // the update reads where the ramp has got to
+                left.update(voices_[v]->block.cv[from],
+                            lanesOf_[v] == 2 ? lanes_[l + 1].processor : nullptr);
+                for (int c = 0; c < lanesOf_[v]; ++c) {
+                    q.slope[l + c] = left.ramp().slope;
+                    q.gain[l + c] = lanes_[l + c].processor->circuit().gain;
+                }
+            }
+            to = std::min(to, from + (updated_[v] ? 1 : 0) + left.samplesToUpdate());
+        }
+        return to;
+    }
+
+    // The stretch [from, to) has run.
+    void endStretch(int from, int to) noexcept {
+        for (int v = 0, l = 0; v < count_; l += lanesOf_[v++])
+            lanes_[l].processor->advance(to - from - (updated_[v] ? 1 : 0));
+    }
+
+    // The states and the n samples back, a mono voice's on both sides.
+    void store(const GateColumns& q, const double (*x)[kMaxLanes], int n) const noexcept {
+        for (int l = 0; l < width_; ++l) {
+            LpgCircuit& circuit = lanes_[l].processor->circuit();
+            circuit.s1 = q.s1[l];
+            circuit.s2 = q.s2[l];
+            for (int s = 0; s < n; ++s)
+                lanes_[l].signal[s] = static_cast<float>(x[s][l]);
+        }
+        for (int v = 0, l = 0; v < count_; l += lanesOf_[v++]) {
+            lanes_[l].processor->setConductance(q.g[l]);
+            if (lanesOf_[v] == 1) std::copy_n(voices_[v]->block.left, n, voices_[v]->block.right);
+        }
+    }
+
+private:
+    Voice* const* voices_;
+    int count_;
+    Lane<LowPassGate> lanes_[kMaxLanes];
+    int lanesOf_[VoiceLanes::kMaxVoices]; // 1 or 2
+    bool updated_[VoiceLanes::kMaxVoices];
+    int width_ = 0;
 };
 
 // The gates of the voices side by side (see VoiceLanes::gate), in vectors as wide as the target
-// the caller is compiled for.
+// the caller is compiled for. The samples between two vactrol updates of any voice run as one
+// stretch, each lane's slope and gain fixed.
 [[gnu::always_inline]] inline void runGates(Voice* const* voices, int count, int n) noexcept {
-    Lane<LowPassGate> lanes[kMaxLanes];
-    int lanesOf[VoiceLanes::kMaxVoices]; // 1 or 2
-    int width = 0;
-    for (int v = 0; v < count; ++v) {
-        Voice& voice = *voices[v];
-        lanesOf[v] = voice.gateStereo(0, n) ? 2 : 1;
-        lanes[width++] = {&voice.lpg[0], voice.block.left};
-        if (lanesOf[v] == 2) lanes[width++] = {&voice.lpg[1], voice.block.right};
+    GateLanes lanes(voices, count, n);
+    const int vectors = vectorWidth(lanes.width());
+    GateColumns q;
+    double x[kMaxSamples][kMaxLanes];
+    lanes.load(q, x, vectors, n);
+    for (int from = 0; from < n;) {
+        const int to = lanes.startStretch(q, from, n);
+        runCircuits(q, x, from, to, vectors);
+        lanes.endStretch(from, to);
+        from = to;
     }
-    const int vectors = vectorWidth(width);
-    GateStates q; // spare lanes: a silent, settled circuit
-    for (int l = 0; l < width; ++l) {
-        const LpgCircuit& circuit = lanes[l].processor->circuit();
-        q.s1[l] = circuit.s1;
-        q.s2[l] = circuit.s2;
-        q.halfPeriod[l] = lanes[l].processor->halfPeriod();
-        q.invC[l] = circuit.invC;
-        q.gR[l] = circuit.gR;
-        q.rOff[l] = circuit.rOff;
-    }
-    GateColumns k;
-    double x[GateColumns::kSamples][kMaxLanes];
-    for (int s = 0; s < GateColumns::kSamples; ++s)
-        for (int l = width; l < vectors; ++l)
-            k.conductance[s][l] = k.gain[s][l] = x[s][l] = 0.0;
-    for (int from = 0; from < n; from += GateColumns::kSamples) {
-        const int m = std::min(GateColumns::kSamples, n - from);
-        // The vactrols, voice by voice: cheap, and they do not depend on the circuits.
-        for (int v = 0, l = 0; v < count; l += lanesOf[v++]) {
-            LowPassGate* right = lanesOf[v] == 2 ? lanes[l + 1].processor : nullptr;
-            double conductance[GateColumns::kSamples];
-            double gain[2][GateColumns::kSamples];
-            lanes[l].processor->controlBlock(voices[v]->block.cv + from, m, conductance, gain[0],
-                                             right, right != nullptr ? gain[1] : nullptr);
-            for (int s = 0; s < m; ++s)
-                for (int c = 0; c < lanesOf[v]; ++c) {
-                    k.conductance[s][l + c] = conductance[s];
-                    k.gain[s][l + c] = gain[c][s];
-                }
-        }
-        for (int l = 0; l < width; ++l)
-            for (int s = 0; s < m; ++s)
-                x[s][l] = lpgFlushTiny(lanes[l].signal[from + s]);
-        // The circuits, all lanes of a sample together.
-        for (int s = 0; s < m; ++s)
-            for (int l = 0; l < vectors; ++l) {
-                const double t = q.halfPeriod[l];
-                const LpgCircuitFactors f =
-                    LpgCircuit::factors(k.conductance[s][l], t, q.invC[l], q.gR[l], q.rOff[l]);
-                x[s][l] = LpgCircuit::step(x[s][l], q.s1[l], q.s2[l], k.gain[s][l], t, f);
-            }
-        for (int l = 0; l < width; ++l)
-            for (int s = 0; s < m; ++s)
-                lanes[l].signal[from + s] = static_cast<float>(x[s][l]);
-    }
-    for (int l = 0; l < width; ++l) {
-        LpgCircuit& circuit = lanes[l].processor->circuit();
-        circuit.s1 = q.s1[l];
-        circuit.s2 = q.s2[l];
-    }
-    for (int v = 0; v < count; ++v)
-        if (lanesOf[v] == 1) std::copy_n(voices[v]->block.left, n, voices[v]->block.right);
+    lanes.store(q, x, n);
 }
 
 void runGatesNarrow(Voice* const* voices, int count, int n) noexcept {
