@@ -79,19 +79,20 @@ template <class State, int Type, bool FlushEachSample, int Vector>
     float inverse[kMaxLanes] = {};
     float resonance[kMaxLanes] = {};
     float x[kMaxSamples][kMaxLanes];
-    for (int l = 0; l < width; ++l) {
-        if (l < count) {
-            const ovsp_morla_filters& f = *lanes[l].processor;
-            const auto fields = std::bit_cast<Fields>(f.*topology);
-            for (int i = 0; i < kFields; ++i)
-                column[i][l] = fields[i];
-            gain[l] = f.drive;
-            inverse[l] = f.inverseDrive;
-            resonance[l] = f.q;
-        }
+    for (int l = 0; l < count; ++l) {
+        const ovsp_morla_filters& f = *lanes[l].processor;
+        const auto fields = std::bit_cast<Fields>(f.*topology);
+        for (int i = 0; i < kFields; ++i)
+            column[i][l] = fields[i];
+        gain[l] = f.drive;
+        inverse[l] = f.inverseDrive;
+        resonance[l] = f.q;
         for (int s = 0; s < n; ++s)
-            x[s][l] = l < count ? lanes[l].signal[s] : 0.0f;
+            x[s][l] = lanes[l].signal[s];
     }
+    for (int l = count; l < width; ++l)
+        for (int s = 0; s < n; ++s)
+            x[s][l] = 0.0f;
     for (int s = 0; s < n; ++s) {
         if (FlushEachSample || s == n - 1)
             stepLanes<State, Type, true>(column, gain, inverse, resonance, x[s], width);
@@ -206,7 +207,7 @@ struct GateColumns {
 };
 
 // Samples [from, to) of every lane, all lanes of a sample together: the conductance ramps, the
-// circuit factors follow from it, the circuit runs.
+// circuit factors follow from it, the circuit runs. The input flushes here, where it vectorises.
 [[gnu::always_inline]] inline void runCircuits(GateColumns& q, double (*x)[kMaxLanes], int from,
                                                int to, int vectors) noexcept {
     for (int s = from; s < to; ++s)
@@ -215,7 +216,8 @@ struct GateColumns {
             const double t = q.halfPeriod[l];
             const LpgCircuitFactors f =
                 LpgCircuit::factors(q.g[l], t, q.invC[l], q.gR[l], q.rOff[l]);
-            x[s][l] = LpgCircuit::step(x[s][l], q.s1[l], q.s2[l], q.gain[l], t, f);
+            const double in = lpgFlushTiny(x[s][l]);
+            x[s][l] = LpgCircuit::step(in, q.s1[l], q.s2[l], q.gain[l], t, f);
         }
 }
 
@@ -240,9 +242,12 @@ public:
                 q.setCircuit(l + c, *lanes_[l + c].processor);
                 q.setRamp(l + c, lanes_[l].processor->ramp());
             }
-        for (int l = 0; l < vectors; ++l)
+        for (int l = 0; l < width_; ++l)
             for (int s = 0; s < n; ++s)
-                x[s][l] = l < width_ ? lpgFlushTiny(lanes_[l].signal[s]) : 0.0;
+                x[s][l] = lanes_[l].signal[s];
+        for (int l = width_; l < vectors; ++l)
+            for (int s = 0; s < n; ++s)
+                x[s][l] = 0.0;
     }
 
     // Runs the vactrol updates due at sample `from` and puts their slopes and gains into the
