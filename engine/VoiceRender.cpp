@@ -307,6 +307,9 @@ void Voice::renderVca(int n) noexcept {
 }
 
 void Voice::renderLpg(int n) noexcept {
+    const auto ring = [this] {
+        return lpgRingMix * lpgRingFast + (1.0f - lpgRingMix) * lpgRingSlow;
+    };
     int start = 0;
     while (start < n) {
         const int most = std::min(kChunk, n - start);
@@ -328,6 +331,19 @@ void Voice::renderLpg(int n) noexcept {
         int taken = 0;
         int env2Due = 0;
         while (length < most) {
+            if (taken < ahead && lpgGainDelay == 0 && lpgGain == lpgGainTarget &&
+                lpgTail >= lpgFadeLength) {
+                // The gains hold over what envelope 1 has run ahead: those samples in one go.
+                const int k = std::min(ahead - taken, most - length);
+                const int at = start + length;
+                std::fill_n(block.gain + at, k, lpgGain * ring()); // the fade is 1 here
+                for (int s = 0; s < k; ++s)
+                    block.cv[at + s] = e1Ahead[taken + s] * vp->env1Level * lpgVelocityGain * 10.0f;
+                taken += k;
+                env2Due += k;
+                length += k;
+                continue;
+            }
             if (taken == ahead && env1.idle()) {
                 if (pending) {
                     if (length > 0) break; // the stretch so far belongs to the old note
@@ -355,9 +371,8 @@ void Voice::renderLpg(int n) noexcept {
             }
             const float fade =
                 lpgTail < lpgFadeLength ? static_cast<float>(lpgTail) / lpgFadeLength : 1.0f;
-            const float ring = lpgRingMix * lpgRingFast + (1.0f - lpgRingMix) * lpgRingSlow;
             const int at = start + length;
-            block.gain[at] = fade * lpgGain * ring;
+            block.gain[at] = fade * lpgGain * ring();
             if (taken == ahead) {
                 ahead = env1.run(vp->env1, e1Ahead, most - length);
                 taken = 0;
