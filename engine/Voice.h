@@ -280,6 +280,10 @@ private:
     // 1 from subPhase) and the noise into block samples [at, at + n).
     void mixSources(float* const x[4], std::uint32_t subPhase, std::uint32_t subIncrement, int at,
                     int n) noexcept;
+    // The audible carriers of x (folded in place) times their gains, written to both sides.
+    void mixCarriers(float* const x[4], float* left, float* right, int n) noexcept;
+    // The noise sources' n samples added to both sides, panned by the noise width.
+    void mixNoise(float* left, float* right, int n) noexcept;
     // Runs the waiting feedback of operator 4 alone, then mixWaitingSources. Before anything
     // reads the block's sources or starts a note.
     void completeSources() noexcept;

@@ -127,6 +127,7 @@ TEST(Wavefolder, FoldsTrianglesAndSoftClips) {
     EXPECT_NEAR(foldCarrier(0.2f, 1.0f, 2), (u - u * u * u / 3.0f) * 1.5f, 1e-6);
     // Asymmetric folds the negative half at twice the drive and half the size.
     EXPECT_NEAR(foldCarrier(-0.2f, 1.0f, 1), foldTriangle(-1.6f) * 0.5f, 1e-6);
+    EXPECT_NEAR(foldCarrier(0.4f, 1.0f, 1), foldTriangle(1.6f), 1e-6);
 }
 
 TEST(SubOscillator, OctaveSquareFlipsAtOperatorWrapsAndTypeChangesAtTheNextWrap) {
