@@ -203,6 +203,7 @@ void Voice::completeSources() noexcept {
                           stretch.length);
     }
     mixWaitingSources();
+    mixWaitingNoise();
 }
 
 void Voice::mixWaitingSources() noexcept {
@@ -271,16 +272,16 @@ void Voice::mixCarriers(float* const x[4], float* left, float* right, int n) noe
     }
 }
 
-void Voice::mixNoise(float* left, float* right, int n) noexcept {
-    if (!(noiseWidth == widthCache)) {
-        widthCos = std::cos(noiseWidth * (std::numbers::pi_v<float> / 4.0f));
-        widthSin = std::sin(noiseWidth * (std::numbers::pi_v<float> / 4.0f));
-        widthCache = noiseWidth;
-    }
-    float first[kChunk];
-    if (widthSin > 0.0f) {
-        float second[kChunk];
-        NoiseGenerator::processPair(noise[0], noise[1], first, second, n);
+void Voice::updateNoiseWidth() noexcept {
+    if (noiseWidth == widthCache) return;
+    widthCos = std::cos(noiseWidth * (std::numbers::pi_v<float> / 4.0f));
+    widthSin = std::sin(noiseWidth * (std::numbers::pi_v<float> / 4.0f));
+    widthCache = noiseWidth;
+}
+
+void Voice::addNoise(const float* first, const float* second, float* left, float* right,
+                     int n) const noexcept {
+    if (second != nullptr) {
         for (int s = 0; s < n; ++s) {
             const float a = first[s] * noiseLevel * widthCos;
             const float b = second[s] * noiseLevel * widthSin;
@@ -290,12 +291,69 @@ void Voice::mixNoise(float* left, float* right, int n) noexcept {
         return;
     }
     // Narrow: the second source is silent, its share a zero of the sign of widthSin.
-    noise[0].processBlock(first, n);
     const float b = 0.0f * noiseLevel * widthSin;
     for (int s = 0; s < n; ++s) {
         const float a = first[s] * noiseLevel * widthCos;
         left[s] += a + b;
         right[s] += a - b;
+    }
+}
+
+void Voice::mixWaitingNoise() noexcept {
+    const int n = noiseWait_.length;
+    if (n == 0) return;
+    noiseWait_.length = 0;
+    updateNoiseWidth();
+    float first[VoiceBlock::kMaxSamples];
+    float second[VoiceBlock::kMaxSamples];
+    const bool wide = widthSin > 0.0f; // the second source runs only while the noise is wide
+    if (wide)
+        NoiseGenerator::processPair(noise[0], noise[1], first, second, n);
+    else
+        noise[0].processBlock(first, n);
+    addNoise(first, wide ? second : nullptr, block.left + noiseWait_.at,
+             block.right + noiseWait_.at, n);
+}
+
+void Voice::mixNoiseTogether(Voice* const* voices, int count) noexcept {
+    // Lanes for the voices whose waiting noise is the whole block; a voice alone runs its own.
+    Voice* together[kMaxTogether];
+    NoiseGenerator* generators[NoiseGenerator::kMaxLanes];
+    float rows[NoiseGenerator::kMaxLanes][VoiceBlock::kMaxSamples];
+    float* out[NoiseGenerator::kMaxLanes];
+    int width = 0;
+    int lanes = 0;
+    int n = 0;
+    for (int v = 0; v < count; ++v) {
+        Voice& voice = *voices[v];
+        const NoiseWait& wait = voice.noiseWait_;
+        if (wait.length == 0) continue;
+        if (wait.at != 0 || (width > 0 && wait.length != n) || width == kMaxTogether) {
+            voice.mixWaitingNoise();
+            continue;
+        }
+        n = wait.length;
+        voice.updateNoiseWidth();
+        together[width++] = &voice;
+        for (int k = 0; k < (voice.widthSin > 0.0f ? 2 : 1); ++k) {
+            generators[lanes] = &voice.noise[k];
+            out[lanes] = rows[lanes];
+            ++lanes;
+        }
+    }
+    if (width <= 1) {
+        if (width == 1) together[0]->mixWaitingNoise();
+        return;
+    }
+    NoiseGenerator::processLanes(generators, out, lanes, n);
+    lanes = 0;
+    for (int v = 0; v < width; ++v) {
+        Voice& voice = *together[v];
+        const bool wide = voice.widthSin > 0.0f;
+        voice.addNoise(rows[lanes], wide ? rows[lanes + 1] : nullptr, voice.block.left,
+                       voice.block.right, n);
+        lanes += wide ? 2 : 1;
+        voice.noiseWait_.length = 0;
     }
 }
 
@@ -305,7 +363,11 @@ void Voice::mixSources(float* const x[4], std::uint32_t subPhase, std::uint32_t 
     float* right = block.right + at;
     mixCarriers(x, left, right, n);
     sub.processBlock(subPhase, subIncrement, left, right, n); // clocked by operator 1's wraps
-    if (noiseLevel > 0.0f) mixNoise(left, right, n);
+    if (noiseLevel > 0.0f) {
+        // The noise, added last, waits: the voices' noise runs side by side (mixNoiseTogether).
+        if (noiseWait_.length == 0) noiseWait_.at = at;
+        noiseWait_.length += n;
+    }
 }
 
 void Voice::renderVca(int n) noexcept {
