@@ -1,4 +1,5 @@
 #include "engine/NoiseGenerator.h"
+#include "engine/WideVectors.h"
 
 #include <algorithm>
 #include <bit>
@@ -152,56 +153,13 @@ float pick(std::uint32_t mask, float a, float b) noexcept {
                                 (std::bit_cast<std::uint32_t>(b) & ~mask));
 }
 
-} // namespace
-
-void NoiseGenerator::processLanes(NoiseGenerator* const* generators, float* const* out, int count,
-                                  int n) noexcept {
-    NoiseGenerator* together[kMaxLanes];
-    float* outTogether[kMaxLanes];
-    int width = 0;
-    if (count <= 0) return;
-    const int type = generators[0]->type;
-    for (int k = 0; k < count; ++k) {
-        if (generators[k]->type == type && (type == White || type == Pink)) {
-            if (generators[k]->dirty) generators[k]->updateCoefficients();
-            together[width] = generators[k];
-            outTogether[width++] = out[k];
-        } else {
-            generators[k]->processBlock(out[k], n);
-        }
-    }
-    if (width == 0) return;
-    const bool pink = type == Pink;
-    if (width <= 4)
-        pink ? runColumns<4, true>(together, outTogether, width, n)
-             : runColumns<4, false>(together, outTogether, width, n);
-    else if (width <= 8)
-        pink ? runColumns<8, true>(together, outTogether, width, n)
-             : runColumns<8, false>(together, outTogether, width, n);
-    else
-        pink ? runColumns<16, true>(together, outTogether, width, n)
-             : runColumns<16, false>(together, outTogether, width, n);
-}
-
+// n samples of the lanes, each into its own `out`: the very arithmetic of sample<White> or
+// sample<Pink>, with both sides of the colour filter's choice computed and selected.
 template <int Width, bool Pink>
-void NoiseGenerator::runColumns(NoiseGenerator* const* generators, float* const* out, int count,
-                                int n) noexcept {
-    NoiseColumns<Width> c;
-    for (int l = 0; l < count; ++l) {
-        const NoiseGenerator& g = *generators[l];
-        c.random[l] = g.random;
-        for (int i = 0; i < 3; ++i)
-            c.pink[i][l] = g.pink[i];
-        c.low[l] = g.colorLow;
-        c.high[l] = g.colorHigh;
-        c.coef[l] = g.colorCoef;
-        c.lowPass[l] = g.color < 0.5f ? ~0u : 0u;
-        c.highPass[l] = g.color > 0.5f ? ~0u : 0u;
-    }
-    float samples[kMaxLanes];
+[[gnu::always_inline]] inline void stepColumns(NoiseColumns<Width>& c, float* const* out, int count,
+                                               int n) noexcept {
+    float samples[Width];
     for (int s = 0; s < n; ++s) {
-        // The very arithmetic of sample<White> or sample<Pink>, with both sides of the colour
-        // filter's choice computed and selected.
         for (int l = 0; l < Width; ++l) {
             std::uint32_t r = c.random[l];
             r ^= r << 13;
@@ -228,6 +186,74 @@ void NoiseGenerator::runColumns(NoiseGenerator* const* generators, float* const*
         for (int l = 0; l < count; ++l)
             out[l][s] = samples[l];
     }
+}
+
+#if ZV_WIDE_VECTORS
+template <int Width, bool Pink>
+ZV_WIDE_TARGET void stepColumnsWide(NoiseColumns<Width>& c, float* const* out, int count,
+                                    int n) noexcept {
+    stepColumns<Width, Pink>(c, out, count, n);
+}
+#endif
+
+template <int Width, bool Pink>
+void drawColumns(NoiseColumns<Width>& c, float* const* out, int count, int n,
+                 VectorWidth vectors) noexcept {
+#if ZV_WIDE_VECTORS
+    if (vectors == VectorWidth::Wide && hasWideVectors())
+        return stepColumnsWide<Width, Pink>(c, out, count, n);
+#endif
+    (void)vectors;
+    stepColumns<Width, Pink>(c, out, count, n);
+}
+
+} // namespace
+
+void NoiseGenerator::processLanes(NoiseGenerator* const* generators, float* const* out, int count,
+                                  int n, VectorWidth vectors) noexcept {
+    NoiseGenerator* together[kMaxLanes];
+    float* outTogether[kMaxLanes];
+    int width = 0;
+    if (count <= 0) return;
+    const int type = generators[0]->type;
+    for (int k = 0; k < count; ++k) {
+        if (generators[k]->type == type && (type == White || type == Pink)) {
+            if (generators[k]->dirty) generators[k]->updateCoefficients();
+            together[width] = generators[k];
+            outTogether[width++] = out[k];
+        } else {
+            generators[k]->processBlock(out[k], n);
+        }
+    }
+    if (width == 0) return;
+    const bool pink = type == Pink;
+    if (width <= 4)
+        pink ? runColumns<4, true>(together, outTogether, width, n, vectors)
+             : runColumns<4, false>(together, outTogether, width, n, vectors);
+    else if (width <= 8)
+        pink ? runColumns<8, true>(together, outTogether, width, n, vectors)
+             : runColumns<8, false>(together, outTogether, width, n, vectors);
+    else
+        pink ? runColumns<16, true>(together, outTogether, width, n, vectors)
+             : runColumns<16, false>(together, outTogether, width, n, vectors);
+}
+
+template <int Width, bool Pink>
+void NoiseGenerator::runColumns(NoiseGenerator* const* generators, float* const* out, int count,
+                                int n, VectorWidth vectors) noexcept {
+    NoiseColumns<Width> c;
+    for (int l = 0; l < count; ++l) {
+        const NoiseGenerator& g = *generators[l];
+        c.random[l] = g.random;
+        for (int i = 0; i < 3; ++i)
+            c.pink[i][l] = g.pink[i];
+        c.low[l] = g.colorLow;
+        c.high[l] = g.colorHigh;
+        c.coef[l] = g.colorCoef;
+        c.lowPass[l] = g.color < 0.5f ? ~0u : 0u;
+        c.highPass[l] = g.color > 0.5f ? ~0u : 0u;
+    }
+    drawColumns<Width, Pink>(c, out, count, n, vectors);
     for (int l = 0; l < count; ++l) {
         NoiseGenerator& g = *generators[l];
         g.random = c.random[l];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/WideVectors.h"
+
 #include <cstdint>
 
 namespace zorvalinth::dsp {
@@ -49,9 +51,10 @@ struct NoiseGenerator {
     // processBlock of `count` (at most kMaxLanes) generators, each into its own `out`. White and
     // Pink generators of the first one's type run side by side, one vector lane each (the colour
     // filter and the pink filters depend on their previous sample, so a generator alone waits on
-    // them); the others run alone.
-    static void processLanes(NoiseGenerator* const* generators, float* const* out, int count,
-                             int n) noexcept;
+    // them); the others run alone. Wide takes AVX2's vectors where the processor has them; both
+    // give the same bits.
+    static void processLanes(NoiseGenerator* const* generators, float* const* out, int count, int n,
+                             VectorWidth vectors = VectorWidth::Wide) noexcept;
     [[nodiscard]] float colorFilter(float x) noexcept;
 
 private:
@@ -64,8 +67,8 @@ private:
                      int n) noexcept;
     template <int Type> [[nodiscard]] float sample() noexcept;
     template <int Width, bool Pink>
-    static void runColumns(NoiseGenerator* const* generators, float* const* out, int count,
-                           int n) noexcept;
+    static void runColumns(NoiseGenerator* const* generators, float* const* out, int count, int n,
+                           VectorWidth vectors) noexcept;
     std::uint32_t next() noexcept;
     float uniform() noexcept;
     float bipolar() noexcept;
