@@ -9,8 +9,8 @@ namespace zorvalinth::dsp {
 namespace {
 
 constexpr double kNoiseRate = 96000.0;
-constexpr int kSamples = 32; // a 16-frame sub-block at 2x
-constexpr int kVoices = 6;
+constexpr int kNoiseSamples = 32; // a 16-frame sub-block at 2x
+constexpr int kNoiseVoices = 6;
 
 // Voices holding notes with the noise on, and copies of them whose noise runs one voice at a
 // time.
@@ -19,9 +19,9 @@ struct NoiseFixture {
         params.noiseLevel = 0.4f;
         params.noiseColor = 0.3f;
         params.noiseType = type;
-        for (int v = 0; v < kVoices; ++v) {
+        for (int v = 0; v < kNoiseVoices; ++v) {
             Voice& voice = voices[v];
-            voice.prepare(params, kNoiseRate, kSamples, kNoiseRate / kSamples, v);
+            voice.prepare(params, kNoiseRate, kNoiseSamples, kNoiseRate / kNoiseSamples, v);
             voice.seedNoise(1000u + static_cast<std::uint32_t>(v));
             NoteEnd note;
             note.key = static_cast<std::int16_t>(48 + v);
@@ -35,17 +35,17 @@ struct NoiseFixture {
     void render(int block) {
         static constexpr float kWidths[] = {0.0f, 1.0f, 0.3f, -0.4f};
         float mix[2][VoiceBlock::kMaxSamples] = {};
-        for (int v = 0; v < kVoices; ++v)
+        for (int v = 0; v < kNoiseVoices; ++v)
             for (Voice* voice : {&voices[v], &reference[v]}) {
-                ASSERT_EQ(voice->renderBlock(mix[0], mix[1], kSamples, true),
+                ASSERT_EQ(voice->renderBlock(mix[0], mix[1], kNoiseSamples, true),
                           Voice::BlockState::Waiting);
                 voice->noiseWidth = kWidths[(v + block) % std::size(kWidths)];
             }
     }
 
     VoiceParams params;
-    std::array<Voice, kVoices> voices{};
-    std::array<Voice, kVoices> reference{};
+    std::array<Voice, kNoiseVoices> voices{};
+    std::array<Voice, kNoiseVoices> reference{};
 };
 
 // Side by side is only a faster order of the same arithmetic: each voice's block gets exactly
@@ -55,18 +55,18 @@ TEST(VoiceNoise, TogetherEachVoiceGetsWhatItGetsAlone) {
     for (int type : {NoiseGenerator::White, NoiseGenerator::Pink, NoiseGenerator::Digital}) {
         SCOPED_TRACE(type);
         auto f = std::make_unique<NoiseFixture>(type);
-        Voice* all[kVoices];
-        for (int v = 0; v < kVoices; ++v)
+        Voice* all[kNoiseVoices];
+        for (int v = 0; v < kNoiseVoices; ++v)
             all[v] = &f->voices[v];
         for (int block = 0; block < 6; ++block) {
             f->render(block);
-            const float before = f->voices[1].block.left[kSamples - 1];
-            Voice::mixNoiseTogether(all, kVoices);
-            ASSERT_NE(f->voices[1].block.left[kSamples - 1], before); // the noise is heard
-            for (int v = 0; v < kVoices; ++v) {
+            const float before = f->voices[1].block.left[kNoiseSamples - 1];
+            Voice::mixNoiseTogether(all, kNoiseVoices);
+            ASSERT_NE(f->voices[1].block.left[kNoiseSamples - 1], before); // the noise is heard
+            for (int v = 0; v < kNoiseVoices; ++v) {
                 Voice* alone = &f->reference[v];
                 Voice::mixNoiseTogether(&alone, 1);
-                for (int s = 0; s < kSamples; ++s) {
+                for (int s = 0; s < kNoiseSamples; ++s) {
                     ASSERT_EQ(f->voices[v].block.left[s], alone->block.left[s]) << v << " " << s;
                     ASSERT_EQ(f->voices[v].block.right[s], alone->block.right[s]) << v << " " << s;
                 }
