@@ -88,68 +88,53 @@ void SubOscillator::processStretch(std::uint32_t phase, std::uint32_t increment,
     const float periods = positionOffset();
     const float span = positionSpan();
     const bool silent = levelSmoothed == 0.0f && levelTarget == 0.0f; // and stays so
-    if (warp == 0.0f && warpTarget * smoothCoef == 0.0f) {
-        // No triangle (the smoother stays at 0): the low-pass of the held level, only its state
-        // when nothing is heard.
-        float lowpass[kMaxBlock];
-        lowpassHeld(silent ? nullptr : lowpass, n);
+    if (silent && warp == 0.0f && warpTarget * smoothCoef == 0.0f) {
+        // Nothing is heard and there is no triangle: only the states move.
+        lowpassHeld(nullptr, n);
         carry = level;
         position = (periods + phaseAfter(n - 1)) * span;
         pulseShape = activeType == TwoOctavePulse;
-        if (silent) return;
-        float levels[kMaxBlock];
-        levelSmoothed = smooth(levelSmoothed, levelTarget, smoothCoef, levels, n);
-        for (int s = 0; s < n; ++s) {
-            const float u = (lowpass[s] * scale + offset) * levels[s] * outputScale;
-            left[from + s] += u;
-            right[from + s] += u;
-        }
         return;
     }
-    const bool pulse = activeType == TwoOctavePulse;
-    if (silent)
-        pulse ? runTriangle<true, false>(phase, increment, from, to, left, right)
-              : runTriangle<false, false>(phase, increment, from, to, left, right);
-    else
-        pulse ? runTriangle<true, true>(phase, increment, from, to, left, right)
-              : runTriangle<false, true>(phase, increment, from, to, left, right);
-}
-
-template <bool Pulse, bool Audible>
-void SubOscillator::runTriangle(std::uint32_t phase, std::uint32_t increment, int from, int to,
-                                float* left, float* right) noexcept {
-    // One loop: the low-pass waits on its previous sample, and the rest of each sample (the
-    // smoothers, the triangle, the output) runs in its shadow.
-    const float periods = positionOffset();
-    const float span = positionSpan();
-    // The level, plus what is left of the band-limited step of a clock just before.
-    float input = carry;
-    float state = lowpassState;
-    float w = warp;
-    float gain = levelSmoothed;
-    float p = position; // the position sample s reads
-    for (int s = from; s < to; ++s) {
-        w += (warpTarget - w) * smoothCoef;
-        const float shape = Pulse ? pulseTriangle(p) : plainTriangle(p);
-        const float y = input + (shape * 1.7320508f - input) * w;
-        input = level;
-        state = y + (state - y) * lowpassCoef;
-        p = (periods + static_cast<float>(phase + increment * static_cast<std::uint32_t>(s + 1)) *
-                           kPhaseToCycles) *
-            span;
-        if constexpr (Audible) {
-            gain += (levelTarget - gain) * smoothCoef;
-            const float u = (state * scale + offset) * gain * outputScale;
-            left[s] += u;
-            right[s] += u;
-        }
+    float warps[kMaxBlock];
+    const float lastWarp = smooth(warp, warpTarget, smoothCoef, warps, n);
+    float lowpass[kMaxBlock];
+    if (warps[0] == 0.0f && lastWarp == 0.0f) { // no triangle (the smoother is monotonic)
+        lowpassHeld(lowpass, n);
+    } else {
+        float positions[kMaxBlock + 1]; // positions[s] is the one sample s reads
+        positions[0] = position;
+        for (int s = 0; s < n; ++s)
+            positions[s + 1] = (periods + phaseAfter(s)) * span;
+        float shape[kMaxBlock];
+        if (activeType == TwoOctavePulse)
+            std::transform(positions, positions + n, shape, pulseTriangle);
+        else
+            std::transform(positions, positions + n, shape, plainTriangle);
+        float y[kMaxBlock];
+        y[0] =
+            carry; // the level, plus what is left of the band-limited step of a clock just before
+        std::fill_n(y + 1, n - 1, level);
+        for (int s = 0; s < n; ++s)
+            y[s] += (shape[s] * 1.7320508f - y[s]) * warps[s];
+        float state = lowpassState;
+        for (int s = 0; s < n; ++s)
+            lowpass[s] = state = y[s] + (state - y[s]) * lowpassCoef;
+        lowpassState = state;
     }
-    lowpassState = state;
-    warp = w;
-    levelSmoothed = gain;
+    warp = lastWarp;
     carry = level;
-    position = p;
-    pulseShape = Pulse;
+    position = (periods + phaseAfter(n - 1)) * span;
+    pulseShape = activeType == TwoOctavePulse;
+
+    if (silent) return;
+    float levels[kMaxBlock];
+    levelSmoothed = smooth(levelSmoothed, levelTarget, smoothCoef, levels, n);
+    for (int s = 0; s < n; ++s) {
+        const float u = (lowpass[s] * scale + offset) * levels[s] * outputScale;
+        left[from + s] += u;
+        right[from + s] += u;
+    }
 }
 
 void SubOscillator::lowpassHeld(float* out, int n) noexcept {

@@ -85,11 +85,6 @@ private:
     // Samples [from, to) of a block that hold no wrap and follow a sample run by process.
     void processStretch(std::uint32_t phase, std::uint32_t increment, int from, int to, float* left,
                         float* right) noexcept;
-    // processStretch with the triangle mixed in, for the sub type's shape; Audible: the level
-    // or its target is not 0.
-    template <bool Pulse, bool Audible>
-    void runTriangle(std::uint32_t phase, std::uint32_t increment, int from, int to, float* left,
-                     float* right) noexcept;
     // Silent for good (level and its target 0), no triangle, the low-pass settled on the held
     // level: a sample without a clock changes nothing but the position.
     [[nodiscard]] bool settledSilence() const noexcept {
