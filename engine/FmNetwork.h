@@ -180,7 +180,9 @@ void runFmNetwork(FmOperator ops[4], std::uint16_t routingWord, float depth, flo
     const float u = (3.0f * amount + 1.0f) * s;
     float y;
     if (mode == 1) {
-        y = selectFloat(u >= 0.0f, foldTriangle(u), foldTriangle(2.0f * u) * 0.5f);
+        // The negative half folds at twice the drive and half the size: one fold serves both.
+        const float t = foldTriangle(selectFloat(u >= 0.0f, u, 2.0f * u));
+        y = selectFloat(u >= 0.0f, t, t * 0.5f);
     } else if (mode == 2) {
         const float cubic = (u - u * u * u * 0.33333334f) * 1.5f;
         y = selectFloat(u >= 1.0f, 1.0f, selectFloat(u <= -1.0f, -1.0f, cubic));

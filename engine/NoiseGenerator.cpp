@@ -1,6 +1,8 @@
 #include "engine/NoiseGenerator.h"
+#include "engine/WideVectors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -129,6 +131,137 @@ void NoiseGenerator::processPair(NoiseGenerator& first, NoiseGenerator& second, 
     NoiseGenerator* const generators[2] = {&first, &second};
     float* const outputs[2] = {outFirst, outSecond};
     run(generators, outputs, n);
+}
+
+namespace {
+
+// White or Pink generators, field by field, one lane each, so that the loop over the lanes
+// vectorises. Spare lanes run on zeros and are dropped.
+template <int Width> struct NoiseColumns {
+    std::uint32_t random[Width] = {};
+    float pink[3][Width] = {};
+    float low[Width] = {};
+    float high[Width] = {};
+    float coef[Width] = {};
+    std::uint32_t lowPass[Width] = {};  // all ones where the color is below 0.5
+    std::uint32_t highPass[Width] = {}; // all ones where it is above
+};
+
+// a where the mask is all ones, else b.
+float pick(std::uint32_t mask, float a, float b) noexcept {
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & mask) |
+                                (std::bit_cast<std::uint32_t>(b) & ~mask));
+}
+
+// n samples of the lanes, each into its own `out`: the very arithmetic of sample<White> or
+// sample<Pink>, with both sides of the colour filter's choice computed and selected.
+template <int Width, bool Pink>
+[[gnu::always_inline]] inline void stepColumns(NoiseColumns<Width>& c, float* const* out, int count,
+                                               int n) noexcept {
+    float samples[Width];
+    for (int s = 0; s < n; ++s) {
+        for (int l = 0; l < Width; ++l) {
+            std::uint32_t r = c.random[l];
+            r ^= r << 13;
+            r ^= r >> 17;
+            r ^= r << 5;
+            c.random[l] = r;
+            // Below 2^24: exact as a signed integer, which converts in the vector.
+            const float u =
+                static_cast<float>(static_cast<std::int32_t>(r >> 8)) * (1.0f / 16777216.0f);
+            const float w = 2.0f * u - 1.0f;
+            float x = w;
+            if constexpr (Pink) {
+                c.pink[0][l] = 0.99765f * c.pink[0][l] + 0.099046f * w;
+                c.pink[1][l] = 0.963f * c.pink[1][l] + 0.2965164f * w;
+                c.pink[2][l] = 0.57f * c.pink[2][l] + 1.0526913f * w;
+                x = (c.pink[0][l] + c.pink[1][l] + c.pink[2][l] + 0.1848f * w) * 0.11f;
+            }
+            const float low = c.low[l] + (x - c.low[l]) * c.coef[l];
+            const float high = c.high[l] + (x - c.high[l]) * c.coef[l];
+            c.low[l] = pick(c.lowPass[l], low, c.low[l]);
+            c.high[l] = pick(c.highPass[l], high, c.high[l]);
+            samples[l] = pick(c.lowPass[l], low, pick(c.highPass[l], x - high, x));
+        }
+        for (int l = 0; l < count; ++l)
+            out[l][s] = samples[l];
+    }
+}
+
+#if ZV_WIDE_VECTORS
+template <int Width, bool Pink>
+ZV_WIDE_TARGET void stepColumnsWide(NoiseColumns<Width>& c, float* const* out, int count,
+                                    int n) noexcept {
+    stepColumns<Width, Pink>(c, out, count, n);
+}
+#endif
+
+template <int Width, bool Pink>
+void drawColumns(NoiseColumns<Width>& c, float* const* out, int count, int n,
+                 VectorWidth vectors) noexcept {
+#if ZV_WIDE_VECTORS
+    if (vectors == VectorWidth::Wide && hasWideVectors())
+        return stepColumnsWide<Width, Pink>(c, out, count, n);
+#endif
+    (void)vectors;
+    stepColumns<Width, Pink>(c, out, count, n);
+}
+
+} // namespace
+
+void NoiseGenerator::processLanes(NoiseGenerator* const* generators, float* const* out, int count,
+                                  int n, VectorWidth vectors) noexcept {
+    NoiseGenerator* together[kMaxLanes];
+    float* outTogether[kMaxLanes];
+    int width = 0;
+    if (count <= 0) return;
+    const int type = generators[0]->type;
+    for (int k = 0; k < count; ++k) {
+        if (generators[k]->type == type && (type == White || type == Pink)) {
+            if (generators[k]->dirty) generators[k]->updateCoefficients();
+            together[width] = generators[k];
+            outTogether[width++] = out[k];
+        } else {
+            generators[k]->processBlock(out[k], n);
+        }
+    }
+    if (width == 0) return;
+    const bool pink = type == Pink;
+    if (width <= 4)
+        pink ? runColumns<4, true>(together, outTogether, width, n, vectors)
+             : runColumns<4, false>(together, outTogether, width, n, vectors);
+    else if (width <= 8)
+        pink ? runColumns<8, true>(together, outTogether, width, n, vectors)
+             : runColumns<8, false>(together, outTogether, width, n, vectors);
+    else
+        pink ? runColumns<16, true>(together, outTogether, width, n, vectors)
+             : runColumns<16, false>(together, outTogether, width, n, vectors);
+}
+
+template <int Width, bool Pink>
+void NoiseGenerator::runColumns(NoiseGenerator* const* generators, float* const* out, int count,
+                                int n, VectorWidth vectors) noexcept {
+    NoiseColumns<Width> c;
+    for (int l = 0; l < count; ++l) {
+        const NoiseGenerator& g = *generators[l];
+        c.random[l] = g.random;
+        for (int i = 0; i < 3; ++i)
+            c.pink[i][l] = g.pink[i];
+        c.low[l] = g.colorLow;
+        c.high[l] = g.colorHigh;
+        c.coef[l] = g.colorCoef;
+        c.lowPass[l] = g.color < 0.5f ? ~0u : 0u;
+        c.highPass[l] = g.color > 0.5f ? ~0u : 0u;
+    }
+    drawColumns<Width, Pink>(c, out, count, n, vectors);
+    for (int l = 0; l < count; ++l) {
+        NoiseGenerator& g = *generators[l];
+        g.random = c.random[l];
+        for (int i = 0; i < 3; ++i)
+            g.pink[i] = c.pink[i][l];
+        g.colorLow = c.low[l];
+        g.colorHigh = c.high[l];
+    }
 }
 
 template <int Count>

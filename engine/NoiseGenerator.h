@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/WideVectors.h"
+
 #include <cstdint>
 
 namespace zorvalinth::dsp {
@@ -45,6 +47,14 @@ struct NoiseGenerator {
     // processBlock of two generators, side by side when they have the same type.
     static void processPair(NoiseGenerator& first, NoiseGenerator& second, float* outFirst,
                             float* outSecond, int n) noexcept;
+    static constexpr int kMaxLanes = 16;
+    // processBlock of `count` (at most kMaxLanes) generators, each into its own `out`. White and
+    // Pink generators of the first one's type run side by side, one vector lane each (the colour
+    // filter and the pink filters depend on their previous sample, so a generator alone waits on
+    // them); the others run alone. Wide takes AVX2's vectors where the processor has them; both
+    // give the same bits.
+    static void processLanes(NoiseGenerator* const* generators, float* const* out, int count, int n,
+                             VectorWidth vectors = VectorWidth::Wide) noexcept;
     [[nodiscard]] float colorFilter(float x) noexcept;
 
 private:
@@ -56,6 +66,9 @@ private:
     static void fill(NoiseGenerator* const (&generators)[Count], float* const (&out)[Count],
                      int n) noexcept;
     template <int Type> [[nodiscard]] float sample() noexcept;
+    template <int Width, bool Pink>
+    static void runColumns(NoiseGenerator* const* generators, float* const* out, int count, int n,
+                           VectorWidth vectors) noexcept;
     std::uint32_t next() noexcept;
     float uniform() noexcept;
     float bipolar() noexcept;

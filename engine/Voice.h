@@ -110,6 +110,9 @@ struct Voice : LevelTargetValues {
     // since the last step takes one.
     [[nodiscard]] BlockState renderBlock(float* mixLeft, float* mixRight, int n,
                                          bool controlStep) noexcept;
+    // The waiting noise of the voices (after their other sources), side by side: before the
+    // blocks of voices that returned Waiting are filtered.
+    static void mixNoiseTogether(Voice* const* voices, int count) noexcept;
     // Adds the rendered block to the mix.
     void mixBlock(float* mixLeft, float* mixRight) const noexcept;
     // Before the filters (or gates) run over block samples [from, to): true when the sides
@@ -280,6 +283,17 @@ private:
     // 1 from subPhase) and the noise into block samples [at, at + n).
     void mixSources(float* const x[4], std::uint32_t subPhase, std::uint32_t subIncrement, int at,
                     int n) noexcept;
+    // The audible carriers of x (folded in place) times their gains, written to both sides.
+    void mixCarriers(float* const x[4], float* left, float* right, int n) noexcept;
+    // widthCos and widthSin for the present noise width.
+    void updateNoiseWidth() noexcept;
+    // The noise sources' n samples (`second` null while the noise is narrow) added to both
+    // sides, panned by the noise width.
+    void addNoise(const float* first, const float* second, float* left, float* right,
+                  int n) const noexcept;
+    // Runs the noise of the samples waiting for it and adds it. Before anything reads the
+    // block's sources.
+    void mixWaitingNoise() noexcept;
     // Runs the waiting feedback of operator 4 alone, then mixWaitingSources. Before anything
     // reads the block's sources or starts a note.
     void completeSources() noexcept;
@@ -328,6 +342,13 @@ private:
         }
     };
     FeedbackWait feedbackWait_;
+    // Block samples [at, at + length) have their other sources and wait for the noise.
+    struct NoiseWait {
+        int at = 0;
+        int length = 0;
+    };
+    NoiseWait noiseWait_;
+    static constexpr int kMaxTogether = NoiseGenerator::kMaxLanes / 2; // two sources each
     // Costly per-voice values and what they were last computed from; invalidateMemos() on
     // reset and on a new note.
     struct FilterInputs {

@@ -203,6 +203,7 @@ void Voice::completeSources() noexcept {
                           stretch.length);
     }
     mixWaitingSources();
+    mixWaitingNoise();
 }
 
 void Voice::mixWaitingSources() noexcept {
@@ -216,57 +217,156 @@ void Voice::mixWaitingSources() noexcept {
     wait.count = 0;
 }
 
-void Voice::mixSources(float* const x[4], std::uint32_t subPhase, std::uint32_t subIncrement,
-                       int at, int n) noexcept {
-    const VoiceParams& p = *vp;
-    float* left = block.left + at;
-    float* right = block.right + at;
-    // The first audible carrier writes the block; 0 + y keeps the bits of a sum begun at +0
-    // (a -0 product becomes +0) without a separate clearing pass.
-    bool written = false;
-    for (int i = 0; i < 4; ++i) {
-        const float gainLeft = carrierLeft_[i];
-        const float gainRight = carrierRight_[i];
-        if (gainLeft == 0.0f && gainRight == 0.0f) continue;
-        if (fold > 0.0f) foldCarriers(x[i], x[i], n, fold, p.foldMode);
-        if (!written) {
-            for (int s = 0; s < n; ++s) {
-                left[s] = 0.0f + x[i][s] * gainLeft;
-                right[s] = 0.0f + x[i][s] * gainRight;
-            }
-            written = true;
-            continue;
+namespace {
+
+// The sum of Count carriers, each times its gain, on both sides, in one pass. 0 + y keeps the
+// bits of a sum begun at +0 (a -0 product becomes +0) without a separate clearing pass.
+template <int Count>
+void addCarriers(const float* const (&x)[4], const float (&gainLeft)[4],
+                 const float (&gainRight)[4], float* left, float* right, int n) noexcept {
+    for (int s = 0; s < n; ++s) {
+        float l = 0.0f + x[0][s] * gainLeft[0];
+        float r = 0.0f + x[0][s] * gainRight[0];
+        for (int i = 1; i < Count; ++i) {
+            l += x[i][s] * gainLeft[i];
+            r += x[i][s] * gainRight[i];
         }
-        for (int s = 0; s < n; ++s) {
-            left[s] += x[i][s] * gainLeft;
-            right[s] += x[i][s] * gainRight;
-        }
+        left[s] = l;
+        right[s] = r;
     }
-    if (!written) {
+}
+
+} // namespace
+
+void Voice::mixCarriers(float* const x[4], float* left, float* right, int n) noexcept {
+    // The audible carriers, folded in place, in operator order.
+    const float* heard[4] = {};
+    float gainLeft[4] = {};
+    float gainRight[4] = {};
+    int count = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (carrierLeft_[i] == 0.0f && carrierRight_[i] == 0.0f) continue;
+        if (fold > 0.0f) foldCarriers(x[i], x[i], n, fold, vp->foldMode);
+        heard[count] = x[i];
+        gainLeft[count] = carrierLeft_[i];
+        gainRight[count] = carrierRight_[i];
+        ++count;
+    }
+    switch (count) {
+    case 0:
         std::fill_n(left, n, 0.0f);
         std::fill_n(right, n, 0.0f);
+        break;
+    case 1:
+        addCarriers<1>(heard, gainLeft, gainRight, left, right, n);
+        break;
+    case 2:
+        addCarriers<2>(heard, gainLeft, gainRight, left, right, n);
+        break;
+    case 3:
+        addCarriers<3>(heard, gainLeft, gainRight, left, right, n);
+        break;
+    default:
+        addCarriers<4>(heard, gainLeft, gainRight, left, right, n);
+        break;
     }
+}
 
-    sub.processBlock(subPhase, subIncrement, left, right, n); // clocked by operator 1's wraps
+void Voice::updateNoiseWidth() noexcept {
+    if (noiseWidth == widthCache) return;
+    widthCos = std::cos(noiseWidth * (std::numbers::pi_v<float> / 4.0f));
+    widthSin = std::sin(noiseWidth * (std::numbers::pi_v<float> / 4.0f));
+    widthCache = noiseWidth;
+}
 
-    if (noiseLevel > 0.0f) {
-        if (!(noiseWidth == widthCache)) {
-            widthCos = std::cos(noiseWidth * (std::numbers::pi_v<float> / 4.0f));
-            widthSin = std::sin(noiseWidth * (std::numbers::pi_v<float> / 4.0f));
-            widthCache = noiseWidth;
-        }
-        float first[kChunk];
-        float second[kChunk] = {}; // runs only while the noise is wide
-        if (widthSin > 0.0f)
-            NoiseGenerator::processPair(noise[0], noise[1], first, second, n);
-        else
-            noise[0].processBlock(first, n);
+void Voice::addNoise(const float* first, const float* second, float* left, float* right,
+                     int n) const noexcept {
+    if (second != nullptr) {
         for (int s = 0; s < n; ++s) {
             const float a = first[s] * noiseLevel * widthCos;
             const float b = second[s] * noiseLevel * widthSin;
             left[s] += a + b;
             right[s] += a - b;
         }
+        return;
+    }
+    // Narrow: the second source is silent, its share a zero of the sign of widthSin.
+    const float b = 0.0f * noiseLevel * widthSin;
+    for (int s = 0; s < n; ++s) {
+        const float a = first[s] * noiseLevel * widthCos;
+        left[s] += a + b;
+        right[s] += a - b;
+    }
+}
+
+void Voice::mixWaitingNoise() noexcept {
+    const int n = noiseWait_.length;
+    if (n == 0) return;
+    noiseWait_.length = 0;
+    updateNoiseWidth();
+    float first[VoiceBlock::kMaxSamples];
+    float second[VoiceBlock::kMaxSamples];
+    const bool wide = widthSin > 0.0f; // the second source runs only while the noise is wide
+    if (wide)
+        NoiseGenerator::processPair(noise[0], noise[1], first, second, n);
+    else
+        noise[0].processBlock(first, n);
+    addNoise(first, wide ? second : nullptr, block.left + noiseWait_.at,
+             block.right + noiseWait_.at, n);
+}
+
+void Voice::mixNoiseTogether(Voice* const* voices, int count) noexcept {
+    // Lanes for the voices whose waiting noise is the whole block; a voice alone runs its own.
+    Voice* together[kMaxTogether];
+    NoiseGenerator* generators[NoiseGenerator::kMaxLanes];
+    float rows[NoiseGenerator::kMaxLanes][VoiceBlock::kMaxSamples];
+    float* out[NoiseGenerator::kMaxLanes];
+    int width = 0;
+    int lanes = 0;
+    int n = 0;
+    for (int v = 0; v < count; ++v) {
+        Voice& voice = *voices[v];
+        const NoiseWait& wait = voice.noiseWait_;
+        if (wait.length == 0) continue;
+        if (wait.at != 0 || (width > 0 && wait.length != n) || width == kMaxTogether) {
+            voice.mixWaitingNoise();
+            continue;
+        }
+        n = wait.length;
+        voice.updateNoiseWidth();
+        together[width++] = &voice;
+        for (int k = 0; k < (voice.widthSin > 0.0f ? 2 : 1); ++k) {
+            generators[lanes] = &voice.noise[k];
+            out[lanes] = rows[lanes];
+            ++lanes;
+        }
+    }
+    if (width <= 1) {
+        if (width == 1) together[0]->mixWaitingNoise();
+        return;
+    }
+    NoiseGenerator::processLanes(generators, out, lanes, n);
+    lanes = 0;
+    for (int v = 0; v < width; ++v) {
+        Voice& voice = *together[v];
+        const bool wide = voice.widthSin > 0.0f;
+        voice.addNoise(rows[lanes], wide ? rows[lanes + 1] : nullptr, voice.block.left,
+                       voice.block.right, n);
+        lanes += wide ? 2 : 1;
+        voice.noiseWait_.length = 0;
+    }
+}
+
+void Voice::mixSources(float* const x[4], std::uint32_t subPhase, std::uint32_t subIncrement,
+                       int at, int n) noexcept {
+    float* left = block.left + at;
+    float* right = block.right + at;
+    mixCarriers(x, left, right, n);
+    sub.processBlock(subPhase, subIncrement, left, right, n); // clocked by operator 1's wraps
+    if (noiseLevel > 0.0f) {
+        // The noise, added last, waits: the voices' noise runs side by side (mixNoiseTogether).
+        if (noiseWait_.length == 0) noiseWait_.at = at;
+        noiseWait_.length += n;
     }
 }
 

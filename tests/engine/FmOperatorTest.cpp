@@ -127,6 +127,7 @@ TEST(Wavefolder, FoldsTrianglesAndSoftClips) {
     EXPECT_NEAR(foldCarrier(0.2f, 1.0f, 2), (u - u * u * u / 3.0f) * 1.5f, 1e-6);
     // Asymmetric folds the negative half at twice the drive and half the size.
     EXPECT_NEAR(foldCarrier(-0.2f, 1.0f, 1), foldTriangle(-1.6f) * 0.5f, 1e-6);
+    EXPECT_NEAR(foldCarrier(0.4f, 1.0f, 1), foldTriangle(1.6f), 1e-6);
 }
 
 TEST(SubOscillator, OctaveSquareFlipsAtOperatorWrapsAndTypeChangesAtTheNextWrap) {
@@ -153,43 +154,48 @@ TEST(SubOscillator, OctaveSquareFlipsAtOperatorWrapsAndTypeChangesAtTheNextWrap)
 
 // The block form runs the stretches between operator 1's wraps in bulk and skips settled
 // smoothers; it must give exactly the samples of the per-sample form, for every type, with and
-// without warp, sounding and silent, across many wraps and while the smoothers still move.
+// without warp, sounding and silent, at two rates, across many wraps and while the smoothers
+// still move.
 TEST(SubOscillator, BlockEqualsSampleBySample) {
     struct Case {
         int type;
         float warp, level;
     };
-    for (const Case c : {Case{0, 0.0f, 0.8f}, Case{0, 0.5f, 0.8f}, Case{1, 0.0f, 0.0f},
-                         Case{1, 0.6f, 1.0f}, Case{2, 0.0f, 0.7f}, Case{2, 0.4f, 0.0f}}) {
-        SCOPED_TRACE(c.type);
-        SCOPED_TRACE(c.warp);
-        SubOscillator block;
-        block.type = c.type;
-        block.warpTarget = c.warp;
-        block.levelTarget = c.level;
-        block.prepare(48000.0);
-        block.warpTarget = 0.7f * c.warp; // the smoothers move during the first blocks
-        block.levelTarget = 0.9f * c.level;
-        SubOscillator single = block;
-        std::uint32_t phase = 0xF0000000u;
-        const std::uint32_t increment = 0x05000000u; // a wrap every 12.8 samples
-        for (int b = 0; b < 60; ++b) {
-            const int n = b % 3 == 0 ? SubOscillator::kMaxBlock : 37;
-            float left[SubOscillator::kMaxBlock] = {};
-            float right[SubOscillator::kMaxBlock] = {};
-            block.processBlock(phase, increment, left, right, n);
-            for (int s = 0; s < n; ++s) {
-                const std::uint32_t after = phase + increment * static_cast<std::uint32_t>(s + 1);
-                const bool clocked = after < after - increment;
-                const float fraction =
-                    clocked ? static_cast<float>(after) / static_cast<float>(increment) : 0.0f;
-                const float u = single.process(clocked, fraction, after * 0x1p-32f);
-                ASSERT_EQ(left[s], 0.0f + u) << "block " << b << " sample " << s;
-                ASSERT_EQ(right[s], left[s]);
+    for (const double rate : {48000.0, 192000.0})
+        for (const Case c :
+             {Case{0, 0.0f, 0.8f}, Case{0, 0.5f, 0.8f}, Case{1, 0.0f, 0.0f}, Case{1, 0.6f, 1.0f},
+              Case{2, 0.0f, 0.7f}, Case{2, 0.4f, 0.0f}, Case{2, 0.9f, 0.5f}}) {
+            SCOPED_TRACE(rate);
+            SCOPED_TRACE(c.type);
+            SCOPED_TRACE(c.warp);
+            SubOscillator block;
+            block.type = c.type;
+            block.warpTarget = c.warp;
+            block.levelTarget = c.level;
+            block.prepare(rate);
+            block.warpTarget = 0.7f * c.warp; // the smoothers move during the first blocks
+            block.levelTarget = 0.9f * c.level;
+            SubOscillator single = block;
+            std::uint32_t phase = 0xF0000000u;
+            const std::uint32_t increment = 0x05000000u; // a wrap every 12.8 samples
+            for (int b = 0; b < 60; ++b) {
+                const int n = b % 3 == 0 ? SubOscillator::kMaxBlock : 37;
+                float left[SubOscillator::kMaxBlock] = {};
+                float right[SubOscillator::kMaxBlock] = {};
+                block.processBlock(phase, increment, left, right, n);
+                for (int s = 0; s < n; ++s) {
+                    const std::uint32_t after =
+                        phase + increment * static_cast<std::uint32_t>(s + 1);
+                    const bool clocked = after < after - increment;
+                    const float fraction =
+                        clocked ? static_cast<float>(after) / static_cast<float>(increment) : 0.0f;
+                    const float u = single.process(clocked, fraction, after * 0x1p-32f);
+                    ASSERT_EQ(left[s], 0.0f + u) << "block " << b << " sample " << s;
+                    ASSERT_EQ(right[s], left[s]);
+                }
+                phase += increment * static_cast<std::uint32_t>(n);
             }
-            phase += increment * static_cast<std::uint32_t>(n);
         }
-    }
 }
 
 } // namespace

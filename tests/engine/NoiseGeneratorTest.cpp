@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 namespace zorvalinth::dsp {
@@ -108,6 +109,47 @@ TEST(NoiseGenerator, PairDrawsWhatEachDrawsAlone) {
             EXPECT_EQ(y, draw(aloneB, 300));
         }
     }
+}
+
+// The voices' generators run side by side, one lane each; every lane must draw exactly the
+// sequence its generator draws alone: for each type (White and Pink share vectors, the others
+// run alone), lanes of mixed colours on both sides of 0.5 and on it, spare lanes in a vector,
+// one to sixteen lanes, a lane of another type among them, and blocks of any length in turn,
+// in the baseline's vectors and in AVX2's (where the processor has them).
+TEST(NoiseGenerator, LanesDrawWhatEachDrawsAlone) {
+    constexpr float kColors[] = {0.5f, 0.2f, 0.9f, 0.0f, 1.0f, 0.49f, 0.51f};
+    constexpr int kBlocks[] = {1, 37, 128, 5};
+    for (VectorWidth vectors : {VectorWidth::Narrow, VectorWidth::Wide})
+        for (int type = 0; type < 6; ++type)
+            for (int count : {1, 3, 5, 8, 13, 16}) {
+                SCOPED_TRACE(testing::Message()
+                             << "type " << type << ", lanes " << count << ", "
+                             << (vectors == VectorWidth::Wide ? "wide" : "narrow"));
+                std::vector<NoiseGenerator> lanes;
+                for (int l = 0; l < count; ++l) {
+                    const int laneType = l == 2 ? (type + 1) % 6 : type;
+                    const float color = kColors[static_cast<std::size_t>(l) % std::size(kColors)];
+                    lanes.push_back(make(laneType, color, 100u + static_cast<std::uint32_t>(l)));
+                }
+                std::vector<NoiseGenerator> alone = lanes;
+                std::vector<std::vector<float>> rows(static_cast<std::size_t>(count),
+                                                     std::vector<float>(128));
+                NoiseGenerator* generators[NoiseGenerator::kMaxLanes];
+                float* out[NoiseGenerator::kMaxLanes];
+                for (int l = 0; l < count; ++l) {
+                    generators[l] = &lanes[static_cast<std::size_t>(l)];
+                    out[l] = rows[static_cast<std::size_t>(l)].data();
+                }
+                for (int n : kBlocks) {
+                    NoiseGenerator::processLanes(generators, out, count, n, vectors);
+                    for (int l = 0; l < count; ++l) {
+                        const auto& row = rows[static_cast<std::size_t>(l)];
+                        ASSERT_EQ(std::vector<float>(row.begin(), row.begin() + n),
+                                  draw(alone[static_cast<std::size_t>(l)], n))
+                            << "lane " << l << ", block of " << n;
+                    }
+                }
+            }
 }
 
 } // namespace
