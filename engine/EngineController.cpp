@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 namespace zorvalinth::dsp {
 
@@ -28,13 +27,14 @@ double value(const ParameterState* s, double fallback) noexcept {
 }
 
 // A discrete parameter: rounded, halves away from zero; not a number or outside 32 bits reads 0.
+// Rounded in integers: the library's round is a call on every read.
 int choice(const ParameterState* s, int fallback) noexcept {
     if (s == nullptr) return fallback;
-    const double r = std::round(s->effectiveValue());
-    if (!(r >= std::numeric_limits<std::int32_t>::min() &&
-          r <= std::numeric_limits<std::int32_t>::max()))
-        return 0;
-    return static_cast<int>(r);
+    const double x = s->effectiveValue();
+    if (!(x > -2147483648.5 && x < 2147483647.5)) return 0;
+    const auto whole = static_cast<std::int64_t>(x);        // toward zero
+    const double fraction = x - static_cast<double>(whole); // exact
+    return static_cast<int>(whole + (fraction >= 0.5) - (fraction <= -0.5));
 }
 
 float clampUnit(double x) noexcept {

@@ -255,6 +255,10 @@ private:
 
     // The totals of targets [From, To) from the present sources.
     template <int From, int To> void addUpTargets() noexcept;
+    template <int From, int To> void addUpAllDepths() noexcept;
+    [[nodiscard]] bool routedSourcesFinite() const noexcept;
+    // The nonzero depths as terms, after the depths changed.
+    void collectTerms() noexcept;
     void resetExpressions() noexcept;
     void resetFilters() noexcept;
     void applySlide(float value) noexcept;
@@ -306,6 +310,29 @@ private:
     };
     SpreadInputs spreadInputs_;
     FmNetworkPlan network_;
+    // The carriers' pans, which move only with the spread or the carriers.
+    struct PanInputs {
+        std::uint32_t carriers;
+        float spread;
+    };
+    struct CarrierPans {
+        float left[4];
+        float right[4];
+    };
+    Memo<PanInputs, CarrierPans> panMemo_;
+    // Equal power pans of the carriers spread across the stereo field, in operator order.
+    [[nodiscard]] static CarrierPans carrierPans(unsigned carriers, float spread) noexcept;
+
+    // One nonzero depth of the matrix. The terms run target by target and, within a target,
+    // source by source: the order a sum over all the depths adds them in. Each route row sets at
+    // most one depth, so the rows' limit bounds them.
+    struct RouteTerm {
+        std::uint8_t target;
+        std::uint8_t source;
+        float depth;
+    };
+    RouteTerm terms_[EngineRoutes::kMaxRows] = {};
+    std::uint8_t termStart_[target::kCount + 1] = {}; // first term of each target
 
     // Sources of this sub-block waiting for operator 4's feedback: the other operators' outputs
     // and what they add to operator 4's phase, per block sample, and the stretches they came in.
@@ -347,6 +374,9 @@ private:
     Memo<std::array<float, 2>, float> amplitudeMemo_[4]; // level, exponent
     Memo<float, double> pitchMemo_[4];                   // semitones of modulation
     Memo<DetuneInputs, std::array<double, 4>> detuneMemo_;
+    Memo<double, std::array<double, 4>> detuneBaseMemo_; // the detune's shares without modulation
+    // Each operator's pitch factor from a detune (operator 1's is 1).
+    [[nodiscard]] static std::array<double, 4> detuneShares(double detune) noexcept;
     Memo<double, std::uint32_t> incrementMemo_[4]; // unrounded increment
     Memo<FilterInputs, bool> filterMemo_;
     Memo<NoiseInputs, bool> noiseMemo_;

@@ -32,7 +32,20 @@ void Voice::rebuildMatrix() noexcept {
             constOffsets[row.target] += row.offset;
         }
     }
+    collectTerms();
     updateRouteMask();
+}
+
+void Voice::collectTerms() noexcept {
+    int count = 0;
+    for (int t = 0; t < target::kCount; ++t) {
+        termStart_[t] = static_cast<std::uint8_t>(count);
+        for (int k = 0; k < kVoiceSourceSlots; ++k)
+            if (depths[k][t] != 0.0f) // NaN counts as set
+                terms_[count++] = {static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(k),
+                                   depths[k][t]};
+    }
+    termStart_[target::kCount] = static_cast<std::uint8_t>(count);
 }
 
 void Voice::updateRouteMask() noexcept {
@@ -60,6 +73,19 @@ void Voice::updateSources() noexcept {
 }
 
 template <int From, int To> void Voice::addUpTargets() noexcept {
+    // Only the nonzero depths move a total: a zero term leaves it as it is, since a total, never
+    // -0 from its start on, cannot turn -0. A source that is not finite makes even a zero term
+    // NaN, so then every depth of its row counts.
+    if (!routedSourcesFinite()) return addUpAllDepths<From, To>();
+    for (int t = From; t < To; ++t)
+        totals[t] = constOffsets[t] + noteMod[t];
+    for (int i = termStart_[From]; i < termStart_[To]; ++i) {
+        const RouteTerm& term = terms_[i];
+        totals[term.target] += term.depth * sources[term.source];
+    }
+}
+
+template <int From, int To> void Voice::addUpAllDepths() noexcept {
     // Source by source over the targets at once (it vectorises); each target still adds its
     // terms in source order, so its total has the bits of a sum taken target by target. The
     // sums stay in registers until the last source is in.
@@ -74,6 +100,12 @@ template <int From, int To> void Voice::addUpTargets() noexcept {
             sums[t] += depths[k][From + t] * value;
     }
     std::copy(std::begin(sums), std::end(sums), totals + From);
+}
+
+bool Voice::routedSourcesFinite() const noexcept {
+    for (std::uint32_t mask = routeMask; mask != 0; mask &= mask - 1)
+        if (!std::isfinite(sources[std::countr_zero(mask)])) return false;
+    return true;
 }
 
 void Voice::sourceValues(float out[kVoiceSourceSlots]) const noexcept {
@@ -188,14 +220,16 @@ bool Voice::pitchMultipliers(double out[4]) noexcept {
     const float a = sum(target::Detune);
     if (a != 0.0f) {
         const DetuneInputs in{a, vp->detune};
-        const std::array<double, 4>& factor = detuneMemo_.get(in, [&in] {
+        const std::array<double, 4>& factor = detuneMemo_.get(in, [this, &in] {
             const double b = in.detune;
             const double d = std::clamp(b + in.amount, 0.0, 1.0);
+            // The unmodulated detune's shares stay while only the modulation moves.
+            const std::array<double, 4>& base =
+                detuneBaseMemo_.get(b, [b] { return detuneShares(b); });
+            const std::array<double, 4> shifted = detuneShares(d);
             std::array<double, 4> f{1.0, 1.0, 1.0, 1.0};
-            for (int j = 1; j < 4; ++j) {
-                const double e = j / 3.0 * -15.0;
-                f[j] = std::exp2(d * d * e / 12.0) / std::exp2(b * b * e / 12.0);
-            }
+            for (int j = 1; j < 4; ++j)
+                f[j] = shifted[j] / base[j];
             return f;
         });
         for (int j = 1; j < 4; ++j)
@@ -203,6 +237,31 @@ bool Voice::pitchMultipliers(double out[4]) noexcept {
         applied = true;
     }
     return applied;
+}
+
+std::array<double, 4> Voice::detuneShares(double detune) noexcept {
+    std::array<double, 4> shares{1.0, 1.0, 1.0, 1.0};
+    for (int j = 1; j < 4; ++j) {
+        const double e = j / 3.0 * -15.0;
+        shares[j] = std::exp2(detune * detune * e / 12.0);
+    }
+    return shares;
+}
+
+Voice::CarrierPans Voice::carrierPans(unsigned carriers, float spread) noexcept {
+    CarrierPans pans{{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+    const int m = std::popcount(carriers & 0xFu);
+    if (m <= 1 || !(spread > 0.0f)) return pans;
+    int position = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (!(carriers & (1u << i))) continue;
+        const float a = ((2.0f * position / (m - 1) - 1.0f) * spread + 1.0f) *
+                        (std::numbers::pi_v<float> / 4.0f);
+        pans.left[i] = std::cos(a) * 1.4142135f;
+        pans.right[i] = std::sin(a) * 1.4142135f;
+        ++position;
+    }
+    return pans;
 }
 
 void Voice::updateSpread() noexcept {
@@ -215,25 +274,13 @@ void Voice::updateSpread() noexcept {
     if (inputs == spreadInputs_) return; // usually nothing moved since the last sub-block
     spreadInputs_ = inputs;
     const unsigned carriers = vp->routingWord >> 8;
-    float panLeft[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float panRight[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    const int m = std::popcount(carriers & 0xFu);
-    if (m > 1 && spread > 0.0f) {
-        int position = 0;
-        for (int i = 0; i < 4; ++i) {
-            if (!(carriers & (1u << i))) continue;
-            const float a = ((2.0f * position / (m - 1) - 1.0f) * spread + 1.0f) *
-                            (std::numbers::pi_v<float> / 4.0f);
-            panLeft[i] = std::cos(a) * 1.4142135f;
-            panRight[i] = std::sin(a) * 1.4142135f;
-            ++position;
-        }
-    }
+    const CarrierPans& pans = panMemo_.get(
+        {carriers, spread}, [carriers, this] { return carrierPans(carriers, spread); });
     std::uint8_t audible = 0;
     for (int i = 0; i < 4; ++i) {
         const float gain = (carriers & (1u << i)) ? ops[i].amplitude : 0.0f;
-        carrierLeft_[i] = gain * panLeft[i];
-        carrierRight_[i] = gain * panRight[i];
+        carrierLeft_[i] = gain * pans.left[i];
+        carrierRight_[i] = gain * pans.right[i];
         if (gain != 0.0f) audible |= static_cast<std::uint8_t>(1u << i);
     }
     network_ = FmNetworkPlan::make(ops, vp->routingWord, xmod, regen, audible);
@@ -274,6 +321,8 @@ void Voice::invalidateMemos() noexcept {
         incrementMemo_[i].invalidate();
     }
     detuneMemo_.invalidate();
+    detuneBaseMemo_.invalidate();
+    panMemo_.invalidate();
     filterMemo_.invalidate();
     noiseMemo_.invalidate();
 }

@@ -166,6 +166,22 @@ TEST(EngineController, OversamplingAndVoiceSettingsMapTheirChoices) {
     EXPECT_EQ(p.outputStage, 2);
 }
 
+TEST(EngineController, ChoicesRoundHalvesAwayFromZero) {
+    const struct {
+        double plain;
+        int expected;
+    } cases[] = {
+        {0.49999999999999994, 0}, {0.5, 1}, {2.4999999999999996, 2}, {2.5, 3}, {10.5, 11},
+        {std::nan(""), 0},
+    };
+    for (const auto& c : cases) {
+        ControlledEngine engine;
+        engine.set(param::kFilterType, c.plain);
+        engine.update();
+        EXPECT_EQ(engine.engine.params.filterType, c.expected) << c.plain;
+    }
+}
+
 TEST(EngineController, SourcesReadControllersAndMissingMacrosReadZero) {
     ControlledEngine c;
     c.controller.setModWheel(0.25);
