@@ -9,10 +9,10 @@ namespace zorvalinth::dsp {
 
 void Voice::resetFilters() noexcept {
     filter[0].reset();
-    filter[1].reset();
+    // The right filter may have missed settings while it rested (below): it restarts as the left.
+    filter[1] = filter[0];
     filterMono = true;
     filterSync = false;
-    filterMemo_.invalidate(); // the right filter may have missed settings (below)
 }
 
 void Voice::updateFilterSettings() noexcept {

@@ -200,33 +200,51 @@ TEST(VoiceModulation, TotalsAreTheSumOverEveryDepthOfTheRoutedSources) {
 }
 
 // While the sides are equal only the left filter takes new settings (the right one takes its
-// state when they part); a filter switched off and on again restarts both sides, and the right
-// one must then run with the settings in force.
-TEST(VoiceModulation, TheRightFilterRestartsWithTheSettingsInForce) {
-    Probe x;
-    x.p.noiseLevel = 0.0f; // the two noise sources differ: without them the sides are equal
-    const auto step = [&x] {
+// state when they part). However the filters restart, the right one then runs with exactly the
+// left one's settings, as if it had taken every setting too: also a resonance that moved by less
+// than the filters tell apart, which the left one kept and the resting right one never saw.
+TEST(VoiceModulation, TheRightFilterRestartsWithTheLeftOnesSettings) {
+    using Step = std::function<void(Probe&)>;
+    const struct {
+        const char* name;
+        Step restart;
+    } cases[] = {
+        {"switched off and on",
+         [](Probe& x) {
+             x.p.filterType = 0;
+             x.step();
+             x.p.filterType = 2;
+         }},
+        {"a new note after silence",
+         [](Probe& x) {
+             x.voice->silence();
+             x.start(0.0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe x;
+        x.p.noiseLevel = 0.0f; // the two noise sources differ: without them the sides are equal
+        x.start(0.0);
         x.step();
         (void)x.voice->filterStereo(0, x.voice->block.length); // as the engine's filter lanes
-    };
-    x.start(0.0);
-    step();
-    ASSERT_TRUE(x.voice->filterMono && x.voice->filterSync);
-    x.p.filterFreq = 0.7f;
-    x.p.filterQ = 0.5f;
-    x.p.filterDrive = 0.6f;
-    step();
-    x.p.filterType = 0;
-    step();
-    x.p.filterType = 2;
-    x.step();
+        ASSERT_TRUE(x.voice->filterMono && x.voice->filterSync);
+        x.p.filterFreq = 0.7f;
+        x.p.filterQ = 0.0f;
+        x.p.filterDrive = 0.6f;
+        x.step();
+        x.p.filterQ = 5e-13f; // within the filters' tolerance of 0
+        c.restart(x);
+        x.step();
 
-    const ovsp_morla_filters& left = x.voice->filter[0];
-    const ovsp_morla_filters& right = x.voice->filter[1];
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(right.frequency),
-              std::bit_cast<std::uint32_t>(left.frequency));
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(right.q), std::bit_cast<std::uint32_t>(left.q));
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(right.drive), std::bit_cast<std::uint32_t>(left.drive));
+        const ovsp_morla_filters& left = x.voice->filter[0];
+        const ovsp_morla_filters& right = x.voice->filter[1];
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(right.frequency),
+                  std::bit_cast<std::uint32_t>(left.frequency));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(right.q), std::bit_cast<std::uint32_t>(left.q));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(right.drive),
+                  std::bit_cast<std::uint32_t>(left.drive));
+    }
 }
 
 } // namespace
