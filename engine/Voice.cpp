@@ -88,10 +88,9 @@ void Voice::reset() noexcept {
     std::fill(std::begin(constOffsets), std::end(constOffsets), 0.0f);
     std::fill(std::begin(noteMod), std::end(noteMod), 0.0f);
     std::fill(&depths[0][0], &depths[0][0] + kVoiceSourceSlots * target::kCount, 0.0f);
-    collectTerms();
     routesActive = false;
     routingSequence = 0;
-    routeMask = 0;
+    routeMask = generatorMask = voiceTargetMask = 0;
 }
 
 void Voice::resetExpressions() noexcept {

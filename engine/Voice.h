@@ -224,7 +224,9 @@ struct Voice : LevelTargetValues {
     float depths[kVoiceSourceSlots][target::kCount] = {};
     bool routesActive = false;
     std::uint32_t routingSequence = 0;
-    std::uint32_t routeMask = 0;
+    std::uint32_t routeMask = 0;       // sources with a nonzero depth
+    std::uint32_t generatorMask = 0;   // those onto the generators' and the sequencer's inputs
+    std::uint32_t voiceTargetMask = 0; // those onto the voice's own targets
 
     FunctionGenerator fn[2];
     StepSequencer seq;
@@ -255,10 +257,7 @@ private:
 
     // The totals of targets [From, To) from the present sources.
     template <int From, int To> void addUpTargets() noexcept;
-    template <int From, int To> void addUpAllDepths() noexcept;
     [[nodiscard]] bool routedSourcesFinite() const noexcept;
-    // The nonzero depths as terms, after the depths changed.
-    void collectTerms() noexcept;
     void resetExpressions() noexcept;
     void resetFilters() noexcept;
     void applySlide(float value) noexcept;
@@ -322,17 +321,6 @@ private:
     Memo<PanInputs, CarrierPans> panMemo_;
     // Equal power pans of the carriers spread across the stereo field, in operator order.
     [[nodiscard]] static CarrierPans carrierPans(unsigned carriers, float spread) noexcept;
-
-    // One nonzero depth of the matrix. The terms run target by target and, within a target,
-    // source by source: the order a sum over all the depths adds them in. Each route row sets at
-    // most one depth, so the rows' limit bounds them.
-    struct RouteTerm {
-        std::uint8_t target;
-        std::uint8_t source;
-        float depth;
-    };
-    RouteTerm terms_[EngineRoutes::kMaxRows] = {};
-    std::uint8_t termStart_[target::kCount + 1] = {}; // first term of each target
 
     // Sources of this sub-block waiting for operator 4's feedback: the other operators' outputs
     // and what they add to operator 4's phase, per block sample, and the stretches they came in.

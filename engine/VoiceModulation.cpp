@@ -32,30 +32,18 @@ void Voice::rebuildMatrix() noexcept {
             constOffsets[row.target] += row.offset;
         }
     }
-    collectTerms();
     updateRouteMask();
 }
 
-void Voice::collectTerms() noexcept {
-    int count = 0;
-    for (int t = 0; t < target::kCount; ++t) {
-        termStart_[t] = static_cast<std::uint8_t>(count);
-        for (int k = 0; k < kVoiceSourceSlots; ++k)
-            if (depths[k][t] != 0.0f) // NaN counts as set
-                terms_[count++] = {static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(k),
-                                   depths[k][t]};
-    }
-    termStart_[target::kCount] = static_cast<std::uint8_t>(count);
-}
-
 void Voice::updateRouteMask() noexcept {
-    routeMask = 0;
+    generatorMask = voiceTargetMask = 0;
     for (int k = 0; k < kVoiceSourceSlots; ++k)
-        for (float d : depths[k])
-            if (d != 0.0f) { // NaN counts as set
-                routeMask |= bit(k);
-                break;
+        for (int t = 0; t < target::kCount; ++t)
+            if (depths[k][t] != 0.0f) { // NaN counts as set
+                const bool generatorInput = t >= target::Function && t <= target::SqRate;
+                (generatorInput ? generatorMask : voiceTargetMask) |= bit(k);
             }
+    routeMask = generatorMask | voiceTargetMask;
     routesActive = routeMask != 0;
     for (int t = 0; t < target::kCount && !routesActive; ++t)
         routesActive = constOffsets[t] != 0.0f || noteMod[t] != 0.0f;
@@ -73,27 +61,19 @@ void Voice::updateSources() noexcept {
 }
 
 template <int From, int To> void Voice::addUpTargets() noexcept {
-    // Only the nonzero depths move a total: a zero term leaves it as it is, since a total, never
-    // -0 from its start on, cannot turn -0. A source that is not finite makes even a zero term
-    // NaN, so then every depth of its row counts.
-    if (!routedSourcesFinite()) return addUpAllDepths<From, To>();
-    for (int t = From; t < To; ++t)
-        totals[t] = constOffsets[t] + noteMod[t];
-    for (int i = termStart_[From]; i < termStart_[To]; ++i) {
-        const RouteTerm& term = terms_[i];
-        totals[term.target] += term.depth * sources[term.source];
-    }
-}
-
-template <int From, int To> void Voice::addUpAllDepths() noexcept {
     // Source by source over the targets at once (it vectorises); each target still adds its
     // terms in source order, so its total has the bits of a sum taken target by target. The
-    // sums stay in registers until the last source is in.
+    // sums stay in registers until the last source is in. A source without a depth onto these
+    // targets adds only zeros, which leave a total as it is (never -0 from its start on), unless
+    // a source is not finite: then 0 x inf or 0 x NaN is NaN, and every routed source counts.
+    constexpr bool kGeneratorInputs = From >= target::Function && To <= target::SqRate + 1;
+    const std::uint32_t sourcesHere = kGeneratorInputs ? generatorMask : voiceTargetMask;
     constexpr int kTargets = To - From;
     float sums[kTargets];
     for (int t = 0; t < kTargets; ++t)
         sums[t] = constOffsets[From + t] + noteMod[From + t];
-    for (std::uint32_t mask = routeMask; mask != 0; mask &= mask - 1) {
+    const bool finiteOrAll = sourcesHere == routeMask || routedSourcesFinite();
+    for (std::uint32_t mask = finiteOrAll ? sourcesHere : routeMask; mask != 0; mask &= mask - 1) {
         const int k = std::countr_zero(mask);
         const float value = sources[k];
         for (int t = 0; t < kTargets; ++t)
@@ -240,11 +220,12 @@ bool Voice::pitchMultipliers(double out[4]) noexcept {
 }
 
 std::array<double, 4> Voice::detuneShares(double detune) noexcept {
+    // Semitones at full detune, operator by operator: worked out once, not divided at each call.
+    static constexpr std::array<double, 4> kFullDetune{0.0, 1 / 3.0 * -15.0, 2 / 3.0 * -15.0,
+                                                       3 / 3.0 * -15.0};
     std::array<double, 4> shares{1.0, 1.0, 1.0, 1.0};
-    for (int j = 1; j < 4; ++j) {
-        const double e = j / 3.0 * -15.0;
-        shares[j] = std::exp2(detune * detune * e / 12.0);
-    }
+    for (int j = 1; j < 4; ++j)
+        shares[j] = std::exp2(detune * detune * kFullDetune[j] / 12.0);
     return shares;
 }
 
