@@ -66,11 +66,11 @@ struct ParameterState {
     void setGestureOverride(float position) noexcept { write(gestureOverride, position); }
     // An engine target's offset only shows what the engine applies itself: it leaves the
     // counter alone.
-    void setRoutedOffset(double offset) noexcept {
-        if (genericModTarget)
-            write(routedOffset, offset);
-        else
-            routedOffset.value_.store(offset, std::memory_order_relaxed);
+    // True when the rig's write counter rose.
+    bool setRoutedOffset(double offset) noexcept {
+        if (genericModTarget) return write(routedOffset, offset);
+        routedOffset.value_.store(offset, std::memory_order_relaxed);
+        return false;
     }
     void bumpChangeCount() noexcept { changeCount.fetch_add(1, std::memory_order_relaxed); }
 

@@ -4,6 +4,7 @@
 #include "engine/VoiceEngine.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace zorvalinth::dsp {
 
@@ -11,8 +12,19 @@ void EngineController::copyRoutes() noexcept {
     // A newer snapshot always arrives in another slot, and the front slot never changes while
     // it is taken: the same address means the same rows, already copied.
     const RoutingSnapshot* taken = &rig_.acquireRoutings();
-    if (taken != snapshot_) params_.routes = taken->engine;
+    if (taken != snapshot_) {
+        params_.routes = taken->engine;
+        genericRoutesRead_ = movesAParameterReadHere(taken->generic);
+    }
     snapshot_ = taken;
+}
+
+bool EngineController::movesAParameterReadHere(const GenericRoutes& routes) const noexcept {
+    const int count = std::clamp(routes.count, 0, GenericRoutes::kMaxRows);
+    return std::any_of(routes.rows, routes.rows + count, [this](const GenericRouteRow& row) {
+        return std::binary_search(readStates_.begin(), readStates_.end(), row.target,
+                                  std::less<>());
+    });
 }
 
 int EngineController::genericRouteCount() const noexcept {
@@ -30,7 +42,7 @@ void EngineController::updateGenericTargets() noexcept {
     const int count = genericRouteCount();
     if (count == 0 && modulatedCount_ == 0) return; // nothing routed, nothing left to clear
     for (int i = 0; i < modulatedCount_; ++i)
-        modulated_[i]->setRoutedOffset(0.0);
+        ownWrites_ += modulated_[i]->setRoutedOffset(0.0);
     modulatedCount_ = 0;
     double sums[kMaxModulated] = {};
     for (int r = 0; r < count; ++r) {
@@ -51,7 +63,7 @@ void EngineController::updateGenericTargets() noexcept {
         const double v = s.plain();
         const double offset = d.taper == Linear ? (d.maxValue - d.minValue) * sums[i]
                                                 : d.fromNormalized(d.toNormalized(v) + sums[i]) - v;
-        s.setRoutedOffset(offset);
+        ownWrites_ += s.setRoutedOffset(offset);
     }
 }
 

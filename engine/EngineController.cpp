@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
+#include <functional>
 
 namespace zorvalinth::dsp {
 
@@ -28,13 +28,14 @@ double value(const ParameterState* s, double fallback) noexcept {
 }
 
 // A discrete parameter: rounded, halves away from zero; not a number or outside 32 bits reads 0.
+// Rounded in integers: the library's round is a call on every read.
 int choice(const ParameterState* s, int fallback) noexcept {
     if (s == nullptr) return fallback;
-    const double r = std::round(s->effectiveValue());
-    if (!(r >= std::numeric_limits<std::int32_t>::min() &&
-          r <= std::numeric_limits<std::int32_t>::max()))
-        return 0;
-    return static_cast<int>(r);
+    const double x = s->effectiveValue();
+    if (!(x > -2147483648.5 && x < 2147483647.5)) return 0;
+    const auto whole = static_cast<std::int64_t>(x);        // toward zero
+    const double fraction = x - static_cast<double>(whole); // exact
+    return static_cast<int>(whole + (fraction >= 0.5) - (fraction <= -0.5));
 }
 
 float clampUnit(double x) noexcept {
@@ -54,7 +55,11 @@ EngineController::EngineController(ParameterRig& rig, VoiceEngine& engine)
 }
 
 void EngineController::lookUpParameters() {
-    auto find = [this](std::uint32_t id) -> State { return rig_.find(id); };
+    auto find = [this](std::uint32_t id) -> State {
+        const ParameterState* s = rig_.find(id);
+        if (s != nullptr) readStates_.push_back(s);
+        return s;
+    };
     for (int k = 0; k < 4; ++k) {
         op_[k] = {find(param::freqRatio(k)), find(param::level(k)),    find(param::warp(k)),
                   find(param::freqMode(k)),  find(param::freqFree(k)), find(param::freqFixed(k)),
@@ -84,9 +89,11 @@ void EngineController::lookUpParameters() {
     velocity_ = find(param::kVelocity);
     lpgResponse_ = find(param::kLpgResponse);
     preFx_ = find(param::kPreFxLevel);
-    for (int t = 0; t < target::kCount; ++t)
+    for (int t = 0; t < target::kCount; ++t) {
         engineTargets_[t] =
             rig_.find(static_cast<std::uint32_t>(modTargetParamId(static_cast<std::uint8_t>(t))));
+        if (engineTargets_[t] != nullptr) readStates_.push_back(engineTargets_[t]);
+    }
     for (int k = 0; k < 2; ++k) {
         const auto env = [&](param::ParamId first) { return find(param::envelopeParam(k, first)); };
         env_[k] = {env(param::kEgAttack1),  env(param::kEgDecay1),    env(param::kEgSustain1),
@@ -118,6 +125,7 @@ void EngineController::lookUpParameters() {
         macros_[m] = find(param::macro(m));
     for (int c = 0; c < 5; ++c)
         ccNumbers_[c] = find(param::ccNumber(c));
+    std::sort(readStates_.begin(), readStates_.end(), std::less<>());
 }
 
 void EngineController::setControlRate(double rate) {
@@ -252,12 +260,13 @@ void EngineController::updateBlock(int frames, bool blockStart) noexcept {
     advancing_ = frames > 0;
     // Taken before any parameter is read: a write landing during this step is read at the next.
     const std::uint64_t writes = rig_.writeCount();
+    ownWrites_ = 0;
     copyRoutes();
     // Generic routes write offsets the later reads of this very step take in, after the counter
-    // was loaded: with any, every step reads.
+    // was loaded: with any onto a parameter read here, every step reads. The counter's rises
+    // from those offsets are this controller's own and alone call for no read.
     const bool reread = resync_ || !advancing_ || controlRate_ <= 0.0 || hostMoved_ ||
-                        writes != writesSeen_ || snapshot_ != readSnapshot_ ||
-                        genericRouteCount() > 0;
+                        writes != writesSeen_ || snapshot_ != readSnapshot_ || genericRoutesRead_;
     if (reread) {
         readPressure();
         readLfos(frames);
@@ -297,7 +306,7 @@ void EngineController::updateBlock(int frames, bool blockStart) noexcept {
     // A smoother one step of which changed nothing stays where it is until its target moves.
     if (reread || !settled_) runSmoothers();
     updateFrequencies(reread);
-    writesSeen_ = writes;
+    writesSeen_ = writes + ownWrites_;
     readSnapshot_ = snapshot_;
     hostMoved_ = false;
     resync_ = false;
@@ -546,7 +555,7 @@ void EngineController::updateDisplayOffsets() noexcept {
         } else {
             offset = modTargetFromUnits(static_cast<std::uint8_t>(t), sums[t]);
         }
-        s->setRoutedOffset(offset);
+        ownWrites_ += s->setRoutedOffset(offset);
     }
 }
 

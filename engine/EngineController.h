@@ -8,6 +8,7 @@
 #include "engine/TableTuning.h"
 
 #include <cstdint>
+#include <vector>
 
 struct clap_event_transport;
 struct clap_event_param_mod;
@@ -16,6 +17,7 @@ namespace zorvalinth {
 class ParameterRig;
 struct ParameterState;
 struct RoutingSnapshot;
+struct GenericRoutes;
 } // namespace zorvalinth
 
 namespace zorvalinth::dsp {
@@ -131,6 +133,8 @@ private:
     // The settings read from the parameters, each followed by what runs every step on them.
     // The parameter store's exchanges (routing snapshot, custom graph, tuning table).
     void copyRoutes() noexcept;
+    // A generic route moves a parameter this controller reads.
+    [[nodiscard]] bool movesAParameterReadHere(const GenericRoutes& routes) const noexcept;
     [[nodiscard]] int genericRouteCount() const noexcept;
     [[nodiscard]] std::uint16_t customRoutingWord() const noexcept;
     void readTuningExchange() noexcept;
@@ -181,6 +185,7 @@ private:
     ParameterState* engineTargets_[target::kCount]{}; // their routedOffset shows routed modulation
     ParameterState* modulated_[kMaxModulated]{};
     int modulatedCount_ = 0;
+    std::vector<State> readStates_; // every parameter above, in address order
     EnvelopeParams env_[2]{};
     LfoParams lfo_[2]{};
     FunctionParams fn_[2]{};
@@ -217,8 +222,10 @@ private:
     bool settled_ = false;       // a step towards the present targets moved no smoother
 
     // What the last read saw, and the choices the steps in between keep using.
-    std::uint64_t writesSeen_ = 0;
+    std::uint64_t writesSeen_ = 0; // including the counter's rises from this controller's offsets
+    std::uint64_t ownWrites_ = 0;  // those rises in the update in progress
     const RoutingSnapshot* readSnapshot_ = nullptr;
+    bool genericRoutesRead_ = false; // a generic route moves a parameter read here
     bool hostMoved_ = true;    // a MIDI controller, the tempo or the control rate changed since
     bool displayStale_ = true; // a read since the routed offsets were last shown
     int algorithmChoice_ = 0;

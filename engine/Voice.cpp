@@ -90,7 +90,7 @@ void Voice::reset() noexcept {
     std::fill(&depths[0][0], &depths[0][0] + kVoiceSourceSlots * target::kCount, 0.0f);
     routesActive = false;
     routingSequence = 0;
-    routeMask = 0;
+    routeMask = generatorMask = voiceTargetMask = 0;
 }
 
 void Voice::resetExpressions() noexcept {

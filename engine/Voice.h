@@ -227,7 +227,9 @@ struct Voice : LevelTargetValues {
     float depths[kVoiceSourceSlots][target::kCount] = {};
     bool routesActive = false;
     std::uint32_t routingSequence = 0;
-    std::uint32_t routeMask = 0;
+    std::uint32_t routeMask = 0;       // sources with a nonzero depth
+    std::uint32_t generatorMask = 0;   // those onto the generators' and the sequencer's inputs
+    std::uint32_t voiceTargetMask = 0; // those onto the voice's own targets
 
     FunctionGenerator fn[2];
     StepSequencer seq;
@@ -258,6 +260,7 @@ private:
 
     // The totals of targets [From, To) from the present sources.
     template <int From, int To> void addUpTargets() noexcept;
+    [[nodiscard]] bool routedSourcesFinite() const noexcept;
     void resetExpressions() noexcept;
     void resetFilters() noexcept;
     void applySlide(float value) noexcept;
@@ -320,6 +323,18 @@ private:
     };
     SpreadInputs spreadInputs_;
     FmNetworkPlan network_;
+    // The carriers' pans, which move only with the spread or the carriers.
+    struct PanInputs {
+        std::uint32_t carriers;
+        float spread;
+    };
+    struct CarrierPans {
+        float left[4];
+        float right[4];
+    };
+    Memo<PanInputs, CarrierPans> panMemo_;
+    // Equal power pans of the carriers spread across the stereo field, in operator order.
+    [[nodiscard]] static CarrierPans carrierPans(unsigned carriers, float spread) noexcept;
 
     // Sources of this sub-block waiting for operator 4's feedback: the other operators' outputs
     // and what they add to operator 4's phase, per block sample, and the stretches they came in.
@@ -368,6 +383,9 @@ private:
     Memo<std::array<float, 2>, float> amplitudeMemo_[4]; // level, exponent
     Memo<float, double> pitchMemo_[4];                   // semitones of modulation
     Memo<DetuneInputs, std::array<double, 4>> detuneMemo_;
+    Memo<double, std::array<double, 4>> detuneBaseMemo_; // the detune's shares without modulation
+    // Each operator's pitch factor from a detune (operator 1's is 1).
+    [[nodiscard]] static std::array<double, 4> detuneShares(double detune) noexcept;
     Memo<double, std::uint32_t> incrementMemo_[4]; // unrounded increment
     Memo<FilterInputs, bool> filterMemo_;
     Memo<NoiseInputs, bool> noiseMemo_;

@@ -36,13 +36,14 @@ void Voice::rebuildMatrix() noexcept {
 }
 
 void Voice::updateRouteMask() noexcept {
-    routeMask = 0;
+    generatorMask = voiceTargetMask = 0;
     for (int k = 0; k < kVoiceSourceSlots; ++k)
-        for (float d : depths[k])
-            if (d != 0.0f) { // NaN counts as set
-                routeMask |= bit(k);
-                break;
+        for (int t = 0; t < target::kCount; ++t)
+            if (depths[k][t] != 0.0f) { // NaN counts as set
+                const bool generatorInput = t >= target::Function && t <= target::SqRate;
+                (generatorInput ? generatorMask : voiceTargetMask) |= bit(k);
             }
+    routeMask = generatorMask | voiceTargetMask;
     routesActive = routeMask != 0;
     for (int t = 0; t < target::kCount && !routesActive; ++t)
         routesActive = constOffsets[t] != 0.0f || noteMod[t] != 0.0f;
@@ -62,18 +63,29 @@ void Voice::updateSources() noexcept {
 template <int From, int To> void Voice::addUpTargets() noexcept {
     // Source by source over the targets at once (it vectorises); each target still adds its
     // terms in source order, so its total has the bits of a sum taken target by target. The
-    // sums stay in registers until the last source is in.
+    // sums stay in registers until the last source is in. A source without a depth onto these
+    // targets adds only zeros, which leave a total as it is (never -0 from its start on), unless
+    // a source is not finite: then 0 x inf or 0 x NaN is NaN, and every routed source counts.
+    constexpr bool kGeneratorInputs = From >= target::Function && To <= target::SqRate + 1;
+    const std::uint32_t sourcesHere = kGeneratorInputs ? generatorMask : voiceTargetMask;
     constexpr int kTargets = To - From;
     float sums[kTargets];
     for (int t = 0; t < kTargets; ++t)
         sums[t] = constOffsets[From + t] + noteMod[From + t];
-    for (std::uint32_t mask = routeMask; mask != 0; mask &= mask - 1) {
+    const bool finiteOrAll = sourcesHere == routeMask || routedSourcesFinite();
+    for (std::uint32_t mask = finiteOrAll ? sourcesHere : routeMask; mask != 0; mask &= mask - 1) {
         const int k = std::countr_zero(mask);
         const float value = sources[k];
         for (int t = 0; t < kTargets; ++t)
             sums[t] += depths[k][From + t] * value;
     }
     std::copy(std::begin(sums), std::end(sums), totals + From);
+}
+
+bool Voice::routedSourcesFinite() const noexcept {
+    for (std::uint32_t mask = routeMask; mask != 0; mask &= mask - 1)
+        if (!std::isfinite(sources[std::countr_zero(mask)])) return false;
+    return true;
 }
 
 void Voice::sourceValues(float out[kVoiceSourceSlots]) const noexcept {
@@ -188,14 +200,16 @@ bool Voice::pitchMultipliers(double out[4]) noexcept {
     const float a = sum(target::Detune);
     if (a != 0.0f) {
         const DetuneInputs in{a, vp->detune};
-        const std::array<double, 4>& factor = detuneMemo_.get(in, [&in] {
+        const std::array<double, 4>& factor = detuneMemo_.get(in, [this, &in] {
             const double b = in.detune;
             const double d = std::clamp(b + in.amount, 0.0, 1.0);
+            // The unmodulated detune's shares stay while only the modulation moves.
+            const std::array<double, 4>& base =
+                detuneBaseMemo_.get(b, [b] { return detuneShares(b); });
+            const std::array<double, 4> shifted = detuneShares(d);
             std::array<double, 4> f{1.0, 1.0, 1.0, 1.0};
-            for (int j = 1; j < 4; ++j) {
-                const double e = j / 3.0 * -15.0;
-                f[j] = std::exp2(d * d * e / 12.0) / std::exp2(b * b * e / 12.0);
-            }
+            for (int j = 1; j < 4; ++j)
+                f[j] = shifted[j] / base[j];
             return f;
         });
         for (int j = 1; j < 4; ++j)
@@ -203,6 +217,32 @@ bool Voice::pitchMultipliers(double out[4]) noexcept {
         applied = true;
     }
     return applied;
+}
+
+std::array<double, 4> Voice::detuneShares(double detune) noexcept {
+    // Semitones at full detune, operator by operator: worked out once, not divided at each call.
+    static constexpr std::array<double, 4> kFullDetune{0.0, 1 / 3.0 * -15.0, 2 / 3.0 * -15.0,
+                                                       3 / 3.0 * -15.0};
+    std::array<double, 4> shares{1.0, 1.0, 1.0, 1.0};
+    for (int j = 1; j < 4; ++j)
+        shares[j] = std::exp2(detune * detune * kFullDetune[j] / 12.0);
+    return shares;
+}
+
+Voice::CarrierPans Voice::carrierPans(unsigned carriers, float spread) noexcept {
+    CarrierPans pans{{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
+    const int m = std::popcount(carriers & 0xFu);
+    if (m <= 1 || !(spread > 0.0f)) return pans;
+    int position = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (!(carriers & (1u << i))) continue;
+        const float a = ((2.0f * position / (m - 1) - 1.0f) * spread + 1.0f) *
+                        (std::numbers::pi_v<float> / 4.0f);
+        pans.left[i] = std::cos(a) * 1.4142135f;
+        pans.right[i] = std::sin(a) * 1.4142135f;
+        ++position;
+    }
+    return pans;
 }
 
 void Voice::updateSpread() noexcept {
@@ -215,25 +255,13 @@ void Voice::updateSpread() noexcept {
     if (inputs == spreadInputs_) return; // usually nothing moved since the last sub-block
     spreadInputs_ = inputs;
     const unsigned carriers = vp->routingWord >> 8;
-    float panLeft[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    float panRight[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    const int m = std::popcount(carriers & 0xFu);
-    if (m > 1 && spread > 0.0f) {
-        int position = 0;
-        for (int i = 0; i < 4; ++i) {
-            if (!(carriers & (1u << i))) continue;
-            const float a = ((2.0f * position / (m - 1) - 1.0f) * spread + 1.0f) *
-                            (std::numbers::pi_v<float> / 4.0f);
-            panLeft[i] = std::cos(a) * 1.4142135f;
-            panRight[i] = std::sin(a) * 1.4142135f;
-            ++position;
-        }
-    }
+    const CarrierPans& pans = panMemo_.get(
+        {carriers, spread}, [carriers, this] { return carrierPans(carriers, spread); });
     std::uint8_t audible = 0;
     for (int i = 0; i < 4; ++i) {
         const float gain = (carriers & (1u << i)) ? ops[i].amplitude : 0.0f;
-        carrierLeft_[i] = gain * panLeft[i];
-        carrierRight_[i] = gain * panRight[i];
+        carrierLeft_[i] = gain * pans.left[i];
+        carrierRight_[i] = gain * pans.right[i];
         if (gain != 0.0f) audible |= static_cast<std::uint8_t>(1u << i);
     }
     network_ = FmNetworkPlan::make(ops, vp->routingWord, xmod, regen, audible);
@@ -274,6 +302,8 @@ void Voice::invalidateMemos() noexcept {
         incrementMemo_[i].invalidate();
     }
     detuneMemo_.invalidate();
+    detuneBaseMemo_.invalidate();
+    panMemo_.invalidate();
     filterMemo_.invalidate();
     noiseMemo_.invalidate();
 }

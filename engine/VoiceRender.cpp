@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 namespace zorvalinth::dsp {
 
 void Voice::resetFilters() noexcept {
     filter[0].reset();
-    filter[1].reset();
+    // The right filter may have missed settings while it rested (below): it restarts as the left.
+    filter[1] = filter[0];
     filterMono = true;
     filterSync = false;
 }
@@ -25,7 +27,10 @@ void Voice::updateFilterSettings() noexcept {
     if (type <= 0) return;
     filterMemo_.get({type, filterFreq, filterQ, filterDrive}, [this] {
         const float hz = 20.0f * std::pow(1000.0f, filterFreq); // 20 Hz .. 20 kHz
-        for (ovsp_morla_filters& f : filter) {
+        // While the sides are equal the right filter rests, and takes the left one's state,
+        // settings and all, when they part.
+        const int count = filterMono && filterSync ? 1 : 2;
+        for (ovsp_morla_filters& f : std::span(filter, count)) {
             f.setFrequency(hz);
             f.setQ(filterQ);
             f.setDrive(filterDrive);

@@ -89,34 +89,43 @@ TEST(EngineController, PitchSettingsMoveThePitchOffset) {
 
 // Steps with nothing written read no parameter; a write by any path, or a MIDI controller, is
 // heard at the very next step, whatever it moves: a value, a choice, an envelope time.
+// Also while a generic route moves an effect's mix at every step: the controller's own offsets
+// raise the rig's write counter too, and must not hide a write from elsewhere.
 TEST(EngineController, EveryWritePathIsHeardAtTheNextStep) {
     const auto idle = [](ControlledEngine& c) {
         for (int i = 0; i < 400; ++i) // long enough for every smoother to settle
             c.controller.updateBlock(16, false);
     };
-    for (const test::WritePath& path : test::kWritePaths) {
-        ControlledEngine c;
-        idle(c);
-        path.write(c.rig, param::kTune);
-        path.write(c.rig, param::kVoiceMode);
-        path.write(c.rig, param::kEgAttack1);
-        path.write(c.rig, param::kMaster);
-        c.controller.updateBlock(16, false);
-        const VoiceParams& p = c.engine.params;
-        const auto effective = [&](std::uint32_t id) { return c.rig.find(id)->effectiveValue(); };
-        EXPECT_NE(effective(param::kTune), 0.0) << path.name;
-        EXPECT_DOUBLE_EQ(p.pitchOffset, effective(param::kTune) / 100.0) << path.name;
-        EXPECT_EQ(p.voiceMode, std::lround(effective(param::kVoiceMode))) << path.name;
-        EXPECT_FLOAT_EQ(p.env1.attack, effective(param::kEgAttack1) / 1000.0) << path.name;
-        EXPECT_NE(p.master, 0.8f) << path.name << ": the master smoother did not start";
+    for (const bool routed : {false, true})
+        for (const test::WritePath& path : test::kWritePaths) {
+            SCOPED_TRACE(routed ? "LFO 1 onto an effect's mix" : "no routes");
+            ControlledEngine c;
+            if (routed) {
+                ASSERT_TRUE(c.rig.addRouting(3, 5001));
+            }
+            idle(c);
+            path.write(c.rig, param::kTune);
+            path.write(c.rig, param::kVoiceMode);
+            path.write(c.rig, param::kEgAttack1);
+            path.write(c.rig, param::kMaster);
+            c.controller.updateBlock(16, false);
+            const VoiceParams& p = c.engine.params;
+            const auto effective = [&](std::uint32_t id) {
+                return c.rig.find(id)->effectiveValue();
+            };
+            EXPECT_NE(effective(param::kTune), 0.0) << path.name;
+            EXPECT_DOUBLE_EQ(p.pitchOffset, effective(param::kTune) / 100.0) << path.name;
+            EXPECT_EQ(p.voiceMode, std::lround(effective(param::kVoiceMode))) << path.name;
+            EXPECT_FLOAT_EQ(p.env1.attack, effective(param::kEgAttack1) / 1000.0) << path.name;
+            EXPECT_NE(p.master, 0.8f) << path.name << ": the master smoother did not start";
 
-        // Back to rest, then the MIDI side: bend moves the pitch offset at the next step.
-        idle(c);
-        const double rest = p.pitchOffset;
-        c.controller.setPitchBend(0.5);
-        c.controller.updateBlock(16, false);
-        EXPECT_DOUBLE_EQ(p.pitchOffset, rest + 1.0) << path.name;
-    }
+            // Back to rest, then the MIDI side: bend moves the pitch offset at the next step.
+            idle(c);
+            const double rest = p.pitchOffset;
+            c.controller.setPitchBend(0.5);
+            c.controller.updateBlock(16, false);
+            EXPECT_DOUBLE_EQ(p.pitchOffset, rest + 1.0) << path.name;
+        }
 }
 
 TEST(EngineController, DetuneLowersRatioOperatorsButNotFixedOnes) {
@@ -164,6 +173,22 @@ TEST(EngineController, OversamplingAndVoiceSettingsMapTheirChoices) {
     EXPECT_NEAR(p.glideCoef, 1.0 - std::exp(-(1.0 / 3000.0) / 0.1), 1e-6);
     EXPECT_FLOAT_EQ(p.lpgResponse, 0.5f);
     EXPECT_EQ(p.outputStage, 2);
+}
+
+TEST(EngineController, ChoicesRoundHalvesAwayFromZero) {
+    const struct {
+        double plain;
+        int expected;
+    } cases[] = {
+        {0.49999999999999994, 0}, {0.5, 1}, {2.4999999999999996, 2}, {2.5, 3}, {10.5, 11},
+        {std::nan(""), 0},
+    };
+    for (const auto& c : cases) {
+        ControlledEngine engine;
+        engine.set(param::kFilterType, c.plain);
+        engine.update();
+        EXPECT_EQ(engine.engine.params.filterType, c.expected) << c.plain;
+    }
 }
 
 TEST(EngineController, SourcesReadControllersAndMissingMacrosReadZero) {
@@ -243,6 +268,23 @@ TEST(EngineControllerRoutings, GenericTargetsGetAndLoseTheirOffset) {
     c.rig.removeRouting(8, 5001);
     c.update();
     EXPECT_EQ(mix->routedOffset.load(), 0.0);
+}
+
+// A generic route onto a parameter the controller reads moves it at every step, with the offset
+// written in that very step.
+TEST(EngineControllerRoutings, AGenericRouteOntoAnEngineParameterIsReadAtEveryStep) {
+    ControlledEngine c;
+    const ParameterState& decay = *c.rig.find(param::kEgDecay1);
+    ASSERT_TRUE(decay.genericModTarget);
+    ASSERT_TRUE(c.rig.addRouting(3, param::kEgDecay1)); // LFO 1
+    c.rig.setRoutingDepth(3, param::kEgDecay1, 0.5);
+    const float first = c.engine.params.env1.decay;
+    for (int i = 0; i < 50; ++i) {
+        c.update();
+        EXPECT_EQ(c.engine.params.env1.decay, static_cast<float>(decay.effectiveValue() / 1000.0))
+            << i;
+    }
+    EXPECT_NE(c.engine.params.env1.decay, first);
 }
 
 TEST(EngineControllerRoutings, CustomAlgorithmUsesTheStoredGraph) {

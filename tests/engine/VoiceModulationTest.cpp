@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace zorvalinth::dsp {
@@ -37,9 +39,9 @@ struct Probe {
         prepare(rate);
     }
 
-    void addRoute(int targetIndex, float depth) {
+    void addRoute(int targetIndex, float depth, ModSource source = ModSource::Velocity) {
         EngineRoutes& r = p.routes;
-        r.rows[r.count++] = EngineRouteRow{static_cast<std::uint8_t>(ModSource::Velocity),
+        r.rows[r.count++] = EngineRouteRow{static_cast<std::uint8_t>(source),
                                            static_cast<std::uint8_t>(targetIndex), depth, 0.0f};
         r.hasNonMacroSource = 1;
         ++r.sequence;
@@ -146,6 +148,102 @@ TEST(VoiceModulation, AMovedInputIsHeardAtTheNextControlStep) {
         c.fresh(fresh);
         fresh.step();
         expectSameValues(*played.voice, *fresh.voice);
+    }
+}
+
+// Each total is, bit for bit, its offsets plus every routed source times its depth, added source
+// by source; depths that cancel or are not routed add nothing, and a source that is not finite
+// still spreads to every target of the voice (0 x inf and 0 x NaN are NaN).
+TEST(VoiceModulation, TotalsAreTheSumOverEveryDepthOfTheRoutedSources) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        float bend;
+        float wheel;
+    };
+    const Case cases[] = {
+        {"finite sources", 0.3f, 0.6f},
+        {"a source that is not a number", kNaN, 0.6f},
+        {"an infinite source", 0.3f, kInfinity},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe x;
+        x.addRoute(target::FilterQ, 0.25f, ModSource::Bend);
+        x.addRoute(target::Xmod, -0.5f, ModSource::Bend);
+        x.addRoute(target::FilterQ, -0.25f, ModSource::Wheel);
+        x.addRoute(target::Function + FnRise, 0.5f, ModSource::Wheel);
+        x.addRoute(target::Spread, 0.5f, ModSource::Env1);
+        x.addRoute(target::Fold, 0.3f, ModSource::Env1);
+        x.addRoute(target::Fold, -0.3f, ModSource::Env1); // cancels: a zero depth
+        x.addRoute(target::SqRate, 1.0f, ModSource::Lfo1);
+        x.p.globalLfo[0] = -0.4f;
+        x.p.bend = c.bend;
+        x.p.wheel = c.wheel;
+        x.start(0.0);
+        x.voice->setNoteModulation(target::NoiseWidth, -0.0f);
+        x.voice->setNoteModulation(target::Regen, 0.125f);
+        x.step();
+        x.step();
+
+        const Voice& v = *x.voice;
+        for (int t = 0; t < target::kCount; ++t) {
+            SCOPED_TRACE(t);
+            float expected = v.constOffsets[t] + v.noteMod[t];
+            for (int k = 0; k < kVoiceSourceSlots; ++k)
+                if ((v.routeMask >> k) & 1u) expected += v.depths[k][t] * v.sources[k];
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(v.sum(t)),
+                      std::bit_cast<std::uint32_t>(expected));
+        }
+    }
+}
+
+// While the sides are equal only the left filter takes new settings (the right one takes its
+// state when they part). However the filters restart, the right one then runs with exactly the
+// left one's settings, as if it had taken every setting too: also a resonance that moved by less
+// than the filters tell apart, which the left one kept and the resting right one never saw.
+TEST(VoiceModulation, TheRightFilterRestartsWithTheLeftOnesSettings) {
+    using Step = std::function<void(Probe&)>;
+    const struct {
+        const char* name;
+        Step restart;
+    } cases[] = {
+        {"switched off and on",
+         [](Probe& x) {
+             x.p.filterType = 0;
+             x.step();
+             x.p.filterType = 2;
+         }},
+        {"a new note after silence",
+         [](Probe& x) {
+             x.voice->silence();
+             x.start(0.0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe x;
+        x.p.noiseLevel = 0.0f; // the two noise sources differ: without them the sides are equal
+        x.start(0.0);
+        x.step();
+        (void)x.voice->filterStereo(0, x.voice->block.length); // as the engine's filter lanes
+        ASSERT_TRUE(x.voice->filterMono && x.voice->filterSync);
+        x.p.filterFreq = 0.7f;
+        x.p.filterQ = 0.0f;
+        x.p.filterDrive = 0.6f;
+        x.step();
+        x.p.filterQ = 5e-13f; // within the filters' tolerance of 0
+        c.restart(x);
+        x.step();
+
+        const ovsp_morla_filters& left = x.voice->filter[0];
+        const ovsp_morla_filters& right = x.voice->filter[1];
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(right.frequency),
+                  std::bit_cast<std::uint32_t>(left.frequency));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(right.q), std::bit_cast<std::uint32_t>(left.q));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(right.drive),
+                  std::bit_cast<std::uint32_t>(left.drive));
     }
 }
 
