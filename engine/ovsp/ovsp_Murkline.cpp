@@ -92,7 +92,8 @@ void ovsp_Murkline::DelayLine::moveReadHead() noexcept {
     } else {
         float distance = reverse ? readPos - writePos + 1.0f : writePos - readPos + 1.0f;
         if (distance < 0.0f) distance += static_cast<float>(length);
-        if (distance > 0.0f && delay > 0.0f) ratio = delay / distance;
+        // At the set distance the ratio is exactly 1: the divisions would change nothing.
+        if (distance > 0.0f && delay > 0.0f && distance != delay) ratio = delay / distance;
     }
 
     // 2. A direction change exchanges the heads.
@@ -147,19 +148,34 @@ void ovsp_Murkline::DelayLine::moveHeads() noexcept {
 }
 
 void ovsp_Murkline::DelayLine::write(float x, int readIndex) noexcept {
+    if (!reverse && writeSpeed == 1.0f && writePos >= 0.0f) {
+        // Forward at unit speed the head passes one sample a frame (floor is the cast here).
+        const int first = static_cast<int>(writePos);
+        const float to = writePos + 1.0f;
+        if (static_cast<int>(to) - first == 1 && first < length) {
+            store(first, lastInput + (x - lastInput) * 0.5f, readIndex);
+            lastWriteIndex = first;
+            writePos = wrapPosition(to);
+            return;
+        }
+    }
     const WriteSpan span = writeSpan();
     const int direction = reverse ? -1 : 1;
     for (int k = 1; k <= span.count; ++k) {
         const int index = wrapIndex(span.first + direction * (k - 1));
-        float value =
-            lastInput + (x - lastInput) * std::min(1.0f, static_cast<float>(k) /
-                                                             static_cast<float>(span.count + 1));
-        if (loop) value = std::clamp(value + buffer[readIndex], -1.0f, 1.0f);
-        buffer[index] = value;
-        buffer.markWritten();
+        store(index,
+              lastInput + (x - lastInput) * std::min(1.0f, static_cast<float>(k) /
+                                                               static_cast<float>(span.count + 1)),
+              readIndex);
         if (k == 1) lastWriteIndex = index;
     }
     writePos = wrapPosition(span.to);
+}
+
+void ovsp_Murkline::DelayLine::store(int index, float value, int readIndex) noexcept {
+    if (loop) value = std::clamp(value + buffer[readIndex], -1.0f, 1.0f);
+    buffer[index] = value;
+    buffer.markWritten();
 }
 
 // ---- ButterworthSection ----
@@ -391,30 +407,42 @@ void ovsp_Murkline::processStereo(const float* inL, const float* inR, float* out
     const float s = 0.98f * saturation;
     const Saturator sat{1.0f - s, (10.0f * s * s * s + 1.0f) * (1.0f - 0.75f * saturation)};
 
-    for (int i = 0; i < frames; ++i) {
+    // Only the block updates use the LFO's value: it is read where one starts and where the
+    // call ends, from the phase the frames before left.
+    for (int i = 0; i < frames;) {
         if (updateCountdown == 0) {
+            if (i > 0) readLfo();
             updateBlock();
             updateCountdown = kUpdateFrames;
         }
-        --updateCountdown;
-        const float inLeft = inL[i], inRight = inR[i];
-
-        lfoPhase += lfoIncrement;
-        lfoPhase -= std::floor(lfoPhase);
-        lfoRaw = ovsp_sine_at(sineTable, lfoPhase * kOvspSineSize);
-        lfoValue = lfoRaw * lfoDepth;
-
-        const float a =
-            pingPong ? feedbackTerm(feedbackRight, sat) + inputGain * (inLeft + inRight) * 0.5f
-                     : inputGain * inLeft + feedbackTerm(feedbackLeft, sat);
-        feedbackLeft = lowPassLeft.process(highPassLeft.process(lineLeft.process(softClip(a))));
-        const float b = pingPong ? feedbackTerm(feedbackLeft, sat)
-                                 : inputGain * inRight + feedbackTerm(feedbackRight, sat);
-        feedbackRight = lowPassRight.process(highPassRight.process(lineRight.process(softClip(b))));
-
-        const float left = dryGain * inputGain * inLeft + wetGain * feedbackLeft;
-        const float right = dryGain * inputGain * inRight + wetGain * feedbackRight;
-        outL[i] = widthDirect * left + widthCross * right;
-        outR[i] = widthDirect * right + widthCross * left;
+        const int n = std::min(frames - i, updateCountdown);
+        updateCountdown -= n;
+        for (const int end = i + n; i < end; ++i) {
+            lfoPhase += lfoIncrement;
+            lfoPhase -= std::floor(lfoPhase);
+            frame(inL[i], inR[i], outL[i], outR[i], sat);
+        }
     }
+    if (frames > 0) readLfo();
+}
+
+void ovsp_Murkline::readLfo() noexcept {
+    lfoRaw = ovsp_sine_at(sineTable, lfoPhase * kOvspSineSize);
+    lfoValue = lfoRaw * lfoDepth;
+}
+
+void ovsp_Murkline::frame(float inLeft, float inRight, float& outLeft, float& outRight,
+                          const Saturator& sat) noexcept {
+    const float a = pingPong
+                        ? feedbackTerm(feedbackRight, sat) + inputGain * (inLeft + inRight) * 0.5f
+                        : inputGain * inLeft + feedbackTerm(feedbackLeft, sat);
+    feedbackLeft = lowPassLeft.process(highPassLeft.process(lineLeft.process(softClip(a))));
+    const float b = pingPong ? feedbackTerm(feedbackLeft, sat)
+                             : inputGain * inRight + feedbackTerm(feedbackRight, sat);
+    feedbackRight = lowPassRight.process(highPassRight.process(lineRight.process(softClip(b))));
+
+    const float left = dryGain * inputGain * inLeft + wetGain * feedbackLeft;
+    const float right = dryGain * inputGain * inRight + wetGain * feedbackRight;
+    outLeft = widthDirect * left + widthCross * right;
+    outRight = widthDirect * right + widthCross * left;
 }

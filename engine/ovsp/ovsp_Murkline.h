@@ -84,6 +84,8 @@ public:
         void moveReadHead() noexcept;
         [[nodiscard]] WriteSpan writeSpan() const noexcept;
         void write(float x, int readIndex) noexcept;
+        // One written sample; sound-on-sound adds what the read head found.
+        void store(int index, float value, int readIndex) noexcept;
     };
 
     // Second-order Butterworth section (bilinear transform, q = 1 / sqrt 2). A zero or
@@ -159,6 +161,11 @@ private:
     };
 
     void updateBlock() noexcept;
+    // lfoRaw and lfoValue at the current phase.
+    void readLfo() noexcept;
+    // One frame of both lines, their feedback and the output mix.
+    void frame(float inLeft, float inRight, float& outLeft, float& outRight,
+               const Saturator& sat) noexcept;
     void applyTime(DelayLine& line, float ms, float unmodulated, float& lastUnmodulated) noexcept;
     [[nodiscard]] float hiCutFor(float ms) const noexcept;
     [[nodiscard]] float feedbackTerm(float feedback, const Saturator& s) const noexcept;
