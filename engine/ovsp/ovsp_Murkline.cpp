@@ -412,8 +412,10 @@ void ovsp_Murkline::updateBlock() noexcept {
     const float tR = limit(timeMultiplier * right + modulation);
     applyTime(lineLeft, tL, timeMultiplier * timeLeft, lastTimeLeft);
     applyTime(lineRight, tR, timeMultiplier * timeRight, lastTimeRight);
-    lowPassLeft.designLowPass(hiCutFor(tL));
-    lowPassRight.designLowPass(hiCutFor(tR));
+    // A section keeps the design of the cutoff it has (its rate changes redesign it), so an
+    // unmoved time costs no tangent.
+    for (const auto& [section, ms] : {std::pair{&lowPassLeft, tL}, std::pair{&lowPassRight, tR}})
+        if (const float hz = hiCutFor(ms); hz != section->cutoff) section->designLowPass(hz);
 }
 
 float ovsp_Murkline::feedbackTerm(float feedback, const Saturator& s) const noexcept {
