@@ -147,15 +147,14 @@ bool ovsp_Murkline::DelayLine::planPair(const DelayLine& a, Plan& planA, const D
 float ovsp_Murkline::DelayLine::processPlanned(const Plan& plan, int k, float x) noexcept {
     const float f = plan.fraction[k];
     output = (1.0f - f) * buffer[plan.read[k]] + f * buffer[plan.next[k]];
-    store(plan.write[k], lastInput + (x - lastInput) * 0.5f, plan.read[k]);
+    writeOne(plan.write[k], x, plan.read[k]);
     lastInput = x;
     return output;
 }
 
-void ovsp_Murkline::DelayLine::keepPlan(const Plan& plan, int n) noexcept {
+void ovsp_Murkline::DelayLine::keepPlan(const Plan& plan) noexcept {
     readPos = plan.readPos;
     writePos = plan.writePos;
-    lastWriteIndex = plan.write[n - 1];
 }
 
 ovsp_Murkline::DelayLine::WriteSpan ovsp_Murkline::DelayLine::writeSpan() const noexcept {
@@ -205,8 +204,7 @@ void ovsp_Murkline::DelayLine::write(float x, int readIndex) noexcept {
         const int first = static_cast<int>(writePos);
         const float to = writePos + 1.0f;
         if (static_cast<int>(to) - first == 1 && first < length) {
-            store(first, lastInput + (x - lastInput) * 0.5f, readIndex);
-            lastWriteIndex = first;
+            writeOne(first, x, readIndex);
             writePos = wrapPosition(to);
             return;
         }
@@ -222,6 +220,11 @@ void ovsp_Murkline::DelayLine::write(float x, int readIndex) noexcept {
         if (k == 1) lastWriteIndex = index;
     }
     writePos = wrapPosition(span.to);
+}
+
+void ovsp_Murkline::DelayLine::writeOne(int index, float x, int readIndex) noexcept {
+    store(index, lastInput + (x - lastInput) * 0.5f, readIndex);
+    lastWriteIndex = index;
 }
 
 void ovsp_Murkline::DelayLine::store(int index, float value, int readIndex) noexcept {
@@ -512,8 +515,8 @@ void ovsp_Murkline::runFrames(const float* inL, const float* inR, float* outL, f
                   [](DelayLine& line, float x) { return line.process(x); });
     }
     if (planned) {
-        lineLeft.keepPlan(left, n);
-        lineRight.keepPlan(right, n);
+        lineLeft.keepPlan(left);
+        lineRight.keepPlan(right);
     }
 }
 

@@ -70,8 +70,8 @@ public:
                                            Plan& planB, int n) noexcept;
         // process(x) for frame k of a planned block.
         float processPlanned(const Plan& plan, int k, float x) noexcept;
-        // The heads where a planned block of `n` frames leaves them.
-        void keepPlan(const Plan& plan, int n) noexcept;
+        // The heads where a planned block leaves them.
+        void keepPlan(const Plan& plan) noexcept;
 
         ovsp_sample_memory buffer;
         float delayMs = 1000.0f;
@@ -107,6 +107,8 @@ public:
         void moveReadHead() noexcept;
         [[nodiscard]] WriteSpan writeSpan() const noexcept;
         void write(float x, int readIndex) noexcept;
+        // The one sample a forward unit-speed frame writes: the mean of x and the last input.
+        void writeOne(int index, float x, int readIndex) noexcept;
         // One written sample; sound-on-sound adds what the read head found.
         void store(int index, float value, int readIndex) noexcept;
     };

@@ -4,7 +4,6 @@
 #include "engine/ovsp/ovsp_phase.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace ovsp_meshtide {
