@@ -85,14 +85,12 @@ int ovsp_Murkline::DelayLine::wrapIndex(int index) const noexcept {
 void ovsp_Murkline::DelayLine::moveReadHead() noexcept {
     // 1. Speed of the read head from its distance to the write head.
     float ratio = 1.0f;
-    const float delay = static_cast<float>(delaySamples);
     if (resync) {
+        const float delay = static_cast<float>(delaySamples);
         readPos = wrapPosition(reverse ? writePos + delay - 1.0f : writePos - delay + 1.0f);
         resync = 0;
     } else {
-        float distance = reverse ? readPos - writePos + 1.0f : writePos - readPos + 1.0f;
-        if (distance < 0.0f) distance += static_cast<float>(length);
-        if (distance > 0.0f && delay > 0.0f) ratio = delay / distance;
+        ratio = headRatio(reverse ? readPos - writePos + 1.0f : writePos - readPos + 1.0f);
     }
 
     // 2. A direction change exchanges the heads.
@@ -103,6 +101,60 @@ void ovsp_Murkline::DelayLine::moveReadHead() noexcept {
 
     const float step = readSpeed / ratio;
     readPos = wrapPosition(reverse ? readPos - step : readPos + step);
+}
+
+float ovsp_Murkline::DelayLine::headRatio(float distance) const noexcept {
+    const float delay = static_cast<float>(delaySamples);
+    if (distance < 0.0f) distance += static_cast<float>(length);
+    // At the set distance the ratio is exactly 1: the divisions would change nothing.
+    return distance > 0.0f && delay > 0.0f && distance != delay ? delay / distance : 1.0f;
+}
+
+bool ovsp_Murkline::DelayLine::plannable() const noexcept {
+    // Forward at unit speed from a whole sample, the write head passes exactly one a frame.
+    return resync == 0 && reverse == 0 && reverseRequested == 0 && writeSpeed == 1.0f &&
+           writePos >= 0.0f && writePos < static_cast<float>(length) &&
+           static_cast<float>(static_cast<int>(writePos)) == writePos;
+}
+
+void ovsp_Murkline::DelayLine::planFrame(Plan& plan, int k) const noexcept {
+    const float read =
+        wrapPosition(plan.readPos + readSpeed / headRatio(plan.writePos - plan.readPos + 1.0f));
+    const int i = std::min(static_cast<int>(read), length - 1);
+    plan.read[k] = i;
+    plan.next[k] = i + 1 == length ? 0 : i + 1;
+    plan.fraction[k] = read - static_cast<float>(i);
+    plan.write[k] = static_cast<int>(plan.writePos);
+    plan.readPos = read;
+    plan.writePos = wrapPosition(plan.writePos + 1.0f);
+}
+
+bool ovsp_Murkline::DelayLine::planPair(const DelayLine& a, Plan& planA, const DelayLine& b,
+                                        Plan& planB, int n) noexcept {
+    if (!a.plannable() || !b.plannable()) return false;
+    planA.readPos = a.readPos;
+    planA.writePos = a.writePos;
+    planB.readPos = b.readPos;
+    planB.writePos = b.writePos;
+    // Side by side: each head's steps wait on its own divisions, not on the other's.
+    for (int k = 0; k < n; ++k) {
+        a.planFrame(planA, k);
+        b.planFrame(planB, k);
+    }
+    return true;
+}
+
+float ovsp_Murkline::DelayLine::processPlanned(const Plan& plan, int k, float x) noexcept {
+    const float f = plan.fraction[k];
+    output = (1.0f - f) * buffer[plan.read[k]] + f * buffer[plan.next[k]];
+    writeOne(plan.write[k], x, plan.read[k]);
+    lastInput = x;
+    return output;
+}
+
+void ovsp_Murkline::DelayLine::keepPlan(const Plan& plan) noexcept {
+    readPos = plan.readPos;
+    writePos = plan.writePos;
 }
 
 ovsp_Murkline::DelayLine::WriteSpan ovsp_Murkline::DelayLine::writeSpan() const noexcept {
@@ -147,19 +199,38 @@ void ovsp_Murkline::DelayLine::moveHeads() noexcept {
 }
 
 void ovsp_Murkline::DelayLine::write(float x, int readIndex) noexcept {
+    if (!reverse && writeSpeed == 1.0f && writePos >= 0.0f) {
+        // Forward at unit speed the head passes one sample a frame (floor is the cast here).
+        const int first = static_cast<int>(writePos);
+        const float to = writePos + 1.0f;
+        if (static_cast<int>(to) - first == 1 && first < length) {
+            writeOne(first, x, readIndex);
+            writePos = wrapPosition(to);
+            return;
+        }
+    }
     const WriteSpan span = writeSpan();
     const int direction = reverse ? -1 : 1;
     for (int k = 1; k <= span.count; ++k) {
         const int index = wrapIndex(span.first + direction * (k - 1));
-        float value =
-            lastInput + (x - lastInput) * std::min(1.0f, static_cast<float>(k) /
-                                                             static_cast<float>(span.count + 1));
-        if (loop) value = std::clamp(value + buffer[readIndex], -1.0f, 1.0f);
-        buffer[index] = value;
-        buffer.markWritten();
+        store(index,
+              lastInput + (x - lastInput) * std::min(1.0f, static_cast<float>(k) /
+                                                               static_cast<float>(span.count + 1)),
+              readIndex);
         if (k == 1) lastWriteIndex = index;
     }
     writePos = wrapPosition(span.to);
+}
+
+void ovsp_Murkline::DelayLine::writeOne(int index, float x, int readIndex) noexcept {
+    store(index, lastInput + (x - lastInput) * 0.5f, readIndex);
+    lastWriteIndex = index;
+}
+
+void ovsp_Murkline::DelayLine::store(int index, float value, int readIndex) noexcept {
+    if (loop) value = std::clamp(value + buffer[readIndex], -1.0f, 1.0f);
+    buffer[index] = value;
+    buffer.markWritten();
 }
 
 // ---- ButterworthSection ----
@@ -344,8 +415,10 @@ void ovsp_Murkline::updateBlock() noexcept {
     const float tR = limit(timeMultiplier * right + modulation);
     applyTime(lineLeft, tL, timeMultiplier * timeLeft, lastTimeLeft);
     applyTime(lineRight, tR, timeMultiplier * timeRight, lastTimeRight);
-    lowPassLeft.designLowPass(hiCutFor(tL));
-    lowPassRight.designLowPass(hiCutFor(tR));
+    // A section keeps the design of the cutoff it has (its rate changes redesign it), so an
+    // unmoved time costs no tangent.
+    for (const auto& [section, ms] : {std::pair{&lowPassLeft, tL}, std::pair{&lowPassRight, tR}})
+        if (const float hz = hiCutFor(ms); hz != section->cutoff) section->designLowPass(hz);
 }
 
 float ovsp_Murkline::feedbackTerm(float feedback, const Saturator& s) const noexcept {
@@ -386,35 +459,68 @@ void ovsp_Murkline::passSilence(std::int64_t frames) noexcept {
     }
 }
 
+template <class LineStep>
+void ovsp_Murkline::frame(float inLeft, float inRight, float& outLeft, float& outRight,
+                          const Saturator& sat, LineStep&& lineStep) noexcept {
+    const float a = pingPong
+                        ? feedbackTerm(feedbackRight, sat) + inputGain * (inLeft + inRight) * 0.5f
+                        : inputGain * inLeft + feedbackTerm(feedbackLeft, sat);
+    feedbackLeft = lowPassLeft.process(highPassLeft.process(lineStep(lineLeft, softClip(a))));
+    const float b = pingPong ? feedbackTerm(feedbackLeft, sat)
+                             : inputGain * inRight + feedbackTerm(feedbackRight, sat);
+    feedbackRight = lowPassRight.process(highPassRight.process(lineStep(lineRight, softClip(b))));
+
+    const float left = dryGain * inputGain * inLeft + wetGain * feedbackLeft;
+    const float right = dryGain * inputGain * inRight + wetGain * feedbackRight;
+    outLeft = widthDirect * left + widthCross * right;
+    outRight = widthDirect * right + widthCross * left;
+}
+
 void ovsp_Murkline::processStereo(const float* inL, const float* inR, float* outL, float* outR,
                                   int frames) noexcept {
     const float s = 0.98f * saturation;
     const Saturator sat{1.0f - s, (10.0f * s * s * s + 1.0f) * (1.0f - 0.75f * saturation)};
 
-    for (int i = 0; i < frames; ++i) {
+    // Only the block updates use the LFO's value: it is read where one starts and where the
+    // call ends, from the phase the frames before left.
+    for (int i = 0; i < frames;) {
         if (updateCountdown == 0) {
+            if (i > 0) readLfo();
             updateBlock();
             updateCountdown = kUpdateFrames;
         }
-        --updateCountdown;
-        const float inLeft = inL[i], inRight = inR[i];
+        const int n = std::min(frames - i, updateCountdown);
+        updateCountdown -= n;
+        runFrames(inL + i, inR + i, outL + i, outR + i, n, sat);
+        i += n;
+    }
+    if (frames > 0) readLfo();
+}
 
+// Where the heads' path for the frames can be worked out first, the frames run on it;
+// otherwise each line moves its heads frame by frame.
+void ovsp_Murkline::runFrames(const float* inL, const float* inR, float* outL, float* outR, int n,
+                              const Saturator& sat) noexcept {
+    DelayLine::Plan left, right;
+    const bool planned = DelayLine::planPair(lineLeft, left, lineRight, right, n);
+    for (int k = 0; k < n; ++k) {
         lfoPhase += lfoIncrement;
         lfoPhase -= std::floor(lfoPhase);
-        lfoRaw = ovsp_sine_at(sineTable, lfoPhase * kOvspSineSize);
-        lfoValue = lfoRaw * lfoDepth;
-
-        const float a =
-            pingPong ? feedbackTerm(feedbackRight, sat) + inputGain * (inLeft + inRight) * 0.5f
-                     : inputGain * inLeft + feedbackTerm(feedbackLeft, sat);
-        feedbackLeft = lowPassLeft.process(highPassLeft.process(lineLeft.process(softClip(a))));
-        const float b = pingPong ? feedbackTerm(feedbackLeft, sat)
-                                 : inputGain * inRight + feedbackTerm(feedbackRight, sat);
-        feedbackRight = lowPassRight.process(highPassRight.process(lineRight.process(softClip(b))));
-
-        const float left = dryGain * inputGain * inLeft + wetGain * feedbackLeft;
-        const float right = dryGain * inputGain * inRight + wetGain * feedbackRight;
-        outL[i] = widthDirect * left + widthCross * right;
-        outR[i] = widthDirect * right + widthCross * left;
+        if (planned)
+            frame(inL[k], inR[k], outL[k], outR[k], sat, [&](DelayLine& line, float x) {
+                return line.processPlanned(&line == &lineLeft ? left : right, k, x);
+            });
+        else
+            frame(inL[k], inR[k], outL[k], outR[k], sat,
+                  [](DelayLine& line, float x) { return line.process(x); });
     }
+    if (planned) {
+        lineLeft.keepPlan(left);
+        lineRight.keepPlan(right);
+    }
+}
+
+void ovsp_Murkline::readLfo() noexcept {
+    lfoRaw = ovsp_sine_at(sineTable, lfoPhase * kOvspSineSize);
+    lfoValue = lfoRaw * lfoDepth;
 }

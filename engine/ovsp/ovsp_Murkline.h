@@ -55,6 +55,24 @@ public:
         // Forward, a whole number of samples apart at the delay: each frame steps both by one.
         [[nodiscard]] bool steady() const noexcept;
 
+        // The heads' path through a block of frames, worked out before the samples run.
+        struct Plan {
+            static constexpr int kMaxFrames = 16;
+            int read[kMaxFrames], next[kMaxFrames], write[kMaxFrames];
+            float fraction[kMaxFrames];
+            float readPos, writePos; // after the block
+        };
+        // The paths of two lines' next `n` frames (at most Plan::kMaxFrames) when each write
+        // head runs forward at unit speed from a whole sample; false otherwise. The heads move
+        // free of the signal, so the frames can then run on the plans in order. The delays
+        // must stay as they are for the block.
+        [[nodiscard]] static bool planPair(const DelayLine& a, Plan& planA, const DelayLine& b,
+                                           Plan& planB, int n) noexcept;
+        // process(x) for frame k of a planned block.
+        float processPlanned(const Plan& plan, int k, float x) noexcept;
+        // The heads where a planned block leaves them.
+        void keepPlan(const Plan& plan) noexcept;
+
         ovsp_sample_memory buffer;
         float delayMs = 1000.0f;
         int delaySamples;
@@ -80,10 +98,19 @@ public:
             int first;
         };
         [[nodiscard]] float wrapPosition(float position) const noexcept;
+        // Read head speed-up for a head `distance` behind the write head.
+        [[nodiscard]] float headRatio(float distance) const noexcept;
+        [[nodiscard]] bool plannable() const noexcept;
+        // Frame k's heads, moving on from plan.readPos and plan.writePos.
+        void planFrame(Plan& plan, int k) const noexcept;
         [[nodiscard]] int wrapIndex(int index) const noexcept;
         void moveReadHead() noexcept;
         [[nodiscard]] WriteSpan writeSpan() const noexcept;
         void write(float x, int readIndex) noexcept;
+        // The one sample a forward unit-speed frame writes: the mean of x and the last input.
+        void writeOne(int index, float x, int readIndex) noexcept;
+        // One written sample; sound-on-sound adds what the read head found.
+        void store(int index, float value, int readIndex) noexcept;
     };
 
     // Second-order Butterworth section (bilinear transform, q = 1 / sqrt 2). A zero or
@@ -159,6 +186,15 @@ private:
     };
 
     void updateBlock() noexcept;
+    // lfoRaw and lfoValue at the current phase.
+    void readLfo() noexcept;
+    // Frames within one block update.
+    void runFrames(const float* inL, const float* inR, float* outL, float* outR, int n,
+                   const Saturator& sat) noexcept;
+    // One frame of both lines, their feedback and the output mix; lineStep(line, x) runs a line.
+    template <class LineStep>
+    void frame(float inLeft, float inRight, float& outLeft, float& outRight, const Saturator& sat,
+               LineStep&& lineStep) noexcept;
     void applyTime(DelayLine& line, float ms, float unmodulated, float& lastUnmodulated) noexcept;
     [[nodiscard]] float hiCutFor(float ms) const noexcept;
     [[nodiscard]] float feedbackTerm(float feedback, const Saturator& s) const noexcept;

@@ -4,7 +4,6 @@
 #include "engine/ovsp/ovsp_phase.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace ovsp_meshtide {
@@ -101,7 +100,7 @@ float Chorus::lineDelay(float time, float sweepDepth, float phase) const noexcep
            (1.0f + sweepDepth * ovsp_sine_at(sine, phase * static_cast<float>(kOvspSineSize)));
 }
 
-void Chorus::fluidFrame(const Readings* readings, int i, float inL, float inR, float& outL,
+void Chorus::fluidFrame(const LineReadings* readings, int i, float inL, float inR, float& outL,
                         float& outR) noexcept {
     const auto read = [&](int k) {
         return chorusLine[k].readAt(readings[k].readIndex[i], readings[k].eta[i]);
@@ -127,7 +126,7 @@ void Chorus::fluidFrame(const Readings* readings, int i, float inL, float inR, f
     outR = wet * (o3 + o1 - 0.3f * o2 + o0) + dry * inR;
 }
 
-void Chorus::ensembleFrame(const Readings* readings, int i, float inL, float inR, float& outL,
+void Chorus::ensembleFrame(const LineReadings* readings, int i, float inL, float inR, float& outL,
                            float& outR) noexcept {
     const float fbGain = 0.4f * chorusRegen;
     const float lf =
@@ -177,7 +176,7 @@ void Chorus::processBlock(const float* inL, const float* inR, float* outL, float
         for (int k = 0; k < lines; ++k)
             phases[k][i] = chorusPhase[k];
     }
-    Readings readings[6];
+    LineReadings readings[6];
     if (ensemble) {
         for (int k = 0; k < 3; ++k) {
             float mirrored[kBlock];
@@ -198,19 +197,12 @@ void Chorus::processBlock(const float* inL, const float* inR, float* outL, float
         else
             fluidFrame(readings, i, inL[i], inR[i], outL[i], outR[i]);
     }
-    // Each line keeps its last reading, as if its delay had been set sample by sample.
-    for (int k = 0; k < (ensemble ? 6 : 5); ++k) {
-        ModLine& line = chorusLine[k];
-        line.integerDelay = readings[k].integerDelay;
-        line.delayMs = readings[k].delayMs;
-        line.eta = readings[k].eta[n - 1];
-        const int last = readings[k].readIndex[n - 1];
-        line.readIndex = last == line.lastIndex ? 0 : last + 1;
-    }
+    for (int k = 0; k < (ensemble ? 6 : 5); ++k)
+        chorusLine[k].keepLastReading(readings[k], n);
 }
 
 void Chorus::lineReadings(int k, const float* time, const float* sweepDepth, const float* phase,
-                          Readings& r, int n) const noexcept {
+                          LineReadings& r, int n) const noexcept {
     float ms[kBlock];
     int inTable = 1;
     for (int i = 0; i < n; ++i)
@@ -245,28 +237,7 @@ void Chorus::lineReadings(int k, const float* time, const float* sweepDepth, con
         for (int i = 0; i < n; ++i)
             ms[i] = lineDelay(time[i], sweepDepth[i], phase[i]);
     }
-    // DelayBuffer::setDelayMs for every sample, the write head moving on by one each.
-    const ModLine& line = chorusLine[k];
-    const int capacity = line.capacity;
-    const int longest = std::bit_cast<int>(static_cast<float>(capacity - 2));
-    const int w = line.writeIndex;
-    int whole[kBlock];
-    for (int i = 0; i < n; ++i) {
-        // samples > 0 ? min(samples, longest) : 0, on the bits (NaN to 0), as masks that
-        // vectorise where float selects may not.
-        int bits = std::bit_cast<int>(ms[i] * line.samplesPerMs);
-        bits &= (bits > 0) & (bits <= 0x7f800000) ? -1 : 0;
-        const int above = (longest - bits) >> 31;
-        float d = std::bit_cast<float>((bits & ~above) | (longest & above));
-        d += d < 1.0f ? 1.0f : 0.0f;
-        whole[i] = static_cast<int>(d);
-        r.eta[i] = 1.0f - (d - static_cast<float>(whole[i]));
-        const int write = w + i >= capacity ? w + i - capacity : w + i;
-        const int read = write - (whole[i] + 1);
-        r.readIndex[i] = read < 0 ? read + capacity : read;
-    }
-    r.integerDelay = whole[n - 1];
-    r.delayMs = ms[n - 1];
+    chorusLine[k].planReadings(ms, r, n);
 }
 
 } // namespace ovsp_meshtide

@@ -47,27 +47,20 @@ struct Chorus {
     float sampleRate = 44100.0f;
 
 private:
-    static constexpr int kBlock = 16; // frames whose delay readings are worked out together
-    // Where a line reads on each sample of a block.
-    struct Readings {
-        float eta[kBlock];
-        int readIndex[kBlock];
-        int integerDelay; // of the last sample
-        float delayMs;    // of the last sample
-    };
+    static constexpr int kBlock = LineReadings::kMaxFrames;
 
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     // Line k's readings for a block, swept by `phase`.
     void lineReadings(int k, const float* time, const float* sweepDepth, const float* phase,
-                      Readings& r, int n) const noexcept;
+                      LineReadings& r, int n) const noexcept;
     void advancePhases() noexcept;
     // The other lines' phases from the first's.
     void spreadPhases() noexcept;
     [[nodiscard]] float lineDelay(float time, float sweepDepth, float phase) const noexcept;
     // Frame i of a block, the lines reading where `readings` say.
-    void fluidFrame(const Readings* readings, int i, float inL, float inR, float& outL,
+    void fluidFrame(const LineReadings* readings, int i, float inL, float inR, float& outL,
                     float& outR) noexcept;
-    void ensembleFrame(const Readings* readings, int i, float inL, float inR, float& outL,
+    void ensembleFrame(const LineReadings* readings, int i, float inL, float inR, float& outL,
                        float& outR) noexcept;
     void setTapDelays() noexcept;
 };

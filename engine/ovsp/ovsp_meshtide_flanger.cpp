@@ -100,35 +100,60 @@ float Flanger::sweep() noexcept {
     return flangeTable[i] + f * (flangeTable[(i + 1) & 511] - flangeTable[i]);
 }
 
-float Flanger::channel(int c, float x, ModLine& first, ModLine& second) noexcept {
+ModLine& Flanger::line(int k) noexcept {
+    static constexpr ModLine Flanger::*kLines[4] = {&Flanger::lineA, &Flanger::lineB,
+                                                    &Flanger::lineC, &Flanger::lineD};
+    return this->*kLines[k];
+}
+
+float Flanger::channel(int c, float x, const LineReadings* readings, int i) noexcept {
     const float filtered = flangeLowPass[c].process(flangeHighPass[c].process(x));
-    const float a = first.read();
-    first.write(filtered);
-    const float b = second.read();
-    second.write(filtered);
-    return a + b;
+    const auto pass = [&](int k) {
+        ModLine& l = line(k);
+        const float y = l.readAt(readings[k].readIndex[i], readings[k].eta[i]);
+        l.write(filtered);
+        return y;
+    };
+    const float a = pass(2 * c);
+    return a + pass(2 * c + 1);
 }
 
 void Flanger::process(const float* inL, const float* inR, float* outL, float* outR,
                       int frames) noexcept {
-    for (int i = 0; i < frames; ++i) {
-        const float c = std::clamp(sweep() * depth + manual, 0.0f, kSpanMs);
-        const float b = rampA.next(c);
-        lineA.setDelayMs(b);
-        lineB.setDelayMs(kSpanMs - b);
-        const float o = rampB.next(c + offset);
-        lineC.setDelayMs(o);
-        lineD.setDelayMs(std::clamp(kSpanMs - o, 0.0f, kSpanMs));
-        const float fb = rampC.next(regenTarget);
-        regen = fb;
-
-        const float l = inL[i];
-        const float r = inR[i];
-        outL[i] = feedbackL = channel(0, l + fb * feedbackL, lineA, lineB);
-        outR[i] = feedbackR = channel(1, r + fb * feedbackR, lineC, lineD);
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, kBlock);
+        processBlock(inL + done, inR + done, outL + done, outR + done, n);
+        done += n;
     }
     feedbackL = ovsp_flush(feedbackL);
     feedbackR = ovsp_flush(feedbackR);
+}
+
+// The sweep and the glides first, sample by sample as they must; then the four lines' delay
+// readings for the whole block in straight loops; then the channels.
+void Flanger::processBlock(const float* inL, const float* inR, float* outL, float* outR,
+                           int n) noexcept {
+    float ms[4][kBlock], gain[kBlock];
+    for (int i = 0; i < n; ++i) {
+        const float c = std::clamp(sweep() * depth + manual, 0.0f, kSpanMs);
+        const float b = rampA.next(c);
+        ms[0][i] = b;
+        ms[1][i] = kSpanMs - b;
+        const float o = rampB.next(c + offset);
+        ms[2][i] = o;
+        ms[3][i] = std::clamp(kSpanMs - o, 0.0f, kSpanMs);
+        gain[i] = rampC.next(regenTarget);
+    }
+    regen = gain[n - 1];
+    LineReadings readings[4];
+    for (int k = 0; k < 4; ++k)
+        line(k).planReadings(ms[k], readings[k], n);
+    for (int i = 0; i < n; ++i) {
+        outL[i] = feedbackL = channel(0, inL[i] + gain[i] * feedbackL, readings, i);
+        outR[i] = feedbackR = channel(1, inR[i] + gain[i] * feedbackR, readings, i);
+    }
+    for (int k = 0; k < 4; ++k)
+        line(k).keepLastReading(readings[k], n);
 }
 
 } // namespace ovsp_meshtide

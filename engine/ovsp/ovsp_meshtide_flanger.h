@@ -44,10 +44,16 @@ struct Flanger {
     bool invert = false;
 
 private:
+    static constexpr int kBlock = LineReadings::kMaxFrames;
+
     void updateRegenTarget() noexcept;
     [[nodiscard]] float sweep() noexcept;
-    // One channel: band-limited input into its two opposed lines, their outputs summed.
-    [[nodiscard]] float channel(int c, float x, ModLine& first, ModLine& second) noexcept;
+    // Lines in channel order: A and B on the left, C and D on the right.
+    [[nodiscard]] ModLine& line(int k) noexcept;
+    // Frame i of a block on channel c: band-limited input into its two opposed lines, reading
+    // where `readings` say, their outputs summed.
+    [[nodiscard]] float channel(int c, float x, const LineReadings* readings, int i) noexcept;
+    void processBlock(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
 };
 
 } // namespace ovsp_meshtide

@@ -12,6 +12,16 @@
 // capacity that no later call changes; delays are given in milliseconds or samples.
 namespace ovsp_meshtide {
 
+// Where a line reads on each sample of a block, worked out before the samples run.
+struct LineReadings {
+    static constexpr int kMaxFrames = 16;
+
+    float eta[kMaxFrames];
+    int readIndex[kMaxFrames];
+    int integerDelay; // of the last sample
+    float delayMs;    // of the last sample
+};
+
 // Ring buffer with a fractional read position that trails the write position.
 struct DelayBuffer {
     explicit DelayBuffer(int capacitySamples);
@@ -23,6 +33,12 @@ struct DelayBuffer {
     // Empties the buffer and re-derives the read position for the stored delay in ms.
     void setSampleRate(float rate) noexcept;
     void clear() noexcept;
+    // setDelayMs(ms[i]) for each of the next `n` samples (at most LineReadings::kMaxFrames),
+    // the write head moving on by one each; the buffer's own reading is left alone.
+    void planReadings(const float* ms, LineReadings& r, int n) const noexcept;
+    // The buffer's reading after a block read where `r` says, as if its delay had been set
+    // sample by sample.
+    void keepLastReading(const LineReadings& r, int n) noexcept;
 
     ovsp_sample_memory buffer;
     int capacity;

@@ -1,0 +1,166 @@
+// The effects that work out a block of frames ahead (delay-line readings, LFO values) against
+// digests of their frame-by-frame forms: every host block length, from single frames to long
+// blocks, must give those very samples. Settings change half way, where the heads glide, jump
+// or turn round. A failure prints the new digest; replace one only for an intended change.
+
+#include "engine/ovsp/ovsp_Meshtide.h"
+#include "engine/ovsp/ovsp_Murkline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <ios>
+#include <memory>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Settings = std::vector<std::pair<int, float>>;
+
+constexpr int kBlockLengths[] = {1, 7, 16, 33, 256};
+
+struct BlockLengthCase {
+    const char* name;
+    float rate;
+    Settings first;  // from the start
+    Settings second; // from half way
+    std::uint64_t digest;
+};
+
+// Noise for the first half and into the second, then silence for the tail.
+std::vector<float> blockLengthInput(int frames, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> noise(-0.7f, 0.7f);
+    std::vector<float> x(static_cast<std::size_t>(frames), 0.0f);
+    std::generate_n(x.begin(), frames * 3 / 4, [&] { return noise(rng); });
+    return x;
+}
+
+template <class Effect>
+std::uint64_t renderedDigest(const BlockLengthCase& c, int block, int frames) {
+    auto fx = std::make_unique<Effect>();
+    fx->setSampleRate(c.rate);
+    std::vector<float> left = blockLengthInput(frames, 3), right = blockLengthInput(frames, 4);
+    const auto run = [&](const Settings& settings, int from, int to) {
+        for (const auto& [index, value] : settings)
+            fx->setParameter(index, value);
+        for (int i = from; i < to; i += block) {
+            const int n = std::min(block, to - i);
+            fx->processStereo(&left[i], &right[i], &left[i], &right[i], n);
+        }
+    };
+    run(c.first, 0, frames / 2);
+    run(c.second, frames / 2, frames);
+    std::uint64_t digest = 1469598103934665603ull;
+    for (int i = 0; i < frames; ++i)
+        for (const float x : {left[i], right[i]}) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &x, sizeof bits);
+            digest = (digest ^ bits) * 1099511628211ull;
+        }
+    return digest;
+}
+
+template <class Effect> void expectDigestsAtEveryBlockLength(const BlockLengthCase& c) {
+    const int frames = static_cast<int>(c.rate / 2.0f);
+    for (const int block : kBlockLengths) {
+        const std::uint64_t digest = renderedDigest<Effect>(c, block, frames);
+        EXPECT_EQ(digest, c.digest) << c.name << " at " << c.rate << " Hz in blocks of " << block
+                                    << ": 0x" << std::hex << digest << "ull";
+    }
+}
+
+using M = ovsp_Murkline;
+
+TEST(BlockLengths, DelaySoundsAsFrameByFrame) {
+    const BlockLengthCase cases[] = {
+        {"modulated times that change",
+         48000.0f,
+         {{M::kMix, 1.0f},
+          {M::kIndependentTimes, 1.0f},
+          {M::kTimeLeft, 35.0f},
+          {M::kTimeRight, 50.0f},
+          {M::kRegenDb, -6.0f},
+          {M::kSaturation, 0.3f},
+          {M::kLfoRateHz, 0.5f},
+          {M::kLfoDepth, 0.2f}},
+         {{M::kTimeLeft, 12.0f}},
+         0x24110d0aa08f6252ull},
+        {"ping-pong that turns round",
+         44100.0f,
+         {{M::kMix, 0.6f},
+          {M::kPingPong, 1.0f},
+          {M::kWidth, 0.4f},
+          {M::kTimeLeft, 20.0f},
+          {M::kRegenDb, -2.0f},
+          {M::kLfoRateHz, 3.0f},
+          {M::kLfoDepth, 0.8f}},
+         {{M::kReverse, 1.0f}},
+         0xa5f51498dd4203eaull},
+        {"shortest times at a low rate into sound-on-sound",
+         8000.0f,
+         {{M::kMix, 1.0f},
+          {M::kIndependentTimes, 1.0f},
+          {M::kTimeLeft, 4.0f},
+          {M::kTimeRight, 5.0f},
+          {M::kRegenDb, -1.0f},
+          {M::kSaturation, 0.8f}},
+         {{M::kLoop, 1.0f}, {M::kTimeRight, 9.0f}},
+         0x872c3845fefae349ull},
+        {"heads a few samples apart at the lowest rate",
+         1000.0f,
+         {{M::kMix, 1.0f},
+          {M::kIndependentTimes, 1.0f},
+          {M::kTimeLeft, 4.0f},
+          {M::kTimeRight, 13.0f},
+          {M::kRegenDb, -1.0f},
+          {M::kLfoRateHz, 7.0f},
+          {M::kLfoDepth, 0.05f}},
+         {{M::kTimeLeft, 30.0f}, {M::kLoop, 1.0f}},
+         0xb147ff56ce62c8e5ull},
+        {"synced, a new note value jumps",
+         96000.0f,
+         {{M::kMix, 0.5f},
+          {M::kSync, 1.0f},
+          {M::kIndependentTimes, 1.0f},
+          {M::kTimeLeft, 0.125f},
+          {M::kTimeRight, 0.0625f},
+          {M::kTimeDoubling, 1.0f},
+          {M::kRegenDb, -3.0f},
+          {M::kLfoRateHz, 1.0f},
+          {M::kLfoDepth, 0.1f}},
+         {{M::kTimeLeft, 0.0625f}},
+         0x16f6ee85be209bb5ull},
+    };
+    for (const BlockLengthCase& c : cases)
+        expectDigestsAtEveryBlockLength<M>(c);
+}
+
+TEST(BlockLengths, FlangerSoundsAsFrameByFrame) {
+    // Indexes: 0 mode, 1 depth, 2 rate Hz, 3 manual ms, 4 offset, 5 regen dB, 6 invert.
+    const BlockLengthCase cases[] = {
+        {"swept, then inverted and still",
+         48000.0f,
+         {{0, 0.0f}, {1, 0.6f}, {2, 0.3f}, {5, -10.0f}},
+         {{6, 1.0f}, {1, 0.0f}},
+         0x1384d3d5a51ce52aull},
+        {"fast and offset, then slow",
+         22050.0f,
+         {{0, 0.0f}, {1, 1.0f}, {2, 5.0f}, {3, 2.0f}, {4, 0.5f}, {5, -3.0f}},
+         {{2, 0.05f}},
+         0x8d41c0590aea9717ull},
+        {"shortest manual delay, then the longest",
+         96000.0f,
+         {{0, 0.0f}, {1, 0.2f}, {2, 1.0f}, {3, -5.0f}, {5, -40.0f}},
+         {{3, 5.0f}, {4, 1.0f}},
+         0xbee3e9a4a845b68eull},
+    };
+    for (const BlockLengthCase& c : cases)
+        expectDigestsAtEveryBlockLength<ovsp_Meshtide>(c);
+}
+
+} // namespace
