@@ -179,21 +179,26 @@ void N::FeedbackTank<Size>::runTankBlock(float (&in)[Size][kMaxBlock], float (&h
 }
 
 // Sample i's feedback reaches sample i + 1, and no sample's feedback depends on another's, so
-// the mix runs along the block in whole arrays.
+// the mix runs along the block four samples at a time.
 template <int Size>
 void N::FeedbackTank<Size>::feedBackBlock(float (&in)[Size][kMaxBlock],
                                           const float (&h)[Size][kMaxBlock], int n) noexcept {
-    float share[kMaxBlock] = {};
-    for (int k = 0; k < Size; ++k)
-        for (int i = 0; i < n; ++i)
-            share[i] += h[k][i];
-    for (int i = 0; i < n; ++i)
-        share[i] *= 2.0f / Size;
+    namespace lanes = ovsp_reverb_lanes;
+    float share[kMaxBlock];
+    lanes::forEachLane(n, [&]<class T>(int i) {
+        T sum{};
+        for (int k = 0; k < Size; ++k)
+            sum += lanes::at<T>(h[k] + i);
+        lanes::put(share + i, sum * (2.0f / Size));
+    });
     for (int k = 0; k < Size; ++k) {
-        in[k][0] += feedback[k];
-        for (int i = 1; i < n; ++i)
-            in[k][i] += ovsp_flush(h[k][i - 1] - share[i - 1]);
-        feedback[k] = ovsp_flush(h[k][n - 1] - share[n - 1]);
+        float before = feedback[k]; // the feedback of the sample before
+        lanes::forEachLane(n, [&]<class T>(int i) {
+            const T mixed = lanes::flush(lanes::at<T>(h[k] + i) - lanes::at<T>(share + i));
+            lanes::put(in[k] + i, lanes::at<T>(in[k] + i) + lanes::shiftIn(before, mixed));
+            before = lanes::last(mixed);
+        });
+        feedback[k] = before;
     }
 }
 
