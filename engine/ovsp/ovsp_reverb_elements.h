@@ -147,10 +147,12 @@ struct ovsp_reverb_elements {
             float delayed[kWholeBlock], written[kWholeBlock];
             ringRead(buffer.get(), delay, writeIndex, delayed, n);
             const float c = coefficient;
-            for (int i = 0; i < n; ++i) {
-                written[i] = ovsp_flush(in[i] - c * delayed[i]);
-                out[i] = c * written[i] + delayed[i];
-            }
+            ovsp_reverb_lanes::forEachLane(n, [&]<class T>(int i) {
+                using ovsp_reverb_lanes::at;
+                const T v = ovsp_reverb_lanes::flush(at<T>(in + i) - c * at<T>(delayed + i));
+                ovsp_reverb_lanes::put(written + i, v);
+                ovsp_reverb_lanes::put(out + i, c * v + at<T>(delayed + i));
+            });
             writeIndex = ringWrite(buffer.get(), delay, writeIndex, written, n);
             buffer.markWritten();
         }
@@ -485,8 +487,10 @@ struct ovsp_reverb_elements {
                 const float last = p0 + static_cast<float>(n) * d;
                 if (std::fabs(phaseIncrement - d) < halfSpacing && last < binadeTop &&
                     last < kOvspSineSize) {
-                    for (int i = 0; i < n; ++i)
-                        position[i] = p0 + static_cast<float>(i + 1) * d;
+                    ovsp_reverb_lanes::forEachLane(n, [&]<class T>(int i) {
+                        ovsp_reverb_lanes::put(position + i,
+                                               p0 + ovsp_reverb_lanes::counting<T>(i + 1) * d);
+                    });
                     phase = last;
                     return;
                 }

@@ -49,6 +49,14 @@ template <class T, class Element> inline void put(Element* p, T v) noexcept {
     return ovsp_flush(x);
 }
 
+// first, first + 1, ... as floats (exact for the block's small counts).
+template <class T> [[nodiscard]] inline T counting(int first) noexcept {
+    if constexpr (sizeof(T) == sizeof(float))
+        return static_cast<float>(first);
+    else
+        return toFloat(first + Int4{0, 1, 2, 3});
+}
+
 // The lanes moved up by one, `first` entering lane 0: the values before each.
 [[nodiscard]] inline Float4 shiftIn(float first, Float4 x) noexcept {
     return Float4{first, x[0], x[1], x[2]};
@@ -61,6 +69,18 @@ template <class T, class Element> inline void put(Element* p, T v) noexcept {
 }
 [[nodiscard]] inline float last(float x) noexcept {
     return x;
+}
+
+// Rows of four become columns: afterwards x[j][lane] holds what x[lane][j] held.
+inline void transpose(Float4 (&x)[4]) noexcept {
+    const Float4 low01 = __builtin_shufflevector(x[0], x[1], 0, 4, 1, 5);
+    const Float4 high01 = __builtin_shufflevector(x[0], x[1], 2, 6, 3, 7);
+    const Float4 low23 = __builtin_shufflevector(x[2], x[3], 0, 4, 1, 5);
+    const Float4 high23 = __builtin_shufflevector(x[2], x[3], 2, 6, 3, 7);
+    x[0] = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
+    x[1] = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
+    x[2] = __builtin_shufflevector(high01, high23, 0, 1, 4, 5);
+    x[3] = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
 }
 
 // Whether all n values equal the first.
