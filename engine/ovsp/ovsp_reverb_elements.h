@@ -429,7 +429,7 @@ struct ovsp_reverb_elements {
         [[gnu::always_inline]] void sweptLengths(Sweep& s, int* whole, int n) noexcept {
             namespace lanes = ovsp_reverb_lanes;
             float position[kSweepBlock];
-            stepPhase(position, n);
+            const bool ascending = stepPhase(position, n);
             int entry[kSweepBlock];
             float fraction[kSweepBlock];
             lanes::forEachLane(n, [&]<class T>(int i) {
@@ -439,7 +439,10 @@ struct ovsp_reverb_elements {
                 lanes::put(fraction + i, p - lanes::toFloat(e));
             });
             float low[kSweepBlock], high[kSweepBlock];
-            sineEntries(entry, low, high, n);
+            // Ascending phases share one entry when the first and the last do.
+            const bool oneEntry =
+                ascending ? entry[0] == entry[n - 1] : ovsp_reverb_lanes::allEqual(entry, n);
+            sineEntries(entry, oneEntry, low, high, n);
             const float base = static_cast<float>(delay);
             const float sweepDepth = depth;
             lanes::forEachLane(n, [&]<class T>(int i) {
@@ -454,10 +457,11 @@ struct ovsp_reverb_elements {
         }
         // The sine table's entries either side of each phase. The sweep is slow: a block mostly
         // stays between two entries and reads its stored samples one after another.
-        void sineEntries(const int* entry, float* low, float* high, int n) const noexcept {
+        void sineEntries(const int* entry, bool oneEntry, float* low, float* high,
+                         int n) const noexcept {
             const std::array<float, kOvspSineSize>& table = *sine;
             constexpr int kMask = kOvspSineSize - 1;
-            if (ovsp_reverb_lanes::allEqual(entry, n)) {
+            if (oneEntry) {
                 std::fill_n(low, n, table[entry[0] & kMask]);
                 std::fill_n(high, n, table[(entry[0] + 1) & kMask]);
                 return;
@@ -476,8 +480,8 @@ struct ovsp_reverb_elements {
         // alike, so a step whose exact sum lies less than half a spacing from p + d rounds to
         // p + d from every phase there: while the block stays in the binade of its first phase
         // and below the wrap, the phases are the multiples of d, which are exact. Elsewhere the
-        // steps run one by one.
-        void stepPhase(float* position, int n) noexcept {
+        // steps run one by one. True when the phases ascend, which they do in the first case.
+        bool stepPhase(float* position, int n) noexcept {
             const float p0 = phase;
             const float d = (p0 + phaseIncrement) - p0;
             const std::uint32_t exponent = std::bit_cast<std::uint32_t>(p0) & 0x7f800000u;
@@ -492,7 +496,7 @@ struct ovsp_reverb_elements {
                                                p0 + ovsp_reverb_lanes::counting<T>(i + 1) * d);
                     });
                     phase = last;
-                    return;
+                    return d >= 0.0f;
                 }
             }
             float p = p0;
@@ -502,6 +506,7 @@ struct ovsp_reverb_elements {
                 position[i] = p;
             }
             phase = p;
+            return false;
         }
         // The first-order all-pass interpolation of the sweep's samples from `state` on.
         static void interpolate(const Sweep& s, float state, float* delayed, int n) noexcept {

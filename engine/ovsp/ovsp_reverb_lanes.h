@@ -2,6 +2,7 @@
 
 #include "engine/ovsp/ovsp_denormal.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -91,7 +92,8 @@ inline void transpose(Float4 (&x)[4]) noexcept {
         differ |= at<Int4>(v + i) != v[0];
     for (; i < n; ++i)
         differ[0] |= static_cast<int>(v[i] != v[0]);
-    return (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
+    const auto halves = std::bit_cast<std::array<std::uint64_t, 2>>(differ);
+    return (halves[0] | halves[1]) == 0;
 }
 
 // body.template operator()<T>(i) for i = 0..n-1: four samples at a time as Float4, the rest one
