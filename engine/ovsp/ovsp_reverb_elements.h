@@ -401,7 +401,7 @@ struct ovsp_reverb_elements {
         }
         template <int Fixed> void sweepOf(Sweep& s, int count) noexcept {
             const int n = Fixed > 0 ? Fixed : count;
-            int whole[kSweepBlock];
+            int whole[kSweepBlock] = {};
             sweptLengths(s, whole, n);
             // Reading i is (w + i - whole[i] - 1) modulo the capacity: with one integer delay for
             // the whole block the readings follow one another unless they wrap.
