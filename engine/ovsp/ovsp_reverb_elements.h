@@ -520,15 +520,20 @@ struct ovsp_reverb_elements {
             const float* const before = ahead.delayed;
             const float* const delayed = ahead.delayed + 1;
             const float c = coefficient;
-            float written[kSweepBlock];
+            // A block that stays short of the memory's end is written straight into it.
+            float* const ring = line.buffer.get();
+            const bool straight = line.writeIndex + n < line.capacity;
+            float scratch[kSweepBlock];
+            float* const written = straight ? ring + line.writeIndex : scratch;
             ovsp_reverb_lanes::forEachLane(n, [&]<class T>(int i) {
                 using ovsp_reverb_lanes::at;
                 const T w = ovsp_reverb_lanes::flush(at<T>(in + i) - c * at<T>(before + i));
                 ovsp_reverb_lanes::put(written + i, w);
                 ovsp_reverb_lanes::put(out + i, c * w + at<T>(delayed + i));
             });
-            line.writeIndex =
-                ringWrite(line.buffer.get(), line.capacity, line.writeIndex, written, n);
+            line.writeIndex = straight
+                                  ? line.writeIndex + n
+                                  : ringWrite(ring, line.capacity, line.writeIndex, scratch, n);
             line.buffer.markWritten();
             if (n > 0) {
                 line.integerDelay = s.lastWhole;

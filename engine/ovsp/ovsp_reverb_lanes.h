@@ -58,6 +58,14 @@ template <class T> [[nodiscard]] inline T counting(int first) noexcept {
         return toFloat(first + Int4{0, 1, 2, 3});
 }
 
+// +1 at even samples, -1 at odd ones, from sample i on (i even for a Float4).
+template <class T> [[nodiscard]] inline T alternating(int i) noexcept {
+    if constexpr (sizeof(T) == sizeof(float))
+        return i % 2 == 0 ? 1.0f : -1.0f;
+    else
+        return Float4{1.0f, -1.0f, 1.0f, -1.0f};
+}
+
 // The lanes moved up by one, `first` entering lane 0: the values before each.
 [[nodiscard]] inline Float4 shiftIn(float first, Float4 x) noexcept {
     return Float4{first, x[0], x[1], x[2]};

@@ -130,6 +130,15 @@ void N::FeedbackTank<Size>::feedBack(const std::array<float, Size>& h) noexcept 
         feedback[k] = ovsp_flush(h[k] - share);
 }
 
+template <int Size>
+void N::FeedbackTank<Size>::addOffsets(const float* x, float* u, int n) noexcept {
+    const float o = offset;
+    lanes::forEachLane(n, [&]<class T>(int i) {
+        lanes::put(u + i, lanes::at<T>(x + i) + lanes::alternating<T>(i) * o);
+    });
+    if (n % 2 != 0) offset = -offset;
+}
+
 template <int Size> int N::FeedbackTank<Size>::blockLimit() const noexcept {
     int limit = kMaxBlock;
     for (const DelayLine& line : tankLine)
@@ -349,11 +358,9 @@ N::StereoSample N::AmbienceTank::process(float x) noexcept {
 
 void N::AmbienceTank::processBlock(const float* x, float* left, float* right, int n) noexcept {
     float channel[4][kMaxBlock];
-    for (int i = 0; i < n; ++i) {
-        const float u = x[i] + nextOffset();
-        for (auto& c : channel)
-            c[i] = u;
-    }
+    addOffsets(x, channel[0], n);
+    for (int k = 1; k < 4; ++k)
+        std::copy_n(channel[0], n, channel[k]);
     // Every modulated delay's readings come first, their recursions side by side.
     std::array<ModulatedDiffuser::Ahead, 7> ahead;
     const bool ready = ModulatedDiffuser::readAhead(
@@ -471,12 +478,15 @@ void N::HallTank::processBlock(const float* x, float* left, float* right, int n)
     inputDiffuser[0].processBlock(x, u, n);
     inputDiffuser[1].processBlock(u, u, n);
     inputDiffuser[2].processBlock(u, u, n);
+    addOffsets(u, u, n);
     float in[8][kMaxBlock];
-    for (int i = 0; i < n; ++i) {
-        const float v = u[i] + nextOffset();
-        for (int k = 0; k < 8; ++k)
-            in[k][i] = (k & 1) ? -v : v;
-    }
+    lanes::forEachLane(n, [&]<class T>(int i) {
+        const T v = lanes::at<T>(u + i);
+        for (int k = 0; k < 8; k += 2) {
+            lanes::put(in[k] + i, v);
+            lanes::put(in[k + 1] + i, -v);
+        }
+    });
     float h[8][kMaxBlock];
     const lanes::Float4 g[2] = {lanes::at<lanes::Float4>(gain.data()),
                                 lanes::at<lanes::Float4>(gain.data() + 4)};

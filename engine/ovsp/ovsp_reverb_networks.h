@@ -72,6 +72,8 @@ struct ovsp_reverb_networks : ovsp_reverb_elements {
             offset = -offset;
             return o;
         }
+        // x[i] + nextOffset() for each of n samples into u.
+        void addOffsets(const float* x, float* u, int n) noexcept;
         void updateGains() noexcept;
         void updateLineLengths() noexcept;
     };
