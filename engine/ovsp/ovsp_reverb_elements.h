@@ -462,8 +462,11 @@ struct ovsp_reverb_elements {
             const std::array<float, kOvspSineSize>& table = *sine;
             constexpr int kMask = kOvspSineSize - 1;
             if (oneEntry) {
-                std::fill_n(low, n, table[entry[0] & kMask]);
-                std::fill_n(high, n, table[(entry[0] + 1) & kMask]);
+                const float below = table[entry[0] & kMask], above = table[(entry[0] + 1) & kMask];
+                ovsp_reverb_lanes::forEachLane(n, [&]<class T>(int i) {
+                    ovsp_reverb_lanes::put(low + i, ovsp_reverb_lanes::splat<T>(below));
+                    ovsp_reverb_lanes::put(high + i, ovsp_reverb_lanes::splat<T>(above));
+                });
                 return;
             }
             for (int i = 0; i < n; ++i) {

@@ -50,6 +50,14 @@ template <class T, class Element> inline void put(Element* p, T v) noexcept {
     return ovsp_flush(x);
 }
 
+// x in every lane.
+template <class T> [[nodiscard]] inline T splat(float x) noexcept {
+    if constexpr (sizeof(T) == sizeof(float))
+        return x;
+    else
+        return Float4{x, x, x, x};
+}
+
 // first, first + 1, ... as floats (exact for the block's small counts).
 template <class T> [[nodiscard]] inline T counting(int first) noexcept {
     if constexpr (sizeof(T) == sizeof(float))

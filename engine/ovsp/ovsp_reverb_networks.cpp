@@ -359,8 +359,10 @@ N::StereoSample N::AmbienceTank::process(float x) noexcept {
 void N::AmbienceTank::processBlock(const float* x, float* left, float* right, int n) noexcept {
     float channel[4][kMaxBlock];
     addOffsets(x, channel[0], n);
-    for (int k = 1; k < 4; ++k)
-        std::copy_n(channel[0], n, channel[k]);
+    lanes::forEachLane(n, [&]<class T>(int i) {
+        for (int k = 1; k < 4; ++k)
+            lanes::put(channel[k] + i, lanes::at<T>(channel[0] + i));
+    });
     // Every modulated delay's readings come first, their recursions side by side.
     std::array<ModulatedDiffuser::Ahead, 7> ahead;
     const bool ready = ModulatedDiffuser::readAhead(
