@@ -143,17 +143,25 @@ struct ovsp_reverb_elements {
             buffer.markWritten();
         }
 
+        // A block short of the buffer's end is read and then overwritten in place; one that
+        // wraps goes through copies.
         void processReadFirst(const float* in, float* out, int n) noexcept {
-            float delayed[kWholeBlock], written[kWholeBlock];
-            ringRead(buffer.get(), delay, writeIndex, delayed, n);
+            float* const ring = buffer.get();
+            const bool straight = writeIndex + n < delay;
+            float delayedCopy[kWholeBlock], writtenCopy[kWholeBlock];
+            if (!straight) ringRead(ring, delay, writeIndex, delayedCopy, n);
+            const float* const delayed = straight ? ring + writeIndex : delayedCopy;
+            float* const written = straight ? ring + writeIndex : writtenCopy;
             const float c = coefficient;
             ovsp_reverb_lanes::forEachLane(n, [&]<class T>(int i) {
                 using ovsp_reverb_lanes::at;
-                const T v = ovsp_reverb_lanes::flush(at<T>(in + i) - c * at<T>(delayed + i));
+                const T d = at<T>(delayed + i);
+                const T v = ovsp_reverb_lanes::flush(at<T>(in + i) - c * d);
                 ovsp_reverb_lanes::put(written + i, v);
-                ovsp_reverb_lanes::put(out + i, c * v + at<T>(delayed + i));
+                ovsp_reverb_lanes::put(out + i, c * v + d);
             });
-            writeIndex = ringWrite(buffer.get(), delay, writeIndex, written, n);
+            writeIndex =
+                straight ? writeIndex + n : ringWrite(ring, delay, writeIndex, writtenCopy, n);
             buffer.markWritten();
         }
 
