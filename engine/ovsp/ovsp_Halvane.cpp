@@ -438,32 +438,35 @@ void ovsp_Halvane::plateBlock(const float* x, float* left, float* right, int n, 
     }
 }
 
-// The four shelves' recursions side by side, so their latencies overlap.
+// Each kind of shelf runs both sides in the lanes of one vector (left, right; the other two lanes
+// stay 0), the low shelves' vector feeding the high shelves'.
 void ovsp_Halvane::contourBlock(float* wetLeft, float* wetRight, int n) noexcept {
-    ContourShelf* const shelves[4] = {&lowContour[0], &highContour[0], &lowContour[1],
-                                      &highContour[1]};
-    float b0[4], b1[4], pole[4], previousIn[4], previousOut[4];
-    for (int s = 0; s < 4; ++s) {
-        b0[s] = shelves[s]->b0;
-        b1[s] = shelves[s]->b1;
-        pole[s] = shelves[s]->pole;
-        previousIn[s] = shelves[s]->x1;
-        previousOut[s] = shelves[s]->y1;
-    }
-    for (int i = 0; i < n; ++i) {
-        float x[4] = {wetLeft[i], 0.0f, wetRight[i], 0.0f};
-        for (int s = 0; s < 4; ++s) {
-            const float in = (s & 1) ? x[s - 1] : x[s];
-            x[s] = previousOut[s] = b0[s] * in + b1[s] * previousIn[s] + pole[s] * previousOut[s];
-            previousIn[s] = in;
+    using ovsp_reverb_lanes::Float4;
+    struct Pair {
+        explicit Pair(const std::array<ContourShelf, 2>& s)
+            : b0{s[0].b0, s[1].b0}, b1{s[0].b1, s[1].b1}, pole{s[0].pole, s[1].pole},
+              previousIn{s[0].x1, s[1].x1}, previousOut{s[0].y1, s[1].y1} {}
+        Float4 step(Float4 in) noexcept {
+            previousOut = b0 * in + b1 * previousIn + pole * previousOut;
+            previousIn = in;
+            return previousOut;
         }
-        wetLeft[i] = x[1];
-        wetRight[i] = x[3];
+        void keep(std::array<ContourShelf, 2>& s) const noexcept {
+            for (int side = 0; side < 2; ++side) {
+                s[side].x1 = previousIn[side];
+                s[side].y1 = previousOut[side];
+            }
+        }
+        Float4 b0, b1, pole, previousIn, previousOut;
+    };
+    Pair low(lowContour), high(highContour);
+    for (int i = 0; i < n; ++i) {
+        const Float4 y = high.step(low.step(Float4{wetLeft[i], wetRight[i]}));
+        wetLeft[i] = y[0];
+        wetRight[i] = y[1];
     }
-    for (int s = 0; s < 4; ++s) {
-        shelves[s]->x1 = previousIn[s];
-        shelves[s]->y1 = previousOut[s];
-    }
+    low.keep(lowContour);
+    high.keep(highContour);
 }
 
 void ovsp_Halvane::inputBlock(const float* inL, const float* inR, float* x, float* gain,
@@ -485,13 +488,16 @@ void ovsp_Halvane::outputBlock(const float* inL, const float* inR, const float* 
     float wet[kBlock], dry[kBlock];
     wetGain.tickBlock(wet, n);
     dryGain.tickBlock(dry, n);
-    for (int i = 0; i < n; ++i) {
-        const float w = wet[i];
-        const float d = dry[i];
-        const float left = inL[i], right = inR[i];
-        outL[i] = d * gain[i] * left + w * wetLeft[i];
-        outR[i] = d * gain[i] * right + w * wetRight[i];
-    }
+    namespace lanes = ovsp_reverb_lanes;
+    // The outputs may be the inputs: each step reads its samples before it writes them.
+    lanes::forEachLane(n, [&]<class T>(int i) {
+        const T dryGain = lanes::at<T>(dry + i) * lanes::at<T>(gain + i);
+        const T w = lanes::at<T>(wet + i);
+        const T left = dryGain * lanes::at<T>(inL + i) + w * lanes::at<T>(wetLeft + i);
+        const T right = dryGain * lanes::at<T>(inR + i) + w * lanes::at<T>(wetRight + i);
+        lanes::put(outL + i, left);
+        lanes::put(outR + i, right);
+    });
 }
 
 ovsp_Halvane::StereoSample ovsp_Halvane::contoured(StereoSample wet) noexcept {

@@ -3,6 +3,7 @@
 #include "engine/ovsp/ovsp_denormal.h"
 #include "engine/ovsp/ovsp_filter_rbj.h"
 #include "engine/ovsp/ovsp_phase.h"
+#include "engine/ovsp/ovsp_reverb_lanes.h"
 #include "engine/ovsp/ovsp_sample_memory.h"
 #include "engine/ovsp/ovsp_sine_table.h"
 
@@ -142,15 +143,25 @@ struct ovsp_reverb_elements {
             buffer.markWritten();
         }
 
+        // A block short of the buffer's end is read and then overwritten in place; one that
+        // wraps goes through copies.
         void processReadFirst(const float* in, float* out, int n) noexcept {
-            float delayed[kWholeBlock], written[kWholeBlock];
-            ringRead(buffer.get(), delay, writeIndex, delayed, n);
+            float* const ring = buffer.get();
+            const bool straight = writeIndex + n < delay;
+            float delayedCopy[kWholeBlock], writtenCopy[kWholeBlock];
+            if (!straight) ringRead(ring, delay, writeIndex, delayedCopy, n);
+            const float* const delayed = straight ? ring + writeIndex : delayedCopy;
+            float* const written = straight ? ring + writeIndex : writtenCopy;
             const float c = coefficient;
-            for (int i = 0; i < n; ++i) {
-                written[i] = ovsp_flush(in[i] - c * delayed[i]);
-                out[i] = c * written[i] + delayed[i];
-            }
-            writeIndex = ringWrite(buffer.get(), delay, writeIndex, written, n);
+            ovsp_reverb_lanes::forEachLane(n, [&]<class T>(int i) {
+                using ovsp_reverb_lanes::at;
+                const T d = at<T>(delayed + i);
+                const T v = ovsp_reverb_lanes::flush(at<T>(in + i) - c * d);
+                ovsp_reverb_lanes::put(written + i, v);
+                ovsp_reverb_lanes::put(out + i, c * v + d);
+            });
+            writeIndex =
+                straight ? writeIndex + n : ringWrite(ring, delay, writeIndex, writtenCopy, n);
             buffer.markWritten();
         }
 
@@ -348,10 +359,12 @@ struct ovsp_reverb_elements {
             int lastWhole, lastRead; // the block's last integer delay and reading place
         };
         // A block's delayed samples, read before its input exists: the sweep's readings and their
-        // interpolation depend only on what the line held before the block.
+        // interpolation depend only on what the line held before the block. delayed[0] is the
+        // delayed sample before the block, delayed[i + 1] that of its sample i, so each sample's
+        // all-pass feedback is delayed[i].
         struct Ahead {
             Sweep sweep;
-            float delayed[kSweepBlock];
+            float delayed[kSweepBlock + 1];
         };
         // processBlock's arithmetic in stages over the block: the phases and every reading (in
         // loops the compiler vectorises), the interpolator's recursion, then the all-pass and
@@ -359,7 +372,8 @@ struct ovsp_reverb_elements {
         void processAhead(const float* in, float* out, int n) noexcept {
             Ahead ahead;
             sweep(ahead.sweep, n);
-            interpolate(ahead.sweep, line.state, ahead.delayed, n);
+            ahead.delayed[0] = lastOutput;
+            interpolate(ahead.sweep, line.state, ahead.delayed + 1, n);
             finish(ahead, in, out, n);
         }
         // The read-ahead half of processAhead for each diffuser, their interpolators' recursions
@@ -375,11 +389,12 @@ struct ovsp_reverb_elements {
             for (std::size_t k = 0; k < Count; ++k) {
                 diffusers[k]->sweep(ahead[k].sweep, n);
                 state[k] = diffusers[k]->line.state;
+                ahead[k].delayed[0] = diffusers[k]->lastOutput;
             }
             for (int i = 0; i < n; ++i)
                 for (std::size_t k = 0; k < Count; ++k) {
                     const Sweep& s = ahead[k].sweep;
-                    ahead[k].delayed[i] = state[k] =
+                    ahead[k].delayed[i + 1] = state[k] =
                         s.older[i] + s.eta[i] * (s.newer[i] - state[k]);
                 }
             return true;
@@ -394,51 +409,17 @@ struct ovsp_reverb_elements {
         }
         template <int Fixed> void sweepOf(Sweep& s, int count) noexcept {
             const int n = Fixed > 0 ? Fixed : count;
-            const std::array<float, kOvspSineSize>& table = *sine;
-            const int capacity = line.capacity;
-            const int w = line.writeIndex;
-            float position[kSweepBlock];
-            stepPhase(position, n);
-            int entry[kSweepBlock];
-            float fraction[kSweepBlock];
-            for (int i = 0; i < n; ++i) {
-                entry[i] = static_cast<int>(position[i]);
-                fraction[i] = position[i] - static_cast<float>(entry[i]);
-            }
-            // The sweep is slow: a block mostly stays between two table entries and reads its
-            // stored samples one after another.
-            int sameEntry = 1;
-            for (int i = 0; i < n; ++i)
-                sameEntry &= static_cast<int>(entry[i] == entry[0]);
-            float low[kSweepBlock], high[kSweepBlock];
-            if (sameEntry != 0) {
-                const int e = entry[0] & (kOvspSineSize - 1);
-                std::fill_n(low, n, table[e]);
-                std::fill_n(high, n, table[(e + 1) & (kOvspSineSize - 1)]);
-            } else {
-                for (int i = 0; i < n; ++i) {
-                    const int e = entry[i] & (kOvspSineSize - 1);
-                    low[i] = table[e];
-                    high[i] = table[(e + 1) & (kOvspSineSize - 1)];
-                }
-            }
-            const float base = static_cast<float>(delay);
             int whole[kSweepBlock] = {};
-            for (int i = 0; i < n; ++i) {
-                const float samples =
-                    ((1.0f - fraction[i]) * low[i] + fraction[i] * high[i]) * depth + base;
-                whole[i] = static_cast<int>(samples);
-                s.eta[i] = 1.0f - (samples - static_cast<float>(whole[i]));
-            }
+            sweptLengths(s, whole, n);
             // Reading i is (w + i - whole[i] - 1) modulo the capacity: with one integer delay for
             // the whole block the readings follow one another unless they wrap.
-            int sameWhole = 1;
-            for (int i = 0; i < n; ++i)
-                sameWhole &= static_cast<int>(whole[i] == whole[0]);
+            const int capacity = line.capacity;
+            const int w = line.writeIndex;
             const float* const b = line.buffer.get();
             s.lastWhole = whole[n - 1];
             const int first = readAt(w, whole[0]);
-            if (n == kSweepBlock && sameWhole != 0 && first >= 1 && first + n <= capacity) {
+            if (n == kSweepBlock && ovsp_reverb_lanes::allEqual(whole, n) && first >= 1 &&
+                first + n <= capacity) {
                 std::memcpy(s.newer, b + first, sizeof s.newer);
                 std::memcpy(s.older, b + first - 1, sizeof s.older);
                 s.lastRead = first + n - 1;
@@ -451,6 +432,56 @@ struct ovsp_reverb_elements {
                 s.lastRead = r;
             }
         }
+        // The swept lengths of the next n samples: each one's integer delay and interpolation
+        // coefficient (eta).
+        [[gnu::always_inline]] void sweptLengths(Sweep& s, int* whole, int n) noexcept {
+            namespace lanes = ovsp_reverb_lanes;
+            float position[kSweepBlock];
+            const bool ascending = stepPhase(position, n);
+            int entry[kSweepBlock];
+            float fraction[kSweepBlock];
+            lanes::forEachLane(n, [&]<class T>(int i) {
+                const T p = lanes::at<T>(position + i);
+                const auto e = lanes::truncate(p);
+                lanes::put(entry + i, e);
+                lanes::put(fraction + i, p - lanes::toFloat(e));
+            });
+            float low[kSweepBlock], high[kSweepBlock];
+            // Ascending phases share one entry when the first and the last do.
+            const bool oneEntry =
+                ascending ? entry[0] == entry[n - 1] : ovsp_reverb_lanes::allEqual(entry, n);
+            sineEntries(entry, oneEntry, low, high, n);
+            const float base = static_cast<float>(delay);
+            const float sweepDepth = depth;
+            lanes::forEachLane(n, [&]<class T>(int i) {
+                const T f = lanes::at<T>(fraction + i);
+                const T samples =
+                    ((1.0f - f) * lanes::at<T>(low + i) + f * lanes::at<T>(high + i)) * sweepDepth +
+                    base;
+                const auto integer = lanes::truncate(samples);
+                lanes::put(whole + i, integer);
+                lanes::put(s.eta + i, 1.0f - (samples - lanes::toFloat(integer)));
+            });
+        }
+        // The sine table's entries either side of each phase. The sweep is slow: a block mostly
+        // stays between two entries and reads its stored samples one after another.
+        void sineEntries(const int* entry, bool oneEntry, float* low, float* high,
+                         int n) const noexcept {
+            const std::array<float, kOvspSineSize>& table = *sine;
+            constexpr int kMask = kOvspSineSize - 1;
+            if (oneEntry) {
+                const float below = table[entry[0] & kMask], above = table[(entry[0] + 1) & kMask];
+                ovsp_reverb_lanes::forEachLane(n, [&]<class T>(int i) {
+                    ovsp_reverb_lanes::put(low + i, ovsp_reverb_lanes::splat<T>(below));
+                    ovsp_reverb_lanes::put(high + i, ovsp_reverb_lanes::splat<T>(above));
+                });
+                return;
+            }
+            for (int i = 0; i < n; ++i) {
+                low[i] = table[entry[i] & kMask];
+                high[i] = table[(entry[i] + 1) & kMask];
+            }
+        }
         // Where an integer delay reads for the write head at `at` (both inside the memory).
         [[nodiscard]] int readAt(int at, int whole) const noexcept {
             const int r = at - (whole + 1);
@@ -460,8 +491,8 @@ struct ovsp_reverb_elements {
         // alike, so a step whose exact sum lies less than half a spacing from p + d rounds to
         // p + d from every phase there: while the block stays in the binade of its first phase
         // and below the wrap, the phases are the multiples of d, which are exact. Elsewhere the
-        // steps run one by one.
-        void stepPhase(float* position, int n) noexcept {
+        // steps run one by one. True when the phases ascend, which they do in the first case.
+        bool stepPhase(float* position, int n) noexcept {
             const float p0 = phase;
             const float d = (p0 + phaseIncrement) - p0;
             const std::uint32_t exponent = std::bit_cast<std::uint32_t>(p0) & 0x7f800000u;
@@ -471,10 +502,12 @@ struct ovsp_reverb_elements {
                 const float last = p0 + static_cast<float>(n) * d;
                 if (std::fabs(phaseIncrement - d) < halfSpacing && last < binadeTop &&
                     last < kOvspSineSize) {
-                    for (int i = 0; i < n; ++i)
-                        position[i] = p0 + static_cast<float>(i + 1) * d;
+                    ovsp_reverb_lanes::forEachLane(n, [&]<class T>(int i) {
+                        ovsp_reverb_lanes::put(position + i,
+                                               p0 + ovsp_reverb_lanes::counting<T>(i + 1) * d);
+                    });
                     phase = last;
-                    return;
+                    return d >= 0.0f;
                 }
             }
             float p = p0;
@@ -484,6 +517,7 @@ struct ovsp_reverb_elements {
                 position[i] = p;
             }
             phase = p;
+            return false;
         }
         // The first-order all-pass interpolation of the sweep's samples from `state` on.
         static void interpolate(const Sweep& s, float state, float* delayed, int n) noexcept {
@@ -494,17 +528,23 @@ struct ovsp_reverb_elements {
         // its end. `in` and `out` may be the same array.
         void finish(const Ahead& ahead, const float* in, float* out, int n) noexcept {
             const Sweep& s = ahead.sweep;
-            const float* const delayed = ahead.delayed;
+            const float* const before = ahead.delayed;
+            const float* const delayed = ahead.delayed + 1;
             const float c = coefficient;
-            // Each sample's feedback is the delayed sample before it.
-            float written[kSweepBlock];
-            written[0] = ovsp_flush(in[0] - c * lastOutput);
-            for (int i = 1; i < n; ++i)
-                written[i] = ovsp_flush(in[i] - c * delayed[i - 1]);
-            for (int i = 0; i < n; ++i)
-                out[i] = c * written[i] + delayed[i];
-            line.writeIndex =
-                ringWrite(line.buffer.get(), line.capacity, line.writeIndex, written, n);
+            // A block that stays short of the memory's end is written straight into it.
+            float* const ring = line.buffer.get();
+            const bool straight = line.writeIndex + n < line.capacity;
+            float scratch[kSweepBlock];
+            float* const written = straight ? ring + line.writeIndex : scratch;
+            ovsp_reverb_lanes::forEachLane(n, [&]<class T>(int i) {
+                using ovsp_reverb_lanes::at;
+                const T w = ovsp_reverb_lanes::flush(at<T>(in + i) - c * at<T>(before + i));
+                ovsp_reverb_lanes::put(written + i, w);
+                ovsp_reverb_lanes::put(out + i, c * w + at<T>(delayed + i));
+            });
+            line.writeIndex = straight
+                                  ? line.writeIndex + n
+                                  : ringWrite(ring, line.capacity, line.writeIndex, scratch, n);
             line.buffer.markWritten();
             if (n > 0) {
                 line.integerDelay = s.lastWhole;

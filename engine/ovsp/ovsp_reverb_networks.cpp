@@ -6,6 +6,7 @@
 #include <numbers>
 
 using N = ovsp_reverb_networks;
+namespace lanes = ovsp_reverb_lanes;
 
 namespace {
 
@@ -129,6 +130,15 @@ void N::FeedbackTank<Size>::feedBack(const std::array<float, Size>& h) noexcept 
         feedback[k] = ovsp_flush(h[k] - share);
 }
 
+template <int Size>
+void N::FeedbackTank<Size>::addOffsets(const float* x, float* u, int n) noexcept {
+    const float o = offset;
+    lanes::forEachLane(n, [&]<class T>(int i) {
+        lanes::put(u + i, lanes::at<T>(x + i) + lanes::alternating<T>(i) * o);
+    });
+    if (n % 2 != 0) offset = -offset;
+}
+
 template <int Size> int N::FeedbackTank<Size>::blockLimit() const noexcept {
     int limit = kMaxBlock;
     for (const DelayLine& line : tankLine)
@@ -158,42 +168,82 @@ void N::FeedbackTank<Size>::runTankBlock(float (&in)[Size][kMaxBlock], float (&h
         else
             tankMod[k].processBlock(h[k], h[k], n);
     }
-    float kept[Size], through[Size], smoothed[Size];
-    for (int k = 0; k < Size; ++k) {
-        kept[k] = damping[k].coefficient;
-        through[k] = 1.0f - kept[k];
-        smoothed[k] = damping[k].state;
-    }
-    // The channels' damping and shaping recursions side by side in one loop, so that their
-    // latencies overlap.
-    for (int i = 0; i < n; ++i)
-        for (int k = 0; k < Size; ++k) {
-            smoothed[k] = through[k] * h[k][i] + kept[k] * smoothed[k];
-            h[k][i] = shape(k, smoothed[k]);
-        }
-    for (int k = 0; k < Size; ++k)
-        damping[k].state = smoothed[k];
+    dampBlock(h, n, shape);
     feedBackBlock(in, h, n);
     for (int k = 0; k < Size; ++k)
         tankLine[k].writeBlock(in[k], n);
 }
 
+// Four channels' recursions run in the lanes of one vector, the groups of four side by side so
+// that their latencies overlap. Four samples of a group's channels are turned into four vectors
+// of one sample each, stepped, and turned back.
+template <int Size>
+template <class Shape>
+void N::FeedbackTank<Size>::dampBlock(float (&h)[Size][kMaxBlock], int n, Shape&& shape) noexcept {
+    static_assert(Size % 4 == 0);
+    constexpr int kGroups = Size / 4;
+    lanes::Float4 kept[kGroups], through[kGroups], smoothed[kGroups];
+    for (int g = 0; g < kGroups; ++g)
+        for (int lane = 0; lane < 4; ++lane) {
+            kept[g][lane] = damping[4 * g + lane].coefficient;
+            through[g][lane] = 1.0f - kept[g][lane];
+            smoothed[g][lane] = damping[4 * g + lane].state;
+        }
+    const auto step = [&](int g, lanes::Float4 x) {
+        smoothed[g] = through[g] * x + kept[g] * smoothed[g];
+        return shape(g, smoothed[g]);
+    };
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        lanes::Float4 x[kGroups][4];
+        for (int g = 0; g < kGroups; ++g) {
+            for (int lane = 0; lane < 4; ++lane)
+                x[g][lane] = lanes::at<lanes::Float4>(h[4 * g + lane] + i);
+            lanes::transpose(x[g]);
+        }
+        for (int j = 0; j < 4; ++j)
+            for (int g = 0; g < kGroups; ++g)
+                x[g][j] = step(g, x[g][j]);
+        for (int g = 0; g < kGroups; ++g) {
+            lanes::transpose(x[g]);
+            for (int lane = 0; lane < 4; ++lane)
+                lanes::put(h[4 * g + lane] + i, x[g][lane]);
+        }
+    }
+    for (; i < n; ++i)
+        for (int g = 0; g < kGroups; ++g) {
+            lanes::Float4 x;
+            for (int lane = 0; lane < 4; ++lane)
+                x[lane] = h[4 * g + lane][i];
+            x = step(g, x);
+            for (int lane = 0; lane < 4; ++lane)
+                h[4 * g + lane][i] = x[lane];
+        }
+    for (int g = 0; g < kGroups; ++g)
+        for (int lane = 0; lane < 4; ++lane)
+            damping[4 * g + lane].state = smoothed[g][lane];
+}
+
 // Sample i's feedback reaches sample i + 1, and no sample's feedback depends on another's, so
-// the mix runs along the block in whole arrays.
+// the mix runs along the block four samples at a time.
 template <int Size>
 void N::FeedbackTank<Size>::feedBackBlock(float (&in)[Size][kMaxBlock],
                                           const float (&h)[Size][kMaxBlock], int n) noexcept {
-    float share[kMaxBlock] = {};
-    for (int k = 0; k < Size; ++k)
-        for (int i = 0; i < n; ++i)
-            share[i] += h[k][i];
-    for (int i = 0; i < n; ++i)
-        share[i] *= 2.0f / Size;
+    float share[kMaxBlock];
+    lanes::forEachLane(n, [&]<class T>(int i) {
+        T sum{};
+        for (int k = 0; k < Size; ++k)
+            sum += lanes::at<T>(h[k] + i);
+        lanes::put(share + i, sum * (2.0f / Size));
+    });
     for (int k = 0; k < Size; ++k) {
-        in[k][0] += feedback[k];
-        for (int i = 1; i < n; ++i)
-            in[k][i] += ovsp_flush(h[k][i - 1] - share[i - 1]);
-        feedback[k] = ovsp_flush(h[k][n - 1] - share[n - 1]);
+        float before = feedback[k]; // the feedback of the sample before
+        lanes::forEachLane(n, [&]<class T>(int i) {
+            const T mixed = lanes::flush(lanes::at<T>(h[k] + i) - lanes::at<T>(share + i));
+            lanes::put(in[k] + i, lanes::at<T>(in[k] + i) + lanes::shiftIn(before, mixed));
+            before = lanes::last(mixed);
+        });
+        feedback[k] = before;
     }
 }
 
@@ -308,11 +358,11 @@ N::StereoSample N::AmbienceTank::process(float x) noexcept {
 
 void N::AmbienceTank::processBlock(const float* x, float* left, float* right, int n) noexcept {
     float channel[4][kMaxBlock];
-    for (int i = 0; i < n; ++i) {
-        const float u = x[i] + nextOffset();
-        for (auto& c : channel)
-            c[i] = u;
-    }
+    addOffsets(x, channel[0], n);
+    lanes::forEachLane(n, [&]<class T>(int i) {
+        for (int k = 1; k < 4; ++k)
+            lanes::put(channel[k] + i, lanes::at<T>(channel[0] + i));
+    });
     // Every modulated delay's readings come first, their recursions side by side.
     std::array<ModulatedDiffuser::Ahead, 7> ahead;
     const bool ready = ModulatedDiffuser::readAhead(
@@ -336,33 +386,38 @@ void N::AmbienceTank::processBlock(const float* x, float* left, float* right, in
             modulate(1, out[2]);
             modulate(2, out[3]);
         }
-        for (int i = 0; i < n; ++i) {
-            const float a = out[kReadOrder[j][0]][i] * kPolarity[j][0];
-            const float b = out[kReadOrder[j][1]][i] * kPolarity[j][1];
-            const float c = out[kReadOrder[j][2]][i] * kPolarity[j][2];
-            const float d = out[kReadOrder[j][3]][i] * kPolarity[j][3];
-            channel[0][i] = 0.5f * (a + b + c + d);
-            channel[1][i] = 0.5f * (a - b + c - d);
-            channel[2][i] = 0.5f * (a + b - c - d);
-            channel[3][i] = 0.5f * (a - b - c + d);
-        }
+        lanes::forEachLane(n, [&]<class T>(int i) {
+            const auto read = [&](int m) {
+                return lanes::at<T>(out[kReadOrder[j][m]] + i) * kPolarity[j][m];
+            };
+            const T a = read(0), b = read(1), c = read(2), d = read(3);
+            lanes::put(channel[0] + i, 0.5f * (a + b + c + d));
+            lanes::put(channel[1] + i, 0.5f * (a - b + c - d));
+            lanes::put(channel[2] + i, 0.5f * (a + b - c - d));
+            lanes::put(channel[3] + i, 0.5f * (a - b - c + d));
+        });
         // Whole arrays are copied: a fixed size copies inline.
         if (j == stageCount - 1) std::memcpy(in, channel, sizeof in);
     }
     float diffused[4][kMaxBlock];
     std::memcpy(diffused, in, sizeof diffused);
     float h[4][kMaxBlock];
-    std::array<float, 4> low = lowState;
+    auto low = lanes::at<lanes::Float4>(lowState.data());
     runTankBlock(in, h, n, ready ? &ahead[3] : nullptr,
-                 [&low, coefficient = highPassCoefficient, g = gain](int k, float x) {
-                     low[k] = (x - low[k]) * coefficient + low[k];
-                     return (x - low[k]) * g[k];
+                 [&low, coefficient = highPassCoefficient,
+                  g = lanes::at<lanes::Float4>(gain.data())](int, lanes::Float4 x) {
+                     low = (x - low) * coefficient + low;
+                     return (x - low) * g;
                  });
-    lowState = low;
-    for (int i = 0; i < n; ++i) {
-        left[i] = 0.65f * (h[0][i] - h[2][i]) + 0.5f * (diffused[0][i] - diffused[2][i]);
-        right[i] = 0.65f * (h[1][i] - h[3][i]) + 0.5f * (diffused[1][i] - diffused[3][i]);
-    }
+    lanes::put(lowState.data(), low);
+    lanes::forEachLane(n, [&]<class T>(int i) {
+        const auto side = [&](int plus, int minus) {
+            return 0.65f * (lanes::at<T>(h[plus] + i) - lanes::at<T>(h[minus] + i)) +
+                   0.5f * (lanes::at<T>(diffused[plus] + i) - lanes::at<T>(diffused[minus] + i));
+        };
+        lanes::put(left + i, side(0, 2));
+        lanes::put(right + i, side(1, 3));
+    });
     outputDiffuser[0].processBlock(left, left, n);
     outputDiffuser[1].processBlock(left, left, n);
     outputDiffuser[2].processBlock(right, right, n);
@@ -425,18 +480,24 @@ void N::HallTank::processBlock(const float* x, float* left, float* right, int n)
     inputDiffuser[0].processBlock(x, u, n);
     inputDiffuser[1].processBlock(u, u, n);
     inputDiffuser[2].processBlock(u, u, n);
+    addOffsets(u, u, n);
     float in[8][kMaxBlock];
-    for (int i = 0; i < n; ++i) {
-        const float v = u[i] + nextOffset();
-        for (int k = 0; k < 8; ++k)
-            in[k][i] = (k & 1) ? -v : v;
-    }
+    lanes::forEachLane(n, [&]<class T>(int i) {
+        const T v = lanes::at<T>(u + i);
+        for (int k = 0; k < 8; k += 2) {
+            lanes::put(in[k] + i, v);
+            lanes::put(in[k + 1] + i, -v);
+        }
+    });
     float h[8][kMaxBlock];
-    runTankBlock(in, h, n, nullptr, [g = gain](int k, float x) { return x * g[k]; });
-    for (int i = 0; i < n; ++i) {
-        left[i] =
-            0.4f * (h[0][i] + h[1][i] - h[2][i] - h[3][i] + h[4][i] + h[5][i] - h[6][i] - h[7][i]);
-        right[i] =
-            0.4f * (h[0][i] - h[1][i] - h[2][i] + h[3][i] + h[4][i] - h[5][i] - h[6][i] + h[7][i]);
-    }
+    const lanes::Float4 g[2] = {lanes::at<lanes::Float4>(gain.data()),
+                                lanes::at<lanes::Float4>(gain.data() + 4)};
+    runTankBlock(in, h, n, nullptr, [&g](int group, lanes::Float4 x) { return x * g[group]; });
+    lanes::forEachLane(n, [&]<class T>(int i) {
+        T v[8];
+        for (int k = 0; k < 8; ++k)
+            v[k] = lanes::at<T>(h[k] + i);
+        lanes::put(left + i, 0.4f * (v[0] + v[1] - v[2] - v[3] + v[4] + v[5] - v[6] - v[7]));
+        lanes::put(right + i, 0.4f * (v[0] - v[1] - v[2] + v[3] + v[4] - v[5] - v[6] + v[7]));
+    });
 }

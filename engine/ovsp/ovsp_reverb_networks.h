@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ovsp/ovsp_reverb_elements.h"
+#include "engine/ovsp/ovsp_reverb_lanes.h"
 
 #include <array>
 
@@ -50,7 +51,7 @@ struct ovsp_reverb_networks : ovsp_reverb_elements {
         // Householder feedback of the damped, scaled outputs h.
         void feedBack(const std::array<float, N>& h) noexcept;
         // The block form of the tank: from the lines' outputs h (read ahead, then modulated,
-        // damped, and each damped sample of channel k shaped by shape(k, sample), in order) the
+        // damped and shaped as dampBlock does) the
         // feedback of every sample, added to `in` (the tank's inputs without feedback) and
         // written into the lines.
         // `ahead`, when not null, holds the modulated delays' blocks already read ahead.
@@ -59,6 +60,10 @@ struct ovsp_reverb_networks : ovsp_reverb_elements {
                           const ModulatedDiffuser::Ahead* ahead, Shape&& shape) noexcept;
         using TankAhead = std::array<ModulatedDiffuser::Ahead, N>;
         [[nodiscard]] bool readTankAhead(TankAhead& ahead, int n) noexcept;
+        // Each channel's damping of the block's h in place, each damped sample then shaped:
+        // shape(g, x) takes and returns the samples of channels 4g..4g+3 as vector lanes.
+        template <class Shape>
+        void dampBlock(float (&h)[N][kMaxBlock], int n, Shape&& shape) noexcept;
         // Householder feedback of the block's h into the inputs of the samples after each.
         void feedBackBlock(float (&in)[N][kMaxBlock], const float (&h)[N][kMaxBlock],
                            int n) noexcept;
@@ -67,6 +72,8 @@ struct ovsp_reverb_networks : ovsp_reverb_elements {
             offset = -offset;
             return o;
         }
+        // x[i] + nextOffset() for each of n samples into u.
+        void addOffsets(const float* x, float* u, int n) noexcept;
         void updateGains() noexcept;
         void updateLineLengths() noexcept;
     };

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -114,6 +118,63 @@ TEST(FeedbackTanks, ClearSilencesTheTail) {
         ASSERT_LT(std::fabs(h.left) + std::fabs(h.right), 1e-9f);
         ASSERT_LT(std::fabs(a.left) + std::fabs(a.right), 1e-9f);
     }
+}
+
+// The block form, whose loops run four samples or four channels at a time, gives process()'s
+// bits at every block length the tank allows: whole blocks, blocks with a remainder of single
+// samples, and single samples; at the sizes, dampings, diffusions and rates that change the
+// lines' lengths and coefficients.
+TEST(FeedbackTanks, BlocksMatchTheSampleLoop) {
+    struct Case {
+        float rate, size;
+        int damping, stages;
+    };
+    const Case cases[] = {{48000.0f, 1.25f, 0, 4}, {22050.0f, 0.6f, 1, 2}, {96000.0f, 2.0f, 2, 3},
+                          {44100.0f, 0.9f, 0, 4},  {8000.0f, 0.5f, 1, 3},  {192000.0f, 1.6f, 2, 2}};
+    const auto bits = [](const std::vector<float>& v) {
+        std::vector<std::uint32_t> out(v.size());
+        std::transform(v.begin(), v.end(), out.begin(),
+                       [](float x) { return std::bit_cast<std::uint32_t>(x); });
+        return out;
+    };
+    const auto compare = [&](auto& block, auto& loop, int length, const char* name) {
+        std::vector<float> input = probe::noise(3000);
+        input.resize(5000, 0.0f); // the tail rings out
+        const std::size_t frames = input.size();
+        std::vector<float> blockL(frames), blockR(frames), loopL(frames), loopR(frames);
+        for (std::size_t i = 0; i < frames;) {
+            const int n = std::min({length, block.blockLimit(), static_cast<int>(frames - i)});
+            block.processBlock(input.data() + i, blockL.data() + i, blockR.data() + i, n);
+            i += static_cast<std::size_t>(n);
+        }
+        for (std::size_t i = 0; i < frames; ++i) {
+            const auto out = loop.process(input[i]);
+            loopL[i] = out.left;
+            loopR[i] = out.right;
+        }
+        EXPECT_EQ(bits(blockL), bits(loopL)) << name << ", blocks of " << length;
+        EXPECT_EQ(bits(blockR), bits(loopR)) << name << ", blocks of " << length;
+    };
+    for (const Case& c : cases)
+        for (const int length : {16, 14, 7, 1}) {
+            SCOPED_TRACE(testing::Message() << c.rate << " Hz, size " << c.size);
+            Networks::HallTank hall[2];
+            Networks::AmbienceTank ambience[2];
+            for (int k = 0; k < 2; ++k) {
+                hall[k].setSampleRate(c.rate);
+                hall[k].setSize(c.size);
+                hall[k].setDamping(c.damping);
+                hall[k].setDiffusion(0.56f + 0.1f * static_cast<float>(c.stages));
+                hall[k].setDecayTime(2.0f * c.size);
+                ambience[k].setSampleRate(c.rate);
+                ambience[k].setSize(c.size);
+                ambience[k].setDamping(c.damping);
+                ambience[k].setStageCount(c.stages);
+                ambience[k].setDecayTime(2.0f * c.size);
+            }
+            compare(hall[0], hall[1], length, "hall");
+            compare(ambience[0], ambience[1], length, "ambience");
+        }
 }
 
 } // namespace
