@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -84,6 +86,19 @@ inline bool allClean(const std::vector<float>& x, size_t first = 0) {
     for (size_t i = first; i < x.size(); ++i)
         if (!isClean(x[i])) return false;
     return true;
+}
+
+// FNV-1a over the bits of both channels, frame by frame (left then right): equal only for
+// bit-identical output.
+inline std::uint64_t stereoDigest(const std::vector<float>& left, const std::vector<float>& right) {
+    std::uint64_t digest = 1469598103934665603ull;
+    for (size_t i = 0; i < left.size(); ++i)
+        for (const float x : {left[i], right[i]}) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &x, sizeof bits);
+            digest = (digest ^ bits) * 1099511628211ull;
+        }
+    return digest;
 }
 
 inline bool allFinite(const std::vector<float>& x) {

@@ -6,11 +6,12 @@
 #include "engine/ovsp/ovsp_Meshtide.h"
 #include "engine/ovsp/ovsp_Murkline.h"
 
+#include "effect_signal.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <ios>
 #include <memory>
 #include <random>
@@ -55,14 +56,7 @@ std::uint64_t renderedDigest(const BlockLengthCase& c, int block, int frames) {
     };
     run(c.first, 0, frames / 2);
     run(c.second, frames / 2, frames);
-    std::uint64_t digest = 1469598103934665603ull;
-    for (int i = 0; i < frames; ++i)
-        for (const float x : {left[i], right[i]}) {
-            std::uint32_t bits;
-            std::memcpy(&bits, &x, sizeof bits);
-            digest = (digest ^ bits) * 1099511628211ull;
-        }
-    return digest;
+    return effect_test::stereoDigest(left, right);
 }
 
 template <class Effect> void expectDigestsAtEveryBlockLength(const BlockLengthCase& c) {

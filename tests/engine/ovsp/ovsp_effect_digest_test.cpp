@@ -9,11 +9,12 @@
 #include "engine/ovsp/ovsp_Swirlane.h"
 #include "engine/ovsp/ovsp_multiband_pressa_stereo.h"
 
+#include "effect_signal.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <ios>
 #include <memory>
@@ -46,14 +47,7 @@ std::uint64_t digestOf(const StereoProcess& process) {
         process(&left[done], &right[done], n);
         done += n;
     }
-    std::uint64_t digest = 1469598103934665603ull;
-    for (int i = 0; i < kFrames; ++i)
-        for (const float x : {left[i], right[i]}) {
-            std::uint32_t bits;
-            std::memcpy(&bits, &x, sizeof bits);
-            digest = (digest ^ bits) * 1099511628211ull;
-        }
-    return digest;
+    return effect_test::stereoDigest(left, right);
 }
 
 template <class Processor>
