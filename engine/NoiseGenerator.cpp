@@ -12,6 +12,22 @@ namespace {
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 constexpr float kMetalHz[6] = {245.0f, 306.0f, 365.0f, 415.0f, 437.0f, 619.0f};
 constexpr float kDigitalLevel = 0.577f;
+
+// One step of the xorshift sequence every generator draws from.
+constexpr std::uint32_t xorshift(std::uint32_t r) noexcept {
+    r ^= r << 13;
+    r ^= r >> 17;
+    r ^= r << 5;
+    return r;
+}
+
+// The pink filter's three poles advanced by the white sample w; returns the pink sample.
+[[gnu::always_inline]] inline float pinkStep(float& b0, float& b1, float& b2, float w) noexcept {
+    b0 = 0.99765f * b0 + 0.099046f * w;
+    b1 = 0.963f * b1 + 0.2965164f * w;
+    b2 = 0.57f * b2 + 1.0526913f * w;
+    return (b0 + b1 + b2 + 0.1848f * w) * 0.11f;
+}
 } // namespace
 
 void NoiseGenerator::prepare(double rate) noexcept {
@@ -48,9 +64,7 @@ void NoiseGenerator::setShape(int newType, float newColor) noexcept {
 }
 
 std::uint32_t NoiseGenerator::next() noexcept {
-    random ^= random << 13;
-    random ^= random >> 17;
-    random ^= random << 5;
+    random = xorshift(random);
     return random;
 }
 
@@ -161,22 +175,14 @@ template <int Width, bool Pink>
     float samples[Width];
     for (int s = 0; s < n; ++s) {
         for (int l = 0; l < Width; ++l) {
-            std::uint32_t r = c.random[l];
-            r ^= r << 13;
-            r ^= r >> 17;
-            r ^= r << 5;
+            const std::uint32_t r = xorshift(c.random[l]);
             c.random[l] = r;
             // Below 2^24: exact as a signed integer, which converts in the vector.
             const float u =
                 static_cast<float>(static_cast<std::int32_t>(r >> 8)) * (1.0f / 16777216.0f);
             const float w = 2.0f * u - 1.0f;
             float x = w;
-            if constexpr (Pink) {
-                c.pink[0][l] = 0.99765f * c.pink[0][l] + 0.099046f * w;
-                c.pink[1][l] = 0.963f * c.pink[1][l] + 0.2965164f * w;
-                c.pink[2][l] = 0.57f * c.pink[2][l] + 1.0526913f * w;
-                x = (c.pink[0][l] + c.pink[1][l] + c.pink[2][l] + 0.1848f * w) * 0.11f;
-            }
+            if constexpr (Pink) x = pinkStep(c.pink[0][l], c.pink[1][l], c.pink[2][l], w);
             const float low = c.low[l] + (x - c.low[l]) * c.coef[l];
             const float high = c.high[l] + (x - c.high[l]) * c.coef[l];
             c.low[l] = pick(c.lowPass[l], low, c.low[l]);
@@ -304,11 +310,7 @@ template <int Type> float NoiseGenerator::sample() noexcept {
     if constexpr (Type == White) {
         return colorFilter(bipolar());
     } else if constexpr (Type == Pink) {
-        const float w = bipolar();
-        pink[0] = 0.99765f * pink[0] + 0.099046f * w;
-        pink[1] = 0.963f * pink[1] + 0.2965164f * w;
-        pink[2] = 0.57f * pink[2] + 1.0526913f * w;
-        return colorFilter((pink[0] + pink[1] + pink[2] + 0.1848f * w) * 0.11f);
+        return colorFilter(pinkStep(pink[0], pink[1], pink[2], bipolar()));
     } else if constexpr (Type == Velvet) {
         if (velvetCountdown <= 0) {
             velvetCountdown = velvetPeriod;

@@ -415,19 +415,24 @@ void Voice::renderLpg(int n) noexcept {
     const auto ring = [this] {
         return lpgRingMix * lpgRingFast + (1.0f - lpgRingMix) * lpgRingSlow;
     };
+    const auto gainsHold = [this] {
+        return lpgGainDelay == 0 && lpgGain == lpgGainTarget && lpgTail >= lpgFadeLength;
+    };
+    const auto controlVoltage = [this](float e1) {
+        return e1 * vp->env1Level * lpgVelocityGain * 10.0f;
+    };
     int start = 0;
     while (start < n) {
         const int most = std::min(kChunk, n - start);
         int length = 0;
         bool finished = false;
-        if (env1.state() == Envelope::Sustain && env2.state() == Envelope::Sustain &&
-            lpgGainDelay == 0 && lpgGain == lpgGainTarget && lpgTail >= lpgFadeLength) {
+        if (env1.state() == Envelope::Sustain && env2.state() == Envelope::Sustain && gainsHold()) {
             // Envelopes and gains hold: nothing changes within this stretch.
             length = most;
             const float e1 = env1.process(vp->env1);
             (void)env2.process(vp->env2);
             std::fill_n(block.gain + start, length, lpgGain);
-            std::fill_n(block.cv + start, length, e1 * vp->env1Level * lpgVelocityGain * 10.0f);
+            std::fill_n(block.cv + start, length, controlVoltage(e1));
         }
         // Envelope 1 runs ahead over the samples it sounds (up to the one that ends it), and
         // envelope 2, whose value only the control step reads, catches up in one go.
@@ -436,14 +441,13 @@ void Voice::renderLpg(int n) noexcept {
         int taken = 0;
         int env2Due = 0;
         while (length < most) {
-            if (taken < ahead && lpgGainDelay == 0 && lpgGain == lpgGainTarget &&
-                lpgTail >= lpgFadeLength) {
+            if (taken < ahead && gainsHold()) {
                 // The gains hold over what envelope 1 has run ahead: those samples in one go.
                 const int k = std::min(ahead - taken, most - length);
                 const int at = start + length;
                 std::fill_n(block.gain + at, k, lpgGain * ring()); // the fade is 1 here
                 for (int s = 0; s < k; ++s)
-                    block.cv[at + s] = e1Ahead[taken + s] * vp->env1Level * lpgVelocityGain * 10.0f;
+                    block.cv[at + s] = controlVoltage(e1Ahead[taken + s]);
                 taken += k;
                 env2Due += k;
                 length += k;
@@ -484,7 +488,7 @@ void Voice::renderLpg(int n) noexcept {
             }
             const float e1 = taken < ahead ? e1Ahead[taken++] : env1.process(vp->env1);
             ++env2Due;
-            block.cv[at] = e1 * vp->env1Level * lpgVelocityGain * 10.0f;
+            block.cv[at] = controlVoltage(e1);
             ++length;
         }
         env2.skip(vp->env2, env2Due);
