@@ -14,6 +14,12 @@ constexpr std::uint32_t bit(int slotIndex) noexcept {
     return 1u << slotIndex;
 }
 
+// The generators' and the sequencer's inputs, added up before they run; the voice's own
+// targets are added up after.
+constexpr bool isGeneratorInput(int t) noexcept {
+    return t >= target::Function && t <= target::SqRate;
+}
+
 } // namespace
 
 void Voice::rebuildMatrix() noexcept {
@@ -40,8 +46,7 @@ void Voice::updateRouteMask() noexcept {
     for (int k = 0; k < kVoiceSourceSlots; ++k)
         for (int t = 0; t < target::kCount; ++t)
             if (depths[k][t] != 0.0f) { // NaN counts as set
-                const bool generatorInput = t >= target::Function && t <= target::SqRate;
-                (generatorInput ? generatorMask : voiceTargetMask) |= bit(k);
+                (isGeneratorInput(t) ? generatorMask : voiceTargetMask) |= bit(k);
             }
     routeMask = generatorMask | voiceTargetMask;
     routesActive = routeMask != 0;
@@ -66,7 +71,7 @@ template <int From, int To> void Voice::addUpTargets() noexcept {
     // sums stay in registers until the last source is in. A source without a depth onto these
     // targets adds only zeros, which leave a total as it is (never -0 from its start on), unless
     // a source is not finite: then 0 x inf or 0 x NaN is NaN, and every routed source counts.
-    constexpr bool kGeneratorInputs = From >= target::Function && To <= target::SqRate + 1;
+    constexpr bool kGeneratorInputs = isGeneratorInput(From) && isGeneratorInput(To - 1);
     const std::uint32_t sourcesHere = kGeneratorInputs ? generatorMask : voiceTargetMask;
     constexpr int kTargets = To - From;
     float sums[kTargets];
