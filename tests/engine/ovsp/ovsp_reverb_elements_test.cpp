@@ -20,6 +20,15 @@ std::vector<float> impulseResponse(const std::function<float(float)>& process, i
     return out;
 }
 
+// The element's output for `in` fed in blocks of `block` samples (the input's length a multiple).
+template <class Element>
+std::vector<float> inBlocksOf(Element& element, const std::vector<float>& in, std::size_t block) {
+    std::vector<float> out(in.size());
+    for (std::size_t i = 0; i < in.size(); i += block)
+        element.processBlock(in.data() + i, out.data() + i, static_cast<int>(block));
+    return out;
+}
+
 // (g + z^-D) / (1 + g z^-D): g at 0, 1 - g^2 at D, then -g times the previous echo every D.
 TEST(ReverbDiffuser, IsAnAllPassOfItsLength) {
     for (int delay : {1, 37}) {
@@ -44,12 +53,7 @@ TEST(ReverbDiffuser, BlocksReadFirstMatchTheSampleLoop) {
         first.setDelay(delay);
         loop.setDelay(delay);
         const std::vector<float> in = probe::noise(16 * 17 * 4);
-        std::vector<float> outFirst(in.size()), outLoop(in.size());
-        for (std::size_t i = 0; i < in.size(); i += 16)
-            first.processBlock(in.data() + i, outFirst.data() + i, 16);
-        for (std::size_t i = 0; i < in.size(); i += 17)
-            loop.processBlock(in.data() + i, outLoop.data() + i, 17);
-        EXPECT_EQ(outFirst, outLoop) << "delay " << delay;
+        EXPECT_EQ(inBlocksOf(first, in, 16), inBlocksOf(loop, in, 17)) << "delay " << delay;
         EXPECT_EQ(first.writeIndex, loop.writeIndex);
     }
 }
@@ -232,12 +236,8 @@ TEST(ReverbModulatedDiffuser, BlocksReadAheadMatchTheSampleLoop) {
             d->coefficient = c.coefficient;
         }
         const std::vector<float> in = probe::noise(16 * 17 * 20);
-        std::vector<float> outAhead(in.size()), outLoop(in.size());
-        for (std::size_t i = 0; i < in.size(); i += 16)
-            ahead.processBlock(in.data() + i, outAhead.data() + i, 16);
-        for (std::size_t i = 0; i < in.size(); i += 17)
-            loop.processBlock(in.data() + i, outLoop.data() + i, 17);
-        EXPECT_EQ(outAhead, outLoop) << c.rateHz << " Hz, delay " << c.delay;
+        EXPECT_EQ(inBlocksOf(ahead, in, 16), inBlocksOf(loop, in, 17))
+            << c.rateHz << " Hz, delay " << c.delay;
         EXPECT_EQ(ahead.phase, loop.phase);
         EXPECT_EQ(ahead.line.readIndex, loop.line.readIndex);
         EXPECT_EQ(ahead.line.writeIndex, loop.line.writeIndex);
