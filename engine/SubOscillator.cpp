@@ -53,102 +53,78 @@ void SubOscillator::processBlock(std::uint32_t phase, std::uint32_t increment, f
         advancePosition(static_cast<float>(last) * kPhaseToCycles);
         return;
     }
-    for (int s = 0; s < n;) {
-        // This sample runs on its own (a wrap clocks the dividers); the samples up to the next
-        // wrap follow in bulk.
-        const std::uint32_t before = phase + increment * static_cast<std::uint32_t>(s);
-        const std::uint32_t after = before + increment;
-        const bool clocked = after < before;
-        const float fraction =
-            clocked ? static_cast<float>(after) / static_cast<float>(increment) : 0.0f;
-        const float u = process(clocked, fraction, static_cast<float>(after) * kPhaseToCycles);
-        left[s] += u;
-        right[s] += u;
-        ++s;
-        int next = n;
-        if (after + std::uint64_t{increment} * static_cast<std::uint64_t>(n - s) >= kCycle) {
-            // The k-th advance from `after` wraps, at sample s + k - 1.
-            const std::uint64_t k = (kCycle - after + increment - 1) / increment;
-            next = static_cast<int>(std::min<std::uint64_t>(n, s + k - 1));
-        }
-        processStretch(phase, increment, s, next, left, right);
-        s = next;
-    }
-}
-
-void SubOscillator::processStretch(std::uint32_t phase, std::uint32_t increment, int from, int to,
-                                   float* left, float* right) noexcept {
-    const int n = to - from;
-    if (n <= 0) return;
-    const auto phaseAfter = [&](int s) {
-        return static_cast<float>(phase + increment * static_cast<std::uint32_t>(from + s + 1)) *
-               kPhaseToCycles;
-    };
-    // Without a clock the dividers hold: the position follows operator 1 within one period.
-    const float periods = positionOffset();
-    const float span = positionSpan();
     const bool silent = levelSmoothed == 0.0f && levelTarget == 0.0f; // and stays so
-    if (silent && warp == 0.0f && warpTarget * smoothCoef == 0.0f) {
-        // Nothing is heard and there is no triangle: only the states move.
-        lowpassHeld(nullptr, n);
-        carry = level;
-        position = (periods + phaseAfter(n - 1)) * span;
-        pulseShape = activeType == TwoOctavePulse;
-        return;
-    }
     float warps[kMaxBlock];
     const float lastWarp = smooth(warp, warpTarget, smoothCoef, warps, n);
-    float lowpass[kMaxBlock];
-    if (warps[0] == 0.0f && lastWarp == 0.0f) { // no triangle (the smoother is monotonic)
-        lowpassHeld(lowpass, n);
-    } else {
-        float positions[kMaxBlock + 1]; // positions[s] is the one sample s reads
-        positions[0] = position;
-        for (int s = 0; s < n; ++s)
-            positions[s + 1] = (periods + phaseAfter(s)) * span;
-        float shape[kMaxBlock];
-        if (activeType == TwoOctavePulse)
-            std::transform(positions, positions + n, shape, pulseTriangle);
-        else
-            std::transform(positions, positions + n, shape, plainTriangle);
-        float y[kMaxBlock];
-        y[0] =
-            carry; // the level, plus what is left of the band-limited step of a clock just before
-        std::fill_n(y + 1, n - 1, level);
-        for (int s = 0; s < n; ++s)
-            y[s] += (shape[s] * 1.7320508f - y[s]) * warps[s];
-        float state = lowpassState;
-        for (int s = 0; s < n; ++s)
-            lowpass[s] = state = y[s] + (state - y[s]) * lowpassCoef;
-        lowpassState = state;
+    const bool warped = warps[0] != 0.0f || lastWarp != 0.0f; // the smoother is monotonic
+    float y[kMaxBlock];
+    for (int s = 0; s < n;) {
+        // A stretch runs up to the next sample in which operator 1 wraps.
+        const std::uint32_t after = phase + increment * static_cast<std::uint32_t>(s + 1);
+        int next = n;
+        if (after + std::uint64_t{increment} * static_cast<std::uint64_t>(n - s - 1) >= kCycle) {
+            // The k-th advance from `after` wraps, at sample s + k.
+            const std::uint64_t k = (kCycle - after + increment - 1) / increment;
+            next = static_cast<int>(std::min<std::uint64_t>(n, s + k));
+        }
+        runStretch(phase, increment, s, next, warped ? warps : nullptr, y);
+        s = next;
     }
     warp = lastWarp;
-    carry = level;
-    position = (periods + phaseAfter(n - 1)) * span;
-    pulseShape = activeType == TwoOctavePulse;
-
+    lowpass(y, n);
     if (silent) return;
     float levels[kMaxBlock];
     levelSmoothed = smooth(levelSmoothed, levelTarget, smoothCoef, levels, n);
     for (int s = 0; s < n; ++s) {
-        const float u = (lowpass[s] * scale + offset) * levels[s] * outputScale;
-        left[from + s] += u;
-        right[from + s] += u;
+        const float u = (y[s] * scale + offset) * levels[s] * outputScale;
+        left[s] += u;
+        right[s] += u;
     }
 }
 
-void SubOscillator::lowpassHeld(float* out, int n) noexcept {
-    float state = lowpassState;
-    float input = carry;
-    int s = 0;
-    for (; s < n; ++s) {
-        const float next = input + (state - input) * lowpassCoef;
-        if (next == state && input == level) break; // settled on the held level
-        state = next;
-        if (out != nullptr) out[s] = state;
-        input = level;
+void SubOscillator::runStretch(std::uint32_t phase, std::uint32_t increment, int from, int to,
+                               const float* warps, float* y) noexcept {
+    const auto cyclesAfter = [&](int s) {
+        return static_cast<float>(phase + increment * static_cast<std::uint32_t>(s + 1)) *
+               kPhaseToCycles;
+    };
+    const std::uint32_t before = phase + increment * static_cast<std::uint32_t>(from);
+    const std::uint32_t after = before + increment;
+    Edge edge;
+    if (after < before) edge = clock(static_cast<float>(after) / static_cast<float>(increment));
+    y[from] = edge.correction + carry;
+    carry = edge.residual + level;
+    if (to - from > 1) {
+        y[from + 1] = carry; // what is left of the edge of a clock just before
+        std::fill(y + from + 2, y + to, level);
+        carry = level;
     }
-    if (out != nullptr) std::fill(out + s, out + n, state);
+    // Without a clock the dividers hold: the position follows operator 1 within one period.
+    const float periods = positionOffset();
+    const float span = positionSpan();
+    if (warps != nullptr) {
+        float shape[kMaxBlock];
+        shape[0] = triangle(); // at the position the sample before left
+        float positions[kMaxBlock];
+        const int m = to - from - 1;
+        for (int k = 0; k < m; ++k)
+            positions[k] = (periods + cyclesAfter(from + k)) * span;
+        if (activeType == TwoOctavePulse)
+            std::transform(positions, positions + m, shape + 1, pulseTriangle);
+        else
+            std::transform(positions, positions + m, shape + 1, plainTriangle);
+        for (int s = from; s < to; ++s)
+            y[s] += (shape[s - from] * 1.7320508f - y[s]) * warps[s];
+    }
+    position = (periods + cyclesAfter(to - 1)) * span;
+    pulseShape = activeType == TwoOctavePulse;
+}
+
+void SubOscillator::lowpass(float* y, int n) noexcept {
+    const float coef = lowpassCoef;
+    float state = lowpassState;
+    for (int s = 0; s < n; ++s)
+        y[s] = state = y[s] + (state - y[s]) * coef;
     lowpassState = state;
 }
 

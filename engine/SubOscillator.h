@@ -39,32 +39,11 @@ struct SubOscillator {
     // clocked: operator 1 wrapped during this sample; fraction: how far into the sample the wrap
     // lies (new phase / increment); masterPhase: operator 1's new phase in cycles.
     [[nodiscard]] float process(bool clocked, float fraction, float masterPhase) noexcept {
-        float residual = 0.0f;
-        float correction = 0.0f;
-        if (clocked) {
-            const bool a = toggleA;
-            activeType = type;
-            toggleA = !a;
-            if (a) toggleB = !toggleB;
-            float naive;
-            if (activeType == OctaveDown)
-                naive = a ? -1.0f : 1.0f;
-            else if (activeType == TwoOctavesDown)
-                naive = toggleB ? 1.0f : -1.0f;
-            else
-                naive = (a && !toggleB) ? 1.0f : -1.0f;
-            const float step = naive - level;
-            level = naive;
-            if (step != 0.0f) {
-                const float b =
-                    fraction < 0.0f ? 0.0f : (fraction > 0.999999f ? 0.999999f : fraction);
-                residual = (2.0f * b - b * b - 1.0f) * step * 0.5f;
-                correction = b * b * step * 0.5f;
-            }
-        }
+        Edge edge;
+        if (clocked) edge = clock(fraction);
         warp += (warpTarget - warp) * smoothCoef;
-        float y = correction + carry;
-        carry = residual + level;
+        float y = edge.correction + carry;
+        carry = edge.residual + level;
         if (warp != 0.0f) y += (triangle() * 1.7320508f - y) * warp;
         advancePosition(masterPhase);
         lowpassState = y + (lowpassState - y) * lowpassCoef;
@@ -76,15 +55,36 @@ struct SubOscillator {
 
     // n samples (at most kMaxBlock) clocked by operator 1, whose phase is `phase` before the
     // block and advances by `increment` per sample; the output is added to both sides. The same
-    // samples as n calls of process: each stretch between operator 1's wraps runs in bulk, and
-    // settled smoothers and a settled low-pass cost nothing per sample.
+    // samples as n calls of process, each stage over the whole block: the dividers stretch by
+    // stretch between operator 1's wraps, then the smoothers, the low-pass and the output.
     void processBlock(std::uint32_t phase, std::uint32_t increment, float* left, float* right,
                       int n) noexcept;
 
 private:
-    // Samples [from, to) of a block that hold no wrap and follow a sample run by process.
-    void processStretch(std::uint32_t phase, std::uint32_t increment, int from, int to, float* left,
-                        float* right) noexcept;
+    // What a clock leaves of the band-limited step: the share of this sample and of the next.
+    struct Edge {
+        float residual = 0.0f;
+        float correction = 0.0f;
+    };
+    // A wrap of operator 1 `fraction` into the sample: the dividers move on, the type latches.
+    Edge clock(float fraction) noexcept {
+        const bool a = toggleA;
+        activeType = type;
+        toggleA = !a;
+        if (a) toggleB = !toggleB;
+        float naive;
+        if (activeType == OctaveDown)
+            naive = a ? -1.0f : 1.0f;
+        else if (activeType == TwoOctavesDown)
+            naive = toggleB ? 1.0f : -1.0f;
+        else
+            naive = (a && !toggleB) ? 1.0f : -1.0f;
+        const float step = naive - level;
+        level = naive;
+        if (step == 0.0f) return {};
+        const float b = fraction < 0.0f ? 0.0f : (fraction > 0.999999f ? 0.999999f : fraction);
+        return {(2.0f * b - b * b - 1.0f) * step * 0.5f, b * b * step * 0.5f};
+    }
     // Silent for good (level and its target 0), no triangle, the low-pass settled on the held
     // level: a sample without a clock changes nothing but the position.
     [[nodiscard]] bool settledSilence() const noexcept {
@@ -92,9 +92,13 @@ private:
                warpTarget * smoothCoef == 0.0f && carry == level &&
                level + (lowpassState - level) * lowpassCoef == lowpassState;
     }
-    // The low-pass over n samples of a held input (carry first, then the level): once the
-    // state stops moving it is copied. Without `out` only the state moves.
-    void lowpassHeld(float* out, int n) noexcept;
+    // The low-pass inputs of samples [from, to), which start at a clock (or the block) and hold
+    // no other: the naive level with the edge's residuals, the triangle mixed in by warps (when
+    // not null). Moves the dividers and the position on.
+    void runStretch(std::uint32_t phase, std::uint32_t increment, int from, int to,
+                    const float* warps, float* y) noexcept;
+    // The low-pass over y in place.
+    void lowpass(float* y, int n) noexcept;
     [[nodiscard]] float triangle() const noexcept { return triangleAt(position, pulseShape); }
 
     // The triangle (or pulse-type triangle) at position p of the sub period; every piece is

@@ -152,10 +152,10 @@ TEST(SubOscillator, OctaveSquareFlipsAtOperatorWrapsAndTypeChangesAtTheNextWrap)
     EXPECT_EQ(sub.activeType, SubOscillator::TwoOctavesDown);
 }
 
-// The block form runs the stretches between operator 1's wraps in bulk and skips settled
-// smoothers; it must give exactly the samples of the per-sample form, for every type, with and
-// without warp, sounding and silent, at two rates, across many wraps and while the smoothers
-// still move.
+// The block form runs each stage over the whole block and skips settled smoothers; it must give
+// exactly the samples of the per-sample form, for every type, with and without warp, sounding
+// and silent, at two rates, at long, odd, short and single-sample block lengths, across many
+// wraps, while the smoothers still move and when the type changes on the way.
 TEST(SubOscillator, BlockEqualsSampleBySample) {
     struct Case {
         int type;
@@ -178,8 +178,10 @@ TEST(SubOscillator, BlockEqualsSampleBySample) {
             SubOscillator single = block;
             std::uint32_t phase = 0xF0000000u;
             const std::uint32_t increment = 0x05000000u; // a wrap every 12.8 samples
-            for (int b = 0; b < 60; ++b) {
-                const int n = b % 3 == 0 ? SubOscillator::kMaxBlock : 37;
+            constexpr int kLengths[] = {SubOscillator::kMaxBlock, 37, 16, 1};
+            for (int b = 0; b < 80; ++b) {
+                if (b == 40) block.type = single.type = (c.type + 1) % 3;
+                const int n = kLengths[b % 4];
                 float left[SubOscillator::kMaxBlock] = {};
                 float right[SubOscillator::kMaxBlock] = {};
                 block.processBlock(phase, increment, left, right, n);
