@@ -192,22 +192,4 @@ void runFmNetwork(FmOperator ops[4], std::uint16_t routingWord, float depth, flo
     return s + (y - s) * amount;
 }
 
-// foldCarrier over n samples, with the mode chosen once for the block.
-inline void foldCarriers(const float* x, float* y, int n, float amount, int mode) noexcept {
-    switch (mode) {
-    case 1:
-        for (int s = 0; s < n; ++s)
-            y[s] = foldCarrier(x[s], amount, 1);
-        break;
-    case 2:
-        for (int s = 0; s < n; ++s)
-            y[s] = foldCarrier(x[s], amount, 2);
-        break;
-    default:
-        for (int s = 0; s < n; ++s)
-            y[s] = foldCarrier(x[s], amount, 0);
-        break;
-    }
-}
-
 } // namespace zorvalinth::dsp

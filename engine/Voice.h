@@ -286,8 +286,8 @@ private:
     // 1 from subPhase) and the noise into block samples [at, at + n).
     void mixSources(float* const x[4], std::uint32_t subPhase, std::uint32_t subIncrement, int at,
                     int n) noexcept;
-    // The audible carriers of x (folded in place) times their gains, written to both sides.
-    void mixCarriers(float* const x[4], float* left, float* right, int n) noexcept;
+    // The audible carriers of x, folded, times their gains, written to both sides.
+    void mixCarriers(const float* const x[4], float* left, float* right, int n) noexcept;
     // widthCos and widthSin for the present noise width.
     void updateNoiseWidth() noexcept;
     // The noise sources' n samples (`second` null while the noise is narrow) added to both

@@ -1,5 +1,7 @@
 #include "engine/Voice.h"
 
+#include "engine/CarrierMix.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -222,59 +224,16 @@ void Voice::mixWaitingSources() noexcept {
     wait.count = 0;
 }
 
-namespace {
-
-// The sum of Count carriers, each times its gain, on both sides, in one pass. 0 + y keeps the
-// bits of a sum begun at +0 (a -0 product becomes +0) without a separate clearing pass.
-template <int Count>
-void addCarriers(const float* const (&x)[4], const float (&gainLeft)[4],
-                 const float (&gainRight)[4], float* left, float* right, int n) noexcept {
-    for (int s = 0; s < n; ++s) {
-        float l = 0.0f + x[0][s] * gainLeft[0];
-        float r = 0.0f + x[0][s] * gainRight[0];
-        for (int i = 1; i < Count; ++i) {
-            l += x[i][s] * gainLeft[i];
-            r += x[i][s] * gainRight[i];
-        }
-        left[s] = l;
-        right[s] = r;
-    }
-}
-
-} // namespace
-
-void Voice::mixCarriers(float* const x[4], float* left, float* right, int n) noexcept {
-    // The audible carriers, folded in place, in operator order.
-    const float* heard[4] = {};
-    float gainLeft[4] = {};
-    float gainRight[4] = {};
-    int count = 0;
+void Voice::mixCarriers(const float* const x[4], float* left, float* right, int n) noexcept {
+    CarrierMix heard;
     for (int i = 0; i < 4; ++i) {
         if (carrierLeft_[i] == 0.0f && carrierRight_[i] == 0.0f) continue;
-        if (fold > 0.0f) foldCarriers(x[i], x[i], n, fold, vp->foldMode);
-        heard[count] = x[i];
-        gainLeft[count] = carrierLeft_[i];
-        gainRight[count] = carrierRight_[i];
-        ++count;
+        heard.x[heard.count] = x[i];
+        heard.gainLeft[heard.count] = carrierLeft_[i];
+        heard.gainRight[heard.count] = carrierRight_[i];
+        ++heard.count;
     }
-    switch (count) {
-    case 0:
-        std::fill_n(left, n, 0.0f);
-        std::fill_n(right, n, 0.0f);
-        break;
-    case 1:
-        addCarriers<1>(heard, gainLeft, gainRight, left, right, n);
-        break;
-    case 2:
-        addCarriers<2>(heard, gainLeft, gainRight, left, right, n);
-        break;
-    case 3:
-        addCarriers<3>(heard, gainLeft, gainRight, left, right, n);
-        break;
-    default:
-        addCarriers<4>(heard, gainLeft, gainRight, left, right, n);
-        break;
-    }
+    dsp::mixCarriers(heard, fold, vp->foldMode, left, right, n);
 }
 
 void Voice::updateNoiseWidth() noexcept {
