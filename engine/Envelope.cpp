@@ -1,5 +1,7 @@
 #include "engine/Envelope.h"
 
+#include "engine/SampleLoops.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -22,6 +24,31 @@ void ResponseCurve::setResponse(float amount) noexcept {
 
 float ResponseCurve::apply(float x) const noexcept {
     return linear ? std::clamp(x, 0.0f, 1.0f) : solveResponseCurve(x, bx, ax, ay, by);
+}
+
+void ResponseCurve::applyBlock(float* x, int n) const noexcept {
+    if (linear) {
+        for (int i = 0; i < n; ++i)
+            x[i] = selectFloat(x[i] < 0.0f, 0.0f, selectFloat(1.0f < x[i], 1.0f, x[i]));
+        return;
+    }
+    // solveResponseCurve's arithmetic, its square roots taken a stretch at a time.
+    constexpr int kStretch = 64;
+    for (int from = 0; from < n; from += kStretch) {
+        float* v = x + from;
+        const int m = std::min(kStretch, n - from);
+        float roots[kStretch];
+        for (int i = 0; i < m; ++i) {
+            const float d = bx * bx + 4.0f * ax * v[i];
+            roots[i] = selectFloat(0.0f < d, d, 0.0f);
+        }
+        squareRoots(roots, m);
+        for (int i = 0; i < m; ++i) {
+            const float t = 2.0f * v[i] / (bx + roots[i]);
+            const float y = ay * t * t + by * t;
+            v[i] = selectFloat(!(v[i] > 0.0f), 0.0f, selectFloat(v[i] >= 1.0f, 1.0f, y));
+        }
+    }
 }
 
 float ResponseCurve::inverse(float y) const noexcept {
@@ -188,10 +215,19 @@ void Envelope::runSteady(const EnvelopeSettings& s, float* out, int m) noexcept 
         value_ = value(phase_);
         return;
     }
-    std::uint64_t phase = start;
-    for (int i = 0; i < m; ++i) {
-        phase += increment;
-        out[i] = value(phase);
+    // Every phase of the stretch lies inside the segment, below 2^32.
+    const auto first = static_cast<std::uint32_t>(start);
+    const auto step32 = static_cast<std::uint32_t>(increment);
+    for (int i = 0; i < m; ++i)
+        out[i] = static_cast<float>(first + step32 * static_cast<std::uint32_t>(i + 1)) *
+                 (1.0f / 4294967296.0f);
+    curve.applyBlock(out, m);
+    if (decay) {
+        for (int i = 0; i < m; ++i)
+            out[i] = out[i] * scale + 1.0f;
+    } else {
+        for (int i = 0; i < m; ++i)
+            out[i] = (1.0f - out[i]) * scale;
     }
     value_ = out[m - 1];
 }

@@ -18,6 +18,8 @@ struct ResponseCurve {
     // Amount -1..1: 0 straight, +1 slow start, -1 fast start.
     void setResponse(float amount) noexcept;
     [[nodiscard]] float apply(float x) const noexcept;
+    // apply over n values in place, in loops that vectorise.
+    void applyBlock(float* x, int n) const noexcept;
     // The x at which the curve reaches y.
     [[nodiscard]] float inverse(float y) const noexcept;
 };
