@@ -103,21 +103,30 @@ void SubOscillator::runStretch(std::uint32_t phase, std::uint32_t increment, int
     const float periods = positionOffset();
     const float span = positionSpan();
     if (warps != nullptr) {
-        float shape[kMaxBlock];
-        shape[0] = triangle(); // at the position the sample before left
-        float positions[kMaxBlock];
-        const int m = to - from - 1;
-        for (int k = 0; k < m; ++k)
-            positions[k] = (periods + cyclesAfter(from + k)) * span;
+        // Sample `from` reads the position and shape the sample before left, the others follow
+        // operator 1 from there: all of them in one loop, that one then done again.
+        const float first = y[from];
         if (activeType == TwoOctavePulse)
-            std::transform(positions, positions + m, shape + 1, pulseTriangle);
+            mixTriangle<pulseTriangle>(phase, increment, periods, span, warps, y, from, to);
         else
-            std::transform(positions, positions + m, shape + 1, plainTriangle);
-        for (int s = from; s < to; ++s)
-            y[s] += (shape[s - from] * 1.7320508f - y[s]) * warps[s];
+            mixTriangle<plainTriangle>(phase, increment, periods, span, warps, y, from, to);
+        y[from] = first + (triangle() * 1.7320508f - first) * warps[from];
     }
     position = (periods + cyclesAfter(to - 1)) * span;
     pulseShape = activeType == TwoOctavePulse;
+}
+
+template <float (*Shape)(float)>
+void SubOscillator::mixTriangle(std::uint32_t phase, std::uint32_t increment, float periods,
+                                float span, const float* warps, float* y, int from,
+                                int to) noexcept {
+    for (int s = from; s < to; ++s) {
+        const float at =
+            (periods + static_cast<float>(phase + increment * static_cast<std::uint32_t>(s)) *
+                           kPhaseToCycles) *
+            span;
+        y[s] += (Shape(at) * 1.7320508f - y[s]) * warps[s];
+    }
 }
 
 void SubOscillator::lowpass(float* y, int n) noexcept {
