@@ -32,20 +32,25 @@ void ResponseCurve::applyBlock(float* x, int n) const noexcept {
             x[i] = selectFloat(x[i] < 0.0f, 0.0f, selectFloat(1.0f < x[i], 1.0f, x[i]));
         return;
     }
-    // solveResponseCurve's arithmetic, its square roots taken a stretch at a time.
+    // solveResponseCurve's arithmetic, its square roots taken a stretch at a time. The
+    // coefficients are locals, so that the stores to x cannot be taken to change them.
+    const float a = ax;
+    const float b = bx;
+    const float c = ay;
+    const float d = by;
     constexpr int kStretch = 64;
     for (int from = 0; from < n; from += kStretch) {
         float* v = x + from;
         const int m = std::min(kStretch, n - from);
         float roots[kStretch];
         for (int i = 0; i < m; ++i) {
-            const float d = bx * bx + 4.0f * ax * v[i];
-            roots[i] = selectFloat(0.0f < d, d, 0.0f);
+            const float square = b * b + 4.0f * a * v[i];
+            roots[i] = selectFloat(0.0f < square, square, 0.0f);
         }
         squareRoots(roots, m);
         for (int i = 0; i < m; ++i) {
-            const float t = 2.0f * v[i] / (bx + roots[i]);
-            const float y = ay * t * t + by * t;
+            const float t = 2.0f * v[i] / (b + roots[i]);
+            const float y = c * t * t + d * t;
             v[i] = selectFloat(!(v[i] > 0.0f), 0.0f, selectFloat(v[i] >= 1.0f, 1.0f, y));
         }
     }
