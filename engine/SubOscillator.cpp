@@ -53,6 +53,7 @@ void SubOscillator::processBlock(std::uint32_t phase, std::uint32_t increment, f
         advancePosition(static_cast<float>(last) * kPhaseToCycles);
         return;
     }
+    if (n <= 0) return;
     const bool silent = levelSmoothed == 0.0f && levelTarget == 0.0f; // and stays so
     float warps[kMaxBlock];
     const float lastWarp = smooth(warp, warpTarget, smoothCoef, warps, n);
