@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 
 namespace zorvalinth::dsp {
 
@@ -14,17 +15,21 @@ void EngineController::copyRoutes() noexcept {
     const RoutingSnapshot* taken = &rig_.acquireRoutings();
     if (taken != snapshot_) {
         params_.routes = taken->engine;
-        genericRoutesRead_ = movesAParameterReadHere(taken->generic);
+        routedGroups_ = groupsMovedBy(taken->generic);
     }
     snapshot_ = taken;
 }
 
-bool EngineController::movesAParameterReadHere(const GenericRoutes& routes) const noexcept {
+unsigned EngineController::groupsMovedBy(const GenericRoutes& routes) const noexcept {
     const int count = std::clamp(routes.count, 0, GenericRoutes::kMaxRows);
-    return std::any_of(routes.rows, routes.rows + count, [this](const GenericRouteRow& row) {
-        return std::binary_search(readStates_.begin(), readStates_.end(), row.target,
-                                  std::less<>());
-    });
+    unsigned groups = 0;
+    for (const GenericRouteRow& row : std::span(routes.rows, static_cast<std::size_t>(count))) {
+        const auto at =
+            std::lower_bound(readStates_.begin(), readStates_.end(), row.target,
+                             [](const ReadState& r, State s) { return std::less<>()(r.state, s); });
+        if (at != readStates_.end() && at->state == row.target) groups |= at->groups;
+    }
+    return groups;
 }
 
 int EngineController::genericRouteCount() const noexcept {
