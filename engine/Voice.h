@@ -376,16 +376,9 @@ private:
         int type;
         float color;
     };
-    struct DetuneInputs {
-        double amount; // the modulation, a float: exact in a double, and no padding to compare
-        double detune;
-    };
     Memo<std::array<float, 2>, float> amplitudeMemo_[4]; // level, exponent
     Memo<float, double> pitchMemo_[4];                   // semitones of modulation
-    Memo<DetuneInputs, std::array<double, 4>> detuneMemo_;
-    Memo<double, std::array<double, 4>> detuneBaseMemo_; // the detune's shares without modulation
-    // Each operator's pitch factor from a detune (operator 1's is 1).
-    [[nodiscard]] static std::array<double, 4> detuneShares(double detune) noexcept;
+    Memo<PitchFactors::DetuneInputs, std::array<double, 4>> detuneMemo_;
     Memo<double, std::uint32_t> incrementMemo_[4]; // unrounded increment
     Memo<FilterInputs, bool> filterMemo_;
     Memo<NoiseInputs, bool> noiseMemo_;

@@ -198,40 +198,20 @@ bool Voice::pitchMultipliers(double out[4]) noexcept {
     for (int i = 0; i < 4; ++i) {
         const float a = sum(target::OpPitch + i);
         if (a != 0.0f) {
-            out[i] = pitchMemo_[i].get(a, [a] { return std::exp2(a / 12.0); });
+            out[i] = pitchMemo_[i].get(a, [this, a] { return vp->pitchFactors.ofSemitones(a); });
             applied = true;
         }
     }
     const float a = sum(target::Detune);
     if (a != 0.0f) {
-        const DetuneInputs in{a, vp->detune};
-        const std::array<double, 4>& factor = detuneMemo_.get(in, [this, &in] {
-            const double b = in.detune;
-            const double d = std::clamp(b + in.amount, 0.0, 1.0);
-            // The unmodulated detune's shares stay while only the modulation moves.
-            const std::array<double, 4>& base =
-                detuneBaseMemo_.get(b, [b] { return detuneShares(b); });
-            const std::array<double, 4> shifted = detuneShares(d);
-            std::array<double, 4> f{1.0, 1.0, 1.0, 1.0};
-            for (int j = 1; j < 4; ++j)
-                f[j] = shifted[j] / base[j];
-            return f;
-        });
+        const PitchFactors::DetuneInputs in{a, vp->detune};
+        const std::array<double, 4>& factor =
+            detuneMemo_.get(in, [this, &in] { return vp->pitchFactors.ofDetune(in); });
         for (int j = 1; j < 4; ++j)
             if (vp->opRatioMode[j]) out[j] *= factor[j];
         applied = true;
     }
     return applied;
-}
-
-std::array<double, 4> Voice::detuneShares(double detune) noexcept {
-    // Semitones at full detune, operator by operator: worked out once, not divided at each call.
-    static constexpr std::array<double, 4> kFullDetune{0.0, 1 / 3.0 * -15.0, 2 / 3.0 * -15.0,
-                                                       3 / 3.0 * -15.0};
-    std::array<double, 4> shares{1.0, 1.0, 1.0, 1.0};
-    for (int j = 1; j < 4; ++j)
-        shares[j] = std::exp2(detune * detune * kFullDetune[j] / 12.0);
-    return shares;
 }
 
 Voice::CarrierPans Voice::carrierPans(unsigned carriers, float spread) noexcept {
@@ -307,7 +287,6 @@ void Voice::invalidateMemos() noexcept {
         incrementMemo_[i].invalidate();
     }
     detuneMemo_.invalidate();
-    detuneBaseMemo_.invalidate();
     panMemo_.invalidate();
     filterMemo_.invalidate();
     noiseMemo_.invalidate();
