@@ -257,7 +257,7 @@ TEST(EngineControllerRoutings, MacroRoutingsFoldIntoTheBaseValuesAndShowAsOffset
     EXPECT_EQ(c.rig.find(2129)->routedOffset.load(), 0.0);
 }
 
-TEST(EngineControllerRoutings, GenericTargetsGetAndLoseTheirOffset) {
+TEST(EngineControllerRoutings, GenericTargetsGetKeepAndLoseTheirOffset) {
     ControlledEngine c;
     c.set(6000, 100);
     ParameterState* mix = c.rig.find(5001); // an effect's mix: outside the engine's targets
@@ -266,6 +266,10 @@ TEST(EngineControllerRoutings, GenericTargetsGetAndLoseTheirOffset) {
     c.rig.setRoutingDepth(8, 5001, -0.25);
     c.update();
     EXPECT_NEAR(mix->routedOffset.load(), -25.0, 1e-6); // a quarter of 0..100 %
+    // An offset that stands is not written again: nothing wakes the effects to look at it.
+    const std::uint64_t writes = c.rig.writeCount();
+    c.update();
+    EXPECT_EQ(c.rig.writeCount(), writes);
     c.rig.removeRouting(8, 5001);
     c.update();
     EXPECT_EQ(mix->routedOffset.load(), 0.0);
