@@ -227,9 +227,7 @@ struct Voice : LevelTargetValues {
     float depths[kVoiceSourceSlots][target::kCount] = {};
     bool routesActive = false;
     std::uint32_t routingSequence = 0;
-    std::uint32_t routeMask = 0;       // sources with a nonzero depth
-    std::uint32_t generatorMask = 0;   // those onto the generators' and the sequencer's inputs
-    std::uint32_t voiceTargetMask = 0; // those onto the voice's own targets
+    std::uint32_t routeMask = 0; // sources with a nonzero depth
 
     FunctionGenerator fn[2];
     StepSequencer seq;
@@ -260,6 +258,15 @@ private:
 
     // The totals of targets [From, To) from the present sources.
     template <int From, int To> void addUpTargets() noexcept;
+    // The nonzero depths, target by target and within a target in source order: what the
+    // totals add while the routed sources are finite. Each route row sets one depth.
+    struct RouteTerm {
+        std::uint8_t target;
+        std::uint8_t source;
+        float depth;
+    };
+    RouteTerm routeTerms_[EngineRoutes::kMaxRows] = {};
+    std::uint8_t firstTerm_[target::kCount + 1] = {}; // each target's first term, then the end
     [[nodiscard]] bool routedSourcesFinite() const noexcept;
     void resetExpressions() noexcept;
     void resetFilters() noexcept;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <numbers>
+#include <span>
 
 namespace zorvalinth::dsp {
 
@@ -12,12 +13,6 @@ namespace {
 
 constexpr std::uint32_t bit(int slotIndex) noexcept {
     return 1u << slotIndex;
-}
-
-// The generators' and the sequencer's inputs, added up before they run; the voice's own
-// targets are added up after.
-constexpr bool isGeneratorInput(int t) noexcept {
-    return t >= target::Function && t <= target::SqRate;
 }
 
 } // namespace
@@ -42,13 +37,18 @@ void Voice::rebuildMatrix() noexcept {
 }
 
 void Voice::updateRouteMask() noexcept {
-    generatorMask = voiceTargetMask = 0;
-    for (int k = 0; k < kVoiceSourceSlots; ++k)
-        for (int t = 0; t < target::kCount; ++t)
+    routeMask = 0;
+    int terms = 0;
+    for (int t = 0; t < target::kCount; ++t) {
+        firstTerm_[t] = static_cast<std::uint8_t>(terms);
+        for (int k = 0; k < kVoiceSourceSlots; ++k)
             if (depths[k][t] != 0.0f) { // NaN counts as set
-                (isGeneratorInput(t) ? generatorMask : voiceTargetMask) |= bit(k);
+                routeMask |= bit(k);
+                routeTerms_[terms++] = {static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(k),
+                                        depths[k][t]};
             }
-    routeMask = generatorMask | voiceTargetMask;
+    }
+    firstTerm_[target::kCount] = static_cast<std::uint8_t>(terms);
     routesActive = routeMask != 0;
     for (int t = 0; t < target::kCount && !routesActive; ++t)
         routesActive = constOffsets[t] != 0.0f || noteMod[t] != 0.0f;
@@ -66,19 +66,22 @@ void Voice::updateSources() noexcept {
 }
 
 template <int From, int To> void Voice::addUpTargets() noexcept {
-    // Source by source over the targets at once (it vectorises); each target still adds its
-    // terms in source order, so its total has the bits of a sum taken target by target. The
-    // sums stay in registers until the last source is in. A source without a depth onto these
-    // targets adds only zeros, which leave a total as it is (never -0 from its start on), unless
-    // a source is not finite: then 0 x inf or 0 x NaN is NaN, and every routed source counts.
-    constexpr bool kGeneratorInputs = isGeneratorInput(From) && isGeneratorInput(To - 1);
-    const std::uint32_t sourcesHere = kGeneratorInputs ? generatorMask : voiceTargetMask;
+    // Each target adds its terms in source order. A zero depth adds only a zero, which leaves a
+    // total as it is (never -0 from its start on), so only the nonzero depths count, unless a
+    // source is not finite: then 0 x inf or 0 x NaN is NaN, and every routed source counts.
+    for (int t = From; t < To; ++t)
+        totals[t] = constOffsets[t] + noteMod[t];
+    if (routedSourcesFinite()) {
+        for (const RouteTerm& term :
+             std::span(routeTerms_ + firstTerm_[From], routeTerms_ + firstTerm_[To]))
+            totals[term.target] += term.depth * sources[term.source];
+        return;
+    }
+    // Source by source over the targets at once (it vectorises), the sums kept in registers.
     constexpr int kTargets = To - From;
     float sums[kTargets];
-    for (int t = 0; t < kTargets; ++t)
-        sums[t] = constOffsets[From + t] + noteMod[From + t];
-    const bool finiteOrAll = sourcesHere == routeMask || routedSourcesFinite();
-    for (std::uint32_t mask = finiteOrAll ? sourcesHere : routeMask; mask != 0; mask &= mask - 1) {
+    std::copy(totals + From, totals + To, sums);
+    for (std::uint32_t mask = routeMask; mask != 0; mask &= mask - 1) {
         const int k = std::countr_zero(mask);
         const float value = sources[k];
         for (int t = 0; t < kTargets; ++t)
