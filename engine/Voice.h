@@ -128,9 +128,6 @@ struct Voice : LevelTargetValues {
     void rebuildMatrix() noexcept;
     void updateRouteMask() noexcept;
     void sourceValues(float out[kVoiceSourceSlots]) const noexcept;
-    // The sources' present values and the totals of the voice's own targets from them (what
-    // sum() reads; runModulators adds up the generators' inputs).
-    void updateSources() noexcept;
     void updateModulation() noexcept;
     [[nodiscard]] bool pitchMultipliers(double out[4]) noexcept;
     [[nodiscard]] float sum(int target) const noexcept;
@@ -256,6 +253,11 @@ private:
         return x > -1.0f ? (x < 1.0f ? x : 1.0f) : -1.0f;
     }
 
+    // The modulators' present values (LFOs, function generators, sequencer) among the sources.
+    void modulatorValues(float out[kVoiceSourceSlots]) const noexcept;
+    // The modulators' new values and the totals of the voice's own targets from the sources
+    // (what sum() reads; runModulators adds up the generators' inputs).
+    void updateSources() noexcept;
     // The totals of targets [From, To) from the present sources.
     template <int From, int To> void addUpTargets() noexcept;
     // The nonzero depths, target by target and within a target in source order: what the

@@ -59,7 +59,8 @@ float Voice::sum(int t) const noexcept {
 }
 
 void Voice::updateSources() noexcept {
-    sourceValues(sources);
+    // The other sources stand since runModulators or updateAfterNoteChange took them.
+    modulatorValues(sources);
     // The generators' inputs are added up where they are read (runModulators).
     addUpTargets<0, target::Function>();
     addUpTargets<target::SqRate + 1, target::kCount>();
@@ -100,6 +101,23 @@ void Voice::sourceValues(float out[kVoiceSourceSlots]) const noexcept {
     const VoiceParams& p = *vp;
     out[slot::Env1] = env1.value() * p.env1Level;
     out[slot::Env2] = env2.value() * p.env2Level;
+    modulatorValues(out);
+    out[slot::Bend] = expressionTouched ? noteBend : p.bend;
+    out[slot::Pressure] = expressionTouched ? smoothPressure : p.pressure;
+    out[slot::Slide] = expressionTouched ? smoothSlide : p.slide;
+    out[slot::Wheel] = wheelSet ? smoothWheel : p.wheel;
+    for (int j = 0; j < 5; ++j) {
+        float v = p.ccValues[j];
+        if (p.ccNumbers[j] == 74 && slideSet)
+            v = smoothSlide;
+        else if (p.ccNumbers[j] == 1 && wheelSet)
+            v = smoothWheel;
+        out[slot::Cc + j] = v;
+    }
+}
+
+void Voice::modulatorValues(float out[kVoiceSourceSlots]) const noexcept {
+    const VoiceParams& p = *vp;
     for (int k = 0; k < 2; ++k) {
         const float v = p.lfo[k].retrigger ? 2.0f * lfo[k].output - 1.0f : p.globalLfo[k];
         out[slot::Lfo + k] = v * p.lfo[k].level * lfoFade[k];
@@ -113,18 +131,6 @@ void Voice::sourceValues(float out[kVoiceSourceSlots]) const noexcept {
     }
     out[slot::Seq] = seq.value * p.seq.level;
     out[slot::SeqGate] = seq.gate ? 1.0f : 0.0f;
-    out[slot::Bend] = expressionTouched ? noteBend : p.bend;
-    out[slot::Pressure] = expressionTouched ? smoothPressure : p.pressure;
-    out[slot::Slide] = expressionTouched ? smoothSlide : p.slide;
-    out[slot::Wheel] = wheelSet ? smoothWheel : p.wheel;
-    for (int j = 0; j < 5; ++j) {
-        float v = p.ccValues[j];
-        if (p.ccNumbers[j] == 74 && slideSet)
-            v = smoothSlide;
-        else if (p.ccNumbers[j] == 1 && wheelSet)
-            v = smoothWheel;
-        out[slot::Cc + j] = v;
-    }
 }
 
 void Voice::runModulators() noexcept {
@@ -296,6 +302,7 @@ void Voice::invalidateMemos() noexcept {
 }
 
 void Voice::updateAfterNoteChange() noexcept {
+    if (routesActive) sourceValues(sources);
     updateModulation();
     updateSpread();
     multipliersActive_ = pitchMultipliers(multipliers_);
