@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <span>
 
 namespace zorvalinth::dsp {
 
@@ -14,17 +15,21 @@ void EngineController::copyRoutes() noexcept {
     const RoutingSnapshot* taken = &rig_.acquireRoutings();
     if (taken != snapshot_) {
         params_.routes = taken->engine;
-        genericRoutesRead_ = movesAParameterReadHere(taken->generic);
+        routedGroups_ = groupsMovedBy(taken->generic);
     }
     snapshot_ = taken;
 }
 
-bool EngineController::movesAParameterReadHere(const GenericRoutes& routes) const noexcept {
+unsigned EngineController::groupsMovedBy(const GenericRoutes& routes) const noexcept {
     const int count = std::clamp(routes.count, 0, GenericRoutes::kMaxRows);
-    return std::any_of(routes.rows, routes.rows + count, [this](const GenericRouteRow& row) {
-        return std::binary_search(readStates_.begin(), readStates_.end(), row.target,
-                                  std::less<>());
-    });
+    unsigned groups = 0;
+    for (const GenericRouteRow& row : std::span(routes.rows, static_cast<std::size_t>(count))) {
+        const auto at =
+            std::lower_bound(readStates_.begin(), readStates_.end(), row.target,
+                             [](const ReadState& r, State s) { return std::less<>()(r.state, s); });
+        if (at != readStates_.end() && at->state == row.target) groups |= at->groups;
+    }
+    return groups;
 }
 
 int EngineController::genericRouteCount() const noexcept {
@@ -41,30 +46,35 @@ std::uint16_t EngineController::customRoutingWord() const noexcept {
 void EngineController::updateGenericTargets() noexcept {
     const int count = genericRouteCount();
     if (count == 0 && modulatedCount_ == 0) return; // nothing routed, nothing left to clear
-    for (int i = 0; i < modulatedCount_; ++i)
-        ownWrites_ += modulated_[i]->setRoutedOffset(0.0);
-    modulatedCount_ = 0;
+    // Each offset is written once, with its final value: one that stands raises no write, so the
+    // effects need not look at their parameters again.
+    ParameterState* targets[kMaxModulated];
+    int targetCount = 0;
     double sums[kMaxModulated] = {};
     for (int r = 0; r < count; ++r) {
         const GenericRouteRow& row = snapshot_->generic.rows[r];
         if (row.target == nullptr) continue;
-        int index = 0;
-        while (index < modulatedCount_ && modulated_[index] != row.target)
-            ++index;
-        if (index == modulatedCount_) {
-            if (modulatedCount_ == kMaxModulated) continue;
-            modulated_[modulatedCount_++] = row.target;
+        ParameterState** const end = targets + targetCount;
+        const auto index = std::find(targets, end, row.target) - targets;
+        if (index == targetCount) {
+            if (targetCount == kMaxModulated) continue;
+            targets[targetCount++] = row.target;
         }
         sums[index] += static_cast<double>(rowValue(row.source)) * row.depth;
     }
-    for (int i = 0; i < modulatedCount_; ++i) {
-        ParameterState& s = *modulated_[i];
+    for (ParameterState* s : std::span(modulated_, static_cast<std::size_t>(modulatedCount_)))
+        if (std::find(targets, targets + targetCount, s) == targets + targetCount)
+            ownWrites_ += s->setRoutedOffset(0.0);
+    for (int i = 0; i < targetCount; ++i) {
+        ParameterState& s = *targets[i];
         const ParameterDescriptor& d = *s.descriptor;
         const double v = s.plain();
         const double offset = d.taper == Linear ? (d.maxValue - d.minValue) * sums[i]
                                                 : d.fromNormalized(d.toNormalized(v) + sums[i]) - v;
         ownWrites_ += s.setRoutedOffset(offset);
     }
+    std::copy_n(targets, targetCount, modulated_);
+    modulatedCount_ = targetCount;
 }
 
 void EngineController::readTuningExchange() noexcept {

@@ -55,77 +55,111 @@ EngineController::EngineController(ParameterRig& rig, VoiceEngine& engine)
 }
 
 void EngineController::lookUpParameters() {
-    auto find = [this](std::uint32_t id) -> State {
+    auto find = [this](std::uint32_t id, unsigned groups) -> State {
         const ParameterState* s = rig_.find(id);
-        if (s != nullptr) readStates_.push_back(s);
+        if (s != nullptr) readStates_.push_back({s, groups});
         return s;
     };
     for (int k = 0; k < 4; ++k) {
-        op_[k] = {find(param::freqRatio(k)), find(param::level(k)),    find(param::warp(k)),
-                  find(param::freqMode(k)),  find(param::freqFree(k)), find(param::freqFixed(k)),
-                  find(param::pitch(k))};
+        const auto frequency = [&](std::uint32_t id) { return find(id, kFrequencyRead); };
+        const auto level = [&](std::uint32_t id) { return find(id, kOperatorRead); };
+        op_[k] = {frequency(param::freqRatio(k)), level(param::level(k)),
+                  level(param::warp(k)),          frequency(param::freqMode(k)),
+                  frequency(param::freqFree(k)),  frequency(param::freqFixed(k)),
+                  frequency(param::pitch(k))};
     }
-    algorithm_ = find(param::kAlgorithm);
-    tune_ = find(param::kTune);
-    detune_ = find(param::kDetune);
-    range_ = find(param::kRange);
-    foldMode_ = find(param::kFoldMode);
-    subType_ = find(param::kSubType);
-    noiseType_ = find(param::kNoiseType);
-    filterType_ = find(param::kFilterType);
-    master_ = find(param::kMaster);
-    oversampling_ = find(param::kOversampling);
-    voiceMode_ = find(param::kVoiceMode);
-    portamento_ = find(param::kPortamento);
-    mpe_ = find(param::kMpe);
-    mts_ = find(param::kMtsEsp);
-    retune_ = find(param::kRetune);
-    bendOverride_ = find(param::kPitchBendOverride);
-    bendRange_ = find(param::kPitchBendRange);
-    aftertouchSmoothing_ = find(param::kAftertouchSmoothing);
-    aftertouchAttack_ = find(param::kAftertouchAttack);
-    aftertouchDecay_ = find(param::kAftertouchDecay);
-    outputStage_ = find(param::kOutputStage);
-    velocity_ = find(param::kVelocity);
-    lpgResponse_ = find(param::kLpgResponse);
-    preFx_ = find(param::kPreFxLevel);
+    algorithm_ = find(param::kAlgorithm, kAlgorithmRead);
+    tune_ = find(param::kTune, kDiscreteRead);
+    detune_ = find(param::kDetune, kContinuousRead);
+    range_ = find(param::kRange, kDiscreteRead);
+    foldMode_ = find(param::kFoldMode, kDiscreteRead);
+    subType_ = find(param::kSubType, kDiscreteRead);
+    noiseType_ = find(param::kNoiseType, kDiscreteRead);
+    filterType_ = find(param::kFilterType, kDiscreteRead);
+    master_ = find(param::kMaster, kContinuousRead);
+    oversampling_ = find(param::kOversampling, kDiscreteRead);
+    voiceMode_ = find(param::kVoiceMode, kDiscreteRead);
+    portamento_ = find(param::kPortamento, kDiscreteRead);
+    // Whether MPE is on also decides which modulators count as global.
+    mpe_ = find(param::kMpe, kTuningRead | kFreeRunningRead);
+    mts_ = find(param::kMtsEsp, kTuningRead);
+    retune_ = find(param::kRetune, kTuningRead);
+    bendOverride_ = find(param::kPitchBendOverride, kDiscreteRead);
+    bendRange_ = find(param::kPitchBendRange, kDiscreteRead);
+    aftertouchSmoothing_ = find(param::kAftertouchSmoothing, kPressureRead);
+    aftertouchAttack_ = find(param::kAftertouchAttack, kPressureRead);
+    aftertouchDecay_ = find(param::kAftertouchDecay, kPressureRead);
+    outputStage_ = find(param::kOutputStage, kDiscreteRead);
+    velocity_ = find(param::kVelocity, kDiscreteRead);
+    lpgResponse_ = find(param::kLpgResponse, kDiscreteRead);
+    preFx_ = find(param::kPreFxLevel, kContinuousRead);
     for (int t = 0; t < target::kCount; ++t) {
         engineTargets_[t] =
             rig_.find(static_cast<std::uint32_t>(modTargetParamId(static_cast<std::uint8_t>(t))));
-        if (engineTargets_[t] != nullptr) readStates_.push_back(engineTargets_[t]);
+        if (engineTargets_[t] != nullptr)
+            readStates_.push_back({engineTargets_[t], kContinuousRead});
     }
     for (int k = 0; k < 2; ++k) {
-        const auto env = [&](param::ParamId first) { return find(param::envelopeParam(k, first)); };
+        const auto env = [&](param::ParamId first) {
+            return find(param::envelopeParam(k, first), kEnvelopeRead);
+        };
         env_[k] = {env(param::kEgAttack1),  env(param::kEgDecay1),    env(param::kEgSustain1),
                    env(param::kEgRelease1), env(param::kEgAtkCurve1), env(param::kEgFallCurve1),
                    env(param::kEgLevel1)};
-        const auto lfo = [&](param::ParamId first) { return find(param::lfoParam(k, first)); };
-        lfo_[k] = {lfo(param::kLfoRate1),  lfo(param::kLfoSync1),      lfo(param::kLfoDivision1),
-                   lfo(param::kLfoShape1), lfo(param::kLfoSkew1),      lfo(param::kLfoWarp1),
-                   lfo(param::kLfoPhase1), lfo(param::kLfoRetrigger1), lfo(param::kLfoLevel1),
-                   lfo(param::kLfoDelay1)};
-        const auto fn = [&](param::ParamId first) { return find(param::functionParam(k, first)); };
-        fn_[k] = {fn(param::kFnRise1),  fn(param::kFnFall1), fn(param::kFnResponse1),
-                  fn(param::kFnCycle1), fn(param::kFnMode1), fn(param::kFnLevel1)};
+        const auto lfo = [&](param::ParamId first, unsigned more = 0) {
+            return find(param::lfoParam(k, first), kLfoRead | more);
+        };
+        lfo_[k] = {lfo(param::kLfoRate1),     lfo(param::kLfoSync1),
+                   lfo(param::kLfoDivision1), lfo(param::kLfoShape1),
+                   lfo(param::kLfoSkew1),     lfo(param::kLfoWarp1),
+                   lfo(param::kLfoPhase1),    lfo(param::kLfoRetrigger1, kFreeRunningRead),
+                   lfo(param::kLfoLevel1),    lfo(param::kLfoDelay1)};
+        const auto fn = [&](param::ParamId first, unsigned more = 0) {
+            return find(param::functionParam(k, first), kFunctionRead | more);
+        };
+        fn_[k] = {fn(param::kFnRise1),
+                  fn(param::kFnFall1),
+                  fn(param::kFnResponse1),
+                  fn(param::kFnCycle1, kFreeRunningRead),
+                  fn(param::kFnMode1, kFreeRunningRead),
+                  fn(param::kFnLevel1)};
     }
-    seqRate_ = find(param::kSqRate);
-    seqSync_ = find(param::kSqSync);
-    seqDivision_ = find(param::kSqDivision);
-    seqLength_ = find(param::kSqLength);
-    seqDirection_ = find(param::kSqDirection);
-    seqGate_ = find(param::kSqGate);
-    seqSlew_ = find(param::kSqSlew);
-    seqLevel_ = find(param::kSqLevel);
-    seqMode_ = find(param::kSqMode);
+    const auto seq = [&](std::uint32_t id) { return find(id, kSequencerRead); };
+    seqRate_ = seq(param::kSqRate);
+    seqSync_ = seq(param::kSqSync);
+    seqDivision_ = seq(param::kSqDivision);
+    seqLength_ = seq(param::kSqLength);
+    seqDirection_ = seq(param::kSqDirection);
+    seqGate_ = seq(param::kSqGate);
+    seqSlew_ = seq(param::kSqSlew);
+    seqLevel_ = seq(param::kSqLevel);
+    seqMode_ = seq(param::kSqMode);
     for (int i = 0; i < kSequencerSteps; ++i) {
-        stepValues_[i] = find(param::sqStep(i));
-        stepGates_[i] = find(param::sqGate(i));
+        stepValues_[i] = seq(param::sqStep(i));
+        stepGates_[i] = seq(param::sqGate(i));
     }
+    // The macros' sums go into the operators' levels and pitches and the voice's levels.
     for (int m = 0; m < 8; ++m)
-        macros_[m] = find(param::macro(m));
+        macros_[m] =
+            find(param::macro(m), kMacroRead | kOperatorRead | kFrequencyRead | kContinuousRead);
     for (int c = 0; c < 5; ++c)
-        ccNumbers_[c] = find(param::ccNumber(c));
-    std::sort(readStates_.begin(), readStates_.end(), std::less<>());
+        ccNumbers_[c] = find(param::ccNumber(c), kDiscreteRead);
+    mergeReadStates();
+}
+
+void EngineController::mergeReadStates() {
+    std::sort(readStates_.begin(), readStates_.end(), [](const ReadState& a, const ReadState& b) {
+        return std::less<>()(a.state, b.state);
+    });
+    // A parameter read in more than one place keeps one entry, with all its groups.
+    std::size_t kept = 0;
+    for (const ReadState& r : readStates_) {
+        if (kept > 0 && readStates_[kept - 1].state == r.state)
+            readStates_[kept - 1].groups |= r.groups;
+        else
+            readStates_[kept++] = r;
+    }
+    readStates_.resize(kept);
 }
 
 void EngineController::setControlRate(double rate) {
@@ -263,49 +297,44 @@ void EngineController::updateBlock(int frames, bool blockStart) noexcept {
     ownWrites_ = 0;
     copyRoutes();
     // Generic routes write offsets the later reads of this very step take in, after the counter
-    // was loaded: with any onto a parameter read here, every step reads. The counter's rises
-    // from those offsets are this controller's own and alone call for no read.
-    const bool reread = resync_ || !advancing_ || controlRate_ <= 0.0 || hostMoved_ ||
-                        writes != writesSeen_ || snapshot_ != readSnapshot_ || genericRoutesRead_;
-    if (reread) {
-        readPressure();
-        readLfos(frames);
-        algorithmChoice_ = choice(algorithm_, 0);
-    }
+    // was loaded: the groups with a parameter one moves read at every step. The counter's rises
+    // from those offsets are this controller's own and alone call for no other read.
+    const bool readAll = resync_ || !advancing_ || controlRate_ <= 0.0 || hostMoved_ ||
+                         writes != writesSeen_ || snapshot_ != readSnapshot_;
+    const unsigned reads = readAll ? kEveryRead : routedGroups_;
+    if (reads & kPressureRead) readPressure();
+    if (reads & kLfoRead) readLfos(frames);
+    if (reads & kAlgorithmRead) algorithmChoice_ = choice(algorithm_, 0);
     runPressure();
     runLfos(frames);
     params_.routingWord = routingWord();
-    if (reread) readSequencer();
+    if (reads & kSequencerRead) readSequencer();
     runSequencer(frames);
-    if (reread) readFunctions();
+    if (reads & kFunctionRead) readFunctions();
     runFunctions(frames);
-    if (reread) {
-        updateFreeRunning();
-        sumMacros();
-    }
+    if (reads & kFreeRunningRead) updateFreeRunning();
+    if (reads & kMacroRead) sumMacros();
     newestFound_ = false;
     if (blockStart || genericRouteCount() > 0)
         newestFound_ = engine_.newestVoiceSources(newestSources_, &newestVelocity_, &newestNote_);
     // Without routes the shown offsets follow the parameters alone.
-    displayStale_ = displayStale_ || reread;
+    displayStale_ = displayStale_ || reads != 0;
     if (blockStart && (displayStale_ || !params_.routes.used().empty())) {
         updateDisplayOffsets();
         displayStale_ = false;
     }
     updateGenericTargets();
-    if (reread) {
-        readOperators();
-        readContinuous();
-        updateDiscrete();
-        readTuning();
-        readEnvelopes();
-    }
+    if (reads & kOperatorRead) readOperators();
+    if (reads & kContinuousRead) readContinuous();
+    if (reads & kDiscreteRead) updateDiscrete();
+    if (reads & kTuningRead) readTuning();
+    if (reads & kEnvelopeRead) readEnvelopes();
     params_.pressure = smoothedPressure_;
     readTuningExchange();
     selectTuning();
     // A smoother one step of which changed nothing stays where it is until its target moves.
-    if (reread || !settled_) runSmoothers();
-    updateFrequencies(reread);
+    if ((reads & kSmoothedReads) || !settled_) runSmoothers();
+    updateFrequencies((reads & kFrequencyRead) != 0);
     writesSeen_ = writes + ownWrites_;
     readSnapshot_ = snapshot_;
     hostMoved_ = false;

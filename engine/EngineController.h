@@ -129,12 +129,38 @@ private:
         double result = 0.0;
     };
 
+    // The reads of a step, by the parameters they take in: a generic route onto a parameter
+    // read here calls for its group's reads at every step, and only for those.
+    enum ReadGroup : unsigned {
+        kPressureRead = 1u << 0,
+        kLfoRead = 1u << 1,
+        kAlgorithmRead = 1u << 2,
+        kSequencerRead = 1u << 3,
+        kFunctionRead = 1u << 4,
+        kFreeRunningRead = 1u << 5, // which function generators run free
+        kMacroRead = 1u << 6,
+        kOperatorRead = 1u << 7,  // levels and warps
+        kFrequencyRead = 1u << 8, // ratios, modes, free and fixed frequencies, pitches
+        kContinuousRead = 1u << 9,
+        kDiscreteRead = 1u << 10,
+        kTuningRead = 1u << 11,
+        kEnvelopeRead = 1u << 12,
+        kEveryRead = (1u << 13) - 1,
+        kSmoothedReads = kOperatorRead | kContinuousRead | kEnvelopeRead,
+    };
+    struct ReadState {
+        State state;
+        unsigned groups; // the reads that take it in
+    };
+
     void lookUpParameters();
+    // Sorts the read states by address, one entry per parameter.
+    void mergeReadStates();
     // The settings read from the parameters, each followed by what runs every step on them.
     // The parameter store's exchanges (routing snapshot, custom graph, tuning table).
     void copyRoutes() noexcept;
-    // A generic route moves a parameter this controller reads.
-    [[nodiscard]] bool movesAParameterReadHere(const GenericRoutes& routes) const noexcept;
+    // The read groups of the parameters read here that generic routes move.
+    [[nodiscard]] unsigned groupsMovedBy(const GenericRoutes& routes) const noexcept;
     [[nodiscard]] int genericRouteCount() const noexcept;
     [[nodiscard]] std::uint16_t customRoutingWord() const noexcept;
     void readTuningExchange() noexcept;
@@ -185,7 +211,7 @@ private:
     ParameterState* engineTargets_[target::kCount]{}; // their routedOffset shows routed modulation
     ParameterState* modulated_[kMaxModulated]{};
     int modulatedCount_ = 0;
-    std::vector<State> readStates_; // every parameter above, in address order
+    std::vector<ReadState> readStates_; // every parameter above, once, in address order
     EnvelopeParams env_[2]{};
     LfoParams lfo_[2]{};
     FunctionParams fn_[2]{};
@@ -225,9 +251,9 @@ private:
     std::uint64_t writesSeen_ = 0; // including the counter's rises from this controller's offsets
     std::uint64_t ownWrites_ = 0;  // those rises in the update in progress
     const RoutingSnapshot* readSnapshot_ = nullptr;
-    bool genericRoutesRead_ = false; // a generic route moves a parameter read here
-    bool hostMoved_ = true;    // a MIDI controller, the tempo or the control rate changed since
-    bool displayStale_ = true; // a read since the routed offsets were last shown
+    unsigned routedGroups_ = 0; // read groups with a parameter a generic route moves
+    bool hostMoved_ = true;     // a MIDI controller, the tempo or the control rate changed since
+    bool displayStale_ = true;  // a read since the routed offsets were last shown
     int algorithmChoice_ = 0;
     bool lfoSync_[2] = {};
     double lfoBeats_[2] = {};

@@ -88,9 +88,8 @@ void Voice::reset() noexcept {
     std::fill(std::begin(constOffsets), std::end(constOffsets), 0.0f);
     std::fill(std::begin(noteMod), std::end(noteMod), 0.0f);
     std::fill(&depths[0][0], &depths[0][0] + kVoiceSourceSlots * target::kCount, 0.0f);
-    routesActive = false;
     routingSequence = 0;
-    routeMask = generatorMask = voiceTargetMask = 0;
+    updateRouteMask();
 }
 
 void Voice::resetExpressions() noexcept {

@@ -128,9 +128,6 @@ struct Voice : LevelTargetValues {
     void rebuildMatrix() noexcept;
     void updateRouteMask() noexcept;
     void sourceValues(float out[kVoiceSourceSlots]) const noexcept;
-    // The sources' present values and the totals of the voice's own targets from them (what
-    // sum() reads; runModulators adds up the generators' inputs).
-    void updateSources() noexcept;
     void updateModulation() noexcept;
     [[nodiscard]] bool pitchMultipliers(double out[4]) noexcept;
     [[nodiscard]] float sum(int target) const noexcept;
@@ -227,9 +224,7 @@ struct Voice : LevelTargetValues {
     float depths[kVoiceSourceSlots][target::kCount] = {};
     bool routesActive = false;
     std::uint32_t routingSequence = 0;
-    std::uint32_t routeMask = 0;       // sources with a nonzero depth
-    std::uint32_t generatorMask = 0;   // those onto the generators' and the sequencer's inputs
-    std::uint32_t voiceTargetMask = 0; // those onto the voice's own targets
+    std::uint32_t routeMask = 0; // sources with a nonzero depth
 
     FunctionGenerator fn[2];
     StepSequencer seq;
@@ -258,8 +253,22 @@ private:
         return x > -1.0f ? (x < 1.0f ? x : 1.0f) : -1.0f;
     }
 
+    // The modulators' present values (LFOs, function generators, sequencer) among the sources.
+    void modulatorValues(float out[kVoiceSourceSlots]) const noexcept;
+    // The modulators' new values and the totals of the voice's own targets from the sources
+    // (what sum() reads; runModulators adds up the generators' inputs).
+    void updateSources() noexcept;
     // The totals of targets [From, To) from the present sources.
     template <int From, int To> void addUpTargets() noexcept;
+    // The nonzero depths, target by target and within a target in source order: what the
+    // totals add while the routed sources are finite. Each route row sets one depth.
+    struct RouteTerm {
+        std::uint8_t target;
+        std::uint8_t source;
+        float depth;
+    };
+    RouteTerm routeTerms_[EngineRoutes::kMaxRows] = {};
+    std::uint8_t firstTerm_[target::kCount + 1] = {}; // each target's first term, then the end
     [[nodiscard]] bool routedSourcesFinite() const noexcept;
     void resetExpressions() noexcept;
     void resetFilters() noexcept;
@@ -376,16 +385,9 @@ private:
         int type;
         float color;
     };
-    struct DetuneInputs {
-        double amount; // the modulation, a float: exact in a double, and no padding to compare
-        double detune;
-    };
     Memo<std::array<float, 2>, float> amplitudeMemo_[4]; // level, exponent
     Memo<float, double> pitchMemo_[4];                   // semitones of modulation
-    Memo<DetuneInputs, std::array<double, 4>> detuneMemo_;
-    Memo<double, std::array<double, 4>> detuneBaseMemo_; // the detune's shares without modulation
-    // Each operator's pitch factor from a detune (operator 1's is 1).
-    [[nodiscard]] static std::array<double, 4> detuneShares(double detune) noexcept;
+    Memo<PitchFactors::DetuneInputs, std::array<double, 4>> detuneMemo_;
     Memo<double, std::uint32_t> incrementMemo_[4]; // unrounded increment
     Memo<FilterInputs, bool> filterMemo_;
     Memo<NoiseInputs, bool> noiseMemo_;

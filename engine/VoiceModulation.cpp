@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <numbers>
+#include <span>
 
 namespace zorvalinth::dsp {
 
@@ -12,12 +13,6 @@ namespace {
 
 constexpr std::uint32_t bit(int slotIndex) noexcept {
     return 1u << slotIndex;
-}
-
-// The generators' and the sequencer's inputs, added up before they run; the voice's own
-// targets are added up after.
-constexpr bool isGeneratorInput(int t) noexcept {
-    return t >= target::Function && t <= target::SqRate;
 }
 
 } // namespace
@@ -42,13 +37,18 @@ void Voice::rebuildMatrix() noexcept {
 }
 
 void Voice::updateRouteMask() noexcept {
-    generatorMask = voiceTargetMask = 0;
-    for (int k = 0; k < kVoiceSourceSlots; ++k)
-        for (int t = 0; t < target::kCount; ++t)
+    routeMask = 0;
+    int terms = 0;
+    for (int t = 0; t < target::kCount; ++t) {
+        firstTerm_[t] = static_cast<std::uint8_t>(terms);
+        for (int k = 0; k < kVoiceSourceSlots; ++k)
             if (depths[k][t] != 0.0f) { // NaN counts as set
-                (isGeneratorInput(t) ? generatorMask : voiceTargetMask) |= bit(k);
+                routeMask |= bit(k);
+                routeTerms_[terms++] = {static_cast<std::uint8_t>(t), static_cast<std::uint8_t>(k),
+                                        depths[k][t]};
             }
-    routeMask = generatorMask | voiceTargetMask;
+    }
+    firstTerm_[target::kCount] = static_cast<std::uint8_t>(terms);
     routesActive = routeMask != 0;
     for (int t = 0; t < target::kCount && !routesActive; ++t)
         routesActive = constOffsets[t] != 0.0f || noteMod[t] != 0.0f;
@@ -59,26 +59,30 @@ float Voice::sum(int t) const noexcept {
 }
 
 void Voice::updateSources() noexcept {
-    sourceValues(sources);
+    // The other sources stand since runModulators or updateAfterNoteChange took them.
+    modulatorValues(sources);
     // The generators' inputs are added up where they are read (runModulators).
     addUpTargets<0, target::Function>();
     addUpTargets<target::SqRate + 1, target::kCount>();
 }
 
 template <int From, int To> void Voice::addUpTargets() noexcept {
-    // Source by source over the targets at once (it vectorises); each target still adds its
-    // terms in source order, so its total has the bits of a sum taken target by target. The
-    // sums stay in registers until the last source is in. A source without a depth onto these
-    // targets adds only zeros, which leave a total as it is (never -0 from its start on), unless
-    // a source is not finite: then 0 x inf or 0 x NaN is NaN, and every routed source counts.
-    constexpr bool kGeneratorInputs = isGeneratorInput(From) && isGeneratorInput(To - 1);
-    const std::uint32_t sourcesHere = kGeneratorInputs ? generatorMask : voiceTargetMask;
+    // Each target adds its terms in source order. A zero depth adds only a zero, which leaves a
+    // total as it is (never -0 from its start on), so only the nonzero depths count, unless a
+    // source is not finite: then 0 x inf or 0 x NaN is NaN, and every routed source counts.
+    for (int t = From; t < To; ++t)
+        totals[t] = constOffsets[t] + noteMod[t];
+    if (routedSourcesFinite()) {
+        for (const RouteTerm& term :
+             std::span(routeTerms_ + firstTerm_[From], routeTerms_ + firstTerm_[To]))
+            totals[term.target] += term.depth * sources[term.source];
+        return;
+    }
+    // Source by source over the targets at once (it vectorises), the sums kept in registers.
     constexpr int kTargets = To - From;
     float sums[kTargets];
-    for (int t = 0; t < kTargets; ++t)
-        sums[t] = constOffsets[From + t] + noteMod[From + t];
-    const bool finiteOrAll = sourcesHere == routeMask || routedSourcesFinite();
-    for (std::uint32_t mask = finiteOrAll ? sourcesHere : routeMask; mask != 0; mask &= mask - 1) {
+    std::copy(totals + From, totals + To, sums);
+    for (std::uint32_t mask = routeMask; mask != 0; mask &= mask - 1) {
         const int k = std::countr_zero(mask);
         const float value = sources[k];
         for (int t = 0; t < kTargets; ++t)
@@ -97,6 +101,23 @@ void Voice::sourceValues(float out[kVoiceSourceSlots]) const noexcept {
     const VoiceParams& p = *vp;
     out[slot::Env1] = env1.value() * p.env1Level;
     out[slot::Env2] = env2.value() * p.env2Level;
+    modulatorValues(out);
+    out[slot::Bend] = expressionTouched ? noteBend : p.bend;
+    out[slot::Pressure] = expressionTouched ? smoothPressure : p.pressure;
+    out[slot::Slide] = expressionTouched ? smoothSlide : p.slide;
+    out[slot::Wheel] = wheelSet ? smoothWheel : p.wheel;
+    for (int j = 0; j < 5; ++j) {
+        float v = p.ccValues[j];
+        if (p.ccNumbers[j] == 74 && slideSet)
+            v = smoothSlide;
+        else if (p.ccNumbers[j] == 1 && wheelSet)
+            v = smoothWheel;
+        out[slot::Cc + j] = v;
+    }
+}
+
+void Voice::modulatorValues(float out[kVoiceSourceSlots]) const noexcept {
+    const VoiceParams& p = *vp;
     for (int k = 0; k < 2; ++k) {
         const float v = p.lfo[k].retrigger ? 2.0f * lfo[k].output - 1.0f : p.globalLfo[k];
         out[slot::Lfo + k] = v * p.lfo[k].level * lfoFade[k];
@@ -110,18 +131,6 @@ void Voice::sourceValues(float out[kVoiceSourceSlots]) const noexcept {
     }
     out[slot::Seq] = seq.value * p.seq.level;
     out[slot::SeqGate] = seq.gate ? 1.0f : 0.0f;
-    out[slot::Bend] = expressionTouched ? noteBend : p.bend;
-    out[slot::Pressure] = expressionTouched ? smoothPressure : p.pressure;
-    out[slot::Slide] = expressionTouched ? smoothSlide : p.slide;
-    out[slot::Wheel] = wheelSet ? smoothWheel : p.wheel;
-    for (int j = 0; j < 5; ++j) {
-        float v = p.ccValues[j];
-        if (p.ccNumbers[j] == 74 && slideSet)
-            v = smoothSlide;
-        else if (p.ccNumbers[j] == 1 && wheelSet)
-            v = smoothWheel;
-        out[slot::Cc + j] = v;
-    }
 }
 
 void Voice::runModulators() noexcept {
@@ -198,40 +207,20 @@ bool Voice::pitchMultipliers(double out[4]) noexcept {
     for (int i = 0; i < 4; ++i) {
         const float a = sum(target::OpPitch + i);
         if (a != 0.0f) {
-            out[i] = pitchMemo_[i].get(a, [a] { return std::exp2(a / 12.0); });
+            out[i] = pitchMemo_[i].get(a, [this, a] { return vp->pitchFactors.ofSemitones(a); });
             applied = true;
         }
     }
     const float a = sum(target::Detune);
     if (a != 0.0f) {
-        const DetuneInputs in{a, vp->detune};
-        const std::array<double, 4>& factor = detuneMemo_.get(in, [this, &in] {
-            const double b = in.detune;
-            const double d = std::clamp(b + in.amount, 0.0, 1.0);
-            // The unmodulated detune's shares stay while only the modulation moves.
-            const std::array<double, 4>& base =
-                detuneBaseMemo_.get(b, [b] { return detuneShares(b); });
-            const std::array<double, 4> shifted = detuneShares(d);
-            std::array<double, 4> f{1.0, 1.0, 1.0, 1.0};
-            for (int j = 1; j < 4; ++j)
-                f[j] = shifted[j] / base[j];
-            return f;
-        });
+        const PitchFactors::DetuneInputs in{a, vp->detune};
+        const std::array<double, 4>& factor =
+            detuneMemo_.get(in, [this, &in] { return vp->pitchFactors.ofDetune(in); });
         for (int j = 1; j < 4; ++j)
             if (vp->opRatioMode[j]) out[j] *= factor[j];
         applied = true;
     }
     return applied;
-}
-
-std::array<double, 4> Voice::detuneShares(double detune) noexcept {
-    // Semitones at full detune, operator by operator: worked out once, not divided at each call.
-    static constexpr std::array<double, 4> kFullDetune{0.0, 1 / 3.0 * -15.0, 2 / 3.0 * -15.0,
-                                                       3 / 3.0 * -15.0};
-    std::array<double, 4> shares{1.0, 1.0, 1.0, 1.0};
-    for (int j = 1; j < 4; ++j)
-        shares[j] = std::exp2(detune * detune * kFullDetune[j] / 12.0);
-    return shares;
 }
 
 Voice::CarrierPans Voice::carrierPans(unsigned carriers, float spread) noexcept {
@@ -307,13 +296,13 @@ void Voice::invalidateMemos() noexcept {
         incrementMemo_[i].invalidate();
     }
     detuneMemo_.invalidate();
-    detuneBaseMemo_.invalidate();
     panMemo_.invalidate();
     filterMemo_.invalidate();
     noiseMemo_.invalidate();
 }
 
 void Voice::updateAfterNoteChange() noexcept {
+    if (routesActive) sourceValues(sources);
     updateModulation();
     updateSpread();
     multipliersActive_ = pitchMultipliers(multipliers_);

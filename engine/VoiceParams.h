@@ -5,6 +5,7 @@
 #include "engine/Envelope.h"
 #include "engine/FunctionGenerator.h"
 #include "engine/Lfo.h"
+#include "engine/PitchFactors.h"
 #include "engine/StepSequencer.h"
 
 #include <cstdint>
@@ -22,7 +23,8 @@ struct LevelTargetValues {
 };
 
 // The settings all eight voices share. The engine controller rewrites it once per sub-block on
-// the audio thread, immediately before VoiceEngine::render; the voices only read it.
+// the audio thread, immediately before VoiceEngine::render; the voices only read it (but for
+// the pitch factors they share).
 struct VoiceParams : LevelTargetValues {
     std::uint16_t routingWord = 0; // low byte FM edges, high byte audible operators
     double phaseScale = 0.0;       // 2^32 / oversampled rate: phase units per Hz
@@ -76,6 +78,9 @@ struct VoiceParams : LevelTargetValues {
     int filterType = 0; // 0 off, 1..11 filter type + 1
     float lpgVelocity = 1.0f;
     float lpgResponse = 1.0f;
+    // Not a setting: the voices' shared store of pitch factors, which they fill as they ask
+    // (all on the audio thread).
+    mutable PitchFactors pitchFactors;
 };
 
 } // namespace zorvalinth::dsp

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zorvalinth::dsp {
@@ -256,7 +257,7 @@ TEST(EngineControllerRoutings, MacroRoutingsFoldIntoTheBaseValuesAndShowAsOffset
     EXPECT_EQ(c.rig.find(2129)->routedOffset.load(), 0.0);
 }
 
-TEST(EngineControllerRoutings, GenericTargetsGetAndLoseTheirOffset) {
+TEST(EngineControllerRoutings, GenericTargetsGetKeepAndLoseTheirOffset) {
     ControlledEngine c;
     c.set(6000, 100);
     ParameterState* mix = c.rig.find(5001); // an effect's mix: outside the engine's targets
@@ -265,26 +266,60 @@ TEST(EngineControllerRoutings, GenericTargetsGetAndLoseTheirOffset) {
     c.rig.setRoutingDepth(8, 5001, -0.25);
     c.update();
     EXPECT_NEAR(mix->routedOffset.load(), -25.0, 1e-6); // a quarter of 0..100 %
+    // An offset that stands is not written again: nothing wakes the effects to look at it.
+    const std::uint64_t writes = c.rig.writeCount();
+    c.update();
+    EXPECT_EQ(c.rig.writeCount(), writes);
     c.rig.removeRouting(8, 5001);
     c.update();
     EXPECT_EQ(mix->routedOffset.load(), 0.0);
 }
 
-// A generic route onto a parameter the controller reads moves it at every step, with the offset
-// written in that very step.
+// A generic route onto a parameter the controller reads moves it at every step, whichever group
+// of settings it belongs to: the global modulators' settings with the offset of the step before
+// (they run before the offsets are written), the others with the offset of that very step.
 TEST(EngineControllerRoutings, AGenericRouteOntoAnEngineParameterIsReadAtEveryStep) {
-    ControlledEngine c;
-    const ParameterState& decay = *c.rig.find(param::kEgDecay1);
-    ASSERT_TRUE(decay.genericModTarget);
-    ASSERT_TRUE(c.rig.addRouting(3, param::kEgDecay1)); // LFO 1
-    c.rig.setRoutingDepth(3, param::kEgDecay1, 0.5);
-    const float first = c.engine.params.env1.decay;
-    for (int i = 0; i < 50; ++i) {
+    struct Case {
+        const char* name;
+        std::uint32_t id;
+        float (*setting)(const VoiceParams&);
+        double (*expected)(double effective); // the setting from the parameter's value
+        bool modulator;
+    };
+    const Case cases[] = {
+        {"envelope decay", param::kEgDecay1, [](const VoiceParams& p) { return p.env1.decay; },
+         [](double v) { return static_cast<double>(static_cast<float>(v / 1000.0)); }, false},
+        {"LFO level", param::kLfoLevel1, [](const VoiceParams& p) { return p.lfo[0].level; },
+         [](double v) { return static_cast<double>(static_cast<float>(v / 100.0)); }, true},
+        {"sequencer gate", param::kSqGate, [](const VoiceParams& p) { return p.seq.gateLength; },
+         [](double v) { return static_cast<double>(static_cast<float>(v / 100.0)); }, true},
+        {"function level", param::kFnLevel1, [](const VoiceParams& p) { return p.fn[0].level; },
+         [](double v) {
+             return static_cast<double>(static_cast<float>(std::clamp(v / 100.0, 0.0, 1.0)));
+         },
+         true},
+        {"free frequency", param::freqFree(0),
+         [](const VoiceParams& p) { return static_cast<float>(p.opRatio[0]); },
+         [](double v) { return static_cast<double>(static_cast<float>(v)); }, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ControlledEngine c;
+        c.set(param::freqMode(0), 1); // free
         c.update();
-        EXPECT_EQ(c.engine.params.env1.decay, static_cast<float>(decay.effectiveValue() / 1000.0))
-            << i;
+        const ParameterState& routed = *c.rig.find(k.id);
+        ASSERT_TRUE(routed.genericModTarget);
+        ASSERT_TRUE(c.rig.addRouting(4, k.id)); // LFO 2
+        c.rig.setRoutingDepth(4, k.id, 0.5);
+        const float first = k.setting(c.engine.params);
+        for (int i = 0; i < 50; ++i) {
+            const double before = routed.effectiveValue();
+            c.update();
+            const double read = k.modulator ? before : routed.effectiveValue();
+            EXPECT_EQ(k.setting(c.engine.params), k.expected(read)) << i;
+        }
+        EXPECT_NE(k.setting(c.engine.params), first);
     }
-    EXPECT_NE(c.engine.params.env1.decay, first);
 }
 
 TEST(EngineControllerRoutings, CustomAlgorithmUsesTheStoredGraph) {

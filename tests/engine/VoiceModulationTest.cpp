@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace zorvalinth::dsp {
 namespace {
@@ -148,6 +149,39 @@ TEST(VoiceModulation, AMovedInputIsHeardAtTheNextControlStep) {
         c.fresh(fresh);
         fresh.step();
         expectSameValues(*played.voice, *fresh.voice);
+    }
+}
+
+// Voices on the same settings share the pitch and detune factors they work out: each still
+// holds, bit for bit, what it holds alone, whether the amounts agree or differ across its
+// operators and across the voices.
+TEST(VoiceModulation, VoicesOnTheSameSettingsEachGetWhatTheyGetAlone) {
+    const auto routeEveryPitch = [](Probe& x) {
+        x.addRoute(target::OpPitch + 0, 3.0f); // as operator 3's, and operator 4's below
+        x.addRoute(target::OpPitch + 1, -2.0f);
+        x.addRoute(target::OpPitch + 3, 3.0f);
+    };
+    const float velocities[] = {0.8f, 0.3f, 0.8f};
+    Probe together;
+    routeEveryPitch(together);
+    std::vector<Voice> voices(3);
+    for (int n = 0; n < 3; ++n) {
+        voices[n].prepare(together.p, 48000.0, kModSubBlock, 48000.0 / kModSubBlock, n);
+        voices[n].startNote(NoteEnd{60 + n, 0, 0, 0}, 0.0, velocities[n], n + 1u);
+    }
+    float mix[kModSubBlock] = {};
+    for (int step = 0; step < 3; ++step)
+        for (Voice& v : voices)
+            (void)v.renderBlock(mix, mix, kModSubBlock, true);
+
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        Probe alone;
+        routeEveryPitch(alone);
+        alone.voice->startNote(NoteEnd{60, 0, 0, 0}, 0.0, velocities[n], 1);
+        for (int step = 0; step < 3; ++step)
+            alone.step();
+        expectSameValues(voices[n], *alone.voice);
     }
 }
 
