@@ -60,8 +60,13 @@ struct Diffusor {
 private:
     void controlTick() noexcept;
     [[nodiscard]] float sweep(float offset) const noexcept;
-    [[nodiscard]] float chain(int first, float in) noexcept;
-    [[nodiscard]] float tone(int channel, float chainOut, float dryIn) noexcept;
+    // Up to one control tick of frames through both chains and the tone filters.
+    void runTick(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
+    // The chains over a tick that reads ahead, on their signals in place.
+    void runAhead(float* left, float* right, int n) noexcept;
+    // The chains' outputs through the tone low-pass and low cut, mixed with the dry input.
+    void tone(const float* const chainOut[2], const float* const dry[2], float* const out[2],
+              int n) noexcept;
 };
 
 } // namespace ovsp_meshtide

@@ -1,10 +1,12 @@
-// The effects that work out a block of frames ahead (delay-line readings, LFO values) against
-// digests of their frame-by-frame forms: every host block length, from single frames to long
-// blocks, must give those very samples. Settings change half way, where the heads glide, jump
-// or turn round. A failure prints the new digest; replace one only for an intended change.
+// The effects that work out a block of frames ahead (delay-line readings, LFO values) or run
+// their recursions stage by stage or side by side against digests of their frame-by-frame forms:
+// every host block length, from single frames to long blocks, must give those very samples.
+// Settings change half way, where the heads glide, jump or turn round. A failure prints the new
+// digest; replace one only for an intended change.
 
 #include "engine/ovsp/ovsp_Meshtide.h"
 #include "engine/ovsp/ovsp_Murkline.h"
+#include "engine/ovsp/ovsp_Swirlane.h"
 
 #include "effect_signal.h"
 
@@ -155,6 +157,105 @@ TEST(BlockLengths, FlangerSoundsAsFrameByFrame) {
     };
     for (const BlockLengthCase& c : cases)
         expectDigestsAtEveryBlockLength<ovsp_Meshtide>(c);
+}
+
+TEST(BlockLengths, DiffusorSoundsAsFrameByFrame) {
+    // Indexes: 0 mode, 13 depth, 14 rate Hz, 15 time, 16 diffusion, 17 mix, 18 low cut.
+    const BlockLengthCase cases[] = {
+        {"swept, then the low cut and a shorter time",
+         48000.0f,
+         {{0, 2.0f}, {13, 0.8f}, {14, 2.0f}, {15, 0.5f}, {16, 0.7f}, {17, 0.6f}},
+         {{18, 1.0f}, {15, 0.1f}},
+         0x5a3b9c73dcb16bd9ull},
+        {"one-sample stages at the lowest rate, then dry and still",
+         1000.0f,
+         {{0, 2.0f}, {13, 1.0f}, {14, 5.0f}, {15, 0.0f}, {16, 1.0f}, {17, 1.0f}},
+         {{17, 0.0f}, {13, 0.0f}},
+         0x8d85cb98dab7ef93ull},
+        {"short swept stages at a low rate, then the low cut",
+         8000.0f,
+         {{0, 2.0f}, {13, 1.0f}, {14, 3.0f}, {15, 0.1f}, {16, 0.9f}, {17, 0.8f}},
+         {{18, 1.0f}, {15, 0.3f}},
+         0x404de2af452b4cb9ull},
+        {"longest time with the low cut, then it goes off",
+         96000.0f,
+         {{0, 2.0f}, {13, 0.3f}, {14, 0.2f}, {15, 1.0f}, {16, 1.0f}, {17, 0.5f}, {18, 1.0f}},
+         {{18, 0.0f}, {16, 0.2f}},
+         0x5eafd4c6918f7dceull},
+    };
+    for (const BlockLengthCase& c : cases)
+        expectDigestsAtEveryBlockLength<ovsp_Meshtide>(c);
+}
+
+TEST(BlockLengths, PhaserSoundsAsFrameByFrame) {
+    // Indexes: 0-4 generators, 5-9 section A (on, twelve stages, depth, regen, from generator
+    // 1), 10-16 section B (on, twelve stages, topology, depth, regen, source, direction), 17
+    // fixed position.
+    const BlockLengthCase cases[] = {
+        {"both on the left input, twelve and six stages, then B goes off",
+         48000.0f,
+         {{17, 0.3f},
+          {1, 1.0f},
+          {0, 5.0f},
+          {3, 4.0f},
+          {4, 1.0f},
+          {9, 1.0f},
+          {5, 1.0f},
+          {6, 1.0f},
+          {7, 8.0f},
+          {8, 6.0f},
+          {10, 1.0f},
+          {12, 0.0f},
+          {13, 6.0f},
+          {14, 3.0f},
+          {15, 1.0f}},
+         {{10, 0.0f}},
+         0x4a2d9993aae37c66ull},
+        {"each on its own input, B off until A turns to twelve stages",
+         44100.0f,
+         {{12, 2.0f},
+          {5, 1.0f},
+          {7, 10.0f},
+          {8, 9.0f},
+          {13, 5.0f},
+          {15, 2.0f},
+          {16, 1.0f},
+          {17, 0.8f}},
+         {{10, 1.0f}, {6, 1.0f}, {17, 0.1f}},
+         0x55fb8ed46d081b7cull},
+        {"B after A, then on the right input",
+         22050.0f,
+         {{12, 1.0f},
+          {5, 1.0f},
+          {10, 1.0f},
+          {11, 1.0f},
+          {7, 5.0f},
+          {8, 4.0f},
+          {13, 7.0f},
+          {14, 8.0f},
+          {0, 8.0f},
+          {1, 1.0f},
+          {2, 1.0f},
+          {9, 1.0f}},
+         {{12, 2.0f}},
+         0x7d2cd3ad8317fe82ull},
+        {"fast full sweeps at a low rate, then A off and B to twelve stages",
+         8000.0f,
+         {{12, 0.0f},
+          {5, 1.0f},
+          {10, 1.0f},
+          {0, 10.0f},
+          {1, 1.0f},
+          {9, 1.0f},
+          {7, 10.0f},
+          {8, 10.0f},
+          {13, 10.0f},
+          {14, 10.0f}},
+         {{5, 0.0f}, {11, 1.0f}},
+         0x72190f0c88390504ull},
+    };
+    for (const BlockLengthCase& c : cases)
+        expectDigestsAtEveryBlockLength<ovsp_Swirlane>(c);
 }
 
 } // namespace
