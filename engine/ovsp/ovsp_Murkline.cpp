@@ -25,8 +25,17 @@ int lengthFor(float samplesPerMs) noexcept {
 // Tape-style soft clip: the cubic 1.5 a - 0.5 a^3 on the input limited to -1..1, so the curve
 // stays monotonic and reaches +-1 with zero slope. (Limiting only after the cubic would fold
 // louder inputs back towards zero and into the opposite polarity.)
-float softClip(float a) noexcept {
-    a = std::clamp(a, -1.0f, 1.0f);
+// std::clamp on a float or on each lane of a Float4.
+template <class T> T clampLanes(T v, float low, float high) noexcept {
+    if constexpr (sizeof(T) == sizeof(float))
+        return std::clamp(v, low, high);
+    else
+        return v < low ? ovsp_reverb_lanes::splat<T>(low)
+                       : (high < v ? ovsp_reverb_lanes::splat<T>(high) : v);
+}
+
+template <class T> T softClip(T a) noexcept {
+    a = clampLanes(a, -1.0f, 1.0f);
     return (3.0f - a * a) * a * 0.5f;
 }
 
@@ -620,23 +629,38 @@ void ovsp_Murkline::filterFeedback(float* left, float* right, int n) noexcept {
     lowPass.keep(lowPassLeft, lowPassRight);
 }
 
+// Four frames at a time: each frame's feedback is the filtered line output of the frame before.
 void ovsp_Murkline::lineInputs(const float* inL, const float* inR, const float* fedLeft,
                                const float* fedRight, float* toLeft, float* toRight, int n,
                                const Saturator& sat) noexcept {
-    float beforeLeft = feedbackLeft, beforeRight = feedbackRight;
-    for (int k = 0; k < n; ++k) {
-        const float a = pingPong
-                            ? feedbackTerm(beforeRight, sat) + inputGain * (inL[k] + inR[k]) * 0.5f
-                            : inputGain * inL[k] + feedbackTerm(beforeLeft, sat);
-        const float b = pingPong ? feedbackTerm(fedLeft[k], sat)
-                                 : inputGain * inR[k] + feedbackTerm(beforeRight, sat);
-        toLeft[k] = softClip(a);
-        toRight[k] = softClip(b);
-        beforeLeft = fedLeft[k];
-        beforeRight = fedRight[k];
+    namespace lanes = ovsp_reverb_lanes;
+    float beforeLeft[DelayLine::Plan::kMaxFrames], beforeRight[DelayLine::Plan::kMaxFrames];
+    beforeLeft[0] = feedbackLeft;
+    beforeRight[0] = feedbackRight;
+    for (int k = 1; k < n; ++k) {
+        beforeLeft[k] = fedLeft[k - 1];
+        beforeRight[k] = fedRight[k - 1];
     }
-    feedbackLeft = beforeLeft;
-    feedbackRight = beforeRight;
+    const float regen = regenGain, gain = inputGain;
+    const auto term = [regen, &sat]<class T>(T feedback) {
+        return clampLanes(regen * feedback, -sat.limit, sat.limit) * sat.gain;
+    };
+    if (pingPong)
+        lanes::forEachLane(n, [&]<class T>(int k) {
+            const T in = lanes::at<T>(inL + k) + lanes::at<T>(inR + k);
+            lanes::put(toLeft + k,
+                       softClip(term(lanes::at<T>(beforeRight + k)) + gain * in * 0.5f));
+            lanes::put(toRight + k, softClip(term(lanes::at<T>(fedLeft + k))));
+        });
+    else
+        lanes::forEachLane(n, [&]<class T>(int k) {
+            lanes::put(toLeft + k,
+                       softClip(gain * lanes::at<T>(inL + k) + term(lanes::at<T>(beforeLeft + k))));
+            lanes::put(toRight + k, softClip(gain * lanes::at<T>(inR + k) +
+                                             term(lanes::at<T>(beforeRight + k))));
+        });
+    feedbackLeft = fedLeft[n - 1];
+    feedbackRight = fedRight[n - 1];
 }
 
 void ovsp_Murkline::stepLfo() noexcept {
