@@ -402,27 +402,30 @@ void ovsp_Halvane::plateBlock(const float* x, float* left, float* right, int n, 
     std::array<ModulatedDiffuser::Ahead, 2> ahead;
     const bool ready = ModulatedDiffuser::readAhead(
         std::array<ModulatedDiffuser*, 2>{&tankAllpass[0], &tankAllpass[1]}, ahead, n);
+    // The halves meet only through the second lines' readings, which are in: each stage runs
+    // both halves before the next, the recursions of the shelves and the damping side by side.
     const float feedbackIn[2] = {toLeft, toRight};
+    float in[2][kBlock];
+    for (int side = 0; side < 2; ++side) {
+        const float* otherOut2 = half[1 - side].out2;
+        for (int i = 0; i < n; ++i)
+            in[side][i] = u[i] + (i == 0 ? feedbackIn[side] : plateDecay * otherOut2[i - 1]);
+    }
+    contourBlock(in[0], in[1], n);
+    for (int side = 0; side < 2; ++side) {
+        if (ready)
+            tankAllpass[side].finish(ahead[side], in[side], in[side], n);
+        else
+            tankAllpass[side].processBlock(in[side], in[side], n);
+        tankDelay[side == 0 ? kLeft1 : kRight1].writeBlock(in[side], n);
+    }
+    float decay[2][kBlock];
+    dampBlock(half[0].out1, half[1].out1, decay[0], decay[1], n);
     for (int side = 0; side < 2; ++side) {
         HalfReadings& h = half[side];
-        const float* otherOut2 = half[1 - side].out2;
-        float in[kBlock];
-        for (int i = 0; i < n; ++i)
-            in[i] = u[i] + (i == 0 ? feedbackIn[side] : plateDecay * otherOut2[i - 1]);
-        lowContour[side].processBlock(in, n);
-        highContour[side].processBlock(in, n);
-        if (ready)
-            tankAllpass[side].finish(ahead[side], in, in, n);
-        else
-            tankAllpass[side].processBlock(in, in, n);
-        tankDelay[side == 0 ? kLeft1 : kRight1].writeBlock(in, n);
-        float decay[kBlock];
-        std::copy(h.out1, h.out1 + n, decay);
-        damping[side].processBlock(decay, n);
-        for (int i = 0; i < n; ++i)
-            decay[i] *= plateDecay;
-        decayDiffuser[side].processTappedBlock(decay, decay, h.decayTap1, h.decayTap2, n);
-        tankDelay[side == 0 ? kLeft2 : kRight2].writeBlock(decay, n);
+        decayDiffuser[side].processTappedBlock(decay[side], decay[side], h.decayTap1, h.decayTap2,
+                                               n);
+        tankDelay[side == 0 ? kLeft2 : kRight2].writeBlock(decay[side], n);
     }
     toLeft = plateDecay * half[1].out2[n - 1];
     toRight = plateDecay * half[0].out2[n - 1];
@@ -467,6 +470,23 @@ void ovsp_Halvane::contourBlock(float* wetLeft, float* wetRight, int n) noexcept
     }
     low.keep(lowContour);
     high.keep(highContour);
+}
+
+// Both sides' damping in the lanes of one vector, as contourBlock runs the shelves; the damped
+// samples are then scaled by the decay.
+void ovsp_Halvane::dampBlock(const float* fromLeft, const float* fromRight, float* left,
+                             float* right, int n) noexcept {
+    using ovsp_reverb_lanes::Float4;
+    const Float4 c{damping[0].coefficient, damping[1].coefficient};
+    const Float4 keep = 1.0f - c;
+    Float4 state{damping[0].state, damping[1].state};
+    for (int i = 0; i < n; ++i) {
+        state = keep * Float4{fromLeft[i], fromRight[i]} + c * state;
+        left[i] = state[0] * plateDecay;
+        right[i] = state[1] * plateDecay;
+    }
+    damping[0].state = state[0];
+    damping[1].state = state[1];
 }
 
 void ovsp_Halvane::inputBlock(const float* inL, const float* inR, float* x, float* gain,

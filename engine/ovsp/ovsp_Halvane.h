@@ -115,9 +115,12 @@ private:
     void plateBlock(const float* x, float* left, float* right, int n, float& toLeft,
                     float& toRight) noexcept;
     [[nodiscard]] int plateBlockLimit() const noexcept;
+    // The plate's damping of n tank readings of each side, times the decay.
+    void dampBlock(const float* fromLeft, const float* fromRight, float* left, float* right,
+                   int n) noexcept;
     // The input stage (gain, low passes, pre-delay) of n frames into x, with each frame's gain.
     void inputBlock(const float* inL, const float* inR, float* x, float* gain, int n) noexcept;
-    // The contour shelves on n frames of a network's wet signal.
+    // The contour shelves on n frames of each side (a network's wet signal, the plate's input).
     void contourBlock(float* wetLeft, float* wetRight, int n) noexcept;
     // The dry and wet gains of n frames.
     void outputBlock(const float* inL, const float* inR, const float* gain, const float* wetLeft,

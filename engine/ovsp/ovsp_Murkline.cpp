@@ -3,11 +3,13 @@
 #include "engine/ovsp/ovsp_convert.h"
 #include "engine/ovsp/ovsp_denormal.h"
 #include "engine/ovsp/ovsp_phase.h"
+#include "engine/ovsp/ovsp_reverb_lanes.h"
 #include "engine/ovsp/ovsp_sample_memory.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -23,8 +25,17 @@ int lengthFor(float samplesPerMs) noexcept {
 // Tape-style soft clip: the cubic 1.5 a - 0.5 a^3 on the input limited to -1..1, so the curve
 // stays monotonic and reaches +-1 with zero slope. (Limiting only after the cubic would fold
 // louder inputs back towards zero and into the opposite polarity.)
-float softClip(float a) noexcept {
-    a = std::clamp(a, -1.0f, 1.0f);
+// std::clamp on a float or on each lane of a Float4.
+template <class T> T clampLanes(T v, float low, float high) noexcept {
+    if constexpr (sizeof(T) == sizeof(float))
+        return std::clamp(v, low, high);
+    else
+        return v < low ? ovsp_reverb_lanes::splat<T>(low)
+                       : (high < v ? ovsp_reverb_lanes::splat<T>(high) : v);
+}
+
+template <class T> T softClip(T a) noexcept {
+    a = clampLanes(a, -1.0f, 1.0f);
     return (3.0f - a * a) * a * 0.5f;
 }
 
@@ -117,30 +128,32 @@ bool ovsp_Murkline::DelayLine::plannable() const noexcept {
            static_cast<float>(static_cast<int>(writePos)) == writePos;
 }
 
-void ovsp_Murkline::DelayLine::planFrame(Plan& plan, int k) const noexcept {
-    const float read =
-        wrapPosition(plan.readPos + readSpeed / headRatio(plan.writePos - plan.readPos + 1.0f));
+void ovsp_Murkline::DelayLine::planFrame(Plan& plan, float& readHead, float& writeHead,
+                                         int k) const noexcept {
+    const float read = wrapPosition(readHead + readSpeed / headRatio(writeHead - readHead + 1.0f));
     const int i = std::min(static_cast<int>(read), length - 1);
     plan.read[k] = i;
     plan.next[k] = i + 1 == length ? 0 : i + 1;
     plan.fraction[k] = read - static_cast<float>(i);
-    plan.write[k] = static_cast<int>(plan.writePos);
-    plan.readPos = read;
-    plan.writePos = wrapPosition(plan.writePos + 1.0f);
+    plan.write[k] = static_cast<int>(writeHead);
+    readHead = read;
+    writeHead = wrapPosition(writeHead + 1.0f);
 }
 
 bool ovsp_Murkline::DelayLine::planPair(const DelayLine& a, Plan& planA, const DelayLine& b,
                                         Plan& planB, int n) noexcept {
     if (!a.plannable() || !b.plannable()) return false;
-    planA.readPos = a.readPos;
-    planA.writePos = a.writePos;
-    planB.readPos = b.readPos;
-    planB.writePos = b.writePos;
-    // Side by side: each head's steps wait on its own divisions, not on the other's.
+    // The heads stay in registers; each one's steps wait on its own divisions, not on the
+    // other's.
+    float readA = a.readPos, writeA = a.writePos, readB = b.readPos, writeB = b.writePos;
     for (int k = 0; k < n; ++k) {
-        a.planFrame(planA, k);
-        b.planFrame(planB, k);
+        a.planFrame(planA, readA, writeA, k);
+        b.planFrame(planB, readB, writeB, k);
     }
+    planA.readPos = readA;
+    planA.writePos = writeA;
+    planB.readPos = readB;
+    planB.writePos = writeB;
     return true;
 }
 
@@ -155,6 +168,41 @@ float ovsp_Murkline::DelayLine::processPlanned(const Plan& plan, int k, float x)
 void ovsp_Murkline::DelayLine::keepPlan(const Plan& plan) noexcept {
     readPos = plan.readPos;
     writePos = plan.writePos;
+}
+
+bool ovsp_Murkline::DelayLine::readsAhead(const Plan& plan, int n) const noexcept {
+    // Frame k writes k samples before its own; the later of its two readings must be older.
+    bool ahead = true;
+    for (int k = 0; k < n; ++k) {
+        const int age = plan.write[k] - plan.next[k];
+        ahead &= (age < 0 ? age + length : age) > k;
+    }
+    return ahead;
+}
+
+void ovsp_Murkline::DelayLine::readPlanned(const Plan& plan, float* out, float* under,
+                                           int n) noexcept {
+    float last = output;
+    for (int k = 0; k < n; ++k) {
+        const float f = plan.fraction[k];
+        under[k] = buffer[plan.read[k]];
+        out[k] = last = (1.0f - f) * under[k] + f * buffer[plan.next[k]];
+    }
+    output = last;
+}
+
+void ovsp_Murkline::DelayLine::writePlanned(const Plan& plan, const float* x, const float* under,
+                                            int n) noexcept {
+    float previous = lastInput;
+    for (int k = 0; k < n; ++k) {
+        float value = previous + (x[k] - previous) * 0.5f;
+        if (loop) value = std::clamp(value + under[k], -1.0f, 1.0f);
+        buffer[plan.write[k]] = value;
+        previous = x[k];
+    }
+    buffer.markWritten();
+    lastInput = previous;
+    lastWriteIndex = plan.write[n - 1];
 }
 
 ovsp_Murkline::DelayLine::WriteSpan ovsp_Murkline::DelayLine::writeSpan() const noexcept {
@@ -435,8 +483,7 @@ void ovsp_Murkline::passSilence(std::int64_t frames) noexcept {
             updateCountdown = kUpdateFrames;
         }
         --updateCountdown;
-        lfoPhase += lfoIncrement;
-        lfoPhase -= std::floor(lfoPhase);
+        stepLfo();
         lfoRaw = ovsp_sine_at(sineTable, lfoPhase * kOvspSineSize);
         lfoValue = lfoRaw * lfoDepth;
         lineLeft.moveHeads();
@@ -459,6 +506,14 @@ void ovsp_Murkline::passSilence(std::int64_t frames) noexcept {
     }
 }
 
+void ovsp_Murkline::mixOutput(float inLeft, float inRight, float fedLeft, float fedRight,
+                              float& outLeft, float& outRight) const noexcept {
+    const float left = dryGain * inputGain * inLeft + wetGain * fedLeft;
+    const float right = dryGain * inputGain * inRight + wetGain * fedRight;
+    outLeft = widthDirect * left + widthCross * right;
+    outRight = widthDirect * right + widthCross * left;
+}
+
 template <class LineStep>
 void ovsp_Murkline::frame(float inLeft, float inRight, float& outLeft, float& outRight,
                           const Saturator& sat, LineStep&& lineStep) noexcept {
@@ -469,11 +524,7 @@ void ovsp_Murkline::frame(float inLeft, float inRight, float& outLeft, float& ou
     const float b = pingPong ? feedbackTerm(feedbackLeft, sat)
                              : inputGain * inRight + feedbackTerm(feedbackRight, sat);
     feedbackRight = lowPassRight.process(highPassRight.process(lineStep(lineRight, softClip(b))));
-
-    const float left = dryGain * inputGain * inLeft + wetGain * feedbackLeft;
-    const float right = dryGain * inputGain * inRight + wetGain * feedbackRight;
-    outLeft = widthDirect * left + widthCross * right;
-    outRight = widthDirect * right + widthCross * left;
+    mixOutput(inLeft, inRight, feedbackLeft, feedbackRight, outLeft, outRight);
 }
 
 void ovsp_Murkline::processStereo(const float* inL, const float* inR, float* outL, float* outR,
@@ -497,15 +548,22 @@ void ovsp_Murkline::processStereo(const float* inL, const float* inR, float* out
     if (frames > 0) readLfo();
 }
 
-// Where the heads' path for the frames can be worked out first, the frames run on it;
-// otherwise each line moves its heads frame by frame.
+// Where the heads' path for the frames can be worked out first, the frames run on it, a stage
+// at a time over the block when no reading meets the block's writes; otherwise each line moves
+// its heads frame by frame.
 void ovsp_Murkline::runFrames(const float* inL, const float* inR, float* outL, float* outR, int n,
                               const Saturator& sat) noexcept {
     DelayLine::Plan left, right;
     const bool planned = DelayLine::planPair(lineLeft, left, lineRight, right, n);
+    if (planned && lineLeft.readsAhead(left, n) && lineRight.readsAhead(right, n)) {
+        for (int k = 0; k < n; ++k) {
+            stepLfo();
+        }
+        runAhead(left, right, inL, inR, outL, outR, n, sat);
+        return;
+    }
     for (int k = 0; k < n; ++k) {
-        lfoPhase += lfoIncrement;
-        lfoPhase -= std::floor(lfoPhase);
+        stepLfo();
         if (planned)
             frame(inL[k], inR[k], outL[k], outR[k], sat, [&](DelayLine& line, float x) {
                 return line.processPlanned(&line == &lineLeft ? left : right, k, x);
@@ -518,6 +576,98 @@ void ovsp_Murkline::runFrames(const float* inL, const float* inR, float* outL, f
         lineLeft.keepPlan(left);
         lineRight.keepPlan(right);
     }
+}
+
+// The lines' outputs do not depend on the block's inputs, so the feedback filters run through
+// them first; the inputs then follow from the filtered feedback of the frame before.
+void ovsp_Murkline::runAhead(const DelayLine::Plan& left, const DelayLine::Plan& right,
+                             const float* inL, const float* inR, float* outL, float* outR, int n,
+                             const Saturator& sat) noexcept {
+    constexpr int kMax = DelayLine::Plan::kMaxFrames;
+    float fedLeft[kMax], fedRight[kMax], underLeft[kMax], underRight[kMax];
+    lineLeft.readPlanned(left, fedLeft, underLeft, n);
+    lineRight.readPlanned(right, fedRight, underRight, n);
+    filterFeedback(fedLeft, fedRight, n);
+    float toLeft[kMax], toRight[kMax];
+    lineInputs(inL, inR, fedLeft, fedRight, toLeft, toRight, n, sat);
+    lineLeft.writePlanned(left, toLeft, underLeft, n);
+    lineRight.writePlanned(right, toRight, underRight, n);
+    lineLeft.keepPlan(left);
+    lineRight.keepPlan(right);
+    for (int k = 0; k < n; ++k)
+        mixOutput(inL[k], inR[k], fedLeft[k], fedRight[k], outL[k], outR[k]);
+}
+
+// Both sides' sections run in the lanes of one vector (left, right; the other two stay 0).
+void ovsp_Murkline::filterFeedback(float* left, float* right, int n) noexcept {
+    using ovsp_reverb_lanes::Float4;
+    struct Pair {
+        Pair(const ButterworthSection& l, const ButterworthSection& r)
+            : b0{l.b0, r.b0}, b1{l.b1, r.b1}, b2{l.b2, r.b2}, a1{l.a1, r.a1}, a2{l.a2, r.a2},
+              x1{l.x1, r.x1}, x2{l.x2, r.x2}, y1{l.y1, r.y1}, y2{l.y2, r.y2} {}
+        Float4 step(Float4 x) noexcept {
+            const Float4 y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return ovsp_reverb_lanes::flush(y);
+        }
+        void keep(ButterworthSection& l, ButterworthSection& r) const noexcept {
+            std::tie(l.x1, l.x2, l.y1, l.y2) = std::tuple{x1[0], x2[0], y1[0], y2[0]};
+            std::tie(r.x1, r.x2, r.y1, r.y2) = std::tuple{x1[1], x2[1], y1[1], y2[1]};
+        }
+        Float4 b0, b1, b2, a1, a2, x1, x2, y1, y2;
+    };
+    Pair highPass(highPassLeft, highPassRight), lowPass(lowPassLeft, lowPassRight);
+    for (int k = 0; k < n; ++k) {
+        const Float4 y = lowPass.step(highPass.step(Float4{left[k], right[k]}));
+        left[k] = y[0];
+        right[k] = y[1];
+    }
+    highPass.keep(highPassLeft, highPassRight);
+    lowPass.keep(lowPassLeft, lowPassRight);
+}
+
+// Four frames at a time: each frame's feedback is the filtered line output of the frame before.
+void ovsp_Murkline::lineInputs(const float* inL, const float* inR, const float* fedLeft,
+                               const float* fedRight, float* toLeft, float* toRight, int n,
+                               const Saturator& sat) noexcept {
+    namespace lanes = ovsp_reverb_lanes;
+    float beforeLeft[DelayLine::Plan::kMaxFrames], beforeRight[DelayLine::Plan::kMaxFrames];
+    beforeLeft[0] = feedbackLeft;
+    beforeRight[0] = feedbackRight;
+    for (int k = 1; k < n; ++k) {
+        beforeLeft[k] = fedLeft[k - 1];
+        beforeRight[k] = fedRight[k - 1];
+    }
+    const float regen = regenGain, gain = inputGain;
+    const auto term = [regen, &sat]<class T>(T feedback) {
+        return clampLanes(regen * feedback, -sat.limit, sat.limit) * sat.gain;
+    };
+    if (pingPong)
+        lanes::forEachLane(n, [&]<class T>(int k) {
+            const T in = lanes::at<T>(inL + k) + lanes::at<T>(inR + k);
+            lanes::put(toLeft + k,
+                       softClip(term(lanes::at<T>(beforeRight + k)) + gain * in * 0.5f));
+            lanes::put(toRight + k, softClip(term(lanes::at<T>(fedLeft + k))));
+        });
+    else
+        lanes::forEachLane(n, [&]<class T>(int k) {
+            lanes::put(toLeft + k,
+                       softClip(gain * lanes::at<T>(inL + k) + term(lanes::at<T>(beforeLeft + k))));
+            lanes::put(toRight + k, softClip(gain * lanes::at<T>(inR + k) +
+                                             term(lanes::at<T>(beforeRight + k))));
+        });
+    feedbackLeft = fedLeft[n - 1];
+    feedbackRight = fedRight[n - 1];
+}
+
+void ovsp_Murkline::stepLfo() noexcept {
+    lfoPhase += lfoIncrement;
+    // Inside the turn the floor is +0, which leaves the phase as it is, without the floor's
+    // conversions on the phase's chain from frame to frame.
+    if (!(lfoPhase > 0.0f && lfoPhase < 1.0f)) lfoPhase -= std::floor(lfoPhase);
 }
 
 void ovsp_Murkline::readLfo() noexcept {

@@ -72,6 +72,14 @@ public:
         float processPlanned(const Plan& plan, int k, float x) noexcept;
         // The heads where a planned block leaves them.
         void keepPlan(const Plan& plan) noexcept;
+        // Whether none of a plan's n frames reads a sample an earlier frame of it writes: then
+        // every reading can be had before the block's inputs exist.
+        [[nodiscard]] bool readsAhead(const Plan& plan, int n) const noexcept;
+        // processPlanned's n outputs, read ahead, and the samples under the read heads (which
+        // sound-on-sound adds to what it writes); the line's output is the last of them.
+        void readPlanned(const Plan& plan, float* out, float* under, int n) noexcept;
+        // processPlanned's writes of the n inputs x, after readPlanned of the same plan.
+        void writePlanned(const Plan& plan, const float* x, const float* under, int n) noexcept;
 
         ovsp_sample_memory buffer;
         float delayMs = 1000.0f;
@@ -101,8 +109,8 @@ public:
         // Read head speed-up for a head `distance` behind the write head.
         [[nodiscard]] float headRatio(float distance) const noexcept;
         [[nodiscard]] bool plannable() const noexcept;
-        // Frame k's heads, moving on from plan.readPos and plan.writePos.
-        void planFrame(Plan& plan, int k) const noexcept;
+        // Frame k's heads, moving readHead and writeHead on.
+        void planFrame(Plan& plan, float& readHead, float& writeHead, int k) const noexcept;
         [[nodiscard]] int wrapIndex(int index) const noexcept;
         void moveReadHead() noexcept;
         [[nodiscard]] WriteSpan writeSpan() const noexcept;
@@ -186,17 +194,31 @@ private:
     };
 
     void updateBlock() noexcept;
+    // The LFO's phase one frame on, wrapped into 0..1.
+    void stepLfo() noexcept;
     // lfoRaw and lfoValue at the current phase.
     void readLfo() noexcept;
     // Frames within one block update.
     void runFrames(const float* inL, const float* inR, float* outL, float* outR, int n,
                    const Saturator& sat) noexcept;
+    // runFrames on planned heads that read ahead: each stage runs over the whole block.
+    void runAhead(const DelayLine::Plan& left, const DelayLine::Plan& right, const float* inL,
+                  const float* inR, float* outL, float* outR, int n, const Saturator& sat) noexcept;
+    // The lo and hi cuts on n line outputs of each side, into the feedback the frames leave.
+    void filterFeedback(float* left, float* right, int n) noexcept;
+    // The saturated line inputs of n frames from the input and the filtered feedback, which
+    // then stands at the block's last frame.
+    void lineInputs(const float* inL, const float* inR, const float* fedLeft, const float* fedRight,
+                    float* toLeft, float* toRight, int n, const Saturator& sat) noexcept;
     // One frame of both lines, their feedback and the output mix; lineStep(line, x) runs a line.
     template <class LineStep>
     void frame(float inLeft, float inRight, float& outLeft, float& outRight, const Saturator& sat,
                LineStep&& lineStep) noexcept;
     void applyTime(DelayLine& line, float ms, float unmodulated, float& lastUnmodulated) noexcept;
     [[nodiscard]] float hiCutFor(float ms) const noexcept;
+    // The dry input and the filtered feedback mixed and spread for the output.
+    void mixOutput(float inLeft, float inRight, float fedLeft, float fedRight, float& outLeft,
+                   float& outRight) const noexcept;
     [[nodiscard]] float feedbackTerm(float feedback, const Saturator& s) const noexcept;
     void updateMixGains() noexcept;
 };

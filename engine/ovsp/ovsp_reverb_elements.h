@@ -174,9 +174,17 @@ struct ovsp_reverb_elements {
             processTappedBlock(&x, &out.output, &out.tap1, &out.tap2, 1);
             return out;
         }
-        // processTapped on each of n samples.
+        // processTapped on each of n samples. Taps that meet none of the block's writes before
+        // their readings are read first, and the all-pass then runs as processBlock.
         void processTappedBlock(const float* in, float* out, float* tap1, float* tap2,
                                 int n) noexcept {
+            if (n <= kWholeBlock && n <= delay && tapReadsFirst(tap1Index, n) &&
+                tapReadsFirst(tap2Index, n)) {
+                tap1Index = ringRead(buffer.get(), delay, tap1Index, tap1, n);
+                tap2Index = ringRead(buffer.get(), delay, tap2Index, tap2, n);
+                processReadFirst(in, out, n);
+                return;
+            }
             float* const b = buffer.get();
             const float c = coefficient;
             const int length = delay;
@@ -211,6 +219,13 @@ struct ovsp_reverb_elements {
         int capacityAt44k;
 
     protected:
+        // Whether a tap at `index` reads none of the next n <= delay samples' writes before it
+        // reads there: its place is inside the length and not 1..n - 1 samples behind the write.
+        [[nodiscard]] bool tapReadsFirst(int index, int n) const noexcept {
+            const int behind = writeIndex - index;
+            const int gap = behind < 0 ? behind + delay : behind;
+            return index >= 0 && index < delay && (gap == 0 || gap >= n);
+        }
         [[nodiscard]] bool accepts(int samples) const noexcept {
             return samples >= 1 && samples <= capacity;
         }

@@ -58,6 +58,42 @@ TEST(ReverbDiffuser, BlocksReadFirstMatchTheSampleLoop) {
     }
 }
 
+// Taps are read first too unless one sits 1..15 samples behind the write, where a block of 16
+// would read a sample it writes itself; blocks of 17 take the sample loop. Outputs and taps must
+// give the same bits, with taps at the write, just behind it and far from it.
+TEST(ReverbDiffuser, TappedBlocksMatchTheSampleLoop) {
+    struct Tapped {
+        std::vector<float> out, tap1, tap2;
+        bool operator==(const Tapped&) const = default;
+    };
+    const auto inBlocks = [](E::Diffuser& diffuser, const std::vector<float>& in, int block) {
+        const std::size_t size = in.size();
+        Tapped t{std::vector<float>(size), std::vector<float>(size), std::vector<float>(size)};
+        for (std::size_t i = 0; i < size; i += static_cast<std::size_t>(block))
+            diffuser.processTappedBlock(in.data() + i, t.out.data() + i, t.tap1.data() + i,
+                                        t.tap2.data() + i, block);
+        return t;
+    };
+    struct Case {
+        int delay, tap1Behind, tap2Behind;
+    };
+    for (const Case c :
+         {Case{100, 40, 90}, Case{100, 0, 7}, Case{23, 16, 22}, Case{16, 1, 15}, Case{37, 0, 36}}) {
+        E::Diffuser first(100, 0.6f), loop(100, 0.6f);
+        for (E::Diffuser* d : {&first, &loop}) {
+            d->setDelay(c.delay);
+            d->tap1Index = (c.delay - c.tap1Behind) % c.delay;
+            d->tap2Index = (c.delay - c.tap2Behind) % c.delay;
+        }
+        const std::vector<float> in = probe::noise(16 * 17 * 4);
+        EXPECT_TRUE(inBlocks(first, in, 16) == inBlocks(loop, in, 17))
+            << "delay " << c.delay << ", taps " << c.tap1Behind << " and " << c.tap2Behind
+            << " behind";
+        EXPECT_EQ(first.tap1Index, loop.tap1Index);
+        EXPECT_EQ(first.tap2Index, loop.tap2Index);
+    }
+}
+
 TEST(ReverbDiffuser, LengthAboveCapacityIsRefused) {
     E::Diffuser diffuser(500, 0.5f);
     diffuser.setDelay(300);
