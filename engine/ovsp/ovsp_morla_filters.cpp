@@ -4,6 +4,21 @@
 #include <iterator>
 #include <numbers>
 
+namespace {
+
+void setLadderCoefficients(ovsp_morla_filters::Ladder& ladder, float g, float k) noexcept {
+    ladder.g = g;
+    ladder.G = g / (1.0f + g);
+    ladder.G2 = ladder.G * ladder.G;
+    ladder.G3 = ladder.G2 * ladder.G;
+    ladder.G4 = ladder.G2 * ladder.G2;
+    ladder.k = k;
+    ladder.sumScale = 1.0f / (g + 1.0f);
+    ladder.inputScale = 1.0f / (k * ladder.G4 + 1.0f);
+}
+
+} // namespace
+
 ovsp_morla_filters::ovsp_morla_filters() noexcept : ovsp_filter(0.0f) {
     calculateCoefficients();
 }
@@ -51,8 +66,8 @@ void ovsp_morla_filters::calculateCoefficients() noexcept {
     svf.a2 = svf.a1 * g;
     svf.a3 = svf.a2 * g;
 
-    ladder.setCoefficients(g, 4.0f * r);
-    diode.setCoefficients(g, 17.0f * r);
+    setLadderCoefficients(ladder, g, 4.0f * r);
+    setLadderCoefficients(diode, g, 17.0f * r);
 
     sallenKey.g = g;
     sallenKey.G = G;
@@ -61,17 +76,6 @@ void ovsp_morla_filters::calculateCoefficients() noexcept {
     korg35.g = g;
     korg35.G = G;
     korg35.k = 1.95f * r;
-}
-
-void ovsp_morla_filters::Ladder::setCoefficients(float newG, float newK) noexcept {
-    g = newG;
-    G = g / (1.0f + g);
-    G2 = G * G;
-    G3 = G2 * G;
-    G4 = G2 * G2;
-    k = newK;
-    sumScale = 1.0f / (g + 1.0f);
-    inputScale = 1.0f / (k * G4 + 1.0f);
 }
 
 float ovsp_morla_filters::process(float in) noexcept {
