@@ -80,6 +80,15 @@ public:
     // Types outside 0..10 are ignored; the states are kept so a switch does not click.
     void setType(int newType) noexcept;
 
+    // setFrequency, then setQ, with the coefficients worked out once.
+    void setFrequencyAndQ(float hz, float resonance) noexcept;
+    // Whether rate, type, frequency, resonance and drive are bit for bit `other`'s: then so are
+    // the coefficients, which follow from them.
+    [[nodiscard]] bool sameSettings(const ovsp_morla_filters& other) const noexcept;
+    // `other`'s settings and coefficients, this filter's states: what the same settings calls
+    // give a filter that had `other`'s settings before them.
+    void takeSettings(const ovsp_morla_filters& other) noexcept;
+
     // Gains of the saturators: the drive and its inverse (kept, so a sample need not divide).
     template <class T> struct DriveOf { T gain, inverse; };
     using Drive = DriveOf<float>;
@@ -174,6 +183,10 @@ public:
     Ladder diode;
     SallenKey sallenKey;
     Korg35 korg35;
+
+private:
+    [[nodiscard]] float limitedFrequency(float hz) const noexcept;
+    [[nodiscard]] static float limitedQ(float resonance) noexcept;
 };
 
 template <class T>
