@@ -1,9 +1,15 @@
+// The filter lanes run on vectors of eight floats, kept inside this file's inline code; a call
+// between code built for different targets never passes one, so the note that their calling
+// convention depends on AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "engine/VoiceLanes.h"
 #include "engine/WideVectors.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <type_traits>
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -43,102 +49,134 @@ bool denormalsAreFlushed() noexcept {
 #endif
 }
 
-// One sample of `width` filter lanes, spread field by field into columns so that the loop over
-// the lanes vectorises.
-template <class State, int Type, bool Flush, int kFields>
-[[gnu::always_inline]] inline void stepLanes(float (&column)[kFields][kMaxLanes], const float* gain,
-                                             const float* inverse, const float* resonance, float* x,
-                                             int width) noexcept {
-    using Fields = std::array<float, kFields>;
-    for (int l = 0; l < width; ++l) {
-        Fields fields;
-        for (int i = 0; i < kFields; ++i)
-            fields[i] = column[i][l];
-        auto state = std::bit_cast<State>(fields);
-        x[l] = state.template step<Type, Flush>(x[l], {gain[l], inverse[l]}, resonance[l]);
-        fields = std::bit_cast<Fields>(state);
-        for (int i = 0; i < kFields; ++i)
-            column[i][l] = fields[i];
-    }
-}
+// V floats to a vector: one filter per lane.
+template <int V> struct FloatLanesOf {
+    using type [[gnu::vector_size(V * sizeof(float))]] = float;
+};
+template <int V> using FloatLanes = typename FloatLanesOf<V>::type;
 
-// Runs `count` filters of one topology over n samples, in whole vectors of `Vector` lanes.
-// Without FlushEachSample (flush-to-zero and denormals-are-zero set) only the last sample
-// flushes the states, so the flushed states stored back are the very bits the flushing loop
-// leaves, whatever runs next.
-template <class State, int Type, bool FlushEachSample, int Vector>
-[[gnu::always_inline]] inline void runLanes(State ovsp_morla_filters::*topology,
+// The lanes of one filter topology in G vectors of V lanes, each record's fields spread across
+// its vector's lanes. Zeros make the spare lanes a silent filter.
+template <template <class> class Record, int V, int G> struct FilterVectors {
+    using Lanes = FloatLanes<V>;
+    static constexpr int kFields = sizeof(Record<float>) / sizeof(float);
+    static_assert(std::is_trivially_copyable_v<Record<float>> &&
+                  sizeof(Record<float>) == kFields * sizeof(float) &&
+                  sizeof(Record<Lanes>) == kFields * sizeof(Lanes));
+
+    using Fields = std::array<float, kFields>;
+
+    Record<Lanes> record[G] = {};
+    ovsp_morla_filters::DriveOf<Lanes> drive[G] = {};
+    Lanes resonance[G] = {};
+
+    [[gnu::always_inline]] FilterVectors(Record<float> ovsp_morla_filters::*topology,
+                                         const Lane<ovsp_morla_filters>* lanes,
+                                         int count) noexcept {
+        for (int l = 0; l < count; ++l) {
+            const ovsp_morla_filters& f = *lanes[l].processor;
+            const auto fields = std::bit_cast<Fields>(f.*topology);
+            for (int i = 0; i < kFields; ++i)
+                std::memcpy(place(l, i), &fields[i], sizeof(float));
+            drive[l / V].gain[l % V] = f.drive;
+            drive[l / V].inverse[l % V] = f.inverseDrive;
+            resonance[l / V][l % V] = f.q;
+        }
+    }
+
+    [[gnu::always_inline]] void store(Record<float> ovsp_morla_filters::*topology,
+                                      const Lane<ovsp_morla_filters>* lanes, int count) noexcept {
+        for (int l = 0; l < count; ++l) {
+            Fields fields;
+            for (int i = 0; i < kFields; ++i)
+                std::memcpy(&fields[i], place(l, i), sizeof(float));
+            lanes[l].processor->*topology = std::bit_cast<Record<float>>(fields);
+        }
+    }
+
+    // Where lane l keeps field i.
+    [[nodiscard]] unsigned char* place(int l, int i) noexcept {
+        return reinterpret_cast<unsigned char*>(&record[l / V]) + (i * V + l % V) * sizeof(float);
+    }
+
+    // Sample s of every lane, read from and written back to its signal.
+    template <int Type, bool Flush>
+    [[gnu::always_inline]] void step(float* const (&signals)[G * V], int s) noexcept {
+        for (int g = 0; g < G; ++g) {
+            Lanes x;
+            for (int i = 0; i < V; ++i)
+                x[i] = signals[g * V + i][s];
+            x = record[g].template step<Type, Flush>(x, drive[g], resonance[g]);
+            for (int i = 0; i < V; ++i)
+                signals[g * V + i][s] = x[i];
+        }
+    }
+};
+
+// Runs `count` filters of one topology over n samples in G vectors of V lanes, the records in
+// registers for the whole block. Each sample waits on the one before it, so moving the signals
+// in and out of the vectors inside the loop fills otherwise idle slots. Without
+// FlushEachSample (flush-to-zero and denormals-are-zero set) only the last sample flushes the
+// states, so the flushed states stored back are the very bits the flushing loop leaves,
+// whatever runs next.
+template <template <class> class Record, int Type, bool FlushEachSample, int V, int G>
+[[gnu::always_inline]] inline void runLanes(Record<float> ovsp_morla_filters::*topology,
                                             const Lane<ovsp_morla_filters>* lanes, int count,
                                             int n) noexcept {
-    constexpr int kFields = sizeof(State) / sizeof(float);
-    static_assert(std::is_trivially_copyable_v<State> && sizeof(State) == kFields * sizeof(float));
-    using Fields = std::array<float, kFields>;
-    const int width = (count + Vector - 1) / Vector * Vector;
-    float column[kFields][kMaxLanes] = {};
-    float gain[kMaxLanes] = {};
-    float inverse[kMaxLanes] = {};
-    float resonance[kMaxLanes] = {};
-    float x[kMaxSamples][kMaxLanes];
-    for (int l = 0; l < count; ++l) {
-        const ovsp_morla_filters& f = *lanes[l].processor;
-        const auto fields = std::bit_cast<Fields>(f.*topology);
-        for (int i = 0; i < kFields; ++i)
-            column[i][l] = fields[i];
-        gain[l] = f.drive;
-        inverse[l] = f.inverseDrive;
-        resonance[l] = f.q;
-        for (int s = 0; s < n; ++s)
-            x[s][l] = lanes[l].signal[s];
-    }
-    for (int l = count; l < width; ++l)
-        for (int s = 0; s < n; ++s)
-            x[s][l] = 0.0f;
-    for (int s = 0; s < n; ++s) {
-        if (FlushEachSample || s == n - 1)
-            stepLanes<State, Type, true>(column, gain, inverse, resonance, x[s], width);
-        else
-            stepLanes<State, Type, false>(column, gain, inverse, resonance, x[s], width);
-    }
-    for (int l = 0; l < count; ++l) {
-        Fields fields;
-        for (int i = 0; i < kFields; ++i)
-            fields[i] = column[i][l];
-        lanes[l].processor->*topology = std::bit_cast<State>(fields);
-        for (int s = 0; s < n; ++s)
-            lanes[l].signal[s] = x[s][l];
-    }
+    FilterVectors<Record, V, G> vectors(topology, lanes, count);
+    // Spare lanes share a block of zeros: a sample is read in before any lane writes it.
+    float spare[kMaxSamples];
+    std::fill_n(spare, n, 0.0f);
+    float* signals[G * V];
+    for (int l = 0; l < G * V; ++l)
+        signals[l] = l < count ? lanes[l].signal : spare;
+    for (int s = 0; s < n - 1; ++s)
+        vectors.template step<Type, FlushEachSample>(signals, s);
+    vectors.template step<Type, true>(signals, n - 1);
+    vectors.store(topology, lanes, count);
 }
 
-template <class State, int Type, bool FlushEachSample>
-void runNarrow(State ovsp_morla_filters::*topology, const Lane<ovsp_morla_filters>* lanes,
+// The lanes in as few vectors of V as hold them.
+template <template <class> class Record, int Type, bool FlushEachSample, int V, int G = 1>
+[[gnu::always_inline]] inline void runVectors(Record<float> ovsp_morla_filters::*topology,
+                                              const Lane<ovsp_morla_filters>* lanes, int count,
+                                              int n) noexcept {
+    if constexpr (G * V < kMaxLanes)
+        if (count > G * V)
+            return runVectors<Record, Type, FlushEachSample, V, G + 1>(topology, lanes, count, n);
+    runLanes<Record, Type, FlushEachSample, V, G>(topology, lanes, count, n);
+}
+
+template <template <class> class Record, int Type, bool FlushEachSample>
+void runNarrow(Record<float> ovsp_morla_filters::*topology, const Lane<ovsp_morla_filters>* lanes,
                int count, int n) noexcept {
-    runLanes<State, Type, FlushEachSample, 4>(topology, lanes, count, n);
+    runVectors<Record, Type, FlushEachSample, 4>(topology, lanes, count, n);
 }
 
 #if ZV_WIDE_VECTORS
 // Eight lanes to a vector. The same operations in the same order per lane (no fused
 // multiply-add: the target adds AVX2 only), so every lane's bits are those of four to a vector.
-template <class State, int Type, bool FlushEachSample>
-ZV_WIDE_TARGET void runWide(State ovsp_morla_filters::*topology,
+template <template <class> class Record, int Type, bool FlushEachSample>
+ZV_WIDE_TARGET void runWide(Record<float> ovsp_morla_filters::*topology,
                             const Lane<ovsp_morla_filters>* lanes, int count, int n) noexcept {
-    runLanes<State, Type, FlushEachSample, 8>(topology, lanes, count, n);
+    runVectors<Record, Type, FlushEachSample, 8>(topology, lanes, count, n);
 }
 #endif
 
-template <class State, int Type>
-void runFilters(State ovsp_morla_filters::*topology, const Lane<ovsp_morla_filters>* lanes,
+template <template <class> class Record, int Type>
+void runFilters(Record<float> ovsp_morla_filters::*topology, const Lane<ovsp_morla_filters>* lanes,
                 int count, int n, VoiceLanes::LaneVectors vectors) noexcept {
     const bool flushEachSample = !denormalsAreFlushed();
 #if ZV_WIDE_VECTORS
     // Up to four lanes fill one vector of four: wider vectors would only add spare lanes.
     if (vectors == VoiceLanes::LaneVectors::Wide && hasWideVectors() && count > 4)
-        return flushEachSample ? runWide<State, Type, true>(topology, lanes, count, n)
-                               : runWide<State, Type, false>(topology, lanes, count, n);
+        return flushEachSample ? runWide<Record, Type, true>(topology, lanes, count, n)
+                               : runWide<Record, Type, false>(topology, lanes, count, n);
 #else
     (void)vectors;
 #endif
-    return flushEachSample ? runNarrow<State, Type, true>(topology, lanes, count, n)
-                           : runNarrow<State, Type, false>(topology, lanes, count, n);
+    return flushEachSample ? runNarrow<Record, Type, true>(topology, lanes, count, n)
+                           : runNarrow<Record, Type, false>(topology, lanes, count, n);
 }
 
 void runFilters(int type, const Lane<ovsp_morla_filters>* lanes, int count, int n,
@@ -146,27 +184,27 @@ void runFilters(int type, const Lane<ovsp_morla_filters>* lanes, int count, int 
     using F = ovsp_morla_filters;
     switch (type) {
     case 0:
-        return runFilters<F::StateVariable, 0>(&F::svf, lanes, count, n, vectors);
+        return runFilters<F::StateVariableOf, 0>(&F::svf, lanes, count, n, vectors);
     case 1:
-        return runFilters<F::StateVariable, 1>(&F::svf, lanes, count, n, vectors);
+        return runFilters<F::StateVariableOf, 1>(&F::svf, lanes, count, n, vectors);
     case 2:
-        return runFilters<F::StateVariable, 2>(&F::svf, lanes, count, n, vectors);
+        return runFilters<F::StateVariableOf, 2>(&F::svf, lanes, count, n, vectors);
     case 3:
-        return runFilters<F::Ladder, 3>(&F::ladder, lanes, count, n, vectors);
+        return runFilters<F::LadderOf, 3>(&F::ladder, lanes, count, n, vectors);
     case 4:
-        return runFilters<F::Ladder, 4>(&F::ladder, lanes, count, n, vectors);
+        return runFilters<F::LadderOf, 4>(&F::ladder, lanes, count, n, vectors);
     case 5:
-        return runFilters<F::Ladder, 5>(&F::ladder, lanes, count, n, vectors);
+        return runFilters<F::LadderOf, 5>(&F::ladder, lanes, count, n, vectors);
     case 6:
-        return runFilters<F::Ladder, 6>(&F::diode, lanes, count, n, vectors);
+        return runFilters<F::LadderOf, 6>(&F::diode, lanes, count, n, vectors);
     case 7:
-        return runFilters<F::SallenKey, 7>(&F::sallenKey, lanes, count, n, vectors);
+        return runFilters<F::SallenKeyOf, 7>(&F::sallenKey, lanes, count, n, vectors);
     case 8:
-        return runFilters<F::SallenKey, 8>(&F::sallenKey, lanes, count, n, vectors);
+        return runFilters<F::SallenKeyOf, 8>(&F::sallenKey, lanes, count, n, vectors);
     case 9:
-        return runFilters<F::Korg35, 9>(&F::korg35, lanes, count, n, vectors);
+        return runFilters<F::Korg35Of, 9>(&F::korg35, lanes, count, n, vectors);
     case 10:
-        return runFilters<F::Korg35, 10>(&F::korg35, lanes, count, n, vectors);
+        return runFilters<F::Korg35Of, 10>(&F::korg35, lanes, count, n, vectors);
     default:
         return;
     }
@@ -334,7 +372,7 @@ ZV_WIDE_TARGET void runGatesWide(Voice* const* voices, int count, int n) noexcep
 } // namespace
 
 void VoiceLanes::finish(Voice* const* voices, int count, int n, LaneVectors vectors) noexcept {
-    if (count <= 0) return;
+    if (count <= 0 || n <= 0) return;
     const VoiceParams& p = *voices[0]->vp;
     if (p.filterType > 0) filter(voices, count, n, vectors);
     if (p.outputStage != 0) gate(voices, count, n, vectors);

@@ -1,8 +1,25 @@
 #include "engine/ovsp/ovsp_morla_filters.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <iterator>
 #include <numbers>
+
+namespace {
+
+void setLadderCoefficients(ovsp_morla_filters::Ladder& ladder, float g, float k) noexcept {
+    ladder.g = g;
+    ladder.G = g / (1.0f + g);
+    ladder.G2 = ladder.G * ladder.G;
+    ladder.G3 = ladder.G2 * ladder.G;
+    ladder.G4 = ladder.G2 * ladder.G2;
+    ladder.k = k;
+    ladder.sumScale = 1.0f / (g + 1.0f);
+    ladder.inputScale = 1.0f / (k * ladder.G4 + 1.0f);
+}
+
+} // namespace
 
 ovsp_morla_filters::ovsp_morla_filters() noexcept : ovsp_filter(0.0f) {
     calculateCoefficients();
@@ -17,12 +34,55 @@ void ovsp_morla_filters::reset() noexcept {
     korg35.lastStage2 = korg35.feedbackState = 0.0f;
 }
 
+float ovsp_morla_filters::limitedFrequency(float hz) const noexcept {
+    return std::min(std::max(hz, 20.0f), 0.45f * sampleRate);
+}
+
+float ovsp_morla_filters::limitedQ(float resonance) noexcept {
+    return std::clamp(resonance, 0.0f, 1.0f);
+}
+
 void ovsp_morla_filters::setFrequency(float hz) noexcept {
-    ovsp_filter::setFrequency(std::min(std::max(hz, 20.0f), 0.45f * sampleRate));
+    ovsp_filter::setFrequency(limitedFrequency(hz));
 }
 
 void ovsp_morla_filters::setQ(float resonance) noexcept {
-    ovsp_filter::setQ(std::clamp(resonance, 0.0f, 1.0f));
+    ovsp_filter::setQ(limitedQ(resonance));
+}
+
+void ovsp_morla_filters::setFrequencyAndQ(float hz, float resonance) noexcept {
+    hz = limitedFrequency(hz);
+    resonance = limitedQ(resonance);
+    const bool newFrequency = changes(frequency, hz);
+    const bool newQ = changes(q, resonance);
+    if (newFrequency) frequency = hz;
+    if (newQ) q = resonance;
+    if (newFrequency || newQ) calculateCoefficients();
+}
+
+bool ovsp_morla_filters::sameSettings(const ovsp_morla_filters& other) const noexcept {
+    const auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+    return type == other.type && bits(sampleRate) == bits(other.sampleRate) &&
+           bits(invSampleRate) == bits(other.invSampleRate) &&
+           bits(frequency) == bits(other.frequency) && bits(q) == bits(other.q) &&
+           bits(driveAmount) == bits(other.driveAmount);
+}
+
+void ovsp_morla_filters::takeSettings(const ovsp_morla_filters& other) noexcept {
+    const ovsp_morla_filters own = *this;
+    *this = other;
+    svf.ic1 = own.svf.ic1;
+    svf.ic2 = own.svf.ic2;
+    std::copy(std::begin(own.ladder.s), std::end(own.ladder.s), ladder.s);
+    std::copy(std::begin(own.diode.s), std::end(own.diode.s), diode.s);
+    sallenKey.s1 = own.sallenKey.s1;
+    sallenKey.s2 = own.sallenKey.s2;
+    sallenKey.feedback = own.sallenKey.feedback;
+    korg35.s1 = own.korg35.s1;
+    korg35.s2 = own.korg35.s2;
+    korg35.s3 = own.korg35.s3;
+    korg35.lastStage2 = own.korg35.lastStage2;
+    korg35.feedbackState = own.korg35.feedbackState;
 }
 
 void ovsp_morla_filters::setDrive(float amount) noexcept {
@@ -51,8 +111,8 @@ void ovsp_morla_filters::calculateCoefficients() noexcept {
     svf.a2 = svf.a1 * g;
     svf.a3 = svf.a2 * g;
 
-    ladder.setCoefficients(g, 4.0f * r);
-    diode.setCoefficients(g, 17.0f * r);
+    setLadderCoefficients(ladder, g, 4.0f * r);
+    setLadderCoefficients(diode, g, 17.0f * r);
 
     sallenKey.g = g;
     sallenKey.G = G;
@@ -61,17 +121,6 @@ void ovsp_morla_filters::calculateCoefficients() noexcept {
     korg35.g = g;
     korg35.G = G;
     korg35.k = 1.95f * r;
-}
-
-void ovsp_morla_filters::Ladder::setCoefficients(float newG, float newK) noexcept {
-    g = newG;
-    G = g / (1.0f + g);
-    G2 = G * G;
-    G3 = G2 * G;
-    G4 = G2 * G2;
-    k = newK;
-    sumScale = 1.0f / (g + 1.0f);
-    inputScale = 1.0f / (k * G4 + 1.0f);
 }
 
 float ovsp_morla_filters::process(float in) noexcept {

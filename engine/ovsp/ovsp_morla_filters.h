@@ -3,7 +3,16 @@
 #include "engine/ovsp/ovsp_filter.h"
 
 #include <bit>
+#include <concepts>
 #include <cstdint>
+
+// A float, or a GCC vector of floats that runs one filter per lane: the filters' arithmetic is
+// written once for both, the same operations in the same order on every lane.
+template <class T>
+concept ovsp_filter_value = std::same_as<T, float> || requires(T lanes) {
+    { lanes[0] } -> std::same_as<float&>;
+    {lanes < lanes};
+};
 
 // x limited to lo..hi, chosen bit by bit: with plain comparisons the compiler moves the work
 // that follows into branches (floating-point operations may trap) and stops vectorising.
@@ -16,19 +25,28 @@
     return std::bit_cast<float>(bits);
 }
 
+// The same choice lane by lane (a vector's selection never branches).
+template <ovsp_filter_value Lanes>
+requires(!std::same_as<Lanes, float>) [[nodiscard, gnu::always_inline]] inline Lanes
+    ovsp_clamp(const Lanes& x, float lo, float hi) noexcept {
+    const Lanes raised = x < lo ? lo : x;
+    return x > hi ? hi : raised;
+}
+
 // tanh for the filters' saturators: x (1 + a1 t + ... + a4 t^4) / (1 + b1 t + ... + b4 t^4) with
 // t = x^2, fitted to the least largest error on |x| <= 9 and held at +-9 beyond (where tanh is
 // within 3e-8 of +-1). Largest error against tanh in single precision: 4e-7 (three float steps
 // near +-1); the slope at 0 is exactly 1 and the result never leaves -1..1. Branch-free, so
 // loops over it vectorise.
-[[nodiscard]] inline float ovsp_fast_tanh(float x) noexcept {
-    x = ovsp_clamp(x, -9.0f, 9.0f);
-    const float t = x * x;
-    const float t2 = t * t;
-    const float num = (1.0f + 0.13380299239f * t) +
-                      t2 * ((0.0034947361915f + 2.05957071397e-5f * t) + t2 * 1.33375229701e-8f);
-    const float den = (1.0f + 0.46713616676f * t) +
-                      t2 * ((0.0258737086367f + 0.000328426772014f * t) + t2 * 7.76924158629e-7f);
+template <ovsp_filter_value T>
+[[nodiscard, gnu::always_inline]] inline T ovsp_fast_tanh(const T& in) noexcept {
+    const T x = ovsp_clamp(in, -9.0f, 9.0f);
+    const T t = x * x;
+    const T t2 = t * t;
+    const T num = (1.0f + 0.13380299239f * t) +
+                  t2 * ((0.0034947361915f + 2.05957071397e-5f * t) + t2 * 1.33375229701e-8f);
+    const T den = (1.0f + 0.46713616676f * t) +
+                  t2 * ((0.0258737086367f + 0.000328426772014f * t) + t2 * 7.76924158629e-7f);
     return ovsp_clamp(x * num / den, -1.0f, 1.0f); // rounding must not step past +-1
 }
 
@@ -62,12 +80,22 @@ public:
     // Types outside 0..10 are ignored; the states are kept so a switch does not click.
     void setType(int newType) noexcept;
 
+    // setFrequency, then setQ, with the coefficients worked out once.
+    void setFrequencyAndQ(float hz, float resonance) noexcept;
+    // Whether rate, type, frequency, resonance and drive are bit for bit `other`'s: then so are
+    // the coefficients, which follow from them.
+    [[nodiscard]] bool sameSettings(const ovsp_morla_filters& other) const noexcept;
+    // `other`'s settings and coefficients, this filter's states: what the same settings calls
+    // give a filter that had `other`'s settings before them.
+    void takeSettings(const ovsp_morla_filters& other) noexcept;
+
     // Gains of the saturators: the drive and its inverse (kept, so a sample need not divide).
-    struct Drive {
-        float gain, inverse;
-    };
+    template <class T> struct DriveOf { T gain, inverse; };
+    using Drive = DriveOf<float>;
     // The saturator: tanh(x gain) / gain.
-    [[nodiscard]] static float saturate(float x, Drive drive) noexcept {
+    template <ovsp_filter_value T>
+    [[nodiscard, gnu::always_inline]] static T saturate(const T& x,
+                                                        const DriveOf<T>& drive) noexcept {
         return ovsp_fast_tanh(x * drive.gain) * drive.inverse;
     }
     // A zero or subnormal state becomes exactly 0 (chosen bit by bit, so it vectorises).
@@ -75,18 +103,27 @@ public:
         const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
         return std::bit_cast<float>(bits & ((bits & 0x7f800000u) == 0 ? 0u : ~0u));
     }
+    template <ovsp_filter_value Lanes>
+    requires(!std::same_as<Lanes, float>) [[nodiscard, gnu::always_inline]] static Lanes
+        flush(const Lanes& x) noexcept {
+        using Bits = decltype(x < x);
+        const Bits bits = std::bit_cast<Bits>(x);
+        return std::bit_cast<Lanes>(bits & ((bits & 0x7f800000) != 0));
+    }
     // A state at the end of a sample: flushed, or as computed where the caller runs with
     // flush-to-zero and denormals-are-zero (Flush false). No result is subnormal there, so the two
     // differ at most in the sign of a zero, and no later value depends on that sign (nothing
     // divides by a state, takes its root or reads its sign bit): every output keeps its value.
-    template <bool Flush> [[nodiscard]] static float settle(float x) noexcept {
+    template <bool Flush, ovsp_filter_value T>
+    [[nodiscard, gnu::always_inline]] static T settle(const T& x) noexcept {
         if constexpr (Flush) return flush(x);
         return x;
     }
     // Trapezoidal one-pole low pass on state s; G = g / (1 + g).
-    [[nodiscard]] static float onePole(float x, float& s, float G) noexcept {
-        const float v = (x - s) * G;
-        const float lp = v + s;
+    template <ovsp_filter_value T>
+    [[nodiscard, gnu::always_inline]] static T onePole(const T& x, T& s, const T& G) noexcept {
+        const T v = (x - s) * G;
+        const T lp = v + s;
         s = lp + v;
         return lp;
     }
@@ -96,55 +133,69 @@ public:
     float drive = 1.0f;
     float inverseDrive = 1.0f;
 
-    struct StateVariable {            // types 0-2
-        float ic1 = 0.0f, ic2 = 0.0f; // states
-        float g = 0.0f, k = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    // Each record runs one filter on floats, or one filter per lane on vectors (T).
+    template <class T> struct StateVariableOf { // types 0-2
+        T ic1{}, ic2{};                         // states
+        T g{}, k{}, a1{}, a2{}, a3{};
 
         template <int Type, bool Flush = true>
-        [[nodiscard]] float step(float in, Drive drive, float resonance) noexcept;
+        [[nodiscard, gnu::always_inline]] T step(const T& in, const DriveOf<T>& drive,
+                                                 const T& resonance) noexcept;
     };
     // The four-pole ladder (types 3-5) and, with its own k and 1.5 times the drive, the diode
     // ladder (type 6). Besides G, G4 and k it keeps G^2, G^3, 1 / (g + 1) and 1 / (k G4 + 1),
     // so that a sample divides only in its saturator.
-    struct Ladder {
-        float s[4] = {}; // one-pole states, first stage first
-        float g = 0.0f, G = 0.0f, G4 = 0.0f, k = 0.0f;
-        float G2 = 0.0f, G3 = 0.0f, sumScale = 1.0f, inputScale = 1.0f;
-
-        void setCoefficients(float newG, float newK) noexcept;
-        template <int Type, bool Flush = true>
-        [[nodiscard]] float step(float in, Drive drive, float resonance) noexcept;
-    };
-    struct SallenKey { // types 7, 8
-        float s1 = 0.0f, s2 = 0.0f;
-        float g = 0.0f, G = 0.0f, k = 0.0f;
-        float feedback = 0.0f; // high-pass output of the previous sample
+    template <class T> struct LadderOf {
+        T s[4] = {}; // one-pole states, first stage first
+        T g{}, G{}, G4{}, k{};
+        T G2{}, G3{}, sumScale{}, inputScale{};
 
         template <int Type, bool Flush = true>
-        [[nodiscard]] float step(float in, Drive drive, float resonance) noexcept;
+        [[nodiscard, gnu::always_inline]] T step(const T& in, const DriveOf<T>& drive,
+                                                 const T& resonance) noexcept;
     };
-    struct Korg35 { // types 9, 10
-        float s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
-        float g = 0.0f, G = 0.0f, k = 0.0f;
-        float lastStage2 = 0.0f;    // stage-2 output of the previous sample
-        float feedbackState = 0.0f; // one-pole that high-passes the feedback
+    template <class T> struct SallenKeyOf { // types 7, 8
+        T s1{}, s2{};
+        T g{}, G{}, k{};
+        T feedback{}; // high-pass output of the previous sample
 
         template <int Type, bool Flush = true>
-        [[nodiscard]] float step(float in, Drive drive, float resonance) noexcept;
+        [[nodiscard, gnu::always_inline]] T step(const T& in, const DriveOf<T>& drive,
+                                                 const T& resonance) noexcept;
     };
+    template <class T> struct Korg35Of { // types 9, 10
+        T s1{}, s2{}, s3{};
+        T g{}, G{}, k{};
+        T lastStage2{};    // stage-2 output of the previous sample
+        T feedbackState{}; // one-pole that high-passes the feedback
+
+        template <int Type, bool Flush = true>
+        [[nodiscard, gnu::always_inline]] T step(const T& in, const DriveOf<T>& drive,
+                                                 const T& resonance) noexcept;
+    };
+    using StateVariable = StateVariableOf<float>;
+    using Ladder = LadderOf<float>;
+    using SallenKey = SallenKeyOf<float>;
+    using Korg35 = Korg35Of<float>;
 
     StateVariable svf;
     Ladder ladder;
     Ladder diode;
     SallenKey sallenKey;
     Korg35 korg35;
+
+private:
+    [[nodiscard]] float limitedFrequency(float hz) const noexcept;
+    [[nodiscard]] static float limitedQ(float resonance) noexcept;
 };
 
+template <class T>
 template <int Type, bool Flush>
-inline float ovsp_morla_filters::StateVariable::step(float in, Drive drive, float) noexcept {
-    const float v3 = in - ic2;
-    const float bp = a1 * ic1 + a2 * v3;
-    const float lp = ic2 + a2 * ic1 + a3 * v3;
+inline T ovsp_morla_filters::StateVariableOf<T>::step(const T& in, const DriveOf<T>& drive,
+                                                      const T&) noexcept {
+    const T v3 = in - ic2;
+    const T bp = a1 * ic1 + a2 * v3;
+    const T lp = ic2 + a2 * ic1 + a3 * v3;
     ic2 = settle<Flush>(2.0f * lp - ic2);
     ic1 = settle<Flush>(saturate(2.0f * bp - ic1, drive));
     if constexpr (Type == 0) return lp;
@@ -152,16 +203,19 @@ inline float ovsp_morla_filters::StateVariable::step(float in, Drive drive, floa
     return in - k * bp - lp;
 }
 
+template <class T>
 template <int Type, bool Flush>
-inline float ovsp_morla_filters::Ladder::step(float in, Drive drive, float resonance) noexcept {
-    if constexpr (Type == 6) drive = {1.5f * drive.gain, drive.inverse * (1.0f / 1.5f)};
-    const float sum = (s[0] * G3 + s[1] * G2 + s[2] * G + s[3]) * sumScale;
-    const float u = saturate((in - k * sum) * inputScale, drive);
-    const float lp1 = onePole(u, s[0], G);
-    const float lp2 = onePole(lp1, s[1], G);
-    const float lp3 = onePole(lp2, s[2], G);
-    const float lp4 = onePole(lp3, s[3], G);
-    for (float& state : s)
+inline T ovsp_morla_filters::LadderOf<T>::step(const T& in, const DriveOf<T>& drive,
+                                               const T& resonance) noexcept {
+    const DriveOf<T> gains =
+        Type == 6 ? DriveOf<T>{1.5f * drive.gain, drive.inverse * (1.0f / 1.5f)} : drive;
+    const T sum = (s[0] * G3 + s[1] * G2 + s[2] * G + s[3]) * sumScale;
+    const T u = saturate((in - k * sum) * inputScale, gains);
+    const T lp1 = onePole(u, s[0], G);
+    const T lp2 = onePole(lp1, s[1], G);
+    const T lp3 = onePole(lp2, s[2], G);
+    const T lp4 = onePole(lp3, s[3], G);
+    for (T& state : s)
         state = settle<Flush>(state);
     if constexpr (Type == 3) return lp4;
     if constexpr (Type == 4) return 4.0f * lp2 - 8.0f * lp3 + 4.0f * lp4;
@@ -169,14 +223,16 @@ inline float ovsp_morla_filters::Ladder::step(float in, Drive drive, float reson
     return (1.0f + 0.5f * resonance) * lp4;
 }
 
+template <class T>
 template <int Type, bool Flush>
-inline float ovsp_morla_filters::SallenKey::step(float in, Drive drive, float) noexcept {
-    const float c = saturate(k * feedback, drive) + in;
-    const float lp1 = onePole(c, s1, G);
-    const float lp2 = onePole(lp1, s2, G);
+inline T ovsp_morla_filters::SallenKeyOf<T>::step(const T& in, const DriveOf<T>& drive,
+                                                  const T&) noexcept {
+    const T c = saturate(k * feedback, drive) + in;
+    const T lp1 = onePole(c, s1, G);
+    const T lp2 = onePole(lp1, s2, G);
     s1 = settle<Flush>(s1);
     s2 = settle<Flush>(s2);
-    const float h = c - 2.0f * lp1 + lp2;
+    const T h = c - 2.0f * lp1 + lp2;
     // The fed-back high pass is a state too: unflushed, it can circle at a few subnormal ulps
     // for ever after the signal has died.
     feedback = settle<Flush>(h);
@@ -184,13 +240,15 @@ inline float ovsp_morla_filters::SallenKey::step(float in, Drive drive, float) n
     return lp2;
 }
 
+template <class T>
 template <int Type, bool Flush>
-inline float ovsp_morla_filters::Korg35::step(float in, Drive drive, float) noexcept {
-    const float lp = onePole(lastStage2, feedbackState, G);
-    const float fb = saturate((lastStage2 - lp) * k, drive);
-    const float l1 = onePole(in, s1, G);
-    const float l2 = onePole(l1 + fb, s2, G);
-    const float l3 = onePole(l2, s3, G);
+inline T ovsp_morla_filters::Korg35Of<T>::step(const T& in, const DriveOf<T>& drive,
+                                               const T&) noexcept {
+    const T lp = onePole(lastStage2, feedbackState, G);
+    const T fb = saturate((lastStage2 - lp) * k, drive);
+    const T l1 = onePole(in, s1, G);
+    const T l2 = onePole(l1 + fb, s2, G);
+    const T l3 = onePole(l2, s3, G);
     s1 = settle<Flush>(s1);
     s2 = settle<Flush>(s2);
     s3 = settle<Flush>(s3);

@@ -385,5 +385,113 @@ TEST(VoiceLanes, WideVectorsGiveTheBitsOfNarrowOnes) {
     }
 }
 
+// Voices whose filter lanes fill one to four vectors, whole or in part, at a rate and a block
+// length, with each voice's two filters copied to run alone.
+class FilterLanesCase {
+public:
+    struct Setting {
+        VoiceLanes::LaneVectors vectors;
+        int filterType;
+        float rate;
+        int count;
+        bool stereo;
+        int n;
+    };
+
+    explicit FilterLanesCase(const Setting& setting) : c_(setting) {
+        params_.filterType = c_.filterType;
+        params_.outputStage = 0;
+        for (int v = 0; v < c_.count; ++v) {
+            Voice& voice = voices_[v];
+            voice.vp = &params_;
+            all_[v] = &voice;
+            for (ovsp_morla_filters& f : voice.filter) {
+                f.setSampleRate(c_.rate);
+                f.setType(c_.filterType - 1);
+                f.setFrequency(200.0f + 1500.0f * static_cast<float>(v));
+                f.setQ(LanesFixture::resonanceScale(f.type) * 0.12f * static_cast<float>(v));
+                f.setDrive(0.15f * static_cast<float>(v));
+            }
+            std::copy_n(voice.filter, 2, alone_[v]);
+        }
+    }
+
+    // A block of noise through the lanes and through the filters alone: every sample and every
+    // record that ran must match.
+    void expectBlockMatches(std::uint32_t& random) {
+        for (int v = 0; v < c_.count; ++v) {
+            VoiceBlock& b = voices_[v].block;
+            for (int s = 0; s < c_.n; ++s) {
+                b.left[s] = noise(random);
+                b.right[s] = c_.stereo ? noise(random) : b.left[s];
+            }
+            b.length = c_.n;
+            left_[v].assign(b.left, b.left + c_.n);
+            right_[v].assign(b.right, b.right + c_.n);
+            for (int s = 0; s < c_.n; ++s) {
+                left_[v][s] = alone_[v][0].process(left_[v][s]);
+                right_[v][s] = c_.stereo ? alone_[v][1].process(right_[v][s]) : left_[v][s];
+            }
+        }
+        VoiceLanes::finish(all_, c_.count, c_.n, c_.vectors);
+        for (int v = 0; v < c_.count; ++v) {
+            const Voice& voice = voices_[v];
+            for (int s = 0; s < c_.n; ++s) {
+                ASSERT_EQ(voice.block.left[s], left_[v][s]) << "voice " << v << " sample " << s;
+                ASSERT_EQ(voice.block.right[s], right_[v][s]) << "voice " << v << " sample " << s;
+            }
+            for (int side = 0; side < (c_.stereo ? 2 : 1); ++side)
+                ASSERT_EQ(flushedBits(voice.filter[side]), flushedBits(alone_[v][side]))
+                    << "voice " << v;
+        }
+    }
+
+private:
+    static float noise(std::uint32_t& random) {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<float>(random >> 8) * 0x1p-23f - 1.0f; // -1..1
+    }
+
+    Setting c_;
+    VoiceParams params_;
+    std::array<Voice, VoiceLanes::kMaxVoices> voices_{};
+    Voice* all_[VoiceLanes::kMaxVoices] = {};
+    ovsp_morla_filters alone_[VoiceLanes::kMaxVoices][2];
+    std::vector<float> left_[VoiceLanes::kMaxVoices];
+    std::vector<float> right_[VoiceLanes::kMaxVoices];
+};
+
+// However many lanes there are, whatever the rate and the block length, with or without
+// flush-to-zero, each voice's filtered blocks and filter records are those of its filters alone.
+TEST(VoiceLanes, FiltersMatchAloneAtEveryLaneCountRateAndBlockLength) {
+    std::uint32_t random = 5;
+    for (bool flushToZero : {false, true}) {
+        if (flushToZero && !FlushToZero::kAvailable) continue;
+        std::unique_ptr<FlushToZero> mode;
+        if (flushToZero) mode = std::make_unique<FlushToZero>();
+        for (auto vectors : {VoiceLanes::LaneVectors::Narrow, VoiceLanes::LaneVectors::Wide})
+            for (int filterType : {1, 4, 7, 10}) // one of each topology
+                for (float rate : {44100.0f, 192000.0f})
+                    for (int count : {1, 3, 5, 8})
+                        for (bool stereo : {false, true})
+                            for (int n : {1, 16, 45, VoiceBlock::kMaxSamples}) {
+                                const FilterLanesCase::Setting c{vectors, filterType, rate,
+                                                                 count,   stereo,     n};
+                                SCOPED_TRACE(testing::Message()
+                                             << "ftz " << flushToZero << " wide "
+                                             << (vectors == VoiceLanes::LaneVectors::Wide)
+                                             << " type " << filterType << " rate " << rate
+                                             << " voices " << count << " stereo " << stereo << " n "
+                                             << n);
+                                auto lanes = std::make_unique<FilterLanesCase>(c);
+                                for (int block = 0; block < 2; ++block) { // the states carry over
+                                    SCOPED_TRACE(block);
+                                    lanes->expectBlockMatches(random);
+                                    if (testing::Test::HasFatalFailure()) return;
+                                }
+                            }
+    }
+}
+
 } // namespace
 } // namespace zorvalinth::dsp

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -228,6 +231,71 @@ std::vector<float> states(const ovsp_morla_filters& f) {
     all.insert(all.end(), std::begin(f.ladder.s), std::end(f.ladder.s));
     all.insert(all.end(), std::begin(f.diode.s), std::end(f.diode.s));
     return all;
+}
+
+// Every setting, coefficient and state of a filter, as bits.
+std::vector<std::uint32_t> bitsOf(const ovsp_morla_filters& f) {
+    std::vector<std::uint32_t> out;
+    const auto add = [&out](const auto& value) {
+        static_assert(sizeof value % sizeof(std::uint32_t) == 0);
+        const std::size_t at = out.size();
+        out.resize(at + sizeof value / sizeof(std::uint32_t));
+        std::memcpy(out.data() + at, &value, sizeof value);
+    };
+    for (float value : {f.sampleRate, f.invSampleRate, f.samplesPerMs, f.frequency, f.q,
+                        f.driveAmount, f.drive, f.inverseDrive})
+        add(value);
+    add(f.type);
+    add(f.svf);
+    add(f.ladder);
+    add(f.diode);
+    add(f.sallenKey);
+    add(f.korg35);
+    return out;
+}
+
+// The shortcuts for a stereo pair's settings give the bits of the plain setters: frequency and
+// resonance at once, and a right filter that takes the left one's new settings and coefficients
+// (keeping its own states) rather than working them out, whatever changes or stays.
+TEST(MorlaFilters, SettingsShortcutsGiveTheBitsOfTheSetters) {
+    struct Case {
+        float rate;
+        int type;
+        float hz, resonance, drive;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& c : {Case{48000, 3, 2500, 0.7f, 0.5f}, Case{48000, 3, 440, 0.7f, 0.5f},
+                          Case{48000, 0, 440, 0.2f, 0.5f}, Case{96000, 9, 1e6f, -1.0f, 2.0f},
+                          Case{44100, 6, nan, 0.3f, 0.1f}, Case{44100, 7, 800, nan, nan}}) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, type " << c.type << ", " << c.hz
+                                        << " Hz, resonance " << c.resonance);
+        ovsp_morla_filters left;
+        left.setSampleRate(c.rate);
+        left.setType(c.type);
+        left.setFrequency(440);
+        left.setQ(0.7f);
+        left.setDrive(0.5f);
+        ovsp_morla_filters right = left;
+        for (float x : probe::noise(64))
+            right.process(x); // states of its own
+        ASSERT_TRUE(right.sameSettings(left));
+
+        ovsp_morla_filters setters = right;
+        setters.setFrequency(c.hz);
+        setters.setQ(c.resonance);
+        setters.setDrive(c.drive);
+        left.setFrequencyAndQ(c.hz, c.resonance);
+        left.setDrive(c.drive);
+        right.takeSettings(left);
+        EXPECT_EQ(bitsOf(right), bitsOf(setters));
+
+        ovsp_morla_filters together = setters;
+        together.setFrequencyAndQ(300, 0.1f);
+        setters.setFrequency(300);
+        setters.setQ(0.1f);
+        EXPECT_EQ(bitsOf(together), bitsOf(setters));
+        EXPECT_FALSE(together.sameSettings(left));
+    }
 }
 
 // Below self-oscillation (the diode ladder oscillates from resonance 4 / 17) an impulse dies out
