@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace zorvalinth::dsp {
 
@@ -55,14 +56,23 @@ struct VactrolModel {
     return std::fabs(x) < 1e-30 ? 0.0 : x;
 }
 
+// The same lane by lane, for a GCC vector of doubles (gates run side by side).
+template <class Lanes>
+requires(!std::is_arithmetic_v<Lanes>) [[nodiscard, gnu::always_inline]] inline Lanes
+    lpgFlushTiny(Lanes x) noexcept {
+    return x > -1e-30 && x < 1e-30 ? Lanes{} : x;
+}
+
 // The factors of one circuit sample at a given conductance: they do not depend on the signal,
 // so a block can compute them apart from the recursion (and share them between channels).
-struct LpgCircuitFactors {
-    double f;          // conductance / C
-    double c;          // 1 / (1 + T (G + 1/R) rOff)
-    double d;          // rOff G T c
-    double inverseDen; // 1 / (1 + 2 T f - T f d)
+// Value is double, or a GCC vector of doubles for circuits side by side.
+template <class Value> struct LpgFactors {
+    Value f;          // conductance / C
+    Value c;          // 1 / (1 + T (G + 1/R) rOff)
+    Value d;          // rOff G T c
+    Value inverseDen; // 1 / (1 + 2 T f - T f d)
 };
+using LpgCircuitFactors = LpgFactors<double>;
 
 // An RC circuit driven through the vactrol's conductance, solved by trapezoidal integration.
 struct LpgCircuit {
@@ -81,10 +91,12 @@ struct LpgCircuit {
     [[nodiscard]] LpgCircuitFactors factors(double g, double t) const noexcept {
         return factors(g, t, invC, gR, rOff);
     }
-    // The same for a circuit given by its constants, so that many can run side by side.
-    [[nodiscard]] static LpgCircuitFactors factors(double g, double t, double invC, double gR,
-                                                   double rOff) noexcept {
-        LpgCircuitFactors k{};
+    // The same for a circuit given by its constants, so that many can run side by side (always
+    // inlined, as are step and the vector flush: their callers are built for several targets).
+    template <class Value>
+    [[nodiscard, gnu::always_inline]] static LpgFactors<Value>
+    factors(Value g, Value t, Value invC, Value gR, Value rOff) noexcept {
+        LpgFactors<Value> k{};
         k.f = g * invC;
         k.c = 1.0 / (1.0 + t * (g + gR) * rOff);
         k.d = rOff * g * t * k.c;
@@ -93,11 +105,12 @@ struct LpgCircuit {
     }
     // One sample of the recursion at half period t; states and gain are given apart, so that
     // many circuits can run side by side from arrays.
-    [[nodiscard]] static double step(double x, double& s1, double& s2, double gain, double t,
-                                     const LpgCircuitFactors& k) noexcept {
-        const double o = s1 * k.c;
-        const double y = (x * gain * t * k.f + o * t * k.f + s2) * k.inverseDen;
-        const double out = y * k.d + o;
+    template <class Value>
+    [[nodiscard, gnu::always_inline]] static Value
+    step(Value x, Value& s1, Value& s2, Value gain, Value t, const LpgFactors<Value>& k) noexcept {
+        const Value o = s1 * k.c;
+        const Value y = (x * gain * t * k.f + o * t * k.f + s2) * k.inverseDen;
+        const Value out = y * k.d + o;
         s2 = lpgFlushTiny(2.0 * y - s2);
         s1 = lpgFlushTiny(2.0 * out - s1);
         return out;

@@ -1,6 +1,6 @@
-// The filter lanes run on vectors of eight floats, kept inside this file's inline code; a call
-// between code built for different targets never passes one, so the note that their calling
-// convention depends on AVX does not apply.
+// The filter and gate lanes run on vectors (eight floats, four doubles) kept inside this file's
+// inline code; a call between code built for different targets never passes one, so the note
+// that their calling convention depends on AVX does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #include "engine/VoiceLanes.h"
@@ -28,11 +28,6 @@ template <class Processor> struct Lane {
     Processor* processor;
     float* signal;
 };
-
-// Lanes in whole vectors of four: the spare ones run on zeros and are dropped.
-int vectorWidth(int count) noexcept {
-    return (count + 3) & ~3;
-}
 
 // True while this thread flushes subnormal results to zero and reads subnormal inputs as zero
 // (the plug-in sets both around its process call). Only read: a caller without them (the engine
@@ -210,53 +205,123 @@ void runFilters(int type, const Lane<ovsp_morla_filters>* lanes, int count, int 
     }
 }
 
-// The lanes' gates, one column per value: the circuit's states, constants and gain, and the
-// conductance ramp of the voice's (left) vactrol, which a right lane repeats. Zeros make the spare
-// lanes a silent, settled circuit.
+// Four gate lanes or voices, one to an element (GCC vector extension: two vector operations
+// without AVX), and four lanes' block samples.
+using Quad = double __attribute__((vector_size(32)));
+using QuadSamples = float __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline Quad quadAt(const double* lanes) noexcept {
+    Quad q;
+    std::memcpy(&q, lanes, sizeof q);
+    return q;
+}
+
+[[gnu::always_inline]] inline void putQuad(double* lanes, Quad q) noexcept {
+    std::memcpy(lanes, &q, sizeof q);
+}
+
+constexpr int kGroupVoices = 4;
+constexpr int kGroupLanes = 2 * kGroupVoices;
+static_assert(VoiceLanes::kMaxVoices == 2 * kGroupVoices && kMaxLanes == 2 * kGroupLanes);
+
+// The gates of the voices in groups of four: a group's left lanes make one vector, its right
+// lanes the next, so that both sides of a voice share the circuit factors of its (left)
+// vactrol's conductance. A voice's lanes: see laneOf.
+[[nodiscard]] constexpr int laneOf(int voice, int side) noexcept {
+    return voice / kGroupVoices * kGroupLanes + side * kGroupVoices + voice % kGroupVoices;
+}
+
+// The columns of the lanes and voices: the block signals and the circuits' states per lane, the
+// circuit constants per voice (the sides' are the same), and per sample each voice's
+// conductance and each lane's gain. Spare lanes and voices are silent, settled circuits on a
+// silent signal.
 struct GateColumns {
+    float* signal[kMaxLanes];
     double s1[kMaxLanes] = {};
     double s2[kMaxLanes] = {};
-    double halfPeriod[kMaxLanes] = {};
-    double invC[kMaxLanes] = {};
-    double gR[kMaxLanes] = {};
-    double rOff[kMaxLanes] = {};
-    double gain[kMaxLanes] = {};
-    double g[kMaxLanes] = {};
-    double slope[kMaxLanes] = {};
-    double lowest[kMaxLanes] = {};
-    double highest[kMaxLanes] = {};
+    double halfPeriod[VoiceLanes::kMaxVoices] = {};
+    double invC[VoiceLanes::kMaxVoices] = {};
+    double gR[VoiceLanes::kMaxVoices] = {};
+    double rOff[VoiceLanes::kMaxVoices] = {};
+    double g[kMaxSamples][VoiceLanes::kMaxVoices];
+    double gain[kMaxSamples][kMaxLanes];
+    float silence[kMaxSamples] = {}; // stays silent: the spare lanes' output is zero
+};
 
-    void setCircuit(int l, const LowPassGate& gate) noexcept {
-        const LpgCircuit& circuit = gate.circuit();
-        s1[l] = circuit.s1;
-        s2[l] = circuit.s2;
-        halfPeriod[l] = gate.halfPeriod();
-        invC[l] = circuit.invC;
-        gR[l] = circuit.gR;
-        rOff[l] = circuit.rOff;
-        gain[l] = circuit.gain;
+// Four lanes' circuits with their states in registers while a block runs.
+struct CircuitQuad {
+    float* const* signal;
+    Quad s1, s2;
+
+    [[gnu::always_inline]] static CircuitQuad at(const GateColumns& q, int l) noexcept {
+        return {q.signal + l, quadAt(q.s1 + l), quadAt(q.s2 + l)};
     }
-    void setRamp(int l, const LowPassGate::Ramp& ramp) noexcept {
-        g[l] = ramp.g;
-        slope[l] = ramp.slope;
-        lowest[l] = ramp.lowest;
-        highest[l] = ramp.highest;
+
+    [[gnu::always_inline]] void store(GateColumns& q, int l) const noexcept {
+        putQuad(q.s1 + l, s1);
+        putQuad(q.s2 + l, s2);
+    }
+
+    // Sample s, in place in the signals. The input flushes here, where it vectorises.
+    [[gnu::always_inline]] void run(int s, Quad gain, Quad t, const LpgFactors<Quad>& f) noexcept {
+        const QuadSamples in = {signal[0][s], signal[1][s], signal[2][s], signal[3][s]};
+        const Quad x = lpgFlushTiny(__builtin_convertvector(in, Quad));
+        const QuadSamples out =
+            __builtin_convertvector(LpgCircuit::step(x, s1, s2, gain, t, f), QuadSamples);
+        for (int k = 0; k < 4; ++k)
+            signal[k][s] = out[k];
     }
 };
 
-// Samples [from, to) of every lane, all lanes of a sample together: the conductance ramps, the
-// circuit factors follow from it, the circuit runs. The input flushes here, where it vectorises.
-[[gnu::always_inline]] inline void runCircuits(GateColumns& q, double (*x)[kMaxLanes], int from,
-                                               int to, int vectors) noexcept {
-    for (int s = from; s < to; ++s)
-        for (int l = 0; l < vectors; ++l) {
-            q.g[l] = std::clamp(q.g[l] + q.slope[l], q.lowest[l], q.highest[l]);
-            const double t = q.halfPeriod[l];
-            const LpgCircuitFactors f =
-                LpgCircuit::factors(q.g[l], t, q.invC[l], q.gR[l], q.rOff[l]);
-            const double in = lpgFlushTiny(x[s][l]);
-            x[s][l] = LpgCircuit::step(in, q.s1[l], q.s2[l], q.gain[l], t, f);
-        }
+// A group of voices: their circuit constants, and both sides' circuits.
+struct GateGroup {
+    Quad t, invC, gR, rOff;
+    CircuitQuad left, right;
+
+    [[gnu::always_inline]] static GateGroup at(const GateColumns& q, int group) noexcept {
+        const int v = group * kGroupVoices;
+        const int l = group * kGroupLanes;
+        return {quadAt(q.halfPeriod + v), quadAt(q.invC + v),
+                quadAt(q.gR + v),         quadAt(q.rOff + v),
+                CircuitQuad::at(q, l),    CircuitQuad::at(q, l + kGroupVoices)};
+    }
+
+    [[gnu::always_inline]] void store(GateColumns& q, int group) const noexcept {
+        left.store(q, group * kGroupLanes);
+        right.store(q, group * kGroupLanes + kGroupVoices);
+    }
+
+    // Sample s: the factors of the voices' conductances, then each side's recursion.
+    template <bool Stereo>
+    [[gnu::always_inline]] void run(const GateColumns& q, int group, int s) noexcept {
+        const LpgFactors<Quad> f =
+            LpgCircuit::factors(quadAt(q.g[s] + group * kGroupVoices), t, invC, gR, rOff);
+        const double* gain = q.gain[s] + group * kGroupLanes;
+        left.run(s, quadAt(gain), t, f);
+        if constexpr (Stereo) right.run(s, quadAt(gain + kGroupVoices), t, f);
+    }
+};
+
+// The n samples of `Groups` groups, all of a sample together: each lane's recursion waits on its
+// previous sample, the lanes beside it fill that wait. Without Stereo the right lanes are all
+// spare and do not run.
+template <int Groups, bool Stereo>
+[[gnu::always_inline]] inline void runCircuits(GateColumns& q, int n) noexcept {
+    GateGroup groups[Groups];
+    for (int i = 0; i < Groups; ++i)
+        groups[i] = GateGroup::at(q, i);
+    for (int s = 0; s < n; ++s)
+#pragma GCC unroll 2 // keeps every state in a register
+        for (int i = 0; i < Groups; ++i)
+            groups[i].template run<Stereo>(q, i, s);
+    for (int i = 0; i < Groups; ++i)
+        groups[i].store(q, i);
+}
+
+[[gnu::always_inline]] inline void runCircuits(GateColumns& q, int groups, bool stereo,
+                                               int n) noexcept {
+    if (groups == 1) return stereo ? runCircuits<1, true>(q, n) : runCircuits<1, false>(q, n);
+    return stereo ? runCircuits<2, true>(q, n) : runCircuits<2, false>(q, n);
 }
 
 // The voices' gates as lanes: each voice's left gate, and its right one where the sides differ.
@@ -264,98 +329,115 @@ class GateLanes {
 public:
     GateLanes(Voice* const* voices, int count, int n) noexcept : voices_(voices), count_(count) {
         for (int v = 0; v < count; ++v) {
-            Voice& voice = *voices[v];
-            lanesOf_[v] = voice.gateStereo(0, n) ? 2 : 1;
-            lanes_[width_++] = {&voice.lpg[0], voice.block.left};
-            if (lanesOf_[v] == 2) lanes_[width_++] = {&voice.lpg[1], voice.block.right};
+            stereo_[v] = voices[v]->gateStereo(0, n);
+            anyStereo_ = anyStereo_ || stereo_[v];
         }
     }
 
-    [[nodiscard]] int width() const noexcept { return width_; }
+    [[nodiscard]] int groups() const noexcept { return (count_ + kGroupVoices - 1) / kGroupVoices; }
+    [[nodiscard]] bool anyStereo() const noexcept { return anyStereo_; }
 
-    // The columns and signals of n samples of the lanes; the others stay zero.
-    void load(GateColumns& q, double (*x)[kMaxLanes], int vectors, int n) const noexcept {
-        for (int v = 0, l = 0; v < count_; l += lanesOf_[v++])
-            for (int c = 0; c < lanesOf_[v]; ++c) {
-                q.setCircuit(l + c, *lanes_[l + c].processor);
-                q.setRamp(l + c, lanes_[l].processor->ramp());
-            }
-        for (int l = 0; l < width_; ++l)
-            for (int s = 0; s < n; ++s)
-                x[s][l] = lanes_[l].signal[s];
-        for (int l = width_; l < vectors; ++l)
-            for (int s = 0; s < n; ++s)
-                x[s][l] = 0.0;
-    }
-
-    // Runs the vactrol updates due at sample `from` and puts their slopes and gains into the
-    // columns. Returns the end of the stretch from there without another update: the next update
-    // of any voice, or n.
-    int startStretch(GateColumns& q, int from, int n) noexcept {
-        int to = n;
-        for (int v = 0, l = 0; v < count_; l += lanesOf_[v++]) {
-            LowPassGate& left = *lanes_[l].processor;
-            updated_[v] = left.samplesToUpdate() == 0;
-            if (updated_[v]) {
-                left.setConductance(q.g[l]); // the update reads where the ramp has got to
-                left.update(voices_[v]->block.cv[from],
-                            lanesOf_[v] == 2 ? lanes_[l + 1].processor : nullptr);
-                for (int c = 0; c < lanesOf_[v]; ++c) {
-                    q.slope[l + c] = left.ramp().slope;
-                    q.gain[l + c] = lanes_[l + c].processor->circuit().gain;
+    // The lanes' signals, states and constants; the spare ones run on silence.
+    void load(GateColumns& q, int n) const noexcept {
+        const int voices = groups() * kGroupVoices;
+        for (int v = 0; v < voices; ++v)
+            for (int side = 0; side < 2; ++side) {
+                const int l = laneOf(v, side);
+                const bool used = v < count_ && (side == 0 || stereo_[v]);
+                q.signal[l] = used ? voiceSide(v, side) : q.silence;
+                if (used) {
+                    const LpgCircuit& circuit = gate(v, side).circuit();
+                    q.s1[l] = circuit.s1;
+                    q.s2[l] = circuit.s2;
+                } else {
+                    for (int s = 0; s < n; ++s)
+                        q.gain[s][l] = 0.0;
                 }
             }
-            to = std::min(to, from + (updated_[v] ? 1 : 0) + left.samplesToUpdate());
+        for (int v = 0; v < count_; ++v) {
+            const LowPassGate& left = gate(v, 0);
+            q.halfPeriod[v] = left.halfPeriod();
+            q.invC[v] = left.circuit().invC;
+            q.gR[v] = left.circuit().gR;
+            q.rOff[v] = left.circuit().rOff;
         }
-        return to;
-    }
-
-    // The stretch [from, to) has run.
-    void endStretch(int from, int to) noexcept {
-        for (int v = 0, l = 0; v < count_; l += lanesOf_[v++])
-            lanes_[l].processor->advance(to - from - (updated_[v] ? 1 : 0));
-    }
-
-    // The states and the n samples back, a mono voice's on both sides.
-    void store(const GateColumns& q, const double (*x)[kMaxLanes], int n) const noexcept {
-        for (int l = 0; l < width_; ++l) {
-            LpgCircuit& circuit = lanes_[l].processor->circuit();
-            circuit.s1 = q.s1[l];
-            circuit.s2 = q.s2[l];
+        for (int v = count_; v < voices; ++v)
             for (int s = 0; s < n; ++s)
-                lanes_[l].signal[s] = static_cast<float>(x[s][l]);
+                q.g[s][v] = 0.0;
+    }
+
+    // Each voice's conductance ramp over the n samples, with the vactrol updates where they fall
+    // due, and its lanes' gains: none of it depends on the signal, so the circuits then run the
+    // whole block in one go.
+    void rampConductances(GateColumns& q, int n) noexcept {
+        for (int v = 0; v < count_; ++v) {
+            if (stereo_[v])
+                rampConductance<2>(q, v, n);
+            else
+                rampConductance<1>(q, v, n);
         }
-        for (int v = 0, l = 0; v < count_; l += lanesOf_[v++]) {
-            lanes_[l].processor->setConductance(q.g[l]);
-            if (lanesOf_[v] == 1) std::copy_n(voices_[v]->block.left, n, voices_[v]->block.right);
-        }
+    }
+
+    // The states back, and a mono voice's n samples to both sides.
+    void store(const GateColumns& q, int n) const noexcept {
+        for (int v = 0; v < count_; ++v)
+            for (int side = 0; side < (stereo_[v] ? 2 : 1); ++side) {
+                LpgCircuit& circuit = gate(v, side).circuit();
+                circuit.s1 = q.s1[laneOf(v, side)];
+                circuit.s2 = q.s2[laneOf(v, side)];
+            }
+        for (int v = 0; v < count_; ++v)
+            if (!stereo_[v]) std::copy_n(voices_[v]->block.left, n, voices_[v]->block.right);
     }
 
 private:
+    [[nodiscard]] LowPassGate& gate(int v, int side) const noexcept {
+        return voices_[v]->lpg[side];
+    }
+    [[nodiscard]] float* voiceSide(int v, int side) const noexcept {
+        return side == 0 ? voices_[v]->block.left : voices_[v]->block.right;
+    }
+
+    // Voice v's ramp, and the gains of its `Sides` lanes.
+    template <int Sides> void rampConductance(GateColumns& q, int v, int n) noexcept {
+        LowPassGate& left = gate(v, 0);
+        LowPassGate::Ramp ramp = left.ramp();
+        double gain[Sides];
+        for (int s = 0; s < n;) {
+            const int span = std::min(n - s, left.samplesToUpdate());
+            left.advance(span);
+            if (span == 0) {
+                left.setConductance(ramp.g); // the update reads where the ramp has got to
+                left.update(voices_[v]->block.cv[s], Sides == 2 ? &gate(v, 1) : nullptr);
+                ramp.slope = left.ramp().slope;
+            }
+            for (int side = 0; side < Sides; ++side)
+                gain[side] = gate(v, side).circuit().gain;
+            for (const int end = s + std::max(span, 1); s < end; ++s) {
+                ramp.g = std::clamp(ramp.g + ramp.slope, ramp.lowest, ramp.highest);
+                q.g[s][v] = ramp.g;
+                for (int side = 0; side < Sides; ++side)
+                    q.gain[s][laneOf(v, side)] = gain[side];
+            }
+        }
+        left.setConductance(ramp.g);
+    }
+
     Voice* const* voices_;
     int count_;
-    Lane<LowPassGate> lanes_[kMaxLanes];
-    int lanesOf_[VoiceLanes::kMaxVoices]; // 1 or 2
-    bool updated_[VoiceLanes::kMaxVoices];
-    int width_ = 0;
+    bool stereo_[VoiceLanes::kMaxVoices];
+    bool anyStereo_ = false;
 };
 
 // The gates of the voices side by side (see VoiceLanes::gate), in vectors as wide as the target
-// the caller is compiled for. The samples between two vactrol updates of any voice run as one
-// stretch, each lane's slope and gain fixed.
+// the caller is compiled for: first every voice's conductance and gains, then the circuits.
 [[gnu::always_inline]] inline void runGates(Voice* const* voices, int count, int n) noexcept {
     GateLanes lanes(voices, count, n);
-    const int vectors = vectorWidth(lanes.width());
     GateColumns q;
-    double x[kMaxSamples][kMaxLanes];
-    lanes.load(q, x, vectors, n);
-    for (int from = 0; from < n;) {
-        const int to = lanes.startStretch(q, from, n);
-        runCircuits(q, x, from, to, vectors);
-        lanes.endStretch(from, to);
-        from = to;
-    }
-    lanes.store(q, x, n);
+    lanes.load(q, n);
+    lanes.rampConductances(q, n);
+    runCircuits(q, lanes.groups(), lanes.anyStereo(), n);
+    lanes.store(q, n);
 }
 
 void runGatesNarrow(Voice* const* voices, int count, int n) noexcept {

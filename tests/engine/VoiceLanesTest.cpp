@@ -238,63 +238,70 @@ TEST(VoiceLanes, EachVoiceGetsExactlyWhatItGetsAlone) {
 
 // The gates side by side take each voice's vactrol updates where it takes them alone, whatever
 // the voices' update intervals, the phases those leave them at and the block lengths (a block
-// runs in stretches between updates): every output sample, circuit state and conductance
-// matches, with four or eight lanes to a vector.
+// runs in stretches between updates), for one group of voices or two, mono, stereo or both:
+// every output sample, circuit state and conductance matches, with four or eight lanes to a
+// vector.
 TEST(VoiceLanes, GatesTakeEachVoicesUpdatesAsAlone) {
+    enum Sides { Mono, Mixed, Stereo };
     for (auto vectors : {VoiceLanes::LaneVectors::Narrow, VoiceLanes::LaneVectors::Wide})
-        for (int interval : {1, 3, 16}) {
-            SCOPED_TRACE(testing::Message() << "interval " << interval << " wide "
-                                            << (vectors == VoiceLanes::LaneVectors::Wide));
-            auto f = std::make_unique<LanesFixture>(1);
-            f->params.filterType = 0;
-            for (std::array<Voice, kVoices>* set : {&f->voices, &f->reference})
-                for (int v = 0; v < kVoices; ++v) {
-                    LpgConfig config;
-                    config.updateInterval = interval + 2 * v;
-                    for (LowPassGate& gate : (*set)[v].lpg)
-                        gate.configure(config);
-                }
-            Voice* all[kVoices];
-            for (int v = 0; v < kVoices; ++v)
-                all[v] = &f->voices[v];
-            std::uint32_t random = 7;
-            auto next = [&] {
-                random = random * 1664525u + 1013904223u;
-                return static_cast<float>(random >> 8) * 0x1p-24f; // 0..1
-            };
-            int block = 0;
-            for (int n : {1, 7, 16, 45, VoiceBlock::kMaxSamples, 3, 16, 29}) {
-                for (int v = 0; v < kVoices; ++v) {
-                    VoiceBlock& b = f->voices[v].block;
-                    for (int s = 0; s < n; ++s) {
-                        b.left[s] = 2.0f * next() - 1.0f;
-                        b.right[s] = v % 2 == 0 ? b.left[s] : 2.0f * next() - 1.0f;
-                        b.cv[s] = 10.0f * next();
+        for (int interval : {1, 3, 16})
+            for (int count : {2, kVoices})
+                for (Sides sides : {Mono, Mixed, Stereo}) {
+                    SCOPED_TRACE(testing::Message() << "interval " << interval << " wide "
+                                                    << (vectors == VoiceLanes::LaneVectors::Wide)
+                                                    << " voices " << count << " sides " << sides);
+                    auto f = std::make_unique<LanesFixture>(1);
+                    f->params.filterType = 0;
+                    for (std::array<Voice, kVoices>* set : {&f->voices, &f->reference})
+                        for (int v = 0; v < kVoices; ++v) {
+                            LpgConfig config;
+                            config.updateInterval = interval + 2 * v;
+                            for (LowPassGate& gate : (*set)[v].lpg)
+                                gate.configure(config);
+                        }
+                    Voice* all[kVoices];
+                    for (int v = 0; v < kVoices; ++v)
+                        all[v] = &f->voices[v];
+                    std::uint32_t random = 7;
+                    auto next = [&] {
+                        random = random * 1664525u + 1013904223u;
+                        return static_cast<float>(random >> 8) * 0x1p-24f; // 0..1
+                    };
+                    int block = 0;
+                    for (int n : {1, 7, 16, 45, VoiceBlock::kMaxSamples, 3, 16, 29}) {
+                        for (int v = 0; v < count; ++v) {
+                            const bool mono = sides == Mono || (sides == Mixed && v % 2 == 0);
+                            VoiceBlock& b = f->voices[v].block;
+                            for (int s = 0; s < n; ++s) {
+                                b.left[s] = 2.0f * next() - 1.0f;
+                                b.right[s] = mono ? b.left[s] : 2.0f * next() - 1.0f;
+                                b.cv[s] = 10.0f * next();
+                            }
+                            f->reference[v].block = b;
+                            LanesFixture::runGateAlone(f->reference[v], n);
+                        }
+                        VoiceLanes::finish(all, count, n, vectors);
+                        for (int v = 0; v < count; ++v) {
+                            const Voice& lanes = f->voices[v];
+                            const Voice& alone = f->reference[v];
+                            for (int s = 0; s < n; ++s) {
+                                ASSERT_EQ(lanes.block.left[s], alone.block.left[s])
+                                    << "block " << block << " voice " << v << " sample " << s;
+                                ASSERT_EQ(lanes.block.right[s], alone.block.right[s])
+                                    << "block " << block << " voice " << v << " sample " << s;
+                            }
+                            for (int side = 0; side < 2; ++side) {
+                                const LowPassGate& a = lanes.lpg[side];
+                                const LowPassGate& b = alone.lpg[side];
+                                EXPECT_EQ(a.circuit().s1, b.circuit().s1);
+                                EXPECT_EQ(a.circuit().s2, b.circuit().s2);
+                                EXPECT_EQ(a.conductance(), b.conductance());
+                                EXPECT_EQ(a.samplesToUpdate(), b.samplesToUpdate());
+                            }
+                        }
+                        ++block;
                     }
-                    f->reference[v].block = b;
-                    LanesFixture::runGateAlone(f->reference[v], n);
                 }
-                VoiceLanes::finish(all, kVoices, n, vectors);
-                for (int v = 0; v < kVoices; ++v) {
-                    const Voice& lanes = f->voices[v];
-                    const Voice& alone = f->reference[v];
-                    for (int s = 0; s < n; ++s) {
-                        ASSERT_EQ(lanes.block.left[s], alone.block.left[s])
-                            << "block " << block << " voice " << v << " sample " << s;
-                        ASSERT_EQ(lanes.block.right[s], alone.block.right[s])
-                            << "block " << block << " voice " << v << " sample " << s;
-                    }
-                    for (int side = 0; side < 2; ++side) {
-                        EXPECT_EQ(lanes.lpg[side].circuit().s1, alone.lpg[side].circuit().s1);
-                        EXPECT_EQ(lanes.lpg[side].circuit().s2, alone.lpg[side].circuit().s2);
-                        EXPECT_EQ(lanes.lpg[side].conductance(), alone.lpg[side].conductance());
-                        EXPECT_EQ(lanes.lpg[side].samplesToUpdate(),
-                                  alone.lpg[side].samplesToUpdate());
-                    }
-                }
-                ++block;
-            }
-        }
 }
 
 // A resonant tail rung out to its end gives each voice, side by side, the values it gets alone,
