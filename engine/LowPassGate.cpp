@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace zorvalinth::dsp {
@@ -83,6 +84,7 @@ void LowPassGate::deriveVactrol() noexcept {
     v.gFast = std::clamp(v.gFast, v.gMin, v.gMax);
     v.gSlow = std::clamp(v.gSlow, v.gMin, v.gMax);
     v.gOut = std::clamp(v.gOut, v.gMin, v.gMax);
+    v.litCv = std::numeric_limits<double>::quiet_NaN(); // the cell may have changed
 }
 
 void LowPassGate::configure(const LpgConfig& config) noexcept {
@@ -111,7 +113,11 @@ void LowPassGate::configure(const LpgConfig& config) noexcept {
 void LowPassGate::updateVactrol(double cv) noexcept {
     VactrolModel& v = vactrol_;
     v.cvState = lpgFlushTiny(v.cvState + (cv - v.cvState) * v.cvCoef);
-    const double gT = 1.0 / cellResistance(v.cvState, v.logScale, v.darkResistance);
+    if (v.cvState != v.litCv) {
+        v.litCv = v.cvState;
+        v.litConductance = 1.0 / cellResistance(v.cvState, v.logScale, v.darkResistance);
+    }
+    const double gT = v.litConductance;
     const double lit =
         std::clamp(((1.0 - v.mix) * v.gSlow + v.mix * v.gFast - v.gMin) * v.gRangeInv, 0.0, 1.0);
     const double m = 1.0 - lit * v.memory;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace zorvalinth::dsp {
@@ -49,6 +50,10 @@ struct VactrolModel {
     double gOut = 1e-7;
     double slope = 0.0;
     double cvState = 0.0;
+    // The cell's conductance at control voltage litCv: a held voltage repeats it update after
+    // update, and it costs an exp and a pow.
+    double litCv = std::numeric_limits<double>::quiet_NaN();
+    double litConductance = 0.0;
 };
 
 // x, or 0 when its magnitude is below 1e-30: keeps decaying states out of subnormal arithmetic.
