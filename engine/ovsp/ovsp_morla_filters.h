@@ -6,6 +6,11 @@
 #include <concepts>
 #include <cstdint>
 
+// The vector forms below are always inlined, so no vector crosses a call between code built for
+// different targets and the note that their calling convention depends on AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // A float, or a GCC vector of floats that runs one filter per lane: the filters' arithmetic is
 // written once for both, the same operations in the same order on every lane.
 template <class T>
@@ -257,3 +262,5 @@ inline T ovsp_morla_filters::Korg35Of<T>::step(const T& in, const DriveOf<T>& dr
     if constexpr (Type == 10) return in - 2.0f * l1 + l2;
     return l3;
 }
+
+#pragma GCC diagnostic pop
