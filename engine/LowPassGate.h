@@ -5,6 +5,11 @@
 #include <limits>
 #include <type_traits>
 
+// The circuit's vector forms are always inlined, so no vector crosses a call between code built for
+// different targets and the note that their calling convention depends on AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace zorvalinth::dsp {
 
 // Settings of a simulated vactrol low-pass gate. Times in seconds, resistance in ohms.
@@ -205,3 +210,5 @@ private:
 [[nodiscard]] double lpgStaticGain(double cv, double darkResistance) noexcept;
 
 } // namespace zorvalinth::dsp
+
+#pragma GCC diagnostic pop
