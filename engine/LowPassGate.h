@@ -69,7 +69,7 @@ struct VactrolModel {
 // The same lane by lane, for a GCC vector of doubles (gates run side by side).
 template <class Lanes>
 requires(!std::is_arithmetic_v<Lanes>) [[nodiscard, gnu::always_inline]] inline Lanes
-    lpgFlushTiny(Lanes x) noexcept {
+    lpgFlushTiny(const Lanes& x) noexcept {
     return x > -1e-30 && x < 1e-30 ? Lanes{} : x;
 }
 
@@ -105,7 +105,8 @@ struct LpgCircuit {
     // inlined, as are step and the vector flush: their callers are built for several targets).
     template <class Value>
     [[nodiscard, gnu::always_inline]] static LpgFactors<Value>
-    factors(Value g, Value t, Value invC, Value gR, Value rOff) noexcept {
+    factors(const Value& g, const Value& t, const Value& invC, const Value& gR,
+            const Value& rOff) noexcept {
         LpgFactors<Value> k{};
         k.f = g * invC;
         k.c = 1.0 / (1.0 + t * (g + gR) * rOff);
@@ -116,8 +117,9 @@ struct LpgCircuit {
     // One sample of the recursion at half period t; states and gain are given apart, so that
     // many circuits can run side by side from arrays.
     template <class Value>
-    [[nodiscard, gnu::always_inline]] static Value
-    step(Value x, Value& s1, Value& s2, Value gain, Value t, const LpgFactors<Value>& k) noexcept {
+    [[nodiscard, gnu::always_inline]] static Value step(const Value& x, Value& s1, Value& s2,
+                                                        const Value& gain, const Value& t,
+                                                        const LpgFactors<Value>& k) noexcept {
         const Value o = s1 * k.c;
         const Value y = (x * gain * t * k.f + o * t * k.f + s2) * k.inverseDen;
         const Value out = y * k.d + o;

@@ -216,7 +216,7 @@ using QuadSamples = float __attribute__((vector_size(16)));
     return q;
 }
 
-[[gnu::always_inline]] inline void putQuad(double* lanes, Quad q) noexcept {
+[[gnu::always_inline]] inline void putQuad(double* lanes, const Quad& q) noexcept {
     std::memcpy(lanes, &q, sizeof q);
 }
 
@@ -263,7 +263,8 @@ struct CircuitQuad {
     }
 
     // Sample s, in place in the signals. The input flushes here, where it vectorises.
-    [[gnu::always_inline]] void run(int s, Quad gain, Quad t, const LpgFactors<Quad>& f) noexcept {
+    [[gnu::always_inline]] void run(int s, const Quad& gain, const Quad& t,
+                                    const LpgFactors<Quad>& f) noexcept {
         const QuadSamples in = {signal[0][s], signal[1][s], signal[2][s], signal[3][s]};
         const Quad x = lpgFlushTiny(__builtin_convertvector(in, Quad));
         const QuadSamples out =
