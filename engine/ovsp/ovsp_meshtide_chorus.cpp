@@ -221,7 +221,7 @@ void Chorus::lineReadings(int k, const float* time, const float* sweepDepth, con
         int sameEntry = 1;
         for (int i = 0; i < n; ++i)
             sameEntry &= static_cast<int>(entry[i] == entry[0]);
-        if (sameEntry) {
+        if (n > 0 && sameEntry) {
             std::fill_n(low, n, sine[entry[0]]);
             std::fill_n(high, n, sine[(entry[0] + 1) & (kOvspSineSize - 1)]);
         } else {
