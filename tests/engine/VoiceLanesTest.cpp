@@ -1,5 +1,6 @@
 #include "engine/VoiceLanes.h"
 #include "engine/WideVectors.h"
+#include "engine/ovsp/record_words.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -27,12 +27,7 @@ constexpr int kVoices = 5;   // lanes do not fill whole vectors
 // Every float of a filter's records, states and coefficients, in order.
 std::vector<float> fields(const ovsp_morla_filters& f) {
     std::vector<float> out;
-    const auto add = [&out](const auto& record) {
-        static_assert(std::is_trivially_copyable_v<std::remove_cvref_t<decltype(record)>>);
-        const std::size_t at = out.size();
-        out.resize(at + sizeof record / sizeof(float));
-        std::memcpy(out.data() + at, &record, sizeof record);
-    };
+    const auto add = [&out](const auto& record) { appendWords(out, record); };
     add(f.svf);
     add(f.ladder);
     add(f.diode);

@@ -1,4 +1,5 @@
 #include "engine/ovsp/ovsp_morla_filters.h"
+#include "record_words.h"
 #include "signal_probe.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,6 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <limits>
 #include <numbers>
@@ -236,12 +236,7 @@ std::vector<float> states(const ovsp_morla_filters& f) {
 // Every setting, coefficient and state of a filter, as bits.
 std::vector<std::uint32_t> bitsOf(const ovsp_morla_filters& f) {
     std::vector<std::uint32_t> out;
-    const auto add = [&out](const auto& value) {
-        static_assert(sizeof value % sizeof(std::uint32_t) == 0);
-        const std::size_t at = out.size();
-        out.resize(at + sizeof value / sizeof(std::uint32_t));
-        std::memcpy(out.data() + at, &value, sizeof value);
-    };
+    const auto add = [&out](const auto& value) { appendWords(out, value); };
     for (float value : {f.sampleRate, f.invSampleRate, f.samplesPerMs, f.frequency, f.q,
                         f.driveAmount, f.drive, f.inverseDrive})
         add(value);
