@@ -1,163 +1,401 @@
 #include "engine/FeedbackLanes.h"
 
-#include "engine/SampleLoops.h"
+#include "engine/WideVectors.h"
 
+#include <algorithm>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zorvalinth::dsp {
 
 namespace {
 
-constexpr int kMaxSamples = VoiceBlock::kMaxSamples;
-
-// Operator 4 of each lane, field by field, so that the loops over the lanes of a sample
-// vectorise. Spare lanes hold zeros: no feedback, no warp, a silent operator.
-template <int Width> struct Lanes {
-    std::uint32_t phase[Width] = {};
-    std::uint32_t increment[Width] = {};
-    float history1[Width] = {};
-    float history2[Width] = {};
-    float warp[Width] = {};
-    double scale[Width] = {};
-    bool anyRounder = false; // some lane warps toward a squarer wave (sine of the position)
-    bool anySharper = false; // some lane warps toward a triangle (arcsine of the position)
-};
-
-// sineAt of each lane's quarter-period position: index and fraction apart from the table reads.
-template <int Width> [[gnu::always_inline]] inline void sines(const float* x, float* out) noexcept {
-    int index[Width];
-    float fraction[Width];
-    float low[Width];
-    float high[Width];
-    for (int l = 0; l < Width; ++l) {
-        const float h = x[l] * (0.25f * kSineTableSize);
-        index[l] = static_cast<int>(h);
-        fraction[l] = h - static_cast<float>(index[l]);
-    }
-    for (int l = 0; l < Width; ++l) {
-        low[l] = sineTable[index[l]];
-        high[l] = sineTable[index[l] + 1];
-    }
-    for (int l = 0; l < Width; ++l)
-        out[l] = low[l] + (high[l] - low[l]) * fraction[l];
-}
-
-// The warp of each lane's position f: both warps are computed where any lane needs them, and
-// the lane's own is selected.
-template <int Width> void warp(const Lanes<Width>& k, float* f) noexcept {
-    float rounder[Width] = {};
-    float sharper[Width] = {};
-    if (k.anyRounder) sines<Width>(f, rounder);
-    if (k.anySharper) {
-        for (int l = 0; l < Width; ++l)
-            sharper[l] = 1.0f - f[l];
-        squareRoots(sharper, Width);
-    }
-    for (int l = 0; l < Width; ++l) {
-        const float w = k.warp[l];
-        const float up = w * rounder[l] + (1.0f - w) * f[l];
-        const float down = -w * FmOperator::arcsineWarp(f[l], sharper[l]) + (1.0f + w) * f[l];
-        f[l] = selectFloat(w > 0.0f, up, selectFloat(w < 0.0f, down, f[l]));
-    }
-}
-
-// One sample of every lane: FmOperator::process with the feedback of FmNetworkPlan::feedBack,
-// stage by stage.
-template <int Width>
-void step(Lanes<Width>& k, const std::uint32_t* modulation, float* out) noexcept {
-    float f[Width];
-    float sign[Width];
-    for (int l = 0; l < Width; ++l) {
-        const double self = (static_cast<double>(k.history1[l]) + k.history2[l]) * 0.5 * k.scale[l];
-        const std::uint32_t p = (k.phase[l] + modulation[l]) + wrappedRound(self);
-        k.phase[l] += k.increment[l];
-        const QuarterPosition at = quarterPosition(p);
-        f[l] = at.position;
-        sign[l] = at.sign;
-    }
-    if (k.anyRounder || k.anySharper) warp(k, f);
-    sines<Width>(f, out);
-    for (int l = 0; l < Width; ++l) {
-        out[l] *= sign[l];
-        k.history2[l] = k.history1[l];
-        k.history1[l] = out[l];
-    }
-}
-
 // One voice's operator 4 and the samples it waits on.
-struct Lane {
+struct FeedbackLane {
     FmOperator* op;
     double scale; // FmNetworkPlan::feedbackScale
     const std::uint32_t* modulation;
     float* out;
 };
 
-// The waiting feedback of `count` voices (at most Width) over n samples.
-template <int Width> void runLanes(const Lane* lanes, int count, int n) noexcept {
-    Lanes<Width> k;
-    std::uint32_t modulation[kMaxSamples][Width];
-    float out[kMaxSamples][Width];
-    for (int s = 0; s < n; ++s)
-        for (int l = count; l < Width; ++l)
-            modulation[s][l] = 0;
-    for (int l = 0; l < count; ++l) {
-        const FmOperator& op = *lanes[l].op;
-        k.phase[l] = op.phase;
-        k.increment[l] = op.increment;
-        k.history1[l] = op.history1;
-        k.history2[l] = op.history2;
-        k.warp[l] = op.warp;
-        k.scale[l] = lanes[l].scale;
-        k.anyRounder = k.anyRounder || op.warp > 0.0f;
-        k.anySharper = k.anySharper || op.warp < 0.0f;
-        for (int s = 0; s < n; ++s)
-            modulation[s][l] = lanes[l].modulation[s];
+#if defined(__SSE2__)
+
+constexpr int kMaxSamples = VoiceBlock::kMaxSamples;
+
+// Four lanes to a vector (GCC vector extension) for the samples and phase words.
+constexpr int kGroupWidth = 4;
+using Floats = float __attribute__((vector_size(16)));
+using Ints = std::int32_t __attribute__((vector_size(16)));
+using Words = std::uint32_t __attribute__((vector_size(16)));
+
+// Their doubles in two SSE2 vectors: the compiler's own vectors of four doubles convert from
+// floats in pieces, partly through memory, which would lengthen the wait of every sample.
+struct Doubles {
+    __m128d low;
+    __m128d high;
+
+    void set(int l, double x) noexcept { (l < 2 ? low : high)[l & 1] = x; }
+    [[nodiscard]] double operator[](int l) const noexcept { return (l < 2 ? low : high)[l & 1]; }
+};
+
+[[gnu::always_inline]] inline Doubles widen(const Floats& x) noexcept {
+    const auto f = reinterpret_cast<__m128>(x);
+    return {_mm_cvtps_pd(f), _mm_cvtps_pd(_mm_movehl_ps(f, f))};
+}
+
+[[gnu::always_inline]] inline Doubles operator+(const Doubles& a, const Doubles& b) noexcept {
+    return {a.low + b.low, a.high + b.high};
+}
+
+[[gnu::always_inline]] inline Doubles operator*(const Doubles& a, const Doubles& b) noexcept {
+    return {a.low * b.low, a.high * b.high};
+}
+
+constexpr float kSteps = 0.25f * kSineTableSize; // table steps per quarter period
+
+// The first quarter of sineAt's table as value and step to the next entry: value + step x
+// fraction is exactly sineAt's interpolation, and one lane reads one pair.
+struct SinePair {
+    float value;
+    float step;
+};
+constexpr int kQuarterEntries = kSineTableSize / 4 + 1;
+SinePair feedbackSines[kQuarterEntries];
+
+bool buildFeedbackSines() noexcept {
+    float table[kSineTableSize + 2];
+    buildSineTable(table);
+    for (int i = 0; i < kQuarterEntries; ++i)
+        feedbackSines[i] = {table[i], table[i + 1] - table[i]};
+    return true;
+}
+const bool feedbackSinesBuilt = buildFeedbackSines();
+
+// roundHalfAway(x) modulo 2^32 for |x| < 2^31 - 1, with the sign of x given by `like`: adding
+// the largest double below one half away from zero, then truncating, rounds halves away and
+// all else to the nearest. Shorter than wrappedRound, on which every sample waits.
+[[gnu::always_inline]] inline __m128i nearRounds(const __m128d& x, const __m128d& like) noexcept {
+    const __m128d nudge =
+        _mm_or_pd(_mm_set1_pd(0.49999999999999994), _mm_and_pd(like, _mm_set1_pd(-0.0)));
+    return _mm_cvttpd_epi32(x + nudge); // in the low two lanes
+}
+
+[[gnu::always_inline]] inline Words nearRounds(const Doubles& x, const Doubles& like) noexcept {
+    return reinterpret_cast<Words>(
+        _mm_unpacklo_epi64(nearRounds(x.low, like.low), nearRounds(x.high, like.high)));
+}
+
+// wrappedRound of each lane, for any shift the feedback can make: its double, whose low word
+// is the result.
+[[gnu::always_inline]] inline __m128 wrappedRounds(const __m128d& x) noexcept {
+    const __m128d magic = _mm_set1_pd(6755399441055744.0);
+    const __m128d y = x + magic;
+    const __m128d negative = _mm_andnot_pd(_mm_cmpgt_pd(x, _mm_setzero_pd()), _mm_set1_pd(-0.0));
+    const __m128d half = _mm_or_pd(_mm_set1_pd(0.5), negative);
+    const __m128d away = _mm_and_pd(_mm_cmpeq_pd(x - (y - magic), half), half + half);
+    return _mm_castpd_ps(y + away);
+}
+
+[[gnu::always_inline]] inline Words wrappedRounds(const Doubles& x) noexcept {
+    return reinterpret_cast<Words>(
+        _mm_shuffle_ps(wrappedRounds(x.low), wrappedRounds(x.high), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// static_cast<float>(p) for each lane, as an integer modulo 2^32 (2^32 itself wraps to 0).
+// Below 2^30 the signed conversion is exact enough; above, half of p with its lowest bit kept
+// as a sticky bit rounds alike, and where it rounds up to 2^31 the conversion's 0x80000000
+// doubles to the wrapped 0.
+[[gnu::always_inline]] inline Words roundedPhases(const Words& p) noexcept {
+    const Ints small =
+        __builtin_convertvector(__builtin_convertvector(reinterpret_cast<Ints>(p), Floats), Ints);
+    const Words halved = (p >> 1) | (p & 1u);
+    const auto large = reinterpret_cast<Words>(
+        _mm_cvttps_epi32(_mm_cvtepi32_ps(reinterpret_cast<__m128i>(halved))));
+    return (p & 0xC0000000u) == 0u ? reinterpret_cast<Words>(small) : large << 1;
+}
+
+// Where a lane's phase stands, as quarterPosition and sineAt work it out, in integers: the
+// position in its quarter period times 2^30 (exactly representable as a float), and the sign
+// of its quadrant as a float's sign bit.
+struct QuarterPositions {
+    Words scaled;
+    Words sign;
+
+    [[gnu::always_inline]] static QuarterPositions of(const Words& p) noexcept {
+        const Words rounded = roundedPhases(p);
+        const auto odd = reinterpret_cast<Words>(reinterpret_cast<Ints>(rounded << 1) >> 31);
+        const Words within = rounded & 0x3FFFFFFFu;
+        // 2^30 - within in odd quadrants: negated where odd, then raised by 2^30.
+        return {((within ^ odd) - odd) + (odd & 0x40000000u), rounded & 0x80000000u};
     }
+
+    [[gnu::always_inline]] Floats position() const noexcept {
+        return __builtin_convertvector(reinterpret_cast<Ints>(scaled), Floats) * 0x1p-30f;
+    }
+};
+
+// sineAt at table entries `index` with the given fractions: a pair per lane, two lanes' pairs
+// to a vector, then the values and the steps apart.
+[[gnu::always_inline]] inline Floats sinesAt(const Words& index, const Floats& fraction) noexcept {
+    const auto pair = [](std::uint32_t i) {
+        return reinterpret_cast<const __m64*>(&feedbackSines[i]);
+    };
+    const __m128 first =
+        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(index[0])), pair(index[1]));
+    const __m128 second =
+        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(index[2])), pair(index[3]));
+    const auto value =
+        reinterpret_cast<Floats>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+    const auto step =
+        reinterpret_cast<Floats>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+    return value + step * fraction;
+}
+
+// sineAt of scaled positions: its index and fraction are the integer's bits.
+[[gnu::always_inline]] inline Floats sinesOf(const Words& scaled) noexcept {
+    const Words fraction = scaled & 0xFFFFFu;
+    return sinesAt(scaled >> 20,
+                   __builtin_convertvector(reinterpret_cast<Ints>(fraction), Floats) * 0x1p-20f);
+}
+
+// sineAt of positions given in table steps (x 1024).
+[[gnu::always_inline]] inline Floats sinesOfSteps(const Floats& h) noexcept {
+    const Ints index = __builtin_convertvector(h, Ints);
+    return sinesAt(reinterpret_cast<Words>(index), h - __builtin_convertvector(index, Floats));
+}
+
+// Four lanes' operator 4, its state in registers while a block runs. Spare lanes hold zeros:
+// no feedback, no warp, a silent operator.
+struct FeedbackGroup {
+    Words phase = {};
+    Words increment = {};
+    Doubles last = {}; // the last two outputs, exactly
+    Doubles before = {};
+    Doubles halfScale = {}; // half the feedback scale: halving the sum of the outputs is exact
+    // The warp and its weights in table steps: scaling by 1024 is exact, so the warped
+    // position comes out in the steps the table lookup wants, one multiplication sooner.
+    Floats warp = {};
+    Floats rounderWeight = {}; // warp
+    Floats rounderKeep = {};   // 1 - warp
+    Floats sharperWeight = {}; // -warp
+    Floats sharperKeep = {};   // 1 + warp
+
+    void load(const FeedbackLane* lanes, int count) noexcept {
+        for (int l = 0; l < count; ++l) {
+            const FmOperator& op = *lanes[l].op;
+            phase[l] = op.phase;
+            increment[l] = op.increment;
+            last.set(l, op.history1);
+            before.set(l, op.history2);
+            halfScale.set(l, 0.5 * lanes[l].scale);
+            const float w = op.warp;
+            warp[l] = w;
+            rounderWeight[l] = w * kSteps;
+            rounderKeep[l] = (1.0f - w) * kSteps;
+            sharperWeight[l] = -w * kSteps;
+            sharperKeep[l] = (1.0f + w) * kSteps;
+        }
+    }
+
+    void store(const FeedbackLane* lanes, int count) const noexcept {
+        for (int l = 0; l < count; ++l) {
+            FmOperator& op = *lanes[l].op;
+            op.phase = phase[l];
+            op.history1 = static_cast<float>(last[l]);
+            op.history2 = static_cast<float>(before[l]);
+        }
+    }
+
+    // One sample: FmOperator::process with the feedback of FmNetworkPlan::feedBack. Every step
+    // on the way from the last output to the next is kept short, since each sample waits on it.
+    template <bool NearShifts, bool Warped>
+    [[gnu::always_inline]] Floats run(const Words& modulation, bool rounder,
+                                      bool sharper) noexcept {
+        const Doubles sum = last + before;
+        const Doubles shift = sum * halfScale;
+        Words self;
+        if constexpr (NearShifts)
+            self = nearRounds(shift, sum);
+        else
+            self = wrappedRounds(shift);
+        const QuarterPositions at = QuarterPositions::of(phase + modulation + self);
+        phase += increment;
+        Floats sine;
+        if constexpr (Warped)
+            sine = sinesOfSteps(warpedSteps(at, rounder, sharper));
+        else
+            sine = sinesOf(at.scaled);
+        const Floats out = reinterpret_cast<Floats>(reinterpret_cast<Words>(sine) ^ at.sign);
+        before = last;
+        last = widen(out);
+        return out;
+    }
+
+    // The warped position of each lane in table steps: both warps where any lane needs them,
+    // and the lane's own selected.
+    [[gnu::always_inline]] Floats warpedSteps(const QuarterPositions& at, bool rounder,
+                                              bool sharper) const noexcept {
+        const Floats f = at.position();
+        const Floats zero = {};
+        Floats up = zero;
+        Floats down = zero;
+        if (rounder) up = rounderWeight * sinesOf(at.scaled) + rounderKeep * f;
+        if (sharper) {
+            const auto root =
+                reinterpret_cast<Floats>(_mm_sqrt_ps(reinterpret_cast<__m128>(1.0f - f)));
+            Floats arcsine;
+            for (int l = 0; l < kGroupWidth; ++l)
+                arcsine[l] = FmOperator::arcsineWarp(f[l], root[l]);
+            down = sharperWeight * arcsine + sharperKeep * f;
+        }
+        return warp > zero ? up : (warp < zero ? down : f * kSteps);
+    }
+};
+
+// The lanes' operators in groups of four and the samples each lane reads and writes; spare
+// lanes read zeros and write to a scratch row.
+struct FeedbackColumns {
+    static constexpr int kLanes = 2 * kGroupWidth;
+    FeedbackGroup groups[2];
+    const std::uint32_t* modulation[kLanes];
+    float* out[kLanes];
+    bool nearShifts = true;
+    bool rounder = false; // some lane warps toward a squarer wave (sine of the position)
+    bool sharper = false; // some lane warps toward a triangle (arcsine of the position)
+};
+
+// The n samples of `Groups` groups, all of a sample together: each lane waits on its previous
+// sample, the lanes beside it fill that wait, as does moving the samples in and out of vectors.
+template <int Groups, bool NearShifts, bool Warped>
+[[gnu::always_inline]] inline void runGroups(FeedbackColumns& c, int n) noexcept {
+    FeedbackGroup groups[Groups];
+    for (int g = 0; g < Groups; ++g)
+        groups[g] = c.groups[g];
     for (int s = 0; s < n; ++s)
-        step<Width>(k, modulation[s], out[s]);
+#pragma GCC unroll 2 // keeps every state in a register
+        for (int g = 0; g < Groups; ++g) {
+            const std::uint32_t* const* modulation = c.modulation + g * kGroupWidth;
+            const Words m = {modulation[0][s], modulation[1][s], modulation[2][s],
+                             modulation[3][s]};
+            const Floats y = groups[g].template run<NearShifts, Warped>(m, c.rounder, c.sharper);
+            for (int l = 0; l < kGroupWidth; ++l)
+                c.out[g * kGroupWidth + l][s] = y[l];
+        }
+    for (int g = 0; g < Groups; ++g)
+        c.groups[g] = groups[g];
+}
+
+template <int Groups>
+[[gnu::always_inline]] inline void runGroups(FeedbackColumns& c, int n) noexcept {
+    const bool warped = c.rounder || c.sharper;
+    if (c.nearShifts)
+        return warped ? runGroups<Groups, true, true>(c, n) : runGroups<Groups, true, false>(c, n);
+    return warped ? runGroups<Groups, false, true>(c, n) : runGroups<Groups, false, false>(c, n);
+}
+
+[[gnu::always_inline]] inline void runFeedbackColumns(FeedbackColumns& c, int groups,
+                                                      int n) noexcept {
+    if (groups == 1) return runGroups<1>(c, n);
+    return runGroups<2>(c, n);
+}
+
+void runFeedbackNarrow(FeedbackColumns& c, int groups, int n) noexcept {
+    runFeedbackColumns(c, groups, n);
+}
+
+#if ZV_WIDE_VECTORS
+// The same operations in the same order per lane (the target adds no fused multiply-add), with
+// AVX2's lane extractions and blends.
+ZV_WIDE_TARGET void runFeedbackWide(FeedbackColumns& c, int groups, int n) noexcept {
+    runFeedbackColumns(c, groups, n);
+}
+#endif
+
+// The largest feedback scale whose shifts nearRounds takes: outputs stay within 1 + 2^-23 of
+// zero, so a shift stays below 2^31 - 1.
+constexpr double kNearScaleLimit = 2147483648.0 - 65536.0;
+
+// The waiting feedback of `count` voices (at most eight) over n samples.
+void runFeedbackLanes(const FeedbackLane* lanes, int count, int n, VectorWidth width) noexcept {
+    static constexpr std::uint32_t kNoModulation[kMaxSamples] = {};
+    float scratch[kMaxSamples];
+    FeedbackColumns c;
+    const int groups = (count + kGroupWidth - 1) / kGroupWidth;
+    for (int l = 0; l < groups * kGroupWidth; ++l) {
+        c.modulation[l] = l < count ? lanes[l].modulation : kNoModulation;
+        c.out[l] = l < count ? lanes[l].out : scratch;
+    }
+    for (int g = 0; g < groups; ++g) {
+        const int first = g * kGroupWidth;
+        c.groups[g].load(lanes + first, std::min(count - first, kGroupWidth));
+    }
     for (int l = 0; l < count; ++l) {
-        FmOperator& op = *lanes[l].op;
-        op.phase = k.phase[l];
-        op.history1 = k.history1[l];
-        op.history2 = k.history2[l];
-        for (int s = 0; s < n; ++s)
-            lanes[l].out[s] = out[s][l];
+        const float warp = lanes[l].op->warp;
+        c.rounder = c.rounder || warp > 0.0f;
+        c.sharper = c.sharper || warp < 0.0f;
+        c.nearShifts = c.nearShifts && lanes[l].scale <= kNearScaleLimit;
+    }
+#if ZV_WIDE_VECTORS
+    if (width == VectorWidth::Wide && hasWideVectors())
+        runFeedbackWide(c, groups, n);
+    else
+        runFeedbackNarrow(c, groups, n);
+#else
+    (void)width;
+    runFeedbackNarrow(c, groups, n);
+#endif
+    for (int g = 0; g < groups; ++g) {
+        const int first = g * kGroupWidth;
+        c.groups[g].store(lanes + first, std::min(count - first, kGroupWidth));
     }
 }
 
+#else
+
+// Without SSE2, each lane alone.
+void runFeedbackLanes(const FeedbackLane* lanes, int count, int n, VectorWidth width) noexcept {
+    for (int l = 0; l < count; ++l) {
+        FmNetworkPlan plan;
+        plan.feedbackScale = lanes[l].scale;
+        plan.feedBack(*lanes[l].op, lanes[l].modulation, lanes[l].out, n);
+    }
+}
+
+#endif
+
 } // namespace
 
-void FeedbackLanes::run(Voice* const* voices, int count) noexcept {
+void FeedbackLanes::run(Voice* const* voices, int count, VectorWidth width) noexcept {
     // Lanes for the voices whose waiting sources are the whole block; a voice alone runs its own.
     Voice* together[kMaxVoices];
-    int width = 0;
+    int joined = 0;
     int n = 0;
     for (int v = 0; v < count; ++v) {
         Voice& voice = *voices[v];
         const Voice::FeedbackWait& wait = voice.feedbackWait_;
         if (wait.count == 0) continue;
-        if (wait.from() == 0 && (width == 0 || wait.to() == n)) {
+        if (wait.from() == 0 && (joined == 0 || wait.to() == n)) {
             n = wait.to();
-            together[width++] = &voice;
+            together[joined++] = &voice;
         } else {
             voice.completeSources();
         }
     }
-    if (width <= 1) {
-        if (width == 1) together[0]->completeSources();
+    if (joined <= 1) {
+        if (joined == 1) together[0]->completeSources();
         return;
     }
-    Lane columns[kMaxVoices];
-    for (int l = 0; l < width; ++l) {
+    FeedbackLane columns[kMaxVoices];
+    for (int l = 0; l < joined; ++l) {
         Voice& voice = *together[l];
         columns[l] = {&voice.ops[3], voice.network_.feedbackScale, voice.feedbackWait_.modulation,
                       voice.feedbackWait_.outputs[3]};
     }
-    if (width <= 4)
-        runLanes<4>(columns, width, n);
-    else
-        runLanes<8>(columns, width, n);
-    for (int l = 0; l < width; ++l)
+    runFeedbackLanes(columns, joined, n, width);
+    for (int l = 0; l < joined; ++l)
         together[l]->mixWaitingSources();
 }
 

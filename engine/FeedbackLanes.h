@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Voice.h"
+#include "engine/WideVectors.h"
 
 namespace zorvalinth::dsp {
 
@@ -15,8 +16,9 @@ public:
     static constexpr int kMaxVoices = 8; // VoiceEngine::kVoiceCount
 
     // Runs the waiting feedback of the voices and completes their sources; voices without any
-    // are left as they are. Before VoiceLanes::finish.
-    static void run(Voice* const* voices, int count) noexcept;
+    // are left as they are. Before VoiceLanes::finish. Either width gives the same samples.
+    static void run(Voice* const* voices, int count,
+                    VectorWidth width = VectorWidth::Wide) noexcept;
 };
 
 } // namespace zorvalinth::dsp

@@ -13,16 +13,28 @@ namespace {
 constexpr double kFeedbackRate = 48000.0;
 constexpr int kMaxVoices = FeedbackLanes::kMaxVoices;
 
-// Voices holding notes of a chain (1 to 2 to 3 to 4) whose operator 4 feeds back hard, and
-// copies of them whose feedback runs one voice at a time.
+// Operator 4's level and feedback: their product x 2^32 is the feedback scale.
+struct Feedback {
+    float amplitude;
+    float regen;
+};
+
+// Feedback whose phase shifts reach beyond 2^31, and feedback of scale 2^24, whose shifts often
+// fall exactly halfway between two integers (outputs from 1/2 to 1 end at 2^-24).
+constexpr Feedback kHard{0.8f, 0.9f};
+constexpr Feedback kHalves{0.5f, 0x1p-7f};
+
+// Voices holding notes of a chain (1 to 2 to 3 to 4) whose operator 4 feeds back, and copies
+// of them whose feedback runs one voice at a time.
 struct FeedbackFixture {
-    FeedbackFixture(int factor, int count) : count(count), samples(16 * factor) {
+    FeedbackFixture(int factor, int count, Feedback feedback) : count(count), samples(16 * factor) {
         params.routingWord = algorithmRouting(9);
         params.phaseScale = 4294967296.0 / (kFeedbackRate * factor);
         for (int i = 0; i < 4; ++i)
             params.opAmplitude[i] = params.opLevel[i] = 0.8f;
+        params.opAmplitude[3] = feedback.amplitude;
         params.xmod = 0.5f;
-        params.regen = 0.9f;
+        params.regen = feedback.regen;
         for (int v = 0; v < count; ++v) {
             Voice& voice = voices[v];
             voice.prepare(params, kFeedbackRate * factor, samples, kFeedbackRate / 16.0, v);
@@ -31,19 +43,41 @@ struct FeedbackFixture {
             voice.startNote(note, 36.0 + 7.0 * v, 1.0f, static_cast<std::uint64_t>(v + 1));
             reference[v] = voice;
         }
+        for (int v = 0; v < count; ++v)
+            all[v] = &voices[v];
     }
 
     // One sub-block of sources; operator 4's warp differs by voice (both signs, zero, the
-    // extremes), as modulation can make it.
-    void render(int block) {
+    // extremes), as modulation can make it, unless it is left unwarped.
+    void render(int block, bool warped) {
         static constexpr float kWarps[] = {-1.0f, 0.35f, 0.0f, -0.6f, 1.0f, -0.05f, 0.8f};
         float mix[2][VoiceBlock::kMaxSamples] = {};
         for (int v = 0; v < count; ++v)
             for (Voice* voice : {&voices[v], &reference[v]}) {
                 ASSERT_EQ(voice->renderBlock(mix[0], mix[1], samples, true),
                           Voice::BlockState::Waiting);
-                voice->ops[3].warp = kWarps[(v + block) % std::size(kWarps)];
+                voice->ops[3].warp = warped ? kWarps[(v + block) % std::size(kWarps)] : 0.0f;
             }
+    }
+
+    // The feedback side by side, and each copy's alone: the same sources and operator 4 state.
+    void expectSameAsAlone(VectorWidth width) {
+        // Only the waiting sources fill the block: none may be left over.
+        for (int v = 0; v < count; ++v)
+            std::fill_n(voices[v].block.left, samples, std::nanf(""));
+        FeedbackLanes::run(all, count, width);
+        for (int v = 0; v < count; ++v) {
+            Voice* alone = &reference[v];
+            FeedbackLanes::run(&alone, 1);
+            const Voice& lanes = voices[v];
+            for (int s = 0; s < samples; ++s) {
+                ASSERT_EQ(lanes.block.left[s], alone->block.left[s]) << v << " " << s;
+                ASSERT_EQ(lanes.block.right[s], alone->block.right[s]) << v << " " << s;
+            }
+            EXPECT_EQ(lanes.ops[3].phase, alone->ops[3].phase);
+            EXPECT_EQ(lanes.ops[3].history1, alone->ops[3].history1);
+            EXPECT_EQ(lanes.ops[3].history2, alone->ops[3].history2);
+        }
     }
 
     VoiceParams params;
@@ -51,39 +85,47 @@ struct FeedbackFixture {
     int samples;
     std::array<Voice, kMaxVoices> voices{};
     std::array<Voice, kMaxVoices> reference{};
+    Voice* all[kMaxVoices] = {};
 };
 
 // Side by side is only a faster order of the same arithmetic: each voice gets exactly the
 // sources and operator 4 state it gets alone, with spare lanes in a vector, lanes of mixed
-// warps, and an oversampled block of two stretches, block after block.
+// warps or none, shifts of either rounding, and an oversampled block of two stretches, block
+// after block, in either vectors.
 TEST(FeedbackLanes, EachVoiceGetsExactlyWhatItGetsAlone) {
-    for (int factor : {1, 8})
-        for (int count : {2, 4, 5, 8}) {
-            SCOPED_TRACE(testing::Message() << "factor " << factor << ", voices " << count);
-            auto f = std::make_unique<FeedbackFixture>(factor, count);
-            Voice* all[kMaxVoices];
-            for (int v = 0; v < count; ++v)
-                all[v] = &f->voices[v];
-            for (int block = 0; block < 4; ++block) {
-                f->render(block);
-                // Only the waiting sources fill the block: none may be left over.
-                for (int v = 0; v < count; ++v)
-                    std::fill_n(f->voices[v].block.left, f->samples, std::nanf(""));
-                FeedbackLanes::run(all, count);
-                for (int v = 0; v < count; ++v) {
-                    Voice* alone = &f->reference[v];
-                    FeedbackLanes::run(&alone, 1);
-                    const Voice& lanes = f->voices[v];
-                    for (int s = 0; s < f->samples; ++s) {
-                        ASSERT_EQ(lanes.block.left[s], alone->block.left[s]) << v << " " << s;
-                        ASSERT_EQ(lanes.block.right[s], alone->block.right[s]) << v << " " << s;
+    for (Feedback feedback : {kHard, kHalves})
+        for (bool warped : {true, false})
+            for (int factor : {1, 8})
+                for (int count : {2, 4, 5, 8}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "regen " << feedback.regen << ", warped " << warped
+                                 << ", factor " << factor << ", voices " << count);
+                    auto f = std::make_unique<FeedbackFixture>(factor, count, feedback);
+                    for (int block = 0; block < 4; ++block) {
+                        f->render(block, warped);
+                        f->expectSameAsAlone(block % 2 == 0 ? VectorWidth::Wide
+                                                            : VectorWidth::Narrow);
                     }
-                    EXPECT_EQ(lanes.ops[3].phase, alone->ops[3].phase);
-                    EXPECT_EQ(lanes.ops[3].history1, alone->ops[3].history1);
-                    EXPECT_EQ(lanes.ops[3].history2, alone->ops[3].history2);
                 }
+}
+
+// Phases where the float conversion of a phase starts to round (2^24, 2^25), where it carries
+// a phase into the next quadrant (2^30, 2^31, 3 x 2^30) or past 2^32 back to 0, and where the
+// lanes change how they round it (2^30): a lane sweeps across each with a little feedback.
+TEST(FeedbackLanes, PhasesAcrossTheRoundingEdgesMatchTheVoiceAlone) {
+    constexpr std::uint32_t kEdges[] = {1u << 24, 1u << 25, 1u << 29, 1u << 30,
+                                        1u << 31, 3u << 30, 0u};
+    constexpr int kCount = static_cast<int>(std::size(kEdges));
+    auto f = std::make_unique<FeedbackFixture>(8, kCount, Feedback{0.5f, 0x1p-25f}); // scale 64
+    for (VectorWidth width : {VectorWidth::Wide, VectorWidth::Narrow}) {
+        f->render(width == VectorWidth::Wide ? 0 : 1, true);
+        for (int v = 0; v < kCount; ++v)
+            for (Voice* voice : {&f->voices[v], &f->reference[v]}) {
+                voice->ops[3].phase = kEdges[v] - 512u; // 1024 steps of 8 over the block
+                voice->ops[3].increment = 8;
             }
-        }
+        f->expectSameAsAlone(width);
+    }
 }
 
 // The lanes' rounding of the feedback phase shift: halves away from zero, wrapped to 32 bits,
