@@ -2,8 +2,8 @@
 
 #include "engine/WideVectors.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -37,8 +37,13 @@ struct Doubles {
     __m128d low;
     __m128d high;
 
-    void set(int l, double x) noexcept { (l < 2 ? low : high)[l & 1] = x; }
-    [[nodiscard]] double operator[](int l) const noexcept { return (l < 2 ? low : high)[l & 1]; }
+    [[gnu::always_inline]] static Doubles at(const double* x) noexcept {
+        return {_mm_loadu_pd(x), _mm_loadu_pd(x + 2)};
+    }
+    [[gnu::always_inline]] void store(double* x) const noexcept {
+        _mm_storeu_pd(x, low);
+        _mm_storeu_pd(x + 2, high);
+    }
 };
 
 [[gnu::always_inline]] inline Doubles widen(const Floats& x) noexcept {
@@ -167,46 +172,66 @@ struct QuarterPositions {
     return sinesAt(reinterpret_cast<Words>(index), h - __builtin_convertvector(index, Floats));
 }
 
-// Four lanes' operator 4, its state in registers while a block runs. Spare lanes hold zeros:
-// no feedback, no warp, a silent operator.
+// The lanes' operator 4 field by field, spare lanes zero (no feedback, no warp, a silent
+// operator), and the samples each lane reads and writes: spare lanes read zeros and write to a
+// scratch row.
+struct FeedbackColumns {
+    static constexpr int kLanes = 2 * kGroupWidth;
+    std::uint32_t phase[kLanes] = {};
+    std::uint32_t increment[kLanes] = {};
+    double last[kLanes] = {}; // the last two outputs, exactly
+    double before[kLanes] = {};
+    double halfScale[kLanes] = {}; // half the feedback scale: halving the sum of outputs is exact
+    float warp[kLanes] = {};
+    const std::uint32_t* modulation[kLanes];
+    float* out[kLanes];
+    bool nearShifts = true;
+    bool rounder = false; // some lane warps toward a squarer wave (sine of the position)
+    bool sharper = false; // some lane warps toward a triangle (arcsine of the position)
+};
+
+template <class Vector, class T>
+[[gnu::always_inline]] inline Vector vectorAt(const T* x) noexcept {
+    Vector v;
+    std::memcpy(&v, x, sizeof v);
+    return v;
+}
+
+// Four lanes' operator 4, its state in registers while a block runs.
 struct FeedbackGroup {
-    Words phase = {};
-    Words increment = {};
-    Doubles last = {}; // the last two outputs, exactly
-    Doubles before = {};
-    Doubles halfScale = {}; // half the feedback scale: halving the sum of the outputs is exact
+    Words phase;
+    Words increment;
+    Doubles last;
+    Doubles before;
+    Doubles halfScale;
     // The warp and its weights in table steps: scaling by 1024 is exact, so the warped
     // position comes out in the steps the table lookup wants, one multiplication sooner.
-    Floats warp = {};
-    Floats rounderWeight = {}; // warp
-    Floats rounderKeep = {};   // 1 - warp
-    Floats sharperWeight = {}; // -warp
-    Floats sharperKeep = {};   // 1 + warp
+    Floats warp;
+    Floats rounderWeight; // warp
+    Floats rounderKeep;   // 1 - warp
+    Floats sharperWeight; // -warp
+    Floats sharperKeep;   // 1 + warp
 
-    void load(const FeedbackLane* lanes, int count) noexcept {
-        for (int l = 0; l < count; ++l) {
-            const FmOperator& op = *lanes[l].op;
-            phase[l] = op.phase;
-            increment[l] = op.increment;
-            last.set(l, op.history1);
-            before.set(l, op.history2);
-            halfScale.set(l, 0.5 * lanes[l].scale);
-            const float w = op.warp;
-            warp[l] = w;
-            rounderWeight[l] = w * kSteps;
-            rounderKeep[l] = (1.0f - w) * kSteps;
-            sharperWeight[l] = -w * kSteps;
-            sharperKeep[l] = (1.0f + w) * kSteps;
-        }
+    [[gnu::always_inline]] static FeedbackGroup at(const FeedbackColumns& c, int g) noexcept {
+        const int l = g * kGroupWidth;
+        const auto w = vectorAt<Floats>(c.warp + l);
+        return {vectorAt<Words>(c.phase + l),
+                vectorAt<Words>(c.increment + l),
+                Doubles::at(c.last + l),
+                Doubles::at(c.before + l),
+                Doubles::at(c.halfScale + l),
+                w,
+                w * kSteps,
+                (1.0f - w) * kSteps,
+                -w * kSteps,
+                (1.0f + w) * kSteps};
     }
 
-    void store(const FeedbackLane* lanes, int count) const noexcept {
-        for (int l = 0; l < count; ++l) {
-            FmOperator& op = *lanes[l].op;
-            op.phase = phase[l];
-            op.history1 = static_cast<float>(last[l]);
-            op.history2 = static_cast<float>(before[l]);
-        }
+    [[gnu::always_inline]] void store(FeedbackColumns& c, int g) const noexcept {
+        const int l = g * kGroupWidth;
+        std::memcpy(c.phase + l, &phase, sizeof phase);
+        last.store(c.last + l);
+        before.store(c.before + l);
     }
 
     // One sample: FmOperator::process with the feedback of FmNetworkPlan::feedBack. Every step
@@ -255,25 +280,13 @@ struct FeedbackGroup {
     }
 };
 
-// The lanes' operators in groups of four and the samples each lane reads and writes; spare
-// lanes read zeros and write to a scratch row.
-struct FeedbackColumns {
-    static constexpr int kLanes = 2 * kGroupWidth;
-    FeedbackGroup groups[2];
-    const std::uint32_t* modulation[kLanes];
-    float* out[kLanes];
-    bool nearShifts = true;
-    bool rounder = false; // some lane warps toward a squarer wave (sine of the position)
-    bool sharper = false; // some lane warps toward a triangle (arcsine of the position)
-};
-
 // The n samples of `Groups` groups, all of a sample together: each lane waits on its previous
 // sample, the lanes beside it fill that wait, as does moving the samples in and out of vectors.
 template <int Groups, bool NearShifts, bool Warped>
 [[gnu::always_inline]] inline void runGroups(FeedbackColumns& c, int n) noexcept {
     FeedbackGroup groups[Groups];
     for (int g = 0; g < Groups; ++g)
-        groups[g] = c.groups[g];
+        groups[g] = FeedbackGroup::at(c, g);
     for (int s = 0; s < n; ++s)
 #pragma GCC unroll 2 // keeps every state in a register
         for (int g = 0; g < Groups; ++g) {
@@ -285,7 +298,7 @@ template <int Groups, bool NearShifts, bool Warped>
                 c.out[g * kGroupWidth + l][s] = y[l];
         }
     for (int g = 0; g < Groups; ++g)
-        c.groups[g] = groups[g];
+        groups[g].store(c, g);
 }
 
 template <int Groups>
@@ -323,21 +336,23 @@ void runFeedbackLanes(const FeedbackLane* lanes, int count, int n, VectorWidth w
     static constexpr std::uint32_t kNoModulation[kMaxSamples] = {};
     float scratch[kMaxSamples];
     FeedbackColumns c;
-    const int groups = (count + kGroupWidth - 1) / kGroupWidth;
-    for (int l = 0; l < groups * kGroupWidth; ++l) {
+    for (int l = 0; l < count; ++l) {
+        const FmOperator& op = *lanes[l].op;
+        c.phase[l] = op.phase;
+        c.increment[l] = op.increment;
+        c.last[l] = op.history1;
+        c.before[l] = op.history2;
+        c.halfScale[l] = 0.5 * lanes[l].scale;
+        c.warp[l] = op.warp;
+        c.rounder = c.rounder || op.warp > 0.0f;
+        c.sharper = c.sharper || op.warp < 0.0f;
+        c.nearShifts = c.nearShifts && lanes[l].scale <= kNearScaleLimit;
+    }
+    for (int l = 0; l < FeedbackColumns::kLanes; ++l) {
         c.modulation[l] = l < count ? lanes[l].modulation : kNoModulation;
         c.out[l] = l < count ? lanes[l].out : scratch;
     }
-    for (int g = 0; g < groups; ++g) {
-        const int first = g * kGroupWidth;
-        c.groups[g].load(lanes + first, std::min(count - first, kGroupWidth));
-    }
-    for (int l = 0; l < count; ++l) {
-        const float warp = lanes[l].op->warp;
-        c.rounder = c.rounder || warp > 0.0f;
-        c.sharper = c.sharper || warp < 0.0f;
-        c.nearShifts = c.nearShifts && lanes[l].scale <= kNearScaleLimit;
-    }
+    const int groups = (count + kGroupWidth - 1) / kGroupWidth;
 #if ZV_WIDE_VECTORS
     if (width == VectorWidth::Wide && hasWideVectors())
         runFeedbackWide(c, groups, n);
@@ -347,9 +362,11 @@ void runFeedbackLanes(const FeedbackLane* lanes, int count, int n, VectorWidth w
     (void)width;
     runFeedbackNarrow(c, groups, n);
 #endif
-    for (int g = 0; g < groups; ++g) {
-        const int first = g * kGroupWidth;
-        c.groups[g].store(lanes + first, std::min(count - first, kGroupWidth));
+    for (int l = 0; l < count; ++l) {
+        FmOperator& op = *lanes[l].op;
+        op.phase = c.phase[l];
+        op.history1 = static_cast<float>(c.last[l]);
+        op.history2 = static_cast<float>(c.before[l]);
     }
 }
 
