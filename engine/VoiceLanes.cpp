@@ -245,7 +245,7 @@ struct GateColumns {
     double rOff[VoiceLanes::kMaxVoices] = {};
     double g[kMaxSamples][VoiceLanes::kMaxVoices];
     double gain[kMaxSamples][kMaxLanes];
-    float silence[kMaxSamples] = {}; // stays silent: the spare lanes' output is zero
+    float silence[kMaxSamples]; // stays silent: the spare lanes' output is zero
 };
 
 // Four lanes' circuits with their states in registers while a block runs.
@@ -338,7 +338,8 @@ public:
     [[nodiscard]] int groups() const noexcept { return (count_ + kGroupVoices - 1) / kGroupVoices; }
     [[nodiscard]] bool anyStereo() const noexcept { return anyStereo_; }
 
-    // The lanes' signals, states and constants; the spare ones run on silence.
+    // The lanes' signals, states and constants; the spare ones run on silence (their
+    // conductances and gains come from rampConductances).
     void load(GateColumns& q, int n) const noexcept {
         const int voices = groups() * kGroupVoices;
         for (int v = 0; v < voices; ++v)
@@ -346,14 +347,10 @@ public:
                 const int l = laneOf(v, side);
                 const bool used = v < count_ && (side == 0 || stereo_[v]);
                 q.signal[l] = used ? voiceSide(v, side) : q.silence;
-                if (used) {
-                    const LpgCircuit& circuit = gate(v, side).circuit();
-                    q.s1[l] = circuit.s1;
-                    q.s2[l] = circuit.s2;
-                } else {
-                    for (int s = 0; s < n; ++s)
-                        q.gain[s][l] = 0.0;
-                }
+                if (!used) continue;
+                const LpgCircuit& circuit = gate(v, side).circuit();
+                q.s1[l] = circuit.s1;
+                q.s2[l] = circuit.s2;
             }
         for (int v = 0; v < count_; ++v) {
             const LowPassGate& left = gate(v, 0);
@@ -362,21 +359,48 @@ public:
             q.gR[v] = left.circuit().gR;
             q.rOff[v] = left.circuit().rOff;
         }
-        for (int v = count_; v < voices; ++v)
-            for (int s = 0; s < n; ++s)
-                q.g[s][v] = 0.0;
+        std::fill_n(q.silence, n, 0.0f);
     }
 
     // Each voice's conductance ramp over the n samples, with the vactrol updates where they fall
     // due, and its lanes' gains: none of it depends on the signal, so the circuits then run the
-    // whole block in one go.
-    void rampConductances(GateColumns& q, int n) noexcept {
+    // whole block in one go. The ramps run side by side between the samples where some voice
+    // updates; spare voices and lanes ramp from zero by zero.
+    [[gnu::always_inline]] void rampConductances(GateColumns& q, int n) noexcept {
+        double g[VoiceLanes::kMaxVoices] = {};
+        double slope[VoiceLanes::kMaxVoices] = {};
+        double lowest[VoiceLanes::kMaxVoices] = {};
+        double highest[VoiceLanes::kMaxVoices] = {};
+        double gain[kMaxLanes] = {};
         for (int v = 0; v < count_; ++v) {
-            if (stereo_[v])
-                rampConductance<2>(q, v, n);
-            else
-                rampConductance<1>(q, v, n);
+            const LowPassGate::Ramp ramp = gate(v, 0).ramp();
+            g[v] = ramp.g;
+            slope[v] = ramp.slope;
+            lowest[v] = ramp.lowest;
+            highest[v] = ramp.highest;
+            takeGains(gain, v);
         }
+        for (int s = 0; s < n;) {
+            int end = n;
+            bool updated[VoiceLanes::kMaxVoices];
+            for (int v = 0; v < count_; ++v) {
+                LowPassGate& left = gate(v, 0);
+                updated[v] = left.samplesToUpdate() == 0;
+                if (updated[v]) {
+                    left.setConductance(g[v]); // the update reads where the ramp has got to
+                    left.update(voices_[v]->block.cv[s], stereo_[v] ? &gate(v, 1) : nullptr);
+                    slope[v] = left.ramp().slope;
+                    takeGains(gain, v);
+                }
+                end = std::min(end, s + (updated[v] ? 1 : 0) + left.samplesToUpdate());
+            }
+            rampSpan(q, g, slope, lowest, highest, gain, s, end);
+            for (int v = 0; v < count_; ++v)
+                gate(v, 0).advance(end - s - (updated[v] ? 1 : 0));
+            s = end;
+        }
+        for (int v = 0; v < count_; ++v)
+            gate(v, 0).setConductance(g[v]);
     }
 
     // The states back, and a mono voice's n samples to both sides.
@@ -399,29 +423,32 @@ private:
         return side == 0 ? voices_[v]->block.left : voices_[v]->block.right;
     }
 
-    // Voice v's ramp, and the gains of its `Sides` lanes.
-    template <int Sides> void rampConductance(GateColumns& q, int v, int n) noexcept {
-        LowPassGate& left = gate(v, 0);
-        LowPassGate::Ramp ramp = left.ramp();
-        double gain[Sides];
-        for (int s = 0; s < n;) {
-            const int span = std::min(n - s, left.samplesToUpdate());
-            left.advance(span);
-            if (span == 0) {
-                left.setConductance(ramp.g); // the update reads where the ramp has got to
-                left.update(voices_[v]->block.cv[s], Sides == 2 ? &gate(v, 1) : nullptr);
-                ramp.slope = left.ramp().slope;
+    // The gains of voice v's lanes as they stand.
+    void takeGains(double* gain, int v) const noexcept {
+        for (int side = 0; side < (stereo_[v] ? 2 : 1); ++side)
+            gain[laneOf(v, side)] = gate(v, side).circuit().gain;
+    }
+
+    // Samples s..end-1 of every voice's ramp (no update among them after s), four voices to a
+    // vector: g = clamp(g + slope, lowest, highest), as LowPassGate::Ramp takes each.
+    [[gnu::always_inline]] static void rampSpan(GateColumns& q, double* g, const double* slope,
+                                                const double* lowest, const double* highest,
+                                                const double* gain, int s, int end) noexcept {
+        for (int v = 0; v < VoiceLanes::kMaxVoices; v += kGroupVoices) {
+            Quad ramp = quadAt(g + v);
+            const Quad step = quadAt(slope + v);
+            const Quad low = quadAt(lowest + v);
+            const Quad high = quadAt(highest + v);
+            for (int t = s; t < end; ++t) {
+                const Quad next = ramp + step;
+                const Quad raised = next < low ? low : next;
+                ramp = high < next ? high : raised;
+                putQuad(q.g[t] + v, ramp);
             }
-            for (int side = 0; side < Sides; ++side)
-                gain[side] = gate(v, side).circuit().gain;
-            for (const int end = s + std::max(span, 1); s < end; ++s) {
-                ramp.g = std::clamp(ramp.g + ramp.slope, ramp.lowest, ramp.highest);
-                q.g[s][v] = ramp.g;
-                for (int side = 0; side < Sides; ++side)
-                    q.gain[s][laneOf(v, side)] = gain[side];
-            }
+            putQuad(g + v, ramp);
         }
-        left.setConductance(ramp.g);
+        for (int t = s; t < end; ++t)
+            std::copy_n(gain, kMaxLanes, q.gain[t]);
     }
 
     Voice* const* voices_;
