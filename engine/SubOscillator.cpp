@@ -2,6 +2,7 @@
 #include "engine/WideVectors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -154,10 +155,22 @@ void SubOscillator::mixTriangle(bool pulse, std::uint32_t phase, std::uint32_t i
 }
 
 void SubOscillator::lowpass(float* y, int n) noexcept {
+    const auto same = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    };
     const float coef = lowpassCoef;
     float state = lowpassState;
-    for (int s = 0; s < n; ++s)
-        y[s] = state = y[s] + (state - y[s]) * coef;
+    for (int s = 0; s < n; ++s) {
+        const float x = y[s];
+        const float next = x + (state - x) * coef;
+        y[s] = next;
+        // Settled on x (the step gave back its own bits): it holds while the input does, as it
+        // does between the dividers' edges without warp.
+        if (same(next, state))
+            while (s + 1 < n && same(y[s + 1], x))
+                y[++s] = next;
+        state = next;
+    }
     lowpassState = state;
 }
 
