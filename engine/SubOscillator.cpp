@@ -100,7 +100,7 @@ void SubOscillator::processBlock(std::uint32_t phase, std::uint32_t increment, f
         s = next;
     }
     warp = lastWarp;
-    lowpass(y, n);
+    lowpass(y, n, !warped);
     if (silent) return;
     float levels[kMaxBlock];
     levelSmoothed = smooth(levelSmoothed, levelTarget, smoothCoef, levels, n);
@@ -154,18 +154,23 @@ void SubOscillator::mixTriangle(bool pulse, std::uint32_t phase, std::uint32_t i
     pulse ? mixShape<pulseTriangle>(mix) : mixShape<plainTriangle>(mix);
 }
 
-void SubOscillator::lowpass(float* y, int n) noexcept {
+void SubOscillator::lowpass(float* y, int n, bool held) noexcept {
+    const float coef = lowpassCoef;
+    float state = lowpassState;
+    if (!held) {
+        for (int s = 0; s < n; ++s)
+            y[s] = state = y[s] + (state - y[s]) * coef;
+        lowpassState = state;
+        return;
+    }
     const auto same = [](float a, float b) {
         return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
     };
-    const float coef = lowpassCoef;
-    float state = lowpassState;
     for (int s = 0; s < n; ++s) {
         const float x = y[s];
         const float next = x + (state - x) * coef;
         y[s] = next;
-        // Settled on x (the step gave back its own bits): it holds while the input does, as it
-        // does between the dividers' edges without warp.
+        // Settled on x (the step gave back its own bits): it holds while the input does.
         if (same(next, state))
             while (s + 1 < n && same(y[s + 1], x))
                 y[++s] = next;
