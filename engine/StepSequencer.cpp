@@ -73,6 +73,12 @@ void StepSequencer::advance(const SequencerSettings& settings, int length) noexc
     }
 }
 
+std::uint64_t StepSequencer::increment(float rateSetting, float rateMod) const noexcept {
+    const float base = std::fmax(kMinRate, std::fmin(rateSetting, kMaxRate));
+    const float rate = std::fmax(kMinRate, std::fmin(base * std::exp2(rateMod), kMaxRate));
+    return stepIncrement(stepRate, rate);
+}
+
 void StepSequencer::tick(const SequencerSettings& settings, const SequencerInputs& in) noexcept {
     const int length = clampLength(settings.length);
 
@@ -86,9 +92,8 @@ void StepSequencer::tick(const SequencerSettings& settings, const SequencerInput
 
     if (!in.clockTargeted) {
         lastClock = in.clock;
-        const float base = std::fmax(kMinRate, std::fmin(settings.rate, kMaxRate));
-        const float rate = std::fmax(kMinRate, std::fmin(base * std::exp2(in.rateMod), kMaxRate));
-        phase += stepIncrement(stepRate, rate);
+        phase += settings.incrementMemo.get({stepRate, settings.rate, in.rateMod},
+                                            [&] { return increment(settings.rate, in.rateMod); });
         if (phase > kFullStepPhase - 1) {
             phase -= kFullStepPhase;
             advance(settings, length);

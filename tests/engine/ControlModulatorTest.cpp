@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -39,6 +40,37 @@ TEST(LfoWaveform, ShapesAtTheirCornerSettings) {
     }
     LfoState lfo;
     EXPECT_EQ((runLfoWaveform(lfo, 2.25f, LfoSettings{}), lfo.phase), 0.25f);
+}
+
+// Voices' LFOs on shared settings keep the last point read among them: a voice still reads, bit
+// for bit, its own point, whichever input differs from the last one read (phase or any setting).
+TEST(LfoWaveform, VoicesOnSharedSettingsEachReadTheirOwnPoint) {
+    struct Case {
+        const char* name;
+        void (*change)(LfoSettings&);
+        float phase;
+    };
+    const Case cases[] = {
+        {"same point", [](LfoSettings&) {}, 0.3f},
+        {"phase", [](LfoSettings&) {}, 0.6f},
+        {"shape", [](LfoSettings& s) { s.shape = 0.1f; }, 0.3f},
+        {"skew", [](LfoSettings& s) { s.skew = 0.2f; }, 0.3f},
+        {"warp", [](LfoSettings& s) { s.warp = 0.9f; }, 0.3f},
+        {"phase offset", [](LfoSettings& s) { s.phase = 0.4f; }, 0.3f},
+    };
+    LfoSettings shared;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LfoState first;
+        (void)runVoiceLfo(first, 0.3f, shared);
+        c.change(shared);
+        LfoSettings fresh = shared;
+        fresh.voicePoint.invalidate();
+        LfoState voice;
+        LfoState alone;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(runVoiceLfo(voice, c.phase, shared)),
+                  std::bit_cast<std::uint32_t>(runLfoWaveform(alone, c.phase, fresh)));
+    }
 }
 
 TEST(StepIncrement, RateAtOrAboveTheControlRateCompletesInOneStep) {
@@ -208,6 +240,38 @@ TEST(StepSequencer, ExternalClockGateWaitsForAPeriod) {
     for (int i = 0; i < 9; ++i)
         on += tick(false);
     EXPECT_EQ(on, 4); // counter 1..4 below 5, then off
+}
+
+// Sequencers on shared settings keep the last phase increment worked out among them: each still
+// advances, bit for bit, at its own step rate and rate modulation, whichever input moved.
+TEST(StepSequencer, SequencersOnSharedSettingsEachAdvanceAtTheirOwnRate) {
+    struct Case {
+        double stepRate;
+        float rate;
+        float rateMod;
+    };
+    const Case cases[] = {
+        {kControlRate, 4.0f, 0.0f},        {kControlRate, 4.0f, 0.5f},
+        {kControlRate, 7.0f, 0.5f},        {2.0 * kControlRate, 7.0f, 0.5f},
+        {2.0 * kControlRate, 7.0f, -1.0f}, {kControlRate, 4.0f, 0.0f},
+    };
+    SequencerSettings shared;
+    StepSequencer together[2];
+    StepSequencer alone[2];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rateMod);
+        shared.rate = c.rate;
+        for (int k = 0; k < 2; ++k) {
+            SequencerInputs in;
+            in.rateMod = k == 0 ? c.rateMod : 0.25f; // the second one's modulation stays
+            together[k].stepRate = alone[k].stepRate = c.stepRate;
+            together[k].tick(shared, in);
+            SequencerSettings own = shared;
+            own.incrementMemo.invalidate();
+            alone[k].tick(own, in);
+            EXPECT_EQ(together[k].phase, alone[k].phase);
+        }
+    }
 }
 
 TEST(StepSequencer, RandomDirectionFollowsTheSeededXorshift) {
