@@ -242,35 +242,57 @@ TEST(StepSequencer, ExternalClockGateWaitsForAPeriod) {
     EXPECT_EQ(on, 4); // counter 1..4 below 5, then off
 }
 
-// Sequencers on shared settings keep the last phase increment worked out among them: each still
-// advances, bit for bit, at its own step rate and rate modulation, whichever input moved.
-TEST(StepSequencer, SequencersOnSharedSettingsEachAdvanceAtTheirOwnRate) {
+// Sequencers keep what they last worked out from their settings (the phase increment, shared
+// among them, and their gate and slew limits): each still ticks, bit for bit, as one that works
+// everything out afresh at every tick, whichever input moved.
+TEST(StepSequencer, KeptIncrementsAndLimitsFollowEveryInput) {
     struct Case {
+        const char* name;
         double stepRate;
         float rate;
         float rateMod;
+        float gateLength;
+        float slew;
     };
+    // Fast enough that the steps, and with them the slewed value, keep moving.
     const Case cases[] = {
-        {kControlRate, 4.0f, 0.0f},        {kControlRate, 4.0f, 0.5f},
-        {kControlRate, 7.0f, 0.5f},        {2.0 * kControlRate, 7.0f, 0.5f},
-        {2.0 * kControlRate, 7.0f, -1.0f}, {kControlRate, 4.0f, 0.0f},
+        {"start", kControlRate, 30.0f, 0.0f, 0.5f, 0.05f},
+        {"rate modulation", kControlRate, 30.0f, 0.5f, 0.5f, 0.05f},
+        {"rate", kControlRate, 20.0f, 0.5f, 0.5f, 0.05f},
+        {"step rate", 2.0 * kControlRate, 20.0f, 0.5f, 0.5f, 0.05f},
+        {"gate length", 2.0 * kControlRate, 20.0f, 0.5f, 0.2f, 0.05f},
+        {"slew", 2.0 * kControlRate, 20.0f, 0.5f, 0.2f, 0.3f},
+        {"back to the start", kControlRate, 30.0f, 0.0f, 0.5f, 0.05f},
     };
     SequencerSettings shared;
-    StepSequencer together[2];
-    StepSequencer alone[2];
+    for (int k = 0; k < kSequencerSteps; ++k) {
+        shared.steps[k] = k % 2 == 0 ? 1.0f : -1.0f;
+        shared.gates[k] = 1;
+    }
+    StepSequencer together[2]; // the second one finds what the first one worked out
+    StepSequencer fresh[2];
+    together[1].step = fresh[1].step = 5;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.rateMod);
+        SCOPED_TRACE(c.name);
         shared.rate = c.rate;
-        for (int k = 0; k < 2; ++k) {
-            SequencerInputs in;
-            in.rateMod = k == 0 ? c.rateMod : 0.25f; // the second one's modulation stays
-            together[k].stepRate = alone[k].stepRate = c.stepRate;
-            together[k].tick(shared, in);
-            SequencerSettings own = shared;
-            own.incrementMemo.invalidate();
-            alone[k].tick(own, in);
-            EXPECT_EQ(together[k].phase, alone[k].phase);
-        }
+        shared.gateLength = c.gateLength;
+        shared.slew = c.slew;
+        for (int tick = 0; tick < 200; ++tick)
+            for (int k = 0; k < 2; ++k) {
+                SequencerInputs in;
+                in.rateMod = c.rateMod;
+                together[k].stepRate = fresh[k].stepRate = c.stepRate;
+                together[k].tick(shared, in);
+                SequencerSettings own = shared;
+                own.incrementMemo.invalidate();
+                fresh[k].limitsMemo.invalidate();
+                fresh[k].tick(own, in);
+                ASSERT_EQ(together[k].phase, fresh[k].phase) << k << " at tick " << tick;
+                ASSERT_EQ(together[k].gate, fresh[k].gate) << k << " at tick " << tick;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(together[k].value),
+                          std::bit_cast<std::uint32_t>(fresh[k].value))
+                    << k << " at tick " << tick;
+            }
     }
 }
 
