@@ -1,6 +1,9 @@
 #include "engine/FmNetwork.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <numbers>
 #include <span>
 
@@ -32,6 +35,35 @@ bool buildTables() noexcept {
 }
 const bool tablesBuilt = buildTables();
 
+using EightWords = std::uint64_t __attribute__((vector_size(64)));
+using EightFloats = float __attribute__((vector_size(32)));
+
+// The interpolated sines of eight table entries, times their signs when signs are given. Each
+// entry's value and step are read as one 64-bit word and parted with a shuffle within each half
+// of the vectors (hence entries 0, 1, 4, 5 in the first and 2, 3, 6, 7 in the second): the
+// compiler would otherwise read every float apart and insert it into its vector lane.
+[[gnu::always_inline]] inline void eightSines(const int* index, const float* fraction,
+                                              const float* sign, float* out) noexcept {
+    constexpr int kOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+    EightWords words;
+    for (int k = 0; k < 8; ++k)
+        std::memcpy(&words[k], &quarterSine[index[kOrder[k]]], sizeof(SineStep));
+    const auto entries = std::bit_cast<std::array<EightFloats, 2>>(words);
+    const EightFloats value =
+        __builtin_shufflevector(entries[0], entries[1], 0, 2, 8, 10, 4, 6, 12, 14);
+    const EightFloats step =
+        __builtin_shufflevector(entries[0], entries[1], 1, 3, 9, 11, 5, 7, 13, 15);
+    EightFloats f;
+    std::memcpy(&f, fraction, sizeof f);
+    EightFloats y = value + step * f;
+    if (sign != nullptr) {
+        EightFloats g;
+        std::memcpy(&g, sign, sizeof g);
+        y *= g;
+    }
+    std::memcpy(out, &y, sizeof y);
+}
+
 // sineAt of each quarter-period position, times its sign when signs are given; the index
 // and fraction are computed apart from the table reads so that they vectorise.
 [[gnu::always_inline]] inline void quarterSines(std::span<const float> x, const float* sign,
@@ -44,16 +76,13 @@ const bool tablesBuilt = buildTables();
         index[s] = static_cast<int>(h);
         fraction[s] = h - static_cast<float>(index[s]);
     }
-    if (sign == nullptr) {
-        for (int s = 0; s < n; ++s) {
-            const SineStep e = quarterSine[index[s]];
-            out[s] = e.value + e.step * fraction[s];
-        }
-    } else {
-        for (int s = 0; s < n; ++s) {
-            const SineStep e = quarterSine[index[s]];
-            out[s] = (e.value + e.step * fraction[s]) * sign[s];
-        }
+    int s = 0;
+    for (; s + 8 <= n; s += 8)
+        eightSines(index + s, fraction + s, sign == nullptr ? nullptr : sign + s, out + s);
+    for (; s < n; ++s) {
+        const SineStep e = quarterSine[index[s]];
+        const float y = e.value + e.step * fraction[s];
+        out[s] = sign == nullptr ? y : y * sign[s];
     }
 }
 

@@ -14,12 +14,27 @@ float wrapUnit(float x) noexcept {
     return f >= 1.0f ? 0.0f : f;
 }
 
+float lfoValueAt(const LfoPoint& at) noexcept {
+    const LfoShape shape = LfoShape::fromSettings(at.shape, at.skew, at.warp);
+    return shape.valueAt(wrapUnit(at.phase + std::clamp(at.offset, 0.0f, 1.0f)));
+}
+
+LfoPoint pointOf(const LfoSettings& settings, float phase) noexcept {
+    return {settings.shape, settings.skew, settings.warp, settings.phase, phase};
+}
+
 } // namespace
 
 float runLfoWaveform(LfoState& lfo, float newPhase, const LfoSettings& settings) noexcept {
-    const LfoShape shape = LfoShape::fromSettings(settings.shape, settings.skew, settings.warp);
     lfo.phase = wrapUnit(newPhase);
-    lfo.output = shape.valueAt(wrapUnit(lfo.phase + std::clamp(settings.phase, 0.0f, 1.0f)));
+    lfo.output = lfoValueAt(pointOf(settings, lfo.phase));
+    return lfo.output;
+}
+
+float runVoiceLfo(LfoState& lfo, float newPhase, const LfoSettings& settings) noexcept {
+    lfo.phase = wrapUnit(newPhase);
+    const LfoPoint at = pointOf(settings, lfo.phase);
+    lfo.output = settings.voicePoint.get(at, [&at] { return lfoValueAt(at); });
     return lfo.output;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -66,11 +67,15 @@ struct VactrolModel {
     return std::fabs(x) < 1e-30 ? 0.0 : x;
 }
 
-// The same lane by lane, for a GCC vector of doubles (gates run side by side).
+// The same lane by lane, for a GCC vector of doubles (gates run side by side): the magnitude
+// compared, as fabs does, and the lane cleared bit by bit (a shorter chain than two compares).
 template <class Lanes>
 requires(!std::is_arithmetic_v<Lanes>) [[nodiscard, gnu::always_inline]] inline Lanes
     lpgFlushTiny(const Lanes& x) noexcept {
-    return x > -1e-30 && x < 1e-30 ? Lanes{} : x;
+    using Bits = decltype(x < x);
+    const Bits bits = std::bit_cast<Bits>(x);
+    const Lanes magnitude = std::bit_cast<Lanes>(bits & 0x7fffffffffffffff);
+    return std::bit_cast<Lanes>(bits & ~(magnitude < 1e-30));
 }
 
 // The factors of one circuit sample at a given conductance: they do not depend on the signal,
@@ -120,8 +125,21 @@ struct LpgCircuit {
     [[nodiscard, gnu::always_inline]] static Value step(const Value& x, Value& s1, Value& s2,
                                                         const Value& gain, const Value& t,
                                                         const LpgFactors<Value>& k) noexcept {
+        return recur(drive(x, gain, t, k.f), s1, s2, t, k);
+    }
+    // The step in two: the input's term, which does not depend on the states (so a block can
+    // work it out ahead), and the recursion on the states.
+    template <class Value>
+    [[nodiscard, gnu::always_inline]] static Value drive(const Value& x, const Value& gain,
+                                                         const Value& t, const Value& f) noexcept {
+        return x * gain * t * f;
+    }
+    template <class Value>
+    [[nodiscard, gnu::always_inline]] static Value recur(const Value& driven, Value& s1, Value& s2,
+                                                         const Value& t,
+                                                         const LpgFactors<Value>& k) noexcept {
         const Value o = s1 * k.c;
-        const Value y = (x * gain * t * k.f + o * t * k.f + s2) * k.inverseDen;
+        const Value y = (driven + o * t * k.f + s2) * k.inverseDen;
         const Value out = y * k.d + o;
         s2 = lpgFlushTiny(2.0 * y - s2);
         s1 = lpgFlushTiny(2.0 * out - s1);

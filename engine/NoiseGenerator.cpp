@@ -281,7 +281,9 @@ void NoiseGenerator::run(NoiseGenerator* const (&generators)[Count], float* cons
     case Pink:
         return fill<Pink>(generators, out, n);
     case Velvet:
-        return fill<Velvet>(generators, out, n);
+        for (int k = 0; k < Count; ++k)
+            generators[k]->fillVelvet(out[k], n);
+        return;
     case Digital:
         return fill<Digital>(generators, out, n);
     case Crackle:
@@ -306,19 +308,29 @@ void NoiseGenerator::fill(NoiseGenerator* const (&generators)[Count], float* con
         *generators[k] = local[k];
 }
 
-template <int Type> float NoiseGenerator::sample() noexcept {
-    if constexpr (Type == White) {
-        return colorFilter(bipolar());
-    } else if constexpr (Type == Pink) {
-        return colorFilter(pinkStep(pink[0], pink[1], pink[2], bipolar()));
-    } else if constexpr (Type == Velvet) {
+void NoiseGenerator::fillVelvet(float* out, int n) noexcept {
+    // Each sample counts down; the one whose count meets the position drawn for the period
+    // holds the impulse, every other sample is silent.
+    std::fill_n(out, n, 0.0f);
+    for (int s = 0; s < n;) {
         if (velvetCountdown <= 0) {
             velvetCountdown = velvetPeriod;
             velvetPosition = static_cast<int>(uniform() * static_cast<float>(velvetPeriod));
             velvetSign = (next() & 0x80000000u) ? 1.0f : -1.0f;
         }
-        --velvetCountdown;
-        return velvetCountdown == velvetPosition ? velvetGain * velvetSign : 0.0f;
+        const int run = std::min(n - s, velvetCountdown);
+        const int impulse = velvetCountdown - 1 - velvetPosition; // samples before it
+        if (impulse >= 0 && impulse < run) out[s + impulse] = velvetGain * velvetSign;
+        velvetCountdown -= run;
+        s += run;
+    }
+}
+
+template <int Type> float NoiseGenerator::sample() noexcept {
+    if constexpr (Type == White) {
+        return colorFilter(bipolar());
+    } else if constexpr (Type == Pink) {
+        return colorFilter(pinkStep(pink[0], pink[1], pink[2], bipolar()));
     } else if constexpr (Type == Digital) {
         digitalPhase += digitalRate;
         if (digitalPhase >= 1.0f) {

@@ -66,6 +66,8 @@ private:
     static void fill(NoiseGenerator* const (&generators)[Count], float* const (&out)[Count],
                      int n) noexcept;
     template <int Type> [[nodiscard]] float sample() noexcept;
+    // n Velvet samples: silence but the impulses, placed period by period.
+    void fillVelvet(float* out, int n) noexcept;
     template <int Width, bool Pink>
     static void runColumns(NoiseGenerator* const* generators, float* const* out, int count, int n,
                            VectorWidth vectors) noexcept;

@@ -73,6 +73,17 @@ void StepSequencer::advance(const SequencerSettings& settings, int length) noexc
     }
 }
 
+std::uint64_t StepSequencer::increment(float rateSetting, float rateMod) const noexcept {
+    const float base = std::fmax(kMinRate, std::fmin(rateSetting, kMaxRate));
+    const float rate = std::fmax(kMinRate, std::fmin(base * std::exp2(rateMod), kMaxRate));
+    return stepIncrement(stepRate, rate);
+}
+
+SequencerLimits StepSequencer::limits(float gateLength, float slew) const noexcept {
+    return {std::fmax(0.02f, std::fmin(gateLength, 1.0f)),
+            static_cast<float>(2.0 / (std::fmin(slew, 1.0f) * std::max(stepRate, 1.0)))};
+}
+
 void StepSequencer::tick(const SequencerSettings& settings, const SequencerInputs& in) noexcept {
     const int length = clampLength(settings.length);
 
@@ -86,9 +97,8 @@ void StepSequencer::tick(const SequencerSettings& settings, const SequencerInput
 
     if (!in.clockTargeted) {
         lastClock = in.clock;
-        const float base = std::fmax(kMinRate, std::fmin(settings.rate, kMaxRate));
-        const float rate = std::fmax(kMinRate, std::fmin(base * std::exp2(in.rateMod), kMaxRate));
-        phase += stepIncrement(stepRate, rate);
+        phase += settings.incrementMemo.get({stepRate, settings.rate, in.rateMod},
+                                            [&] { return increment(settings.rate, in.rateMod); });
         if (phase > kFullStepPhase - 1) {
             phase -= kFullStepPhase;
             advance(settings, length);
@@ -109,10 +119,13 @@ void StepSequencer::tick(const SequencerSettings& settings, const SequencerInput
     }
 
     const int i = std::clamp(step, 0, kSequencerSteps - 1);
+    const SequencerLimits& limit =
+        limitsMemo.get({stepRate, settings.gateLength, settings.slew},
+                       [&] { return limits(settings.gateLength, settings.slew); });
     if (!settings.gates[i]) {
         gate = 0;
     } else {
-        const double g = std::fmax(0.02f, std::fmin(settings.gateLength, 1.0f));
+        const double g = limit.gateLength;
         if (!in.clockTargeted)
             gate = static_cast<double>(phase) < g * kFullStepPhase;
         else if (periodValid)
@@ -123,9 +136,7 @@ void StepSequencer::tick(const SequencerSettings& settings, const SequencerInput
 
     const float target = settings.steps[i];
     if (settings.slew > 0.0f) {
-        const float maxStep =
-            static_cast<float>(2.0 / (std::fmin(settings.slew, 1.0f) * std::max(stepRate, 1.0)));
-        value += std::clamp(target - value, -maxStep, maxStep);
+        value += std::clamp(target - value, -limit.maxStep, limit.maxStep);
     } else {
         value = target;
     }

@@ -1,6 +1,8 @@
 #include "engine/SubOscillator.h"
+#include "engine/WideVectors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -41,6 +43,32 @@ float smooth(float x, float target, float coef, float* out, int n) noexcept {
     return x;
 }
 
+// A triangle mixed into y[from, to) by warps, its positions following operator 1's phase.
+struct TriangleMix {
+    std::uint32_t phase, increment;
+    float periods, span;
+    const float* warps;
+    float* y;
+    int from, to;
+};
+
+template <float (*Shape)(float)>
+[[gnu::always_inline]] inline void mixShape(const TriangleMix& m) noexcept {
+    for (int s = m.from; s < m.to; ++s) {
+        const float at =
+            (m.periods + static_cast<float>(m.phase + m.increment * static_cast<std::uint32_t>(s)) *
+                             kPhaseToCycles) *
+            m.span;
+        m.y[s] += (Shape(at) * 1.7320508f - m.y[s]) * m.warps[s];
+    }
+}
+
+#if ZV_WIDE_VECTORS
+template <float (*Shape)(float)> ZV_WIDE_TARGET void mixShapeWide(const TriangleMix& m) noexcept {
+    mixShape<Shape>(m);
+}
+#endif
+
 } // namespace
 
 void SubOscillator::processBlock(std::uint32_t phase, std::uint32_t increment, float* left,
@@ -72,7 +100,7 @@ void SubOscillator::processBlock(std::uint32_t phase, std::uint32_t increment, f
         s = next;
     }
     warp = lastWarp;
-    lowpass(y, n);
+    lowpass(y, n, !warped);
     if (silent) return;
     float levels[kMaxBlock];
     levelSmoothed = smooth(levelSmoothed, levelTarget, smoothCoef, levels, n);
@@ -107,34 +135,47 @@ void SubOscillator::runStretch(std::uint32_t phase, std::uint32_t increment, int
         // Sample `from` reads the position and shape the sample before left, the others follow
         // operator 1 from there: all of them in one loop, that one then done again.
         const float first = y[from];
-        if (activeType == TwoOctavePulse)
-            mixTriangle<pulseTriangle>(phase, increment, periods, span, warps, y, from, to);
-        else
-            mixTriangle<plainTriangle>(phase, increment, periods, span, warps, y, from, to);
+        mixTriangle(activeType == TwoOctavePulse, phase, increment, periods, span, warps, y, from,
+                    to);
         y[from] = first + (triangle() * 1.7320508f - first) * warps[from];
     }
     position = (periods + cyclesAfter(to - 1)) * span;
     pulseShape = activeType == TwoOctavePulse;
 }
 
-template <float (*Shape)(float)>
-void SubOscillator::mixTriangle(std::uint32_t phase, std::uint32_t increment, float periods,
-                                float span, const float* warps, float* y, int from,
+void SubOscillator::mixTriangle(bool pulse, std::uint32_t phase, std::uint32_t increment,
+                                float periods, float span, const float* warps, float* y, int from,
                                 int to) noexcept {
-    for (int s = from; s < to; ++s) {
-        const float at =
-            (periods + static_cast<float>(phase + increment * static_cast<std::uint32_t>(s)) *
-                           kPhaseToCycles) *
-            span;
-        y[s] += (Shape(at) * 1.7320508f - y[s]) * warps[s];
-    }
+    const TriangleMix mix{phase, increment, periods, span, warps, y, from, to};
+#if ZV_WIDE_VECTORS
+    if (hasWideVectors())
+        return pulse ? mixShapeWide<pulseTriangle>(mix) : mixShapeWide<plainTriangle>(mix);
+#endif
+    pulse ? mixShape<pulseTriangle>(mix) : mixShape<plainTriangle>(mix);
 }
 
-void SubOscillator::lowpass(float* y, int n) noexcept {
+void SubOscillator::lowpass(float* y, int n, bool held) noexcept {
     const float coef = lowpassCoef;
     float state = lowpassState;
-    for (int s = 0; s < n; ++s)
-        y[s] = state = y[s] + (state - y[s]) * coef;
+    if (!held) {
+        for (int s = 0; s < n; ++s)
+            y[s] = state = y[s] + (state - y[s]) * coef;
+        lowpassState = state;
+        return;
+    }
+    const auto same = [](float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    };
+    for (int s = 0; s < n; ++s) {
+        const float x = y[s];
+        const float next = x + (state - x) * coef;
+        y[s] = next;
+        // Settled on x (the step gave back its own bits): it holds while the input does.
+        if (same(next, state))
+            while (s + 1 < n && same(y[s + 1], x))
+                y[++s] = next;
+        state = next;
+    }
     lowpassState = state;
 }
 

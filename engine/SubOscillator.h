@@ -97,13 +97,13 @@ private:
     // not null). Moves the dividers and the position on.
     void runStretch(std::uint32_t phase, std::uint32_t increment, int from, int to,
                     const float* warps, float* y) noexcept;
-    // The triangle of the given shape mixed into y[from, to) by warps, at the positions that
-    // operator 1's phase before each sample gives within the sub period.
-    template <float (*Shape)(float)>
-    static void mixTriangle(std::uint32_t phase, std::uint32_t increment, float periods, float span,
-                            const float* warps, float* y, int from, int to) noexcept;
-    // The low-pass over y in place.
-    void lowpass(float* y, int n) noexcept;
+    // The triangle (pulse-type when pulse) mixed into y[from, to) by warps, at the positions
+    // that operator 1's phase before each sample gives within the sub period.
+    static void mixTriangle(bool pulse, std::uint32_t phase, std::uint32_t increment, float periods,
+                            float span, const float* warps, float* y, int from, int to) noexcept;
+    // The low-pass over y in place; held: y holds between the dividers' edges (no warp), where
+    // a settled low-pass is a fill.
+    void lowpass(float* y, int n, bool held) noexcept;
     [[nodiscard]] float triangle() const noexcept { return triangleAt(position, pulseShape); }
 
     // The triangle (or pulse-type triangle) at position p of the sub period; every piece is

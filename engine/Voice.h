@@ -337,13 +337,7 @@ private:
         std::uint32_t carriers;
         float spread;
     };
-    struct CarrierPans {
-        float left[4];
-        float right[4];
-    };
-    Memo<PanInputs, CarrierPans> panMemo_;
-    // Equal power pans of the carriers spread across the stereo field, in operator order.
-    [[nodiscard]] static CarrierPans carrierPans(unsigned carriers, float spread) noexcept;
+    Memo<PanInputs, LevelFactors::CarrierPans> panMemo_;
 
     // Sources of this sub-block waiting for operator 4's feedback: the other operators' outputs
     // and what they add to operator 4's phase, per block sample, and the stretches they came in.

@@ -233,8 +233,8 @@ static_assert(VoiceLanes::kMaxVoices == 2 * kGroupVoices && kMaxLanes == 2 * kGr
 
 // The columns of the lanes and voices: the block signals and the circuits' states per lane, the
 // circuit constants per voice (the sides' are the same), and per sample each voice's
-// conductance and each lane's gain. Spare lanes and voices are silent, settled circuits on a
-// silent signal.
+// conductance and each four lanes' input term (see LpgCircuit::drive), worked out ahead of the
+// recursion. Spare lanes and voices are silent, settled circuits on a silent signal.
 struct GateColumns {
     float* signal[kMaxLanes];
     double s1[kMaxLanes] = {};
@@ -244,8 +244,8 @@ struct GateColumns {
     double gR[VoiceLanes::kMaxVoices] = {};
     double rOff[VoiceLanes::kMaxVoices] = {};
     double g[kMaxSamples][VoiceLanes::kMaxVoices];
-    double gain[kMaxSamples][kMaxLanes];
-    float silence[kMaxSamples] = {}; // stays silent: the spare lanes' output is zero
+    Quad driven[kMaxSamples][kMaxLanes / kGroupVoices]; // a group's left lanes, then its right
+    float silence[kMaxSamples];                         // the spare lanes' input
 };
 
 // Four lanes' circuits with their states in registers while a block runs.
@@ -262,13 +262,18 @@ struct CircuitQuad {
         putQuad(q.s2 + l, s2);
     }
 
-    // Sample s, in place in the signals. The input flushes here, where it vectorises.
-    [[gnu::always_inline]] void run(int s, const Quad& gain, const Quad& t,
-                                    const LpgFactors<Quad>& f) noexcept {
+    // The lanes' input at sample s, flushed (here it vectorises).
+    [[gnu::always_inline]] static Quad input(const GateColumns& q, int l, int s) noexcept {
+        float* const* signal = q.signal + l;
         const QuadSamples in = {signal[0][s], signal[1][s], signal[2][s], signal[3][s]};
-        const Quad x = lpgFlushTiny(__builtin_convertvector(in, Quad));
+        return lpgFlushTiny(__builtin_convertvector(in, Quad));
+    }
+
+    // Sample s of the recursion, its output to the signals.
+    [[gnu::always_inline]] void run(int s, const Quad& driven, const Quad& t,
+                                    const LpgFactors<Quad>& f) noexcept {
         const QuadSamples out =
-            __builtin_convertvector(LpgCircuit::step(x, s1, s2, gain, t, f), QuadSamples);
+            __builtin_convertvector(LpgCircuit::recur(driven, s1, s2, t, f), QuadSamples);
         for (int k = 0; k < 4; ++k)
             signal[k][s] = out[k];
     }
@@ -292,14 +297,14 @@ struct GateGroup {
         right.store(q, group * kGroupLanes + kGroupVoices);
     }
 
-    // Sample s: the factors of the voices' conductances, then each side's recursion.
+    // Sample s: the factors of the voices' conductances (their divisions fill the recursions'
+    // waits), then each side's recursion.
     template <bool Stereo>
     [[gnu::always_inline]] void run(const GateColumns& q, int group, int s) noexcept {
         const LpgFactors<Quad> f =
             LpgCircuit::factors(quadAt(q.g[s] + group * kGroupVoices), t, invC, gR, rOff);
-        const double* gain = q.gain[s] + group * kGroupLanes;
-        left.run(s, quadAt(gain), t, f);
-        if constexpr (Stereo) right.run(s, quadAt(gain + kGroupVoices), t, f);
+        left.run(s, q.driven[s][2 * group], t, f);
+        if constexpr (Stereo) right.run(s, q.driven[s][2 * group + 1], t, f);
     }
 };
 
@@ -338,7 +343,8 @@ public:
     [[nodiscard]] int groups() const noexcept { return (count_ + kGroupVoices - 1) / kGroupVoices; }
     [[nodiscard]] bool anyStereo() const noexcept { return anyStereo_; }
 
-    // The lanes' signals, states and constants; the spare ones run on silence.
+    // The lanes' signals, states and constants; the spare ones run on silence (their
+    // conductances and gains come from rampConductances).
     void load(GateColumns& q, int n) const noexcept {
         const int voices = groups() * kGroupVoices;
         for (int v = 0; v < voices; ++v)
@@ -346,14 +352,10 @@ public:
                 const int l = laneOf(v, side);
                 const bool used = v < count_ && (side == 0 || stereo_[v]);
                 q.signal[l] = used ? voiceSide(v, side) : q.silence;
-                if (used) {
-                    const LpgCircuit& circuit = gate(v, side).circuit();
-                    q.s1[l] = circuit.s1;
-                    q.s2[l] = circuit.s2;
-                } else {
-                    for (int s = 0; s < n; ++s)
-                        q.gain[s][l] = 0.0;
-                }
+                if (!used) continue;
+                const LpgCircuit& circuit = gate(v, side).circuit();
+                q.s1[l] = circuit.s1;
+                q.s2[l] = circuit.s2;
             }
         for (int v = 0; v < count_; ++v) {
             const LowPassGate& left = gate(v, 0);
@@ -362,21 +364,45 @@ public:
             q.gR[v] = left.circuit().gR;
             q.rOff[v] = left.circuit().rOff;
         }
-        for (int v = count_; v < voices; ++v)
-            for (int s = 0; s < n; ++s)
-                q.g[s][v] = 0.0;
+        std::fill_n(q.silence, n, 0.0f);
     }
 
     // Each voice's conductance ramp over the n samples, with the vactrol updates where they fall
-    // due, and its lanes' gains: none of it depends on the signal, so the circuits then run the
-    // whole block in one go.
-    void rampConductances(GateColumns& q, int n) noexcept {
+    // due, and each lane's input term: none of it depends on the circuits' states, so they then
+    // run the whole block in one go. The ramps run side by side between the samples where some
+    // voice updates; spare voices and lanes ramp from zero by zero.
+    [[gnu::always_inline]] void rampConductances(GateColumns& q, int n) noexcept {
+        Ramps r;
         for (int v = 0; v < count_; ++v) {
-            if (stereo_[v])
-                rampConductance<2>(q, v, n);
-            else
-                rampConductance<1>(q, v, n);
+            const LowPassGate::Ramp ramp = gate(v, 0).ramp();
+            r.g[v] = ramp.g;
+            r.slope[v] = ramp.slope;
+            r.lowest[v] = ramp.lowest;
+            r.highest[v] = ramp.highest;
+            takeGains(r, v);
         }
+        for (int s = 0; s < n;) {
+            int end = n;
+            bool updated[VoiceLanes::kMaxVoices];
+            for (int v = 0; v < count_; ++v) {
+                LowPassGate& left = gate(v, 0);
+                updated[v] = left.samplesToUpdate() == 0;
+                if (updated[v]) {
+                    left.setConductance(r.g[v]); // the update reads where the ramp has got to
+                    left.update(voices_[v]->block.cv[s], stereo_[v] ? &gate(v, 1) : nullptr);
+                    r.slope[v] = left.ramp().slope;
+                    takeGains(r, v);
+                }
+                end = std::min(end, s + (updated[v] ? 1 : 0) + left.samplesToUpdate());
+            }
+            for (int i = 0; i < groups(); ++i)
+                rampSpan(q, r, i, s, end);
+            for (int v = 0; v < count_; ++v)
+                gate(v, 0).advance(end - s - (updated[v] ? 1 : 0));
+            s = end;
+        }
+        for (int v = 0; v < count_; ++v)
+            gate(v, 0).setConductance(r.g[v]);
     }
 
     // The states back, and a mono voice's n samples to both sides.
@@ -399,29 +425,48 @@ private:
         return side == 0 ? voices_[v]->block.left : voices_[v]->block.right;
     }
 
-    // Voice v's ramp, and the gains of its `Sides` lanes.
-    template <int Sides> void rampConductance(GateColumns& q, int v, int n) noexcept {
-        LowPassGate& left = gate(v, 0);
-        LowPassGate::Ramp ramp = left.ramp();
-        double gain[Sides];
-        for (int s = 0; s < n;) {
-            const int span = std::min(n - s, left.samplesToUpdate());
-            left.advance(span);
-            if (span == 0) {
-                left.setConductance(ramp.g); // the update reads where the ramp has got to
-                left.update(voices_[v]->block.cv[s], Sides == 2 ? &gate(v, 1) : nullptr);
-                ramp.slope = left.ramp().slope;
-            }
-            for (int side = 0; side < Sides; ++side)
-                gain[side] = gate(v, side).circuit().gain;
-            for (const int end = s + std::max(span, 1); s < end; ++s) {
-                ramp.g = std::clamp(ramp.g + ramp.slope, ramp.lowest, ramp.highest);
-                q.g[s][v] = ramp.g;
-                for (int side = 0; side < Sides; ++side)
-                    q.gain[s][laneOf(v, side)] = gain[side];
-            }
+    // The voices' ramps (LowPassGate::Ramp) and their lanes' gains.
+    struct Ramps {
+        double g[VoiceLanes::kMaxVoices] = {};
+        double slope[VoiceLanes::kMaxVoices] = {};
+        double lowest[VoiceLanes::kMaxVoices] = {};
+        double highest[VoiceLanes::kMaxVoices] = {};
+        double gain[kMaxLanes] = {};
+    };
+
+    // The gains of voice v's lanes as they stand.
+    void takeGains(Ramps& r, int v) const noexcept {
+        for (int side = 0; side < (stereo_[v] ? 2 : 1); ++side)
+            r.gain[laneOf(v, side)] = gate(v, side).circuit().gain;
+    }
+
+    // Samples from..end-1 of a group's ramps (no update among them after from), its four voices
+    // to a vector: g = clamp(g + slope, lowest, highest), as LowPassGate::Ramp takes each; and
+    // per sample the lanes' input terms.
+    [[gnu::always_inline]] void rampSpan(GateColumns& q, Ramps& r, int group, int from,
+                                         int end) const noexcept {
+        const int v = group * kGroupVoices;
+        const int l = group * kGroupLanes;
+        Quad g = quadAt(r.g + v);
+        const Quad slope = quadAt(r.slope + v);
+        const Quad lowest = quadAt(r.lowest + v);
+        const Quad highest = quadAt(r.highest + v);
+        const Quad t = quadAt(q.halfPeriod + v);
+        const Quad invC = quadAt(q.invC + v);
+        const Quad leftGain = quadAt(r.gain + l);
+        const Quad rightGain = quadAt(r.gain + l + kGroupVoices);
+        for (int s = from; s < end; ++s) {
+            const Quad next = g + slope;
+            const Quad raised = next < lowest ? lowest : next;
+            g = highest < next ? highest : raised;
+            putQuad(q.g[s] + v, g);
+            const Quad f = g * invC; // as LpgCircuit::factors works it out
+            q.driven[s][2 * group] = LpgCircuit::drive(CircuitQuad::input(q, l, s), leftGain, t, f);
+            if (anyStereo_)
+                q.driven[s][2 * group + 1] =
+                    LpgCircuit::drive(CircuitQuad::input(q, l + kGroupVoices, s), rightGain, t, f);
         }
-        left.setConductance(ramp.g);
+        putQuad(r.g + v, g);
     }
 
     Voice* const* voices_;

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cmath>
 #include <iterator>
-#include <numbers>
 #include <span>
 
 namespace zorvalinth::dsp {
@@ -170,7 +169,7 @@ void Voice::runLfos() noexcept {
     for (int k = 0; k < 2; ++k) {
         const LfoSettings& settings = p.lfo[k];
         if (settings.retrigger && (used & bit(slot::Lfo + k)))
-            runLfoWaveform(lfo[k], lfo[k].phase + settings.increment, settings);
+            runVoiceLfo(lfo[k], lfo[k].phase + settings.increment, settings);
         lfoFade[k] = std::fmin(lfoFade[k] + settings.delayIncrement, 1.0f);
     }
 }
@@ -190,7 +189,7 @@ void Voice::updateModulation() noexcept {
         const std::array<float, 2> level{clampUnit(p.opLevel[i] + sum(target::OpLevel + i)),
                                          p.levelExponent};
         ops[i].amplitude =
-            amplitudeMemo_[i].get(level, [&] { return std::pow(level[0], level[1]); });
+            amplitudeMemo_[i].get(level, [&] { return vp->levelFactors.amplitude(i, level); });
         ops[i].warp = clampSigned(p.opWarpSmoothed[i] + sum(target::OpWarp + i));
     }
 #define ZV_MODULATE(field, name, number, id, scale, initial)                                       \
@@ -223,22 +222,6 @@ bool Voice::pitchMultipliers(double out[4]) noexcept {
     return applied;
 }
 
-Voice::CarrierPans Voice::carrierPans(unsigned carriers, float spread) noexcept {
-    CarrierPans pans{{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
-    const int m = std::popcount(carriers & 0xFu);
-    if (m <= 1 || !(spread > 0.0f)) return pans;
-    int position = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (!(carriers & (1u << i))) continue;
-        const float a = ((2.0f * position / (m - 1) - 1.0f) * spread + 1.0f) *
-                        (std::numbers::pi_v<float> / 4.0f);
-        pans.left[i] = std::cos(a) * 1.4142135f;
-        pans.right[i] = std::sin(a) * 1.4142135f;
-        ++position;
-    }
-    return pans;
-}
-
 void Voice::updateSpread() noexcept {
     const SpreadInputs inputs{
         vp->routingWord,
@@ -249,8 +232,8 @@ void Voice::updateSpread() noexcept {
     if (inputs == spreadInputs_) return; // usually nothing moved since the last sub-block
     spreadInputs_ = inputs;
     const unsigned carriers = vp->routingWord >> 8;
-    const CarrierPans& pans = panMemo_.get(
-        {carriers, spread}, [carriers, this] { return carrierPans(carriers, spread); });
+    const LevelFactors::CarrierPans& pans = panMemo_.get(
+        {carriers, spread}, [carriers, this] { return vp->levelFactors.pans(carriers, spread); });
     std::uint8_t audible = 0;
     for (int i = 0; i < 4; ++i) {
         const float gain = (carriers & (1u << i)) ? ops[i].amplitude : 0.0f;

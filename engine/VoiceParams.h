@@ -4,6 +4,7 @@
 #include "core/EngineTargets.h"
 #include "engine/Envelope.h"
 #include "engine/FunctionGenerator.h"
+#include "engine/LevelFactors.h"
 #include "engine/Lfo.h"
 #include "engine/PitchFactors.h"
 #include "engine/StepSequencer.h"
@@ -81,6 +82,7 @@ struct VoiceParams : LevelTargetValues {
     // Not a setting: the voices' shared store of pitch factors, which they fill as they ask
     // (all on the audio thread).
     mutable PitchFactors pitchFactors;
+    mutable LevelFactors levelFactors; // the same for the operators' amplitudes and pans
 };
 
 } // namespace zorvalinth::dsp

@@ -16,6 +16,25 @@ constexpr float kTapFactor[4] = {1.0f, 1.07f, 0.95f, 0.91f};
 float wrapPhase(float p) noexcept {
     return p > 1.0f ? p - 1.0f : p;
 }
+
+// Lines with a phase of their own (the ensemble's other three mirror them), evenly spread.
+int sweptLines(bool ensemble) noexcept {
+    return ensemble ? 3 : 5;
+}
+float phaseSpread(bool ensemble) noexcept {
+    return ensemble ? 1.0f / 3.0f : 0.2f;
+}
+
+// ramp.next(target) for each of n frames; a ramp that has arrived gives the target throughout.
+void glideBlock(LinearRamp& ramp, float target, float* out, int n) noexcept {
+    if (ramp.remaining == 0 && ramp.target == target) {
+        std::fill_n(out, n, target);
+        ramp.output = target;
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        out[i] = ramp.next(target);
+}
 } // namespace
 
 Chorus::Chorus() : sine(ovsp_sine_table()) {
@@ -69,11 +88,6 @@ void Chorus::setRegenDb(float db) noexcept {
     chorusRegen = ovsp_db_to_gain(db);
 }
 
-void Chorus::advancePhases() noexcept {
-    chorusPhase[0] = wrapPhase(chorusPhase[0] + chorusIncrement);
-    spreadPhases();
-}
-
 void Chorus::passSilence(std::int64_t frames) noexcept {
     if (frames <= 0) return;
     chorusPhase[0] = ovsp_phase_after(chorusPhase[0], chorusIncrement, frames, 1.0f, true);
@@ -84,13 +98,9 @@ void Chorus::passSilence(std::int64_t frames) noexcept {
 }
 
 void Chorus::spreadPhases() noexcept {
-    if (ensemble) {
-        for (int k = 1; k < 3; ++k)
-            chorusPhase[k] = wrapPhase(chorusPhase[k - 1] + 1.0f / 3.0f);
-    } else {
-        for (int k = 1; k < 5; ++k)
-            chorusPhase[k] = wrapPhase(chorusPhase[k - 1] + 0.2f);
-    }
+    const float spread = phaseSpread(ensemble);
+    for (int k = 1; k < sweptLines(ensemble); ++k)
+        chorusPhase[k] = wrapPhase(chorusPhase[k - 1] + spread);
 }
 
 float Chorus::lineDelay(float time, float sweepDepth, float phase) const noexcept {
@@ -161,21 +171,27 @@ void Chorus::process(const float* inL, const float* inR, float* outL, float* out
 
 void Chorus::processBlock(const float* inL, const float* inR, float* outL, float* outR,
                           int n) noexcept {
-    // The glides and sweeps first, sample by sample as they must; then every line's delay
-    // readings for the whole block in straight loops; then the lines themselves.
-    float dryGain[kBlock], wetGain[kBlock], time[kBlock], sweepDepth[kBlock];
-    float phases[5][kBlock];
-    const int lines = ensemble ? 3 : 5;
+    // The glides and the first line's sweep first, sample by sample as they must; then the
+    // other sweeps and every line's delay readings for the whole block in straight loops; then
+    // the lines themselves.
+    float mix[kBlock], dryGain[kBlock], wetGain[kBlock], time[kBlock], sweepDepth[kBlock];
+    glideBlock(mixRamp, chorusMix, mix, n);
+    glideBlock(timeRamp, chorusTime, time, n);
+    glideBlock(depthRamp, chorusDepth, sweepDepth, n);
     for (int i = 0; i < n; ++i) {
-        const float m = mixRamp.next(chorusMix);
-        dryGain[i] = 1.0f - m * m;
-        wetGain[i] = (1.0f - (m - 1.0f) * (m - 1.0f)) * 0.6f;
-        time[i] = timeRamp.next(chorusTime);
-        sweepDepth[i] = depthRamp.next(chorusDepth);
-        advancePhases();
-        for (int k = 0; k < lines; ++k)
-            phases[k][i] = chorusPhase[k];
+        dryGain[i] = 1.0f - mix[i] * mix[i];
+        wetGain[i] = (1.0f - (mix[i] - 1.0f) * (mix[i] - 1.0f)) * 0.6f;
     }
+    float phases[5][kBlock];
+    float phase = chorusPhase[0];
+    for (int i = 0; i < n; ++i)
+        phases[0][i] = phase = wrapPhase(phase + chorusIncrement);
+    const float spread = phaseSpread(ensemble);
+    for (int k = 1; k < sweptLines(ensemble); ++k)
+        for (int i = 0; i < n; ++i)
+            phases[k][i] = wrapPhase(phases[k - 1][i] + spread);
+    chorusPhase[0] = phase;
+    spreadPhases();
     LineReadings readings[6];
     if (ensemble) {
         for (int k = 0; k < 3; ++k) {

@@ -53,7 +53,6 @@ private:
     // Line k's readings for a block, swept by `phase`.
     void lineReadings(int k, const float* time, const float* sweepDepth, const float* phase,
                       LineReadings& r, int n) const noexcept;
-    void advancePhases() noexcept;
     // The other lines' phases from the first's.
     void spreadPhases() noexcept;
     [[nodiscard]] float lineDelay(float time, float sweepDepth, float phase) const noexcept;

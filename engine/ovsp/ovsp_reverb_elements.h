@@ -368,10 +368,19 @@ struct ovsp_reverb_elements {
                    base + reach < static_cast<float>(line.capacity);
         }
         // The readings of a block for processAhead: each sample's interpolation coefficient and
-        // the two stored samples it interpolates.
+        // the two stored samples it interpolates. Readings that follow one another are used where
+        // they lie in the memory, valid until the block's writes; others are gathered into the
+        // copies. It points into itself, so it is never copied.
         struct Sweep {
-            float eta[kSweepBlock], newer[kSweepBlock], older[kSweepBlock];
+            Sweep() = default;
+            Sweep(const Sweep&) = delete;
+            Sweep& operator=(const Sweep&) = delete;
+
+            float eta[kSweepBlock];
+            const float* newer;
+            const float* older;
             int lastWhole, lastRead; // the block's last integer delay and reading place
+            float newerCopy[kSweepBlock], olderCopy[kSweepBlock];
         };
         // A block's delayed samples, read before its input exists: the sweep's readings and their
         // interpolation depend only on what the line held before the block. delayed[0] is the
@@ -392,27 +401,76 @@ struct ovsp_reverb_elements {
             finish(ahead, in, out, n);
         }
         // The read-ahead half of processAhead for each diffuser, their interpolators' recursions
-        // side by side so that their latencies overlap; each then needs its finish(). False, with
-        // nothing done, when one of them cannot run ahead.
+        // side by side; each then needs its finish(). False, with nothing done, when one of them
+        // cannot run ahead.
         template <std::size_t Count>
         static bool readAhead(const std::array<ModulatedDiffuser*, Count>& diffusers,
                               std::array<Ahead, Count>& ahead, int n) noexcept {
             if (n < 1 || n > kSweepBlock) return false;
             for (const ModulatedDiffuser* d : diffusers)
                 if (!d->sweepsAhead(n)) return false;
-            float state[Count];
             for (std::size_t k = 0; k < Count; ++k) {
                 diffusers[k]->sweep(ahead[k].sweep, n);
-                state[k] = diffusers[k]->line.state;
                 ahead[k].delayed[0] = diffusers[k]->lastOutput;
             }
-            for (int i = 0; i < n; ++i)
-                for (std::size_t k = 0; k < Count; ++k) {
-                    const Sweep& s = ahead[k].sweep;
-                    ahead[k].delayed[i + 1] = state[k] =
-                        s.older[i] + s.eta[i] * (s.newer[i] - state[k]);
-                }
+            interpolateSideBySide(diffusers, ahead, n);
             return true;
+        }
+        // The interpolators' recursions of four diffusers in the lanes of one vector: four samples
+        // are turned into four vectors of one sample each, stepped, and turned back. Lanes without
+        // a diffuser run on silence.
+        template <std::size_t Count>
+        static void interpolateSideBySide(const std::array<ModulatedDiffuser*, Count>& diffusers,
+                                          std::array<Ahead, Count>& ahead, int n) noexcept {
+            for (std::size_t first = 0; first < Count; first += 4)
+                interpolateFour(&diffusers[first], &ahead[first], std::min<int>(4, Count - first),
+                                n);
+        }
+        static void interpolateFour(ModulatedDiffuser* const* diffusers, Ahead* ahead, int count,
+                                    int n) noexcept {
+            namespace lanes = ovsp_reverb_lanes;
+            using lanes::Float4;
+            static constexpr float kSilence[kSweepBlock] = {};
+            float unused[kSweepBlock];
+            const float *older[4], *newer[4], *eta[4];
+            float* delayed[4];
+            Float4 state;
+            for (int lane = 0; lane < 4; ++lane) {
+                const bool used = lane < count;
+                older[lane] = used ? ahead[lane].sweep.older : kSilence;
+                newer[lane] = used ? ahead[lane].sweep.newer : kSilence;
+                eta[lane] = used ? ahead[lane].sweep.eta : kSilence;
+                delayed[lane] = used ? ahead[lane].delayed + 1 : unused;
+                state[lane] = used ? diffusers[lane]->line.state : 0.0f;
+            }
+            int i = 0;
+            for (; i + 4 <= n; i += 4) {
+                Float4 o[4], e[4], w[4];
+                for (int lane = 0; lane < 4; ++lane) {
+                    o[lane] = lanes::at<Float4>(older[lane] + i);
+                    e[lane] = lanes::at<Float4>(eta[lane] + i);
+                    w[lane] = lanes::at<Float4>(newer[lane] + i);
+                }
+                lanes::transpose(o);
+                lanes::transpose(e);
+                lanes::transpose(w);
+                for (int j = 0; j < 4; ++j)
+                    o[j] = state = o[j] + e[j] * (w[j] - state);
+                lanes::transpose(o);
+                for (int lane = 0; lane < 4; ++lane)
+                    lanes::put(delayed[lane] + i, o[lane]);
+            }
+            for (; i < n; ++i) {
+                Float4 o, e, w;
+                for (int lane = 0; lane < 4; ++lane) {
+                    o[lane] = older[lane][i];
+                    e[lane] = eta[lane][i];
+                    w[lane] = newer[lane][i];
+                }
+                state = o + e * (w - state);
+                for (int lane = 0; lane < 4; ++lane)
+                    delayed[lane][i] = state[lane];
+            }
         }
         // Moves the phase on by n >= 1 samples and works out their readings; a whole block is
         // worked out with its length known to the compiler.
@@ -433,19 +491,20 @@ struct ovsp_reverb_elements {
             const float* const b = line.buffer.get();
             s.lastWhole = whole[n - 1];
             const int first = readAt(w, whole[0]);
-            if (n == kSweepBlock && ovsp_reverb_lanes::allEqual(whole, n) && first >= 1 &&
-                first + n <= capacity) {
-                std::memcpy(s.newer, b + first, sizeof s.newer);
-                std::memcpy(s.older, b + first - 1, sizeof s.older);
+            if (ovsp_reverb_lanes::allEqual(whole, n) && first >= 1 && first + n <= capacity) {
+                s.newer = b + first;
+                s.older = b + first - 1;
                 s.lastRead = first + n - 1;
                 return;
             }
             for (int i = 0; i < n; ++i) {
                 const int r = readAt(w + i >= capacity ? w + i - capacity : w + i, whole[i]);
-                s.newer[i] = b[r];
-                s.older[i] = b[r >= 1 ? r - 1 : capacity - 1];
+                s.newerCopy[i] = b[r];
+                s.olderCopy[i] = b[r >= 1 ? r - 1 : capacity - 1];
                 s.lastRead = r;
             }
+            s.newer = s.newerCopy;
+            s.older = s.olderCopy;
         }
         // The swept lengths of the next n samples: each one's integer delay and interpolation
         // coefficient (eta).

@@ -74,18 +74,22 @@ template <class T> [[nodiscard]] inline T alternating(int i) noexcept {
         return Float4{1.0f, -1.0f, 1.0f, -1.0f};
 }
 
-// The lanes moved up by one, `first` entering lane 0: the values before each.
-[[nodiscard]] inline Float4 shiftIn(float first, Float4 x) noexcept {
-    return Float4{first, x[0], x[1], x[2]};
+// The lanes moved up by one, the last lane of `before` entering lane 0: the values before each.
+// Written as two shuffles of two lanes from each side, which SSE2 does in one instruction each;
+// as a single shuffle GCC builds it from five.
+[[nodiscard]] inline Float4 shiftIn(Float4 before, Float4 x) noexcept {
+    const Float4 edges = __builtin_shufflevector(before, x, 3, 3, 4, 4); // before[3], x[0]
+    return __builtin_shufflevector(edges, x, 0, 2, 5, 6);
 }
-[[nodiscard]] inline float shiftIn(float first, float) noexcept {
-    return first;
+[[nodiscard]] inline float shiftIn(Float4 before, float) noexcept {
+    return before[3];
 }
-[[nodiscard]] inline float last(Float4 x) noexcept {
-    return x[3];
-}
-[[nodiscard]] inline float last(float x) noexcept {
+// The `before` of the samples after x: its last sample in the last lane.
+[[nodiscard]] inline Float4 carry(Float4 x) noexcept {
     return x;
+}
+[[nodiscard]] inline Float4 carry(float x) noexcept {
+    return splat<Float4>(x);
 }
 
 // Rows of four become columns: afterwards x[j][lane] holds what x[lane][j] held.

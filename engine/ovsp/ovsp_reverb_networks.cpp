@@ -237,13 +237,14 @@ void N::FeedbackTank<Size>::feedBackBlock(float (&in)[Size][kMaxBlock],
         lanes::put(share + i, sum * (2.0f / Size));
     });
     for (int k = 0; k < Size; ++k) {
-        float before = feedback[k]; // the feedback of the sample before
+        // The feedback of the sample before, in the last lane.
+        auto before = lanes::splat<lanes::Float4>(feedback[k]);
         lanes::forEachLane(n, [&]<class T>(int i) {
             const T mixed = lanes::flush(lanes::at<T>(h[k] + i) - lanes::at<T>(share + i));
             lanes::put(in[k] + i, lanes::at<T>(in[k] + i) + lanes::shiftIn(before, mixed));
-            before = lanes::last(mixed);
+            before = lanes::carry(mixed);
         });
-        feedback[k] = before;
+        feedback[k] = before[3];
     }
 }
 

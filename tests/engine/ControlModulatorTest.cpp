@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -39,6 +40,37 @@ TEST(LfoWaveform, ShapesAtTheirCornerSettings) {
     }
     LfoState lfo;
     EXPECT_EQ((runLfoWaveform(lfo, 2.25f, LfoSettings{}), lfo.phase), 0.25f);
+}
+
+// Voices' LFOs on shared settings keep the last point read among them: a voice still reads, bit
+// for bit, its own point, whichever input differs from the last one read (phase or any setting).
+TEST(LfoWaveform, VoicesOnSharedSettingsEachReadTheirOwnPoint) {
+    struct Case {
+        const char* name;
+        void (*change)(LfoSettings&);
+        float phase;
+    };
+    const Case cases[] = {
+        {"same point", [](LfoSettings&) {}, 0.3f},
+        {"phase", [](LfoSettings&) {}, 0.6f},
+        {"shape", [](LfoSettings& s) { s.shape = 0.1f; }, 0.3f},
+        {"skew", [](LfoSettings& s) { s.skew = 0.2f; }, 0.3f},
+        {"warp", [](LfoSettings& s) { s.warp = 0.9f; }, 0.3f},
+        {"phase offset", [](LfoSettings& s) { s.phase = 0.4f; }, 0.3f},
+    };
+    LfoSettings shared;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LfoState first;
+        (void)runVoiceLfo(first, 0.3f, shared);
+        c.change(shared);
+        LfoSettings fresh = shared;
+        fresh.voicePoint.invalidate();
+        LfoState voice;
+        LfoState alone;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(runVoiceLfo(voice, c.phase, shared)),
+                  std::bit_cast<std::uint32_t>(runLfoWaveform(alone, c.phase, fresh)));
+    }
 }
 
 TEST(StepIncrement, RateAtOrAboveTheControlRateCompletesInOneStep) {
@@ -208,6 +240,60 @@ TEST(StepSequencer, ExternalClockGateWaitsForAPeriod) {
     for (int i = 0; i < 9; ++i)
         on += tick(false);
     EXPECT_EQ(on, 4); // counter 1..4 below 5, then off
+}
+
+// Sequencers keep what they last worked out from their settings (the phase increment, shared
+// among them, and their gate and slew limits): each still ticks, bit for bit, as one that works
+// everything out afresh at every tick, whichever input moved.
+TEST(StepSequencer, KeptIncrementsAndLimitsFollowEveryInput) {
+    struct Case {
+        const char* name;
+        double stepRate;
+        float rate;
+        float rateMod;
+        float gateLength;
+        float slew;
+    };
+    // Fast enough that the steps, and with them the slewed value, keep moving.
+    const Case cases[] = {
+        {"start", kControlRate, 30.0f, 0.0f, 0.5f, 0.05f},
+        {"rate modulation", kControlRate, 30.0f, 0.5f, 0.5f, 0.05f},
+        {"rate", kControlRate, 20.0f, 0.5f, 0.5f, 0.05f},
+        {"step rate", 2.0 * kControlRate, 20.0f, 0.5f, 0.5f, 0.05f},
+        {"gate length", 2.0 * kControlRate, 20.0f, 0.5f, 0.2f, 0.05f},
+        {"slew", 2.0 * kControlRate, 20.0f, 0.5f, 0.2f, 0.3f},
+        {"back to the start", kControlRate, 30.0f, 0.0f, 0.5f, 0.05f},
+    };
+    SequencerSettings shared;
+    for (int k = 0; k < kSequencerSteps; ++k) {
+        shared.steps[k] = k % 2 == 0 ? 1.0f : -1.0f;
+        shared.gates[k] = 1;
+    }
+    StepSequencer together[2]; // the second one finds what the first one worked out
+    StepSequencer fresh[2];
+    together[1].step = fresh[1].step = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shared.rate = c.rate;
+        shared.gateLength = c.gateLength;
+        shared.slew = c.slew;
+        for (int tick = 0; tick < 200; ++tick)
+            for (int k = 0; k < 2; ++k) {
+                SequencerInputs in;
+                in.rateMod = c.rateMod;
+                together[k].stepRate = fresh[k].stepRate = c.stepRate;
+                together[k].tick(shared, in);
+                SequencerSettings own = shared;
+                own.incrementMemo.invalidate();
+                fresh[k].limitsMemo.invalidate();
+                fresh[k].tick(own, in);
+                ASSERT_EQ(together[k].phase, fresh[k].phase) << k << " at tick " << tick;
+                ASSERT_EQ(together[k].gate, fresh[k].gate) << k << " at tick " << tick;
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(together[k].value),
+                          std::bit_cast<std::uint32_t>(fresh[k].value))
+                    << k << " at tick " << tick;
+            }
+    }
 }
 
 TEST(StepSequencer, RandomDirectionFollowsTheSeededXorshift) {

@@ -48,8 +48,9 @@ TEST(FmOperator, PhaseIncrementWrapsHugeAndRejectsNonFiniteValues) {
 }
 
 // The block form is computed stage by stage for the vectoriser; it must give exactly the samples
-// of the per-sample form, at every warp, across wraps and under heavy modulation, in the
-// baseline's vectors and in AVX2's (where the processor has them).
+// of the per-sample form, at every warp, across wraps and under heavy modulation, at lengths
+// short of, equal to and past whole groups of eight samples, in the baseline's vectors and in
+// AVX2's (where the processor has them).
 TEST(FmOperator, BlockEqualsSampleBySample) {
     std::uint32_t random = 12345;
     auto next = [&] {
@@ -66,7 +67,7 @@ TEST(FmOperator, BlockEqualsSampleBySample) {
             block.increment = 0x01234567u;
             block.warp = warp;
             FmOperator single = block;
-            for (int n : {kFmMaxBlock, 1, 37}) {
+            for (int n : {kFmMaxBlock, 1, 7, 8, 16, 33, 37}) {
                 std::uint32_t modulation[kFmMaxBlock];
                 for (int s = 0; s < n; ++s)
                     modulation[s] = s % 5 == 0 ? 0u : next();

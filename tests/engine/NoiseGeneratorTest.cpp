@@ -37,6 +37,58 @@ TEST(NoiseGenerator, VelvetAtColorZeroHasOneImpulseEvery240Samples) {
     }
 }
 
+// The velvet generator one sample at a time, written out plainly.
+float velvetSample(NoiseGenerator& g) {
+    const auto draw = [&g] {
+        g.random ^= g.random << 13;
+        g.random ^= g.random >> 17;
+        g.random ^= g.random << 5;
+        return g.random;
+    };
+    if (g.velvetCountdown <= 0) {
+        g.velvetCountdown = g.velvetPeriod;
+        const float u = static_cast<float>(draw() >> 8) * (1.0f / 16777216.0f);
+        g.velvetPosition = static_cast<int>(u * static_cast<float>(g.velvetPeriod));
+        g.velvetSign = (draw() & 0x80000000u) ? 1.0f : -1.0f;
+    }
+    --g.velvetCountdown;
+    return g.velvetCountdown == g.velvetPosition ? g.velvetGain * g.velvetSign : 0.0f;
+}
+
+// The block form places each period's impulse directly: it must give the samples and draws of
+// the plain loop at every block length, from an impulse every sample to one every 960, and when
+// the period changes while a countdown runs.
+TEST(NoiseGenerator, VelvetBlocksEqualSampleBySample) {
+    for (const double rate : {22050.0, 48000.0, 192000.0})
+        for (const float color : {0.0f, 0.4f, 1.0f}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, color " << color);
+            NoiseGenerator block;
+            block.prepare(rate);
+            block.seed(77);
+            block.setShape(NoiseGenerator::Velvet, color);
+            float x[256];
+            block.processBlock(x, 0); // takes the coefficients
+            NoiseGenerator single = block;
+            constexpr int kLengths[] = {1, 7, 16, 33, 256};
+            int impulses = 0;
+            for (int b = 0; b < 60; ++b) {
+                if (b == 30) {
+                    block.setShape(NoiseGenerator::Velvet, 0.7f - 0.5f * color);
+                    single.setShape(NoiseGenerator::Velvet, 0.7f - 0.5f * color);
+                    single.processBlock(x, 0);
+                }
+                const int n = kLengths[b % std::size(kLengths)];
+                block.processBlock(x, n);
+                for (int s = 0; s < n; ++s) {
+                    ASSERT_EQ(x[s], velvetSample(single)) << "block " << b << " sample " << s;
+                    impulses += x[s] != 0.0f;
+                }
+            }
+            EXPECT_EQ(block.random, single.random);
+            EXPECT_GT(impulses, 0);
+        }
+}
+
 TEST(NoiseGenerator, DigitalHoldsForItsClockPeriod) {
     struct Case {
         float color;

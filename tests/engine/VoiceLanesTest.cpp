@@ -345,6 +345,53 @@ TEST(VoiceLanes, ResonantTailsRingOutAsAlone) {
     }
 }
 
+// A gate's tail rung out to silence gives each voice, side by side, the values it gets alone:
+// the circuits' states pass the flush threshold (1e-30) on their way to zero, where a lane that
+// flushed differently from the voice alone would part from it, with four or eight lanes to a
+// vector.
+TEST(VoiceLanes, GateTailsRingOutAsAlone) {
+    for (auto vectors : {VoiceLanes::LaneVectors::Narrow, VoiceLanes::LaneVectors::Wide}) {
+        SCOPED_TRACE(vectors == VoiceLanes::LaneVectors::Wide ? "wide" : "narrow");
+        auto f = std::make_unique<LanesFixture>(1);
+        f->params.filterType = 0;
+        Voice* all[kVoices];
+        for (int v = 0; v < kVoices; ++v)
+            all[v] = &f->voices[v];
+        const auto settled = [&f] {
+            for (const Voice& voice : f->voices)
+                for (const LowPassGate& gate : voice.lpg)
+                    if (gate.circuit().s1 != 0.0 || gate.circuit().s2 != 0.0) return false;
+            return true;
+        };
+        int block = 0;
+        for (; block < LanesFixture::kMostBlocks && !(block > 0 && settled()); ++block) {
+            for (int v = 0; v < kVoices; ++v)
+                LanesFixture::runGateAlone(f->reference[v], kSamples);
+            VoiceLanes::finish(all, kVoices, kSamples, vectors);
+            for (int v = 0; v < kVoices; ++v) {
+                const Voice& lanes = f->voices[v];
+                const Voice& alone = f->reference[v];
+                for (int s = 0; s < kSamples; ++s) {
+                    ASSERT_EQ(lanes.block.left[s], alone.block.left[s]) << block << " " << v;
+                    ASSERT_EQ(lanes.block.right[s], alone.block.right[s]) << block << " " << v;
+                }
+                for (int side = 0; side < 2; ++side) {
+                    ASSERT_EQ(lanes.lpg[side].circuit().s1, alone.lpg[side].circuit().s1);
+                    ASSERT_EQ(lanes.lpg[side].circuit().s2, alone.lpg[side].circuit().s2);
+                }
+            }
+            // After the first block of noise, silence with the gates closing.
+            for (std::array<Voice, kVoices>* set : {&f->voices, &f->reference})
+                for (Voice& voice : *set) {
+                    std::fill_n(voice.block.left, kSamples, 0.0f);
+                    std::fill_n(voice.block.right, kSamples, 0.0f);
+                    std::fill_n(voice.block.cv, kSamples, 0.0f);
+                }
+        }
+        EXPECT_LT(block, LanesFixture::kMostBlocks) << "the tails never rang out";
+    }
+}
+
 // Wide vectors give the bits of narrow ones, the filters' and the gates' outputs and states,
 // flushing each sample or not.
 TEST(VoiceLanes, WideVectorsGiveTheBitsOfNarrowOnes) {

@@ -152,18 +152,20 @@ TEST(VoiceModulation, AMovedInputIsHeardAtTheNextControlStep) {
     }
 }
 
-// Voices on the same settings share the pitch and detune factors they work out: each still
-// holds, bit for bit, what it holds alone, whether the amounts agree or differ across its
-// operators and across the voices.
+// Voices on the same settings share the pitch and detune factors, the operators' amplitudes and
+// the carriers' pans they work out: each still holds and plays, bit for bit, what it holds and
+// plays alone, whether the amounts agree or differ across its operators and across the voices.
 TEST(VoiceModulation, VoicesOnTheSameSettingsEachGetWhatTheyGetAlone) {
-    const auto routeEveryPitch = [](Probe& x) {
+    const auto routeShared = [](Probe& x) {
         x.addRoute(target::OpPitch + 0, 3.0f); // as operator 3's, and operator 4's below
         x.addRoute(target::OpPitch + 1, -2.0f);
         x.addRoute(target::OpPitch + 3, 3.0f);
+        x.addRoute(target::OpLevel + 3, -0.3f); // as operator 2's
+        x.addRoute(target::Spread, 0.6f);       // over the probe's four carriers
     };
     const float velocities[] = {0.8f, 0.3f, 0.8f};
     Probe together;
-    routeEveryPitch(together);
+    routeShared(together);
     std::vector<Voice> voices(3);
     for (int n = 0; n < 3; ++n) {
         voices[n].prepare(together.p, 48000.0, kModSubBlock, 48000.0 / kModSubBlock, n);
@@ -177,11 +179,17 @@ TEST(VoiceModulation, VoicesOnTheSameSettingsEachGetWhatTheyGetAlone) {
     for (int n = 0; n < 3; ++n) {
         SCOPED_TRACE(n);
         Probe alone;
-        routeEveryPitch(alone);
+        routeShared(alone);
         alone.voice->startNote(NoteEnd{60, 0, 0, 0}, 0.0, velocities[n], 1);
         for (int step = 0; step < 3; ++step)
             alone.step();
         expectSameValues(voices[n], *alone.voice);
+        for (int s = 0; s < kModSubBlock; ++s) {
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(voices[n].block.left[s]),
+                      std::bit_cast<std::uint32_t>(alone.voice->block.left[s]));
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(voices[n].block.right[s]),
+                      std::bit_cast<std::uint32_t>(alone.voice->block.right[s]));
+        }
     }
 }
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +39,13 @@ std::vector<float> burstThenSilence(float seconds) {
     const auto burst = probe::noise(480, 0.5f);
     std::copy(burst.begin(), burst.end(), signal.begin());
     return signal;
+}
+
+std::vector<std::uint32_t> bitsOf(const std::vector<float>& v) {
+    std::vector<std::uint32_t> out(v.size());
+    std::transform(v.begin(), v.end(), out.begin(),
+                   [](float x) { return std::bit_cast<std::uint32_t>(x); });
+    return out;
 }
 
 // Reverberation time from the backward-integrated energy between -5 and -25 dB.
@@ -286,6 +296,42 @@ TEST(Halvane, StereoBlockWorksInPlaceAndMonoProcessAveragesIt) {
     EXPECT_EQ(a.right, outR);
     for (std::size_t i = 0; i < 64; ++i)
         EXPECT_FLOAT_EQ(mono->process(input[i]), 0.5f * (a.left[i] + a.right[i]));
+}
+
+// The networks and the plate read their modulated delays ahead in blocks no longer than their
+// lines allow, four samples at a time and the rest one by one, so every host block length must
+// give the bits of single frames, at every rate.
+TEST(Halvane, HostBlockLengthsGiveTheBitsOfSingleFrames) {
+    const auto input = probe::noise(3000, 0.5f, 5);
+    std::vector<float> left(input), right(input.size());
+    left.resize(6000, 0.0f); // the tail rings out
+    for (std::size_t i = 0; i < input.size(); ++i)
+        right[i] = 0.5f * input[input.size() - 1 - i];
+    right.resize(left.size(), 0.0f);
+    const auto renderInBlocks = [&](int algorithm, float rate, int block) {
+        ovsp_Halvane reverb;
+        reverb.setSampleRate(rate);
+        reverb.setParameter(ovsp_Halvane::kAlgorithm, static_cast<float>(algorithm));
+        reverb.setParameter(ovsp_Halvane::kPreDelayMs, 3.0f);
+        reverb.setParameter(ovsp_Halvane::kMix, 0.7f);
+        Stereo out{std::vector<float>(left.size()), std::vector<float>(left.size())};
+        for (std::size_t i = 0; i < left.size(); i += static_cast<std::size_t>(block)) {
+            const int n = static_cast<int>(std::min<std::size_t>(block, left.size() - i));
+            reverb.processStereo(&left[i], &right[i], &out.left[i], &out.right[i], n);
+        }
+        return out;
+    };
+    for (int algorithm = 0; algorithm < 3; ++algorithm)
+        for (const float rate : {22050.0f, 44100.0f, 96000.0f, 192000.0f}) {
+            const Stereo single = renderInBlocks(algorithm, rate, 1);
+            for (const int block : {7, 16, 33, 256}) {
+                const Stereo out = renderInBlocks(algorithm, rate, block);
+                EXPECT_TRUE(bitsOf(out.left) == bitsOf(single.left) &&
+                            bitsOf(out.right) == bitsOf(single.right))
+                    << ovsp_Halvane::modeName(algorithm) << " at " << rate << " Hz in blocks of "
+                    << block;
+            }
+        }
 }
 
 } // namespace

@@ -159,6 +159,41 @@ TEST(BlockLengths, FlangerSoundsAsFrameByFrame) {
         expectDigestsAtEveryBlockLength<ovsp_Meshtide>(c);
 }
 
+TEST(BlockLengths, ChorusSoundsAsFrameByFrame) {
+    // Indexes: 0 mode, 7 depth, 8 rate Hz, 9 time ms, 10 regen dB, 11 mix, 12 ensemble. Times
+    // from long, where every line reads behind a block's writes, to a few samples, where the
+    // lines and taps read what the block itself wrote.
+    const BlockLengthCase cases[] = {
+        {"fluid, then the shortest time",
+         48000.0f,
+         {{0, 1.0f}, {7, 0.7f}, {8, 0.5f}, {9, 15.0f}, {10, -6.0f}, {11, 0.8f}},
+         {{9, 0.1f}},
+         0x72408d57cf4acf1dull},
+        {"short fluid at a low rate, then the longest time and full feedback",
+         22050.0f,
+         {{0, 1.0f}, {7, 1.0f}, {8, 4.0f}, {9, 0.6f}, {10, -3.0f}, {11, 1.0f}},
+         {{9, 40.0f}, {10, 0.0f}},
+         0x32fe6500e949d202ull},
+        {"ensemble, then half mix and a short time",
+         44100.0f,
+         {{0, 1.0f}, {12, 1.0f}, {7, 1.0f}, {8, 3.0f}, {9, 20.0f}, {10, -1.0f}, {11, 1.0f}},
+         {{11, 0.3f}, {9, 0.4f}},
+         0xc1796119134296daull},
+        {"ensemble at the highest rate, then fluid and still",
+         192000.0f,
+         {{0, 1.0f}, {12, 1.0f}, {7, 0.4f}, {8, 0.2f}, {9, 40.0f}, {10, 0.0f}, {11, 0.7f}},
+         {{12, 0.0f}, {7, 0.0f}},
+         0x7d3815711acee823ull},
+        {"fluid into ensemble with feedback, times near a block",
+         96000.0f,
+         {{0, 1.0f}, {7, 0.9f}, {8, 1.0f}, {9, 0.3f}, {10, -2.0f}, {11, 0.9f}},
+         {{12, 1.0f}, {9, 0.25f}},
+         0x983bcc6759c97cc3ull},
+    };
+    for (const BlockLengthCase& c : cases)
+        expectDigestsAtEveryBlockLength<ovsp_Meshtide>(c);
+}
+
 TEST(BlockLengths, DiffusorSoundsAsFrameByFrame) {
     // Indexes: 0 mode, 13 depth, 14 rate Hz, 15 time, 16 diffusion, 17 mix, 18 low cut.
     const BlockLengthCase cases[] = {
