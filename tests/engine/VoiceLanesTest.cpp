@@ -199,6 +199,17 @@ private:
 #endif
 };
 
+// Whether the first n samples of a voice's block through the lanes equal the voice's alone.
+::testing::AssertionResult sameBlock(const Voice& lanes, const Voice& alone, int n) {
+    for (int s = 0; s < n; ++s)
+        if (lanes.block.left[s] != alone.block.left[s] ||
+            lanes.block.right[s] != alone.block.right[s])
+            return ::testing::AssertionFailure()
+                   << "sample " << s << ": " << lanes.block.left[s] << " " << lanes.block.right[s]
+                   << " against " << alone.block.left[s] << " " << alone.block.right[s];
+    return ::testing::AssertionSuccess();
+}
+
 // Running side by side is only a faster order of the same arithmetic: every voice gets exactly
 // what it gets alone, in its output and in the states it keeps, for every filter topology, with
 // mono and stereo voices mixed and a voice of another filter type among them.
@@ -216,10 +227,7 @@ TEST(VoiceLanes, EachVoiceGetsExactlyWhatItGetsAlone) {
             for (int v = 0; v < kVoices; ++v) {
                 const Voice& lanes = f->voices[v];
                 const Voice& alone = f->reference[v];
-                for (int s = 0; s < kSamples; ++s) {
-                    ASSERT_EQ(lanes.block.left[s], alone.block.left[s]) << v << " " << s;
-                    ASSERT_EQ(lanes.block.right[s], alone.block.right[s]) << v << " " << s;
-                }
+                ASSERT_TRUE(sameBlock(lanes, alone, kSamples)) << "voice " << v;
                 for (int side = 0; side < 2; ++side) {
                     EXPECT_EQ(lanes.filter[side].ladder.s[3], alone.filter[side].ladder.s[3]);
                     EXPECT_EQ(lanes.filter[side].svf.ic1, alone.filter[side].svf.ic1);
@@ -279,12 +287,8 @@ TEST(VoiceLanes, GatesTakeEachVoicesUpdatesAsAlone) {
                         for (int v = 0; v < count; ++v) {
                             const Voice& lanes = f->voices[v];
                             const Voice& alone = f->reference[v];
-                            for (int s = 0; s < n; ++s) {
-                                ASSERT_EQ(lanes.block.left[s], alone.block.left[s])
-                                    << "block " << block << " voice " << v << " sample " << s;
-                                ASSERT_EQ(lanes.block.right[s], alone.block.right[s])
-                                    << "block " << block << " voice " << v << " sample " << s;
-                            }
+                            ASSERT_TRUE(sameBlock(lanes, alone, n))
+                                << "block " << block << " voice " << v;
                             for (int side = 0; side < 2; ++side) {
                                 const LowPassGate& a = lanes.lpg[side];
                                 const LowPassGate& b = alone.lpg[side];
@@ -320,13 +324,10 @@ TEST(VoiceLanes, ResonantTailsRingOutAsAlone) {
                     for (int v = 0; v < kVoices; ++v) {
                         const Voice& lanes = f->voices[v];
                         const Voice& alone = f->reference[v];
-                        for (int s = 0; s < kSamples; ++s) {
-                            if (lanes.block.left[s] != alone.block.left[s] ||
-                                lanes.block.right[s] != alone.block.right[s]) {
-                                ADD_FAILURE()
-                                    << "voice " << v << " block " << block << " sample " << s;
-                                return false;
-                            }
+                        if (const auto same = sameBlock(lanes, alone, kSamples); !same) {
+                            ADD_FAILURE()
+                                << "voice " << v << " block " << block << " " << same.message();
+                            return false;
                         }
                         for (int side = 0; side < 2; ++side)
                             if (fields(lanes.filter[side]) != fields(alone.filter[side]) ||
@@ -371,10 +372,8 @@ TEST(VoiceLanes, GateTailsRingOutAsAlone) {
             for (int v = 0; v < kVoices; ++v) {
                 const Voice& lanes = f->voices[v];
                 const Voice& alone = f->reference[v];
-                for (int s = 0; s < kSamples; ++s) {
-                    ASSERT_EQ(lanes.block.left[s], alone.block.left[s]) << block << " " << v;
-                    ASSERT_EQ(lanes.block.right[s], alone.block.right[s]) << block << " " << v;
-                }
+                ASSERT_TRUE(sameBlock(lanes, alone, kSamples))
+                    << "block " << block << " voice " << v;
                 for (int side = 0; side < 2; ++side) {
                     ASSERT_EQ(lanes.lpg[side].circuit().s1, alone.lpg[side].circuit().s1);
                     ASSERT_EQ(lanes.lpg[side].circuit().s2, alone.lpg[side].circuit().s2);
