@@ -61,24 +61,6 @@ struct Doubles {
 
 constexpr float kSteps = 0.25f * kSineTableSize; // table steps per quarter period
 
-// The first quarter of sineAt's table as value and step to the next entry: value + step x
-// fraction is exactly sineAt's interpolation, and one lane reads one pair.
-struct SinePair {
-    float value;
-    float step;
-};
-constexpr int kQuarterEntries = kSineTableSize / 4 + 1;
-SinePair feedbackSines[kQuarterEntries];
-
-bool buildFeedbackSines() noexcept {
-    float table[kSineTableSize + 2];
-    buildSineTable(table);
-    for (int i = 0; i < kQuarterEntries; ++i)
-        feedbackSines[i] = {table[i], table[i + 1] - table[i]};
-    return true;
-}
-const bool feedbackSinesBuilt = buildFeedbackSines();
-
 // roundHalfAway(x) modulo 2^32 for |x| < 2^31 - 1, with the sign of x given by `like`: adding
 // the largest double below one half away from zero, then truncating, rounds halves away and
 // all else to the nearest. Shorter than wrappedRound, on which every sample waits.
@@ -146,7 +128,7 @@ struct QuarterPositions {
 // to a vector, then the values and the steps apart.
 [[gnu::always_inline]] inline Floats sinesAt(const Words& index, const Floats& fraction) noexcept {
     const auto pair = [](std::uint32_t i) {
-        return reinterpret_cast<const __m64*>(&feedbackSines[i]);
+        return reinterpret_cast<const __m64*>(&quarterSine[i]);
     };
     const __m128 first =
         _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(index[0])), pair(index[1]));

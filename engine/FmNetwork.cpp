@@ -10,6 +10,7 @@
 namespace zorvalinth::dsp {
 
 float sineTable[kSineTableSize + 2];
+SineStep quarterSine[kQuarterSineEntries];
 
 void buildSineTable(float* out) noexcept {
     for (int i = 0; i < kSineTableSize + 2; ++i)
@@ -18,14 +19,7 @@ void buildSineTable(float* out) noexcept {
 
 namespace {
 
-// The first quarter of sineTable as value and step to the next entry, so that an interpolated
-// lookup reads one pair: value + step x fraction is exactly sineAt.
-struct SineStep {
-    float value;
-    float step;
-};
 constexpr int kQuarter = kSineTableSize / 4;
-SineStep quarterSine[kQuarter + 1];
 
 bool buildTables() noexcept {
     buildSineTable(sineTable);

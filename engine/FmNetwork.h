@@ -18,6 +18,15 @@ extern float sineTable[kSineTableSize + 2];
 
 void buildSineTable(float* out) noexcept;
 
+// The first quarter of sineTable as value and step to the next entry, so that an interpolated
+// lookup reads one pair: value + step x fraction is exactly sineAt. Filled with sineTable.
+struct SineStep {
+    float value;
+    float step;
+};
+inline constexpr int kQuarterSineEntries = kSineTableSize / 4 + 1;
+extern SineStep quarterSine[kQuarterSineEntries];
+
 // Sine of a quarter-period position x in 0..1, linearly interpolated from the table.
 [[nodiscard]] inline float sineAt(float x) noexcept {
     const float h = x * (0.25f * kSineTableSize);
