@@ -16,6 +16,11 @@ public:
         float left[4];
         float right[4];
     };
+    // What the pans are a function of.
+    struct PanInputs {
+        std::uint32_t carriers;
+        float spread;
+    };
 
     // Operator op's amplitude from its level, level^exponent.
     [[nodiscard]] float amplitude(int op, const std::array<float, 2>& levelAndExponent) noexcept;
@@ -26,10 +31,6 @@ public:
 private:
     [[nodiscard]] static CarrierPans carrierPans(std::uint32_t carriers, float spread) noexcept;
 
-    struct PanInputs {
-        std::uint32_t carriers;
-        float spread;
-    };
     Memo<std::array<float, 2>, float> amplitudeMemo_[4];
     Memo<PanInputs, CarrierPans> panMemo_;
 };

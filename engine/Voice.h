@@ -333,11 +333,7 @@ private:
     SpreadInputs spreadInputs_;
     FmNetworkPlan network_;
     // The carriers' pans, which move only with the spread or the carriers.
-    struct PanInputs {
-        std::uint32_t carriers;
-        float spread;
-    };
-    Memo<PanInputs, LevelFactors::CarrierPans> panMemo_;
+    Memo<LevelFactors::PanInputs, LevelFactors::CarrierPans> panMemo_;
 
     // Sources of this sub-block waiting for operator 4's feedback: the other operators' outputs
     // and what they add to operator 4's phase, per block sample, and the stretches they came in.
