@@ -37,19 +37,50 @@ void OutputLimiter::process(float* left, float* right, uint32_t frames) noexcept
         return;
     }
     uint32_t i = 0;
-    // At unity gain, samples up to the threshold pass unchanged and leave the gain at unity.
-    if (gain_ == 1.0f) {
-        while (i < frames && !(std::max(std::fabs(left[i]), std::fabs(right[i])) > kThreshold))
-            ++i;
-    }
-    for (; i < frames; ++i) {
+    while (i < frames) {
+        if (gainHolds()) {
+            const uint32_t end = quietUntil(left, right, i, frames);
+            if (gain_ != 1.0f) {
+                for (uint32_t k = i; k < end; ++k) {
+                    left[k] *= gain_;
+                    right[k] *= gain_;
+                }
+            }
+            i = end;
+            if (i == frames) break;
+        }
         const float peak = std::max(std::fabs(left[i]), std::fabs(right[i]));
         const float target = peak > kThreshold ? kThreshold / peak : 1.0f;
         const float c = gain_ > target ? attackCoefficient_ : releaseCoefficient_;
         gain_ = target + (gain_ - target) * c;
         left[i] = softClip(left[i] * gain_);
         right[i] = softClip(right[i] * gain_);
+        ++i;
     }
+}
+
+bool OutputLimiter::gainHolds() const noexcept {
+    // Releasing towards unity, the gain stops moving once a step rounds back to where it was:
+    // at unity, or (in single precision) a little short of it.
+    const float c = gain_ > 1.0f ? attackCoefficient_ : releaseCoefficient_;
+    return 1.0f + (gain_ - 1.0f) * c == gain_;
+}
+
+uint32_t OutputLimiter::quietUntil(const float* left, const float* right, uint32_t from,
+                                   uint32_t frames) noexcept {
+    // Eight frames at a time, without an exit inside, so that the test vectorises; a NaN counts
+    // as quiet, as it does for the gain's target.
+    constexpr uint32_t kGroup = 8;
+    uint32_t i = from;
+    for (; i + kGroup <= frames; i += kGroup) {
+        bool loud = false;
+        for (uint32_t k = i; k < i + kGroup; ++k)
+            loud |= std::max(std::fabs(left[k]), std::fabs(right[k])) > kThreshold;
+        if (loud) break;
+    }
+    while (i < frames && !(std::max(std::fabs(left[i]), std::fabs(right[i])) > kThreshold))
+        ++i;
+    return i;
 }
 
 } // namespace zorvalinth

@@ -24,6 +24,12 @@ public:
     [[nodiscard]] float releaseCoefficient() const noexcept { return releaseCoefficient_; }
 
 private:
+    // Whether a frame below the threshold leaves the gain as it is.
+    [[nodiscard]] bool gainHolds() const noexcept;
+    // The first frame from `from` whose peak is over the threshold, or `frames`.
+    static uint32_t quietUntil(const float* left, const float* right, uint32_t from,
+                               uint32_t frames) noexcept;
+
     float attackCoefficient_ = 0.0f;
     float releaseCoefficient_ = 0.0f;
     float gain_ = 1.0f;

@@ -4,8 +4,11 @@
 #include "core/ParameterRig.h"
 #include "core/SwapFade.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -74,6 +77,71 @@ TEST_F(Limiter, OffPassesEverythingUnchanged) {
     EXPECT_EQ(l, (std::vector<float>{1.5f, -3.0f}));
     EXPECT_EQ(r, (std::vector<float>{2.0f, 0.1f}));
     EXPECT_EQ(limiter.gain(), 1.0f);
+}
+
+// The limiter one frame at a time, as plainly as it can be written: the processed blocks must give
+// its very bits, including where the released gain comes to rest short of unity.
+struct PlainLimiter {
+    float attack;
+    float release;
+    float gain = 1.0f;
+
+    void frame(float& left, float& right) {
+        const float peak = std::max(std::fabs(left), std::fabs(right));
+        const float target =
+            peak > OutputLimiter::kThreshold ? OutputLimiter::kThreshold / peak : 1.0f;
+        gain = target + (gain - target) * (gain > target ? attack : release);
+        left = clip(left * gain);
+        right = clip(right * gain);
+    }
+    static float clip(float y) {
+        const float m = std::fabs(y);
+        if (!(m > OutputLimiter::kThreshold)) return y;
+        return std::copysign(OutputLimiter::kThreshold +
+                                 OutputLimiter::kKnee * std::tanh((m - OutputLimiter::kThreshold) /
+                                                                  OutputLimiter::kKnee),
+                             y);
+    }
+};
+
+TEST_F(Limiter, BlocksGiveTheBitsOfPlainFrames) {
+    for (const double rate : {22050.0, 48000.0, 192000.0}) {
+        for (const uint32_t block : {1u, 7u, 16u, 33u, 256u}) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, blocks of " << block);
+            limiter.prepare(rate, rig.find(1013));
+            PlainLimiter plain{limiter.attackCoefficient(), limiter.releaseCoefficient()};
+            // Quiet, a loud burst, a long release below the threshold (the gain comes to rest),
+            // single loud frames, a NaN, silence.
+            const size_t n = static_cast<size_t>(rate * 1.5);
+            std::vector<float> l(n), r(n);
+            std::mt19937 rng(11);
+            std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+            for (size_t i = 0; i < n; ++i) {
+                const float level = i < n / 10      ? 0.5f
+                                    : i < n / 5     ? 3.0f
+                                    : i < n * 4 / 5 ? 0.8f
+                                                    : 0.0f;
+                l[i] = level * noise(rng);
+                r[i] = level * noise(rng);
+            }
+            l[n / 2] = 1.5f;
+            r[n / 2 + 100] = -4.0f;
+            l[n / 2 + 300] = std::numeric_limits<float>::quiet_NaN();
+            std::vector<float> pl = l, pr = r;
+            for (size_t i = 0; i < n; ++i)
+                plain.frame(pl[i], pr[i]);
+            for (size_t at = 0; at < n; at += block) {
+                const auto frames = static_cast<uint32_t>(std::min<size_t>(block, n - at));
+                limiter.process(l.data() + at, r.data() + at, frames);
+            }
+            for (size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(l[i]), std::bit_cast<uint32_t>(pl[i])) << i;
+                ASSERT_EQ(std::bit_cast<uint32_t>(r[i]), std::bit_cast<uint32_t>(pr[i])) << i;
+            }
+            EXPECT_EQ(limiter.gain(), plain.gain);
+            EXPECT_LT(plain.gain, 1.0f) << "the release rests short of unity";
+        }
+    }
 }
 
 std::vector<float> ones(size_t n) {
