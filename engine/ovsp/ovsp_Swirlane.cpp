@@ -1,11 +1,12 @@
 #include "engine/ovsp/ovsp_Swirlane.h"
 
 #include "engine/ovsp/ovsp_convert.h"
+#include "engine/ovsp/ovsp_swirlane_pair.h"
 
 #include <algorithm>
 
 namespace {
-constexpr int kTickFrames = 8;
+using ovsp_swirlane::kTickFrames;
 constexpr float kOutputCutoff = 18000.0f; // Hz
 constexpr float kInputCutoff = 20.0f;     // Hz
 
@@ -182,6 +183,34 @@ void ovsp_Swirlane::passSilence(std::int64_t frames) noexcept {
 }
 
 void ovsp_Swirlane::processStereo(const float* inL, const float* inR, float* outL, float* outR,
+                                  int frames) noexcept {
+    if (topology == 1 || sectionA.amountTarget == 0.0f || sectionB.amountTarget == 0.0f) {
+        processFrames(inL, inR, outL, outR, frames);
+        return;
+    }
+    const float* inB = topology == 2 ? inR : inL;
+    for (int done = 0; done < frames;) {
+        const int n = std::min(frames - done, ovsp_swirlane::SweepPlan::kMaxFrames);
+        ovsp_swirlane::SweepPlan plan;
+        planSweeps(plan, n);
+        ovsp_swirlane::runSectionPair(
+            {inputHighPass[0], sectionA, outputLowPass[0], inL + done, outL + done},
+            {inputHighPass[1], sectionB, outputLowPass[1], inB + done, outR + done}, plan);
+        done += n;
+    }
+}
+
+void ovsp_Swirlane::planSweeps(ovsp_swirlane::SweepPlan& plan, int frames) noexcept {
+    for (int start = 0; start < frames;) {
+        if (tickCounter == 0) controlTick();
+        const int n = std::min(frames - start, kTickFrames - tickCounter);
+        start += n;
+        plan.add(sectionA.coefficient, sectionB.coefficient, start);
+        tickCounter = (tickCounter + n) % kTickFrames;
+    }
+}
+
+void ovsp_Swirlane::processFrames(const float* inL, const float* inR, float* outL, float* outR,
                                   int frames) noexcept {
     for (int i = 0; i < frames; ++i) {
         if (tickCounter == 0) controlTick();

@@ -2,6 +2,7 @@
 
 #include "engine/ovsp/ovsp_block.h"
 #include "engine/ovsp/ovsp_filter_rbj.h"
+#include "engine/ovsp/ovsp_swirlane_pair.h"
 #include "engine/ovsp/ovsp_swirlane_parts.h"
 #include "engine/ovsp/ovsp_swirlane_section.h"
 
@@ -45,6 +46,13 @@ public:
     int tickCounter = 0;
 
 private:
+    // processStereo() frame by frame, for B after A or a section off or fading out; with both
+    // sections on, each on its own input, they run side by side a block at a time instead.
+    void processFrames(const float* inL, const float* inR, float* outL, float* outR,
+                       int frames) noexcept;
+    // Steps the control ticks through the next `frames` frames, noting the coefficients of each
+    // span between them.
+    void planSweeps(ovsp_swirlane::SweepPlan& plan, int frames) noexcept;
     void controlTick() noexcept;
     // Where the generators ask section A (0) or B (1) to sweep to.
     [[nodiscard]] float sweepTarget(int section) const noexcept;

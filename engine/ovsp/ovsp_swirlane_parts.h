@@ -5,6 +5,9 @@ class ovsp_filter_rbj;
 // Building blocks of the phaser: the sweep generator and the sweep smoother.
 namespace ovsp_swirlane {
 
+// Frames per control tick: the generators, smoothers and all-pass coefficients move once a tick.
+inline constexpr int kTickFrames = 8;
+
 // Clears a biquad's history and restarts the anti-denormal offset.
 void clearBiquad(ovsp_filter_rbj& filter) noexcept;
 

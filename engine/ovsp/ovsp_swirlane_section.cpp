@@ -34,10 +34,8 @@ void PhaserSection::setSweep(float position) noexcept {
         lastFrequency = f;
         const float t =
             std::tan(cornerAt(f, lpSampleRate) * std::numbers::pi_v<float> / lpSampleRate);
-        stage[0].coefficient = (t - 1.0f) / (t + 1.0f);
+        coefficient = (t - 1.0f) / (t + 1.0f);
     }
-    for (int k = 1; k < 12; ++k)
-        stage[k].coefficient = stage[0].coefficient;
 }
 
 void PhaserSection::setSampleRate(float rate) noexcept {

@@ -20,13 +20,15 @@ struct PhaserSection {
     void setSampleRate(float rate) noexcept;
     void reset() noexcept;
     [[nodiscard]] float process(float x) noexcept;
+    // What a switched-on section does before each sample: clears what it held when it went idle.
+    void wake() noexcept;
 
     struct Stage {
-        float coefficient = 0.0f;
         float x1 = 0.0f, y1 = 0.0f;
     };
 
     Stage stage[12];
+    float coefficient = 0.0f; // shared by every all-pass stage
     double lpB0 = 0.0, lpB1 = 0.0, lpA1 = 0.0;
     double lpOmega = 0.0, lpK = 0.0;
     float lpX1 = 0.0f, lpY1 = 0.0f;
@@ -55,11 +57,7 @@ inline float PhaserSection::process(float x) noexcept {
         clearPending = true;
         return x;
     }
-    if (clearPending) {
-        clearSignal();
-        clearPending = false;
-    }
-    lastTarget = amountTarget;
+    wake();
     // Flushed so that a fade-out reaches exactly 0 (and the section goes idle) even without
     // the processor's flush-to-zero mode.
     amount = ovsp_flush((amount - amountTarget) *
@@ -69,7 +67,7 @@ inline float PhaserSection::process(float x) noexcept {
     float v = x - feedbackFilter.step(regen * lastOutput);
     for (int k = twelveStages ? 11 : 5; k >= 0; --k) {
         Stage& s = stage[k];
-        const float y = s.coefficient * v + s.x1 - s.coefficient * s.y1;
+        const float y = coefficient * v + s.x1 - coefficient * s.y1;
         s.x1 = v;
         s.y1 = y;
         v = y;
@@ -78,6 +76,14 @@ inline float PhaserSection::process(float x) noexcept {
     lpY1 = ovsp_flush(static_cast<float>(lpB1 * lpX1 + lpB0 * v - lpA1 * lpY1));
     lpX1 = v;
     return (1.0f - amount) * x + amount * lpY1;
+}
+
+inline void PhaserSection::wake() noexcept {
+    if (clearPending) {
+        clearSignal();
+        clearPending = false;
+    }
+    lastTarget = amountTarget;
 }
 
 } // namespace ovsp_swirlane

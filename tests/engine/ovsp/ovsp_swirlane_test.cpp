@@ -65,7 +65,7 @@ TEST(SwirlaneParts, SweepOutsideTheCurveHoldsItsEnds) {
                          Case{NAN, 0}, Case{0.0f, 2000}}) {
         section.setSweep(c.position);
         EXPECT_FLOAT_EQ(section.lastFrequency, section.frequencyTable[c.entry]) << c.position;
-        EXPECT_TRUE(std::isfinite(section.stage[11].coefficient)) << c.position;
+        EXPECT_TRUE(std::isfinite(section.coefficient)) << c.position;
     }
 }
 
@@ -168,22 +168,28 @@ TEST_F(SwirlaneTest, IdleSectionBPassesTheFilteredLeftInput) {
         ASSERT_FLOAT_EQ(out.right[i], lp.process(hp.process(in[i]))) << i;
 }
 
+// Alone, A runs frame by frame; with B on beside it, both run side by side. Feedback leaves
+// signal in the feedback filter too.
 TEST_F(SwirlaneTest, SectionSwitchedOnFadesInFromClearedStages) {
-    prepareParkedA(44100.0f, 0.5f);
-    const std::vector<float> loud = probe::noise(44100, 0.5f);
-    render(loud, loud);
-    fx->setParameter(5, 0.0f);
-    render(loud, loud); // fades out and goes idle with the noise still in its stages
-    render(loud, loud);
-    EXPECT_EQ(fx->sectionA.amount, 0.0f);
-    EXPECT_TRUE(fx->sectionA.clearPending);
-    silence(1.0); // the input high-pass rings out
-    fx->setParameter(5, 1.0f);
-    const Stereo out = silence(441.0 / 44100.0); // one time constant of 10 ms
-    EXPECT_NEAR(fx->sectionA.amount, 0.5f * (1.0f - std::exp(-1.0f)), 0.01f);
-    EXPECT_FALSE(fx->sectionA.clearPending);
-    for (float v : out.left)
-        ASSERT_LT(std::fabs(v), 1e-6f) << "stale signal left in the stages";
+    for (const bool withB : {false, true}) {
+        prepareParkedA(44100.0f, 0.5f);
+        fx->setParameter(8, 8.0f);
+        fx->setParameter(10, withB ? 1.0f : 0.0f);
+        const std::vector<float> loud = probe::noise(44100, 0.5f);
+        render(loud, loud);
+        fx->setParameter(5, 0.0f);
+        render(loud, loud); // fades out and goes idle with the noise still in its stages
+        render(loud, loud);
+        EXPECT_EQ(fx->sectionA.amount, 0.0f);
+        EXPECT_TRUE(fx->sectionA.clearPending);
+        silence(1.0); // the input high-pass rings out
+        fx->setParameter(5, 1.0f);
+        const Stereo out = silence(441.0 / 44100.0); // one time constant of 10 ms
+        EXPECT_NEAR(fx->sectionA.amount, 0.5f * (1.0f - std::exp(-1.0f)), 0.01f) << withB;
+        EXPECT_FALSE(fx->sectionA.clearPending) << withB;
+        for (float v : out.left)
+            ASSERT_LT(std::fabs(v), 1e-6f) << "stale signal left in the stages, B on: " << withB;
+    }
 }
 
 TEST_F(SwirlaneTest, GeneratorShapesSweepTheirRanges) {
