@@ -12,9 +12,34 @@
 namespace ovsp_meshtide {
 
 namespace {
+
+using ovsp_reverb_lanes::at;
+using ovsp_reverb_lanes::Float4;
+using ovsp_reverb_lanes::put;
+using ovsp_reverb_lanes::splat;
+
 constexpr float kPhaseSpan = 1000.0f;
+constexpr int kStages = 10;
+// The stages' sweeps run four to a vector; the last two lanes are idle.
+constexpr int kSweepGroups = 3;
 // Sweep offsets (in 1/1000 of a cycle) of stages 2-4 and 5-9; stages 0 and 1 use offset 0.
-constexpr float kStageOffset[10] = {0, 0, 200, 400, 600, 500, 700, 900, 1100, 1300};
+alignas(16) constexpr float kStageOffset[4 * kSweepGroups] = {0,   0,   200,  400,  600, 500,
+                                                              700, 900, 1100, 1300, 0,   0};
+
+// The sine table read at `phase` plus each lane's offset, linearly interpolated. The index is
+// limited in float before the truncation, which gives the integer clamp's index for every
+// phase, NaN (index 0) and the infinities included.
+Float4 sweeps(const float (&sine)[2500], float phase, const Float4& offset) noexcept {
+    const Float4 p = phase + offset;
+    Float4 limited = p > 0.0f ? p : splat<Float4>(0.0f);
+    limited = limited < 2498.0f ? limited : splat<Float4>(2498.0f);
+    const ovsp_reverb_lanes::Int4 i = ovsp_reverb_lanes::truncate(limited);
+    const Float4 f = p - ovsp_reverb_lanes::toFloat(i);
+    const Float4 here{sine[i[0]], sine[i[1]], sine[i[2]], sine[i[3]]};
+    const Float4 next{sine[i[0] + 1], sine[i[1] + 1], sine[i[2] + 1], sine[i[3] + 1]};
+    return (1.0f - f) * here + f * next;
+}
+
 } // namespace
 
 Diffusor::Diffusor() {
@@ -70,13 +95,6 @@ void Diffusor::setDiffusion(float amount) noexcept {
         s->coefficient = -0.6f * amount;
 }
 
-float Diffusor::sweep(float offset) const noexcept {
-    const float p = vaporPhase + offset;
-    const int i = std::clamp(ovsp_to_int(p), 0, 2498);
-    const float f = p - static_cast<float>(i);
-    return (1.0f - f) * vaporSine[i] + f * vaporSine[i + 1];
-}
-
 void Diffusor::controlTick() noexcept {
     const float mix = vaporMixRamp.next(vaporMix);
     loCutAmount = loCutRamp.next(loCut);
@@ -87,21 +105,21 @@ void Diffusor::controlTick() noexcept {
     vaporPhase += vaporIncrement;
     if (vaporPhase >= kPhaseSpan) vaporPhase -= kPhaseSpan;
     // The first left stage is longer (0.5 ms plus half the time) to set the chains apart.
-    stage[0]->setDelaySamples((sweep(0.0f) * depth + 1.0f) * (0.0005f * sampleRate + 0.51f * time));
-    for (int k = 1; k < 10; ++k)
-        stage[k]->setDelaySamples((sweep(kStageOffset[k]) * depth + 1.0f) * time);
+    const float first = 0.0005f * sampleRate + 0.51f * time;
+    for (int g = 0; g < kSweepGroups; ++g) {
+        const Float4 scale = g == 0 ? Float4{first, time, time, time} : splat<Float4>(time);
+        const Float4 delay =
+            (sweeps(vaporSine, vaporPhase, at<Float4>(&kStageOffset[4 * g])) * depth + 1.0f) *
+            scale;
+        for (int lane = 0; lane < 4 && 4 * g + lane < kStages; ++lane)
+            stage[4 * g + lane]->setDelaySamples(delay[lane]);
+    }
 }
 
 // The 16-frame blocks run stage by stage: each stage is a causal filter of its own, so a block
 // through stage 4, then 3, ... gives the frame-by-frame bits.
 namespace {
 
-using ovsp_reverb_lanes::at;
-using ovsp_reverb_lanes::Float4;
-using ovsp_reverb_lanes::put;
-using ovsp_reverb_lanes::splat;
-
-constexpr int kStages = 10;
 constexpr int kRow = Diffusor::kTickFrames + 1;
 
 // Frames a stage runs before its reading or writing head wraps, at most `n`.
@@ -249,29 +267,68 @@ void ReadAhead::allPass(DiffusorStage& s, const float* row, float* u, int n) noe
     keep(s, row[n], row[n], n);
 }
 
+// The two channels' tone filters in the lanes of one vector (left, right; the other two idle),
+// each lane doing the scalar filters' arithmetic in their order.
+class ToneLanes {
+public:
+    ToneLanes(const OnePoleFilter (&low)[2], const ovsp_filter_rbj_high_pass (&high)[2]) noexcept
+        : lowB0{low[0].b0, low[1].b0}, lowB1{low[0].b1, low[1].b1}, lowA1{low[0].a1, low[1].a1},
+          lowX1{low[0].x1, low[1].x1}, lowY1{low[0].y1, low[1].y1}, b0{high[0].b0, high[1].b0},
+          b1{high[0].b1, high[1].b1}, b2{high[0].b2, high[1].b2}, a1{high[0].a1, high[1].a1},
+          a2{high[0].a2, high[1].a2}, x1{high[0].x1, high[1].x1}, x2{high[0].x2, high[1].x2},
+          y1{high[0].y1, high[1].y1}, y2{high[0].y2, high[1].y2}, offset{high[0].denormalOffset,
+                                                                         high[1].denormalOffset} {}
+
+    // OnePoleFilter::process: the tone low-pass.
+    [[nodiscard]] Float4 low(const Float4& x) noexcept {
+        lowY1 = ovsp_reverb_lanes::flush(lowB0 * x + lowB1 * lowX1 - lowA1 * lowY1);
+        lowX1 = x;
+        return lowY1;
+    }
+
+    // ovsp_filter_rbj::step: the low cut.
+    [[nodiscard]] Float4 high(const Float4& x) noexcept {
+        const Float4 y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1 + offset;
+        y1 = y;
+        offset = -offset;
+        return y;
+    }
+
+    void keep(OnePoleFilter (&low)[2], ovsp_filter_rbj_high_pass (&high)[2]) const noexcept {
+        for (int c = 0; c < 2; ++c) {
+            low[c].x1 = lowX1[c];
+            low[c].y1 = lowY1[c];
+            high[c].x1 = x1[c];
+            high[c].x2 = x2[c];
+            high[c].y1 = y1[c];
+            high[c].y2 = y2[c];
+            high[c].denormalOffset = offset[c];
+        }
+    }
+
+private:
+    Float4 lowB0, lowB1, lowA1, lowX1, lowY1;
+    Float4 b0, b1, b2, a1, a2, x1, x2, y1, y2, offset;
+};
+
 } // namespace
 
-// The two channels' filters side by side, copied out for the tick so that their states stay in
-// registers while the outputs are stored.
 void Diffusor::tone(const float* const chainOut[2], const float* const dry[2], float* const out[2],
                     int n) noexcept {
-    OnePoleFilter lowL = diffusorLowPass[0], lowR = diffusorLowPass[1];
-    ovsp_filter_rbj_high_pass highL = diffusorHighPass[0], highR = diffusorHighPass[1];
-    const float wet = vaporWet, dryGain = vaporDry, cut = loCutAmount, pass = 1.0f - cut;
-    const auto toned = [&](OnePoleFilter& low, ovsp_filter_rbj_high_pass& high, float x,
-                           float dryIn) {
-        const float h = low.process(x);
-        const float l = high.step(h);
-        return wet * (pass * h + cut * l) + dryGain * dryIn;
-    };
+    ToneLanes lanes(diffusorLowPass, diffusorHighPass);
+    const Float4 wet = splat<Float4>(vaporWet), dryGain = splat<Float4>(vaporDry);
+    const Float4 cut = splat<Float4>(loCutAmount), pass = splat<Float4>(1.0f - loCutAmount);
     for (int i = 0; i < n; ++i) {
-        out[0][i] = toned(lowL, highL, chainOut[0][i], dry[0][i]);
-        out[1][i] = toned(lowR, highR, chainOut[1][i], dry[1][i]);
+        const Float4 h = lanes.low(Float4{chainOut[0][i], chainOut[1][i]});
+        const Float4 l = lanes.high(h);
+        const Float4 y = wet * (pass * h + cut * l) + dryGain * Float4{dry[0][i], dry[1][i]};
+        out[0][i] = y[0];
+        out[1][i] = y[1];
     }
-    diffusorLowPass[0] = lowL;
-    diffusorLowPass[1] = lowR;
-    diffusorHighPass[0] = highL;
-    diffusorHighPass[1] = highR;
+    lanes.keep(diffusorLowPass, diffusorHighPass);
 }
 
 void Diffusor::runAhead(float* left, float* right, int n) noexcept {

@@ -59,7 +59,6 @@ struct Diffusor {
 
 private:
     void controlTick() noexcept;
-    [[nodiscard]] float sweep(float offset) const noexcept;
     // Up to one control tick of frames through both chains and the tone filters.
     void runTick(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     // The chains over a tick that reads ahead, on their signals in place.
