@@ -40,6 +40,34 @@ Float4 sweeps(const float (&sine)[2500], float phase, const Float4& offset) noex
     return (1.0f - f) * here + f * next;
 }
 
+// DelayBuffer::setDelaySamples on the `count` stages from `group`, four to a vector with the
+// scalar code's limits and rounding in each lane.
+void setDelays(const std::unique_ptr<DiffusorStage>* group, int count,
+               const Float4& samples) noexcept {
+    using ovsp_reverb_lanes::Int4;
+    Float4 longest;
+    Int4 writeIndex, capacity;
+    for (int lane = 0; lane < 4; ++lane) {
+        const DiffusorStage& s = *group[std::min(lane, count - 1)];
+        longest[lane] = static_cast<float>(s.capacity - 2);
+        writeIndex[lane] = s.writeIndex;
+        capacity[lane] = s.capacity;
+    }
+    const Float4 zero = splat<Float4>(0.0f);
+    Float4 d = samples > zero ? (longest < samples ? longest : samples) : zero;
+    d = d < 1.0f ? d + 1.0f : d;
+    const Int4 whole = ovsp_reverb_lanes::truncate(d);
+    const Float4 eta = 1.0f - (d - ovsp_reverb_lanes::toFloat(whole));
+    Int4 readIndex = writeIndex - (whole + 1);
+    readIndex = readIndex < 0 ? readIndex + capacity : readIndex;
+    for (int lane = 0; lane < count; ++lane) {
+        DiffusorStage& s = *group[lane];
+        s.integerDelay = whole[lane];
+        s.eta = eta[lane];
+        s.readIndex = readIndex[lane];
+    }
+}
+
 } // namespace
 
 Diffusor::Diffusor() {
@@ -111,8 +139,7 @@ void Diffusor::controlTick() noexcept {
         const Float4 delay =
             (sweeps(vaporSine, vaporPhase, at<Float4>(&kStageOffset[4 * g])) * depth + 1.0f) *
             scale;
-        for (int lane = 0; lane < 4 && 4 * g + lane < kStages; ++lane)
-            stage[4 * g + lane]->setDelaySamples(delay[lane]);
+        setDelays(&stage[4 * g], std::min(4, kStages - 4 * g), delay);
     }
 }
 
@@ -200,7 +227,8 @@ struct ReadAhead {
                                    int n) noexcept;
     static void fetch(const DiffusorStage& s, float* row) noexcept;
     void interpolate(const std::unique_ptr<DiffusorStage> (&stage)[kStages], int n) noexcept;
-    static void allPass(DiffusorStage& s, const float* row, float* u, int n) noexcept;
+    void allPasses(const std::unique_ptr<DiffusorStage> (&stage)[kStages], float* left,
+                   float* right, int n) const noexcept;
 };
 
 bool ReadAhead::fits(const std::unique_ptr<DiffusorStage> (&stage)[kStages], int n) noexcept {
@@ -247,24 +275,42 @@ void ReadAhead::interpolate(const std::unique_ptr<DiffusorStage> (&stage)[kStage
         }
 }
 
-// The all-pass of one stage around its interpolator's outputs `row`, on the signal u in place;
-// what it writes goes into the buffer at the writing head.
-void ReadAhead::allPass(DiffusorStage& s, const float* row, float* u, int n) noexcept {
-    float wrapped[Diffusor::kTickFrames];
-    const bool straight = s.writeIndex + n <= s.capacity;
-    float* const written = straight ? &s.buffer[s.writeIndex] : wrapped;
-    const float c = s.coefficient;
-    ovsp_reverb_lanes::forEachLane(n, [&]<class T>(int i) {
-        const T v = ovsp_reverb_lanes::flush(at<T>(u + i) - splat<T>(c) * at<T>(row + i));
-        put(written + i, v);
-        put(u + i, splat<T>(c) * v + at<T>(row + i + 1));
-    });
-    if (!straight) {
-        const int head = s.capacity - s.writeIndex;
-        std::copy_n(wrapped, head, &s.buffer[s.writeIndex]);
-        std::copy_n(wrapped + head, n - head, s.buffer.get());
+// The all-passes around the interpolators' outputs, on the chains' signals in place: four frames
+// at a time through stages 4 to 0 (left) and 9 to 5 (right), so that the frames stay in
+// registers from stage to stage. What a stage writes goes into its buffer at the writing head.
+void ReadAhead::allPasses(const std::unique_ptr<DiffusorStage> (&stage)[kStages], float* left,
+                          float* right, int n) const noexcept {
+    float wrapped[kStages][Diffusor::kTickFrames];
+    float* written[kStages];
+    float c[kStages];
+    for (int k = 0; k < kStages; ++k) {
+        DiffusorStage& s = *stage[k];
+        written[k] = s.writeIndex + n <= s.capacity ? &s.buffer[s.writeIndex] : wrapped[k];
+        c[k] = s.coefficient;
     }
-    keep(s, row[n], row[n], n);
+    ovsp_reverb_lanes::forEachLane(n, [&]<class T>(int i) {
+        const auto pass = [&](int k, T u) {
+            const T v = ovsp_reverb_lanes::flush(u - splat<T>(c[k]) * at<T>(&outputs[k][i]));
+            put(written[k] + i, v);
+            return splat<T>(c[k]) * v + at<T>(&outputs[k][i + 1]);
+        };
+        T l = at<T>(left + i), r = at<T>(right + i);
+        for (int k = 4; k >= 0; --k) {
+            l = pass(k, l);
+            r = pass(k + 5, r);
+        }
+        put(left + i, l);
+        put(right + i, r);
+    });
+    for (int k = 0; k < kStages; ++k) {
+        DiffusorStage& s = *stage[k];
+        if (written[k] == wrapped[k]) {
+            const int head = s.capacity - s.writeIndex;
+            std::copy_n(wrapped[k], head, &s.buffer[s.writeIndex]);
+            std::copy_n(wrapped[k] + head, n - head, s.buffer.get());
+        }
+        keep(s, outputs[k][n], outputs[k][n], n);
+    }
 }
 
 // The two channels' tone filters in the lanes of one vector (left, right; the other two idle),
@@ -339,10 +385,7 @@ void Diffusor::runAhead(float* left, float* right, int n) noexcept {
     }
     std::fill_n(&ahead.samples[kStages][0], (ReadAhead::kLanes - kStages) * kRow, 0.0f);
     ahead.interpolate(stage, n);
-    for (int k = 4; k >= 0; --k) {
-        ahead.allPass(*stage[k], ahead.outputs[k], left, n);
-        ahead.allPass(*stage[k + 5], ahead.outputs[k + 5], right, n);
-    }
+    ahead.allPasses(stage, left, right, n);
 }
 
 void Diffusor::runTick(const float* inL, const float* inR, float* outL, float* outR,

@@ -217,6 +217,16 @@ TEST(BlockLengths, DiffusorSoundsAsFrameByFrame) {
          {{0, 2.0f}, {13, 0.3f}, {14, 0.2f}, {15, 1.0f}, {16, 1.0f}, {17, 0.5f}, {18, 1.0f}},
          {{18, 0.0f}, {16, 0.2f}},
          0x5eafd4c6918f7dceull},
+        {"a moderate sweep at a low host rate, then denser, wetter and shallower",
+         22050.0f,
+         {{0, 2.0f}, {13, 0.6f}, {14, 1.0f}, {15, 0.3f}, {16, 0.5f}, {17, 0.4f}},
+         {{16, 0.9f}, {17, 0.9f}, {13, 0.2f}},
+         0x64aa6c0f01054494ull},
+        {"deepest sweep of the longest time at the highest rate, the stages' memory wrapping",
+         192000.0f,
+         {{0, 2.0f}, {13, 1.0f}, {14, 4.0f}, {15, 1.0f}, {16, 0.8f}, {17, 0.7f}},
+         {{15, 0.6f}, {18, 1.0f}},
+         0x2050e29663bf1dd6ull},
     };
     for (const BlockLengthCase& c : cases)
         expectDigestsAtEveryBlockLength<ovsp_Meshtide>(c);
