@@ -1,6 +1,7 @@
-// Cost of the low-pass gates of eight voices run side by side (VoiceLanes), in nanoseconds per
-// voice-sample: 16-frame sub-blocks at 48 kHz and 2x, every voice at its own vactrol phase and
-// control voltage, mono (one lane a voice) or stereo (two).
+// Cost of the low-pass gates of eight voices run side by side (VoiceLanes), alone or after a
+// filter type (1-11, 0 for none), in nanoseconds per voice-sample: 16-frame sub-blocks at 48 kHz
+// and 2x, every voice at its own vactrol phase and control voltage, mono (one lane a voice) or
+// stereo (two), with flush-to-zero and denormals-are-zero set as the plug-in sets them.
 
 #include "engine/VoiceLanes.h"
 
@@ -10,6 +11,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 namespace {
 
@@ -26,7 +31,7 @@ constexpr int kVoices = 8;
 void gateLanes(benchmark::State& state) {
     const bool stereo = state.range(0) != 0;
     VoiceParams params;
-    params.filterType = 0;
+    params.filterType = static_cast<int>(state.range(1));
     params.outputStage = 2; // LPG Both
     auto voices = std::make_unique<std::array<Voice, kVoices>>();
     std::uint32_t random = 5;
@@ -42,6 +47,10 @@ void gateLanes(benchmark::State& state) {
         voice.prepare(params, kRate, kSamples, kRate / 32.0, v);
         for (LowPassGate& gate : voice.lpg)
             gate.configure(LpgConfig{});
+        for (auto& filter : voice.filter) {
+            filter.setType(params.filterType - 1);
+            filter.setFrequencyAndQ(400.0f + 500.0f * static_cast<float>(v), 0.3f);
+        }
         const float cv = 10.0f * next();
         for (int s = 0; s < kSamples; ++s) {
             input[v][0][s] = 2.0f * next() - 1.0f;
@@ -55,6 +64,10 @@ void gateLanes(benchmark::State& state) {
             VoiceLanes::finish(all + v, 1, 5);
         }
     }
+#if defined(__SSE__) || defined(__x86_64__)
+    const unsigned mode = _mm_getcsr();
+    _mm_setcsr(mode | 0x8040u);
+#endif
     for (auto _ : state) {
         for (int v = 0; v < kVoices; ++v) {
             std::copy_n(input[v][0], kSamples, all[v]->block.left);
@@ -63,11 +76,14 @@ void gateLanes(benchmark::State& state) {
         VoiceLanes::finish(all, kVoices, kSamples);
         benchmark::DoNotOptimize(all[0]->block.left);
     }
+#if defined(__SSE__) || defined(__x86_64__)
+    _mm_setcsr(mode);
+#endif
     state.counters["ns_per_voice_sample"] = benchmark::Counter(
         kVoices * kSamples * 1e-9,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(gateLanes)->ArgName("stereo")->Arg(0)->Arg(1);
+BENCHMARK(gateLanes)->ArgNames({"stereo", "filter"})->ArgsProduct({{0, 1}, {0, 1, 4, 5, 8, 10}});
 
 } // namespace
