@@ -15,6 +15,9 @@
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #endif
+#if ZV_WIDE_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace zorvalinth::dsp {
 
@@ -23,7 +26,7 @@ namespace {
 constexpr int kMaxLanes = VoiceLanes::kMaxLanes;
 constexpr int kMaxSamples = VoiceBlock::kMaxSamples;
 
-// One filter or gate with the block signal it runs over.
+// One filter or gate with the block signal it runs over; none (both null) for a spare lane.
 template <class Processor> struct Lane {
     Processor* processor;
     float* signal;
@@ -69,6 +72,7 @@ template <template <class> class Record, int V, int G> struct FilterVectors {
                                          const Lane<ovsp_morla_filters>* lanes,
                                          int count) noexcept {
         for (int l = 0; l < count; ++l) {
+            if (lanes[l].processor == nullptr) continue;
             const ovsp_morla_filters& f = *lanes[l].processor;
             const auto fields = std::bit_cast<Fields>(f.*topology);
             for (int i = 0; i < kFields; ++i)
@@ -82,6 +86,7 @@ template <template <class> class Record, int V, int G> struct FilterVectors {
     [[gnu::always_inline]] void store(Record<float> ovsp_morla_filters::*topology,
                                       const Lane<ovsp_morla_filters>* lanes, int count) noexcept {
         for (int l = 0; l < count; ++l) {
+            if (lanes[l].processor == nullptr) continue;
             Fields fields;
             for (int i = 0; i < kFields; ++i)
                 std::memcpy(&fields[i], place(l, i), sizeof(float));
@@ -97,15 +102,38 @@ template <template <class> class Record, int V, int G> struct FilterVectors {
     // Sample s of every lane, read from and written back to its signal.
     template <int Type, bool Flush>
     [[gnu::always_inline]] void step(float* const (&signals)[G * V], int s) noexcept {
+        Lanes y[G];
+        run<Type, Flush>(signals, s, y);
+        for (int g = 0; g < G; ++g)
+            for (int i = 0; i < V; ++i)
+                signals[g * V + i][s] = y[g][i];
+    }
+
+    // Sample s of every lane, read from its signal, its output to y.
+    template <int Type, bool Flush>
+    [[gnu::always_inline]] void run(float* const (&signals)[G * V], int s, Lanes (&y)[G]) noexcept {
         for (int g = 0; g < G; ++g) {
             Lanes x;
             for (int i = 0; i < V; ++i)
                 x[i] = signals[g * V + i][s];
-            x = record[g].template step<Type, Flush>(x, drive[g], resonance[g]);
-            for (int i = 0; i < V; ++i)
-                signals[g * V + i][s] = x[i];
+            y[g] = record[g].template step<Type, Flush>(x, drive[g], resonance[g]);
         }
     }
+};
+
+// Each lane's block signal; the spare lanes share a block of zeros (a sample is read in before
+// any lane writes it).
+template <int Lanes> struct LaneSignals {
+    float spare[kMaxSamples];
+    float* at[Lanes];
+
+    LaneSignals(const Lane<ovsp_morla_filters>* lanes, int count, int n) noexcept {
+        std::fill_n(spare, n, 0.0f);
+        for (int l = 0; l < Lanes; ++l)
+            at[l] = l < count && lanes[l].signal != nullptr ? lanes[l].signal : spare;
+    }
+    LaneSignals(const LaneSignals&) = delete;
+    LaneSignals& operator=(const LaneSignals&) = delete;
 };
 
 // Runs `count` filters of one topology over n samples in G vectors of V lanes, the records in
@@ -119,15 +147,10 @@ template <template <class> class Record, int Type, bool FlushEachSample, int V, 
                                             const Lane<ovsp_morla_filters>* lanes, int count,
                                             int n) noexcept {
     FilterVectors<Record, V, G> vectors(topology, lanes, count);
-    // Spare lanes share a block of zeros: a sample is read in before any lane writes it.
-    float spare[kMaxSamples];
-    std::fill_n(spare, n, 0.0f);
-    float* signals[G * V];
-    for (int l = 0; l < G * V; ++l)
-        signals[l] = l < count ? lanes[l].signal : spare;
+    LaneSignals<G * V> signals(lanes, count, n);
     for (int s = 0; s < n - 1; ++s)
-        vectors.template step<Type, FlushEachSample>(signals, s);
-    vectors.template step<Type, true>(signals, n - 1);
+        vectors.template step<Type, FlushEachSample>(signals.at, s);
+    vectors.template step<Type, true>(signals.at, n - 1);
     vectors.store(topology, lanes, count);
 }
 
@@ -174,35 +197,44 @@ void runFilters(Record<float> ovsp_morla_filters::*topology, const Lane<ovsp_mor
                            : runNarrow<Record, Type, false>(topology, lanes, count, n);
 }
 
-void runFilters(int type, const Lane<ovsp_morla_filters>* lanes, int count, int n,
-                VoiceLanes::LaneVectors vectors) noexcept {
+// Calls visit.template operator()<Record, Type>(topology) with the record type `type` runs on;
+// nothing for a type the filters do not have.
+template <class Visit> void withTopology(int type, Visit&& visit) noexcept {
     using F = ovsp_morla_filters;
     switch (type) {
     case 0:
-        return runFilters<F::StateVariableOf, 0>(&F::svf, lanes, count, n, vectors);
+        return visit.template operator()<F::StateVariableOf, 0>(&F::svf);
     case 1:
-        return runFilters<F::StateVariableOf, 1>(&F::svf, lanes, count, n, vectors);
+        return visit.template operator()<F::StateVariableOf, 1>(&F::svf);
     case 2:
-        return runFilters<F::StateVariableOf, 2>(&F::svf, lanes, count, n, vectors);
+        return visit.template operator()<F::StateVariableOf, 2>(&F::svf);
     case 3:
-        return runFilters<F::LadderOf, 3>(&F::ladder, lanes, count, n, vectors);
+        return visit.template operator()<F::LadderOf, 3>(&F::ladder);
     case 4:
-        return runFilters<F::LadderOf, 4>(&F::ladder, lanes, count, n, vectors);
+        return visit.template operator()<F::LadderOf, 4>(&F::ladder);
     case 5:
-        return runFilters<F::LadderOf, 5>(&F::ladder, lanes, count, n, vectors);
+        return visit.template operator()<F::LadderOf, 5>(&F::ladder);
     case 6:
-        return runFilters<F::LadderOf, 6>(&F::diode, lanes, count, n, vectors);
+        return visit.template operator()<F::LadderOf, 6>(&F::diode);
     case 7:
-        return runFilters<F::SallenKeyOf, 7>(&F::sallenKey, lanes, count, n, vectors);
+        return visit.template operator()<F::SallenKeyOf, 7>(&F::sallenKey);
     case 8:
-        return runFilters<F::SallenKeyOf, 8>(&F::sallenKey, lanes, count, n, vectors);
+        return visit.template operator()<F::SallenKeyOf, 8>(&F::sallenKey);
     case 9:
-        return runFilters<F::Korg35Of, 9>(&F::korg35, lanes, count, n, vectors);
+        return visit.template operator()<F::Korg35Of, 9>(&F::korg35);
     case 10:
-        return runFilters<F::Korg35Of, 10>(&F::korg35, lanes, count, n, vectors);
+        return visit.template operator()<F::Korg35Of, 10>(&F::korg35);
     default:
         return;
     }
+}
+
+void runFilters(int type, const Lane<ovsp_morla_filters>* lanes, int count, int n,
+                VoiceLanes::LaneVectors vectors) noexcept {
+    withTopology(type, [&]<template <class> class Record, int Type>(
+                           Record<float> ovsp_morla_filters::*topology) noexcept {
+        runFilters<Record, Type>(topology, lanes, count, n, vectors);
+    });
 }
 
 // Four gate lanes or voices, one to an element (GCC vector extension: two vector operations
@@ -233,8 +265,8 @@ static_assert(VoiceLanes::kMaxVoices == 2 * kGroupVoices && kMaxLanes == 2 * kGr
 
 // The columns of the lanes and voices: the block signals and the circuits' states per lane, the
 // circuit constants per voice (the sides' are the same), and per sample each voice's
-// conductance and each four lanes' input term (see LpgCircuit::drive), worked out ahead of the
-// recursion. Spare lanes and voices are silent, settled circuits on a silent signal.
+// conductance and each four lanes' gains, worked out ahead of the recursion. Spare lanes and
+// voices are silent, settled circuits on a silent signal.
 struct GateColumns {
     float* signal[kMaxLanes];
     double s1[kMaxLanes] = {};
@@ -244,8 +276,8 @@ struct GateColumns {
     double gR[VoiceLanes::kMaxVoices] = {};
     double rOff[VoiceLanes::kMaxVoices] = {};
     double g[kMaxSamples][VoiceLanes::kMaxVoices];
-    Quad driven[kMaxSamples][kMaxLanes / kGroupVoices]; // a group's left lanes, then its right
-    float silence[kMaxSamples];                         // the spare lanes' input
+    Quad gain[kMaxSamples][kMaxLanes / kGroupVoices]; // a group's left lanes, then its right
+    float silence[kMaxSamples];                       // the spare lanes' input
 };
 
 // Four lanes' circuits with their states in registers while a block runs.
@@ -262,11 +294,10 @@ struct CircuitQuad {
         putQuad(q.s2 + l, s2);
     }
 
-    // The lanes' input at sample s, flushed (here it vectorises).
-    [[gnu::always_inline]] static Quad input(const GateColumns& q, int l, int s) noexcept {
-        float* const* signal = q.signal + l;
+    // The lanes' input at sample s.
+    [[gnu::always_inline]] Quad read(int s) const noexcept {
         const QuadSamples in = {signal[0][s], signal[1][s], signal[2][s], signal[3][s]};
-        return lpgFlushTiny(__builtin_convertvector(in, Quad));
+        return __builtin_convertvector(in, Quad);
     }
 
     // Sample s of the recursion, its output to the signals.
@@ -297,31 +328,64 @@ struct GateGroup {
         right.store(q, group * kGroupLanes + kGroupVoices);
     }
 
-    // Sample s: the factors of the voices' conductances (their divisions fill the recursions'
-    // waits), then each side's recursion.
+    // Sample s, the inputs read from the lanes' signals.
     template <bool Stereo>
     [[gnu::always_inline]] void run(const GateColumns& q, int group, int s) noexcept {
+        run<Stereo>(q, group, s, left.read(s), Stereo ? right.read(s) : Quad{});
+    }
+
+    // Sample s of the given inputs: the factors of the voices' conductances (their divisions fill
+    // the recursions' waits), then each side's recursion on its flushed input.
+    template <bool Stereo>
+    [[gnu::always_inline]] void run(const GateColumns& q, int group, int s, const Quad& leftIn,
+                                    const Quad& rightIn) noexcept {
         const LpgFactors<Quad> f =
             LpgCircuit::factors(quadAt(q.g[s] + group * kGroupVoices), t, invC, gR, rOff);
-        left.run(s, q.driven[s][2 * group], t, f);
-        if constexpr (Stereo) right.run(s, q.driven[s][2 * group + 1], t, f);
+        left.run(s, LpgCircuit::drive(lpgFlushTiny(leftIn), q.gain[s][2 * group], t, f.f), t, f);
+        if constexpr (Stereo)
+            right.run(s, LpgCircuit::drive(lpgFlushTiny(rightIn), q.gain[s][2 * group + 1], t, f.f),
+                      t, f);
     }
 };
 
-// The n samples of `Groups` groups, all of a sample together: each lane's recursion waits on its
-// previous sample, the lanes beside it fill that wait. Without Stereo the right lanes are all
-// spare and do not run.
-template <int Groups, bool Stereo>
-[[gnu::always_inline]] inline void runCircuits(GateColumns& q, int n) noexcept {
-    GateGroup groups[Groups];
-    for (int i = 0; i < Groups; ++i)
-        groups[i] = GateGroup::at(q, i);
-    for (int s = 0; s < n; ++s)
+// `Groups` groups, all of a sample together: each lane's recursion waits on its previous sample,
+// the lanes beside it fill that wait. Without Stereo the right lanes are all spare and do not
+// run.
+template <int Groups> struct GateGroups {
+    GateGroup group[Groups];
+
+    [[gnu::always_inline]] explicit GateGroups(const GateColumns& q) noexcept {
+        for (int i = 0; i < Groups; ++i)
+            group[i] = GateGroup::at(q, i);
+    }
+
+    template <bool Stereo> [[gnu::always_inline]] void run(const GateColumns& q, int s) noexcept {
 #pragma GCC unroll 2 // keeps every state in a register
         for (int i = 0; i < Groups; ++i)
-            groups[i].template run<Stereo>(q, i, s);
-    for (int i = 0; i < Groups; ++i)
-        groups[i].store(q, i);
+            group[i].template run<Stereo>(q, i, s);
+    }
+
+    // The same on inputs given per group and side (each group's left, then its right).
+    template <bool Stereo>
+    [[gnu::always_inline]] void run(const GateColumns& q, int s,
+                                    const Quad (&in)[2 * Groups]) noexcept {
+#pragma GCC unroll 2
+        for (int i = 0; i < Groups; ++i)
+            group[i].template run<Stereo>(q, i, s, in[2 * i], in[2 * i + 1]);
+    }
+
+    [[gnu::always_inline]] void store(GateColumns& q) const noexcept {
+        for (int i = 0; i < Groups; ++i)
+            group[i].store(q, i);
+    }
+};
+
+template <int Groups, bool Stereo>
+[[gnu::always_inline]] inline void runCircuits(GateColumns& q, int n) noexcept {
+    GateGroups<Groups> gates(q);
+    for (int s = 0; s < n; ++s)
+        gates.template run<Stereo>(q, s);
+    gates.store(q);
 }
 
 [[gnu::always_inline]] inline void runCircuits(GateColumns& q, int groups, bool stereo,
@@ -368,9 +432,9 @@ public:
     }
 
     // Each voice's conductance ramp over the n samples, with the vactrol updates where they fall
-    // due, and each lane's input term: none of it depends on the circuits' states, so they then
-    // run the whole block in one go. The ramps run side by side between the samples where some
-    // voice updates; spare voices and lanes ramp from zero by zero.
+    // due, and each lane's gain: none of it depends on the circuits' states or the signals, so
+    // the circuits then run the whole block in one go. The ramps run side by side between the
+    // samples where some voice updates; spare voices and lanes ramp from zero by zero.
     [[gnu::always_inline]] void rampConductances(GateColumns& q, int n) noexcept {
         Ramps r;
         for (int v = 0; v < count_; ++v) {
@@ -442,7 +506,7 @@ private:
 
     // Samples from..end-1 of a group's ramps (no update among them after from), its four voices
     // to a vector: g = clamp(g + slope, lowest, highest), as LowPassGate::Ramp takes each; and
-    // per sample the lanes' input terms.
+    // per sample the lanes' gains.
     [[gnu::always_inline]] void rampSpan(GateColumns& q, Ramps& r, int group, int from,
                                          int end) const noexcept {
         const int v = group * kGroupVoices;
@@ -451,8 +515,6 @@ private:
         const Quad slope = quadAt(r.slope + v);
         const Quad lowest = quadAt(r.lowest + v);
         const Quad highest = quadAt(r.highest + v);
-        const Quad t = quadAt(q.halfPeriod + v);
-        const Quad invC = quadAt(q.invC + v);
         const Quad leftGain = quadAt(r.gain + l);
         const Quad rightGain = quadAt(r.gain + l + kGroupVoices);
         for (int s = from; s < end; ++s) {
@@ -460,11 +522,8 @@ private:
             const Quad raised = next < lowest ? lowest : next;
             g = highest < next ? highest : raised;
             putQuad(q.g[s] + v, g);
-            const Quad f = g * invC; // as LpgCircuit::factors works it out
-            q.driven[s][2 * group] = LpgCircuit::drive(CircuitQuad::input(q, l, s), leftGain, t, f);
-            if (anyStereo_)
-                q.driven[s][2 * group + 1] =
-                    LpgCircuit::drive(CircuitQuad::input(q, l + kGroupVoices, s), rightGain, t, f);
+            q.gain[s][2 * group] = leftGain;
+            q.gain[s][2 * group + 1] = rightGain;
         }
         putQuad(r.g + v, g);
     }
@@ -495,6 +554,83 @@ void runGatesNarrow(Voice* const* voices, int count, int n) noexcept {
 ZV_WIDE_TARGET void runGatesWide(Voice* const* voices, int count, int n) noexcept {
     runGates(voices, count, n);
 }
+
+// The gates' inputs from the filters' outputs, four lanes to a vector: from each of two filter
+// vectors a group's left lanes and then its right ones, or from one both groups' left lanes.
+// (Converted whole halves: GCC 12 takes a generic conversion of four lanes through memory.)
+template <int G>
+[[gnu::always_inline]] ZV_WIDE_TARGET inline void gateInputs(const FloatLanes<8> (&y)[G],
+                                                             Quad (&in)[4]) noexcept {
+    for (int g = 0; g < G; ++g) {
+        in[G == 2 ? 2 * g : 0] = _mm256_cvtps_pd(_mm256_castps256_ps128(y[g]));
+        in[G == 2 ? 2 * g + 1 : 2] = _mm256_cvtps_pd(_mm256_extractf128_ps(y[g], 1));
+    }
+}
+
+// The filters, eight lanes to a vector, and both groups of gates in one sample loop: each
+// recursion waits on its own previous sample, so the gates' fill the filters' waits. The filter
+// lanes are laid out as the gates' (see laneOf; without Stereo only the left lanes, in one
+// vector), so that the filters' outputs pass to the gates in registers. The gates run a sample
+// behind, so that neither part of a step waits on the other. Flush-to-zero and
+// denormals-are-zero are set (see runLanes).
+template <template <class> class Record, int Type, bool Stereo>
+ZV_WIDE_TARGET void runFiltersAndGatesWide(Record<float> ovsp_morla_filters::*topology,
+                                           const Lane<ovsp_morla_filters>* lanes, GateColumns& q,
+                                           int n) noexcept {
+    constexpr int kLanes = Stereo ? kMaxLanes : VoiceLanes::kMaxVoices;
+    FilterVectors<Record, 8, kLanes / 8> filters(topology, lanes, kLanes);
+    LaneSignals<kLanes> signals(lanes, kLanes, n);
+    GateGroups<2> gates(q);
+    FloatLanes<8> y[kLanes / 8];
+    Quad in[4] = {};
+    for (int s = 0; s < n - 1; ++s) {
+        if (s > 0) gates.template run<Stereo>(q, s - 1, in);
+        filters.template run<Type, false>(signals.at, s, y);
+        gateInputs(y, in);
+    }
+    if (n > 1) gates.template run<Stereo>(q, n - 2, in);
+    filters.template run<Type, true>(signals.at, n - 1, y);
+    gateInputs(y, in);
+    gates.template run<Stereo>(q, n - 1, in);
+    filters.store(topology, lanes, kLanes);
+    gates.store(q);
+}
+
+// Filters and gates in one loop where that gives the bits of one after the other: more than four
+// voices (two groups of gates), one filter type, flush-to-zero and denormals-are-zero set (as the
+// plug-in runs), and each voice's gate as stereo as its filter, which is known before the filter
+// runs where the gate has parted for good or the filter is mono. Otherwise returns false, having
+// run nothing.
+ZV_WIDE_TARGET bool runTogether(Voice* const* voices, int count, int n) noexcept {
+    if (count <= kGroupVoices || !denormalsAreFlushed()) return false;
+    const int type = voices[0]->filter[0].type;
+    bool stereo[VoiceLanes::kMaxVoices];
+    bool anyStereo = false;
+    for (int v = 0; v < count; ++v) {
+        Voice& voice = *voices[v];
+        if (voice.filter[0].type != type) return false;
+        stereo[v] = voice.filterStereo(0, n);
+        if (stereo[v] == voice.lpgMono) return false;
+        anyStereo = anyStereo || stereo[v];
+    }
+    Lane<ovsp_morla_filters> lanes[kMaxLanes] = {};
+    for (int v = 0; v < count; ++v) {
+        Voice& voice = *voices[v];
+        lanes[anyStereo ? laneOf(v, 0) : v] = {&voice.filter[0], voice.block.left};
+        if (stereo[v]) lanes[laneOf(v, 1)] = {&voice.filter[1], voice.block.right};
+    }
+    GateLanes gates(voices, count, n);
+    GateColumns q;
+    gates.load(q, n);
+    gates.rampConductances(q, n);
+    withTopology(type, [&]<template <class> class Record, int Type>(
+                           Record<float> ovsp_morla_filters::*topology) noexcept {
+        if (anyStereo) return runFiltersAndGatesWide<Record, Type, true>(topology, lanes, q, n);
+        runFiltersAndGatesWide<Record, Type, false>(topology, lanes, q, n);
+    });
+    gates.store(q, n);
+    return true;
+}
 #endif
 
 } // namespace
@@ -502,6 +638,7 @@ ZV_WIDE_TARGET void runGatesWide(Voice* const* voices, int count, int n) noexcep
 void VoiceLanes::finish(Voice* const* voices, int count, int n, LaneVectors vectors) noexcept {
     if (count <= 0 || n <= 0) return;
     const VoiceParams& p = *voices[0]->vp;
+    if (p.filterType > 0 && p.outputStage != 0 && filterAndGate(voices, count, n, vectors)) return;
     if (p.filterType > 0) filter(voices, count, n, vectors);
     if (p.outputStage != 0) gate(voices, count, n, vectors);
 }
@@ -529,6 +666,19 @@ void VoiceLanes::filter(Voice* const* voices, int count, int n, LaneVectors vect
     }
     for (int v = 0; v < count; ++v)
         if (!stereo[v]) std::copy_n(voices[v]->block.left, n, voices[v]->block.right);
+}
+
+bool VoiceLanes::filterAndGate(Voice* const* voices, int count, int n,
+                               LaneVectors vectors) noexcept {
+#if ZV_WIDE_VECTORS
+    if (vectors == LaneVectors::Wide && hasWideVectors()) return runTogether(voices, count, n);
+#else
+    (void)voices;
+    (void)count;
+    (void)n;
+    (void)vectors;
+#endif
+    return false;
 }
 
 void VoiceLanes::gate(Voice* const* voices, int count, int n, LaneVectors vectors) noexcept {

@@ -26,6 +26,8 @@ public:
                        LaneVectors vectors = LaneVectors::Wide) noexcept;
 
 private:
+    // Both in one loop where that gives the same bits; false where it ran nothing.
+    static bool filterAndGate(Voice* const* voices, int count, int n, LaneVectors vectors) noexcept;
     static void filter(Voice* const* voices, int count, int n, LaneVectors vectors) noexcept;
     static void gate(Voice* const* voices, int count, int n, LaneVectors vectors) noexcept;
 };

@@ -541,5 +541,118 @@ TEST(VoiceLanes, FiltersMatchAloneAtEveryLaneCountRateAndBlockLength) {
     }
 }
 
+// Voices of one filter type with their filters and gates, copied to run alone, block after block,
+// the filter off in block 0. Every other voice has equal sides up to block 2, where they part;
+// the others keep them equal, but for voice 3 where partedGate has it stereo in block 0, so that
+// from then on its gate runs stereo while its filter runs mono.
+class FilterAndGateCase {
+public:
+    FilterAndGateCase(int filterType, double rate, int count, bool partedGate)
+        : count_(count), partedGate_(partedGate) {
+        params_.outputStage = 2; // LPG Both
+        for (int v = 0; v < count; ++v) {
+            Voice& voice = voices_[v];
+            LpgConfig config;
+            config.type = v % 3 == 0 ? LpgConfig::kGate : LpgConfig::kBoth;
+            config.updateInterval = 3 + 2 * v;
+            config.response = 0.4 + 0.2 * v;
+            for (LowPassGate& gate : voice.lpg)
+                gate.configure(config);
+            voice.prepare(params_, rate, 16, rate / 32.0, v); // ends the change of circuit type
+            all_[v] = &voice;
+            for (ovsp_morla_filters& f : voice.filter) {
+                f.setType(filterType - 1);
+                f.setFrequency(250.0f + 1100.0f * static_cast<float>(v));
+                f.setQ(LanesFixture::resonanceScale(f.type) * 0.11f * static_cast<float>(v));
+                f.setDrive(0.12f * static_cast<float>(v));
+            }
+            alone_[v] = voice;
+        }
+    }
+
+    // Block `block` of n samples of noise, its filter on from block 1, through the lanes and
+    // through each voice alone: every sample, filter record and gate state must match.
+    void expectBlockMatches(int block, int n, int filterType, std::uint32_t& random) {
+        params_.filterType = block == 0 ? 0 : filterType;
+        for (int v = 0; v < count_; ++v) {
+            const bool stereo = (v % 2 == 1 && block >= 2) || (partedGate_ && v == 3 && block == 0);
+            VoiceBlock& b = voices_[v].block;
+            for (int s = 0; s < n; ++s) {
+                b.left[s] = noise(random);
+                b.right[s] = stereo ? noise(random) : b.left[s];
+                b.cv[s] = 5.0f + 5.0f * noise(random);
+            }
+            b.length = n;
+            alone_[v].block = b;
+            if (params_.filterType > 0) runFilterAlone(alone_[v], n);
+            LanesFixture::runGateAlone(alone_[v], n);
+        }
+        VoiceLanes::finish(all_, count_, n);
+        for (int v = 0; v < count_; ++v) {
+            const Voice& lanes = voices_[v];
+            const Voice& alone = alone_[v];
+            ASSERT_TRUE(sameBlock(lanes, alone, n)) << "voice " << v;
+            for (int side = 0; side < 2; ++side) {
+                ASSERT_EQ(flushedBits(lanes.filter[side]), flushedBits(alone.filter[side]))
+                    << "voice " << v << " side " << side;
+                const LowPassGate& a = lanes.lpg[side];
+                const LowPassGate& b = alone.lpg[side];
+                ASSERT_EQ(a.circuit().s1, b.circuit().s1) << "voice " << v << " side " << side;
+                ASSERT_EQ(a.circuit().s2, b.circuit().s2) << "voice " << v << " side " << side;
+                ASSERT_EQ(a.conductance(), b.conductance()) << "voice " << v;
+            }
+        }
+    }
+
+private:
+    static void runFilterAlone(Voice& voice, int n) {
+        VoiceBlock& b = voice.block;
+        const bool stereo = voice.filterStereo(0, n);
+        for (int s = 0; s < n; ++s) {
+            b.left[s] = voice.filter[0].process(b.left[s]);
+            b.right[s] = stereo ? voice.filter[1].process(b.right[s]) : b.left[s];
+        }
+    }
+
+    static float noise(std::uint32_t& random) {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<float>(random >> 8) * 0x1p-23f - 1.0f; // -1..1
+    }
+
+    int count_;
+    bool partedGate_;
+    VoiceParams params_;
+    std::array<Voice, VoiceLanes::kMaxVoices> voices_{};
+    std::array<Voice, VoiceLanes::kMaxVoices> alone_{};
+    Voice* all_[VoiceLanes::kMaxVoices] = {};
+};
+
+// With flush-to-zero, as the plug-in runs, the filters and gates of more than four voices run
+// in one loop where each voice's gate is as stereo as its filter, all mono or some stereo, and
+// one after the other in a block where sides part or a stereo gate follows a mono filter: either
+// way every voice gets what its filter and gate give it alone, for every filter type, at any rate
+// and block length.
+TEST(VoiceLanes, FiltersAndGatesTogetherMatchAlone) {
+    if (!FlushToZero::kAvailable) GTEST_SKIP() << "no flush-to-zero on this processor";
+    const FlushToZero mode;
+    std::uint32_t random = 11;
+    for (int filterType = 1; filterType <= ovsp_morla_filters::kTypeCount; ++filterType)
+        for (double rate : {22050.0, 48000.0, 192000.0})
+            for (int count : {5, VoiceLanes::kMaxVoices})
+                for (bool partedGate : {false, true}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "type " << filterType << " rate " << rate << " voices " << count
+                                 << " parted gate " << partedGate);
+                    auto c =
+                        std::make_unique<FilterAndGateCase>(filterType, rate, count, partedGate);
+                    int block = 0;
+                    for (int n : {16, 7, 33, 1, VoiceBlock::kMaxSamples, 16}) {
+                        SCOPED_TRACE(testing::Message() << "block " << block << " n " << n);
+                        c->expectBlockMatches(block++, n, filterType, random);
+                        if (testing::Test::HasFatalFailure()) return;
+                    }
+                }
+}
+
 } // namespace
 } // namespace zorvalinth::dsp
