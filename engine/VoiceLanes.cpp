@@ -102,22 +102,29 @@ template <template <class> class Record, int V, int G> struct FilterVectors {
     // Sample s of every lane, read from and written back to its signal.
     template <int Type, bool Flush>
     [[gnu::always_inline]] void step(float* const (&signals)[G * V], int s) noexcept {
-        Lanes y[G];
-        run<Type, Flush>(signals, s, y);
-        for (int g = 0; g < G; ++g)
+        for (int g = 0; g < G; ++g) {
+            const Lanes y =
+                record[g].template step<Type, Flush>(read(signals, g, s), drive[g], resonance[g]);
             for (int i = 0; i < V; ++i)
-                signals[g * V + i][s] = y[g][i];
+                signals[g * V + i][s] = y[i];
+        }
     }
 
     // Sample s of every lane, read from its signal, its output to y.
     template <int Type, bool Flush>
     [[gnu::always_inline]] void run(float* const (&signals)[G * V], int s, Lanes (&y)[G]) noexcept {
-        for (int g = 0; g < G; ++g) {
-            Lanes x;
-            for (int i = 0; i < V; ++i)
-                x[i] = signals[g * V + i][s];
-            y[g] = record[g].template step<Type, Flush>(x, drive[g], resonance[g]);
-        }
+        for (int g = 0; g < G; ++g)
+            y[g] =
+                record[g].template step<Type, Flush>(read(signals, g, s), drive[g], resonance[g]);
+    }
+
+    // Sample s of vector g's lanes.
+    [[gnu::always_inline]] static Lanes read(float* const (&signals)[G * V], int g,
+                                             int s) noexcept {
+        Lanes x;
+        for (int i = 0; i < V; ++i)
+            x[i] = signals[g * V + i][s];
+        return x;
     }
 };
 
