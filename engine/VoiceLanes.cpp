@@ -591,8 +591,8 @@ ZV_WIDE_TARGET void runFiltersAndGatesWide(Record<float> ovsp_morla_filters::*to
     FloatLanes<8> y[kLanes / 8];
     Quad in[4] = {};
     for (int s = 0; s < n - 1; ++s) {
-        if (s > 0) gates.template run<Stereo>(q, s - 1, in);
         filters.template run<Type, false>(signals.at, s, y);
+        if (s > 0) gates.template run<Stereo>(q, s - 1, in);
         gateInputs(y, in);
     }
     if (n > 1) gates.template run<Stereo>(q, n - 2, in);
