@@ -73,20 +73,28 @@ template <float (*Shape)(float)> ZV_WIDE_TARGET void mixShapeWide(const Triangle
 
 void SubOscillator::processBlock(std::uint32_t phase, std::uint32_t increment, float* left,
                                  float* right, int n) noexcept {
+    float y[kMaxBlock];
+    bool held = false;
+    if (!lowpassInputs(phase, increment, y, n, held)) return;
+    lowpass(y, n, held);
+    addOutput(y, left, right, n);
+}
+
+bool SubOscillator::lowpassInputs(std::uint32_t phase, std::uint32_t increment, float* y, int n,
+                                  bool& held) noexcept {
     constexpr std::uint64_t kCycle = 1ull << 32;
     if (settledSilence() &&
         phase + std::uint64_t{increment} * static_cast<std::uint64_t>(n) < kCycle) {
         // Nothing is heard, nothing moves and no wrap clocks the dividers: only the position.
         const std::uint32_t last = phase + increment * static_cast<std::uint32_t>(n);
         advancePosition(static_cast<float>(last) * kPhaseToCycles);
-        return;
+        return false;
     }
-    if (n <= 0) return;
-    const bool silent = levelSmoothed == 0.0f && levelTarget == 0.0f; // and stays so
+    if (n <= 0) return false;
     float warps[kMaxBlock];
+    const float firstWarp = warp + (warpTarget - warp) * smoothCoef; // warps[0], or equal to it
     const float lastWarp = smooth(warp, warpTarget, smoothCoef, warps, n);
-    const bool warped = warps[0] != 0.0f || lastWarp != 0.0f; // the smoother is monotonic
-    float y[kMaxBlock];
+    const bool warped = firstWarp != 0.0f || lastWarp != 0.0f; // the smoother is monotonic
     for (int s = 0; s < n;) {
         // A stretch runs up to the next sample in which operator 1 wraps.
         const std::uint32_t after = phase + increment * static_cast<std::uint32_t>(s + 1);
@@ -100,8 +108,12 @@ void SubOscillator::processBlock(std::uint32_t phase, std::uint32_t increment, f
         s = next;
     }
     warp = lastWarp;
-    lowpass(y, n, !warped);
-    if (silent) return;
+    held = !warped;
+    return true;
+}
+
+void SubOscillator::addOutput(const float* y, float* left, float* right, int n) noexcept {
+    if (levelSmoothed == 0.0f && levelTarget == 0.0f) return; // silent, and stays so
     float levels[kMaxBlock];
     levelSmoothed = smooth(levelSmoothed, levelTarget, smoothCoef, levels, n);
     for (int s = 0; s < n; ++s) {
@@ -177,6 +189,82 @@ void SubOscillator::lowpass(float* y, int n, bool held) noexcept {
         state = next;
     }
     lowpassState = state;
+}
+
+namespace {
+
+// The low-passes of sub oscillators side by side, one vector lane each. Each lane reads and
+// writes its own row of samples; spare lanes run on zeros and are dropped.
+using LaneFloats = float __attribute__((vector_size(SubOscillator::kMaxLanes * sizeof(float))));
+
+[[gnu::always_inline]] inline void lowpassLanes(float* const* rows, LaneFloats& state,
+                                                const LaneFloats& coef, int n) noexcept {
+    // On local copies the state and the rows stay in registers (the rows could alias them).
+    float* row[SubOscillator::kMaxLanes];
+    std::copy_n(rows, SubOscillator::kMaxLanes, row);
+    const LaneFloats c = coef;
+    LaneFloats y = state;
+    for (int s = 0; s < n; ++s) {
+        LaneFloats x;
+        for (int l = 0; l < SubOscillator::kMaxLanes; ++l)
+            x[l] = row[l][s];
+        y = x + (y - x) * c;
+        for (int l = 0; l < SubOscillator::kMaxLanes; ++l)
+            row[l][s] = y[l];
+    }
+    state = y;
+}
+
+#if ZV_WIDE_VECTORS
+ZV_WIDE_TARGET void lowpassLanesWide(float* const* rows, LaneFloats& state, const LaneFloats& coef,
+                                     int n) noexcept {
+    lowpassLanes(rows, state, coef, n);
+}
+#endif
+
+void runLowpassLanes(float* const* rows, LaneFloats& state, const LaneFloats& coef, int n,
+                     VectorWidth vectors) noexcept {
+#if ZV_WIDE_VECTORS
+    if (vectors == VectorWidth::Wide && hasWideVectors())
+        return lowpassLanesWide(rows, state, coef, n);
+#endif
+    (void)vectors;
+    lowpassLanes(rows, state, coef, n);
+}
+
+} // namespace
+
+void SubOscillator::processLanes(const Lane* lanes, int count, int n,
+                                 VectorWidth vectors) noexcept {
+    float y[kMaxLanes][kMaxBlock];
+    float spare[kMaxBlock];
+    float* rows[kMaxLanes];
+    const Lane* running[kMaxLanes];
+    bool held = false;
+    int width = 0;
+    for (int k = 0; k < count; ++k) {
+        const Lane& lane = lanes[k];
+        if (lane.sub->lowpassInputs(lane.phase, lane.increment, y[width], n, held))
+            running[width++] = &lane;
+    }
+    if (width == 1) {
+        running[0]->sub->lowpass(y[0], n, held);
+    } else if (width > 1) {
+        LaneFloats state = {};
+        LaneFloats coef = {};
+        for (int l = 0; l < width; ++l) {
+            rows[l] = y[l];
+            state[l] = running[l]->sub->lowpassState;
+            coef[l] = running[l]->sub->lowpassCoef;
+        }
+        std::fill_n(spare, n, 0.0f);
+        std::fill(rows + width, rows + kMaxLanes, static_cast<float*>(spare));
+        runLowpassLanes(rows, state, coef, n, vectors);
+        for (int l = 0; l < width; ++l)
+            running[l]->sub->lowpassState = state[l];
+    }
+    for (int l = 0; l < width; ++l)
+        running[l]->sub->addOutput(y[l], running[l]->left, running[l]->right, n);
 }
 
 } // namespace zorvalinth::dsp

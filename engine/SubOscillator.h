@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/SampleLoops.h"
+#include "engine/WideVectors.h"
 
 #include <cstdint>
 
@@ -60,6 +61,21 @@ struct SubOscillator {
     void processBlock(std::uint32_t phase, std::uint32_t increment, float* left, float* right,
                       int n) noexcept;
 
+    // One sub oscillator's block for processLanes: processBlock's arguments.
+    struct Lane {
+        SubOscillator* sub;
+        std::uint32_t phase;
+        std::uint32_t increment;
+        float* left;
+        float* right;
+    };
+    static constexpr int kMaxLanes = 8;
+    // processBlock of `count` (at most kMaxLanes) sub oscillators, n samples each, their
+    // low-passes side by side, one vector lane each (a low-pass alone waits on its previous
+    // sample). Wide takes AVX2's vectors where the processor has them; both give the same bits.
+    static void processLanes(const Lane* lanes, int count, int n,
+                             VectorWidth vectors = VectorWidth::Wide) noexcept;
+
 private:
     // What a clock leaves of the band-limited step: the share of this sample and of the next.
     struct Edge {
@@ -92,6 +108,12 @@ private:
                warpTarget * smoothCoef == 0.0f && carry == level &&
                level + (lowpassState - level) * lowpassCoef == lowpassState;
     }
+    // The low-pass inputs of the block into y; held as for lowpass. False when nothing is to be
+    // heard nor filtered (settled silence without a wrap): only the position moved on.
+    [[nodiscard]] bool lowpassInputs(std::uint32_t phase, std::uint32_t increment, float* y, int n,
+                                     bool& held) noexcept;
+    // The low-passed y through the level smoother and output scaling, added to both sides.
+    void addOutput(const float* y, float* left, float* right, int n) noexcept;
     // The low-pass inputs of samples [from, to), which start at a clock (or the block) and hold
     // no other: the naive level with the edge's residuals, the triangle mixed in by warps (when
     // not null). Moves the dividers and the position on.

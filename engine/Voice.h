@@ -110,6 +110,9 @@ struct Voice : LevelTargetValues {
     // since the last step takes one.
     [[nodiscard]] BlockState renderBlock(float* mixLeft, float* mixRight, int n,
                                          bool controlStep) noexcept;
+    // The waiting sub oscillators of the voices (after their carriers), their low-passes side
+    // by side: before mixNoiseTogether.
+    static void mixSubTogether(Voice* const* voices, int count) noexcept;
     // The waiting noise of the voices (after their other sources), side by side: before the
     // blocks of voices that returned Waiting are filtered.
     static void mixNoiseTogether(Voice* const* voices, int count) noexcept;
@@ -303,6 +306,8 @@ private:
     // sides, panned by the noise width.
     void addNoise(const float* first, const float* second, float* left, float* right,
                   int n) const noexcept;
+    // Runs the sub oscillator of the stretch waiting for it and adds it. Before the noise.
+    void mixWaitingSub() noexcept;
     // Runs the noise of the samples waiting for it and adds it. Before anything reads the
     // block's sources.
     void mixWaitingNoise() noexcept;
@@ -362,6 +367,15 @@ private:
         int length = 0;
     };
     NoiseWait noiseWait_;
+    // Block samples [at, at + length) have their carriers and wait for the sub oscillator,
+    // clocked by operator 1 from `phase`.
+    struct SubWait {
+        int at = 0;
+        int length = 0;
+        std::uint32_t phase = 0;
+        std::uint32_t increment = 0;
+    };
+    SubWait subWait_;
     static constexpr int kMaxTogether = NoiseGenerator::kMaxLanes / 2; // two sources each
     // Costly per-voice values and what they were last computed from; invalidateMemos() on
     // reset and on a new note.

@@ -326,6 +326,7 @@ void VoiceEngine::render(float* left, float* right, int frames, bool controlStep
         moveVoiceEnds(voice);
     }
     FeedbackLanes::run(waiting, waitingCount);
+    Voice::mixSubTogether(waiting, waitingCount);
     Voice::mixNoiseTogether(waiting, waitingCount);
     VoiceLanes::finish(waiting, waitingCount, static_cast<int>(n));
     for (int v = 0; v < renderedCount; ++v)

@@ -212,6 +212,7 @@ void Voice::completeSources() noexcept {
                           stretch.length);
     }
     mixWaitingSources();
+    mixWaitingSub();
     mixWaitingNoise();
 }
 
@@ -292,6 +293,7 @@ void Voice::mixNoiseTogether(Voice* const* voices, int count) noexcept {
     int n = 0;
     for (int v = 0; v < count; ++v) {
         Voice& voice = *voices[v];
+        voice.mixWaitingSub(); // the noise is added after the sub
         const NoiseWait& wait = voice.noiseWait_;
         if (wait.length == 0) continue;
         if (wait.at != 0 || (width > 0 && wait.length != n) || width == kMaxTogether) {
@@ -323,12 +325,44 @@ void Voice::mixNoiseTogether(Voice* const* voices, int count) noexcept {
     }
 }
 
+void Voice::mixWaitingSub() noexcept {
+    const SubWait wait = subWait_;
+    if (wait.length == 0) return;
+    subWait_.length = 0;
+    sub.processBlock(wait.phase, wait.increment, block.left + wait.at, block.right + wait.at,
+                     wait.length); // clocked by operator 1's wraps
+}
+
+void Voice::mixSubTogether(Voice* const* voices, int count) noexcept {
+    // Lanes for the voices whose waiting stretch has the first one's length.
+    SubOscillator::Lane lanes[SubOscillator::kMaxLanes];
+    int width = 0;
+    int n = 0;
+    for (int v = 0; v < count; ++v) {
+        Voice& voice = *voices[v];
+        const SubWait& wait = voice.subWait_;
+        if (wait.length == 0) continue;
+        if ((width > 0 && wait.length != n) || width == SubOscillator::kMaxLanes) {
+            voice.mixWaitingSub();
+            continue;
+        }
+        n = wait.length;
+        lanes[width++] = {&voice.sub, wait.phase, wait.increment, voice.block.left + wait.at,
+                          voice.block.right + wait.at};
+        voice.subWait_.length = 0;
+    }
+    SubOscillator::processLanes(lanes, width, n);
+}
+
 void Voice::mixSources(float* const x[4], std::uint32_t subPhase, std::uint32_t subIncrement,
                        int at, int n) noexcept {
     float* left = block.left + at;
     float* right = block.right + at;
     mixCarriers(x, left, right, n);
-    sub.processBlock(subPhase, subIncrement, left, right, n); // clocked by operator 1's wraps
+    // The sub, added next, waits: the voices' low-passes run side by side (mixSubTogether). A
+    // stretch still waiting goes first, so that one stretch waits at a time.
+    mixWaitingSub();
+    subWait_ = {at, n, subPhase, subIncrement};
     if (noiseLevel > 0.0f) {
         // The noise, added last, waits: the voices' noise runs side by side (mixNoiseTogether).
         if (noiseWait_.length == 0) noiseWait_.at = at;

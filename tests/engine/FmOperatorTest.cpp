@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace zorvalinth::dsp {
@@ -197,6 +199,64 @@ TEST(SubOscillator, BlockEqualsSampleBySample) {
                     ASSERT_EQ(right[s], left[s]);
                 }
                 phase += increment * static_cast<std::uint32_t>(n);
+            }
+        }
+}
+
+// Side by side is only a faster order of the same low-pass: each sub oscillator gets exactly the
+// samples of its block alone, with every type, warped and not, sounding and silent, at two rates
+// among the lanes, a settled silent one dropping out, any number of lanes, both vector widths,
+// block after block of lengths that wrap within and across blocks.
+TEST(SubOscillator, LanesGiveEachTheSamplesOfItsBlockAlone) {
+    struct Case {
+        int type;
+        float warp, level;
+        double rate;
+        std::uint32_t increment;
+    };
+    constexpr Case kCases[] = {
+        {0, 0.0f, 0.8f, 48000.0, 0x05000000u},  {0, 0.5f, 0.8f, 192000.0, 0x00900000u},
+        {1, 0.0f, 0.0f, 48000.0, 0x02300000u},  {1, 0.6f, 1.0f, 48000.0, 0x11000000u},
+        {2, 0.0f, 0.7f, 192000.0, 0x00400000u}, {2, 0.9f, 0.5f, 48000.0, 0x07700000u},
+        {0, 0.0f, 0.0f, 48000.0, 0x00010000u}, // settles into silence and leaves the lanes
+        {2, 0.4f, 0.0f, 22050.0, 0x0A000000u},
+    };
+    constexpr int kLengths[] = {16, 7, 33, 1, SubOscillator::kMaxBlock, 64};
+    for (const VectorWidth vectors : {VectorWidth::Narrow, VectorWidth::Wide})
+        for (int count = 1; count <= SubOscillator::kMaxLanes; ++count) {
+            SCOPED_TRACE(vectors == VectorWidth::Wide ? "wide" : "narrow");
+            SCOPED_TRACE(count);
+            SubOscillator lanes[SubOscillator::kMaxLanes];
+            SubOscillator alone[SubOscillator::kMaxLanes];
+            std::uint32_t phases[SubOscillator::kMaxLanes];
+            for (int l = 0; l < count; ++l) {
+                const Case& c = kCases[l];
+                lanes[l].type = c.type;
+                lanes[l].warpTarget = c.warp;
+                lanes[l].levelTarget = c.level;
+                lanes[l].prepare(c.rate);
+                lanes[l].levelTarget = 0.9f * c.level; // the smoothers move in the first blocks
+                alone[l] = lanes[l];
+                phases[l] = 0xF0000000u - 0x01000000u * static_cast<std::uint32_t>(l);
+            }
+            for (int b = 0; b < 60; ++b) {
+                const int n = kLengths[b % std::size(kLengths)];
+                float out[SubOscillator::kMaxLanes][2][SubOscillator::kMaxBlock] = {};
+                float expected[SubOscillator::kMaxLanes][2][SubOscillator::kMaxBlock] = {};
+                SubOscillator::Lane blocks[SubOscillator::kMaxLanes];
+                for (int l = 0; l < count; ++l) {
+                    blocks[l] = {&lanes[l], phases[l], kCases[l].increment, out[l][0], out[l][1]};
+                    alone[l].processBlock(phases[l], kCases[l].increment, expected[l][0],
+                                          expected[l][1], n);
+                    phases[l] += kCases[l].increment * static_cast<std::uint32_t>(n);
+                }
+                SubOscillator::processLanes(blocks, count, n, vectors);
+                for (int l = 0; l < count; ++l)
+                    for (int side = 0; side < 2; ++side)
+                        for (int s = 0; s < n; ++s)
+                            ASSERT_EQ(std::bit_cast<std::uint32_t>(out[l][side][s]),
+                                      std::bit_cast<std::uint32_t>(expected[l][side][s]))
+                                << "lane " << l << " block " << b << " sample " << s;
             }
         }
 }

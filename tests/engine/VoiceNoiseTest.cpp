@@ -75,5 +75,38 @@ TEST(VoiceNoise, TogetherEachVoiceGetsWhatItGetsAlone) {
     }
 }
 
+// The sub oscillators wait with the noise: side by side their low-passes give each voice exactly
+// what it gets alone, the noise added after them either way, for a square held between its edges
+// and a warped triangle, each sub-type.
+TEST(VoiceNoise, SubsTogetherEachVoiceGetsWhatItGetsAlone) {
+    struct Case {
+        int type;
+        float warp;
+    };
+    for (const Case c : {Case{0, 0.0f}, Case{1, 0.7f}, Case{2, 0.3f}}) {
+        SCOPED_TRACE(c.type);
+        auto f = std::make_unique<NoiseFixture>(NoiseGenerator::White);
+        f->params.subLevel = 0.8f;
+        f->params.subWarp = c.warp;
+        f->params.subType = c.type;
+        Voice* all[kNoiseVoices];
+        for (int v = 0; v < kNoiseVoices; ++v)
+            all[v] = &f->voices[v];
+        for (int block = 0; block < 6; ++block) {
+            f->render(block);
+            Voice::mixSubTogether(all, kNoiseVoices);
+            Voice::mixNoiseTogether(all, kNoiseVoices);
+            for (int v = 0; v < kNoiseVoices; ++v) {
+                Voice* alone = &f->reference[v];
+                Voice::mixNoiseTogether(&alone, 1);
+                for (int s = 0; s < kNoiseSamples; ++s) {
+                    ASSERT_EQ(f->voices[v].block.left[s], alone->block.left[s]) << v << " " << s;
+                    ASSERT_EQ(f->voices[v].block.right[s], alone->block.right[s]) << v << " " << s;
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace zorvalinth::dsp
