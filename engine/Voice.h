@@ -118,6 +118,9 @@ struct Voice : LevelTargetValues {
     static void mixNoiseTogether(Voice* const* voices, int count) noexcept;
     // Adds the rendered block to the mix.
     void mixBlock(float* mixLeft, float* mixRight) const noexcept;
+    // mixBlock of each of the voices in turn, in one pass over the mix.
+    static void mixBlocks(const Voice* const* voices, int count, float* mixLeft,
+                          float* mixRight) noexcept;
     // Before the filters (or gates) run over block samples [from, to): true when the sides
     // differ and both run; false while the signal is mono and only the left one runs (the
     // right one takes its state once the sides part).

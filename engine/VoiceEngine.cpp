@@ -329,8 +329,7 @@ void VoiceEngine::render(float* left, float* right, int frames, bool controlStep
     Voice::mixSubTogether(waiting, waitingCount);
     Voice::mixNoiseTogether(waiting, waitingCount);
     VoiceLanes::finish(waiting, waitingCount, static_cast<int>(n));
-    for (int v = 0; v < renderedCount; ++v)
-        rendered[v]->mixBlock(mixLeft_.data(), mixRight_.data());
+    Voice::mixBlocks(rendered, renderedCount, mixLeft_.data(), mixRight_.data());
     outputStage(left, right, frames, decimate);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <span>
 
@@ -182,6 +183,50 @@ void Voice::mixBlock(float* mixLeft, float* mixRight) const noexcept {
     for (int s = 0; s < block.length; ++s) {
         mixLeft[s] += block.gain[s] * block.left[s];
         mixRight[s] += block.gain[s] * block.right[s];
+    }
+}
+
+namespace {
+
+using FourSamples = float __attribute__((vector_size(4 * sizeof(float))));
+
+[[gnu::always_inline]] inline FourSamples loadFour(const float* x) noexcept {
+    FourSamples v;
+    std::memcpy(&v, x, sizeof v);
+    return v;
+}
+
+} // namespace
+
+void Voice::mixBlocks(const Voice* const* voices, int count, float* mixLeft,
+                      float* mixRight) noexcept {
+    // Voices of one length at a time; each sample's sum stays in a register across them, added
+    // in voice order as mixBlock after mixBlock would.
+    for (int v = 0; v < count;) {
+        const int n = voices[v]->block.length;
+        int end = v + 1;
+        while (end < count && voices[end]->block.length == n)
+            ++end;
+        int s = 0;
+        for (; s + 4 <= n; s += 4) {
+            FourSamples left = loadFour(mixLeft + s);
+            FourSamples right = loadFour(mixRight + s);
+            for (int k = v; k < end; ++k) {
+                const VoiceBlock& b = voices[k]->block;
+                const FourSamples gain = loadFour(b.gain + s);
+                left += gain * loadFour(b.left + s);
+                right += gain * loadFour(b.right + s);
+            }
+            std::memcpy(mixLeft + s, &left, sizeof left);
+            std::memcpy(mixRight + s, &right, sizeof right);
+        }
+        for (int k = v; k < end; ++k)
+            for (int t = s; t < n; ++t) {
+                const VoiceBlock& b = voices[k]->block;
+                mixLeft[t] += b.gain[t] * b.left[t];
+                mixRight[t] += b.gain[t] * b.right[t];
+            }
+        v = end;
     }
 }
 

@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 
 namespace zorvalinth::dsp {
@@ -234,6 +237,42 @@ TEST(VoiceMatrix, MacroAndInvalidRowsNeverEnterTheVoice) {
     ASSERT_TRUE(f.engine->newestVoiceSources(values, &velocity, &note));
     EXPECT_FLOAT_EQ(note, 0.15f); // (0 + 9) / 60
     EXPECT_FLOAT_EQ(velocity, 1.0f);
+}
+
+// The voices' blocks in one pass give the mix exactly what one mixBlock after another gives:
+// voices in order, runs of equal lengths and lengths that leave tails short of four samples.
+TEST(VoiceMix, BlocksTogetherAddAsOneAfterAnother) {
+    constexpr int kLengths[] = {16, 16, 7, 16, 33, 33, 1, VoiceBlock::kMaxSamples};
+    constexpr int kCount = static_cast<int>(std::size(kLengths));
+    auto voices = std::make_unique<std::array<Voice, kCount>>();
+    const Voice* order[kCount];
+    std::uint32_t random = 12345u;
+    const auto draw = [&random] {
+        random = random * 1664525u + 1013904223u;
+        return static_cast<float>(static_cast<std::int32_t>(random)) * 0x1p-31f;
+    };
+    for (int v = 0; v < kCount; ++v) {
+        VoiceBlock& b = (*voices)[v].block;
+        b.length = kLengths[v];
+        for (int s = 0; s < VoiceBlock::kMaxSamples; ++s) {
+            b.gain[s] = draw();
+            b.left[s] = draw();
+            b.right[s] = draw() * 1e-3f; // sums whose rounding depends on the order
+        }
+        order[v] = &(*voices)[v];
+    }
+    float together[2][VoiceBlock::kMaxSamples];
+    float alone[2][VoiceBlock::kMaxSamples];
+    for (int s = 0; s < VoiceBlock::kMaxSamples; ++s)
+        together[0][s] = alone[0][s] = together[1][s] = alone[1][s] = draw();
+    Voice::mixBlocks(order, kCount, together[0], together[1]);
+    for (const Voice* voice : order)
+        voice->mixBlock(alone[0], alone[1]);
+    for (int side = 0; side < 2; ++side)
+        for (int s = 0; s < VoiceBlock::kMaxSamples; ++s)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(together[side][s]),
+                      std::bit_cast<std::uint32_t>(alone[side][s]))
+                << "side " << side << " sample " << s;
 }
 
 } // namespace
