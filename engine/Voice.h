@@ -264,8 +264,8 @@ private:
     // The modulators' new values and the totals of the voice's own targets from the sources
     // (what sum() reads; runModulators adds up the generators' inputs).
     void updateSources() noexcept;
-    // The totals of targets [From, To) from the present sources.
-    template <int From, int To> void addUpTargets() noexcept;
+    // The totals of targets [From, To) from the present sources; finite: sourcesFinite().
+    template <int From, int To> void addUpTargets(bool finite) noexcept;
     // The nonzero depths, target by target and within a target in source order: what the
     // totals add while the routed sources are finite. Each route row sets one depth.
     struct RouteTerm {
@@ -275,7 +275,8 @@ private:
     };
     RouteTerm routeTerms_[EngineRoutes::kMaxRows] = {};
     std::uint8_t firstTerm_[target::kCount + 1] = {}; // each target's first term, then the end
-    [[nodiscard]] bool routedSourcesFinite() const noexcept;
+    // No source is infinite or NaN.
+    [[nodiscard]] bool sourcesFinite() const noexcept;
     void resetExpressions() noexcept;
     void resetFilters() noexcept;
     void applySlide(float value) noexcept;
@@ -331,12 +332,29 @@ private:
     // What the stereo spread, carrier gains and network plan were last computed from; a NaN
     // spread forces the next computation.
     struct SpreadInputs {
-        std::uint16_t routingWord = 0;
+        std::uint32_t routingWord = 0;
         float spread = std::numeric_limits<float>::quiet_NaN();
         float xmod = 0.0f;
         float regen = 0.0f;
         float amplitude[4] = {};
-        [[nodiscard]] bool operator==(const SpreadInputs&) const noexcept = default;
+
+        // Keeps the new inputs and tells whether they differ. Member by member: a copy of a
+        // whole struct built just before would read it wider than it was written, and wait.
+        [[nodiscard]] bool take(std::uint32_t word, float newSpread, float newXmod, float newRegen,
+                                const FmOperator (&ops)[4]) noexcept {
+            bool changed =
+                word != routingWord || newSpread != spread || newXmod != xmod || newRegen != regen;
+            for (int i = 0; i < 4; ++i)
+                changed = changed || ops[i].amplitude != amplitude[i];
+            if (!changed) return false;
+            routingWord = word;
+            spread = newSpread;
+            xmod = newXmod;
+            regen = newRegen;
+            for (int i = 0; i < 4; ++i)
+                amplitude[i] = ops[i].amplitude;
+            return true;
+        }
     };
     SpreadInputs spreadInputs_;
     FmNetworkPlan network_;

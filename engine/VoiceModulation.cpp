@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <iterator>
+#include <new>
 #include <span>
 
 namespace zorvalinth::dsp {
@@ -61,17 +62,18 @@ void Voice::updateSources() noexcept {
     // The other sources stand since runModulators or updateAfterNoteChange took them.
     modulatorValues(sources);
     // The generators' inputs are added up where they are read (runModulators).
-    addUpTargets<0, target::Function>();
-    addUpTargets<target::SqRate + 1, target::kCount>();
+    const bool finite = sourcesFinite();
+    addUpTargets<0, target::Function>(finite);
+    addUpTargets<target::SqRate + 1, target::kCount>(finite);
 }
 
-template <int From, int To> void Voice::addUpTargets() noexcept {
+template <int From, int To> void Voice::addUpTargets(bool finite) noexcept {
     // Each target adds its terms in source order. A zero depth adds only a zero, which leaves a
     // total as it is (never -0 from its start on), so only the nonzero depths count, unless a
     // source is not finite: then 0 x inf or 0 x NaN is NaN, and every routed source counts.
     for (int t = From; t < To; ++t)
         totals[t] = constOffsets[t] + noteMod[t];
-    if (routedSourcesFinite()) {
+    if (finite) {
         for (const RouteTerm& term :
              std::span(routeTerms_ + firstTerm_[From], routeTerms_ + firstTerm_[To]))
             totals[term.target] += term.depth * sources[term.source];
@@ -90,10 +92,14 @@ template <int From, int To> void Voice::addUpTargets() noexcept {
     std::copy(std::begin(sums), std::end(sums), totals + From);
 }
 
-bool Voice::routedSourcesFinite() const noexcept {
-    for (std::uint32_t mask = routeMask; mask != 0; mask &= mask - 1)
-        if (!std::isfinite(sources[std::countr_zero(mask)])) return false;
-    return true;
+bool Voice::sourcesFinite() const noexcept {
+    // All slots side by side rather than a branch per routed one: x - x is +0 unless x is not
+    // finite. An unrouted slot that is not finite only sends the totals the long way, which
+    // adds the routed sources up to the same bits.
+    std::uint32_t differences = 0;
+    for (const float value : sources)
+        differences |= std::bit_cast<std::uint32_t>(value - value);
+    return differences == 0;
 }
 
 void Voice::sourceValues(float out[kVoiceSourceSlots]) const noexcept {
@@ -136,7 +142,7 @@ void Voice::runModulators() noexcept {
     const VoiceParams& p = *vp;
     // The generators read only their inputs: the voice's own targets wait until they ran.
     sourceValues(sources);
-    addUpTargets<target::Function, target::SqRate + 1>();
+    addUpTargets<target::Function, target::SqRate + 1>(sourcesFinite());
     const std::uint32_t used = routeMask | p.routes.sourceMask;
     for (int k = 0; k < 2; ++k) {
         if (p.fnFreeRunning[k] || !(used & (bit(slot::Function + k) | bit(slot::Eor + k))))
@@ -223,14 +229,8 @@ bool Voice::pitchMultipliers(double out[4]) noexcept {
 }
 
 void Voice::updateSpread() noexcept {
-    const SpreadInputs inputs{
-        vp->routingWord,
-        spread,
-        xmod,
-        regen,
-        {ops[0].amplitude, ops[1].amplitude, ops[2].amplitude, ops[3].amplitude}};
-    if (inputs == spreadInputs_) return; // usually nothing moved since the last sub-block
-    spreadInputs_ = inputs;
+    if (!spreadInputs_.take(vp->routingWord, spread, xmod, regen, ops))
+        return; // usually nothing moved since the last sub-block
     const unsigned carriers = vp->routingWord >> 8;
     const LevelFactors::CarrierPans& pans = panMemo_.get(
         {carriers, spread}, [carriers, this] { return vp->levelFactors.pans(carriers, spread); });
@@ -241,7 +241,10 @@ void Voice::updateSpread() noexcept {
         carrierRight_[i] = gain * pans.right[i];
         if (gain != 0.0f) audible |= static_cast<std::uint8_t>(1u << i);
     }
-    network_ = FmNetworkPlan::make(ops, vp->routingWord, xmod, regen, audible);
+    // Made in place: a copy of the plan would read it in wider pieces than it was written in,
+    // and wait for those writes to retire.
+    ::new (static_cast<void*>(&network_))
+        FmNetworkPlan(FmNetworkPlan::make(ops, vp->routingWord, xmod, regen, audible));
 }
 
 void Voice::updateSoundSettings() noexcept {

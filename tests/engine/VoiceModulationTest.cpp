@@ -195,7 +195,8 @@ TEST(VoiceModulation, VoicesOnTheSameSettingsEachGetWhatTheyGetAlone) {
 
 // Each total is, bit for bit, its offsets plus every routed source times its depth, added source
 // by source; depths that cancel or are not routed add nothing, and a source that is not finite
-// still spreads to every target of the voice (0 x inf and 0 x NaN are NaN).
+// still spreads to every target of the voice (0 x inf and 0 x NaN are NaN), while one that is
+// not routed reaches none.
 TEST(VoiceModulation, TotalsAreTheSumOverEveryDepthOfTheRoutedSources) {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
@@ -203,11 +204,13 @@ TEST(VoiceModulation, TotalsAreTheSumOverEveryDepthOfTheRoutedSources) {
         const char* name;
         float bend;
         float wheel;
+        float pressure; // never routed
     };
     const Case cases[] = {
-        {"finite sources", 0.3f, 0.6f},
-        {"a source that is not a number", kNaN, 0.6f},
-        {"an infinite source", 0.3f, kInfinity},
+        {"finite sources", 0.3f, 0.6f, 0.5f},
+        {"a source that is not a number", kNaN, 0.6f, 0.5f},
+        {"an infinite source", 0.3f, kInfinity, 0.5f},
+        {"an unrouted source that is not a number", 0.3f, 0.6f, kNaN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +226,7 @@ TEST(VoiceModulation, TotalsAreTheSumOverEveryDepthOfTheRoutedSources) {
         x.p.globalLfo[0] = -0.4f;
         x.p.bend = c.bend;
         x.p.wheel = c.wheel;
+        x.p.pressure = c.pressure;
         x.start(0.0);
         x.voice->setNoteModulation(target::NoiseWidth, -0.0f);
         x.voice->setNoteModulation(target::Regen, 0.125f);
