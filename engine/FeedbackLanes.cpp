@@ -104,7 +104,7 @@ constexpr float kSteps = 0.25f * kSineTableSize; // table steps per quarter peri
     return (p & 0xC0000000u) == 0u ? reinterpret_cast<Words>(small) : large << 1;
 }
 
-// Where a lane's phase stands, as quarterPosition and sineAt work it out, in integers: the
+// Where a lane's phase stands, as FmOperator::process and sineAt work it out, in integers: the
 // position in its quarter period times 2^30 (exactly representable as a float), and the sign
 // of its quadrant as a float's sign bit.
 struct QuarterPositions {

@@ -1,3 +1,8 @@
+// The operators run on vectors of eight floats kept inside this file's inline code; a call
+// between code built for different targets never passes one, so the note that their calling
+// convention depends on AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "engine/FmNetwork.h"
 
 #include <algorithm>
@@ -5,7 +10,6 @@
 #include <bit>
 #include <cstring>
 #include <numbers>
-#include <span>
 
 namespace zorvalinth::dsp {
 
@@ -29,15 +33,35 @@ bool buildTables() noexcept {
 }
 const bool tablesBuilt = buildTables();
 
-using EightWords = std::uint64_t __attribute__((vector_size(64)));
+// Eight samples to a vector (GCC vector extension: two vector operations without AVX).
+using EightPhases = std::uint32_t __attribute__((vector_size(32)));
+using EightInts = std::int32_t __attribute__((vector_size(32)));
 using EightFloats = float __attribute__((vector_size(32)));
+using EightWords = std::uint64_t __attribute__((vector_size(64)));
 
-// The interpolated sines of eight table entries, times their signs when signs are given. Each
-// entry's value and step are read as one 64-bit word and parted with a shuffle within each half
-// of the vectors (hence entries 0, 1, 4, 5 in the first and 2, 3, 6, 7 in the second): the
-// compiler would otherwise read every float apart and insert it into its vector lane.
-[[gnu::always_inline]] inline void eightSines(const int* index, const float* fraction,
-                                              const float* sign, float* out) noexcept {
+[[gnu::always_inline]] inline EightFloats floatsOf(const EightInts& x) noexcept {
+    return __builtin_convertvector(x, EightFloats);
+}
+
+// The square roots of eight non-negative values, four at a time (std::sqrt may set errno, which
+// keeps the compiler from vectorising it); the halves are parted and joined in registers.
+[[gnu::always_inline]] inline EightFloats squareRoots(const EightFloats& x) noexcept {
+    using FourFloats = float __attribute__((vector_size(16)));
+    const auto low = reinterpret_cast<FourFloats>(
+        _mm_sqrt_ps(reinterpret_cast<__m128>(__builtin_shufflevector(x, x, 0, 1, 2, 3))));
+    const auto high = reinterpret_cast<FourFloats>(
+        _mm_sqrt_ps(reinterpret_cast<__m128>(__builtin_shufflevector(x, x, 4, 5, 6, 7))));
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// sineAt of eight quarter-period positions. Each entry's value and step are read as one 64-bit
+// word and parted with a shuffle within each half of the vectors (hence entries 0, 1, 4, 5 in the
+// first and 2, 3, 6, 7 in the second): the compiler would otherwise read every float apart and
+// insert it into its vector lane.
+[[gnu::always_inline]] inline EightFloats eightSines(const EightFloats& x) noexcept {
+    const EightFloats h = x * static_cast<float>(kQuarter);
+    const EightInts index = __builtin_convertvector(h, EightInts);
+    const EightFloats fraction = h - floatsOf(index);
     constexpr int kOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
     EightWords words;
     for (int k = 0; k < 8; ++k)
@@ -47,37 +71,27 @@ using EightFloats = float __attribute__((vector_size(32)));
         __builtin_shufflevector(entries[0], entries[1], 0, 2, 8, 10, 4, 6, 12, 14);
     const EightFloats step =
         __builtin_shufflevector(entries[0], entries[1], 1, 3, 9, 11, 5, 7, 13, 15);
-    EightFloats f;
-    std::memcpy(&f, fraction, sizeof f);
-    EightFloats y = value + step * f;
-    if (sign != nullptr) {
-        EightFloats g;
-        std::memcpy(&g, sign, sizeof g);
-        y *= g;
-    }
-    std::memcpy(out, &y, sizeof y);
+    return value + step * fraction;
 }
 
-// sineAt of each quarter-period position, times its sign when signs are given; the index
-// and fraction are computed apart from the table reads so that they vectorise.
-[[gnu::always_inline]] inline void quarterSines(std::span<const float> x, const float* sign,
-                                                float* out) noexcept {
-    const int n = static_cast<int>(x.size());
-    int index[kFmMaxBlock];
-    float fraction[kFmMaxBlock];
-    for (int s = 0; s < n; ++s) {
-        const float h = x[s] * static_cast<float>(kQuarter);
-        index[s] = static_cast<int>(h);
-        fraction[s] = h - static_cast<float>(index[s]);
+// FmOperator::process of eight phases (modulation included), lane by lane the same arithmetic,
+// branch-free.
+[[gnu::always_inline]] inline EightFloats eightOutputs(const EightPhases& p, float warp) noexcept {
+    const EightFloats d = __builtin_convertvector(p, EightFloats) * (4.0f / 4294967296.0f);
+    const EightInts q = __builtin_convertvector(d, EightInts);
+    // 1 - x in odd quadrants: 1 + (x with its sign flipped) is the same sum. x = d - q is exact
+    // and within [0, 1), so the position is x or 1 - x, within 0..1 without a clamp.
+    const EightFloats x = d - floatsOf(q);
+    const EightInts odd = q & 1;
+    EightFloats f =
+        floatsOf(odd) + std::bit_cast<EightFloats>(std::bit_cast<EightInts>(x) ^ odd << 31);
+    if (warp > 0.0f) {
+        f = warp * eightSines(f) + (1.0f - warp) * f;
+    } else if (warp < 0.0f) {
+        const EightFloats root = squareRoots(1.0f - f);
+        f = -warp * FmOperator::arcsineWarp(f, root) + (1.0f + warp) * f;
     }
-    int s = 0;
-    for (; s + 8 <= n; s += 8)
-        eightSines(index + s, fraction + s, sign == nullptr ? nullptr : sign + s, out + s);
-    for (; s < n; ++s) {
-        const SineStep e = quarterSine[index[s]];
-        const float y = e.value + e.step * fraction[s];
-        out[s] = sign == nullptr ? y : y * sign[s];
-    }
+    return eightSines(f) * floatsOf(1 - (q & 2));
 }
 
 // round(scale x out) with halves away from zero, modulo 2^32; amplitude and depth (0..1) keep
@@ -92,34 +106,33 @@ void phaseShiftsNarrow(const float* out, double scale, std::uint32_t* shift, int
     phaseShifts(out, scale, shift, n);
 }
 
-// The operator's block, stage by stage (see FmOperator::processBlock).
+// The operator's block, eight samples at a time (see FmOperator::processBlock).
 [[gnu::always_inline]] inline void operatorBlock(FmOperator& op, const std::uint32_t* modulation,
                                                  float* out, int n) noexcept {
     // Locals, so that the stores to out cannot be taken to change them.
     const std::uint32_t phase = op.phase;
     const std::uint32_t increment = op.increment;
     const float warp = op.warp;
-    float f[kFmMaxBlock];
-    float sign[kFmMaxBlock];
-    for (int s = 0; s < n; ++s) {
-        const QuarterPosition at =
-            quarterPosition(phase + increment * static_cast<std::uint32_t>(s) + modulation[s]);
-        f[s] = at.position;
-        sign[s] = at.sign;
-    }
     op.phase = phase + increment * static_cast<std::uint32_t>(n);
-    if (warp > 0.0f) {
-        quarterSines({f, static_cast<std::size_t>(n)}, nullptr, out);
-        for (int s = 0; s < n; ++s)
-            f[s] = warp * out[s] + (1.0f - warp) * f[s];
-    } else if (warp < 0.0f) {
-        for (int s = 0; s < n; ++s)
-            out[s] = 1.0f - f[s];
-        squareRoots(out, n);
-        for (int s = 0; s < n; ++s)
-            f[s] = -warp * FmOperator::arcsineWarp(f[s], out[s]) + (1.0f + warp) * f[s];
+    EightPhases p = phase + increment * EightPhases{0, 1, 2, 3, 4, 5, 6, 7};
+    int s = 0;
+    for (; s + 8 <= n; s += 8) {
+        EightPhases m;
+        std::memcpy(&m, modulation + s, sizeof m);
+        const EightFloats y = eightOutputs(p + m, warp);
+        std::memcpy(out + s, &y, sizeof y);
+        p += increment * 8u;
     }
-    quarterSines({f, static_cast<std::size_t>(n)}, sign, out);
+    if (s == n) return;
+    // The last few samples through a whole vector: the spare lanes' phases are as good as any.
+    EightPhases m = {};
+    float y[8];
+    for (int k = 0; k < n - s; ++k)
+        m[k] = modulation[s + k];
+    const EightFloats tail = eightOutputs(p + m, warp);
+    std::memcpy(y, &tail, sizeof y);
+    for (int k = 0; k < n - s; ++k)
+        out[s + k] = y[k];
 }
 
 void operatorBlockNarrow(FmOperator& op, const std::uint32_t* modulation, float* out,

@@ -63,23 +63,6 @@ extern SineStep quarterSine[kQuarterSineEntries];
     return static_cast<std::uint32_t>(roundHalfAway(std::fmod(x, kCycle)));
 }
 
-// Where phase p stands within its quarter period, 0..1, rising in even quadrants and falling in
-// odd ones, and the sign of its quadrant; branch-free, so that loops over it vectorise.
-struct QuarterPosition {
-    float position;
-    float sign;
-};
-[[nodiscard]] inline QuarterPosition quarterPosition(std::uint32_t p) noexcept {
-    const float d = static_cast<float>(p) * (4.0f / 4294967296.0f);
-    const int q = static_cast<int>(d);
-    const float x = d - static_cast<float>(q);
-    // 1 - x in odd quadrants: 1 + (x with its sign flipped) is the same sum. x = d - q is exact
-    // and within [0, 1), so the position is x or 1 - x, within 0..1 without a clamp.
-    const auto odd = static_cast<std::uint32_t>(q & 1);
-    const float falling = std::bit_cast<float>(std::bit_cast<std::uint32_t>(x) ^ odd << 31);
-    return {static_cast<float>(odd) + falling, static_cast<float>(1 - (q & 2))};
-}
-
 // Longest stretch the block operations take at once.
 inline constexpr int kFmMaxBlock = 64;
 
@@ -110,8 +93,8 @@ struct FmOperator {
     }
 
     // n (at most kFmMaxBlock) samples with the given phase modulation per sample: the same
-    // outputs as n calls of process, computed stage by stage so the compiler can vectorise all
-    // but the table reads (in AVX2's vectors where the processor has them and width allows).
+    // outputs as n calls of process, computed eight samples to a vector (AVX2's where the
+    // processor has them and width allows) all but the table reads.
     void processBlock(const std::uint32_t* modulation, float* out, int n,
                       VectorWidth width = VectorWidth::Wide) noexcept;
 
@@ -120,15 +103,22 @@ struct FmOperator {
     [[nodiscard]] static float arcsineWarp(float f) noexcept {
         return arcsineWarp(f, std::sqrt(1.0f - f));
     }
-    // The same with root = sqrt(1 - f) already computed.
-    [[nodiscard]] static float arcsineWarp(float f, float root) noexcept {
-        const float f2 = f * f;
-        const float f4 = f2 * f2;
-        const float low = (1.5707963f - 0.2145988f * f) + f2 * (0.08897899f - 0.050174303f * f);
-        const float high =
+    // The same with root = sqrt(1 - f) already computed, for a float or a vector of them (the
+    // vector form is always inlined, so the note that its calling convention depends on AVX does
+    // not apply).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+    template <typename Value>
+    [[nodiscard, gnu::always_inline]] static Value arcsineWarp(const Value& f,
+                                                               const Value& root) noexcept {
+        const Value f2 = f * f;
+        const Value f4 = f2 * f2;
+        const Value low = (1.5707963f - 0.2145988f * f) + f2 * (0.08897899f - 0.050174303f * f);
+        const Value high =
             (0.03089188f - 0.017088126f * f) + f2 * (0.00667009f - 0.0012624911f * f);
         return 1.0f - root * 0.63661975f * (low + f4 * high);
     }
+#pragma GCC diagnostic pop
 };
 
 // The FM network's settings for one sub-block: which edges are on, the phase shift per unit of

@@ -1,0 +1,45 @@
+// Cost of the FM operators alone in nanoseconds per voice-sample: eight voices' networks run
+// block by block (16 samples, one control step) with every edge on, so that each operator is
+// computed and all but operator 4 modulate; by warp, whose shapes take different paths.
+
+#include "engine/FmNetwork.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using zorvalinth::dsp::FmNetworkPlan;
+using zorvalinth::dsp::FmOperator;
+
+constexpr int kVoices = 8;
+constexpr int kBlock = 16;
+constexpr int kBlocks = 64;
+constexpr std::uint16_t kAllEdges = 0x3F | 0x0F << 8;
+
+void fmNetworkBlocks(benchmark::State& state) {
+    const float warp = static_cast<float>(state.range(0)) / 100.0f;
+    FmOperator ops[kVoices][4];
+    FmNetworkPlan plans[kVoices];
+    for (int v = 0; v < kVoices; ++v) {
+        for (int i = 0; i < 4; ++i) {
+            FmOperator& op = ops[v][i];
+            op.increment = (0x00C00000u + 0x00051000u * v) * (i + 1);
+            op.amplitude = 0.6f;
+            op.warp = warp;
+        }
+        plans[v] = FmNetworkPlan::make(ops[v], kAllEdges, 0.5f, 0.0f, 0x0F);
+    }
+    float outputs[4][FmNetworkPlan::kMaxBlock];
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocks; ++b)
+            for (int v = 0; v < kVoices; ++v)
+                plans[v].runBlock(ops[v], outputs, kBlock);
+        benchmark::DoNotOptimize(outputs);
+    }
+    state.counters["ns_per_voice_sample"] = benchmark::Counter(
+        static_cast<double>(kVoices * kBlocks * kBlock) * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(fmNetworkBlocks)->ArgName("warp")->Arg(0)->Arg(50)->Arg(-50);
+
+} // namespace
