@@ -62,10 +62,12 @@ using EightWords = std::uint64_t __attribute__((vector_size(64)));
     const EightFloats h = x * static_cast<float>(kQuarter);
     const EightInts index = __builtin_convertvector(h, EightInts);
     const EightFloats fraction = h - floatsOf(index);
+    // Unsigned (the index is never negative), so that no lane needs sign-extending to address.
+    const auto entry = std::bit_cast<EightPhases>(index);
     constexpr int kOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
     EightWords words;
     for (int k = 0; k < 8; ++k)
-        std::memcpy(&words[k], &quarterSine[index[kOrder[k]]], sizeof(SineStep));
+        std::memcpy(&words[k], &quarterSine[entry[kOrder[k]]], sizeof(SineStep));
     const auto entries = std::bit_cast<std::array<EightFloats, 2>>(words);
     const EightFloats value =
         __builtin_shufflevector(entries[0], entries[1], 0, 2, 8, 10, 4, 6, 12, 14);
