@@ -2,6 +2,7 @@
 
 #include "engine/ovsp/ovsp_convert.h"
 #include "engine/ovsp/ovsp_denormal.h"
+#include "engine/ovsp/ovsp_filter_rbj_pair.h"
 #include "engine/ovsp/ovsp_phase.h"
 #include "engine/ovsp/ovsp_reverb_lanes.h"
 
@@ -319,11 +320,7 @@ class ToneLanes {
 public:
     ToneLanes(const OnePoleFilter (&low)[2], const ovsp_filter_rbj_high_pass (&high)[2]) noexcept
         : lowB0{low[0].b0, low[1].b0}, lowB1{low[0].b1, low[1].b1}, lowA1{low[0].a1, low[1].a1},
-          lowX1{low[0].x1, low[1].x1}, lowY1{low[0].y1, low[1].y1}, b0{high[0].b0, high[1].b0},
-          b1{high[0].b1, high[1].b1}, b2{high[0].b2, high[1].b2}, a1{high[0].a1, high[1].a1},
-          a2{high[0].a2, high[1].a2}, x1{high[0].x1, high[1].x1}, x2{high[0].x2, high[1].x2},
-          y1{high[0].y1, high[1].y1}, y2{high[0].y2, high[1].y2}, offset{high[0].denormalOffset,
-                                                                         high[1].denormalOffset} {}
+          lowX1{low[0].x1, low[1].x1}, lowY1{low[0].y1, low[1].y1}, lowCut(high[0], high[1]) {}
 
     // OnePoleFilter::process: the tone low-pass.
     [[nodiscard]] Float4 low(const Float4& x) noexcept {
@@ -333,31 +330,19 @@ public:
     }
 
     // ovsp_filter_rbj::step: the low cut.
-    [[nodiscard]] Float4 high(const Float4& x) noexcept {
-        const Float4 y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1 + offset;
-        y1 = y;
-        offset = -offset;
-        return y;
-    }
+    [[nodiscard]] Float4 high(const Float4& x) noexcept { return lowCut.step(x); }
 
     void keep(OnePoleFilter (&low)[2], ovsp_filter_rbj_high_pass (&high)[2]) const noexcept {
         for (int c = 0; c < 2; ++c) {
             low[c].x1 = lowX1[c];
             low[c].y1 = lowY1[c];
-            high[c].x1 = x1[c];
-            high[c].x2 = x2[c];
-            high[c].y1 = y1[c];
-            high[c].y2 = y2[c];
-            high[c].denormalOffset = offset[c];
         }
+        lowCut.save(high[0], high[1]);
     }
 
 private:
     Float4 lowB0, lowB1, lowA1, lowX1, lowY1;
-    Float4 b0, b1, b2, a1, a2, x1, x2, y1, y2, offset;
+    ovsp_filter_rbj_pair lowCut;
 };
 
 } // namespace

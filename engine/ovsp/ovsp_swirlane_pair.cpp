@@ -1,10 +1,8 @@
 #include "engine/ovsp/ovsp_swirlane_pair.h"
 
-#include "engine/ovsp/ovsp_filter_rbj.h"
+#include "engine/ovsp/ovsp_filter_rbj_pair.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 
 namespace ovsp_swirlane {
 
@@ -12,19 +10,12 @@ namespace {
 
 // Section A in lane 0, B in lane 1; lanes 2 and 3 stay at zero. Each lane rounds as the scalar
 // float code does, so the pair gives the frame loop's bits.
-typedef float PairLanes __attribute__((vector_size(16)));
-typedef std::int32_t PairBits __attribute__((vector_size(16)));
+using PairLanes = ovsp_reverb_lanes::Float4;
 typedef float PairFloats __attribute__((vector_size(8)));
 typedef double PairDoubles __attribute__((vector_size(16)));
 
 [[nodiscard]] inline PairLanes pairOf(float a, float b) noexcept {
     return PairLanes{a, b, 0.0f, 0.0f};
-}
-
-// ovsp_flush on every lane.
-[[nodiscard]] inline PairLanes flushPair(const PairLanes& x) noexcept {
-    const PairBits bits = std::bit_cast<PairBits>(x);
-    return std::bit_cast<PairLanes>(bits & ((bits & 0x7f800000) != 0));
 }
 
 [[nodiscard]] inline PairDoubles widen(const PairLanes& x) noexcept {
@@ -35,39 +26,6 @@ typedef double PairDoubles __attribute__((vector_size(16)));
     const PairFloats f = __builtin_convertvector(x, PairFloats);
     return __builtin_shufflevector(f, PairFloats{}, 0, 1, 2, 3);
 }
-
-// Two ovsp_filter_rbj::step()s.
-struct BiquadPair {
-    BiquadPair(const ovsp_filter_rbj& a, const ovsp_filter_rbj& b) noexcept
-        : b0(pairOf(a.b0, b.b0)), b1(pairOf(a.b1, b.b1)), b2(pairOf(a.b2, b.b2)),
-          a1(pairOf(a.a1, b.a1)), a2(pairOf(a.a2, b.a2)), x1(pairOf(a.x1, b.x1)),
-          x2(pairOf(a.x2, b.x2)), y1(pairOf(a.y1, b.y1)), y2(pairOf(a.y2, b.y2)),
-          offset(pairOf(a.denormalOffset, b.denormalOffset)) {}
-
-    void save(ovsp_filter_rbj& a, ovsp_filter_rbj& b) const noexcept {
-        for (int lane = 0; lane < 2; ++lane) {
-            ovsp_filter_rbj& f = lane == 0 ? a : b;
-            f.x1 = x1[lane];
-            f.x2 = x2[lane];
-            f.y1 = y1[lane];
-            f.y2 = y2[lane];
-            f.denormalOffset = offset[lane];
-        }
-    }
-
-    PairLanes step(const PairLanes& in) noexcept {
-        const PairLanes y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = in;
-        y2 = y1 + offset;
-        y1 = y;
-        offset = -offset;
-        return y;
-    }
-
-    const PairLanes b0, b1, b2, a1, a2;
-    PairLanes x1, x2, y1, y2, offset;
-};
 
 // PhaserSection::process() for both sections, which have kStagesA and kStagesB stages. The
 // stages only the longer chain has run on its lane alone before the shared ones.
@@ -142,7 +100,8 @@ private:
 
     // One frame of both sections from their filtered inputs.
     [[gnu::always_inline]] PairLanes frame(const PairLanes& x, const PairLanes& c) noexcept {
-        amount = flushPair((amount - target) * (target > amount ? rise : fall) + target);
+        amount =
+            ovsp_reverb_lanes::flush((amount - target) * (target > amount ? rise : fall) + target);
         PairLanes v = x - feedback.step(regen * lastOutput);
         if constexpr (kExtra > 0) {
             const float cl = c[kLongLane];
@@ -164,14 +123,15 @@ private:
             v = y;
         }
         lastOutput = v;
-        lpY1 = flushPair(narrow(lpB1 * widen(lpX1) + lpB0 * widen(v) - lpA1 * widen(lpY1)));
+        lpY1 = ovsp_reverb_lanes::flush(
+            narrow(lpB1 * widen(lpX1) + lpB0 * widen(v) - lpA1 * widen(lpY1)));
         lpX1 = v;
         return (1.0f - amount) * x + amount * lpY1;
     }
 
     const PairSide& sideA;
     const PairSide& sideB;
-    BiquadPair input, feedback, output;
+    ovsp_filter_rbj_pair input, feedback, output;
     const PairLanes target, rise, fall, regen;
     const PairDoubles lpB0, lpB1, lpA1;
     PairLanes amount, lastOutput, lpX1, lpY1;

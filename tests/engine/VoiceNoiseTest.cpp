@@ -43,6 +43,18 @@ struct NoiseFixture {
             }
     }
 
+    // Each voice's block equals its reference's once the reference's noise has run alone.
+    void expectEachAsAlone() {
+        for (int v = 0; v < kNoiseVoices; ++v) {
+            Voice* alone = &reference[v];
+            Voice::mixNoiseTogether(&alone, 1);
+            for (int s = 0; s < kNoiseSamples; ++s) {
+                ASSERT_EQ(voices[v].block.left[s], alone->block.left[s]) << v << " " << s;
+                ASSERT_EQ(voices[v].block.right[s], alone->block.right[s]) << v << " " << s;
+            }
+        }
+    }
+
     VoiceParams params;
     std::array<Voice, kNoiseVoices> voices{};
     std::array<Voice, kNoiseVoices> reference{};
@@ -63,14 +75,7 @@ TEST(VoiceNoise, TogetherEachVoiceGetsWhatItGetsAlone) {
             const float before = f->voices[1].block.left[kNoiseSamples - 1];
             Voice::mixNoiseTogether(all, kNoiseVoices);
             ASSERT_NE(f->voices[1].block.left[kNoiseSamples - 1], before); // the noise is heard
-            for (int v = 0; v < kNoiseVoices; ++v) {
-                Voice* alone = &f->reference[v];
-                Voice::mixNoiseTogether(&alone, 1);
-                for (int s = 0; s < kNoiseSamples; ++s) {
-                    ASSERT_EQ(f->voices[v].block.left[s], alone->block.left[s]) << v << " " << s;
-                    ASSERT_EQ(f->voices[v].block.right[s], alone->block.right[s]) << v << " " << s;
-                }
-            }
+            f->expectEachAsAlone();
         }
     }
 }
@@ -96,14 +101,7 @@ TEST(VoiceNoise, SubsTogetherEachVoiceGetsWhatItGetsAlone) {
             f->render(block);
             Voice::mixSubTogether(all, kNoiseVoices);
             Voice::mixNoiseTogether(all, kNoiseVoices);
-            for (int v = 0; v < kNoiseVoices; ++v) {
-                Voice* alone = &f->reference[v];
-                Voice::mixNoiseTogether(&alone, 1);
-                for (int s = 0; s < kNoiseSamples; ++s) {
-                    ASSERT_EQ(f->voices[v].block.left[s], alone->block.left[s]) << v << " " << s;
-                    ASSERT_EQ(f->voices[v].block.right[s], alone->block.right[s]) << v << " " << s;
-                }
-            }
+            f->expectEachAsAlone();
         }
     }
 }
