@@ -27,6 +27,21 @@ typedef double PairDoubles __attribute__((vector_size(16)));
     return __builtin_shufflevector(f, PairFloats{}, 0, 1, 2, 3);
 }
 
+// Stages count - 1 down to 0 of an all-pass chain, as PhaserSection::process() runs them, on one
+// lane or on a vector of them.
+template <int kCount, class T, int kSize>
+[[gnu::always_inline]] inline T allPasses(T v, const T& c, T (&x1)[kSize],
+                                          T (&y1)[kSize]) noexcept {
+#pragma GCC unroll 12
+    for (int k = kCount - 1; k >= 0; --k) {
+        const T y = c * v + x1[k] - c * y1[k];
+        x1[k] = v;
+        y1[k] = y;
+        v = y;
+    }
+    return v;
+}
+
 // PhaserSection::process() for both sections, which have kStagesA and kStagesB stages. The
 // stages only the longer chain has run on its lane alone before the shared ones.
 template <int kStagesA, int kStagesB> class SectionPair {
@@ -103,25 +118,9 @@ private:
         amount =
             ovsp_reverb_lanes::flush((amount - target) * (target > amount ? rise : fall) + target);
         PairLanes v = x - feedback.step(regen * lastOutput);
-        if constexpr (kExtra > 0) {
-            const float cl = c[kLongLane];
-            float u = v[kLongLane];
-#pragma GCC unroll 12
-            for (int k = kExtra - 1; k >= 0; --k) {
-                const float y = cl * u + longX1[k] - cl * longY1[k];
-                longX1[k] = u;
-                longY1[k] = y;
-                u = y;
-            }
-            v[kLongLane] = u;
-        }
-#pragma GCC unroll 12
-        for (int k = kShared - 1; k >= 0; --k) {
-            const PairLanes y = c * v + x1[k] - c * y1[k];
-            x1[k] = v;
-            y1[k] = y;
-            v = y;
-        }
+        if constexpr (kExtra > 0)
+            v[kLongLane] = allPasses<kExtra>(v[kLongLane], c[kLongLane], longX1, longY1);
+        v = allPasses<kShared>(v, c, x1, y1);
         lastOutput = v;
         lpY1 = ovsp_reverb_lanes::flush(
             narrow(lpB1 * widen(lpX1) + lpB0 * widen(v) - lpA1 * widen(lpY1)));
