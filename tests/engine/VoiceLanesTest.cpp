@@ -24,6 +24,16 @@ constexpr double kLanesRate = 96000.0;
 constexpr int kSamples = 32; // a 16-frame sub-block at 2x
 constexpr int kVoices = 5;   // lanes do not fill whole vectors
 
+// The tests' noise: a linear congruential step of `random`, as 0..1 or as -1..1.
+float unitNoise(std::uint32_t& random) {
+    random = random * 1664525u + 1013904223u;
+    return static_cast<float>(random >> 8) * 0x1p-24f;
+}
+float noise(std::uint32_t& random) {
+    random = random * 1664525u + 1013904223u;
+    return static_cast<float>(random >> 8) * 0x1p-23f - 1.0f;
+}
+
 // Every float of a filter's records, states and coefficients, in order.
 std::vector<float> fields(const ovsp_morla_filters& f) {
     std::vector<float> out;
@@ -54,10 +64,6 @@ struct LanesFixture {
         params.filterType = filterType;
         params.outputStage = 2; // LPG Both
         std::uint32_t random = 99;
-        auto next = [&] {
-            random = random * 1664525u + 1013904223u;
-            return static_cast<float>(random >> 8) * 0x1p-24f; // 0..1
-        };
         for (int v = 0; v < kVoices; ++v) {
             Voice& voice = voices[v];
             voice.prepare(params, kLanesRate, kSamples, kLanesRate / 32.0, v);
@@ -76,9 +82,9 @@ struct LanesFixture {
                 gate.configure(config);
             const bool mono = v % 2 == 0;
             for (int s = 0; s < kSamples; ++s) {
-                voice.block.left[s] = 2.0f * next() - 1.0f;
-                voice.block.right[s] = mono ? voice.block.left[s] : 2.0f * next() - 1.0f;
-                voice.block.cv[s] = 10.0f * next();
+                voice.block.left[s] = 2.0f * unitNoise(random) - 1.0f;
+                voice.block.right[s] = mono ? voice.block.left[s] : 2.0f * unitNoise(random) - 1.0f;
+                voice.block.cv[s] = 10.0f * unitNoise(random);
             }
             voice.block.length = kSamples;
             reference[v] = voice;
@@ -266,19 +272,15 @@ TEST(VoiceLanes, GatesTakeEachVoicesUpdatesAsAlone) {
                     for (int v = 0; v < kVoices; ++v)
                         all[v] = &f->voices[v];
                     std::uint32_t random = 7;
-                    auto next = [&] {
-                        random = random * 1664525u + 1013904223u;
-                        return static_cast<float>(random >> 8) * 0x1p-24f; // 0..1
-                    };
                     int block = 0;
                     for (int n : {1, 7, 16, 45, VoiceBlock::kMaxSamples, 3, 16, 29}) {
                         for (int v = 0; v < count; ++v) {
                             const bool mono = sides == Mono || (sides == Mixed && v % 2 == 0);
                             VoiceBlock& b = f->voices[v].block;
                             for (int s = 0; s < n; ++s) {
-                                b.left[s] = 2.0f * next() - 1.0f;
-                                b.right[s] = mono ? b.left[s] : 2.0f * next() - 1.0f;
-                                b.cv[s] = 10.0f * next();
+                                b.left[s] = 2.0f * unitNoise(random) - 1.0f;
+                                b.right[s] = mono ? b.left[s] : 2.0f * unitNoise(random) - 1.0f;
+                                b.cv[s] = 10.0f * unitNoise(random);
                             }
                             f->reference[v].block = b;
                             LanesFixture::runGateAlone(f->reference[v], n);
@@ -495,11 +497,6 @@ public:
     }
 
 private:
-    static float noise(std::uint32_t& random) {
-        random = random * 1664525u + 1013904223u;
-        return static_cast<float>(random >> 8) * 0x1p-23f - 1.0f; // -1..1
-    }
-
     Setting c_;
     VoiceParams params_;
     std::array<Voice, VoiceLanes::kMaxVoices> voices_{};
@@ -612,11 +609,6 @@ private:
             b.left[s] = voice.filter[0].process(b.left[s]);
             b.right[s] = stereo ? voice.filter[1].process(b.right[s]) : b.left[s];
         }
-    }
-
-    static float noise(std::uint32_t& random) {
-        random = random * 1664525u + 1013904223u;
-        return static_cast<float>(random >> 8) * 0x1p-23f - 1.0f; // -1..1
     }
 
     int count_;
