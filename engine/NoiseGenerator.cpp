@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace zorvalinth::dsp {
@@ -149,56 +150,170 @@ void NoiseGenerator::processPair(NoiseGenerator& first, NoiseGenerator& second, 
 
 namespace {
 
-// White or Pink generators, field by field, one lane each, so that the loop over the lanes
-// vectorises. Spare lanes run on zeros and are dropped.
+// White or Pink generators, field by field, one lane each. A lane's colour filter is its low-pass
+// or its high-pass (or neither), so one state serves it. Spare lanes run on zeros and are dropped.
 template <int Width> struct NoiseColumns {
     std::uint32_t random[Width] = {};
     float pink[3][Width] = {};
-    float low[Width] = {};
-    float high[Width] = {};
+    float filter[Width] = {};
     float coef[Width] = {};
     std::uint32_t lowPass[Width] = {};  // all ones where the color is below 0.5
     std::uint32_t highPass[Width] = {}; // all ones where it is above
 };
 
-// a where the mask is all ones, else b.
-float pick(std::uint32_t mask, float a, float b) noexcept {
-    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & mask) |
-                                (std::bit_cast<std::uint32_t>(b) & ~mask));
+typedef float NoiseEight __attribute__((vector_size(8 * sizeof(float))));
+typedef std::uint32_t NoiseBits __attribute__((vector_size(8 * sizeof(float))));
+typedef std::int32_t NoiseInts __attribute__((vector_size(8 * sizeof(float))));
+
+// Eight lanes of NoiseColumns, held in registers.
+struct NoiseOctet {
+    NoiseBits random;
+    NoiseEight pink[3];
+    NoiseEight filter;
+    NoiseEight coef;
+    NoiseBits lowPass;
+    NoiseBits highPass;
+};
+
+// One sample of eight lanes into out: the very arithmetic of sample<White> or sample<Pink>,
+// with each lane's low-pass or high-pass stepped as one filter and the result selected.
+template <bool Pink>
+[[gnu::always_inline]] inline void stepOctet(NoiseOctet& c, float* out) noexcept {
+    NoiseBits r = c.random;
+    r ^= r << 13;
+    r ^= r >> 17;
+    r ^= r << 5;
+    c.random = r;
+    // Below 2^24: exact as a signed integer, which converts in the vector.
+    const NoiseEight u =
+        __builtin_convertvector((NoiseInts)(r >> 8), NoiseEight) * (1.0f / 16777216.0f);
+    const NoiseEight w = 2.0f * u - 1.0f;
+    NoiseEight x = w;
+    if constexpr (Pink) {
+        c.pink[0] = 0.99765f * c.pink[0] + 0.099046f * w;
+        c.pink[1] = 0.963f * c.pink[1] + 0.2965164f * w;
+        c.pink[2] = 0.57f * c.pink[2] + 1.0526913f * w;
+        x = (c.pink[0] + c.pink[1] + c.pink[2] + 0.1848f * w) * 0.11f;
+    }
+    const NoiseEight f = c.filter + (x - c.filter) * c.coef;
+    c.filter = f;
+    // x - 0 is x, bit for bit, where no high-pass runs.
+    const NoiseBits high = (NoiseBits)(x - (NoiseEight)((NoiseBits)f & c.highPass));
+    const NoiseEight sample = (NoiseEight)(((NoiseBits)f & c.lowPass) | (high & ~c.lowPass));
+    std::memcpy(out, &sample, sizeof sample);
 }
 
-// n samples of the lanes, each into its own `out`: the very arithmetic of sample<White> or
-// sample<Pink>, with both sides of the colour filter's choice computed and selected.
-template <int Width, bool Pink>
-[[gnu::always_inline]] inline void stepColumns(NoiseColumns<Width>& c, float* const* out, int count,
+// Lanes [at, at + 8) of the columns into an octet, or back.
+template <int Width>
+[[gnu::always_inline]] inline void loadOctet(NoiseOctet& o, const NoiseColumns<Width>& c,
+                                             int at) noexcept {
+    std::memcpy(&o.random, c.random + at, sizeof o.random);
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(&o.pink[i], c.pink[i] + at, sizeof o.pink[i]);
+    std::memcpy(&o.filter, c.filter + at, sizeof o.filter);
+    std::memcpy(&o.coef, c.coef + at, sizeof o.coef);
+    std::memcpy(&o.lowPass, c.lowPass + at, sizeof o.lowPass);
+    std::memcpy(&o.highPass, c.highPass + at, sizeof o.highPass);
+}
+template <int Width>
+[[gnu::always_inline]] inline void storeOctet(NoiseColumns<Width>& c, const NoiseOctet& o,
+                                              int at) noexcept {
+    std::memcpy(c.random + at, &o.random, sizeof o.random);
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(c.pink[i] + at, &o.pink[i], sizeof o.pink[i]);
+    std::memcpy(c.filter + at, &o.filter, sizeof o.filter);
+}
+
+// n samples of the lanes, sample after sample into columns[s], on octets held in registers:
+// the filters' recursion waits on no store, and two octets' recursions overlap.
+template <bool Pink>
+[[gnu::always_inline]] inline void stepColumns(NoiseColumns<8>& c, float (*columns)[8],
                                                int n) noexcept {
-    float samples[Width];
+    NoiseOctet o;
+    loadOctet(o, c, 0);
+    for (int s = 0; s < n; ++s)
+        stepOctet<Pink>(o, columns[s]);
+    storeOctet(c, o, 0);
+}
+template <bool Pink>
+[[gnu::always_inline]] inline void stepColumns(NoiseColumns<16>& c, float (*columns)[16],
+                                               int n) noexcept {
+    NoiseOctet first;
+    NoiseOctet second;
+    loadOctet(first, c, 0);
+    loadOctet(second, c, 8);
     for (int s = 0; s < n; ++s) {
-        for (int l = 0; l < Width; ++l) {
-            const std::uint32_t r = xorshift(c.random[l]);
-            c.random[l] = r;
-            // Below 2^24: exact as a signed integer, which converts in the vector.
-            const float u =
-                static_cast<float>(static_cast<std::int32_t>(r >> 8)) * (1.0f / 16777216.0f);
-            const float w = 2.0f * u - 1.0f;
-            float x = w;
-            if constexpr (Pink) x = pinkStep(c.pink[0][l], c.pink[1][l], c.pink[2][l], w);
-            const float low = c.low[l] + (x - c.low[l]) * c.coef[l];
-            const float high = c.high[l] + (x - c.high[l]) * c.coef[l];
-            c.low[l] = pick(c.lowPass[l], low, c.low[l]);
-            c.high[l] = pick(c.highPass[l], high, c.high[l]);
-            samples[l] = pick(c.lowPass[l], low, pick(c.highPass[l], x - high, x));
+        stepOctet<Pink>(first, columns[s]);
+        stepOctet<Pink>(second, columns[s] + 8);
+    }
+    storeOctet(c, first, 0);
+    storeOctet(c, second, 8);
+}
+
+// Rows i of x become columns: x[l][k] = the old x[k][l].
+[[gnu::always_inline]] inline void transposeEight(NoiseEight (&x)[8]) noexcept {
+    NoiseEight t[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shufflevector(x[i], x[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(x[i], x[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    NoiseEight u[8];
+    for (int i = 0; i < 8; i += 4)
+        for (int j = 0; j < 2; ++j) {
+            u[i + 2 * j] =
+                __builtin_shufflevector(t[i + j], t[i + j + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            u[i + 2 * j + 1] =
+                __builtin_shufflevector(t[i + j], t[i + j + 2], 2, 3, 10, 11, 6, 7, 14, 15);
         }
+    for (int i = 0; i < 4; ++i) {
+        x[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        x[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+
+// Each of the first `count` lanes of columns[0, n) into its own `out`, eight lanes by eight
+// samples at a time through registers.
+template <int Width>
+[[gnu::always_inline]] inline void copyColumns(const float (*columns)[Width], float* const* out,
+                                               int count, int n) noexcept {
+    int s = 0;
+    for (; s + 8 <= n; s += 8)
+        for (int group = 0; group < count; group += 8) {
+            NoiseEight x[8];
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i)
+                std::memcpy(&x[i], &columns[s + i][group], sizeof x[i]);
+            transposeEight(x);
+            for (int l = 0; l < 8; ++l) // a whole loop, so that x stays in registers
+                if (group + l < count) std::memcpy(out[group + l] + s, &x[l], sizeof x[l]);
+        }
+    for (; s < n; ++s)
         for (int l = 0; l < count; ++l)
-            out[l][s] = samples[l];
+            out[l][s] = columns[s][l];
+}
+
+constexpr int kColumnSamples = 64; // samples drawn before they are copied out
+
+template <int Width, bool Pink>
+[[gnu::always_inline]] inline void drawColumns(NoiseColumns<Width>& c, float* const* out, int count,
+                                               int n) noexcept {
+    float columns[kColumnSamples][Width];
+    float* rows[NoiseGenerator::kMaxLanes];
+    std::copy_n(out, count, rows);
+    for (int s = 0; s < n; s += kColumnSamples) {
+        const int length = std::min(kColumnSamples, n - s);
+        stepColumns<Pink>(c, columns, length);
+        copyColumns<Width>(columns, rows, count, length);
+        for (int l = 0; l < count; ++l)
+            rows[l] += length;
     }
 }
 
 #if ZV_WIDE_VECTORS
 template <int Width, bool Pink>
-ZV_WIDE_TARGET void stepColumnsWide(NoiseColumns<Width>& c, float* const* out, int count,
+ZV_WIDE_TARGET void drawColumnsWide(NoiseColumns<Width>& c, float* const* out, int count,
                                     int n) noexcept {
-    stepColumns<Width, Pink>(c, out, count, n);
+    drawColumns<Width, Pink>(c, out, count, n);
 }
 #endif
 
@@ -207,10 +322,10 @@ void drawColumns(NoiseColumns<Width>& c, float* const* out, int count, int n,
                  VectorWidth vectors) noexcept {
 #if ZV_WIDE_VECTORS
     if (vectors == VectorWidth::Wide && hasWideVectors())
-        return stepColumnsWide<Width, Pink>(c, out, count, n);
+        return drawColumnsWide<Width, Pink>(c, out, count, n);
 #endif
     (void)vectors;
-    stepColumns<Width, Pink>(c, out, count, n);
+    drawColumns<Width, Pink>(c, out, count, n);
 }
 
 } // namespace
@@ -233,10 +348,7 @@ void NoiseGenerator::processLanes(NoiseGenerator* const* generators, float* cons
     }
     if (width == 0) return;
     const bool pink = type == Pink;
-    if (width <= 4)
-        pink ? runColumns<4, true>(together, outTogether, width, n, vectors)
-             : runColumns<4, false>(together, outTogether, width, n, vectors);
-    else if (width <= 8)
+    if (width <= 8)
         pink ? runColumns<8, true>(together, outTogether, width, n, vectors)
              : runColumns<8, false>(together, outTogether, width, n, vectors);
     else
@@ -253,8 +365,7 @@ void NoiseGenerator::runColumns(NoiseGenerator* const* generators, float* const*
         c.random[l] = g.random;
         for (int i = 0; i < 3; ++i)
             c.pink[i][l] = g.pink[i];
-        c.low[l] = g.colorLow;
-        c.high[l] = g.colorHigh;
+        c.filter[l] = g.color < 0.5f ? g.colorLow : g.colorHigh;
         c.coef[l] = g.colorCoef;
         c.lowPass[l] = g.color < 0.5f ? ~0u : 0u;
         c.highPass[l] = g.color > 0.5f ? ~0u : 0u;
@@ -265,8 +376,8 @@ void NoiseGenerator::runColumns(NoiseGenerator* const* generators, float* const*
         g.random = c.random[l];
         for (int i = 0; i < 3; ++i)
             g.pink[i] = c.pink[i][l];
-        g.colorLow = c.low[l];
-        g.colorHigh = c.high[l];
+        if (g.color < 0.5f) g.colorLow = c.filter[l];
+        if (g.color > 0.5f) g.colorHigh = c.filter[l];
     }
 }
 
