@@ -151,14 +151,15 @@ void NoiseGenerator::processPair(NoiseGenerator& first, NoiseGenerator& second, 
 namespace {
 
 // White or Pink generators, field by field, one lane each. A lane's colour filter is its low-pass
-// or its high-pass (or neither), so one state serves it. Spare lanes run on zeros and are dropped.
+// or its high-pass (or neither), so one state serves it. Spare lanes run on copies of the first
+// and are dropped.
 template <int Width> struct NoiseColumns {
-    std::uint32_t random[Width] = {};
-    float pink[3][Width] = {};
-    float filter[Width] = {};
-    float coef[Width] = {};
-    std::uint32_t lowPass[Width] = {};  // all ones where the color is below 0.5
-    std::uint32_t highPass[Width] = {}; // all ones where it is above
+    std::uint32_t random[Width];
+    float pink[3][Width];
+    float filter[Width];
+    float coef[Width];
+    std::uint32_t lowPass[Width];  // all ones where the color is below 0.5
+    std::uint32_t highPass[Width]; // all ones where it is above
 };
 
 typedef float NoiseEight __attribute__((vector_size(8 * sizeof(float))));
@@ -359,9 +360,9 @@ void NoiseGenerator::processLanes(NoiseGenerator* const* generators, float* cons
 template <int Width, bool Pink>
 void NoiseGenerator::runColumns(NoiseGenerator* const* generators, float* const* out, int count,
                                 int n, VectorWidth vectors) noexcept {
-    NoiseColumns<Width> c;
-    for (int l = 0; l < count; ++l) {
-        const NoiseGenerator& g = *generators[l];
+    NoiseColumns<Width> c; // every lane set here, rather than cleared first
+    for (int l = 0; l < Width; ++l) {
+        const NoiseGenerator& g = *generators[l < count ? l : 0];
         c.random[l] = g.random;
         for (int i = 0; i < 3; ++i)
             c.pink[i][l] = g.pink[i];
