@@ -1,6 +1,7 @@
 #include "engine/Voice.h"
 
 #include "engine/CarrierMix.h"
+#include "engine/WideVectors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -291,24 +292,56 @@ void Voice::updateNoiseWidth() noexcept {
     widthCache = noiseWidth;
 }
 
-void Voice::addNoise(const float* first, const float* second, float* left, float* right,
-                     int n) const noexcept {
-    if (second != nullptr) {
+namespace {
+
+// The noise shares of a voice: left += a + b, right += a - b, with a = first x level x cosine
+// and b = second x level x sine, or without a second source (narrow) a zero of the sign of sine.
+struct NoiseShares {
+    const float* first;
+    const float* second;
+    float level, cosine, sine;
+};
+
+[[gnu::always_inline]] inline void addShares(const NoiseShares& noise, float* __restrict left,
+                                             float* __restrict right, int n) noexcept {
+    const float* __restrict first = noise.first;
+    const float level = noise.level;
+    const float cosine = noise.cosine;
+    const float sine = noise.sine;
+    if (noise.second != nullptr) {
+        const float* __restrict second = noise.second;
         for (int s = 0; s < n; ++s) {
-            const float a = first[s] * noiseLevel * widthCos;
-            const float b = second[s] * noiseLevel * widthSin;
+            const float a = first[s] * level * cosine;
+            const float b = second[s] * level * sine;
             left[s] += a + b;
             right[s] += a - b;
         }
         return;
     }
-    // Narrow: the second source is silent, its share a zero of the sign of widthSin.
-    const float b = 0.0f * noiseLevel * widthSin;
+    const float b = 0.0f * level * sine;
     for (int s = 0; s < n; ++s) {
-        const float a = first[s] * noiseLevel * widthCos;
+        const float a = first[s] * level * cosine;
         left[s] += a + b;
         right[s] += a - b;
     }
+}
+
+#if ZV_WIDE_VECTORS
+ZV_WIDE_TARGET void addSharesWide(const NoiseShares& noise, float* left, float* right,
+                                  int n) noexcept {
+    addShares(noise, left, right, n);
+}
+#endif
+
+} // namespace
+
+void Voice::addNoise(const float* first, const float* second, float* left, float* right,
+                     int n) const noexcept {
+    const NoiseShares noise{first, second, noiseLevel, widthCos, widthSin};
+#if ZV_WIDE_VECTORS
+    if (hasWideVectors()) return addSharesWide(noise, left, right, n);
+#endif
+    addShares(noise, left, right, n);
 }
 
 void Voice::mixWaitingNoise() noexcept {
