@@ -112,15 +112,59 @@ bool SubOscillator::lowpassInputs(std::uint32_t phase, std::uint32_t increment, 
     return true;
 }
 
-void SubOscillator::addOutput(const float* y, float* left, float* right, int n) noexcept {
-    if (levelSmoothed == 0.0f && levelTarget == 0.0f) return; // silent, and stays so
-    float levels[kMaxBlock];
-    levelSmoothed = smooth(levelSmoothed, levelTarget, smoothCoef, levels, n);
+namespace {
+
+// The sub's output of low-passed y: (y x scale + offset) x level x outputScale, added to both
+// sides; levels null where the level holds at `level`.
+struct SubOutput {
+    const float* y;
+    const float* levels;
+    float level, scale, offset, outputScale;
+};
+
+[[gnu::always_inline]] inline void addSubOutput(const SubOutput& out, float* __restrict left,
+                                                float* __restrict right, int n) noexcept {
+    const float* __restrict y = out.y;
+    const float scale = out.scale;
+    const float offset = out.offset;
+    const float outputScale = out.outputScale;
+    if (out.levels == nullptr) {
+        const float level = out.level;
+        for (int s = 0; s < n; ++s) {
+            const float u = (y[s] * scale + offset) * level * outputScale;
+            left[s] += u;
+            right[s] += u;
+        }
+        return;
+    }
+    const float* __restrict levels = out.levels;
     for (int s = 0; s < n; ++s) {
         const float u = (y[s] * scale + offset) * levels[s] * outputScale;
         left[s] += u;
         right[s] += u;
     }
+}
+
+#if ZV_WIDE_VECTORS
+ZV_WIDE_TARGET void addSubOutputWide(const SubOutput& out, float* left, float* right,
+                                     int n) noexcept {
+    addSubOutput(out, left, right, n);
+}
+#endif
+
+} // namespace
+
+void SubOscillator::addOutput(const float* y, float* left, float* right, int n) noexcept {
+    if (levelSmoothed == 0.0f && levelTarget == 0.0f) return; // silent, and stays so
+    float levels[kMaxBlock];
+    const float level = levelSmoothed;
+    const bool holds = level + (levelTarget - level) * smoothCoef == level; // as smooth's fill
+    if (!holds) levelSmoothed = smooth(levelSmoothed, levelTarget, smoothCoef, levels, n);
+    const SubOutput out{y, holds ? nullptr : levels, level, scale, offset, outputScale};
+#if ZV_WIDE_VECTORS
+    if (hasWideVectors()) return addSubOutputWide(out, left, right, n);
+#endif
+    addSubOutput(out, left, right, n);
 }
 
 void SubOscillator::runStretch(std::uint32_t phase, std::uint32_t increment, int from, int to,
