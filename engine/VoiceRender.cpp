@@ -189,44 +189,67 @@ void Voice::mixBlock(float* mixLeft, float* mixRight) const noexcept {
 
 namespace {
 
-using FourSamples = float __attribute__((vector_size(4 * sizeof(float))));
+typedef float FourSamples __attribute__((vector_size(4 * sizeof(float))));
+typedef float EightSamples __attribute__((vector_size(8 * sizeof(float))));
 
-[[gnu::always_inline]] inline FourSamples loadFour(const float* x) noexcept {
-    FourSamples v;
-    std::memcpy(&v, x, sizeof v);
-    return v;
+// mixBlocks of voices [v, end), all of length n, a vector of Samples at a time: each sample's
+// sum stays in a register across the voices, added in voice order as mixBlock after mixBlock
+// would.
+template <class Samples>
+[[gnu::always_inline]] inline void mixVoices(const Voice* const* voices, int v, int end, int n,
+                                             float* mixLeft, float* mixRight) noexcept {
+    constexpr int kWidth = sizeof(Samples) / sizeof(float);
+    int s = 0;
+    for (; s + kWidth <= n; s += kWidth) {
+        Samples left, right;
+        std::memcpy(&left, mixLeft + s, sizeof left);
+        std::memcpy(&right, mixRight + s, sizeof right);
+        for (int k = v; k < end; ++k) {
+            const VoiceBlock& b = voices[k]->block;
+            Samples gain, x, y;
+            std::memcpy(&gain, b.gain + s, sizeof gain);
+            std::memcpy(&x, b.left + s, sizeof x);
+            std::memcpy(&y, b.right + s, sizeof y);
+            left += gain * x;
+            right += gain * y;
+        }
+        std::memcpy(mixLeft + s, &left, sizeof left);
+        std::memcpy(mixRight + s, &right, sizeof right);
+    }
+    for (int k = v; k < end; ++k)
+        for (int t = s; t < n; ++t) {
+            const VoiceBlock& b = voices[k]->block;
+            mixLeft[t] += b.gain[t] * b.left[t];
+            mixRight[t] += b.gain[t] * b.right[t];
+        }
+}
+
+#if ZV_WIDE_VECTORS
+ZV_WIDE_TARGET void mixVoicesWide(const Voice* const* voices, int v, int end, int n, float* mixLeft,
+                                  float* mixRight) noexcept {
+    mixVoices<EightSamples>(voices, v, end, n, mixLeft, mixRight);
+}
+#endif
+
+void mixRun(const Voice* const* voices, int v, int end, int n, float* mixLeft,
+            float* mixRight) noexcept {
+#if ZV_WIDE_VECTORS
+    if (hasWideVectors()) return mixVoicesWide(voices, v, end, n, mixLeft, mixRight);
+#endif
+    mixVoices<FourSamples>(voices, v, end, n, mixLeft, mixRight);
 }
 
 } // namespace
 
 void Voice::mixBlocks(const Voice* const* voices, int count, float* mixLeft,
                       float* mixRight) noexcept {
-    // Voices of one length at a time; each sample's sum stays in a register across them, added
-    // in voice order as mixBlock after mixBlock would.
+    // Voices of one length at a time.
     for (int v = 0; v < count;) {
         const int n = voices[v]->block.length;
         int end = v + 1;
         while (end < count && voices[end]->block.length == n)
             ++end;
-        int s = 0;
-        for (; s + 4 <= n; s += 4) {
-            FourSamples left = loadFour(mixLeft + s);
-            FourSamples right = loadFour(mixRight + s);
-            for (int k = v; k < end; ++k) {
-                const VoiceBlock& b = voices[k]->block;
-                const FourSamples gain = loadFour(b.gain + s);
-                left += gain * loadFour(b.left + s);
-                right += gain * loadFour(b.right + s);
-            }
-            std::memcpy(mixLeft + s, &left, sizeof left);
-            std::memcpy(mixRight + s, &right, sizeof right);
-        }
-        for (int k = v; k < end; ++k)
-            for (int t = s; t < n; ++t) {
-                const VoiceBlock& b = voices[k]->block;
-                mixLeft[t] += b.gain[t] * b.left[t];
-                mixRight[t] += b.gain[t] * b.right[t];
-            }
+        mixRun(voices, v, end, n, mixLeft, mixRight);
         v = end;
     }
 }
@@ -463,22 +486,24 @@ void Voice::renderVca(int n) noexcept {
         // Envelopes first, up to the sample after which envelope 1 has ended: the oscillators
         // of that stretch then run as one block.
         const int most = std::min(kChunk, n - k);
-        int length = 0;
-        if (env1.state() == Envelope::Sustain && env2.state() == Envelope::Sustain) {
-            // Both envelopes hold: nothing ends within this stretch.
-            length = most;
-            std::fill_n(e1, length, env1.process(vp->env1));
+        // Both envelopes hold: nothing ends within this stretch, and its gain is one value.
+        const bool holds = env1.state() == Envelope::Sustain && env2.state() == Envelope::Sustain;
+        int length = most;
+        float held = 0.0f;
+        if (holds) {
+            held = env1.process(vp->env1);
             (void)env2.process(vp->env2);
-        }
-        if (length < most) {
-            const int ran = env1.run(vp->env1, e1 + length, most - length);
-            env2.skip(vp->env2, ran);
-            length += ran;
+        } else {
+            length = env1.run(vp->env1, e1, most);
+            env2.skip(vp->env2, length);
         }
         renderOscillators(k, length);
         const float gain = vp->env1Level * velocityGain;
-        for (int s = 0; s < length; ++s)
-            block.gain[k + s] = e1[s] * gain;
+        if (holds)
+            std::fill_n(block.gain + k, length, held * gain);
+        else
+            for (int s = 0; s < length; ++s)
+                block.gain[k + s] = e1[s] * gain;
         k += length;
     }
     block.length = k;
