@@ -205,23 +205,25 @@ template <bool Pink>
 }
 
 // Lanes [at, at + 8) of the columns into an octet, or back.
-template <int Width>
+template <bool Pink, int Width>
 [[gnu::always_inline]] inline void loadOctet(NoiseOctet& o, const NoiseColumns<Width>& c,
                                              int at) noexcept {
     std::memcpy(&o.random, c.random + at, sizeof o.random);
-    for (int i = 0; i < 3; ++i)
-        std::memcpy(&o.pink[i], c.pink[i] + at, sizeof o.pink[i]);
+    if constexpr (Pink)
+        for (int i = 0; i < 3; ++i)
+            std::memcpy(&o.pink[i], c.pink[i] + at, sizeof o.pink[i]);
     std::memcpy(&o.filter, c.filter + at, sizeof o.filter);
     std::memcpy(&o.coef, c.coef + at, sizeof o.coef);
     std::memcpy(&o.lowPass, c.lowPass + at, sizeof o.lowPass);
     std::memcpy(&o.highPass, c.highPass + at, sizeof o.highPass);
 }
-template <int Width>
+template <bool Pink, int Width>
 [[gnu::always_inline]] inline void storeOctet(NoiseColumns<Width>& c, const NoiseOctet& o,
                                               int at) noexcept {
     std::memcpy(c.random + at, &o.random, sizeof o.random);
-    for (int i = 0; i < 3; ++i)
-        std::memcpy(c.pink[i] + at, &o.pink[i], sizeof o.pink[i]);
+    if constexpr (Pink)
+        for (int i = 0; i < 3; ++i)
+            std::memcpy(c.pink[i] + at, &o.pink[i], sizeof o.pink[i]);
     std::memcpy(c.filter + at, &o.filter, sizeof o.filter);
 }
 
@@ -231,24 +233,24 @@ template <bool Pink>
 [[gnu::always_inline]] inline void stepColumns(NoiseColumns<8>& c, float (*columns)[8],
                                                int n) noexcept {
     NoiseOctet o;
-    loadOctet(o, c, 0);
+    loadOctet<Pink>(o, c, 0);
     for (int s = 0; s < n; ++s)
         stepOctet<Pink>(o, columns[s]);
-    storeOctet(c, o, 0);
+    storeOctet<Pink>(c, o, 0);
 }
 template <bool Pink>
 [[gnu::always_inline]] inline void stepColumns(NoiseColumns<16>& c, float (*columns)[16],
                                                int n) noexcept {
     NoiseOctet first;
     NoiseOctet second;
-    loadOctet(first, c, 0);
-    loadOctet(second, c, 8);
+    loadOctet<Pink>(first, c, 0);
+    loadOctet<Pink>(second, c, 8);
     for (int s = 0; s < n; ++s) {
         stepOctet<Pink>(first, columns[s]);
         stepOctet<Pink>(second, columns[s] + 8);
     }
-    storeOctet(c, first, 0);
-    storeOctet(c, second, 8);
+    storeOctet<Pink>(c, first, 0);
+    storeOctet<Pink>(c, second, 8);
 }
 
 // Rows i of x become columns: x[l][k] = the old x[k][l].
@@ -364,8 +366,9 @@ void NoiseGenerator::runColumns(NoiseGenerator* const* generators, float* const*
     for (int l = 0; l < Width; ++l) {
         const NoiseGenerator& g = *generators[l < count ? l : 0];
         c.random[l] = g.random;
-        for (int i = 0; i < 3; ++i)
-            c.pink[i][l] = g.pink[i];
+        if constexpr (Pink) // White lanes leave the pink filter alone
+            for (int i = 0; i < 3; ++i)
+                c.pink[i][l] = g.pink[i];
         c.filter[l] = g.color < 0.5f ? g.colorLow : g.colorHigh;
         c.coef[l] = g.colorCoef;
         c.lowPass[l] = g.color < 0.5f ? ~0u : 0u;
@@ -375,8 +378,9 @@ void NoiseGenerator::runColumns(NoiseGenerator* const* generators, float* const*
     for (int l = 0; l < count; ++l) {
         NoiseGenerator& g = *generators[l];
         g.random = c.random[l];
-        for (int i = 0; i < 3; ++i)
-            g.pink[i] = c.pink[i][l];
+        if constexpr (Pink)
+            for (int i = 0; i < 3; ++i)
+                g.pink[i] = c.pink[i][l];
         if (g.color < 0.5f) g.colorLow = c.filter[l];
         if (g.color > 0.5f) g.colorHigh = c.filter[l];
     }
