@@ -166,11 +166,12 @@ TEST(NoiseGenerator, PairDrawsWhatEachDrawsAlone) {
 // The voices' generators run side by side, one lane each; every lane must draw exactly the
 // sequence its generator draws alone: for each type (White and Pink share vectors, the others
 // run alone), lanes of mixed colours on both sides of 0.5 and on it, spare lanes in a vector,
-// one to sixteen lanes, a lane of another type among them, and blocks of any length in turn,
-// in the baseline's vectors and in AVX2's (where the processor has them).
+// one to sixteen lanes, a lane of another type among them, blocks of any length in turn with
+// the colours moved between two of them, in the baseline's vectors and in AVX2's (where the
+// processor has them).
 TEST(NoiseGenerator, LanesDrawWhatEachDrawsAlone) {
     constexpr float kColors[] = {0.5f, 0.2f, 0.9f, 0.0f, 1.0f, 0.49f, 0.51f};
-    constexpr int kBlocks[] = {1, 37, 128, 5};
+    constexpr int kBlocks[] = {1, 37, 128, 5, 8, 71};
     for (VectorWidth vectors : {VectorWidth::Narrow, VectorWidth::Wide})
         for (int type = 0; type < 6; ++type)
             for (int count : {1, 3, 5, 8, 13, 16}) {
@@ -192,7 +193,15 @@ TEST(NoiseGenerator, LanesDrawWhatEachDrawsAlone) {
                     generators[l] = &lanes[static_cast<std::size_t>(l)];
                     out[l] = rows[static_cast<std::size_t>(l)].data();
                 }
-                for (int n : kBlocks) {
+                for (std::size_t b = 0; b < std::size(kBlocks); ++b) {
+                    const int n = kBlocks[b];
+                    if (b == 3) // colours move, some across 0.5: each filter keeps its own state
+                        for (int l = 0; l < count; ++l) {
+                            const auto k = static_cast<std::size_t>(l);
+                            const float color = kColors[(k + 2) % std::size(kColors)];
+                            lanes[k].setShape(lanes[k].type, color);
+                            alone[k].setShape(alone[k].type, color);
+                        }
                     NoiseGenerator::processLanes(generators, out, count, n, vectors);
                     for (int l = 0; l < count; ++l) {
                         const auto& row = rows[static_cast<std::size_t>(l)];
