@@ -62,12 +62,18 @@ using EightWords = std::uint64_t __attribute__((vector_size(64)));
     const EightFloats h = x * static_cast<float>(kQuarter);
     const EightInts index = __builtin_convertvector(h, EightInts);
     const EightFloats fraction = h - floatsOf(index);
-    // Unsigned (the index is never negative), so that no lane needs sign-extending to address.
-    const auto entry = std::bit_cast<EightPhases>(index);
-    constexpr int kOrder[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+    // The indices two to a 64-bit word: one move out of the vector serves two reads, parted by a
+    // 32-bit move and a shift that leave both zero-extended for addressing.
+    using FourPairs = std::uint64_t __attribute__((vector_size(32)));
+    const auto pairs = std::bit_cast<FourPairs>(index);
+    constexpr int kOrder[4] = {0, 2, 1, 3};
     EightWords words;
-    for (int k = 0; k < 8; ++k)
-        std::memcpy(&words[k], &quarterSine[entry[kOrder[k]]], sizeof(SineStep));
+    for (int k = 0; k < 4; ++k) {
+        const std::uint64_t pair = pairs[kOrder[k]];
+        std::memcpy(&words[2 * k], &quarterSine[static_cast<std::uint32_t>(pair)],
+                    sizeof(SineStep));
+        std::memcpy(&words[2 * k + 1], &quarterSine[pair >> 32], sizeof(SineStep));
+    }
     const auto entries = std::bit_cast<std::array<EightFloats, 2>>(words);
     const EightFloats value =
         __builtin_shufflevector(entries[0], entries[1], 0, 2, 8, 10, 4, 6, 12, 14);
@@ -76,24 +82,42 @@ using EightWords = std::uint64_t __attribute__((vector_size(64)));
     return value + step * fraction;
 }
 
+// float(p) x 2^-30 of eight unsigned phases, rounded once as the conversion would, without it:
+// AVX2 converts only signed lanes, and the compiler's unsigned conversion takes two conversions and
+// a multiply. Each half of a phase goes into the mantissa of a float whose exponent places its
+// lowest bit at 2^-30 (low half, over 2^-7) or 2^-14 (high half, over 2^9); taking both offsets
+// from the high float is exact, and adding the low one rounds the whole phase once.
+[[gnu::always_inline]] inline EightFloats quarterTurns(const EightPhases& p) noexcept {
+    constexpr std::uint32_t kLowOffset = 0x3C000000u;  // 2^-7
+    constexpr std::uint32_t kHighOffset = 0x44000000u; // 2^9
+    // The low halves beside the offset's high halves: one blend rather than a mask and an or.
+    using SixteenHalves = std::uint16_t __attribute__((vector_size(32)));
+    const auto halves = std::bit_cast<SixteenHalves>(p);
+    const auto offset = std::bit_cast<SixteenHalves>(EightPhases{} + kLowOffset);
+    const auto low = std::bit_cast<EightFloats>(__builtin_shufflevector(
+        halves, offset, 0, 17, 2, 19, 4, 21, 6, 23, 8, 25, 10, 27, 12, 29, 14, 31));
+    const auto high = std::bit_cast<EightFloats>((p >> 16) | kHighOffset);
+    return (high - (512.0f + 0.0078125f)) + low;
+}
+
 // FmOperator::process of eight phases (modulation included), lane by lane the same arithmetic,
 // branch-free.
 [[gnu::always_inline]] inline EightFloats eightOutputs(const EightPhases& p, float warp) noexcept {
-    const EightFloats d = __builtin_convertvector(p, EightFloats) * (4.0f / 4294967296.0f);
+    const EightFloats d = quarterTurns(p);
     const EightInts q = __builtin_convertvector(d, EightInts);
-    // 1 - x in odd quadrants: 1 + (x with its sign flipped) is the same sum. x = d - q is exact
-    // and within [0, 1), so the position is x or 1 - x, within 0..1 without a clamp.
+    // 1 - x in odd quadrants. x = d - q is exact and within [0, 1), so the position is x or
+    // 1 - x, within 0..1 without a clamp.
     const EightFloats x = d - floatsOf(q);
-    const EightInts odd = q & 1;
-    EightFloats f =
-        floatsOf(odd) + std::bit_cast<EightFloats>(std::bit_cast<EightInts>(x) ^ odd << 31);
+    EightFloats f = q << 31 < 0 ? 1.0f - x : x;
     if (warp > 0.0f) {
         f = warp * eightSines(f) + (1.0f - warp) * f;
     } else if (warp < 0.0f) {
         const EightFloats root = squareRoots(1.0f - f);
         f = -warp * FmOperator::arcsineWarp(f, root) + (1.0f + warp) * f;
     }
-    return eightSines(f) * floatsOf(1 - (q & 2));
+    // Negative in quadrants 2 and 3: the product by -1 is the sign flipped.
+    const EightInts sine = std::bit_cast<EightInts>(eightSines(f));
+    return std::bit_cast<EightFloats>(sine ^ (q & 2) << 30);
 }
 
 // round(scale x out) with halves away from zero, modulo 2^32; amplitude and depth (0..1) keep

@@ -82,6 +82,31 @@ TEST(FmOperator, BlockEqualsSampleBySample) {
         }
 }
 
+// The block converts phases to quarter turns its own way; the float rounding must match the
+// per-sample form where it matters: phases that round up into the next quadrant or to the wrap,
+// halves of the last place (rounded to even), and phases small enough to convert exactly.
+TEST(FmOperator, BlockRoundsPhasesAtQuadrantEdgesAsSampleBySample) {
+    std::uint32_t phases[kFmMaxBlock] = {1u,          3u,          0x00FFFFFFu,
+                                         0x01000001u, 0x01000003u, 0x40000040u,
+                                         0x400000C0u, 0x80000080u, 0x80000180u};
+    int count = 9;
+    for (std::uint32_t quadrant = 0; quadrant < 4; ++quadrant)
+        for (std::uint32_t below : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 129u})
+            phases[count++] = (quadrant << 30) - below;
+    for (float warp : {-1.0f, -0.37f, 0.0f, 0.61f, 1.0f})
+        for (VectorWidth width : {VectorWidth::Narrow, VectorWidth::Wide}) {
+            SCOPED_TRACE(testing::Message() << warp << (width == VectorWidth::Wide ? " wide" : ""));
+            FmOperator op;
+            op.warp = warp;
+            float out[kFmMaxBlock];
+            op.processBlock(phases, out, count, width);
+            for (int s = 0; s < count; ++s)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(out[s]),
+                          std::bit_cast<std::uint32_t>(op.process(phases[s])))
+                    << "phase " << std::hex << phases[s];
+        }
+}
+
 TEST(FmNetwork, ChainModulatesUpwardAndOnlyCarriersAreNeeded) {
     // Algorithm 10 (1->2->3->4): with depth 0 operator 4 is a plain sine; with depth > 0 it is
     // shifted by the modulators.
