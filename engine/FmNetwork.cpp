@@ -100,8 +100,13 @@ using EightWords = std::uint64_t __attribute__((vector_size(64)));
     return (high - (512.0f + 0.0078125f)) + low;
 }
 
-// FmOperator::process of eight phases (modulation included), lane by lane the same arithmetic,
-// branch-free.
+// The three shapes of FmOperator::process's warp, by its sign, each compiled apart so that a
+// block's loop holds only its own shape's work and constants.
+enum class WarpShape { Sine, Rounder, Triangle };
+
+// FmOperator::process of eight phases (modulation included) with a warp of the given shape, lane
+// by lane the same arithmetic, branch-free.
+template <WarpShape kShape>
 [[gnu::always_inline]] inline EightFloats eightOutputs(const EightPhases& p, float warp) noexcept {
     const EightFloats d = quarterTurns(p);
     const EightInts q = __builtin_convertvector(d, EightInts);
@@ -109,9 +114,9 @@ using EightWords = std::uint64_t __attribute__((vector_size(64)));
     // 1 - x, within 0..1 without a clamp.
     const EightFloats x = d - floatsOf(q);
     EightFloats f = q << 31 < 0 ? 1.0f - x : x;
-    if (warp > 0.0f) {
+    if constexpr (kShape == WarpShape::Rounder) {
         f = warp * eightSines(f) + (1.0f - warp) * f;
-    } else if (warp < 0.0f) {
+    } else if constexpr (kShape == WarpShape::Triangle) {
         const EightFloats root = squareRoots(1.0f - f);
         f = -warp * FmOperator::arcsineWarp(f, root) + (1.0f + warp) * f;
     }
@@ -128,13 +133,10 @@ using EightWords = std::uint64_t __attribute__((vector_size(64)));
         shift[s] = wrappedRound(scale * static_cast<double>(out[s]));
 }
 
-void phaseShiftsNarrow(const float* out, double scale, std::uint32_t* shift, int n) noexcept {
-    phaseShifts(out, scale, shift, n);
-}
-
-// The operator's block, eight samples at a time (see FmOperator::processBlock).
-[[gnu::always_inline]] inline void operatorBlock(FmOperator& op, const std::uint32_t* modulation,
-                                                 float* out, int n) noexcept {
+// The operator's block with a warp of the given shape, eight samples at a time.
+template <WarpShape kShape>
+[[gnu::always_inline]] inline void shapedBlock(FmOperator& op, const std::uint32_t* modulation,
+                                               float* out, int n) noexcept {
     // Locals, so that the stores to out cannot be taken to change them.
     const std::uint32_t phase = op.phase;
     const std::uint32_t increment = op.increment;
@@ -145,7 +147,7 @@ void phaseShiftsNarrow(const float* out, double scale, std::uint32_t* shift, int
     for (; s + 8 <= n; s += 8) {
         EightPhases m;
         std::memcpy(&m, modulation + s, sizeof m);
-        const EightFloats y = eightOutputs(p + m, warp);
+        const EightFloats y = eightOutputs<kShape>(p + m, warp);
         std::memcpy(out + s, &y, sizeof y);
         p += increment * 8u;
     }
@@ -155,10 +157,18 @@ void phaseShiftsNarrow(const float* out, double scale, std::uint32_t* shift, int
     float y[8];
     for (int k = 0; k < n - s; ++k)
         m[k] = modulation[s + k];
-    const EightFloats tail = eightOutputs(p + m, warp);
+    const EightFloats tail = eightOutputs<kShape>(p + m, warp);
     std::memcpy(y, &tail, sizeof y);
     for (int k = 0; k < n - s; ++k)
         out[s + k] = y[k];
+}
+
+// The operator's block (see FmOperator::processBlock).
+[[gnu::always_inline]] inline void operatorBlock(FmOperator& op, const std::uint32_t* modulation,
+                                                 float* out, int n) noexcept {
+    if (op.warp > 0.0f) return shapedBlock<WarpShape::Rounder>(op, modulation, out, n);
+    if (op.warp < 0.0f) return shapedBlock<WarpShape::Triangle>(op, modulation, out, n);
+    shapedBlock<WarpShape::Sine>(op, modulation, out, n);
 }
 
 void operatorBlockNarrow(FmOperator& op, const std::uint32_t* modulation, float* out,
@@ -171,19 +181,7 @@ ZV_WIDE_TARGET void operatorBlockWide(FmOperator& op, const std::uint32_t* modul
                                       int n) noexcept {
     operatorBlock(op, modulation, out, n);
 }
-
-ZV_WIDE_TARGET void phaseShiftsWide(const float* out, double scale, std::uint32_t* shift,
-                                    int n) noexcept {
-    phaseShifts(out, scale, shift, n);
-}
 #endif
-
-void phaseShiftsOf(const float* out, double scale, std::uint32_t* shift, int n) noexcept {
-#if ZV_WIDE_VECTORS
-    if (hasWideVectors()) return phaseShiftsWide(out, scale, shift, n);
-#endif
-    phaseShiftsNarrow(out, scale, shift, n);
-}
 
 } // namespace
 
@@ -234,6 +232,77 @@ constexpr int kIncomingCount[4] = {0, 1, 2, 3};
 // The phase shift of an operator that nothing modulates.
 constexpr std::uint32_t kNoModulation[FmNetworkPlan::kMaxBlock] = {};
 
+using ContributionRows = std::uint32_t[3][FmNetworkPlan::kMaxBlock];
+
+// What the operators below add to operator i's phase over n samples, in phase units modulo 2^32
+// (only the wrapped sum reaches an operator, so the order of the terms does not matter): their
+// contribution rows summed into `sum`, or the one row itself, or zeros.
+[[gnu::always_inline]] inline const std::uint32_t* incoming(const FmNetworkPlan& plan, int i,
+                                                            const ContributionRows& contribution,
+                                                            std::uint32_t* sum, int n) noexcept {
+    const std::uint32_t* rows[3];
+    int count = 0;
+    for (int k = 0; k < kIncomingCount[i]; ++k) {
+        const Edge edge = kIncoming[i][k];
+        if ((plan.edges & edge.bit) && (plan.active & (1u << edge.from)))
+            rows[count++] = contribution[edge.from];
+    }
+    // A lone row is used where it is and no row needs no zeros written: small fills and copies
+    // would cost a library call each, operator by operator and voice by voice.
+    if (count == 0) return kNoModulation;
+    if (count == 1) return rows[0];
+    for (int s = 0; s < n; ++s)
+        sum[s] = rows[0][s] + rows[1][s];
+    if (count == 3)
+        for (int s = 0; s < n; ++s)
+            sum[s] += rows[2][s];
+    return sum;
+}
+
+// FmNetworkPlan::runSources whole in one function per vector width: the operators, their phase
+// shifts and the sums between them run without a call and a test of the width each.
+[[gnu::always_inline]] inline void sources(const FmNetworkPlan& plan, FmOperator ops[4],
+                                           float* const outputs[4],
+                                           std::uint32_t* feedbackModulation, int n) noexcept {
+    ContributionRows contribution;
+    std::uint32_t sum[FmNetworkPlan::kMaxBlock];
+    for (int i = 0; i < 4; ++i) {
+        FmOperator& op = ops[i];
+        float* out = outputs[i];
+        if (!(plan.active & (1u << i))) {
+            op.phase += op.increment * static_cast<std::uint32_t>(n);
+            std::fill_n(out, n, 0.0f);
+            continue;
+        }
+        const std::uint32_t* modulation = incoming(plan, i, contribution, sum, n);
+        if (i == 3 && plan.feedsBack()) {
+            std::copy_n(modulation, n, feedbackModulation);
+            continue;
+        }
+        operatorBlock(op, modulation, out, n);
+        if (i < 3 && (plan.edges & kOutgoingEdges[i]))
+            phaseShifts(out, plan.modulationScale[i], contribution[i], n);
+    }
+    if (!plan.feedsBack()) { // history still follows operator 4
+        FmOperator& op = ops[3];
+        op.history2 = n >= 2 ? outputs[3][n - 2] : op.history1;
+        op.history1 = outputs[3][n - 1];
+    }
+}
+
+void sourcesNarrow(const FmNetworkPlan& plan, FmOperator ops[4], float* const outputs[4],
+                   std::uint32_t* feedbackModulation, int n) noexcept {
+    sources(plan, ops, outputs, feedbackModulation, n);
+}
+
+#if ZV_WIDE_VECTORS
+ZV_WIDE_TARGET void sourcesWide(const FmNetworkPlan& plan, FmOperator ops[4],
+                                float* const outputs[4], std::uint32_t* feedbackModulation,
+                                int n) noexcept {
+    sources(plan, ops, outputs, feedbackModulation, n);
+}
+#endif
+
 } // namespace
 
 void FmNetworkPlan::runBlock(FmOperator ops[4], float (*outputs)[kMaxBlock], int n) const noexcept {
@@ -257,51 +326,10 @@ void FmNetworkPlan::feedBack(FmOperator& op, const std::uint32_t* modulation, fl
 
 void FmNetworkPlan::runSources(FmOperator ops[4], float* const outputs[4],
                                std::uint32_t* feedbackModulation, int n) const noexcept {
-    std::uint32_t contribution[3][kMaxBlock];
-    std::uint32_t sum[kMaxBlock];
-    for (int i = 0; i < 4; ++i) {
-        FmOperator& op = ops[i];
-        float* out = outputs[i];
-        if (!(active & (1u << i))) {
-            op.phase += op.increment * static_cast<std::uint32_t>(n);
-            std::fill_n(out, n, 0.0f);
-            continue;
-        }
-        const std::uint32_t* modulation = incoming(i, contribution, sum, n);
-        if (i == 3 && feedsBack()) {
-            std::copy_n(modulation, n, feedbackModulation);
-            continue;
-        }
-        op.processBlock(modulation, out, n);
-        if (i < 3 && (edges & kOutgoingEdges[i]))
-            phaseShiftsOf(out, modulationScale[i], contribution[i], n);
-    }
-    if (!feedsBack()) { // history still follows operator 4
-        FmOperator& op = ops[3];
-        op.history2 = n >= 2 ? outputs[3][n - 2] : op.history1;
-        op.history1 = outputs[3][n - 1];
-    }
-}
-
-const std::uint32_t* FmNetworkPlan::incoming(int i, const std::uint32_t (*contribution)[kMaxBlock],
-                                             std::uint32_t* sum, int n) const noexcept {
-    const std::uint32_t* rows[3];
-    int count = 0;
-    for (int k = 0; k < kIncomingCount[i]; ++k) {
-        const Edge edge = kIncoming[i][k];
-        if ((edges & edge.bit) && (active & (1u << edge.from)))
-            rows[count++] = contribution[edge.from];
-    }
-    // A lone row is used where it is and no row needs no zeros written: small fills and copies
-    // would cost a library call each, operator by operator and voice by voice.
-    if (count == 0) return kNoModulation;
-    if (count == 1) return rows[0];
-    for (int s = 0; s < n; ++s)
-        sum[s] = rows[0][s] + rows[1][s];
-    if (count == 3)
-        for (int s = 0; s < n; ++s)
-            sum[s] += rows[2][s];
-    return sum;
+#if ZV_WIDE_VECTORS
+    if (hasWideVectors()) return sourcesWide(*this, ops, outputs, feedbackModulation, n);
+#endif
+    sourcesNarrow(*this, ops, outputs, feedbackModulation, n);
 }
 
 void runFmNetwork(FmOperator ops[4], std::uint16_t routingWord, float depth, float outputs[4],

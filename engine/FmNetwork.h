@@ -151,13 +151,6 @@ struct FmNetworkPlan {
     // n samples of operator 4 hearing the average of its last two outputs as well as modulation.
     void feedBack(FmOperator& op, const std::uint32_t* modulation, float* out,
                   int n) const noexcept;
-
-private:
-    // What the operators below add to operator i's phase over n samples, in phase units modulo
-    // 2^32 (only the wrapped sum reaches an operator, so the order of the terms does not
-    // matter): their contribution rows summed into `sum`, or the one row itself, or zeros.
-    const std::uint32_t* incoming(int i, const std::uint32_t (*contribution)[kMaxBlock],
-                                  std::uint32_t* sum, int n) const noexcept;
 };
 
 // One sample of the four operators: modulation flows from lower to higher operators without
