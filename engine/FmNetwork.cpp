@@ -125,11 +125,38 @@ template <WarpShape kShape>
     return std::bit_cast<EightFloats>(sine ^ (q & 2) << 30);
 }
 
+using FourDoubles = double __attribute__((vector_size(32)));
+
+// wrappedRound of four values, lane by lane the same arithmetic; the rounded value's low 32 bits
+// are left in the low half of each lane.
+[[gnu::always_inline]] inline FourDoubles fourWrappedRounds(const FourDoubles& x) noexcept {
+    constexpr double kMagic = 6755399441055744.0;
+    const FourDoubles y = x + kMagic;
+    const FourDoubles half = x > 0.0 ? FourDoubles{} + 0.5 : FourDoubles{} - 0.5;
+    const FourDoubles away = x - (y - kMagic) == half ? 2.0 * half : FourDoubles{};
+    return y + away;
+}
+
 // round(scale x out) with halves away from zero, modulo 2^32; amplitude and depth (0..1) keep
-// it within the exact range of wrappedRound.
+// it within the exact range of wrappedRound. Eight at a time, the low halves of the two vectors of
+// results joined by two permutes and a blend, where the compiler's own narrowing takes five
+// shuffles.
 [[gnu::always_inline]] inline void phaseShifts(const float* out, double scale, std::uint32_t* shift,
                                                int n) noexcept {
-    for (int s = 0; s < n; ++s)
+    using EightDoubles = double __attribute__((vector_size(64)));
+    int s = 0;
+    for (; s + 8 <= n; s += 8) {
+        EightFloats x;
+        std::memcpy(&x, out + s, sizeof x);
+        const EightDoubles v = scale * __builtin_convertvector(x, EightDoubles);
+        const auto low = std::bit_cast<EightPhases>(
+            fourWrappedRounds(__builtin_shufflevector(v, v, 0, 1, 2, 3)));
+        const auto high = std::bit_cast<EightPhases>(
+            fourWrappedRounds(__builtin_shufflevector(v, v, 4, 5, 6, 7)));
+        const EightPhases y = __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14);
+        std::memcpy(shift + s, &y, sizeof y);
+    }
+    for (; s < n; ++s)
         shift[s] = wrappedRound(scale * static_cast<double>(out[s]));
 }
 

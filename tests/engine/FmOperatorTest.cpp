@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <iterator>
@@ -140,6 +141,89 @@ TEST(FmNetwork, FeedbackZeroLeavesOperatorFourAloneButKeepsItsHistory) {
         EXPECT_EQ(ops[3].history1, out[3]);
         EXPECT_EQ(ops[3].history2, previous);
         previous = out[3];
+    }
+}
+
+// One sample of the network as a plan describes it, operator by operator: each hears the rounded
+// phase shifts of the active operators below it along the plan's edges, operator 4 also its own
+// last two outputs while it feeds back.
+void networkSample(const FmNetworkPlan& plan, FmOperator ops[4], float out[4]) {
+    constexpr std::uint8_t kEdge[3][4] = {
+        {0, 0x01, 0x02, 0x04}, {0, 0, 0x08, 0x10}, {0, 0, 0, 0x20}};
+    std::uint32_t shift[3] = {};
+    for (int i = 0; i < 4; ++i) {
+        FmOperator& op = ops[i];
+        out[i] = 0.0f;
+        if (!(plan.active & (1u << i))) {
+            op.phase += op.increment;
+            continue;
+        }
+        std::uint32_t modulation = 0;
+        for (int from = 0; from < i; ++from)
+            if ((plan.edges & kEdge[from][i]) && (plan.active & (1u << from)))
+                modulation += shift[from];
+        if (i == 3 && plan.feedsBack())
+            modulation += static_cast<std::uint32_t>(roundHalfAway(
+                (static_cast<double>(op.history1) + op.history2) * 0.5 * plan.feedbackScale));
+        out[i] = op.process(modulation);
+        if (i < 3)
+            shift[i] = static_cast<std::uint32_t>(
+                roundHalfAway(plan.modulationScale[i] * static_cast<double>(out[i])));
+    }
+    ops[3].history2 = ops[3].history1;
+    ops[3].history1 = out[3];
+}
+
+// The network's block runs operator by operator over whole vectors and a scalar rest; it must give
+// exactly the samples of the network stepped sample by sample, with every warp shape, modulators
+// that are silent or unheard, operator 4 feeding back or not, at block lengths that fill vectors,
+// leave a rest and fall short of one.
+TEST(FmNetwork, BlockEqualsSampleBySample) {
+    struct Case {
+        std::uint16_t routing;
+        float depth, feedback;
+        std::uint8_t audible;
+        float warps[4];
+    };
+    constexpr Case kCases[] = {
+        {0x3F, 0.7f, 0.0f, 0x08, {0.0f, 0.4f, -0.6f, 0.0f}},  // every edge
+        {0x3F, 1.0f, 0.5f, 0x0F, {-1.0f, 0.0f, 1.0f, 0.3f}},  // ... and operator 4 feeding back
+        {0x29, 0.3f, 0.0f, 0x08, {0.8f, -0.2f, 0.0f, -0.9f}}, // a chain, 1 -> 2 -> 3 -> 4
+        {0x16, 0.5f, 0.2f, 0x0C, {0.0f, 0.0f, 0.5f, 0.0f}},   // modulators converging on 4
+        {0x3F, 0.0f, 0.0f, 0x08, {0.0f, 0.0f, 0.0f, 0.2f}},   // depth 0: modulators left out
+        {0x00, 0.9f, 0.0f, 0x05, {0.6f, 0.0f, -0.4f, 0.0f}},  // no edges, two silent operators
+    };
+    constexpr int kLengths[] = {16, 1, 7, 33, FmNetworkPlan::kMaxBlock, 8, 24};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "routing " << c.routing << " depth " << c.depth);
+        FmOperator block[4];
+        for (int i = 0; i < 4; ++i) {
+            block[i].phase = 0xFFFFF000u - 0x30000000u * static_cast<std::uint32_t>(i);
+            block[i].increment = 0x00A31000u * static_cast<std::uint32_t>(i + 1) + 0x123u;
+            block[i].amplitude = 1.0f - 0.15f * static_cast<float>(i);
+            block[i].warp = c.warps[i];
+        }
+        FmOperator single[4];
+        std::copy(std::begin(block), std::end(block), std::begin(single));
+        const FmNetworkPlan plan =
+            FmNetworkPlan::make(block, c.routing, c.depth, c.feedback, c.audible);
+        for (int b = 0; b < 40; ++b) {
+            const int n = kLengths[b % std::size(kLengths)];
+            float out[4][FmNetworkPlan::kMaxBlock];
+            plan.runBlock(block, out, n);
+            for (int s = 0; s < n; ++s) {
+                float expected[4];
+                networkSample(plan, single, expected);
+                for (int i = 0; i < 4; ++i)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(out[i][s]),
+                              std::bit_cast<std::uint32_t>(expected[i]))
+                        << "block " << b << " sample " << s << " operator " << i + 1;
+            }
+        }
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(block[i].phase, single[i].phase);
+        EXPECT_EQ(block[3].history1, single[3].history1);
+        EXPECT_EQ(block[3].history2, single[3].history2);
     }
 }
 
