@@ -58,45 +58,67 @@ template <int V> using FloatLanes = typename FloatLanesOf<V>::type;
 template <template <class> class Record, int V, int G> struct FilterVectors {
     using Lanes = FloatLanes<V>;
     static constexpr int kFields = sizeof(Record<float>) / sizeof(float);
+    static constexpr int kStates = Record<float>::kStates;
     static_assert(std::is_trivially_copyable_v<Record<float>> &&
                   sizeof(Record<float>) == kFields * sizeof(float) &&
                   sizeof(Record<Lanes>) == kFields * sizeof(Lanes));
 
-    using Fields = std::array<float, kFields>;
+    Record<Lanes> record[G];
+    ovsp_morla_filters::DriveOf<Lanes> drive[G];
+    Lanes resonance[G];
 
-    Record<Lanes> record[G] = {};
-    ovsp_morla_filters::DriveOf<Lanes> drive[G] = {};
-    Lanes resonance[G] = {};
-
+    // Each vector's fields put together in registers from its lanes' records, read where they
+    // are: writing lane by lane into the vectors in memory would leave every vector's first read
+    // waiting for its lanes' stores to reach the cache.
     [[gnu::always_inline]] FilterVectors(Record<float> ovsp_morla_filters::*topology,
                                          const Lane<ovsp_morla_filters>* lanes,
                                          int count) noexcept {
-        for (int l = 0; l < count; ++l) {
-            if (lanes[l].processor == nullptr) continue;
-            const ovsp_morla_filters& f = *lanes[l].processor;
-            const auto fields = std::bit_cast<Fields>(f.*topology);
-            for (int i = 0; i < kFields; ++i)
-                std::memcpy(place(l, i), &fields[i], sizeof(float));
-            drive[l / V].gain[l % V] = f.drive;
-            drive[l / V].inverse[l % V] = f.inverseDrive;
-            resonance[l / V][l % V] = f.q;
+        static constexpr Record<float> kSilent{};
+        const Record<float>* source[G * V];
+        float gain[G * V], inverse[G * V], q[G * V];
+        for (int l = 0; l < G * V; ++l) {
+            const ovsp_morla_filters* f = l < count ? lanes[l].processor : nullptr;
+            source[l] = f != nullptr ? &(f->*topology) : &kSilent;
+            gain[l] = f != nullptr ? f->drive : 0.0f;
+            inverse[l] = f != nullptr ? f->inverseDrive : 0.0f;
+            q[l] = f != nullptr ? f->q : 0.0f;
+        }
+        for (int g = 0; g < G; ++g) {
+            for (int i = 0; i < kFields; ++i) {
+                Lanes column;
+                for (int j = 0; j < V; ++j)
+                    std::memcpy(&column[j], field(source[g * V + j], i), sizeof(float));
+                std::memcpy(reinterpret_cast<unsigned char*>(&record[g]) + i * sizeof(Lanes),
+                            &column, sizeof(Lanes));
+            }
+            for (int j = 0; j < V; ++j) {
+                drive[g].gain[j] = gain[g * V + j];
+                drive[g].inverse[j] = inverse[g * V + j];
+                resonance[g][j] = q[g * V + j];
+            }
         }
     }
 
+    // The states back to the lanes' records; the coefficients there are as they were.
     [[gnu::always_inline]] void store(Record<float> ovsp_morla_filters::*topology,
                                       const Lane<ovsp_morla_filters>* lanes, int count) noexcept {
         for (int l = 0; l < count; ++l) {
             if (lanes[l].processor == nullptr) continue;
-            Fields fields;
-            for (int i = 0; i < kFields; ++i)
-                std::memcpy(&fields[i], place(l, i), sizeof(float));
-            lanes[l].processor->*topology = std::bit_cast<Record<float>>(fields);
+            auto* fields = reinterpret_cast<unsigned char*>(&(lanes[l].processor->*topology));
+            for (int i = 0; i < kStates; ++i)
+                std::memcpy(fields + i * sizeof(float), place(l, i), sizeof(float));
         }
     }
 
+    // Where a record keeps field i.
+    [[nodiscard]] static const unsigned char* field(const Record<float>* record, int i) noexcept {
+        return reinterpret_cast<const unsigned char*>(record) + i * sizeof(float);
+    }
+
     // Where lane l keeps field i.
-    [[nodiscard]] unsigned char* place(int l, int i) noexcept {
-        return reinterpret_cast<unsigned char*>(&record[l / V]) + (i * V + l % V) * sizeof(float);
+    [[nodiscard]] const unsigned char* place(int l, int i) const noexcept {
+        return reinterpret_cast<const unsigned char*>(&record[l / V]) +
+               (i * V + l % V) * sizeof(float);
     }
 
     // Sample s of every lane, read from and written back to its signal.

@@ -138,9 +138,12 @@ public:
     float drive = 1.0f;
     float inverseDrive = 1.0f;
 
-    // Each record runs one filter on floats, or one filter per lane on vectors (T).
+    // Each record runs one filter on floats, or one filter per lane on vectors (T). Its first
+    // kStates fields are the states, the rest coefficients that a sample only reads (so filters
+    // run side by side need store back only the states).
     template <class T> struct StateVariableOf { // types 0-2
-        T ic1{}, ic2{};                         // states
+        static constexpr int kStates = 2;
+        T ic1{}, ic2{};
         T g{}, k{}, a1{}, a2{}, a3{};
 
         template <int Type, bool Flush = true>
@@ -151,6 +154,7 @@ public:
     // ladder (type 6). Besides G, G4 and k it keeps G^2, G^3, 1 / (g + 1) and 1 / (k G4 + 1),
     // so that a sample divides only in its saturator.
     template <class T> struct LadderOf {
+        static constexpr int kStates = 4;
         T s[4] = {}; // one-pole states, first stage first
         T g{}, G{}, G4{}, k{};
         T G2{}, G3{}, sumScale{}, inputScale{};
@@ -160,19 +164,21 @@ public:
                                                  const T& resonance) noexcept;
     };
     template <class T> struct SallenKeyOf { // types 7, 8
+        static constexpr int kStates = 3;
         T s1{}, s2{};
-        T g{}, G{}, k{};
         T feedback{}; // high-pass output of the previous sample
+        T g{}, G{}, k{};
 
         template <int Type, bool Flush = true>
         [[nodiscard, gnu::always_inline]] T step(const T& in, const DriveOf<T>& drive,
                                                  const T& resonance) noexcept;
     };
     template <class T> struct Korg35Of { // types 9, 10
+        static constexpr int kStates = 5;
         T s1{}, s2{}, s3{};
-        T g{}, G{}, k{};
         T lastStage2{};    // stage-2 output of the previous sample
         T feedbackState{}; // one-pole that high-passes the feedback
+        T g{}, G{}, k{};
 
         template <int Type, bool Flush = true>
         [[nodiscard, gnu::always_inline]] T step(const T& in, const DriveOf<T>& drive,
