@@ -6,6 +6,10 @@
 #include <concepts>
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 // The vector forms below are always inlined, so no vector crosses a call between code built for
 // different targets and the note that their calling convention depends on AVX does not apply.
 #pragma GCC diagnostic push
@@ -30,10 +34,27 @@ concept ovsp_filter_value = std::same_as<T, float> || requires(T lanes) {
     return std::bit_cast<float>(bits);
 }
 
-// The same choice lane by lane (a vector's selection never branches).
+// The same choice lane by lane (a vector's selection never branches): x < lo ? lo : x, then
+// x > hi ? hi : that. On x86 those are exactly max(lo, x) and min(hi, that) as the processor
+// takes them (the second operand unless the first compares past it, so a NaN stays NaN), which
+// wait half as long as GCC's compare and blend on the filters' per-sample chains. Eight lanes
+// run only in code built for AVX.
 template <ovsp_filter_value Lanes>
 requires(!std::same_as<Lanes, float>) [[nodiscard, gnu::always_inline]] inline Lanes
     ovsp_clamp(const Lanes& x, float lo, float hi) noexcept {
+#if defined(__x86_64__)
+    if constexpr (sizeof(Lanes) == sizeof(__m128)) {
+        const __m128 raised = _mm_max_ps(_mm_set1_ps(lo), reinterpret_cast<__m128>(x));
+        return reinterpret_cast<Lanes>(_mm_min_ps(_mm_set1_ps(hi), raised));
+    } else if constexpr (sizeof(Lanes) == 2 * sizeof(__m128)) {
+        const Lanes low = lo - Lanes{};
+        const Lanes high = hi - Lanes{};
+        Lanes raised, y;
+        asm("vmaxps %1, %2, %0" : "=x"(raised) : "x"(x), "x"(low));
+        asm("vminps %1, %2, %0" : "=x"(y) : "x"(raised), "x"(high));
+        return y;
+    }
+#endif
     const Lanes raised = x < lo ? lo : x;
     return x > hi ? hi : raised;
 }

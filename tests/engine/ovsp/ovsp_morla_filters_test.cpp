@@ -1,3 +1,8 @@
+// Eight-lane vectors stay inside always-inlined code built for AVX2: none crosses a call between
+// code built for different targets, so the note that their calling convention depends on AVX
+// does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "engine/ovsp/ovsp_morla_filters.h"
 #include "record_words.h"
 #include "signal_probe.h"
@@ -5,12 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -119,6 +127,70 @@ TEST(MorlaFilters, FastTanhStaysWithinItsErrorBound) {
     for (float tiny : {1e-30f, 1e-12f, 3e-6f}) // the slope at 0 is exactly 1
         EXPECT_EQ(ovsp_fast_tanh(tiny), tiny);
     EXPECT_EQ(ovsp_fast_tanh(1e30f), ovsp_fast_tanh(9.0f));
+}
+
+// Lanes side by side clamp through the processor's own maximum and minimum: each lane must keep
+// the bits of the scalar choice, NaNs, infinities, signed zeros and the limits included.
+using FourLanes = float __attribute__((vector_size(16)));
+using EightLanes = float __attribute__((vector_size(32)));
+
+template <class Lanes>
+[[gnu::always_inline]] inline void clampLanes(const float* in, float* out, float lo,
+                                              float hi) noexcept {
+    Lanes x;
+    std::memcpy(&x, in, sizeof x);
+    const Lanes y = ovsp_clamp(x, lo, hi);
+    std::memcpy(out, &y, sizeof y);
+}
+
+void clampFour(const float* in, float* out, float lo, float hi) noexcept {
+    clampLanes<FourLanes>(in, out, lo, hi);
+}
+
+[[gnu::target("avx2")]] void clampEight(const float* in, float* out, float lo, float hi) noexcept {
+    clampLanes<EightLanes>(in, out, lo, hi);
+}
+
+TEST(MorlaFilters, VectorClampKeepsTheScalarBitsInEveryLane) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> edges = {nan,
+                                      -nan,
+                                      inf,
+                                      -inf,
+                                      0.0f,
+                                      -0.0f,
+                                      1e-40f,
+                                      -1e-40f,
+                                      0.5f,
+                                      -0.5f,
+                                      1.0f,
+                                      -1.0f,
+                                      9.0f,
+                                      -9.0f,
+                                      std::nextafter(9.0f, inf),
+                                      std::nextafter(-9.0f, -inf),
+                                      std::nextafter(1.0f, inf),
+                                      3e38f,
+                                      -3e38f};
+    struct Width {
+        int lanes;
+        void (*clamp)(const float*, float*, float, float) noexcept;
+    };
+    std::vector<Width> widths = {{4, clampFour}};
+    if (__builtin_cpu_supports("avx2")) widths.push_back({8, clampEight});
+    for (const Width& width : widths)
+        for (const auto& [lo, hi] : {std::pair{-9.0f, 9.0f}, std::pair{-1.0f, 1.0f}})
+            for (std::size_t first = 0; first < edges.size(); ++first) {
+                float in[8], out[8];
+                for (int l = 0; l < width.lanes; ++l)
+                    in[l] = edges[(first + static_cast<std::size_t>(l)) % edges.size()];
+                width.clamp(in, out, lo, hi);
+                for (int l = 0; l < width.lanes; ++l)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(out[l]),
+                              std::bit_cast<std::uint32_t>(ovsp_clamp(in[l], lo, hi)))
+                        << width.lanes << " lanes, " << in[l] << " within " << lo << ".." << hi;
+            }
 }
 
 TEST(MorlaFilters, KorgResonanceRaisesTheCutoffPeak) {
