@@ -130,16 +130,33 @@ void E::ModulatedDiffuser::setSampleRate(float newRate) noexcept {
 
 // ---- DelayLine ----
 
-E::DelayLine::DelayLine(int capacitySamples)
+E::DelayLine::DelayLine(int capacitySamples, float longestDelayMs)
     : buffer(ovsp_allocate_samples(capacitySamples)), capacity(std::max(capacitySamples, 1)),
-      writeIndex(capacity / 2), delay(capacity / 2), delayMs(static_cast<float>(delay) / 44.1f),
-      capacityAt44k(capacity) {}
+      capacityAt44k(capacity), longestMs(longestDelayMs) {
+    layRing();
+    delay = writeIndex = std::min(capacity / 2, length - 1);
+    delayMs = static_cast<float>(delay) / 44.1f;
+}
+
+void E::DelayLine::layRing() noexcept {
+    const int wanted =
+        longestMs > 0.0f ? truncate(samplesPerMs * longestMs) + kWholeBlock + 1 : capacity;
+    length = std::clamp(wanted, 1, capacity);
+}
+
+void E::DelayLine::widenRing() noexcept {
+    float* const b = buffer.get();
+    std::rotate(b, b + readIndex, b + length);
+    readIndex = 0;
+    length = capacity;
+}
 
 void E::DelayLine::setDelayMs(float ms) noexcept {
     const int n = std::clamp(truncate(samplesPerMs * ms), 0, capacity - 1);
+    if (n >= length) widenRing();
     delay = n;
     writeIndex = readIndex + n;
-    if (writeIndex >= capacity) writeIndex -= capacity;
+    if (writeIndex >= length) writeIndex -= length;
     delayMs = static_cast<float>(n) / samplesPerMs;
 }
 
@@ -149,7 +166,9 @@ void E::DelayLine::setSampleRate(float rate) noexcept {
     samplesPerMs = rate * 0.001f;
     buffer.zero();
     readIndex = 0;
+    layRing();
     delay = writeIndex = std::clamp(truncate(samplesPerMs * delayMs), 0, capacity - 1);
+    if (delay >= length) length = capacity;
     delayMs = static_cast<float>(delay) / samplesPerMs;
 }
 

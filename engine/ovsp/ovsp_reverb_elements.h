@@ -639,10 +639,13 @@ struct ovsp_reverb_elements {
         float lastOutput = 0.0f;
     };
 
-    // Plain delay: a write head `delay` samples ahead of the read head.
+    // Plain delay: a write head `delay` samples ahead of the read head. The heads cycle through
+    // a ring of `length` samples: the whole memory, or, for a line told the longest delay it
+    // will mostly be given, that delay and a block, so the samples it cycles through stay in
+    // cache while the memory keeps room for more.
     struct DelayLine {
         DelayLine() : DelayLine(1) {}
-        explicit DelayLine(int capacitySamples);
+        explicit DelayLine(int capacitySamples, float longestDelayMs = 0.0f);
 
         float process(float x) noexcept {
             float y;
@@ -653,7 +656,7 @@ struct ovsp_reverb_elements {
         // fits in the room the delay leaves, writing all n first reads the same values: a read
         // meets a slot written in this block only after process() would have written it.
         void processBlock(const float* in, float* out, int n) noexcept {
-            if (n <= capacity - delay) {
+            if (n <= length - delay) {
                 writeBlock(in, n);
                 readBlock(out, n);
                 return;
@@ -661,22 +664,24 @@ struct ovsp_reverb_elements {
             float* const b = buffer.get();
             for (int i = 0; i < n; ++i) {
                 b[writeIndex] = in[i];
-                if (++writeIndex >= capacity) writeIndex = 0;
+                if (++writeIndex >= length) writeIndex = 0;
                 out[i] = b[readIndex];
-                if (++readIndex >= capacity) readIndex = 0;
+                if (++readIndex >= length) readIndex = 0;
             }
             buffer.markWritten();
         }
         // The next n outputs, then the next n inputs: the same as processBlock when the delay is
         // at least n, so that the outputs can be had before the inputs exist.
         void readBlock(float* out, int n) noexcept {
-            readIndex = ringRead(buffer.get(), capacity, readIndex, out, n);
+            readIndex = ringRead(buffer.get(), length, readIndex, out, n);
         }
         void writeBlock(const float* in, int n) noexcept {
-            writeIndex = ringWrite(buffer.get(), capacity, writeIndex, in, n);
+            writeIndex = ringWrite(buffer.get(), length, writeIndex, in, n);
             buffer.markWritten();
         }
-        // Clamped to 0..capacity - 1 samples; a delay of 0 returns the sample just written.
+        // Clamped to 0..capacity - 1 samples; a delay of 0 returns the sample just written. The
+        // samples already written are read as before, after the new delay's first writes; a
+        // delay beyond the ring widens it to the whole memory.
         void setDelayMs(float ms) noexcept;
         // Capacity from the 44.1 kHz capacity plus 4; zeroes the memory.
         void setSampleRate(float rate) noexcept;
@@ -684,6 +689,7 @@ struct ovsp_reverb_elements {
 
         ovsp_sample_memory buffer;
         int capacity;
+        int length;
         int readIndex = 0;
         int writeIndex;
         int delay;
@@ -691,6 +697,13 @@ struct ovsp_reverb_elements {
         float sampleRate = 44100.0f;
         float samplesPerMs = 44.1f;
         int capacityAt44k;
+        float longestMs; // 0: the ring is the whole memory
+
+    private:
+        // The ring for the longest delay at the current rate.
+        void layRing() noexcept;
+        // The ring made the whole memory, the samples not yet read kept in reading order.
+        void widenRing() noexcept;
     };
 
     // Delay of `delay` samples with up to three read taps (the plate's tank delays).

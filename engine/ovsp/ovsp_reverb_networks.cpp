@@ -15,6 +15,14 @@ int lineCapacity(float ms) noexcept {
     return 256 + static_cast<int>(384.0f * ms);
 }
 
+// The reverb's size setting reaches this factor; lines are laid out for it (larger factors
+// still fit in their memory).
+constexpr float kLargestSize = 2.0f;
+
+N::DelayLine networkLine(float ms) {
+    return N::DelayLine(lineCapacity(ms), kLargestSize * ms);
+}
+
 // ---- Ambience ----
 
 constexpr N::FeedbackTank<4>::Layout kAmbienceTank{
@@ -58,7 +66,7 @@ constexpr float kHallDiffusion = 0.56f;
 template <int Size>
 N::FeedbackTank<Size>::FeedbackTank(const Layout& tankLayout) : layout(tankLayout) {
     for (int k = 0; k < Size; ++k) {
-        tankLine[k] = DelayLine(lineCapacity(layout.lengthMs[k]));
+        tankLine[k] = networkLine(layout.lengthMs[k]);
         tankMod[k].coefficient = 0.0f;
         tankMod[k].setDepth(layout.modDepth);
         tankMod[k].setRate(layout.modRateHz[k]);
@@ -256,7 +264,7 @@ template struct ovsp_reverb_networks::FeedbackTank<8>;
 N::AmbienceTank::AmbienceTank() : FeedbackTank<4>(kAmbienceTank) {
     for (int j = 0; j < 4; ++j)
         for (int k = 0; k < 4; ++k)
-            diffusionLine[j][k] = DelayLine(lineCapacity(kStageMs[j][k]));
+            diffusionLine[j][k] = networkLine(kStageMs[j][k]);
     for (int i = 0; i < 3; ++i) {
         diffusionMod[i].coefficient = 0.0f;
         diffusionMod[i].setDepth(kDiffusionModDepth);

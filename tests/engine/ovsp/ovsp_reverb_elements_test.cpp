@@ -161,6 +161,46 @@ TEST(ReverbDelayLine, DelaysByWholeSamplesAndClampsToCapacity) {
     EXPECT_EQ(line.delay, 0);
 }
 
+// After a change of delay a line goes on reading the samples already written, in turn, until it
+// meets the new delay's writes. A line laid out for a longest delay must do the same as one over
+// its whole memory, in any block length, when a change shortens the delay, lengthens it inside
+// the ring or goes beyond the ring. The model is an endless tape; slots a lengthened delay reads
+// before writing them hold old memory and are not compared.
+TEST(ReverbDelayLine, DelayChangesKeepTheSamplesAlreadyWritten) {
+    const float delaysMs[] = {10.0f, 4.0f, 9.0f, 0.0f, 2.0f, 30.0f, 60.0f, 5.0f};
+    constexpr int kStep = 700;
+    constexpr int kFrames = kStep * static_cast<int>(std::size(delaysMs));
+    struct Case {
+        float longestMs;
+        int block;
+    };
+    for (const Case c : {Case{0.0f, 16}, {20.0f, 1}, {20.0f, 7}, {20.0f, 16}, {20.0f, 33}}) {
+        E::DelayLine line(4000, c.longestMs);
+        std::vector<float> tape(kFrames + line.capacity, std::nanf(""));
+        int write = 0, read = 0, compared = 0;
+        for (int step = 0; step < kFrames / kStep; ++step) {
+            line.setDelayMs(delaysMs[step]);
+            write = read + line.delay;
+            for (int done = 0; done < kStep; done += c.block) {
+                const int n = std::min(c.block, kStep - done);
+                float in[33], out[33];
+                for (int i = 0; i < n; ++i)
+                    in[i] = static_cast<float>(step * kStep + done + i + 1);
+                line.processBlock(in, out, n);
+                for (int i = 0; i < n; ++i) {
+                    tape[write++] = in[i];
+                    const float expected = tape[read++];
+                    if (std::isnan(expected)) continue;
+                    ASSERT_EQ(out[i], expected) << c.longestMs << " ms, blocks of " << c.block
+                                                << ", step " << step << ", sample " << done + i;
+                    ++compared;
+                }
+            }
+        }
+        EXPECT_GT(compared, kFrames / 2);
+    }
+}
+
 // Memories are sized from their 44.1 kHz capacity on every preparation, never from the last one.
 TEST(ReverbElements, RepeatedPreparationNeverGrowsTheMemory) {
     E::DelayLine line(8820);
