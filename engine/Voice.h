@@ -133,7 +133,6 @@ struct Voice : LevelTargetValues {
     // -- modulation (once per sub-block) -------------------------------------------------------
     void rebuildMatrix() noexcept;
     void updateRouteMask() noexcept;
-    void sourceValues(float out[kVoiceSourceSlots]) const noexcept;
     void updateModulation() noexcept;
     [[nodiscard]] bool pitchMultipliers(double out[4]) noexcept;
     [[nodiscard]] float sum(int target) const noexcept;
@@ -259,12 +258,19 @@ private:
         return x > -1.0f ? (x < 1.0f ? x : 1.0f) : -1.0f;
     }
 
-    // The modulators' present values (LFOs, function generators, sequencer) among the sources.
-    void modulatorValues(float out[kVoiceSourceSlots]) const noexcept;
+    // The sources other than the modulators (envelopes, expressions, controllers), and the
+    // modulators' present values (LFOs, function generators, sequencer); each returns 0 when
+    // the values it set are finite.
+    [[nodiscard]] std::uint32_t inputValues(float out[kVoiceSourceSlots]) const noexcept;
+    [[nodiscard]] std::uint32_t modulatorValues(float out[kVoiceSourceSlots]) const noexcept;
+    // The modulators' values into the sources; true when every source is finite.
+    [[nodiscard]] bool takeModulators() noexcept;
+    std::uint32_t inputsNonFinite_ = 0; // inputValues() of the sources in place
     // The modulators' new values and the totals of the voice's own targets from the sources
     // (what sum() reads; runModulators adds up the generators' inputs).
     void updateSources() noexcept;
-    // The totals of targets [From, To) from the present sources; finite: sourcesFinite().
+    // The totals of targets [From, To) from the present sources; finite: no source is
+    // infinite or NaN.
     template <int From, int To> void addUpTargets(bool finite) noexcept;
     // The nonzero depths, target by target and within a target in source order: what the
     // totals add while the routed sources are finite. Each route row sets one depth.
@@ -275,8 +281,6 @@ private:
     };
     RouteTerm routeTerms_[EngineRoutes::kMaxRows] = {};
     std::uint8_t firstTerm_[target::kCount + 1] = {}; // each target's first term, then the end
-    // No source is infinite or NaN.
-    [[nodiscard]] bool sourcesFinite() const noexcept;
     void resetExpressions() noexcept;
     void resetFilters() noexcept;
     void applySlide(float value) noexcept;
@@ -413,7 +417,6 @@ private:
     Memo<std::array<float, 2>, float> amplitudeMemo_[4]; // level, exponent
     Memo<float, double> pitchMemo_[4];                   // semitones of modulation
     Memo<PitchFactors::DetuneInputs, std::array<double, 4>> detuneMemo_;
-    Memo<double, std::uint32_t> incrementMemo_[4]; // unrounded increment
     Memo<FilterInputs, bool> filterMemo_;
     Memo<NoiseInputs, bool> noiseMemo_;
     void invalidateMemos() noexcept;

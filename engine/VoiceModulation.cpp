@@ -7,6 +7,8 @@
 #include <new>
 #include <span>
 
+#include <emmintrin.h>
+
 namespace zorvalinth::dsp {
 
 namespace {
@@ -60,9 +62,8 @@ float Voice::sum(int t) const noexcept {
 
 void Voice::updateSources() noexcept {
     // The other sources stand since runModulators or updateAfterNoteChange took them.
-    modulatorValues(sources);
+    const bool finite = takeModulators();
     // The generators' inputs are added up where they are read (runModulators).
-    const bool finite = sourcesFinite();
     addUpTargets<0, target::Function>(finite);
     addUpTargets<target::SqRate + 1, target::kCount>(finite);
 }
@@ -92,57 +93,86 @@ template <int From, int To> void Voice::addUpTargets(bool finite) noexcept {
     std::copy(std::begin(sums), std::end(sums), totals + From);
 }
 
-bool Voice::sourcesFinite() const noexcept {
-    // All slots side by side rather than a branch per routed one: x - x is +0 unless x is not
-    // finite. An unrouted slot that is not finite only sends the totals the long way, which
-    // adds the routed sources up to the same bits.
-    std::uint32_t differences = 0;
-    for (const float value : sources)
-        differences |= std::bit_cast<std::uint32_t>(value - value);
-    return differences == 0;
+namespace {
+
+// Sets a source slot. Returns +0 unless the value is infinite or NaN (x - x), so that an OR over
+// the values set is 0 when all are finite: taken from the values in registers as they are made,
+// since reading the slots just written back in vectors, wider than they were written, would
+// wait for the stores to retire.
+std::uint32_t setSource(float* out, int k, float value) noexcept {
+    out[k] = value;
+    return std::bit_cast<std::uint32_t>(value - value);
 }
 
-void Voice::sourceValues(float out[kVoiceSourceSlots]) const noexcept {
+// Both lanes lie in [0, 2^32), where phaseIncrement is roundHalfAway (false for a NaN).
+bool withinCycle(const __m128d& x) noexcept {
+    const __m128d within =
+        _mm_and_pd(_mm_cmpge_pd(x, _mm_setzero_pd()), _mm_cmplt_pd(x, _mm_set1_pd(4294967296.0)));
+    return _mm_movemask_pd(within) == 3;
+}
+
+// roundHalfAway of two lanes within [0, 2^32), each in the low word of its double, as
+// wrappedRound makes it: side by side, without a conversion to a 64-bit integer per lane.
+__m128 roundedWords(const __m128d& x) noexcept {
+    const __m128d magic = _mm_set1_pd(6755399441055744.0);
+    const __m128d y = _mm_add_pd(x, magic);
+    const __m128d half = _mm_set1_pd(0.5);
+    const __m128d away =
+        _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(x, _mm_sub_pd(y, magic)), half), _mm_set1_pd(1.0));
+    return _mm_castpd_ps(_mm_add_pd(y, away));
+}
+
+} // namespace
+
+bool Voice::takeModulators() noexcept {
+    // An unrouted slot that is not finite only sends the totals the long way, which adds the
+    // routed sources up to the same bits.
+    return (modulatorValues(sources) | inputsNonFinite_) == 0;
+}
+
+std::uint32_t Voice::inputValues(float out[kVoiceSourceSlots]) const noexcept {
     const VoiceParams& p = *vp;
-    out[slot::Env1] = env1.value() * p.env1Level;
-    out[slot::Env2] = env2.value() * p.env2Level;
-    modulatorValues(out);
-    out[slot::Bend] = expressionTouched ? noteBend : p.bend;
-    out[slot::Pressure] = expressionTouched ? smoothPressure : p.pressure;
-    out[slot::Slide] = expressionTouched ? smoothSlide : p.slide;
-    out[slot::Wheel] = wheelSet ? smoothWheel : p.wheel;
+    std::uint32_t bad = setSource(out, slot::Env1, env1.value() * p.env1Level);
+    bad |= setSource(out, slot::Env2, env2.value() * p.env2Level);
+    bad |= setSource(out, slot::Bend, expressionTouched ? noteBend : p.bend);
+    bad |= setSource(out, slot::Pressure, expressionTouched ? smoothPressure : p.pressure);
+    bad |= setSource(out, slot::Slide, expressionTouched ? smoothSlide : p.slide);
+    bad |= setSource(out, slot::Wheel, wheelSet ? smoothWheel : p.wheel);
     for (int j = 0; j < 5; ++j) {
         float v = p.ccValues[j];
         if (p.ccNumbers[j] == 74 && slideSet)
             v = smoothSlide;
         else if (p.ccNumbers[j] == 1 && wheelSet)
             v = smoothWheel;
-        out[slot::Cc + j] = v;
+        bad |= setSource(out, slot::Cc + j, v);
     }
+    return bad;
 }
 
-void Voice::modulatorValues(float out[kVoiceSourceSlots]) const noexcept {
+std::uint32_t Voice::modulatorValues(float out[kVoiceSourceSlots]) const noexcept {
     const VoiceParams& p = *vp;
+    std::uint32_t bad = 0;
     for (int k = 0; k < 2; ++k) {
         const float v = p.lfo[k].retrigger ? 2.0f * lfo[k].output - 1.0f : p.globalLfo[k];
-        out[slot::Lfo + k] = v * p.lfo[k].level * lfoFade[k];
+        bad |= setSource(out, slot::Lfo + k, v * p.lfo[k].level * lfoFade[k]);
         if (p.fnFreeRunning[k]) {
-            out[slot::Function + k] = p.globalFn[k];
-            out[slot::Eor + k] = p.globalEor[k];
+            bad |= setSource(out, slot::Function + k, p.globalFn[k]);
+            bad |= setSource(out, slot::Eor + k, p.globalEor[k]);
         } else {
-            out[slot::Function + k] = fn[k].output * p.fn[k].level;
+            bad |= setSource(out, slot::Function + k, fn[k].output * p.fn[k].level);
             out[slot::Eor + k] = fn[k].eor ? 1.0f : 0.0f;
         }
     }
-    out[slot::Seq] = seq.value * p.seq.level;
+    bad |= setSource(out, slot::Seq, seq.value * p.seq.level);
     out[slot::SeqGate] = seq.gate ? 1.0f : 0.0f;
+    return bad;
 }
 
 void Voice::runModulators() noexcept {
     const VoiceParams& p = *vp;
     // The generators read only their inputs: the voice's own targets wait until they ran.
-    sourceValues(sources);
-    addUpTargets<target::Function, target::SqRate + 1>(sourcesFinite());
+    inputsNonFinite_ = inputValues(sources);
+    addUpTargets<target::Function, target::SqRate + 1>(takeModulators());
     const std::uint32_t used = routeMask | p.routes.sourceMask;
     for (int k = 0; k < 2; ++k) {
         if (p.fnFreeRunning[k] || !(used & (bit(slot::Function + k) | bit(slot::Eor + k))))
@@ -267,19 +297,31 @@ void Voice::updatePhaseIncrements() noexcept {
         baseIncrement = std::exp2(pitch / 12.0) * 440.0 * p.phaseScale;
         pitchCache = pitch;
     }
-    for (int i = 0; i < 4; ++i) {
+    const auto unrounded = [&](int i) noexcept {
         double x = p.opRatioMode[i] ? p.opRatio[i] * baseIncrement
                                     : static_cast<double>(p.opFixedIncrement[i]);
         if (multipliersActive_) x *= multipliers_[i];
-        ops[i].increment = incrementMemo_[i].get(x, [x] { return phaseIncrement(x); });
+        return x;
+    };
+    // Made in registers, never read back from memory wider than written.
+    const __m128d low = _mm_set_pd(unrounded(1), unrounded(0));
+    const __m128d high = _mm_set_pd(unrounded(3), unrounded(2));
+    if (!withinCycle(low) || !withinCycle(high)) {
+        for (int i = 0; i < 4; ++i)
+            ops[i].increment = phaseIncrement(unrounded(i));
+        return;
     }
+    alignas(16) std::uint32_t increments[4];
+    _mm_store_ps(reinterpret_cast<float*>(increments),
+                 _mm_shuffle_ps(roundedWords(low), roundedWords(high), _MM_SHUFFLE(2, 0, 2, 0)));
+    for (int i = 0; i < 4; ++i)
+        ops[i].increment = increments[i];
 }
 
 void Voice::invalidateMemos() noexcept {
     for (int i = 0; i < 4; ++i) {
         amplitudeMemo_[i].invalidate();
         pitchMemo_[i].invalidate();
-        incrementMemo_[i].invalidate();
     }
     detuneMemo_.invalidate();
     panMemo_.invalidate();
@@ -288,7 +330,7 @@ void Voice::invalidateMemos() noexcept {
 }
 
 void Voice::updateAfterNoteChange() noexcept {
-    if (routesActive) sourceValues(sources);
+    if (routesActive) inputsNonFinite_ = inputValues(sources); // the modulators follow
     updateModulation();
     updateSpread();
     multipliersActive_ = pitchMultipliers(multipliers_);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -205,12 +206,14 @@ TEST(VoiceModulation, TotalsAreTheSumOverEveryDepthOfTheRoutedSources) {
         float bend;
         float wheel;
         float pressure; // never routed
+        float lfo;      // a modulator, taken again for the voice's own targets
     };
     const Case cases[] = {
-        {"finite sources", 0.3f, 0.6f, 0.5f},
-        {"a source that is not a number", kNaN, 0.6f, 0.5f},
-        {"an infinite source", 0.3f, kInfinity, 0.5f},
-        {"an unrouted source that is not a number", 0.3f, 0.6f, kNaN},
+        {"finite sources", 0.3f, 0.6f, 0.5f, -0.4f},
+        {"a source that is not a number", kNaN, 0.6f, 0.5f, -0.4f},
+        {"an infinite source", 0.3f, kInfinity, 0.5f, -0.4f},
+        {"an unrouted source that is not a number", 0.3f, 0.6f, kNaN, -0.4f},
+        {"a modulator that is not a number", 0.3f, 0.6f, 0.5f, kNaN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,7 +226,8 @@ TEST(VoiceModulation, TotalsAreTheSumOverEveryDepthOfTheRoutedSources) {
         x.addRoute(target::Fold, 0.3f, ModSource::Env1);
         x.addRoute(target::Fold, -0.3f, ModSource::Env1); // cancels: a zero depth
         x.addRoute(target::SqRate, 1.0f, ModSource::Lfo1);
-        x.p.globalLfo[0] = -0.4f;
+        x.addRoute(target::OpWarp, 0.5f, ModSource::Lfo1);
+        x.p.globalLfo[0] = c.lfo;
         x.p.bend = c.bend;
         x.p.wheel = c.wheel;
         x.p.pressure = c.pressure;
@@ -241,6 +245,43 @@ TEST(VoiceModulation, TotalsAreTheSumOverEveryDepthOfTheRoutedSources) {
                 if ((v.routeMask >> k) & 1u) expected += v.depths[k][t] * v.sources[k];
             EXPECT_EQ(std::bit_cast<std::uint32_t>(v.sum(t)),
                       std::bit_cast<std::uint32_t>(expected));
+        }
+    }
+}
+
+// Each operator's increment is phaseIncrement of its unrounded increment, ratio x base, whether
+// all four lie within a cycle (rounded side by side) or one does not: halves go away from zero,
+// a cycle or more wraps, and a negative, infinite or NaN increment takes the long way.
+TEST(VoiceModulation, PhaseIncrementsAreTheRoundedUnroundedIncrements) {
+    constexpr double kCycle = 4294967296.0;
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* name;
+        std::array<double, 4> ratio; // the unrounded increments, as the base is 1
+    } cases[] = {
+        {"whole numbers and zero", {0.0, 1.0, 440.0, 1e9}},
+        {"halves", {0.5, 1.5, 2.5, 1e6 + 0.5}},
+        {"just off halves", {0.49999999999999994, 2.5000000000000004, 7.4999999, 7.5000001}},
+        {"near a cycle", {kCycle - 0.5, kCycle - 0.75, kCycle - 1.5, kCycle - 0.25}},
+        {"a cycle and beyond", {3.0, kCycle, 3.0 * kCycle + 7.5, 1e30}},
+        {"below zero", {-0.5, 2.5, -2.5, 8.0}},
+        {"not finite", {kNaN, 2.5, kInfinity, -kInfinity}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe x;
+        x.p.routes.count = 0; // no pitch modulation: the increment is ratio x base
+        ++x.p.routes.sequence;
+        x.p.phaseScale = 1.0 / 440.0;
+        for (int i = 0; i < 4; ++i)
+            x.p.opRatio[i] = c.ratio[i];
+        x.start(0.0);
+        x.step();
+        ASSERT_EQ(x.voice->baseIncrement, 1.0);
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(x.voice->ops[i].increment, phaseIncrement(c.ratio[i]));
         }
     }
 }
