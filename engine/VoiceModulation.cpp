@@ -5,7 +5,6 @@
 #include <cmath>
 #include <iterator>
 #include <new>
-#include <span>
 
 #include <emmintrin.h>
 
@@ -75,9 +74,19 @@ template <int From, int To> void Voice::addUpTargets(bool finite) noexcept {
     for (int t = From; t < To; ++t)
         totals[t] = constOffsets[t] + noteMod[t];
     if (finite) {
-        for (const RouteTerm& term :
-             std::span(routeTerms_ + firstTerm_[From], routeTerms_ + firstTerm_[To]))
-            totals[term.target] += term.depth * sources[term.source];
+        // A target's terms follow each other: their sum stays in a register instead of going
+        // through its slot after each term, and it starts from its offsets rather than from the
+        // slot just written in a vector.
+        const RouteTerm* term = routeTerms_ + firstTerm_[From];
+        const RouteTerm* const end = routeTerms_ + firstTerm_[To];
+        while (term != end) {
+            const int t = term->target;
+            float total = constOffsets[t] + noteMod[t];
+            do {
+                total += term->depth * sources[term->source];
+            } while (++term != end && term->target == t);
+            totals[t] = total;
+        }
         return;
     }
     // Source by source over the targets at once (it vectorises), the sums kept in registers.
