@@ -101,26 +101,40 @@ void ovsp_morla_filters::setType(int newType) noexcept {
 }
 
 void ovsp_morla_filters::calculateCoefficients() noexcept {
+    // Only the running topology's record: the others' divisions would go unused, and a type
+    // switch works its record out afresh (setType).
     const float g = std::tan(std::numbers::pi_v<float> * frequency * invSampleRate);
-    const float G = g / (1.0f + g);
     const float r = q;
-
-    svf.g = g;
-    svf.k = 2.0f - 1.98f * r;
-    svf.a1 = 1.0f / (g * (g + svf.k) + 1.0f);
-    svf.a2 = svf.a1 * g;
-    svf.a3 = svf.a2 * g;
-
-    setLadderCoefficients(ladder, g, 4.0f * r);
-    setLadderCoefficients(diode, g, 17.0f * r);
-
-    sallenKey.g = g;
-    sallenKey.G = G;
-    sallenKey.k = 1.98f * r;
-
-    korg35.g = g;
-    korg35.G = G;
-    korg35.k = 1.95f * r;
+    switch (type) {
+    case 0:
+    case 1:
+    case 2:
+        svf.g = g;
+        svf.k = 2.0f - 1.98f * r;
+        svf.a1 = 1.0f / (g * (g + svf.k) + 1.0f);
+        svf.a2 = svf.a1 * g;
+        svf.a3 = svf.a2 * g;
+        break;
+    case 3:
+    case 4:
+    case 5:
+        setLadderCoefficients(ladder, g, 4.0f * r);
+        break;
+    case 6:
+        setLadderCoefficients(diode, g, 17.0f * r);
+        break;
+    case 7:
+    case 8:
+        sallenKey.g = g;
+        sallenKey.G = g / (1.0f + g);
+        sallenKey.k = 1.98f * r;
+        break;
+    default:
+        korg35.g = g;
+        korg35.G = g / (1.0f + g);
+        korg35.k = 1.95f * r;
+        break;
+    }
 }
 
 float ovsp_morla_filters::process(float in) noexcept {

@@ -365,6 +365,33 @@ TEST(MorlaFilters, SettingsShortcutsGiveTheBitsOfTheSetters) {
     }
 }
 
+// A type switch after the frequency and resonance moved under another type plays, bit for bit,
+// as a filter of the new type set to them from the start, from every type to every other.
+TEST(MorlaFilters, ATypeSwitchPlaysAsTheNewTypeSetUpFromTheStart) {
+    const auto play = [](ovsp_morla_filters& f) {
+        std::vector<std::uint32_t> out;
+        for (float x : probe::noise(64))
+            out.push_back(std::bit_cast<std::uint32_t>(f.process(x)));
+        return out;
+    };
+    for (int from = 0; from < ovsp_morla_filters::kTypeCount; ++from) {
+        for (int to = 0; to < ovsp_morla_filters::kTypeCount; ++to) {
+            if (from == to) continue;
+            SCOPED_TRACE(testing::Message() << "type " << from << " to " << to);
+            ovsp_morla_filters switched;
+            switched.setSampleRate(static_cast<float>(kFilterRate));
+            switched.setType(from);
+            switched.setFrequencyAndQ(1200, 0.4f);
+            switched.setType(to);
+            ovsp_morla_filters direct;
+            direct.setSampleRate(static_cast<float>(kFilterRate));
+            direct.setType(to);
+            direct.setFrequencyAndQ(1200, 0.4f);
+            EXPECT_EQ(play(switched), play(direct));
+        }
+    }
+}
+
 // Below self-oscillation (the diode ladder oscillates from resonance 4 / 17) an impulse dies out
 // to exact zero, and no state ever holds a subnormal value on the way.
 TEST(MorlaFilters, DecayingTailsFlushToZero) {
