@@ -91,6 +91,18 @@ void BM_Meshtide(benchmark::State& state) {
 }
 BENCHMARK(BM_Meshtide)->DenseRange(0, 3);
 
+// The chorus's other voicing, the ensemble, at the mode benchmark's settings.
+void BM_MeshtideEnsemble(benchmark::State& state) {
+    ovsp_Meshtide fx;
+    fx.setSampleRate(kRate);
+    for (const int index : {11, 12})
+        fx.setParameter(index, 1.0f);
+    fx.setParameter(0, static_cast<float>(ovsp_Meshtide::kChorus));
+    fx.setParameter(7, 0.5f);
+    runFrames(state, [&](float* l, float* r, int frames) { fx.processStereo(l, r, l, r, frames); });
+}
+BENCHMARK(BM_MeshtideEnsemble);
+
 // The rig's defaults: both sections on, A with 12 stages, B with its own input.
 void BM_Swirlane(benchmark::State& state) {
     ovsp_Swirlane fx;
