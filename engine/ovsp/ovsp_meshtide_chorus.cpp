@@ -136,13 +136,23 @@ void Chorus::fluidFrame(const LineReadings* readings, int i, float inL, float in
     outR = wet * (o3 + o1 - 0.3f * o2 + o0) + dry * inR;
 }
 
+inline float Chorus::ensembleInput(int c, float x, float feedback) noexcept {
+    const float fbGain = 0.4f * chorusRegen;
+    return chorusHighPass[c].process(chorusLowPass[c].process(x + fbGain * feedback));
+}
+
+inline void Chorus::ensembleOutput(float sumL, float sumR, float inL, float inR, float& outL,
+                                   float& outR) noexcept {
+    ensembleFeedbackL = std::clamp(sumL, -1.0f, 1.0f);
+    ensembleFeedbackR = std::clamp(sumR, -1.0f, 1.0f);
+    outL = std::clamp(wet * (sumL - 0.2f * sumR) + dry * inL, -1.0f, 1.0f);
+    outR = std::clamp(wet * (sumR - 0.2f * sumL) + dry * inR, -1.0f, 1.0f);
+}
+
 void Chorus::ensembleFrame(const LineReadings* readings, int i, float inL, float inR, float& outL,
                            float& outR) noexcept {
-    const float fbGain = 0.4f * chorusRegen;
-    const float lf =
-        chorusHighPass[0].process(chorusLowPass[0].process(inL + fbGain * ensembleFeedbackL));
-    const float rf =
-        chorusHighPass[1].process(chorusLowPass[1].process(inR + fbGain * ensembleFeedbackR));
+    const float lf = ensembleInput(0, inL, ensembleFeedbackL);
+    const float rf = ensembleInput(1, inR, ensembleFeedbackR);
     float o[6];
     for (int k = 2; k >= 0; --k) {
         o[k] = chorusLine[k].readAt(readings[k].readIndex[i], readings[k].eta[i]);
@@ -152,12 +162,61 @@ void Chorus::ensembleFrame(const LineReadings* readings, int i, float inL, float
         o[k] = chorusLine[k].readAt(readings[k].readIndex[i], readings[k].eta[i]);
         chorusLine[k].write(rf);
     }
-    const float sumL = o[1] + o[0] + o[2];
-    const float sumR = o[4] + o[3] + o[5];
-    ensembleFeedbackL = std::clamp(sumL, -1.0f, 1.0f);
-    ensembleFeedbackR = std::clamp(sumR, -1.0f, 1.0f);
-    outL = std::clamp(wet * (sumL - 0.2f * sumR) + dry * inL, -1.0f, 1.0f);
-    outR = std::clamp(wet * (sumR - 0.2f * sumL) + dry * inR, -1.0f, 1.0f);
+    ensembleOutput(o[1] + o[0] + o[2], o[4] + o[3] + o[5], inL, inR, outL, outR);
+}
+
+bool Chorus::ensembleReadsBehindBlock(const float* time, const float* sweepDepth,
+                                      int n) const noexcept {
+    // A line reads at least time x (1 - |depth|) back; the frame to spare covers the rounding on
+    // the way to whole samples. A time that is not above 0 or not a number takes the frame path.
+    const float perMs = chorusLine[0].samplesPerMs;
+    const float nearest = static_cast<float>(kBlock + 1);
+    int behind = 1;
+    for (int i = 0; i < n; ++i) {
+        const float shortest = time[i] * (1.0f - std::fabs(sweepDepth[i])) * perMs;
+        behind &= static_cast<int>(time[i] > 0.0f) & static_cast<int>(shortest >= nearest);
+    }
+    return behind != 0;
+}
+
+void Chorus::readEnsembleLines(const LineReadings* readings, float (&o)[6][kBlock],
+                               int n) noexcept {
+    const float* buffer[6];
+    int lastIndex[6];
+    float state[6];
+    for (int k = 0; k < 6; ++k) {
+        buffer[k] = chorusLine[k].buffer.get();
+        lastIndex[k] = chorusLine[k].lastIndex;
+        state[k] = chorusLine[k].state;
+    }
+    // Frame by frame across the lines, so that their six interpolators' chains overlap.
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < 6; ++k) {
+            state[k] = ModLine::allPassStep(buffer[k], lastIndex[k], readings[k].readIndex[i],
+                                            readings[k].eta[i], state[k]);
+            o[k][i] = state[k];
+        }
+    }
+    for (int k = 0; k < 6; ++k)
+        chorusLine[k].state = state[k];
+}
+
+void Chorus::ensembleBlock(const LineReadings* readings, const float* dryGain, const float* wetGain,
+                           const float* inL, const float* inR, float* outL, float* outR,
+                           int n) noexcept {
+    float o[6][kBlock];
+    readEnsembleLines(readings, o, n);
+    float lf[kBlock], rf[kBlock];
+    for (int i = 0; i < n; ++i) {
+        dry = dryGain[i];
+        wet = wetGain[i];
+        lf[i] = ensembleInput(0, inL[i], ensembleFeedbackL);
+        rf[i] = ensembleInput(1, inR[i], ensembleFeedbackR);
+        ensembleOutput(o[1][i] + o[0][i] + o[2][i], o[4][i] + o[3][i] + o[5][i], inL[i], inR[i],
+                       outL[i], outR[i]);
+    }
+    for (int k = 0; k < 6; ++k)
+        chorusLine[k].writeBlock(k < 3 ? lf : rf, n);
 }
 
 void Chorus::process(const float* inL, const float* inR, float* outL, float* outR,
@@ -205,13 +264,17 @@ void Chorus::processBlock(const float* inL, const float* inR, float* outL, float
         for (int k = 0; k < 5; ++k)
             lineReadings(k, time, sweepDepth, phases[k], readings[k], n);
     }
-    for (int i = 0; i < n; ++i) {
-        dry = dryGain[i];
-        wet = wetGain[i];
-        if (ensemble)
-            ensembleFrame(readings, i, inL[i], inR[i], outL[i], outR[i]);
-        else
-            fluidFrame(readings, i, inL[i], inR[i], outL[i], outR[i]);
+    if (ensemble && ensembleReadsBehindBlock(time, sweepDepth, n)) {
+        ensembleBlock(readings, dryGain, wetGain, inL, inR, outL, outR, n);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            dry = dryGain[i];
+            wet = wetGain[i];
+            if (ensemble)
+                ensembleFrame(readings, i, inL[i], inR[i], outL[i], outR[i]);
+            else
+                fluidFrame(readings, i, inL[i], inR[i], outL[i], outR[i]);
+        }
     }
     for (int k = 0; k < (ensemble ? 6 : 5); ++k)
         chorusLine[k].keepLastReading(readings[k], n);

@@ -60,7 +60,12 @@ struct ModLine : DelayBuffer {
     [[nodiscard]] float read() noexcept;
     // read() at a reading worked out beforehand (index and eta); the stored reading stays.
     [[nodiscard]] float readAt(int index, float weight) noexcept;
+    // The interpolator's step: its new output reading buffer b at `index`, from its last output.
+    [[nodiscard]] static float allPassStep(const float* b, int lastIndex, int index, float weight,
+                                           float state) noexcept;
     void write(float x) noexcept;
+    // write() for each of n (at most the capacity) frames.
+    void writeBlock(const float* x, int n) noexcept;
     void setSampleRate(float rate) noexcept;
     void clear() noexcept;
 
@@ -90,17 +95,21 @@ inline void DelayBuffer::setDelayMs(float ms) noexcept {
     setDelaySamples(ms * samplesPerMs);
 }
 
-inline float ModLine::read() noexcept {
-    const float older = readIndex >= 1 ? buffer[readIndex - 1] : buffer[lastIndex];
+inline float ModLine::allPassStep(const float* b, int lastIndex, int index, float weight,
+                                  float state) noexcept {
+    const float older = index >= 1 ? b[index - 1] : b[lastIndex];
     // The interpolator's feedback rings on alone once the buffer is silent: flush it.
-    state = ovsp_flush(older + eta * (buffer[readIndex] - state));
+    return ovsp_flush(older + weight * (b[index] - state));
+}
+
+inline float ModLine::read() noexcept {
+    state = allPassStep(buffer.get(), lastIndex, readIndex, eta, state);
     readIndex = readIndex == lastIndex ? 0 : readIndex + 1;
     return state;
 }
 
 inline float ModLine::readAt(int index, float weight) noexcept {
-    const float older = index >= 1 ? buffer[index - 1] : buffer[lastIndex];
-    state = ovsp_flush(older + weight * (buffer[index] - state));
+    state = allPassStep(buffer.get(), lastIndex, index, weight, state);
     return state;
 }
 
@@ -108,6 +117,18 @@ inline void ModLine::write(float x) noexcept {
     buffer[writeIndex] = x;
     buffer.markWritten();
     writeIndex = writeIndex + 1 == capacity ? 0 : writeIndex + 1;
+}
+
+inline void ModLine::writeBlock(const float* x, int n) noexcept {
+    // Up to the end of the buffer, then on from its start.
+    const int first = std::min(n, capacity - writeIndex);
+    float* b = buffer.get();
+    for (int i = 0; i < first; ++i)
+        b[writeIndex + i] = x[i];
+    for (int i = first; i < n; ++i)
+        b[i - first] = x[i];
+    buffer.markWritten();
+    writeIndex = writeIndex + n >= capacity ? writeIndex + n - capacity : writeIndex + n;
 }
 
 inline float ChorusTap::process(float x) noexcept {
