@@ -206,15 +206,19 @@ void Chorus::ensembleBlock(const LineReadings* readings, const float* dryGain, c
                            int n) noexcept {
     float o[6][kBlock];
     readEnsembleLines(readings, o, n);
-    float lf[kBlock], rf[kBlock];
+    // The output goes to arrays of our own first: stores that may alias the filters' states
+    // would have them reloaded every frame.
+    float lf[kBlock], rf[kBlock], left[kBlock], right[kBlock];
     for (int i = 0; i < n; ++i) {
         dry = dryGain[i];
         wet = wetGain[i];
         lf[i] = ensembleInput(0, inL[i], ensembleFeedbackL);
         rf[i] = ensembleInput(1, inR[i], ensembleFeedbackR);
         ensembleOutput(o[1][i] + o[0][i] + o[2][i], o[4][i] + o[3][i] + o[5][i], inL[i], inR[i],
-                       outL[i], outR[i]);
+                       left[i], right[i]);
     }
+    std::copy_n(left, n, outL);
+    std::copy_n(right, n, outR);
     for (int k = 0; k < 6; ++k)
         chorusLine[k].writeBlock(k < 3 ? lf : rf, n);
 }
