@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+#include <type_traits>
 
 namespace {
 
@@ -305,9 +307,9 @@ float ovsp_Grindel::shape(float u, std::uint32_t& noise) noexcept {
     case kFuzz:
         return fuzz(u);
     case kSaturate:
-        return saturator.process(u);
+        return saturator.curve(u);
     case kDistort:
-        return sigmoid.process(u);
+        return sigmoid.curve(u);
     case kClip:
         return std::max(std::min(clipGain * u, clipHigh), clipLow);
     case kWarp:
@@ -361,12 +363,73 @@ float ovsp_Grindel::process(float in) noexcept {
     return sample(in, noiseState);
 }
 
+// Only the noise ties the two channels together (the right one draws from the left generator);
+// every other algorithm runs each channel over the whole block.
 void ovsp_Grindel::processPair(ovsp_Grindel& left, ovsp_Grindel& right, const float* inL,
                                const float* inR, float* outL, float* outR, int frames) noexcept {
+    if (left.algorithm != kXNoise && right.algorithm != kXNoise) {
+        left.processChannel(inL, outL, frames);
+        right.processChannel(inR, outR, frames);
+        return;
+    }
     for (int i = 0; i < frames; ++i) {
         const float l = inL[i];
         const float r = inR[i];
         outL[i] = left.sample(l, left.noiseState);
         outR[i] = right.sample(r, left.noiseState);
+    }
+}
+
+// The algorithm is chosen once for the block. The saturator and the sigmoid run four frames to a
+// vector, and clipping is left to the compiler's vectors: they work on copies of their settings,
+// which the stores to `out` cannot change. The others step their state frame by frame.
+void ovsp_Grindel::processChannel(const float* in, float* out, int frames) noexcept {
+    switch (algorithm) {
+    case kThru:
+        return mixBlock(in, out, frames, [](float u) { return u; });
+    case kFuzz:
+        return mixBlock(in, out, frames, [this](float u) { return fuzz(u); });
+    case kSaturate:
+        return mixBlock(in, out, frames, [s = saturator](auto u) { return s.curve(u); });
+    case kDistort:
+        return mixBlock(in, out, frames, [s = sigmoid](auto u) { return s.curve(u); });
+    case kClip:
+        return mixBlock(in, out, frames, [g = clipGain, lo = clipLow, hi = clipHigh](float u) {
+            return std::max(std::min(g * u, hi), lo);
+        });
+    case kDegrade:
+        return mixBlock(in, out, frames, [this](float u) { return degrade(u); });
+    case kRingmod:
+        return mixBlock(in, out, frames, [this](float u) { return ringmod(u); });
+    case kOctaver:
+        return mixBlock(in, out, frames, [this](float u) { return octaver(u); });
+    case kRectify:
+        return mixBlock(in, out, frames, [this](float u) { return rectify(u); });
+    case kTubeClip:
+        return mixBlock(in, out, frames, [this](float u) { return tubeClip(u); });
+    case kNerdRage:
+        return mixBlock(in, out, frames, [this](float u) { return nerdRage(u); });
+    default: // warp and wavy: memoryless, but their sines do not run in vectors
+        return mixBlock(in, out, frames, [this](float u) { return shape(u, noiseState); });
+    }
+}
+
+template <class Shape>
+void ovsp_Grindel::mixBlock(const float* in, float* out, int frames, Shape curve) noexcept {
+    const float gainIn = inGain;
+    const float gainOut = outGain;
+    const float share = wet;
+    int i = 0;
+    if constexpr (std::is_invocable_v<Shape, ovsp_distort_lanes>) {
+        for (; i + 4 <= frames; i += 4) {
+            ovsp_distort_lanes x;
+            std::memcpy(&x, in + i, sizeof x);
+            const ovsp_distort_lanes y = curve(x * gainIn) * gainOut * share + (1.0f - share) * x;
+            std::memcpy(out + i, &y, sizeof y);
+        }
+    }
+    for (; i < frames; ++i) {
+        const float x = in[i];
+        out[i] = curve(x * gainIn) * gainOut * share + (1.0f - share) * x;
     }
 }

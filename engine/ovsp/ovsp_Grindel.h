@@ -41,9 +41,9 @@ public:
     // dB; 6 wet share. Other indexes are ignored.
     void setParameter(int index, float value) noexcept override;
     float process(float in) noexcept override;
-    // Runs left on the left channel and right on the right, sample by sample; the pair draws its
-    // noise from the left processor's generator in turn, so the two channels get different
-    // noise. May run in place.
+    // Runs left on the left channel and right on the right, as process would frame by frame; the
+    // pair draws its noise from the left processor's generator in turn, so the two channels get
+    // different noise. Each channel may run in place.
     static void processPair(ovsp_Grindel& left, ovsp_Grindel& right, const float* inL,
                             const float* inR, float* outL, float* outR, int frames) noexcept;
     // Moves the pair's free-running parts (sample-and-hold, error and ring-modulator clocks, the
@@ -112,6 +112,12 @@ private:
     // Recomputes the current algorithm's settings from the knobs.
     void applyKnobs() noexcept;
     [[nodiscard]] float sample(float x, std::uint32_t& noise) noexcept;
+    // One channel over a block, as process frame by frame; not for the noise, which a pair shares.
+    void processChannel(const float* in, float* out, int frames) noexcept;
+    // out = curve(in * inGain) * outGain, mixed with the dry input by the wet share; a curve that
+    // takes ovsp_distort_lanes runs four frames at a time.
+    template <class Shape>
+    void mixBlock(const float* in, float* out, int frames, Shape curve) noexcept;
     [[nodiscard]] float shape(float u, std::uint32_t& noise) noexcept;
     [[nodiscard]] float fuzz(float u) noexcept;
     [[nodiscard]] float degrade(float u) noexcept;

@@ -2,6 +2,22 @@
 
 #include "engine/ovsp/ovsp_block.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+// Four frames of a block side by side, for the memoryless curves' block loops.
+typedef float ovsp_distort_lanes __attribute__((vector_size(16)));
+typedef std::int32_t ovsp_distort_lane_bits __attribute__((vector_size(16)));
+
+[[nodiscard]] inline float ovsp_distort_magnitude(float x) noexcept {
+    return std::fabs(x);
+}
+
+[[nodiscard]] inline ovsp_distort_lanes ovsp_distort_magnitude(ovsp_distort_lanes x) noexcept {
+    return std::bit_cast<ovsp_distort_lanes>(std::bit_cast<ovsp_distort_lane_bits>(x) & 0x7fffffff);
+}
+
 // Memoryless waveshaper with an input drive and a wet share; subclasses give the curve.
 class ovsp_distort : public ovsp_block {
 public:
@@ -17,6 +33,17 @@ class ovsp_distort_parabolic final : public ovsp_distort {
 public:
     void setDrive(float gain) noexcept override { drive = gain; }
     float process(float in) noexcept override;
+    // The curve on a float or, with the same bits in each lane, on ovsp_distort_lanes: every
+    // piece is computed and the range picks one, so a block loop needs no branches.
+    template <class T> [[nodiscard]] T curve(T in) const noexcept {
+        const T a = in * drive;
+        const T m = ovsp_distort_magnitude(a);
+        const T one = T{} + 1.0f;
+        const T sign = a < 0.0f ? -one : one;
+        const T t = 2.0f - 3.0f * m;
+        const T knee = sign * (3.0f - t * t) / 3.0f;
+        return m < 0.333333f ? 2.0f * a : m > 0.666666f ? sign : knee;
+    }
 };
 
 // Cubic sigmoid with a dry/wet mix. The two cubic pieces do not meet: at |drive x| = 0.39685 the
@@ -26,4 +53,15 @@ public:
     void setDrive(float gain) noexcept override { drive = gain; }
     void setMix(float amount) noexcept override { mix = amount; }
     float process(float in) noexcept override;
+    // The curve on a float or, with the same bits in each lane, on ovsp_distort_lanes: every
+    // piece is computed and the range picks one, so a block loop needs no branches.
+    template <class T> [[nodiscard]] T curve(T in) const noexcept {
+        const T a = in * drive;
+        const T b = ovsp_distort_magnitude(a);
+        const T one = T{} + 1.0f;
+        const T t = b - 0.7937f;
+        const T c = b < 0.39685f ? 9.0f * b * b * b : b > 0.7631f ? one : 9.0f * t * t * t + 1.0f;
+        const T y = c * (a < 0.0f ? -one : one) * mix + (1.0f - mix) * in;
+        return a == 0.0f ? T{} : y;
+    }
 };

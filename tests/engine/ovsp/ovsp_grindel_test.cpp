@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace effect_test;
@@ -317,6 +320,52 @@ TEST(GrindelPair, MatchesTwoSeparateProcessorsInPlace) {
         ovsp_Grindel::processPair(pl, pr, l.data(), r.data(), l.data(), r.data(), 512);
         EXPECT_EQ(l, el) << ovsp_Grindel::modeName(algorithm);
         EXPECT_EQ(r, er) << ovsp_Grindel::modeName(algorithm);
+    }
+}
+
+// At the block lengths a host gives and rates across the supported range, with knobs, gains and
+// wet share changed halfway through, the pair gives the bits of two processors run frame by
+// frame (block loops have vector bodies and scalar tails).
+TEST(GrindelPair, AnyBlockLengthAndRateMatchesFrameByFrame) {
+    constexpr int kLength = 1000;
+    const std::vector<float> inL = probe::noise(kLength, 0.8f, 6u);
+    const std::vector<float> inR = probe::noise(kLength, 0.8f, 7u);
+    for (const float rate : {22050.0f, 48000.0f, 96000.0f, 192000.0f}) {
+        for (const int block : {1, 7, 16, 33, 256}) {
+            for (int algorithm = 0; algorithm < ovsp_Grindel::kAlgorithmCount; ++algorithm) {
+                if (algorithm == ovsp_Grindel::kXNoise)
+                    continue; // the pair shares one noise generator by design
+                ovsp_Grindel pl, pr, sl, sr;
+                const std::initializer_list<ovsp_Grindel*> all = {&pl, &pr, &sl, &sr};
+                for (ovsp_Grindel* fx : all) {
+                    fx->setSampleRate(rate);
+                    configure(*fx, algorithm, 0.7f, 0.4f, 0.6f);
+                }
+                std::vector<float> l = inL, r = inR, el = inL, er = inR;
+                bool changed = false;
+                for (int done = 0; done < kLength;) {
+                    if (!changed && done >= kLength / 2) {
+                        for (ovsp_Grindel* fx : all)
+                            for (const auto& [index, value] :
+                                 {std::pair{1, 0.2f}, {3, 0.9f}, {4, 9.0f}, {5, -4.0f}, {6, 0.6f}})
+                                fx->setParameter(index, value);
+                        changed = true;
+                    }
+                    const int n = std::min(block, kLength - done);
+                    ovsp_Grindel::processPair(pl, pr, &l[done], &r[done], &l[done], &r[done], n);
+                    for (int i = done; i < done + n; ++i) {
+                        el[i] = sl.process(el[i]);
+                        er[i] = sr.process(er[i]);
+                    }
+                    done += n;
+                }
+                const std::string what = std::string(ovsp_Grindel::modeName(algorithm)) + ", " +
+                                         std::to_string(block) + " frames at " +
+                                         std::to_string(static_cast<int>(rate));
+                EXPECT_EQ(l, el) << what;
+                EXPECT_EQ(r, er) << what;
+            }
+        }
     }
 }
 
