@@ -6,6 +6,7 @@
 #include "engine/ovsp/ovsp_phase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -52,6 +53,19 @@ float blockDc(ovsp_filter_dc_blocker& blocker, float x) noexcept {
     (void)blocker.process(x);
     blocker.y1 = ovsp_flush(blocker.y1);
     return blocker.y1;
+}
+
+// The left and the right channel side by side.
+typedef float ChannelPair __attribute__((vector_size(8)));
+typedef std::int32_t ChannelPairBits __attribute__((vector_size(8)));
+
+// blockDc on both channels' blockers at once, with the same bits.
+ChannelPair blockDcPair(ChannelPair& x1, ChannelPair& y1, ChannelPair x) noexcept {
+    const ChannelPair y = x - x1 + 0.995f * y1;
+    const ChannelPairBits exponent = std::bit_cast<ChannelPairBits>(y) & 0x7f800000;
+    x1 = x;
+    y1 = exponent == 0 ? ChannelPair{} : y;
+    return y1;
 }
 
 } // namespace
@@ -207,13 +221,17 @@ void ovsp_Grindel::applyKnobs() noexcept {
 }
 
 float ovsp_Grindel::fuzz(float u) noexcept {
+    return blockDc(fuzzBlocker, fuzzCurve(u));
+}
+
+float ovsp_Grindel::fuzzCurve(float u) const noexcept {
     if (!std::isfinite(u)) u = 0.0f;
     const float v = std::clamp((31.415926f * fuzzAmount + 1.0f) * u, -1.0f, 1.0f);
     const float p = 255.0f * v + 256.0f;
     const int i = std::clamp(ovsp_to_int(p), 0, kFuzzTableSize - 2);
     const float f = p - static_cast<float>(i);
     const float w = (1.0f - f) * fuzzTable_[i] + f * fuzzTable_[i + 1];
-    return blockDc(fuzzBlocker, w * fuzzLevel);
+    return w * fuzzLevel;
 }
 
 float ovsp_Grindel::degrade(float u) noexcept {
@@ -364,9 +382,13 @@ float ovsp_Grindel::process(float in) noexcept {
 }
 
 // Only the noise ties the two channels together (the right one draws from the left generator);
-// every other algorithm runs each channel over the whole block.
+// the fuzz runs them side by side, every other algorithm each channel over the whole block.
 void ovsp_Grindel::processPair(ovsp_Grindel& left, ovsp_Grindel& right, const float* inL,
                                const float* inR, float* outL, float* outR, int frames) noexcept {
+    if (left.algorithm == kFuzz && right.algorithm == kFuzz) {
+        fuzzPair(left, right, inL, inR, outL, outR, frames);
+        return;
+    }
     if (left.algorithm != kXNoise && right.algorithm != kXNoise) {
         left.processChannel(inL, outL, frames);
         right.processChannel(inR, outR, frames);
@@ -378,6 +400,26 @@ void ovsp_Grindel::processPair(ovsp_Grindel& left, ovsp_Grindel& right, const fl
         outL[i] = left.sample(l, left.noiseState);
         outR[i] = right.sample(r, left.noiseState);
     }
+}
+
+// The fuzz's DC blockers are a recursion whose latency bounds the loop: the two channels step
+// theirs side by side in one vector.
+void ovsp_Grindel::fuzzPair(ovsp_Grindel& left, ovsp_Grindel& right, const float* inL,
+                            const float* inR, float* outL, float* outR, int frames) noexcept {
+    ChannelPair x1 = {left.fuzzBlocker.x1, right.fuzzBlocker.x1};
+    ChannelPair y1 = {left.fuzzBlocker.y1, right.fuzzBlocker.y1};
+    for (int i = 0; i < frames; ++i) {
+        const float l = inL[i];
+        const float r = inR[i];
+        const ChannelPair w = {left.fuzzCurve(l * left.inGain), right.fuzzCurve(r * right.inGain)};
+        const ChannelPair y = blockDcPair(x1, y1, w);
+        outL[i] = y[0] * left.outGain * left.wet + (1.0f - left.wet) * l;
+        outR[i] = y[1] * right.outGain * right.wet + (1.0f - right.wet) * r;
+    }
+    left.fuzzBlocker.x1 = x1[0];
+    right.fuzzBlocker.x1 = x1[1];
+    left.fuzzBlocker.y1 = y1[0];
+    right.fuzzBlocker.y1 = y1[1];
 }
 
 // The algorithm is chosen once for the block. The saturator and the sigmoid run four frames to a

@@ -120,6 +120,9 @@ private:
     void mixBlock(const float* in, float* out, int frames, Shape curve) noexcept;
     [[nodiscard]] float shape(float u, std::uint32_t& noise) noexcept;
     [[nodiscard]] float fuzz(float u) noexcept;
+    [[nodiscard]] float fuzzCurve(float u) const noexcept; // before the DC blocker
+    static void fuzzPair(ovsp_Grindel& left, ovsp_Grindel& right, const float* inL,
+                         const float* inR, float* outL, float* outR, int frames) noexcept;
     [[nodiscard]] float degrade(float u) noexcept;
     [[nodiscard]] float ringmod(float u) noexcept;
     [[nodiscard]] float octaver(float u) noexcept;
