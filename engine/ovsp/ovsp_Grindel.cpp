@@ -224,7 +224,8 @@ float ovsp_Grindel::fuzz(float u) noexcept {
     return blockDc(fuzzBlocker, fuzzCurve(u));
 }
 
-float ovsp_Grindel::fuzzCurve(float u) const noexcept {
+// Inlined so that the pair loop runs both channels' curves without a call.
+[[gnu::always_inline]] inline float ovsp_Grindel::fuzzCurve(float u) const noexcept {
     if (!std::isfinite(u)) u = 0.0f;
     const float v = std::clamp((31.415926f * fuzzAmount + 1.0f) * u, -1.0f, 1.0f);
     const float p = 255.0f * v + 256.0f;
