@@ -75,20 +75,10 @@ constexpr float kSteps = 0.25f * kSineTableSize; // table steps per quarter peri
         _mm_unpacklo_epi64(nearRounds(x.low, like.low), nearRounds(x.high, like.high)));
 }
 
-// wrappedRound of each lane, for any shift the feedback can make: its double, whose low word
-// is the result.
-[[gnu::always_inline]] inline __m128 wrappedRounds(const __m128d& x) noexcept {
-    const __m128d magic = _mm_set1_pd(6755399441055744.0);
-    const __m128d y = x + magic;
-    const __m128d negative = _mm_andnot_pd(_mm_cmpgt_pd(x, _mm_setzero_pd()), _mm_set1_pd(-0.0));
-    const __m128d half = _mm_or_pd(_mm_set1_pd(0.5), negative);
-    const __m128d away = _mm_and_pd(_mm_cmpeq_pd(x - (y - magic), half), half + half);
-    return _mm_castpd_ps(y + away);
-}
-
+// wrappedRound of each lane, for any shift the feedback can make.
 [[gnu::always_inline]] inline Words wrappedRounds(const Doubles& x) noexcept {
     return reinterpret_cast<Words>(
-        _mm_shuffle_ps(wrappedRounds(x.low), wrappedRounds(x.high), _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_shuffle_ps(twoWrappedRounds(x.low), twoWrappedRounds(x.high), _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
 // static_cast<float>(p) for each lane, as an integer modulo 2^32 (2^32 itself wraps to 0).

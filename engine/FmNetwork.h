@@ -9,6 +9,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zorvalinth::dsp {
 
 // One period of sine in 4096 steps plus two guard entries, filled once when the library loads.
@@ -52,6 +56,18 @@ extern SineStep quarterSine[kQuarterSineEntries];
     const double away = x - (y - kMagic) == half ? 2.0 * half : 0.0;
     return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(y + away));
 }
+
+#if defined(__SSE2__)
+// wrappedRound of two lanes side by side: each lane's double, whose low word is the result.
+[[gnu::always_inline]] inline __m128 twoWrappedRounds(const __m128d& x) noexcept {
+    const __m128d magic = _mm_set1_pd(6755399441055744.0);
+    const __m128d y = x + magic;
+    const __m128d negative = _mm_andnot_pd(_mm_cmpgt_pd(x, _mm_setzero_pd()), _mm_set1_pd(-0.0));
+    const __m128d half = _mm_or_pd(_mm_set1_pd(0.5), negative);
+    const __m128d away = _mm_and_pd(_mm_cmpeq_pd(x - (y - magic), half), half + half);
+    return _mm_castpd_ps(y + away);
+}
+#endif
 
 // A phase increment in phase units, rounded to the nearest integer and reduced modulo 2^32
 // through a 64-bit integer, so that any frequency, however high, wraps instead of overflowing

@@ -6,8 +6,6 @@
 #include <iterator>
 #include <new>
 
-#include <emmintrin.h>
-
 namespace zorvalinth::dsp {
 
 namespace {
@@ -113,23 +111,14 @@ std::uint32_t setSource(float* out, int k, float value) noexcept {
     return std::bit_cast<std::uint32_t>(value - value);
 }
 
-// Both lanes lie in [0, 2^32), where phaseIncrement is roundHalfAway (false for a NaN).
+#if defined(__SSE2__)
+// Both lanes lie in [0, 2^32), where phaseIncrement is wrappedRound (false for a NaN).
 bool withinCycle(const __m128d& x) noexcept {
     const __m128d within =
         _mm_and_pd(_mm_cmpge_pd(x, _mm_setzero_pd()), _mm_cmplt_pd(x, _mm_set1_pd(4294967296.0)));
     return _mm_movemask_pd(within) == 3;
 }
-
-// roundHalfAway of two lanes within [0, 2^32), each in the low word of its double, as
-// wrappedRound makes it: side by side, without a conversion to a 64-bit integer per lane.
-__m128 roundedWords(const __m128d& x) noexcept {
-    const __m128d magic = _mm_set1_pd(6755399441055744.0);
-    const __m128d y = _mm_add_pd(x, magic);
-    const __m128d half = _mm_set1_pd(0.5);
-    const __m128d away =
-        _mm_and_pd(_mm_cmpeq_pd(_mm_sub_pd(x, _mm_sub_pd(y, magic)), half), _mm_set1_pd(1.0));
-    return _mm_castpd_ps(_mm_add_pd(y, away));
-}
+#endif
 
 } // namespace
 
@@ -312,19 +301,22 @@ void Voice::updatePhaseIncrements() noexcept {
         if (multipliersActive_) x *= multipliers_[i];
         return x;
     };
+#if defined(__SSE2__)
     // Made in registers, never read back from memory wider than written.
     const __m128d low = _mm_set_pd(unrounded(1), unrounded(0));
     const __m128d high = _mm_set_pd(unrounded(3), unrounded(2));
-    if (!withinCycle(low) || !withinCycle(high)) {
+    if (withinCycle(low) && withinCycle(high)) {
+        alignas(16) std::uint32_t increments[4];
+        _mm_store_ps(
+            reinterpret_cast<float*>(increments),
+            _mm_shuffle_ps(twoWrappedRounds(low), twoWrappedRounds(high), _MM_SHUFFLE(2, 0, 2, 0)));
         for (int i = 0; i < 4; ++i)
-            ops[i].increment = phaseIncrement(unrounded(i));
+            ops[i].increment = increments[i];
         return;
     }
-    alignas(16) std::uint32_t increments[4];
-    _mm_store_ps(reinterpret_cast<float*>(increments),
-                 _mm_shuffle_ps(roundedWords(low), roundedWords(high), _MM_SHUFFLE(2, 0, 2, 0)));
+#endif
     for (int i = 0; i < 4; ++i)
-        ops[i].increment = increments[i];
+        ops[i].increment = phaseIncrement(unrounded(i));
 }
 
 void Voice::invalidateMemos() noexcept {
