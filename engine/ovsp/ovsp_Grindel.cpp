@@ -6,7 +6,6 @@
 #include "engine/ovsp/ovsp_phase.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -57,14 +56,10 @@ float blockDc(ovsp_filter_dc_blocker& blocker, float x) noexcept {
 
 // The left and the right channel side by side.
 typedef float ChannelPair __attribute__((vector_size(8)));
-typedef std::int32_t ChannelPairBits __attribute__((vector_size(8)));
 
 // blockDc on both channels' blockers at once, with the same bits.
 ChannelPair blockDcPair(ChannelPair& x1, ChannelPair& y1, ChannelPair x) noexcept {
-    const ChannelPair y = x - x1 + 0.995f * y1;
-    const ChannelPairBits exponent = std::bit_cast<ChannelPairBits>(y) & 0x7f800000;
-    x1 = x;
-    y1 = exponent == 0 ? ChannelPair{} : y;
+    y1 = ovsp_flush_lanes(ovsp_filter_dc_blocker::step(x, x1, y1));
     return y1;
 }
 

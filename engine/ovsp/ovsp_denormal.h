@@ -8,3 +8,11 @@
 [[nodiscard]] inline float ovsp_flush(float x) noexcept {
     return (std::bit_cast<std::uint32_t>(x) & 0x7f800000u) == 0 ? 0.0f : x;
 }
+
+// ovsp_flush on every lane of a vector of floats.
+template <class Lanes>
+[[nodiscard, gnu::always_inline]] inline Lanes ovsp_flush_lanes(const Lanes& x) noexcept {
+    using Bits = decltype(x < x);
+    const Bits bits = std::bit_cast<Bits>(x);
+    return std::bit_cast<Lanes>(bits & ((bits & 0x7f800000) != 0));
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ovsp/ovsp_denormal.h"
 #include "engine/ovsp/ovsp_filter.h"
 
 #include <bit>
@@ -132,9 +133,7 @@ public:
     template <ovsp_filter_value Lanes>
     requires(!std::same_as<Lanes, float>) [[nodiscard, gnu::always_inline]] static Lanes
         flush(const Lanes& x) noexcept {
-        using Bits = decltype(x < x);
-        const Bits bits = std::bit_cast<Bits>(x);
-        return std::bit_cast<Lanes>(bits & ((bits & 0x7f800000) != 0));
+        return ovsp_flush_lanes(x);
     }
     // A state at the end of a sample: flushed, or as computed where the caller runs with
     // flush-to-zero and denormals-are-zero (Flush false). No result is subnormal there, so the two

@@ -42,9 +42,7 @@ template <class T, class Element> inline void put(Element* p, T v) noexcept {
 
 // ovsp_flush on every lane: a lane whose exponent bits are all zero becomes +0.
 [[nodiscard]] inline Float4 flush(Float4 x) noexcept {
-    const Int4 bits = std::bit_cast<Int4>(x);
-    const Int4 keep = (bits & 0x7f800000) != 0;
-    return std::bit_cast<Float4>(bits & keep);
+    return ovsp_flush_lanes(x);
 }
 [[nodiscard]] inline float flush(float x) noexcept {
     return ovsp_flush(x);
