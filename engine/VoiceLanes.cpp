@@ -5,6 +5,7 @@
 
 #include "engine/VoiceLanes.h"
 #include "engine/WideVectors.h"
+#include "engine/ovsp/ovsp_reverb_lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,9 @@
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 #if ZV_WIDE_VECTORS
 #include <immintrin.h>
@@ -329,15 +333,47 @@ struct CircuitQuad {
         return __builtin_convertvector(in, Quad);
     }
 
-    // Sample s of the recursion, its output to the signals.
-    [[gnu::always_inline]] void run(int s, const Quad& driven, const Quad& t,
-                                    const LpgFactors<Quad>& f) noexcept {
-        const QuadSamples out =
-            __builtin_convertvector(LpgCircuit::recur(driven, s1, s2, t, f), QuadSamples);
+    // The lanes' samples s..s+3, a sample to a vector: four loads and a transpose instead of
+    // sixteen loads and insertions.
+    [[gnu::always_inline]] void readFour(int s, QuadSamples (&x)[4]) const noexcept {
         for (int k = 0; k < 4; ++k)
-            signal[k][s] = out[k];
+            std::memcpy(&x[k], signal[k] + s, sizeof x[k]);
+        ovsp_reverb_lanes::transpose(x);
+    }
+
+    // Four samples' outputs, a sample to a vector, to the lanes' samples s..s+3.
+    [[gnu::always_inline]] void writeFour(int s, QuadSamples (&y)[4]) const noexcept {
+        ovsp_reverb_lanes::transpose(y);
+        for (int k = 0; k < 4; ++k)
+            std::memcpy(signal[k] + s, &y[k], sizeof y[k]);
+    }
+
+    // One sample of the recursion.
+    [[gnu::always_inline]] QuadSamples recur(const Quad& driven, const Quad& t,
+                                             const LpgFactors<Quad>& f) noexcept {
+        return __builtin_convertvector(LpgCircuit::recur(driven, s1, s2, t, f), QuadSamples);
+    }
+
+    // The lanes' output at sample s.
+    [[gnu::always_inline]] void write(int s, const QuadSamples& y) const noexcept {
+        for (int k = 0; k < 4; ++k)
+            signal[k][s] = y[k];
     }
 };
+
+// A sample's four lanes as doubles, each half converted on its own: GCC 12 converts the four in
+// halves too, but takes one through memory.
+[[gnu::always_inline]] inline Quad widen(const QuadSamples& x) noexcept {
+#if defined(__SSE2__)
+    using Pair = double __attribute__((vector_size(16)));
+    const auto f = reinterpret_cast<__m128>(x);
+    const auto low = reinterpret_cast<Pair>(_mm_cvtps_pd(f));
+    const auto high = reinterpret_cast<Pair>(_mm_cvtps_pd(_mm_movehl_ps(f, f)));
+    return __builtin_shufflevector(low, high, 0, 1, 2, 3);
+#else
+    return __builtin_convertvector(x, Quad);
+#endif
+}
 
 // A group of voices: their circuit constants, and both sides' circuits.
 struct GateGroup {
@@ -368,12 +404,23 @@ struct GateGroup {
     template <bool Stereo>
     [[gnu::always_inline]] void run(const GateColumns& q, int group, int s, const Quad& leftIn,
                                     const Quad& rightIn) noexcept {
+        QuadSamples out[2];
+        step<Stereo>(q, group, s, leftIn, rightIn, out);
+        left.write(s, out[0]);
+        if constexpr (Stereo) right.write(s, out[1]);
+    }
+
+    // The same with the outputs (left, right) given back instead of written.
+    template <bool Stereo>
+    [[gnu::always_inline]] void step(const GateColumns& q, int group, int s, const Quad& leftIn,
+                                     const Quad& rightIn, QuadSamples (&out)[2]) noexcept {
         const LpgFactors<Quad> f =
             LpgCircuit::factors(quadAt(q.g[s] + group * kGroupVoices), t, invC, gR, rOff);
-        left.run(s, LpgCircuit::drive(lpgFlushTiny(leftIn), q.gain[s][2 * group], t, f.f), t, f);
+        out[0] =
+            left.recur(LpgCircuit::drive(lpgFlushTiny(leftIn), q.gain[s][2 * group], t, f.f), t, f);
         if constexpr (Stereo)
-            right.run(s, LpgCircuit::drive(lpgFlushTiny(rightIn), q.gain[s][2 * group + 1], t, f.f),
-                      t, f);
+            out[1] = right.recur(
+                LpgCircuit::drive(lpgFlushTiny(rightIn), q.gain[s][2 * group + 1], t, f.f), t, f);
     }
 };
 
@@ -403,6 +450,33 @@ template <int Groups> struct GateGroups {
             group[i].template run<Stereo>(q, i, s, in[2 * i], in[2 * i + 1]);
     }
 
+    // Samples s..s+3, the inputs read and the outputs written four samples of a lane at a
+    // time. All inputs are read before any output is written: the spare lanes share one signal.
+    template <bool Stereo>
+    [[gnu::always_inline]] void runFour(const GateColumns& q, int s) noexcept {
+        constexpr int kSides = Stereo ? 2 : 1;
+        QuadSamples x[Groups][kSides][4];
+        QuadSamples y[Groups][kSides][4];
+        for (int i = 0; i < Groups; ++i) {
+            group[i].left.readFour(s, x[i][0]);
+            if constexpr (Stereo) group[i].right.readFour(s, x[i][kSides - 1]);
+        }
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j)
+#pragma GCC unroll 2
+            for (int i = 0; i < Groups; ++i) {
+                QuadSamples out[2];
+                const Quad right = Stereo ? widen(x[i][kSides - 1][j]) : Quad{};
+                group[i].template step<Stereo>(q, i, s + j, widen(x[i][0][j]), right, out);
+                for (int side = 0; side < kSides; ++side)
+                    y[i][side][j] = out[side];
+            }
+        for (int i = 0; i < Groups; ++i) {
+            group[i].left.writeFour(s, y[i][0]);
+            if constexpr (Stereo) group[i].right.writeFour(s, y[i][kSides - 1]);
+        }
+    }
+
     [[gnu::always_inline]] void store(GateColumns& q) const noexcept {
         for (int i = 0; i < Groups; ++i)
             group[i].store(q, i);
@@ -412,7 +486,10 @@ template <int Groups> struct GateGroups {
 template <int Groups, bool Stereo>
 [[gnu::always_inline]] inline void runCircuits(GateColumns& q, int n) noexcept {
     GateGroups<Groups> gates(q);
-    for (int s = 0; s < n; ++s)
+    int s = 0;
+    for (; s + 4 <= n; s += 4)
+        gates.template runFour<Stereo>(q, s);
+    for (; s < n; ++s)
         gates.template run<Stereo>(q, s);
     gates.store(q);
 }

@@ -247,14 +247,15 @@ TEST(VoiceLanes, EachVoiceGetsExactlyWhatItGetsAlone) {
 
 // The gates side by side take each voice's vactrol updates where it takes them alone, whatever
 // the voices' update intervals, the phases those leave them at and the block lengths (a block
-// runs in stretches between updates), for one group of voices or two, mono, stereo or both:
-// every output sample, circuit state and conductance matches, with four or eight lanes to a
+// runs in stretches between updates, and its circuits four samples at a time, the rest one by
+// one), for one group of voices or two (the second full or with spare voices), mono, stereo or
+// both: every output sample, circuit state and conductance matches, with four or eight lanes to a
 // vector.
 TEST(VoiceLanes, GatesTakeEachVoicesUpdatesAsAlone) {
     enum Sides { Mono, Mixed, Stereo };
     for (auto vectors : {VoiceLanes::LaneVectors::Narrow, VoiceLanes::LaneVectors::Wide})
         for (int interval : {1, 3, 16})
-            for (int count : {2, kVoices})
+            for (int count : {2, 5, kVoices})
                 for (Sides sides : {Mono, Mixed, Stereo}) {
                     SCOPED_TRACE(testing::Message() << "interval " << interval << " wide "
                                                     << (vectors == VoiceLanes::LaneVectors::Wide)
