@@ -299,15 +299,17 @@ static_assert(VoiceLanes::kMaxVoices == 2 * kGroupVoices && kMaxLanes == 2 * kGr
 // The columns of the lanes and voices: the block signals and the circuits' states per lane, the
 // circuit constants per voice (the sides' are the same), and per sample each voice's
 // conductance and each four lanes' gains, worked out ahead of the recursion. Spare lanes and
-// voices are silent, settled circuits on a silent signal.
+// voices are silent, settled circuits on a silent signal. GateLanes sets every entry but the
+// per-sample ones of groups that do not run: a zeroing of the whole, for the spare entries, takes
+// a slow string store.
 struct GateColumns {
     float* signal[kMaxLanes];
-    double s1[kMaxLanes] = {};
-    double s2[kMaxLanes] = {};
-    double halfPeriod[VoiceLanes::kMaxVoices] = {};
-    double invC[VoiceLanes::kMaxVoices] = {};
-    double gR[VoiceLanes::kMaxVoices] = {};
-    double rOff[VoiceLanes::kMaxVoices] = {};
+    double s1[kMaxLanes];
+    double s2[kMaxLanes];
+    double halfPeriod[VoiceLanes::kMaxVoices];
+    double invC[VoiceLanes::kMaxVoices];
+    double gR[VoiceLanes::kMaxVoices];
+    double rOff[VoiceLanes::kMaxVoices];
     double g[kMaxSamples][VoiceLanes::kMaxVoices];
     Quad gain[kMaxSamples][kMaxLanes / kGroupVoices]; // a group's left lanes, then its right
     float silence[kMaxSamples];                       // the spare lanes' input
@@ -363,7 +365,7 @@ struct CircuitQuad {
 
 // A sample's four lanes as doubles, each half converted on its own: GCC 12 converts the four in
 // halves too, but takes one through memory.
-[[gnu::always_inline]] inline Quad widen(const QuadSamples& x) noexcept {
+[[gnu::always_inline]] inline Quad doublesOf(const QuadSamples& x) noexcept {
 #if defined(__SSE2__)
     using Pair = double __attribute__((vector_size(16)));
     const auto f = reinterpret_cast<__m128>(x);
@@ -404,23 +406,29 @@ struct GateGroup {
     template <bool Stereo>
     [[gnu::always_inline]] void run(const GateColumns& q, int group, int s, const Quad& leftIn,
                                     const Quad& rightIn) noexcept {
-        QuadSamples out[2];
-        step<Stereo>(q, group, s, leftIn, rightIn, out);
-        left.write(s, out[0]);
-        if constexpr (Stereo) right.write(s, out[1]);
+        const LpgFactors<Quad> f = factorsAt(q, group, s);
+        left.write(s, recur(left, q.gain[s][2 * group], leftIn, f));
+        if constexpr (Stereo) right.write(s, recur(right, q.gain[s][2 * group + 1], rightIn, f));
     }
 
     // The same with the outputs (left, right) given back instead of written.
     template <bool Stereo>
     [[gnu::always_inline]] void step(const GateColumns& q, int group, int s, const Quad& leftIn,
                                      const Quad& rightIn, QuadSamples (&out)[2]) noexcept {
-        const LpgFactors<Quad> f =
-            LpgCircuit::factors(quadAt(q.g[s] + group * kGroupVoices), t, invC, gR, rOff);
-        out[0] =
-            left.recur(LpgCircuit::drive(lpgFlushTiny(leftIn), q.gain[s][2 * group], t, f.f), t, f);
-        if constexpr (Stereo)
-            out[1] = right.recur(
-                LpgCircuit::drive(lpgFlushTiny(rightIn), q.gain[s][2 * group + 1], t, f.f), t, f);
+        const LpgFactors<Quad> f = factorsAt(q, group, s);
+        out[0] = recur(left, q.gain[s][2 * group], leftIn, f);
+        if constexpr (Stereo) out[1] = recur(right, q.gain[s][2 * group + 1], rightIn, f);
+    }
+
+    [[gnu::always_inline]] LpgFactors<Quad> factorsAt(const GateColumns& q, int group,
+                                                      int s) const noexcept {
+        return LpgCircuit::factors(quadAt(q.g[s] + group * kGroupVoices), t, invC, gR, rOff);
+    }
+
+    // One side's recursion on its input.
+    [[gnu::always_inline]] QuadSamples recur(CircuitQuad& side, const Quad& gain, const Quad& in,
+                                             const LpgFactors<Quad>& f) const noexcept {
+        return side.recur(LpgCircuit::drive(lpgFlushTiny(in), gain, t, f.f), t, f);
     }
 };
 
@@ -466,8 +474,8 @@ template <int Groups> struct GateGroups {
 #pragma GCC unroll 2
             for (int i = 0; i < Groups; ++i) {
                 QuadSamples out[2];
-                const Quad right = Stereo ? widen(x[i][kSides - 1][j]) : Quad{};
-                group[i].template step<Stereo>(q, i, s + j, widen(x[i][0][j]), right, out);
+                const Quad right = Stereo ? doublesOf(x[i][kSides - 1][j]) : Quad{};
+                group[i].template step<Stereo>(q, i, s + j, doublesOf(x[i][0][j]), right, out);
                 for (int side = 0; side < kSides; ++side)
                     y[i][side][j] = out[side];
             }
@@ -516,23 +524,19 @@ public:
     // The lanes' signals, states and constants; the spare ones run on silence (their
     // conductances and gains come from rampConductances).
     void load(GateColumns& q, int n) const noexcept {
-        const int voices = groups() * kGroupVoices;
-        for (int v = 0; v < voices; ++v)
+        for (int v = 0; v < VoiceLanes::kMaxVoices; ++v) {
             for (int side = 0; side < 2; ++side) {
                 const int l = laneOf(v, side);
                 const bool used = v < count_ && (side == 0 || stereo_[v]);
                 q.signal[l] = used ? voiceSide(v, side) : q.silence;
-                if (!used) continue;
-                const LpgCircuit& circuit = gate(v, side).circuit();
-                q.s1[l] = circuit.s1;
-                q.s2[l] = circuit.s2;
+                q.s1[l] = used ? gate(v, side).circuit().s1 : 0.0;
+                q.s2[l] = used ? gate(v, side).circuit().s2 : 0.0;
             }
-        for (int v = 0; v < count_; ++v) {
-            const LowPassGate& left = gate(v, 0);
-            q.halfPeriod[v] = left.halfPeriod();
-            q.invC[v] = left.circuit().invC;
-            q.gR[v] = left.circuit().gR;
-            q.rOff[v] = left.circuit().rOff;
+            const bool sounding = v < count_;
+            q.halfPeriod[v] = sounding ? gate(v, 0).halfPeriod() : 0.0;
+            q.invC[v] = sounding ? gate(v, 0).circuit().invC : 0.0;
+            q.gR[v] = sounding ? gate(v, 0).circuit().gR : 0.0;
+            q.rOff[v] = sounding ? gate(v, 0).circuit().rOff : 0.0;
         }
         std::fill_n(q.silence, n, 0.0f);
     }
@@ -543,13 +547,14 @@ public:
     // samples where some voice updates; spare voices and lanes ramp from zero by zero.
     [[gnu::always_inline]] void rampConductances(GateColumns& q, int n) noexcept {
         Ramps r;
-        for (int v = 0; v < count_; ++v) {
-            const LowPassGate::Ramp ramp = gate(v, 0).ramp();
+        for (int v = 0; v < VoiceLanes::kMaxVoices; ++v) {
+            const LowPassGate::Ramp ramp = v < count_ ? gate(v, 0).ramp() : LowPassGate::Ramp{};
             r.g[v] = ramp.g;
             r.slope[v] = ramp.slope;
             r.lowest[v] = ramp.lowest;
             r.highest[v] = ramp.highest;
-            takeGains(r, v);
+            r.gain[laneOf(v, 0)] = r.gain[laneOf(v, 1)] = 0.0;
+            if (v < count_) takeGains(r, v);
         }
         for (int s = 0; s < n;) {
             int end = n;
@@ -595,13 +600,13 @@ private:
         return side == 0 ? voices_[v]->block.left : voices_[v]->block.right;
     }
 
-    // The voices' ramps (LowPassGate::Ramp) and their lanes' gains.
+    // The voices' ramps (LowPassGate::Ramp) and their lanes' gains, each set (see GateColumns).
     struct Ramps {
-        double g[VoiceLanes::kMaxVoices] = {};
-        double slope[VoiceLanes::kMaxVoices] = {};
-        double lowest[VoiceLanes::kMaxVoices] = {};
-        double highest[VoiceLanes::kMaxVoices] = {};
-        double gain[kMaxLanes] = {};
+        double g[VoiceLanes::kMaxVoices];
+        double slope[VoiceLanes::kMaxVoices];
+        double lowest[VoiceLanes::kMaxVoices];
+        double highest[VoiceLanes::kMaxVoices];
+        double gain[kMaxLanes];
     };
 
     // The gains of voice v's lanes as they stand.
@@ -719,12 +724,16 @@ ZV_WIDE_TARGET bool runTogether(Voice* const* voices, int count, int n) noexcept
         if (stereo[v] == voice.lpgMono) return false;
         anyStereo = anyStereo || stereo[v];
     }
-    Lane<ovsp_morla_filters> lanes[kMaxLanes] = {};
-    for (int v = 0; v < count; ++v) {
-        Voice& voice = *voices[v];
-        lanes[anyStereo ? laneOf(v, 0) : v] = {&voice.filter[0], voice.block.left};
-        if (stereo[v]) lanes[laneOf(v, 1)] = {&voice.filter[1], voice.block.right};
-    }
+    Lane<ovsp_morla_filters> lanes[kMaxLanes]; // those that run, each set (see GateColumns)
+    for (int v = 0; v < VoiceLanes::kMaxVoices; ++v)
+        for (int side = 0; side < (anyStereo ? 2 : 1); ++side) {
+            Voice* voice = v < count && (side == 0 || stereo[v]) ? voices[v] : nullptr;
+            lanes[anyStereo ? laneOf(v, side) : v] =
+                voice == nullptr
+                    ? Lane<ovsp_morla_filters>{nullptr, nullptr}
+                    : Lane<ovsp_morla_filters>{&voice->filter[side],
+                                               side == 0 ? voice->block.left : voice->block.right};
+        }
     GateLanes gates(voices, count, n);
     GateColumns q;
     gates.load(q, n);
