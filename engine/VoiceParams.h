@@ -3,6 +3,7 @@
 #include "core/EngineRoutes.h"
 #include "core/EngineTargets.h"
 #include "engine/Envelope.h"
+#include "engine/FilterFactors.h"
 #include "engine/FunctionGenerator.h"
 #include "engine/LevelFactors.h"
 #include "engine/Lfo.h"
@@ -82,7 +83,8 @@ struct VoiceParams : LevelTargetValues {
     // Not a setting: the voices' shared store of pitch factors, which they fill as they ask
     // (all on the audio thread).
     mutable PitchFactors pitchFactors;
-    mutable LevelFactors levelFactors; // the same for the operators' amplitudes and pans
+    mutable LevelFactors levelFactors;   // the same for the operators' amplitudes and pans
+    mutable FilterFactors filterFactors; // and for the filters' cutoffs and coefficients
 };
 
 } // namespace zorvalinth::dsp

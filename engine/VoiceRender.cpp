@@ -30,14 +30,15 @@ void Voice::updateFilterSettings() noexcept {
     }
     if (type <= 0) return;
     filterMemo_.get({type, filterFreq, filterQ, filterDrive}, [this] {
-        const float hz = 20.0f * std::pow(1000.0f, filterFreq); // 20 Hz .. 20 kHz
+        FilterFactors& factors = vp->filterFactors;
+        const float hz = factors.cutoff(filterFreq);
         // While the sides are equal the right filter rests, and takes the left one's state,
         // settings and all, when they part. A right filter set as the left one takes the left
         // one's new coefficients rather than working them out again.
         const bool rests = filterMono && filterSync;
         const bool twin = !rests && filter[1].sameSettings(filter[0]);
         for (ovsp_morla_filters& f : std::span(filter, rests || twin ? 1 : 2)) {
-            f.setFrequencyAndQ(hz, filterQ);
+            factors.setFrequencyAndQ(f, hz, filterQ);
             f.setDrive(filterDrive);
         }
         if (twin) filter[1].takeSettings(filter[0]);

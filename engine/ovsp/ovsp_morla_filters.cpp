@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <numbers>
+#include <type_traits>
 
 namespace {
 
@@ -17,6 +19,14 @@ void setLadderCoefficients(ovsp_morla_filters::Ladder& ladder, float g, float k)
     ladder.k = k;
     ladder.sumScale = 1.0f / (g + 1.0f);
     ladder.inputScale = 1.0f / (k * ladder.G4 + 1.0f);
+}
+
+// The fields after a record's states: its coefficients.
+template <class Record> void copyCoefficients(Record& to, const Record& from) noexcept {
+    static_assert(std::is_trivially_copyable_v<Record>);
+    constexpr std::size_t kSkip = Record::kStates * sizeof(float);
+    std::memcpy(reinterpret_cast<unsigned char*>(&to) + kSkip,
+                reinterpret_cast<const unsigned char*>(&from) + kSkip, sizeof(Record) - kSkip);
 }
 
 } // namespace
@@ -51,13 +61,42 @@ void ovsp_morla_filters::setQ(float resonance) noexcept {
 }
 
 void ovsp_morla_filters::setFrequencyAndQ(float hz, float resonance) noexcept {
+    if (acceptFrequencyAndQ(hz, resonance)) calculateCoefficients();
+}
+
+bool ovsp_morla_filters::acceptFrequencyAndQ(float hz, float resonance) noexcept {
     hz = limitedFrequency(hz);
     resonance = limitedQ(resonance);
     const bool newFrequency = changes(frequency, hz);
     const bool newQ = changes(q, resonance);
     if (newFrequency) frequency = hz;
     if (newQ) q = resonance;
-    if (newFrequency || newQ) calculateCoefficients();
+    return newFrequency || newQ;
+}
+
+void ovsp_morla_filters::takeCoefficients(const ovsp_morla_filters& other) noexcept {
+    switch (type) {
+    case 0:
+    case 1:
+    case 2:
+        copyCoefficients(svf, other.svf);
+        break;
+    case 3:
+    case 4:
+    case 5:
+        copyCoefficients(ladder, other.ladder);
+        break;
+    case 6:
+        copyCoefficients(diode, other.diode);
+        break;
+    case 7:
+    case 8:
+        copyCoefficients(sallenKey, other.sallenKey);
+        break;
+    default:
+        copyCoefficients(korg35, other.korg35);
+        break;
+    }
 }
 
 bool ovsp_morla_filters::sameSettings(const ovsp_morla_filters& other) const noexcept {

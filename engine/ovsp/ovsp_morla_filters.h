@@ -109,6 +109,12 @@ public:
 
     // setFrequency, then setQ, with the coefficients worked out once.
     void setFrequencyAndQ(float hz, float resonance) noexcept;
+    // setFrequencyAndQ without the coefficients: true when the frequency or the resonance moved,
+    // and the coefficients are due.
+    [[nodiscard]] bool acceptFrequencyAndQ(float hz, float resonance) noexcept;
+    // The running topology's coefficients from `other`, a filter of the same type: what
+    // calculateCoefficients gives at other's rate, frequency and resonance.
+    void takeCoefficients(const ovsp_morla_filters& other) noexcept;
     // Whether rate, type, frequency, resonance and drive are bit for bit `other`'s: then so are
     // the coefficients, which follow from them.
     [[nodiscard]] bool sameSettings(const ovsp_morla_filters& other) const noexcept;
