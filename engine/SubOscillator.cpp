@@ -31,6 +31,12 @@ namespace {
 
 constexpr float kPhaseToCycles = 1.0f / 4294967296.0f;
 
+// Operator 1's phase in cycles after sample s of a block.
+float cyclesAfter(std::uint32_t phase, std::uint32_t increment, int s) noexcept {
+    return static_cast<float>(phase + increment * static_cast<std::uint32_t>(s + 1)) *
+           kPhaseToCycles;
+}
+
 // Fills n values of a one-pole smoother x += (target - x) x coef and returns the last; a smoother
 // whose next step changes nothing stays where it is, so that case is a plain fill.
 float smooth(float x, float target, float coef, float* out, int n) noexcept {
@@ -80,23 +86,14 @@ void SubOscillator::processBlock(std::uint32_t phase, std::uint32_t increment, f
     addOutput(y, left, right, n);
 }
 
-bool SubOscillator::lowpassInputs(std::uint32_t phase, std::uint32_t increment, float* y, int n,
-                                  bool& held) noexcept {
+namespace {
+
+// Calls run(from, to) for each stretch of samples [from, to) of a block of n, which runs up to
+// the next sample in which operator 1 wraps.
+template <class Run>
+void eachStretch(std::uint32_t phase, std::uint32_t increment, int n, Run run) noexcept {
     constexpr std::uint64_t kCycle = 1ull << 32;
-    if (settledSilence() &&
-        phase + std::uint64_t{increment} * static_cast<std::uint64_t>(n) < kCycle) {
-        // Nothing is heard, nothing moves and no wrap clocks the dividers: only the position.
-        const std::uint32_t last = phase + increment * static_cast<std::uint32_t>(n);
-        advancePosition(static_cast<float>(last) * kPhaseToCycles);
-        return false;
-    }
-    if (n <= 0) return false;
-    float warps[kMaxBlock];
-    const float firstWarp = warp + (warpTarget - warp) * smoothCoef; // warps[0], or equal to it
-    const float lastWarp = smooth(warp, warpTarget, smoothCoef, warps, n);
-    const bool warped = firstWarp != 0.0f || lastWarp != 0.0f; // the smoother is monotonic
     for (int s = 0; s < n;) {
-        // A stretch runs up to the next sample in which operator 1 wraps.
         const std::uint32_t after = phase + increment * static_cast<std::uint32_t>(s + 1);
         int next = n;
         if (after + std::uint64_t{increment} * static_cast<std::uint64_t>(n - s - 1) >= kCycle) {
@@ -104,9 +101,28 @@ bool SubOscillator::lowpassInputs(std::uint32_t phase, std::uint32_t increment, 
             const std::uint64_t k = (kCycle - after + increment - 1) / increment;
             next = static_cast<int>(std::min<std::uint64_t>(n, s + k));
         }
-        runStretch(phase, increment, s, next, warped ? warps : nullptr, y);
+        run(s, next);
         s = next;
     }
+}
+
+} // namespace
+
+bool SubOscillator::lowpassInputs(std::uint32_t phase, std::uint32_t increment, float* y, int n,
+                                  bool& held) noexcept {
+    if (n <= 0) return false;
+    if (unheard()) {
+        eachStretch(phase, increment, n,
+                    [&](int from, int to) { skipStretch(phase, increment, from, to); });
+        return false;
+    }
+    float warps[kMaxBlock];
+    const float firstWarp = warp + (warpTarget - warp) * smoothCoef; // warps[0], or equal to it
+    const float lastWarp = smooth(warp, warpTarget, smoothCoef, warps, n);
+    const bool warped = firstWarp != 0.0f || lastWarp != 0.0f; // the smoother is monotonic
+    eachStretch(phase, increment, n, [&](int from, int to) {
+        runStretch(phase, increment, from, to, warped ? warps : nullptr, y);
+    });
     warp = lastWarp;
     held = !warped;
     return true;
@@ -167,36 +183,53 @@ void SubOscillator::addOutput(const float* y, float* left, float* right, int n) 
     addSubOutput(out, left, right, n);
 }
 
-void SubOscillator::runStretch(std::uint32_t phase, std::uint32_t increment, int from, int to,
-                               const float* warps, float* y) noexcept {
-    const auto cyclesAfter = [&](int s) {
-        return static_cast<float>(phase + increment * static_cast<std::uint32_t>(s + 1)) *
-               kPhaseToCycles;
-    };
+float SubOscillator::startStretch(std::uint32_t phase, std::uint32_t increment, int from) noexcept {
     const std::uint32_t before = phase + increment * static_cast<std::uint32_t>(from);
     const std::uint32_t after = before + increment;
     Edge edge;
     if (after < before) edge = clock(static_cast<float>(after) / static_cast<float>(increment));
-    y[from] = edge.correction + carry;
+    const float first = edge.correction + carry;
     carry = edge.residual + level;
+    return first;
+}
+
+void SubOscillator::runStretch(std::uint32_t phase, std::uint32_t increment, int from, int to,
+                               const float* warps, float* y) noexcept {
+    y[from] = startStretch(phase, increment, from);
     if (to - from > 1) {
         y[from + 1] = carry; // what is left of the edge of a clock just before
         std::fill(y + from + 2, y + to, level);
         carry = level;
     }
-    // Without a clock the dividers hold: the position follows operator 1 within one period.
-    const float periods = positionOffset();
-    const float span = positionSpan();
     if (warps != nullptr) {
+        // Without a clock the dividers hold: the position follows operator 1 within one period.
         // Sample `from` reads the position and shape the sample before left, the others follow
         // operator 1 from there: all of them in one loop, that one then done again.
         const float first = y[from];
-        mixTriangle(activeType == TwoOctavePulse, phase, increment, periods, span, warps, y, from,
-                    to);
+        mixTriangle(activeType == TwoOctavePulse, phase, increment, positionOffset(),
+                    positionSpan(), warps, y, from, to);
         y[from] = first + (triangle() * 1.7320508f - first) * warps[from];
     }
-    position = (periods + cyclesAfter(to - 1)) * span;
-    pulseShape = activeType == TwoOctavePulse;
+    advancePosition(cyclesAfter(phase, increment, to - 1));
+}
+
+void SubOscillator::skipStretch(std::uint32_t phase, std::uint32_t increment, int from,
+                                int to) noexcept {
+    const float coef = lowpassCoef;
+    const auto step = [coef](float state, float x) { return x + (state - x) * coef; };
+    float state = step(lowpassState, startStretch(phase, increment, from));
+    if (to - from > 1) {
+        state = step(state, carry);
+        // Once a step gives back its own bits, the rest of the held level changes nothing.
+        for (int s = from + 2; s < to; ++s) {
+            const float next = step(state, level);
+            if (std::bit_cast<std::uint32_t>(next) == std::bit_cast<std::uint32_t>(state)) break;
+            state = next;
+        }
+        carry = level;
+    }
+    lowpassState = state;
+    advancePosition(cyclesAfter(phase, increment, to - 1));
 }
 
 void SubOscillator::mixTriangle(bool pulse, std::uint32_t phase, std::uint32_t increment,

@@ -101,15 +101,14 @@ private:
         const float b = fraction < 0.0f ? 0.0f : (fraction > 0.999999f ? 0.999999f : fraction);
         return {(2.0f * b - b * b - 1.0f) * step * 0.5f, b * b * step * 0.5f};
     }
-    // Silent for good (level and its target 0), no triangle, the low-pass settled on the held
-    // level: a sample without a clock changes nothing but the position.
-    [[nodiscard]] bool settledSilence() const noexcept {
+    // Silent for good (level and its target 0) and no triangle: nothing is heard, whatever the
+    // dividers do, but the low-pass must still follow them for when the level rises.
+    [[nodiscard]] bool unheard() const noexcept {
         return levelSmoothed == 0.0f && levelTarget == 0.0f && warp == 0.0f &&
-               warpTarget * smoothCoef == 0.0f && carry == level &&
-               level + (lowpassState - level) * lowpassCoef == lowpassState;
+               warpTarget * smoothCoef == 0.0f;
     }
     // The low-pass inputs of the block into y; held as for lowpass. False when nothing is to be
-    // heard nor filtered (settled silence without a wrap): only the position moved on.
+    // heard: the dividers, the position and the low-pass moved on without samples.
     [[nodiscard]] bool lowpassInputs(std::uint32_t phase, std::uint32_t increment, float* y, int n,
                                      bool& held) noexcept;
     // The low-passed y through the level smoother and output scaling, added to both sides.
@@ -119,6 +118,13 @@ private:
     // not null). Moves the dividers and the position on.
     void runStretch(std::uint32_t phase, std::uint32_t increment, int from, int to,
                     const float* warps, float* y) noexcept;
+    // runStretch of an unheard sub: the low-pass steps over the stretch's inputs, which are not
+    // stored, only until it settles on the held level.
+    void skipStretch(std::uint32_t phase, std::uint32_t increment, int from, int to) noexcept;
+    // Clocks the dividers when operator 1 wraps in sample `from`, which begins a stretch;
+    // returns its low-pass input and leaves in carry the next one's.
+    [[nodiscard]] float startStretch(std::uint32_t phase, std::uint32_t increment,
+                                     int from) noexcept;
     // The triangle (pulse-type when pulse) mixed into y[from, to) by warps, at the positions
     // that operator 1's phase before each sample gives within the sub period.
     static void mixTriangle(bool pulse, std::uint32_t phase, std::uint32_t increment, float periods,

@@ -312,6 +312,43 @@ TEST(SubOscillator, BlockEqualsSampleBySample) {
         }
 }
 
+// A silent sub stores no samples, yet its dividers and low-pass follow operator 1's wraps: once
+// its level rises it sounds exactly as one that ran sample by sample all along, for every type,
+// at rates whose low-pass settles within a sample or takes dozens.
+TEST(SubOscillator, SilentBlocksLeaveTheStateTheSoundResumesFrom) {
+    for (const double rate : {48000.0, 192000.0, 384000.0})
+        for (const int type : {0, 1, 2}) {
+            SCOPED_TRACE(rate);
+            SCOPED_TRACE(type);
+            SubOscillator block;
+            block.type = type;
+            block.prepare(rate);
+            SubOscillator single = block;
+            std::uint32_t phase = 0xF0000000u;
+            const std::uint32_t increment = 0x05000000u; // a wrap every 12.8 samples
+            constexpr int kLengths[] = {SubOscillator::kMaxBlock, 37, 16, 1, 13};
+            for (int b = 0; b < 40; ++b) {
+                if (b == 30) block.levelTarget = single.levelTarget = 0.8f;
+                const int n = kLengths[b % std::size(kLengths)];
+                float left[SubOscillator::kMaxBlock] = {};
+                float right[SubOscillator::kMaxBlock] = {};
+                block.processBlock(phase, increment, left, right, n);
+                for (int s = 0; s < n; ++s) {
+                    const std::uint32_t after =
+                        phase + increment * static_cast<std::uint32_t>(s + 1);
+                    const bool clocked = after < after - increment;
+                    const float fraction =
+                        clocked ? static_cast<float>(after) / static_cast<float>(increment) : 0.0f;
+                    const float u = single.process(clocked, fraction, after * 0x1p-32f);
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(left[s]),
+                              std::bit_cast<std::uint32_t>(0.0f + u))
+                        << "block " << b << " sample " << s;
+                }
+                phase += increment * static_cast<std::uint32_t>(n);
+            }
+        }
+}
+
 // Side by side is only a faster order of the same low-pass: each sub oscillator gets exactly the
 // samples of its block alone, with every type, warped and not, sounding and silent, at two rates
 // among the lanes, a settled silent one dropping out, any number of lanes, both vector widths,
