@@ -40,6 +40,12 @@ struct ovsp_reverb_elements {
         for (int i = 0; i < n; ++i)
             to[i] = from[i];
     }
+    // A whole block in vectors: as a memcpy GCC sometimes expands it to a slow string move.
+    static void copyWholeBlock(float* to, const float* from) noexcept {
+        using ovsp_reverb_lanes::Float4;
+        for (int i = 0; i < kWholeBlock; i += 4)
+            ovsp_reverb_lanes::put(to + i, ovsp_reverb_lanes::at<Float4>(from + i));
+    }
 
     // n samples of a ring of `length` from `index` on (index < length), read into `out` or
     // written from `in`, in two stretches either side of the wrap; returns the index after them.
@@ -52,7 +58,7 @@ struct ovsp_reverb_elements {
             return index;
         }
         if (n == kWholeBlock && index + n < length) {
-            std::memcpy(out, ring + index, kWholeBlock * sizeof(float));
+            copyWholeBlock(out, ring + index);
             return index + n;
         }
         const int first = std::min(n, length - index);
@@ -69,7 +75,7 @@ struct ovsp_reverb_elements {
             return index;
         }
         if (n == kWholeBlock && index + n < length) {
-            std::memcpy(ring + index, in, kWholeBlock * sizeof(float));
+            copyWholeBlock(ring + index, in);
             return index + n;
         }
         const int first = std::min(n, length - index);
