@@ -2,8 +2,6 @@
 
 #include "engine/ovsp/ovsp_denormal.h"
 
-#include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -104,14 +102,17 @@ inline void transpose(Float4 (&x)[4]) noexcept {
 
 // Whether all n values equal the first.
 [[nodiscard]] inline bool allEqual(const int* v, int n) noexcept {
+    // Bits that differ from the first value gather in `differ`, folded inside the register at
+    // the end (read back through memory, its halves would wait on the vector's store).
     Int4 differ{};
     int i = 0;
     for (; i + 4 <= n; i += 4)
-        differ |= at<Int4>(v + i) != v[0];
+        differ |= at<Int4>(v + i) ^ v[0];
     for (; i < n; ++i)
-        differ[0] |= static_cast<int>(v[i] != v[0]);
-    const auto halves = std::bit_cast<std::array<std::uint64_t, 2>>(differ);
-    return (halves[0] | halves[1]) == 0;
+        differ[0] |= v[i] ^ v[0];
+    differ |= __builtin_shufflevector(differ, differ, 2, 3, 0, 1);
+    differ |= __builtin_shufflevector(differ, differ, 1, 0, 3, 2);
+    return differ[0] == 0;
 }
 
 // body.template operator()<T>(i) for i = 0..n-1: four samples at a time as Float4, the rest one
