@@ -492,13 +492,17 @@ void ovsp_Halvane::dampBlock(const float* fromLeft, const float* fromRight, floa
 void ovsp_Halvane::inputBlock(const float* inL, const float* inR, float* x, float* gain,
                               int n) noexcept {
     inputGain.tickBlock(gain, n);
-    // A local block, which no filter state can alias, lets the filters' states stay in
-    // registers; the pre-delay then takes the block at once.
-    float filtered[kBlock];
-    for (int i = 0; i < n; ++i) {
-        const float u = (inL[i] + inR[i]) * gain[i] * 0.5f;
-        filtered[i] = inputFilter[0].step(inputFilter[1].step(u));
-    }
+    // The filters read and write only local blocks, which no filter state can alias, so their
+    // states stay in registers (a read of the host's inputs could be one of them, and would
+    // have them stored every sample); the pre-delay then takes the block at once.
+    float mono[kBlock], filtered[kBlock];
+    namespace lanes = ovsp_reverb_lanes;
+    lanes::forEachLane(n, [&]<class T>(int i) {
+        lanes::put(mono + i,
+                   (lanes::at<T>(inL + i) + lanes::at<T>(inR + i)) * lanes::at<T>(gain + i) * 0.5f);
+    });
+    for (int i = 0; i < n; ++i)
+        filtered[i] = inputFilter[0].step(inputFilter[1].step(mono[i]));
     preDelay.processBlock(filtered, x, n);
 }
 
