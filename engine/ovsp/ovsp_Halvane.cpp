@@ -8,6 +8,7 @@
 namespace {
 
 using E = ovsp_reverb_elements;
+using ovsp_reverb_lanes::Float4;
 
 constexpr int kDiffuserCapacity = 4000;   // samples at 44.1 kHz
 constexpr int kTankDelayCapacity = 88200; // two seconds at 44.1 kHz
@@ -57,6 +58,26 @@ E::TappedLine makeTankDelay(const TankDelayLayout& layout) {
         line.setTapMs(k, layout.tapMs[k]);
     return line;
 }
+
+// The shelves of one kind of both sides in the lanes of one vector (left, right; the other two
+// lanes stay 0).
+struct ShelfPair {
+    explicit ShelfPair(const std::array<E::ContourShelf, 2>& s)
+        : b0{s[0].b0, s[1].b0}, b1{s[0].b1, s[1].b1}, pole{s[0].pole, s[1].pole},
+          previousIn{s[0].x1, s[1].x1}, previousOut{s[0].y1, s[1].y1} {}
+    Float4 step(Float4 in) noexcept {
+        previousOut = b0 * in + b1 * previousIn + pole * previousOut;
+        previousIn = in;
+        return previousOut;
+    }
+    void keep(std::array<E::ContourShelf, 2>& s) const noexcept {
+        for (int side = 0; side < 2; ++side) {
+            s[side].x1 = previousIn[side];
+            s[side].y1 = previousOut[side];
+        }
+    }
+    Float4 b0, b1, pole, previousIn, previousOut;
+};
 
 } // namespace
 
@@ -398,12 +419,13 @@ void ovsp_Halvane::plateBlock(const float* x, float* left, float* right, int n, 
         tankDelay[side == 0 ? kLeft1 : kRight1].readBlock(h.out1, firstTaps, n);
         tankDelay[side == 0 ? kLeft2 : kRight2].readBlock(h.out2, secondTaps, n);
     }
-    // Both halves' all-pass readings come first, their recursions side by side.
+    // Both halves' all-pass readings come first; their interpolation runs with the other
+    // recursions below.
     std::array<ModulatedDiffuser::Ahead, 2> ahead;
-    const bool ready = ModulatedDiffuser::readAhead(
+    const bool ready = ModulatedDiffuser::sweepAhead(
         std::array<ModulatedDiffuser*, 2>{&tankAllpass[0], &tankAllpass[1]}, ahead, n);
     // The halves meet only through the second lines' readings, which are in: each stage runs
-    // both halves before the next, the recursions of the shelves and the damping side by side.
+    // both halves before the next.
     const float feedbackIn[2] = {toLeft, toRight};
     float in[2][kBlock];
     for (int side = 0; side < 2; ++side) {
@@ -411,7 +433,8 @@ void ovsp_Halvane::plateBlock(const float* x, float* left, float* right, int n, 
         for (int i = 0; i < n; ++i)
             in[side][i] = u[i] + (i == 0 ? feedbackIn[side] : plateDecay * otherOut2[i - 1]);
     }
-    contourBlock(in[0], in[1], n);
+    float decay[2][kBlock];
+    plateRecursions(in, ready ? ahead.data() : nullptr, half[0].out1, half[1].out1, decay, n);
     for (int side = 0; side < 2; ++side) {
         if (ready)
             tankAllpass[side].finish(ahead[side], in[side], in[side], n);
@@ -419,8 +442,6 @@ void ovsp_Halvane::plateBlock(const float* x, float* left, float* right, int n, 
             tankAllpass[side].processBlock(in[side], in[side], n);
         tankDelay[side == 0 ? kLeft1 : kRight1].writeBlock(in[side], n);
     }
-    float decay[2][kBlock];
-    dampBlock(half[0].out1, half[1].out1, decay[0], decay[1], n);
     for (int side = 0; side < 2; ++side) {
         HalfReadings& h = half[side];
         decayDiffuser[side].processTappedBlock(decay[side], decay[side], h.decayTap1, h.decayTap2,
@@ -444,25 +465,7 @@ void ovsp_Halvane::plateBlock(const float* x, float* left, float* right, int n, 
 // Each kind of shelf runs both sides in the lanes of one vector (left, right; the other two lanes
 // stay 0), the low shelves' vector feeding the high shelves'.
 void ovsp_Halvane::contourBlock(float* wetLeft, float* wetRight, int n) noexcept {
-    using ovsp_reverb_lanes::Float4;
-    struct Pair {
-        explicit Pair(const std::array<ContourShelf, 2>& s)
-            : b0{s[0].b0, s[1].b0}, b1{s[0].b1, s[1].b1}, pole{s[0].pole, s[1].pole},
-              previousIn{s[0].x1, s[1].x1}, previousOut{s[0].y1, s[1].y1} {}
-        Float4 step(Float4 in) noexcept {
-            previousOut = b0 * in + b1 * previousIn + pole * previousOut;
-            previousIn = in;
-            return previousOut;
-        }
-        void keep(std::array<ContourShelf, 2>& s) const noexcept {
-            for (int side = 0; side < 2; ++side) {
-                s[side].x1 = previousIn[side];
-                s[side].y1 = previousOut[side];
-            }
-        }
-        Float4 b0, b1, pole, previousIn, previousOut;
-    };
-    Pair low(lowContour), high(highContour);
+    ShelfPair low(lowContour), high(highContour);
     for (int i = 0; i < n; ++i) {
         const Float4 y = high.step(low.step(Float4{wetLeft[i], wetRight[i]}));
         wetLeft[i] = y[0];
@@ -472,21 +475,42 @@ void ovsp_Halvane::contourBlock(float* wetLeft, float* wetRight, int n) noexcept
     high.keep(highContour);
 }
 
-// Both sides' damping in the lanes of one vector, as contourBlock runs the shelves; the damped
-// samples are then scaled by the decay.
-void ovsp_Halvane::dampBlock(const float* fromLeft, const float* fromRight, float* left,
-                             float* right, int n) noexcept {
-    using ovsp_reverb_lanes::Float4;
+// Each recursion runs both sides in two lanes of a vector, and all of them in one loop, so that
+// their latencies overlap instead of following one another.
+void ovsp_Halvane::plateRecursions(float (&in)[2][kBlock], ModulatedDiffuser::Ahead* ahead,
+                                   const float* fromLeft, const float* fromRight,
+                                   float (&decay)[2][kBlock], int n) noexcept {
+    ShelfPair low(lowContour), high(highContour);
     const Float4 c{damping[0].coefficient, damping[1].coefficient};
     const Float4 keep = 1.0f - c;
-    Float4 state{damping[0].state, damping[1].state};
-    for (int i = 0; i < n; ++i) {
-        state = keep * Float4{fromLeft[i], fromRight[i]} + c * state;
-        left[i] = state[0] * plateDecay;
-        right[i] = state[1] * plateDecay;
-    }
-    damping[0].state = state[0];
-    damping[1].state = state[1];
+    Float4 damped{damping[0].state, damping[1].state};
+    Float4 delayed{tankAllpass[0].line.state, tankAllpass[1].line.state};
+    const float scale = plateDecay;
+    const auto run = [&]<bool kInterpolating>() {
+        for (int i = 0; i < n; ++i) {
+            const Float4 y = high.step(low.step(Float4{in[0][i], in[1][i]}));
+            in[0][i] = y[0];
+            in[1][i] = y[1];
+            damped = keep * Float4{fromLeft[i], fromRight[i]} + c * damped;
+            decay[0][i] = damped[0] * scale;
+            decay[1][i] = damped[1] * scale;
+            if constexpr (kInterpolating) {
+                const ModulatedDiffuser::Sweep &l = ahead[0].sweep, &r = ahead[1].sweep;
+                delayed = Float4{l.older[i], r.older[i]} +
+                          Float4{l.eta[i], r.eta[i]} * (Float4{l.newer[i], r.newer[i]} - delayed);
+                ahead[0].delayed[i + 1] = delayed[0];
+                ahead[1].delayed[i + 1] = delayed[1];
+            }
+        }
+    };
+    if (ahead != nullptr)
+        run.template operator()<true>();
+    else
+        run.template operator()<false>();
+    low.keep(lowContour);
+    high.keep(highContour);
+    damping[0].state = damped[0];
+    damping[1].state = damped[1];
 }
 
 void ovsp_Halvane::inputBlock(const float* inL, const float* inR, float* x, float* gain,

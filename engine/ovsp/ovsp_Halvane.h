@@ -115,9 +115,12 @@ private:
     void plateBlock(const float* x, float* left, float* right, int n, float& toLeft,
                     float& toRight) noexcept;
     [[nodiscard]] int plateBlockLimit() const noexcept;
-    // The plate's damping of n tank readings of each side, times the decay.
-    void dampBlock(const float* fromLeft, const float* fromRight, float* left, float* right,
-                   int n) noexcept;
+    // The plate's recursions on n frames: the contour shelves on each side's tank input `in`,
+    // the damping of each side's first line readings times the decay into `decay`, and, with
+    // `ahead` (both all-passes' sweeps), the all-passes' interpolation into its delayed samples.
+    void plateRecursions(float (&in)[2][kBlock], ModulatedDiffuser::Ahead* ahead,
+                         const float* fromLeft, const float* fromRight, float (&decay)[2][kBlock],
+                         int n) noexcept;
     // The input stage (gain, low passes, pre-delay) of n frames into x, with each frame's gain.
     void inputBlock(const float* inL, const float* inR, float* x, float* gain, int n) noexcept;
     // The contour shelves on n frames of each side (a network's wet signal, the plate's input).

@@ -412,6 +412,15 @@ struct ovsp_reverb_elements {
         template <std::size_t Count>
         static bool readAhead(const std::array<ModulatedDiffuser*, Count>& diffusers,
                               std::array<Ahead, Count>& ahead, int n) noexcept {
+            if (!sweepAhead(diffusers, ahead, n)) return false;
+            interpolateSideBySide(diffusers, ahead, n);
+            return true;
+        }
+        // readAhead without the interpolators' recursions, which the caller then runs into
+        // delayed[1..n], each from its diffuser's line.state, beside recursions of its own.
+        template <std::size_t Count>
+        static bool sweepAhead(const std::array<ModulatedDiffuser*, Count>& diffusers,
+                               std::array<Ahead, Count>& ahead, int n) noexcept {
             if (n < 1 || n > kSweepBlock) return false;
             for (const ModulatedDiffuser* d : diffusers)
                 if (!d->sweepsAhead(n)) return false;
@@ -419,7 +428,6 @@ struct ovsp_reverb_elements {
                 diffusers[k]->sweep(ahead[k].sweep, n);
                 ahead[k].delayed[0] = diffusers[k]->lastOutput;
             }
-            interpolateSideBySide(diffusers, ahead, n);
             return true;
         }
         // The interpolators' recursions of four diffusers in the lanes of one vector: four samples

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -298,40 +299,60 @@ TEST(Halvane, StereoBlockWorksInPlaceAndMonoProcessAveragesIt) {
         EXPECT_FLOAT_EQ(mono->process(input[i]), 0.5f * (a.left[i] + a.right[i]));
 }
 
-// The networks and the plate read their modulated delays ahead in blocks no longer than their
-// lines allow, four samples at a time and the rest one by one, so every host block length must
-// give the bits of single frames, at every rate.
-TEST(Halvane, HostBlockLengthsGiveTheBitsOfSingleFrames) {
+// A stereo noise burst and its tail, the right channel the burst reversed at half level.
+Stereo burstWithTail() {
     const auto input = probe::noise(3000, 0.5f, 5);
     std::vector<float> left(input), right(input.size());
     left.resize(6000, 0.0f); // the tail rings out
     for (std::size_t i = 0; i < input.size(); ++i)
         right[i] = 0.5f * input[input.size() - 1 - i];
     right.resize(left.size(), 0.0f);
-    const auto renderInBlocks = [&](int algorithm, float rate, int block) {
-        ovsp_Halvane reverb;
-        reverb.setSampleRate(rate);
-        reverb.setParameter(ovsp_Halvane::kAlgorithm, static_cast<float>(algorithm));
-        reverb.setParameter(ovsp_Halvane::kPreDelayMs, 3.0f);
-        reverb.setParameter(ovsp_Halvane::kMix, 0.7f);
-        Stereo out{std::vector<float>(left.size()), std::vector<float>(left.size())};
-        for (std::size_t i = 0; i < left.size(); i += static_cast<std::size_t>(block)) {
-            const int n = static_cast<int>(std::min<std::size_t>(block, left.size() - i));
-            reverb.processStereo(&left[i], &right[i], &out.left[i], &out.right[i], n);
-        }
-        return out;
-    };
+    return {left, right};
+}
+
+Stereo renderInBlocks(const Stereo& in, int algorithm, float rate, float size, int block) {
+    ovsp_Halvane reverb;
+    reverb.setSampleRate(rate);
+    reverb.setParameter(ovsp_Halvane::kAlgorithm, static_cast<float>(algorithm));
+    reverb.setParameter(ovsp_Halvane::kSize, size);
+    reverb.setParameter(ovsp_Halvane::kPreDelayMs, 3.0f);
+    reverb.setParameter(ovsp_Halvane::kMix, 0.7f);
+    Stereo out{std::vector<float>(in.left.size()), std::vector<float>(in.left.size())};
+    for (std::size_t i = 0; i < in.left.size(); i += static_cast<std::size_t>(block)) {
+        const int n = static_cast<int>(std::min<std::size_t>(block, in.left.size() - i));
+        reverb.processStereo(&in.left[i], &in.right[i], &out.left[i], &out.right[i], n);
+    }
+    return out;
+}
+
+void expectBlocksGiveTheBitsOfSingleFrames(int algorithm, float rate, float size,
+                                           std::initializer_list<int> blocks) {
+    const Stereo in = burstWithTail();
+    const Stereo single = renderInBlocks(in, algorithm, rate, size, 1);
+    for (const int block : blocks) {
+        const Stereo out = renderInBlocks(in, algorithm, rate, size, block);
+        EXPECT_TRUE(bitsOf(out.left) == bitsOf(single.left) &&
+                    bitsOf(out.right) == bitsOf(single.right))
+            << ovsp_Halvane::modeName(algorithm) << " at " << rate << " Hz, size " << size
+            << ", in blocks of " << block;
+    }
+}
+
+// The networks and the plate read their modulated delays ahead in blocks no longer than their
+// lines allow, four samples at a time and the rest one by one, so every host block length must
+// give the bits of single frames, at every rate.
+TEST(Halvane, HostBlockLengthsGiveTheBitsOfSingleFrames) {
     for (int algorithm = 0; algorithm < 3; ++algorithm)
-        for (const float rate : {22050.0f, 44100.0f, 96000.0f, 192000.0f}) {
-            const Stereo single = renderInBlocks(algorithm, rate, 1);
-            for (const int block : {7, 16, 33, 256}) {
-                const Stereo out = renderInBlocks(algorithm, rate, block);
-                EXPECT_TRUE(bitsOf(out.left) == bitsOf(single.left) &&
-                            bitsOf(out.right) == bitsOf(single.right))
-                    << ovsp_Halvane::modeName(algorithm) << " at " << rate << " Hz in blocks of "
-                    << block;
-            }
-        }
+        for (const float rate : {22050.0f, 44100.0f, 96000.0f, 192000.0f})
+            expectBlocksGiveTheBitsOfSingleFrames(algorithm, rate, 50.0f, {7, 16, 33, 256});
+}
+
+// At the smallest size and rates below the host's, the plate's all-passes are too short for
+// their sweep to be read a whole block ahead, while single frames still are: the block then
+// runs them sample by sample, beside the recursions that otherwise carry their interpolation.
+TEST(Halvane, PlateAllPassesTooShortToReadAheadGiveTheBitsOfSingleFrames) {
+    for (const float rate : {8000.0f, 11025.0f})
+        expectBlocksGiveTheBitsOfSingleFrames(ovsp_Halvane::kPlate, rate, 1.0f, {7, 16, 33});
 }
 
 } // namespace
