@@ -165,8 +165,7 @@ void Chorus::ensembleFrame(const LineReadings* readings, int i, float inL, float
     ensembleOutput(o[1] + o[0] + o[2], o[4] + o[3] + o[5], inL, inR, outL, outR);
 }
 
-bool Chorus::ensembleReadsBehindBlock(const float* time, const float* sweepDepth,
-                                      int n) const noexcept {
+bool Chorus::readsBehindBlock(const float* time, const float* sweepDepth, int n) const noexcept {
     // A line reads at least time x (1 - |depth|) back; the frame to spare covers the rounding on
     // the way to whole samples. A time that is not above 0 or not a number takes the frame path.
     const float perMs = chorusLine[0].samplesPerMs;
@@ -179,33 +178,66 @@ bool Chorus::ensembleReadsBehindBlock(const float* time, const float* sweepDepth
     return behind != 0;
 }
 
-void Chorus::readEnsembleLines(const LineReadings* readings, float (&o)[6][kBlock],
-                               int n) noexcept {
-    const float* buffer[6];
-    int lastIndex[6];
-    float state[6];
-    for (int k = 0; k < 6; ++k) {
+template <int Lines>
+void Chorus::readLines(const LineReadings* readings, float (&o)[6][kBlock], int n) noexcept {
+    const float* buffer[Lines];
+    int lastIndex[Lines];
+    float state[Lines];
+    for (int k = 0; k < Lines; ++k) {
         buffer[k] = chorusLine[k].buffer.get();
         lastIndex[k] = chorusLine[k].lastIndex;
         state[k] = chorusLine[k].state;
     }
-    // Frame by frame across the lines, so that their six interpolators' chains overlap.
+    // Frame by frame across the lines, so that their interpolators' chains overlap.
     for (int i = 0; i < n; ++i) {
-        for (int k = 0; k < 6; ++k) {
+        for (int k = 0; k < Lines; ++k) {
             state[k] = ModLine::allPassStep(buffer[k], lastIndex[k], readings[k].readIndex[i],
                                             readings[k].eta[i], state[k]);
             o[k][i] = state[k];
         }
     }
-    for (int k = 0; k < 6; ++k)
+    for (int k = 0; k < Lines; ++k)
         chorusLine[k].state = state[k];
+}
+
+void Chorus::fluidBlock(const LineReadings* readings, const float* dryGain, const float* wetGain,
+                        const float* inL, const float* inR, float* outL, float* outR,
+                        int n) noexcept {
+    // Tap 0 takes line 2's output of the frame before, the others their line's of the frame.
+    float o[6][kBlock], late[kBlock];
+    late[0] = chorusLine[2].state;
+    readLines<5>(readings, o, n);
+    std::copy_n(o[2], n - 1, late + 1);
+    float t[4][kBlock];
+    tap[0].processBlock(late, t[0], n);
+    tap[1].processBlock(o[1], t[1], n);
+    tap[3].processBlock(o[3], t[3], n);
+    tap[2].processBlock(o[4], t[2], n);
+    float in[5][kBlock], left[kBlock], right[kBlock];
+    const float regen = chorusRegen;
+    for (int i = 0; i < n; ++i) {
+        const float lf = chorusHighPass[0].process(chorusLowPass[0].process(inL[i]));
+        const float rf = chorusHighPass[1].process(chorusLowPass[1].process(inR[i]));
+        in[0][i] = lf - rf;
+        in[1][i] = lf + regen * t[0][i];
+        in[3][i] = lf + regen * t[1][i];
+        in[4][i] = rf + regen * t[3][i];
+        in[2][i] = rf + regen * t[2][i];
+        left[i] = wetGain[i] * (o[2][i] + o[4][i] - 0.3f * o[3][i] + o[0][i]) + dryGain[i] * inL[i];
+        right[i] =
+            wetGain[i] * (o[3][i] + o[1][i] - 0.3f * o[2][i] + o[0][i]) + dryGain[i] * inR[i];
+    }
+    std::copy_n(left, n, outL);
+    std::copy_n(right, n, outR);
+    for (int k = 0; k < 5; ++k)
+        chorusLine[k].writeBlock(in[k], n);
 }
 
 void Chorus::ensembleBlock(const LineReadings* readings, const float* dryGain, const float* wetGain,
                            const float* inL, const float* inR, float* outL, float* outR,
                            int n) noexcept {
     float o[6][kBlock];
-    readEnsembleLines(readings, o, n);
+    readLines<6>(readings, o, n);
     // The output goes to arrays of our own first: stores that may alias the filters' states
     // would have them reloaded every frame.
     float lf[kBlock], rf[kBlock], left[kBlock], right[kBlock];
@@ -268,8 +300,11 @@ void Chorus::processBlock(const float* inL, const float* inR, float* outL, float
         for (int k = 0; k < 5; ++k)
             lineReadings(k, time, sweepDepth, phases[k], readings[k], n);
     }
-    if (ensemble && ensembleReadsBehindBlock(time, sweepDepth, n)) {
-        ensembleBlock(readings, dryGain, wetGain, inL, inR, outL, outR, n);
+    if (readsBehindBlock(time, sweepDepth, n)) {
+        if (ensemble)
+            ensembleBlock(readings, dryGain, wetGain, inL, inR, outL, outR, n);
+        else
+            fluidBlock(readings, dryGain, wetGain, inL, inR, outL, outR, n);
     } else {
         for (int i = 0; i < n; ++i) {
             dry = dryGain[i];

@@ -61,16 +61,21 @@ private:
                     float& outR) noexcept;
     void ensembleFrame(const LineReadings* readings, int i, float inL, float inR, float& outL,
                        float& outR) noexcept;
-    // Whether no ensemble line reads, within the next n frames, a frame written among them.
-    [[nodiscard]] bool ensembleReadsBehindBlock(const float* time, const float* sweepDepth,
-                                                int n) const noexcept;
+    // Whether no line reads, within the next n frames, a frame written among them.
+    [[nodiscard]] bool readsBehindBlock(const float* time, const float* sweepDepth,
+                                        int n) const noexcept;
+    // n fluid frames when the lines read behind the block: every line's readings first, then
+    // the taps one by one, the filters frame by frame, and the block written to the lines at once.
+    void fluidBlock(const LineReadings* readings, const float* dryGain, const float* wetGain,
+                    const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     // n ensemble frames when the lines read behind the block: every line's readings first, then
     // the filters and the feedback frame by frame, then the block written to the lines at once.
     void ensembleBlock(const LineReadings* readings, const float* dryGain, const float* wetGain,
                        const float* inL, const float* inR, float* outL, float* outR,
                        int n) noexcept;
-    // Every ensemble line's readings for n frames, into o; the reads stay behind the block.
-    void readEnsembleLines(const LineReadings* readings, float (&o)[6][kBlock], int n) noexcept;
+    // The first `Lines` lines' readings for n frames, into o; the reads stay behind the block.
+    template <int Lines>
+    void readLines(const LineReadings* readings, float (&o)[6][kBlock], int n) noexcept;
     // Channel c's input to its lines: the frame plus the held feedback, band-limited.
     [[nodiscard]] float ensembleInput(int c, float x, float feedback) noexcept;
     // Holds the lines' sums as the next feedback and mixes them into the output frame.

@@ -77,6 +77,8 @@ struct ChorusTap : DelayBuffer {
     ChorusTap() : DelayBuffer(15360) {}
 
     [[nodiscard]] float process(float x) noexcept;
+    // process(x[i]) into y[i] for each of n frames.
+    void processBlock(const float* x, float* y, int n) noexcept;
 };
 
 inline void DelayBuffer::setDelaySamples(float samples) noexcept {
@@ -138,6 +140,11 @@ inline float ChorusTap::process(float x) noexcept {
     float y = (1.0f - eta) * buffer[readIndex];
     readIndex = readIndex + 1 == capacity ? 0 : readIndex + 1;
     return y + eta * buffer[readIndex];
+}
+
+inline void ChorusTap::processBlock(const float* x, float* y, int n) noexcept {
+    for (int i = 0; i < n; ++i)
+        y[i] = process(x[i]);
 }
 
 } // namespace ovsp_meshtide
