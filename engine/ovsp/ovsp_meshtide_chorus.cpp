@@ -35,6 +35,62 @@ void glideBlock(LinearRamp& ramp, float target, float* out, int n) noexcept {
     for (int i = 0; i < n; ++i)
         out[i] = ramp.next(target);
 }
+
+float sweptDelay(const std::array<float, kOvspSineSize>& sine, float time, float sweepDepth,
+                 float phase) noexcept {
+    // One phase cycle reads the whole table, so the sweep meets itself where the phase wraps:
+    // stopping one entry short would jump every line's delay there, an audible tick.
+    return time *
+           (1.0f + sweepDepth * ovsp_sine_at(sine, phase * static_cast<float>(kOvspSineSize)));
+}
+
+// A swept line's readings for a block: its delay in ms is time x (1 + depth x the sine at the
+// phase). Compiled for AVX2 too, taken where the processor has it: the lanes' arithmetic, and so
+// every bit, is the same.
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void sweptReadings(const std::array<float, kOvspSineSize>& sine, const DelayBuffer& line,
+                   const float* time, const float* sweepDepth, const float* phase,
+                   LineReadings& r, int n) noexcept {
+    constexpr int kBlock = LineReadings::kMaxFrames;
+    float ms[kBlock];
+    int inTable = 1;
+    for (int i = 0; i < n; ++i)
+        inTable &= static_cast<int>(phase[i] >= 0.0f) & static_cast<int>(phase[i] <= 1.0f);
+    if (inTable) {
+        // The table position as sweptDelay reads it, in a loop the compiler vectorises.
+        int entry[kBlock];
+        float fraction[kBlock], low[kBlock], high[kBlock];
+        for (int i = 0; i < n; ++i) {
+            const float position = phase[i] * static_cast<float>(kOvspSineSize);
+            entry[i] = static_cast<int>(position);
+            fraction[i] = position - static_cast<float>(entry[i]);
+            entry[i] &= kOvspSineSize - 1;
+        }
+        // The sweep is slow: a block mostly stays between two table entries.
+        int sameEntry = 1;
+        for (int i = 0; i < n; ++i)
+            sameEntry &= static_cast<int>(entry[i] == entry[0]);
+        if (n > 0 && sameEntry) {
+            std::fill_n(low, n, sine[entry[0]]);
+            std::fill_n(high, n, sine[(entry[0] + 1) & (kOvspSineSize - 1)]);
+        } else {
+            for (int i = 0; i < n; ++i) {
+                low[i] = sine[entry[i]];
+                high[i] = sine[(entry[i] + 1) & (kOvspSineSize - 1)];
+            }
+        }
+        for (int i = 0; i < n; ++i)
+            ms[i] = time[i] * (1.0f + sweepDepth[i] *
+                                          ((1.0f - fraction[i]) * low[i] + fraction[i] * high[i]));
+    } else {
+        for (int i = 0; i < n; ++i)
+            ms[i] = sweptDelay(sine, time[i], sweepDepth[i], phase[i]);
+    }
+    line.planReadings(ms, r, n);
+}
+
 } // namespace
 
 Chorus::Chorus() : sine(ovsp_sine_table()) {
@@ -101,13 +157,6 @@ void Chorus::spreadPhases() noexcept {
     const float spread = phaseSpread(ensemble);
     for (int k = 1; k < sweptLines(ensemble); ++k)
         chorusPhase[k] = wrapPhase(chorusPhase[k - 1] + spread);
-}
-
-float Chorus::lineDelay(float time, float sweepDepth, float phase) const noexcept {
-    // One phase cycle reads the whole table, so the sweep meets itself where the phase wraps:
-    // stopping one entry short would jump every line's delay there, an audible tick.
-    return time *
-           (1.0f + sweepDepth * ovsp_sine_at(sine, phase * static_cast<float>(kOvspSineSize)));
 }
 
 void Chorus::fluidFrame(const LineReadings* readings, int i, float inL, float inR, float& outL,
@@ -293,12 +342,12 @@ void Chorus::processBlock(const float* inL, const float* inR, float* outL, float
             float mirrored[kBlock];
             for (int i = 0; i < n; ++i)
                 mirrored[i] = 1.0f - phases[k][i];
-            lineReadings(k, time, sweepDepth, phases[k], readings[k], n);
-            lineReadings(3 + k, time, sweepDepth, mirrored, readings[3 + k], n);
+            sweptReadings(sine, chorusLine[k], time, sweepDepth, phases[k], readings[k], n);
+            sweptReadings(sine, chorusLine[3 + k], time, sweepDepth, mirrored, readings[3 + k], n);
         }
     } else {
         for (int k = 0; k < 5; ++k)
-            lineReadings(k, time, sweepDepth, phases[k], readings[k], n);
+            sweptReadings(sine, chorusLine[k], time, sweepDepth, phases[k], readings[k], n);
     }
     if (readsBehindBlock(time, sweepDepth, n)) {
         if (ensemble)
@@ -317,45 +366,6 @@ void Chorus::processBlock(const float* inL, const float* inR, float* outL, float
     }
     for (int k = 0; k < (ensemble ? 6 : 5); ++k)
         chorusLine[k].keepLastReading(readings[k], n);
-}
-
-void Chorus::lineReadings(int k, const float* time, const float* sweepDepth, const float* phase,
-                          LineReadings& r, int n) const noexcept {
-    float ms[kBlock];
-    int inTable = 1;
-    for (int i = 0; i < n; ++i)
-        inTable &= static_cast<int>(phase[i] >= 0.0f) & static_cast<int>(phase[i] <= 1.0f);
-    if (inTable) {
-        // The table position as lineDelay reads it, in a loop the compiler vectorises.
-        int entry[kBlock];
-        float fraction[kBlock], low[kBlock], high[kBlock];
-        for (int i = 0; i < n; ++i) {
-            const float position = phase[i] * static_cast<float>(kOvspSineSize);
-            entry[i] = static_cast<int>(position);
-            fraction[i] = position - static_cast<float>(entry[i]);
-            entry[i] &= kOvspSineSize - 1;
-        }
-        // The sweep is slow: a block mostly stays between two table entries.
-        int sameEntry = 1;
-        for (int i = 0; i < n; ++i)
-            sameEntry &= static_cast<int>(entry[i] == entry[0]);
-        if (n > 0 && sameEntry) {
-            std::fill_n(low, n, sine[entry[0]]);
-            std::fill_n(high, n, sine[(entry[0] + 1) & (kOvspSineSize - 1)]);
-        } else {
-            for (int i = 0; i < n; ++i) {
-                low[i] = sine[entry[i]];
-                high[i] = sine[(entry[i] + 1) & (kOvspSineSize - 1)];
-            }
-        }
-        for (int i = 0; i < n; ++i)
-            ms[i] = time[i] * (1.0f + sweepDepth[i] *
-                                          ((1.0f - fraction[i]) * low[i] + fraction[i] * high[i]));
-    } else {
-        for (int i = 0; i < n; ++i)
-            ms[i] = lineDelay(time[i], sweepDepth[i], phase[i]);
-    }
-    chorusLine[k].planReadings(ms, r, n);
 }
 
 } // namespace ovsp_meshtide

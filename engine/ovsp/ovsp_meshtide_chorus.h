@@ -50,12 +50,8 @@ private:
     static constexpr int kBlock = LineReadings::kMaxFrames;
 
     void processBlock(const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
-    // Line k's readings for a block, swept by `phase`.
-    void lineReadings(int k, const float* time, const float* sweepDepth, const float* phase,
-                      LineReadings& r, int n) const noexcept;
     // The other lines' phases from the first's.
     void spreadPhases() noexcept;
-    [[nodiscard]] float lineDelay(float time, float sweepDepth, float phase) const noexcept;
     // Frame i of a block, the lines reading where `readings` say.
     void fluidFrame(const LineReadings* readings, int i, float inL, float inR, float& outL,
                     float& outR) noexcept;
