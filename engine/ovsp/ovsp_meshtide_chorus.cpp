@@ -45,14 +45,11 @@ float sweptDelay(const std::array<float, kOvspSineSize>& sine, float time, float
 }
 
 // A swept line's readings for a block: its delay in ms is time x (1 + depth x the sine at the
-// phase). Compiled for AVX2 too, taken where the processor has it: the lanes' arithmetic, and so
-// every bit, is the same.
-#if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target_clones("avx2", "default")]]
-#endif
-void sweptReadings(const std::array<float, kOvspSineSize>& sine, const DelayBuffer& line,
-                   const float* time, const float* sweepDepth, const float* phase,
-                   LineReadings& r, int n) noexcept {
+// phase).
+[[gnu::always_inline]] inline void sweptReadingsOf(const std::array<float, kOvspSineSize>& sine,
+                                                   const DelayBuffer& line, const float* time,
+                                                   const float* sweepDepth, const float* phase,
+                                                   LineReadings& r, int n) noexcept {
     constexpr int kBlock = LineReadings::kMaxFrames;
     float ms[kBlock];
     int inTable = 1;
@@ -89,6 +86,20 @@ void sweptReadings(const std::array<float, kOvspSineSize>& sine, const DelayBuff
             ms[i] = sweptDelay(sine, time[i], sweepDepth[i], phase[i]);
     }
     line.planReadings(ms, r, n);
+}
+
+// sweptReadingsOf, a whole block's loops on a constant length. Compiled for AVX2 too, taken where
+// the processor has it: the lanes' arithmetic, and so every bit, is the same.
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target_clones("avx2", "default")]]
+#endif
+void sweptReadings(const std::array<float, kOvspSineSize>& sine, const DelayBuffer& line,
+                   const float* time, const float* sweepDepth, const float* phase,
+                   LineReadings& r, int n) noexcept {
+    if (n == LineReadings::kMaxFrames)
+        sweptReadingsOf(sine, line, time, sweepDepth, phase, r, LineReadings::kMaxFrames);
+    else
+        sweptReadingsOf(sine, line, time, sweepDepth, phase, r, n);
 }
 
 } // namespace
