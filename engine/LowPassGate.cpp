@@ -122,9 +122,14 @@ void LowPassGate::updateVactrol(double cv) noexcept {
         std::clamp(((1.0 - v.mix) * v.gSlow + v.mix * v.gFast - v.gMin) * v.gRangeInv, 0.0, 1.0);
     const double m = 1.0 - lit * v.memory;
     const double a = v.attackCoef;
-    const double fast = v.gFast < gT ? a : std::exp(-v.blockTime / (v.decayFast * v.response * m));
+    const auto decay = [](Memo<double, double>& memo, double x) {
+        return memo.get(x, [x] { return std::exp(x); });
+    };
+    const double fast =
+        v.gFast < gT ? a : decay(v.fastDecay, -v.blockTime / (v.decayFast * v.response * m));
     v.gFast = (v.gFast - gT) * fast + gT;
-    const double slow = gT > v.gSlow ? a : std::exp(-v.blockTime / (v.decaySlow * v.response * m));
+    const double slow =
+        gT > v.gSlow ? a : decay(v.slowDecay, -v.blockTime / (v.decaySlow * v.response * m));
     v.gSlow = (v.gSlow - gT) * slow + gT;
     v.gFast = std::clamp(v.gFast, v.gMin, v.gMax);
     v.gSlow = std::clamp(v.gSlow, v.gMin, v.gMax);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/Memo.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -60,6 +62,10 @@ struct VactrolModel {
     // update, and it costs an exp and a pow.
     double litCv = std::numeric_limits<double>::quiet_NaN();
     double litConductance = 0.0;
+    // The decays' exp, kept with its argument: a settled cell asks for the same one update after
+    // update.
+    Memo<double, double> fastDecay;
+    Memo<double, double> slowDecay;
 };
 
 // x, or 0 when its magnitude is below 1e-30: keeps decaying states out of subnormal arithmetic.
