@@ -1,6 +1,6 @@
 // Cost of the FM operators alone in nanoseconds per voice-sample: eight voices' networks run
-// block by block (16 samples, one control step) with every edge on, so that each operator is
-// computed and all but operator 4 modulate; by warp, whose shapes take different paths.
+// block by block (16 samples, one control step) with every operator heard; by warp, whose shapes
+// take different paths, and by the edges on, which decide what waits for what.
 
 #include "engine/FmNetwork.h"
 
@@ -14,10 +14,10 @@ using zorvalinth::dsp::FmOperator;
 constexpr int kVoices = 8;
 constexpr int kBlock = 16;
 constexpr int kBlocks = 64;
-constexpr std::uint16_t kAllEdges = 0x3F | 0x0F << 8;
 
 void fmNetworkBlocks(benchmark::State& state) {
     const float warp = static_cast<float>(state.range(0)) / 100.0f;
+    const auto routing = static_cast<std::uint16_t>(state.range(1) | 0x0F << 8);
     FmOperator ops[kVoices][4];
     FmNetworkPlan plans[kVoices];
     for (int v = 0; v < kVoices; ++v) {
@@ -27,7 +27,7 @@ void fmNetworkBlocks(benchmark::State& state) {
             op.amplitude = 0.6f;
             op.warp = warp;
         }
-        plans[v] = FmNetworkPlan::make(ops[v], kAllEdges, 0.5f, 0.0f, 0x0F);
+        plans[v] = FmNetworkPlan::make(ops[v], routing, 0.5f, 0.0f, 0x0F);
     }
     float outputs[4][FmNetworkPlan::kMaxBlock];
     for (auto _ : state) {
@@ -40,6 +40,10 @@ void fmNetworkBlocks(benchmark::State& state) {
         static_cast<double>(kVoices * kBlocks * kBlock) * 1e-9,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(fmNetworkBlocks)->ArgName("warp")->Arg(0)->Arg(50)->Arg(-50);
+// Edges: all (every operator waits for the one below), 1 -> 2, 3 and 4, 1 -> 2 alone (the commonest
+// algorithm) and none.
+BENCHMARK(fmNetworkBlocks)
+    ->ArgNames({"warp", "edges"})
+    ->ArgsProduct({{0, 50, -50}, {0x3F, 0x07, 0x01, 0x00}});
 
 } // namespace

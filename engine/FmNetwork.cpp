@@ -223,6 +223,44 @@ void FmOperator::processBlock(const std::uint32_t* modulation, float* out, int n
     operatorBlockNarrow(*this, modulation, out, n);
 }
 
+namespace {
+
+// Incoming edges of each operator: {source operator, edge bit}.
+struct Edge {
+    int from;
+    std::uint8_t bit;
+};
+constexpr Edge kIncoming[4][3] = {
+    {},
+    {{0, 0x01}},
+    {{0, 0x02}, {1, 0x08}},
+    {{0, 0x04}, {1, 0x10}, {2, 0x20}},
+};
+constexpr int kIncomingCount[4] = {0, 1, 2, 3};
+
+// Whether operator i hears an active operator.
+bool hearsAny(const FmNetworkPlan& plan, int i) noexcept {
+    for (int k = 0; k < kIncomingCount[i]; ++k) {
+        const Edge edge = kIncoming[i][k];
+        if ((plan.edges & edge.bit) && (plan.active & (1u << edge.from))) return true;
+    }
+    return false;
+}
+
+// Operators that hear none first, then the others in order (each after all it hears): the first
+// ones' work fills the time the phase shifts of a modulated operator's modulators take to reach
+// it, which would otherwise hold up the operators behind it.
+std::uint8_t runOrder(const FmNetworkPlan& plan) noexcept {
+    unsigned order = 0;
+    int count = 0;
+    for (const bool deaf : {true, false})
+        for (int i = 0; i < 4; ++i)
+            if (hearsAny(plan, i) != deaf) order |= static_cast<unsigned>(i) << 2 * count++;
+    return static_cast<std::uint8_t>(order);
+}
+
+} // namespace
+
 FmNetworkPlan FmNetworkPlan::make(const FmOperator ops[4], std::uint16_t routingWord, float depth,
                                   float feedback, std::uint8_t audible) noexcept {
     constexpr double kScale = 4294967296.0;
@@ -238,23 +276,11 @@ FmNetworkPlan FmNetworkPlan::make(const FmOperator ops[4], std::uint16_t routing
         plan.feedbackScale = static_cast<double>(ops[3].amplitude) * feedback * kScale;
         if (plan.feedbackScale != 0.0) plan.active |= 0x08;
     }
+    plan.order = runOrder(plan);
     return plan;
 }
 
 namespace {
-
-// Incoming edges of each operator: {source operator, edge bit}.
-struct Edge {
-    int from;
-    std::uint8_t bit;
-};
-constexpr Edge kIncoming[4][3] = {
-    {},
-    {{0, 0x01}},
-    {{0, 0x02}, {1, 0x08}},
-    {{0, 0x04}, {1, 0x10}, {2, 0x20}},
-};
-constexpr int kIncomingCount[4] = {0, 1, 2, 3};
 
 // The phase shift of an operator that nothing modulates.
 constexpr std::uint32_t kNoModulation[FmNetworkPlan::kMaxBlock] = {};
@@ -293,7 +319,9 @@ using ContributionRows = std::uint32_t[3][FmNetworkPlan::kMaxBlock];
                                            std::uint32_t* feedbackModulation, int n) noexcept {
     ContributionRows contribution;
     std::uint32_t sum[FmNetworkPlan::kMaxBlock];
-    for (int i = 0; i < 4; ++i) {
+    // In the plan's order; the mark above it is all that is left once the four have run.
+    for (unsigned order = plan.order | 0x100u; order != 1; order >>= 2) {
+        const int i = static_cast<int>(order & 3u);
         FmOperator& op = ops[i];
         float* out = outputs[i];
         if (!(plan.active & (1u << i))) {

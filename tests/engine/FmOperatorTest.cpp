@@ -192,6 +192,10 @@ TEST(FmNetwork, BlockEqualsSampleBySample) {
         {0x16, 0.5f, 0.2f, 0x0C, {0.0f, 0.0f, 0.5f, 0.0f}},   // modulators converging on 4
         {0x3F, 0.0f, 0.0f, 0x08, {0.0f, 0.0f, 0.0f, 0.2f}},   // depth 0: modulators left out
         {0x00, 0.9f, 0.0f, 0x05, {0.6f, 0.0f, -0.4f, 0.0f}},  // no edges, two silent operators
+        // Operators that hear none run before a modulated one below them:
+        {0x01, 0.8f, 0.0f, 0x0E, {0.5f, 0.0f, -0.3f, 0.7f}}, // 1 -> 2 after 3 and 4
+        {0x21, 0.6f, 0.4f, 0x0A, {-0.5f, 0.2f, 0.0f, 0.0f}}, // 1 -> 2, 3 -> 4 feeding back
+        {0x31, 0.9f, 0.0f, 0x08, {0.0f, -0.7f, 0.9f, 0.1f}}, // 1 -> 2 -> 4 <- 3
     };
     constexpr int kLengths[] = {16, 1, 7, 33, FmNetworkPlan::kMaxBlock, 8, 24};
     for (const Case& c : kCases) {
