@@ -108,33 +108,22 @@ bool ovsp_morla_filters::sameSettings(const ovsp_morla_filters& other) const noe
 }
 
 void ovsp_morla_filters::takeSettings(const ovsp_morla_filters& other) noexcept {
-    // The states are held one by one across the copy, not in a copy of the whole filter: that
-    // copy was read back in other pieces than it was written in, and waited for its stores.
-    const float svfStates[] = {svf.ic1, svf.ic2};
-    float ladderStates[4];
-    float diodeStates[4];
-    for (int i = 0; i < 4; ++i) {
-        ladderStates[i] = ladder.s[i];
-        diodeStates[i] = diode.s[i];
-    }
-    const float sallenKeyStates[] = {sallenKey.s1, sallenKey.s2, sallenKey.feedback};
-    const float korg35States[] = {korg35.s1, korg35.s2, korg35.s3, korg35.lastStage2,
-                                  korg35.feedbackState};
-    *this = other;
-    svf.ic1 = svfStates[0];
-    svf.ic2 = svfStates[1];
-    for (int i = 0; i < 4; ++i) {
-        ladder.s[i] = ladderStates[i];
-        diode.s[i] = diodeStates[i];
-    }
-    sallenKey.s1 = sallenKeyStates[0];
-    sallenKey.s2 = sallenKeyStates[1];
-    sallenKey.feedback = sallenKeyStates[2];
-    korg35.s1 = korg35States[0];
-    korg35.s2 = korg35States[1];
-    korg35.s3 = korg35States[2];
-    korg35.lastStage2 = korg35States[3];
-    korg35.feedbackState = korg35States[4];
+    // Settings and coefficients field by field, the states untouched: a copy of the whole filter
+    // with the states held aside and put back moved every state three times.
+    sampleRate = other.sampleRate;
+    invSampleRate = other.invSampleRate;
+    samplesPerMs = other.samplesPerMs;
+    frequency = other.frequency;
+    q = other.q;
+    type = other.type;
+    driveAmount = other.driveAmount;
+    drive = other.drive;
+    inverseDrive = other.inverseDrive;
+    copyCoefficients(svf, other.svf);
+    copyCoefficients(ladder, other.ladder);
+    copyCoefficients(diode, other.diode);
+    copyCoefficients(sallenKey, other.sallenKey);
+    copyCoefficients(korg35, other.korg35);
 }
 
 void ovsp_morla_filters::setDrive(float amount) noexcept {
