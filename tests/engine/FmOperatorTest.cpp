@@ -317,40 +317,55 @@ TEST(SubOscillator, BlockEqualsSampleBySample) {
 }
 
 // A silent sub stores no samples, yet its dividers and low-pass follow operator 1's wraps: once
-// its level rises it sounds exactly as one that ran sample by sample all along, for every type,
-// at rates whose low-pass settles within a sample or takes dozens.
+// its level rises it sounds exactly as one that ran sample by sample all along, alone and side
+// by side with others that wrap elsewhere, for every type, at rates whose low-pass settles within
+// a sample or takes dozens.
 TEST(SubOscillator, SilentBlocksLeaveTheStateTheSoundResumesFrom) {
-    for (const double rate : {48000.0, 192000.0, 384000.0})
-        for (const int type : {0, 1, 2}) {
-            SCOPED_TRACE(rate);
-            SCOPED_TRACE(type);
-            SubOscillator block;
-            block.type = type;
-            block.prepare(rate);
-            SubOscillator single = block;
-            std::uint32_t phase = 0xF0000000u;
-            const std::uint32_t increment = 0x05000000u; // a wrap every 12.8 samples
-            constexpr int kLengths[] = {SubOscillator::kMaxBlock, 37, 16, 1, 13};
-            for (int b = 0; b < 40; ++b) {
-                if (b == 30) block.levelTarget = single.levelTarget = 0.8f;
-                const int n = kLengths[b % std::size(kLengths)];
-                float left[SubOscillator::kMaxBlock] = {};
-                float right[SubOscillator::kMaxBlock] = {};
-                block.processBlock(phase, increment, left, right, n);
+    constexpr int kTypes = 3;
+    constexpr std::uint32_t kIncrements[kTypes] = {0x05000000u, 0x03300000u, 0x11000000u};
+    constexpr int kLengths[] = {SubOscillator::kMaxBlock, 37, 16, 1, 13};
+    for (const double rate : {48000.0, 192000.0, 384000.0}) {
+        SCOPED_TRACE(rate);
+        SubOscillator single[kTypes];
+        SubOscillator alone[kTypes];
+        SubOscillator lanes[kTypes];
+        std::uint32_t phases[kTypes];
+        for (int t = 0; t < kTypes; ++t) {
+            single[t].type = t;
+            single[t].prepare(rate);
+            alone[t] = lanes[t] = single[t];
+            phases[t] = 0xF0000000u - 0x02000000u * static_cast<std::uint32_t>(t);
+        }
+        for (int b = 0; b < 40; ++b) {
+            const int n = kLengths[b % std::size(kLengths)];
+            float out[2][kTypes][2][SubOscillator::kMaxBlock] = {};
+            SubOscillator::Lane blocks[kTypes];
+            for (int t = 0; t < kTypes; ++t) {
+                if (b == 30)
+                    single[t].levelTarget = alone[t].levelTarget = lanes[t].levelTarget = 0.8f;
+                alone[t].processBlock(phases[t], kIncrements[t], out[0][t][0], out[0][t][1], n);
+                blocks[t] = {&lanes[t], phases[t], kIncrements[t], out[1][t][0], out[1][t][1]};
+            }
+            SubOscillator::processLanes(blocks, kTypes, n);
+            for (int t = 0; t < kTypes; ++t) {
                 for (int s = 0; s < n; ++s) {
                     const std::uint32_t after =
-                        phase + increment * static_cast<std::uint32_t>(s + 1);
-                    const bool clocked = after < after - increment;
+                        phases[t] + kIncrements[t] * static_cast<std::uint32_t>(s + 1);
+                    const bool clocked = after < after - kIncrements[t];
                     const float fraction =
-                        clocked ? static_cast<float>(after) / static_cast<float>(increment) : 0.0f;
-                    const float u = single.process(clocked, fraction, after * 0x1p-32f);
-                    ASSERT_EQ(std::bit_cast<std::uint32_t>(left[s]),
-                              std::bit_cast<std::uint32_t>(0.0f + u))
-                        << "block " << b << " sample " << s;
+                        clocked ? static_cast<float>(after) / static_cast<float>(kIncrements[t])
+                                : 0.0f;
+                    const auto expected = std::bit_cast<std::uint32_t>(
+                        0.0f + single[t].process(clocked, fraction, after * 0x1p-32f));
+                    for (int way = 0; way < 2; ++way)
+                        ASSERT_EQ(std::bit_cast<std::uint32_t>(out[way][t][0][s]), expected)
+                            << (way == 0 ? "alone" : "lanes") << " type " << t << " block " << b
+                            << " sample " << s;
                 }
-                phase += increment * static_cast<std::uint32_t>(n);
+                phases[t] += kIncrements[t] * static_cast<std::uint32_t>(n);
             }
         }
+    }
 }
 
 // Side by side is only a faster order of the same low-pass: each sub oscillator gets exactly the
