@@ -56,8 +56,8 @@ void VoiceEngine::prepare(double sampleRate, int maxFrames, int oversampling) {
 void VoiceEngine::clearOutputState() noexcept {
     decimator_.reset();
     quietFrames_ = kQuietFrames;
-    dcLeft_.lastInput = dcLeft_.lastOutput = 0.0f;
-    dcRight_.lastInput = dcRight_.lastOutput = 0.0f;
+    dcLeft_.clear();
+    dcRight_.clear();
 }
 
 void VoiceEngine::reset() noexcept {
@@ -353,7 +353,8 @@ void VoiceEngine::outputStage(float* left, float* right, int frames, bool decima
         const float quiet = gain_ * params.master * params.preFxLevel * 0.0f;
         std::fill_n(left, frames, quiet);
         std::fill_n(right, frames, quiet);
-        dcLeft_.lastInput = dcLeft_.lastOutput = dcRight_.lastInput = dcRight_.lastOutput = 0.0f;
+        dcLeft_.clear();
+        dcRight_.clear();
         return;
     }
     if (decimate) {
@@ -369,13 +370,22 @@ void VoiceEngine::outputStage(float* left, float* right, int frames, bool decima
     DcBlocker dcRight = dcRight_;
     const float master = params.master;
     const float preFx = params.preFxLevel;
-    const float fall = fallCoef_;
-    const float rise = riseCoef_;
-    for (int i = 0; i < frames; ++i) {
-        gain += (target - gain) * (target < gain ? fall : rise);
-        const float g = gain * master * preFx;
+    // The follower never passes its target: the side it comes from holds through the block.
+    const float coef = target < gain ? fallCoef_ : riseCoef_;
+    const auto frame = [&](int i, float g) {
         left[i] = g * dcLeft.process(left[i]);
         right[i] = g * dcRight.process(right[i]);
+    };
+    if (std::bit_cast<std::uint32_t>(gain + (target - gain) * coef) ==
+        std::bit_cast<std::uint32_t>(gain)) {
+        const float g = gain * master * preFx; // a settled follower: the same gain every frame
+        for (int i = 0; i < frames; ++i)
+            frame(i, g);
+    } else {
+        for (int i = 0; i < frames; ++i) {
+            gain += (target - gain) * coef;
+            frame(i, gain * master * preFx);
+        }
     }
     gain_ = gain;
     dcLeft_ = dcLeft;

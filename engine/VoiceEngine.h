@@ -66,6 +66,25 @@ public:
     std::array<NoteEnd, kMaxNoteEnds> noteEnds{};
     int noteEndCount = 0;
 
+    // One-pole DC blocker with a 2 Hz corner; outputs below 1e-30 are flushed to zero.
+    struct DcBlocker {
+        float coefficient = 0.0f;
+        float lastInput = 0.0f;
+        float lastOutput = 0.0f;
+        float lastSum = 0.0f; // lastOutput before the flush
+        [[nodiscard]] float process(float x) noexcept {
+            // The flush of the last sum is chosen beside the next multiply and add rather than
+            // before them, so that a frame waits on those two and a select only.
+            const float d = x - lastInput;
+            const bool flushed = std::fabs(lastSum) < 1e-30f;
+            lastSum = flushed ? coefficient * 0.0f + d : coefficient * lastSum + d;
+            lastInput = x;
+            lastOutput = std::fabs(lastSum) < 1e-30f ? 0.0f : lastSum;
+            return lastOutput;
+        }
+        void clear() noexcept { lastInput = lastOutput = lastSum = 0.0f; }
+    };
+
 private:
     static constexpr int kMaxHeld = 16;
 
@@ -75,20 +94,6 @@ private:
         NoteEnd note;
         float velocity = 1.0f;
         bool endOwed = false;
-    };
-
-    // One-pole DC blocker with a 2 Hz corner.
-    struct DcBlocker {
-        float coefficient = 0.0f;
-        float lastInput = 0.0f;
-        float lastOutput = 0.0f;
-        [[nodiscard]] float process(float x) noexcept {
-            float y = coefficient * lastOutput + (x - lastInput);
-            if (std::fabs(y) < 1e-30f) y = 0.0f;
-            lastInput = x;
-            lastOutput = y;
-            return y;
-        }
     };
 
     [[nodiscard]] int tuningChannel(int channel) const noexcept;

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 namespace zorvalinth::dsp {
 namespace {
@@ -314,6 +318,37 @@ TEST(VoiceEngineOutput, PolyphonyGainScalesEqualVoicesByRootN) {
     const float sumPeak = peak(f.left, 24000, 48000);
     EXPECT_LT(sumPeak, 0.8f * 3.0f / std::sqrt(3.0f) + 0.05f);
     EXPECT_GT(sumPeak, 0.8f);
+}
+
+// The blocker decides each flush beside the next frame's arithmetic; its outputs and states must
+// be the bits of the direct form at decays through the flush threshold, inputs just above and
+// below it, signed zeros and non-finite inputs.
+TEST(VoiceEngineOutput, DcBlockerGivesTheBitsOfTheDirectForm) {
+    std::vector<float> inputs = {1.0f, 0.0f};
+    for (int i = 0; i < 300; ++i)
+        inputs.push_back(0.0f); // an impulse's tail decays through 1e-30
+    for (const float x : {2e-30f, 0.0f, -0.0f, 5e-31f, -1.5e-30f, 1e-30f, 1e-30f, -0.0f, 0.25f,
+                          -0.25f, 1e-29f, 9e-31f, std::numeric_limits<float>::infinity(), 0.0f,
+                          std::numeric_limits<float>::quiet_NaN(), 0.0f})
+        inputs.push_back(x);
+    for (const float coefficient : {0.99973824f, 0.5f, 0.8f}) {
+        SCOPED_TRACE(coefficient);
+        VoiceEngine::DcBlocker blocker;
+        blocker.coefficient = coefficient;
+        float lastInput = 0.0f;
+        float lastOutput = 0.0f;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            float y = coefficient * lastOutput + (inputs[i] - lastInput);
+            if (std::fabs(y) < 1e-30f) y = 0.0f;
+            lastInput = inputs[i];
+            lastOutput = y;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(blocker.process(inputs[i])),
+                      std::bit_cast<std::uint32_t>(y))
+                << "frame " << i;
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(blocker.lastOutput),
+                      std::bit_cast<std::uint32_t>(y));
+        }
+    }
 }
 
 } // namespace
