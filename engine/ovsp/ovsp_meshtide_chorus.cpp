@@ -239,21 +239,21 @@ bool Chorus::readsBehindBlock(const float* time, const float* sweepDepth, int n)
 }
 
 template <int Lines>
-void Chorus::readLines(const LineReadings* readings, float (&o)[6][kBlock], int n) noexcept {
+void Chorus::readLines(const LineReadings* readings, float (&o)[6][kBlock + 1], int n) noexcept {
     const float* buffer[Lines];
     int lastIndex[Lines];
     float state[Lines];
     for (int k = 0; k < Lines; ++k) {
         buffer[k] = chorusLine[k].buffer.get();
         lastIndex[k] = chorusLine[k].lastIndex;
-        state[k] = chorusLine[k].state;
+        o[k][0] = state[k] = chorusLine[k].state;
     }
     // Frame by frame across the lines, so that their interpolators' chains overlap.
     for (int i = 0; i < n; ++i) {
         for (int k = 0; k < Lines; ++k) {
             state[k] = ModLine::allPassStep(buffer[k], lastIndex[k], readings[k].readIndex[i],
                                             readings[k].eta[i], state[k]);
-            o[k][i] = state[k];
+            o[k][i + 1] = state[k];
         }
     }
     for (int k = 0; k < Lines; ++k)
@@ -263,32 +263,33 @@ void Chorus::readLines(const LineReadings* readings, float (&o)[6][kBlock], int 
 void Chorus::fluidBlock(const LineReadings* readings, const float* dryGain, const float* wetGain,
                         const float* inL, const float* inR, float* outL, float* outR,
                         int n) noexcept {
-    // Tap 0 takes line 2's output of the frame before, the others their line's of the frame.
-    float o[6][kBlock], late[kBlock];
-    late[0] = chorusLine[2].state;
+    float o[6][kBlock + 1];
     readLines<5>(readings, o, n);
-    std::copy_n(o[2], n - 1, late + 1);
+    // Tap 0 takes line 2's output of the frame before, the others their line's of the frame.
     float t[4][kBlock];
-    tap[0].processBlock(late, t[0], n);
-    tap[1].processBlock(o[1], t[1], n);
-    tap[3].processBlock(o[3], t[3], n);
-    tap[2].processBlock(o[4], t[2], n);
-    float in[5][kBlock], left[kBlock], right[kBlock];
+    tap[0].processBlock(o[2], t[0], n);
+    tap[1].processBlock(o[1] + 1, t[1], n);
+    tap[3].processBlock(o[3] + 1, t[3], n);
+    tap[2].processBlock(o[4] + 1, t[2], n);
+    float lf[kBlock], rf[kBlock];
+    for (int i = 0; i < n; ++i) {
+        lf[i] = chorusHighPass[0].process(chorusLowPass[0].process(inL[i]));
+        rf[i] = chorusHighPass[1].process(chorusLowPass[1].process(inR[i]));
+    }
+    // No state in this loop: it may store the output straight away.
+    float in[5][kBlock];
     const float regen = chorusRegen;
     for (int i = 0; i < n; ++i) {
-        const float lf = chorusHighPass[0].process(chorusLowPass[0].process(inL[i]));
-        const float rf = chorusHighPass[1].process(chorusLowPass[1].process(inR[i]));
-        in[0][i] = lf - rf;
-        in[1][i] = lf + regen * t[0][i];
-        in[3][i] = lf + regen * t[1][i];
-        in[4][i] = rf + regen * t[3][i];
-        in[2][i] = rf + regen * t[2][i];
-        left[i] = wetGain[i] * (o[2][i] + o[4][i] - 0.3f * o[3][i] + o[0][i]) + dryGain[i] * inL[i];
-        right[i] =
-            wetGain[i] * (o[3][i] + o[1][i] - 0.3f * o[2][i] + o[0][i]) + dryGain[i] * inR[i];
+        in[0][i] = lf[i] - rf[i];
+        in[1][i] = lf[i] + regen * t[0][i];
+        in[3][i] = lf[i] + regen * t[1][i];
+        in[4][i] = rf[i] + regen * t[3][i];
+        in[2][i] = rf[i] + regen * t[2][i];
+        const float o0 = o[0][i + 1], o1 = o[1][i + 1], o2 = o[2][i + 1], o3 = o[3][i + 1],
+                    o4 = o[4][i + 1];
+        outL[i] = wetGain[i] * (o2 + o4 - 0.3f * o3 + o0) + dryGain[i] * inL[i];
+        outR[i] = wetGain[i] * (o3 + o1 - 0.3f * o2 + o0) + dryGain[i] * inR[i];
     }
-    std::copy_n(left, n, outL);
-    std::copy_n(right, n, outR);
     for (int k = 0; k < 5; ++k)
         chorusLine[k].writeBlock(in[k], n);
 }
@@ -296,7 +297,7 @@ void Chorus::fluidBlock(const LineReadings* readings, const float* dryGain, cons
 void Chorus::ensembleBlock(const LineReadings* readings, const float* dryGain, const float* wetGain,
                            const float* inL, const float* inR, float* outL, float* outR,
                            int n) noexcept {
-    float o[6][kBlock];
+    float o[6][kBlock + 1];
     readLines<6>(readings, o, n);
     // The output goes to arrays of our own first: stores that may alias the filters' states
     // would have them reloaded every frame.
@@ -306,8 +307,8 @@ void Chorus::ensembleBlock(const LineReadings* readings, const float* dryGain, c
         wet = wetGain[i];
         lf[i] = ensembleInput(0, inL[i], ensembleFeedbackL);
         rf[i] = ensembleInput(1, inR[i], ensembleFeedbackR);
-        ensembleOutput(o[1][i] + o[0][i] + o[2][i], o[4][i] + o[3][i] + o[5][i], inL[i], inR[i],
-                       left[i], right[i]);
+        ensembleOutput(o[1][i + 1] + o[0][i + 1] + o[2][i + 1],
+                       o[4][i + 1] + o[3][i + 1] + o[5][i + 1], inL[i], inR[i], left[i], right[i]);
     }
     std::copy_n(left, n, outL);
     std::copy_n(right, n, outR);

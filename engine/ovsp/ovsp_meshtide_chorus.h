@@ -69,9 +69,10 @@ private:
     void ensembleBlock(const LineReadings* readings, const float* dryGain, const float* wetGain,
                        const float* inL, const float* inR, float* outL, float* outR,
                        int n) noexcept;
-    // The first `Lines` lines' readings for n frames, into o; the reads stay behind the block.
+    // The first `Lines` lines' readings for n frames into o, each row after the line's output of
+    // the frame before; the reads stay behind the block.
     template <int Lines>
-    void readLines(const LineReadings* readings, float (&o)[6][kBlock], int n) noexcept;
+    void readLines(const LineReadings* readings, float (&o)[6][kBlock + 1], int n) noexcept;
     // Channel c's input to its lines: the frame plus the held feedback, band-limited.
     [[nodiscard]] float ensembleInput(int c, float x, float feedback) noexcept;
     // Holds the lines' sums as the next feedback and mixes them into the output frame.
