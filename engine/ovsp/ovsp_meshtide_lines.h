@@ -146,13 +146,18 @@ inline void ModLine::write(float x) noexcept {
 }
 
 inline void ModLine::writeBlock(const float* x, int n) noexcept {
-    // Up to the end of the buffer, then on from its start.
-    const int first = std::min(n, capacity - writeIndex);
     float* b = buffer.get();
-    for (int i = 0; i < first; ++i)
-        b[writeIndex + i] = x[i];
-    for (int i = first; i < n; ++i)
-        b[i - first] = x[i];
+    if (n == LineReadings::kMaxFrames && writeIndex + n <= capacity) {
+        // A whole block's copy of constant length is a few vector moves, not a call.
+        std::copy_n(x, LineReadings::kMaxFrames, b + writeIndex);
+    } else {
+        // Up to the end of the buffer, then on from its start.
+        const int first = std::min(n, capacity - writeIndex);
+        for (int i = 0; i < first; ++i)
+            b[writeIndex + i] = x[i];
+        for (int i = first; i < n; ++i)
+            b[i - first] = x[i];
+    }
     buffer.markWritten();
     writeIndex = writeIndex + n >= capacity ? writeIndex + n - capacity : writeIndex + n;
 }
