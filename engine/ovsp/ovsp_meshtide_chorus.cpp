@@ -25,6 +25,11 @@ float phaseSpread(bool ensemble) noexcept {
     return ensemble ? 1.0f / 3.0f : 0.2f;
 }
 
+// A channel's ensemble output from its lines' sum and the other channel's.
+float ensembleMix(float own, float other, float in, float wet, float dry) noexcept {
+    return std::clamp(wet * (own - 0.2f * other) + dry * in, -1.0f, 1.0f);
+}
+
 // ramp.next(target) for each of n frames; a ramp that has arrived gives the target throughout.
 void glideBlock(LinearRamp& ramp, float target, float* out, int n) noexcept {
     if (ramp.remaining == 0 && ramp.target == target) {
@@ -205,8 +210,8 @@ inline void Chorus::ensembleOutput(float sumL, float sumR, float inL, float inR,
                                    float& outR) noexcept {
     ensembleFeedbackL = std::clamp(sumL, -1.0f, 1.0f);
     ensembleFeedbackR = std::clamp(sumR, -1.0f, 1.0f);
-    outL = std::clamp(wet * (sumL - 0.2f * sumR) + dry * inL, -1.0f, 1.0f);
-    outR = std::clamp(wet * (sumR - 0.2f * sumL) + dry * inR, -1.0f, 1.0f);
+    outL = ensembleMix(sumL, sumR, inL, wet, dry);
+    outR = ensembleMix(sumR, sumL, inR, wet, dry);
 }
 
 void Chorus::ensembleFrame(const LineReadings* readings, int i, float inL, float inR, float& outL,
@@ -299,19 +304,28 @@ void Chorus::ensembleBlock(const LineReadings* readings, const float* dryGain, c
                            int n) noexcept {
     float o[6][kBlock + 1];
     readLines<6>(readings, o, n);
-    // The output goes to arrays of our own first: stores that may alias the filters' states
-    // would have them reloaded every frame.
-    float lf[kBlock], rf[kBlock], left[kBlock], right[kBlock];
+    // The lines' sums, and so every frame's feedback, are known before the filters run.
+    float sumL[kBlock], sumR[kBlock], feedbackL[kBlock + 1], feedbackR[kBlock + 1];
+    feedbackL[0] = ensembleFeedbackL;
+    feedbackR[0] = ensembleFeedbackR;
     for (int i = 0; i < n; ++i) {
-        dry = dryGain[i];
-        wet = wetGain[i];
-        lf[i] = ensembleInput(0, inL[i], ensembleFeedbackL);
-        rf[i] = ensembleInput(1, inR[i], ensembleFeedbackR);
-        ensembleOutput(o[1][i + 1] + o[0][i + 1] + o[2][i + 1],
-                       o[4][i + 1] + o[3][i + 1] + o[5][i + 1], inL[i], inR[i], left[i], right[i]);
+        sumL[i] = o[1][i + 1] + o[0][i + 1] + o[2][i + 1];
+        sumR[i] = o[4][i + 1] + o[3][i + 1] + o[5][i + 1];
+        feedbackL[i + 1] = std::clamp(sumL[i], -1.0f, 1.0f);
+        feedbackR[i + 1] = std::clamp(sumR[i], -1.0f, 1.0f);
     }
-    std::copy_n(left, n, outL);
-    std::copy_n(right, n, outR);
+    ensembleFeedbackL = feedbackL[n];
+    ensembleFeedbackR = feedbackR[n];
+    float lf[kBlock], rf[kBlock];
+    for (int i = 0; i < n; ++i) {
+        lf[i] = ensembleInput(0, inL[i], feedbackL[i]);
+        rf[i] = ensembleInput(1, inR[i], feedbackR[i]);
+    }
+    // No state in this loop: it may store the output straight away.
+    for (int i = 0; i < n; ++i) {
+        outL[i] = ensembleMix(sumL[i], sumR[i], inL[i], wetGain[i], dryGain[i]);
+        outR[i] = ensembleMix(sumR[i], sumL[i], inR[i], wetGain[i], dryGain[i]);
+    }
     for (int k = 0; k < 6; ++k)
         chorusLine[k].writeBlock(k < 3 ? lf : rf, n);
 }

@@ -65,7 +65,8 @@ private:
     void fluidBlock(const LineReadings* readings, const float* dryGain, const float* wetGain,
                     const float* inL, const float* inR, float* outL, float* outR, int n) noexcept;
     // n ensemble frames when the lines read behind the block: every line's readings first, then
-    // the filters and the feedback frame by frame, then the block written to the lines at once.
+    // every frame's feedback from them, the filters frame by frame and the output, and the block
+    // written to the lines at once.
     void ensembleBlock(const LineReadings* readings, const float* dryGain, const float* wetGain,
                        const float* inL, const float* inR, float* outL, float* outR,
                        int n) noexcept;
