@@ -180,29 +180,51 @@ bool ovsp_Murkline::DelayLine::readsAhead(const Plan& plan, int n) const noexcep
     return ahead;
 }
 
-void ovsp_Murkline::DelayLine::readPlanned(const Plan& plan, float* out, float* under,
-                                           int n) noexcept {
+void ovsp_Murkline::DelayLine::readPlanned(const Plan& plan, float* out, int n) noexcept {
     float last = output;
     for (int k = 0; k < n; ++k) {
         const float f = plan.fraction[k];
-        under[k] = buffer[plan.read[k]];
-        out[k] = last = (1.0f - f) * under[k] + f * buffer[plan.next[k]];
+        out[k] = last = (1.0f - f) * buffer[plan.read[k]] + f * buffer[plan.next[k]];
     }
     output = last;
 }
 
-void ovsp_Murkline::DelayLine::writePlanned(const Plan& plan, const float* x, const float* under,
-                                            int n) noexcept {
-    float previous = lastInput;
-    for (int k = 0; k < n; ++k) {
-        float value = previous + (x[k] - previous) * 0.5f;
-        if (loop) value = std::clamp(value + under[k], -1.0f, 1.0f);
-        buffer[plan.write[k]] = value;
-        previous = x[k];
-    }
+// The inputs are read in the lanes lineInputs stored them in, so that each load is forwarded from
+// one store instead of waiting for the store to reach the cache. No write of a plan that reads
+// ahead lands under a read head, so sound-on-sound finds there what readPlanned found.
+void ovsp_Murkline::DelayLine::writePlanned(const Plan& plan, const float* x, int n) noexcept {
+    namespace lanes = ovsp_reverb_lanes;
+    lanes::Float4 before = lanes::splat<lanes::Float4>(lastInput);
+    lanes::forEachLane(n, [&]<class T>(int k) {
+        const T in = lanes::at<T>(x + k);
+        const T previous = lanes::shiftIn(before, in);
+        T value = previous + (in - previous) * 0.5f;
+        if (loop) value = clampLanes(value + loadLanes<T>(plan.read + k), -1.0f, 1.0f);
+        storeLanes(plan.write + k, value);
+        before = lanes::carry(in);
+    });
     buffer.markWritten();
-    lastInput = previous;
+    lastInput = before[3];
     lastWriteIndex = plan.write[n - 1];
+}
+
+template <class T> T ovsp_Murkline::DelayLine::loadLanes(const int* index) const noexcept {
+    if constexpr (sizeof(T) == sizeof(float))
+        return buffer[index[0]];
+    else if (index[3] - index[0] == 3)
+        return ovsp_reverb_lanes::at<T>(&buffer[index[0]]);
+    else
+        return T{buffer[index[0]], buffer[index[1]], buffer[index[2]], buffer[index[3]]};
+}
+
+template <class T> void ovsp_Murkline::DelayLine::storeLanes(const int* index, T value) noexcept {
+    if constexpr (sizeof(T) == sizeof(float))
+        buffer[index[0]] = value;
+    else if (index[3] - index[0] == 3)
+        ovsp_reverb_lanes::put(&buffer[index[0]], value);
+    else
+        for (int lane = 0; lane < 4; ++lane)
+            buffer[index[lane]] = value[lane];
 }
 
 ovsp_Murkline::DelayLine::WriteSpan ovsp_Murkline::DelayLine::writeSpan() const noexcept {
@@ -584,14 +606,14 @@ void ovsp_Murkline::runAhead(const DelayLine::Plan& left, const DelayLine::Plan&
                              const float* inL, const float* inR, float* outL, float* outR, int n,
                              const Saturator& sat) noexcept {
     constexpr int kMax = DelayLine::Plan::kMaxFrames;
-    float fedLeft[kMax], fedRight[kMax], underLeft[kMax], underRight[kMax];
-    lineLeft.readPlanned(left, fedLeft, underLeft, n);
-    lineRight.readPlanned(right, fedRight, underRight, n);
+    float fedLeft[kMax], fedRight[kMax];
+    lineLeft.readPlanned(left, fedLeft, n);
+    lineRight.readPlanned(right, fedRight, n);
     filterFeedback(fedLeft, fedRight, n);
     float toLeft[kMax], toRight[kMax];
     lineInputs(inL, inR, fedLeft, fedRight, toLeft, toRight, n, sat);
-    lineLeft.writePlanned(left, toLeft, underLeft, n);
-    lineRight.writePlanned(right, toRight, underRight, n);
+    lineLeft.writePlanned(left, toLeft, n);
+    lineRight.writePlanned(right, toRight, n);
     lineLeft.keepPlan(left);
     lineRight.keepPlan(right);
     for (int k = 0; k < n; ++k)

@@ -75,11 +75,10 @@ public:
         // Whether none of a plan's n frames reads a sample an earlier frame of it writes: then
         // every reading can be had before the block's inputs exist.
         [[nodiscard]] bool readsAhead(const Plan& plan, int n) const noexcept;
-        // processPlanned's n outputs, read ahead, and the samples under the read heads (which
-        // sound-on-sound adds to what it writes); the line's output is the last of them.
-        void readPlanned(const Plan& plan, float* out, float* under, int n) noexcept;
-        // processPlanned's writes of the n inputs x, after readPlanned of the same plan.
-        void writePlanned(const Plan& plan, const float* x, const float* under, int n) noexcept;
+        // processPlanned's n outputs, read ahead; the line's output is the last of them.
+        void readPlanned(const Plan& plan, float* out, int n) noexcept;
+        // processPlanned's writes of the n inputs x, of a plan that reads ahead.
+        void writePlanned(const Plan& plan, const float* x, int n) noexcept;
 
         ovsp_sample_memory buffer;
         float delayMs = 1000.0f;
@@ -119,6 +118,10 @@ public:
         void writeOne(int index, float x, int readIndex) noexcept;
         // One written sample; sound-on-sound adds what the read head found.
         void store(int index, float value, int readIndex) noexcept;
+        // The samples at the indexes of a float's or a Float4's lanes, in one access where the
+        // indexes follow on.
+        template <class T> [[nodiscard]] T loadLanes(const int* index) const noexcept;
+        template <class T> void storeLanes(const int* index, T value) noexcept;
     };
 
     // Second-order Butterworth section (bilinear transform, q = 1 / sqrt 2). A zero or

@@ -1,3 +1,4 @@
+#include "effect_signal.h"
 #include "engine/ovsp/ovsp_Murkline.h"
 #include "signal_probe.h"
 
@@ -5,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <ios>
 #include <memory>
 #include <vector>
 
@@ -323,3 +326,31 @@ TEST(Murkline, MixAndOutputGainSetTheDryAndWetLevels) {
 }
 
 } // namespace
+
+// The write heads wrap round the memory inside blocks of every length, first forward and then in
+// sound-on-sound, which also reads under the heads; gliding times keep the read heads off whole
+// samples. Every block length gives the bits of the lines run one sample at a time.
+TEST(Murkline, LinesWrapInBlocksOfEveryLength) {
+    constexpr float kRate = 22050.0f;
+    constexpr int kFrames = 4 * 22050; // the lines hold 2 s; the heads wrap at 1 s and 3 s
+    const auto input = probe::noise(kFrames, 0.8f, 5);
+    for (const int block : {1, 7, 16, 33, 256}) {
+        auto delay = makeDelay(kRate, 300.0f, -3.0f);
+        delay->setParameter(D::kLfoRateHz, 2.0f);
+        delay->setParameter(D::kLfoDepth, 0.1f);
+        std::vector<float> left = input, right = input;
+        std::reverse(right.begin(), right.end());
+        const auto run = [&](int from, int to) {
+            for (int i = from; i < to; i += block) {
+                const int n = std::min(block, to - i);
+                delay->processStereo(&left[i], &right[i], &left[i], &right[i], n);
+            }
+        };
+        run(0, kFrames / 2);
+        delay->setParameter(D::kLoop, 1.0f);
+        run(kFrames / 2, kFrames);
+        const std::uint64_t digest = effect_test::stereoDigest(left, right);
+        EXPECT_EQ(digest, 0xa223e5e010de643full)
+            << "blocks of " << block << ": 0x" << std::hex << digest;
+    }
+}
