@@ -140,9 +140,37 @@ void ovsp_Murkline::DelayLine::planFrame(Plan& plan, float& readHead, float& wri
     writeHead = wrapPosition(writeHead + 1.0f);
 }
 
+void ovsp_Murkline::DelayLine::planAlone(Plan& plan, int n) const noexcept {
+    float read = readPos, write = writePos;
+    for (int k = 0; k < n; ++k)
+        planFrame(plan, read, write, k);
+    plan.readPos = read;
+    plan.writePos = write;
+}
+
+// At the set distance the head ratio is 1 and the heads stay whole, so each frame's heads follow
+// by counting: no division, no fraction.
+void ovsp_Murkline::DelayLine::planSteady(Plan& plan, int n) const noexcept {
+    const auto wrap = [this](int index) { return index < length ? index : index - length; };
+    const int read = static_cast<int>(readPos), write = static_cast<int>(writePos);
+    for (int k = 0; k < n; ++k) {
+        plan.read[k] = wrap(read + 1 + k);
+        plan.next[k] = wrap(plan.read[k] + 1);
+        plan.fraction[k] = 0.0f;
+        plan.write[k] = wrap(write + k);
+    }
+    plan.readPos = static_cast<float>(plan.read[n - 1]);
+    plan.writePos = static_cast<float>(wrap(write + n));
+}
+
 bool ovsp_Murkline::DelayLine::planPair(const DelayLine& a, Plan& planA, const DelayLine& b,
                                         Plan& planB, int n) noexcept {
     if (!a.plannable() || !b.plannable()) return false;
+    if (const bool steadyA = a.steady(), steadyB = b.steady(); steadyA || steadyB) {
+        steadyA ? a.planSteady(planA, n) : a.planAlone(planA, n);
+        steadyB ? b.planSteady(planB, n) : b.planAlone(planB, n);
+        return true;
+    }
     // The heads stay in registers; each one's steps wait on its own divisions, not on the
     // other's.
     float readA = a.readPos, writeA = a.writePos, readB = b.readPos, writeB = b.writePos;

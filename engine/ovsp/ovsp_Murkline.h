@@ -110,6 +110,10 @@ public:
         [[nodiscard]] bool plannable() const noexcept;
         // Frame k's heads, moving readHead and writeHead on.
         void planFrame(Plan& plan, float& readHead, float& writeHead, int k) const noexcept;
+        // The plan of n frames, one head at a time.
+        void planAlone(Plan& plan, int n) const noexcept;
+        // The plan of n frames of a steady line: both heads step one whole sample a frame.
+        void planSteady(Plan& plan, int n) const noexcept;
         [[nodiscard]] int wrapIndex(int index) const noexcept;
         void moveReadHead() noexcept;
         [[nodiscard]] WriteSpan writeSpan() const noexcept;

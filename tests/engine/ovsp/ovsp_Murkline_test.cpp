@@ -328,29 +328,38 @@ TEST(Murkline, MixAndOutputGainSetTheDryAndWetLevels) {
 } // namespace
 
 // The write heads wrap round the memory inside blocks of every length, first forward and then in
-// sound-on-sound, which also reads under the heads; gliding times keep the read heads off whole
-// samples. Every block length gives the bits of the lines run one sample at a time.
+// sound-on-sound, which also reads under the heads: with the heads steady at the time they start
+// at, and with a new, swept time keeping the read heads off whole samples. Every block length
+// gives the bits of the lines run one sample at a time.
 TEST(Murkline, LinesWrapInBlocksOfEveryLength) {
     constexpr float kRate = 22050.0f;
     constexpr int kFrames = 4 * 22050; // the lines hold 2 s; the heads wrap at 1 s and 3 s
+    const struct {
+        const char* name;
+        float timeMs, lfoDepth;
+        std::uint64_t digest;
+    } cases[] = {{"steady", 1000.0f, 0.0f, 0x49fee60b41702030ull},
+                 {"swept", 300.0f, 0.1f, 0xa223e5e010de643full}};
     const auto input = probe::noise(kFrames, 0.8f, 5);
-    for (const int block : {1, 7, 16, 33, 256}) {
-        auto delay = makeDelay(kRate, 300.0f, -3.0f);
-        delay->setParameter(D::kLfoRateHz, 2.0f);
-        delay->setParameter(D::kLfoDepth, 0.1f);
-        std::vector<float> left = input, right = input;
-        std::reverse(right.begin(), right.end());
-        const auto run = [&](int from, int to) {
-            for (int i = from; i < to; i += block) {
-                const int n = std::min(block, to - i);
-                delay->processStereo(&left[i], &right[i], &left[i], &right[i], n);
-            }
-        };
-        run(0, kFrames / 2);
-        delay->setParameter(D::kLoop, 1.0f);
-        run(kFrames / 2, kFrames);
-        const std::uint64_t digest = effect_test::stereoDigest(left, right);
-        EXPECT_EQ(digest, 0xa223e5e010de643full)
-            << "blocks of " << block << ": 0x" << std::hex << digest;
-    }
+    for (const auto& c : cases)
+        for (const int block : {1, 7, 16, 33, 256}) {
+            auto delay = makeDelay(kRate, c.timeMs, -3.0f);
+            delay->setParameter(D::kLfoRateHz, 2.0f);
+            delay->setParameter(D::kLfoDepth, c.lfoDepth);
+            std::vector<float> left = input, right = input;
+            std::reverse(right.begin(), right.end());
+            const auto run = [&](int from, int to) {
+                for (int i = from; i < to; i += block) {
+                    const int n = std::min(block, to - i);
+                    delay->processStereo(&left[i], &right[i], &left[i], &right[i], n);
+                }
+            };
+            run(0, kFrames / 2);
+            delay->setParameter(D::kLoop, 1.0f);
+            run(kFrames / 2, kFrames);
+            EXPECT_EQ(delay->lineLeft.steady(), c.lfoDepth == 0.0f) << c.name;
+            const std::uint64_t digest = effect_test::stereoDigest(left, right);
+            EXPECT_EQ(digest, c.digest)
+                << c.name << " in blocks of " << block << ": 0x" << std::hex << digest;
+        }
 }
