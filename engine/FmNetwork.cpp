@@ -247,17 +247,22 @@ bool hearsAny(const FmNetworkPlan& plan, int i) noexcept {
     return false;
 }
 
-// Operators that hear none first, then the others in order (each after all it hears): the first
-// ones' work fills the time the phase shifts of a modulated operator's modulators take to reach
-// it, which would otherwise hold up the operators behind it.
-std::uint8_t runOrder(const FmNetworkPlan& plan) noexcept {
-    unsigned order = 0;
-    int count = 0;
-    for (const bool deaf : {true, false})
-        for (int i = 0; i < 4; ++i)
-            if (hearsAny(plan, i) != deaf) order |= static_cast<unsigned>(i) << 2 * count++;
-    return static_cast<std::uint8_t>(order);
-}
+// The run order for each set of operators that hear another (bit i: operator i + 1): those that
+// hear none first, then the others in order (each after all it hears). The first ones' work fills
+// the time the phase shifts of a modulated operator's modulators take to reach it, which would
+// otherwise hold up the operators behind it.
+constexpr auto kRunOrders = [] {
+    std::array<std::uint8_t, 16> orders{};
+    for (unsigned heard = 0; heard < 16; ++heard) {
+        unsigned order = 0;
+        int count = 0;
+        for (const unsigned hears : {0u, 1u})
+            for (unsigned i = 0; i < 4; ++i)
+                if (((heard >> i) & 1u) == hears) order |= i << 2 * count++;
+        orders[heard] = static_cast<std::uint8_t>(order);
+    }
+    return orders;
+}();
 
 } // namespace
 
@@ -276,7 +281,10 @@ FmNetworkPlan FmNetworkPlan::make(const FmOperator ops[4], std::uint16_t routing
         plan.feedbackScale = static_cast<double>(ops[3].amplitude) * feedback * kScale;
         if (plan.feedbackScale != 0.0) plan.active |= 0x08;
     }
-    plan.order = runOrder(plan);
+    unsigned heard = 0;
+    for (int i = 1; i < 4; ++i)
+        if (hearsAny(plan, i)) heard |= 1u << i;
+    plan.order = kRunOrders[heard];
     return plan;
 }
 
