@@ -183,7 +183,8 @@ void SubOscillator::addOutput(const float* y, float* left, float* right, int n) 
     addSubOutput(out, left, right, n);
 }
 
-float SubOscillator::startStretch(std::uint32_t phase, std::uint32_t increment, int from) noexcept {
+[[gnu::always_inline]] inline float
+SubOscillator::startStretch(std::uint32_t phase, std::uint32_t increment, int from) noexcept {
     const std::uint32_t before = phase + increment * static_cast<std::uint32_t>(from);
     const std::uint32_t after = before + increment;
     Edge edge;
@@ -193,24 +194,29 @@ float SubOscillator::startStretch(std::uint32_t phase, std::uint32_t increment, 
     return first;
 }
 
-void SubOscillator::runStretch(std::uint32_t phase, std::uint32_t increment, int from, int to,
-                               const float* warps, float* y) noexcept {
+[[gnu::always_inline]] inline void SubOscillator::runStretch(std::uint32_t phase,
+                                                             std::uint32_t increment, int from,
+                                                             int to, const float* warps,
+                                                             float* y) noexcept {
     y[from] = startStretch(phase, increment, from);
     if (to - from > 1) {
         y[from + 1] = carry; // what is left of the edge of a clock just before
         std::fill(y + from + 2, y + to, level);
         carry = level;
     }
+    // Without a clock the dividers hold: the position follows operator 1 within one period.
+    const float periods = positionOffset();
+    const float span = positionSpan();
     if (warps != nullptr) {
-        // Without a clock the dividers hold: the position follows operator 1 within one period.
         // Sample `from` reads the position and shape the sample before left, the others follow
         // operator 1 from there: all of them in one loop, that one then done again.
         const float first = y[from];
-        mixTriangle(activeType == TwoOctavePulse, phase, increment, positionOffset(),
-                    positionSpan(), warps, y, from, to);
+        mixTriangle(activeType == TwoOctavePulse, phase, increment, periods, span, warps, y, from,
+                    to);
         y[from] = first + (triangle() * 1.7320508f - first) * warps[from];
     }
-    advancePosition(cyclesAfter(phase, increment, to - 1));
+    position = (periods + cyclesAfter(phase, increment, to - 1)) * span;
+    pulseShape = activeType == TwoOctavePulse;
 }
 
 void SubOscillator::skipStretch(std::uint32_t phase, std::uint32_t increment, int from,
