@@ -440,8 +440,9 @@ struct ovsp_reverb_elements {
                 interpolateFour(&diffusers[first], &ahead[first], std::min<int>(4, Count - first),
                                 n);
         }
-        static void interpolateFour(ModulatedDiffuser* const* diffusers, Ahead* ahead, int count,
-                                    int n) noexcept {
+        [[gnu::always_inline]] static void interpolateFour(ModulatedDiffuser* const* diffusers,
+                                                           Ahead* ahead, int count,
+                                                           int n) noexcept {
             namespace lanes = ovsp_reverb_lanes;
             using lanes::Float4;
             static constexpr float kSilence[kSweepBlock] = {};
