@@ -119,6 +119,14 @@ void FreqShifter::process(const float* inL, const float* inR, float* outL, float
         const float s = sweep();
         const float v = std::clamp((s * shiftDepth * 0.5f + 1.0f) * shiftAmount, 0.0f, 1.0f);
         oscillatorPhase += shiftHz(v) * radiansPerHz;
+        if (oscillatorPhase >= kTwoPi)
+            oscillatorPhase -= kTwoPi;
+        else if (oscillatorPhase < 0.0f)
+            oscillatorPhase += kTwoPi;
+        // The oscillator's calls come before the feedback chain, which then crosses no call
+        // (and no spill around one) between the Hilbert pair and the mixer.
+        const float cosine = std::cos(oscillatorPhase);
+        const float sine = std::sin(oscillatorPhase);
 
         const float l = inL[n];
         const float r = inR[n];
@@ -129,12 +137,8 @@ void FreqShifter::process(const float* inL, const float* inR, float* outL, float
             i = hilbert[k].process(i);
             q = hilbert[3 + k].process(q);
         }
-        if (oscillatorPhase >= kTwoPi)
-            oscillatorPhase -= kTwoPi;
-        else if (oscillatorPhase < 0.0f)
-            oscillatorPhase += kTwoPi;
-        const float c = std::cos(oscillatorPhase) * i;
-        const float s2 = std::sin(oscillatorPhase) * q;
+        const float c = cosine * i;
+        const float s2 = sine * q;
         const float y = c + s2;
 
         // The feedback is the differentiated (DC-free) output through a soft parabolic limiter.
