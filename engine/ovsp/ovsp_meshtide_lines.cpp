@@ -4,7 +4,6 @@
 #include "engine/ovsp/ovsp_denormal.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace ovsp_meshtide {
 
