@@ -1,11 +1,11 @@
 #include "engine/FilterFactors.h"
+#include "engine/ovsp/record_words.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -16,11 +16,7 @@ namespace {
 std::vector<std::uint32_t> wordsOf(const ovsp_morla_filters& f) {
     std::vector<std::uint32_t> out{std::bit_cast<std::uint32_t>(f.frequency),
                                    std::bit_cast<std::uint32_t>(f.q)};
-    const auto add = [&out](const auto& record) {
-        const std::size_t at = out.size();
-        out.resize(at + sizeof record / sizeof(std::uint32_t));
-        std::memcpy(out.data() + at, &record, sizeof record);
-    };
+    const auto add = [&out](const auto& record) { appendWords(out, record); };
     add(f.svf);
     add(f.ladder);
     add(f.diode);
