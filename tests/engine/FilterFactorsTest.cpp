@@ -16,12 +16,7 @@ namespace {
 std::vector<std::uint32_t> wordsOf(const ovsp_morla_filters& f) {
     std::vector<std::uint32_t> out{std::bit_cast<std::uint32_t>(f.frequency),
                                    std::bit_cast<std::uint32_t>(f.q)};
-    const auto add = [&out](const auto& record) { appendWords(out, record); };
-    add(f.svf);
-    add(f.ladder);
-    add(f.diode);
-    add(f.sallenKey);
-    add(f.korg35);
+    appendFilterRecords(out, f);
     return out;
 }
 

@@ -9,7 +9,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -37,12 +36,7 @@ float noise(std::uint32_t& random) {
 // Every float of a filter's records, states and coefficients, in order.
 std::vector<float> fields(const ovsp_morla_filters& f) {
     std::vector<float> out;
-    const auto add = [&out](const auto& record) { appendWords(out, record); };
-    add(f.svf);
-    add(f.ladder);
-    add(f.diode);
-    add(f.sallenKey);
-    add(f.korg35);
+    appendFilterRecords(out, f);
     return out;
 }
 
@@ -50,9 +44,8 @@ std::vector<float> fields(const ovsp_morla_filters& f) {
 // previous stage-2 output, whose zero may carry either sign).
 std::vector<std::uint32_t> flushedBits(ovsp_morla_filters f) {
     f.korg35.lastStage2 = 0.0f;
-    const std::vector<float> floats = fields(f);
-    std::vector<std::uint32_t> bits(floats.size());
-    std::memcpy(bits.data(), floats.data(), floats.size() * sizeof(float));
+    std::vector<std::uint32_t> bits;
+    appendFilterRecords(bits, f);
     return bits;
 }
 

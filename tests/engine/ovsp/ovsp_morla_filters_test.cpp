@@ -313,11 +313,7 @@ std::vector<std::uint32_t> bitsOf(const ovsp_morla_filters& f) {
                         f.driveAmount, f.drive, f.inverseDrive})
         add(value);
     add(f.type);
-    add(f.svf);
-    add(f.ladder);
-    add(f.diode);
-    add(f.sallenKey);
-    add(f.korg35);
+    appendFilterRecords(out, f);
     return out;
 }
 

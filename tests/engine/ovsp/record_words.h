@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ovsp/ovsp_morla_filters.h"
+
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
@@ -12,4 +14,14 @@ template <class Word, class Value> void appendWords(std::vector<Word>& out, cons
     const std::size_t at = out.size();
     out.resize(at + sizeof(Value) / sizeof(Word));
     std::memcpy(out.data() + at, &value, sizeof value);
+}
+
+// Appends every record of a filter, each topology's states and coefficients, in order.
+template <class Word>
+void appendFilterRecords(std::vector<Word>& out, const ovsp_morla_filters& filter) {
+    appendWords(out, filter.svf);
+    appendWords(out, filter.ladder);
+    appendWords(out, filter.diode);
+    appendWords(out, filter.sallenKey);
+    appendWords(out, filter.korg35);
 }
