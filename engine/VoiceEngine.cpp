@@ -371,13 +371,12 @@ void VoiceEngine::outputStage(float* left, float* right, int frames, bool decima
     const float master = params.master;
     const float preFx = params.preFxLevel;
     // The follower never passes its target: the side it comes from holds through the block.
-    const float coef = target < gain ? fallCoef_ : riseCoef_;
+    const float coef = followerCoef(target);
     const auto frame = [&](int i, float g) {
         left[i] = g * dcLeft.process(left[i]);
         right[i] = g * dcRight.process(right[i]);
     };
-    if (std::bit_cast<std::uint32_t>(gain + (target - gain) * coef) ==
-        std::bit_cast<std::uint32_t>(gain)) {
+    if (followerSettled(target)) {
         const float g = gain * master * preFx; // a settled follower: the same gain every frame
         for (int i = 0; i < frames; ++i)
             frame(i, g);
@@ -393,10 +392,13 @@ void VoiceEngine::outputStage(float* left, float* right, int frames, bool decima
 }
 
 bool VoiceEngine::settled(float target) const noexcept {
-    const float step = (target - gain_) * (target < gain_ ? fallCoef_ : riseCoef_);
-    return std::bit_cast<std::uint32_t>(gain_ + step) == std::bit_cast<std::uint32_t>(gain_) &&
-           dcLeft_.lastInput == 0.0f && dcLeft_.lastOutput == 0.0f && dcRight_.lastInput == 0.0f &&
-           dcRight_.lastOutput == 0.0f;
+    return followerSettled(target) && dcLeft_.lastInput == 0.0f && dcLeft_.lastOutput == 0.0f &&
+           dcRight_.lastInput == 0.0f && dcRight_.lastOutput == 0.0f;
+}
+
+bool VoiceEngine::followerSettled(float target) const noexcept {
+    const float step = (target - gain_) * followerCoef(target);
+    return std::bit_cast<std::uint32_t>(gain_ + step) == std::bit_cast<std::uint32_t>(gain_);
 }
 
 int VoiceEngine::activeVoiceCount() const noexcept {

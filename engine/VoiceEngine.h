@@ -118,6 +118,12 @@ private:
     // Whether silence leaves the output stage as it is: blockers at rest, the gain at its fixed
     // point for this target.
     [[nodiscard]] bool settled(float target) const noexcept;
+    // The gain follower's coefficient toward target: it falls fast and rises slowly.
+    [[nodiscard]] float followerCoef(float target) const noexcept {
+        return target < gain_ ? fallCoef_ : riseCoef_;
+    }
+    // Whether the follower's next step toward target gives back its own bits.
+    [[nodiscard]] bool followerSettled(float target) const noexcept;
 
     std::array<HeldNote, kMaxHeld> held_{};
     int heldCount_ = 0;
