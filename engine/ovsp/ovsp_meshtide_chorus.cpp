@@ -30,6 +30,12 @@ float ensembleMix(float own, float other, float in, float wet, float dry) noexce
     return std::clamp(wet * (own - 0.2f * other) + dry * in, -1.0f, 1.0f);
 }
 
+// A channel's fluid output from its lines' outputs: a + b - 0.3 x against + the shared line.
+float fluidMix(float a, float b, float against, float shared, float in, float wet,
+               float dry) noexcept {
+    return wet * (a + b - 0.3f * against + shared) + dry * in;
+}
+
 // ramp.next(target) for each of n frames; a ramp that has arrived gives the target throughout.
 void glideBlock(LinearRamp& ramp, float target, float* out, int n) noexcept {
     if (ramp.remaining == 0 && ramp.target == target) {
@@ -175,13 +181,17 @@ void Chorus::spreadPhases() noexcept {
         chorusPhase[k] = wrapPhase(chorusPhase[k - 1] + spread);
 }
 
+inline float Chorus::bandLimited(int c, float x) noexcept {
+    return chorusHighPass[c].process(chorusLowPass[c].process(x));
+}
+
 void Chorus::fluidFrame(const LineReadings* readings, int i, float inL, float inR, float& outL,
                         float& outR) noexcept {
     const auto read = [&](int k) {
         return chorusLine[k].readAt(readings[k].readIndex[i], readings[k].eta[i]);
     };
-    const float lf = chorusHighPass[0].process(chorusLowPass[0].process(inL));
-    const float rf = chorusHighPass[1].process(chorusLowPass[1].process(inR));
+    const float lf = bandLimited(0, inL);
+    const float rf = bandLimited(1, inR);
     // A ring of lines, each fed by its channel plus a tapped copy of the previous line.
     const float o0 = read(0);
     chorusLine[0].write(lf - rf);
@@ -197,13 +207,13 @@ void Chorus::fluidFrame(const LineReadings* readings, int i, float inL, float in
     const float t2 = tap[2].process(o4);
     const float o2 = read(2);
     chorusLine[2].write(rf + chorusRegen * t2);
-    outL = wet * (o2 + o4 - 0.3f * o3 + o0) + dry * inL;
-    outR = wet * (o3 + o1 - 0.3f * o2 + o0) + dry * inR;
+    outL = fluidMix(o2, o4, o3, o0, inL, wet, dry);
+    outR = fluidMix(o3, o1, o2, o0, inR, wet, dry);
 }
 
 inline float Chorus::ensembleInput(int c, float x, float feedback) noexcept {
     const float fbGain = 0.4f * chorusRegen;
-    return chorusHighPass[c].process(chorusLowPass[c].process(x + fbGain * feedback));
+    return bandLimited(c, x + fbGain * feedback);
 }
 
 inline void Chorus::ensembleOutput(float sumL, float sumR, float inL, float inR, float& outL,
@@ -278,8 +288,8 @@ void Chorus::fluidBlock(const LineReadings* readings, const float* dryGain, cons
     tap[2].processBlock(o[4] + 1, t[2], n);
     float lf[kBlock], rf[kBlock];
     for (int i = 0; i < n; ++i) {
-        lf[i] = chorusHighPass[0].process(chorusLowPass[0].process(inL[i]));
-        rf[i] = chorusHighPass[1].process(chorusLowPass[1].process(inR[i]));
+        lf[i] = bandLimited(0, inL[i]);
+        rf[i] = bandLimited(1, inR[i]);
     }
     // No state in this loop: it may store the output straight away.
     float in[5][kBlock];
@@ -292,8 +302,8 @@ void Chorus::fluidBlock(const LineReadings* readings, const float* dryGain, cons
         in[2][i] = rf[i] + regen * t[2][i];
         const float o0 = o[0][i + 1], o1 = o[1][i + 1], o2 = o[2][i + 1], o3 = o[3][i + 1],
                     o4 = o[4][i + 1];
-        outL[i] = wetGain[i] * (o2 + o4 - 0.3f * o3 + o0) + dryGain[i] * inL[i];
-        outR[i] = wetGain[i] * (o3 + o1 - 0.3f * o2 + o0) + dryGain[i] * inR[i];
+        outL[i] = fluidMix(o2, o4, o3, o0, inL[i], wetGain[i], dryGain[i]);
+        outR[i] = fluidMix(o3, o1, o2, o0, inR[i], wetGain[i], dryGain[i]);
     }
     for (int k = 0; k < 5; ++k)
         chorusLine[k].writeBlock(in[k], n);

@@ -76,6 +76,8 @@ private:
     void readLines(const LineReadings* readings, float (&o)[6][kBlock + 1], int n) noexcept;
     // Channel c's input to its lines: the frame plus the held feedback, band-limited.
     [[nodiscard]] float ensembleInput(int c, float x, float feedback) noexcept;
+    // x through channel c's band-limiting filters, which both voicings' line inputs pass.
+    [[nodiscard]] float bandLimited(int c, float x) noexcept;
     // Holds the lines' sums as the next feedback and mixes them into the output frame.
     void ensembleOutput(float sumL, float sumR, float inL, float inR, float& outL,
                         float& outR) noexcept;
