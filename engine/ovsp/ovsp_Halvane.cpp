@@ -496,8 +496,9 @@ void ovsp_Halvane::plateRecursions(float (&in)[2][kBlock], ModulatedDiffuser::Ah
             decay[1][i] = damped[1] * scale;
             if constexpr (kInterpolating) {
                 const ModulatedDiffuser::Sweep &l = ahead[0].sweep, &r = ahead[1].sweep;
-                delayed = Float4{l.older[i], r.older[i]} +
-                          Float4{l.eta[i], r.eta[i]} * (Float4{l.newer[i], r.newer[i]} - delayed);
+                delayed = ModulatedDiffuser::FractionalLine::interpolationStep(
+                    Float4{l.older[i], r.older[i]}, Float4{l.eta[i], r.eta[i]},
+                    Float4{l.newer[i], r.newer[i]}, delayed);
                 ahead[0].delayed[i + 1] = delayed[0];
                 ahead[1].delayed[i + 1] = delayed[1];
             }

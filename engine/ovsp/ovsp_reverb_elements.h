@@ -276,6 +276,13 @@ struct ovsp_reverb_elements {
             }
             // Zeroed memory of n samples with the write head integerDelay ahead.
             void resize(int samples) noexcept;
+            // One step of the first-order all-pass interpolation between the samples either side
+            // of a reading, on a float or, lane by lane the same, on a vector of them.
+            template <class T>
+            [[gnu::always_inline]] static T interpolationStep(T older, T eta, T newer,
+                                                              T state) noexcept {
+                return older + eta * (newer - state);
+            }
 
             ovsp_sample_memory buffer;
             int capacity = 4096;
@@ -342,7 +349,8 @@ struct ovsp_reverb_elements {
                     p += kOvspSineSize;
                 r = FractionalLine::readingFor(ovsp_sine_at(table, p) * sweep + base, w, capacity);
                 const float older = r.readIndex >= 1 ? b[r.readIndex - 1] : b[last];
-                const float d = older + r.eta * (b[r.readIndex] - state);
+                const float d =
+                    FractionalLine::interpolationStep(older, r.eta, b[r.readIndex], state);
                 state = d;
                 if (++r.readIndex > last) r.readIndex = 0;
                 b[w] = v;
@@ -470,7 +478,7 @@ struct ovsp_reverb_elements {
                 lanes::transpose(e);
                 lanes::transpose(w);
                 for (int j = 0; j < 4; ++j)
-                    o[j] = state = o[j] + e[j] * (w[j] - state);
+                    o[j] = state = FractionalLine::interpolationStep(o[j], e[j], w[j], state);
                 lanes::transpose(o);
                 for (int lane = 0; lane < 4; ++lane)
                     lanes::put(delayed[lane] + i, o[lane]);
@@ -482,7 +490,7 @@ struct ovsp_reverb_elements {
                     e[lane] = eta[lane][i];
                     w[lane] = newer[lane][i];
                 }
-                state = o + e * (w - state);
+                state = FractionalLine::interpolationStep(o, e, w, state);
                 for (int lane = 0; lane < 4; ++lane)
                     delayed[lane][i] = state[lane];
             }
@@ -611,7 +619,8 @@ struct ovsp_reverb_elements {
         // The first-order all-pass interpolation of the sweep's samples from `state` on.
         static void interpolate(const Sweep& s, float state, float* delayed, int n) noexcept {
             for (int i = 0; i < n; ++i)
-                delayed[i] = state = s.older[i] + s.eta[i] * (s.newer[i] - state);
+                delayed[i] = state =
+                    FractionalLine::interpolationStep(s.older[i], s.eta[i], s.newer[i], state);
         }
         // The all-pass around a block of n >= 1 samples read ahead; writes the block and keeps
         // its end. `in` and `out` may be the same array.
