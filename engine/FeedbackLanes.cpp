@@ -103,10 +103,10 @@ struct QuarterPositions {
 
     [[gnu::always_inline]] static QuarterPositions of(const Words& p) noexcept {
         const Words rounded = roundedPhases(p);
-        const auto odd = reinterpret_cast<Words>(reinterpret_cast<Ints>(rounded << 1) >> 31);
+        const Ints odd = reinterpret_cast<Ints>(rounded << 1) < 0;
         const Words within = rounded & 0x3FFFFFFFu;
-        // 2^30 - within in odd quadrants: negated where odd, then raised by 2^30.
-        return {((within ^ odd) - odd) + (odd & 0x40000000u), rounded & 0x80000000u};
+        // 2^30 - within in odd quadrants, selected: a step shorter than working it out.
+        return {odd ? 0x40000000u - within : within, rounded & 0x80000000u};
     }
 
     [[gnu::always_inline]] Floats position() const noexcept {
@@ -176,27 +176,23 @@ struct FeedbackGroup {
     Doubles last;
     Doubles before;
     Doubles halfScale;
-    // The warp and its weights in table steps: scaling by 1024 is exact, so the warped
-    // position comes out in the steps the table lookup wants, one multiplication sooner.
     Floats warp;
-    Floats rounderWeight; // warp
-    Floats rounderKeep;   // 1 - warp
-    Floats sharperWeight; // -warp
-    Floats sharperKeep;   // 1 + warp
+    // The lane's warp as weights in table steps, of the warped shape and of the position:
+    // scaling by 1024 is exact, so the warped position comes out in the steps the table lookup
+    // wants, one multiplication sooner. An unwarped lane weighs the shape by zero, which adds
+    // exactly nothing, so that lanes of one warp sign need no selection.
+    Floats weight; // warp toward a squarer wave, -warp toward a triangle, 0 unwarped
+    Floats keep;   // 1 - |warp|
 
     [[gnu::always_inline]] static FeedbackGroup at(const FeedbackColumns& c, int g) noexcept {
         const int l = g * kGroupWidth;
         const auto w = vectorAt<Floats>(c.warp + l);
-        return {vectorAt<Words>(c.phase + l),
-                vectorAt<Words>(c.increment + l),
-                Doubles::at(c.last + l),
-                Doubles::at(c.before + l),
-                Doubles::at(c.halfScale + l),
-                w,
-                w * kSteps,
-                (1.0f - w) * kSteps,
-                -w * kSteps,
-                (1.0f + w) * kSteps};
+        const Floats zero = {};
+        const Floats magnitude = w < zero ? -w : w;
+        return {vectorAt<Words>(c.phase + l), vectorAt<Words>(c.increment + l),
+                Doubles::at(c.last + l),      Doubles::at(c.before + l),
+                Doubles::at(c.halfScale + l), w,
+                magnitude * kSteps,           (1.0f - magnitude) * kSteps};
     }
 
     [[gnu::always_inline]] void store(FeedbackColumns& c, int g) const noexcept {
@@ -231,24 +227,21 @@ struct FeedbackGroup {
         return out;
     }
 
-    // The warped position of each lane in table steps: both warps where any lane needs them,
-    // and the lane's own selected.
+    // The warped position of each lane in table steps: both warps where the lanes have both
+    // signs, and the lane's own selected.
     [[gnu::always_inline]] Floats warpedSteps(const QuarterPositions& at, bool rounder,
                                               bool sharper) const noexcept {
         const Floats f = at.position();
+        const Floats kept = keep * f;
+        if (!sharper) return weight * sinesOf(at.scaled) + kept;
+        const auto root = reinterpret_cast<Floats>(_mm_sqrt_ps(reinterpret_cast<__m128>(1.0f - f)));
+        Floats arcsine;
+        for (int l = 0; l < kGroupWidth; ++l)
+            arcsine[l] = FmOperator::arcsineWarp(f[l], root[l]);
+        const Floats down = weight * arcsine + kept;
+        if (!rounder) return down;
         const Floats zero = {};
-        Floats up = zero;
-        Floats down = zero;
-        if (rounder) up = rounderWeight * sinesOf(at.scaled) + rounderKeep * f;
-        if (sharper) {
-            const auto root =
-                reinterpret_cast<Floats>(_mm_sqrt_ps(reinterpret_cast<__m128>(1.0f - f)));
-            Floats arcsine;
-            for (int l = 0; l < kGroupWidth; ++l)
-                arcsine[l] = FmOperator::arcsineWarp(f[l], root[l]);
-            down = sharperWeight * arcsine + sharperKeep * f;
-        }
-        return warp > zero ? up : (warp < zero ? down : f * kSteps);
+        return warp > zero ? weight * sinesOf(at.scaled) + kept : down;
     }
 };
 
