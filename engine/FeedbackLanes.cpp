@@ -114,34 +114,43 @@ struct QuarterPositions {
     }
 };
 
-// sineAt at table entries `index` with the given fractions: a pair per lane, two lanes' pairs
-// to a vector, then the values and the steps apart.
-[[gnu::always_inline]] inline Floats sinesAt(const Words& index, const Floats& fraction) noexcept {
-    const auto pair = [](std::uint32_t i) {
-        return reinterpret_cast<const __m64*>(&quarterSine[i]);
+// sineAt at table entries `index` with the given fractions, negated where `sign` has the sign
+// bit: a pair per lane, two lanes' pairs to a vector, then the values and the steps apart. The
+// indices leave the vector two to a 64-bit word, half the moves to integer registers. Negating
+// the value and the fraction negates the sum exactly (no step cancels a non-zero value), and
+// the sign then waits on nothing from the table.
+[[gnu::always_inline]] inline Floats sinesAt(const Words& index, const Floats& fraction,
+                                             const Words& sign) noexcept {
+    const auto pair = [](std::uint64_t i) {
+        return reinterpret_cast<const __m64*>(&quarterSine[static_cast<std::uint32_t>(i)]);
     };
-    const __m128 first =
-        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(index[0])), pair(index[1]));
+    const auto i = reinterpret_cast<__m128i>(index);
+    const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(i));
+    const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(i, i)));
+    const __m128 first = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(low)), pair(low >> 32));
     const __m128 second =
-        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(index[2])), pair(index[3]));
+        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(high)), pair(high >> 32));
     const auto value =
-        reinterpret_cast<Floats>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+        reinterpret_cast<Words>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
     const auto step =
         reinterpret_cast<Floats>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
-    return value + step * fraction;
+    return reinterpret_cast<Floats>(value ^ sign) +
+           step * reinterpret_cast<Floats>(reinterpret_cast<Words>(fraction) ^ sign);
 }
 
-// sineAt of scaled positions: its index and fraction are the integer's bits.
-[[gnu::always_inline]] inline Floats sinesOf(const Words& scaled) noexcept {
+// sineAt of scaled positions, signed as sinesAt: its index and fraction are the integer's bits.
+[[gnu::always_inline]] inline Floats sinesOf(const Words& scaled, const Words& sign) noexcept {
     const Words fraction = scaled & 0xFFFFFu;
     return sinesAt(scaled >> 20,
-                   __builtin_convertvector(reinterpret_cast<Ints>(fraction), Floats) * 0x1p-20f);
+                   __builtin_convertvector(reinterpret_cast<Ints>(fraction), Floats) * 0x1p-20f,
+                   sign);
 }
 
-// sineAt of positions given in table steps (x 1024).
-[[gnu::always_inline]] inline Floats sinesOfSteps(const Floats& h) noexcept {
+// sineAt of positions given in table steps (x 1024), signed as sinesAt.
+[[gnu::always_inline]] inline Floats sinesOfSteps(const Floats& h, const Words& sign) noexcept {
     const Ints index = __builtin_convertvector(h, Ints);
-    return sinesAt(reinterpret_cast<Words>(index), h - __builtin_convertvector(index, Floats));
+    return sinesAt(reinterpret_cast<Words>(index), h - __builtin_convertvector(index, Floats),
+                   sign);
 }
 
 // The lanes' operator 4 field by field, spare lanes zero (no feedback, no warp, a silent
@@ -216,12 +225,11 @@ struct FeedbackGroup {
             self = wrappedRounds(shift);
         const QuarterPositions at = QuarterPositions::of(phase + modulation + self);
         phase += increment;
-        Floats sine;
+        Floats out;
         if constexpr (Warped)
-            sine = sinesOfSteps(warpedSteps(at, rounder, sharper));
+            out = sinesOfSteps(warpedSteps(at, rounder, sharper), at.sign);
         else
-            sine = sinesOf(at.scaled);
-        const Floats out = reinterpret_cast<Floats>(reinterpret_cast<Words>(sine) ^ at.sign);
+            out = sinesOf(at.scaled, at.sign);
         before = last;
         last = widen(out);
         return out;
@@ -233,7 +241,7 @@ struct FeedbackGroup {
                                               bool sharper) const noexcept {
         const Floats f = at.position();
         const Floats kept = keep * f;
-        if (!sharper) return weight * sinesOf(at.scaled) + kept;
+        if (!sharper) return weight * sinesOf(at.scaled, Words{}) + kept;
         const auto root = reinterpret_cast<Floats>(_mm_sqrt_ps(reinterpret_cast<__m128>(1.0f - f)));
         Floats arcsine;
         for (int l = 0; l < kGroupWidth; ++l)
@@ -241,7 +249,7 @@ struct FeedbackGroup {
         const Floats down = weight * arcsine + kept;
         if (!rounder) return down;
         const Floats zero = {};
-        return warp > zero ? weight * sinesOf(at.scaled) + kept : down;
+        return warp > zero ? weight * sinesOf(at.scaled, Words{}) + kept : down;
     }
 };
 

@@ -51,12 +51,17 @@ struct FeedbackFixture {
     // extremes), as modulation can make it, unless it is left unwarped.
     void render(int block, bool warped) {
         static constexpr float kWarps[] = {-1.0f, 0.35f, 0.0f, -0.6f, 1.0f, -0.05f, 0.8f};
+        render([&](int v) { return warped ? kWarps[(v + block) % std::size(kWarps)] : 0.0f; });
+    }
+
+    // One sub-block of sources, voice v's operator 4 warped by warpOf(v).
+    template <class WarpOf> void render(const WarpOf& warpOf) {
         float mix[2][VoiceBlock::kMaxSamples] = {};
         for (int v = 0; v < count; ++v)
             for (Voice* voice : {&voices[v], &reference[v]}) {
                 ASSERT_EQ(voice->renderBlock(mix[0], mix[1], samples, true),
                           Voice::BlockState::Waiting);
-                voice->ops[3].warp = warped ? kWarps[(v + block) % std::size(kWarps)] : 0.0f;
+                voice->ops[3].warp = warpOf(v);
             }
     }
 
@@ -126,6 +131,31 @@ TEST(FeedbackLanes, PhasesAcrossTheRoundingEdgesMatchTheVoiceAlone) {
             }
         f->expectSameAsAlone(width);
     }
+}
+
+// Lanes whose warps share one sign, or are zero, take their warped positions without choosing
+// between the two warps: an unwarped lane among them must still come out as the voice alone.
+TEST(FeedbackLanes, LanesOfOneWarpSignBesideUnwarpedLanesMatchTheVoiceAlone) {
+    struct Case {
+        const char* name;
+        float warps[4]; // voice v takes warps[v % 4]
+    };
+    static constexpr Case kCases[] = {
+        {"squarer", {0.35f, 0.0f, 1.0f, 1e-7f}},
+        {"triangle", {-0.6f, 0.0f, -1.0f, -1e-7f}},
+        {"squarer, none unwarped", {0.35f, 0.9f, 1.0f, 1e-7f}},
+        {"triangle, none unwarped", {-0.6f, -0.9f, -1.0f, -1e-7f}},
+        {"both signs", {1e-7f, 0.0f, -1e-7f, 0.5f}},
+    };
+    for (const Case& c : kCases)
+        for (int count : {3, 8}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", voices " << count);
+            auto f = std::make_unique<FeedbackFixture>(1, count, kHard);
+            for (int block = 0; block < 3; ++block) {
+                f->render([&](int v) { return c.warps[(v + block) % 4]; });
+                f->expectSameAsAlone(block % 2 == 0 ? VectorWidth::Wide : VectorWidth::Narrow);
+            }
+        }
 }
 
 // The lanes' rounding of the feedback phase shift: halves away from zero, wrapped to 32 bits,
