@@ -20,6 +20,10 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace zorvalinth::dsp {
 
 // Identity of a note as in CLAP; -1 in a field means "unspecified".
@@ -250,12 +254,19 @@ private:
     friend class FeedbackLanes;
 
     // Limits to 0..1 and -1..1; a NaN gives the lower bound and -0 gives +0 in 0..1, as
-    // fmin(fmax(x, lower), 1) does, without the library calls.
-    [[nodiscard]] static float clampUnit(float x) noexcept {
-        return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-    }
-    [[nodiscard]] static float clampSigned(float x) noexcept {
-        return x > -1.0f ? (x < 1.0f ? x : 1.0f) : -1.0f;
+    // fmin(fmax(x, lower), 1) does, without the library calls. As one max and one min
+    // instruction: written as selects, GCC turns them back into branches on the value.
+    [[nodiscard]] static float clampUnit(float x) noexcept { return clamp(x, 0.0f); }
+    [[nodiscard]] static float clampSigned(float x) noexcept { return clamp(x, -1.0f); }
+    [[nodiscard]] static float clamp(float x, float lower) noexcept {
+#if defined(__SSE2__)
+        // Whole vectors of x: setting only the low lane costs moves to clear the others.
+        const __m128 low = _mm_max_ps(_mm_set1_ps(x), _mm_set1_ps(lower)); // x > lower ? x : lower
+        return _mm_cvtss_f32(_mm_min_ps(low, _mm_set1_ps(1.0f)));          // low < 1 ? low : 1
+#else
+        const float low = x > lower ? x : lower;
+        return low < 1.0f ? low : 1.0f;
+#endif
     }
 
     // The sources other than the modulators (envelopes, expressions, controllers), and the

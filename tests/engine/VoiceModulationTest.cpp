@@ -249,6 +249,36 @@ TEST(VoiceModulation, TotalsAreTheSumOverEveryDepthOfTheRoutedSources) {
     }
 }
 
+// A modulated level target is limited to 0..1 and a warp to -1..1: beyond a bound, at infinity
+// and for a NaN the value is the bound (the lower one for a NaN), within them it passes as it is.
+TEST(VoiceModulation, ModulatedLevelsAndWarpsStayWithinTheirRanges) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    const struct {
+        float value;
+        float unit;
+        float signed_;
+    } cases[] = {
+        {-2.0f, 0.0f, -1.0f},      {-1.0f, 0.0f, -1.0f}, {-0.25f, 0.0f, -0.25f},
+        {0.0f, 0.0f, 0.0f},        {0.5f, 0.5f, 0.5f},   {0.999f, 0.999f, 0.999f},
+        {1.0f, 1.0f, 1.0f},        {3.0f, 1.0f, 1.0f},   {kInfinity, 1.0f, 1.0f},
+        {-kInfinity, 0.0f, -1.0f}, {kNaN, 0.0f, -1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Probe x; // its routes keep the modulation on; none reaches fold, spread or warp 1
+        x.p.fold = x.p.spread = c.value;
+        x.p.opWarpSmoothed[0] = c.value;
+        x.start(0.0);
+        x.step();
+        const Voice& v = *x.voice;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(v.fold), std::bit_cast<std::uint32_t>(c.unit));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(v.spread), std::bit_cast<std::uint32_t>(c.unit));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(v.ops[0].warp),
+                  std::bit_cast<std::uint32_t>(c.signed_));
+    }
+}
+
 // Each operator's increment is phaseIncrement of its unrounded increment, ratio x base, whether
 // all four lie within a cycle (rounded side by side) or one does not: halves go away from zero,
 // a cycle or more wraps, and a negative, infinite or NaN increment takes the long way.
