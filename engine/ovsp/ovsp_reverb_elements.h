@@ -703,6 +703,20 @@ struct ovsp_reverb_elements {
             writeIndex = ringWrite(buffer.get(), length, writeIndex, in, n);
             buffer.markWritten();
         }
+        // writeBlock of the n <= kWholeBlock samples that fill(to) stores from `to` on: straight
+        // into the ring where they need no wrap, else through a copy.
+        template <class Fill> void writeBlockWith(int n, Fill&& fill) noexcept {
+            float* const ring = buffer.get();
+            if (writeIndex + n < length) {
+                fill(ring + writeIndex);
+                writeIndex += n;
+            } else {
+                float block[kWholeBlock];
+                fill(block);
+                writeIndex = ringWrite(ring, length, writeIndex, block, n);
+            }
+            buffer.markWritten();
+        }
         // Clamped to 0..capacity - 1 samples; a delay of 0 returns the sample just written. The
         // samples already written are read as before, after the new delay's first writes; a
         // delay beyond the ring widens it to the whole memory.

@@ -162,9 +162,9 @@ template <int Size> bool N::FeedbackTank<Size>::readTankAhead(TankAhead& ahead, 
 }
 
 template <int Size>
-template <class Shape>
-void N::FeedbackTank<Size>::runTankBlock(float (&in)[Size][kMaxBlock], float (&h)[Size][kMaxBlock],
-                                         int n, const ModulatedDiffuser::Ahead* ahead,
+template <class Input, class Shape>
+void N::FeedbackTank<Size>::runTankBlock(Input&& input, float (&h)[Size][kMaxBlock], int n,
+                                         const ModulatedDiffuser::Ahead* ahead,
                                          Shape&& shape) noexcept {
     for (int k = 0; k < Size; ++k)
         tankLine[k].readBlock(h[k], n);
@@ -177,9 +177,7 @@ void N::FeedbackTank<Size>::runTankBlock(float (&in)[Size][kMaxBlock], float (&h
             tankMod[k].processBlock(h[k], h[k], n);
     }
     dampBlock(h, n, shape);
-    feedBackBlock(in, h, n);
-    for (int k = 0; k < Size; ++k)
-        tankLine[k].writeBlock(in[k], n);
+    feedBackBlock(input, h, n);
 }
 
 // Four channels' recursions run in the lanes of one vector, the groups of four side by side so
@@ -233,10 +231,12 @@ void N::FeedbackTank<Size>::dampBlock(float (&h)[Size][kMaxBlock], int n, Shape&
 }
 
 // Sample i's feedback reaches sample i + 1, and no sample's feedback depends on another's, so
-// the mix runs along the block four samples at a time.
+// the mix runs along the block four samples at a time. Each line's inputs are stored straight
+// into it.
 template <int Size>
-void N::FeedbackTank<Size>::feedBackBlock(float (&in)[Size][kMaxBlock],
-                                          const float (&h)[Size][kMaxBlock], int n) noexcept {
+template <class Input>
+void N::FeedbackTank<Size>::feedBackBlock(Input&& input, const float (&h)[Size][kMaxBlock],
+                                          int n) noexcept {
     float share[kMaxBlock];
     lanes::forEachLane(n, [&]<class T>(int i) {
         T sum{};
@@ -247,10 +247,13 @@ void N::FeedbackTank<Size>::feedBackBlock(float (&in)[Size][kMaxBlock],
     for (int k = 0; k < Size; ++k) {
         // The feedback of the sample before, in the last lane.
         auto before = lanes::splat<lanes::Float4>(feedback[k]);
-        lanes::forEachLane(n, [&]<class T>(int i) {
-            const T mixed = lanes::flush(lanes::at<T>(h[k] + i) - lanes::at<T>(share + i));
-            lanes::put(in[k] + i, lanes::at<T>(in[k] + i) + lanes::shiftIn(before, mixed));
-            before = lanes::carry(mixed);
+        tankLine[k].writeBlockWith(n, [&](float* to) {
+            lanes::forEachLane(n, [&]<class T>(int i) {
+                const T mixed = lanes::flush(lanes::at<T>(h[k] + i) - lanes::at<T>(share + i));
+                lanes::put(to + i,
+                           input.template operator()<T>(k, i) + lanes::shiftIn(before, mixed));
+                before = lanes::carry(mixed);
+            });
         });
         feedback[k] = before[3];
     }
@@ -384,7 +387,7 @@ void N::AmbienceTank::processBlock(const float* x, float* left, float* right, in
         else
             diffusionMod[m].processBlock(io, io, n);
     };
-    float in[4][kMaxBlock]; // the diffused stage that feeds the tank
+    float diffused[4][kMaxBlock]; // the stage that feeds the tank
     for (int j = 0; j < 4; ++j) {
         float out[4][kMaxBlock];
         for (int k = 0; k < 4; ++k)
@@ -406,13 +409,12 @@ void N::AmbienceTank::processBlock(const float* x, float* left, float* right, in
             lanes::put(channel[3] + i, 0.5f * (a - b - c + d));
         });
         // Whole arrays are copied: a fixed size copies inline.
-        if (j == stageCount - 1) std::memcpy(in, channel, sizeof in);
+        if (j == stageCount - 1) std::memcpy(diffused, channel, sizeof diffused);
     }
-    float diffused[4][kMaxBlock];
-    std::memcpy(diffused, in, sizeof diffused);
     float h[4][kMaxBlock];
     auto low = lanes::at<lanes::Float4>(lowState.data());
-    runTankBlock(in, h, n, ready ? &ahead[3] : nullptr,
+    runTankBlock([&diffused]<class T>(int k, int i) { return lanes::at<T>(diffused[k] + i); }, h, n,
+                 ready ? &ahead[3] : nullptr,
                  [&low, coefficient = highPassCoefficient,
                   g = lanes::at<lanes::Float4>(gain.data())](int, lanes::Float4 x) {
                      low = (x - low) * coefficient + low;
@@ -490,18 +492,16 @@ void N::HallTank::processBlock(const float* x, float* left, float* right, int n)
     inputDiffuser[1].processBlock(u, u, n);
     inputDiffuser[2].processBlock(u, u, n);
     addOffsets(u, u, n);
-    float in[8][kMaxBlock];
-    lanes::forEachLane(n, [&]<class T>(int i) {
-        const T v = lanes::at<T>(u + i);
-        for (int k = 0; k < 8; k += 2) {
-            lanes::put(in[k] + i, v);
-            lanes::put(in[k + 1] + i, -v);
-        }
-    });
     float h[8][kMaxBlock];
     const lanes::Float4 g[2] = {lanes::at<lanes::Float4>(gain.data()),
                                 lanes::at<lanes::Float4>(gain.data() + 4)};
-    runTankBlock(in, h, n, nullptr, [&g](int group, lanes::Float4 x) { return x * g[group]; });
+    // The odd lines take the input inverted.
+    runTankBlock(
+        [&u]<class T>(int k, int i) {
+            const T v = lanes::at<T>(u + i);
+            return k % 2 == 0 ? v : -v;
+        },
+        h, n, nullptr, [&g](int group, lanes::Float4 x) { return x * g[group]; });
     lanes::forEachLane(n, [&]<class T>(int i) {
         T v[8];
         for (int k = 0; k < 8; ++k)

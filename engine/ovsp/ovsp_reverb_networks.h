@@ -51,12 +51,12 @@ struct ovsp_reverb_networks : ovsp_reverb_elements {
         // Householder feedback of the damped, scaled outputs h.
         void feedBack(const std::array<float, N>& h) noexcept;
         // The block form of the tank: from the lines' outputs h (read ahead, then modulated,
-        // damped and shaped as dampBlock does) the
-        // feedback of every sample, added to `in` (the tank's inputs without feedback) and
-        // written into the lines.
+        // damped and shaped as dampBlock does) the feedback of every sample, added to the tank's
+        // inputs without feedback and written into the lines. input.template operator()<T>(k, i)
+        // gives channel k's inputs from sample i on, as at<T> would read them.
         // `ahead`, when not null, holds the modulated delays' blocks already read ahead.
-        template <class Shape>
-        void runTankBlock(float (&in)[N][kMaxBlock], float (&h)[N][kMaxBlock], int n,
+        template <class Input, class Shape>
+        void runTankBlock(Input&& input, float (&h)[N][kMaxBlock], int n,
                           const ModulatedDiffuser::Ahead* ahead, Shape&& shape) noexcept;
         using TankAhead = std::array<ModulatedDiffuser::Ahead, N>;
         [[nodiscard]] bool readTankAhead(TankAhead& ahead, int n) noexcept;
@@ -64,9 +64,10 @@ struct ovsp_reverb_networks : ovsp_reverb_elements {
         // shape(g, x) takes and returns the samples of channels 4g..4g+3 as vector lanes.
         template <class Shape>
         void dampBlock(float (&h)[N][kMaxBlock], int n, Shape&& shape) noexcept;
-        // Householder feedback of the block's h into the inputs of the samples after each.
-        void feedBackBlock(float (&in)[N][kMaxBlock], const float (&h)[N][kMaxBlock],
-                           int n) noexcept;
+        // Householder feedback of the block's h added to the inputs of the samples after each,
+        // written into the lines.
+        template <class Input>
+        void feedBackBlock(Input&& input, const float (&h)[N][kMaxBlock], int n) noexcept;
         float nextOffset() noexcept {
             const float o = offset;
             offset = -offset;
