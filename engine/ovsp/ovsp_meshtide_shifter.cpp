@@ -92,15 +92,8 @@ void FreqShifter::passSilence(std::int64_t frames) noexcept {
         oscillatorPhase = ovsp_phase_after(oscillatorPhase, steady, frames, kTwoPi);
         return;
     }
-    for (std::int64_t n = 0; n < frames; ++n) {
-        const float s = sweep();
-        const float v = std::clamp((s * shiftDepth * 0.5f + 1.0f) * shiftAmount, 0.0f, 1.0f);
-        oscillatorPhase += shiftHz(v) * radiansPerHz;
-        if (oscillatorPhase >= kTwoPi)
-            oscillatorPhase -= kTwoPi;
-        else if (oscillatorPhase < 0.0f)
-            oscillatorPhase += kTwoPi;
-    }
+    for (std::int64_t n = 0; n < frames; ++n)
+        stepOscillator(radiansPerHz);
 }
 
 float FreqShifter::sweep() noexcept {
@@ -112,21 +105,37 @@ float FreqShifter::sweep() noexcept {
     return (1.0f - f) * shiftTable[i] + f * shiftTable[(i + 1) & 511];
 }
 
+float FreqShifter::stepOscillator(float radiansPerHz) noexcept {
+    const float s = sweep();
+    const float v = std::clamp((s * shiftDepth * 0.5f + 1.0f) * shiftAmount, 0.0f, 1.0f);
+    oscillatorPhase += shiftHz(v) * radiansPerHz;
+    if (oscillatorPhase >= kTwoPi)
+        oscillatorPhase -= kTwoPi;
+    else if (oscillatorPhase < 0.0f)
+        oscillatorPhase += kTwoPi;
+    return oscillatorPhase;
+}
+
+// The sweep and the oscillator's phases do not hear the signal, so a chunk's phases are worked
+// out first: the frame loop then makes one call (the phase's cosine and sine), which the
+// processor overlaps with the feedback chain, instead of three around which the state spills.
 void FreqShifter::process(const float* inL, const float* inR, float* outL, float* outR,
                           int frames) noexcept {
     const float radiansPerHz = kTwoPi / sampleRate;
+    float phases[kChunk];
+    for (int start = 0; start < frames; start += kChunk) {
+        const int count = std::min(kChunk, frames - start);
+        for (int n = 0; n < count; ++n)
+            phases[n] = stepOscillator(radiansPerHz);
+        mix(inL + start, inR + start, outL + start, outR + start, phases, count);
+    }
+}
+
+void FreqShifter::mix(const float* inL, const float* inR, float* outL, float* outR,
+                      const float* phases, int frames) noexcept {
     for (int n = 0; n < frames; ++n) {
-        const float s = sweep();
-        const float v = std::clamp((s * shiftDepth * 0.5f + 1.0f) * shiftAmount, 0.0f, 1.0f);
-        oscillatorPhase += shiftHz(v) * radiansPerHz;
-        if (oscillatorPhase >= kTwoPi)
-            oscillatorPhase -= kTwoPi;
-        else if (oscillatorPhase < 0.0f)
-            oscillatorPhase += kTwoPi;
-        // The oscillator's calls come before the feedback chain, which then crosses no call
-        // (and no spill around one) between the Hilbert pair and the mixer.
-        const float cosine = std::cos(oscillatorPhase);
-        const float sine = std::sin(oscillatorPhase);
+        const float cosine = std::cos(phases[n]);
+        const float sine = std::sin(phases[n]);
 
         const float l = inL[n];
         const float r = inR[n];

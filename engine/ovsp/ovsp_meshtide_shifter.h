@@ -49,8 +49,14 @@ struct FreqShifter {
     float sampleRate = 44100.0f;
 
 private:
+    static constexpr int kChunk = 32; // frames whose oscillator phases are worked out at once
+
     void computeHilbert() noexcept;
     [[nodiscard]] float sweep() noexcept;
+    // One frame's step of the sweep and the oscillator; returns the oscillator's phase.
+    float stepOscillator(float radiansPerHz) noexcept;
+    void mix(const float* inL, const float* inR, float* outL, float* outR, const float* phases,
+             int frames) noexcept;
 };
 
 } // namespace ovsp_meshtide

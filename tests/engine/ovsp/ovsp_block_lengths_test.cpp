@@ -232,6 +232,29 @@ TEST(BlockLengths, DiffusorSoundsAsFrameByFrame) {
         expectDigestsAtEveryBlockLength<ovsp_Meshtide>(c);
 }
 
+TEST(BlockLengths, FreqShifterSoundsAsFrameByFrame) {
+    // Indexes: 0 mode, 19 depth, 20 rate Hz, 21 amount, 22 regen, 23 wet, 24 both directions.
+    const BlockLengthCase cases[] = {
+        {"swept downwards in both directions, then steady upwards",
+         48000.0f,
+         {{0, 3.0f}, {19, 0.3f}, {20, 2.0f}, {21, 0.3f}, {22, 0.7f}, {23, 1.0f}, {24, 1.0f}},
+         {{19, 0.0f}, {21, 0.8f}},
+         0x6082caa7db6b64c0ull},
+        {"swept through the dead zone at a low rate, then held at the top",
+         22050.0f,
+         {{0, 3.0f}, {19, 0.5f}, {20, 5.0f}, {21, 0.5f}, {22, 0.4f}, {23, 0.6f}},
+         {{19, 0.4f}, {21, 1.0f}},
+         0xb05ce5d523d21532ull},
+        {"deepest sweep at the highest rate, then faster",
+         192000.0f,
+         {{0, 3.0f}, {19, 1.0f}, {20, 0.5f}, {21, 0.1f}, {22, 1.0f}, {23, 0.8f}},
+         {{20, 8.0f}, {24, 1.0f}},
+         0x0e52eb6cff6e30e9ull},
+    };
+    for (const BlockLengthCase& c : cases)
+        expectDigestsAtEveryBlockLength<ovsp_Meshtide>(c);
+}
+
 TEST(BlockLengths, PhaserSoundsAsFrameByFrame) {
     // Indexes: 0-4 generators, 5-9 section A (on, twelve stages, depth, regen, from generator
     // 1), 10-16 section B (on, twelve stages, topology, depth, regen, source, direction), 17
