@@ -5,6 +5,7 @@
 #include "engine/ovsp/ovsp_phase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -108,7 +109,12 @@ float FreqShifter::sweep() noexcept {
 float FreqShifter::stepOscillator(float radiansPerHz) noexcept {
     const float s = sweep();
     const float v = std::clamp((s * shiftDepth * 0.5f + 1.0f) * shiftAmount, 0.0f, 1.0f);
-    oscillatorPhase += shiftHz(v) * radiansPerHz;
+    // Unswept, or held at an end of its range, the shift repeats: its power is worked out once.
+    if (const auto bits = std::bit_cast<std::uint32_t>(v); bits != lastAmountBits) {
+        lastAmountBits = bits;
+        lastShiftHz = shiftHz(v);
+    }
+    oscillatorPhase += lastShiftHz * radiansPerHz;
     if (oscillatorPhase >= kTwoPi)
         oscillatorPhase -= kTwoPi;
     else if (oscillatorPhase < 0.0f)

@@ -51,6 +51,10 @@ struct FreqShifter {
 private:
     static constexpr int kChunk = 32; // frames whose oscillator phases are worked out at once
 
+    // The last amount's bits and its shift; the start is a NaN, whose shift is 0.
+    std::uint32_t lastAmountBits = 0xffffffffu;
+    float lastShiftHz = 0.0f;
+
     void computeHilbert() noexcept;
     [[nodiscard]] float sweep() noexcept;
     // One frame's step of the sweep and the oscillator; returns the oscillator's phase.
