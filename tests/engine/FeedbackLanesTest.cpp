@@ -116,20 +116,25 @@ TEST(FeedbackLanes, EachVoiceGetsExactlyWhatItGetsAlone) {
 
 // Phases where the float conversion of a phase starts to round (2^24, 2^25), where it carries
 // a phase into the next quadrant (2^30, 2^31, 3 x 2^30) or past 2^32 back to 0, and where the
-// lanes change how they round it (2^30): a lane sweeps across each with a little feedback.
+// lanes change how they round it (2^31): a lane sweeps across each with a little feedback, and
+// with feedback whose shifts round to nothing, so that the sweep lands on every phase halfway
+// between two floats.
 TEST(FeedbackLanes, PhasesAcrossTheRoundingEdgesMatchTheVoiceAlone) {
     constexpr std::uint32_t kEdges[] = {1u << 24, 1u << 25, 1u << 29, 1u << 30,
                                         1u << 31, 3u << 30, 0u};
     constexpr int kCount = static_cast<int>(std::size(kEdges));
-    auto f = std::make_unique<FeedbackFixture>(8, kCount, Feedback{0.5f, 0x1p-25f}); // scale 64
-    for (VectorWidth width : {VectorWidth::Wide, VectorWidth::Narrow}) {
-        f->render(width == VectorWidth::Wide ? 0 : 1, true);
-        for (int v = 0; v < kCount; ++v)
-            for (Voice* voice : {&f->voices[v], &f->reference[v]}) {
-                voice->ops[3].phase = kEdges[v] - 512u; // 1024 steps of 8 over the block
-                voice->ops[3].increment = 8;
-            }
-        f->expectSameAsAlone(width);
+    for (float regen : {0x1p-25f, 0x1p-40f}) { // scales 64 and 2^-9
+        SCOPED_TRACE(regen);
+        auto f = std::make_unique<FeedbackFixture>(8, kCount, Feedback{0.5f, regen});
+        for (VectorWidth width : {VectorWidth::Wide, VectorWidth::Narrow}) {
+            f->render(width == VectorWidth::Wide ? 0 : 1, true);
+            for (int v = 0; v < kCount; ++v)
+                for (Voice* voice : {&f->voices[v], &f->reference[v]}) {
+                    voice->ops[3].phase = kEdges[v] - 512u; // 1024 steps of 8 over the block
+                    voice->ops[3].increment = 8;
+                }
+            f->expectSameAsAlone(width);
+        }
     }
 }
 
