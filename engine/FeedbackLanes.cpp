@@ -82,14 +82,14 @@ constexpr float kSteps = 0.25f * kSineTableSize; // table steps per quarter peri
 }
 
 // static_cast<float>(p) for each lane, as an integer modulo 2^32 (2^32 itself wraps to 0).
-// Below 2^31 the signed conversions round it (2^31 comes back as the conversion's 0x80000000);
-// above, where floats are 256 apart, halves to even are rounded in integers, which takes less
-// time than converting.
+// Below 2^31 the signed conversions round it (2^31 comes back as the conversion's 0x80000000,
+// hence the intrinsics); above, where floats are 256 apart, halves to even are rounded in
+// integers, which takes less time than converting.
 [[gnu::always_inline]] inline Words roundedPhases(const Words& p) noexcept {
-    const Ints small =
-        __builtin_convertvector(__builtin_convertvector(reinterpret_cast<Ints>(p), Floats), Ints);
+    const auto small = reinterpret_cast<Words>(
+        _mm_cvttps_epi32(_mm_cvtepi32_ps(reinterpret_cast<const __m128i&>(p))));
     const Words large = (p + (0x7Fu + ((p >> 8) & 1u))) & ~0xFFu;
-    return reinterpret_cast<Ints>(p) < 0 ? large : reinterpret_cast<Words>(small);
+    return reinterpret_cast<const Ints&>(p) < 0 ? large : small;
 }
 
 // Where a lane's phase stands, as FmOperator::process and sineAt work it out, in integers: the
