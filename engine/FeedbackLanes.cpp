@@ -92,19 +92,27 @@ constexpr float kSteps = 0.25f * kSineTableSize; // table steps per quarter peri
     return reinterpret_cast<const Ints&>(p) < 0 ? large : small;
 }
 
+// A phase's position in its quarter period times 2^30: 2^30 - within in odd quadrants,
+// selected, a step shorter than working it out.
+[[gnu::always_inline]] inline Words quarterScaled(const Words& phase) noexcept {
+    const Ints odd = reinterpret_cast<Ints>(phase << 1) < 0;
+    const Words within = phase & 0x3FFFFFFFu;
+    return odd ? 0x40000000u - within : within;
+}
+
 // Where a lane's phase stands, as FmOperator::process and sineAt work it out, in integers: the
 // position in its quarter period times 2^30 (exactly representable as a float), and the sign
-// of its quadrant as a float's sign bit.
+// of its quadrant as a float's sign bit. The table entry of the unrounded phase is almost
+// always the rounded one's (rounding moves a phase by at most 128 of the 2^20 an entry spans),
+// so the table read can start on it before the rounding is done.
 struct QuarterPositions {
     Words scaled;
     Words sign;
+    Words guess; // the table entry of the unrounded phase
 
     [[gnu::always_inline]] static QuarterPositions of(const Words& p) noexcept {
         const Words rounded = roundedPhases(p);
-        const Ints odd = reinterpret_cast<Ints>(rounded << 1) < 0;
-        const Words within = rounded & 0x3FFFFFFFu;
-        // 2^30 - within in odd quadrants, selected: a step shorter than working it out.
-        return {odd ? 0x40000000u - within : within, rounded & 0x80000000u};
+        return {quarterScaled(rounded), rounded & 0x80000000u, quarterScaled(p) >> 20};
     }
 
     [[gnu::always_inline]] Floats position() const noexcept {
@@ -112,43 +120,57 @@ struct QuarterPositions {
     }
 };
 
-// sineAt at table entries `index` with the given fractions, negated where `sign` has the sign
-// bit: a pair per lane, two lanes' pairs to a vector, then the values and the steps apart. The
-// indices leave the vector two to a 64-bit word, half the moves to integer registers. Negating
-// the value and the fraction negates the sum exactly (no step cancels a non-zero value), and
-// the sign then waits on nothing from the table.
-[[gnu::always_inline]] inline Floats sinesAt(const Words& index, const Floats& fraction,
+// The table's value and step at four lanes' entries, two lanes' pairs to a vector. The indices
+// leave the vector two to a 64-bit word, half the moves to integer registers.
+struct SinePairs {
+    __m128 first; // lanes 0 and 1
+    __m128 second;
+
+    [[gnu::always_inline]] static SinePairs at(const Words& index) noexcept {
+        const auto pair = [](std::uint64_t i) {
+            return reinterpret_cast<const __m64*>(&quarterSine[static_cast<std::uint32_t>(i)]);
+        };
+        const auto i = reinterpret_cast<__m128i>(index);
+        const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(i));
+        const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(i, i)));
+        return {_mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(low)), pair(low >> 32)),
+                _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(high)), pair(high >> 32))};
+    }
+
+    // sineAt's value + step x fraction, negated where `sign` has the sign bit. Negating the
+    // value and the fraction negates the sum exactly (no step cancels a non-zero value), and
+    // the sign then waits on nothing from the table.
+    [[gnu::always_inline]] Floats interpolate(const Floats& fraction,
+                                              const Words& sign) const noexcept {
+        const auto value =
+            reinterpret_cast<Words>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+        const auto step =
+            reinterpret_cast<Floats>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+        return reinterpret_cast<Floats>(value ^ sign) +
+               step * reinterpret_cast<Floats>(reinterpret_cast<Words>(fraction) ^ sign);
+    }
+};
+
+// sineAt of scaled positions, signed as SinePairs::interpolate: its index and fraction are the
+// integer's bits. The pairs are read at the guessed entries, and again where one was wrong.
+[[gnu::always_inline]] inline Floats sinesOf(const QuarterPositions& at,
                                              const Words& sign) noexcept {
-    const auto pair = [](std::uint64_t i) {
-        return reinterpret_cast<const __m64*>(&quarterSine[static_cast<std::uint32_t>(i)]);
-    };
-    const auto i = reinterpret_cast<__m128i>(index);
-    const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(i));
-    const auto high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(i, i)));
-    const __m128 first = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(low)), pair(low >> 32));
-    const __m128 second =
-        _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), pair(high)), pair(high >> 32));
-    const auto value =
-        reinterpret_cast<Words>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
-    const auto step =
-        reinterpret_cast<Floats>(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
-    return reinterpret_cast<Floats>(value ^ sign) +
-           step * reinterpret_cast<Floats>(reinterpret_cast<Words>(fraction) ^ sign);
+    SinePairs pairs = SinePairs::at(at.guess);
+    const Words index = at.scaled >> 20;
+    const auto right = _mm_cmpeq_epi32(reinterpret_cast<const __m128i&>(index),
+                                       reinterpret_cast<const __m128i&>(at.guess));
+    if (_mm_movemask_epi8(right) != 0xFFFF) [[unlikely]]
+        pairs = SinePairs::at(index);
+    const Words fraction = at.scaled & 0xFFFFFu;
+    return pairs.interpolate(
+        __builtin_convertvector(reinterpret_cast<Ints>(fraction), Floats) * 0x1p-20f, sign);
 }
 
-// sineAt of scaled positions, signed as sinesAt: its index and fraction are the integer's bits.
-[[gnu::always_inline]] inline Floats sinesOf(const Words& scaled, const Words& sign) noexcept {
-    const Words fraction = scaled & 0xFFFFFu;
-    return sinesAt(scaled >> 20,
-                   __builtin_convertvector(reinterpret_cast<Ints>(fraction), Floats) * 0x1p-20f,
-                   sign);
-}
-
-// sineAt of positions given in table steps (x 1024), signed as sinesAt.
+// sineAt of positions given in table steps (x 1024), signed as SinePairs::interpolate.
 [[gnu::always_inline]] inline Floats sinesOfSteps(const Floats& h, const Words& sign) noexcept {
     const Ints index = __builtin_convertvector(h, Ints);
-    return sinesAt(reinterpret_cast<Words>(index), h - __builtin_convertvector(index, Floats),
-                   sign);
+    return SinePairs::at(reinterpret_cast<const Words&>(index))
+        .interpolate(h - __builtin_convertvector(index, Floats), sign);
 }
 
 // The lanes' operator 4 field by field, spare lanes zero (no feedback, no warp, a silent
@@ -227,7 +249,7 @@ struct FeedbackGroup {
         if constexpr (Warped)
             out = sinesOfSteps(warpedSteps(at, rounder, sharper), at.sign);
         else
-            out = sinesOf(at.scaled, at.sign);
+            out = sinesOf(at, at.sign);
         before = last;
         last = widen(out);
         return out;
@@ -239,7 +261,7 @@ struct FeedbackGroup {
                                               bool sharper) const noexcept {
         const Floats f = at.position();
         const Floats kept = keep * f;
-        if (!sharper) return weight * sinesOf(at.scaled, Words{}) + kept;
+        if (!sharper) return weight * sinesOf(at, Words{}) + kept;
         const auto root = reinterpret_cast<Floats>(_mm_sqrt_ps(reinterpret_cast<__m128>(1.0f - f)));
         Floats arcsine;
         for (int l = 0; l < kGroupWidth; ++l)
@@ -247,7 +269,7 @@ struct FeedbackGroup {
         const Floats down = weight * arcsine + kept;
         if (!rounder) return down;
         const Floats zero = {};
-        return warp > zero ? weight * sinesOf(at.scaled, Words{}) + kept : down;
+        return warp > zero ? weight * sinesOf(at, Words{}) + kept : down;
     }
 };
 

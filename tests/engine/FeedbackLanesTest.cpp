@@ -25,15 +25,17 @@ constexpr Feedback kHard{0.8f, 0.9f};
 constexpr Feedback kHalves{0.5f, 0x1p-7f};
 
 // Voices holding notes of a chain (1 to 2 to 3 to 4) whose operator 4 feeds back, and copies
-// of them whose feedback runs one voice at a time.
+// of them whose feedback runs one voice at a time. Without cross-modulation (xmod 0) operator
+// 4's phase moves only by its increment and its feedback.
 struct FeedbackFixture {
-    FeedbackFixture(int factor, int count, Feedback feedback) : count(count), samples(16 * factor) {
+    FeedbackFixture(int factor, int count, Feedback feedback, float xmod = 0.5f)
+        : count(count), samples(16 * factor) {
         params.routingWord = algorithmRouting(9);
         params.phaseScale = 4294967296.0 / (kFeedbackRate * factor);
         for (int i = 0; i < 4; ++i)
             params.opAmplitude[i] = params.opLevel[i] = 0.8f;
         params.opAmplitude[3] = feedback.amplitude;
-        params.xmod = 0.5f;
+        params.xmod = xmod;
         params.regen = feedback.regen;
         for (int v = 0; v < count; ++v) {
             Voice& voice = voices[v];
@@ -117,24 +119,27 @@ TEST(FeedbackLanes, EachVoiceGetsExactlyWhatItGetsAlone) {
 // Phases where the float conversion of a phase starts to round (2^24, 2^25), where it carries
 // a phase into the next quadrant (2^30, 2^31, 3 x 2^30) or past 2^32 back to 0, and where the
 // lanes change how they round it (2^31): a lane sweeps across each with a little feedback, and
-// with feedback whose shifts round to nothing, so that the sweep lands on every phase halfway
-// between two floats.
+// with feedback whose shifts round to nothing and no cross-modulation, so that the sweep lands
+// on every phase halfway between two floats, and on every phase that rounds into the next
+// table entry (the entry is guessed before the rounding); warped and not.
 TEST(FeedbackLanes, PhasesAcrossTheRoundingEdgesMatchTheVoiceAlone) {
     constexpr std::uint32_t kEdges[] = {1u << 24, 1u << 25, 1u << 29, 1u << 30,
                                         1u << 31, 3u << 30, 0u};
     constexpr int kCount = static_cast<int>(std::size(kEdges));
     for (float regen : {0x1p-25f, 0x1p-40f}) { // scales 64 and 2^-9
-        SCOPED_TRACE(regen);
-        auto f = std::make_unique<FeedbackFixture>(8, kCount, Feedback{0.5f, regen});
-        for (VectorWidth width : {VectorWidth::Wide, VectorWidth::Narrow}) {
-            f->render(width == VectorWidth::Wide ? 0 : 1, true);
-            for (int v = 0; v < kCount; ++v)
-                for (Voice* voice : {&f->voices[v], &f->reference[v]}) {
-                    voice->ops[3].phase = kEdges[v] - 512u; // 1024 steps of 8 over the block
-                    voice->ops[3].increment = 8;
-                }
-            f->expectSameAsAlone(width);
-        }
+        const float xmod = regen < 0x1p-30f ? 0.0f : 0.5f;
+        auto f = std::make_unique<FeedbackFixture>(8, kCount, Feedback{0.5f, regen}, xmod);
+        for (bool warped : {true, false})
+            for (VectorWidth width : {VectorWidth::Wide, VectorWidth::Narrow}) {
+                SCOPED_TRACE(testing::Message() << "regen " << regen << ", warped " << warped);
+                f->render(width == VectorWidth::Wide ? 0 : 1, warped);
+                for (int v = 0; v < kCount; ++v)
+                    for (Voice* voice : {&f->voices[v], &f->reference[v]}) {
+                        voice->ops[3].phase = kEdges[v] - 512u; // 1024 steps of 8 over the block
+                        voice->ops[3].increment = 8;
+                    }
+                f->expectSameAsAlone(width);
+            }
     }
 }
 
