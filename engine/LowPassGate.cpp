@@ -85,6 +85,8 @@ void LowPassGate::deriveVactrol() noexcept {
     v.gSlow = std::clamp(v.gSlow, v.gMin, v.gMax);
     v.gOut = std::clamp(v.gOut, v.gMin, v.gMax);
     v.litCv = std::numeric_limits<double>::quiet_NaN(); // the cell may have changed
+    v.fastDecay.invalidate();                           // and the decays' times
+    v.slowDecay.invalidate();
 }
 
 void LowPassGate::configure(const LpgConfig& config) noexcept {
@@ -122,14 +124,13 @@ void LowPassGate::updateVactrol(double cv) noexcept {
         std::clamp(((1.0 - v.mix) * v.gSlow + v.mix * v.gFast - v.gMin) * v.gRangeInv, 0.0, 1.0);
     const double m = 1.0 - lit * v.memory;
     const double a = v.attackCoef;
-    const auto decay = [](Memo<double, double>& memo, double x) {
-        return memo.get(x, [x] { return std::exp(x); });
+    const auto decay = [&v, m](Memo<double, double>& memo, double time) {
+        return memo.get(m,
+                        [&v, m, time] { return std::exp(-v.blockTime / (time * v.response * m)); });
     };
-    const double fast =
-        v.gFast < gT ? a : decay(v.fastDecay, -v.blockTime / (v.decayFast * v.response * m));
+    const double fast = v.gFast < gT ? a : decay(v.fastDecay, v.decayFast);
     v.gFast = (v.gFast - gT) * fast + gT;
-    const double slow =
-        gT > v.gSlow ? a : decay(v.slowDecay, -v.blockTime / (v.decaySlow * v.response * m));
+    const double slow = gT > v.gSlow ? a : decay(v.slowDecay, v.decaySlow);
     v.gSlow = (v.gSlow - gT) * slow + gT;
     v.gFast = std::clamp(v.gFast, v.gMin, v.gMax);
     v.gSlow = std::clamp(v.gSlow, v.gMin, v.gMax);

@@ -62,8 +62,9 @@ struct VactrolModel {
     // update, and it costs an exp and a pow.
     double litCv = std::numeric_limits<double>::quiet_NaN();
     double litConductance = 0.0;
-    // The decays' exp, kept with its argument: a settled cell asks for the same one update after
-    // update.
+    // The decays' exp, kept with the memory factor m that alone varies in its argument between
+    // deriveVactrol calls (which forget them): a settled cell asks for the same one update after
+    // update, and keyed on m it is found without first dividing for the argument.
     Memo<double, double> fastDecay;
     Memo<double, double> slowDecay;
 };
