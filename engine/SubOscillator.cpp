@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace zorvalinth::dsp {
@@ -13,6 +14,7 @@ void SubOscillator::prepare(double rate) noexcept {
     lowpassCoef = static_cast<float>(std::exp(-2.0 * std::numbers::pi * lowpassHz / sampleRate));
     smoothCoef = static_cast<float>(1.0 - std::exp(-1.0 / (sampleRate * 0.005)));
     outputScale = 0.70710677f;
+    settling_ = settlingOf(lowpassCoef);
     reset();
 }
 
@@ -23,6 +25,7 @@ void SubOscillator::reset() noexcept {
     warp = warpTarget;
     levelSmoothed = levelTarget;
     lowpassState = 0.0f;
+    heldSteps_ = 0;
     position = 0.0f;
     pulseShape = false;
 }
@@ -75,7 +78,44 @@ template <float (*Shape)(float)> ZV_WIDE_TARGET void mixShapeWide(const Triangle
 }
 #endif
 
+// The low-pass step towards x, as lowpass and skipStretch take it.
+float lowpassStep(float state, float x, float coef) noexcept {
+    return x + (state - x) * coef;
+}
+
+bool sameBits(float a, float b) noexcept {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+// Far enough out to take in every state of the sub's low-pass, whose inputs stay within +-3; a
+// state beyond would step as before.
+constexpr float kSettleBound = 8.0f;
+constexpr int kMostSettleSteps = 1 << 16;
+
 } // namespace
+
+SubOscillator::Settling SubOscillator::settlingOf(float coef) noexcept {
+    Settling settling;
+    settling.coef = coef;
+    for (int up = 0; up < 2; ++up)
+        for (int above = 0; above < 2; ++above) {
+            const float x = up ? 1.0f : -1.0f;
+            const float start = above ? kSettleBound : -kSettleBound;
+            float state = start;
+            Rest rest{0.0f, 0.0f, std::numeric_limits<float>::quiet_NaN(),
+                      std::numeric_limits<int>::max()};
+            for (int k = 0; k < kMostSettleSteps; ++k) {
+                const float next = lowpassStep(state, x, coef);
+                if (sameBits(next, state)) {
+                    rest = {std::min(start, state), std::max(start, state), state, k};
+                    break;
+                }
+                state = next;
+            }
+            settling.rests[up][above] = rest;
+        }
+    return settling;
+}
 
 void SubOscillator::processBlock(std::uint32_t phase, std::uint32_t increment, float* left,
                                  float* right, int n) noexcept {
@@ -114,8 +154,10 @@ bool SubOscillator::lowpassInputs(std::uint32_t phase, std::uint32_t increment, 
     if (unheard()) {
         eachStretch(phase, increment, n,
                     [&](int from, int to) { skipStretch(phase, increment, from, to); });
+        advancePosition(cyclesAfter(phase, increment, n - 1));
         return false;
     }
+    if (heldSteps_ != 0) takeHeldSteps();
     float warps[kMaxBlock];
     const float firstWarp = warp + (warpTarget - warp) * smoothCoef; // warps[0], or equal to it
     const float lastWarp = smooth(warp, warpTarget, smoothCoef, warps, n);
@@ -221,21 +263,43 @@ SubOscillator::startStretch(std::uint32_t phase, std::uint32_t increment, int fr
 
 void SubOscillator::skipStretch(std::uint32_t phase, std::uint32_t increment, int from,
                                 int to) noexcept {
-    const float coef = lowpassCoef;
-    const auto step = [coef](float state, float x) { return x + (state - x) * coef; };
-    float state = step(lowpassState, startStretch(phase, increment, from));
-    if (to - from > 1) {
-        state = step(state, carry);
-        // Once a step gives back its own bits, the rest of the held level changes nothing.
-        for (int s = from + 2; s < to; ++s) {
-            const float next = step(state, level);
-            if (std::bit_cast<std::uint32_t>(next) == std::bit_cast<std::uint32_t>(state)) break;
-            state = next;
-        }
-        carry = level;
+    const float held = level;
+    const float first = startStretch(phase, increment, from);
+    // Without an edge in reach the whole stretch is at the held level.
+    if (first == level && carry == level) {
+        heldSteps_ += to - from;
+        if (heldSteps_ > kMostSettleSteps) takeHeldSteps(); // a count that cannot overflow
+        return;
     }
-    lowpassState = state;
-    advancePosition(cyclesAfter(phase, increment, to - 1));
+    const float coef = lowpassCoef;
+    const float state = lowpassStep(settle(lowpassState, held, heldSteps_), first, coef);
+    if (to - from == 1) {
+        lowpassState = state;
+        heldSteps_ = 0;
+        return;
+    }
+    lowpassState = lowpassStep(state, carry, coef);
+    carry = level;
+    heldSteps_ = to - from - 2;
+}
+
+void SubOscillator::takeHeldSteps() noexcept {
+    lowpassState = settle(lowpassState, level, heldSteps_);
+    heldSteps_ = 0;
+}
+
+float SubOscillator::settle(float state, float x, int count) const noexcept {
+    if (settling_.coef == lowpassCoef) {
+        const Rest& rest = settling_.rests[x > 0.0f][state > x];
+        if (count >= rest.steps && state >= rest.low && state <= rest.high) return rest.value;
+    }
+    // Once a step gives back its own bits, the rest of the held level changes nothing.
+    for (int s = 0; s < count; ++s) {
+        const float next = lowpassStep(state, x, lowpassCoef);
+        if (sameBits(next, state)) break;
+        state = next;
+    }
+    return state;
 }
 
 void SubOscillator::mixTriangle(bool pulse, std::uint32_t phase, std::uint32_t increment,
@@ -258,16 +322,13 @@ void SubOscillator::lowpass(float* y, int n, bool held) noexcept {
         lowpassState = state;
         return;
     }
-    const auto same = [](float a, float b) {
-        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-    };
     for (int s = 0; s < n; ++s) {
         const float x = y[s];
-        const float next = x + (state - x) * coef;
+        const float next = lowpassStep(state, x, coef);
         y[s] = next;
         // Settled on x (the step gave back its own bits): it holds while the input does.
-        if (same(next, state))
-            while (s + 1 < n && same(y[s + 1], x))
+        if (sameBits(next, state))
+            while (s + 1 < n && sameBits(y[s + 1], x))
                 y[++s] = next;
         state = next;
     }

@@ -40,6 +40,7 @@ struct SubOscillator {
     // clocked: operator 1 wrapped during this sample; fraction: how far into the sample the wrap
     // lies (new phase / increment); masterPhase: operator 1's new phase in cycles.
     [[nodiscard]] float process(bool clocked, float fraction, float masterPhase) noexcept {
+        if (heldSteps_ != 0) takeHeldSteps();
         Edge edge;
         if (clocked) edge = clock(fraction);
         warp += (warpTarget - warp) * smoothCoef;
@@ -118,9 +119,13 @@ private:
     // not null). Moves the dividers and the position on.
     void runStretch(std::uint32_t phase, std::uint32_t increment, int from, int to,
                     const float* warps, float* y) noexcept;
-    // runStretch of an unheard sub: the low-pass steps over the stretch's inputs, which are not
-    // stored, only until it settles on the held level.
+    // runStretch of an unheard sub: the low-pass takes the stretch's inputs, which are not
+    // stored, up to the held level, whose steps wait in heldSteps_ for the next other input or
+    // for the sub to be heard; the position is left to the caller.
     void skipStretch(std::uint32_t phase, std::uint32_t increment, int from, int to) noexcept;
+    // The low-pass state after `count` steps at level x (-1 or +1) from `state`.
+    [[nodiscard]] float settle(float state, float x, int count) const noexcept;
+    void takeHeldSteps() noexcept;
     // Clocks the dividers when operator 1 wraps in sample `from`, which begins a stretch;
     // returns its low-pass input and leaves in carry the next one's.
     [[nodiscard]] float startStretch(std::uint32_t phase, std::uint32_t increment,
@@ -133,6 +138,23 @@ private:
     // a settled low-pass is a fill.
     void lowpass(float* y, int n, bool held) noexcept;
     [[nodiscard]] float triangle() const noexcept { return triangleAt(position, pulseShape); }
+
+    // Where the low-pass comes to rest under a held level: a step is monotonic in the state and
+    // keeps a resting state, so every state in [low, high] rests on `value` within `steps`, as
+    // the end of the range farther from it does. A rest never reached has a NaN value and
+    // steps no count reaches.
+    struct Rest {
+        float low, high, value;
+        int steps;
+    };
+    // The rests of the low-pass with coefficient coef, [level > 0][approached from above].
+    struct Settling {
+        float coef = -1.0f;
+        Rest rests[2][2] = {};
+    };
+    Settling settling_;
+    int heldSteps_ = 0; // low-pass steps at the held level that an unheard sub has not yet taken
+    static Settling settlingOf(float coef) noexcept;
 
     // The triangle (or pulse-type triangle) at position p of the sub period; every piece is
     // computed and selected, so that loops over it vectorise.

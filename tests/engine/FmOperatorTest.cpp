@@ -319,13 +319,23 @@ TEST(SubOscillator, BlockEqualsSampleBySample) {
 // A silent sub stores no samples, yet its dividers and low-pass follow operator 1's wraps: once
 // its level rises it sounds exactly as one that ran sample by sample all along, alone and side
 // by side with others that wrap elsewhere, for every type, at rates whose low-pass settles within
-// a sample or takes dozens.
+// a sample or takes dozens and comes to rest on the held level or beside it, with wraps closer
+// than it takes to settle and far enough apart that it rests between them.
 TEST(SubOscillator, SilentBlocksLeaveTheStateTheSoundResumesFrom) {
     constexpr int kTypes = 3;
-    constexpr std::uint32_t kIncrements[kTypes] = {0x05000000u, 0x03300000u, 0x11000000u};
+    constexpr std::uint32_t kFast[kTypes] = {0x05000000u, 0x03300000u, 0x11000000u};
+    constexpr std::uint32_t kSlow[kTypes] = {0x00C00000u, 0x00A80000u, 0x01100000u};
+    struct Case {
+        double rate;
+        const std::uint32_t* increments;
+    };
     constexpr int kLengths[] = {SubOscillator::kMaxBlock, 37, 16, 1, 13};
-    for (const double rate : {48000.0, 192000.0, 384000.0}) {
+    for (const Case c : {Case{48000.0, kFast}, Case{192000.0, kFast}, Case{384000.0, kFast},
+                         Case{22050.0, kSlow}, Case{48000.0, kSlow}, Case{192000.0, kSlow},
+                         Case{384000.0, kSlow}, Case{1536000.0, kSlow}}) {
+        const double rate = c.rate;
         SCOPED_TRACE(rate);
+        SCOPED_TRACE(c.increments[0]);
         SubOscillator single[kTypes];
         SubOscillator alone[kTypes];
         SubOscillator lanes[kTypes];
@@ -343,17 +353,17 @@ TEST(SubOscillator, SilentBlocksLeaveTheStateTheSoundResumesFrom) {
             for (int t = 0; t < kTypes; ++t) {
                 if (b == 30)
                     single[t].levelTarget = alone[t].levelTarget = lanes[t].levelTarget = 0.8f;
-                alone[t].processBlock(phases[t], kIncrements[t], out[0][t][0], out[0][t][1], n);
-                blocks[t] = {&lanes[t], phases[t], kIncrements[t], out[1][t][0], out[1][t][1]};
+                alone[t].processBlock(phases[t], c.increments[t], out[0][t][0], out[0][t][1], n);
+                blocks[t] = {&lanes[t], phases[t], c.increments[t], out[1][t][0], out[1][t][1]};
             }
             SubOscillator::processLanes(blocks, kTypes, n);
             for (int t = 0; t < kTypes; ++t) {
                 for (int s = 0; s < n; ++s) {
                     const std::uint32_t after =
-                        phases[t] + kIncrements[t] * static_cast<std::uint32_t>(s + 1);
-                    const bool clocked = after < after - kIncrements[t];
+                        phases[t] + c.increments[t] * static_cast<std::uint32_t>(s + 1);
+                    const bool clocked = after < after - c.increments[t];
                     const float fraction =
-                        clocked ? static_cast<float>(after) / static_cast<float>(kIncrements[t])
+                        clocked ? static_cast<float>(after) / static_cast<float>(c.increments[t])
                                 : 0.0f;
                     const auto expected = std::bit_cast<std::uint32_t>(
                         0.0f + single[t].process(clocked, fraction, after * 0x1p-32f));
@@ -362,7 +372,7 @@ TEST(SubOscillator, SilentBlocksLeaveTheStateTheSoundResumesFrom) {
                             << (way == 0 ? "alone" : "lanes") << " type " << t << " block " << b
                             << " sample " << s;
                 }
-                phases[t] += kIncrements[t] * static_cast<std::uint32_t>(n);
+                phases[t] += c.increments[t] * static_cast<std::uint32_t>(n);
             }
         }
     }
