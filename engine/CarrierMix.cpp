@@ -18,26 +18,21 @@ template <int Mode> struct Folded {
 };
 
 // Count carriers summed in operator order. 0 + y keeps the bits of a sum begun at +0 (a -0
-// product becomes +0) without a separate clearing pass.
+// product becomes +0) without a separate clearing pass. The outputs alias nothing, so the mix's
+// fields are read once each, where its caller just stored them, instead of copied in wider
+// pieces than they were stored in, and the loop needs no alias checks.
 template <int Count, class Fold>
-[[gnu::always_inline]] inline void addCarriers(const CarrierMix& mix, Fold fold, float* left,
-                                               float* right, int n) noexcept {
-    const float* x[Count];
-    float gainLeft[Count];
-    float gainRight[Count];
-    for (int i = 0; i < Count; ++i) {
-        x[i] = mix.x[i];
-        gainLeft[i] = mix.gainLeft[i];
-        gainRight[i] = mix.gainRight[i];
-    }
+[[gnu::always_inline]] inline void addCarriers(const CarrierMix& mix, Fold fold,
+                                               float* __restrict left, float* __restrict right,
+                                               int n) noexcept {
     for (int s = 0; s < n; ++s) {
-        const float first = fold(x[0][s]);
-        float l = 0.0f + first * gainLeft[0];
-        float r = 0.0f + first * gainRight[0];
+        const float first = fold(mix.x[0][s]);
+        float l = 0.0f + first * mix.gainLeft[0];
+        float r = 0.0f + first * mix.gainRight[0];
         for (int i = 1; i < Count; ++i) {
-            const float y = fold(x[i][s]);
-            l += y * gainLeft[i];
-            r += y * gainRight[i];
+            const float y = fold(mix.x[i][s]);
+            l += y * mix.gainLeft[i];
+            r += y * mix.gainRight[i];
         }
         left[s] = l;
         right[s] = r;
