@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 
 namespace zorvalinth::dsp {
 
@@ -332,8 +333,11 @@ void EngineController::updateBlock(int frames, bool blockStart) noexcept {
     params_.pressure = smoothedPressure_;
     readTuningExchange();
     selectTuning();
-    // A smoother one step of which changed nothing stays where it is until its target moves.
-    if ((reads & kSmoothedReads) || !settled_) runSmoothers();
+    // A smoother one step of which changed nothing stays where it is until its target moves:
+    // a read that brought the same targets leaves it too (a generic route onto another
+    // parameter of the groups has them read at every step).
+    if (!settled_ || resync_ || ((reads & kSmoothedReads) && smootherTargetsMoved()))
+        runSmoothers();
     updateFrequencies((reads & kFrequencyRead) != 0);
     writesSeen_ = writes + ownWrites_;
     readSnapshot_ = snapshot_;
@@ -633,8 +637,13 @@ float EngineController::smooth(int index) noexcept {
     return s.state;
 }
 
+bool EngineController::smootherTargetsMoved() const noexcept {
+    return std::memcmp(smootherTargets_, smootherTargetsRun_, sizeof smootherTargets_) != 0;
+}
+
 void EngineController::runSmoothers() noexcept {
     VoiceParams& p = params_;
+    std::copy(std::begin(smootherTargets_), std::end(smootherTargets_), smootherTargetsRun_);
     smootherMoved_ = false;
     p.levelExponent = 1.4f;
     for (int i = 0; i < 4; ++i) {

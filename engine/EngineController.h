@@ -189,6 +189,8 @@ private:
     void readEnvelopes() noexcept;
     // Moves every smoother one step towards its target and writes what follows from them.
     void runSmoothers() noexcept;
+    // The targets differ, bit for bit, from those of the last runSmoothers.
+    [[nodiscard]] bool smootherTargetsMoved() const noexcept;
     [[nodiscard]] float smooth(int smoother) noexcept;
     void updateFrequencies(bool reread) noexcept;
     [[nodiscard]] std::uint16_t routingWord() const noexcept;
@@ -244,8 +246,9 @@ private:
 
     Smoother smoothers_[kSmootherCount];
     float smootherTargets_[kSmootherCount] = {};
-    bool smootherMoved_ = false; // in the step in progress
-    bool settled_ = false;       // a step towards the present targets moved no smoother
+    float smootherTargetsRun_[kSmootherCount] = {}; // the targets of the last runSmoothers
+    bool smootherMoved_ = false;                    // in the step in progress
+    bool settled_ = false; // a step towards the present targets moved no smoother
 
     // What the last read saw, and the choices the steps in between keep using.
     std::uint64_t writesSeen_ = 0; // including the counter's rises from this controller's offsets

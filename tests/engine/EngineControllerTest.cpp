@@ -322,6 +322,39 @@ TEST(EngineControllerRoutings, AGenericRouteOntoAnEngineParameterIsReadAtEverySt
     }
 }
 
+// A generic route onto an envelope time has the smoothed groups read at every step. The smoothed
+// settings then step, settle and follow their parameters exactly as where they are read only
+// when a parameter moves: whether the read brought the same targets or new ones.
+TEST(EngineControllerRoutings, SmoothersReadAtEveryStepMoveAsThoseReadOnChange) {
+    ControlledEngine routed;
+    ControlledEngine plain;
+    ASSERT_TRUE(routed.rig.addRouting(4, param::kEgDecay1)); // LFO 2
+    routed.rig.setRoutingDepth(4, param::kEgDecay1, 0.5);
+    const struct {
+        std::uint32_t id;
+        double value;
+        float (*setting)(const VoiceParams&);
+        float settled;
+    } moves[] = {
+        {param::kXmod, 100, [](const VoiceParams& p) { return p.xmod; }, 1.0f},
+        {param::kEgLevel1, 40, [](const VoiceParams& p) { return p.env1Level; }, 0.4f},
+        {param::kXmod, 30, [](const VoiceParams& p) { return p.xmod; }, 0.3f},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.id);
+        routed.set(move.id, move.value);
+        plain.set(move.id, move.value);
+        for (int i = 0; i < 1500; ++i) { // through the lag and on, settled
+            routed.update();
+            plain.update();
+            ASSERT_EQ(routed.engine.params.xmod, plain.engine.params.xmod) << i;
+            ASSERT_EQ(routed.engine.params.env1Level, plain.engine.params.env1Level) << i;
+        }
+        EXPECT_NEAR(move.setting(routed.engine.params), move.settled, 1e-5f);
+    }
+    EXPECT_NE(routed.engine.params.env1.decay, plain.engine.params.env1.decay);
+}
+
 TEST(EngineControllerRoutings, CustomAlgorithmUsesTheStoredGraph) {
     ControlledEngine c;
     c.set(2128, 10);
