@@ -93,8 +93,10 @@ void FreqShifter::passSilence(std::int64_t frames) noexcept {
         oscillatorPhase = ovsp_phase_after(oscillatorPhase, steady, frames, kTwoPi);
         return;
     }
-    for (std::int64_t n = 0; n < frames; ++n)
-        stepOscillator(radiansPerHz);
+    float phases[kChunk];
+    for (std::int64_t done = 0; done < frames; done += kChunk)
+        oscillatorPhases(phases, static_cast<int>(std::min<std::int64_t>(kChunk, frames - done)),
+                         radiansPerHz);
 }
 
 float FreqShifter::sweep() noexcept {
@@ -106,20 +108,26 @@ float FreqShifter::sweep() noexcept {
     return (1.0f - f) * shiftTable[i] + f * shiftTable[(i + 1) & 511];
 }
 
-float FreqShifter::stepOscillator(float radiansPerHz) noexcept {
-    const float s = sweep();
-    const float v = std::clamp((s * shiftDepth * 0.5f + 1.0f) * shiftAmount, 0.0f, 1.0f);
-    // Unswept, or held at an end of its range, the shift repeats: its power is worked out once.
-    if (const auto bits = std::bit_cast<std::uint32_t>(v); bits != lastAmountBits) {
-        lastAmountBits = bits;
-        lastShiftHz = shiftHz(v);
+// The sweep does not hear the oscillator: its amounts come first, in a loop without calls, so
+// that no sweep state spills around the calls for the shifts.
+void FreqShifter::oscillatorPhases(float* phases, int n, float radiansPerHz) noexcept {
+    float amounts[kChunk];
+    for (int k = 0; k < n; ++k)
+        amounts[k] = std::clamp((sweep() * shiftDepth * 0.5f + 1.0f) * shiftAmount, 0.0f, 1.0f);
+    for (int k = 0; k < n; ++k) {
+        // Unswept, or held at an end of its range, the shift repeats: its power is worked out
+        // once.
+        if (const auto bits = std::bit_cast<std::uint32_t>(amounts[k]); bits != lastAmountBits) {
+            lastAmountBits = bits;
+            lastShiftHz = shiftHz(amounts[k]);
+        }
+        oscillatorPhase += lastShiftHz * radiansPerHz;
+        if (oscillatorPhase >= kTwoPi)
+            oscillatorPhase -= kTwoPi;
+        else if (oscillatorPhase < 0.0f)
+            oscillatorPhase += kTwoPi;
+        phases[k] = oscillatorPhase;
     }
-    oscillatorPhase += lastShiftHz * radiansPerHz;
-    if (oscillatorPhase >= kTwoPi)
-        oscillatorPhase -= kTwoPi;
-    else if (oscillatorPhase < 0.0f)
-        oscillatorPhase += kTwoPi;
-    return oscillatorPhase;
 }
 
 // The sweep and the oscillator's phases do not hear the signal, so a chunk's phases are worked
@@ -131,8 +139,7 @@ void FreqShifter::process(const float* inL, const float* inR, float* outL, float
     float phases[kChunk];
     for (int start = 0; start < frames; start += kChunk) {
         const int count = std::min(kChunk, frames - start);
-        for (int n = 0; n < count; ++n)
-            phases[n] = stepOscillator(radiansPerHz);
+        oscillatorPhases(phases, count, radiansPerHz);
         mix(inL + start, inR + start, outL + start, outR + start, phases, count);
     }
 }

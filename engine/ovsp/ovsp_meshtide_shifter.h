@@ -57,8 +57,9 @@ private:
 
     void computeHilbert() noexcept;
     [[nodiscard]] float sweep() noexcept;
-    // One frame's step of the sweep and the oscillator; returns the oscillator's phase.
-    float stepOscillator(float radiansPerHz) noexcept;
+    // The sweep and the oscillator moved on by n (at most kChunk) frames: the oscillator's phase
+    // after each into phases.
+    void oscillatorPhases(float* phases, int n, float radiansPerHz) noexcept;
     void mix(const float* inL, const float* inR, float* outL, float* outR, const float* phases,
              int frames) noexcept;
 };
