@@ -10,39 +10,74 @@ namespace {
 
 using zorvalinth::dsp::FmNetworkPlan;
 using zorvalinth::dsp::FmOperator;
+using zorvalinth::dsp::FmSources;
 
 constexpr int kVoices = 8;
 constexpr int kBlock = 16;
 constexpr int kBlocks = 64;
 
-void fmNetworkBlocks(benchmark::State& state) {
-    const float warp = static_cast<float>(state.range(0)) / 100.0f;
-    const auto routing = static_cast<std::uint16_t>(state.range(1) | 0x0F << 8);
+// Eight voices' operators and plans for a warp and a set of edges.
+struct Voices {
     FmOperator ops[kVoices][4];
     FmNetworkPlan plans[kVoices];
-    for (int v = 0; v < kVoices; ++v) {
-        for (int i = 0; i < 4; ++i) {
-            FmOperator& op = ops[v][i];
-            op.increment = (0x00C00000u + 0x00051000u * v) * (i + 1);
-            op.amplitude = 0.6f;
-            op.warp = warp;
+
+    explicit Voices(const benchmark::State& state) {
+        const float warp = static_cast<float>(state.range(0)) / 100.0f;
+        const auto routing = static_cast<std::uint16_t>(state.range(1) | 0x0F << 8);
+        for (int v = 0; v < kVoices; ++v) {
+            for (int i = 0; i < 4; ++i) {
+                FmOperator& op = ops[v][i];
+                op.increment = (0x00C00000u + 0x00051000u * v) * (i + 1);
+                op.amplitude = 0.6f;
+                op.warp = warp;
+            }
+            plans[v] = FmNetworkPlan::make(ops[v], routing, 0.5f, 0.0f, 0x0F);
         }
-        plans[v] = FmNetworkPlan::make(ops[v], routing, 0.5f, 0.0f, 0x0F);
     }
-    float outputs[4][FmNetworkPlan::kMaxBlock];
-    for (auto _ : state) {
-        for (int b = 0; b < kBlocks; ++b)
-            for (int v = 0; v < kVoices; ++v)
-                plans[v].runBlock(ops[v], outputs, kBlock);
-        benchmark::DoNotOptimize(outputs);
-    }
+};
+
+void setRate(benchmark::State& state) {
     state.counters["ns_per_voice_sample"] = benchmark::Counter(
         static_cast<double>(kVoices * kBlocks * kBlock) * 1e-9,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+
+void fmNetworkBlocks(benchmark::State& state) {
+    Voices voices(state);
+    float outputs[4][FmNetworkPlan::kMaxBlock];
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocks; ++b)
+            for (int v = 0; v < kVoices; ++v)
+                voices.plans[v].runBlock(voices.ops[v], outputs, kBlock);
+        benchmark::DoNotOptimize(outputs);
+    }
+    setRate(state);
+}
+
+// The same voices two at a time, their operators side by side.
+void fmNetworkPairs(benchmark::State& state) {
+    Voices voices(state);
+    float outputs[2][4][FmNetworkPlan::kMaxBlock];
+    const auto sources = [&](int v, float(*rows)[FmNetworkPlan::kMaxBlock]) {
+        return FmSources{
+            &voices.plans[v], voices.ops[v], {rows[0], rows[1], rows[2], rows[3]}, nullptr};
+    };
+    for (auto _ : state) {
+        for (int b = 0; b < kBlocks; ++b)
+            for (int v = 0; v < kVoices; v += 2)
+                FmNetworkPlan::runSourcesPair(sources(v, outputs[0]), sources(v + 1, outputs[1]),
+                                              kBlock);
+        benchmark::DoNotOptimize(outputs);
+    }
+    setRate(state);
+}
+
 // Edges: all (every operator waits for the one below), 1 -> 2, 3 and 4, 1 -> 2 alone (the commonest
 // algorithm) and none.
 BENCHMARK(fmNetworkBlocks)
+    ->ArgNames({"warp", "edges"})
+    ->ArgsProduct({{0, 50, -50}, {0x3F, 0x07, 0x01, 0x00}});
+BENCHMARK(fmNetworkPairs)
     ->ArgNames({"warp", "edges"})
     ->ArgsProduct({{0, 50, -50}, {0x3F, 0x07, 0x01, 0x00}});
 

@@ -160,34 +160,81 @@ using FourDoubles = double __attribute__((vector_size(32)));
         shift[s] = wrappedRound(scale * static_cast<double>(out[s]));
 }
 
-// The operator's block with a warp of the given shape, eight samples at a time.
+// An operator's block with a warp of the given shape, eight samples at a time: its phases from
+// the start of the block on, which next and last take in turn.
+template <WarpShape kShape> struct ShapedRun {
+    EightPhases p;
+    std::uint32_t stride;
+    float warp;
+
+    [[gnu::always_inline]] ShapedRun(FmOperator& op, int n) noexcept
+        : p(op.phase + op.increment * EightPhases{0, 1, 2, 3, 4, 5, 6, 7}),
+          stride(op.increment * 8u), warp(op.warp) {
+        op.phase += op.increment * static_cast<std::uint32_t>(n);
+    }
+
+    // Eight samples into out.
+    [[gnu::always_inline]] void next(const std::uint32_t* modulation, float* out) noexcept {
+        EightPhases m;
+        std::memcpy(&m, modulation, sizeof m);
+        const EightFloats y = eightOutputs<kShape>(p + m, warp);
+        std::memcpy(out, &y, sizeof y);
+        p += stride;
+    }
+
+    // The last count (under eight) samples through a whole vector: the spare lanes' phases are
+    // as good as any.
+    [[gnu::always_inline]] void last(const std::uint32_t* modulation, float* out,
+                                     int count) const noexcept {
+        EightPhases m = {};
+        float y[8];
+        for (int k = 0; k < count; ++k)
+            m[k] = modulation[k];
+        const EightFloats tail = eightOutputs<kShape>(p + m, warp);
+        std::memcpy(y, &tail, sizeof y);
+        for (int k = 0; k < count; ++k)
+            out[k] = y[k];
+    }
+};
+
 template <WarpShape kShape>
 [[gnu::always_inline]] inline void shapedBlock(FmOperator& op, const std::uint32_t* modulation,
                                                float* out, int n) noexcept {
-    // Locals, so that the stores to out cannot be taken to change them.
-    const std::uint32_t phase = op.phase;
-    const std::uint32_t increment = op.increment;
-    const float warp = op.warp;
-    op.phase = phase + increment * static_cast<std::uint32_t>(n);
-    EightPhases p = phase + increment * EightPhases{0, 1, 2, 3, 4, 5, 6, 7};
+    // Copied out of op, so that the stores to out cannot be taken to change them.
+    ShapedRun<kShape> run(op, n);
+    int s = 0;
+    for (; s + 8 <= n; s += 8)
+        run.next(modulation + s, out + s);
+    if (s < n) run.last(modulation + s, out + s, n - s);
+}
+
+// One operator's block: the operator, what it adds to its phase per sample, and its output.
+struct OperatorTask {
+    FmOperator* op;
+    const std::uint32_t* modulation;
+    float* out;
+};
+
+[[nodiscard]] inline WarpShape shapeOf(const FmOperator& op) noexcept {
+    return op.warp > 0.0f ? WarpShape::Rounder
+                          : (op.warp < 0.0f ? WarpShape::Triangle : WarpShape::Sine);
+}
+
+// Two operators' blocks of one length and shape in one loop: each one's chain of waits (quarter
+// turns, table reads, interpolation) fills the other's.
+template <WarpShape kShape>
+[[gnu::always_inline]] inline void shapedPair(const OperatorTask& a, const OperatorTask& b,
+                                              int n) noexcept {
+    ShapedRun<kShape> first(*a.op, n);
+    ShapedRun<kShape> second(*b.op, n);
     int s = 0;
     for (; s + 8 <= n; s += 8) {
-        EightPhases m;
-        std::memcpy(&m, modulation + s, sizeof m);
-        const EightFloats y = eightOutputs<kShape>(p + m, warp);
-        std::memcpy(out + s, &y, sizeof y);
-        p += increment * 8u;
+        first.next(a.modulation + s, a.out + s);
+        second.next(b.modulation + s, b.out + s);
     }
     if (s == n) return;
-    // The last few samples through a whole vector: the spare lanes' phases are as good as any.
-    EightPhases m = {};
-    float y[8];
-    for (int k = 0; k < n - s; ++k)
-        m[k] = modulation[s + k];
-    const EightFloats tail = eightOutputs<kShape>(p + m, warp);
-    std::memcpy(y, &tail, sizeof y);
-    for (int k = 0; k < n - s; ++k)
-        out[s + k] = y[k];
+    first.last(a.modulation + s, a.out + s, n - s);
+    second.last(b.modulation + s, b.out + s, n - s);
 }
 
 // The operator's block (see FmOperator::processBlock).
@@ -320,38 +367,120 @@ using ContributionRows = std::uint32_t[3][FmNetworkPlan::kMaxBlock];
     return sum;
 }
 
+// One voice's network over n samples, operator by operator in the plan's order: start takes the
+// next operator and tells whether its block is due (not for one that is silent or waits for its
+// own feedback), shift works out its phase shifts once its block has run, and close follows
+// operator 4's history once all four have.
+class NetworkRun {
+public:
+    [[gnu::always_inline]] NetworkRun(const FmNetworkPlan& plan, FmOperator* ops,
+                                      float* const* outputs, std::uint32_t* feedbackModulation,
+                                      int n) noexcept
+        : plan_(plan), ops_(ops), outputs_(outputs), feedbackModulation_(feedbackModulation), n_(n),
+          order_(plan.order) {}
+
+    [[gnu::always_inline]] bool start(OperatorTask& task) noexcept {
+        i_ = static_cast<int>(order_ & 3u);
+        order_ >>= 2;
+        FmOperator& op = ops_[i_];
+        float* out = outputs_[i_];
+        if (!(plan_.active & (1u << i_))) {
+            op.phase += op.increment * static_cast<std::uint32_t>(n_);
+            std::fill_n(out, n_, 0.0f);
+            return false;
+        }
+        const std::uint32_t* modulation = incoming(plan_, i_, contribution_, sum_, n_);
+        if (i_ == 3 && plan_.feedsBack()) {
+            std::copy_n(modulation, n_, feedbackModulation_);
+            return false;
+        }
+        task = {&op, modulation, out};
+        return true;
+    }
+
+    [[gnu::always_inline]] void shift() noexcept {
+        if (i_ < 3 && (plan_.edges & kOutgoingEdges[i_]))
+            phaseShifts(outputs_[i_], plan_.modulationScale[i_], contribution_[i_], n_);
+    }
+
+    [[gnu::always_inline]] void close() noexcept {
+        if (plan_.feedsBack()) return;
+        FmOperator& op = ops_[3]; // history still follows operator 4
+        op.history2 = n_ >= 2 ? outputs_[3][n_ - 2] : op.history1;
+        op.history1 = outputs_[3][n_ - 1];
+    }
+
+private:
+    const FmNetworkPlan& plan_;
+    FmOperator* ops_;
+    float* const* outputs_;
+    std::uint32_t* feedbackModulation_;
+    int n_;
+    unsigned order_;
+    int i_ = 0;
+    ContributionRows contribution_;
+    std::uint32_t sum_[FmNetworkPlan::kMaxBlock];
+};
+
 // FmNetworkPlan::runSources whole in one function per vector width: the operators, their phase
 // shifts and the sums between them run without a call and a test of the width each.
 [[gnu::always_inline]] inline void sources(const FmNetworkPlan& plan, FmOperator ops[4],
                                            float* const outputs[4],
                                            std::uint32_t* feedbackModulation, int n) noexcept {
-    ContributionRows contribution;
-    std::uint32_t sum[FmNetworkPlan::kMaxBlock];
-    // In the plan's order; the mark above it is all that is left once the four have run.
-    for (unsigned order = plan.order | 0x100u; order != 1; order >>= 2) {
-        const int i = static_cast<int>(order & 3u);
-        FmOperator& op = ops[i];
-        float* out = outputs[i];
-        if (!(plan.active & (1u << i))) {
-            op.phase += op.increment * static_cast<std::uint32_t>(n);
-            std::fill_n(out, n, 0.0f);
-            continue;
-        }
-        const std::uint32_t* modulation = incoming(plan, i, contribution, sum, n);
-        if (i == 3 && plan.feedsBack()) {
-            std::copy_n(modulation, n, feedbackModulation);
-            continue;
-        }
-        operatorBlock(op, modulation, out, n);
-        if (i < 3 && (plan.edges & kOutgoingEdges[i]))
-            phaseShifts(out, plan.modulationScale[i], contribution[i], n);
+    NetworkRun run(plan, ops, outputs, feedbackModulation, n);
+    for (int k = 0; k < 4; ++k) {
+        OperatorTask task{};
+        if (!run.start(task)) continue;
+        operatorBlock(*task.op, task.modulation, task.out, n);
+        run.shift();
     }
-    if (!plan.feedsBack()) { // history still follows operator 4
-        FmOperator& op = ops[3];
-        op.history2 = n >= 2 ? outputs[3][n - 2] : op.history1;
-        op.history1 = outputs[3][n - 1];
+    run.close();
+}
+
+[[gnu::always_inline]] inline void operatorPair(const OperatorTask& a, const OperatorTask& b,
+                                                int n) noexcept {
+    switch (shapeOf(*a.op)) {
+    case WarpShape::Rounder:
+        return shapedPair<WarpShape::Rounder>(a, b, n);
+    case WarpShape::Triangle:
+        return shapedPair<WarpShape::Triangle>(a, b, n);
+    case WarpShape::Sine:
+        return shapedPair<WarpShape::Sine>(a, b, n);
     }
 }
+
+// Two voices' sources over n samples each, operator beside operator in their plans' orders; the
+// blocks of two operators of one shape run in one loop.
+[[gnu::always_inline]] inline void sourcesPair(const FmSources& a, const FmSources& b,
+                                               int n) noexcept {
+    NetworkRun first(*a.plan, a.ops, a.outputs, a.feedbackModulation, n);
+    NetworkRun second(*b.plan, b.ops, b.outputs, b.feedbackModulation, n);
+    for (int k = 0; k < 4; ++k) {
+        OperatorTask x{}, y{};
+        const bool runsFirst = first.start(x);
+        const bool runsSecond = second.start(y);
+        if (runsFirst && runsSecond && shapeOf(*x.op) == shapeOf(*y.op)) {
+            operatorPair(x, y, n);
+        } else {
+            if (runsFirst) operatorBlock(*x.op, x.modulation, x.out, n);
+            if (runsSecond) operatorBlock(*y.op, y.modulation, y.out, n);
+        }
+        if (runsFirst) first.shift();
+        if (runsSecond) second.shift();
+    }
+    first.close();
+    second.close();
+}
+
+void sourcesPairNarrow(const FmSources& a, const FmSources& b, int n) noexcept {
+    sourcesPair(a, b, n);
+}
+
+#if ZV_WIDE_VECTORS
+ZV_WIDE_TARGET void sourcesPairWide(const FmSources& a, const FmSources& b, int n) noexcept {
+    sourcesPair(a, b, n);
+}
+#endif
 
 void sourcesNarrow(const FmNetworkPlan& plan, FmOperator ops[4], float* const outputs[4],
                    std::uint32_t* feedbackModulation, int n) noexcept {
@@ -393,6 +522,13 @@ void FmNetworkPlan::runSources(FmOperator ops[4], float* const outputs[4],
     if (hasWideVectors()) return sourcesWide(*this, ops, outputs, feedbackModulation, n);
 #endif
     sourcesNarrow(*this, ops, outputs, feedbackModulation, n);
+}
+
+void FmNetworkPlan::runSourcesPair(const FmSources& a, const FmSources& b, int n) noexcept {
+#if ZV_WIDE_VECTORS
+    if (hasWideVectors()) return sourcesPairWide(a, b, n);
+#endif
+    sourcesPairNarrow(a, b, n);
 }
 
 void runFmNetwork(FmOperator ops[4], std::uint16_t routingWord, float depth, float outputs[4],

@@ -137,6 +137,16 @@ struct FmOperator {
 #pragma GCC diagnostic pop
 };
 
+struct FmNetworkPlan;
+
+// One voice's network for FmNetworkPlan::runSourcesPair: what runSources takes.
+struct FmSources {
+    const FmNetworkPlan* plan;
+    FmOperator* ops;
+    float* outputs[4];
+    std::uint32_t* feedbackModulation;
+};
+
 // The FM network's settings for one sub-block: which edges are on, the phase shift per unit of
 // output of each modulator, and which operators are heard or feed another at all (the others
 // only advance their phase).
@@ -165,6 +175,10 @@ struct FmNetworkPlan {
     // (or voices side by side) to finish.
     void runSources(FmOperator ops[4], float* const outputs[4], std::uint32_t* feedbackModulation,
                     int n) const noexcept;
+    // runSources of two voices over n samples each, operator beside operator, so that the
+    // processor works on one voice's chain of operators while the other's waits: the same
+    // outputs as two calls.
+    static void runSourcesPair(const FmSources& a, const FmSources& b, int n) noexcept;
     // n samples of operator 4 hearing the average of its last two outputs as well as modulation.
     void feedBack(FmOperator& op, const std::uint32_t* modulation, float* out,
                   int n) const noexcept;

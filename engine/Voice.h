@@ -114,6 +114,12 @@ struct Voice : LevelTargetValues {
     // since the last step takes one.
     [[nodiscard]] BlockState renderBlock(float* mixLeft, float* mixRight, int n,
                                          bool controlStep) noexcept;
+    // Set by an engine that runs the operators of its Waiting voices two at a time
+    // (runOperatorsTogether): a Waiting block's operators are then left for it.
+    bool operatorsWait = false;
+    // The waiting operators of the voices, two voices' stretches of one length side by side, and
+    // the sources of those without feedback mixed: before FeedbackLanes::run.
+    static void runOperatorsTogether(Voice* const* voices, int count) noexcept;
     // The waiting sub oscillators of the voices (after their carriers), their low-passes side
     // by side: before mixNoiseTogether.
     static void mixSubTogether(Voice* const* voices, int count) noexcept;
@@ -311,8 +317,14 @@ private:
     void configureLpg() noexcept;
     void updateLpgNormalisation() noexcept;
     // The voice's sources (operators, fold, spread, sub, noise) for block samples [at, at + n),
-    // n <= kChunk. While operator 4 feeds back, they wait for it (completeSources).
+    // n <= kChunk. While operator 4 feeds back, they wait for it (completeSources); while
+    // operatorsWait, the operators wait too (runWaitingOperators).
     void renderOscillators(int at, int n) noexcept;
+    // The operators of the stretches waiting for them, alone; then the sources are mixed unless
+    // they wait for operator 4's feedback.
+    void runWaitingOperators() noexcept;
+    // The operators of two voices' waiting stretches, side by side while their lengths agree.
+    static void runOperatorPair(Voice& a, Voice& b) noexcept;
     // Operators' outputs x (folded in place) mixed with the sub oscillator (clocked by operator
     // 1 from subPhase) and the noise into block samples [at, at + n).
     void mixSources(float* const x[4], std::uint32_t subPhase, std::uint32_t subIncrement, int at,
@@ -378,18 +390,22 @@ private:
 
     // Sources of this sub-block waiting for operator 4's feedback: the other operators' outputs
     // and what they add to operator 4's phase, per block sample, and the stretches they came in.
+    // The last `due` stretches still wait for their operators (operatorsWait), with or without
+    // feedback.
     struct FeedbackWait {
         static constexpr int kMaxStretches = VoiceBlock::kMaxSamples / kChunk;
         struct Stretch {
             int at;
             int length;
             std::uint32_t subPhase; // operator 1 at the stretch's start, for the sub oscillator
+                                    // (set once its operators run)
             std::uint32_t subIncrement;
         };
         float outputs[4][VoiceBlock::kMaxSamples];
         std::uint32_t modulation[VoiceBlock::kMaxSamples];
         Stretch stretches[kMaxStretches];
         int count = 0;
+        int due = 0;
 
         [[nodiscard]] int from() const noexcept { return stretches[0].at; }
         [[nodiscard]] int to() const noexcept {
@@ -397,6 +413,9 @@ private:
         }
     };
     FeedbackWait feedbackWait_;
+    // The network's work for a waiting stretch, which starts from the operators' present phases
+    // (operator 1's kept for the sub oscillator).
+    [[nodiscard]] FmSources stretchSources(FeedbackWait::Stretch& stretch) noexcept;
     // Block samples [at, at + length) have their other sources and wait for the noise.
     struct NoiseWait {
         int at = 0;

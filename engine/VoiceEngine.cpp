@@ -24,8 +24,10 @@ NoteEnd identity(int noteId, int port, int channel, int key) noexcept {
 
 VoiceEngine::VoiceEngine() {
     decimator_.setup(factor_);
-    for (Voice& voice : voices_)
+    for (Voice& voice : voices_) {
         voice.vp = &params;
+        voice.operatorsWait = true;
+    }
 }
 
 VoiceEngine::~VoiceEngine() = default;
@@ -325,6 +327,7 @@ void VoiceEngine::render(float* left, float* right, int frames, bool controlStep
         if (state != Voice::BlockState::Mixed) rendered[renderedCount++] = &voice;
         moveVoiceEnds(voice);
     }
+    Voice::runOperatorsTogether(waiting, waitingCount);
     FeedbackLanes::run(waiting, waitingCount);
     Voice::mixSubTogether(waiting, waitingCount);
     Voice::mixNoiseTogether(waiting, waitingCount);

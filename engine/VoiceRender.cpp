@@ -256,25 +256,70 @@ void Voice::mixBlocks(const Voice* const* voices, int count, float* mixLeft,
 }
 
 void Voice::renderOscillators(int at, int n) noexcept {
-    const std::uint32_t startPhase = ops[0].phase;
-    const std::uint32_t increment = ops[0].increment;
-    if (!network_.feedsBack()) {
-        float out[4][kChunk];
-        network_.runBlock(ops, out, n);
-        float* const x[4] = {out[0], out[1], out[2], out[3]};
-        mixSources(x, startPhase, increment, at, n);
-        return;
-    }
-    // The sources go straight to where they wait for operator 4.
     FeedbackWait& wait = feedbackWait_;
     if (wait.count == FeedbackWait::kMaxStretches) completeSources();
-    float* const rows[4] = {wait.outputs[0] + at, wait.outputs[1] + at, wait.outputs[2] + at,
-                            wait.outputs[3] + at};
-    network_.runSources(ops, rows, wait.modulation + at, n);
-    wait.stretches[wait.count++] = {at, n, startPhase, increment};
+    wait.stretches[wait.count++] = {at, n, 0, 0};
+    ++wait.due;
+    if (!operatorsWait) runWaitingOperators();
+}
+
+FmSources Voice::stretchSources(FeedbackWait::Stretch& stretch) noexcept {
+    FeedbackWait& wait = feedbackWait_;
+    stretch.subPhase = ops[0].phase;
+    stretch.subIncrement = ops[0].increment;
+    const int at = stretch.at;
+    return {
+        &network_,
+        ops,
+        {wait.outputs[0] + at, wait.outputs[1] + at, wait.outputs[2] + at, wait.outputs[3] + at},
+        wait.modulation + at};
+}
+
+void Voice::runWaitingOperators() noexcept {
+    FeedbackWait& wait = feedbackWait_;
+    for (int k = wait.count - wait.due; k < wait.count; ++k) {
+        FeedbackWait::Stretch& stretch = wait.stretches[k];
+        const FmSources sources = stretchSources(stretch);
+        network_.runSources(ops, sources.outputs, sources.feedbackModulation, stretch.length);
+    }
+    wait.due = 0;
+    if (!network_.feedsBack()) mixWaitingSources();
+}
+
+void Voice::runOperatorPair(Voice& a, Voice& b) noexcept {
+    FeedbackWait& x = a.feedbackWait_;
+    FeedbackWait& y = b.feedbackWait_;
+    int i = x.count - x.due;
+    int j = y.count - y.due;
+    for (; i < x.count && j < y.count; ++i, ++j) {
+        FeedbackWait::Stretch& s = x.stretches[i];
+        FeedbackWait::Stretch& t = y.stretches[j];
+        if (s.length != t.length) break;
+        FmNetworkPlan::runSourcesPair(a.stretchSources(s), b.stretchSources(t), s.length);
+    }
+    x.due = x.count - i;
+    y.due = y.count - j;
+    a.runWaitingOperators();
+    b.runWaitingOperators();
+}
+
+void Voice::runOperatorsTogether(Voice* const* voices, int count) noexcept {
+    Voice* unpaired = nullptr;
+    for (int v = 0; v < count; ++v) {
+        Voice& voice = *voices[v];
+        if (voice.feedbackWait_.due == 0) continue;
+        if (unpaired == nullptr) {
+            unpaired = &voice;
+            continue;
+        }
+        runOperatorPair(*unpaired, voice);
+        unpaired = nullptr;
+    }
+    if (unpaired != nullptr) unpaired->runWaitingOperators();
 }
 
 void Voice::completeSources() noexcept {
+    runWaitingOperators();
     FeedbackWait& wait = feedbackWait_;
     for (int k = 0; k < wait.count; ++k) {
         const FeedbackWait::Stretch& stretch = wait.stretches[k];

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <numbers>
 
@@ -229,6 +230,72 @@ TEST(FmNetwork, BlockEqualsSampleBySample) {
         EXPECT_EQ(block[3].history1, single[3].history1);
         EXPECT_EQ(block[3].history2, single[3].history2);
     }
+}
+
+// Two voices' sources side by side give each voice's sources alone, whether their plans, warp
+// shapes, silent operators and feedback agree or not, at lengths that fill vectors, leave a rest
+// and fall short of one.
+TEST(FmNetwork, SourcesPairEqualsEachVoiceAlone) {
+    struct Network {
+        std::uint16_t routing;
+        float feedback;
+        std::uint8_t audible;
+        float warps[4];
+    };
+    constexpr Network kNetworks[] = {
+        {0x3F, 0.0f, 0x08, {0.0f, 0.0f, 0.0f, 0.0f}},   // every edge, sines
+        {0x3F, 0.5f, 0x0F, {-1.0f, 0.0f, 1.0f, 0.3f}},  // ... operator 4 feeding back
+        {0x29, 0.0f, 0x08, {0.8f, -0.2f, 0.0f, -0.9f}}, // a chain, each shape
+        {0x00, 0.0f, 0x05, {0.6f, 0.0f, -0.4f, 0.0f}},  // no edges, two silent operators
+        {0x21, 0.4f, 0x0A, {0.5f, 0.5f, 0.5f, 0.5f}},   // 1 -> 2, 3 -> 4 feeding back
+    };
+    constexpr int kLengths[] = {16, 1, 7, 33, FmNetworkPlan::kMaxBlock, 8};
+    using Rows = float[4][FmNetworkPlan::kMaxBlock];
+    struct Side {
+        FmOperator ops[4];
+        FmNetworkPlan plan;
+        Rows out = {};
+        std::uint32_t feedback[FmNetworkPlan::kMaxBlock] = {};
+
+        FmSources sources() { return {&plan, ops, {out[0], out[1], out[2], out[3]}, feedback}; }
+    };
+    for (const Network& a : kNetworks)
+        for (const Network& b : kNetworks) {
+            SCOPED_TRACE(testing::Message() << "routings " << a.routing << " " << b.routing);
+            Side sides[2][2]; // [voice][side by side, alone]
+            for (int v = 0; v < 2; ++v) {
+                const Network& network = v == 0 ? a : b;
+                Side& side = sides[v][0];
+                for (int i = 0; i < 4; ++i) {
+                    side.ops[i].phase = 0xFFFFF000u - 0x30000000u * (i + 3u * v);
+                    side.ops[i].increment = 0x00A31000u * (i + 1u) + 0x123u * (v + 1u);
+                    side.ops[i].amplitude = 1.0f - 0.15f * static_cast<float>(i);
+                    side.ops[i].warp = network.warps[i];
+                }
+                side.plan = FmNetworkPlan::make(side.ops, network.routing, 0.7f, network.feedback,
+                                                network.audible);
+                sides[v][1] = side;
+            }
+            for (const int n : kLengths) {
+                FmNetworkPlan::runSourcesPair(sides[0][0].sources(), sides[1][0].sources(), n);
+                for (Side* alone : {&sides[0][1], &sides[1][1]}) {
+                    const FmSources s = alone->sources();
+                    alone->plan.runSources(alone->ops, s.outputs, s.feedbackModulation, n);
+                }
+                for (int v = 0; v < 2; ++v) {
+                    const Side& together = sides[v][0];
+                    const Side& alone = sides[v][1];
+                    ASSERT_EQ(std::memcmp(together.out, alone.out, sizeof(Rows)), 0) << n;
+                    ASSERT_EQ(std::memcmp(together.feedback, alone.feedback, sizeof alone.feedback),
+                              0)
+                        << n;
+                    for (int i = 0; i < 4; ++i)
+                        ASSERT_EQ(together.ops[i].phase, alone.ops[i].phase) << n;
+                    ASSERT_EQ(together.ops[3].history1, alone.ops[3].history1) << n;
+                    ASSERT_EQ(together.ops[3].history2, alone.ops[3].history2) << n;
+                }
+            }
+        }
 }
 
 TEST(Wavefolder, FoldsTrianglesAndSoftClips) {
