@@ -160,52 +160,34 @@ using FourDoubles = double __attribute__((vector_size(32)));
         shift[s] = wrappedRound(scale * static_cast<double>(out[s]));
 }
 
-// An operator's block with a warp of the given shape, eight samples at a time: its phases from
-// the start of the block on, which next and last take in turn.
-template <WarpShape kShape> struct ShapedRun {
-    EightPhases p;
-    std::uint32_t stride;
-    float warp;
-
-    [[gnu::always_inline]] ShapedRun(FmOperator& op, int n) noexcept
-        : p(op.phase + op.increment * EightPhases{0, 1, 2, 3, 4, 5, 6, 7}),
-          stride(op.increment * 8u), warp(op.warp) {
-        op.phase += op.increment * static_cast<std::uint32_t>(n);
-    }
-
-    // Eight samples into out.
-    [[gnu::always_inline]] void next(const std::uint32_t* modulation, float* out) noexcept {
-        EightPhases m;
-        std::memcpy(&m, modulation, sizeof m);
-        const EightFloats y = eightOutputs<kShape>(p + m, warp);
-        std::memcpy(out, &y, sizeof y);
-        p += stride;
-    }
-
-    // The last count (under eight) samples through a whole vector: the spare lanes' phases are
-    // as good as any.
-    [[gnu::always_inline]] void last(const std::uint32_t* modulation, float* out,
-                                     int count) const noexcept {
-        EightPhases m = {};
-        float y[8];
-        for (int k = 0; k < count; ++k)
-            m[k] = modulation[k];
-        const EightFloats tail = eightOutputs<kShape>(p + m, warp);
-        std::memcpy(y, &tail, sizeof y);
-        for (int k = 0; k < count; ++k)
-            out[k] = y[k];
-    }
-};
-
+// The operator's block with a warp of the given shape, eight samples at a time.
 template <WarpShape kShape>
 [[gnu::always_inline]] inline void shapedBlock(FmOperator& op, const std::uint32_t* modulation,
                                                float* out, int n) noexcept {
-    // Copied out of op, so that the stores to out cannot be taken to change them.
-    ShapedRun<kShape> run(op, n);
+    // Locals, so that the stores to out cannot be taken to change them.
+    const std::uint32_t phase = op.phase;
+    const std::uint32_t increment = op.increment;
+    const float warp = op.warp;
+    op.phase = phase + increment * static_cast<std::uint32_t>(n);
+    EightPhases p = phase + increment * EightPhases{0, 1, 2, 3, 4, 5, 6, 7};
     int s = 0;
-    for (; s + 8 <= n; s += 8)
-        run.next(modulation + s, out + s);
-    if (s < n) run.last(modulation + s, out + s, n - s);
+    for (; s + 8 <= n; s += 8) {
+        EightPhases m;
+        std::memcpy(&m, modulation + s, sizeof m);
+        const EightFloats y = eightOutputs<kShape>(p + m, warp);
+        std::memcpy(out + s, &y, sizeof y);
+        p += increment * 8u;
+    }
+    if (s == n) return;
+    // The last few samples through a whole vector: the spare lanes' phases are as good as any.
+    EightPhases m = {};
+    float y[8];
+    for (int k = 0; k < n - s; ++k)
+        m[k] = modulation[s + k];
+    const EightFloats tail = eightOutputs<kShape>(p + m, warp);
+    std::memcpy(y, &tail, sizeof y);
+    for (int k = 0; k < n - s; ++k)
+        out[s + k] = y[k];
 }
 
 // One operator's block: the operator, what it adds to its phase per sample, and its output.
@@ -214,28 +196,6 @@ struct OperatorTask {
     const std::uint32_t* modulation;
     float* out;
 };
-
-[[nodiscard]] inline WarpShape shapeOf(const FmOperator& op) noexcept {
-    return op.warp > 0.0f ? WarpShape::Rounder
-                          : (op.warp < 0.0f ? WarpShape::Triangle : WarpShape::Sine);
-}
-
-// Two operators' blocks of one length and shape in one loop: each one's chain of waits (quarter
-// turns, table reads, interpolation) fills the other's.
-template <WarpShape kShape>
-[[gnu::always_inline]] inline void shapedPair(const OperatorTask& a, const OperatorTask& b,
-                                              int n) noexcept {
-    ShapedRun<kShape> first(*a.op, n);
-    ShapedRun<kShape> second(*b.op, n);
-    int s = 0;
-    for (; s + 8 <= n; s += 8) {
-        first.next(a.modulation + s, a.out + s);
-        second.next(b.modulation + s, b.out + s);
-    }
-    if (s == n) return;
-    first.last(a.modulation + s, a.out + s, n - s);
-    second.last(b.modulation + s, b.out + s, n - s);
-}
 
 // The operator's block (see FmOperator::processBlock).
 [[gnu::always_inline]] inline void operatorBlock(FmOperator& op, const std::uint32_t* modulation,
@@ -437,20 +397,8 @@ private:
     run.close();
 }
 
-[[gnu::always_inline]] inline void operatorPair(const OperatorTask& a, const OperatorTask& b,
-                                                int n) noexcept {
-    switch (shapeOf(*a.op)) {
-    case WarpShape::Rounder:
-        return shapedPair<WarpShape::Rounder>(a, b, n);
-    case WarpShape::Triangle:
-        return shapedPair<WarpShape::Triangle>(a, b, n);
-    case WarpShape::Sine:
-        return shapedPair<WarpShape::Sine>(a, b, n);
-    }
-}
-
-// Two voices' sources over n samples each, operator beside operator in their plans' orders; the
-// blocks of two operators of one shape run in one loop.
+// Two voices' sources over n samples each, operator beside operator in their plans' orders: each
+// operator's block and phase shifts come between the other voice's, on which they do not wait.
 [[gnu::always_inline]] inline void sourcesPair(const FmSources& a, const FmSources& b,
                                                int n) noexcept {
     NetworkRun first(*a.plan, a.ops, a.outputs, a.feedbackModulation, n);
@@ -459,12 +407,8 @@ private:
         OperatorTask x{}, y{};
         const bool runsFirst = first.start(x);
         const bool runsSecond = second.start(y);
-        if (runsFirst && runsSecond && shapeOf(*x.op) == shapeOf(*y.op)) {
-            operatorPair(x, y, n);
-        } else {
-            if (runsFirst) operatorBlock(*x.op, x.modulation, x.out, n);
-            if (runsSecond) operatorBlock(*y.op, y.modulation, y.out, n);
-        }
+        if (runsFirst) operatorBlock(*x.op, x.modulation, x.out, n);
+        if (runsSecond) operatorBlock(*y.op, y.modulation, y.out, n);
         if (runsFirst) first.shift();
         if (runsSecond) second.shift();
     }
