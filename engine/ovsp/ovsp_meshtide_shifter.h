@@ -49,7 +49,7 @@ struct FreqShifter {
     float sampleRate = 44100.0f;
 
 private:
-    static constexpr int kChunk = 32; // frames whose oscillator phases are worked out at once
+    static constexpr int kChunk = 8; // frames whose oscillator phases are worked out at once
 
     // The last amount's bits and its shift; the start is a NaN, whose shift is 0.
     std::uint32_t lastAmountBits = 0xffffffffu;
