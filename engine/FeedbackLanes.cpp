@@ -151,19 +151,32 @@ struct SinePairs {
     }
 };
 
-// sineAt of scaled positions, signed as SinePairs::interpolate: its index and fraction are the
-// integer's bits. The pairs are read at the guessed entries, and again where one was wrong.
-[[gnu::always_inline]] inline Floats sinesOf(const QuarterPositions& at,
+// sineAt of scaled positions from their pairs, signed as SinePairs::interpolate: the
+// fraction is the integer's low bits.
+[[gnu::always_inline]] inline Floats sinesAt(const SinePairs& pairs, const Words& scaled,
                                              const Words& sign) noexcept {
+    const Words fraction = scaled & 0xFFFFFu;
+    return pairs.interpolate(
+        __builtin_convertvector(reinterpret_cast<Ints>(fraction), Floats) * 0x1p-20f, sign);
+}
+
+// sineAt of scaled positions, signed as SinePairs::interpolate: the index is the integer's
+// high bits.
+[[gnu::always_inline]] inline Floats sinesOf(const Words& scaled, const Words& sign) noexcept {
+    return sinesAt(SinePairs::at(scaled >> 20), scaled, sign);
+}
+
+// sinesOf the positions, their pairs read at the guessed entries, and again where one was
+// wrong.
+[[gnu::always_inline]] inline Floats guessedSinesOf(const QuarterPositions& at,
+                                                    const Words& sign) noexcept {
     SinePairs pairs = SinePairs::at(at.guess);
     const Words index = at.scaled >> 20;
     const auto right = _mm_cmpeq_epi32(reinterpret_cast<const __m128i&>(index),
                                        reinterpret_cast<const __m128i&>(at.guess));
     if (_mm_movemask_epi8(right) != 0xFFFF) [[unlikely]]
         pairs = SinePairs::at(index);
-    const Words fraction = at.scaled & 0xFFFFFu;
-    return pairs.interpolate(
-        __builtin_convertvector(reinterpret_cast<Ints>(fraction), Floats) * 0x1p-20f, sign);
+    return sinesAt(pairs, at.scaled, sign);
 }
 
 // sineAt of positions given in table steps (x 1024), signed as SinePairs::interpolate.
@@ -249,7 +262,7 @@ struct FeedbackGroup {
         if constexpr (Warped)
             out = sinesOfSteps(warpedSteps(at, rounder, sharper), at.sign);
         else
-            out = sinesOf(at, at.sign);
+            out = guessedSinesOf(at, at.sign);
         before = last;
         last = widen(out);
         return out;
@@ -261,15 +274,17 @@ struct FeedbackGroup {
                                               bool sharper) const noexcept {
         const Floats f = at.position();
         const Floats kept = keep * f;
-        if (!sharper) return weight * sinesOf(at, Words{}) + kept;
+        if (!sharper) return weight * guessedSinesOf(at, Words{}) + kept;
         const auto root = reinterpret_cast<Floats>(_mm_sqrt_ps(reinterpret_cast<__m128>(1.0f - f)));
         Floats arcsine;
         for (int l = 0; l < kGroupWidth; ++l)
             arcsine[l] = FmOperator::arcsineWarp(f[l], root[l]);
         const Floats down = weight * arcsine + kept;
         if (!rounder) return down;
+        // Beside the arcsine, a guessed read gains nothing, and without AVX2 it runs short of
+        // registers.
         const Floats zero = {};
-        return warp > zero ? weight * sinesOf(at, Words{}) + kept : down;
+        return warp > zero ? weight * sinesOf(at.scaled, Words{}) + kept : down;
     }
 };
 
