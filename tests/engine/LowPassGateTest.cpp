@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace zorvalinth::dsp {
@@ -64,6 +65,39 @@ TEST(LowPassGate, ReleaseDecaysWithoutDenormalsAndFasterWithShorterResponse) {
         return peakOf(tail, 4320);
     };
     EXPECT_LT(tailLevel(0.5), tailLevel(2.0));
+}
+
+// A gate keeps the decays' exp of its last settings; new settings must not reuse it. With no
+// memory the decays' argument varies only with the settings, so a kept value would be taken.
+TEST(LowPassGate, NewSettingsDecayAsAFreshGate) {
+    for (double memory : {0.0, 0.5}) {
+        LpgConfig before;
+        before.memory = memory;
+        LpgConfig after = before;
+        after.response = 0.25;
+        const auto phrase = [](LowPassGate& gate) {
+            std::vector<float> out = run(gate, 10.0f, 4800);
+            const std::vector<float> tail = run(gate, 0.0f, 4800);
+            out.insert(out.end(), tail.begin(), tail.end());
+            return out;
+        };
+        LowPassGate used;
+        used.prepare(48000.0);
+        used.configure(before);
+        used.reset();
+        (void)phrase(used);
+        used.configure(after);
+        used.reset();
+        LowPassGate fresh;
+        fresh.prepare(48000.0);
+        fresh.configure(after);
+        fresh.reset();
+        const std::vector<float> heard = phrase(used);
+        const std::vector<float> expected = phrase(fresh);
+        ASSERT_EQ(heard.size(), expected.size());
+        EXPECT_EQ(std::memcmp(heard.data(), expected.data(), heard.size() * sizeof(float)), 0)
+            << "memory " << memory;
+    }
 }
 
 } // namespace
