@@ -67,10 +67,16 @@ void EngineController::updateGenericTargets() noexcept {
             ownWrites_ += s->setRoutedOffset(0.0);
     for (int i = 0; i < targetCount; ++i) {
         ParameterState& s = *targets[i];
-        const ParameterDescriptor& d = *s.descriptor;
+        const ParameterDescriptor& d = *s.descriptor; // the state's own, fixed
         const double v = s.plain();
-        const double offset = d.taper == Linear ? (d.maxValue - d.minValue) * sums[i]
-                                                : d.fromNormalized(d.toNormalized(v) + sums[i]) - v;
+        double offset;
+        if (d.taper == Linear) {
+            offset = (d.maxValue - d.minValue) * sums[i];
+        } else {
+            const double position =
+                positionMemo_[i].get({&s, v}, [&d, v] { return d.toNormalized(v); });
+            offset = d.fromNormalized(position + sums[i]) - v;
+        }
         ownWrites_ += s.setRoutedOffset(offset);
     }
     std::copy_n(targets, targetCount, modulated_);

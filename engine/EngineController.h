@@ -4,6 +4,7 @@
 #include "core/ModSource.h"
 #include "engine/FunctionGenerator.h"
 #include "engine/Lfo.h"
+#include "engine/Memo.h"
 #include "engine/StepSequencer.h"
 #include "engine/TableTuning.h"
 
@@ -212,6 +213,13 @@ private:
     State velocity_, lpgResponse_, preFx_;
     ParameterState* engineTargets_[target::kCount]{}; // their routedOffset shows routed modulation
     ParameterState* modulated_[kMaxModulated]{};
+    // A tapered generic target's knob position at its plain value, by slot of modulated_: the
+    // value moves far less often than the routes' sum, and the position costs logarithms.
+    struct PositionInputs {
+        const ParameterState* state;
+        double plain;
+    };
+    Memo<PositionInputs, double> positionMemo_[kMaxModulated];
     int modulatedCount_ = 0;
     std::vector<ReadState> readStates_; // every parameter above, once, in address order
     EnvelopeParams env_[2]{};

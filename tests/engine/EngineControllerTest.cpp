@@ -275,6 +275,37 @@ TEST(EngineControllerRoutings, GenericTargetsGetKeepAndLoseTheirOffset) {
     EXPECT_EQ(mix->routedOffset.load(), 0.0);
 }
 
+// A tapered target's offset is the value at its knob's position plus the routes' sum, less the
+// value: also after the value moved, and after another target took its place among the routed.
+TEST(EngineControllerRoutings, TaperedGenericTargetsFollowTheirValues) {
+    ControlledEngine c;
+    c.set(6000, 100); // macro 1 at full
+    ParameterState& decay = *c.rig.find(param::kEgDecay1);
+    ParameterState& attack = *c.rig.find(param::kEgAttack1);
+    ASSERT_NE(decay.descriptor->taper, Linear);
+    ASSERT_NE(attack.descriptor->taper, Linear);
+    const auto expectOffset = [](const ParameterState& s, double sum) {
+        const ParameterDescriptor& d = *s.descriptor;
+        const double v = s.plain();
+        EXPECT_EQ(s.routedOffset.load(), d.fromNormalized(d.toNormalized(v) + sum) - v);
+    };
+    ASSERT_TRUE(c.rig.addRouting(8, param::kEgDecay1));
+    c.rig.setRoutingDepth(8, param::kEgDecay1, 0.25);
+    ASSERT_TRUE(c.rig.addRouting(8, param::kEgAttack1));
+    c.rig.setRoutingDepth(8, param::kEgAttack1, -0.125);
+    c.update();
+    expectOffset(decay, 0.25);
+    expectOffset(attack, -0.125);
+    c.set(param::kEgDecay1, 900);
+    c.update();
+    expectOffset(decay, 0.25);
+    c.rig.removeRouting(8, param::kEgDecay1);
+    c.set(param::kEgAttack1, 900); // where the decay stood: the same plain value, another range
+    c.update();
+    expectOffset(attack, -0.125);
+    EXPECT_EQ(decay.routedOffset.load(), 0.0);
+}
+
 // A generic route onto a parameter the controller reads moves it at every step, whichever group
 // of settings it belongs to: the global modulators' settings with the offset of the step before
 // (they run before the offsets are written), the others with the offset of that very step.
