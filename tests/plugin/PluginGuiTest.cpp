@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/timerfd.h>
 
 #include <cstdlib>
@@ -235,13 +236,19 @@ TEST(PluginGui, TheTimerDescriptorWakesTheHostAtARunningAnimationsPace) {
         timerfd_gettime(fd, &left);
         return double(left.it_value.tv_sec) * 1e3 + double(left.it_value.tv_nsec) / 1e6;
     };
+    // A timer already due when the descriptor is re-armed (a slow frame on a loaded machine)
+    // expires at once and reads as zero time left: it is armed all the same, and readable.
+    const auto armedOrDue = [fd, &armedMs] {
+        pollfd ready{fd, POLLIN, 0};
+        return armedMs() > 0.0 || poll(&ready, 1, 0) == 1;
+    };
     int frames = 0;
     kit::EventTimer animation([&frames] { ++frames; });
     animation.start(kit::ApplicationWindow::kFrameIntervalMs);
     for (int wakes = 0; frames < 10; ++wakes) {
         ASSERT_LT(wakes, 100);
         ASSERT_EQ(p.host.fireReadyFds(p.plugin(), 2000), 1) << "the host was never woken";
-        EXPECT_GT(armedMs(), 0.0) << "disarmed while timers run";
+        EXPECT_TRUE(armedOrDue()) << "disarmed while timers run";
         EXPECT_LE(armedMs(), kit::ApplicationWindow::kFrameIntervalMs)
             << "the next wake-up lies past the animation's next frame";
     }
