@@ -246,19 +246,16 @@ SubOscillator::startStretch(std::uint32_t phase, std::uint32_t increment, int fr
         std::fill(y + from + 2, y + to, level);
         carry = level;
     }
-    // Without a clock the dividers hold: the position follows operator 1 within one period.
-    const float periods = positionOffset();
-    const float span = positionSpan();
     if (warps != nullptr) {
+        // Without a clock the dividers hold: the position follows operator 1 within one period.
         // Sample `from` reads the position and shape the sample before left, the others follow
         // operator 1 from there: all of them in one loop, that one then done again.
         const float first = y[from];
-        mixTriangle(activeType == TwoOctavePulse, phase, increment, periods, span, warps, y, from,
-                    to);
+        mixTriangle(activeType == TwoOctavePulse, phase, increment, positionOffset(),
+                    positionSpan(), warps, y, from, to);
         y[from] = first + (triangle() * 1.7320508f - first) * warps[from];
     }
-    position = (periods + cyclesAfter(phase, increment, to - 1)) * span;
-    pulseShape = activeType == TwoOctavePulse;
+    advancePosition(cyclesAfter(phase, increment, to - 1));
 }
 
 void SubOscillator::skipStretch(std::uint32_t phase, std::uint32_t increment, int from,
