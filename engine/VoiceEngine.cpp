@@ -327,13 +327,17 @@ void VoiceEngine::render(float* left, float* right, int frames, bool controlStep
         if (state != Voice::BlockState::Mixed) rendered[renderedCount++] = &voice;
         moveVoiceEnds(voice);
     }
-    Voice::runOperatorsTogether(waiting, waitingCount);
-    FeedbackLanes::run(waiting, waitingCount);
-    Voice::mixSubTogether(waiting, waitingCount);
-    Voice::mixNoiseTogether(waiting, waitingCount);
-    VoiceLanes::finish(waiting, waitingCount, static_cast<int>(n));
+    finishWaiting(waiting, waitingCount, static_cast<int>(n));
     Voice::mixBlocks(rendered, renderedCount, mixLeft_.data(), mixRight_.data());
     outputStage(left, right, frames, decimate);
+}
+
+void VoiceEngine::finishWaiting(Voice* const* voices, int count, int n) noexcept {
+    Voice::runOperatorsTogether(voices, count);
+    FeedbackLanes::run(voices, count);
+    Voice::mixSubTogether(voices, count);
+    Voice::mixNoiseTogether(voices, count);
+    VoiceLanes::finish(voices, count, n);
 }
 
 float VoiceEngine::polyphonyGainTarget() const noexcept {

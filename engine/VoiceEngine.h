@@ -47,6 +47,9 @@ public:
     // the voices' control-rate state and the polyphony gain's target take their step first;
     // between steps only notes started since the last one take theirs.
     void render(float* left, float* right, int frames, bool controlStep = true) noexcept;
+    // What the voices whose blocks were left Waiting still owe of their n samples, side by side:
+    // their operators, operator 4's feedback, subs, noise, filters, gates and output stages.
+    static void finishWaiting(Voice* const* voices, int count, int n) noexcept;
 
     [[nodiscard]] int activeVoiceCount() const noexcept;
     // Per-voice source values, velocity and note source of the most recently started voice that

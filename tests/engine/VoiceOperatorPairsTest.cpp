@@ -1,6 +1,5 @@
-#include "engine/FeedbackLanes.h"
 #include "engine/Voice.h"
-#include "engine/VoiceLanes.h"
+#include "engine/VoiceEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -89,11 +88,7 @@ public:
                 if (states[wait].back() == Voice::BlockState::Waiting)
                     waiting[waitingCount++] = &voice;
             }
-            Voice::runOperatorsTogether(waiting, waitingCount);
-            FeedbackLanes::run(waiting, waitingCount);
-            Voice::mixSubTogether(waiting, waitingCount);
-            Voice::mixNoiseTogether(waiting, waitingCount);
-            VoiceLanes::finish(waiting, waitingCount, n_);
+            VoiceEngine::finishWaiting(waiting, waitingCount, n_);
         }
         for (int v = 0; v < count_; ++v) {
             EXPECT_EQ(states[0][v], states[1][v]) << "voice " << v;
