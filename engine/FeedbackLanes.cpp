@@ -75,6 +75,24 @@ constexpr float kSteps = 0.25f * kSineTableSize; // table steps per quarter peri
         _mm_unpacklo_epi64(nearRounds(x.low, like.low), nearRounds(x.high, like.high)));
 }
 
+// nearRounds of each lane by adding 1.5 x 2^52, which leaves the nearest integer in the low word
+// (halves to even) a conversion sooner. Only a shift exactly halfway may go the other way, which
+// takes a product landing on a half, a chance of about 2^-31 a sample at full feedback: then all
+// lanes take nearRounds. The check only decides a branch, so no sample waits on it.
+[[gnu::always_inline]] inline Words nearestRounds(const Doubles& x, const Doubles& like) noexcept {
+    const __m128d magic = _mm_set1_pd(6755399441055744.0);
+    const Doubles y = {x.low + magic, x.high + magic};
+    const auto halfway = [&](const __m128d& v, const __m128d& rounded) {
+        const __m128d rest = _mm_andnot_pd(_mm_set1_pd(-0.0), v - (rounded - magic));
+        return _mm_cmpeq_pd(rest, _mm_set1_pd(0.5));
+    };
+    const __m128d halves = _mm_or_pd(halfway(x.low, y.low), halfway(x.high, y.high));
+    if (_mm_movemask_pd(halves) != 0) [[unlikely]]
+        return nearRounds(x, like);
+    return reinterpret_cast<Words>(
+        _mm_shuffle_ps(_mm_castpd_ps(y.low), _mm_castpd_ps(y.high), _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
 // wrappedRound of each lane, for any shift the feedback can make.
 [[gnu::always_inline]] inline Words wrappedRounds(const Doubles& x) noexcept {
     return reinterpret_cast<Words>(
@@ -253,7 +271,7 @@ struct FeedbackGroup {
         const Doubles shift = sum * halfScale;
         Words self;
         if constexpr (NearShifts)
-            self = nearRounds(shift, sum);
+            self = nearestRounds(shift, sum);
         else
             self = wrappedRounds(shift);
         const QuarterPositions at = QuarterPositions::of(phase + modulation + self);
