@@ -43,15 +43,24 @@ using EightWords = std::uint64_t __attribute__((vector_size(64)));
     return __builtin_convertvector(x, EightFloats);
 }
 
-// The square roots of eight non-negative values, four at a time (std::sqrt may set errno, which
-// keeps the compiler from vectorising it); the halves are parted and joined in registers.
+// The square roots of eight non-negative values. With AVX one instruction takes all eight; GCC 12
+// has no square root of a generic vector, and std::sqrt, which may set errno, does not vectorise.
+// Without AVX four at a time, the halves parted and joined in registers.
+template <VectorWidth kWidth>
 [[gnu::always_inline]] inline EightFloats squareRoots(const EightFloats& x) noexcept {
-    using FourFloats = float __attribute__((vector_size(16)));
-    const auto low = reinterpret_cast<FourFloats>(
-        _mm_sqrt_ps(reinterpret_cast<__m128>(__builtin_shufflevector(x, x, 0, 1, 2, 3))));
-    const auto high = reinterpret_cast<FourFloats>(
-        _mm_sqrt_ps(reinterpret_cast<__m128>(__builtin_shufflevector(x, x, 4, 5, 6, 7))));
-    return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    if constexpr (kWidth == VectorWidth::Wide) {
+        // Only ever inlined into code built for AVX, where the vector is one register.
+        EightFloats root;
+        __asm__("vsqrtps %1, %0" : "=x"(root) : "x"(x));
+        return root;
+    } else {
+        using FourFloats = float __attribute__((vector_size(16)));
+        const auto low = reinterpret_cast<FourFloats>(
+            _mm_sqrt_ps(reinterpret_cast<__m128>(__builtin_shufflevector(x, x, 0, 1, 2, 3))));
+        const auto high = reinterpret_cast<FourFloats>(
+            _mm_sqrt_ps(reinterpret_cast<__m128>(__builtin_shufflevector(x, x, 4, 5, 6, 7))));
+        return __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7);
+    }
 }
 
 // sineAt of eight quarter-period positions. Each entry's value and step are read as one 64-bit
@@ -106,7 +115,7 @@ enum class WarpShape { Sine, Rounder, Triangle };
 
 // FmOperator::process of eight phases (modulation included) with a warp of the given shape, lane
 // by lane the same arithmetic, branch-free.
-template <WarpShape kShape>
+template <WarpShape kShape, VectorWidth kWidth>
 [[gnu::always_inline]] inline EightFloats eightOutputs(const EightPhases& p, float warp) noexcept {
     const EightFloats d = quarterTurns(p);
     const EightInts q = __builtin_convertvector(d, EightInts);
@@ -117,7 +126,7 @@ template <WarpShape kShape>
     if constexpr (kShape == WarpShape::Rounder) {
         f = warp * eightSines(f) + (1.0f - warp) * f;
     } else if constexpr (kShape == WarpShape::Triangle) {
-        const EightFloats root = squareRoots(1.0f - f);
+        const EightFloats root = squareRoots<kWidth>(1.0f - f);
         f = -warp * FmOperator::arcsineWarp(f, root) + (1.0f + warp) * f;
     }
     // Negative in quadrants 2 and 3: the product by -1 is the sign flipped.
@@ -161,7 +170,7 @@ using FourDoubles = double __attribute__((vector_size(32)));
 }
 
 // The operator's block with a warp of the given shape, eight samples at a time.
-template <WarpShape kShape>
+template <WarpShape kShape, VectorWidth kWidth>
 [[gnu::always_inline]] inline void shapedBlock(FmOperator& op, const std::uint32_t* modulation,
                                                float* out, int n) noexcept {
     // Locals, so that the stores to out cannot be taken to change them.
@@ -174,7 +183,7 @@ template <WarpShape kShape>
     for (; s + 8 <= n; s += 8) {
         EightPhases m;
         std::memcpy(&m, modulation + s, sizeof m);
-        const EightFloats y = eightOutputs<kShape>(p + m, warp);
+        const EightFloats y = eightOutputs<kShape, kWidth>(p + m, warp);
         std::memcpy(out + s, &y, sizeof y);
         p += increment * 8u;
     }
@@ -184,7 +193,7 @@ template <WarpShape kShape>
     float y[8];
     for (int k = 0; k < n - s; ++k)
         m[k] = modulation[s + k];
-    const EightFloats tail = eightOutputs<kShape>(p + m, warp);
+    const EightFloats tail = eightOutputs<kShape, kWidth>(p + m, warp);
     std::memcpy(y, &tail, sizeof y);
     for (int k = 0; k < n - s; ++k)
         out[s + k] = y[k];
@@ -198,22 +207,23 @@ struct OperatorTask {
 };
 
 // The operator's block (see FmOperator::processBlock).
+template <VectorWidth kWidth>
 [[gnu::always_inline]] inline void operatorBlock(FmOperator& op, const std::uint32_t* modulation,
                                                  float* out, int n) noexcept {
-    if (op.warp > 0.0f) return shapedBlock<WarpShape::Rounder>(op, modulation, out, n);
-    if (op.warp < 0.0f) return shapedBlock<WarpShape::Triangle>(op, modulation, out, n);
-    shapedBlock<WarpShape::Sine>(op, modulation, out, n);
+    if (op.warp > 0.0f) return shapedBlock<WarpShape::Rounder, kWidth>(op, modulation, out, n);
+    if (op.warp < 0.0f) return shapedBlock<WarpShape::Triangle, kWidth>(op, modulation, out, n);
+    shapedBlock<WarpShape::Sine, kWidth>(op, modulation, out, n);
 }
 
 void operatorBlockNarrow(FmOperator& op, const std::uint32_t* modulation, float* out,
                          int n) noexcept {
-    operatorBlock(op, modulation, out, n);
+    operatorBlock<VectorWidth::Narrow>(op, modulation, out, n);
 }
 
 #if ZV_WIDE_VECTORS
 ZV_WIDE_TARGET void operatorBlockWide(FmOperator& op, const std::uint32_t* modulation, float* out,
                                       int n) noexcept {
-    operatorBlock(op, modulation, out, n);
+    operatorBlock<VectorWidth::Wide>(op, modulation, out, n);
 }
 #endif
 
@@ -384,6 +394,7 @@ private:
 
 // FmNetworkPlan::runSources whole in one function per vector width: the operators, their phase
 // shifts and the sums between them run without a call and a test of the width each.
+template <VectorWidth kWidth>
 [[gnu::always_inline]] inline void sources(const FmNetworkPlan& plan, FmOperator ops[4],
                                            float* const outputs[4],
                                            std::uint32_t* feedbackModulation, int n) noexcept {
@@ -391,7 +402,7 @@ private:
     for (int k = 0; k < 4; ++k) {
         OperatorTask task{};
         if (!run.start(task)) continue;
-        operatorBlock(*task.op, task.modulation, task.out, n);
+        operatorBlock<kWidth>(*task.op, task.modulation, task.out, n);
         run.shift();
     }
     run.close();
@@ -399,6 +410,7 @@ private:
 
 // Two voices' sources over n samples each, operator beside operator in their plans' orders: each
 // operator's block and phase shifts come between the other voice's, on which they do not wait.
+template <VectorWidth kWidth>
 [[gnu::always_inline]] inline void sourcesPair(const FmSources& a, const FmSources& b,
                                                int n) noexcept {
     NetworkRun first(*a.plan, a.ops, a.outputs, a.feedbackModulation, n);
@@ -407,8 +419,8 @@ private:
         OperatorTask x{}, y{};
         const bool runsFirst = first.start(x);
         const bool runsSecond = second.start(y);
-        if (runsFirst) operatorBlock(*x.op, x.modulation, x.out, n);
-        if (runsSecond) operatorBlock(*y.op, y.modulation, y.out, n);
+        if (runsFirst) operatorBlock<kWidth>(*x.op, x.modulation, x.out, n);
+        if (runsSecond) operatorBlock<kWidth>(*y.op, y.modulation, y.out, n);
         if (runsFirst) first.shift();
         if (runsSecond) second.shift();
     }
@@ -417,25 +429,25 @@ private:
 }
 
 void sourcesPairNarrow(const FmSources& a, const FmSources& b, int n) noexcept {
-    sourcesPair(a, b, n);
+    sourcesPair<VectorWidth::Narrow>(a, b, n);
 }
 
 #if ZV_WIDE_VECTORS
 ZV_WIDE_TARGET void sourcesPairWide(const FmSources& a, const FmSources& b, int n) noexcept {
-    sourcesPair(a, b, n);
+    sourcesPair<VectorWidth::Wide>(a, b, n);
 }
 #endif
 
 void sourcesNarrow(const FmNetworkPlan& plan, FmOperator ops[4], float* const outputs[4],
                    std::uint32_t* feedbackModulation, int n) noexcept {
-    sources(plan, ops, outputs, feedbackModulation, n);
+    sources<VectorWidth::Narrow>(plan, ops, outputs, feedbackModulation, n);
 }
 
 #if ZV_WIDE_VECTORS
 ZV_WIDE_TARGET void sourcesWide(const FmNetworkPlan& plan, FmOperator ops[4],
                                 float* const outputs[4], std::uint32_t* feedbackModulation,
                                 int n) noexcept {
-    sources(plan, ops, outputs, feedbackModulation, n);
+    sources<VectorWidth::Wide>(plan, ops, outputs, feedbackModulation, n);
 }
 #endif
 
