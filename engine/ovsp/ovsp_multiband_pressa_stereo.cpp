@@ -224,18 +224,27 @@ void stretchGains(const WideGainLaw& upperGains, const WideGainLaw& lowGains, St
 void ovsp_multiband_pressa_stereo::processStretch(float* left, float* right, int frames) noexcept {
     using ovsp_pressa::Lanes;
     ovsp_pressa::Stretch s;
+    // The recursions run on copies: the samples might alias the members, which would have every
+    // frame store the whole state back before reading the next sample.
+    ovsp_pressa::QuadBiquad low = splitLow, high = splitHigh;
+    Lanes upperLevel = upperEnvelope, lowLevel = lowEnvelope;
+    float offset = denormalOffset;
     for (int i = 0; i < frames; ++i) {
         const float l = inputGain * left[i];
         const float r = inputGain * right[i];
-        const Lanes split = splitLow.process(Lanes{l, r, l, r}, denormalOffset);
-        const Lanes high =
-            splitHigh.process(Lanes{split[0], split[1], split[0], split[1]}, denormalOffset);
-        denormalOffset = -denormalOffset;
-        s.upperIn[i] = upperComputer.follow(high, upperEnvelope);
-        s.upperEnvelope[i] = upperEnvelope;
-        s.lowIn[i] = lowComputer.follow(split, lowEnvelope);
-        s.lowEnvelope[i] = lowEnvelope;
+        const Lanes split = low.process(Lanes{l, r, l, r}, offset);
+        const Lanes bands = high.process(Lanes{split[0], split[1], split[0], split[1]}, offset);
+        offset = -offset;
+        s.upperIn[i] = upperComputer.follow(bands, upperLevel);
+        s.upperEnvelope[i] = upperLevel;
+        s.lowIn[i] = lowComputer.follow(split, lowLevel);
+        s.lowEnvelope[i] = lowLevel;
     }
+    splitLow = low;
+    splitHigh = high;
+    upperEnvelope = upperLevel;
+    lowEnvelope = lowLevel;
+    denormalOffset = offset;
     ovsp_pressa::stretchGains(upperFrames, lowFrames, s, frames);
     for (int i = 0; i < frames; ++i) {
         const Lanes& upper = s.upperOut[i];

@@ -94,7 +94,9 @@ struct GainComputer {
     // The input scaled by inGain; the envelope follows its magnitude.
     [[nodiscard]] Lanes follow(const Lanes& x, Lanes& envelope) const noexcept {
         const Lanes a = x * inGain;
-        const Lanes level = select(a < 0.0f, -a, a);
+        // The sign bit cleared: one instruction against a compare and a select. Where the
+        // compare kept -0 the envelope moves the same, since it never goes below +0.
+        const Lanes level = std::bit_cast<Lanes>(std::bit_cast<Int4>(a) & 0x7fffffff);
         envelope += (level - envelope) * select(envelope < level, attack, release);
         return a;
     }
