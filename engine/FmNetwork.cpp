@@ -63,12 +63,14 @@ template <VectorWidth kWidth>
     }
 }
 
-// sineAt of eight quarter-period positions. Each entry's value and step are read as one 64-bit
-// word and parted with a shuffle within each half of the vectors (hence entries 0, 1, 4, 5 in the
-// first and 2, 3, 6, 7 in the second): the compiler would otherwise read every float apart and
-// insert it into its vector lane.
-[[gnu::always_inline]] inline EightFloats eightSines(const EightFloats& x) noexcept {
-    const EightFloats h = x * static_cast<float>(kQuarter);
+// Table steps per quarter period: positions scaled by it give the table index and fraction.
+constexpr float kSteps = kQuarter;
+
+// sineAt of eight quarter-period positions given in table steps (x times kSteps). Each entry's
+// value and step are read as one 64-bit word and parted with a shuffle within each half of the
+// vectors (hence entries 0, 1, 4, 5 in the first and 2, 3, 6, 7 in the second): the compiler would
+// otherwise read every float apart and insert it into its vector lane.
+[[gnu::always_inline]] inline EightFloats eightSines(const EightFloats& h) noexcept {
     const EightInts index = __builtin_convertvector(h, EightInts);
     const EightFloats fraction = h - floatsOf(index);
     // The indices two to a 64-bit word: one move out of the vector serves two reads, parted by a
@@ -109,6 +111,21 @@ template <VectorWidth kWidth>
     return (high - (512.0f + 0.0078125f)) + low;
 }
 
+// The whole quarter periods q of the positions d (q = d truncated), as floats. With SSE4.1 one
+// rounding of d, which need not wait for q's conversion to integers; without, q converted back.
+template <VectorWidth kWidth>
+[[gnu::always_inline]] inline EightFloats quarters(const EightFloats& d,
+                                                   const EightInts& q) noexcept {
+    if constexpr (kWidth == VectorWidth::Wide) {
+        // Only ever inlined into code built for AVX, as squareRoots.
+        EightFloats whole;
+        __asm__("vroundps $3, %1, %0" : "=x"(whole) : "x"(d));
+        return whole;
+    } else {
+        return floatsOf(q);
+    }
+}
+
 // The three shapes of FmOperator::process's warp, by its sign, each compiled apart so that a
 // block's loop holds only its own shape's work and constants.
 enum class WarpShape { Sine, Rounder, Triangle };
@@ -121,16 +138,23 @@ template <WarpShape kShape, VectorWidth kWidth>
     const EightInts q = __builtin_convertvector(d, EightInts);
     // 1 - x in odd quadrants. x = d - q is exact and within [0, 1), so the position is x or
     // 1 - x, within 0..1 without a clamp.
-    const EightFloats x = d - floatsOf(q);
-    EightFloats f = q << 31 < 0 ? 1.0f - x : x;
+    const EightFloats x = d - quarters<kWidth>(d, q);
+    const EightFloats f = q << 31 < 0 ? 1.0f - x : x;
+    EightFloats h;
     if constexpr (kShape == WarpShape::Rounder) {
-        f = warp * eightSines(f) + (1.0f - warp) * f;
+        // The scaling to table steps taken into both terms' factors: by a power of two it rounds
+        // as the sum would, and a term flushed to zero here is one the other term absorbs whole.
+        h = warp * kSteps * eightSines(f * kSteps) + (1.0f - warp) * kSteps * f;
     } else if constexpr (kShape == WarpShape::Triangle) {
         const EightFloats root = squareRoots<kWidth>(1.0f - f);
-        f = -warp * FmOperator::arcsineWarp(f, root) + (1.0f + warp) * f;
+        // Scaled after the sum: at position 0 the second term is zero and the first 2^-24 times
+        // the warp, which a tiny warp may flush to zero unscaled and not scaled.
+        h = (-warp * FmOperator::arcsineWarp(f, root) + (1.0f + warp) * f) * kSteps;
+    } else {
+        h = f * kSteps;
     }
     // Negative in quadrants 2 and 3: the product by -1 is the sign flipped.
-    const EightInts sine = std::bit_cast<EightInts>(eightSines(f));
+    const EightInts sine = std::bit_cast<EightInts>(eightSines(h));
     return std::bit_cast<EightFloats>(sine ^ (q & 2) << 30);
 }
 

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <numbers>
 
+#include <xmmintrin.h>
+
 namespace zorvalinth::dsp {
 namespace {
 
@@ -86,7 +88,9 @@ TEST(FmOperator, BlockEqualsSampleBySample) {
 
 // The block converts phases to quarter turns its own way; the float rounding must match the
 // per-sample form where it matters: phases that round up into the next quadrant or to the wrap,
-// halves of the last place (rounded to even), and phases small enough to convert exactly.
+// halves of the last place (rounded to even), and phases small enough to convert exactly. Warps
+// so small that their products underflow (at position 0 too, where the other term is zero) must
+// round alike as well, with denormals kept or flushed to zero as the plug-in runs.
 TEST(FmOperator, BlockRoundsPhasesAtQuadrantEdgesAsSampleBySample) {
     std::uint32_t phases[kFmMaxBlock] = {1u,          3u,          0x00FFFFFFu,
                                          0x01000001u, 0x01000003u, 0x40000040u,
@@ -95,18 +99,30 @@ TEST(FmOperator, BlockRoundsPhasesAtQuadrantEdgesAsSampleBySample) {
     for (std::uint32_t quadrant = 0; quadrant < 4; ++quadrant)
         for (std::uint32_t below : {0u, 1u, 63u, 64u, 65u, 127u, 128u, 129u})
             phases[count++] = (quadrant << 30) - below;
-    for (float warp : {-1.0f, -0.37f, 0.0f, 0.61f, 1.0f})
-        for (VectorWidth width : {VectorWidth::Narrow, VectorWidth::Wide}) {
-            SCOPED_TRACE(testing::Message() << warp << (width == VectorWidth::Wide ? " wide" : ""));
-            FmOperator op;
-            op.warp = warp;
-            float out[kFmMaxBlock];
-            op.processBlock(phases, out, count, width);
-            for (int s = 0; s < count; ++s)
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(out[s]),
-                          std::bit_cast<std::uint32_t>(op.process(phases[s])))
-                    << "phase " << std::hex << phases[s];
-        }
+    const unsigned mode = _mm_getcsr();
+    constexpr unsigned kFlushToZero = 0x8000;
+    constexpr unsigned kDenormalsAreZero = 0x0040;
+    for (unsigned flush : {0u, kFlushToZero | kDenormalsAreZero})
+        for (float warp :
+             {-1.0f, -0.37f, -0x1.8p-103f, -0x1p-140f, 0.0f, 0x1p-140f, 0x1.8p-103f, 0.61f, 1.0f})
+            for (VectorWidth width : {VectorWidth::Narrow, VectorWidth::Wide}) {
+                SCOPED_TRACE(testing::Message()
+                             << warp << (width == VectorWidth::Wide ? " wide" : "")
+                             << (flush != 0 ? " flushed" : ""));
+                _mm_setcsr(mode | flush);
+                FmOperator op;
+                op.warp = warp;
+                float out[kFmMaxBlock];
+                float single[kFmMaxBlock];
+                op.processBlock(phases, out, count, width);
+                for (int s = 0; s < count; ++s)
+                    single[s] = op.process(phases[s]);
+                _mm_setcsr(mode);
+                for (int s = 0; s < count; ++s)
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(out[s]),
+                              std::bit_cast<std::uint32_t>(single[s]))
+                        << "phase " << std::hex << phases[s];
+            }
 }
 
 TEST(FmNetwork, ChainModulatesUpwardAndOnlyCarriersAreNeeded) {
