@@ -237,10 +237,18 @@ bool Voice::pitchMultipliers(double out[4]) noexcept {
         out[i] = 1.0;
     if (!routesActive) return false;
     bool applied = false;
+    // A route onto every operator's pitch gives each the same amount: the factor of the one
+    // before is taken again (the memos of the skipped ones keep a factor of their own inputs).
+    float previous = 0.0f;
+    double factor = 1.0;
     for (int i = 0; i < 4; ++i) {
         const float a = sum(target::OpPitch + i);
         if (a != 0.0f) {
-            out[i] = pitchMemo_[i].get(a, [this, a] { return vp->pitchFactors.ofSemitones(a); });
+            if (a != previous)
+                factor =
+                    pitchMemo_[i].get(a, [this, a] { return vp->pitchFactors.ofSemitones(a); });
+            out[i] = factor;
+            previous = a;
             applied = true;
         }
     }

@@ -316,6 +316,40 @@ TEST(VoiceModulation, PhaseIncrementsAreTheRoundedUnroundedIncrements) {
     }
 }
 
+// Each operator's increment moves by 2^(amount / 12) of its own pitch amount, step after step
+// on one voice, whether the amounts agree across the operators, differ, or agree around an
+// unmodulated operator or after a differing one.
+TEST(VoiceModulation, EachOperatorFollowsItsOwnPitchAmount) {
+    const struct {
+        const char* name;
+        std::array<float, 4> depth; // velocity routes onto the operators' pitches
+    } cases[] = {
+        {"all alike", {0.5f, 0.5f, 0.5f, 0.5f}},
+        {"all different", {0.5f, -1.0f, 2.0f, 7.0f}},
+        {"alike around an unmodulated one", {0.5f, 0.0f, 0.5f, -0.5f}},
+        {"alike after a differing one", {1.0f, 0.5f, 0.5f, 1.0f}},
+        {"all alike again", {0.5f, 0.5f, 0.5f, 0.5f}},
+    };
+    Probe x;
+    x.start(0.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        x.p.routes.count = 0;
+        for (int i = 0; i < 4; ++i)
+            if (c.depth[i] != 0.0f) x.addRoute(target::OpPitch + i, c.depth[i]);
+        x.step();
+        const Voice& v = *x.voice;
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const float a = v.sum(target::OpPitch + i);
+            EXPECT_EQ(a != 0.0f, c.depth[i] != 0.0f);
+            double increment = x.p.opRatio[i] * v.baseIncrement;
+            if (a != 0.0f) increment *= std::exp2(a / 12.0);
+            EXPECT_EQ(v.ops[i].increment, phaseIncrement(increment));
+        }
+    }
+}
+
 // While the sides are equal only the left filter takes new settings (the right one takes its
 // state when they part). However the filters restart, the right one then runs with exactly the
 // left one's settings, as if it had taken every setting too: also a resonance that moved by less
