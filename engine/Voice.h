@@ -306,6 +306,10 @@ private:
     // sub-blocks follow from them.
     void runControlStep() noexcept;
     void runModulators() noexcept;
+    // The generators that feed a route and run at the control step: bit k for function generator
+    // k, kSequencerRuns for the sequencer.
+    static constexpr unsigned kSequencerRuns = 4;
+    [[nodiscard]] unsigned runningGenerators() const noexcept;
     void runLfos() noexcept;
     void updateFilterSettings() noexcept;
     // Stereo spread, carrier gains and the FM network plan, after the amplitudes changed.

@@ -60,7 +60,11 @@ float Voice::sum(int t) const noexcept {
 void Voice::updateSources() noexcept {
     // The other sources stand since runModulators or updateAfterNoteChange took them.
     const bool finite = takeModulators();
-    // The generators' inputs are added up where they are read (runModulators).
+    // The inputs of generators that run are added up where they are read (runModulators).
+    if (runningGenerators() == 0) {
+        addUpTargets<0, target::kCount>(finite);
+        return;
+    }
     addUpTargets<0, target::Function>(finite);
     addUpTargets<target::SqRate + 1, target::kCount>(finite);
 }
@@ -166,15 +170,28 @@ std::uint32_t Voice::modulatorValues(float out[kVoiceSourceSlots]) const noexcep
     return bad;
 }
 
+unsigned Voice::runningGenerators() const noexcept {
+    const VoiceParams& p = *vp;
+    const std::uint32_t used = routeMask | p.routes.sourceMask;
+    unsigned running = 0;
+    for (int k = 0; k < 2; ++k)
+        if (!p.fnFreeRunning[k] && (used & (bit(slot::Function + k) | bit(slot::Eor + k))))
+            running |= 1u << k;
+    if (used & (bit(slot::Seq) | bit(slot::SeqGate))) running |= kSequencerRuns;
+    return running;
+}
+
 void Voice::runModulators() noexcept {
     const VoiceParams& p = *vp;
     // The generators read only their inputs: the voice's own targets wait until they ran.
     inputsNonFinite_ = inputValues(sources);
+    const unsigned running = runningGenerators();
+    // Without one, updateSources takes the modulators once and adds up the unread inputs with
+    // the other targets.
+    if (running == 0 && routesActive) return;
     addUpTargets<target::Function, target::SqRate + 1>(takeModulators());
-    const std::uint32_t used = routeMask | p.routes.sourceMask;
     for (int k = 0; k < 2; ++k) {
-        if (p.fnFreeRunning[k] || !(used & (bit(slot::Function + k) | bit(slot::Eor + k))))
-            continue;
+        if (!(running & (1u << k))) continue;
         const int base = target::Function + 6 * k;
         const float* macro = p.fnMacroInputs[k];
         FunctionInputs in;
@@ -187,7 +204,7 @@ void Voice::runModulators() noexcept {
         in.cycleMod = sum(base + FnCycle) + macro[FnCycle] > 0.5f;
         fn[k].process(p.fn[k], in);
     }
-    if (used & (bit(slot::Seq) | bit(slot::SeqGate))) {
+    if (running & kSequencerRuns) {
         SequencerInputs in;
         in.clockTargeted = p.routes.sqClockRouted;
         in.clock = sum(target::SqClock) + p.seqMacroInputs[0] > 0.5f;
