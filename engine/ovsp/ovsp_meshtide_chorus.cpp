@@ -36,17 +36,6 @@ float fluidMix(float a, float b, float against, float shared, float in, float we
     return wet * (a + b - 0.3f * against + shared) + dry * in;
 }
 
-// ramp.next(target) for each of n frames; a ramp that has arrived gives the target throughout.
-void glideBlock(LinearRamp& ramp, float target, float* out, int n) noexcept {
-    if (ramp.remaining == 0 && ramp.target == target) {
-        std::fill_n(out, n, target);
-        ramp.output = target;
-        return;
-    }
-    for (int i = 0; i < n; ++i)
-        out[i] = ramp.next(target);
-}
-
 float sweptDelay(const std::array<float, kOvspSineSize>& sine, float time, float sweepDepth,
                  float phase) noexcept {
     // One phase cycle reads the whole table, so the sweep meets itself where the phase wraps:
@@ -253,33 +242,11 @@ bool Chorus::readsBehindBlock(const float* time, const float* sweepDepth, int n)
     return behind != 0;
 }
 
-template <int Lines>
-void Chorus::readLines(const LineReadings* readings, float (&o)[6][kBlock + 1], int n) noexcept {
-    const float* buffer[Lines];
-    int lastIndex[Lines];
-    float state[Lines];
-    for (int k = 0; k < Lines; ++k) {
-        buffer[k] = chorusLine[k].buffer.get();
-        lastIndex[k] = chorusLine[k].lastIndex;
-        o[k][0] = state[k] = chorusLine[k].state;
-    }
-    // Frame by frame across the lines, so that their interpolators' chains overlap.
-    for (int i = 0; i < n; ++i) {
-        for (int k = 0; k < Lines; ++k) {
-            state[k] = ModLine::allPassStep(buffer[k], lastIndex[k], readings[k].readIndex[i],
-                                            readings[k].eta[i], state[k]);
-            o[k][i + 1] = state[k];
-        }
-    }
-    for (int k = 0; k < Lines; ++k)
-        chorusLine[k].state = state[k];
-}
-
 void Chorus::fluidBlock(const LineReadings* readings, const float* dryGain, const float* wetGain,
                         const float* inL, const float* inR, float* outL, float* outR,
                         int n) noexcept {
     float o[6][kBlock + 1];
-    readLines<5>(readings, o, n);
+    readBehind<5>(lineAt(), readings, o, n);
     // Tap 0 takes line 2's output of the frame before, the others their line's of the frame.
     float t[4][kBlock];
     tap[0].processBlock(o[2], t[0], n);
@@ -313,7 +280,7 @@ void Chorus::ensembleBlock(const LineReadings* readings, const float* dryGain, c
                            const float* inL, const float* inR, float* outL, float* outR,
                            int n) noexcept {
     float o[6][kBlock + 1];
-    readLines<6>(readings, o, n);
+    readBehind<6>(lineAt(), readings, o, n);
     // The lines' sums, and so every frame's feedback, are known before the filters run.
     float sumL[kBlock], sumR[kBlock], feedbackL[kBlock + 1], feedbackR[kBlock + 1];
     feedbackL[0] = ensembleFeedbackL;
@@ -355,9 +322,9 @@ void Chorus::processBlock(const float* inL, const float* inR, float* outL, float
     // other sweeps and every line's delay readings for the whole block in straight loops; then
     // the lines themselves.
     float mix[kBlock], dryGain[kBlock], wetGain[kBlock], time[kBlock], sweepDepth[kBlock];
-    glideBlock(mixRamp, chorusMix, mix, n);
-    glideBlock(timeRamp, chorusTime, time, n);
-    glideBlock(depthRamp, chorusDepth, sweepDepth, n);
+    mixRamp.nextBlock(chorusMix, mix, n);
+    timeRamp.nextBlock(chorusTime, time, n);
+    depthRamp.nextBlock(chorusDepth, sweepDepth, n);
     for (int i = 0; i < n; ++i) {
         dryGain[i] = 1.0f - mix[i] * mix[i];
         wetGain[i] = (1.0f - (mix[i] - 1.0f) * (mix[i] - 1.0f)) * 0.6f;

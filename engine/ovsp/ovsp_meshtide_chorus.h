@@ -70,10 +70,10 @@ private:
     void ensembleBlock(const LineReadings* readings, const float* dryGain, const float* wetGain,
                        const float* inL, const float* inR, float* outL, float* outR,
                        int n) noexcept;
-    // The first `Lines` lines' readings for n frames into o, each row after the line's output of
-    // the frame before; the reads stay behind the block.
-    template <int Lines>
-    void readLines(const LineReadings* readings, float (&o)[6][kBlock + 1], int n) noexcept;
+    // The lines by index, for readBehind.
+    [[nodiscard]] auto lineAt() noexcept {
+        return [this](int k) -> ModLine& { return chorusLine[k]; };
+    }
     // Channel c's input to its lines: the frame plus the held feedback, band-limited.
     [[nodiscard]] float ensembleInput(int c, float x, float feedback) noexcept;
     // x through channel c's band-limiting filters, which both voicings' line inputs pass.

@@ -80,7 +80,7 @@ void Flanger::passSilence(std::int64_t frames) noexcept {
         rampB.pass(c + offset, frames);
     } else {
         for (std::int64_t i = 0; i < frames; ++i) {
-            const float c = std::clamp(sweep() * depth + manual, 0.0f, kSpanMs);
+            const float c = std::clamp(sweep(phase) * depth + manual, 0.0f, kSpanMs);
             static_cast<void>(rampA.next(c));
             static_cast<void>(rampB.next(c + offset));
         }
@@ -89,14 +89,26 @@ void Flanger::passSilence(std::int64_t frames) noexcept {
     regen = rampC.output;
 }
 
-float Flanger::sweep() noexcept {
-    phase += increment;
-    if (phase >= kTableSize)
-        phase -= kTableSize;
-    else if (phase < 0.0f)
-        phase += kTableSize;
-    const int i = std::clamp(ovsp_to_int(phase), 0, 511);
-    const float f = phase - static_cast<float>(i);
+float Flanger::sweep(float& p) const noexcept {
+    p = advance(p);
+    return sweepAt(p);
+}
+
+float Flanger::advance(float p) const noexcept {
+    p += increment;
+    if (p >= kTableSize)
+        p -= kTableSize;
+    else if (p < 0.0f)
+        p += kTableSize;
+    return p;
+}
+
+float Flanger::sweepAt(float p) const noexcept {
+    return tableAt(std::clamp(ovsp_to_int(p), 0, 511), p);
+}
+
+float Flanger::tableAt(int i, float p) const noexcept {
+    const float f = p - static_cast<float>(i);
     return flangeTable[i] + f * (flangeTable[(i + 1) & 511] - flangeTable[i]);
 }
 
@@ -129,28 +141,108 @@ void Flanger::process(const float* inL, const float* inR, float* outL, float* ou
     feedbackR = ovsp_flush(feedbackR);
 }
 
+void Flanger::centres(float* c, int n) noexcept {
+    float at[kBlock];
+    float p = phase;
+    int inTable = 1;
+    for (int i = 0; i < n; ++i) {
+        at[i] = p = advance(p);
+        inTable &= static_cast<int>(p >= 0.0f) & static_cast<int>(p < kTableSize);
+    }
+    phase = p;
+    float v[kBlock];
+    if (inTable) {
+        // Within the table sweepAt's conversion and limits come down to a truncation.
+        for (int i = 0; i < n; ++i)
+            v[i] = tableAt(static_cast<int>(at[i]), at[i]);
+    } else {
+        for (int i = 0; i < n; ++i)
+            v[i] = sweepAt(at[i]);
+    }
+    for (int i = 0; i < n; ++i)
+        c[i] = std::clamp(v[i] * depth + manual, 0.0f, kSpanMs);
+}
+
+void Flanger::glide(float (&ms)[4][kBlock], float* gain, int n) noexcept {
+    float c[kBlock];
+    centres(c, n);
+    // Worked on copies: the members would go through memory on every frame's chain. Without an
+    // offset, B mostly takes A's very steps (bit for bit the same state and targets), and its
+    // glide is A's.
+    LinearRamp a = rampA, b = rampB;
+    if (offset == 0.0f && rampA.sameAs(rampB)) {
+        for (int i = 0; i < n; ++i)
+            ms[0][i] = ms[2][i] = a.next(c[i]);
+        b = a;
+    } else {
+        for (int i = 0; i < n; ++i) {
+            ms[0][i] = a.next(c[i]);
+            ms[2][i] = b.next(c[i] + offset);
+        }
+    }
+    rampA = a;
+    rampB = b;
+    for (int i = 0; i < n; ++i) {
+        ms[1][i] = kSpanMs - ms[0][i];
+        ms[3][i] = std::clamp(kSpanMs - ms[2][i], 0.0f, kSpanMs);
+    }
+    rampC.nextBlock(regenTarget, gain, n);
+    regen = gain[n - 1];
+}
+
+bool Flanger::readsBehindBlock(const float (&ms)[4][kBlock], int n) const noexcept {
+    // A line at least a block and a frame behind (rounding on the way to whole samples aside)
+    // reads nothing the block writes. Not a number takes the frame path.
+    const float perMs = lineA.samplesPerMs;
+    const float nearest = static_cast<float>(kBlock + 1);
+    int behind = 1;
+    for (int k = 0; k < 4; ++k)
+        for (int i = 0; i < n; ++i)
+            behind &= static_cast<int>(ms[k][i] * perMs >= nearest);
+    return behind != 0;
+}
+
+void Flanger::channelsBlock(const LineReadings* readings, const float* gain, const float* inL,
+                            const float* inR, float* outL, float* outR, int n) noexcept {
+    float o[4][kBlock + 1];
+    readBehind<4>([this](int k) -> ModLine& { return line(k); }, readings, o, n);
+    // Every frame's output, and so the feedback into the next, is known before the filters run.
+    float x[2][kBlock];
+    float fbL = feedbackL, fbR = feedbackR;
+    for (int i = 0; i < n; ++i) {
+        x[0][i] = inL[i] + gain[i] * fbL;
+        x[1][i] = inR[i] + gain[i] * fbR;
+        outL[i] = fbL = o[0][i + 1] + o[1][i + 1];
+        outR[i] = fbR = o[2][i + 1] + o[3][i + 1];
+    }
+    feedbackL = fbL;
+    feedbackR = fbR;
+    // Nothing but locals stored here, so the filters' state stays in registers.
+    float filtered[2][kBlock];
+    for (int i = 0; i < n; ++i) {
+        filtered[0][i] = flangeLowPass[0].process(flangeHighPass[0].process(x[0][i]));
+        filtered[1][i] = flangeLowPass[1].process(flangeHighPass[1].process(x[1][i]));
+    }
+    for (int k = 0; k < 4; ++k)
+        line(k).writeBlock(filtered[k / 2], n);
+}
+
 // The sweep and the glides first, sample by sample as they must; then the four lines' delay
 // readings for the whole block in straight loops; then the channels.
 void Flanger::processBlock(const float* inL, const float* inR, float* outL, float* outR,
                            int n) noexcept {
     float ms[4][kBlock], gain[kBlock];
-    for (int i = 0; i < n; ++i) {
-        const float c = std::clamp(sweep() * depth + manual, 0.0f, kSpanMs);
-        const float b = rampA.next(c);
-        ms[0][i] = b;
-        ms[1][i] = kSpanMs - b;
-        const float o = rampB.next(c + offset);
-        ms[2][i] = o;
-        ms[3][i] = std::clamp(kSpanMs - o, 0.0f, kSpanMs);
-        gain[i] = rampC.next(regenTarget);
-    }
-    regen = gain[n - 1];
+    glide(ms, gain, n);
     LineReadings readings[4];
     for (int k = 0; k < 4; ++k)
         line(k).planReadings(ms[k], readings[k], n);
-    for (int i = 0; i < n; ++i) {
-        outL[i] = feedbackL = channel(0, inL[i] + gain[i] * feedbackL, readings, i);
-        outR[i] = feedbackR = channel(1, inR[i] + gain[i] * feedbackR, readings, i);
+    if (readsBehindBlock(ms, n)) {
+        channelsBlock(readings, gain, inL, inR, outL, outR, n);
+    } else {
+        for (int i = 0; i < n; ++i) {
+            outL[i] = feedbackL = channel(0, inL[i] + gain[i] * feedbackL, readings, i);
+            outR[i] = feedbackR = channel(1, inR[i] + gain[i] * feedbackR, readings, i);
+        }
     }
     for (int k = 0; k < 4; ++k)
         line(k).keepLastReading(readings[k], n);

@@ -47,7 +47,24 @@ private:
     static constexpr int kBlock = LineReadings::kMaxFrames;
 
     void updateRegenTarget() noexcept;
-    [[nodiscard]] float sweep() noexcept;
+    // The sweep's next value, moving the phase p on by a frame.
+    [[nodiscard]] float sweep(float& p) const noexcept;
+    // Phase p a frame on, wrapped into the table.
+    [[nodiscard]] float advance(float p) const noexcept;
+    // The sweep at phase p, and at p from table entry i on.
+    [[nodiscard]] float sweepAt(float p) const noexcept;
+    [[nodiscard]] float tableAt(int i, float p) const noexcept;
+    // The centre of the lines' delays in ms for n frames, the sweep moving on.
+    void centres(float* c, int n) noexcept;
+    // The four lines' delays in ms (in line order) and the feedback gain for n frames, the sweep
+    // and the glides moving on.
+    void glide(float (&ms)[4][kBlock], float* gain, int n) noexcept;
+    // Whether no line reads, within the next n frames, a frame written among them.
+    [[nodiscard]] bool readsBehindBlock(const float (&ms)[4][kBlock], int n) const noexcept;
+    // n frames when the lines read behind the block: every line's readings first, then the
+    // filters frame by frame, and the block written to the lines at once.
+    void channelsBlock(const LineReadings* readings, const float* gain, const float* inL,
+                       const float* inR, float* outL, float* outR, int n) noexcept;
     // Lines in channel order: A and B on the left, C and D on the right.
     [[nodiscard]] ModLine& line(int k) noexcept;
     // Frame i of a block on channel c: band-limited input into its two opposed lines, reading

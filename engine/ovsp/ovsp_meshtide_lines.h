@@ -73,6 +73,34 @@ struct ModLine : DelayBuffer {
     float state = 0.0f; // last read output, the all-pass feedback
 };
 
+// n frames of the lines line(0) to line(Lines - 1) read where `readings` say into o[k][i + 1],
+// each row after the line's output of the frame before in o[k][0]. For reads that stay behind
+// the frames the block writes: frame by frame across the lines, so that their interpolators'
+// chains overlap.
+template <int Lines, int Rows, class LineAt>
+void readBehind(LineAt line, const LineReadings* readings,
+                float (&o)[Rows][LineReadings::kMaxFrames + 1], int n) noexcept {
+    static_assert(Lines <= Rows);
+    const float* buffer[Lines];
+    int lastIndex[Lines];
+    float state[Lines];
+    for (int k = 0; k < Lines; ++k) {
+        const ModLine& l = line(k);
+        buffer[k] = l.buffer.get();
+        lastIndex[k] = l.lastIndex;
+        o[k][0] = state[k] = l.state;
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int k = 0; k < Lines; ++k) {
+            state[k] = ModLine::allPassStep(buffer[k], lastIndex[k], readings[k].readIndex[i],
+                                            readings[k].eta[i], state[k]);
+            o[k][i + 1] = state[k];
+        }
+    }
+    for (int k = 0; k < Lines; ++k)
+        line(k).state = state[k];
+}
+
 // Delay line with linear interpolation: process(x) returns x delayed by the set delay.
 struct ChorusTap : DelayBuffer {
     ChorusTap() : DelayBuffer(15360) {}

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace ovsp_meshtide {
 
@@ -13,6 +15,20 @@ struct LinearRamp {
     void setTimes(float seconds, float rate) noexcept;
     // Moves one step toward x and returns the new value (x itself once arrived).
     [[nodiscard]] float next(float x) noexcept;
+    // next(x) for each of n calls into out; a ramp that has arrived gives x throughout.
+    void nextBlock(float x, float* out, int n) noexcept {
+        if (remaining == 0 && target == x) {
+            std::fill_n(out, n, x);
+            output = x;
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+            out[i] = next(x);
+    }
+    // Whether the two ramps hold the same bits, so that the same targets move them alike.
+    [[nodiscard]] bool sameAs(const LinearRamp& other) const noexcept {
+        return std::memcmp(this, &other, sizeof(LinearRamp)) == 0;
+    }
     // `calls` calls of next(x): once the glide has arrived they change nothing.
     void pass(float x, std::int64_t calls) noexcept {
         for (; calls > 0 && !(remaining == 0 && target == x && output == x); --calls)
