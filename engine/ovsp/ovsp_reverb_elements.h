@@ -625,31 +625,48 @@ struct ovsp_reverb_elements {
         // The all-pass around a block of n >= 1 samples read ahead; writes the block and keeps
         // its end. `in` and `out` may be the same array.
         void finish(const Ahead& ahead, const float* in, float* out, int n) noexcept {
-            const Sweep& s = ahead.sweep;
             const float* const before = ahead.delayed;
             const float* const delayed = ahead.delayed + 1;
             const float c = coefficient;
-            // A block that stays short of the memory's end is written straight into it.
-            float* const ring = line.buffer.get();
-            const bool straight = line.writeIndex + n < line.capacity;
-            float scratch[kSweepBlock];
-            float* const written = straight ? ring + line.writeIndex : scratch;
-            ovsp_reverb_lanes::forEachLane(n, [&]<class T>(int i) {
+            writeAhead(ahead, n, [&]<class T>(float* written, int i) {
                 using ovsp_reverb_lanes::at;
                 const T w = ovsp_reverb_lanes::flush(at<T>(in + i) - c * at<T>(before + i));
                 ovsp_reverb_lanes::put(written + i, w);
                 ovsp_reverb_lanes::put(out + i, c * w + at<T>(delayed + i));
             });
+        }
+        // finish() of a plain modulated delay (coefficient 0), whose output is ahead.delayed + 1
+        // as read: the memory never holds -0, so no delayed sample is -0 and adding 0 * w leaves
+        // each as it is; and flush(x - 0 * before) is flush(x) for every finite `before`.
+        void finishDelay(const Ahead& ahead, const float* in, int n) noexcept {
+            writeAhead(ahead, n, [in]<class T>(float* written, int i) {
+                ovsp_reverb_lanes::put(written + i,
+                                       ovsp_reverb_lanes::flush(ovsp_reverb_lanes::at<T>(in + i)));
+            });
+        }
+        // Writes the block the body stores from `written` on (as forEachLane's body, given where
+        // to store) into the memory and keeps the read-ahead block's end.
+        template <class Body>
+        [[gnu::always_inline]] void writeAhead(const Ahead& ahead, int n, Body&& body) noexcept {
+            // A block that stays short of the memory's end is written straight into it.
+            float* const ring = line.buffer.get();
+            const bool straight = line.writeIndex + n < line.capacity;
+            float scratch[kSweepBlock];
+            float* const written = straight ? ring + line.writeIndex : scratch;
+            ovsp_reverb_lanes::forEachLane(
+                n, [&]<class T>(int i) { body.template operator()<T>(written, i); });
             line.writeIndex = straight
                                   ? line.writeIndex + n
                                   : ringWrite(ring, line.capacity, line.writeIndex, scratch, n);
             line.buffer.markWritten();
             if (n > 0) {
+                const Sweep& s = ahead.sweep;
+                const float last = ahead.delayed[n];
                 line.integerDelay = s.lastWhole;
                 line.eta = s.eta[n - 1];
                 line.readIndex = s.lastRead + 1 > line.lastIndex ? 0 : s.lastRead + 1;
-                line.state = delayed[n - 1];
-                lastOutput = delayed[n - 1];
+                line.state = last;
+                lastOutput = last;
             }
         }
 

@@ -166,17 +166,23 @@ template <class Input, class Shape>
 void N::FeedbackTank<Size>::runTankBlock(Input&& input, float (&h)[Size][kMaxBlock], int n,
                                          const ModulatedDiffuser::Ahead* ahead,
                                          Shape&& shape) noexcept {
+    float lineOut[Size][kMaxBlock];
     for (int k = 0; k < Size; ++k)
-        tankLine[k].readBlock(h[k], n);
+        tankLine[k].readBlock(lineOut[k], n);
     TankAhead own;
     if (ahead == nullptr && readTankAhead(own, n)) ahead = own.data();
+    // The modulated delays' outputs: read ahead, or worked out here into h.
+    const float* delayed[Size];
     for (int k = 0; k < Size; ++k) {
-        if (ahead != nullptr)
-            tankMod[k].finish(ahead[k], h[k], h[k], n);
-        else
-            tankMod[k].processBlock(h[k], h[k], n);
+        if (ahead != nullptr) {
+            tankMod[k].finishDelay(ahead[k], lineOut[k], n);
+            delayed[k] = ahead[k].delayed + 1;
+        } else {
+            tankMod[k].processBlock(lineOut[k], h[k], n);
+            delayed[k] = h[k];
+        }
     }
-    dampBlock(h, n, shape);
+    dampBlock(delayed, h, n, shape);
     feedBackBlock(input, h, n);
 }
 
@@ -185,7 +191,8 @@ void N::FeedbackTank<Size>::runTankBlock(Input&& input, float (&h)[Size][kMaxBlo
 // of one sample each, stepped, and turned back.
 template <int Size>
 template <class Shape>
-void N::FeedbackTank<Size>::dampBlock(float (&h)[Size][kMaxBlock], int n, Shape&& shape) noexcept {
+void N::FeedbackTank<Size>::dampBlock(const float* const (&from)[Size], float (&h)[Size][kMaxBlock],
+                                      int n, Shape&& shape) noexcept {
     static_assert(Size % 4 == 0);
     constexpr int kGroups = Size / 4;
     lanes::Float4 kept[kGroups], through[kGroups], smoothed[kGroups];
@@ -204,7 +211,7 @@ void N::FeedbackTank<Size>::dampBlock(float (&h)[Size][kMaxBlock], int n, Shape&
         lanes::Float4 x[kGroups][4];
         for (int g = 0; g < kGroups; ++g) {
             for (int lane = 0; lane < 4; ++lane)
-                x[g][lane] = lanes::at<lanes::Float4>(h[4 * g + lane] + i);
+                x[g][lane] = lanes::at<lanes::Float4>(from[4 * g + lane] + i);
             lanes::transpose(x[g]);
         }
         for (int j = 0; j < 4; ++j)
@@ -220,7 +227,7 @@ void N::FeedbackTank<Size>::dampBlock(float (&h)[Size][kMaxBlock], int n, Shape&
         for (int g = 0; g < kGroups; ++g) {
             lanes::Float4 x;
             for (int lane = 0; lane < 4; ++lane)
-                x[lane] = h[4 * g + lane][i];
+                x[lane] = from[4 * g + lane][i];
             x = step(g, x);
             for (int lane = 0; lane < 4; ++lane)
                 h[4 * g + lane][i] = x[lane];

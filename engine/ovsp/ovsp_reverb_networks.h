@@ -33,7 +33,7 @@ struct ovsp_reverb_networks : ovsp_reverb_elements {
 
         const Layout& layout;
         std::array<DelayLine, N> tankLine;
-        std::array<ModulatedDiffuser, N> tankMod;
+        std::array<ModulatedDiffuser, N> tankMod; // plain modulated delays: coefficient 0
         std::array<Damping, N> damping;
         std::array<float, N> gain{};
         std::array<float, N> feedback{};
@@ -50,8 +50,8 @@ struct ovsp_reverb_networks : ovsp_reverb_elements {
         void runLines(const std::array<float, N>& in, std::array<float, N>& out) noexcept;
         // Householder feedback of the damped, scaled outputs h.
         void feedBack(const std::array<float, N>& h) noexcept;
-        // The block form of the tank: from the lines' outputs h (read ahead, then modulated,
-        // damped and shaped as dampBlock does) the feedback of every sample, added to the tank's
+        // The block form of the tank: the lines' outputs, read ahead, then modulated, damped and
+        // shaped into h as dampBlock does; from h the feedback of every sample, added to the tank's
         // inputs without feedback and written into the lines. input.template operator()<T>(k, i)
         // gives channel k's inputs from sample i on, as at<T> would read them.
         // `ahead`, when not null, holds the modulated delays' blocks already read ahead.
@@ -60,10 +60,12 @@ struct ovsp_reverb_networks : ovsp_reverb_elements {
                           const ModulatedDiffuser::Ahead* ahead, Shape&& shape) noexcept;
         using TankAhead = std::array<ModulatedDiffuser::Ahead, N>;
         [[nodiscard]] bool readTankAhead(TankAhead& ahead, int n) noexcept;
-        // Each channel's damping of the block's h in place, each damped sample then shaped:
-        // shape(g, x) takes and returns the samples of channels 4g..4g+3 as vector lanes.
+        // Each channel's damping of the block `from` into h, each damped sample then shaped:
+        // shape(g, x) takes and returns the samples of channels 4g..4g+3 as vector lanes. A
+        // channel's `from` may be its h.
         template <class Shape>
-        void dampBlock(float (&h)[N][kMaxBlock], int n, Shape&& shape) noexcept;
+        void dampBlock(const float* const (&from)[N], float (&h)[N][kMaxBlock], int n,
+                       Shape&& shape) noexcept;
         // Householder feedback of the block's h added to the inputs of the samples after each,
         // written into the lines.
         template <class Input>

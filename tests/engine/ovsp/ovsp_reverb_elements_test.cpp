@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numbers>
 #include <vector>
@@ -319,6 +322,41 @@ TEST(ReverbModulatedDiffuser, BlocksReadAheadMatchTheSampleLoop) {
         EXPECT_EQ(ahead.line.writeIndex, loop.line.writeIndex);
         EXPECT_EQ(ahead.line.state, loop.line.state);
         EXPECT_EQ(ahead.line.eta, loop.line.eta);
+    }
+}
+
+// A plain modulated delay (coefficient 0) finished ahead without the all-pass's arithmetic gives
+// the all-pass's bits: through noise and through near-silence of zeros of either sign and
+// subnormals (which the memory must take flushed), with readings wrapping round a short memory.
+TEST(ReverbModulatedDiffuser, PlainDelayFinishedAheadGivesTheAllPassBits) {
+    constexpr std::size_t kStretch = 320;
+    constexpr float kNearSilence[3] = {-0.0f, 0.0f, 1e-40f};
+    std::vector<float> in = probe::noise(4 * kStretch);
+    for (std::size_t i = kStretch; i < in.size(); ++i)
+        if ((i / kStretch) % 2 == 1) in[i] = kNearSilence[i % 3];
+    for (const int capacity : {128, 4000}) {
+        E::ModulatedDiffuser ahead, loop;
+        for (E::ModulatedDiffuser* d : {&ahead, &loop}) {
+            d->setSampleRate(48000.0f);
+            d->setCapacity(capacity);
+            d->setDelay(40);
+            d->setDepth(8.0f);
+            d->setRate(3.0f);
+            d->coefficient = 0.0f;
+        }
+        std::vector<std::uint32_t> got, expected;
+        for (std::size_t i = 0; i < in.size(); i += 16) {
+            std::array<E::ModulatedDiffuser::Ahead, 1> block;
+            ASSERT_TRUE(E::ModulatedDiffuser::readAhead(std::array{&ahead}, block, 16));
+            ahead.finishDelay(block[0], in.data() + i, 16);
+            for (int j = 1; j <= 16; ++j)
+                got.push_back(std::bit_cast<std::uint32_t>(block[0].delayed[j]));
+        }
+        for (const float x : in)
+            expected.push_back(std::bit_cast<std::uint32_t>(loop.process(x)));
+        EXPECT_EQ(got, expected) << "capacity " << capacity;
+        EXPECT_EQ(ahead.line.state, loop.line.state);
+        EXPECT_EQ(ahead.lastOutput, loop.lastOutput);
     }
 }
 
