@@ -64,12 +64,12 @@ template <VectorWidth kWidth>
 }
 
 // Table steps per quarter period: positions scaled by it give the table index and fraction.
-constexpr float kSteps = kQuarter;
+constexpr float kTableSteps = kQuarter;
 
-// sineAt of eight quarter-period positions given in table steps (x times kSteps). Each entry's
-// value and step are read as one 64-bit word and parted with a shuffle within each half of the
-// vectors (hence entries 0, 1, 4, 5 in the first and 2, 3, 6, 7 in the second): the compiler would
-// otherwise read every float apart and insert it into its vector lane.
+// sineAt of eight quarter-period positions given in table steps (x times kTableSteps). Each
+// entry's value and step are read as one 64-bit word and parted with a shuffle within each half of
+// the vectors (hence entries 0, 1, 4, 5 in the first and 2, 3, 6, 7 in the second): the compiler
+// would otherwise read every float apart and insert it into its vector lane.
 [[gnu::always_inline]] inline EightFloats eightSines(const EightFloats& h) noexcept {
     const EightInts index = __builtin_convertvector(h, EightInts);
     const EightFloats fraction = h - floatsOf(index);
@@ -144,14 +144,14 @@ template <WarpShape kShape, VectorWidth kWidth>
     if constexpr (kShape == WarpShape::Rounder) {
         // The scaling to table steps taken into both terms' factors: by a power of two it rounds
         // as the sum would, and a term flushed to zero here is one the other term absorbs whole.
-        h = warp * kSteps * eightSines(f * kSteps) + (1.0f - warp) * kSteps * f;
+        h = warp * kTableSteps * eightSines(f * kTableSteps) + (1.0f - warp) * kTableSteps * f;
     } else if constexpr (kShape == WarpShape::Triangle) {
         const EightFloats root = squareRoots<kWidth>(1.0f - f);
         // Scaled after the sum: at position 0 the second term is zero and the first 2^-24 times
         // the warp, which a tiny warp may flush to zero unscaled and not scaled.
-        h = (-warp * FmOperator::arcsineWarp(f, root) + (1.0f + warp) * f) * kSteps;
+        h = (-warp * FmOperator::arcsineWarp(f, root) + (1.0f + warp) * f) * kTableSteps;
     } else {
-        h = f * kSteps;
+        h = f * kTableSteps;
     }
     // Negative in quadrants 2 and 3: the product by -1 is the sign flipped.
     const EightInts sine = std::bit_cast<EightInts>(eightSines(h));
