@@ -285,6 +285,13 @@ using QuadSamples = float __attribute__((vector_size(16)));
     std::memcpy(lanes, &q, sizeof q);
 }
 
+// Whether a and b are the same four doubles bit for bit (so a zero's sign or a NaN counts too).
+[[gnu::always_inline]] inline bool sameQuadBits(const Quad& a, const Quad& b) noexcept {
+    using Bits = decltype(a < b);
+    const Bits same = std::bit_cast<Bits>(a) == std::bit_cast<Bits>(b);
+    return (same[0] & same[1] & same[2] & same[3]) != 0;
+}
+
 constexpr int kGroupVoices = 4;
 constexpr int kGroupLanes = 2 * kGroupVoices;
 static_assert(VoiceLanes::kMaxVoices == 2 * kGroupVoices && kMaxLanes == 2 * kGroupLanes);
@@ -395,18 +402,17 @@ struct GateGroup {
         right.store(q, group * kGroupLanes + kGroupVoices);
     }
 
-    // Sample s, the inputs read from the lanes' signals.
+    // Sample s at the voices' factors f, the inputs read from the lanes' signals.
     template <bool Stereo>
-    [[gnu::always_inline]] void run(const GateColumns& q, int group, int s) noexcept {
-        run<Stereo>(q, group, s, left.read(s), Stereo ? right.read(s) : Quad{});
+    [[gnu::always_inline]] void run(const GateColumns& q, int group, int s,
+                                    const LpgFactors<Quad>& f) noexcept {
+        run<Stereo>(q, group, s, left.read(s), Stereo ? right.read(s) : Quad{}, f);
     }
 
-    // Sample s of the given inputs: the factors of the voices' conductances (their divisions fill
-    // the recursions' waits), then each side's recursion on its flushed input.
+    // Sample s of the given inputs: each side's recursion on its flushed input.
     template <bool Stereo>
     [[gnu::always_inline]] void run(const GateColumns& q, int group, int s, const Quad& leftIn,
-                                    const Quad& rightIn) noexcept {
-        const LpgFactors<Quad> f = factorsAt(q, group, s);
+                                    const Quad& rightIn, const LpgFactors<Quad>& f) noexcept {
         left.write(s, recur(left, q.gain[s][2 * group], leftIn, f));
         if constexpr (Stereo) right.write(s, recur(right, q.gain[s][2 * group + 1], rightIn, f));
     }
@@ -414,12 +420,14 @@ struct GateGroup {
     // The same with the outputs (left, right) given back instead of written.
     template <bool Stereo>
     [[gnu::always_inline]] void step(const GateColumns& q, int group, int s, const Quad& leftIn,
-                                     const Quad& rightIn, QuadSamples (&out)[2]) noexcept {
-        const LpgFactors<Quad> f = factorsAt(q, group, s);
+                                     const Quad& rightIn, const LpgFactors<Quad>& f,
+                                     QuadSamples (&out)[2]) noexcept {
         out[0] = recur(left, q.gain[s][2 * group], leftIn, f);
         if constexpr (Stereo) out[1] = recur(right, q.gain[s][2 * group + 1], rightIn, f);
     }
 
+    // The factors of the voices' conductances at sample s (their divisions fill the recursions'
+    // waits).
     [[gnu::always_inline]] LpgFactors<Quad> factorsAt(const GateColumns& q, int group,
                                                       int s) const noexcept {
         return LpgCircuit::factors(quadAt(q.g[s] + group * kGroupVoices), t, invC, gR, rOff);
@@ -434,19 +442,30 @@ struct GateGroup {
 
 // `Groups` groups, all of a sample together: each lane's recursion waits on its previous sample,
 // the lanes beside it fill that wait. Without Stereo the right lanes are all spare and do not
-// run.
-template <int Groups> struct GateGroups {
+// run. Held: every voice's conductance holds through the block, so each group's factors are
+// worked out once (the same bits as per sample, without the divisions).
+template <int Groups, bool Held = false> struct GateGroups {
     GateGroup group[Groups];
+    LpgFactors<Quad> held[Held ? Groups : 1];
 
     [[gnu::always_inline]] explicit GateGroups(const GateColumns& q) noexcept {
-        for (int i = 0; i < Groups; ++i)
+        for (int i = 0; i < Groups; ++i) {
             group[i] = GateGroup::at(q, i);
+            if constexpr (Held) held[i] = group[i].factorsAt(q, i, 0);
+        }
+    }
+
+    // Group i's factors at sample s.
+    [[gnu::always_inline]] LpgFactors<Quad> factorsAt(const GateColumns& q, int i,
+                                                      int s) const noexcept {
+        if constexpr (Held) return held[i];
+        return group[i].factorsAt(q, i, s);
     }
 
     template <bool Stereo> [[gnu::always_inline]] void run(const GateColumns& q, int s) noexcept {
 #pragma GCC unroll 2 // keeps every state in a register
         for (int i = 0; i < Groups; ++i)
-            group[i].template run<Stereo>(q, i, s);
+            group[i].template run<Stereo>(q, i, s, factorsAt(q, i, s));
     }
 
     // The same on inputs given per group and side (each group's left, then its right).
@@ -455,7 +474,7 @@ template <int Groups> struct GateGroups {
                                     const Quad (&in)[2 * Groups]) noexcept {
 #pragma GCC unroll 2
         for (int i = 0; i < Groups; ++i)
-            group[i].template run<Stereo>(q, i, s, in[2 * i], in[2 * i + 1]);
+            group[i].template run<Stereo>(q, i, s, in[2 * i], in[2 * i + 1], factorsAt(q, i, s));
     }
 
     // Samples s..s+3, the inputs read and the outputs written four samples of a lane at a
@@ -475,7 +494,8 @@ template <int Groups> struct GateGroups {
             for (int i = 0; i < Groups; ++i) {
                 QuadSamples out[2];
                 const Quad right = Stereo ? doublesOf(x[i][kSides - 1][j]) : Quad{};
-                group[i].template step<Stereo>(q, i, s + j, doublesOf(x[i][0][j]), right, out);
+                group[i].template step<Stereo>(q, i, s + j, doublesOf(x[i][0][j]), right,
+                                               factorsAt(q, i, s + j), out);
                 for (int side = 0; side < kSides; ++side)
                     y[i][side][j] = out[side];
             }
@@ -491,9 +511,9 @@ template <int Groups> struct GateGroups {
     }
 };
 
-template <int Groups, bool Stereo>
+template <int Groups, bool Stereo, bool Held>
 [[gnu::always_inline]] inline void runCircuits(GateColumns& q, int n) noexcept {
-    GateGroups<Groups> gates(q);
+    GateGroups<Groups, Held> gates(q);
     int s = 0;
     for (; s + 4 <= n; s += 4)
         gates.template runFour<Stereo>(q, s);
@@ -502,10 +522,17 @@ template <int Groups, bool Stereo>
     gates.store(q);
 }
 
-[[gnu::always_inline]] inline void runCircuits(GateColumns& q, int groups, bool stereo,
+template <int Groups, bool Stereo>
+[[gnu::always_inline]] inline void runCircuits(GateColumns& q, bool held, int n) noexcept {
+    return held ? runCircuits<Groups, Stereo, true>(q, n)
+                : runCircuits<Groups, Stereo, false>(q, n);
+}
+
+[[gnu::always_inline]] inline void runCircuits(GateColumns& q, int groups, bool stereo, bool held,
                                                int n) noexcept {
-    if (groups == 1) return stereo ? runCircuits<1, true>(q, n) : runCircuits<1, false>(q, n);
-    return stereo ? runCircuits<2, true>(q, n) : runCircuits<2, false>(q, n);
+    if (groups == 1)
+        return stereo ? runCircuits<1, true>(q, held, n) : runCircuits<1, false>(q, held, n);
+    return stereo ? runCircuits<2, true>(q, held, n) : runCircuits<2, false>(q, held, n);
 }
 
 // The voices' gates as lanes: each voice's left gate, and its right one where the sides differ.
@@ -520,6 +547,8 @@ public:
 
     [[nodiscard]] int groups() const noexcept { return (count_ + kGroupVoices - 1) / kGroupVoices; }
     [[nodiscard]] bool anyStereo() const noexcept { return anyStereo_; }
+    // Whether every voice's conductance held through the block (known after rampConductances).
+    [[nodiscard]] bool held() const noexcept { return held_; }
 
     // The lanes' signals, states and constants; the spare ones run on silence (their
     // conductances and gains come from rampConductances).
@@ -571,7 +600,7 @@ public:
                 end = std::min(end, s + (updated[v] ? 1 : 0) + left.samplesToUpdate());
             }
             for (int i = 0; i < groups(); ++i)
-                rampSpan(q, r, i, s, end);
+                held_ = rampSpan(q, r, i, s, end) && held_;
             for (int v = 0; v < count_; ++v)
                 gate(v, 0).advance(end - s - (updated[v] ? 1 : 0));
             s = end;
@@ -617,8 +646,9 @@ private:
 
     // Samples from..end-1 of a group's ramps (no update among them after from), its four voices
     // to a vector: g = clamp(g + slope, lowest, highest), as LowPassGate::Ramp takes each; and
-    // per sample the lanes' gains.
-    [[gnu::always_inline]] void rampSpan(GateColumns& q, Ramps& r, int group, int from,
+    // per sample the lanes' gains. True where every g is where its step leaves it, bit for bit,
+    // and so holds through the span (a settled vactrol): then the steps' chain is skipped.
+    [[gnu::always_inline]] bool rampSpan(GateColumns& q, Ramps& r, int group, int from,
                                          int end) const noexcept {
         const int v = group * kGroupVoices;
         const int l = group * kGroupLanes;
@@ -628,21 +658,27 @@ private:
         const Quad highest = quadAt(r.highest + v);
         const Quad leftGain = quadAt(r.gain + l);
         const Quad rightGain = quadAt(r.gain + l + kGroupVoices);
-        for (int s = from; s < end; ++s) {
-            const Quad next = g + slope;
+        const auto step = [&](const Quad& previous) {
+            const Quad next = previous + slope;
             const Quad raised = next < lowest ? lowest : next;
-            g = highest < next ? highest : raised;
+            return highest < next ? highest : raised;
+        };
+        const bool holds = sameQuadBits(step(g), g);
+        for (int s = from; s < end; ++s) {
+            if (!holds) g = step(g);
             putQuad(q.g[s] + v, g);
             q.gain[s][2 * group] = leftGain;
             q.gain[s][2 * group + 1] = rightGain;
         }
         putQuad(r.g + v, g);
+        return holds;
     }
 
     Voice* const* voices_;
     int count_;
     bool stereo_[VoiceLanes::kMaxVoices];
     bool anyStereo_ = false;
+    bool held_ = true;
 };
 
 // The gates of the voices side by side (see VoiceLanes::gate), in vectors as wide as the target
@@ -652,7 +688,7 @@ private:
     GateColumns q;
     lanes.load(q, n);
     lanes.rampConductances(q, n);
-    runCircuits(q, lanes.groups(), lanes.anyStereo(), n);
+    runCircuits(q, lanes.groups(), lanes.anyStereo(), lanes.held(), n);
     lanes.store(q, n);
 }
 

@@ -299,6 +299,77 @@ TEST(VoiceLanes, GatesTakeEachVoicesUpdatesAsAlone) {
                 }
 }
 
+// A vactrol at a held control voltage settles, and its conductance then holds through whole
+// blocks (the gates work out their circuit factors once a block where every voice's holds): the
+// lanes still give each voice what it gets alone, every output sample and circuit state, while
+// all hold or one voice's still moves (in the first group or the second), for one group or two,
+// mono or stereo, at block lengths below and above four samples, with four or eight lanes to a
+// vector.
+TEST(VoiceLanes, HeldConductancesGiveWhatEachVoiceGetsAlone) {
+    struct Case {
+        int count;
+        int moving; // the voice whose control voltage keeps changing, or -1
+        bool stereo;
+    };
+    constexpr Case kCases[] = {{2, -1, false},      {2, 1, true},       {kVoices, -1, false},
+                               {kVoices, -1, true}, {kVoices, 0, true}, {kVoices, 4, false}};
+    constexpr int kLengths[] = {1, 3, 16, 33, VoiceBlock::kMaxSamples, 7};
+    constexpr int kHeldBlocks = 12;
+    for (auto vectors : {VoiceLanes::LaneVectors::Narrow, VoiceLanes::LaneVectors::Wide})
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(testing::Message()
+                         << "wide " << (vectors == VoiceLanes::LaneVectors::Wide) << " voices "
+                         << c.count << " moving " << c.moving << " stereo " << c.stereo);
+            auto f = std::make_unique<LanesFixture>(1);
+            f->params.filterType = 0;
+            std::uint32_t random = 11;
+            float heldCv[kVoices];
+            for (int v = 0; v < kVoices; ++v) {
+                heldCv[v] = 10.0f * unitNoise(random);
+                LpgConfig config; // settles within a few updates
+                config.attack = config.decayFast = config.decaySlow = 1e-4;
+                config.response = 0.1;
+                config.updateInterval = 4 + v;
+                for (std::array<Voice, kVoices>* set : {&f->voices, &f->reference})
+                    for (LowPassGate& gate : (*set)[v].lpg)
+                        gate.configure(config);
+            }
+            Voice* all[kVoices];
+            for (int v = 0; v < kVoices; ++v)
+                all[v] = &f->voices[v];
+            int held = 0;
+            for (int block = 0; block < 2000 && held < kHeldBlocks; ++block) {
+                const int n = kLengths[block % std::size(kLengths)];
+                double before[kVoices];
+                for (int v = 0; v < c.count; ++v) {
+                    VoiceBlock& b = f->voices[v].block;
+                    for (int s = 0; s < n; ++s) {
+                        b.left[s] = noise(random);
+                        b.right[s] = c.stereo ? noise(random) : b.left[s];
+                        b.cv[s] = v == c.moving ? 10.0f * unitNoise(random) : heldCv[v];
+                    }
+                    f->reference[v].block = b;
+                    LanesFixture::runGateAlone(f->reference[v], n);
+                    before[v] = f->voices[v].lpg[0].conductance();
+                }
+                VoiceLanes::finish(all, c.count, n, vectors);
+                bool holds = true;
+                for (int v = 0; v < c.count; ++v) {
+                    const Voice& lanes = f->voices[v];
+                    const Voice& alone = f->reference[v];
+                    ASSERT_TRUE(sameBlock(lanes, alone, n)) << "block " << block << " voice " << v;
+                    for (int side = 0; side < 2; ++side) {
+                        ASSERT_EQ(lanes.lpg[side].circuit().s1, alone.lpg[side].circuit().s1);
+                        ASSERT_EQ(lanes.lpg[side].circuit().s2, alone.lpg[side].circuit().s2);
+                    }
+                    holds = holds && (v == c.moving || lanes.lpg[0].conductance() == before[v]);
+                }
+                held = holds ? held + 1 : 0;
+            }
+            EXPECT_EQ(held, kHeldBlocks) << "the conductances never settled";
+        }
+}
+
 // A resonant tail rung out to its end gives each voice, side by side, the values it gets alone,
 // in every output sample and state, with four or eight lanes to a vector. Without flush-to-zero
 // both flush each state every sample (an unflushed one would stay subnormal, unlike the voice's
