@@ -48,13 +48,31 @@ void Voice::updateFilterSettings() noexcept {
 
 namespace {
 
+// Whether both sides of block samples [from, to) compare equal, four samples at a time: only a
+// mono voice's sides are compared, and they are equal to the end, so no early exit would be taken.
+bool sidesEqual(const VoiceBlock& block, int from, int to) noexcept {
+    using Four = float __attribute__((vector_size(4 * sizeof(float))));
+    decltype(Four{} != Four{}) differ{};
+    int s = from;
+    for (; s + 4 <= to; s += 4) {
+        Four left, right;
+        std::memcpy(&left, block.left + s, sizeof left);
+        std::memcpy(&right, block.right + s, sizeof right);
+        differ |= left != right;
+    }
+    bool equal = (differ[0] | differ[1] | differ[2] | differ[3]) == 0;
+    for (; s < to; ++s)
+        equal = equal && block.left[s] == block.right[s];
+    return equal;
+}
+
 // While `mono` holds and both sides of block samples [from, to) are equal, only the left one of
 // a pair of filters or gates runs (false); once the sides part, the right one takes the left
 // one's state and both run from then on (true).
 template <class Processor>
 bool stereoPair(const VoiceBlock& block, int from, int to, bool& mono, bool& sync,
                 Processor (&pair)[2]) noexcept {
-    if (mono && std::equal(block.left + from, block.left + to, block.right + from)) {
+    if (mono && sidesEqual(block, from, to)) {
         sync = true;
         return false;
     }

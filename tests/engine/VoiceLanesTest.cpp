@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -297,6 +298,53 @@ TEST(VoiceLanes, GatesTakeEachVoicesUpdatesAsAlone) {
                         ++block;
                     }
                 }
+}
+
+// A mono voice's filters and gates part the moment its sides differ anywhere in the stretch
+// asked about, and not for a difference just outside it: samples compare as floats do (a zero
+// equals the other zero, a NaN equals nothing), whatever the stretch's start and length.
+TEST(VoiceLanes, MonoSidesPartAtTheirFirstDifference) {
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    struct Stretch {
+        int from, to;
+    };
+    constexpr Stretch kStretches[] = {
+        {0, 1}, {0, 3}, {0, 4}, {5, 12}, {3, 19}, {1, 34}, {0, VoiceBlock::kMaxSamples}};
+    auto voice = std::make_unique<Voice>();
+    VoiceBlock& b = voice->block;
+    std::uint32_t random = 3;
+    for (int s = 0; s < VoiceBlock::kMaxSamples; ++s)
+        b.left[s] = b.right[s] = s % 5 == 0 ? 0.0f : noise(random);
+    for (int s = 0; s < VoiceBlock::kMaxSamples; s += 5)
+        b.right[s] = -0.0f;
+    // Whether samples [from, to) part the sides of a voice that has been mono.
+    const auto parts = [&voice](const Stretch& stretch) {
+        voice->filterMono = voice->lpgMono = true;
+        const bool filter = voice->filterStereo(stretch.from, stretch.to);
+        const bool gate = voice->gateStereo(stretch.from, stretch.to);
+        EXPECT_EQ(filter, gate);
+        return filter;
+    };
+    for (const Stretch& stretch : kStretches) {
+        SCOPED_TRACE(testing::Message() << stretch.from << ".." << stretch.to);
+        EXPECT_FALSE(parts(stretch));
+        for (int at : {stretch.from - 1, stretch.to})
+            if (at >= 0 && at < VoiceBlock::kMaxSamples) {
+                const float kept = b.right[at];
+                b.right[at] = 1.5f;
+                EXPECT_FALSE(parts(stretch)) << "a difference outside, at " << at;
+                b.right[at] = kept;
+            }
+        for (int at = stretch.from; at < stretch.to; ++at)
+            for (float other : {b.left[at] + 0.25f, kNan}) {
+                const float kept[] = {b.left[at], b.right[at]};
+                b.right[at] = other;
+                b.left[at] = std::isnan(other) ? kNan : kept[0];
+                EXPECT_TRUE(parts(stretch)) << "a difference at " << at;
+                b.left[at] = kept[0];
+                b.right[at] = kept[1];
+            }
+    }
 }
 
 // A vactrol at a held control voltage settles, and its conductance then holds through whole
