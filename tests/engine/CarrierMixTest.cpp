@@ -23,16 +23,19 @@ TEST(CarrierMix, MatchesTheSampleLoopAtBothWidths) {
             row.push_back((static_cast<float>(seed >> 8) * 0x1p-24f - 0.5f) * 3.0f);
         }
         row[3] = -0.0f; // a zero product must not leave a negative zero
+        // Steps of 1/8: at full drive the folds' floors land on whole numbers.
+        for (int s = 0; s < 32; ++s)
+            row[40 + s] = -2.0f + 0.125f * static_cast<float>(s);
     }
     const float gains[4][2] = {{0.5f, -0.25f}, {-0.7f, 0.3f}, {0.0f, 1.0f}, {0.9f, 0.9f}};
     struct FoldCase {
         float amount;
         int mode;
     };
-    for (const FoldCase fold :
-         {FoldCase{0.0f, 0}, FoldCase{0.8f, 0}, FoldCase{0.6f, 1}, FoldCase{1.0f, 2}})
+    for (const FoldCase fold : {FoldCase{0.0f, 0}, FoldCase{0.8f, 0}, FoldCase{1.0f, 0},
+                                FoldCase{0.6f, 1}, FoldCase{1.0f, 1}, FoldCase{1.0f, 2}})
         for (int count = 0; count <= 4; ++count)
-            for (const int n : {1, 7, 16, kLength})
+            for (const int n : {1, 7, 16, 33, kLength})
                 for (const VectorWidth width : {VectorWidth::Narrow, VectorWidth::Wide}) {
                     SCOPED_TRACE(::testing::Message()
                                  << "fold " << fold.amount << " mode " << fold.mode << " carriers "
