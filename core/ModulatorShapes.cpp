@@ -29,7 +29,10 @@ LfoShape LfoShape::fromSettings(float shape, float skew, float warp) noexcept {
 float LfoShape::bend(float amount, float x) noexcept {
     const float c = std::clamp(x, 0.0f, 1.0f);
     if (amount < 0.0f) return (x - (1.0f - std::exp(-kLn1000 * c))) * amount + x;
-    return x - (x - std::exp(-kLn1000 * (1.0f - c))) * amount;
+    // Unbent (the setting's middle), the curve only signs the zero it is scaled to, and x - 1
+    // has the sign of x - curve wherever that sign shows (x of +-0): no exp is taken for it.
+    const float curve = amount == 0.0f ? 1.0f : std::exp(-kLn1000 * (1.0f - c));
+    return x - (x - curve) * amount;
 }
 
 float LfoShape::valueAt(float x) const noexcept {

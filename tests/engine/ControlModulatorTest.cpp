@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace zorvalinth::dsp {
@@ -21,6 +24,23 @@ TEST(LfoShape, BendKeepsTheEndsAndCurvesTheMiddle) {
     }
     EXPECT_LT(LfoShape::bend(1.0f, 0.5f), 0.1f);  // exponential rise
     EXPECT_GT(LfoShape::bend(-1.0f, 0.5f), 0.9f); // logarithmic rise
+}
+
+// Unbent (+0 or -0), a bend gives the bits of the bending formula with its curve taken, for
+// every x: the zeros' signs, beyond the ends, at infinity and for a NaN.
+TEST(LfoShape, AnUnbentBendIsTheFormulasBits) {
+    const auto formula = [](float amount, float x) {
+        const float curve = std::exp(-6.9077554f * (1.0f - std::clamp(x, 0.0f, 1.0f)));
+        return x - (x - curve) * amount;
+    };
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    for (float amount : {0.0f, -0.0f})
+        for (float x : {0.3f, 0.0f, -0.0f, 1.0f, 0.001f, 1e-30f, -0.2f, 1.5f, kInfinity, -kInfinity,
+                        std::numeric_limits<float>::quiet_NaN()}) {
+            SCOPED_TRACE(x);
+            EXPECT_EQ(std::bit_cast<std::uint32_t>(LfoShape::bend(amount, x)),
+                      std::bit_cast<std::uint32_t>(formula(amount, x)));
+        }
 }
 
 TEST(LfoWaveform, ShapesAtTheirCornerSettings) {
