@@ -207,21 +207,26 @@ void Flanger::channelsBlock(const LineReadings* readings, const float* gain, con
     float o[4][kBlock + 1];
     readBehind<4>([this](int k) -> ModLine& { return line(k); }, readings, o, n);
     // Every frame's output, and so the feedback into the next, is known before the filters run.
-    float x[2][kBlock];
-    float fbL = feedbackL, fbR = feedbackR;
+    float sum[2][kBlock + 1];
+    sum[0][0] = feedbackL;
+    sum[1][0] = feedbackR;
     for (int i = 0; i < n; ++i) {
-        x[0][i] = inL[i] + gain[i] * fbL;
-        x[1][i] = inR[i] + gain[i] * fbR;
-        outL[i] = fbL = o[0][i + 1] + o[1][i + 1];
-        outR[i] = fbR = o[2][i + 1] + o[3][i + 1];
+        sum[0][i + 1] = o[0][i + 1] + o[1][i + 1];
+        sum[1][i + 1] = o[2][i + 1] + o[3][i + 1];
     }
-    feedbackL = fbL;
-    feedbackR = fbR;
-    // Nothing but locals stored here, so the filters' state stays in registers.
-    float filtered[2][kBlock];
+    float x[2][kBlock];
     for (int i = 0; i < n; ++i) {
-        filtered[0][i] = flangeLowPass[0].process(flangeHighPass[0].process(x[0][i]));
-        filtered[1][i] = flangeLowPass[1].process(flangeHighPass[1].process(x[1][i]));
+        x[0][i] = inL[i] + gain[i] * sum[0][i];
+        x[1][i] = inR[i] + gain[i] * sum[1][i];
+    }
+    std::copy_n(sum[0] + 1, n, outL);
+    std::copy_n(sum[1] + 1, n, outR);
+    feedbackL = sum[0][n];
+    feedbackR = sum[1][n];
+    float high[kBlock], filtered[2][kBlock];
+    for (int c = 0; c < 2; ++c) {
+        flangeHighPass[c].processBlock(x[c], high, n);
+        flangeLowPass[c].processBlock(high, filtered[c], n);
     }
     for (int k = 0; k < 4; ++k)
         line(k).writeBlock(filtered[k / 2], n);
