@@ -64,6 +64,14 @@ void ovsp_multiband_pressa_stereo::setCrossoverRate(float rate) noexcept {
             f->setQ(kCrossoverQ);
         }
     }
+    for (int lane = 0; lane < 4; ++lane) {
+        const CrossoverTap& low = taps[0];
+        const CrossoverTap& high = taps[1];
+        splitLow.copyLane(lane, lane < 2 ? static_cast<const ovsp_filter_rbj&>(low.highPass)
+                                         : static_cast<const ovsp_filter_rbj&>(low.lowPass));
+        splitHigh.copyLane(lane, lane < 2 ? static_cast<const ovsp_filter_rbj&>(high.highPass)
+                                          : static_cast<const ovsp_filter_rbj&>(high.lowPass));
+    }
 }
 
 void ovsp_multiband_pressa_stereo::reset() noexcept {
@@ -88,17 +96,12 @@ void ovsp_multiband_pressa_stereo::setSampleRate(float rate) noexcept {
 
 void ovsp_multiband_pressa_stereo::configure() noexcept {
     for (int lane = 0; lane < 4; ++lane) {
-        const CrossoverTap& low = taps[0];
-        const CrossoverTap& high = taps[1];
-        splitLow.copyLane(lane, lane < 2 ? static_cast<const ovsp_filter_rbj&>(low.highPass)
-                                         : static_cast<const ovsp_filter_rbj&>(low.lowPass));
-        splitHigh.copyLane(lane, lane < 2 ? static_cast<const ovsp_filter_rbj&>(high.highPass)
-                                          : static_cast<const ovsp_filter_rbj&>(high.lowPass));
         upperComputer.configureLane(lane, bands[lane < 2 ? kHigh : kMid], true);
         lowComputer.configureLane(lane, bands[kLow], lane >= 2);
     }
-    upperFrames = ovsp_pressa::WideGainLaw::of(upperComputer, {0, 1, 2, 3, 0, 1, 2, 3});
-    lowFrames = ovsp_pressa::WideGainLaw::of(lowComputer, {2, 3, 2, 3, 2, 3, 2, 3});
+    bandFrames[kHigh] = ovsp_pressa::WideGainLaw::of(upperComputer, 0);
+    bandFrames[kMid] = ovsp_pressa::WideGainLaw::of(upperComputer, 2);
+    bandFrames[kLow] = ovsp_pressa::WideGainLaw::of(lowComputer, 2);
 }
 
 void ovsp_multiband_pressa_stereo::setInputGainDb(float db) noexcept {
@@ -160,8 +163,17 @@ namespace ovsp_pressa {
 
 namespace {
 
-[[nodiscard]] Vec8 load(const float (&values)[8]) noexcept {
-    return std::bit_cast<Vec8>(values);
+[[nodiscard]] Vec8 load(const float* values) noexcept {
+    Vec8 v;
+    std::memcpy(&v, values, sizeof v);
+    return v;
+}
+
+// Whether every lane of the mask is set.
+[[nodiscard]] bool allSet(const Int8& mask) noexcept {
+    typedef std::int64_t Quads __attribute__((vector_size(32)));
+    const Quads q = std::bit_cast<Quads>(mask);
+    return (q[0] & q[1] & q[2] & q[3]) == -1;
 }
 
 // The law's arithmetic on eight lanes.
@@ -169,55 +181,53 @@ struct WideLaw {
     explicit WideLaw(const WideGainLaw& law) noexcept
         : makeupGain(load(law.makeupGain)), threshold(load(law.threshold)),
           slopeAbove(load(law.slopeAbove)), slopeBelow(load(law.slopeBelow)),
-          enabled(std::bit_cast<Int8>(law.enabled)) {}
+          settled(load(law.settled)), enabled(std::bit_cast<Int8>(law.enabled)) {}
     [[nodiscard]] Vec8 gained(const Vec8& a, const Vec8& envelope) const noexcept {
+        // A gain of exactly 1 leaves the input times the make-up: the same bits without the
+        // logarithm and the power.
+        if (allSet(envelope < settled)) return a * makeupGain;
         return gainedBy(a, gainDbFor(envelope, threshold, slopeAbove, slopeBelow), enabled,
                         makeupGain);
     }
-    Vec8 makeupGain, threshold, slopeAbove, slopeBelow;
+    Vec8 makeupGain, threshold, slopeAbove, slopeBelow, settled;
     Int8 enabled;
 };
 
 } // namespace
 
-// Gains of a stretch of frames from their scaled inputs and envelopes: the upper computer's
-// lanes two frames to a vector, the low band's two lanes four frames to one. Compiled for AVX2
-// too, taken where the processor has it: the lanes' arithmetic, and so every bit, is the same.
+// Gains of a stretch of frames from their scaled inputs and envelopes, four frames of a band to
+// a vector. Compiled for AVX2 too, taken where the processor has it: the lanes' arithmetic, and
+// so every bit, is the same.
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target_clones("avx2", "default")]]
 #endif
-void stretchGains(const WideGainLaw& upperGains, const WideGainLaw& lowGains, Stretch& s,
-                  int frames) noexcept {
-    const WideLaw upperLaw(upperGains);
-    const WideLaw lowLaw(lowGains);
-    for (int i = 0; i < frames; i += 2) {
-        const int j = std::min(i + 1, frames - 1);
-        const Vec8 a = __builtin_shufflevector(s.upperIn[i], s.upperIn[j], 0, 1, 2, 3, 4, 5, 6, 7);
-        const Vec8 envelope =
-            __builtin_shufflevector(s.upperEnvelope[i], s.upperEnvelope[j], 0, 1, 2, 3, 4, 5, 6, 7);
-        const Vec8 out = upperLaw.gained(a, envelope);
-        s.upperOut[i] = __builtin_shufflevector(out, out, 0, 1, 2, 3);
-        s.upperOut[j] = __builtin_shufflevector(out, out, 4, 5, 6, 7);
-    }
-    for (int i = 0; i < frames; i += 4) {
-        const int f[4] = {i, std::min(i + 1, frames - 1), std::min(i + 2, frames - 1),
-                          std::min(i + 3, frames - 1)};
-        Vec8 a, envelope;
-        for (int k = 0; k < 4; ++k) {
-            a[2 * k] = s.lowIn[f[k]][2];
-            a[2 * k + 1] = s.lowIn[f[k]][3];
-            envelope[2 * k] = s.lowEnvelope[f[k]][2];
-            envelope[2 * k + 1] = s.lowEnvelope[f[k]][3];
+void stretchGains(const WideGainLaw (&laws)[3], Stretch& s, int frames) noexcept {
+    for (int b = 0; b < 3; ++b) {
+        const WideLaw law(laws[b]);
+        for (int i = 2 * frames; i % 8 != 0; i += 2) {
+            for (float* pairs : {s.in[b], s.envelope[b]})
+                std::memcpy(pairs + i, pairs + 2 * frames - 2, 2 * sizeof(float));
         }
-        const Vec8 out = lowLaw.gained(a, envelope);
-        for (int k = 0; k < 4; ++k) {
-            s.lowLeft[f[k]] = out[2 * k];
-            s.lowRight[f[k]] = out[2 * k + 1];
+        for (int i = 0; i < 2 * frames; i += 8) {
+            const Vec8 out = law.gained(load(s.in[b] + i), load(s.envelope[b] + i));
+            std::memcpy(s.out[b] + i, &out, sizeof out);
         }
     }
 }
 
 } // namespace ovsp_pressa
+
+namespace {
+
+typedef float Pair __attribute__((vector_size(8)));
+
+// Lanes `first` and `first + 1` of `v`, one frame's left and right of a band, to `to`.
+template <int first> void storePair(float* to, const ovsp_pressa::Lanes& v) noexcept {
+    const Pair pair = __builtin_shufflevector(v, v, first, first + 1);
+    std::memcpy(to, &pair, sizeof pair);
+}
+
+} // namespace
 
 // First the crossovers and the envelopes, whose state runs from frame to frame; then the gains,
 // which depend only on each frame's envelope, for all the frames together.
@@ -228,6 +238,7 @@ void ovsp_multiband_pressa_stereo::processStretch(float* left, float* right, int
     // frame store the whole state back before reading the next sample.
     ovsp_pressa::QuadBiquad low = splitLow, high = splitHigh;
     Lanes upperLevel = upperEnvelope, lowLevel = lowEnvelope;
+    Lanes upperIn{}, lowIn{};
     float offset = denormalOffset;
     for (int i = 0; i < frames; ++i) {
         const float l = inputGain * left[i];
@@ -235,32 +246,38 @@ void ovsp_multiband_pressa_stereo::processStretch(float* left, float* right, int
         const Lanes split = low.process(Lanes{l, r, l, r}, offset);
         const Lanes bands = high.process(Lanes{split[0], split[1], split[0], split[1]}, offset);
         offset = -offset;
-        s.upperIn[i] = upperComputer.follow(bands, upperLevel);
-        s.upperEnvelope[i] = upperLevel;
-        s.lowIn[i] = lowComputer.follow(split, lowLevel);
-        s.lowEnvelope[i] = lowLevel;
+        upperIn = upperComputer.follow(bands, upperLevel);
+        lowIn = lowComputer.follow(split, lowLevel);
+        storePair<0>(s.in[kHigh] + 2 * i, upperIn);
+        storePair<2>(s.in[kMid] + 2 * i, upperIn);
+        storePair<2>(s.in[kLow] + 2 * i, lowIn);
+        storePair<0>(s.envelope[kHigh] + 2 * i, upperLevel);
+        storePair<2>(s.envelope[kMid] + 2 * i, upperLevel);
+        storePair<2>(s.envelope[kLow] + 2 * i, lowLevel);
     }
     splitLow = low;
     splitHigh = high;
     upperEnvelope = upperLevel;
     lowEnvelope = lowLevel;
     denormalOffset = offset;
-    ovsp_pressa::stretchGains(upperFrames, lowFrames, s, frames);
+    if (frames == 0) return;
+    ovsp_pressa::stretchGains(bandFrames, s, frames);
+    const float* highOut = s.out[kHigh];
+    const float* midOut = s.out[kMid];
+    const float* lowOut = s.out[kLow];
     for (int i = 0; i < frames; ++i) {
-        const Lanes& upper = s.upperOut[i];
-        left[i] = softClip((upper[0] * highGain + upper[2] * midGain + s.lowLeft[i] * lowGain) *
+        const int l = 2 * i, r = 2 * i + 1;
+        left[i] = softClip((highOut[l] * highGain + midOut[l] * midGain + lowOut[l] * lowGain) *
                            outputGain);
-        right[i] = softClip((upper[1] * highGain + upper[3] * midGain + s.lowRight[i] * lowGain) *
+        right[i] = softClip((highOut[r] * highGain + midOut[r] * midGain + lowOut[r] * lowGain) *
                             outputGain);
     }
-    if (frames > 0) { // the meters read the last frame
-        const int last = frames - 1;
-        upperComputer.read(s.upperIn[last], upperComputer.gainDb(s.upperEnvelope[last]),
-                           s.upperOut[last], upperReadings);
-        const Lanes lowDb = lowComputer.gainDb(s.lowEnvelope[last]);
-        lowComputer.read(s.lowIn[last], lowDb, lowComputer.apply(s.lowIn[last], lowDb),
-                         lowReadings);
-    }
+    // The meters read the last frame.
+    const int last = 2 * (frames - 1);
+    const Lanes upperOut{highOut[last], highOut[last + 1], midOut[last], midOut[last + 1]};
+    upperComputer.read(upperIn, upperComputer.gainDb(upperLevel), upperOut, upperReadings);
+    const Lanes lowDb = lowComputer.gainDb(lowLevel);
+    lowComputer.read(lowIn, lowDb, lowComputer.apply(lowIn, lowDb), lowReadings);
 }
 
 void ovsp_multiband_pressa_stereo::silentFrame() noexcept {

@@ -67,8 +67,7 @@ public:
     float denormalOffset = 1e-12f;
     ovsp_pressa::GainComputer upperComputer; // high L, high R, middle L, middle R
     ovsp_pressa::GainComputer lowComputer;   // two unused lanes, low L, low R
-    ovsp_pressa::WideGainLaw upperFrames;    // the upper computer's law, two frames at once
-    ovsp_pressa::WideGainLaw lowFrames;      // the low band's, four frames at once
+    ovsp_pressa::WideGainLaw bandFrames[3];  // each band's law, four frames at once
     ovsp_pressa::Lanes upperEnvelope{}, lowEnvelope{};
     ovsp_pressa::GainComputerReadings upperReadings, lowReadings;
 

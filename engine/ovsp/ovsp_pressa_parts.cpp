@@ -3,6 +3,7 @@
 #include "engine/ovsp/ovsp_filter_rbj.h"
 
 #include <cmath>
+#include <limits>
 
 namespace ovsp_pressa {
 
@@ -53,15 +54,31 @@ Lanes GainComputer::process(const Lanes& x, Lanes& envelope,
     return out;
 }
 
-WideGainLaw WideGainLaw::of(const GainComputer& c, const int (&lanes)[8]) noexcept {
+namespace {
+
+// Where nothing lifts quiet parts, an envelope under the threshold makes the gain 2^0 = 1 exactly.
+// The bound sits 0.009 dB under the threshold, far outside log2Lanes' error; with no slope either
+// side every finite envelope settles.
+float settledBelow(const GainComputer& c, int lane) noexcept {
+    if (!c.enabled[lane] || c.slopeBelow[lane] != 0.0f) return 0.0f;
+    if (c.slopeAbove[lane] == 0.0f) return std::numeric_limits<float>::infinity();
+    // Envelopes under 0.00001 read as -100 dB, over a threshold below that.
+    if (c.threshold[lane] < -100.0f) return 0.0f;
+    return 0.999f * std::exp2(c.threshold[lane] * kOctavesPerDb);
+}
+
+} // namespace
+
+WideGainLaw WideGainLaw::of(const GainComputer& c, int lane) noexcept {
     WideGainLaw law{};
+    const float settled = settledBelow(c, lane);
     for (int k = 0; k < 8; ++k) {
-        const int lane = lanes[k];
         law.makeupGain[k] = c.makeupGain[lane];
         law.threshold[k] = c.threshold[lane];
         law.slopeAbove[k] = c.slopeAbove[lane];
         law.slopeBelow[k] = c.slopeBelow[lane];
         law.enabled[k] = c.enabled[lane];
+        law.settled[k] = settled;
     }
     return law;
 }

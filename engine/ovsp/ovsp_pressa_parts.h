@@ -120,31 +120,34 @@ struct GainComputer {
     Int4 enabled{}; // all bits set for an enabled lane
 };
 
-// A gain computer's law laid out for eight lanes, for several frames at once: the computer's
-// lanes in the order `lanes` names them. Plain arrays: the eight-lane vectors stay inside the
-// code built for them.
+// The law of one of a gain computer's lanes on eight lanes, for several frames of a band at once
+// (its left and right lanes follow the same law). Plain arrays: the eight-lane vectors stay
+// inside the code built for them.
 struct WideGainLaw {
-    [[nodiscard]] static WideGainLaw of(const GainComputer& c, const int (&lanes)[8]) noexcept;
+    [[nodiscard]] static WideGainLaw of(const GainComputer& c, int lane) noexcept;
 
     alignas(32) float makeupGain[8];
     alignas(32) float threshold[8];
     alignas(32) float slopeAbove[8];
     alignas(32) float slopeBelow[8];
     alignas(32) std::int32_t enabled[8];
+    // Envelopes below this leave the gain exactly 1 (0: none do, as where quiet parts are lifted).
+    alignas(32) float settled[8];
 };
 
-// A stretch of frames between the recursions and the gains: per frame the scaled inputs and the
-// envelopes, then the gained outputs.
+// A stretch of frames between the recursions and the gains: per band (indexed as the
+// compressor's bands) the left and right of each frame side by side, four frames to a vector,
+// the last vector filled up with copies of the last frame.
 struct Stretch {
     static constexpr int kFrames = 16;
+    static constexpr int kPairs = 2 * kFrames;
 
-    Lanes upperIn[kFrames], upperEnvelope[kFrames], upperOut[kFrames];
-    Lanes lowIn[kFrames], lowEnvelope[kFrames];
-    float lowLeft[kFrames], lowRight[kFrames];
+    alignas(32) float in[3][kPairs];       // scaled inputs
+    alignas(32) float envelope[3][kPairs]; // the envelopes after each frame
+    alignas(32) float out[3][kPairs];      // gained outputs
 };
 
-// The gains of `frames` frames of a stretch, the outputs written into it.
-void stretchGains(const WideGainLaw& upperGains, const WideGainLaw& lowGains, Stretch& s,
-                  int frames) noexcept;
+// The gains of `frames` frames of a stretch, each band by its law, the outputs written into it.
+void stretchGains(const WideGainLaw (&laws)[3], Stretch& s, int frames) noexcept;
 
 } // namespace ovsp_pressa

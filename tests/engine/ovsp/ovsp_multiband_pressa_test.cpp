@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 using namespace effect_test;
@@ -111,6 +113,54 @@ TEST(PressaGainComputer, GainAtSteadyLevels) {
             x * preGain * std::pow(10.0f, c.gainDb / 20.0f) * fx.bands[Pressa::kMid].makeup;
         EXPECT_NEAR(out[2] / expectedOut, 1.0f, 2e-3f) << c.inputDb;
         EXPECT_NEAR(readings.inputLevel[2], x * preGain, 1e-6f * x);
+    }
+}
+
+// The gains of a stretch, which skip the logarithm and the power where an envelope under the
+// threshold leaves the gain at exactly 1, against each band's gain computer lane by lane: bit for
+// bit on both sides of the threshold, with and without quiet parts lifted, and for stretches that
+// fill their last vector of four frames only in part.
+TEST(PressaGainComputer, StretchGainsAreTheComputersLawToTheBit) {
+    struct Setting {
+        float depth, down, up;
+    };
+    // Levels in dB around the threshold once the pre-gain has scaled them, and the -100 dB floor.
+    const float levelsDb[] = {-300.0f,  -101.0f, -99.0f, -60.0f, -30.02f, -30.001f, -30.0f,
+                              -29.999f, -29.98f, -10.0f, 0.0f,   12.0f,   -35.0f,   -25.0f};
+    const int bandLane[3] = {2, 2, 0}; // the low, middle and high band's left lane
+    for (const Setting setting :
+         {Setting{1.0f, 1.0f, 0.0f}, Setting{0.2f, 0.85f, 0.0f}, Setting{0.0f, 1.0f, 0.0f},
+          Setting{1.0f, 1.0f, 1.0f}, Setting{0.5f, 0.0f, 0.0f}}) {
+        Pressa fx;
+        fx.setDepth(setting.depth);
+        fx.setDown(setting.down);
+        fx.setUp(setting.up);
+        for (const int frames : {16, 7, 1}) {
+            ovsp_pressa::Stretch s{};
+            for (int i = 0; i < 2 * frames; ++i) {
+                const float level = std::pow(10.0f, levelsDb[i % 14] / 20.0f);
+                for (int b = 0; b < 3; ++b) {
+                    s.envelope[b][i] = i == 27 ? 0.0f : level;
+                    s.in[b][i] = (i % 3 == 0 ? -0.7f : 0.4f) * level;
+                }
+            }
+            ovsp_pressa::stretchGains(fx.bandFrames, s, frames);
+            for (int b = 0; b < 3; ++b) {
+                const ovsp_pressa::GainComputer& gc =
+                    b == Pressa::kLow ? fx.lowComputer : fx.upperComputer;
+                for (int i = 0; i < 2 * frames; ++i) {
+                    const int lane = bandLane[b] + i % 2;
+                    ovsp_pressa::Lanes a{}, envelope{};
+                    a[lane] = s.in[b][i];
+                    envelope[lane] = s.envelope[b][i];
+                    const float expected = gc.apply(a, gc.gainDb(envelope))[lane];
+                    EXPECT_EQ(std::bit_cast<std::uint32_t>(s.out[b][i]),
+                              std::bit_cast<std::uint32_t>(expected))
+                        << "depth " << setting.depth << " up " << setting.up << " band " << b
+                        << " frames " << frames << " pair " << i;
+                }
+            }
+        }
     }
 }
 
