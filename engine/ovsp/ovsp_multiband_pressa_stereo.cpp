@@ -182,12 +182,16 @@ struct WideLaw {
         : makeupGain(load(law.makeupGain)), threshold(load(law.threshold)),
           slopeAbove(load(law.slopeAbove)), slopeBelow(load(law.slopeBelow)),
           settled(load(law.settled)), enabled(std::bit_cast<Int8>(law.enabled)) {}
-    [[nodiscard]] Vec8 gained(const Vec8& a, const Vec8& envelope) const noexcept {
-        // A gain of exactly 1 leaves the input times the make-up: the same bits without the
-        // logarithm and the power.
-        if (allSet(envelope < settled)) return a * makeupGain;
-        return gainedBy(a, gainDbFor(envelope, threshold, slopeAbove, slopeBelow), enabled,
-                        makeupGain);
+    // Where the envelopes leave the gain exactly 1, which needs neither the logarithm nor the
+    // power.
+    [[nodiscard]] bool settles(const Vec8& envelope) const noexcept {
+        return allSet(envelope < settled);
+    }
+    [[nodiscard]] Vec8 gainDb(const Vec8& envelope) const noexcept {
+        return gainDbFor(envelope, threshold, slopeAbove, slopeBelow);
+    }
+    [[nodiscard]] Vec8 gained(const Vec8& a, const Vec8& db) const noexcept {
+        return gainedBy(a, db, enabled, makeupGain);
     }
     Vec8 makeupGain, threshold, slopeAbove, slopeBelow, settled;
     Int8 enabled;
@@ -202,14 +206,31 @@ struct WideLaw {
 [[gnu::target_clones("avx2", "default")]]
 #endif
 void stretchGains(const WideGainLaw (&laws)[3], Stretch& s, int frames) noexcept {
+    const WideLaw law[3] = {WideLaw(laws[0]), WideLaw(laws[1]), WideLaw(laws[2])};
     for (int b = 0; b < 3; ++b) {
-        const WideLaw law(laws[b]);
         for (int i = 2 * frames; i % 8 != 0; i += 2) {
             for (float* pairs : {s.in[b], s.envelope[b]})
                 std::memcpy(pairs + i, pairs + 2 * frames - 2, 2 * sizeof(float));
         }
+    }
+    // First the gains in dB of every vector, then their powers, the gains in dB passing through
+    // the outputs: the chain of each loop's step is short enough for the processor to overlap
+    // the steps of several vectors, where one step of the whole law filled its window.
+    for (int b = 0; b < 3; ++b) {
         for (int i = 0; i < 2 * frames; i += 8) {
-            const Vec8 out = law.gained(load(s.in[b] + i), load(s.envelope[b] + i));
+            const Vec8 envelope = load(s.envelope[b] + i);
+            if (law[b].settles(envelope)) continue;
+            const Vec8 db = law[b].gainDb(envelope);
+            std::memcpy(s.out[b] + i, &db, sizeof db);
+        }
+    }
+    for (int b = 0; b < 3; ++b) {
+        for (int i = 0; i < 2 * frames; i += 8) {
+            const Vec8 a = load(s.in[b] + i);
+            // A gain of exactly 1 leaves the input times the make-up.
+            const Vec8 out = law[b].settles(load(s.envelope[b] + i))
+                                 ? a * law[b].makeupGain
+                                 : law[b].gained(a, load(s.out[b] + i));
             std::memcpy(s.out[b] + i, &out, sizeof out);
         }
     }
