@@ -61,25 +61,18 @@ struct Doubles {
 
 constexpr float kSteps = 0.25f * kSineTableSize; // table steps per quarter period
 
-// roundHalfAway(x) modulo 2^32 for |x| < 2^31 - 1, with the sign of x given by `like`: adding
-// the largest double below one half away from zero, then truncating, rounds halves away and
-// all else to the nearest. Shorter than wrappedRound, on which every sample waits.
-[[gnu::always_inline]] inline __m128i nearRounds(const __m128d& x, const __m128d& like) noexcept {
-    const __m128d nudge =
-        _mm_or_pd(_mm_set1_pd(0.49999999999999994), _mm_and_pd(like, _mm_set1_pd(-0.0)));
-    return _mm_cvttpd_epi32(x + nudge); // in the low two lanes
-}
-
-[[gnu::always_inline]] inline Words nearRounds(const Doubles& x, const Doubles& like) noexcept {
+// wrappedRound of each lane, for any shift the feedback can make.
+[[gnu::always_inline]] inline Words wrappedRounds(const Doubles& x) noexcept {
     return reinterpret_cast<Words>(
-        _mm_unpacklo_epi64(nearRounds(x.low, like.low), nearRounds(x.high, like.high)));
+        _mm_shuffle_ps(twoWrappedRounds(x.low), twoWrappedRounds(x.high), _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
-// nearRounds of each lane by adding 1.5 x 2^52, which leaves the nearest integer in the low word
-// (halves to even) a conversion sooner. Only a shift exactly halfway may go the other way, which
-// takes a product landing on a half, a chance of about 2^-31 a sample at full feedback: then all
-// lanes take nearRounds. The check only decides a branch, so no sample waits on it.
-[[gnu::always_inline]] inline Words nearestRounds(const Doubles& x, const Doubles& like) noexcept {
+// wrappedRounds of each lane by adding 1.5 x 2^52 alone, which leaves the nearest integer in
+// the low word (halves to even), so that the correction of halves is off the path every sample
+// waits on. Only a shift exactly halfway may go the other way, which takes a product landing on
+// a half, a chance of about 2^-31 a sample at full feedback: then all lanes take
+// wrappedRounds. The check only decides a branch, so no sample waits on it.
+[[gnu::always_inline]] inline Words roundedShifts(const Doubles& x) noexcept {
     const __m128d magic = _mm_set1_pd(6755399441055744.0);
     const Doubles y = {x.low + magic, x.high + magic};
     const auto halfway = [&](const __m128d& v, const __m128d& rounded) {
@@ -88,15 +81,9 @@ constexpr float kSteps = 0.25f * kSineTableSize; // table steps per quarter peri
     };
     const __m128d halves = _mm_or_pd(halfway(x.low, y.low), halfway(x.high, y.high));
     if (_mm_movemask_pd(halves) != 0) [[unlikely]]
-        return nearRounds(x, like);
+        return wrappedRounds(x);
     return reinterpret_cast<Words>(
         _mm_shuffle_ps(_mm_castpd_ps(y.low), _mm_castpd_ps(y.high), _MM_SHUFFLE(2, 0, 2, 0)));
-}
-
-// wrappedRound of each lane, for any shift the feedback can make.
-[[gnu::always_inline]] inline Words wrappedRounds(const Doubles& x) noexcept {
-    return reinterpret_cast<Words>(
-        _mm_shuffle_ps(twoWrappedRounds(x.low), twoWrappedRounds(x.high), _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
 // static_cast<float>(p) for each lane, as an integer modulo 2^32 (2^32 itself wraps to 0).
@@ -217,7 +204,6 @@ struct FeedbackColumns {
     float warp[kLanes] = {};
     const std::uint32_t* modulation[kLanes];
     float* out[kLanes];
-    bool nearShifts = true;
     bool rounder = false; // some lane warps toward a squarer wave (sine of the position)
     bool sharper = false; // some lane warps toward a triangle (arcsine of the position)
 };
@@ -264,17 +250,12 @@ struct FeedbackGroup {
 
     // One sample: FmOperator::process with the feedback of FmNetworkPlan::feedBack. Every step
     // on the way from the last output to the next is kept short, since each sample waits on it.
-    template <bool NearShifts, bool Warped>
+    template <bool Warped>
     [[gnu::always_inline]] Floats run(const Words& modulation, bool rounder,
                                       bool sharper) noexcept {
         const Doubles sum = last + before;
         const Doubles shift = sum * halfScale;
-        Words self;
-        if constexpr (NearShifts)
-            self = nearestRounds(shift, sum);
-        else
-            self = wrappedRounds(shift);
-        const QuarterPositions at = QuarterPositions::of(phase + modulation + self);
+        const QuarterPositions at = QuarterPositions::of(phase + modulation + roundedShifts(shift));
         phase += increment;
         Floats out;
         if constexpr (Warped)
@@ -308,7 +289,7 @@ struct FeedbackGroup {
 
 // The n samples of `Groups` groups, all of a sample together: each lane waits on its previous
 // sample, the lanes beside it fill that wait, as does moving the samples in and out of vectors.
-template <int Groups, bool NearShifts, bool Warped>
+template <int Groups, bool Warped>
 [[gnu::always_inline]] inline void runGroups(FeedbackColumns& c, int n) noexcept {
     FeedbackGroup groups[Groups];
     for (int g = 0; g < Groups; ++g)
@@ -319,7 +300,7 @@ template <int Groups, bool NearShifts, bool Warped>
             const std::uint32_t* const* modulation = c.modulation + g * kGroupWidth;
             const Words m = {modulation[0][s], modulation[1][s], modulation[2][s],
                              modulation[3][s]};
-            const Floats y = groups[g].template run<NearShifts, Warped>(m, c.rounder, c.sharper);
+            const Floats y = groups[g].template run<Warped>(m, c.rounder, c.sharper);
             for (int l = 0; l < kGroupWidth; ++l)
                 c.out[g * kGroupWidth + l][s] = y[l];
         }
@@ -329,10 +310,8 @@ template <int Groups, bool NearShifts, bool Warped>
 
 template <int Groups>
 [[gnu::always_inline]] inline void runGroups(FeedbackColumns& c, int n) noexcept {
-    const bool warped = c.rounder || c.sharper;
-    if (c.nearShifts)
-        return warped ? runGroups<Groups, true, true>(c, n) : runGroups<Groups, true, false>(c, n);
-    return warped ? runGroups<Groups, false, true>(c, n) : runGroups<Groups, false, false>(c, n);
+    if (c.rounder || c.sharper) return runGroups<Groups, true>(c, n);
+    return runGroups<Groups, false>(c, n);
 }
 
 [[gnu::always_inline]] inline void runFeedbackColumns(FeedbackColumns& c, int groups,
@@ -353,10 +332,6 @@ ZV_WIDE_TARGET void runFeedbackWide(FeedbackColumns& c, int groups, int n) noexc
 }
 #endif
 
-// The largest feedback scale whose shifts nearRounds takes: outputs stay within 1 + 2^-23 of
-// zero, so a shift stays below 2^31 - 1.
-constexpr double kNearScaleLimit = 2147483648.0 - 65536.0;
-
 // The waiting feedback of `count` voices (at most eight) over n samples.
 void runFeedbackLanes(const FeedbackLane* lanes, int count, int n, VectorWidth width) noexcept {
     static constexpr std::uint32_t kNoModulation[kMaxSamples] = {};
@@ -372,7 +347,6 @@ void runFeedbackLanes(const FeedbackLane* lanes, int count, int n, VectorWidth w
         c.warp[l] = op.warp;
         c.rounder = c.rounder || op.warp > 0.0f;
         c.sharper = c.sharper || op.warp < 0.0f;
-        c.nearShifts = c.nearShifts && lanes[l].scale <= kNearScaleLimit;
     }
     for (int l = 0; l < FeedbackColumns::kLanes; ++l) {
         c.modulation[l] = l < count ? lanes[l].modulation : kNoModulation;

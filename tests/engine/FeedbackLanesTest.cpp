@@ -19,11 +19,11 @@ struct Feedback {
     float regen;
 };
 
-// Feedback whose phase shifts reach beyond 2^31, the strongest whose shifts stay within 2^31
-// (scale 2^31 - 2^16), and feedback of scale 2^24, whose shifts often fall exactly halfway
+// Feedback whose phase shifts reach beyond 2^31, the strongest (scale 2^32), whose shifts wrap
+// past a whole cycle, and feedback of scale 2^24, whose shifts often fall exactly halfway
 // between two integers (outputs from 1/2 to 1 end at 2^-24).
 constexpr Feedback kHard{0.8f, 0.9f};
-constexpr Feedback kNearest{0.5f, 1.0f - 0x1p-15f};
+constexpr Feedback kStrongest{1.0f, 1.0f};
 constexpr Feedback kHalves{0.5f, 0x1p-7f};
 
 // Voices holding notes of a chain (1 to 2 to 3 to 4) whose operator 4 feeds back, and copies
@@ -102,7 +102,7 @@ struct FeedbackFixture {
 // warps or none, shifts of either rounding, and an oversampled block of two stretches, block
 // after block, in either vectors.
 TEST(FeedbackLanes, EachVoiceGetsExactlyWhatItGetsAlone) {
-    for (Feedback feedback : {kHard, kNearest, kHalves})
+    for (Feedback feedback : {kHard, kStrongest, kHalves})
         for (bool warped : {true, false})
             for (int factor : {1, 8})
                 for (int count : {2, 4, 5, 8}) {
