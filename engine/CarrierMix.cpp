@@ -93,30 +93,31 @@ void mixNarrow(const CarrierMix& carriers, float amount, int mode, float* left, 
 }
 
 #if ZV_WIDE_VECTORS
-typedef float EightFloats __attribute__((vector_size(8 * sizeof(float))));
-typedef std::int32_t EightInts __attribute__((vector_size(8 * sizeof(std::int32_t))));
+typedef float CarrierVector __attribute__((vector_size(8 * sizeof(float))));
+typedef std::int32_t CarrierMask __attribute__((vector_size(8 * sizeof(std::int32_t))));
 
 // foldTriangle on eight samples, with the processor's floor in place of floorSmall's five steps:
 // the same value for the fold's (x - 1) / 4, which lies far within 2^22 and is never -0.
-[[gnu::always_inline]] ZV_WIDE_TARGET inline void foldTriangleEight(EightFloats& x) noexcept {
-    const EightFloats k = _mm256_floor_ps((x - 1.0f) * 0.25f);
-    const EightFloats d = x - 1.0f - 4.0f * k - 2.0f;
+[[gnu::always_inline]] ZV_WIDE_TARGET inline void foldTriangleEight(CarrierVector& x) noexcept {
+    const CarrierVector k = _mm256_floor_ps((x - 1.0f) * 0.25f);
+    const CarrierVector d = x - 1.0f - 4.0f * k - 2.0f;
     x = _mm256_andnot_ps(_mm256_set1_ps(-0.0f), d) - 1.0f; // |d| - 1
 }
 
 // foldCarrier on eight samples in place, its steps in its order: the same bits.
 template <int Mode>
-[[gnu::always_inline]] ZV_WIDE_TARGET inline void foldEight(EightFloats& s, float amount) noexcept {
-    const EightFloats u = (3.0f * amount + 1.0f) * s;
-    EightFloats y;
+[[gnu::always_inline]] ZV_WIDE_TARGET inline void foldEight(CarrierVector& s,
+                                                            float amount) noexcept {
+    const CarrierVector u = (3.0f * amount + 1.0f) * s;
+    CarrierVector y;
     if constexpr (Mode == 1) {
-        const EightInts up = u >= 0.0f;
+        const CarrierMask up = u >= 0.0f;
         y = up ? u : 2.0f * u;
         foldTriangleEight(y);
         y = up ? y : y * 0.5f;
     } else if constexpr (Mode == 2) {
-        const EightFloats one = EightFloats{} + 1.0f;
-        const EightFloats cubic = (u - u * u * u * 0.33333334f) * 1.5f;
+        const CarrierVector one = CarrierVector{} + 1.0f;
+        const CarrierVector cubic = (u - u * u * u * 0.33333334f) * 1.5f;
         y = u >= 1.0f ? one : (u <= -1.0f ? -one : cubic);
     } else {
         y = u;
@@ -131,13 +132,13 @@ ZV_WIDE_TARGET void addFoldedEights(const CarrierMix& mix, float amount, float* 
                                     float* __restrict right, int n) noexcept {
     int s = 0;
     for (; s + 8 <= n; s += 8) {
-        EightFloats y[Count];
+        CarrierVector y[Count];
 #pragma GCC unroll 4
         for (int i = 0; i < Count; ++i) {
             y[i] = _mm256_loadu_ps(mix.x[i] + s);
             foldEight<Mode>(y[i], amount);
         }
-        EightFloats l, r;
+        CarrierVector l, r;
         sumCarriers<Count>(mix, y, l, r);
         _mm256_storeu_ps(left + s, l);
         _mm256_storeu_ps(right + s, r);
