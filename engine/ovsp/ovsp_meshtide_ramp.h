@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -42,18 +43,36 @@ struct LinearRamp {
     int remaining = 0;
     int upSteps = 1;
     int downSteps = 1;
+    double upInverse = 1.0; // 1 / upSteps
+    double downInverse = 1.0;
+    // Most steps a glide takes, where quotient() stays exact.
+    static constexpr int kMaxSteps = 1 << 24;
     float upTime = 0.0f;
     float downTime = 0.0f;
+
+private:
+    // d / steps rounded to float, `inverse` being 1 / steps in double where d is a normal float
+    // away from 0. The product in double leaves the glide's chain through current sooner than
+    // the division. It rounds to the same float: d / steps (steps up to kMaxSteps) is either a
+    // float or at least 2^-49 of itself from any midpoint between floats, farther than the
+    // product's error of 2^-52. Zero, tiny values and NaN take the division itself.
+    [[nodiscard]] static float quotient(float d, int steps, double inverse) noexcept {
+        if (!(std::fabs(d) >= 0x1p-100f)) return d / static_cast<float>(steps);
+        return static_cast<float>(static_cast<double>(d) * inverse);
+    }
 };
 
 inline float LinearRamp::next(float x) noexcept {
     if (x != target) {
         target = x;
-        if (current > x)
+        double inverse = upInverse;
+        if (current > x) {
             remaining = downSteps;
-        else if (x > current)
+            inverse = downInverse;
+        } else if (x > current) {
             remaining = upSteps;
-        if (remaining > 0) step = (x - current) / static_cast<float>(remaining);
+        }
+        if (remaining > 0) step = quotient(x - current, remaining, inverse);
     }
     float result = x;
     if (remaining > 0) {

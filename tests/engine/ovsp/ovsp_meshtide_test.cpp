@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -285,6 +288,58 @@ TEST_F(MeshtideTest, FreqShiftMovesASineByTheSetAmount) {
 
 // The two all-pass chains of the shifter are a Hilbert pair: Q leads I by 90 degrees at unit
 // gain over the audio band.
+// The glide as first written: each new target divides the distance left by the steps.
+struct DividingRamp {
+    float target = 0.0f, current = 0.0f, step = 0.0f;
+    int remaining = 0;
+
+    float next(float x, int steps) {
+        if (x != target) {
+            target = x;
+            if (current != x) remaining = steps;
+            if (remaining > 0) step = (x - current) / static_cast<float>(remaining);
+        }
+        if (remaining == 0) return x;
+        current += step;
+        --remaining;
+        return current;
+    }
+};
+
+TEST(MeshtideParts, GlidesStepAsDividingByTheirLength) {
+    // Targets that move on every call, as a swept delay's do, over every scale from the tiny to
+    // the large, at the glide lengths the effect uses at host rates from 22.05 to 192 kHz and
+    // the shortest and longest there are; held targets and ones equal to the glide let it arrive.
+    struct Case {
+        float seconds, rate;
+    };
+    for (const Case c : {Case{0.1f, 48000.0f}, Case{0.05f, 22050.0f}, Case{0.003125f, 192000.0f},
+                         Case{0.00625f, 44100.0f}, Case{0.0f, 48000.0f}, Case{100.0f, 192000.0f}}) {
+        ovsp_meshtide::LinearRamp ramp(c.seconds);
+        ramp.setTimes(c.seconds, c.rate);
+        DividingRamp plain;
+        std::mt19937 rng(11);
+        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+        std::uniform_int_distribution<int> scale(-140, 20), kind(0, 15);
+        float x = 0.0f;
+        for (int i = 0; i < 200000; ++i) {
+            const int k = kind(rng);
+            if (k == 0)
+                x = plain.current;
+            else if (k == 1)
+                x = 0.0f;
+            else if (k < 8)
+                x = std::ldexp(unit(rng), scale(rng));
+            else if (k < 15)
+                x += std::ldexp(unit(rng), scale(rng));
+            const float expected = plain.next(x, ramp.upSteps);
+            const float got = ramp.next(x);
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected))
+                << c.seconds << " s at " << c.rate << " Hz, call " << i << ", target " << x;
+        }
+    }
+}
+
 TEST(MeshtideParts, HilbertPairIsNinetyDegreesApartAcrossTheBand) {
     ovsp_meshtide::FreqShifter shifter;
     const double rate = 44100.0;
