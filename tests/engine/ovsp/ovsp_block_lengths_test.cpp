@@ -154,6 +154,11 @@ TEST(BlockLengths, FlangerSoundsAsFrameByFrame) {
          {{0, 0.0f}, {1, 0.2f}, {2, 1.0f}, {3, -5.0f}, {5, -40.0f}},
          {{3, 5.0f}, {4, 1.0f}},
          0xbee3e9a4a845b68eull},
+        {"deep and fast at the highest rate with an offset, then without one",
+         192000.0f,
+         {{0, 0.0f}, {1, 1.0f}, {2, 8.0f}, {3, -1.0f}, {4, 0.3f}, {5, -2.0f}, {6, 1.0f}},
+         {{4, 0.0f}, {2, 0.5f}},
+         0x9c7dc1e822a33f02ull},
     };
     for (const BlockLengthCase& c : cases)
         expectDigestsAtEveryBlockLength<ovsp_Meshtide>(c);
