@@ -123,6 +123,8 @@ private:
                          int n) noexcept;
     // The input stage (gain, low passes, pre-delay) of n frames into x, with each frame's gain.
     void inputBlock(const float* inL, const float* inR, float* x, float* gain, int n) noexcept;
+    // The input's low passes on n samples in place.
+    void lowPasses(float* x, int n) noexcept;
     // The contour shelves on n frames of each side (a network's wet signal, the plate's input).
     void contourBlock(float* wetLeft, float* wetRight, int n) noexcept;
     // The dry and wet gains of n frames.

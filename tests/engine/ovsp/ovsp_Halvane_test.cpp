@@ -339,12 +339,13 @@ void expectBlocksGiveTheBitsOfSingleFrames(int algorithm, float rate, float size
 }
 
 // The networks and the plate read their modulated delays ahead in blocks no longer than their
-// lines allow, four samples at a time and the rest one by one, so every host block length must
-// give the bits of single frames, at every rate.
+// lines allow, four samples at a time and the rest one by one, and the input's low passes run
+// two samples apart in blocks longer than two, so every host block length must give the bits of
+// single frames, at every rate.
 TEST(Halvane, HostBlockLengthsGiveTheBitsOfSingleFrames) {
     for (int algorithm = 0; algorithm < 3; ++algorithm)
         for (const float rate : {22050.0f, 44100.0f, 96000.0f, 192000.0f})
-            expectBlocksGiveTheBitsOfSingleFrames(algorithm, rate, 50.0f, {7, 16, 33, 256});
+            expectBlocksGiveTheBitsOfSingleFrames(algorithm, rate, 50.0f, {2, 3, 7, 16, 33, 256});
 }
 
 // At the smallest size and rates below the host's, the plate's all-passes are too short for
