@@ -453,36 +453,54 @@ struct ovsp_reverb_elements {
                                                            int n) noexcept {
             namespace lanes = ovsp_reverb_lanes;
             using lanes::Float4;
-            static constexpr float kSilence[kSweepBlock] = {};
+            static constexpr float kSilence[kSweepBlock + 1] = {};
             float unused[kSweepBlock];
             const float *older[4], *newer[4], *eta[4];
             float* delayed[4];
             Float4 state;
+            bool following = true; // every lane's older samples are its newer ones a sample back
             for (int lane = 0; lane < 4; ++lane) {
                 const bool used = lane < count;
                 older[lane] = used ? ahead[lane].sweep.older : kSilence;
-                newer[lane] = used ? ahead[lane].sweep.newer : kSilence;
+                newer[lane] = used ? ahead[lane].sweep.newer : kSilence + 1;
                 eta[lane] = used ? ahead[lane].sweep.eta : kSilence;
                 delayed[lane] = used ? ahead[lane].delayed + 1 : unused;
                 state[lane] = used ? diffusers[lane]->line.state : 0.0f;
+                following = following && older[lane] + 1 == newer[lane];
             }
+            // Readings that follow one another take each step's older samples from the newer
+            // ones of the step before, already turned.
+            Float4 carried{older[0][0], older[1][0], older[2][0], older[3][0]};
             int i = 0;
-            for (; i + 4 <= n; i += 4) {
-                Float4 o[4], e[4], w[4];
-                for (int lane = 0; lane < 4; ++lane) {
-                    o[lane] = lanes::at<Float4>(older[lane] + i);
-                    e[lane] = lanes::at<Float4>(eta[lane] + i);
-                    w[lane] = lanes::at<Float4>(newer[lane] + i);
+            const auto run = [&]<bool kFollowing>() {
+                for (; i + 4 <= n; i += 4) {
+                    Float4 o[4], e[4], w[4];
+                    for (int lane = 0; lane < 4; ++lane) {
+                        e[lane] = lanes::at<Float4>(eta[lane] + i);
+                        w[lane] = lanes::at<Float4>(newer[lane] + i);
+                        if constexpr (!kFollowing) o[lane] = lanes::at<Float4>(older[lane] + i);
+                    }
+                    lanes::transpose(e);
+                    lanes::transpose(w);
+                    if constexpr (kFollowing) {
+                        o[0] = carried;
+                        for (int j = 1; j < 4; ++j)
+                            o[j] = w[j - 1];
+                        carried = w[3];
+                    } else {
+                        lanes::transpose(o);
+                    }
+                    for (int j = 0; j < 4; ++j)
+                        o[j] = state = FractionalLine::interpolationStep(o[j], e[j], w[j], state);
+                    lanes::transpose(o);
+                    for (int lane = 0; lane < 4; ++lane)
+                        lanes::put(delayed[lane] + i, o[lane]);
                 }
-                lanes::transpose(o);
-                lanes::transpose(e);
-                lanes::transpose(w);
-                for (int j = 0; j < 4; ++j)
-                    o[j] = state = FractionalLine::interpolationStep(o[j], e[j], w[j], state);
-                lanes::transpose(o);
-                for (int lane = 0; lane < 4; ++lane)
-                    lanes::put(delayed[lane] + i, o[lane]);
-            }
+            };
+            if (following)
+                run.template operator()<true>();
+            else
+                run.template operator()<false>();
             for (; i < n; ++i) {
                 Float4 o, e, w;
                 for (int lane = 0; lane < 4; ++lane) {
