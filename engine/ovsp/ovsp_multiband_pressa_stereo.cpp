@@ -213,15 +213,14 @@ void stretchGains(const WideGainLaw (&laws)[3], Stretch& s, int frames) noexcept
                 std::memcpy(pairs + i, pairs + 2 * frames - 2, 2 * sizeof(float));
         }
     }
-    // First the gains in dB of every vector, then their powers, the gains in dB passing through
-    // the outputs: the chain of each loop's step is short enough for the processor to overlap
-    // the steps of several vectors, where one step of the whole law filled its window.
+    // First the gains in dB of every vector, then their powers: the chain of each loop's step is
+    // short enough for the processor to overlap the steps of several vectors, where one step of
+    // the whole law filled its window.
     for (int b = 0; b < 3; ++b) {
         for (int i = 0; i < 2 * frames; i += 8) {
             const Vec8 envelope = load(s.envelope[b] + i);
-            if (law[b].settles(envelope)) continue;
-            const Vec8 db = law[b].gainDb(envelope);
-            std::memcpy(s.out[b] + i, &db, sizeof db);
+            const Vec8 db = law[b].settles(envelope) ? Vec8{} : law[b].gainDb(envelope);
+            std::memcpy(s.gainDb[b] + i, &db, sizeof db);
         }
     }
     for (int b = 0; b < 3; ++b) {
@@ -230,7 +229,7 @@ void stretchGains(const WideGainLaw (&laws)[3], Stretch& s, int frames) noexcept
             // A gain of exactly 1 leaves the input times the make-up.
             const Vec8 out = law[b].settles(load(s.envelope[b] + i))
                                  ? a * law[b].makeupGain
-                                 : law[b].gained(a, load(s.out[b] + i));
+                                 : law[b].gained(a, load(s.gainDb[b] + i));
             std::memcpy(s.out[b] + i, &out, sizeof out);
         }
     }
@@ -293,12 +292,17 @@ void ovsp_multiband_pressa_stereo::processStretch(float* left, float* right, int
         right[i] = softClip((highOut[r] * highGain + midOut[r] * midGain + lowOut[r] * lowGain) *
                             outputGain);
     }
-    // The meters read the last frame.
+    // The meters read the last frame; the low computer's unused lanes keep their readings.
     const int last = 2 * (frames - 1);
-    const Lanes upperOut{highOut[last], highOut[last + 1], midOut[last], midOut[last + 1]};
-    upperComputer.read(upperIn, upperComputer.gainDb(upperLevel), upperOut, upperReadings);
-    const Lanes lowDb = lowComputer.gainDb(lowLevel);
-    lowComputer.read(lowIn, lowDb, lowComputer.apply(lowIn, lowDb), lowReadings);
+    const auto upper = [&](const float(&band)[3][ovsp_pressa::Stretch::kPairs]) {
+        return Lanes{band[kHigh][last], band[kHigh][last + 1], band[kMid][last],
+                     band[kMid][last + 1]};
+    };
+    const auto lower = [&](const float(&band)[3][ovsp_pressa::Stretch::kPairs]) {
+        return Lanes{0.0f, 0.0f, band[kLow][last], band[kLow][last + 1]};
+    };
+    upperComputer.read(upperIn, upper(s.gainDb), upper(s.out), upperReadings);
+    lowComputer.read(lowIn, lower(s.gainDb), lower(s.out), lowReadings);
 }
 
 void ovsp_multiband_pressa_stereo::silentFrame() noexcept {

@@ -3,7 +3,6 @@
 #include "engine/ovsp/ovsp_filter_rbj.h"
 
 #include <cmath>
-#include <limits>
 
 namespace ovsp_pressa {
 
@@ -56,12 +55,11 @@ Lanes GainComputer::process(const Lanes& x, Lanes& envelope,
 
 namespace {
 
-// Where nothing lifts quiet parts, an envelope under the threshold makes the gain 2^0 = 1 exactly.
-// The bound sits 0.009 dB under the threshold, far outside log2Lanes' error; with no slope either
-// side every finite envelope settles.
+// Where nothing lifts quiet parts, an envelope under the threshold makes the gain in dB
+// -over x 0 = +0 and the gain 2^0 = 1 exactly. The bound sits 0.009 dB under the threshold, far
+// outside log2Lanes' error.
 float settledBelow(const GainComputer& c, int lane) noexcept {
     if (!c.enabled[lane] || c.slopeBelow[lane] != 0.0f) return 0.0f;
-    if (c.slopeAbove[lane] == 0.0f) return std::numeric_limits<float>::infinity();
     // Envelopes under 0.00001 read as -100 dB, over a threshold below that.
     if (c.threshold[lane] < -100.0f) return 0.0f;
     return 0.999f * std::exp2(c.threshold[lane] * kOctavesPerDb);

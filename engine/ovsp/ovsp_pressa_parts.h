@@ -144,6 +144,7 @@ struct Stretch {
 
     alignas(32) float in[3][kPairs];       // scaled inputs
     alignas(32) float envelope[3][kPairs]; // the envelopes after each frame
+    alignas(32) float gainDb[3][kPairs];   // the gains the envelopes call for
     alignas(32) float out[3][kPairs];      // gained outputs
 };
 

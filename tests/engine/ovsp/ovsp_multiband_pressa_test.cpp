@@ -116,10 +116,10 @@ TEST(PressaGainComputer, GainAtSteadyLevels) {
     }
 }
 
-// The gains of a stretch, which skip the logarithm and the power where an envelope under the
-// threshold leaves the gain at exactly 1, against each band's gain computer lane by lane: bit for
-// bit on both sides of the threshold, with and without quiet parts lifted, and for stretches that
-// fill their last vector of four frames only in part.
+// The gains of a stretch, in dB and applied, which skip the logarithm and the power where an
+// envelope under the threshold leaves the gain at exactly 1, against each band's gain computer
+// lane by lane: bit for bit on both sides of the threshold, with and without quiet parts lifted,
+// and for stretches that fill their last vector of four frames only in part.
 TEST(PressaGainComputer, StretchGainsAreTheComputersLawToTheBit) {
     struct Setting {
         float depth, down, up;
@@ -153,11 +153,14 @@ TEST(PressaGainComputer, StretchGainsAreTheComputersLawToTheBit) {
                     ovsp_pressa::Lanes a{}, envelope{};
                     a[lane] = s.in[b][i];
                     envelope[lane] = s.envelope[b][i];
-                    const float expected = gc.apply(a, gc.gainDb(envelope))[lane];
-                    EXPECT_EQ(std::bit_cast<std::uint32_t>(s.out[b][i]),
-                              std::bit_cast<std::uint32_t>(expected))
-                        << "depth " << setting.depth << " up " << setting.up << " band " << b
-                        << " frames " << frames << " pair " << i;
+                    const ovsp_pressa::Lanes db = gc.gainDb(envelope);
+                    const float got[2] = {s.gainDb[b][i], s.out[b][i]};
+                    const float expected[2] = {db[lane], gc.apply(a, db)[lane]};
+                    for (int k = 0; k < 2; ++k)
+                        EXPECT_EQ(std::bit_cast<std::uint32_t>(got[k]),
+                                  std::bit_cast<std::uint32_t>(expected[k]))
+                            << (k == 0 ? "dB" : "out") << " depth " << setting.depth << " up "
+                            << setting.up << " band " << b << " frames " << frames << " pair " << i;
                 }
             }
         }
