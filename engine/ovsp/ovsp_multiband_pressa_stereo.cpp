@@ -239,11 +239,11 @@ void stretchGains(const WideGainLaw (&laws)[3], Stretch& s, int frames) noexcept
 
 namespace {
 
-typedef float Pair __attribute__((vector_size(8)));
+typedef float FramePair __attribute__((vector_size(8)));
 
 // Lanes `first` and `first + 1` of `v`, one frame's left and right of a band, to `to`.
 template <int first> void storePair(float* to, const ovsp_pressa::Lanes& v) noexcept {
-    const Pair pair = __builtin_shufflevector(v, v, first, first + 1);
+    const FramePair pair = __builtin_shufflevector(v, v, first, first + 1);
     std::memcpy(to, &pair, sizeof pair);
 }
 
