@@ -310,6 +310,7 @@ private:
     // k, kSequencerRuns for the sequencer.
     static constexpr unsigned kSequencerRuns = 4;
     [[nodiscard]] unsigned runningGenerators() const noexcept;
+    unsigned generatorsRunning_ = 0; // runningGenerators() at the last runModulators
     void runLfos() noexcept;
     void updateFilterSettings() noexcept;
     // Stereo spread, carrier gains and the FM network plan, after the amplitudes changed.

@@ -60,8 +60,9 @@ float Voice::sum(int t) const noexcept {
 void Voice::updateSources() noexcept {
     // The other sources stand since runModulators or updateAfterNoteChange took them.
     const bool finite = takeModulators();
-    // The inputs of generators that run are added up where they are read (runModulators).
-    if (runningGenerators() == 0) {
+    // The inputs of generators that ran are added up where they are read (runModulators);
+    // otherwise here, with the others: a generator that starts to run adds them up anew first.
+    if (generatorsRunning_ == 0) {
         addUpTargets<0, target::kCount>(finite);
         return;
     }
@@ -185,7 +186,7 @@ void Voice::runModulators() noexcept {
     const VoiceParams& p = *vp;
     // The generators read only their inputs: the voice's own targets wait until they ran.
     inputsNonFinite_ = inputValues(sources);
-    const unsigned running = runningGenerators();
+    const unsigned running = generatorsRunning_ = runningGenerators();
     // Without one, updateSources takes the modulators once and adds up the unread inputs with
     // the other targets.
     if (running == 0 && routesActive) return;
