@@ -16,6 +16,7 @@ void EngineController::copyRoutes() noexcept {
     if (taken != snapshot_) {
         params_.routes = taken->engine;
         routedGroups_ = groupsMovedBy(taken->generic);
+        lfosRead_ = lfosReadBy(params_.routes);
     }
     snapshot_ = taken;
 }
@@ -30,6 +31,19 @@ unsigned EngineController::groupsMovedBy(const GenericRoutes& routes) const noex
         if (at != readStates_.end() && at->state == row.target) groups |= at->groups;
     }
     return groups;
+}
+
+unsigned EngineController::lfosReadBy(const EngineRoutes& routes) noexcept {
+    unsigned read = 0;
+    for (int k = 0; k < 2; ++k) {
+        const auto source = static_cast<std::uint8_t>(static_cast<int>(ModSource::Lfo1) + k);
+        const bool engineRow =
+            std::any_of(routes.used().begin(), routes.used().end(),
+                        [source](const EngineRouteRow& row) { return row.source == source; });
+        const int slotIndex = modSourceIndex(static_cast<ModSource>(source));
+        if (engineRow || (routes.sourceMask >> slotIndex & 1u)) read |= 1u << k;
+    }
+    return read;
 }
 
 int EngineController::genericRouteCount() const noexcept {

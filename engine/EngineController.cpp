@@ -412,6 +412,11 @@ void EngineController::runLfos(int frames) noexcept {
             const double cycles = (songPosition_ + dt * tempo_ / 60.0) / beats;
             phase = cycles - std::floor(cycles);
         }
+        // Unread, the waveform waits: once a route reads it, it is shaped from where it stands.
+        if (!(lfosRead_ & (1u << k))) {
+            moveLfo(globalLfo_[k], static_cast<float>(phase));
+            continue;
+        }
         runLfoWaveform(globalLfo_[k], static_cast<float>(phase), s);
         params_.globalLfo[k] = 2.0f * globalLfo_[k].output - 1.0f;
     }

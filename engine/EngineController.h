@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EngineRoutes.h"
 #include "core/EngineTargets.h"
 #include "core/ModSource.h"
 #include "engine/FunctionGenerator.h"
@@ -162,6 +163,8 @@ private:
     void copyRoutes() noexcept;
     // The read groups of the parameters read here that generic routes move.
     [[nodiscard]] unsigned groupsMovedBy(const GenericRoutes& routes) const noexcept;
+    // Bit k: a route reads global LFO k (voice routes and generic ones alike).
+    [[nodiscard]] static unsigned lfosReadBy(const EngineRoutes& routes) noexcept;
     [[nodiscard]] int genericRouteCount() const noexcept;
     [[nodiscard]] std::uint16_t customRoutingWord() const noexcept;
     void readTuningExchange() noexcept;
@@ -263,6 +266,7 @@ private:
     std::uint64_t ownWrites_ = 0;  // those rises in the update in progress
     const RoutingSnapshot* readSnapshot_ = nullptr;
     unsigned routedGroups_ = 0; // read groups with a parameter a generic route moves
+    unsigned lfosRead_ = 0;     // lfosReadBy the routes in params_
     bool hostMoved_ = true;     // a MIDI controller, the tempo or the control rate changed since
     bool displayStale_ = true;  // a read since the routed offsets were last shown
     int algorithmChoice_ = 0;

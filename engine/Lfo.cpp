@@ -31,6 +31,10 @@ float runLfoWaveform(LfoState& lfo, float newPhase, const LfoSettings& settings)
     return lfo.output;
 }
 
+void moveLfo(LfoState& lfo, float newPhase) noexcept {
+    lfo.phase = wrapUnit(newPhase);
+}
+
 float runVoiceLfo(LfoState& lfo, float newPhase, const LfoSettings& settings) noexcept {
     lfo.phase = wrapUnit(newPhase);
     const LfoPoint at = pointOf(settings, lfo.phase);

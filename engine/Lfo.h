@@ -43,5 +43,8 @@ struct LfoState {
 float runLfoWaveform(LfoState& lfo, float newPhase, const LfoSettings& settings) noexcept;
 // The same for a voice's own LFO, through the settings' voicePoint.
 float runVoiceLfo(LfoState& lfo, float newPhase, const LfoSettings& settings) noexcept;
+// Moves the LFO to newPhase (reduced to 0..1) without shaping it: the output stays as it was
+// until a runLfoWaveform, which shapes the phase and settings alone.
+void moveLfo(LfoState& lfo, float newPhase) noexcept;
 
 } // namespace zorvalinth::dsp

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace zorvalinth::dsp {
 namespace {
@@ -228,6 +230,52 @@ TEST(EngineController, SyncedLfosFollowTheSongPosition) {
     EXPECT_NEAR(c.controller.songPosition(), 0.25 + 16.0 / 48000.0 * 2.0, 1e-9);
     c.controller.setTransport(nullptr);
     EXPECT_FALSE(c.controller.playing());
+}
+
+// A global LFO no route reads moves on without being shaped; once routes read it (one from the
+// voices, one generic), it holds, bit for bit, what it holds when read all along, free or synced.
+TEST(EngineControllerRoutings, AnLfoReadLateHoldsWhatItHoldsReadAllAlong) {
+    const auto route = [](ControlledEngine& c) {
+        ASSERT_TRUE(c.rig.addRouting(3, 2007)); // LFO 1 onto operator 1 pitch
+        ASSERT_TRUE(c.rig.addRouting(4, 5106)); // LFO 2 onto an effect parameter
+    };
+    clap_event_transport_t t{};
+    t.flags =
+        CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING;
+    t.tempo = 120.0;
+    t.song_pos_beats = static_cast<clap_beattime>(0.25 * 2147483648.0);
+    for (const bool synced : {false, true}) {
+        SCOPED_TRACE(synced);
+        ControlledEngine all;
+        ControlledEngine late;
+        for (ControlledEngine* c : {&all, &late})
+            for (std::uint32_t base : {7000u, 7016u}) {
+                c->set(base + 0, 7.3);    // rate
+                c->set(base + 1, synced); // sync, to 1/4
+                c->set(base + 2, 8);
+                c->set(base + 3, 40); // shape
+                c->set(base + 4, 62); // skew
+                c->controller.setTransport(synced ? &t : nullptr);
+            }
+        route(all);
+        float last[2] = {};
+        for (int step = 0; step < 12; ++step) {
+            if (step == 5) route(late);
+            for (ControlledEngine* c : {&all, &late}) {
+                c->update();
+                c->controller.advanceTransport(16);
+            }
+            if (step < 5) continue;
+            SCOPED_TRACE(step);
+            for (int k = 0; k < 2; ++k) {
+                const float value = late.engine.params.globalLfo[k];
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(value),
+                          std::bit_cast<std::uint32_t>(all.engine.params.globalLfo[k]));
+                if (step > 5) EXPECT_NE(value, last[k]); // it moves
+                last[k] = value;
+            }
+        }
+    }
 }
 
 TEST(EngineControllerRoutings, EnvelopeRoutingMovesTheVoicePitch) {
