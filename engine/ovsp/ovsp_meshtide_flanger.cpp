@@ -223,10 +223,12 @@ void Flanger::channelsBlock(const LineReadings* readings, const float* gain, con
     std::copy_n(sum[1] + 1, n, outR);
     feedbackL = sum[0][n];
     feedbackR = sum[1][n];
-    float high[kBlock], filtered[2][kBlock];
-    for (int c = 0; c < 2; ++c) {
-        flangeHighPass[c].processBlock(x[c], high, n);
-        flangeLowPass[c].processBlock(high, filtered[c], n);
+    // Both channels' filters in one loop, so that their chains overlap; nothing but locals
+    // stored, so their state stays in registers.
+    float filtered[2][kBlock];
+    for (int i = 0; i < n; ++i) {
+        filtered[0][i] = flangeLowPass[0].process(flangeHighPass[0].process(x[0][i]));
+        filtered[1][i] = flangeLowPass[1].process(flangeHighPass[1].process(x[1][i]));
     }
     for (int k = 0; k < 4; ++k)
         line(k).writeBlock(filtered[k / 2], n);
