@@ -212,6 +212,9 @@ TEST(EngineController, SourcesReadControllersAndMissingMacrosReadZero) {
 
 TEST(EngineController, SyncedLfosFollowTheSongPosition) {
     ControlledEngine c;
+    // Routed, so that both are shaped: an LFO nothing reads keeps its last output.
+    ASSERT_TRUE(c.rig.addRouting(3, 2007));
+    ASSERT_TRUE(c.rig.addRouting(4, 2023));
     for (std::uint32_t base : {7000u, 7016u}) {
         c.set(base + 1, 1);   // Sync
         c.set(base + 2, 8);   // 1/4
@@ -271,7 +274,9 @@ TEST(EngineControllerRoutings, AnLfoReadLateHoldsWhatItHoldsReadAllAlong) {
                 const float value = late.engine.params.globalLfo[k];
                 EXPECT_EQ(std::bit_cast<std::uint32_t>(value),
                           std::bit_cast<std::uint32_t>(all.engine.params.globalLfo[k]));
-                if (step > 5) EXPECT_NE(value, last[k]); // it moves
+                if (step > 5) {
+                    EXPECT_NE(value, last[k]); // it moves
+                }
                 last[k] = value;
             }
         }
