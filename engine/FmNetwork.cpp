@@ -111,7 +111,7 @@ constexpr float kTableSteps = kQuarter;
     return (high - (512.0f + 0.0078125f)) + low;
 }
 
-// The whole quarter periods q of the positions d (q = d truncated), as floats. With SSE4.1 one
+// The whole quarter periods q of the positions d (q = d truncated), as floats. With AVX one
 // rounding of d, which need not wait for q's conversion to integers; without, q converted back.
 template <VectorWidth kWidth>
 [[gnu::always_inline]] inline EightFloats quarters(const EightFloats& d,
