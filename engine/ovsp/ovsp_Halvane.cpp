@@ -1,6 +1,7 @@
 #include "engine/ovsp/ovsp_Halvane.h"
 
 #include "engine/ovsp/ovsp_convert.h"
+#include "engine/ovsp/ovsp_filter_rbj_pair.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,38 +78,6 @@ struct ShelfPair {
         }
     }
     Float4 b0, b1, pole, previousIn, previousOut;
-};
-
-// The input's two low passes in lanes 0 and 1 of one vector (the other two lanes run on zero
-// coefficients), the one that runs second two samples behind the first, whose outputs it takes.
-// Each step runs both filters as their own step() does, and as the second lane's input is a
-// result two steps old, the lanes' link costs no more time than each filter's own recursion.
-struct LowPassPair {
-    // first runs first; second takes its outputs.
-    LowPassPair(const E::InputLowPass& first, const E::InputLowPass& second)
-        : b0{first.b0, second.b0}, b1{first.b1, second.b1}, b2{first.b2, second.b2},
-          a1{first.a1, second.a1}, a2{first.a2, second.a2}, x1{first.x1, second.x1}, x2{first.x2,
-                                                                                        second.x2},
-          y1{first.y1, second.y1}, y2{first.y2, second.y2}, offset{first.denormalOffset,
-                                                                   second.denormalOffset} {}
-    Float4 step(Float4 in) noexcept {
-        const Float4 y = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = in;
-        y2 = y1 + offset;
-        y1 = y;
-        offset = -offset;
-        return y;
-    }
-    // The state of the filter in `lane` back into it.
-    void keep(int lane, E::InputLowPass& filter) const noexcept {
-        filter.x1 = x1[lane];
-        filter.x2 = x2[lane];
-        filter.y1 = y1[lane];
-        filter.y2 = y2[lane];
-        filter.denormalOffset = offset[lane];
-    }
-    Float4 b0, b1, b2, a1, a2, x1, x2, y1, y2, offset;
 };
 
 } // namespace
@@ -573,9 +542,12 @@ void ovsp_Halvane::lowPasses(float* x, int n) noexcept {
     Float4 before[kBehind]; // the last two steps' results, the older first
     for (int i = 0; i < kBehind; ++i)
         before[i] = Float4{first.step(x[i])};
-    // Each step reads sample i and writes sample i - 2, which it has read. After the last sample
-    // the first lane steps on silence while the second catches up, and is then put back.
-    LowPassPair pair(first, second);
+    // The first filter in lane 0, the second in lane 1 two samples behind, taking its outputs:
+    // as its input is a result two steps old, the lanes' link costs no more time than each
+    // filter's own recursion. Each step reads sample i and writes sample i - 2, which it has
+    // read. After the last sample the first lane steps on silence while the second catches up,
+    // and is then put back.
+    ovsp_filter_rbj_pair pair(first, second);
     const auto step = [&](int i, Float4 in) {
         const Float4 y = pair.step(__builtin_shufflevector(in, before[0], 0, 4, 1, 5));
         x[i - kBehind] = y[1];
@@ -584,11 +556,11 @@ void ovsp_Halvane::lowPasses(float* x, int n) noexcept {
     };
     for (int i = kBehind; i < n; ++i)
         step(i, Float4{x[i]});
-    const LowPassPair firstDone = pair;
+    const ovsp_filter_rbj_pair firstDone = pair;
     for (int i = n; i < n + kBehind; ++i)
         step(i, Float4{});
-    firstDone.keep(0, first);
-    pair.keep(1, second);
+    firstDone.save(0, first);
+    pair.save(1, second);
 }
 
 void ovsp_Halvane::outputBlock(const float* inL, const float* inR, const float* gain,

@@ -27,14 +27,17 @@ public:
 
     // Hands the states back to the filters the pair was made from.
     void save(ovsp_filter_rbj& a, ovsp_filter_rbj& b) const noexcept {
-        for (int lane = 0; lane < 2; ++lane) {
-            ovsp_filter_rbj& f = lane == 0 ? a : b;
-            f.x1 = x1[lane];
-            f.x2 = x2[lane];
-            f.y1 = y1[lane];
-            f.y2 = y2[lane];
-            f.denormalOffset = offset[lane];
-        }
+        save(0, a);
+        save(1, b);
+    }
+
+    // Hands the state of the filter in `lane` (0 or 1) back to it.
+    void save(int lane, ovsp_filter_rbj& f) const noexcept {
+        f.x1 = x1[lane];
+        f.x2 = x2[lane];
+        f.y1 = y1[lane];
+        f.y2 = y2[lane];
+        f.denormalOffset = offset[lane];
     }
 
 private:
