@@ -719,15 +719,15 @@ template <int G>
 // lanes are laid out as the gates' (see laneOf; without Stereo only the left lanes, in one
 // vector), so that the filters' outputs pass to the gates in registers. The gates run a sample
 // behind, so that neither part of a step waits on the other. Flush-to-zero and
-// denormals-are-zero are set (see runLanes).
-template <template <class> class Record, int Type, bool Stereo>
+// denormals-are-zero are set (see runLanes). Held: see GateGroups.
+template <template <class> class Record, int Type, bool Stereo, bool Held>
 ZV_WIDE_TARGET void runFiltersAndGatesWide(Record<float> ovsp_morla_filters::*topology,
                                            const Lane<ovsp_morla_filters>* lanes, GateColumns& q,
                                            int n) noexcept {
     constexpr int kLanes = Stereo ? kMaxLanes : VoiceLanes::kMaxVoices;
     FilterVectors<Record, 8, kLanes / 8> filters(topology, lanes, kLanes);
     LaneSignals<kLanes> signals(lanes, kLanes, n);
-    GateGroups<2> gates(q);
+    GateGroups<2, Held> gates(q);
     FloatLanes<8> y[kLanes / 8];
     Quad in[4] = {};
     for (int s = 0; s < n - 1; ++s) {
@@ -776,8 +776,13 @@ ZV_WIDE_TARGET bool runTogether(Voice* const* voices, int count, int n) noexcept
     gates.rampConductances(q, n);
     withTopology(type, [&]<template <class> class Record, int Type>(
                            Record<float> ovsp_morla_filters::*topology) noexcept {
-        if (anyStereo) return runFiltersAndGatesWide<Record, Type, true>(topology, lanes, q, n);
-        runFiltersAndGatesWide<Record, Type, false>(topology, lanes, q, n);
+        if (anyStereo)
+            return gates.held()
+                       ? runFiltersAndGatesWide<Record, Type, true, true>(topology, lanes, q, n)
+                       : runFiltersAndGatesWide<Record, Type, true, false>(topology, lanes, q, n);
+        if (gates.held())
+            return runFiltersAndGatesWide<Record, Type, false, true>(topology, lanes, q, n);
+        runFiltersAndGatesWide<Record, Type, false, false>(topology, lanes, q, n);
     });
     gates.store(q, n);
     return true;

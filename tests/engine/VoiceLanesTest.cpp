@@ -85,10 +85,10 @@ struct LanesFixture {
         }
     }
 
-    static void runFilterAlone(Voice& voice) {
+    static void runFilterAlone(Voice& voice, int n = kSamples) {
         VoiceBlock& b = voice.block;
-        const bool stereo = voice.filterStereo(0, kSamples);
-        for (int s = 0; s < kSamples; ++s) {
+        const bool stereo = voice.filterStereo(0, n);
+        for (int s = 0; s < n; ++s) {
             b.left[s] = voice.filter[0].process(b.left[s]);
             b.right[s] = stereo ? voice.filter[1].process(b.right[s]) : b.left[s];
         }
@@ -352,24 +352,37 @@ TEST(VoiceLanes, MonoSidesPartAtTheirFirstDifference) {
 // lanes still give each voice what it gets alone, every output sample and circuit state, while
 // all hold or one voice's still moves (in the first group or the second), for one group or two,
 // mono or stereo, at block lengths below and above four samples, with four or eight lanes to a
-// vector.
+// vector; and so with a filter ahead of the gates, with flush-to-zero as the plug-in runs, where
+// both run in one loop.
 TEST(VoiceLanes, HeldConductancesGiveWhatEachVoiceGetsAlone) {
     struct Case {
         int count;
         int moving; // the voice whose control voltage keeps changing, or -1
         bool stereo;
+        int filterType; // 0 for none
     };
-    constexpr Case kCases[] = {{2, -1, false},      {2, 1, true},       {kVoices, -1, false},
-                               {kVoices, -1, true}, {kVoices, 0, true}, {kVoices, 4, false}};
+    constexpr Case kCases[] = {{2, -1, false, 0},       {2, 1, true, 0},
+                               {kVoices, -1, false, 0}, {kVoices, -1, true, 0},
+                               {kVoices, 0, true, 0},   {kVoices, 4, false, 0},
+                               {kVoices, -1, true, 7},  {kVoices, -1, false, 4},
+                               {kVoices, 3, true, 1},   {kVoices, 1, false, 10}};
     constexpr int kLengths[] = {1, 3, 16, 33, VoiceBlock::kMaxSamples, 7};
     constexpr int kHeldBlocks = 12;
     for (auto vectors : {VoiceLanes::LaneVectors::Narrow, VoiceLanes::LaneVectors::Wide})
         for (const Case& c : kCases) {
             SCOPED_TRACE(testing::Message()
                          << "wide " << (vectors == VoiceLanes::LaneVectors::Wide) << " voices "
-                         << c.count << " moving " << c.moving << " stereo " << c.stereo);
+                         << c.count << " moving " << c.moving << " stereo " << c.stereo
+                         << " filter " << c.filterType);
+            if (c.filterType > 0 && !FlushToZero::kAvailable) continue;
+            std::unique_ptr<FlushToZero> mode;
+            if (c.filterType > 0) mode = std::make_unique<FlushToZero>();
             auto f = std::make_unique<LanesFixture>(1);
-            f->params.filterType = 0;
+            f->params.filterType = c.filterType;
+            for (std::array<Voice, kVoices>* set : {&f->voices, &f->reference})
+                for (Voice& voice : *set)
+                    for (ovsp_morla_filters& filter : voice.filter)
+                        filter.setType(std::max(c.filterType - 1, 0)); // one type: one loop
             std::uint32_t random = 11;
             float heldCv[kVoices];
             for (int v = 0; v < kVoices; ++v) {
@@ -397,6 +410,7 @@ TEST(VoiceLanes, HeldConductancesGiveWhatEachVoiceGetsAlone) {
                         b.cv[s] = v == c.moving ? 10.0f * unitNoise(random) : heldCv[v];
                     }
                     f->reference[v].block = b;
+                    if (c.filterType > 0) LanesFixture::runFilterAlone(f->reference[v], n);
                     LanesFixture::runGateAlone(f->reference[v], n);
                     before[v] = f->voices[v].lpg[0].conductance();
                 }
