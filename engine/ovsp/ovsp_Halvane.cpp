@@ -80,6 +80,29 @@ struct ShelfPair {
     Float4 b0, b1, pole, previousIn, previousOut;
 };
 
+// Four samples of a left and a right array as four vectors of one sample each, the left in lane
+// 0 and the right in lane 1; the lanes above hold later samples, whose results go unused.
+void sidesSideBySide(const float* left, const float* right, Float4 (&pairs)[4]) noexcept {
+    const Float4 l = ovsp_reverb_lanes::at<Float4>(left), r = ovsp_reverb_lanes::at<Float4>(right);
+    pairs[0] = __builtin_shufflevector(l, r, 0, 4, 1, 5);
+    pairs[1] = __builtin_shufflevector(pairs[0], pairs[0], 2, 3, 2, 3);
+    pairs[2] = __builtin_shufflevector(l, r, 2, 6, 3, 7);
+    pairs[3] = __builtin_shufflevector(pairs[2], pairs[2], 2, 3, 2, 3);
+}
+// Lanes 0 and 1 of four such vectors back as four samples of each side.
+void sidesApart(const Float4 (&pairs)[4], Float4& left, Float4& right) noexcept {
+    const Float4 first = __builtin_shufflevector(pairs[0], pairs[1], 0, 1, 4, 5);
+    const Float4 second = __builtin_shufflevector(pairs[2], pairs[3], 0, 1, 4, 5);
+    left = __builtin_shufflevector(first, second, 0, 2, 4, 6);
+    right = __builtin_shufflevector(first, second, 1, 3, 5, 7);
+}
+void sidesApart(const Float4 (&pairs)[4], float* left, float* right) noexcept {
+    Float4 l, r;
+    sidesApart(pairs, l, r);
+    ovsp_reverb_lanes::put(left, l);
+    ovsp_reverb_lanes::put(right, r);
+}
+
 } // namespace
 
 ovsp_Halvane::ovsp_Halvane()
@@ -404,10 +427,6 @@ void ovsp_Halvane::plateBlock(const float* x, float* left, float* right, int n, 
     inputDiffuser[0].processBlock(x, u, n);
     for (int d = 1; d < 4; ++d)
         inputDiffuser[d].processBlock(u, u, n);
-    for (int i = 0; i < n; ++i) {
-        u[i] += plateOffset;
-        plateOffset = -plateOffset;
-    }
     struct HalfReadings {
         float out1[kBlock], first[3][kBlock];
         float out2[kBlock], second[3][kBlock];
@@ -426,14 +445,21 @@ void ovsp_Halvane::plateBlock(const float* x, float* left, float* right, int n, 
     const bool ready = ModulatedDiffuser::sweepAhead(
         std::array<ModulatedDiffuser*, 2>{&tankAllpass[0], &tankAllpass[1]}, ahead, n);
     // The halves meet only through the second lines' readings, which are in: each stage runs
-    // both halves before the next.
-    const float feedbackIn[2] = {toLeft, toRight};
+    // both halves before the next. Each half's input is the diffused input with its alternating
+    // offset plus the other half's feedback of the sample before (the last lane of `before`).
+    namespace lanes = ovsp_reverb_lanes;
     float in[2][kBlock];
-    for (int side = 0; side < 2; ++side) {
-        const float* otherOut2 = half[1 - side].out2;
-        for (int i = 0; i < n; ++i)
-            in[side][i] = u[i] + (i == 0 ? feedbackIn[side] : plateDecay * otherOut2[i - 1]);
-    }
+    const float offset = plateOffset, scale = plateDecay;
+    Float4 before[2] = {lanes::splat<Float4>(toLeft), lanes::splat<Float4>(toRight)};
+    lanes::forEachLane(n, [&]<class T>(int i) {
+        const T x = lanes::at<T>(u + i) + lanes::alternating<T>(i) * offset;
+        for (int side = 0; side < 2; ++side) {
+            const T feedback = scale * lanes::at<T>(half[1 - side].out2 + i);
+            lanes::put(in[side] + i, x + lanes::shiftIn(before[side], feedback));
+            before[side] = lanes::carry(feedback);
+        }
+    });
+    if (n % 2 != 0) plateOffset = -plateOffset;
     float decay[2][kBlock];
     plateRecursions(in, ready ? ahead.data() : nullptr, half[0].out1, half[1].out1, decay, n);
     for (int side = 0; side < 2; ++side) {
@@ -449,8 +475,8 @@ void ovsp_Halvane::plateBlock(const float* x, float* left, float* right, int n, 
                                                n);
         tankDelay[side == 0 ? kLeft2 : kRight2].writeBlock(decay[side], n);
     }
-    toLeft = plateDecay * half[1].out2[n - 1];
-    toRight = plateDecay * half[0].out2[n - 1];
+    toLeft = before[0][3];
+    toRight = before[1][3];
     // Each output adds taps of the opposite half and subtracts taps of its own half.
     const auto mixTaps = [](const HalfReadings& opposite, const HalfReadings& own, int i) {
         return 0.6f *
@@ -477,29 +503,60 @@ void ovsp_Halvane::contourBlock(float* wetLeft, float* wetRight, int n) noexcept
 }
 
 // Each recursion runs both sides in two lanes of a vector, and all of them in one loop, so that
-// their latencies overlap instead of following one another.
+// their latencies overlap instead of following one another. Four samples at a time, each array's
+// samples are loaded and stored as vectors and turned into the sides' lanes and back.
 void ovsp_Halvane::plateRecursions(float (&in)[2][kBlock], ModulatedDiffuser::Ahead* ahead,
                                    const float* fromLeft, const float* fromRight,
                                    float (&decay)[2][kBlock], int n) noexcept {
+    namespace lanes = ovsp_reverb_lanes;
     ShelfPair low(lowContour), high(highContour);
     const Float4 c{damping[0].coefficient, damping[1].coefficient};
     const Float4 keep = 1.0f - c;
     Float4 damped{damping[0].state, damping[1].state};
     Float4 delayed{tankAllpass[0].line.state, tankAllpass[1].line.state};
     const float scale = plateDecay;
+    const auto shelve = [&](const Float4& x) { return high.step(low.step(x)); };
+    const auto damp = [&](const Float4& x) { return damped = keep * x + c * damped; };
+    const auto interpolate = [&](const Float4& older, const Float4& eta, const Float4& newer) {
+        return delayed =
+                   ModulatedDiffuser::FractionalLine::interpolationStep(older, eta, newer, delayed);
+    };
     const auto run = [&]<bool kInterpolating>() {
-        for (int i = 0; i < n; ++i) {
-            const Float4 y = high.step(low.step(Float4{in[0][i], in[1][i]}));
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            Float4 x[4], from[4], left, right;
+            sidesSideBySide(in[0] + i, in[1] + i, x);
+            sidesSideBySide(fromLeft + i, fromRight + i, from);
+            for (int j = 0; j < 4; ++j) {
+                x[j] = shelve(x[j]);
+                from[j] = damp(from[j]);
+            }
+            sidesApart(x, in[0] + i, in[1] + i);
+            sidesApart(from, left, right);
+            lanes::put(decay[0] + i, left * scale);
+            lanes::put(decay[1] + i, right * scale);
+            if constexpr (kInterpolating) {
+                const ModulatedDiffuser::Sweep &l = ahead[0].sweep, &r = ahead[1].sweep;
+                Float4 older[4], eta[4], newer[4];
+                sidesSideBySide(l.older + i, r.older + i, older);
+                sidesSideBySide(l.eta + i, r.eta + i, eta);
+                sidesSideBySide(l.newer + i, r.newer + i, newer);
+                for (int j = 0; j < 4; ++j)
+                    older[j] = interpolate(older[j], eta[j], newer[j]);
+                sidesApart(older, ahead[0].delayed + i + 1, ahead[1].delayed + i + 1);
+            }
+        }
+        for (; i < n; ++i) {
+            const Float4 y = shelve(Float4{in[0][i], in[1][i]});
             in[0][i] = y[0];
             in[1][i] = y[1];
-            damped = keep * Float4{fromLeft[i], fromRight[i]} + c * damped;
+            damp(Float4{fromLeft[i], fromRight[i]});
             decay[0][i] = damped[0] * scale;
             decay[1][i] = damped[1] * scale;
             if constexpr (kInterpolating) {
                 const ModulatedDiffuser::Sweep &l = ahead[0].sweep, &r = ahead[1].sweep;
-                delayed = ModulatedDiffuser::FractionalLine::interpolationStep(
-                    Float4{l.older[i], r.older[i]}, Float4{l.eta[i], r.eta[i]},
-                    Float4{l.newer[i], r.newer[i]}, delayed);
+                interpolate(Float4{l.older[i], r.older[i]}, Float4{l.eta[i], r.eta[i]},
+                            Float4{l.newer[i], r.newer[i]});
                 ahead[0].delayed[i + 1] = delayed[0];
                 ahead[1].delayed[i + 1] = delayed[1];
             }
