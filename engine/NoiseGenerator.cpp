@@ -150,107 +150,213 @@ void NoiseGenerator::processPair(NoiseGenerator& first, NoiseGenerator& second, 
 
 namespace {
 
-// White or Pink generators, field by field, one lane each. A lane's colour filter is its low-pass
-// or its high-pass (or neither), so one state serves it. Spare lanes run on copies of the first
-// and are dropped.
-template <int Width> struct NoiseColumns {
-    std::uint32_t random[Width];
-    float pink[3][Width];
-    float filter[Width];
-    float coef[Width];
-    std::uint32_t lowPass[Width];  // all ones where the color is below 0.5
-    std::uint32_t highPass[Width]; // all ones where it is above
-};
-
 typedef float NoiseEight __attribute__((vector_size(8 * sizeof(float))));
 typedef std::uint32_t NoiseBits __attribute__((vector_size(8 * sizeof(float))));
 typedef std::int32_t NoiseInts __attribute__((vector_size(8 * sizeof(float))));
 
-// Eight lanes of NoiseColumns, held in registers.
-struct NoiseOctet {
-    NoiseBits random;
-    NoiseEight pink[3];
-    NoiseEight filter;
-    NoiseEight coef;
-    NoiseBits lowPass;
-    NoiseBits highPass;
-};
-
-// One sample of eight lanes into out: the very arithmetic of sample<White> or sample<Pink>,
-// with each lane's low-pass or high-pass stepped as one filter and the result selected.
-template <bool Pink>
-[[gnu::always_inline]] inline void stepOctet(NoiseOctet& c, float* out) noexcept {
-    NoiseBits r = c.random;
+// Eight lanes' draws: the xorshift step and uniform() of each.
+[[gnu::always_inline]] inline void advanceEight(NoiseBits& r) noexcept {
     r ^= r << 13;
     r ^= r >> 17;
     r ^= r << 5;
-    c.random = r;
+}
+[[gnu::always_inline]] inline void uniformEight(const NoiseBits& r, NoiseEight& u) noexcept {
     // Below 2^24: exact as a signed integer, which converts in the vector.
-    const NoiseEight u =
-        __builtin_convertvector((NoiseInts)(r >> 8), NoiseEight) * (1.0f / 16777216.0f);
-    const NoiseEight w = 2.0f * u - 1.0f;
-    NoiseEight x = w;
-    if constexpr (Pink) {
-        c.pink[0] = 0.99765f * c.pink[0] + 0.099046f * w;
-        c.pink[1] = 0.963f * c.pink[1] + 0.2965164f * w;
-        c.pink[2] = 0.57f * c.pink[2] + 1.0526913f * w;
-        x = (c.pink[0] + c.pink[1] + c.pink[2] + 0.1848f * w) * 0.11f;
-    }
-    const NoiseEight f = c.filter + (x - c.filter) * c.coef;
-    c.filter = f;
-    // x - 0 is x, bit for bit, where no high-pass runs.
-    const NoiseBits high = (NoiseBits)(x - (NoiseEight)((NoiseBits)f & c.highPass));
-    const NoiseEight sample = (NoiseEight)(((NoiseBits)f & c.lowPass) | (high & ~c.lowPass));
-    std::memcpy(out, &sample, sizeof sample);
+    u = __builtin_convertvector((NoiseInts)(r >> 8), NoiseEight) * (1.0f / 16777216.0f);
 }
 
-// Lanes [at, at + 8) of the columns into an octet, or back.
-template <bool Pink, int Width>
-[[gnu::always_inline]] inline void loadOctet(NoiseOctet& o, const NoiseColumns<Width>& c,
-                                             int at) noexcept {
-    std::memcpy(&o.random, c.random + at, sizeof o.random);
-    if constexpr (Pink)
-        for (int i = 0; i < 3; ++i)
-            std::memcpy(&o.pink[i], c.pink[i] + at, sizeof o.pink[i]);
-    std::memcpy(&o.filter, c.filter + at, sizeof o.filter);
-    std::memcpy(&o.coef, c.coef + at, sizeof o.coef);
-    std::memcpy(&o.lowPass, c.lowPass + at, sizeof o.lowPass);
-    std::memcpy(&o.highPass, c.highPass + at, sizeof o.highPass);
+// White or Pink generators side by side. Columns hold the lanes field by field; an Octet holds
+// eight of them in registers. A lane's colour filter is its low-pass or its high-pass (or
+// neither), so one state serves it.
+template <bool Pink> struct ColourLanes {
+    template <int Width> struct Columns {
+        std::uint32_t random[Width];
+        float pink[3][Width];
+        float filter[Width];
+        float coef[Width];
+        std::uint32_t lowPass[Width];  // all ones where the color is below 0.5
+        std::uint32_t highPass[Width]; // all ones where it is above
+    };
+    struct Octet {
+        NoiseBits random;
+        NoiseEight pink[3];
+        NoiseEight filter;
+        NoiseEight coef;
+        NoiseBits lowPass;
+        NoiseBits highPass;
+    };
+
+    template <int Width>
+    static void gather(Columns<Width>& c, int l, const NoiseGenerator& g) noexcept {
+        c.random[l] = g.random;
+        if constexpr (Pink) // White lanes leave the pink filter alone
+            for (int i = 0; i < 3; ++i)
+                c.pink[i][l] = g.pink[i];
+        c.filter[l] = g.color < 0.5f ? g.colorLow : g.colorHigh;
+        c.coef[l] = g.colorCoef;
+        c.lowPass[l] = g.color < 0.5f ? ~0u : 0u;
+        c.highPass[l] = g.color > 0.5f ? ~0u : 0u;
+    }
+    template <int Width>
+    static void scatter(NoiseGenerator& g, const Columns<Width>& c, int l) noexcept {
+        g.random = c.random[l];
+        if constexpr (Pink)
+            for (int i = 0; i < 3; ++i)
+                g.pink[i] = c.pink[i][l];
+        if (g.color < 0.5f) g.colorLow = c.filter[l];
+        if (g.color > 0.5f) g.colorHigh = c.filter[l];
+    }
+
+    // Lanes [at, at + 8) of the columns into an octet, or back.
+    template <int Width>
+    [[gnu::always_inline]] static void load(Octet& o, const Columns<Width>& c, int at) noexcept {
+        std::memcpy(&o.random, c.random + at, sizeof o.random);
+        if constexpr (Pink)
+            for (int i = 0; i < 3; ++i)
+                std::memcpy(&o.pink[i], c.pink[i] + at, sizeof o.pink[i]);
+        std::memcpy(&o.filter, c.filter + at, sizeof o.filter);
+        std::memcpy(&o.coef, c.coef + at, sizeof o.coef);
+        std::memcpy(&o.lowPass, c.lowPass + at, sizeof o.lowPass);
+        std::memcpy(&o.highPass, c.highPass + at, sizeof o.highPass);
+    }
+    template <int Width>
+    [[gnu::always_inline]] static void store(Columns<Width>& c, const Octet& o, int at) noexcept {
+        std::memcpy(c.random + at, &o.random, sizeof o.random);
+        if constexpr (Pink)
+            for (int i = 0; i < 3; ++i)
+                std::memcpy(c.pink[i] + at, &o.pink[i], sizeof o.pink[i]);
+        std::memcpy(c.filter + at, &o.filter, sizeof o.filter);
+    }
+
+    // One sample of eight lanes into out: the very arithmetic of sample<White> or
+    // sample<Pink>, with each lane's low-pass or high-pass stepped as one filter and the result
+    // selected.
+    [[gnu::always_inline]] static void step(Octet& c, float* out) noexcept {
+        advanceEight(c.random);
+        NoiseEight u;
+        uniformEight(c.random, u);
+        const NoiseEight w = 2.0f * u - 1.0f;
+        NoiseEight x = w;
+        if constexpr (Pink) {
+            c.pink[0] = 0.99765f * c.pink[0] + 0.099046f * w;
+            c.pink[1] = 0.963f * c.pink[1] + 0.2965164f * w;
+            c.pink[2] = 0.57f * c.pink[2] + 1.0526913f * w;
+            x = (c.pink[0] + c.pink[1] + c.pink[2] + 0.1848f * w) * 0.11f;
+        }
+        const NoiseEight f = c.filter + (x - c.filter) * c.coef;
+        c.filter = f;
+        // x - 0 is x, bit for bit, where no high-pass runs.
+        const NoiseBits high = (NoiseBits)(x - (NoiseEight)((NoiseBits)f & c.highPass));
+        const NoiseEight sample = (NoiseEight)(((NoiseBits)f & c.lowPass) | (high & ~c.lowPass));
+        std::memcpy(out, &sample, sizeof sample);
+    }
+};
+
+// Whether any lane of a comparison's mask is set.
+[[gnu::always_inline]] inline bool anyLane(const NoiseInts& mask) noexcept {
+    const auto half = __builtin_shufflevector(mask, mask, 0, 1, 2, 3) |
+                      __builtin_shufflevector(mask, mask, 4, 5, 6, 7);
+    std::uint64_t words[2];
+    std::memcpy(words, &half, sizeof words);
+    return (words[0] | words[1]) != 0;
 }
-template <bool Pink, int Width>
-[[gnu::always_inline]] inline void storeOctet(NoiseColumns<Width>& c, const NoiseOctet& o,
-                                              int at) noexcept {
-    std::memcpy(c.random + at, &o.random, sizeof o.random);
-    if constexpr (Pink)
-        for (int i = 0; i < 3; ++i)
-            std::memcpy(c.pink[i] + at, &o.pink[i], sizeof o.pink[i]);
-    std::memcpy(c.filter + at, &o.filter, sizeof o.filter);
-}
+
+// Crackle generators side by side, laid out as ColourLanes. A lane that crackles draws twice
+// more; the chance is small, so a sample where no lane crackles takes one draw and no blends.
+struct CrackleLanes {
+    template <int Width> struct Columns {
+        std::uint32_t random[Width];
+        float crackle[Width];
+        float chance[Width];
+        float decay[Width];
+    };
+    struct Octet {
+        NoiseBits random;
+        NoiseEight crackle;
+        NoiseEight chance;
+        NoiseEight decay;
+    };
+
+    template <int Width>
+    static void gather(Columns<Width>& c, int l, const NoiseGenerator& g) noexcept {
+        c.random[l] = g.random;
+        c.crackle[l] = g.crackle;
+        c.chance[l] = g.crackleChance;
+        c.decay[l] = g.crackleDecay;
+    }
+    template <int Width>
+    static void scatter(NoiseGenerator& g, const Columns<Width>& c, int l) noexcept {
+        g.random = c.random[l];
+        g.crackle = c.crackle[l];
+    }
+    template <int Width>
+    [[gnu::always_inline]] static void load(Octet& o, const Columns<Width>& c, int at) noexcept {
+        std::memcpy(&o.random, c.random + at, sizeof o.random);
+        std::memcpy(&o.crackle, c.crackle + at, sizeof o.crackle);
+        std::memcpy(&o.chance, c.chance + at, sizeof o.chance);
+        std::memcpy(&o.decay, c.decay + at, sizeof o.decay);
+    }
+    template <int Width>
+    [[gnu::always_inline]] static void store(Columns<Width>& c, const Octet& o, int at) noexcept {
+        std::memcpy(c.random + at, &o.random, sizeof o.random);
+        std::memcpy(c.crackle + at, &o.crackle, sizeof o.crackle);
+    }
+
+    // Where a lane crackles: its two further draws, the size and the sign of the new crackle.
+    [[gnu::always_inline]] static void crackle(Octet& o, const NoiseInts& hit) noexcept {
+        NoiseBits r = o.random;
+        advanceEight(r);
+        NoiseEight u;
+        uniformEight(r, u);
+        const NoiseEight size = u * 0.7f + 0.3f;
+        advanceEight(r);
+        // A negative draw keeps the size positive; the sign bit set negates it exactly.
+        const NoiseBits crackle = (NoiseBits)size | (~r & 0x80000000u);
+        const NoiseBits taken = (NoiseBits)hit;
+        o.crackle = (NoiseEight)((crackle & taken) | ((NoiseBits)o.crackle & ~taken));
+        o.random = (r & taken) | (o.random & ~taken);
+    }
+
+    // One sample of eight lanes into out: the arithmetic of sample<Crackle>.
+    [[gnu::always_inline]] static void step(Octet& o, float* out) noexcept {
+        advanceEight(o.random);
+        NoiseEight u;
+        uniformEight(o.random, u);
+        const NoiseInts hit = u < o.chance;
+        if (anyLane(hit)) [[unlikely]]
+            crackle(o, hit);
+        std::memcpy(out, &o.crackle, sizeof o.crackle);
+        const NoiseEight decayed = o.crackle * o.decay;
+        const NoiseBits magnitude = (NoiseBits)decayed & 0x7FFFFFFFu;
+        const NoiseInts silent = (NoiseEight)magnitude < 0.0001f;
+        o.crackle = (NoiseEight)((NoiseBits)decayed & ~(NoiseBits)silent);
+    }
+};
 
 // n samples of the lanes, sample after sample into columns[s], on octets held in registers:
-// the filters' recursion waits on no store, and two octets' recursions overlap.
-template <bool Pink>
-[[gnu::always_inline]] inline void stepColumns(NoiseColumns<8>& c, float (*columns)[8],
-                                               int n) noexcept {
-    NoiseOctet o;
-    loadOctet<Pink>(o, c, 0);
+// the recursions wait on no store, and two octets' recursions overlap.
+template <class Lanes>
+[[gnu::always_inline]] inline void stepColumns(typename Lanes::template Columns<8>& c,
+                                               float (*columns)[8], int n) noexcept {
+    typename Lanes::Octet o;
+    Lanes::load(o, c, 0);
     for (int s = 0; s < n; ++s)
-        stepOctet<Pink>(o, columns[s]);
-    storeOctet<Pink>(c, o, 0);
+        Lanes::step(o, columns[s]);
+    Lanes::store(c, o, 0);
 }
-template <bool Pink>
-[[gnu::always_inline]] inline void stepColumns(NoiseColumns<16>& c, float (*columns)[16],
-                                               int n) noexcept {
-    NoiseOctet first;
-    NoiseOctet second;
-    loadOctet<Pink>(first, c, 0);
-    loadOctet<Pink>(second, c, 8);
+template <class Lanes>
+[[gnu::always_inline]] inline void stepColumns(typename Lanes::template Columns<16>& c,
+                                               float (*columns)[16], int n) noexcept {
+    typename Lanes::Octet first;
+    typename Lanes::Octet second;
+    Lanes::load(first, c, 0);
+    Lanes::load(second, c, 8);
     for (int s = 0; s < n; ++s) {
-        stepOctet<Pink>(first, columns[s]);
-        stepOctet<Pink>(second, columns[s] + 8);
+        Lanes::step(first, columns[s]);
+        Lanes::step(second, columns[s] + 8);
     }
-    storeOctet<Pink>(c, first, 0);
-    storeOctet<Pink>(c, second, 8);
+    Lanes::store(c, first, 0);
+    Lanes::store(c, second, 8);
 }
 
 // Rows i of x become columns: x[l][k] = the old x[k][l].
@@ -297,15 +403,15 @@ template <int Width>
 
 constexpr int kColumnSamples = 64; // samples drawn before they are copied out
 
-template <int Width, bool Pink>
-[[gnu::always_inline]] inline void drawColumns(NoiseColumns<Width>& c, float* const* out, int count,
-                                               int n) noexcept {
+template <class Lanes, int Width>
+[[gnu::always_inline]] inline void drawColumns(typename Lanes::template Columns<Width>& c,
+                                               float* const* out, int count, int n) noexcept {
     float columns[kColumnSamples][Width];
     float* rows[NoiseGenerator::kMaxLanes];
     std::copy_n(out, count, rows);
     for (int s = 0; s < n; s += kColumnSamples) {
         const int length = std::min(kColumnSamples, n - s);
-        stepColumns<Pink>(c, columns, length);
+        stepColumns<Lanes>(c, columns, length);
         copyColumns<Width>(columns, rows, count, length);
         for (int l = 0; l < count; ++l)
             rows[l] += length;
@@ -313,22 +419,44 @@ template <int Width, bool Pink>
 }
 
 #if ZV_WIDE_VECTORS
-template <int Width, bool Pink>
-ZV_WIDE_TARGET void drawColumnsWide(NoiseColumns<Width>& c, float* const* out, int count,
-                                    int n) noexcept {
-    drawColumns<Width, Pink>(c, out, count, n);
+template <class Lanes, int Width>
+ZV_WIDE_TARGET void drawColumnsWide(typename Lanes::template Columns<Width>& c, float* const* out,
+                                    int count, int n) noexcept {
+    drawColumns<Lanes, Width>(c, out, count, n);
 }
 #endif
 
-template <int Width, bool Pink>
-void drawColumns(NoiseColumns<Width>& c, float* const* out, int count, int n,
+template <class Lanes, int Width>
+void drawColumns(typename Lanes::template Columns<Width>& c, float* const* out, int count, int n,
                  VectorWidth vectors) noexcept {
 #if ZV_WIDE_VECTORS
     if (vectors == VectorWidth::Wide && hasWideVectors())
-        return drawColumnsWide<Width, Pink>(c, out, count, n);
+        return drawColumnsWide<Lanes, Width>(c, out, count, n);
 #endif
     (void)vectors;
-    drawColumns<Width, Pink>(c, out, count, n);
+    drawColumns<Lanes, Width>(c, out, count, n);
+}
+
+// n samples of `count` generators of one type, one lane each; spare lanes run on copies of the
+// first and are dropped.
+template <class Lanes, int Width>
+void runColumns(NoiseGenerator* const* generators, float* const* out, int count, int n,
+                VectorWidth vectors) noexcept {
+    typename Lanes::template Columns<Width> c; // every lane set here, rather than cleared first
+    for (int l = 0; l < Width; ++l)
+        Lanes::gather(c, l, *generators[l < count ? l : 0]);
+    drawColumns<Lanes, Width>(c, out, count, n, vectors);
+    for (int l = 0; l < count; ++l)
+        Lanes::scatter(*generators[l], c, l);
+}
+
+template <class Lanes>
+void runNoiseLanes(NoiseGenerator* const* generators, float* const* out, int count, int n,
+                   VectorWidth vectors) noexcept {
+    if (count <= 8)
+        runColumns<Lanes, 8>(generators, out, count, n, vectors);
+    else
+        runColumns<Lanes, 16>(generators, out, count, n, vectors);
 }
 
 } // namespace
@@ -340,8 +468,9 @@ void NoiseGenerator::processLanes(NoiseGenerator* const* generators, float* cons
     int width = 0;
     if (count <= 0) return;
     const int type = generators[0]->type;
+    const bool lanes = type == White || type == Pink || type == Crackle;
     for (int k = 0; k < count; ++k) {
-        if (generators[k]->type == type && (type == White || type == Pink)) {
+        if (generators[k]->type == type && lanes) {
             if (generators[k]->dirty) generators[k]->updateCoefficients();
             together[width] = generators[k];
             outTogether[width++] = out[k];
@@ -350,39 +479,13 @@ void NoiseGenerator::processLanes(NoiseGenerator* const* generators, float* cons
         }
     }
     if (width == 0) return;
-    const bool pink = type == Pink;
-    if (width <= 8)
-        pink ? runColumns<8, true>(together, outTogether, width, n, vectors)
-             : runColumns<8, false>(together, outTogether, width, n, vectors);
-    else
-        pink ? runColumns<16, true>(together, outTogether, width, n, vectors)
-             : runColumns<16, false>(together, outTogether, width, n, vectors);
-}
-
-template <int Width, bool Pink>
-void NoiseGenerator::runColumns(NoiseGenerator* const* generators, float* const* out, int count,
-                                int n, VectorWidth vectors) noexcept {
-    NoiseColumns<Width> c; // every lane set here, rather than cleared first
-    for (int l = 0; l < Width; ++l) {
-        const NoiseGenerator& g = *generators[l < count ? l : 0];
-        c.random[l] = g.random;
-        if constexpr (Pink) // White lanes leave the pink filter alone
-            for (int i = 0; i < 3; ++i)
-                c.pink[i][l] = g.pink[i];
-        c.filter[l] = g.color < 0.5f ? g.colorLow : g.colorHigh;
-        c.coef[l] = g.colorCoef;
-        c.lowPass[l] = g.color < 0.5f ? ~0u : 0u;
-        c.highPass[l] = g.color > 0.5f ? ~0u : 0u;
-    }
-    drawColumns<Width, Pink>(c, out, count, n, vectors);
-    for (int l = 0; l < count; ++l) {
-        NoiseGenerator& g = *generators[l];
-        g.random = c.random[l];
-        if constexpr (Pink)
-            for (int i = 0; i < 3; ++i)
-                g.pink[i] = c.pink[i][l];
-        if (g.color < 0.5f) g.colorLow = c.filter[l];
-        if (g.color > 0.5f) g.colorHigh = c.filter[l];
+    switch (type) {
+    case White:
+        return runNoiseLanes<ColourLanes<false>>(together, outTogether, width, n, vectors);
+    case Pink:
+        return runNoiseLanes<ColourLanes<true>>(together, outTogether, width, n, vectors);
+    default:
+        return runNoiseLanes<CrackleLanes>(together, outTogether, width, n, vectors);
     }
 }
 

@@ -48,11 +48,11 @@ struct NoiseGenerator {
     static void processPair(NoiseGenerator& first, NoiseGenerator& second, float* outFirst,
                             float* outSecond, int n) noexcept;
     static constexpr int kMaxLanes = 16;
-    // processBlock of `count` (at most kMaxLanes) generators, each into its own `out`. White and
-    // Pink generators of the first one's type run side by side, one vector lane each (the colour
-    // filter and the pink filters depend on their previous sample, so a generator alone waits on
-    // them); the others run alone. Wide takes AVX2's vectors where the processor has them; both
-    // give the same bits.
+    // processBlock of `count` (at most kMaxLanes) generators, each into its own `out`. White,
+    // Pink and Crackle generators of the first one's type run side by side, one vector lane each
+    // (the filters, the draws and the decay depend on their previous sample, so a generator alone
+    // waits on them); the others run alone. Wide takes AVX2's vectors where the processor has
+    // them; both give the same bits.
     static void processLanes(NoiseGenerator* const* generators, float* const* out, int count, int n,
                              VectorWidth vectors = VectorWidth::Wide) noexcept;
     [[nodiscard]] float colorFilter(float x) noexcept;
@@ -68,9 +68,6 @@ private:
     template <int Type> [[nodiscard]] float sample() noexcept;
     // n Velvet samples: silence but the impulses, placed period by period.
     void fillVelvet(float* out, int n) noexcept;
-    template <int Width, bool Pink>
-    static void runColumns(NoiseGenerator* const* generators, float* const* out, int count, int n,
-                           VectorWidth vectors) noexcept;
     std::uint32_t next() noexcept;
     float uniform() noexcept;
     float bipolar() noexcept;

@@ -213,5 +213,52 @@ TEST(NoiseGenerator, LanesDrawWhatEachDrawsAlone) {
             }
 }
 
+// Crackle lanes draw three times where they crackle and once elsewhere, so a lane's sequence must
+// not follow its neighbours' crackles; each lane's fade ends in silence on its own. At the rates
+// and colours where crackles are rarest and most frequent, lanes of both colour ends side by
+// side, blocks of the host's lengths in turn, in both vector widths.
+TEST(NoiseGenerator, CrackleLanesKeepTheirOwnDrawsAndFades) {
+    constexpr int kBlocks[] = {1, 7, 16, 33, 256};
+    int crackles = 0;
+    for (VectorWidth vectors : {VectorWidth::Narrow, VectorWidth::Wide})
+        for (const double rate : {22050.0, 192000.0})
+            for (int count : {2, 9, 16}) {
+                SCOPED_TRACE(testing::Message()
+                             << rate << " Hz, lanes " << count << ", "
+                             << (vectors == VectorWidth::Wide ? "wide" : "narrow"));
+                std::vector<NoiseGenerator> lanes(static_cast<std::size_t>(count));
+                for (int l = 0; l < count; ++l) {
+                    NoiseGenerator& g = lanes[static_cast<std::size_t>(l)];
+                    g.prepare(rate);
+                    g.seed(500u + static_cast<std::uint32_t>(l));
+                    g.setShape(NoiseGenerator::Crackle, l % 3 == 0 ? 0.0f : 1.0f);
+                }
+                std::vector<NoiseGenerator> alone = lanes;
+                std::vector<std::vector<float>> rows(static_cast<std::size_t>(count),
+                                                     std::vector<float>(256));
+                NoiseGenerator* generators[NoiseGenerator::kMaxLanes];
+                float* out[NoiseGenerator::kMaxLanes];
+                for (int l = 0; l < count; ++l) {
+                    generators[l] = &lanes[static_cast<std::size_t>(l)];
+                    out[l] = rows[static_cast<std::size_t>(l)].data();
+                }
+                for (int b = 0; b < 12; ++b) {
+                    const int n = kBlocks[b % std::size(kBlocks)];
+                    NoiseGenerator::processLanes(generators, out, count, n, vectors);
+                    for (int l = 0; l < count; ++l) {
+                        const auto k = static_cast<std::size_t>(l);
+                        const std::vector<float> x(rows[k].begin(), rows[k].begin() + n);
+                        ASSERT_EQ(x, draw(alone[k], n)) << "lane " << l << ", block " << b;
+                        for (float v : x)
+                            crackles += std::fabs(v) >= 0.3f;
+                    }
+                }
+                for (int l = 0; l < count; ++l)
+                    EXPECT_EQ(lanes[static_cast<std::size_t>(l)].random,
+                              alone[static_cast<std::size_t>(l)].random);
+            }
+    EXPECT_GT(crackles, 100);
+}
+
 } // namespace
 } // namespace zorvalinth::dsp
