@@ -39,6 +39,19 @@ template <class T> T softClip(T a) noexcept {
     return (3.0f - a * a) * a * 0.5f;
 }
 
+// Lanes that fail a check, gathered over vectors and single frames.
+void flagLanes(ovsp_reverb_lanes::Int4& flags, ovsp_reverb_lanes::Int4 failed) noexcept {
+    flags |= failed;
+}
+void flagLanes(ovsp_reverb_lanes::Int4& flags, int failed) noexcept {
+    flags[0] |= failed;
+}
+bool anyLane(ovsp_reverb_lanes::Int4 flags) noexcept {
+    flags |= __builtin_shufflevector(flags, flags, 2, 3, 0, 1);
+    flags |= __builtin_shufflevector(flags, flags, 1, 0, 3, 2);
+    return flags[0] != 0;
+}
+
 } // namespace
 
 // ---- DelayLine ----
@@ -163,25 +176,67 @@ void ovsp_Murkline::DelayLine::planSteady(Plan& plan, int n) const noexcept {
     plan.writePos = static_cast<float>(wrap(write + n));
 }
 
+// A gliding head's step changes by a tiny amount a frame and lands on the same rounding at its
+// position for long stretches, so it mostly moves by the same amount frame after frame. The block
+// is guessed on from frame 0's move and every frame's step is worked out from its guessed head at
+// once, free of the frame before; the guess stands when every frame lands where the next one was
+// guessed and none wraps round the memory.
+bool ovsp_Murkline::DelayLine::planGliding(Plan& plan, int n) const noexcept {
+    namespace lanes = ovsp_reverb_lanes;
+    const float delay = static_cast<float>(delaySamples), size = static_cast<float>(length);
+    if (!(delay > 0.0f)) return false;
+    float moved = readPos, write = writePos;
+    planFrame(plan, moved, write, 0);
+    const float move = moved - readPos;
+    const int writeFrom = static_cast<int>(writePos);
+    const auto guess = [this, move]<class T>(int k) {
+        return lanes::counting<T>(k) * move + readPos;
+    };
+    float heads[Plan::kMaxFrames];
+    lanes::Int4 missed{};
+    lanes::forEachLane(n, [&]<class T>(int k) {
+        auto index = writeFrom + lanes::truncate(lanes::counting<T>(k));
+        index = index < length ? index : index - length;
+        lanes::put(plan.write + k, index);
+        // headRatio and the step of planFrame, from the guessed head.
+        const T from = guess.template operator()<T>(k);
+        T distance = lanes::toFloat(index) - from + 1.0f;
+        distance = distance < 0.0f ? distance + size : distance;
+        const T ratio =
+            (distance > 0.0f) & (distance != delay) ? delay / distance : lanes::splat<T>(1.0f);
+        const T head = from + readSpeed / ratio;
+        lanes::put(heads + k, head);
+        flagLanes(missed,
+                  (head < 0.0f) | (head >= size) | (head != guess.template operator()<T>(k + 1)));
+    });
+    if (anyLane(missed)) return false;
+    // A head inside the memory truncates to a sample in it.
+    lanes::forEachLane(n, [&]<class T>(int k) {
+        const T head = lanes::at<T>(heads + k);
+        const auto index = lanes::truncate(head);
+        const auto after = index + 1;
+        lanes::put(plan.read + k, index);
+        lanes::put(plan.next + k, after == length ? after - length : after);
+        lanes::put(plan.fraction + k, head - lanes::toFloat(index));
+    });
+    const int end = writeFrom + n;
+    plan.readPos = heads[n - 1];
+    plan.writePos = static_cast<float>(end < length ? end : end - length);
+    return true;
+}
+
+void ovsp_Murkline::DelayLine::planBlock(Plan& plan, int n) const noexcept {
+    if (steady())
+        planSteady(plan, n);
+    else if (!planGliding(plan, n))
+        planAlone(plan, n);
+}
+
 bool ovsp_Murkline::DelayLine::planPair(const DelayLine& a, Plan& planA, const DelayLine& b,
                                         Plan& planB, int n) noexcept {
     if (!a.plannable() || !b.plannable()) return false;
-    if (const bool steadyA = a.steady(), steadyB = b.steady(); steadyA || steadyB) {
-        steadyA ? a.planSteady(planA, n) : a.planAlone(planA, n);
-        steadyB ? b.planSteady(planB, n) : b.planAlone(planB, n);
-        return true;
-    }
-    // The heads stay in registers; each one's steps wait on its own divisions, not on the
-    // other's.
-    float readA = a.readPos, writeA = a.writePos, readB = b.readPos, writeB = b.writePos;
-    for (int k = 0; k < n; ++k) {
-        a.planFrame(planA, readA, writeA, k);
-        b.planFrame(planB, readB, writeB, k);
-    }
-    planA.readPos = readA;
-    planA.writePos = writeA;
-    planB.readPos = readB;
-    planB.writePos = writeB;
+    a.planBlock(planA, n);
+    b.planBlock(planB, n);
     return true;
 }
 

@@ -114,6 +114,11 @@ public:
         void planAlone(Plan& plan, int n) const noexcept;
         // The plan of n frames of a steady line: both heads step one whole sample a frame.
         void planSteady(Plan& plan, int n) const noexcept;
+        // The plan of n frames of a gliding line whose read head moves as far each frame as in
+        // frame 0; false, the plan unfinished, when it does not.
+        [[nodiscard]] bool planGliding(Plan& plan, int n) const noexcept;
+        // The plan of n frames, by whichever of the above fits.
+        void planBlock(Plan& plan, int n) const noexcept;
         [[nodiscard]] int wrapIndex(int index) const noexcept;
         void moveReadHead() noexcept;
         [[nodiscard]] WriteSpan writeSpan() const noexcept;

@@ -363,3 +363,52 @@ TEST(Murkline, LinesWrapInBlocksOfEveryLength) {
                 << c.name << " in blocks of " << block << ": 0x" << std::hex << digest;
         }
 }
+
+// Planned blocks of lines whose times keep moving (a slow sweep over long jumps up and down, so
+// the read heads glide at every speed, stand still in their rounding and wrap round the memory)
+// give the bits of the lines run one frame at a time, at every rate and block length.
+TEST(Murkline, PlannedGlidesMatchFrameByFrame) {
+    struct Pair {
+        explicit Pair(float rate) : left(rate), right(rate) {}
+        void setTimes(float ms) {
+            for (auto [line, scale] : {std::pair{&left, 1.0f}, std::pair{&right, 0.75f}}) {
+                line->delayMs = ms * scale;
+                line->delaySamples = static_cast<int>(ms * scale * line->samplesPerMs);
+            }
+        }
+        D::DelayLine left, right;
+    };
+    const auto input = probe::noise(3 * 192000, 0.8f, 9);
+    for (const float rate : {22050.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f})
+        for (const int block : {1, 7, 16}) {
+            Pair planned(rate), framed(rate);
+            const int frames = static_cast<int>(3.0f * rate);
+            int differ = -1;
+            for (int start = 0; start < frames && differ < 0; start += kMurklineBlock) {
+                const float seconds = static_cast<float>(start) / rate;
+                const float base = seconds < 1.0f ? 250.0f : (seconds < 2.0f ? 1200.0f : 40.0f);
+                const float ms = base + 2.0f * std::sin(3.14159265f * seconds);
+                planned.setTimes(ms);
+                framed.setTimes(ms);
+                for (int i = start; i < start + kMurklineBlock; i += block) {
+                    const int n = std::min(block, start + kMurklineBlock - i);
+                    D::DelayLine::Plan left, right;
+                    const bool ok =
+                        D::DelayLine::planPair(planned.left, left, planned.right, right, n);
+                    for (int k = 0; k < n && differ < 0; ++k) {
+                        const float x = input[static_cast<std::size_t>(i + k)];
+                        const float l =
+                            ok ? planned.left.processPlanned(left, k, x) : planned.left.process(x);
+                        const float r = ok ? planned.right.processPlanned(right, k, -x)
+                                           : planned.right.process(-x);
+                        if (l != framed.left.process(x) || r != framed.right.process(-x))
+                            differ = i + k;
+                    }
+                    if (ok) planned.left.keepPlan(left), planned.right.keepPlan(right);
+                }
+            }
+            EXPECT_EQ(differ, -1) << rate << " Hz in blocks of " << block;
+            EXPECT_EQ(planned.left.readPos, framed.left.readPos) << rate << " Hz, " << block;
+            EXPECT_EQ(planned.right.readPos, framed.right.readPos) << rate << " Hz, " << block;
+        }
+}
