@@ -336,29 +336,54 @@ constexpr std::uint32_t kNoModulation[FmNetworkPlan::kMaxBlock] = {};
 
 using ContributionRows = std::uint32_t[3][FmNetworkPlan::kMaxBlock];
 
-// What the operators below add to operator i's phase over n samples, in phase units modulo 2^32
-// (only the wrapped sum reaches an operator, so the order of the terms does not matter): their
-// contribution rows summed into `sum`, or the one row itself, or zeros.
-[[gnu::always_inline]] inline const std::uint32_t* incoming(const FmNetworkPlan& plan, int i,
-                                                            const ContributionRows& contribution,
-                                                            std::uint32_t* sum, int n) noexcept {
-    const std::uint32_t* rows[3];
+// The contribution rows of the operators below that operator i hears, into rows; their count.
+[[gnu::always_inline]] inline int heardRows(const FmNetworkPlan& plan, int i,
+                                            const ContributionRows& contribution,
+                                            const std::uint32_t* (&rows)[3]) noexcept {
     int count = 0;
     for (int k = 0; k < kIncomingCount[i]; ++k) {
         const Edge edge = kIncoming[i][k];
         if ((plan.edges & edge.bit) && (plan.active & (1u << edge.from)))
             rows[count++] = contribution[edge.from];
     }
-    // A lone row is used where it is and no row needs no zeros written: small fills and copies
-    // would cost a library call each, operator by operator and voice by voice.
-    if (count == 0) return kNoModulation;
-    if (count == 1) return rows[0];
+    return count;
+}
+
+// sum = the wrapped sum of two or three rows over n samples (only the wrapped sum reaches an
+// operator, so the order of the terms does not matter).
+[[gnu::always_inline]] inline void addRows(const std::uint32_t* const (&rows)[3], int count,
+                                           std::uint32_t* sum, int n) noexcept {
     for (int s = 0; s < n; ++s)
         sum[s] = rows[0][s] + rows[1][s];
     if (count == 3)
         for (int s = 0; s < n; ++s)
             sum[s] += rows[2][s];
+}
+
+// What the operators below add to operator i's phase over n samples, in phase units modulo 2^32:
+// their contribution rows summed into `sum`, or the one row itself, or zeros.
+[[gnu::always_inline]] inline const std::uint32_t* incoming(const FmNetworkPlan& plan, int i,
+                                                            const ContributionRows& contribution,
+                                                            std::uint32_t* sum, int n) noexcept {
+    const std::uint32_t* rows[3];
+    const int count = heardRows(plan, i, contribution, rows);
+    // A lone row is used where it is and no row needs no zeros written: small fills and copies
+    // would cost a library call each, operator by operator and voice by voice.
+    if (count == 0) return kNoModulation;
+    if (count == 1) return rows[0];
+    addRows(rows, count, sum, n);
     return sum;
+}
+
+// incoming written whole to `out`, as a sum in every case: a row missing to a pair is read as
+// zeros, where a copy or a fill would be a library call (and the vectors live across it
+// spilled).
+[[gnu::always_inline]] inline void incomingTo(const FmNetworkPlan& plan, int i,
+                                              const ContributionRows& contribution,
+                                              std::uint32_t* out, int n) noexcept {
+    const std::uint32_t* rows[3] = {kNoModulation, kNoModulation, kNoModulation};
+    const int count = heardRows(plan, i, contribution, rows);
+    addRows(rows, count, out, n);
 }
 
 // One voice's network over n samples, operator by operator in the plan's order: start takes the
@@ -383,12 +408,11 @@ public:
             std::fill_n(out, n_, 0.0f);
             return false;
         }
-        const std::uint32_t* modulation = incoming(plan_, i_, contribution_, sum_, n_);
         if (i_ == 3 && plan_.feedsBack()) {
-            std::copy_n(modulation, n_, feedbackModulation_);
+            incomingTo(plan_, i_, contribution_, feedbackModulation_, n_);
             return false;
         }
-        task = {&op, modulation, out};
+        task = {&op, incoming(plan_, i_, contribution_, sum_, n_), out};
         return true;
     }
 
