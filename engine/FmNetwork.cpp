@@ -386,6 +386,16 @@ using ContributionRows = std::uint32_t[3][FmNetworkPlan::kMaxBlock];
     addRows(rows, count, out, n);
 }
 
+// Zeros over n samples. The zero is hidden from the compiler, which would otherwise make the loop
+// a library call: for a row this short the call costs more than the stores, and the vectors live
+// across it are spilled.
+[[gnu::always_inline]] inline void clearRow(float* out, int n) noexcept {
+    float zero = 0.0f;
+    __asm__("" : "+x"(zero));
+    for (int s = 0; s < n; ++s)
+        out[s] = zero;
+}
+
 // One voice's network over n samples, operator by operator in the plan's order: start takes the
 // next operator and tells whether its block is due (not for one that is silent or waits for its
 // own feedback), shift works out its phase shifts once its block has run, and close follows
@@ -405,7 +415,7 @@ public:
         float* out = outputs_[i_];
         if (!(plan_.active & (1u << i_))) {
             op.phase += op.increment * static_cast<std::uint32_t>(n_);
-            std::fill_n(out, n_, 0.0f);
+            clearRow(out, n_);
             return false;
         }
         if (i_ == 3 && plan_.feedsBack()) {
