@@ -585,28 +585,36 @@ public:
             r.gain[laneOf(v, 0)] = r.gain[laneOf(v, 1)] = 0.0;
             if (v < count_) takeGains(r, v);
         }
+        // Each voice's next update and the sample after its last one (0 before any), kept here:
+        // the gates' own counters move on once, after the block.
+        int next[VoiceLanes::kMaxVoices];
+        int from[VoiceLanes::kMaxVoices];
+        for (int v = 0; v < count_; ++v) {
+            next[v] = gate(v, 0).samplesToUpdate();
+            from[v] = 0;
+        }
         for (int s = 0; s < n;) {
             int end = n;
-            bool updated[VoiceLanes::kMaxVoices];
             for (int v = 0; v < count_; ++v) {
-                LowPassGate& left = gate(v, 0);
-                updated[v] = left.samplesToUpdate() == 0;
-                if (updated[v]) {
+                if (next[v] == s) {
+                    LowPassGate& left = gate(v, 0);
                     left.setConductance(r.g[v]); // the update reads where the ramp has got to
                     left.update(voices_[v]->block.cv[s], stereo_[v] ? &gate(v, 1) : nullptr);
                     r.slope[v] = left.ramp().slope;
                     takeGains(r, v);
+                    next[v] = s + 1 + left.samplesToUpdate();
+                    from[v] = s + 1;
                 }
-                end = std::min(end, s + (updated[v] ? 1 : 0) + left.samplesToUpdate());
+                end = std::min(end, next[v]);
             }
             for (int i = 0; i < groups(); ++i)
                 held_ = rampSpan(q, r, i, s, end) && held_;
-            for (int v = 0; v < count_; ++v)
-                gate(v, 0).advance(end - s - (updated[v] ? 1 : 0));
             s = end;
         }
-        for (int v = 0; v < count_; ++v)
+        for (int v = 0; v < count_; ++v) {
+            gate(v, 0).advance(n - from[v]);
             gate(v, 0).setConductance(r.g[v]);
+        }
     }
 
     // The states back, and a mono voice's n samples to both sides.
