@@ -7,7 +7,10 @@
 #include "engine/ovsp/ovsp_reverb_lanes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
 
 namespace ovsp_meshtide {
@@ -16,6 +19,7 @@ namespace {
 
 using ovsp_reverb_lanes::at;
 using ovsp_reverb_lanes::Float4;
+using ovsp_reverb_lanes::Int4;
 using ovsp_reverb_lanes::put;
 using ovsp_reverb_lanes::splat;
 
@@ -228,6 +232,10 @@ struct ReadAhead {
                                    int n) noexcept;
     static void fetch(const DiffusorStage& s, float* row) noexcept;
     void interpolate(const std::unique_ptr<DiffusorStage> (&stage)[kStages], int n) noexcept;
+    // The interpolators' recursions over n frames; Flush false leaves the flush out of them and
+    // returns whether a flush would have changed nothing.
+    template <bool Flush>
+    bool recursions(const std::unique_ptr<DiffusorStage> (&stage)[kStages], int n) noexcept;
     void allPasses(const std::unique_ptr<DiffusorStage> (&stage)[kStages], float* left,
                    float* right, int n) const noexcept;
 };
@@ -248,8 +256,17 @@ void ReadAhead::fetch(const DiffusorStage& s, float* row) noexcept {
         row[j] = s.buffer[index];
 }
 
+// The flush sits on each recursion's chain, a third of its latency, and changes a state only
+// where its exponent bits are all zero (zeros included). The recursions run without it first,
+// keeping their states' smallest magnitude aside; where one came below the normal range they
+// run again with it.
 void ReadAhead::interpolate(const std::unique_ptr<DiffusorStage> (&stage)[kStages],
                             int n) noexcept {
+    if (!recursions<false>(stage, n)) static_cast<void>(recursions<true>(stage, n));
+}
+
+template <bool Flush>
+bool ReadAhead::recursions(const std::unique_ptr<DiffusorStage> (&stage)[kStages], int n) noexcept {
     constexpr int kGroups = kLanes / 4;
     Float4 eta[kGroups] = {}, state[kGroups] = {}, older[kGroups];
     for (int k = 0; k < kStages; ++k) {
@@ -259,6 +276,8 @@ void ReadAhead::interpolate(const std::unique_ptr<DiffusorStage> (&stage)[kStage
     for (int g = 0; g < kGroups; ++g)
         older[g] = Float4{samples[4 * g][0], samples[4 * g + 1][0], samples[4 * g + 2][0],
                           samples[4 * g + 3][0]};
+    [[maybe_unused]] const Int4 magnitude = Int4{} + 0x7fffffff; // the bits after the sign
+    [[maybe_unused]] Float4 smallest = splat<Float4>(std::numeric_limits<float>::max());
     for (int first = 1; first <= n; first += 4)
         for (int g = 0; g < kGroups; ++g) {
             Float4 x[4];
@@ -266,7 +285,16 @@ void ReadAhead::interpolate(const std::unique_ptr<DiffusorStage> (&stage)[kStage
                 x[lane] = at<Float4>(&samples[4 * g + lane][first]);
             ovsp_reverb_lanes::transpose(x); // rows of frames to frames of stages
             for (Float4& current : x) {
-                state[g] = ovsp_reverb_lanes::flush(older[g] + eta[g] * (current - state[g]));
+                const Float4 next = older[g] + eta[g] * (current - state[g]);
+                if constexpr (Flush) {
+                    state[g] = ovsp_reverb_lanes::flush(next);
+                } else {
+                    state[g] = next;
+                    // A NaN's size compares false and leaves `smallest` as it is.
+                    const Float4 size =
+                        std::bit_cast<Float4>(std::bit_cast<Int4>(next) & magnitude);
+                    smallest = size < smallest ? size : smallest;
+                }
                 older[g] = current;
                 current = state[g];
             }
@@ -274,6 +302,9 @@ void ReadAhead::interpolate(const std::unique_ptr<DiffusorStage> (&stage)[kStage
             for (int lane = 0; lane < 4; ++lane)
                 put(&outputs[4 * g + lane][first], x[lane]);
         }
+    if constexpr (Flush) return true;
+    const Int4 below = smallest < std::numeric_limits<float>::min();
+    return (below[0] | below[1] | below[2] | below[3]) == 0;
 }
 
 // The all-passes around the interpolators' outputs, on the chains' signals in place: four frames
@@ -347,19 +378,43 @@ private:
 
 } // namespace
 
+// The filters run frame by frame and keep their outputs as (left, right) pairs; the mix with the
+// dry input then runs off their recursions, two frames to a vector.
 void Diffusor::tone(const float* const chainOut[2], const float* const dry[2], float* const out[2],
                     int n) noexcept {
+    float lows[2 * kTickFrames], cuts[2 * kTickFrames];
     ToneLanes lanes(diffusorLowPass, diffusorHighPass);
-    const Float4 wet = splat<Float4>(vaporWet), dryGain = splat<Float4>(vaporDry);
-    const Float4 cut = splat<Float4>(loCutAmount), pass = splat<Float4>(1.0f - loCutAmount);
     for (int i = 0; i < n; ++i) {
         const Float4 h = lanes.low(Float4{chainOut[0][i], chainOut[1][i]});
+        std::memcpy(&lows[2 * i], &h, 2 * sizeof(float));
         const Float4 l = lanes.high(h);
-        const Float4 y = wet * (pass * h + cut * l) + dryGain * Float4{dry[0][i], dry[1][i]};
-        out[0][i] = y[0];
-        out[1][i] = y[1];
+        std::memcpy(&cuts[2 * i], &l, 2 * sizeof(float));
     }
     lanes.keep(diffusorLowPass, diffusorHighPass);
+    mix(lows, cuts, dry, out, n);
+}
+
+// Each lane and the tail do the same products and sums in the same order.
+void Diffusor::mix(const float* lows, const float* cuts, const float* const dry[2],
+                   float* const out[2], int n) const noexcept {
+    const float wet = vaporWet, dryGain = vaporDry, cut = loCutAmount, pass = 1.0f - loCutAmount;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Float4 left = at<Float4>(dry[0] + i), right = at<Float4>(dry[1] + i);
+        const Float4 d[2] = {__builtin_shufflevector(left, right, 0, 4, 1, 5),
+                             __builtin_shufflevector(left, right, 2, 6, 3, 7)};
+        Float4 y[2];
+        for (int j = 0; j < 2; ++j)
+            y[j] = wet * (pass * at<Float4>(lows + 2 * i + 4 * j) +
+                          cut * at<Float4>(cuts + 2 * i + 4 * j)) +
+                   dryGain * d[j];
+        put(out[0] + i, __builtin_shufflevector(y[0], y[1], 0, 2, 4, 6));
+        put(out[1] + i, __builtin_shufflevector(y[0], y[1], 1, 3, 5, 7));
+    }
+    for (; i < n; ++i)
+        for (int c = 0; c < 2; ++c)
+            out[c][i] =
+                wet * (pass * lows[2 * i + c] + cut * cuts[2 * i + c]) + dryGain * dry[c][i];
 }
 
 void Diffusor::runAhead(float* left, float* right, int n) noexcept {
@@ -368,7 +423,8 @@ void Diffusor::runAhead(float* left, float* right, int n) noexcept {
         ahead.fetch(*stage[k], ahead.samples[k]);
         ahead.outputs[k][0] = stage[k]->lastOutput;
     }
-    std::fill_n(&ahead.samples[kStages][0], (ReadAhead::kLanes - kStages) * kRow, 0.0f);
+    // Ones in the idle lanes hold their recursions at 1, clear of the flush.
+    std::fill_n(&ahead.samples[kStages][0], (ReadAhead::kLanes - kStages) * kRow, 1.0f);
     ahead.interpolate(stage, n);
     ahead.allPasses(stage, left, right, n);
 }

@@ -66,6 +66,9 @@ private:
     // The chains' outputs through the tone low-pass and low cut, mixed with the dry input.
     void tone(const float* const chainOut[2], const float* const dry[2], float* const out[2],
               int n) noexcept;
+    // The tone filters' outputs (pairs of left and right) mixed with the dry input.
+    void mix(const float* lows, const float* cuts, const float* const dry[2], float* const out[2],
+             int n) const noexcept;
 };
 
 } // namespace ovsp_meshtide

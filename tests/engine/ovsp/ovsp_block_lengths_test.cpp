@@ -232,6 +232,12 @@ TEST(BlockLengths, DiffusorSoundsAsFrameByFrame) {
          {{0, 2.0f}, {13, 1.0f}, {14, 4.0f}, {15, 1.0f}, {16, 0.8f}, {17, 0.7f}},
          {{15, 0.6f}, {18, 1.0f}},
          0x2050e29663bf1dd6ull},
+        {"little diffusion at the highest rate, then still: the stages' ringing sinks below the "
+         "normal range",
+         192000.0f,
+         {{0, 2.0f}, {13, 0.5f}, {14, 3.0f}, {15, 0.0116f}, {16, 0.1f}, {17, 1.0f}},
+         {{13, 0.0f}},
+         0xd257b3125dc7fbb1ull},
     };
     for (const BlockLengthCase& c : cases)
         expectDigestsAtEveryBlockLength<ovsp_Meshtide>(c);
