@@ -154,11 +154,14 @@ void ovsp_Murkline::DelayLine::planFrame(Plan& plan, float& readHead, float& wri
 }
 
 void ovsp_Murkline::DelayLine::planAlone(Plan& plan, int n) const noexcept {
-    float read = readPos, write = writePos;
-    for (int k = 0; k < n; ++k)
+    float read = readPos, write = writePos, before = read;
+    for (int k = 0; k < n; ++k) {
+        before = read;
         planFrame(plan, read, write, k);
+    }
     plan.readPos = read;
     plan.writePos = write;
+    plan.move = read - before;
 }
 
 // At the set distance the head ratio is 1 and the heads stay whole, so each frame's heads follow
@@ -174,20 +177,26 @@ void ovsp_Murkline::DelayLine::planSteady(Plan& plan, int n) const noexcept {
     }
     plan.readPos = static_cast<float>(plan.read[n - 1]);
     plan.writePos = static_cast<float>(wrap(write + n));
+    plan.move = 1.0f;
 }
 
 // A gliding head's step changes by a tiny amount a frame and lands on the same rounding at its
-// position for long stretches, so it mostly moves by the same amount frame after frame. The block
-// is guessed on from frame 0's move and every frame's step is worked out from its guessed head at
-// once, free of the frame before; the guess stands when every frame lands where the next one was
-// guessed and none wraps round the memory.
+// position for long stretches, so it mostly moves by the same amount frame after frame and from
+// block to block. Guessed from the last block's move, frame 0 need not be worked out first.
 bool ovsp_Murkline::DelayLine::planGliding(Plan& plan, int n) const noexcept {
+    if (!(delaySamples > 0)) return false;
+    if (planMoves(plan, n, lastMove)) return true;
+    float read = readPos, write = writePos;
+    planFrame(plan, read, write, 0);
+    return planMoves(plan, n, read - readPos);
+}
+
+// The block is guessed on from the move and every frame's step is worked out from its guessed
+// head at once, free of the frame before; the guess stands when every frame lands where the next
+// one was guessed and none wraps round the memory.
+bool ovsp_Murkline::DelayLine::planMoves(Plan& plan, int n, float move) const noexcept {
     namespace lanes = ovsp_reverb_lanes;
     const float delay = static_cast<float>(delaySamples), size = static_cast<float>(length);
-    if (!(delay > 0.0f)) return false;
-    float moved = readPos, write = writePos;
-    planFrame(plan, moved, write, 0);
-    const float move = moved - readPos;
     const int writeFrom = static_cast<int>(writePos);
     const auto guess = [this, move]<class T>(int k) {
         return lanes::counting<T>(k) * move + readPos;
@@ -222,6 +231,7 @@ bool ovsp_Murkline::DelayLine::planGliding(Plan& plan, int n) const noexcept {
     const int end = writeFrom + n;
     plan.readPos = heads[n - 1];
     plan.writePos = static_cast<float>(end < length ? end : end - length);
+    plan.move = move;
     return true;
 }
 
@@ -251,6 +261,7 @@ float ovsp_Murkline::DelayLine::processPlanned(const Plan& plan, int k, float x)
 void ovsp_Murkline::DelayLine::keepPlan(const Plan& plan) noexcept {
     readPos = plan.readPos;
     writePos = plan.writePos;
+    lastMove = plan.move;
 }
 
 bool ovsp_Murkline::DelayLine::readsAhead(const Plan& plan, int n) const noexcept {

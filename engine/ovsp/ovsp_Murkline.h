@@ -61,6 +61,7 @@ public:
             int read[kMaxFrames], next[kMaxFrames], write[kMaxFrames];
             float fraction[kMaxFrames];
             float readPos, writePos; // after the block
+            float move;              // of the read head in the last frame
         };
         // The paths of two lines' next `n` frames (at most Plan::kMaxFrames) when each write
         // head runs forward at unit speed from a whole sample; false otherwise. The heads move
@@ -96,6 +97,7 @@ public:
         std::uint8_t loop = 0;
         float output = 0.0f;
         float samplesPerMs;
+        float lastMove = 1.0f; // of the read head in the last planned frame; a guess for the next
 
     private:
         // The samples one frame's write head passes: `count` of them from `first`, ending at `to`.
@@ -115,8 +117,12 @@ public:
         // The plan of n frames of a steady line: both heads step one whole sample a frame.
         void planSteady(Plan& plan, int n) const noexcept;
         // The plan of n frames of a gliding line whose read head moves as far each frame as in
-        // frame 0; false, the plan unfinished, when it does not.
+        // the last planned frame or, failing that, as in frame 0; false, the plan unfinished,
+        // when it does not.
         [[nodiscard]] bool planGliding(Plan& plan, int n) const noexcept;
+        // The plan of n frames whose read head moves by `move` each frame, the delay above 0;
+        // false, the plan unfinished, when it does not.
+        [[nodiscard]] bool planMoves(Plan& plan, int n, float move) const noexcept;
         // The plan of n frames, by whichever of the above fits.
         void planBlock(Plan& plan, int n) const noexcept;
         [[nodiscard]] int wrapIndex(int index) const noexcept;
