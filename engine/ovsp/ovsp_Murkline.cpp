@@ -736,8 +736,20 @@ void ovsp_Murkline::filterFeedback(float* left, float* right, int n) noexcept {
         Float4 b0, b1, b2, a1, a2, x1, x2, y1, y2;
     };
     Pair highPass(highPassLeft, highPassRight), lowPass(lowPassLeft, lowPassRight);
-    for (int k = 0; k < n; ++k) {
-        const Float4 y = lowPass.step(highPass.step(Float4{left[k], right[k]}));
+    const auto frame = [&](int k) {
+        return lowPass.step(highPass.step(Float4{left[k], right[k]}));
+    };
+    // Four frames are stored a side at a time, so that lineInputs' vector loads are each
+    // forwarded from one store.
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        Float4 y[4] = {frame(k), frame(k + 1), frame(k + 2), frame(k + 3)};
+        ovsp_reverb_lanes::transpose(y);
+        ovsp_reverb_lanes::put(left + k, y[0]);
+        ovsp_reverb_lanes::put(right + k, y[1]);
+    }
+    for (; k < n; ++k) {
+        const Float4 y = frame(k);
         left[k] = y[0];
         right[k] = y[1];
     }
@@ -745,36 +757,33 @@ void ovsp_Murkline::filterFeedback(float* left, float* right, int n) noexcept {
     lowPass.keep(lowPassLeft, lowPassRight);
 }
 
-// Four frames at a time: each frame's feedback is the filtered line output of the frame before.
+// Four frames at a time: each frame's feedback is the filtered line output of the frame before,
+// shifted in from the lanes as they were loaded.
 void ovsp_Murkline::lineInputs(const float* inL, const float* inR, const float* fedLeft,
                                const float* fedRight, float* toLeft, float* toRight, int n,
                                const Saturator& sat) noexcept {
     namespace lanes = ovsp_reverb_lanes;
-    float beforeLeft[DelayLine::Plan::kMaxFrames], beforeRight[DelayLine::Plan::kMaxFrames];
-    beforeLeft[0] = feedbackLeft;
-    beforeRight[0] = feedbackRight;
-    for (int k = 1; k < n; ++k) {
-        beforeLeft[k] = fedLeft[k - 1];
-        beforeRight[k] = fedRight[k - 1];
-    }
     const float regen = regenGain, gain = inputGain;
     const auto term = [regen, &sat]<class T>(T feedback) {
         return clampLanes(regen * feedback, -sat.limit, sat.limit) * sat.gain;
     };
-    if (pingPong)
-        lanes::forEachLane(n, [&]<class T>(int k) {
+    lanes::Float4 lastLeft = lanes::splat<lanes::Float4>(feedbackLeft);
+    lanes::Float4 lastRight = lanes::splat<lanes::Float4>(feedbackRight);
+    lanes::forEachLane(n, [&]<class T>(int k) {
+        const T left = lanes::at<T>(fedLeft + k), right = lanes::at<T>(fedRight + k);
+        const T beforeLeft = lanes::shiftIn(lastLeft, left);
+        const T beforeRight = lanes::shiftIn(lastRight, right);
+        lastLeft = lanes::carry(left);
+        lastRight = lanes::carry(right);
+        if (pingPong) {
             const T in = lanes::at<T>(inL + k) + lanes::at<T>(inR + k);
-            lanes::put(toLeft + k,
-                       softClip(term(lanes::at<T>(beforeRight + k)) + gain * in * 0.5f));
-            lanes::put(toRight + k, softClip(term(lanes::at<T>(fedLeft + k))));
-        });
-    else
-        lanes::forEachLane(n, [&]<class T>(int k) {
-            lanes::put(toLeft + k,
-                       softClip(gain * lanes::at<T>(inL + k) + term(lanes::at<T>(beforeLeft + k))));
-            lanes::put(toRight + k, softClip(gain * lanes::at<T>(inR + k) +
-                                             term(lanes::at<T>(beforeRight + k))));
-        });
+            lanes::put(toLeft + k, softClip(term(beforeRight) + gain * in * 0.5f));
+            lanes::put(toRight + k, softClip(term(left)));
+        } else {
+            lanes::put(toLeft + k, softClip(gain * lanes::at<T>(inL + k) + term(beforeLeft)));
+            lanes::put(toRight + k, softClip(gain * lanes::at<T>(inR + k) + term(beforeRight)));
+        }
+    });
     feedbackLeft = fedLeft[n - 1];
     feedbackRight = fedRight[n - 1];
 }
