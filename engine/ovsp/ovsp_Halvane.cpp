@@ -424,9 +424,9 @@ int ovsp_Halvane::plateBlockLimit() const noexcept {
 void ovsp_Halvane::plateBlock(const float* x, float* left, float* right, int n, float& toLeft,
                               float& toRight) noexcept {
     float u[kBlock];
-    inputDiffuser[0].processBlock(x, u, n);
-    for (int d = 1; d < 4; ++d)
-        inputDiffuser[d].processBlock(u, u, n);
+    Diffuser::processInSeries(std::array<Diffuser*, 4>{&inputDiffuser[0], &inputDiffuser[1],
+                                                       &inputDiffuser[2], &inputDiffuser[3]},
+                              x, u, n);
     struct HalfReadings {
         float out1[kBlock], first[3][kBlock];
         float out2[kBlock], second[3][kBlock];

@@ -152,23 +152,23 @@ struct ovsp_reverb_elements {
         // A block short of the buffer's end is read and then overwritten in place; one that
         // wraps goes through copies.
         void processReadFirst(const float* in, float* out, int n) noexcept {
-            float* const ring = buffer.get();
-            const bool straight = writeIndex + n < delay;
-            float delayedCopy[kWholeBlock], writtenCopy[kWholeBlock];
-            if (!straight) ringRead(ring, delay, writeIndex, delayedCopy, n);
-            const float* const delayed = straight ? ring + writeIndex : delayedCopy;
-            float* const written = straight ? ring + writeIndex : writtenCopy;
-            const float c = coefficient;
-            ovsp_reverb_lanes::forEachLane(n, [&]<class T>(int i) {
-                using ovsp_reverb_lanes::at;
-                const T d = at<T>(delayed + i);
-                const T v = ovsp_reverb_lanes::flush(at<T>(in + i) - c * d);
-                ovsp_reverb_lanes::put(written + i, v);
-                ovsp_reverb_lanes::put(out + i, c * v + d);
-            });
-            writeIndex =
-                straight ? writeIndex + n : ringWrite(ring, delay, writeIndex, writtenCopy, n);
-            buffer.markWritten();
+            readFirstInSeries(std::array<Diffuser*, 1>{this}, in, out, n);
+        }
+        // processBlock of each stage in turn, the first on `in`, each next one on the output of
+        // the one before, into `out` (which may be `in`).
+        template <std::size_t Count>
+        static void processInSeries(const std::array<Diffuser*, Count>& stages, const float* in,
+                                    float* out, int n) noexcept {
+            bool readFirst = n <= kWholeBlock;
+            for (const Diffuser* stage : stages)
+                readFirst = readFirst && n <= stage->delay;
+            if (readFirst) {
+                readFirstInSeries(stages, in, out, n);
+                return;
+            }
+            stages[0]->processBlock(in, out, n);
+            for (std::size_t k = 1; k < Count; ++k)
+                stages[k]->processBlock(out, out, n);
         }
 
         struct Tapped {
@@ -225,6 +225,45 @@ struct ovsp_reverb_elements {
         int capacityAt44k;
 
     protected:
+        // processReadFirst of every stage in series, n <= kWholeBlock and each stage's delay: the
+        // stages run together four samples at a time, whose values between the stages stay in
+        // registers.
+        template <std::size_t Count>
+        static void readFirstInSeries(const std::array<Diffuser*, Count>& stages, const float* in,
+                                      float* out, int n) noexcept {
+            const float* delayed[Count];
+            float* written[Count];
+            float c[Count];
+            float delayedCopy[Count][kWholeBlock], writtenCopy[Count][kWholeBlock];
+            for (std::size_t k = 0; k < Count; ++k) {
+                const Diffuser& stage = *stages[k];
+                float* const ring = stage.buffer.get();
+                const bool straight = stage.writeIndex + n < stage.delay;
+                if (!straight) ringRead(ring, stage.delay, stage.writeIndex, delayedCopy[k], n);
+                delayed[k] = straight ? ring + stage.writeIndex : delayedCopy[k];
+                written[k] = straight ? ring + stage.writeIndex : writtenCopy[k];
+                c[k] = stage.coefficient;
+            }
+            ovsp_reverb_lanes::forEachLane(n, [&]<class T>(int i) {
+                using ovsp_reverb_lanes::at;
+                T x = at<T>(in + i);
+                for (std::size_t k = 0; k < Count; ++k) {
+                    const T d = at<T>(delayed[k] + i);
+                    const T v = ovsp_reverb_lanes::flush(x - c[k] * d);
+                    ovsp_reverb_lanes::put(written[k] + i, v);
+                    x = c[k] * v + d;
+                }
+                ovsp_reverb_lanes::put(out + i, x);
+            });
+            for (std::size_t k = 0; k < Count; ++k) {
+                Diffuser& stage = *stages[k];
+                stage.writeIndex = written[k] != writtenCopy[k]
+                                       ? stage.writeIndex + n
+                                       : ringWrite(stage.buffer.get(), stage.delay,
+                                                   stage.writeIndex, writtenCopy[k], n);
+                stage.buffer.markWritten();
+            }
+        }
         // Whether a tap at `index` reads none of the next n <= delay samples' writes before it
         // reads there: its place is inside the length and not 1..n - 1 samples behind the write.
         [[nodiscard]] bool tapReadsFirst(int index, int n) const noexcept {

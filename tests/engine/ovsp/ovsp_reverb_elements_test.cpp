@@ -61,6 +61,39 @@ TEST(ReverbDiffuser, BlocksReadFirstMatchTheSampleLoop) {
     }
 }
 
+// Stages in series run together while the block reads first in every one, and each in turn once
+// a stage is shorter than the block; either way the bits are those of each stage's sample loop
+// (blocks of 17) in turn, with write heads wrapping inside blocks.
+TEST(ReverbDiffuser, StagesInSeriesMatchEachSampleLoopInTurn) {
+    struct Case {
+        int block;
+        std::array<int, 3> delays;
+    };
+    for (const Case c : {Case{1, {23, 16, 100}}, Case{7, {23, 16, 100}}, Case{16, {23, 16, 100}},
+                         Case{16, {23, 5, 100}}}) {
+        const auto makeStages = [&c] {
+            std::array<E::Diffuser, 3> stages{E::Diffuser(100, 0.6f), E::Diffuser(100, -0.45f),
+                                              E::Diffuser(100, 0.75f)};
+            for (std::size_t k = 0; k < stages.size(); ++k)
+                stages[k].setDelay(c.delays[k]);
+            return stages;
+        };
+        std::array<E::Diffuser, 3> together = makeStages(), inTurn = makeStages();
+        const std::vector<float> in = probe::noise(16 * 7 * 17);
+        std::vector<float> out(in.size());
+        for (std::size_t i = 0; i < in.size(); i += static_cast<std::size_t>(c.block))
+            E::Diffuser::processInSeries(
+                std::array<E::Diffuser*, 3>{&together[0], &together[1], &together[2]},
+                in.data() + i, out.data() + i, c.block);
+        std::vector<float> expected = in;
+        for (E::Diffuser& stage : inTurn)
+            expected = inBlocksOf(stage, expected, 17);
+        EXPECT_EQ(out, expected) << "block " << c.block << ", second delay " << c.delays[1];
+        for (std::size_t k = 0; k < together.size(); ++k)
+            EXPECT_EQ(together[k].writeIndex, inTurn[k].writeIndex) << "stage " << k;
+    }
+}
+
 // Taps are read first too unless one sits 1..15 samples behind the write, where a block of 16
 // would read a sample it writes itself; blocks of 17 take the sample loop. Outputs and taps must
 // give the same bits, with taps at the write, just behind it and far from it.
