@@ -436,10 +436,10 @@ void N::AmbienceTank::processBlock(const float* x, float* left, float* right, in
         lanes::put(left + i, side(0, 2));
         lanes::put(right + i, side(1, 3));
     });
-    outputDiffuser[0].processBlock(left, left, n);
-    outputDiffuser[1].processBlock(left, left, n);
-    outputDiffuser[2].processBlock(right, right, n);
-    outputDiffuser[3].processBlock(right, right, n);
+    Diffuser::processInSeries(std::array<Diffuser*, 2>{&outputDiffuser[0], &outputDiffuser[1]},
+                              left, left, n);
+    Diffuser::processInSeries(std::array<Diffuser*, 2>{&outputDiffuser[2], &outputDiffuser[3]},
+                              right, right, n);
 }
 
 // ---- HallTank ----
@@ -495,9 +495,8 @@ N::StereoSample N::HallTank::process(float x) noexcept {
 
 void N::HallTank::processBlock(const float* x, float* left, float* right, int n) noexcept {
     float u[kMaxBlock];
-    inputDiffuser[0].processBlock(x, u, n);
-    inputDiffuser[1].processBlock(u, u, n);
-    inputDiffuser[2].processBlock(u, u, n);
+    Diffuser::processInSeries(
+        std::array<Diffuser*, 3>{&inputDiffuser[0], &inputDiffuser[1], &inputDiffuser[2]}, x, u, n);
     addOffsets(u, u, n);
     float h[8][kMaxBlock];
     const lanes::Float4 g[2] = {lanes::at<lanes::Float4>(gain.data()),
