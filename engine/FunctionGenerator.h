@@ -42,6 +42,17 @@ struct FunctionGenerator {
     std::uint8_t outputAtZero = 0; // output is the present curve at phase 0
 
     float process(const FunctionSettings& settings, const FunctionInputs& inputs) noexcept;
+    // Whether process() without a trigger, a cycle or an input to follow would only hand back
+    // the output it holds: idle at zero, on the curve of the present response, not cycling.
+    [[nodiscard]] bool resting(const FunctionSettings& settings) const noexcept {
+        return stage == Idle && phase == 0 && outputAtZero && settings.response == lastResponse &&
+               !settings.cycle;
+    }
+    // What such a process() changes.
+    void stayAtRest() noexcept {
+        lastTrigger = 0;
+        triggerHold = 0;
+    }
     // Back to the start state (idle, phase 0), keeping the step rate.
     void restart() noexcept;
 };

@@ -311,6 +311,9 @@ private:
     static constexpr unsigned kSequencerRuns = 4;
     [[nodiscard]] unsigned runningGenerators() const noexcept;
     unsigned generatorsRunning_ = 0; // runningGenerators() at the last runModulators
+    // Whether the running generators are function generators at rest that no trigger, cycle or
+    // input can wake this step; if so, they take the step they would take (nothing moves).
+    [[nodiscard]] bool generatorsRest(unsigned running) noexcept;
     void runLfos() noexcept;
     void updateFilterSettings() noexcept;
     // Stereo spread, carrier gains and the FM network plan, after the amplitudes changed.

@@ -190,6 +190,9 @@ void Voice::runModulators() noexcept {
     // Without one, updateSources takes the modulators once and adds up the unread inputs with
     // the other targets.
     if (running == 0 && routesActive) return;
+    // Generators at rest that nothing can wake need no inputs: updateSources takes the
+    // modulators for the targets read.
+    if (routesActive && generatorsRest(running)) return;
     addUpTargets<target::Function, target::SqRate + 1>(takeModulators());
     for (int k = 0; k < 2; ++k) {
         if (!(running & (1u << k))) continue;
@@ -213,6 +216,27 @@ void Voice::runModulators() noexcept {
         in.rateMod = sum(target::SqRate) + p.seqMacroInputs[2];
         seq.tick(p.seq, in);
     }
+}
+
+bool Voice::generatorsRest(unsigned running) noexcept {
+    const VoiceParams& p = *vp;
+    if (running & kSequencerRuns) return false;
+    for (int k = 0; k < 2; ++k) {
+        if (!(running & (1u << k))) continue;
+        if (!fn[k].resting(p.fn[k]) || ((p.routes.fnInputRouted >> k) & 1u)) return false;
+        // Trigger and cycle inputs without routed sources: their totals are the offsets alone,
+        // or NaN while a source is not finite, which fires neither.
+        const int trigger = target::Function + 6 * k + FnTrig;
+        static_assert(FnCycle == FnTrig + 1);
+        if (firstTerm_[trigger] != firstTerm_[trigger + 2]) return false;
+        const float* macro = p.fnMacroInputs[k];
+        for (int i = 0; i < 2; ++i)
+            if ((constOffsets[trigger + i] + noteMod[trigger + i]) + macro[FnTrig + i] > 0.5f)
+                return false;
+    }
+    for (int k = 0; k < 2; ++k)
+        if (running & (1u << k)) fn[k].stayAtRest();
+    return true;
 }
 
 void Voice::runLfos() noexcept {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 namespace zorvalinth::dsp {
@@ -198,6 +199,75 @@ TEST(FunctionGenerator, LeavesItsRestAsIfItHadNeverRested) {
             moved = moved || a > 0.0f;
         }
         EXPECT_TRUE(moved) << wake.name;
+    }
+}
+
+// A generator that tells it rests takes a step without trigger, cycle or input as stayAtRest()
+// does, member for member; one that has yet to work out its output at zero, is on its way, cycles
+// or has a new response does not rest.
+TEST(FunctionGenerator, RestsOnlyWhereAQuietStepLeavesItAsItIs) {
+    FunctionSettings s;
+    s.rise = 0.005f;
+    s.fall = 0.01f;
+    s.response = -0.4f;
+    const FunctionInputs quiet;
+    const struct {
+        const char* name;
+        void (*apply)(FunctionGenerator&, FunctionSettings&);
+        bool rests;
+    } cases[] = {
+        {"new", [](FunctionGenerator&, FunctionSettings&) {}, false},
+        {"at zero", [](FunctionGenerator& fn, FunctionSettings& t) { (void)fn.process(t, {}); },
+         true},
+        {"at zero after a trigger",
+         [](FunctionGenerator& fn, FunctionSettings& t) {
+             FunctionInputs in;
+             in.trigger = 1;
+             for (int step = 0; step < 100; ++step)
+                 (void)fn.process(t, in);
+         },
+         true},
+        {"falling",
+         [](FunctionGenerator& fn, FunctionSettings& t) {
+             FunctionInputs in;
+             in.trigger = 1;
+             for (int step = 0; step < 20; ++step)
+                 (void)fn.process(t, in);
+         },
+         false},
+        {"a new response",
+         [](FunctionGenerator& fn, FunctionSettings& t) {
+             (void)fn.process(t, {});
+             t.response = 0.3f;
+         },
+         false},
+        {"cycling",
+         [](FunctionGenerator& fn, FunctionSettings& t) {
+             (void)fn.process(t, {});
+             t.cycle = 1;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FunctionGenerator fn;
+        fn.stepRate = kControlRate;
+        FunctionSettings settings = s;
+        c.apply(fn, settings);
+        ASSERT_EQ(fn.resting(settings), c.rests);
+        if (!c.rests) continue;
+        FunctionGenerator skipped = fn;
+        skipped.stayAtRest();
+        (void)fn.process(settings, quiet);
+        const auto state = [](const FunctionGenerator& g) {
+            return std::tuple(
+                g.stage, g.phase, std::bit_cast<std::uint32_t>(g.output), g.eor, g.triggerHold,
+                g.lastTrigger, std::bit_cast<std::uint32_t>(g.curve.ax),
+                std::bit_cast<std::uint32_t>(g.curve.bx), std::bit_cast<std::uint32_t>(g.curve.ay),
+                std::bit_cast<std::uint32_t>(g.curve.by), g.curve.linear,
+                std::bit_cast<std::uint32_t>(g.lastResponse), g.outputAtZero);
+        };
+        EXPECT_EQ(state(fn), state(skipped));
     }
 }
 

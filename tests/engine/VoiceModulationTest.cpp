@@ -350,6 +350,82 @@ TEST(VoiceModulation, EachOperatorFollowsItsOwnPitchAmount) {
     }
 }
 
+// A function generator at rest that nothing wakes skips its steps in the voice; it moves exactly
+// as one stepped all along (beside a routed sequencer, which keeps it from resting), whatever
+// wakes it: a routed source, a note's own modulation or a macro on its trigger or cycle input,
+// its cycle setting, or an input to follow, also after a routed source was not finite.
+TEST(VoiceModulation, AGeneratorAtRestMovesAsOneSteppedAllAlong) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    using Step = std::function<void(Probe&)>;
+    const struct {
+        const char* name;
+        Step setUp; // before the note
+        Step wake;  // after a few steps
+    } cases[] = {
+        {"trigger from an LFO",
+         [](Probe& x) { x.addRoute(target::Function + FnTrig, 1.0f, ModSource::Lfo1); },
+         [](Probe& x) { x.p.globalLfo[0] = 0.8f; }},
+        {"cycle input from an LFO",
+         [](Probe& x) { x.addRoute(target::Function + FnCycle, 1.0f, ModSource::Lfo1); },
+         [](Probe& x) { x.p.globalLfo[0] = 0.8f; }},
+        {"trigger from a note's modulation", [](Probe&) {},
+         [](Probe& x) { x.voice->setNoteModulation(target::Function + FnTrig, 0.75f); }},
+        {"trigger from a macro", [](Probe&) {},
+         [](Probe& x) { x.p.fnMacroInputs[0][FnTrig] = 1.0f; }},
+        {"cycle setting", [](Probe&) {}, [](Probe& x) { x.p.fn[0].cycle = 1; }},
+        {"an input to follow",
+         [](Probe& x) { x.addRoute(target::Function + FnIn, 1.0f, ModSource::Lfo1); },
+         [](Probe& x) {
+             x.p.routes.fnInputRouted = 1;
+             x.p.globalLfo[0] = 0.8f;
+         }},
+        {"trigger from a macro after a source that is not a number",
+         [](Probe& x) {
+             x.addRoute(target::OpWarp + 3, 0.5f, ModSource::Lfo1);
+             x.p.globalLfo[0] = kNaN;
+         },
+         [](Probe& x) {
+             x.p.globalLfo[0] = 0.2f;
+             x.p.fnMacroInputs[0][FnTrig] = 1.0f;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe resting;
+        Probe stepped;
+        for (Probe* x : {&resting, &stepped}) {
+            x->p.fn[0].trigMode = 0; // free: idle until something wakes it
+            x->p.fn[0].rise = 0.002f;
+            x->p.fn[0].fall = 0.003f;
+            x->addRoute(target::OpWarp + 1, 0.5f, ModSource::Function1);
+            c.setUp(*x);
+            x->start(0.0);
+        }
+        stepped.addRoute(target::OpWarp + 2, 0.5f, ModSource::Seq);
+        bool moved = false;
+        for (int step = 0; step < 40; ++step) {
+            SCOPED_TRACE(step);
+            if (step == 5) {
+                c.wake(resting);
+                c.wake(stepped);
+            }
+            resting.step();
+            stepped.step();
+            const FunctionGenerator& a = resting.voice->fn[0];
+            const FunctionGenerator& b = stepped.voice->fn[0];
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(a.output),
+                      std::bit_cast<std::uint32_t>(b.output));
+            ASSERT_EQ(a.phase, b.phase);
+            ASSERT_EQ(a.stage, b.stage);
+            ASSERT_EQ(a.eor, b.eor);
+            ASSERT_EQ(a.lastTrigger, b.lastTrigger);
+            ASSERT_EQ(a.triggerHold, b.triggerHold);
+            moved = moved || a.phase != 0 || a.output != b.curve.apply(0.0f);
+        }
+        EXPECT_TRUE(moved);
+    }
+}
+
 // While the sides are equal only the left filter takes new settings (the right one takes its
 // state when they part). However the filters restart, the right one then runs with exactly the
 // left one's settings, as if it had taken every setting too: also a resonance that moved by less
