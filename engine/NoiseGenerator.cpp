@@ -333,6 +333,119 @@ struct CrackleLanes {
     }
 };
 
+// Digital generators side by side, laid out as ColourLanes: every lane computes its clock's
+// next bit and takes it where its phase wraps.
+struct DigitalLanes {
+    template <int Width> struct Columns {
+        float phase[Width];
+        float rate[Width];
+        std::uint32_t lfsr[Width];
+        std::uint32_t bit[Width];
+    };
+    struct Octet {
+        NoiseEight phase;
+        NoiseEight rate;
+        NoiseBits lfsr;
+        NoiseBits bit;
+    };
+
+    template <int Width>
+    static void gather(Columns<Width>& c, int l, const NoiseGenerator& g) noexcept {
+        c.phase[l] = g.digitalPhase;
+        c.rate[l] = g.digitalRate;
+        c.lfsr[l] = g.lfsr;
+        c.bit[l] = g.digitalBit;
+    }
+    template <int Width>
+    static void scatter(NoiseGenerator& g, const Columns<Width>& c, int l) noexcept {
+        g.digitalPhase = c.phase[l];
+        g.lfsr = c.lfsr[l];
+        g.digitalBit = c.bit[l];
+    }
+    template <int Width>
+    [[gnu::always_inline]] static void load(Octet& o, const Columns<Width>& c, int at) noexcept {
+        std::memcpy(&o.phase, c.phase + at, sizeof o.phase);
+        std::memcpy(&o.rate, c.rate + at, sizeof o.rate);
+        std::memcpy(&o.lfsr, c.lfsr + at, sizeof o.lfsr);
+        std::memcpy(&o.bit, c.bit + at, sizeof o.bit);
+    }
+    template <int Width>
+    [[gnu::always_inline]] static void store(Columns<Width>& c, const Octet& o, int at) noexcept {
+        std::memcpy(c.phase + at, &o.phase, sizeof o.phase);
+        std::memcpy(c.lfsr + at, &o.lfsr, sizeof o.lfsr);
+        std::memcpy(c.bit + at, &o.bit, sizeof o.bit);
+    }
+
+    // One sample of eight lanes into out: the arithmetic of sample<Digital>.
+    [[gnu::always_inline]] static void step(Octet& o, float* out) noexcept {
+        const NoiseEight advanced = o.phase + o.rate;
+        const NoiseBits clocked = (NoiseBits)(advanced >= 1.0f);
+        const NoiseBits wrapped = (NoiseBits)(advanced - 1.0f);
+        o.phase = (NoiseEight)((wrapped & clocked) | ((NoiseBits)advanced & ~clocked));
+        const NoiseBits feedback = (NoiseBits)((NoiseInts)o.lfsr >> 31) & 0x1D872B41u;
+        const NoiseBits shifted = (o.lfsr << 1) ^ feedback;
+        o.bit = ((o.lfsr >> 31) & clocked) | (o.bit & ~clocked);
+        o.lfsr = (shifted & clocked) | (o.lfsr & ~clocked);
+        // -level is level with the sign bit set.
+        const NoiseBits level = std::bit_cast<std::uint32_t>(kDigitalLevel) + NoiseBits{};
+        const NoiseEight sample = (NoiseEight)(level | ((o.bit ^ 1u) << 31));
+        std::memcpy(out, &sample, sizeof sample);
+    }
+};
+
+// Metal generators side by side, laid out as ColourLanes: six square waves a lane.
+struct MetalLanes {
+    template <int Width> struct Columns {
+        float phase[6][Width];
+        float increment[6][Width];
+    };
+    struct Octet {
+        NoiseEight phase[6];
+        NoiseEight increment[6];
+    };
+
+    template <int Width>
+    static void gather(Columns<Width>& c, int l, const NoiseGenerator& g) noexcept {
+        for (int k = 0; k < 6; ++k) {
+            c.phase[k][l] = g.metalPhase[k];
+            c.increment[k][l] = g.metalIncrement[k];
+        }
+    }
+    template <int Width>
+    static void scatter(NoiseGenerator& g, const Columns<Width>& c, int l) noexcept {
+        for (int k = 0; k < 6; ++k)
+            g.metalPhase[k] = c.phase[k][l];
+    }
+    template <int Width>
+    [[gnu::always_inline]] static void load(Octet& o, const Columns<Width>& c, int at) noexcept {
+        for (int k = 0; k < 6; ++k) {
+            std::memcpy(&o.phase[k], c.phase[k] + at, sizeof o.phase[k]);
+            std::memcpy(&o.increment[k], c.increment[k] + at, sizeof o.increment[k]);
+        }
+    }
+    template <int Width>
+    [[gnu::always_inline]] static void store(Columns<Width>& c, const Octet& o, int at) noexcept {
+        for (int k = 0; k < 6; ++k)
+            std::memcpy(c.phase[k] + at, &o.phase[k], sizeof o.phase[k]);
+    }
+
+    // One sample of eight lanes into out: the arithmetic of sample<Metal>.
+    [[gnu::always_inline]] static void step(Octet& o, float* out) noexcept {
+        NoiseEight sum = {};
+        for (int k = 0; k < 6; ++k) {
+            const NoiseEight advanced = o.phase[k] + o.increment[k];
+            const NoiseBits wraps = (NoiseBits)(advanced >= 1.0f);
+            const NoiseBits wrapped = (NoiseBits)(advanced - 1.0f);
+            o.phase[k] = (NoiseEight)((wrapped & wraps) | ((NoiseBits)advanced & ~wraps));
+            // +1 below half a period, -1 (its sign bit set) above.
+            const NoiseBits low = (NoiseBits)(o.phase[k] < 0.5f);
+            sum += (NoiseEight)(std::bit_cast<std::uint32_t>(1.0f) | (~low & 0x80000000u));
+        }
+        const NoiseEight sample = sum * 0.2357f;
+        std::memcpy(out, &sample, sizeof sample);
+    }
+};
+
 // n samples of the lanes, sample after sample into columns[s], on octets held in registers:
 // the recursions wait on no store, and two octets' recursions overlap.
 template <class Lanes>
@@ -468,7 +581,7 @@ void NoiseGenerator::processLanes(NoiseGenerator* const* generators, float* cons
     int width = 0;
     if (count <= 0) return;
     const int type = generators[0]->type;
-    const bool lanes = type == White || type == Pink || type == Crackle;
+    const bool lanes = type != Velvet;
     for (int k = 0; k < count; ++k) {
         if (generators[k]->type == type && lanes) {
             if (generators[k]->dirty) generators[k]->updateCoefficients();
@@ -478,14 +591,25 @@ void NoiseGenerator::processLanes(NoiseGenerator* const* generators, float* cons
             generators[k]->processBlock(out[k], n);
         }
     }
+    // Alone, the other types' loops are short, and a few lanes do not pay the vectors' setup.
+    constexpr int kFewestLanes = 4;
+    if (width < kFewestLanes && type != White && type != Pink) {
+        for (int k = 0; k < width; ++k)
+            together[k]->processBlock(outTogether[k], n);
+        return;
+    }
     if (width == 0) return;
     switch (type) {
     case White:
         return runNoiseLanes<ColourLanes<false>>(together, outTogether, width, n, vectors);
     case Pink:
         return runNoiseLanes<ColourLanes<true>>(together, outTogether, width, n, vectors);
-    default:
+    case Digital:
+        return runNoiseLanes<DigitalLanes>(together, outTogether, width, n, vectors);
+    case Crackle:
         return runNoiseLanes<CrackleLanes>(together, outTogether, width, n, vectors);
+    default:
+        return runNoiseLanes<MetalLanes>(together, outTogether, width, n, vectors);
     }
 }
 

@@ -48,11 +48,12 @@ struct NoiseGenerator {
     static void processPair(NoiseGenerator& first, NoiseGenerator& second, float* outFirst,
                             float* outSecond, int n) noexcept;
     static constexpr int kMaxLanes = 16;
-    // processBlock of `count` (at most kMaxLanes) generators, each into its own `out`. White,
-    // Pink and Crackle generators of the first one's type run side by side, one vector lane each
-    // (the filters, the draws and the decay depend on their previous sample, so a generator alone
-    // waits on them); the others run alone. Wide takes AVX2's vectors where the processor has
-    // them; both give the same bits.
+    // processBlock of `count` (at most kMaxLanes) generators, each into its own `out`. The
+    // generators of the first one's type run side by side, one vector lane each (each sample
+    // waits on the one before: the filters, draws, decay, clock or phases), unless that type is
+    // Velvet, whose blocks are silence but the impulses, or fewer than four generators of a type
+    // other than White and Pink share it; the others run alone. Wide takes AVX2's vectors where
+    // the processor has them; both give the same bits.
     static void processLanes(NoiseGenerator* const* generators, float* const* out, int count, int n,
                              VectorWidth vectors = VectorWidth::Wide) noexcept;
     [[nodiscard]] float colorFilter(float x) noexcept;

@@ -164,11 +164,11 @@ TEST(NoiseGenerator, PairDrawsWhatEachDrawsAlone) {
 }
 
 // The voices' generators run side by side, one lane each; every lane must draw exactly the
-// sequence its generator draws alone: for each type (White and Pink share vectors, the others
-// run alone), lanes of mixed colours on both sides of 0.5 and on it, spare lanes in a vector,
-// one to sixteen lanes, a lane of another type among them, blocks of any length in turn with
-// the colours moved between two of them, in the baseline's vectors and in AVX2's (where the
-// processor has them).
+// sequence its generator draws alone: for each type (White and Pink share vectors from one
+// lane, the others but Velvet from four), lanes of mixed colours on both sides of 0.5 and on it,
+// spare lanes in a vector, one to sixteen lanes, a lane of another type among them, blocks of any
+// length in turn with the colours moved between two of them, in the baseline's vectors and in
+// AVX2's (where the processor has them).
 TEST(NoiseGenerator, LanesDrawWhatEachDrawsAlone) {
     constexpr float kColors[] = {0.5f, 0.2f, 0.9f, 0.0f, 1.0f, 0.49f, 0.51f};
     constexpr int kBlocks[] = {1, 37, 128, 5, 8, 71};
@@ -216,13 +216,14 @@ TEST(NoiseGenerator, LanesDrawWhatEachDrawsAlone) {
 // Crackle lanes draw three times where they crackle and once elsewhere, so a lane's sequence must
 // not follow its neighbours' crackles; each lane's fade ends in silence on its own. At the rates
 // and colours where crackles are rarest and most frequent, lanes of both colour ends side by
-// side, blocks of the host's lengths in turn, in both vector widths.
+// side, blocks of the host's lengths in turn, in both vector widths, from three lanes (which
+// run alone) up.
 TEST(NoiseGenerator, CrackleLanesKeepTheirOwnDrawsAndFades) {
     constexpr int kBlocks[] = {1, 7, 16, 33, 256};
     int crackles = 0;
     for (VectorWidth vectors : {VectorWidth::Narrow, VectorWidth::Wide})
         for (const double rate : {22050.0, 192000.0})
-            for (int count : {2, 9, 16}) {
+            for (int count : {3, 4, 9, 16}) {
                 SCOPED_TRACE(testing::Message()
                              << rate << " Hz, lanes " << count << ", "
                              << (vectors == VectorWidth::Wide ? "wide" : "narrow"));

@@ -62,7 +62,7 @@ struct NoiseFixture {
 
 // Side by side is only a faster order of the same arithmetic: each voice's block gets exactly
 // the noise it gets alone (a voice alone runs its own), with wide and narrow voices among the
-// lanes, block after block, for types that share vectors and one that does not.
+// lanes, block after block, for the coloured types and a clocked one.
 TEST(VoiceNoise, TogetherEachVoiceGetsWhatItGetsAlone) {
     for (int type : {NoiseGenerator::White, NoiseGenerator::Pink, NoiseGenerator::Digital}) {
         SCOPED_TRACE(type);
