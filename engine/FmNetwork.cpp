@@ -279,15 +279,6 @@ constexpr Edge kIncoming[4][3] = {
 };
 constexpr int kIncomingCount[4] = {0, 1, 2, 3};
 
-// Whether operator i hears an active operator.
-bool hearsAny(const FmNetworkPlan& plan, int i) noexcept {
-    for (int k = 0; k < kIncomingCount[i]; ++k) {
-        const Edge edge = kIncoming[i][k];
-        if ((plan.edges & edge.bit) && (plan.active & (1u << edge.from))) return true;
-    }
-    return false;
-}
-
 // The run order for each set of operators that hear another (bit i: operator i + 1): those that
 // hear none first, then the others in order (each after all it hears). The first ones' work fills
 // the time the phase shifts of a modulated operator's modulators take to reach it, which would
@@ -322,10 +313,16 @@ FmNetworkPlan FmNetworkPlan::make(const FmOperator ops[4], std::uint16_t routing
         plan.feedbackScale = static_cast<double>(ops[3].amplitude) * feedback * kScale;
         if (plan.feedbackScale != 0.0) plan.active |= 0x08;
     }
-    unsigned heard = 0;
-    for (int i = 1; i < 4; ++i)
-        if (hearsAny(plan, i)) heard |= 1u << i;
-    plan.order = kRunOrders[heard];
+    unsigned hearing = 0;
+    for (int i = 1; i < 4; ++i) {
+        for (int k = 0; k < kIncomingCount[i]; ++k) {
+            const Edge edge = kIncoming[i][k];
+            if ((plan.edges & edge.bit) && (plan.active & (1u << edge.from)))
+                plan.heard[i] |= static_cast<std::uint8_t>(1u << edge.from);
+        }
+        if (plan.heard[i] != 0) hearing |= 1u << i;
+    }
+    plan.order = kRunOrders[hearing];
     return plan;
 }
 
@@ -341,11 +338,8 @@ using ContributionRows = std::uint32_t[3][FmNetworkPlan::kMaxBlock];
                                             const ContributionRows& contribution,
                                             const std::uint32_t* (&rows)[3]) noexcept {
     int count = 0;
-    for (int k = 0; k < kIncomingCount[i]; ++k) {
-        const Edge edge = kIncoming[i][k];
-        if ((plan.edges & edge.bit) && (plan.active & (1u << edge.from)))
-            rows[count++] = contribution[edge.from];
-    }
+    for (unsigned from = plan.heard[i]; from != 0; from &= from - 1)
+        rows[count++] = contribution[std::countr_zero(from)];
     return count;
 }
 

@@ -154,6 +154,7 @@ struct FmNetworkPlan {
     std::uint8_t edges = 0;
     std::uint8_t active = 0x0F;     // bit i: operator i + 1 must be computed
     std::uint8_t order = 0xE4;      // the operators' run order, two bits each from the lowest
+    std::uint8_t heard[4] = {};     // bit j of heard[i]: operator i + 1 hears active operator j + 1
     double modulationScale[3] = {}; // amplitude x depth x 2^32 of operators 1-3
     double feedbackScale = 0.0;     // amplitude x feedback x 2^32 of operator 4
 
