@@ -23,6 +23,17 @@ using ovsp_reverb_lanes::Int4;
 using ovsp_reverb_lanes::put;
 using ovsp_reverb_lanes::splat;
 
+// |x| where it is smaller than `smallest`, lane by lane; a NaN compares false and leaves it.
+Float4 smaller(const Float4& smallest, const Float4& x) noexcept {
+    const Float4 size = std::bit_cast<Float4>(std::bit_cast<Int4>(x) & 0x7fffffff);
+    return size < smallest ? size : smallest;
+}
+
+// The lanes of `smallest` below the normal range: where a flush would have changed a value.
+Int4 belowNormal(const Float4& smallest) noexcept {
+    return smallest < std::numeric_limits<float>::min();
+}
+
 constexpr float kPhaseSpan = 1000.0f;
 constexpr int kStages = 10;
 // The stages' sweeps run four to a vector; the last two lanes are idle.
@@ -276,8 +287,9 @@ bool ReadAhead::recursions(const std::unique_ptr<DiffusorStage> (&stage)[kStages
     for (int g = 0; g < kGroups; ++g)
         older[g] = Float4{samples[4 * g][0], samples[4 * g + 1][0], samples[4 * g + 2][0],
                           samples[4 * g + 3][0]};
-    [[maybe_unused]] const Int4 magnitude = Int4{} + 0x7fffffff; // the bits after the sign
-    [[maybe_unused]] Float4 smallest = splat<Float4>(std::numeric_limits<float>::max());
+    // One per group, so that the groups' chains stay apart.
+    [[maybe_unused]] Float4 smallest[kGroups];
+    std::fill_n(smallest, kGroups, splat<Float4>(std::numeric_limits<float>::max()));
     for (int first = 1; first <= n; first += 4)
         for (int g = 0; g < kGroups; ++g) {
             Float4 x[4];
@@ -290,10 +302,7 @@ bool ReadAhead::recursions(const std::unique_ptr<DiffusorStage> (&stage)[kStages
                     state[g] = ovsp_reverb_lanes::flush(next);
                 } else {
                     state[g] = next;
-                    // A NaN's size compares false and leaves `smallest` as it is.
-                    const Float4 size =
-                        std::bit_cast<Float4>(std::bit_cast<Int4>(next) & magnitude);
-                    smallest = size < smallest ? size : smallest;
+                    smallest[g] = smaller(smallest[g], next);
                 }
                 older[g] = current;
                 current = state[g];
@@ -303,7 +312,9 @@ bool ReadAhead::recursions(const std::unique_ptr<DiffusorStage> (&stage)[kStages
                 put(&outputs[4 * g + lane][first], x[lane]);
         }
     if constexpr (Flush) return true;
-    const Int4 below = smallest < std::numeric_limits<float>::min();
+    Int4 below{};
+    for (const Float4& m : smallest)
+        below |= belowNormal(m);
     return (below[0] | below[1] | below[2] | below[3]) == 0;
 }
 
@@ -353,11 +364,24 @@ public:
         : lowB0{low[0].b0, low[1].b0}, lowB1{low[0].b1, low[1].b1}, lowA1{low[0].a1, low[1].a1},
           lowX1{low[0].x1, low[1].x1}, lowY1{low[0].y1, low[1].y1}, lowCut(high[0], high[1]) {}
 
-    // OnePoleFilter::process: the tone low-pass.
-    [[nodiscard]] Float4 low(const Float4& x) noexcept {
-        lowY1 = ovsp_reverb_lanes::flush(lowB0 * x + lowB1 * lowX1 - lowA1 * lowY1);
+    // OnePoleFilter::process: the tone low-pass. Flush false leaves the flush out of its
+    // recursion and keeps its outputs' smallest size aside.
+    template <bool Flush> [[nodiscard]] Float4 low(const Float4& x) noexcept {
+        const Float4 y = lowB0 * x + lowB1 * lowX1 - lowA1 * lowY1;
+        if constexpr (Flush) {
+            lowY1 = ovsp_reverb_lanes::flush(y);
+        } else {
+            lowY1 = y;
+            smallest = smaller(smallest, y);
+        }
         lowX1 = x;
         return lowY1;
+    }
+
+    // Whether low<false> gave the flushed filter's outputs in the channels' lanes.
+    [[nodiscard]] bool asFlushed() const noexcept {
+        const Int4 below = belowNormal(smallest);
+        return (below[0] | below[1]) == 0;
     }
 
     // ovsp_filter_rbj::step: the low cut.
@@ -374,24 +398,36 @@ public:
 private:
     Float4 lowB0, lowB1, lowA1, lowX1, lowY1;
     ovsp_filter_rbj_pair lowCut;
+    Float4 smallest = splat<Float4>(std::numeric_limits<float>::max());
 };
 
 } // namespace
 
 // The filters run frame by frame and keep their outputs as (left, right) pairs; the mix with the
-// dry input then runs off their recursions, two frames to a vector.
+// dry input then runs off their recursions, two frames to a vector. The low-pass's flush, on its
+// recursion's chain, runs only where a state comes below the normal range, as the
+// interpolators' does.
 void Diffusor::tone(const float* const chainOut[2], const float* const dry[2], float* const out[2],
                     int n) noexcept {
     float lows[2 * kTickFrames], cuts[2 * kTickFrames];
+    if (!toneFilters<false>(chainOut, lows, cuts, n))
+        static_cast<void>(toneFilters<true>(chainOut, lows, cuts, n));
+    mix(lows, cuts, dry, out, n);
+}
+
+template <bool Flush>
+bool Diffusor::toneFilters(const float* const chainOut[2], float* lows, float* cuts,
+                           int n) noexcept {
     ToneLanes lanes(diffusorLowPass, diffusorHighPass);
     for (int i = 0; i < n; ++i) {
-        const Float4 h = lanes.low(Float4{chainOut[0][i], chainOut[1][i]});
+        const Float4 h = lanes.low<Flush>(Float4{chainOut[0][i], chainOut[1][i]});
         std::memcpy(&lows[2 * i], &h, 2 * sizeof(float));
         const Float4 l = lanes.high(h);
         std::memcpy(&cuts[2 * i], &l, 2 * sizeof(float));
     }
+    if (!Flush && !lanes.asFlushed()) return false;
     lanes.keep(diffusorLowPass, diffusorHighPass);
-    mix(lows, cuts, dry, out, n);
+    return true;
 }
 
 // Each lane and the tail do the same products and sums in the same order.

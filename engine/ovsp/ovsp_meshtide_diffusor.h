@@ -66,6 +66,11 @@ private:
     // The chains' outputs through the tone low-pass and low cut, mixed with the dry input.
     void tone(const float* const chainOut[2], const float* const dry[2], float* const out[2],
               int n) noexcept;
+    // The tone filters over the chains' outputs into pairs of left and right. Flush false leaves
+    // the low-pass's flush out; where it would have changed a state, the filters stay as they
+    // were and the result is false.
+    template <bool Flush>
+    bool toneFilters(const float* const chainOut[2], float* lows, float* cuts, int n) noexcept;
     // The tone filters' outputs (pairs of left and right) mixed with the dry input.
     void mix(const float* lows, const float* cuts, const float* const dry[2], float* const out[2],
              int n) const noexcept;
