@@ -947,7 +947,10 @@ struct ovsp_reverb_elements {
         void tickBlock(float* out, int n) noexcept {
             const float before = current;
             if (std::bit_cast<std::uint32_t>(tick()) == std::bit_cast<std::uint32_t>(before)) {
-                std::fill_n(out, n, before);
+                // In vectors: GCC leaves std::fill_n of a block a loop of single stores.
+                ovsp_reverb_lanes::forEachLane(n, [&]<class T>(int i) {
+                    ovsp_reverb_lanes::put(out + i, ovsp_reverb_lanes::splat<T>(before));
+                });
                 return;
             }
             current = before;
