@@ -183,7 +183,9 @@ void E::DelayLine::clear() noexcept {
 E::TappedLine::TappedLine(int capacitySamples, int taps)
     : buffer(ovsp_allocate_samples(capacitySamples)), capacity(std::max(capacitySamples, 1)),
       delay(capacity / 2), delayMs(static_cast<float>(delay) / 44.1f),
-      tapCount(std::clamp(taps, 0, 3)), capacityAt44k(capacity) {}
+      tapCount(std::clamp(taps, 0, 3)), capacityAt44k(capacity) {
+    updateBlockLimit();
+}
 
 void E::TappedLine::setDelayMs(float ms) noexcept {
     delayMs = ms;
@@ -193,6 +195,7 @@ void E::TappedLine::setDelayMs(float ms) noexcept {
     delayMs = static_cast<float>(n) / samplesPerMs;
     if (writeIndex >= n) writeIndex = 0;
     placeTaps();
+    updateBlockLimit();
 }
 
 void E::TappedLine::setTapMs(int k, float ms) noexcept {
@@ -201,11 +204,25 @@ void E::TappedLine::setTapMs(int k, float ms) noexcept {
     tapSamples[k] = s;
     tapMs[k] = static_cast<float>(s) / samplesPerMs;
     tapIndex[k] = wrap(writeIndex - s, delay);
+    updateBlockLimit();
 }
 
 void E::TappedLine::placeTaps() noexcept {
     for (int k = 0; k < tapCount; ++k)
         setTapMs(k, tapMs[k]);
+}
+
+void E::TappedLine::updateBlockLimit() noexcept {
+    int limit = delay;
+    for (int k = 0; k < tapCount; ++k) {
+        if (tapIndex[k] >= delay) {
+            limit = 0;
+            break;
+        }
+        const int distance = writeIndex - tapIndex[k];
+        limit = std::min(limit, distance > 0 ? distance : distance + delay);
+    }
+    readAheadLimit = limit;
 }
 
 void E::TappedLine::setSampleRate(float rate) noexcept {
@@ -217,6 +234,7 @@ void E::TappedLine::setSampleRate(float rate) noexcept {
     buffer.zero();
     setDelayMs(delayMs);
     placeTaps();
+    updateBlockLimit();
 }
 
 void E::TappedLine::clear() noexcept {

@@ -838,15 +838,9 @@ struct ovsp_reverb_elements {
         }
         // How many samples readBlock may take at once: the fewest samples between a reading
         // (the oldest, or a tap) and the writing, so that no reading meets the block's writes.
-        [[nodiscard]] int blockLimit() const noexcept {
-            int limit = delay;
-            for (int k = 0; k < tapCount; ++k) {
-                if (tapIndex[k] >= delay) return 0;
-                const int distance = writeIndex - tapIndex[k];
-                limit = std::min(limit, distance > 0 ? distance : distance + delay);
-            }
-            return limit;
-        }
+        // Processing moves the readings and the writing on together, so the limit is worked
+        // out only when the length or a tap is placed.
+        [[nodiscard]] int blockLimit() const noexcept { return readAheadLimit; }
         // read and readTaps of n <= blockLimit() samples in turn (tap k's into taps[k]), then
         // writeBlock: the same as read, readTaps and write sample by sample.
         void readBlock(float* oldest, float* const* taps, int n) noexcept {
@@ -880,6 +874,9 @@ struct ovsp_reverb_elements {
 
     private:
         void placeTaps() noexcept;
+        void updateBlockLimit() noexcept;
+
+        int readAheadLimit = 0;
     };
 
     // Second-order input low pass: the RBJ low pass with its alternating anti-denormal offset.

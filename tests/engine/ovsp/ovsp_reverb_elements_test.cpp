@@ -282,6 +282,46 @@ TEST(ReverbTappedLine, ReadsTheOldestSampleAndEachTapAtItsDistance) {
     EXPECT_EQ(heard[3], 441);
 }
 
+// The read-ahead limit is kept rather than worked out per block: after every placement of the
+// length or a tap, a rate change, and blocks moving the heads on, it is the fewest samples
+// between a reading and the write.
+TEST(ReverbTappedLine, BlockLimitFollowsEveryPlacement) {
+    E::TappedLine line(1000, 3);
+    const auto fewest = [&line] {
+        int limit = line.delay;
+        for (int k = 0; k < line.tapCount; ++k)
+            limit =
+                std::min(limit, 1 + E::wrap(line.writeIndex - line.tapIndex[k] - 1, line.delay));
+        return limit;
+    };
+    const auto runBlocks = [&line](int count) {
+        float oldest[16], taps[3][16];
+        float* const tapOut[3] = {taps[0], taps[1], taps[2]};
+        for (int b = 0; b < count; ++b) {
+            line.readBlock(oldest, tapOut, 16);
+            line.writeBlock(oldest, 16);
+        }
+    };
+    const std::vector<std::function<void()>> steps = {
+        [] {},
+        [&] { line.setDelayMs(10.0f); },
+        [&] {
+            for (int k = 0; k < 3; ++k)
+                line.setTapMs(k, 1.0f + 2.0f * static_cast<float>(k));
+        },
+        [&] { runBlocks(20); },
+        [&] { line.setDelayMs(4.0f); },
+        [&] { line.setTapMs(1, 0.5f); },
+        [&] { runBlocks(7); },
+        [&] { line.setSampleRate(96000.0f); },
+        [&] { runBlocks(3); },
+    };
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        steps[s]();
+        EXPECT_EQ(line.blockLimit(), fewest()) << "after step " << s;
+    }
+}
+
 TEST(ReverbModulatedDiffuser, PlainDelayReadsOneSampleBehindItsLength) {
     E::ModulatedDiffuser delay;
     delay.coefficient = 0.0f;
