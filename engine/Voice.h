@@ -298,6 +298,11 @@ private:
     };
     RouteTerm routeTerms_[EngineRoutes::kMaxRows] = {};
     std::uint8_t firstTerm_[target::kCount + 1] = {}; // each target's first term, then the end
+    // Per target: the constant offsets plus the note's modulation, what each total starts from.
+    float offsets_[target::kCount] = {};
+    // Bit t: totals[t] may not hold offsets_[t] while the target has no terms (the offsets or
+    // the terms changed, or the sources were not finite).
+    std::uint64_t staleTotals_ = ~std::uint64_t{0};
     void resetExpressions() noexcept;
     void resetFilters() noexcept;
     void applySlide(float value) noexcept;

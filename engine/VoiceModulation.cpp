@@ -48,6 +48,9 @@ void Voice::updateRouteMask() noexcept {
             }
     }
     firstTerm_[target::kCount] = static_cast<std::uint8_t>(terms);
+    for (int t = 0; t < target::kCount; ++t)
+        offsets_[t] = constOffsets[t] + noteMod[t];
+    staleTotals_ = ~std::uint64_t{0};
     routesActive = routeMask != 0;
     for (int t = 0; t < target::kCount && !routesActive; ++t)
         routesActive = constOffsets[t] != 0.0f || noteMod[t] != 0.0f;
@@ -74,17 +77,21 @@ template <int From, int To> void Voice::addUpTargets(bool finite) noexcept {
     // Each target adds its terms in source order. A zero depth adds only a zero, which leaves a
     // total as it is (never -0 from its start on), so only the nonzero depths count, unless a
     // source is not finite: then 0 x inf or 0 x NaN is NaN, and every routed source counts.
-    for (int t = From; t < To; ++t)
-        totals[t] = constOffsets[t] + noteMod[t];
+    static_assert(To <= 64);
+    constexpr std::uint64_t kRange = ((std::uint64_t{1} << (To - From)) - 1) << From;
     if (finite) {
+        // The targets without terms hold their offsets from the last time they were written.
+        if (staleTotals_ & kRange) {
+            std::copy(offsets_ + From, offsets_ + To, totals + From);
+            staleTotals_ &= ~kRange;
+        }
         // A target's terms follow each other: their sum stays in a register instead of going
-        // through its slot after each term, and it starts from its offsets rather than from the
-        // slot just written in a vector.
+        // through its slot after each term.
         const RouteTerm* term = routeTerms_ + firstTerm_[From];
         const RouteTerm* const end = routeTerms_ + firstTerm_[To];
         while (term != end) {
             const int t = term->target;
-            float total = constOffsets[t] + noteMod[t];
+            float total = offsets_[t];
             do {
                 total += term->depth * sources[term->source];
             } while (++term != end && term->target == t);
@@ -92,10 +99,11 @@ template <int From, int To> void Voice::addUpTargets(bool finite) noexcept {
         }
         return;
     }
+    staleTotals_ |= kRange;
     // Source by source over the targets at once (it vectorises), the sums kept in registers.
     constexpr int kTargets = To - From;
     float sums[kTargets];
-    std::copy(totals + From, totals + To, sums);
+    std::copy(offsets_ + From, offsets_ + To, sums);
     for (std::uint32_t mask = routeMask; mask != 0; mask &= mask - 1) {
         const int k = std::countr_zero(mask);
         const float value = sources[k];
@@ -231,8 +239,7 @@ bool Voice::generatorsRest(unsigned running) noexcept {
         if (firstTerm_[trigger] != firstTerm_[trigger + 2]) return false;
         const float* macro = p.fnMacroInputs[k];
         for (int i = 0; i < 2; ++i)
-            if ((constOffsets[trigger + i] + noteMod[trigger + i]) + macro[FnTrig + i] > 0.5f)
-                return false;
+            if (offsets_[trigger + i] + macro[FnTrig + i] > 0.5f) return false;
     }
     for (int k = 0; k < 2; ++k)
         if (running & (1u << k)) fn[k].stayAtRest();

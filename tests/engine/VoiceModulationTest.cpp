@@ -227,25 +227,37 @@ TEST(VoiceModulation, TotalsAreTheSumOverEveryDepthOfTheRoutedSources) {
         x.addRoute(target::Fold, -0.3f, ModSource::Env1); // cancels: a zero depth
         x.addRoute(target::SqRate, 1.0f, ModSource::Lfo1);
         x.addRoute(target::OpWarp, 0.5f, ModSource::Lfo1);
-        x.p.globalLfo[0] = c.lfo;
-        x.p.bend = c.bend;
-        x.p.wheel = c.wheel;
-        x.p.pressure = c.pressure;
+        const auto setSources = [&x](float bend, float wheel, float pressure, float lfo) {
+            x.p.globalLfo[0] = lfo;
+            x.p.bend = bend;
+            x.p.wheel = wheel;
+            x.p.pressure = pressure;
+        };
+        const auto expectTotals = [](const Voice& v) {
+            for (int t = 0; t < target::kCount; ++t) {
+                SCOPED_TRACE(t);
+                float expected = v.constOffsets[t] + v.noteMod[t];
+                for (int k = 0; k < kVoiceSourceSlots; ++k)
+                    if ((v.routeMask >> k) & 1u) expected += v.depths[k][t] * v.sources[k];
+                EXPECT_EQ(std::bit_cast<std::uint32_t>(v.sum(t)),
+                          std::bit_cast<std::uint32_t>(expected));
+            }
+        };
         x.start(0.0);
         x.voice->setNoteModulation(target::NoiseWidth, -0.0f);
         x.voice->setNoteModulation(target::Regen, 0.125f);
+        x.step(); // finite sources first: no total keeps what came before
+        setSources(c.bend, c.wheel, c.pressure, c.lfo);
         x.step();
         x.step();
-
-        const Voice& v = *x.voice;
-        for (int t = 0; t < target::kCount; ++t) {
-            SCOPED_TRACE(t);
-            float expected = v.constOffsets[t] + v.noteMod[t];
-            for (int k = 0; k < kVoiceSourceSlots; ++k)
-                if ((v.routeMask >> k) & 1u) expected += v.depths[k][t] * v.sources[k];
-            EXPECT_EQ(std::bit_cast<std::uint32_t>(v.sum(t)),
-                      std::bit_cast<std::uint32_t>(expected));
-        }
+        expectTotals(*x.voice);
+        SCOPED_TRACE("finite again, then a new note modulation");
+        setSources(0.125f, 0.5f, 0.75f, 0.25f);
+        x.step();
+        expectTotals(*x.voice);
+        x.voice->setNoteModulation(target::NoiseWidth, 0.375f);
+        x.step();
+        expectTotals(*x.voice);
     }
 }
 
