@@ -67,7 +67,11 @@ template <template <class> class Record, int V, int G> struct FilterVectors {
                   sizeof(Record<float>) == kFields * sizeof(float) &&
                   sizeof(Record<Lanes>) == kFields * sizeof(Lanes));
 
-    Record<Lanes> record[G];
+    // In a union, so that the records' zero initialisers do not clear them (with a string store)
+    // before the constructor sets every field.
+    union {
+        Record<Lanes> record[G];
+    };
     ovsp_morla_filters::DriveOf<Lanes> drive[G];
     Lanes resonance[G];
 
