@@ -123,18 +123,30 @@ TEST(FeedbackLanes, EachVoiceGetsExactlyWhatItGetsAlone) {
 // lanes change how they round it (2^31): a lane sweeps across each with a little feedback, and
 // with feedback whose shifts round to nothing and no cross-modulation, so that the sweep lands
 // on every phase halfway between two floats, and on every phase that rounds into the next
-// table entry (the entry is guessed before the rounding); warped and not.
+// table entry (the entry is guessed before the rounding); unwarped, warped both ways, and each
+// way alone, the slightest warp and the strongest.
 TEST(FeedbackLanes, PhasesAcrossTheRoundingEdgesMatchTheVoiceAlone) {
     constexpr std::uint32_t kEdges[] = {1u << 24, 1u << 25, 1u << 29, 1u << 30,
                                         1u << 31, 3u << 30, 0u};
     constexpr int kCount = static_cast<int>(std::size(kEdges));
+    struct Warping {
+        const char* name;
+        float warps[2]; // voice v takes warps[v % 2]
+    };
+    static constexpr Warping kWarpings[] = {
+        {"unwarped", {0.0f, 0.0f}},
+        {"both signs", {-0.6f, 0.35f}},
+        {"triangle, strongest", {-1.0f, -1e-7f}},
+        {"triangle, slightest", {-1e-7f, -0.4f}},
+        {"squarer, strongest and slightest", {1.0f, 1e-7f}},
+    };
     for (float regen : {0x1p-25f, 0x1p-40f}) { // scales 64 and 2^-9
         const float xmod = regen < 0x1p-30f ? 0.0f : 0.5f;
         auto f = std::make_unique<FeedbackFixture>(8, kCount, Feedback{0.5f, regen}, xmod);
-        for (bool warped : {true, false})
+        for (const Warping& warping : kWarpings)
             for (VectorWidth width : {VectorWidth::Wide, VectorWidth::Narrow}) {
-                SCOPED_TRACE(testing::Message() << "regen " << regen << ", warped " << warped);
-                f->render(width == VectorWidth::Wide ? 0 : 1, warped);
+                SCOPED_TRACE(testing::Message() << "regen " << regen << ", " << warping.name);
+                f->render([&](int v) { return warping.warps[v % 2]; });
                 for (int v = 0; v < kCount; ++v)
                     for (Voice* voice : {&f->voices[v], &f->reference[v]}) {
                         voice->ops[3].phase = kEdges[v] - 512u; // 1024 steps of 8 over the block
