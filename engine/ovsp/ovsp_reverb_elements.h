@@ -130,7 +130,7 @@ struct ovsp_reverb_elements {
         // than the delay reads only samples written before it, so it reads them all first and
         // its arithmetic runs on whole arrays.
         void processBlock(const float* in, float* out, int n) noexcept {
-            if (n <= kWholeBlock && n <= delay) {
+            if (readsFirst(n)) {
                 processReadFirst(in, out, n);
                 return;
             }
@@ -159,10 +159,8 @@ struct ovsp_reverb_elements {
         template <std::size_t Count>
         static void processInSeries(const std::array<Diffuser*, Count>& stages, const float* in,
                                     float* out, int n) noexcept {
-            bool readFirst = n <= kWholeBlock;
-            for (const Diffuser* stage : stages)
-                readFirst = readFirst && n <= stage->delay;
-            if (readFirst) {
+            if (std::all_of(stages.begin(), stages.end(),
+                            [n](const Diffuser* stage) { return stage->readsFirst(n); })) {
                 readFirstInSeries(stages, in, out, n);
                 return;
             }
@@ -225,6 +223,11 @@ struct ovsp_reverb_elements {
         int capacityAt44k;
 
     protected:
+        // Whether a block of n samples goes through processReadFirst: no longer than its copies
+        // and the delay, so it reads only samples written before it.
+        [[nodiscard]] bool readsFirst(int n) const noexcept {
+            return n <= kWholeBlock && n <= delay;
+        }
         // processReadFirst of every stage in series, n <= kWholeBlock and each stage's delay: the
         // stages run together four samples at a time, whose values between the stages stay in
         // registers.
