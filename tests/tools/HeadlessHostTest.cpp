@@ -2,6 +2,7 @@
 // plug-in module, and setting the sound up from preset, state and tuning files.
 
 #include "tools/headless/HeadlessHost.h"
+#include "MidiBytes.h"
 #include "support/TempDir.h"
 #include "tools/headless/MidiFile.h"
 #include "tools/headless/Phrase.h"
@@ -34,8 +35,9 @@ TEST(HeadlessHost, ReadsChannelAndSystemExclusiveMessagesOfAMidiFile) {
     const auto path = dir.path() / "song.mid";
     zvtest::writeFile(path, kSmallSong);
     std::vector<zvhost::ScoreEvent> score;
+    std::vector<std::string> warnings;
     std::string error;
-    ASSERT_TRUE(zvhost::readMidiFile(path.string(), score, error)) << error;
+    ASSERT_TRUE(zvhost::readMidiFile(path.string(), score, warnings, error)) << error;
     ASSERT_EQ(score.size(), 3u);
     EXPECT_EQ(score[0].kind, zvhost::ScoreEvent::Midi);
     EXPECT_EQ(score[0].bytes, (std::vector<uint8_t>{0x90, 0x3C, 0x64}));
@@ -48,31 +50,15 @@ TEST(HeadlessHost, ReadsChannelAndSystemExclusiveMessagesOfAMidiFile) {
     EXPECT_DOUBLE_EQ(zvhost::scoreLength(score), 0.5);
 
     zvtest::writeFile(path, "not a MIDI file");
-    EXPECT_FALSE(zvhost::readMidiFile(path.string(), score, error));
+    EXPECT_FALSE(zvhost::readMidiFile(path.string(), score, warnings, error));
     EXPECT_FALSE(error.empty());
-}
-
-// A Standard MIDI File of the given tracks (their event bytes), 96 ticks a quarter at 120 BPM.
-std::string smf(const std::vector<std::string>& tracks, int format = 0, int division = 96,
-                int declared = -1) {
-    const auto be = [](std::uint32_t v, int bytes) {
-        std::string out;
-        for (int i = bytes - 1; i >= 0; --i)
-            out.push_back(char(v >> (8 * i) & 0xFF));
-        return out;
-    };
-    std::string file = "MThd" + be(6, 4) + be(std::uint32_t(format), 2) +
-                       be(std::uint32_t(declared < 0 ? int(tracks.size()) : declared), 2) +
-                       be(std::uint32_t(division), 2);
-    for (const std::string& t : tracks)
-        file += (t.rfind("XFIL", 0) == 0 ? "" : "MTrk" + be(std::uint32_t(t.size()), 4)) + t;
-    return file;
 }
 
 // Damaged and hostile files: a clear error that names the file and says what is wrong, or, for
 // the defects common readers pass over, the notes the file holds.
 TEST(HeadlessHost, ReadsDamagedMidiFilesAsFarAsTheyGoOrSaysWhatIsWrong) {
     using namespace std::string_literals;
+    using zvtest::smf;
     const std::string noteOnOff = "\x00\x90\x3C\x64\x60\x80\x3C\x40"s;
     const std::string end = "\x00\xFF\x2F\x00"s;
     const std::string longText = "\x00\xFF\x01\x81\x48"s + std::string(200, 'a');
@@ -120,8 +106,9 @@ TEST(HeadlessHost, ReadsDamagedMidiFilesAsFarAsTheyGoOrSaysWhatIsWrong) {
         SCOPED_TRACE(c.what);
         zvtest::writeFile(path, c.bytes);
         std::vector<zvhost::ScoreEvent> score;
+        std::vector<std::string> warnings;
         std::string error;
-        const bool read = zvhost::readMidiFile(path, score, error);
+        const bool read = zvhost::readMidiFile(path, score, warnings, error);
         EXPECT_EQ(read, *c.error == 0) << error;
         if (!read) {
             EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
@@ -129,6 +116,7 @@ TEST(HeadlessHost, ReadsDamagedMidiFilesAsFarAsTheyGoOrSaysWhatIsWrong) {
             continue;
         }
         EXPECT_EQ(score.size(), c.events);
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
         if (score.empty()) continue;
         EXPECT_EQ(score.front().bytes.front() & 0xF0,
                   score.front().kind == zvhost::ScoreEvent::Sysex ? 0xF0 : 0x90);
@@ -140,8 +128,9 @@ TEST(HeadlessHost, ReadsDamagedMidiFilesAsFarAsTheyGoOrSaysWhatIsWrong) {
     // The long sysex arrives whole, its length field not among its bytes.
     zvtest::writeFile(path, smf({longSysex + end}));
     std::vector<zvhost::ScoreEvent> score;
+    std::vector<std::string> warnings;
     std::string error;
-    ASSERT_TRUE(zvhost::readMidiFile(path, score, error)) << error;
+    ASSERT_TRUE(zvhost::readMidiFile(path, score, warnings, error)) << error;
     ASSERT_EQ(score.size(), 1u);
     EXPECT_EQ(score[0].bytes.size(), 131u);
     EXPECT_EQ(score[0].bytes.back(), 0xF7);
@@ -153,8 +142,8 @@ TEST(HeadlessHost, RefusesMidiFilesThatAreNoRegularFilesOrTooLarge) {
     const auto fifo = dir.path() / "pipe.mid";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const auto large = dir.path() / "large.mid";
-    zvtest::writeFile(large,
-                      smf({"\x00\xFF\x2F\x00"}) + std::string(zvhost::kMaxMidiFileBytes, '\0'));
+    zvtest::writeFile(large, zvtest::smf({"\x00\xFF\x2F\x00"}) +
+                                 std::string(zvhost::kMaxMidiFileBytes, '\0'));
     const struct {
         std::filesystem::path path;
         const char* error;
@@ -166,8 +155,9 @@ TEST(HeadlessHost, RefusesMidiFilesThatAreNoRegularFilesOrTooLarge) {
     };
     for (const auto& c : cases) {
         std::vector<zvhost::ScoreEvent> score;
+        std::vector<std::string> warnings;
         std::string error;
-        EXPECT_FALSE(zvhost::readMidiFile(c.path.string(), score, error));
+        EXPECT_FALSE(zvhost::readMidiFile(c.path.string(), score, warnings, error));
         EXPECT_EQ(error, c.path.string() + ": " + c.error);
     }
 }
@@ -183,9 +173,10 @@ TEST(HeadlessHost, RendersAScoreThroughThePluginAndWritesAFloatWav) {
     ASSERT_TRUE(plugin && plugin->init(plugin));
 
     std::vector<zvhost::ScoreEvent> score;
+    std::vector<std::string> warnings;
     zvtest::TempDir dir;
     zvtest::writeFile(dir.path() / "song.mid", kSmallSong);
-    ASSERT_TRUE(zvhost::readMidiFile((dir.path() / "song.mid").string(), score, error));
+    ASSERT_TRUE(zvhost::readMidiFile((dir.path() / "song.mid").string(), score, warnings, error));
     const auto phrase = zvhost::builtInPhrase();
     score.insert(score.end(), phrase.begin(), phrase.end());
     std::stable_sort(score.begin(), score.end(),

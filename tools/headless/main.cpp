@@ -341,10 +341,16 @@ bool renderSound(const PluginModule& module, const Options& options, RenderSetti
     std::vector<ScoreEvent> score;
     if (options.midiPath.empty())
         score = builtInPhrase();
-    else if (!readMidiFile(options.midiPath, score, error)) {
-        std::fprintf(stderr, "zv-host: %s\n", error.c_str());
-        plugin->destroy(plugin);
-        return false;
+    else {
+        std::vector<std::string> warnings;
+        const bool read = readMidiFile(options.midiPath, score, warnings, error);
+        for (const std::string& warning : warnings)
+            std::fprintf(stderr, "zv-host: warning: %s\n", warning.c_str());
+        if (!read) {
+            std::fprintf(stderr, "zv-host: %s\n", error.c_str());
+            plugin->destroy(plugin);
+            return false;
+        }
     }
     render = options.render;
     if (render.seconds <= 0.0) {
