@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -278,6 +280,37 @@ TEST(HeadlessHost, RendersAPresetAndAStateThatSavesAndReloadsToTheSameSound) {
     EXPECT_EQ(error, notPreset + ": Not a Zorvalinth preset");
     EXPECT_FALSE(zvhost::loadStateFile(reopened.plugin, reopened.extensions(), notPreset, error));
     EXPECT_EQ(error, notPreset + ": the plug-in refused the state");
+}
+
+// The render and the state go where the user said, into folders that exist: a mistyped folder is
+// said so and never made, and a place that takes no files says why, also where the file exists.
+TEST(HeadlessHost, WritesItsFilesOnlyIntoFoldersThatExist) {
+    using testing::AnyOf;
+    using testing::EndsWith;
+    zvtest::ScopedDataHome home;
+    zvtest::TempDir dir;
+    Instance instance;
+    const std::vector<float> frames(2 * 480, 0.0f);
+    const std::function<bool(const std::string&, std::string&)> writers[] = {
+        [&](const std::string& path, std::string& error) {
+            return zvhost::writeStereoWav(path, frames, 48000, error);
+        },
+        [&](const std::string& path, std::string& error) {
+            return zvhost::saveStateFile(instance.plugin, instance.extensions(), path, error);
+        },
+    };
+    const auto missing = dir.path() / "missing" / "folder";
+    for (const auto& write : writers) {
+        std::string error;
+        EXPECT_FALSE(write((missing / "song.wav").string(), error));
+        EXPECT_THAT(error, EndsWith("the folder " + missing.string() + " does not exist"));
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+        // Whoever runs it: root may open the file but not make one beside it.
+        EXPECT_FALSE(write("/proc/version", error));
+        EXPECT_THAT(error, AnyOf(EndsWith("the folder /proc takes no new files"),
+                                 EndsWith("Permission denied")));
+        EXPECT_TRUE(write((dir.path() / "song.wav").string(), error)) << error;
+    }
 }
 
 // Frequency from the mean spacing of rising zero crossings of the left channel, in a window

@@ -27,6 +27,22 @@ set_tests_properties(zv_host_reloads_a_saved_state PROPERTIES
     FIXTURES_REQUIRED zv_host_dark_state
     PASS_REGULAR_EXPRESSION "State .*zv-host-dark.state.*Wrote")
 
+# --save-state alone writes the state and nothing else; a render it would leave without a file is
+# refused.
+add_test(NAME zv_host_writes_only_the_state_asked_for
+         COMMAND zv-host $<TARGET_FILE:Zorvalinth> --quiet
+                 --save-state ${CMAKE_CURRENT_BINARY_DIR}/zv-host-alone.state)
+set_tests_properties(zv_host_writes_only_the_state_asked_for PROPERTIES
+    ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
+    PASS_REGULAR_EXPRESSION "Saved .*zv-host-alone.state"
+    FAIL_REGULAR_EXPRESSION "Rendered|Wrote|Sanitizer|runtime error")
+add_test(NAME zv_host_refuses_a_render_without_a_file
+         COMMAND zv-host $<TARGET_FILE:Zorvalinth> --quiet --midi ${CMAKE_CURRENT_LIST_DIR}/fixtures/midi/no-end-of-track.mid
+                 --save-state ${CMAKE_CURRENT_BINARY_DIR}/zv-host-alone.state)
+set_tests_properties(zv_host_refuses_a_render_without_a_file PROPERTIES
+    PASS_REGULAR_EXPRESSION "--save-state alone renders nothing: give --out for the render"
+    FAIL_REGULAR_EXPRESSION "Rendered|Wrote|Saved")
+
 # Out-of-range options are refused with a message naming the option, before anything renders.
 foreach(case "block;4294967297" "block;0" "block;2.5" "seconds;1e30" "seconds;-1" "rate;1e10"
              "rate;44100.5" "rate;nan")
