@@ -133,8 +133,30 @@ TEST(MidiFile, SaysWhereATrackIsCutByAnEventThatRunsPastIt) {
             ASSERT_EQ(three.warnings.size(), 1u);
             EXPECT_EQ(three.warnings[0].find(path + ": track 2 is cut at byte 9: "), 0u);
             EXPECT_NE(three.warnings[0].find("follow (and 2 more)"), std::string::npos);
+
+            const Reading nothing = readBytes(dir, smf({e.event + variableBytes(length) + rest}));
+            EXPECT_FALSE(nothing.read) << "a cut before every note leaves only silence";
+            EXPECT_EQ(nothing.error.find(path + ": track 1 is cut at byte 1: "), 0u)
+                << nothing.error;
         }
     }
+}
+
+// A track chunk of no bytes lacks even its End-of-Track: said when others play, refused when
+// nothing else does.
+TEST(MidiFile, SaysATrackOfNoBytesAndRefusesAFileOfNothingElse) {
+    zvtest::TempDir dir;
+    const std::string path = (dir.path() / "song.mid").string();
+    const Reading beside = readBytes(dir, smf({"\x00\x90\x3C\x64\x60\x80\x3C\x40"s + kEnd, ""}, 1));
+    ASSERT_TRUE(beside.read) << beside.error;
+    EXPECT_EQ(beside.score.size(), 2u);
+    EXPECT_EQ(beside.warnings, std::vector<std::string>{
+                                   path + ": track 2 declares 0 bytes, not even its End-of-Track"});
+
+    const Reading alone = readBytes(dir, smf({""}));
+    EXPECT_FALSE(alone.read);
+    EXPECT_EQ(alone.error, path + ": track 1 declares 0 bytes, not even its End-of-Track, and "
+                                  "nothing else in the file plays");
 }
 
 // A tempo of 0 (no time at all per quarter) is passed over with a line of ours, the tempo before

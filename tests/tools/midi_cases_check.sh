@@ -8,8 +8,7 @@
 #   ok?, bad?, any
 #           renders or is refused with one line; the guess is not held
 # For every file: zv-host ends by itself (exit 0 or 1, no signal, no sanitizer report) and each
-# stderr line is zv-host's own, never a library's. A file expected "bad" that renders after one
-# warning saying where a track was cut is counted apart (its defect is one readers pass over).
+# stderr line is zv-host's own, never a library's.
 # Prints a line for each file that fails and a summary; exits 1 when any failed.
 #   midi_cases_check.sh ZV_HOST PLUGIN FOLDER
 set -u
@@ -25,7 +24,6 @@ trap 'rm -rf "$work"' EXIT
 export XDG_DATA_HOME="$work/data"
 
 passed=0
-cut=0
 failed=0
 while read -r name kind; do
     "$host" "$plugin" --quiet --midi "$folder/$name" --out "$work/out.wav" >"$work/stdout" \
@@ -49,14 +47,7 @@ while read -r name kind; do
     else
         case "$kind" in
         ok) [ "$rendered" = yes ] && [ "$lines" -eq 0 ] || why="expected to render cleanly" ;;
-        bad)
-            if [ "$rendered" = yes ] && [ "$lines" -eq 1 ] &&
-                grep -q '^zv-host: warning: .*: track [0-9]* is cut at byte [0-9]*: ' "$work/stderr"; then
-                cut=$((cut + 1))
-                continue
-            fi
-            [ "$refused" = yes ] || why="expected a refusal"
-            ;;
+        bad) [ "$refused" = yes ] || why="expected a refusal" ;;
         long) [ "$refused" = yes ] && grep -q 'give --seconds' "$work/stderr" ||
             why="expected the --seconds refusal" ;;
         tempo) [ "$rendered" = yes ] || why="expected to render" ;;
@@ -71,6 +62,5 @@ while read -r name kind; do
         passed=$((passed + 1))
     fi
 done <"$folder/expect.txt"
-echo "$passed as expected, $cut expected bad rendered after saying where a track was cut," \
-    "$failed failed"
+echo "$passed as expected, $failed failed"
 [ "$failed" -eq 0 ]

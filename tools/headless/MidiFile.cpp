@@ -136,6 +136,12 @@ void deleteLoaded(smf_t* smf) {
     smf_delete(smf);
 }
 
+bool holdsChannelMessage(const std::vector<TrackEvent>& events, const std::string& store) {
+    return std::any_of(events.begin(), events.end(), [&](const TrackEvent& e) {
+        return e.size > 0 && std::uint8_t(store[e.at]) < 0xF0;
+    });
+}
+
 } // namespace
 
 bool normaliseMidiFile(std::string_view bytes, std::string& normalised,
@@ -203,6 +209,12 @@ bool normaliseMidiFile(std::string_view bytes, std::string& normalised,
     if (runStarts.size() <= tracks) {
         error = "declares " + std::to_string(tracks) + " tracks but holds " +
                 std::to_string(runStarts.size() - 1);
+        return false;
+    }
+    // A file whose every note lay past a damaged length would render only silence: it is
+    // refused with what cut it.
+    if (!found.first(MidiWarnings::kCutTrack).empty() && !holdsChannelMessage(events, store)) {
+        error = found.first(MidiWarnings::kCutTrack) + ", and nothing else in the file plays";
         return false;
     }
     normalised = "MThd";

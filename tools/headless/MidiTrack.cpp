@@ -32,6 +32,9 @@ bool MidiTrackReader::read(std::vector<TrackEvent>& events, std::string& store,
     events_ = &events;
     store_ = &store;
     warnings_ = &warnings;
+    if (data_.empty())
+        warnings.add(MidiWarnings::kCutTrack, "track " + std::to_string(number_) +
+                                                  " declares 0 bytes, not even its End-of-Track");
     while (pos_ < data_.size()) {
         const std::size_t start = pos_;
         std::uint32_t delta = 0;

@@ -25,6 +25,8 @@ public:
 
     void add(Kind kind, std::string text);
     [[nodiscard]] std::vector<std::string> lines() const;
+    // The first warning of a kind, empty when none was added.
+    [[nodiscard]] const std::string& first(Kind kind) const noexcept { return first_[kind]; }
 
 private:
     std::array<std::string, kKinds> first_;
@@ -39,8 +41,9 @@ inline constexpr std::int64_t kMaxTrackTicks = INT32_MAX;
 // ends at its End-of-Track, or after its last whole event when it has none or its last event is
 // cut short by the end of the chunk, as common readers take it. A system-exclusive message,
 // escaped packet or meta event whose declared length runs past the chunk ends the track where
-// it starts, with a warning; a tempo of 0 is passed over with a warning, the tempo before it
-// holding. Byte positions in messages count from the start of the chunk's data.
+// it starts, with a warning, as does a chunk of no bytes at all; a tempo of 0 is passed over with a
+// warning, the tempo before it holding. Byte positions in messages count from the start of the
+// chunk's data.
 class MidiTrackReader {
 public:
     // `number` counts from 1, as the messages name the track.
