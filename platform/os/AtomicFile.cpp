@@ -65,14 +65,14 @@ int removeStaleTemporaries(const std::filesystem::path& folder) {
     return removed;
 }
 
-StagedFile::StagedFile(std::filesystem::path path) : path_(std::move(path)) {
+StagedFile::StagedFile(std::filesystem::path path, MissingFolder missing) : path_(std::move(path)) {
     if (path_.empty() || !path_.has_filename()) {
         error_ = std::make_error_code(std::errc::is_a_directory);
         return;
     }
     const std::filesystem::path folder = path_.has_parent_path() ? path_.parent_path() : ".";
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    if (missing == MissingFolder::Create) std::filesystem::create_directories(folder, ec);
     removeStaleTemporaries(folder);
     temporary_ = path_.string() + ".tmp-XXXXXX";
     fd_ = ::mkstemp(temporary_.data());
@@ -135,8 +135,8 @@ bool StagedFile::commit() {
 }
 
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                           std::error_code& error) {
-    StagedFile file(path);
+                           std::error_code& error, MissingFolder missing) {
+    StagedFile file(path, missing);
     const bool done = file.write(bytes) && file.commit();
     error = file.error();
     return done;

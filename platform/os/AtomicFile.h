@@ -11,10 +11,13 @@ namespace ovos {
 // which commit() flushes and renames over the target. Until then the target is untouched, and a
 // staged file that is not committed removes its temporary. Several staged files committed one
 // after another replace a set of files only once every one of them has been written. Creates the
-// folder (and its parents) when missing. Every failure keeps the system's reason in error().
+// folder (and its parents) when missing, unless told that a missing folder is a mistake: a path
+// the user typed names a folder that exists. Every failure keeps the system's reason in error().
+enum class MissingFolder { Create, Fail };
+
 class StagedFile {
 public:
-    explicit StagedFile(std::filesystem::path path);
+    explicit StagedFile(std::filesystem::path path, MissingFolder missing = MissingFolder::Create);
     ~StagedFile();
     StagedFile(StagedFile&& other) noexcept;
     StagedFile& operator=(StagedFile&&) = delete;
@@ -51,7 +54,8 @@ private:
 // file is untouched, no temporary file is left behind and `error` holds the system's reason.
 // It also clears the folder of temporaries that killed writes left behind.
 [[nodiscard]] bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                         std::error_code& error);
+                                         std::error_code& error,
+                                         MissingFolder missing = MissingFolder::Create);
 [[nodiscard]] bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // How old a temporary must be before it counts as left behind: no write takes this long.

@@ -34,8 +34,10 @@ TEST(Demo, EveryLayerPlaysWithoutATrainOfTicks) {
     ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
     for (const auto& layer : layers) {
         std::vector<zvhost::ScoreEvent> score;
-        ASSERT_TRUE(zvhost::readMidiFile(
-            (content / "demo" / (std::string(layer.part) + ".mid")).string(), score, error))
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(
+            zvhost::readMidiFile((content / "demo" / (std::string(layer.part) + ".mid")).string(),
+                                 score, warnings, error))
             << error;
         zvhost::HeadlessHost host;
         const clap_plugin_factory_t* f = module.factory();

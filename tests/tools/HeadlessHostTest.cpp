@@ -2,6 +2,7 @@
 // plug-in module, and setting the sound up from preset, state and tuning files.
 
 #include "tools/headless/HeadlessHost.h"
+#include "MidiBytes.h"
 #include "support/TempDir.h"
 #include "tools/headless/MidiFile.h"
 #include "tools/headless/Phrase.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -34,8 +37,9 @@ TEST(HeadlessHost, ReadsChannelAndSystemExclusiveMessagesOfAMidiFile) {
     const auto path = dir.path() / "song.mid";
     zvtest::writeFile(path, kSmallSong);
     std::vector<zvhost::ScoreEvent> score;
+    std::vector<std::string> warnings;
     std::string error;
-    ASSERT_TRUE(zvhost::readMidiFile(path.string(), score, error)) << error;
+    ASSERT_TRUE(zvhost::readMidiFile(path.string(), score, warnings, error)) << error;
     ASSERT_EQ(score.size(), 3u);
     EXPECT_EQ(score[0].kind, zvhost::ScoreEvent::Midi);
     EXPECT_EQ(score[0].bytes, (std::vector<uint8_t>{0x90, 0x3C, 0x64}));
@@ -48,31 +52,15 @@ TEST(HeadlessHost, ReadsChannelAndSystemExclusiveMessagesOfAMidiFile) {
     EXPECT_DOUBLE_EQ(zvhost::scoreLength(score), 0.5);
 
     zvtest::writeFile(path, "not a MIDI file");
-    EXPECT_FALSE(zvhost::readMidiFile(path.string(), score, error));
+    EXPECT_FALSE(zvhost::readMidiFile(path.string(), score, warnings, error));
     EXPECT_FALSE(error.empty());
-}
-
-// A Standard MIDI File of the given tracks (their event bytes), 96 ticks a quarter at 120 BPM.
-std::string smf(const std::vector<std::string>& tracks, int format = 0, int division = 96,
-                int declared = -1) {
-    const auto be = [](std::uint32_t v, int bytes) {
-        std::string out;
-        for (int i = bytes - 1; i >= 0; --i)
-            out.push_back(char(v >> (8 * i) & 0xFF));
-        return out;
-    };
-    std::string file = "MThd" + be(6, 4) + be(std::uint32_t(format), 2) +
-                       be(std::uint32_t(declared < 0 ? int(tracks.size()) : declared), 2) +
-                       be(std::uint32_t(division), 2);
-    for (const std::string& t : tracks)
-        file += (t.rfind("XFIL", 0) == 0 ? "" : "MTrk" + be(std::uint32_t(t.size()), 4)) + t;
-    return file;
 }
 
 // Damaged and hostile files: a clear error that names the file and says what is wrong, or, for
 // the defects common readers pass over, the notes the file holds.
 TEST(HeadlessHost, ReadsDamagedMidiFilesAsFarAsTheyGoOrSaysWhatIsWrong) {
     using namespace std::string_literals;
+    using zvtest::smf;
     const std::string noteOnOff = "\x00\x90\x3C\x64\x60\x80\x3C\x40"s;
     const std::string end = "\x00\xFF\x2F\x00"s;
     const std::string longText = "\x00\xFF\x01\x81\x48"s + std::string(200, 'a');
@@ -120,8 +108,9 @@ TEST(HeadlessHost, ReadsDamagedMidiFilesAsFarAsTheyGoOrSaysWhatIsWrong) {
         SCOPED_TRACE(c.what);
         zvtest::writeFile(path, c.bytes);
         std::vector<zvhost::ScoreEvent> score;
+        std::vector<std::string> warnings;
         std::string error;
-        const bool read = zvhost::readMidiFile(path, score, error);
+        const bool read = zvhost::readMidiFile(path, score, warnings, error);
         EXPECT_EQ(read, *c.error == 0) << error;
         if (!read) {
             EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
@@ -129,6 +118,7 @@ TEST(HeadlessHost, ReadsDamagedMidiFilesAsFarAsTheyGoOrSaysWhatIsWrong) {
             continue;
         }
         EXPECT_EQ(score.size(), c.events);
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
         if (score.empty()) continue;
         EXPECT_EQ(score.front().bytes.front() & 0xF0,
                   score.front().kind == zvhost::ScoreEvent::Sysex ? 0xF0 : 0x90);
@@ -140,8 +130,9 @@ TEST(HeadlessHost, ReadsDamagedMidiFilesAsFarAsTheyGoOrSaysWhatIsWrong) {
     // The long sysex arrives whole, its length field not among its bytes.
     zvtest::writeFile(path, smf({longSysex + end}));
     std::vector<zvhost::ScoreEvent> score;
+    std::vector<std::string> warnings;
     std::string error;
-    ASSERT_TRUE(zvhost::readMidiFile(path, score, error)) << error;
+    ASSERT_TRUE(zvhost::readMidiFile(path, score, warnings, error)) << error;
     ASSERT_EQ(score.size(), 1u);
     EXPECT_EQ(score[0].bytes.size(), 131u);
     EXPECT_EQ(score[0].bytes.back(), 0xF7);
@@ -153,8 +144,8 @@ TEST(HeadlessHost, RefusesMidiFilesThatAreNoRegularFilesOrTooLarge) {
     const auto fifo = dir.path() / "pipe.mid";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const auto large = dir.path() / "large.mid";
-    zvtest::writeFile(large,
-                      smf({"\x00\xFF\x2F\x00"}) + std::string(zvhost::kMaxMidiFileBytes, '\0'));
+    zvtest::writeFile(large, zvtest::smf({"\x00\xFF\x2F\x00"}) +
+                                 std::string(zvhost::kMaxMidiFileBytes, '\0'));
     const struct {
         std::filesystem::path path;
         const char* error;
@@ -166,8 +157,9 @@ TEST(HeadlessHost, RefusesMidiFilesThatAreNoRegularFilesOrTooLarge) {
     };
     for (const auto& c : cases) {
         std::vector<zvhost::ScoreEvent> score;
+        std::vector<std::string> warnings;
         std::string error;
-        EXPECT_FALSE(zvhost::readMidiFile(c.path.string(), score, error));
+        EXPECT_FALSE(zvhost::readMidiFile(c.path.string(), score, warnings, error));
         EXPECT_EQ(error, c.path.string() + ": " + c.error);
     }
 }
@@ -183,9 +175,10 @@ TEST(HeadlessHost, RendersAScoreThroughThePluginAndWritesAFloatWav) {
     ASSERT_TRUE(plugin && plugin->init(plugin));
 
     std::vector<zvhost::ScoreEvent> score;
+    std::vector<std::string> warnings;
     zvtest::TempDir dir;
     zvtest::writeFile(dir.path() / "song.mid", kSmallSong);
-    ASSERT_TRUE(zvhost::readMidiFile((dir.path() / "song.mid").string(), score, error));
+    ASSERT_TRUE(zvhost::readMidiFile((dir.path() / "song.mid").string(), score, warnings, error));
     const auto phrase = zvhost::builtInPhrase();
     score.insert(score.end(), phrase.begin(), phrase.end());
     std::stable_sort(score.begin(), score.end(),
@@ -287,6 +280,37 @@ TEST(HeadlessHost, RendersAPresetAndAStateThatSavesAndReloadsToTheSameSound) {
     EXPECT_EQ(error, notPreset + ": Not a Zorvalinth preset");
     EXPECT_FALSE(zvhost::loadStateFile(reopened.plugin, reopened.extensions(), notPreset, error));
     EXPECT_EQ(error, notPreset + ": the plug-in refused the state");
+}
+
+// The render and the state go where the user said, into folders that exist: a mistyped folder is
+// said so and never made, and a place that takes no files says why, also where the file exists.
+TEST(HeadlessHost, WritesItsFilesOnlyIntoFoldersThatExist) {
+    using testing::AnyOf;
+    using testing::EndsWith;
+    zvtest::ScopedDataHome home;
+    zvtest::TempDir dir;
+    Instance instance;
+    const std::vector<float> frames(2 * 480, 0.0f);
+    const std::function<bool(const std::string&, std::string&)> writers[] = {
+        [&](const std::string& path, std::string& error) {
+            return zvhost::writeStereoWav(path, frames, 48000, error);
+        },
+        [&](const std::string& path, std::string& error) {
+            return zvhost::saveStateFile(instance.plugin, instance.extensions(), path, error);
+        },
+    };
+    const auto missing = dir.path() / "missing" / "folder";
+    for (const auto& write : writers) {
+        std::string error;
+        EXPECT_FALSE(write((missing / "song.wav").string(), error));
+        EXPECT_THAT(error, EndsWith("the folder " + missing.string() + " does not exist"));
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
+        // Whoever runs it: root may open the file but not make one beside it.
+        EXPECT_FALSE(write("/proc/version", error));
+        EXPECT_THAT(error, AnyOf(EndsWith("the folder /proc takes no new files"),
+                                 EndsWith("Permission denied")));
+        EXPECT_TRUE(write((dir.path() / "song.wav").string(), error)) << error;
+    }
 }
 
 // Frequency from the mean spacing of rising zero crossings of the left channel, in a window

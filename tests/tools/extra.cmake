@@ -27,6 +27,22 @@ set_tests_properties(zv_host_reloads_a_saved_state PROPERTIES
     FIXTURES_REQUIRED zv_host_dark_state
     PASS_REGULAR_EXPRESSION "State .*zv-host-dark.state.*Wrote")
 
+# --save-state alone writes the state and nothing else; a render it would leave without a file is
+# refused.
+add_test(NAME zv_host_writes_only_the_state_asked_for
+         COMMAND zv-host $<TARGET_FILE:Zorvalinth> --quiet
+                 --save-state ${CMAKE_CURRENT_BINARY_DIR}/zv-host-alone.state)
+set_tests_properties(zv_host_writes_only_the_state_asked_for PROPERTIES
+    ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
+    PASS_REGULAR_EXPRESSION "Saved .*zv-host-alone.state"
+    FAIL_REGULAR_EXPRESSION "Rendered|Wrote|Sanitizer|runtime error")
+add_test(NAME zv_host_refuses_a_render_without_a_file
+         COMMAND zv-host $<TARGET_FILE:Zorvalinth> --quiet --midi ${CMAKE_CURRENT_LIST_DIR}/fixtures/midi/no-end-of-track.mid
+                 --save-state ${CMAKE_CURRENT_BINARY_DIR}/zv-host-alone.state)
+set_tests_properties(zv_host_refuses_a_render_without_a_file PROPERTIES
+    PASS_REGULAR_EXPRESSION "--save-state alone renders nothing: give --out for the render"
+    FAIL_REGULAR_EXPRESSION "Rendered|Wrote|Saved")
+
 # Out-of-range options are refused with a message naming the option, before anything renders.
 foreach(case "block;4294967297" "block;0" "block;2.5" "seconds;1e30" "seconds;-1" "rate;1e10"
              "rate;44100.5" "rate;nan")
@@ -82,7 +98,9 @@ set_tests_properties(zv_host_mixes_the_demo_layers PROPERTIES
     PASS_REGULAR_EXPRESSION "Preset .*Tine Piano.*Preset .*Solid FM Bass.*Preset .*Warm Analog Pad.*Rendered  11.50 s.*peak -1.0 dBFS.*Wrote")
 
 # MIDI files that real machines hold: a missing End-of-Track plays; damage, a render of hours or
-# days, a device instead of a file, and missing files each end with one clear line. A pass
+# days (also when gaps add up past what one delta holds), a device instead of a file, and missing
+# files each end with one clear line; what a reader passes over (a track cut by an event that
+# runs past it, a tempo of 0) is said in a warning of ours, never the MIDI library's. A pass
 # expression makes ctest ignore the exit status: a sanitizer's report (a leak on refusal) fails
 # these by its text.
 set(zv_midi ${CMAKE_CURRENT_LIST_DIR}/fixtures/midi)
@@ -91,7 +109,10 @@ foreach(case
         "track-past-the-end.mid|track-past-the-end.mid: track 1 declares 500 bytes, but only 12 follow"
         "tracks-declared-not-present.mid|tracks-declared-not-present.mid: declares 65535 tracks but holds 1"
         "three-hours.mid|three-hours.mid lasts 10800 s, longer than a render may \\(3600 s\\)"
-        "slowest-tempo-longest-delta.mid|slowest-tempo-longest-delta.mid lasts 4503599342 s")
+        "slowest-tempo-longest-delta.mid|slowest-tempo-longest-delta.mid lasts 4503599342 s"
+        "gaps-past-four-byte-deltas.mid|gaps-past-four-byte-deltas.mid lasts 1957342 s, longer than a render may \\(3600 s\\); give --seconds"
+        "sysex-past-its-track.mid|zv-host: warning: [^\n]*sysex-past-its-track.mid: track 1 is cut at byte 10: a system-exclusive message there declares 16383 bytes, but only 16 follow\n.*1 note ends.*Wrote"
+        "tempo-zero.mid|zv-host: warning: [^\n]*tempo-zero.mid: track 1 sets a tempo of 0 at byte 1; the tempo before it holds\n.*Rendered  2.00 s")
     string(REPLACE "|" ";" case "${case}")
     list(GET case 0 file)
     list(GET case 1 expected)
@@ -99,7 +120,8 @@ foreach(case
              --midi ${zv_midi}/${file} --out ${CMAKE_CURRENT_BINARY_DIR}/zv-host-${file}.wav)
     set_tests_properties(zv_host_midi_${file} PROPERTIES
         ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
-        PASS_REGULAR_EXPRESSION "${expected}" FAIL_REGULAR_EXPRESSION "SMF|CRITICAL|WARNING|Sanitizer|runtime error")
+        PASS_REGULAR_EXPRESSION "${expected}"
+        FAIL_REGULAR_EXPRESSION "SMF|CRITICAL|WARNING|Ignoring|Sanitizer|runtime error")
 endforeach()
 add_test(NAME zv_host_midi_renders_the_start_of_a_long_file
          COMMAND zv-host $<TARGET_FILE:Zorvalinth> --quiet --midi ${zv_midi}/three-hours.mid

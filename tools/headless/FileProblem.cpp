@@ -19,4 +19,14 @@ std::string fileProblem(const std::filesystem::path& path) {
     return {};
 }
 
+std::string writeProblem(const std::filesystem::path& path, std::error_code reason) {
+    if (reason != std::errc::no_such_file_or_directory) return reason.message();
+    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        return "the folder " + folder.string() + " does not exist";
+    if (!S_ISDIR(info.st_mode)) return folder.string() + " is not a folder";
+    return "the folder " + folder.string() + " takes no new files";
+}
+
 } // namespace zvhost

@@ -2,18 +2,17 @@
 
 #include "platform/os/BoundedRead.h"
 #include "tools/headless/FileProblem.h"
+#include "tools/headless/MidiTrack.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <smf.h>
+#include <utility>
 
 namespace zvhost {
 namespace {
 
-using namespace std::string_literals;
 using namespace std::string_view_literals;
-
-constexpr std::int64_t kMaxTicks = std::numeric_limits<std::int32_t>::max();
 
 std::uint32_t bigEndian(std::string_view bytes, std::size_t at, std::size_t count) {
     std::uint32_t value = 0;
@@ -28,7 +27,7 @@ void putBigEndian(std::string& out, std::uint32_t value, int count) {
 }
 
 void putVariable(std::string& out, std::uint32_t value) {
-    char groups[5];
+    char groups[4];
     int n = 0;
     do {
         groups[n++] = char(value & 0x7F);
@@ -39,146 +38,116 @@ void putVariable(std::string& out, std::uint32_t value) {
     out.push_back(groups[0]);
 }
 
-std::string hexByte(std::uint8_t b) {
-    constexpr char kDigits[] = "0123456789ABCDEF";
-    return std::string("0x") + kDigits[b >> 4] + kDigits[b & 0xF];
+// The longest delta the library reads: four bytes of seven bits.
+constexpr std::int64_t kMaxDelta = 0x0FFFFFFF;
+
+// A delta of any length up to kMaxTrackTicks, split by empty text events into deltas the library
+// reads.
+void putDelta(std::string& out, std::int64_t ticks) {
+    for (; ticks > kMaxDelta; ticks -= kMaxDelta) {
+        putVariable(out, std::uint32_t(kMaxDelta));
+        out += "\xFF\x01\x00"sv;
+    }
+    putVariable(out, std::uint32_t(ticks));
 }
 
-// Reads one track's events and writes them out plainly; see normaliseMidiFile.
-class TrackReader {
-public:
-    TrackReader(std::string_view data, int number) : data_(data), number_(number) {}
+// The tracks' events, each track's a run in time order, merged into one track chunk. The library
+// finds each next event by looking at every track, which would take a file of many tracks time
+// growing with their square; merged here, each event costs a step of a heap of the tracks that
+// still have events (some 32 comparisons at most, for the 65,535 tracks a file can hold).
+void putMergedTrack(std::string& out, const std::vector<TrackEvent>& events,
+                    const std::vector<std::size_t>& runStarts, std::string_view store,
+                    std::int64_t endTick) {
+    // The next event of each track with events left, earliest first, the earlier track first
+    // at one time.
+    using Cursor = std::pair<std::size_t, std::size_t>; // next event, end of its run
+    const auto later = [&](const Cursor& a, const Cursor& b) {
+        const std::int64_t ta = events[a.first].tick;
+        const std::int64_t tb = events[b.first].tick;
+        return ta != tb ? ta > tb : a.first > b.first;
+    };
+    std::vector<Cursor> heap;
+    for (std::size_t run = 0; run + 1 < runStarts.size(); ++run)
+        if (runStarts[run] < runStarts[run + 1])
+            heap.emplace_back(runStarts[run], runStarts[run + 1]);
+    std::make_heap(heap.begin(), heap.end(), later);
 
-    bool read(std::string& out, std::string& error) {
-        std::string events;
-        while (pos_ < data_.size()) {
-            const std::size_t start = pos_;
-            std::uint32_t delta = 0;
-            if (!variable(delta, error)) {
-                if (!error.empty()) return false;
-                break; // cut short
-            }
-            ticks_ += delta;
-            pending_ += delta;
-            if (ticks_ > kMaxTicks) return fail(error, "lasts more than 2^31 ticks", start);
-            if (pos_ >= data_.size()) break;
-            const std::size_t eventAt = pos_;
-            const std::uint8_t first = std::uint8_t(data_[pos_]);
-            std::uint8_t status = first;
-            if (first >= 0x80)
-                ++pos_;
-            else if (running_ != 0)
-                status = running_;
-            else
-                return fail(error, "holds a data byte without a status", eventAt);
-            Outcome outcome = Outcome::Ok;
-            if (status < 0xF0)
-                outcome = channelMessage(status, events, error);
-            else if (status == 0xF0 || status == 0xF7)
-                outcome = systemExclusive(status, events, error);
-            else if (status == 0xFF)
-                outcome = metaEvent(events, error);
-            else
-                return fail(error, "holds the status byte " + hexByte(status), eventAt);
-            if (outcome == Outcome::Bad) return false;
-            if (outcome == Outcome::Short || outcome == Outcome::End) break;
-        }
-        putVariable(events, std::uint32_t(pending_));
-        events += "\xFF\x2F\x00"sv;
-        out += "MTrk";
-        putBigEndian(out, std::uint32_t(events.size()), 4);
-        out += events;
-        return true;
+    std::string track;
+    std::int64_t now = 0;
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), later);
+        Cursor& next = heap.back();
+        const TrackEvent& e = events[next.first];
+        putDelta(track, e.tick - now);
+        now = e.tick;
+        track += store.substr(e.at, e.size);
+        if (++next.first < next.second)
+            std::push_heap(heap.begin(), heap.end(), later);
+        else
+            heap.pop_back();
     }
+    putDelta(track, endTick - now);
+    track += "\xFF\x2F\x00"sv;
+    out += "MTrk";
+    putBigEndian(out, std::uint32_t(track.size()), 4);
+    out += track;
+}
+
+// Keeps the MIDI library's messages (through glib's log, domain "libsmf") off stderr while it
+// reads; what it passed over is said once, in a warning of ours.
+class QuietLibrary {
+public:
+    explicit QuietLibrary(MidiWarnings& warnings)
+        : warnings_(warnings),
+          handler_(g_log_set_handler("libsmf", kLevels, &QuietLibrary::log, this)) {}
+    ~QuietLibrary() { g_log_remove_handler("libsmf", handler_); }
+    QuietLibrary(const QuietLibrary&) = delete;
+    QuietLibrary& operator=(const QuietLibrary&) = delete;
 
 private:
-    enum class Outcome { Ok, Short, End, Bad };
+    static constexpr auto kLevels =
+        GLogLevelFlags(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
 
-    bool fail(std::string& error, const std::string& what, std::size_t at) const {
-        error = "track " + std::to_string(number_) + " " + what + " at byte " + std::to_string(at);
-        return false;
+    static void log(const gchar*, GLogLevelFlags, const gchar*, gpointer self) {
+        static_cast<QuietLibrary*>(self)->warnings_.add(
+            MidiWarnings::kLibrary,
+            "the MIDI library passed over parts of it that it could not read");
     }
 
-    // A variable-length number of at most four bytes; false at the end of the data (error empty)
-    // or for a longer one (error set).
-    bool variable(std::uint32_t& value, std::string& error) {
-        value = 0;
-        const std::size_t start = pos_;
-        for (int i = 0; i < 4; ++i) {
-            if (pos_ >= data_.size()) return false;
-            const std::uint8_t b = std::uint8_t(data_[pos_++]);
-            value = value << 7 | (b & 0x7F);
-            if (b < 0x80) return true;
-        }
-        return fail(error, "holds a number longer than four bytes", start);
-    }
-
-    // Sends what is pending with the event's bytes.
-    void emit(std::string& events, std::string_view bytes) {
-        putVariable(events, std::uint32_t(pending_));
-        pending_ = 0;
-        events += bytes;
-    }
-
-    Outcome channelMessage(std::uint8_t status, std::string& events, std::string& error) {
-        running_ = status;
-        const std::size_t size = (status & 0xE0) == 0xC0 ? 1 : 2; // program change, pressure
-        if (data_.size() - pos_ < size) return Outcome::Short;
-        std::string message(1, char(status));
-        for (std::size_t i = 0; i < size; ++i, ++pos_) {
-            const std::uint8_t b = std::uint8_t(data_[pos_]);
-            if (b >= 0x80) {
-                fail(error, "holds the byte " + hexByte(b) + " inside a channel message", pos_);
-                return Outcome::Bad;
-            }
-            message.push_back(char(b));
-        }
-        emit(events, message);
-        return Outcome::Ok;
-    }
-
-    Outcome systemExclusive(std::uint8_t status, std::string& events, std::string& error) {
-        running_ = 0;
-        std::uint32_t length = 0;
-        if (!variable(length, error)) return error.empty() ? Outcome::Short : Outcome::Bad;
-        if (data_.size() - pos_ < length) return Outcome::Short;
-        if (status == 0xF0) {
-            std::string message(1, char(status));
-            putVariable(message, length);
-            message += data_.substr(pos_, length);
-            emit(events, message);
-        }
-        // An escaped packet (0xF7) carries no whole message of its own: dropped.
-        pos_ += length;
-        return Outcome::Ok;
-    }
-
-    Outcome metaEvent(std::string& events, std::string& error) {
-        running_ = 0;
-        if (pos_ >= data_.size()) return Outcome::Short;
-        const std::uint8_t type = std::uint8_t(data_[pos_++]);
-        std::uint32_t length = 0;
-        if (!variable(length, error)) return error.empty() ? Outcome::Short : Outcome::Bad;
-        if (data_.size() - pos_ < length) return Outcome::Short;
-        const std::string_view body = data_.substr(pos_, length);
-        pos_ += length;
-        if (type == 0x2F) return Outcome::End;
-        if (type == 0x51 && length == 3) emit(events, "\xFF\x51\x03"s + std::string(body));
-        return Outcome::Ok;
-    }
-
-    std::string_view data_;
-    int number_;
-    std::size_t pos_ = 0;
-    std::uint8_t running_ = 0;
-    std::int64_t ticks_ = 0;
-    std::int64_t pending_ = 0; // ticks since the last event written
+    MidiWarnings& warnings_;
+    guint handler_;
 };
+
+// Frees what the library loaded in time linear in its events. The library's own smf_delete takes
+// each event off its track by a search from the track's start, time growing with the square of
+// the events (seconds for 100,000 notes); an event no longer attached (its track null, as the
+// library's header allows) is freed at once.
+void deleteLoaded(smf_t* smf) {
+    for (int number = 1; number <= smf->number_of_tracks; ++number) {
+        smf_track_t* track = smf_get_track_by_number(smf, number);
+        for (guint i = 0; i < track->events_array->len; ++i) {
+            auto* event = static_cast<smf_event_t*>(g_ptr_array_index(track->events_array, i));
+            event->track = nullptr;
+            smf_event_delete(event);
+        }
+        g_ptr_array_set_size(track->events_array, 0);
+        track->number_of_events = 0;
+    }
+    smf_delete(smf);
+}
+
+bool holdsChannelMessage(const std::vector<TrackEvent>& events, const std::string& store) {
+    return std::any_of(events.begin(), events.end(), [&](const TrackEvent& e) {
+        return e.size > 0 && std::uint8_t(store[e.at]) < 0xF0;
+    });
+}
 
 } // namespace
 
-bool normaliseMidiFile(std::string_view bytes, std::string& normalised, std::string& error) {
+bool normaliseMidiFile(std::string_view bytes, std::string& normalised,
+                       std::vector<std::string>& warnings, std::string& error) {
     normalised.clear();
+    warnings.clear();
     if (bytes.size() < 14 || bytes.substr(0, 4) != "MThd") {
         error = "is not a Standard MIDI File";
         return false;
@@ -211,40 +180,57 @@ bool normaliseMidiFile(std::string_view bytes, std::string& normalised, std::str
         error = "has a time division of 0";
         return false;
     }
-    normalised = "MThd";
-    putBigEndian(normalised, 6, 4);
-    putBigEndian(normalised, tracks > 1 ? 1 : format, 2);
-    putBigEndian(normalised, tracks, 2);
-    putBigEndian(normalised, division, 2);
 
-    unsigned found = 0;
+    std::vector<TrackEvent> events;
+    std::string store;
+    std::vector<std::size_t> runStarts{0};
+    std::int64_t endTick = 0;
+    MidiWarnings found;
     std::size_t pos = 8 + headerLength;
     // Fewer than eight bytes after the last chunk are padding, not a chunk.
-    while (bytes.size() - pos >= 8 && found < tracks) {
+    while (bytes.size() - pos >= 8 && runStarts.size() <= tracks) {
         const bool track = bytes.substr(pos, 4) == "MTrk";
         const std::uint32_t length = bigEndian(bytes, pos + 4, 4);
         const std::size_t left = bytes.size() - pos - 8;
         if (length > left) {
-            error = (track ? "track " + std::to_string(found + 1) : std::string("a chunk")) +
+            error = (track ? "track " + std::to_string(runStarts.size()) : std::string("a chunk")) +
                     " declares " + std::to_string(length) + " bytes, but only " +
                     std::to_string(left) + " follow";
             return false;
         }
-        if (track &&
-            !TrackReader(bytes.substr(pos + 8, length), int(found + 1)).read(normalised, error))
-            return false;
-        found += track;
+        if (track) {
+            MidiTrackReader reader(bytes.substr(pos + 8, length), int(runStarts.size()));
+            if (!reader.read(events, store, found, error)) return false;
+            endTick = std::max(endTick, reader.endTick());
+            runStarts.push_back(events.size());
+        }
         pos += 8 + length;
     }
-    if (found < tracks) {
-        error = "declares " + std::to_string(tracks) + " tracks but holds " + std::to_string(found);
+    if (runStarts.size() <= tracks) {
+        error = "declares " + std::to_string(tracks) + " tracks but holds " +
+                std::to_string(runStarts.size() - 1);
         return false;
     }
+    // A file whose every note lay past a damaged length would render only silence: it is
+    // refused with what cut it.
+    if (!found.first(MidiWarnings::kCutTrack).empty() && !holdsChannelMessage(events, store)) {
+        error = found.first(MidiWarnings::kCutTrack) + ", and nothing else in the file plays";
+        return false;
+    }
+    normalised = "MThd";
+    putBigEndian(normalised, 6, 4);
+    putBigEndian(normalised, 0, 2); // one track
+    putBigEndian(normalised, 1, 2);
+    putBigEndian(normalised, division, 2);
+    putMergedTrack(normalised, events, runStarts, store, endTick);
+    warnings = found.lines();
     return true;
 }
 
-bool readMidiFile(const std::string& path, std::vector<ScoreEvent>& score, std::string& error) {
+bool readMidiFile(const std::string& path, std::vector<ScoreEvent>& score,
+                  std::vector<std::string>& warnings, std::string& error) {
     score.clear();
+    warnings.clear();
     const std::filesystem::path file = std::filesystem::u8path(path);
     const ovos::FileBytes read = ovos::readRegularFile(file, kMaxMidiFileBytes);
     std::string normalised;
@@ -254,11 +240,13 @@ bool readMidiFile(const std::string& path, std::vector<ScoreEvent>& score, std::
     else if (read.status != ovos::ReadStatus::Read)
         problem = fileProblem(file);
     else
-        normaliseMidiFile(read.bytes, normalised, problem);
+        normaliseMidiFile(read.bytes, normalised, warnings, problem);
     if (!problem.empty()) {
         error = path + ": " + problem;
         return false;
     }
+    MidiWarnings fromLibrary;
+    QuietLibrary quiet(fromLibrary);
     smf_t* smf = smf_load_from_memory(normalised.data(), int(normalised.size()));
     if (!smf) {
         error = path + ": the MIDI library could not read it";
@@ -274,7 +262,11 @@ bool readMidiFile(const std::string& path, std::vector<ScoreEvent>& score, std::
         e.bytes.assign(event->midi_buffer, event->midi_buffer + event->midi_buffer_length);
         score.push_back(std::move(e));
     }
-    smf_delete(smf);
+    deleteLoaded(smf);
+    for (std::string& line : fromLibrary.lines())
+        warnings.push_back(std::move(line));
+    for (std::string& line : warnings)
+        line = path + ": " + line;
     return true;
 }
 

@@ -76,9 +76,10 @@ bool saveStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
     std::vector<uint8_t> bytes;
     if (!saveState(plugin, ext, bytes, error)) return false;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::filesystem::path file = std::filesystem::u8path(path);
     std::error_code reason;
-    if (!ovos::replaceFileAtomically(std::filesystem::u8path(path), text, reason)) {
-        error = "cannot write " + path + ": " + reason.message();
+    if (!ovos::replaceFileAtomically(file, text, reason, ovos::MissingFolder::Fail)) {
+        error = "cannot write " + path + ": " + writeProblem(file, reason);
         return false;
     }
     return true;

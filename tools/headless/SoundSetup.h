@@ -16,7 +16,7 @@ namespace zvhost {
 // extension.
 bool loadStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
                    const std::string& path, std::string& error);
-// The plug-in's state, written to `path` whole or not at all.
+// The plug-in's state, written to `path` whole or not at all, into a folder that exists.
 bool saveStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
                    const std::string& path, std::string& error);
 // A preset file, through the preset-load extension; `error` takes the plug-in's own message.

@@ -1,6 +1,7 @@
 #include "tools/headless/WavFile.h"
 
 #include "platform/os/AtomicFile.h"
+#include "tools/headless/FileProblem.h"
 
 #include <cerrno>
 #include <cstring>
@@ -20,9 +21,10 @@ bool writeStereoWav(const std::string& path, const std::vector<float>& interleav
                     std::string& error) {
     // Written beside its place and renamed over it once whole: a failure leaves no partial
     // file, and an older file of that name as it was.
-    ovos::StagedFile staged(std::filesystem::u8path(path));
+    const std::filesystem::path target = std::filesystem::u8path(path);
+    ovos::StagedFile staged(target, ovos::MissingFolder::Fail);
     if (!staged.ok()) {
-        error = staged.error().message();
+        error = writeProblem(target, staged.error());
         return false;
     }
     SF_INFO info{};
@@ -38,14 +40,18 @@ bool writeStereoWav(const std::string& path, const std::vector<float>& interleav
         return false;
     }
     const sf_count_t frames = static_cast<sf_count_t>(interleaved.size() / 2);
+    std::string failure;
     errno = 0;
-    if (sf_writef_float(file, interleaved.data(), frames) != frames) error = reasonOf(file);
+    if (sf_writef_float(file, interleaved.data(), frames) != frames) failure = reasonOf(file);
     errno = 0;
     // Closing writes the final sizes into the header.
-    if (sf_close(file) != 0 && error.empty()) error = reasonOf(nullptr);
-    if (!error.empty()) return false;
+    if (sf_close(file) != 0 && failure.empty()) failure = reasonOf(nullptr);
+    if (!failure.empty()) {
+        error = failure;
+        return false;
+    }
     if (!staged.commit()) {
-        error = staged.error().message();
+        error = writeProblem(target, staged.error());
         return false;
     }
     return true;

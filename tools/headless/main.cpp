@@ -14,13 +14,15 @@
 // preset file through the plug-in's preset loading (--preset), a tuning file (--tuning), then
 // single parameters by id from their display text ("440 Hz", "On", "50") through the plug-in's
 // own text parsing (--param). --save-state writes the state that results, which --load-state
-// takes back. --presets indexes the plug-in's presets through its preset-discovery provider, as
-// an indexing host does, and renders nothing. Each --layer plays a MIDI file through its own
-// instance with its own preset, as tracks of a song do; the layers are summed and the sum is
-// scaled down, when it would, to peak at -1 dBFS. --editor shows the plug-in's editor embedded
-// in a window of zv-host's own, driven as a Linux host drives it (GUI extension, timers and the
-// X connection's descriptor), until the window is closed; --editor-shot saves what that window
-// shows once the editor has settled, and closes it. Both need an X display.
+// takes back; without --out it is all that is written (else the render goes to zv-host.wav).
+// The folders of the files written must exist. --presets indexes the plug-in's presets through
+// its preset-discovery provider, as an indexing host does, and renders nothing. Each --layer
+// plays a MIDI file through its own instance with its own preset, as tracks of a song do; the
+// layers are summed and the sum is scaled down, when it would, to peak at -1 dBFS. --editor
+// shows the plug-in's editor embedded in a window of zv-host's own, driven as a Linux host
+// drives it (GUI extension, timers and the X connection's descriptor), until the window is
+// closed; --editor-shot saves what that window shows once the editor has settled, and closes
+// it. Both need an X display.
 
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
@@ -48,7 +50,7 @@ namespace {
 
 struct Options {
     std::string pluginPath;
-    std::string outPath = "zv-host.wav";
+    std::string outPath; // the render's file; empty when only the state is asked for
     std::string midiPath;
     std::string loadStatePath;
     std::string presetPath;
@@ -169,6 +171,10 @@ Options parseOptions(int argc, char** argv) {
             o.pluginPath = a;
     }
     if (o.pluginPath.empty()) usage("no plug-in given");
+    // --save-state alone writes the state and renders nothing; a render it names needs --out.
+    if (o.outPath.empty() && !o.saveStatePath.empty() && (!o.midiPath.empty() || !o.layers.empty()))
+        usage("--save-state alone renders nothing: give --out for the render");
+    if (o.outPath.empty() && o.saveStatePath.empty()) o.outPath = "zv-host.wav";
     return o;
 }
 
@@ -341,10 +347,16 @@ bool renderSound(const PluginModule& module, const Options& options, RenderSetti
     std::vector<ScoreEvent> score;
     if (options.midiPath.empty())
         score = builtInPhrase();
-    else if (!readMidiFile(options.midiPath, score, error)) {
-        std::fprintf(stderr, "zv-host: %s\n", error.c_str());
-        plugin->destroy(plugin);
-        return false;
+    else {
+        std::vector<std::string> warnings;
+        const bool read = readMidiFile(options.midiPath, score, warnings, error);
+        for (const std::string& warning : warnings)
+            std::fprintf(stderr, "zv-host: warning: %s\n", warning.c_str());
+        if (!read) {
+            std::fprintf(stderr, "zv-host: %s\n", error.c_str());
+            plugin->destroy(plugin);
+            return false;
+        }
     }
     render = options.render;
     if (render.seconds <= 0.0) {
@@ -397,6 +409,15 @@ bool renderLayers(const PluginModule& module, const Options& options, RenderSett
     return true;
 }
 
+// Sets the sound up and saves its state, rendering nothing.
+int saveStateOnly(const PluginModule& module, const Options& options) {
+    HeadlessHost host;
+    const clap_plugin_t* plugin = createWithSound(module, host, options);
+    if (!plugin) return 1;
+    plugin->destroy(plugin);
+    return 0;
+}
+
 int run(const Options& options) {
     PluginModule module;
     std::string error;
@@ -410,6 +431,7 @@ int run(const Options& options) {
         return 1;
     }
     if (options.editor) return runEditor(module, options);
+    if (options.outPath.empty()) return saveStateOnly(module, options);
     RenderSettings render;
     RenderResult result;
     const bool rendered = options.layers.empty() ? renderSound(module, options, render, result)

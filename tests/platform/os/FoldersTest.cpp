@@ -105,6 +105,13 @@ TEST(AtomicFile, ReplacesWholeFilesAndKeepsPermissions) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_FALSE(ovos::replaceFileAtomically(dir.path() / "", "x")) << "a folder is no file";
     EXPECT_FALSE(ovos::replaceFileAtomically({}, "x"));
+
+    // A path the user typed: its folder is not made.
+    std::error_code error;
+    EXPECT_FALSE(ovos::replaceFileAtomically(dir.path() / "typo" / "x.txt", "x", error,
+                                             ovos::MissingFolder::Fail));
+    EXPECT_EQ(error, std::errc::no_such_file_or_directory);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "typo"));
 }
 
 // Backdates a file (not a link's target) by `seconds`.
