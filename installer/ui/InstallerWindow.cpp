@@ -51,9 +51,14 @@ InstallerWindow::InstallerWindow(const Setup& setup)
       formats_(defaultFormats(setup.scope, setup.machineRoot)) {
     loadSettings();
     std::vector<std::filesystem::path> itemFolders;
-    for (size_t j = 0; j < formats_.size(); ++j)
-        if (!formats_[j].looseContent) itemFolders.push_back(destinations_[j]);
-    removeLeftovers(itemFolders);
+    std::filesystem::path presetsFolder;
+    for (size_t j = 0; j < formats_.size(); ++j) {
+        if (formats_[j].looseContent)
+            presetsFolder = destinations_[j];
+        else
+            itemFolders.push_back(destinations_[j]);
+    }
+    removeLeftovers(itemFolders, presetsFolder);
     header_ = std::make_unique<HeaderBar>(productName_,
                                           "v" + version_ + " for " + platform::platformName(),
                                           std::string("packwright v") + kToolVersion);

@@ -323,13 +323,17 @@ TEST_F(InstallerWindowTest, LinksThatCannotOpenShowTheirAddress) {
 }
 
 // Leftovers of killed runs go when the installer starts: its staging folders in the temporary
-// folder and the swap folders beside the installed items.
+// folder, the swap folders beside the installed items and the temporary files in the presets.
 TEST_F(InstallerWindowTest, StartingRemovesWhatKilledRunsLeft) {
+    const std::filesystem::path partialPreset =
+        home.presetsFolder() / "Factory/Pads/.zv-install-bfeaecde";
     zvtest::writeFile(home.clapFolder() / ".zv-install-Ab12Cd/new", "a killed run's copy");
     zvtest::writeFile(home.path() / "ov_installer2.Ef34Gh/clap.zip", "a killed run's payload");
+    zvtest::writeFile(partialPreset, "the first 13 KB of a preset");
     auto window = zvtest::makeWindow(payload);
     EXPECT_FALSE(std::filesystem::exists(home.clapFolder() / ".zv-install-Ab12Cd"));
     EXPECT_FALSE(std::filesystem::exists(home.path() / "ov_installer2.Ef34Gh"));
+    EXPECT_FALSE(std::filesystem::exists(partialPreset));
 }
 
 // Run as root the installer installs for every user: the destinations, the presets and its own
