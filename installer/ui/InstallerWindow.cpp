@@ -81,10 +81,8 @@ InstallerWindow::InstallerWindow(const Setup& setup)
     installPage_->setOnTop(true);
     buildOverlays();
     buildLinkButtons();
-    addChild(&addressLine_, false);
-    addressLine_.setOnTop(true);
-    addressLine_.setBackground(0xff111111);
-    addressLine_.setJustification(0);
+    addChild(&addressToast_, false);
+    addressToast_.setOnTop(true);
     if (rows_.empty()) statusBlock_.setText("This installer has no payload.");
 }
 
@@ -189,8 +187,9 @@ void InstallerWindow::resized() {
     for (Overlay* overlay : overlays_)
         overlay->setBounds(0, 0, width(), height());
     installPage_->setBounds(0, 0, width(), height());
-    addressLine_.setFontSize(2.4f * a);
-    addressLine_.setBounds(4 * a, 85.5f * a, 92 * a, 4.5f * a);
+    // In the band between the overlays' content and the link buttons, so it covers neither.
+    addressToast_.setFontSize(2.2f * a);
+    addressToast_.setBounds(4 * a, 88 * a, 92 * a, 2.5f * a);
 }
 
 void InstallerWindow::draw(kit::Canvas& canvas) {
@@ -293,11 +292,12 @@ void InstallerWindow::openSupportMail() {
 }
 
 void InstallerWindow::openLink(const std::string& link, const std::string& address) {
-    addressLine_.setVisible(false);
     if (platform::shellOpen(link)) return;
     setClipboardText(address);
-    addressLine_.setText("Copied to the clipboard: " + address);
-    addressLine_.setVisible(true);
+    addressToast_.show((hasClipboardManager() ? "Copied to the clipboard: "
+                                              : "Copied to the clipboard until the installer "
+                                                "closes: ") +
+                       address);
 }
 
 // ---- Install job ----

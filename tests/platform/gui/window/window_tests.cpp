@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -345,6 +346,101 @@ TEST_F(WindowTest, ClipboardIsReadFromOtherClientsWholeOrInChunks) {
     }
     button.setClipboardText("from the kit");
     EXPECT_EQ(button.clipboardText(), "from the kit"); // owned: answered at once
+}
+
+// A clipboard manager on its own connection and thread: it holds CLIPBOARD_MANAGER and, asked
+// to SAVE_TARGETS, converts the clipboard to the first target listed, alone or through a
+// MULTIPLE request as some managers do, keeps the text and confirms.
+struct FakeClipboardManager {
+    bool throughMultiple = false;
+    std::atomic<bool> ready = false;
+    std::vector<std::string> targets; // what the closing window asked to save
+    std::string saved;
+
+    std::string readProperty(Display* display, Window window, Atom property) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* bytes = nullptr;
+        XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type,
+                           &format, &count, &remaining, &bytes);
+        const std::size_t size = !bytes ? 0 : format == 32 ? count * sizeof(long) : count;
+        std::string value(reinterpret_cast<char*>(bytes), size);
+        if (bytes) XFree(bytes);
+        return value;
+    }
+
+    void run() {
+        Display* display = XOpenDisplay(nullptr);
+        const Window self =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        const Atom manager = XInternAtom(display, "CLIPBOARD_MANAGER", False);
+        const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+        const Atom copy = XInternAtom(display, "FAKE_MANAGER_COPY", False);
+        const Atom pairs = XInternAtom(display, "FAKE_MANAGER_PAIRS", False);
+        XSetSelectionOwner(display, manager, self, CurrentTime);
+        XSync(display, False);
+        ready = true;
+        XEvent event;
+        if (nextEvent(display, event) && event.type == SelectionRequest) {
+            const XSelectionRequestEvent request = event.xselectionrequest;
+            const std::string listed = readProperty(display, request.requestor, request.property);
+            std::vector<Atom> wanted(listed.size() / sizeof(long));
+            std::memcpy(wanted.data(), listed.data(), wanted.size() * sizeof(long));
+            for (const Atom target : wanted) {
+                char* name = XGetAtomName(display, target);
+                targets.emplace_back(name);
+                XFree(name);
+            }
+            if (!wanted.empty()) {
+                if (throughMultiple) {
+                    const Atom pair[] = {wanted.front(), copy};
+                    XChangeProperty(display, self, pairs, XInternAtom(display, "ATOM_PAIR", False),
+                                    32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(pair), 2);
+                }
+                XConvertSelection(display, clipboard,
+                                  throughMultiple ? XInternAtom(display, "MULTIPLE", False)
+                                                  : wanted.front(),
+                                  throughMultiple ? pairs : copy, self, CurrentTime);
+                XFlush(display);
+                while (nextEvent(display, event) && event.type != SelectionNotify) {
+                }
+                saved = readProperty(display, self, copy);
+            }
+            XSelectionEvent done{SelectionNotify,   0,       True,           display,
+                                 request.requestor, manager, request.target, request.property,
+                                 request.time};
+            XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&done));
+        }
+        XSync(display, False);
+        XDestroyWindow(display, self);
+        XCloseDisplay(display);
+    }
+};
+
+// What the window put on the clipboard outlives it where a clipboard manager runs: closing, the
+// window hands the text over and serves the manager's request before it goes.
+TEST_F(WindowTest, ClosingHandsTheClipboardToAClipboardManager) {
+    SlowClock slow; // the second the window waits becomes twenty
+    ScopedClock useClock(slow);
+    for (const bool throughMultiple : {false, true}) {
+        SCOPED_TRACE(throughMultiple ? "MULTIPLE" : "one target");
+        ASSERT_TRUE(window.attachToParent(parent));
+        ASSERT_TRUE(waitUntilViewable());
+        EXPECT_FALSE(window.hasClipboardManager());
+        FakeClipboardManager manager;
+        manager.throughMultiple = throughMultiple;
+        std::thread running([&] { manager.run(); });
+        while (!manager.ready)
+            std::this_thread::yield();
+        EXPECT_TRUE(window.hasClipboardManager());
+        button.setClipboardText("support@ostrova.audio");
+        window.close();
+        running.join();
+        EXPECT_EQ(manager.targets, (std::vector<std::string>{"UTF8_STRING", "STRING"}));
+        EXPECT_EQ(manager.saved, "support@ostrova.audio");
+    }
 }
 
 } // namespace
