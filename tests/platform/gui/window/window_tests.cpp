@@ -257,23 +257,37 @@ bool nextEvent(Display* display, XEvent& event) {
     return true;
 }
 
+// Another client on a thread of its own: its own connection and a small window that owns
+// `selection`; `ready` is set once it does.
+struct SelectionOwner {
+    SelectionOwner(const char* selection, std::atomic<bool>& ready)
+        : display(XOpenDisplay(nullptr)),
+          window(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)) {
+        XSetSelectionOwner(display, XInternAtom(display, selection, False), window, CurrentTime);
+        XSync(display, False);
+        ready = true;
+    }
+    ~SelectionOwner() {
+        XSync(display, False);
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
+    SelectionOwner(const SelectionOwner&) = delete;
+    SelectionOwner& operator=(const SelectionOwner&) = delete;
+
+    Display* display;
+    Window window;
+};
+
 // The test's connection owns CLIPBOARD on a thread and serves it, in one piece or in INCR
 // chunks, while the kit window asks for it.
 void serveClipboard(const std::string& text, std::size_t chunk, std::atomic<bool>& ready) {
-    Display* display = XOpenDisplay(nullptr);
-    const Window owner =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const SelectionOwner owner("CLIPBOARD", ready);
+    Display* display = owner.display;
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     const Atom incr = XInternAtom(display, "INCR", False);
-    XSetSelectionOwner(display, clipboard, owner, CurrentTime);
-    XSync(display, False);
-    ready = true;
     XEvent event;
-    if (!nextEvent(display, event) || event.type != SelectionRequest) { // the kit's request
-        XCloseDisplay(display);
-        return;
-    }
+    if (!nextEvent(display, event) || event.type != SelectionRequest) return; // none came
     const XSelectionRequestEvent request = event.xselectionrequest;
     XSelectionEvent reply{SelectionNotify,
                           0,
@@ -297,10 +311,7 @@ void serveClipboard(const std::string& text, std::size_t chunk, std::atomic<bool
         for (std::size_t sent = 0;;) {
             // Each chunk goes once the requestor deleted the previous one; an empty one ends.
             do {
-                if (!nextEvent(display, event)) {
-                    XCloseDisplay(display);
-                    return;
-                }
+                if (!nextEvent(display, event)) return;
             } while (!(event.type == PropertyNotify && event.xproperty.state == PropertyDelete));
             const std::size_t n = std::min(chunk, text.size() - sent);
             XChangeProperty(display, request.requestor, request.property, utf8, 8, PropModeReplace,
@@ -310,9 +321,6 @@ void serveClipboard(const std::string& text, std::size_t chunk, std::atomic<bool
             if (n == 0) break;
         }
     }
-    XSync(display, False);
-    XDestroyWindow(display, owner);
-    XCloseDisplay(display);
 }
 
 // The kit's time at a twentieth of the real pace: the half second the kit waits for a clipboard
@@ -371,16 +379,13 @@ struct FakeClipboardManager {
     }
 
     void run() {
-        Display* display = XOpenDisplay(nullptr);
-        const Window self =
-            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        const SelectionOwner owner("CLIPBOARD_MANAGER", ready);
+        Display* display = owner.display;
+        const Window self = owner.window;
         const Atom manager = XInternAtom(display, "CLIPBOARD_MANAGER", False);
         const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
         const Atom copy = XInternAtom(display, "FAKE_MANAGER_COPY", False);
         const Atom pairs = XInternAtom(display, "FAKE_MANAGER_PAIRS", False);
-        XSetSelectionOwner(display, manager, self, CurrentTime);
-        XSync(display, False);
-        ready = true;
         XEvent event;
         if (nextEvent(display, event) && event.type == SelectionRequest) {
             const XSelectionRequestEvent request = event.xselectionrequest;
@@ -413,9 +418,6 @@ struct FakeClipboardManager {
                                  request.time};
             XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&done));
         }
-        XSync(display, False);
-        XDestroyWindow(display, self);
-        XCloseDisplay(display);
     }
 };
 
