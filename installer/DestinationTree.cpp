@@ -1,5 +1,7 @@
 #include "installer/DestinationTree.h"
 
+#include "installer/StagingFolder.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -72,21 +74,32 @@ UniqueFd openFolder(int root, const std::vector<std::string>& parts, size_t coun
 }
 
 // A fresh file next to the target: a random name taken with O_EXCL, so nothing already there
-// (a link someone planted included) is ever opened.
+// (a link someone planted included) is ever opened. It is locked, which tells it from one a
+// killed install left; another installer's start may take it for such a leftover between its
+// creation and its lock, and it is then made again under a new name.
 UniqueFd createTemporary(int folder, std::string& name, mode_t mode, int& error) {
+    static_assert(kTemporaryFileDigits == 8, "the name's format below");
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         char buffer[32];
-        std::snprintf(buffer, sizeof buffer, ".zv-install-%08x", unsigned(random()));
-        const int fd =
-            ::openat(folder, buffer, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            name = buffer;
-            return UniqueFd(fd);
+        std::snprintf(buffer, sizeof buffer, "%s%08x", kSwapPrefix, unsigned(random()));
+        UniqueFd file(
+            ::openat(folder, buffer, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!file.valid()) {
+            if (errno == EEXIST) continue;
+            break;
         }
-        if (errno != EEXIST) break;
+        bool locked = false;
+        struct stat held {
+        }, there{};
+        if (!lockWithoutWaiting(file.get(), locked) || ::fstat(file.get(), &held) != 0 ||
+            ::fstatat(folder, buffer, &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+            held.st_ino != there.st_ino || held.st_dev != there.st_dev)
+            continue;
+        name = buffer;
+        return file;
     }
-    error = errno;
+    error = errno != 0 ? errno : EEXIST;
     return {};
 }
 
@@ -105,6 +118,14 @@ int DestinationTree::makeFolders(std::string_view relative) {
     return error;
 }
 
+int DestinationTree::checkFolders(std::string_view relative) {
+    const std::vector<std::string> parts = componentsOf(relative);
+    int error = 0;
+    linkMet_.clear();
+    openFolder(root_.get(), parts, parts.size(), false, error, &linkMet_);
+    return error == ENOENT ? 0 : error;
+}
+
 int DestinationTree::replaceFile(std::string_view relative, bool executable,
                                  const std::function<bool(int fd)>& fill) {
     const std::vector<std::string> parts = componentsOf(relative);
@@ -119,6 +140,8 @@ int DestinationTree::replaceFile(std::string_view relative, bool executable,
     std::string temporary;
     UniqueFd file = createTemporary(folder.get(), temporary, executable ? 0755 : 0644, error);
     if (!file.valid()) return error;
+    // Holds the temporary's lock past the close below, until it is renamed or removed.
+    const UniqueFd lock(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
     errno = 0;
     bool written = fill(file.get()) && ::fsync(file.get()) == 0;
     error = written ? 0 : errno != 0 ? errno : EIO; // a failed fill need not set errno

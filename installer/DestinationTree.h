@@ -27,6 +27,10 @@ public:
     // Creates every missing folder of `relative`.
     [[nodiscard]] int makeFolders(std::string_view relative);
 
+    // Whether makeFolders could make `relative` without meeting a link or a file: every folder
+    // of it that exists is a folder (0); missing ones are no error. Creates nothing.
+    [[nodiscard]] int checkFolders(std::string_view relative);
+
     // Replaces the file at `relative` with what `fill` writes into a new file: the bytes go to a
     // temporary sibling (O_CREAT | O_EXCL | O_NOFOLLOW) that is flushed and renamed over the old
     // item, so a failure at any point leaves the old item whole and no temporary file behind. A
@@ -39,8 +43,8 @@ public:
     // Whether anything (a link included) exists at `relative`.
     [[nodiscard]] bool exists(std::string_view relative) const;
 
-    // The relative path of the symbolic link that ended the last failed makeFolders or
-    // replaceFile where a folder was to be (ENOTDIR); empty when no link did.
+    // The relative path of the symbolic link that ended the last failed makeFolders,
+    // checkFolders or replaceFile where a folder was to be (ENOTDIR); empty when no link did.
     [[nodiscard]] const std::string& linkMet() const noexcept { return linkMet_; }
 
 private:

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
@@ -205,6 +206,141 @@ bool planEntries(const ZipReader& reader, const std::string& archiveFile, std::u
     return true;
 }
 
+// An archive read whole and checked: what unpacking it writes is known before anything is
+// written. The reader reads `bytes` where they lie, so a CheckedArchive is neither copied nor
+// moved.
+struct CheckedArchive {
+    std::string file; // the archive's file name, for messages
+    ovos::FileBytes bytes;
+    ZipReader reader;
+    std::vector<Planned> plan;
+};
+
+// Reads the archive and checks every entry (planEntries); false with `error` set.
+bool readArchive(const std::filesystem::path& path, std::uint64_t maxUnpackedBytes,
+                 CheckedArchive& archive, std::string& error) {
+    archive.file = path.filename().string();
+    archive.bytes = ovos::readRegularFile(path, kMaxArchiveBytes);
+    if (archive.bytes.status != ovos::ReadStatus::Read) {
+        error = (archive.bytes.status == ovos::ReadStatus::NotOpened ? "Could not open "
+                                                                     : "Could not read ") +
+                archive.file;
+        return false;
+    }
+    std::string zipError;
+    const std::string& bytes = archive.bytes.bytes;
+    if (!archive.reader.open({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()},
+                             zipError)) {
+        error = "Could not open " + archive.file + ": " + zipError;
+        return false;
+    }
+    const std::uint64_t limit =
+        maxUnpackedBytes > 0 ? std::min(maxUnpackedBytes, kMaxUnpackedBytes) : kMaxUnpackedBytes;
+    return planEntries(archive.reader, archive.file, limit, archive.plan, error);
+}
+
+// What the user reads when a link stands where the installer needs a folder.
+std::string linkProblem(const std::filesystem::path& link) {
+    return link.string() +
+           " is a symbolic link, which the installer never writes through: remove it, or put a "
+           "real folder in its place, and install again";
+}
+
+// The folders below the destination that the planned entries need, each once, every folder
+// after those above it.
+std::set<std::string> foldersNeeded(const std::vector<Planned>& plan) {
+    std::set<std::string> folders;
+    for (const Planned& planned : plan) {
+        const std::string place = placeOf(planned.entry.name);
+        if (planned.entry.directory) folders.insert(place);
+        for (size_t slash = place.find('/'); slash != std::string::npos;
+             slash = place.find('/', slash + 1))
+            folders.insert(place.substr(0, slash));
+    }
+    return folders;
+}
+
+// Refuses, before anything is written there, a destination where a folder the archive needs
+// exists as a symbolic link or as no folder at all. Creates nothing.
+bool checkDestination(const CheckedArchive& archive, const std::filesystem::path& destination,
+                      std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(destination, ec))) return true;
+    DestinationTree tree(destination);
+    if (!tree.isOpen()) {
+        error = "Could not create " + destination.string() + ": " + errnoText(tree.openError());
+        return false;
+    }
+    for (const std::string& folder : foldersNeeded(archive.plan)) {
+        if (const int e = tree.checkFolders(folder); e != 0) {
+            error = tree.linkMet().empty() ? "Could not create " + (destination / folder).string() +
+                                                 ": " + errnoText(e)
+                                           : linkProblem(destination / tree.linkMet());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool makeDestination(const std::filesystem::path& destination, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(destination, ec);
+    if (ec) error = "Could not create " + destination.string() + ": " + ec.message();
+    return !ec;
+}
+
+// Writes the checked entries into the existing destination, skipping the kept files that
+// exist; false with `error` set at the first failure.
+bool writeArchive(const CheckedArchive& archive, const std::filesystem::path& destination,
+                  const std::vector<std::filesystem::path>& keepIfPresent, std::string& error) {
+    DestinationTree tree(destination);
+    if (!tree.isOpen()) {
+        error = "Could not create " + destination.string() + ": " + errnoText(tree.openError());
+        return false;
+    }
+    const std::vector<std::string> kept = existingKeptNames(tree, destination, keepIfPresent);
+    // A link met where a folder should be is named: the installer never writes through one.
+    const auto reason = [&](int e) {
+        return tree.linkMet().empty() ? errnoText(e) : linkProblem(destination / tree.linkMet());
+    };
+
+    for (const Planned& planned : archive.plan) {
+        const ZipReader::Entry& entry = planned.entry;
+        if (entry.directory) {
+            if (const int e = tree.makeFolders(entry.name); e != 0) {
+                error =
+                    "Could not create " + (destination / entry.name).string() + ": " + reason(e);
+                return false;
+            }
+            continue;
+        }
+        const std::string normal =
+            std::filesystem::path(entry.name).lexically_normal().generic_string();
+        if (std::find(kept.begin(), kept.end(), normal) != kept.end()) continue;
+        std::string dataError;
+        const int e = tree.replaceFile(entry.name, entry.executable, [&](int fd) {
+            std::uint64_t written = 0;
+            return archive.reader.extract(
+                planned.index,
+                [&](const char* data, std::size_t size) {
+                    written += size;
+                    if (written > entry.size) {
+                        dataError = "it holds more than the archive declares";
+                        return false;
+                    }
+                    return writeAll(fd, data, size);
+                },
+                &dataError);
+        });
+        if (e != 0) {
+            error = "Could not unpack " + entry.name + " from " + archive.file + ": " +
+                    (dataError.empty() ? reason(e) : dataError);
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool isJunkEntry(const std::string& name) {
@@ -236,80 +372,11 @@ bool isSafeEntryName(const std::string& name) {
 bool unpackArchive(const std::filesystem::path& archive, const std::filesystem::path& destination,
                    std::string& error, const std::vector<std::filesystem::path>& keepIfPresent,
                    std::uint64_t maxUnpackedBytes) {
-    const std::string archiveFile = archive.filename().string();
-    std::error_code ec;
-    std::filesystem::create_directories(destination, ec);
-    if (ec) {
-        error = "Could not create " + destination.string() + ": " + ec.message();
-        return false;
-    }
-    const ovos::FileBytes bytes = ovos::readRegularFile(archive, kMaxArchiveBytes);
-    if (bytes.status != ovos::ReadStatus::Read) {
-        error =
-            (bytes.status == ovos::ReadStatus::NotOpened ? "Could not open " : "Could not read ") +
-            archiveFile;
-        return false;
-    }
-    ZipReader reader;
-    std::string zipError;
-    if (!reader.open(
-            {reinterpret_cast<const unsigned char*>(bytes.bytes.data()), bytes.bytes.size()},
-            zipError)) {
-        error = "Could not open " + archiveFile + ": " + zipError;
-        return false;
-    }
-    std::vector<Planned> plan;
-    const std::uint64_t limit =
-        maxUnpackedBytes > 0 ? std::min(maxUnpackedBytes, kMaxUnpackedBytes) : kMaxUnpackedBytes;
-    if (!planEntries(reader, archiveFile, limit, plan, error)) return false;
-    DestinationTree tree(destination);
-    if (!tree.isOpen()) {
-        error = "Could not create " + destination.string() + ": " + errnoText(tree.openError());
-        return false;
-    }
-    const std::vector<std::string> kept = existingKeptNames(tree, destination, keepIfPresent);
-    // A link met where a folder should be is named: the installer never writes through one.
-    const auto reason = [&](int e) {
-        return tree.linkMet().empty()
-                   ? errnoText(e)
-                   : (destination / tree.linkMet()).string() + " is a symbolic link";
-    };
-
-    for (const Planned& planned : plan) {
-        const ZipReader::Entry& entry = planned.entry;
-        if (entry.directory) {
-            if (const int e = tree.makeFolders(entry.name); e != 0) {
-                error =
-                    "Could not create " + (destination / entry.name).string() + ": " + reason(e);
-                return false;
-            }
-            continue;
-        }
-        const std::string normal =
-            std::filesystem::path(entry.name).lexically_normal().generic_string();
-        if (std::find(kept.begin(), kept.end(), normal) != kept.end()) continue;
-        std::string dataError;
-        const int e = tree.replaceFile(entry.name, entry.executable, [&](int fd) {
-            std::uint64_t written = 0;
-            return reader.extract(
-                planned.index,
-                [&](const char* data, std::size_t size) {
-                    written += size;
-                    if (written > entry.size) {
-                        dataError = "it holds more than the archive declares";
-                        return false;
-                    }
-                    return writeAll(fd, data, size);
-                },
-                &dataError);
-        });
-        if (e != 0) {
-            error = "Could not unpack " + entry.name + " from " + archiveFile + ": " +
-                    (dataError.empty() ? reason(e) : dataError);
-            return false;
-        }
-    }
-    return true;
+    if (!makeDestination(destination, error)) return false;
+    CheckedArchive checked;
+    return readArchive(archive, maxUnpackedBytes, checked, error) &&
+           checkDestination(checked, destination, error) &&
+           writeArchive(checked, destination, keepIfPresent, error);
 }
 
 std::uint64_t declaredUnpackedBytes(std::span<const unsigned char> archive) {
@@ -324,12 +391,14 @@ std::uint64_t declaredUnpackedBytes(std::span<const unsigned char> archive) {
     return total;
 }
 
-void removeLeftovers(const std::vector<std::filesystem::path>& destinationFolders) {
+void removeLeftovers(const std::vector<std::filesystem::path>& destinationFolders,
+                     const std::filesystem::path& presetsFolder) {
     std::string error;
     const std::filesystem::path temporary = temporaryFolder(error);
     if (!temporary.empty()) removeLeftStagingFolders(temporary, kStagingPrefix);
     for (const std::filesystem::path& folder : destinationFolders)
         if (!folder.empty()) removeLeftStagingFolders(folder, kSwapPrefix);
+    if (!presetsFolder.empty()) removeLeftTemporaryFiles(presetsFolder);
 }
 
 InstallResult runInstall(const std::vector<InstallItem>& items,
@@ -337,6 +406,17 @@ InstallResult runInstall(const std::vector<InstallItem>& items,
     std::vector<const InstallItem*> plugins, presets;
     for (const InstallItem& item : items)
         (item.itemName.empty() ? presets : plugins).push_back(&item);
+
+    // The presets are read and the folders they need checked first: a link in their tree
+    // refuses the job before a plug-in is installed or a preset written.
+    std::deque<CheckedArchive> presetArchives;
+    for (const InstallItem* item : presets) {
+        std::string error;
+        CheckedArchive& archive = presetArchives.emplace_back();
+        if (!readArchive(item->archivePath, item->maxUnpackedBytes, archive, error) ||
+            !checkDestination(archive, item->target, error))
+            return {2, error};
+    }
 
     if (plugins.empty()) {
         if (onStarted) onStarted();
@@ -364,10 +444,11 @@ InstallResult runInstall(const std::vector<InstallItem>& items,
         }
     }
 
-    for (const InstallItem* item : presets) {
+    for (std::size_t i = 0; i < presets.size(); ++i) {
         std::string error;
-        if (!unpackArchive(item->archivePath, item->target, error, item->keepIfPresent,
-                           item->maxUnpackedBytes))
+        const InstallItem& item = *presets[i];
+        if (!makeDestination(item.target, error) ||
+            !writeArchive(presetArchives[i], item.target, item.keepIfPresent, error))
             return {2, error};
     }
     return {};

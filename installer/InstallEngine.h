@@ -34,7 +34,8 @@ struct InstallResult {
 // private staging folder and checked before any destination is touched; each item then replaces
 // its target through a staging folder beside it and a rename, so a failure leaves the old item
 // whole and a killed run leaves no loadable copy behind.
-// The presets are unpacked straight into their folder, skipping kept files that exist.
+// The presets are unpacked straight into their folder, skipping kept files that exist; their
+// archive is checked, and the folders it needs there, before anything is installed.
 // `onStarted` (may be empty) is called once, just before the first destination changes.
 [[nodiscard]] InstallResult runInstall(const std::vector<InstallItem>& items,
                                        const std::function<void()>& onStarted);
@@ -43,8 +44,9 @@ struct InstallResult {
 // metadata, symbolic-link entries and the entries named in `keepIfPresent` (relative to the
 // destination) that already exist; writes only below the destination and never through a link
 // planted there (see DestinationTree). Refused before anything is written: a file of no bytes,
-// unsafe names, two entries for one place, and archives whose entries declare more than
-// `maxUnpackedBytes` (when not 0) or than 1 GB; no entry may unpack to more than it declares.
+// unsafe names, two entries for one place, archives whose entries declare more than
+// `maxUnpackedBytes` (when not 0) or than 1 GB, and a destination where a folder the entries
+// need is a symbolic link or a file; no entry may unpack to more than it declares.
 // False with `error` set at the first failure, carrying the system's or the archive's reason;
 // entries unpacked before it stay.
 [[nodiscard]] bool unpackArchive(const std::filesystem::path& archive,
@@ -63,9 +65,11 @@ struct InstallResult {
 // ('/' and '\' both separate).
 [[nodiscard]] bool isSafeEntryName(const std::string& name);
 
-// Removes what killed runs left behind: their staging folders in the temporary folder and the
-// swap folders beside the items in `destinationFolders` (only folders the installer made, by
-// their prefix, that no running installer holds). Called when the installer starts.
-void removeLeftovers(const std::vector<std::filesystem::path>& destinationFolders);
+// Removes what killed runs left behind: their staging folders in the temporary folder, the swap
+// folders beside the items in `destinationFolders` and the temporary files anywhere in the
+// preset tree `presetsFolder` (only what the installer made, by its prefix, owned by this user,
+// that no running installer holds). Called when the installer starts.
+void removeLeftovers(const std::vector<std::filesystem::path>& destinationFolders,
+                     const std::filesystem::path& presetsFolder);
 
 } // namespace ovinstaller

@@ -27,18 +27,74 @@ bool isStagingName(std::string_view name, std::string_view prefix) {
            });
 }
 
+bool isTemporaryFileName(std::string_view name) {
+    const std::string_view prefix = kSwapPrefix;
+    return name.size() == prefix.size() + kTemporaryFileDigits && name.starts_with(prefix) &&
+           std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 bool sameObject(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Takes the folder's lock without waiting. True also where the file system has no locks: the
-// folder is then simply never taken for a leftover, since nobody can lock it either.
-bool lockFolder(int fd, bool& locked) {
-    locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-    return locked || errno != EWOULDBLOCK;
+// Whether `name` in the folder `parentFd` is something a killed run left: a folder (or, without
+// `folder`, a regular file), never a link, owned by this user, whose lock no running installer
+// holds. `held` keeps it open and locked, so no installer starting meanwhile can take it.
+bool isLeftover(int parentFd, const char* name, bool folder, UniqueFd& held) {
+    struct stat there {
+    }, opened{};
+    if (::fstatat(parentFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !(folder ? S_ISDIR(there.st_mode) : S_ISREG(there.st_mode)) || there.st_uid != ::geteuid())
+        return false;
+    // Not blocking: something swapped in meanwhile (a FIFO) fails the check below instead.
+    held.reset(
+        ::openat(parentFd, name,
+                 folder ? kStagingFolderFlags : O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    bool locked = false;
+    return held.valid() && lockWithoutWaiting(held.get(), locked) && locked &&
+           ::fstat(held.get(), &opened) == 0 && sameObject(opened, there);
+}
+
+// The names of a folder's entries, read through a descriptor of its own.
+std::vector<std::string> entryNames(int folderFd) {
+    std::vector<std::string> names;
+    if (DIR* listing = ::fdopendir(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0))) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const std::string_view name = entry->d_name;
+            if (name != "." && name != "..") names.emplace_back(name);
+        }
+        ::closedir(listing);
+    }
+    return names;
+}
+
+// Far deeper than any preset library; keeps a pathological tree from exhausting the stack.
+constexpr int kMaxTreeDepth = 64;
+
+int removeLeftTemporaryFilesIn(int folderFd, int depth) {
+    int removed = 0;
+    for (const std::string& name : entryNames(folderFd)) {
+        UniqueFd held;
+        if (isTemporaryFileName(name)) {
+            if (isLeftover(folderFd, name.c_str(), false, held) &&
+                ::unlinkat(folderFd, name.c_str(), 0) == 0)
+                ++removed;
+            continue;
+        }
+        if (depth >= kMaxTreeDepth) continue;
+        const UniqueFd sub(::openat(folderFd, name.c_str(), kStagingFolderFlags));
+        if (sub.valid()) removed += removeLeftTemporaryFilesIn(sub.get(), depth + 1);
+    }
+    return removed;
 }
 
 } // namespace
+
+bool lockWithoutWaiting(int fd, bool& locked) {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    return locked || errno != EWOULDBLOCK;
+}
 
 StagingFolder::StagingFolder(StagingFolder&& other) noexcept
     : path_(std::move(other.path_)), lock_(std::move(other.lock_)) {
@@ -98,7 +154,7 @@ StagingFolder makeStagingFolderIn(const std::filesystem::path& parent, const std
         bool locked = false;
         struct stat held {
         }, there{};
-        if (!lockFolder(folder.get(), locked) || ::fstat(folder.get(), &held) != 0 ||
+        if (!lockWithoutWaiting(folder.get(), locked) || ::fstat(folder.get(), &held) != 0 ||
             ::lstat(name.c_str(), &there) != 0 || !sameObject(held, there))
             continue;
         return StagingFolder(std::move(name), std::move(folder));
@@ -116,28 +172,19 @@ StagingFolder makeStagingFolder(std::string& error) {
 int removeLeftStagingFolders(const std::filesystem::path& parent, const std::string& prefix) {
     const UniqueFd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parentFd.valid()) return 0;
-    std::vector<std::string> names;
-    if (DIR* listing = ::fdopendir(::fcntl(parentFd.get(), F_DUPFD_CLOEXEC, 0))) {
-        while (const dirent* entry = ::readdir(listing))
-            if (isStagingName(entry->d_name, prefix)) names.emplace_back(entry->d_name);
-        ::closedir(listing);
-    }
     int removed = 0;
-    for (const std::string& name : names) {
-        struct stat there {
-        }, held{};
-        if (::fstatat(parentFd.get(), name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISDIR(there.st_mode) || there.st_uid != ::geteuid())
-            continue;
-        const UniqueFd folder(::openat(parentFd.get(), name.c_str(), kStagingFolderFlags));
-        bool locked = false;
-        // Held by a running installer, or not the folder just looked at: not a leftover.
-        if (!folder.valid() || !lockFolder(folder.get(), locked) || !locked ||
-            ::fstat(folder.get(), &held) != 0 || !sameObject(held, there))
-            continue;
-        if (removeTreeAt(parentFd.get(), name.c_str()) == 0) ++removed;
+    for (const std::string& name : entryNames(parentFd.get())) {
+        UniqueFd held;
+        if (isStagingName(name, prefix) && isLeftover(parentFd.get(), name.c_str(), true, held) &&
+            removeTreeAt(parentFd.get(), name.c_str()) == 0)
+            ++removed;
     }
     return removed;
+}
+
+int removeLeftTemporaryFiles(const std::filesystem::path& tree) {
+    const UniqueFd root(::open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return root.valid() ? removeLeftTemporaryFilesIn(root.get(), 0) : 0;
 }
 
 } // namespace ovinstaller

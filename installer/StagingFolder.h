@@ -12,6 +12,9 @@ namespace ovinstaller {
 // that holds its new copy during the swap.
 inline constexpr char kStagingPrefix[] = "ov_installer2.";
 inline constexpr char kSwapPrefix[] = ".zv-install-";
+// The temporary file beside an unpacked file, renamed over it once written: kSwapPrefix and
+// this many lower-case hexadecimal digits. It is locked (flock) from its creation to its rename.
+inline constexpr int kTemporaryFileDigits = 8;
 
 // A private folder, removed with everything in it when the holder is destroyed. While held it is
 // locked (flock on the folder), which tells it from one that a killed run left behind. Moving
@@ -55,5 +58,15 @@ private:
 // owned by this user, that no running installer holds; their contents go with them, links
 // inside never followed. Returns how many were removed.
 int removeLeftStagingFolders(const std::filesystem::path& parent, const std::string& prefix);
+
+// Removes anywhere below `tree` (links never followed) the temporary files that installs killed
+// before their rename left: regular files named as kTemporaryFileDigits says, owned by this
+// user, that no running install holds. Returns how many were removed.
+int removeLeftTemporaryFiles(const std::filesystem::path& tree);
+
+// Takes the lock of an open folder or file without waiting; `locked` tells whether it was taken.
+// False only when another holder has it. Where the file system has no locks it is never taken,
+// so nothing there is ever taken for a leftover, which nobody could have locked either.
+bool lockWithoutWaiting(int fd, bool& locked);
 
 } // namespace ovinstaller

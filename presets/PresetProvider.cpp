@@ -3,9 +3,11 @@
 #include "presets/Globals.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetMeta.h"
+#include "presets/PresetTree.h"
 
 #include <cstring>
 #include <new>
+#include <set>
 
 namespace ovclap {
 namespace fs = std::filesystem;
@@ -73,6 +75,25 @@ factoryCreate(const clap_preset_discovery_factory_t*,
 constexpr clap_preset_discovery_factory_t kFactory{factoryCount, factoryGetDescriptor,
                                                    factoryCreate};
 
+// The file's path relative to `root`, lexically, with forward slashes; empty outside it.
+std::string placeIn(const fs::path& root, const fs::path& file) {
+    const fs::path relative = file.lexically_normal().lexically_relative(root.lexically_normal());
+    if (relative.empty() || *relative.begin() == "..") return {};
+    return relative.generic_string();
+}
+
+// The first element of a place.
+std::string_view topFolderOf(std::string_view place) {
+    return place.substr(0, place.find('/'));
+}
+
+// A row's flags in the user's own library or in a machine-wide one, whose User folder holds what
+// was installed there, not the user's own presets.
+uint32_t flagsOf(const PresetLocation& row, bool ownLibrary) {
+    return ownLibrary || row.soundPackId ? row.flags
+                                         : uint32_t(CLAP_PRESET_DISCOVERY_IS_FACTORY_CONTENT);
+}
+
 } // namespace
 
 const clap_preset_discovery_factory_t* getPresetDiscoveryFactory() noexcept {
@@ -80,10 +101,10 @@ const clap_preset_discovery_factory_t* getPresetDiscoveryFactory() noexcept {
 }
 
 std::optional<PresetLocation> findPresetLocation(const fs::path& root, const fs::path& file) {
-    const fs::path relative = file.lexically_normal().lexically_relative(root.lexically_normal());
-    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+    const std::string place = placeIn(root, file);
+    if (place.empty()) return std::nullopt;
     for (const PresetLocation& row : presetLocations)
-        if (*relative.begin() == row.folder) return row;
+        if (topFolderOf(place) == row.folder) return row;
     return std::nullopt;
 }
 
@@ -93,12 +114,26 @@ PresetProvider::PresetProvider(const clap_preset_discovery_indexer_t* indexer) n
       indexer_(indexer) {}
 
 bool PresetProvider::init() {
-    const fs::path folder = presetsFolder(kPresetProduct);
-    if (folder.empty()) return false;
-    roots_ = {folder};
-    std::error_code ec;
-    for (const fs::path& shared : sharedPresetsFolders(kPresetProduct))
-        if (fs::is_directory(shared, ec)) roots_.push_back(shared);
+    PresetTree library;
+    library.product = kPresetProduct;
+    library.extension = kPresetExtension;
+    library.scanToRead();
+    if (library.root.path.empty()) return false;
+    roots_ = {library.root.path};
+    roots_.insert(roots_.end(), library.sharedRoots().begin(), library.sharedRoots().end());
+    // What the merged library lists, and which library's folders (by index in roots_ and
+    // folder name) it lists anything from.
+    listed_.clear();
+    std::set<std::pair<size_t, std::string>> listing;
+    library.root.forEachPreset([&](const PresetEntry& preset) {
+        for (size_t i = 0; i < roots_.size(); ++i) {
+            std::string place = placeIn(roots_[i], preset.path);
+            if (place.empty()) continue;
+            listing.emplace(i, topFolderOf(place));
+            listed_.emplace(std::move(place), preset.path);
+            break;
+        }
+    });
     locations_.clear();
     locations_.reserve(roots_.size() * presetLocations.size());
     // A sloppy host may leave declare functions out; the results are of no use to us.
@@ -113,14 +148,29 @@ bool PresetProvider::init() {
                 kHomePage, kVendor,         nullptr,    CLAP_TIMESTAMP_UNKNOWN};
             ix.declare_soundpack(&ix, &pack);
         }
-        for (const fs::path& root : roots_) {
-            const std::string& path = locations_.emplace_back((root / row.folder).string());
-            const clap_preset_discovery_location_t location{
-                row.flags, row.folder, CLAP_PRESET_DISCOVERY_LOCATION_FILE, path.c_str()};
+        // The user's folder always (it need not exist yet); a machine-wide one that adds presets.
+        for (size_t i = 0; i < roots_.size(); ++i) {
+            if (i > 0 && !listing.count({i, row.folder})) continue;
+            const std::string& path = locations_.emplace_back((roots_[i] / row.folder).string());
+            const clap_preset_discovery_location_t location{flagsOf(row, i == 0), row.folder,
+                                                            CLAP_PRESET_DISCOVERY_LOCATION_FILE,
+                                                            path.c_str()};
             if (ix.declare_location) ix.declare_location(&ix, &location);
         }
     }
     return true;
+}
+
+bool PresetProvider::isHidden(const fs::path& file) const {
+    if (roots_.empty() || !placeIn(roots_.front(), file).empty()) return false;
+    for (size_t i = 1; i < roots_.size(); ++i) {
+        const std::string place = placeIn(roots_[i], file);
+        if (place.empty()) continue;
+        const auto listed = listed_.find(place);
+        return listed != listed_.end() &&
+               listed->second.lexically_normal() != file.lexically_normal();
+    }
+    return false;
 }
 
 bool PresetProvider::getMetadata(uint32_t locationKind, const char* location,
@@ -129,16 +179,17 @@ bool PresetProvider::getMetadata(uint32_t locationKind, const char* location,
     const fs::path file(location);
     std::error_code ec;
     if (!fs::is_regular_file(file, ec) || file.extension() != kPresetExtension) return false;
+    if (isHidden(file)) return false; // the host lists the preset that hides it
     const PresetMeta meta = getPresetMeta(file);
     const clap_preset_discovery_metadata_receiver_t& r = *receiver;
     const std::string name = meta.name.empty() ? file.stem().string() : meta.name;
     if (!r.begin_preset || !r.begin_preset(&r, name.c_str(), nullptr)) return true;
     const clap_universal_plugin_id_t pluginId{"clap", kPluginId};
     if (r.add_plugin_id) r.add_plugin_id(&r, &pluginId);
-    for (const fs::path& root : roots_) {
-        const auto row = findPresetLocation(root, file);
+    for (size_t i = 0; i < roots_.size(); ++i) {
+        const auto row = findPresetLocation(roots_[i], file);
         if (!row) continue;
-        if (r.set_flags) r.set_flags(&r, row->flags);
+        if (r.set_flags) r.set_flags(&r, flagsOf(*row, i == 0));
         if (row->soundPackId && r.set_soundpack_id) r.set_soundpack_id(&r, row->soundPackId);
         break;
     }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,8 +14,14 @@ namespace ovclap {
 
 // The CLAP preset-discovery factory: hosts that index presets create a provider through it,
 // which declares the file type, the sound packs and the three preset folders of the user's
-// library and of each machine-wide one that exists, then reports the metadata of each preset
-// file the host finds there. It reads metadata only, never a sound.
+// library, then reports the metadata of each preset file the host finds there. It reads metadata
+// only, never a sound.
+//
+// Hosts see the library as the preset browser lists it: a machine-wide library (one an installer
+// run as root filled for every user) is merged with the user's, so a preset the user's library
+// has at the same place hides the machine's. A machine-wide folder is declared only when it holds
+// a preset that is not hidden, and a hidden preset is not reported; only the user's own User
+// folder is user content, the machine's is installed content like its Factory.
 [[nodiscard]] const clap_preset_discovery_factory_t* getPresetDiscoveryFactory() noexcept;
 
 // One folder of the library as hosts see it.
@@ -55,8 +62,15 @@ public:
 private:
     clap_preset_discovery_provider_t provider_;
     const clap_preset_discovery_indexer_t* indexer_;
+    // Whether `file` lies in a machine-wide library below a place where the merged library
+    // lists another file (the user's, or a more important library's).
+    [[nodiscard]] bool isHidden(const std::filesystem::path& file) const;
+
     // The user's presets folder, then the machine-wide ones; set by init.
     std::vector<std::filesystem::path> roots_;
+    // The preset the merged library lists at each place (its path relative to its library,
+    // with forward slashes), as init found them.
+    std::map<std::string, std::filesystem::path> listed_;
     // Kept for the provider's lifetime: the host may hold on to the pointers it was handed.
     std::vector<std::string> locations_;
 };

@@ -141,18 +141,24 @@ void PresetTree::configure(const std::string& productName, const std::string& pr
 void PresetTree::rescan() {
     locate();
     if (!located_) return;
-    scanFolder(root, extension);
-    for (const fs::path& shared : sharedRoots_) {
-        PresetFolder machine;
-        machine.path = shared;
-        scanInto(machine, lowerAscii(extension), false);
-        mergeShared(root, machine);
-    }
+    scanLibraries(true);
     addFavoritesFolder();
     scanned_ = true;
 }
 
+void PresetTree::scanToRead() {
+    findLibraries(false);
+    if (!located_) return;
+    scanLibraries(false);
+    scanned_ = true;
+}
+
 void PresetTree::locate() {
+    findLibraries(true);
+    if (located_) readFavorites();
+}
+
+void PresetTree::findLibraries(bool create) {
     root = PresetFolder{};
     clearGroups();
     sharedRoots_.clear();
@@ -161,13 +167,25 @@ void PresetTree::locate() {
     root.name = product;
     if (root.path.empty()) return;
     std::error_code ec;
-    fs::create_directories(root.path, ec);
-    if (!fs::is_directory(root.path, ec)) return;
+    if (create) {
+        fs::create_directories(root.path, ec);
+        if (!fs::is_directory(root.path, ec)) return;
+    }
     for (const fs::path& shared : sharedPresetsFolders(product))
         if (fs::is_directory(shared, ec) && !sameFolder(shared, root.path))
             sharedRoots_.push_back(shared);
-    readFavorites();
     located_ = true;
+}
+
+void PresetTree::scanLibraries(bool tidy) {
+    const std::string wanted = lowerAscii(extension);
+    scanInto(root, wanted, tidy);
+    for (const fs::path& shared : sharedRoots_) {
+        PresetFolder machine;
+        machine.path = shared;
+        scanInto(machine, wanted, false);
+        mergeShared(root, machine);
+    }
 }
 
 void PresetTree::scanFolder(PresetFolder& folder, const std::string& presetExtension) const {

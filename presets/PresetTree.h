@@ -94,6 +94,15 @@ public:
     // when missing) and the machine-wide libraries and reads the favourites. The root then lists
     // nothing until the next rescan, which large libraries make worth putting off.
     void locate();
+    // The tree a rescan builds, for readers other than the browser (hosts indexing the presets):
+    // it changes nothing on the disk (no folder created, no temporary removed, favourites neither
+    // read nor written), and a user's presets folder that does not exist yet lists nothing
+    // beside the machine-wide libraries. The favourites folder is left out.
+    void scanToRead();
+    // The machine-wide libraries the last rescan or scanToRead merged, most important first.
+    [[nodiscard]] const std::vector<std::filesystem::path>& sharedRoots() const {
+        return sharedRoots_;
+    }
     // Whether the root lists the disk's presets: the last rescan found the presets folder.
     [[nodiscard]] bool isScanned() const { return scanned_; }
     // Fills the folder's banner, sub-folders and presets from the disk, recursively.
@@ -134,6 +143,12 @@ public:
     [[nodiscard]] std::vector<PresetEntry> presetsByAuthor(const std::string& author) const;
 
 private:
+    // Sets the root's path and name and finds the machine-wide libraries; `create` makes the
+    // user's presets folder when missing, and without it the folder need not exist.
+    void findLibraries(bool create);
+    // Fills the root from the user's folder (tidied of killed writes' temporaries when `tidy`),
+    // then merges each machine-wide library into it.
+    void scanLibraries(bool tidy);
     // Empties the tag and author lists, which describe the presets of the last collectTags.
     void clearGroups();
     [[nodiscard]] std::filesystem::path favoritesFile() const;

@@ -4,13 +4,47 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
-int main() {
+namespace {
+
+void printHelp() {
+    std::printf("zv-installer: the %s %s installer. In its window it installs what it\n"
+                "carries: the CLAP plug-in and the factory presets (and the standalone program\n"
+                "when the build has one).\n"
+                "\n"
+                "Usage: zv-installer [--help]\n"
+                "\n"
+                "Run as yourself it installs into your own folders: ~/.clap, ~/.local/bin and\n"
+                "the preset library in $XDG_DATA_HOME/Ostrova/%s/Presets (~/.local/share\n"
+                "by default). Run as root (sudo, pkexec) it installs for every user of the\n"
+                "machine: /usr/lib/clap, /usr/local/bin and the preset library in\n"
+                "/usr/local/share/Ostrova/%s/Presets. It needs an X display for its\n"
+                "window and writes nothing without one.\n",
+                ovinstaller::kProductName, ovinstaller::kProductVersion, ovinstaller::kProductName,
+                ovinstaller::kProductName);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            printHelp();
+            return 0;
+        }
+    }
+    const std::string title = std::string(ovinstaller::kProductName) + " Installer";
+    // Nothing is written (payload, settings, clear-up) unless the window can open.
+    if (!kit::ApplicationWindow::canShow()) {
+        std::fprintf(stderr, "%s: no X display to open the window on\n", title.c_str());
+        return 1;
+    }
     // Installed for the whole machine, every file must be readable by every user, whatever
     // umask sudo or pkexec passed on from the user who started the installer.
     if (ovinstaller::currentScope() == ovinstaller::InstallScope::System) ::umask(022);
-    const std::string title = std::string(ovinstaller::kProductName) + " Installer";
     ovinstaller::InstallerWindow window;
     window.setTitle(title);
     window.setWindowClass("zv-installer");

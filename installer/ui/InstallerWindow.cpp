@@ -51,9 +51,14 @@ InstallerWindow::InstallerWindow(const Setup& setup)
       formats_(defaultFormats(setup.scope, setup.machineRoot)) {
     loadSettings();
     std::vector<std::filesystem::path> itemFolders;
-    for (size_t j = 0; j < formats_.size(); ++j)
-        if (!formats_[j].looseContent) itemFolders.push_back(destinations_[j]);
-    removeLeftovers(itemFolders);
+    std::filesystem::path presetsFolder;
+    for (size_t j = 0; j < formats_.size(); ++j) {
+        if (formats_[j].looseContent)
+            presetsFolder = destinations_[j];
+        else
+            itemFolders.push_back(destinations_[j]);
+    }
+    removeLeftovers(itemFolders, presetsFolder);
     header_ = std::make_unique<HeaderBar>(productName_,
                                           "v" + version_ + " for " + platform::platformName(),
                                           std::string("packwright v") + kToolVersion);
@@ -76,10 +81,8 @@ InstallerWindow::InstallerWindow(const Setup& setup)
     installPage_->setOnTop(true);
     buildOverlays();
     buildLinkButtons();
-    addChild(&addressLine_, false);
-    addressLine_.setOnTop(true);
-    addressLine_.setBackground(0xff111111);
-    addressLine_.setJustification(0);
+    addChild(&addressToast_, false);
+    addressToast_.setOnTop(true);
     if (rows_.empty()) statusBlock_.setText("This installer has no payload.");
 }
 
@@ -184,8 +187,9 @@ void InstallerWindow::resized() {
     for (Overlay* overlay : overlays_)
         overlay->setBounds(0, 0, width(), height());
     installPage_->setBounds(0, 0, width(), height());
-    addressLine_.setFontSize(2.4f * a);
-    addressLine_.setBounds(4 * a, 85.5f * a, 92 * a, 4.5f * a);
+    // In the band between the overlays' content and the link buttons, so it covers neither.
+    addressToast_.setFontSize(2.2f * a);
+    addressToast_.setBounds(4 * a, 88 * a, 92 * a, 2.5f * a);
 }
 
 void InstallerWindow::draw(kit::Canvas& canvas) {
@@ -288,11 +292,12 @@ void InstallerWindow::openSupportMail() {
 }
 
 void InstallerWindow::openLink(const std::string& link, const std::string& address) {
-    addressLine_.setVisible(false);
     if (platform::shellOpen(link)) return;
     setClipboardText(address);
-    addressLine_.setText("Copied to the clipboard: " + address);
-    addressLine_.setVisible(true);
+    addressToast_.show((hasClipboardManager() ? "Copied to the clipboard: "
+                                              : "Copied to the clipboard until the installer "
+                                                "closes: ") +
+                       address);
 }
 
 // ---- Install job ----

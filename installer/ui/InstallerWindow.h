@@ -8,6 +8,7 @@
 #include "installer/ui/HeaderBar.h"
 #include "installer/ui/InstallPage.h"
 #include "installer/ui/Overlays.h"
+#include "installer/ui/Toast.h"
 #include "installer/ui/Widgets.h"
 #include "platform/gui/ui/event_timer.h"
 #include "platform/gui/window/application_window.h"
@@ -65,7 +66,8 @@ public:
     [[nodiscard]] std::filesystem::path itemPathFor(int format) const;
     void openSupportMail();
     // Opens a link; when it cannot be opened here (as root without the user who started the
-    // installer), shows `address` above the link buttons and puts it on the clipboard.
+    // installer), puts `address` on the clipboard and says so in a toast above the link
+    // buttons, which also says whether it outlives the installer (a clipboard manager runs).
     void openLink(const std::string& link, const std::string& address);
 
     // ---- What tests look at ----
@@ -88,7 +90,7 @@ public:
     [[nodiscard]] IconButton& selectAllButton() { return selectAllButton_; }
     [[nodiscard]] IconButton& installButton() { return installButton_; }
     [[nodiscard]] TextBlock& statusBlock() { return statusBlock_; }
-    [[nodiscard]] Label& addressLine() { return addressLine_; }
+    [[nodiscard]] Toast& addressToast() { return addressToast_; }
     [[nodiscard]] SupportOverlay& supportOverlay() { return *supportOverlay_; }
     [[nodiscard]] InstallPage& installPage() { return *installPage_; }
     [[nodiscard]] SettingsOverlay& settingsOverlay() { return *settingsOverlay_; }
@@ -124,7 +126,7 @@ private:
     IconButton selectAllButton_{0, "Select All"};
     IconButton installButton_{1, "Install"};
     std::vector<std::unique_ptr<IconButton>> linkButtons_;
-    Label addressLine_; // a link's address when it could not be opened
+    Toast addressToast_; // a link's address when it could not be opened
     TextBlock statusBlock_;
     std::unique_ptr<TextOverlay> licenceOverlay_;
     std::unique_ptr<SupportOverlay> supportOverlay_;

@@ -100,6 +100,32 @@ TEST_F(RunInstallFixture, HostilePresetArchiveFailsWithItsMessage) {
     EXPECT_EQ(zvtest::readFile(work.path() / "victim.txt"), "precious");
 }
 
+// A folder of the preset tree linked elsewhere refuses the job before anything is installed:
+// no plug-in, no preset, nothing where the link points; the message names the link and says
+// what to do.
+TEST_F(RunInstallFixture, LinkedPresetFolderRefusesTheJobBeforeAnyWrite) {
+    const fs::path elsewhere = work.path() / "elsewhere";
+    zvtest::writeFile(elsewhere / "Pads/Mine.ovpreset", "kept where the link points");
+    fs::create_directories(presets);
+    fs::create_directory_symlink(elsewhere, presets / "Factory");
+    const auto before = zvtest::snapshotTree(work.path(), "payload");
+    bool started = false;
+    const InstallResult result =
+        runInstall({pluginItem("clap.zip", "Zorvalinth.clap", {{"Zorvalinth.clap", "library"}}),
+                    presetItem({{"Artist/Kai/Glass.ovpreset", "glass"},
+                                {"Factory/Pads/Warm.ovpreset", "warm"},
+                                {"User/Default.ovpreset", "default"}})},
+                   [&] { started = true; });
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.message, (presets / "Factory").string() +
+                                  " is a symbolic link, which the installer never writes "
+                                  "through: remove it, or put a real folder in its place, and "
+                                  "install again");
+    EXPECT_FALSE(started);
+    EXPECT_EQ(zvtest::snapshotTree(work.path(), "payload"), before);
+    EXPECT_FALSE(stagingLeft());
+}
+
 // A copy that runs out of room part-way (a full disk, or the process stopped by a file-size
 // limit where no small disk can be mounted) fails with the system's reason, leaves the installed
 // item whole and no temporary sibling beside it.

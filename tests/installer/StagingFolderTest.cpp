@@ -4,8 +4,10 @@
 #include "installer/payload/ExtractPayload.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ovinstaller {
 namespace {
@@ -86,6 +88,45 @@ TEST(StagingFolder, LeftoversOfKilledRunsAreRemovedAndNothingElse) {
     EXPECT_EQ(zvtest::readFile(outside.path() / "victim"), "precious");
     EXPECT_EQ(zvtest::readFile(running.path() / "new"), "another installer's copy in progress");
     EXPECT_EQ(removeLeftStagingFolders(p / "missing", kSwapPrefix), 0);
+}
+
+// The temporary files of preset writes a killed run left go at the next start, at any depth of
+// the preset tree: only regular files of the installer's name, its user's own, that no running
+// install holds; never through a link.
+TEST(StagingFolder, LeftTemporaryFilesAreRemovedAndNothingElse) {
+    zvtest::TempDir tree, outside;
+    const fs::path p = tree.path();
+    zvtest::writeFile(outside.path() / ".zv-install-0badf00d", "beyond a link");
+    const std::vector<std::string> removed = {".zv-install-0123abcd",
+                                              "Factory/Pads/.zv-install-bfeaecde",
+                                              "Artist/Kai/Deep/.zv-install-ffffffff"};
+    const std::vector<std::string> kept = {
+        "Factory/Pads/Warm.ovpreset", ".zv-install-0123abc",   ".zv-install-0123abcde",
+        ".zv-install-0123ABCD",       ".zv-install-0123abcg",  "zv-install-0123abcd",
+        "User/.zv-install-1234567",   "User/Default.ovpreset", "User/.zv-install-22222222"};
+    for (const auto& names : {removed, kept})
+        for (const std::string& name : names)
+            zvtest::writeFile(p / name, "x");
+    fs::create_directories(p / "Factory/.zv-install-00000000"); // a folder of that name
+    fs::create_symlink(outside.path() / ".zv-install-0badf00d", p / "User/.zv-install-11111111");
+    fs::create_directory_symlink(outside.path(), p / "Linked");
+    // A running install holds its temporary locked.
+    const UniqueFd live(::open((p / "User/.zv-install-22222222").c_str(), O_RDONLY));
+    bool locked = false;
+    ASSERT_TRUE(lockWithoutWaiting(live.get(), locked) && locked);
+    if (::geteuid() == 0) { // another user's temporary is theirs to clear
+        zvtest::writeFile(p / "User/.zv-install-33333333", "x");
+        ASSERT_EQ(::chown((p / "User/.zv-install-33333333").c_str(), 65534, 65534), 0);
+    }
+    const auto before = zvtest::snapshotTree(p);
+
+    EXPECT_EQ(removeLeftTemporaryFiles(p), 3);
+    auto expected = before;
+    for (const std::string& name : removed)
+        expected.erase(name);
+    EXPECT_EQ(zvtest::snapshotTree(p), expected);
+    EXPECT_EQ(zvtest::readFile(outside.path() / ".zv-install-0badf00d"), "beyond a link");
+    EXPECT_EQ(removeLeftTemporaryFiles(p / "missing"), 0);
 }
 
 TEST(Payload, WritesOnlyWholeNonEmptyFilesAndNeverThroughLinks) {

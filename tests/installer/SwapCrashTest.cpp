@@ -1,7 +1,8 @@
-// An install killed at the swap, as kill -9 would: this program's own rename and renameat2 stand
-// in for the C library's and, in a forked child, kill it with SIGKILL at the rename that puts an
-// item in place, just before or just after it. What the kill leaves must hold no second
-// loadable plug-in, and the next start must remove it.
+// An install killed at the swap, as kill -9 would: this program's own rename, renameat and
+// renameat2 stand in for the C library's and, in a forked child, kill it with SIGKILL at the
+// rename that puts an item or a preset in place, just before or just after it. What the kill
+// leaves must hold no second loadable plug-in nor a partial preset, and the next start must
+// remove it.
 #include "InstallerTestSupport.h"
 #include "installer/InstallEngine.h"
 
@@ -10,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,8 +22,11 @@ namespace {
 // Set in the forked child only.
 std::string gKillAtRenameTo;
 bool gKillAfterRename = false;
+// Run just before every rename: another installer starting meanwhile.
+std::function<void()> gBeforeRename;
 
 int renameKilling(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+    if (gBeforeRename) gBeforeRename();
     const bool kill = !gKillAtRenameTo.empty() && gKillAtRenameTo == to;
     if (kill && !gKillAfterRename) ::raise(SIGKILL);
     const int result = int(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
@@ -38,6 +43,10 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
                          unsigned flags) noexcept {
     return renameKilling(fromFolder, from, toFolder, to, flags);
+}
+
+extern "C" int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+    return renameKilling(fromFolder, from, toFolder, to, 0);
 }
 
 namespace ovinstaller {
@@ -100,7 +109,7 @@ TEST(SwapCrash, AKilledSwapLeavesNoSecondPluginAndTheNextStartClearsUp) {
         EXPECT_FALSE(fs::is_empty(tmp.path())) << "and its staging folder";
 
         // The next start removes both; the next install then leaves nothing behind.
-        removeLeftovers({clapFolder});
+        removeLeftovers({clapFolder}, {});
         EXPECT_EQ(zvtest::snapshotTree(clapFolder).size(), expectedLoadable.size());
         EXPECT_TRUE(fs::is_empty(tmp.path()));
         ASSERT_EQ(runInstall({item}, {}).code, 0);
@@ -108,6 +117,48 @@ TEST(SwapCrash, AKilledSwapLeavesNoSecondPluginAndTheNextStartClearsUp) {
                   (std::map<std::string, std::string>{{"Zorvalinth.clap", "file:new library"}}));
         EXPECT_TRUE(fs::is_empty(tmp.path()));
     }
+}
+
+// A preset is written to a temporary file beside it and renamed into place: killed before that
+// rename, the run leaves the temporary, which the next start removes from the preset tree.
+TEST(SwapCrash, AKilledPresetWriteLeavesATemporaryTheNextStartRemoves) {
+    zvtest::TempDir work, tmp;
+    zvtest::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+    const fs::path presets = work.path() / "Presets";
+    zvtest::writeZip(work.path() / "presets.zip", {{"Factory/Bass/Sub.ovpreset", "sub"},
+                                                   {"Factory/Pads/Warm.ovpreset", "warm"},
+                                                   {"User/Default.ovpreset", "default"}});
+    const InstallItem item{"presets.zip", work.path() / "presets.zip", presets, {}, {}, 0};
+
+    // An installer starting while this one writes leaves its temporaries alone.
+    gBeforeRename = [&] { removeLeftovers({}, presets); };
+    const InstallResult undisturbed = runInstall({item}, {});
+    gBeforeRename = nullptr;
+    ASSERT_EQ(undisturbed.code, 0) << undisturbed.message;
+    fs::remove_all(presets);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        gKillAtRenameTo = "Warm.ovpreset";
+        (void)runInstall({item}, {});
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const auto left = zvtest::snapshotTree(presets / "Factory/Pads");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.begin()->first.rfind(".zv-install-", 0), 0u) << left.begin()->first;
+
+    removeLeftovers({}, presets);
+    EXPECT_EQ(zvtest::snapshotTree(presets),
+              (std::map<std::string, std::string>{{"Factory", "folder"},
+                                                  {"Factory/Bass", "folder"},
+                                                  {"Factory/Bass/Sub.ovpreset", "file:sub"},
+                                                  {"Factory/Pads", "folder"}}));
+    ASSERT_EQ(runInstall({item}, {}).code, 0);
+    EXPECT_EQ(zvtest::snapshotTree(presets / "Factory/Pads"),
+              (std::map<std::string, std::string>{{"Warm.ovpreset", "file:warm"}}));
 }
 
 } // namespace

@@ -41,6 +41,10 @@ TEST(EntryNames, JunkAndSafety) {
         EXPECT_TRUE(isSafeEntryName(good)) << good;
 }
 
+const std::string kLinkAdvice =
+    " is a symbolic link, which the installer never writes through: remove it, or put a real "
+    "folder in its place, and install again";
+
 // Archives that try to write outside the destination, or through what is planted in it: each
 // ends the unpack with its message, and nothing outside the destination changes.
 TEST_F(UnpackFixture, HostileArchivesLeaveEverythingOutsideTheDestinationUntouched) {
@@ -69,7 +73,7 @@ TEST_F(UnpackFixture, HostileArchivesLeaveEverythingOutsideTheDestinationUntouch
          ""},
         {"planted folder link",
          {{"sub/victim.txt", "owned"}},
-         "Could not unpack sub/victim.txt from test.zip: {dest}/sub is a symbolic link",
+         "{dest}/sub" + kLinkAdvice,
          [](const fs::path& d, const fs::path& o) { fs::create_directory_symlink(o, d / "sub"); }},
         {"planted file link",
          {{"victim.txt", "mine"}},
@@ -79,18 +83,18 @@ TEST_F(UnpackFixture, HostileArchivesLeaveEverythingOutsideTheDestinationUntouch
          }},
         {"planted link deeper",
          {{"a/b/victim.txt", "owned"}},
-         "Could not unpack a/b/victim.txt from test.zip: {dest}/a/b is a symbolic link",
+         "{dest}/a/b" + kLinkAdvice,
          [](const fs::path& d, const fs::path& o) {
              fs::create_directories(d / "a");
              fs::create_directory_symlink(o, d / "a" / "b");
          }},
         {"planted link as a folder entry",
          {{"sub/", "", Kind::Folder}},
-         "Could not create {dest}/sub/: {dest}/sub is a symbolic link",
+         "{dest}/sub" + kLinkAdvice,
          [](const fs::path& d, const fs::path& o) { fs::create_directory_symlink(o, d / "sub"); }},
         {"file where a folder should be",
          {{"a/b.txt", "new"}},
-         "Could not unpack a/b.txt from test.zip: Not a directory",
+         "Could not create {dest}/a: Not a directory",
          [](const fs::path& d, const fs::path&) { zvtest::writeFile(d / "a", "a file"); }},
     };
     for (const Case& c : cases) {

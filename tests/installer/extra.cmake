@@ -16,6 +16,10 @@ add_executable(zv_tests_installer_ui ${ui_tests} ${support}
                ${CMAKE_CURRENT_LIST_DIR}/window/WindowFixture.cpp)
 target_link_libraries(zv_tests_installer_ui PRIVATE zv_installer_ui zv_test_support
                       GTest::gtest_main)
+# The program itself is started too, as a user starts it.
+add_dependencies(zv_tests_installer_ui zv-installer)
+target_compile_definitions(zv_tests_installer_ui PRIVATE
+                           ZV_INSTALLER_PROGRAM="$<TARGET_FILE:zv-installer>")
 zv_discover_tests(zv_tests_installer_ui PROPERTIES TIMEOUT 600)
 
 # Install runs through the real X11 window, on a private Xvfb.

@@ -179,50 +179,101 @@ TEST_F(TwoUsers, TheDefaultPresetIsTheUsersElseTheMachines) {
     EXPECT_EQ(zorvalinth::defaultPresetPath(), shared / "User/Default.ovpreset");
 }
 
-// Hosts that index presets are given the machine's folders beside the user's, and a machine
-// preset reports the flags and sound pack of its folder.
-TEST_F(TwoUsers, HostsFindTheMachinePresetsToo) {
-    (void)treeOf("ben");
-    struct Host {
-        std::vector<std::string> calls;
-        clap_preset_discovery_indexer_t indexer{};
-        clap_preset_discovery_metadata_receiver_t receiver{};
-    } host;
-    host.indexer.indexer_data = &host;
-    host.indexer.declare_location = [](auto* i, const clap_preset_discovery_location_t* l) {
-        static_cast<Host*>(i->indexer_data)
-            ->calls.push_back(std::to_string(l->flags) + " " + l->name + " " + l->location);
-        return true;
-    };
-    host.receiver.receiver_data = &host;
-    host.receiver.begin_preset = [](auto*, const char*, const char*) { return true; };
-    host.receiver.set_flags = [](auto* r, uint32_t flags) {
-        static_cast<Host*>(r->receiver_data)->calls.push_back("flags " + std::to_string(flags));
-    };
-    host.receiver.set_soundpack_id = [](auto* r, const char* id) {
-        static_cast<Host*>(r->receiver_data)->calls.push_back(std::string("pack ") + id);
-    };
-    const auto* factory = ovclap::getPresetDiscoveryFactory();
-    const auto* provider =
-        factory->create(factory, &host.indexer, "com.ostrova.zorvalinth.presets");
-    ASSERT_NE(provider, nullptr);
-    ASSERT_TRUE(provider->init(provider));
-    const std::string own = ovclap::presetsFolder("Zorvalinth").string();
-    EXPECT_EQ(host.calls, (std::vector<std::string>{
-                              "1 Factory " + own + "/Factory",
-                              "1 Factory " + (shared / "Factory").string(),
-                              "1 Artist " + own + "/Artist",
-                              "1 Artist " + (shared / "Artist").string(),
-                              "2 User " + own + "/User",
-                              "2 User " + (shared / "User").string(),
-                          }));
-    host.calls.clear();
-    const fs::path glass = shared / "Artist/Kai/Glass.ovpreset";
-    ASSERT_TRUE(provider->get_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_FILE, glass.c_str(),
-                                       &host.receiver));
-    EXPECT_EQ(host.calls,
-              (std::vector<std::string>{"flags 1", "pack com.ostrova.zorvalinth.artist"}));
-    provider->destroy(provider);
+// A host indexing the presets through the provider, as the host's own code does: what init
+// declares, and what get_metadata reports of one file.
+class IndexingHost {
+public:
+    IndexingHost() {
+        indexer_.indexer_data = this;
+        indexer_.declare_location = [](auto* i, const clap_preset_discovery_location_t* l) {
+            self(i->indexer_data)
+                .declared.push_back(std::to_string(l->flags) + " " + l->name + " " + l->location);
+            return true;
+        };
+        receiver_.receiver_data = this;
+        receiver_.begin_preset = [](auto* r, const char*, const char*) {
+            self(r->receiver_data).reported.emplace_back("preset");
+            return true;
+        };
+        receiver_.set_flags = [](auto* r, uint32_t flags) {
+            self(r->receiver_data).reported.push_back("flags " + std::to_string(flags));
+        };
+        receiver_.set_soundpack_id = [](auto* r, const char* id) {
+            self(r->receiver_data).reported.push_back(std::string("pack ") + id);
+        };
+        const auto* factory = ovclap::getPresetDiscoveryFactory();
+        provider_ = factory->create(factory, &indexer_, "com.ostrova.zorvalinth.presets");
+    }
+    ~IndexingHost() {
+        if (provider_) provider_->destroy(provider_);
+    }
+    IndexingHost(const IndexingHost&) = delete;
+    IndexingHost& operator=(const IndexingHost&) = delete;
+
+    bool init() { return provider_ && provider_->init(provider_); }
+    // What the provider reports of one file, "not reported" when get_metadata returns false.
+    std::vector<std::string> report(const fs::path& file) {
+        reported.clear();
+        if (!provider_->get_metadata(provider_, CLAP_PRESET_DISCOVERY_LOCATION_FILE, file.c_str(),
+                                     &receiver_))
+            reported.emplace_back("not reported");
+        return reported;
+    }
+
+    std::vector<std::string> declared;
+    std::vector<std::string> reported;
+
+private:
+    static IndexingHost& self(void* data) { return *static_cast<IndexingHost*>(data); }
+
+    clap_preset_discovery_indexer_t indexer_{};
+    clap_preset_discovery_metadata_receiver_t receiver_{};
+    const clap_preset_discovery_provider_t* provider_ = nullptr;
+};
+
+using Lines = std::vector<std::string>;
+
+// Hosts see the library as the browser merges it: the machine's folders beside the user's where
+// they add presets, a machine preset the user's hides left out, and only the user's own folder
+// flagged as user content.
+TEST_F(TwoUsers, HostsSeeTheMergedLibrary) {
+    (void)treeOf("ben"); // Ben has no folder of his own yet: everything is the machine's
+    const std::string benOwn = ovclap::presetsFolder("Zorvalinth").string();
+    IndexingHost ben;
+    ASSERT_TRUE(ben.init());
+    EXPECT_EQ(
+        ben.declared,
+        (Lines{"1 Factory " + benOwn + "/Factory", "1 Factory " + (shared / "Factory").string(),
+               "1 Artist " + benOwn + "/Artist", "1 Artist " + (shared / "Artist").string(),
+               "2 User " + benOwn + "/User", "1 User " + (shared / "User").string()}));
+    EXPECT_EQ(ben.report(shared / "Artist/Kai/Glass.ovpreset"),
+              (Lines{"preset", "flags 1", "pack com.ostrova.zorvalinth.artist"}));
+    EXPECT_EQ(ben.report(shared / "User/Default.ovpreset"), (Lines{"preset", "flags 1"}));
+
+    // Ann's own Warm hides the machine's; the machine's Sub still shows.
+    (void)treeOf("ann");
+    IndexingHost ann;
+    ASSERT_TRUE(ann.init());
+    EXPECT_EQ(ann.report(shared / "Factory/Pads/Warm.ovpreset"), Lines{"not reported"});
+    EXPECT_EQ(ann.report(home("ann") / "Factory/Pads/Warm.ovpreset"),
+              (Lines{"preset", "flags 1", "pack com.ostrova.zorvalinth.factory"}));
+    EXPECT_EQ(ann.report(shared / "Factory/Bass/Sub.ovpreset"),
+              (Lines{"preset", "flags 1", "pack com.ostrova.zorvalinth.factory"}));
+    EXPECT_EQ(ann.report(home("ann") / "User/Mine.ovpreset"), (Lines{"preset", "flags 2"}));
+}
+
+// A user who installed for themselves and then for the machine has every machine preset in their
+// own folder too: hosts are given that folder alone, each preset once.
+TEST_F(TwoUsers, AMachineLibraryTheUsersHidesIsNotDeclared) {
+    fs::create_directories(home("cas"));
+    fs::copy(shared, home("cas"), fs::copy_options::recursive);
+    (void)treeOf("cas");
+    IndexingHost cas;
+    ASSERT_TRUE(cas.init());
+    EXPECT_EQ(cas.declared, (Lines{"1 Factory " + (home("cas") / "Factory").string(),
+                                   "1 Artist " + (home("cas") / "Artist").string(),
+                                   "2 User " + (home("cas") / "User").string()}));
+    EXPECT_EQ(cas.report(shared / "Factory/Bass/Sub.ovpreset"), Lines{"not reported"});
 }
 
 } // namespace

@@ -4,7 +4,8 @@ if(TARGET zv_tests_tools)
     # Named in full: __FILE__ is relative where the compiler cache rewrites paths, and tests run
     # from another folder.
     target_compile_definitions(zv_tests_tools PRIVATE ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>"
-                               ZV_TOOLS_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures")
+                               ZV_TOOLS_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/fixtures"
+                               ZV_CONTENT_PRESETS="${PROJECT_SOURCE_DIR}/content/presets")
 endif()
 
 # A preset with a tuning rendered and its state saved, then that state rendered again.

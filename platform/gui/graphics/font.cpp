@@ -96,6 +96,9 @@ std::vector<LineSpan> Font::lineSpans(std::u32string_view text, float width) con
     // The last run of spaces after a word in the current line: [spacesBegin, spacesEnd).
     int spacesBegin = -1;
     int spacesEnd = -1;
+    // Just after the last path separator of the current line: where a word too long for any
+    // line (a path) breaks, keeping its folder names whole.
+    int afterSeparator = -1;
     const auto trimmedEnd = [&](int end) {
         while (end > lineStart && isSpace(text[std::size_t(end - 1)]))
             --end;
@@ -107,7 +110,7 @@ std::vector<LineSpan> Font::lineSpans(std::u32string_view text, float width) con
             lines.push_back({lineStart, trimmedEnd(i)});
             lineStart = i + 1;
             lineWidth = 0;
-            spacesBegin = spacesEnd = -1;
+            spacesBegin = spacesEnd = afterSeparator = -1;
             continue;
         }
         const float advance = characterWidth(c);
@@ -122,13 +125,15 @@ std::vector<LineSpan> Font::lineSpans(std::u32string_view text, float width) con
                 lines.push_back({lineStart, spacesBegin});
                 lineStart = spacesEnd;
             } else {
-                lines.push_back({lineStart, i});
-                lineStart = i;
+                const int end = afterSeparator > lineStart ? afterSeparator : i;
+                lines.push_back({lineStart, end});
+                lineStart = end;
             }
             lineWidth =
                 stringWidth(text.substr(std::size_t(lineStart), std::size_t(i - lineStart)));
-            spacesBegin = spacesEnd = -1;
+            spacesBegin = spacesEnd = afterSeparator = -1;
         }
+        if (c == '/') afterSeparator = i + 1;
         lineWidth += advance;
     }
     lines.push_back({lineStart, trimmedEnd(count)});

@@ -57,8 +57,9 @@ public:
 
     /// Word-wrapped lines of `text` in `width`: lines break at '\n', and before a word that
     /// would pass the width (after the spaces in front of it, which may hang past the edge); a
-    /// word wider than the whole width breaks between characters. A width of 0 or less wraps
-    /// only at '\n'. Always at least one line.
+    /// word wider than the whole width breaks after its last '/' that fits (a path keeps its
+    /// folder names whole), else between characters. A width of 0 or less wraps only at '\n'.
+    /// Always at least one line.
     [[nodiscard]] std::vector<LineSpan> lineSpans(std::u32string_view text, float width) const;
     /// Index of the first character of each line after the first.
     [[nodiscard]] std::vector<int> lineBreaks(std::u32string_view text, float width) const;

@@ -53,6 +53,10 @@ bool ApplicationWindow::show() {
     return open(0);
 }
 
+bool ApplicationWindow::canShow() {
+    return detail::canOpenWindow();
+}
+
 bool ApplicationWindow::attachToParent(std::uint64_t parentWindow) {
     return parentWindow != 0 && open(parentWindow);
 }
@@ -78,6 +82,10 @@ void ApplicationWindow::close() {
     }
     setWindowPort(nullptr);
     native_.reset();
+}
+
+bool ApplicationWindow::hasClipboardManager() const {
+    return native_ && native_->hasClipboardManager();
 }
 
 bool ApplicationWindow::isOpen() const {

@@ -47,13 +47,20 @@ public:
     /// Opens a top-level window at the frame's logical size (800 x 600 when it has none).
     /// False when there is no display or no true-colour visual.
     bool show();
+    /// Whether show() would find a display and a true-colour visual, for programs that must
+    /// not start at all without a window. Connects and disconnects; opens no window.
+    [[nodiscard]] static bool canShow();
     /// Opens a child window inside the X11 window `parentWindow` (an XID), at the frame's size
     /// (or the parent's size when the frame has none) and the parent's display scale.
     bool attachToParent(std::uint64_t parentWindow);
     /// Closes the native window; runEventLoop returns. Also when the user closes it. Called
     /// from an event handler, it takes effect when the event's dispatch has returned (isOpen is
-    /// false at once).
+    /// false at once). Text the window put on the clipboard is first handed to a running
+    /// clipboard manager (waiting up to a second for it), so that it outlives the window.
     void close();
+    /// Whether a clipboard manager runs on the window's display: what the window puts on the
+    /// clipboard then stays there once it closes. False without a native window.
+    [[nodiscard]] bool hasClipboardManager() const;
     [[nodiscard]] bool isOpen() const;
     /// Processes events and timers until the window is closed.
     void runEventLoop();

@@ -3,6 +3,7 @@
 #include "installer/ui/SupportMail.h"
 #include "installer/window/WindowFixture.h"
 #include "platform/gui/graphics/bitmap.h"
+#include "platform/gui/graphics/clock.h"
 #include "platform/gui/ui/event_timer.h"
 
 #include <gtest/gtest.h>
@@ -291,45 +292,81 @@ TEST_F(InstallerWindowTest, BrowseWithoutADialogSaysSo) {
 }
 
 // A link that cannot be opened here (as root with nobody who started the installer, or without
-// xdg-open) shows its address above the link buttons and puts it on the clipboard.
+// xdg-open) puts its address on the clipboard and says so in a toast, which fades after a few
+// seconds and covers nothing an overlay shows. Without a clipboard manager (as here: no
+// window on a display) the toast says the address lasts only while the installer is open.
 TEST_F(InstallerWindowTest, LinksThatCannotOpenShowTheirAddress) {
     const zvtest::TempDir noPrograms;
     const zvtest::ScopedEnv path("PATH", noPrograms.path().string());
     const zvtest::ScopedEnv sudo("SUDO_UID", ""), pkexec("PKEXEC_UID", "");
+    kit::ManualClock clock;
+    kit::ScopedClock useClock(clock);
     auto window = zvtest::makeWindow(payload);
     window->setBounds(0, 0, 600, 600);
-    EXPECT_FALSE(window->addressLine().isVisible());
+    Toast& toast = window->addressToast();
+    EXPECT_FALSE(toast.isVisible());
     auto click = [&](const kit::Frame& frame) {
         const kit::Bounds b = frame.boundsInWindow();
         window->handleMouseDown({b.x + b.width / 2, b.y + b.height / 2});
         window->handleMouseUp({b.x + b.width / 2, b.y + b.height / 2});
     };
     click(*window->linkButtons()[2]); // Website
-    ASSERT_TRUE(window->addressLine().isVisible());
-    EXPECT_EQ(window->addressLine().text(),
-              "Copied to the clipboard: https://ostrova.audio/zorvalinth");
+    ASSERT_TRUE(toast.isVisible());
+    EXPECT_EQ(toast.text(), "Copied to the clipboard until the installer closes: "
+                            "https://ostrova.audio/zorvalinth");
     EXPECT_EQ(window->clipboardText(), "https://ostrova.audio/zorvalinth");
     ASSERT_TRUE(window->renderToBitmap().savePng("installer_address_600.png"));
 
+    // Shown at full strength, then faded and gone.
+    const auto at = [&](double seconds) {
+        clock.advanceNs(std::int64_t(seconds * 1e9));
+        kit::runDueTimers();
+        return toast.opacity();
+    };
+    EXPECT_EQ(at(Toast::kShowSeconds - 0.1), 1.0f);
+    const float fading = at(0.1 + Toast::kFadeSeconds / 2);
+    EXPECT_GT(fading, 0.2f);
+    EXPECT_LT(fading, 0.8f);
+    EXPECT_EQ(at(Toast::kFadeSeconds), 0.0f);
+    EXPECT_FALSE(toast.isVisible());
+
+    // Over the licence scrolled to its end, the toast leaves every line of it as it was.
+    auto& licence = dynamic_cast<TextOverlay&>(*window->overlays()[0]);
+    window->showOverlay(licence);
+    window->handleMouseWheel({300, 300}, 0, -1000);
+    const kit::Bitmap plain = window->renderToBitmap();
+    click(*window->linkButtons()[1]); // Manual
+    ASSERT_TRUE(toast.isVisible());
+    const kit::Bitmap withToast = window->renderToBitmap();
+    ASSERT_TRUE(withToast.savePng("installer_licence_address_600.png"));
+    const kit::Bounds text = licence.scroll().boundsInWindow();
+    int changed = 0;
+    for (int y = int(text.y); y < int(text.bottom()); ++y)
+        for (int x = int(text.x); x < int(text.right()); ++x)
+            changed += plain.colorAt(x, y).toArgb() != withToast.colorAt(x, y).toArgb() ? 1 : 0;
+    EXPECT_EQ(changed, 0);
+    EXPECT_GT(toast.boundsInWindow().y, text.bottom() - 0.5f);
+
     window->showOverlay(window->supportOverlay());
     click(window->supportOverlay().emailButton());
-    EXPECT_EQ(window->addressLine().text(), "Copied to the clipboard: support@ostrova.audio");
+    EXPECT_EQ(toast.text(),
+              "Copied to the clipboard until the installer closes: support@ostrova.audio");
     EXPECT_EQ(window->clipboardText(), "support@ostrova.audio");
-    const kit::Bitmap shot = window->renderToBitmap();
-    ASSERT_TRUE(shot.savePng("installer_support_address_600.png"));
-    // The line covers what lies below it on the overlay.
-    const kit::Bounds line = window->addressLine().boundsInWindow();
-    EXPECT_TRUE(isBackground(channels(shot, line.x + 2, line.y + 2)));
+    ASSERT_TRUE(window->renderToBitmap().savePng("installer_support_address_600.png"));
 }
 
 // Leftovers of killed runs go when the installer starts: its staging folders in the temporary
-// folder and the swap folders beside the installed items.
+// folder, the swap folders beside the installed items and the temporary files in the presets.
 TEST_F(InstallerWindowTest, StartingRemovesWhatKilledRunsLeft) {
+    const std::filesystem::path partialPreset =
+        home.presetsFolder() / "Factory/Pads/.zv-install-bfeaecde";
     zvtest::writeFile(home.clapFolder() / ".zv-install-Ab12Cd/new", "a killed run's copy");
     zvtest::writeFile(home.path() / "ov_installer2.Ef34Gh/clap.zip", "a killed run's payload");
+    zvtest::writeFile(partialPreset, "the first 13 KB of a preset");
     auto window = zvtest::makeWindow(payload);
     EXPECT_FALSE(std::filesystem::exists(home.clapFolder() / ".zv-install-Ab12Cd"));
     EXPECT_FALSE(std::filesystem::exists(home.path() / "ov_installer2.Ef34Gh"));
+    EXPECT_FALSE(std::filesystem::exists(partialPreset));
 }
 
 // Run as root the installer installs for every user: the destinations, the presets and its own

@@ -169,6 +169,16 @@ TEST_F(WidgetsTest, InstallPageParticlesAndTimeline) {
     const kit::Bitmap flash = root.renderToBitmap();
     ASSERT_TRUE(flash.savePng("installer_page_flash.png"));
     EXPECT_EQ(page.statusText(), "Could not install.");
+
+    // A long path breaks after its separators, never inside a folder name (seen in the shot).
+    const std::string linked = "/home/someone-with-a-long-name/.local/share/Ostrova/Zorvalinth/"
+                               "Presets/Factory is a symbolic link, which the installer never "
+                               "writes through: remove it, or put a real folder in its place, "
+                               "and install again";
+    page.showFailure(linked);
+    clock.advanceMs(1600);
+    ASSERT_TRUE(root.renderToBitmap().savePng("installer_page_failure_path.png"));
+    EXPECT_EQ(page.statusText(), linked);
 }
 
 } // namespace

@@ -71,6 +71,10 @@ TEST(FontTest, WrapsWordsAtTheWidth) {
          U"abcdefgh",
          font.stringWidth(U"abc") + 0.5f,
          {U"abc", U"def", U"gh"}},
+        {"a long path breaks after a separator",
+         U"to /aaaa/aaaa/aaaa/aaaa",
+         font.stringWidth(U"/aaaa/aaaa/") + 0.5f,
+         {U"to", U"/aaaa/aaaa/", U"aaaa/aaaa"}},
         {"no width wraps only at line breaks",
          U"hello world\nagain",
          0,
@@ -85,6 +89,13 @@ TEST(FontTest, WrapsWordsAtTheWidth) {
                         float(c.lines.size()) * font.lineHeight());
     }
     EXPECT_EQ(font.lineBreaks(U"hello world", helloWorld - 1), std::vector<int>{6});
+
+    // A folder name longer than a line breaks between letters after its separator.
+    const auto lines = linesOf(font, U"/a/" + std::u32string(30, U'b'), font.stringWidth(U"bbbb"));
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines[0], U"/a/");
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].find_first_not_of(U'b'), std::u32string::npos);
 }
 
 TEST(FontTest, ShortensAtTheEndWithAnEllipsis) {

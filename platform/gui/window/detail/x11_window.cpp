@@ -25,11 +25,29 @@ namespace {
 
 constexpr float kBaseDpi = 96.0f;
 constexpr std::int64_t kClipboardTimeoutMs = 500;
+// How long a closing window waits for a clipboard manager to save what it owns.
+constexpr std::int64_t kClipboardHandOverMs = 1000;
 constexpr std::size_t kMaxClipboardBytes = 16u << 20;
 
 bool isStandardTrueColor(const Visual* visual, int depth) {
     return visual && visual->c_class == TrueColor && depth >= 24 && visual->red_mask == 0xff0000 &&
            visual->green_mask == 0x00ff00 && visual->blue_mask == 0x0000ff;
+}
+
+// The screen's own visual when it is the standard 24-bit true-colour one the surfaces are drawn
+// for, else such a visual of the screen; false when it has none.
+bool chooseVisual(Display* display, Visual*& visual, int& depth) {
+    const int screen = DefaultScreen(display);
+    visual = DefaultVisual(display, screen);
+    depth = DefaultDepth(display, screen);
+    if (isStandardTrueColor(visual, depth)) return true;
+    XVisualInfo info{};
+    if (!XMatchVisualInfo(display, screen, 24, TrueColor, &info) ||
+        !isStandardTrueColor(info.visual, info.depth))
+        return false;
+    visual = info.visual;
+    depth = info.depth;
+    return true;
 }
 
 unsigned long pixelOf(const Color& color) {
@@ -109,18 +127,19 @@ std::unique_ptr<X11Window> X11Window::open(ApplicationWindow& owner, std::uint64
     return window;
 }
 
+bool canOpenWindow() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    Visual* visual = nullptr;
+    int depth = 0;
+    const bool usable = chooseVisual(display, visual, depth);
+    XCloseDisplay(display);
+    return usable;
+}
+
 bool X11Window::create(std::uint64_t parent) {
     const int screen = DefaultScreen(display_);
-    visual_ = DefaultVisual(display_, screen);
-    depth_ = DefaultDepth(display_, screen);
-    if (!isStandardTrueColor(visual_, depth_)) {
-        XVisualInfo info{};
-        if (!XMatchVisualInfo(display_, screen, 24, TrueColor, &info) ||
-            !isStandardTrueColor(info.visual, info.depth))
-            return false;
-        visual_ = info.visual;
-        depth_ = info.depth;
-    }
+    if (!chooseVisual(display_, visual_, depth_)) return false;
     const Window parentWindow = parent ? Window(parent) : RootWindow(display_, screen);
     colormap_ = XCreateColormap(display_, parentWindow, visual_, AllocNone);
 
@@ -157,6 +176,10 @@ bool X11Window::create(std::uint64_t parent) {
     targets_ = XInternAtom(display_, "TARGETS", False);
     incr_ = XInternAtom(display_, "INCR", False);
     transferProperty_ = XInternAtom(display_, "KIT_SELECTION", False);
+    multiple_ = XInternAtom(display_, "MULTIPLE", False);
+    atomPair_ = XInternAtom(display_, "ATOM_PAIR", False);
+    clipboardManager_ = XInternAtom(display_, "CLIPBOARD_MANAGER", False);
+    saveTargets_ = XInternAtom(display_, "SAVE_TARGETS", False);
     XSetWMProtocols(display_, window_, &wmDeleteWindow_, 1);
     // Held keys then repeat as presses alone, which tells repeats from new presses.
     Bool supported = False;
@@ -172,6 +195,7 @@ bool X11Window::create(std::uint64_t parent) {
 
 X11Window::~X11Window() {
     frameTimer_.stop();
+    handOverClipboard();
     if (relativeMode_) XUngrabPointer(display_, CurrentTime);
     for (Cursor cursor : cursors_) {
         if (cursor) XFreeCursor(display_, cursor);
@@ -494,24 +518,87 @@ void X11Window::handleSelectionRequest(const XSelectionRequestEvent& request) {
     reply.property = None;
     // Old clients name no property: then the target's name is the property.
     const Atom property = request.property != None ? request.property : request.target;
-    const std::size_t maxBytes = std::size_t(XMaxRequestSize(display_)) * 4 - 64;
     if (ownsClipboard_ && request.selection == clipboard_) {
-        if (request.target == targets_) {
-            const Atom offered[] = {targets_, utf8String_, XA_STRING};
-            XChangeProperty(display_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(offered), 3);
-            reply.property = property;
-        } else if ((request.target == utf8String_ || request.target == XA_STRING) &&
-                   ownedClipboard_.size() <= maxBytes) {
-            XChangeProperty(display_, request.requestor, property, request.target, 8,
-                            PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(ownedClipboard_.data()),
-                            int(ownedClipboard_.size()));
-            reply.property = property;
-        }
+        const bool converted =
+            request.target == multiple_
+                ? request.property != None && convertMultiple(request.requestor, property)
+                : convertClipboard(request.requestor, request.target, property);
+        if (converted) reply.property = property;
     }
     XSendEvent(display_, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
     XFlush(display_);
+}
+
+bool X11Window::convertClipboard(Window requestor, Atom target, Atom property) {
+    if (target == targets_) {
+        const Atom offered[] = {targets_, multiple_, saveTargets_, utf8String_, XA_STRING};
+        XChangeProperty(display_, requestor, property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered), int(std::size(offered)));
+        return true;
+    }
+    const std::size_t maxBytes = std::size_t(XMaxRequestSize(display_)) * 4 - 64;
+    if ((target != utf8String_ && target != XA_STRING) || ownedClipboard_.size() > maxBytes)
+        return false;
+    XChangeProperty(display_, requestor, property, target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(ownedClipboard_.data()),
+                    int(ownedClipboard_.size()));
+    return true;
+}
+
+bool X11Window::convertMultiple(Window requestor, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, requestor, property, 0, 1024, False, atomPair_, &type, &format,
+                           &count, &remaining, &data) != Success ||
+        !data) {
+        if (data) XFree(data);
+        return false;
+    }
+    if (type != atomPair_ || format != 32) {
+        XFree(data);
+        return false;
+    }
+    // Format 32 comes as longs. A pair that cannot be converted gets None for its property.
+    std::vector<Atom> pairs(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
+    XFree(data);
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
+        if (pairs[i] == multiple_ || !convertClipboard(requestor, pairs[i], pairs[i + 1]))
+            pairs[i + 1] = None;
+    XChangeProperty(display_, requestor, property, atomPair_, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(pairs.data()), int(pairs.size()));
+    return true;
+}
+
+bool X11Window::hasClipboardManager() const {
+    return XGetSelectionOwner(display_, clipboardManager_) != None;
+}
+
+void X11Window::handOverClipboard() {
+    if (!window_ || !ownsClipboard_ || !hasClipboardManager()) return;
+    // The manager converts the clipboard to the targets listed here, then confirms.
+    const Atom saved[] = {utf8String_, XA_STRING};
+    XChangeProperty(display_, window_, transferProperty_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(saved), int(std::size(saved)));
+    XConvertSelection(display_, clipboardManager_, saveTargets_, transferProperty_, window_,
+                      CurrentTime);
+    XFlush(display_);
+    const std::int64_t deadline = steadyMs() + kClipboardHandOverMs;
+    for (std::int64_t left = kClipboardHandOverMs; left > 0; left = deadline - steadyMs()) {
+        while (XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == SelectionRequest)
+                handleSelectionRequest(event.xselectionrequest);
+            else if (event.type == SelectionNotify &&
+                     event.xselection.selection == clipboardManager_)
+                return;
+        }
+        pollfd watch{fd(), POLLIN, 0};
+        poll(&watch, 1, int(std::min<std::int64_t>(left, 50)));
+    }
 }
 
 bool X11Window::waitForEvent(int type, XEvent& event, std::int64_t deadlineMs) {

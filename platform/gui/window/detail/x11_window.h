@@ -22,6 +22,9 @@ namespace kit::detail {
 /// Native pixels per logical pixel on `display`: its Xft.dpi resource over 96 dpi, 1 when unset.
 [[nodiscard]] float displayScaleOf(Display* display);
 
+/// Whether a window could be opened: a display to connect to, with a usable visual.
+[[nodiscard]] bool canOpenWindow();
+
 /// How many BadWindow and BadDrawable errors on our connections were recorded and ignored
 /// (the host destroyed the window holding ours first).
 [[nodiscard]] int ignoredWindowErrors();
@@ -65,6 +68,8 @@ public:
     void keyboardFocusRequested() override;
     [[nodiscard]] std::string clipboardText() override;
     void setClipboardText(const std::string& text) override;
+    /// Whether a clipboard manager holds the CLIPBOARD_MANAGER selection of the display.
+    [[nodiscard]] bool hasClipboardManager() const;
 
 private:
     X11Window(ApplicationWindow& owner, Display* display);
@@ -75,6 +80,15 @@ private:
     void handleKey(XKeyEvent& event, bool press);
     void handleConfigure(const XConfigureEvent& event);
     void handleSelectionRequest(const XSelectionRequestEvent& request);
+    /// Writes the owned text into `property` of `requestor` as `target`; false for a target
+    /// other than TARGETS or a text type, or text too large for one property.
+    bool convertClipboard(Window requestor, Atom target, Atom property);
+    /// Answers a MULTIPLE request: each pair of its property converted, or its property set
+    /// to None. False when the pairs cannot be read.
+    bool convertMultiple(Window requestor, Atom property);
+    /// Before the window goes: asks a running clipboard manager to save what the window owns
+    /// on the clipboard, and serves its requests until it confirms or the wait ends.
+    void handOverClipboard();
     void paint();
     void putRect(int x, int y, int width, int height);
     [[nodiscard]] Point logical(int x, int y) const;
@@ -115,6 +129,10 @@ private:
     Atom targets_ = 0;
     Atom incr_ = 0;
     Atom transferProperty_ = 0;
+    Atom multiple_ = 0;
+    Atom atomPair_ = 0;
+    Atom clipboardManager_ = 0;
+    Atom saveTargets_ = 0;
     std::string ownedClipboard_;
     bool ownsClipboard_ = false;
 };

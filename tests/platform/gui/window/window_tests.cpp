@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -256,23 +257,37 @@ bool nextEvent(Display* display, XEvent& event) {
     return true;
 }
 
+// Another client on a thread of its own: its own connection and a small window that owns
+// `selection`; `ready` is set once it does.
+struct SelectionOwner {
+    SelectionOwner(const char* selection, std::atomic<bool>& ready)
+        : display(XOpenDisplay(nullptr)),
+          window(XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)) {
+        XSetSelectionOwner(display, XInternAtom(display, selection, False), window, CurrentTime);
+        XSync(display, False);
+        ready = true;
+    }
+    ~SelectionOwner() {
+        XSync(display, False);
+        XDestroyWindow(display, window);
+        XCloseDisplay(display);
+    }
+    SelectionOwner(const SelectionOwner&) = delete;
+    SelectionOwner& operator=(const SelectionOwner&) = delete;
+
+    Display* display;
+    Window window;
+};
+
 // The test's connection owns CLIPBOARD on a thread and serves it, in one piece or in INCR
 // chunks, while the kit window asks for it.
 void serveClipboard(const std::string& text, std::size_t chunk, std::atomic<bool>& ready) {
-    Display* display = XOpenDisplay(nullptr);
-    const Window owner =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const SelectionOwner owner("CLIPBOARD", ready);
+    Display* display = owner.display;
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     const Atom incr = XInternAtom(display, "INCR", False);
-    XSetSelectionOwner(display, clipboard, owner, CurrentTime);
-    XSync(display, False);
-    ready = true;
     XEvent event;
-    if (!nextEvent(display, event) || event.type != SelectionRequest) { // the kit's request
-        XCloseDisplay(display);
-        return;
-    }
+    if (!nextEvent(display, event) || event.type != SelectionRequest) return; // none came
     const XSelectionRequestEvent request = event.xselectionrequest;
     XSelectionEvent reply{SelectionNotify,
                           0,
@@ -296,10 +311,7 @@ void serveClipboard(const std::string& text, std::size_t chunk, std::atomic<bool
         for (std::size_t sent = 0;;) {
             // Each chunk goes once the requestor deleted the previous one; an empty one ends.
             do {
-                if (!nextEvent(display, event)) {
-                    XCloseDisplay(display);
-                    return;
-                }
+                if (!nextEvent(display, event)) return;
             } while (!(event.type == PropertyNotify && event.xproperty.state == PropertyDelete));
             const std::size_t n = std::min(chunk, text.size() - sent);
             XChangeProperty(display, request.requestor, request.property, utf8, 8, PropModeReplace,
@@ -309,9 +321,6 @@ void serveClipboard(const std::string& text, std::size_t chunk, std::atomic<bool
             if (n == 0) break;
         }
     }
-    XSync(display, False);
-    XDestroyWindow(display, owner);
-    XCloseDisplay(display);
 }
 
 // The kit's time at a twentieth of the real pace: the half second the kit waits for a clipboard
@@ -345,6 +354,95 @@ TEST_F(WindowTest, ClipboardIsReadFromOtherClientsWholeOrInChunks) {
     }
     button.setClipboardText("from the kit");
     EXPECT_EQ(button.clipboardText(), "from the kit"); // owned: answered at once
+}
+
+// A clipboard manager on its own connection and thread: it holds CLIPBOARD_MANAGER and, asked
+// to SAVE_TARGETS, converts the clipboard to the first target listed, alone or through a
+// MULTIPLE request as some managers do, keeps the text and confirms.
+struct FakeClipboardManager {
+    bool throughMultiple = false;
+    std::atomic<bool> ready = false;
+    std::vector<std::string> targets; // what the closing window asked to save
+    std::string saved;
+
+    std::string readProperty(Display* display, Window window, Atom property) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* bytes = nullptr;
+        XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &type,
+                           &format, &count, &remaining, &bytes);
+        const std::size_t size = !bytes ? 0 : format == 32 ? count * sizeof(long) : count;
+        std::string value(reinterpret_cast<char*>(bytes), size);
+        if (bytes) XFree(bytes);
+        return value;
+    }
+
+    void run() {
+        const SelectionOwner owner("CLIPBOARD_MANAGER", ready);
+        Display* display = owner.display;
+        const Window self = owner.window;
+        const Atom manager = XInternAtom(display, "CLIPBOARD_MANAGER", False);
+        const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+        const Atom copy = XInternAtom(display, "FAKE_MANAGER_COPY", False);
+        const Atom pairs = XInternAtom(display, "FAKE_MANAGER_PAIRS", False);
+        XEvent event;
+        if (nextEvent(display, event) && event.type == SelectionRequest) {
+            const XSelectionRequestEvent request = event.xselectionrequest;
+            const std::string listed = readProperty(display, request.requestor, request.property);
+            std::vector<Atom> wanted(listed.size() / sizeof(long));
+            std::memcpy(wanted.data(), listed.data(), wanted.size() * sizeof(long));
+            for (const Atom target : wanted) {
+                char* name = XGetAtomName(display, target);
+                targets.emplace_back(name);
+                XFree(name);
+            }
+            if (!wanted.empty()) {
+                if (throughMultiple) {
+                    const Atom pair[] = {wanted.front(), copy};
+                    XChangeProperty(display, self, pairs, XInternAtom(display, "ATOM_PAIR", False),
+                                    32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(pair), 2);
+                }
+                XConvertSelection(display, clipboard,
+                                  throughMultiple ? XInternAtom(display, "MULTIPLE", False)
+                                                  : wanted.front(),
+                                  throughMultiple ? pairs : copy, self, CurrentTime);
+                XFlush(display);
+                while (nextEvent(display, event) && event.type != SelectionNotify) {
+                }
+                saved = readProperty(display, self, copy);
+            }
+            XSelectionEvent done{SelectionNotify,   0,       True,           display,
+                                 request.requestor, manager, request.target, request.property,
+                                 request.time};
+            XSendEvent(display, request.requestor, False, 0, reinterpret_cast<XEvent*>(&done));
+        }
+    }
+};
+
+// What the window put on the clipboard outlives it where a clipboard manager runs: closing, the
+// window hands the text over and serves the manager's request before it goes.
+TEST_F(WindowTest, ClosingHandsTheClipboardToAClipboardManager) {
+    SlowClock slow; // the second the window waits becomes twenty
+    ScopedClock useClock(slow);
+    for (const bool throughMultiple : {false, true}) {
+        SCOPED_TRACE(throughMultiple ? "MULTIPLE" : "one target");
+        ASSERT_TRUE(window.attachToParent(parent));
+        ASSERT_TRUE(waitUntilViewable());
+        EXPECT_FALSE(window.hasClipboardManager());
+        FakeClipboardManager manager;
+        manager.throughMultiple = throughMultiple;
+        std::thread running([&] { manager.run(); });
+        while (!manager.ready)
+            std::this_thread::yield();
+        EXPECT_TRUE(window.hasClipboardManager());
+        button.setClipboardText("support@ostrova.audio");
+        window.close();
+        running.join();
+        EXPECT_EQ(manager.targets, (std::vector<std::string>{"UTF8_STRING", "STRING"}));
+        EXPECT_EQ(manager.saved, "support@ostrova.audio");
+    }
 }
 
 } // namespace

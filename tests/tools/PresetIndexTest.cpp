@@ -1,0 +1,65 @@
+// The headless host indexing the presets through the built plug-in module, as a host does, with
+// the shipped library installed both for the user and for the machine.
+
+#include "tools/headless/PresetIndex.h"
+#include "support/TempDir.h"
+#include "tools/headless/PluginModule.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Everything `listPresets` prints.
+std::string listing(const clap_plugin_entry_t& entry) {
+    char* text = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    std::string error;
+    const bool listed = zvhost::listPresets(entry, out, error);
+    std::fclose(out);
+    std::string printed(text, size);
+    std::free(text);
+    EXPECT_TRUE(listed) << error;
+    return printed;
+}
+
+int count(const std::string& text, const std::regex& line) {
+    return int(std::distance(std::sregex_iterator(text.begin(), text.end(), line),
+                             std::sregex_iterator()));
+}
+
+// A user installed for themselves and then for the whole machine: the host is given the user's
+// three folders and lists each shipped preset once.
+TEST(PresetIndex, TwoInstalledLibrariesListEachPresetOnce) {
+    zvtest::ScopedDataHome home; // restores both variables
+    const zvtest::TempDir machine;
+    const fs::path machineLibrary = machine.path() / "Ostrova/Zorvalinth/Presets";
+    for (const fs::path& library : {home.productFolder() / "Presets", machineLibrary}) {
+        fs::create_directories(library);
+        fs::copy(ZV_CONTENT_PRESETS, library, fs::copy_options::recursive);
+    }
+    setenv("XDG_DATA_DIRS", machine.path().c_str(), 1);
+    int shipped = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(ZV_CONTENT_PRESETS))
+        shipped += entry.path().extension() == ".ovpreset" ? 1 : 0;
+
+    zvhost::PluginModule module;
+    std::string error;
+    ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
+    const std::string printed = listing(*module.entry());
+    EXPECT_EQ(count(printed, std::regex("\nLocation ")), 3) << printed;
+    EXPECT_EQ(printed.find(machineLibrary.string()), std::string::npos) << printed;
+    EXPECT_EQ(count(printed, std::regex("\n  flags 2\n")), 1) << "User/Default alone";
+    EXPECT_NE(printed.find("Presets    " + std::to_string(shipped) + " reported"),
+              std::string::npos)
+        << printed.substr(printed.rfind("Presets"));
+}
+
+} // namespace
