@@ -44,7 +44,5 @@ if(TARGET zv_genetics)
     get_target_property(zv_genetics_type zv_genetics TYPE)
     if(zv_genetics_type STREQUAL "STATIC_LIBRARY")
         target_compile_options(zv_genetics PRIVATE -ffp-contract=off)
-        # Its sources repeat file-local helpers under the same names; not batched.
-        set_target_properties(zv_genetics PROPERTIES UNITY_BUILD OFF)
     endif()
 endif()

@@ -5,6 +5,7 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
 #include "genetics/CompoundMoves.h"
+#include "genetics/Internal.h"
 #include "genetics/MoveBuilder.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/ValueMoves.h"
@@ -18,15 +19,6 @@ namespace zorvalinth::genetics::detail {
 namespace {
 
 namespace p = param;
-
-constexpr bool kFlagged = true;
-constexpr int kGroupNone = 0;
-constexpr int kGroupEffectSwitch = 3;
-constexpr int kGroupEffectMode = 4;
-
-constexpr uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
 
 void appendPressaMoves(Builder& b, const Genome& parent) {
     b.addEffectStep(1.5, p::kPressaDepth, "Pressa depth", 5, 12, 0, 100);

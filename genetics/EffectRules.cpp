@@ -6,6 +6,7 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
 #include "genetics/Guards.h"
+#include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/ValueMoves.h"
 
@@ -19,21 +20,7 @@ namespace {
 
 namespace p = param;
 
-constexpr double kTolerance = 1e-6;
-
 enum GrindelType { kClip = 4, kDegrade = 6, kOctaver = 9, kTubeClip = 12, kNerdRage = 13 };
-
-uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
-
-// Reports and repairs a child value over max(the parent's, the fixed cap).
-void capAtParentOr(GuardContext& gc, p::ParamId id, double fixedCap, const char* text) {
-    const double cap = std::max(gc.parent.get(idOf(id), 0.0), fixedCap);
-    if (gc.child.get(idOf(id), 0.0) <= cap + kTolerance) return;
-    gc.report(text);
-    gc.repair(idOf(id), cap);
-}
 
 // At most one effect switched in or out per generation, and no more running than the parent
 // had (three are always allowed). Both counts are taken before either repair.
@@ -88,7 +75,7 @@ void guardDelay(GuardContext& gc) {
 void guardShift(GuardContext& gc) {
     const double cap = std::max(std::fabs(gc.parent.get(idOf(p::kShiftAmount), 0.0)), 30.0);
     const double v = gc.child.get(idOf(p::kShiftAmount), 0.0);
-    if (std::fabs(v) <= cap + kTolerance) return;
+    if (std::fabs(v) <= cap + kGuardTolerance) return;
     gc.report("G15 frequency shift over cap");
     gc.repair(idOf(p::kShiftAmount), std::clamp(v, -cap, cap));
 }
@@ -127,7 +114,7 @@ void guardGrindel(GuardContext& gc) {
 
 void guardPressa(GuardContext& gc) {
     const double floor = std::min(gc.parent.get(idOf(p::kPressaTime), 0.0), 15.0);
-    if (gc.child.get(idOf(p::kPressaTime), 0.0) >= floor - kTolerance) return;
+    if (gc.child.get(idOf(p::kPressaTime), 0.0) >= floor - kGuardTolerance) return;
     gc.report("G15 Pressa time under floor");
     gc.repair(idOf(p::kPressaTime), floor);
 }
@@ -135,7 +122,7 @@ void guardPressa(GuardContext& gc) {
 } // namespace
 
 void guardGrindelFloor(GuardContext& gc, uint32_t id, double floor) {
-    if (gc.child.get(id, 0.0) >= floor - kTolerance) return;
+    if (gc.child.get(id, 0.0) >= floor - kGuardTolerance) return;
     gc.report("G15 Grindel knob under its algorithm's floor");
     gc.repair(id, floor);
 }

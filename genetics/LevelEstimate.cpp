@@ -8,6 +8,7 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
 #include "genetics/Guards.h"
+#include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/RigQueries.h"
 #include "genetics/Roles.h"
@@ -32,7 +33,7 @@ constexpr double kStepMs = 5.0;
 constexpr int kAuditionSteps = 300;  // the held note, 1.5 s in steps of kStepMs
 constexpr size_t kHearingSteps = 10; // the stretch the ear averages a level over: 50 ms
 constexpr double kReferenceHz = 220.0;
-constexpr double kVelocity = 0.8;
+constexpr double kAuditionVelocity = 0.8;
 constexpr double kSilentDb = -120.0;
 constexpr int kFlangerMode = 0; // the modulation effect's modes
 constexpr int kShifterMode = 3;
@@ -47,10 +48,6 @@ double fromDb(double db) {
     return std::pow(10.0, db / 20.0);
 }
 
-uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
-
 // What a modulation source holds at a moment of an auditioned note, given the envelopes' values
 // then.
 double sourceAt(uint8_t source, double envelope1, double envelope2) {
@@ -60,7 +57,7 @@ double sourceAt(uint8_t source, double envelope1, double envelope2) {
     case ModSource::Env2:
         return envelope2;
     case ModSource::Velocity:
-        return kVelocity;
+        return kAuditionVelocity;
     case ModSource::Function1:
     case ModSource::Function2:
     case ModSource::SeqGate:
@@ -598,7 +595,7 @@ LevelModel::LevelModel(const Genome& genome, const ParameterRig* rig) : rig_(rig
         const SourceValues sources = sourcesAt(i);
         const Genome& moment = moments.at(sources);
         const double velocity =
-            1.0 - (1.0 - kVelocity) * moment.get(idOf(p::kVelocity), 100.0) / 100.0;
+            1.0 - (1.0 - kAuditionVelocity) * moment.get(idOf(p::kVelocity), 100.0) / 100.0;
         LevelStages stages;
         stages.voice = toDb(voicePeak(moment) * velocity);
         stages.filter = filterDb(moment, rig, stages.voice);

@@ -3,6 +3,7 @@
 #include "core/ModSource.h"
 #include "core/ParameterDescriptor.h"
 #include "core/ParameterIds.h"
+#include "genetics/Internal.h"
 #include "genetics/RigQueries.h"
 #include "genetics/Roles.h"
 #include "genetics/WholeNumbers.h"
@@ -42,9 +43,6 @@ enum OperatorOffset : int32_t {
     kFixedOffset = p::kFreqFixed1 - p::kFreqRatio1,
     kPitchOffset = p::kPitch1 - p::kFreqRatio1,
 };
-constexpr int kFreqModeRatio = 0;
-constexpr int kFreqModeFree = 1;
-constexpr int kFreqModeFixed = 2;
 
 bool hasOperatorOffset(uint32_t id, int32_t offset) noexcept {
     const int op = operatorOf(id);
@@ -52,7 +50,8 @@ bool hasOperatorOffset(uint32_t id, int32_t offset) noexcept {
 }
 
 int operatorMode(const Genome& g, int op) {
-    return detail::nearestInRange(g.get(p::freqMode(op), 0.0), kFreqModeRatio, kFreqModeFixed);
+    return detail::nearestInRange(g.get(p::freqMode(op), 0.0), detail::kFreqModeRatio,
+                                  detail::kFreqModeFixed);
 }
 
 bool isOperatorIdle(const Genome& g, const Roles& roles, uint32_t id) {
@@ -62,11 +61,11 @@ bool isOperatorIdle(const Genome& g, const Roles& roles, uint32_t id) {
     const int32_t offset = static_cast<int32_t>(id) - p::operatorParam(op, p::kFreqRatio1);
     switch (offset) {
     case kRatioOffset:
-        return mode != kFreqModeRatio;
+        return mode != detail::kFreqModeRatio;
     case kFreeOffset:
-        return mode != kFreqModeFree;
+        return mode != detail::kFreqModeFree;
     case kFixedOffset:
-        return mode != kFreqModeFixed;
+        return mode != detail::kFreqModeFixed;
     default:
         return false;
     }
