@@ -31,8 +31,7 @@ zv_add_library(zv_editor DIRS editor DEPS zv_panels zv_controls zv_presets zv_im
 zv_add_library(zv_plugin DIRS plugin DEPS zv_engine zv_presets zv_editor)
 
 # A namespace-wide using-directive would reach every source batched after its file and could
-# silently pick another overload there (param::operatorParam takes its arguments the other way
-# round): such files compile alone.
+# silently pick another overload or namesake there: such files compile alone.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/controls/HelpTexts.cpp
                             ${PROJECT_SOURCE_DIR}/panels/MeshtideBlock.cpp
                             ${PROJECT_SOURCE_DIR}/panels/SwirlaneBlock.cpp
