@@ -8,11 +8,13 @@
 #                library (the distortion block names its knobs as the processor does)
 #   zv_controls  controls/: the controls, theme, fonts and help texts every page uses, on the
 #                model, the presets and the GUI kit
-#   zv_genetics  genetics/, on the model and the presets
+#   zv_genetics  genetics/, on the model (and through it the DSP library's vocabulary) and the
+#                presets
 #   zv_engine    engine/ (without engine/ovsp), on the model and the DSP library
 #   zv_presets   presets/, on the model and the GUI kit
 #   zv_model     core/: the parameter model, the exchanges between the audio thread and the UI,
-#                and the vocabulary shared with the engine
+#                and the vocabulary shared with the engine, on the platform layers and the DSP
+#                library (whose headers declare what each effect is: its types, names, knobs)
 #   platform     zv_clap, zv_os, zv_tuning, zv_mts, zv_kit; zv_ovsp
 set(zv_platform_deps Threads::Threads ${CMAKE_DL_LIBS})
 foreach(layer zv_clap zv_os zv_tuning zv_mts)
@@ -21,7 +23,7 @@ foreach(layer zv_clap zv_os zv_tuning zv_mts)
     endif()
 endforeach()
 
-zv_add_library(zv_model DIRS core DEPS ${zv_platform_deps})
+zv_add_library(zv_model DIRS core DEPS ${zv_platform_deps} zv_ovsp)
 zv_add_library(zv_engine DIRS engine EXCLUDE engine/ovsp DEPS zv_model zv_ovsp)
 zv_add_library(zv_presets DIRS presets DEPS zv_model zv_kit)
 zv_add_library(zv_genetics DIRS genetics DEPS zv_model zv_presets)

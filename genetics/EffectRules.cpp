@@ -5,6 +5,8 @@
 
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
+#include "engine/ovsp/ovsp_grindel_vocabulary.h"
+#include "engine/ovsp/ovsp_halvane_vocabulary.h"
 #include "genetics/Guards.h"
 #include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
@@ -19,8 +21,6 @@ namespace zorvalinth::genetics::detail {
 namespace {
 
 namespace p = param;
-
-enum GrindelType { kClip = 4, kDegrade = 6, kOctaver = 9, kTubeClip = 12, kNerdRage = 13 };
 
 // At most one effect switched in or out per generation, and no more running than the parent
 // had (three are always allowed). Both counts are taken before either repair.
@@ -63,7 +63,8 @@ void guardSwitches(GuardContext& gc) {
 
 void guardReverb(GuardContext& gc) {
     capAtParentOr(gc, p::kHalvaneMix, 60.0, "G15 reverb mix over cap");
-    if (roundedValue(gc.child, idOf(p::kVerbAlgorithm)) != 0) // the plate keeps its range
+    // The plate keeps its whole range.
+    if (roundedValue(gc.child, idOf(p::kVerbAlgorithm)) != ovsp_halvane::kPlate)
         capAtParentOr(gc, p::kVerbTime, 7.0, "G15 reverb time over cap");
 }
 
@@ -88,8 +89,10 @@ void capDegradeKnob(GuardContext& gc, p::ParamId id, double cap, const char* tex
     gc.repair(idOf(id), cap);
 }
 
+// Floors and caps of the knobs by distortion type; the knobs mean something else in each.
 void guardGrindel(GuardContext& gc) {
-    switch (roundedValue(gc.child, idOf(p::kGrelAlgorithm))) {
+    using enum ovsp_grindel::Algorithm;
+    switch (static_cast<ovsp_grindel::Algorithm>(roundedValue(gc.child, idOf(p::kGrelAlgorithm)))) {
     case kClip:
         guardGrindelFloor(gc, idOf(p::kGrelKnob2), 50.0);
         guardGrindelFloor(gc, idOf(p::kGrelKnob3), 50.0);
@@ -107,7 +110,15 @@ void guardGrindel(GuardContext& gc) {
     case kNerdRage:
         guardGrindelFloor(gc, idOf(p::kGrelKnob3), 50.0);
         return;
-    default:
+    case kThru:
+    case kFuzz:
+    case kSaturate:
+    case kDistort:
+    case kWarp:
+    case kRingmod:
+    case kXNoise:
+    case kWavy:
+    case kRectify:
         return;
     }
 }

@@ -6,6 +6,7 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "core/ParameterTable.h"
+#include "engine/ovsp/ovsp_halvane_vocabulary.h"
 #include "panels/FxControls.h"
 
 namespace zorvalinth {
@@ -17,7 +18,7 @@ constexpr const char* kCaptions[] = {"Diffuse", "Rolloff", "Low", "High"};
 // Column and y below the design top of each group.
 constexpr float kGroupColumns[] = {0, 0, 1, 2};
 constexpr float kGroupRows[] = {218, 137, 137, 137};
-constexpr int kDots = 3;
+constexpr int kDots = ovsp_halvane::kChoiceCount;
 
 } // namespace
 

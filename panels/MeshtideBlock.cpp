@@ -9,12 +9,14 @@
 #include "panels/FxControls.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace zorvalinth {
 namespace {
 
 using namespace param;
-constexpr MeshtideBlock::ModePage kPages[MeshtideBlock::kModes] = {
+// By mode (ovsp_meshtide::Mode).
+constexpr MeshtideBlock::ModePage kPages[] = {
     {{kFlangeDepth, kFlangeRate, kFlangeManual, kFlangeOffset, kFlangeRegen},
      {"Depth", "Rate", "Manual", "Offset", "Regen"},
      kFlangeInvert,
@@ -32,6 +34,7 @@ constexpr MeshtideBlock::ModePage kPages[MeshtideBlock::kModes] = {
      kShiftStereo,
      "Stereo"},
 };
+static_assert(std::size(kPages) == MeshtideBlock::kModes);
 // Knob slots: two rows, three then two.
 constexpr float kSlotColumns[] = {0, 1, 2, 0, 1};
 constexpr float kSlotRows[] = {66, 66, 66, 126, 126};
