@@ -9,9 +9,8 @@
 
 // Stereo reverb with the three algorithms of ovsp_halvane_vocabulary.h: "Plate" (a
 // figure-of-eight tank of diffusers and tapped delays), "Ambience" and "Hall" (feedback delay
-// networks). The input is summed to
-// mono, band-limited, pre-delayed and run through the selected algorithm; contour shelves shape
-// the wet signal and smoothed gains mix it with the dry input.
+// networks). The input is summed to mono, band-limited, pre-delayed and run through the selected
+// algorithm; contour shelves shape the wet signal and smoothed gains mix it with the dry input.
 //
 // Audio thread: setParameter, reset, process, processStereo. Main thread while not processing:
 // construction and setSampleRate (which may allocate). A change of algorithm takes effect at
