@@ -24,6 +24,7 @@ constexpr int kDots = ovsp_halvane::kChoiceCount;
 
 HalvaneBlock::HalvaneBlock(ParameterRig& rig, int effectIndex)
     : FxBlock(rig, effectIndex, effectName(effectIndex), kOpenWidth) {
+    static_assert(ovsp_halvane::kAlgorithmCount == 3, "the help text counts the algorithms");
     help = {"Halvane", "One of our algorithmic reverbs, with all three of the algorithms we added "
                        "over time. Drag the name to move it in the chain, or double-click to "
                        "collapse it."};

@@ -47,6 +47,7 @@ const MeshtideBlock::ModePage& MeshtideBlock::modePage(int mode) {
 
 MeshtideBlock::MeshtideBlock(ParameterRig& rig, int effectIndex)
     : FxBlock(rig, effectIndex, effectName(effectIndex), kOpenWidth) {
+    static_assert(kModes == 4, "the help text counts the modes");
     help = {"Meshtide", "Four modulation effects in one panel. Drag the name to move it in the "
                         "chain, or double-click to collapse it."};
     modeButton_ = makeOptionButton(param::kMesqMode);
