@@ -66,9 +66,9 @@ void BM_Grindel(benchmark::State& state) {
     ovsp_Grindel left, right;
     for (ovsp_Grindel* fx : {&left, &right}) {
         fx->setSampleRate(kRate);
-        fx->setParameter(6, 1.0f);
-        fx->setParameter(0, static_cast<float>(state.range(0)));
-        for (int knob = 1; knob <= 3; ++knob)
+        fx->setParameter(ovsp_Grindel::kWet, 1.0f);
+        fx->setParameter(ovsp_Grindel::kAlgorithm, static_cast<float>(state.range(0)));
+        for (const int knob : {ovsp_Grindel::kKnob1, ovsp_Grindel::kKnob2, ovsp_Grindel::kKnob3})
             fx->setParameter(knob, 0.5f);
     }
     state.SetLabel(ovsp_Grindel::modeName(static_cast<int>(state.range(0))));
@@ -82,23 +82,24 @@ BENCHMARK(BM_Grindel)->DenseRange(0, ovsp_Grindel::kAlgorithmCount - 1);
 void BM_Meshtide(benchmark::State& state) {
     ovsp_Meshtide fx;
     fx.setSampleRate(kRate);
-    for (const int index : {11, 17, 23})
+    for (const int index :
+         {ovsp_Meshtide::kChorusMix, ovsp_Meshtide::kDiffusorMix, ovsp_Meshtide::kShifterWet})
         fx.setParameter(index, 1.0f);
-    fx.setParameter(0, static_cast<float>(state.range(0)));
-    fx.setParameter(7, 0.5f);
+    fx.setParameter(ovsp_Meshtide::kMode, static_cast<float>(state.range(0)));
+    fx.setParameter(ovsp_Meshtide::kChorusDepth, 0.5f);
     state.SetLabel(ovsp_Meshtide::modeName(static_cast<int>(state.range(0))));
     runFrames(state, [&](float* l, float* r, int frames) { fx.processStereo(l, r, l, r, frames); });
 }
-BENCHMARK(BM_Meshtide)->DenseRange(0, 3);
+BENCHMARK(BM_Meshtide)->DenseRange(0, ovsp_Meshtide::kModeCount - 1);
 
 // The chorus's other voicing, the ensemble, at the mode benchmark's settings.
 void BM_MeshtideEnsemble(benchmark::State& state) {
     ovsp_Meshtide fx;
     fx.setSampleRate(kRate);
-    for (const int index : {11, 12})
+    for (const int index : {ovsp_Meshtide::kChorusMix, ovsp_Meshtide::kChorusEnsemble})
         fx.setParameter(index, 1.0f);
-    fx.setParameter(0, static_cast<float>(ovsp_Meshtide::kChorus));
-    fx.setParameter(7, 0.5f);
+    fx.setParameter(ovsp_Meshtide::kMode, static_cast<float>(ovsp_Meshtide::kChorus));
+    fx.setParameter(ovsp_Meshtide::kChorusDepth, 0.5f);
     runFrames(state, [&](float* l, float* r, int frames) { fx.processStereo(l, r, l, r, frames); });
 }
 BENCHMARK(BM_MeshtideEnsemble);
@@ -107,24 +108,24 @@ BENCHMARK(BM_MeshtideEnsemble);
 void BM_Swirlane(benchmark::State& state) {
     ovsp_Swirlane fx;
     fx.setSampleRate(kRate);
-    fx.setParameter(17, 0.0f);
-    fx.setParameter(1, 1.0f);
-    fx.setParameter(9, 1.0f);
-    const std::array<std::pair<int, float>, 15> defaults = {{{0, 1.63f},
-                                                             {2, 1.0f},
-                                                             {3, 2.65f},
-                                                             {4, 1.0f},
-                                                             {5, 1.0f},
-                                                             {6, 1.0f},
-                                                             {7, 10.0f},
-                                                             {8, 7.08f},
-                                                             {10, 1.0f},
-                                                             {11, 0.0f},
-                                                             {12, 2.0f},
-                                                             {13, 8.34f},
-                                                             {14, 7.64f},
-                                                             {15, 1.0f},
-                                                             {16, 1.0f}}};
+    fx.setParameter(ovsp_Swirlane::kFixedPosition, 0.0f);
+    fx.setParameter(ovsp_Swirlane::kGen1RateSource, 1.0f);
+    fx.setParameter(ovsp_Swirlane::kASweepSource, 1.0f);
+    const std::array<std::pair<int, float>, 15> defaults = {{{ovsp_Swirlane::kGen1Rate, 1.63f},
+                                                             {ovsp_Swirlane::kGen1Shape, 1.0f},
+                                                             {ovsp_Swirlane::kGen2Rate, 2.65f},
+                                                             {ovsp_Swirlane::kGen2Shape, 1.0f},
+                                                             {ovsp_Swirlane::kAActive, 1.0f},
+                                                             {ovsp_Swirlane::kAStages, 1.0f},
+                                                             {ovsp_Swirlane::kADepth, 10.0f},
+                                                             {ovsp_Swirlane::kARegen, 7.08f},
+                                                             {ovsp_Swirlane::kBActive, 1.0f},
+                                                             {ovsp_Swirlane::kBStages, 0.0f},
+                                                             {ovsp_Swirlane::kBInput, 2.0f},
+                                                             {ovsp_Swirlane::kBDepth, 8.34f},
+                                                             {ovsp_Swirlane::kBRegen, 7.64f},
+                                                             {ovsp_Swirlane::kBSweepSource, 1.0f},
+                                                             {ovsp_Swirlane::kBDirection, 1.0f}}};
     for (const auto& [index, value] : defaults)
         fx.setParameter(index, value);
     runFrames(state, [&](float* l, float* r, int frames) { fx.processStereo(l, r, l, r, frames); });

@@ -8,11 +8,13 @@
 #                library (the distortion block names its knobs as the processor does)
 #   zv_controls  controls/: the controls, theme, fonts and help texts every page uses, on the
 #                model, the presets and the GUI kit
-#   zv_genetics  genetics/, on the model and the presets
+#   zv_genetics  genetics/, on the model (and through it the DSP library's vocabulary) and the
+#                presets
 #   zv_engine    engine/ (without engine/ovsp), on the model and the DSP library
 #   zv_presets   presets/, on the model and the GUI kit
 #   zv_model     core/: the parameter model, the exchanges between the audio thread and the UI,
-#                and the vocabulary shared with the engine
+#                and the vocabulary shared with the engine, on the platform layers and the DSP
+#                library (whose headers declare what each effect is: its types, names, knobs)
 #   platform     zv_clap, zv_os, zv_tuning, zv_mts, zv_kit; zv_ovsp
 set(zv_platform_deps Threads::Threads ${CMAKE_DL_LIBS})
 foreach(layer zv_clap zv_os zv_tuning zv_mts)
@@ -21,7 +23,7 @@ foreach(layer zv_clap zv_os zv_tuning zv_mts)
     endif()
 endforeach()
 
-zv_add_library(zv_model DIRS core DEPS ${zv_platform_deps})
+zv_add_library(zv_model DIRS core DEPS ${zv_platform_deps} zv_ovsp)
 zv_add_library(zv_engine DIRS engine EXCLUDE engine/ovsp DEPS zv_model zv_ovsp)
 zv_add_library(zv_presets DIRS presets DEPS zv_model zv_kit)
 zv_add_library(zv_genetics DIRS genetics DEPS zv_model zv_presets)
@@ -31,8 +33,7 @@ zv_add_library(zv_editor DIRS editor DEPS zv_panels zv_controls zv_presets zv_im
 zv_add_library(zv_plugin DIRS plugin DEPS zv_engine zv_presets zv_editor)
 
 # A namespace-wide using-directive would reach every source batched after its file and could
-# silently pick another overload there (param::operatorParam takes its arguments the other way
-# round): such files compile alone.
+# silently pick another overload or namesake there: such files compile alone.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/controls/HelpTexts.cpp
                             ${PROJECT_SOURCE_DIR}/panels/MeshtideBlock.cpp
                             ${PROJECT_SOURCE_DIR}/panels/SwirlaneBlock.cpp
@@ -44,7 +45,5 @@ if(TARGET zv_genetics)
     get_target_property(zv_genetics_type zv_genetics TYPE)
     if(zv_genetics_type STREQUAL "STATIC_LIBRARY")
         target_compile_options(zv_genetics PRIVATE -ffp-contract=off)
-        # Its sources repeat file-local helpers under the same names; not batched.
-        set_target_properties(zv_genetics PROPERTIES UNITY_BUILD OFF)
     endif()
 endif()

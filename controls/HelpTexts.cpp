@@ -1,6 +1,8 @@
 #include "controls/HelpTexts.h"
 
 #include "core/ParameterIds.h"
+#include "engine/ovsp/ovsp_halvane_vocabulary.h"
+#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
 
 #include <array>
 #include <cstring>
@@ -283,6 +285,8 @@ void addCompressorDelayReverb(ParameterHelpTable& t) {
         {"Loop", "Freezes what is in the delay and repeats it endlessly, ignoring "
                  "new input."});
 
+    static_assert(ovsp_halvane::kAlgorithmCount == 3 && ovsp_halvane::kChoiceCount == 3,
+                  "the help texts name each algorithm and step");
     add(t, kVerbAlgorithm,
         {"Algorithm", "The kind of space: a bright PLATE, a small AMBIENCE "
                       "or a large HALL."});
@@ -304,6 +308,7 @@ void addCompressorDelayReverb(ParameterHelpTable& t) {
 }
 
 void addModulationEffect(ParameterHelpTable& t) {
+    static_assert(ovsp_meshtide::kModeCount == 4, "the help text names each mode");
     add(t, kMesqMode,
         {"Mode", "What the block does: FLANGER, CHORUS, DIFFUSOR or FREQ SHIFT. "
                  "Each mode keeps its own knobs."});

@@ -2,6 +2,10 @@
 
 #include "core/ParameterIds.h"
 #include "core/TempoDivisions.h"
+#include "engine/ovsp/ovsp_grindel_vocabulary.h"
+#include "engine/ovsp/ovsp_halvane_vocabulary.h"
+#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
+#include "engine/ovsp/ovsp_swirlane_vocabulary.h"
 
 #include <array>
 #include <cctype>
@@ -24,13 +28,11 @@ using Labels = std::vector<std::string>;
 const Labels kOffOn{"Off", "On"};
 const Labels kTrigFree{"Trig", "Free"};
 const Labels kFreeSync{"Free", "Sync"};
-const Labels kLowMedHigh{"Low", "Med", "High"};
-const Labels kSquareSine{"Square", "Sine"};
 
-// The distortion processor's mode names; the table shows them in title case.
-constexpr std::array<const char*, 14> kGrindelModes{
-    "THRU",    "FUZZ",    "SATURATE", "DISTORT", "CLIP",    "WARP",      "DEGRADE",
-    "RINGMOD", "X NOISE", "OCTAVER",  "WAVY",    "RECTIFY", "TUBE CLIP", "NERD RAGE"};
+// The choice labels of an effect's setting, as the DSP library names them.
+template <std::size_t N> Labels labelsOf(const std::array<const char*, N>& names) {
+    return Labels(names.begin(), names.end());
+}
 
 // Builds the table row by row. Flags are letters: S stepped, M modulatable, N per-note
 // modulatable, A automatable, H hidden, G instance setting.
@@ -309,18 +311,22 @@ void addCompressorAndDelay(TableBuilder& t) {
 
 void addReverbAndModulation(TableBuilder& t) {
     const char* h = effectGroup(2);
-    t.addChoice(param::kVerbAlgorithm, "Verb Algorithm", h, 0, "SA", {"Plate", "Ambience", "Hall"});
+    t.addChoice(param::kVerbAlgorithm, "Verb Algorithm", h, 0, "SA",
+                labelsOf(ovsp_halvane::kAlgorithmNames));
     t.add(param::kVerbPreDelay, "Verb Pre-Delay", h, 0, 200, 0, kLin, Milliseconds, 1, "MA");
     t.add(param::kVerbTime, "Verb Time", h, 0.1, 9.9, 5, kLin, Seconds, 1, "MA");
     t.add(param::kVerbSize, "Verb Size", h, 1, 99, 50, kLin, None, 1, "MA");
-    t.addChoice(param::kVerbDiffusion, "Verb Diffusion", h, 0, "SA", kLowMedHigh);
-    t.addChoice(param::kVerbRolloff, "Verb Rolloff", h, 0, "SA", kLowMedHigh);
-    t.addChoice(param::kVerbLowContour, "Verb Low Contour", h, 1, "SA", {"X.5", "X1", "X1.5"});
-    t.addChoice(param::kVerbHighContour, "Verb High Contour", h, 2, "SA", {"X.25", "X.5", "X1"});
+    t.addChoice(param::kVerbDiffusion, "Verb Diffusion", h, 0, "SA",
+                labelsOf(ovsp_halvane::kStepNames));
+    t.addChoice(param::kVerbRolloff, "Verb Rolloff", h, 0, "SA",
+                labelsOf(ovsp_halvane::kStepNames));
+    t.addChoice(param::kVerbLowContour, "Verb Low Contour", h, 1, "SA",
+                labelsOf(ovsp_halvane::kLowContourNames));
+    t.addChoice(param::kVerbHighContour, "Verb High Contour", h, 2, "SA",
+                labelsOf(ovsp_halvane::kHighContourNames));
 
     const char* m = effectGroup(3);
-    t.addChoice(param::kMesqMode, "Mesq Mode", m, 0, "SA",
-                {"Flanger", "Chorus", "Diffusor", "Freq Shift"});
+    t.addChoice(param::kMesqMode, "Mesq Mode", m, 0, "SA", labelsOf(ovsp_meshtide::kModeNames));
     t.add(param::kFlangeDepth, "Flange Depth", m, 0, 100, 50, kLin, Percent, 0, "MA");
     t.add(param::kFlangeRate, "Flange Rate", m, 0.02, 10, 0.067, kExp, Hertz, 2, "MA");
     t.add(param::kFlangeManual, "Flange Manual", m, -5, 5, 0, kLin, Milliseconds, 1, "MA");
@@ -347,8 +353,8 @@ void addReverbAndModulation(TableBuilder& t) {
 void addDistortionAndPhaser(TableBuilder& t) {
     const char* g = effectGroup(4);
     Labels modes;
-    for (const char* mode : kGrindelModes)
-        modes.push_back(titleCase(mode));
+    for (const ovsp_grindel::AlgorithmLabels& algorithm : ovsp_grindel::kAlgorithmLabels)
+        modes.push_back(titleCase(algorithm.name));
     t.addChoice(param::kGrelAlgorithm, "Grel Algorithm", g, 0, "SA", std::move(modes));
     t.add(param::kGrelKnob1, "Grel Knob 1", g, 0, 100, 0, kLin, Percent, 0, "MA");
     t.add(param::kGrelKnob2, "Grel Knob 2", g, 0, 100, 0, kLin, Percent, 0, "MA");
@@ -358,20 +364,25 @@ void addDistortionAndPhaser(TableBuilder& t) {
 
     const char* v = effectGroup(5);
     t.add(param::kVrGen1Rate, "VR Gen 1 Rate", v, 1, 10, 1.63, kLin, None, 2, "MA");
-    t.addChoice(param::kVrGen1Shape, "VR Gen 1 Shape", v, 1, "SA", kSquareSine);
+    t.addChoice(param::kVrGen1Shape, "VR Gen 1 Shape", v, 1, "SA",
+                labelsOf(ovsp_swirlane::kShapeNames));
     t.add(param::kVrGen2Rate, "VR Gen 2 Rate", v, 1, 10, 2.65, kLin, None, 2, "MA");
-    t.addChoice(param::kVrGen2Shape, "VR Gen 2 Shape", v, 1, "SA", kSquareSine);
+    t.addChoice(param::kVrGen2Shape, "VR Gen 2 Shape", v, 1, "SA",
+                labelsOf(ovsp_swirlane::kShapeNames));
     t.addChoice(param::kVrAActive, "VR A Active", v, 1, "SA", kOffOn);
-    t.addChoice(param::kVrAStages, "VR A Stages", v, 1, "SA", {"6", "12"});
+    t.addChoice(param::kVrAStages, "VR A Stages", v, 1, "SA", labelsOf(ovsp_swirlane::kStageNames));
     t.add(param::kVrADepth, "VR A Depth", v, 1, 10, 10, kLin, None, 2, "MA");
     t.add(param::kVrARegen, "VR A Regen", v, 0, 10, 7.08, kLin, None, 2, "MA");
     t.addChoice(param::kVrBActive, "VR B Active", v, 1, "SA", kOffOn);
-    t.addChoice(param::kVrBStages, "VR B Stages", v, 0, "SA", {"6", "12"});
-    t.addChoice(param::kVrBInput, "VR B Input", v, 2, "SA", {"In A", "Out A", "In B"});
+    t.addChoice(param::kVrBStages, "VR B Stages", v, 0, "SA", labelsOf(ovsp_swirlane::kStageNames));
+    t.addChoice(param::kVrBInput, "VR B Input", v, ovsp_swirlane::kInB, "SA",
+                labelsOf(ovsp_swirlane::kInputNames));
     t.add(param::kVrBDepth, "VR B Depth", v, 1, 10, 8.34, kLin, None, 2, "MA");
     t.add(param::kVrBRegen, "VR B Regen", v, 0, 10, 7.64, kLin, None, 2, "MA");
-    t.addChoice(param::kVrBSweep, "VR B Sweep", v, 1, "SA", {"Gen 1", "Gen 2"});
-    t.addChoice(param::kVrBDirection, "VR B Direction", v, 1, "SA", {"Reverse", "Normal"});
+    t.addChoice(param::kVrBSweep, "VR B Sweep", v, 1, "SA",
+                labelsOf(ovsp_swirlane::kSweepSourceNames));
+    t.addChoice(param::kVrBDirection, "VR B Direction", v, 1, "SA",
+                labelsOf(ovsp_swirlane::kDirectionNames));
 }
 
 void addMidiAndMacros(TableBuilder& t) {

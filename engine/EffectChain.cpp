@@ -85,43 +85,55 @@ constexpr Route kReverbRoutes[] = {route(param::kVerbAlgorithm, ovsp_Halvane::kA
                                    route(param::kVerbLowContour, ovsp_Halvane::kLowContour),
                                    route(param::kVerbHighContour, ovsp_Halvane::kHighContour)};
 
-constexpr Route kModulationRoutes[] = {route(param::kMesqMode, 0),
-                                       route(param::kFlangeDepth, 1, kPercent),
-                                       route(param::kFlangeRate, 2),
-                                       route(param::kFlangeManual, 3),
-                                       route(param::kFlangeOffset, 4, kPercent),
-                                       route(param::kFlangeRegen, 5),
-                                       route(param::kFlangeInvert, 6),
-                                       route(param::kChorusDepth, 7, kPercent),
-                                       route(param::kChorusRate, 8),
-                                       route(param::kChorusTime, 9),
-                                       route(param::kChorusRegen, 10),
-                                       route(param::kChorusMode, 12),
-                                       route(param::kVaporDepth, 13, kPercent),
-                                       route(param::kVaporRate, 14),
-                                       route(param::kVaporTime, 15, kPercent),
-                                       route(param::kVaporDiffusion, 16, kPercent),
-                                       route(param::kVaporLoCut, 18),
-                                       route(param::kShiftDepth, 19, kPercent),
-                                       route(param::kShiftRate, 20),
-                                       route(param::kShiftAmount, 21, 0.005f, 0.5f),
-                                       route(param::kShiftRegen, 22, kPercent),
-                                       route(param::kShiftStereo, 24)};
+// The mixes of the chorus, diffusor and shifter keep their prepared values.
+constexpr Route kModulationRoutes[] = {
+    route(param::kMesqMode, ovsp_Meshtide::kMode),
+    route(param::kFlangeDepth, ovsp_Meshtide::kFlangerDepth, kPercent),
+    route(param::kFlangeRate, ovsp_Meshtide::kFlangerRate),
+    route(param::kFlangeManual, ovsp_Meshtide::kFlangerManual),
+    route(param::kFlangeOffset, ovsp_Meshtide::kFlangerOffset, kPercent),
+    route(param::kFlangeRegen, ovsp_Meshtide::kFlangerRegenDb),
+    route(param::kFlangeInvert, ovsp_Meshtide::kFlangerInvert),
+    route(param::kChorusDepth, ovsp_Meshtide::kChorusDepth, kPercent),
+    route(param::kChorusRate, ovsp_Meshtide::kChorusRate),
+    route(param::kChorusTime, ovsp_Meshtide::kChorusTime),
+    route(param::kChorusRegen, ovsp_Meshtide::kChorusRegenDb),
+    route(param::kChorusMode, ovsp_Meshtide::kChorusEnsemble),
+    route(param::kVaporDepth, ovsp_Meshtide::kDiffusorDepth, kPercent),
+    route(param::kVaporRate, ovsp_Meshtide::kDiffusorRate),
+    route(param::kVaporTime, ovsp_Meshtide::kDiffusorTime, kPercent),
+    route(param::kVaporDiffusion, ovsp_Meshtide::kDiffusorDiffusion, kPercent),
+    route(param::kVaporLoCut, ovsp_Meshtide::kDiffusorLowCut),
+    route(param::kShiftDepth, ovsp_Meshtide::kShifterDepth, kPercent),
+    route(param::kShiftRate, ovsp_Meshtide::kShifterRate),
+    route(param::kShiftAmount, ovsp_Meshtide::kShifterAmount, 0.005f, 0.5f), // -100..100 %
+    route(param::kShiftRegen, ovsp_Meshtide::kShifterRegen, kPercent),
+    route(param::kShiftStereo, ovsp_Meshtide::kShifterBiDirectional)};
 
 // The distortion's algorithm and then its knobs, which are resent after an algorithm change.
 constexpr int kDistortionAlgorithm = watchOf(param::kGrelAlgorithm);
-constexpr Route kDistortionRoutes[] = {
-    route(param::kGrelKnob1, 1, kPercent), route(param::kGrelKnob2, 2, kPercent),
-    route(param::kGrelKnob3, 3, kPercent), route(param::kGrelIn, 4), route(param::kGrelOut, 5)};
+constexpr Route kDistortionRoutes[] = {route(param::kGrelKnob1, ovsp_Grindel::kKnob1, kPercent),
+                                       route(param::kGrelKnob2, ovsp_Grindel::kKnob2, kPercent),
+                                       route(param::kGrelKnob3, ovsp_Grindel::kKnob3, kPercent),
+                                       route(param::kGrelIn, ovsp_Grindel::kInputGainDb),
+                                       route(param::kGrelOut, ovsp_Grindel::kOutputGainDb)};
 
-// Phaser parameter param::kVrGen1Rate + n goes to index n; indexes 1 and 9 keep their prepared
-// values.
-constexpr Route kPhaserRoutes[] = {
-    route(param::kVrGen1Rate, 0),  route(param::kVrGen1Shape, 2), route(param::kVrGen2Rate, 3),
-    route(param::kVrGen2Shape, 4), route(param::kVrAActive, 5),   route(param::kVrAStages, 6),
-    route(param::kVrADepth, 7),    route(param::kVrARegen, 8),    route(param::kVrBActive, 10),
-    route(param::kVrBStages, 11),  route(param::kVrBInput, 12),   route(param::kVrBDepth, 13),
-    route(param::kVrBRegen, 14),   route(param::kVrBSweep, 15),   route(param::kVrBDirection, 16)};
+// Generator 1's rate source, A's sweep source and the fixed position keep their prepared values.
+constexpr Route kPhaserRoutes[] = {route(param::kVrGen1Rate, ovsp_Swirlane::kGen1Rate),
+                                   route(param::kVrGen1Shape, ovsp_Swirlane::kGen1Shape),
+                                   route(param::kVrGen2Rate, ovsp_Swirlane::kGen2Rate),
+                                   route(param::kVrGen2Shape, ovsp_Swirlane::kGen2Shape),
+                                   route(param::kVrAActive, ovsp_Swirlane::kAActive),
+                                   route(param::kVrAStages, ovsp_Swirlane::kAStages),
+                                   route(param::kVrADepth, ovsp_Swirlane::kADepth),
+                                   route(param::kVrARegen, ovsp_Swirlane::kARegen),
+                                   route(param::kVrBActive, ovsp_Swirlane::kBActive),
+                                   route(param::kVrBStages, ovsp_Swirlane::kBStages),
+                                   route(param::kVrBInput, ovsp_Swirlane::kBInput),
+                                   route(param::kVrBDepth, ovsp_Swirlane::kBDepth),
+                                   route(param::kVrBRegen, ovsp_Swirlane::kBRegen),
+                                   route(param::kVrBSweep, ovsp_Swirlane::kBSweepSource),
+                                   route(param::kVrBDirection, ovsp_Swirlane::kBDirection)};
 
 // Delay times: milliseconds while free, a tempo division while synced; left then right.
 constexpr int kDelaySync = watchOf(param::kMurlSync);
@@ -482,8 +494,8 @@ void EffectChain::updateModulation() noexcept {
 void EffectChain::updateDistortion() noexcept {
     ParamWatch& algorithm = watches[kDistortionAlgorithm];
     if (algorithm.changed()) {
-        grindel.setParameter(0, static_cast<float>(algorithm.last));
-        for (int knob = 0; knob < 3; ++knob)
+        grindel.setParameter(ovsp_Grindel::kAlgorithm, static_cast<float>(algorithm.last));
+        for (int knob = 0; knob < ovsp_grindel::kKnobCount; ++knob)
             watches[static_cast<std::size_t>(kDistortionRoutes[knob].watch)].unset();
     }
     sendChanged(watches, kDistortionRoutes, grindel);

@@ -73,7 +73,10 @@ int HalvaneEffect::ringOutFrames() const noexcept {
 
 // Chorus, diffusor and frequency-shifter wet shares at full.
 void MeshtideEffect::prepare(double sampleRate) {
-    prepareProcessor(processor, sampleRate, {{11, 1.0f}, {17, 1.0f}, {23, 1.0f}});
+    prepareProcessor(processor, sampleRate,
+                     {{ovsp_Meshtide::kChorusMix, 1.0f},
+                      {ovsp_Meshtide::kDiffusorMix, 1.0f},
+                      {ovsp_Meshtide::kShifterWet, 1.0f}});
 }
 
 // The diffusor's five stages in series, which outlast a chorus line and its tap.
@@ -87,7 +90,7 @@ int MeshtideEffect::ringOutFrames() const noexcept {
 // Fully wet.
 void GrindelEffect::prepare(double sampleRate) {
     for (ovsp_Grindel* processor : {&processorLeft, &processorRight})
-        prepareProcessor(*processor, sampleRate, {{6, 1.0f}});
+        prepareProcessor(*processor, sampleRate, {{ovsp_Grindel::kWet, 1.0f}});
 }
 
 int GrindelEffect::ringOutFrames() const noexcept {
@@ -96,7 +99,10 @@ int GrindelEffect::ringOutFrames() const noexcept {
 
 // Fixed sweep position 0, generator 1 rate from its knob, section A swept by generator 1.
 void SwirlaneEffect::prepare(double sampleRate) {
-    prepareProcessor(processor, sampleRate, {{17, 0.0f}, {1, 1.0f}, {9, 1.0f}});
+    prepareProcessor(processor, sampleRate,
+                     {{ovsp_Swirlane::kFixedPosition, 0.0f},
+                      {ovsp_Swirlane::kGen1RateSource, 1.0f},
+                      {ovsp_Swirlane::kASweepSource, 1.0f}});
 }
 
 int SwirlaneEffect::ringOutFrames() const noexcept {

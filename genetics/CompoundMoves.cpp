@@ -4,6 +4,7 @@
 
 #include "core/ParameterIds.h"
 #include "core/TempoDivisions.h"
+#include "genetics/Internal.h"
 #include "genetics/RigQueries.h"
 #include "genetics/Roles.h"
 #include "genetics/WholeNumbers.h"
@@ -17,8 +18,6 @@ namespace {
 
 namespace p = param;
 
-constexpr double kLoudnessExponent = 1.4;
-constexpr double kFreqModeFree = 1.0;
 constexpr int kFiveLowPassTypes[5] = {1, 4, 7, 8, 10};
 
 } // namespace

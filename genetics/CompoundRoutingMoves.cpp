@@ -2,6 +2,7 @@
 // blip from envelope 2, a sequencer arpeggio and LFO tremolo.
 
 #include "core/ParameterIds.h"
+#include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/Roles.h"
 #include "genetics/RoutingMoves.h"
@@ -14,10 +15,6 @@ namespace zorvalinth::genetics::detail {
 namespace {
 
 namespace p = param;
-
-uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
 
 uint32_t lfoId(int i, p::ParamId firstLfoId) {
     return idOf(p::lfoParam(i, firstLfoId));

@@ -4,6 +4,12 @@
 #include "genetics/CompoundMoves.h"
 
 #include "core/ParameterIds.h"
+#include "engine/ovsp/ovsp_grindel_vocabulary.h"
+#include "engine/ovsp/ovsp_halvane_vocabulary.h"
+#include "engine/ovsp/ovsp_kinds.h"
+#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
+#include "engine/ovsp/ovsp_swirlane_vocabulary.h"
+#include "genetics/ParameterClasses.h"
 #include "genetics/RigQueries.h"
 
 #include <algorithm>
@@ -15,6 +21,8 @@ namespace zorvalinth::genetics::detail {
 namespace {
 
 namespace p = param;
+namespace grindel = ovsp_grindel;
+namespace meshtide = ovsp_meshtide;
 
 struct Span {
     double lo, hi;
@@ -39,27 +47,27 @@ void voiceMesqMode(Genome& g, const ParameterRig* rig, Rng& rng, int mode) {
     const auto draw = [&](int32_t id, double lo, double hi) {
         writeValue(g, rig, id, uniformReal(rng, lo, hi));
     };
-    switch (mode) {
-    case 0:
+    switch (static_cast<meshtide::Mode>(mode)) {
+    case meshtide::kFlanger:
         if (!untouched(g, rig, {p::kFlangeDepth, p::kFlangeRate, p::kFlangeManual})) return;
         draw(p::kFlangeDepth, 30.0, 60.0);
         draw(p::kFlangeRate, 0.05, 0.3);
         draw(p::kFlangeRegen, -30.0, -15.0);
         return;
-    case 1:
+    case meshtide::kChorus:
         if (!untouched(g, rig, {p::kChorusDepth, p::kChorusRate, p::kChorusTime})) return;
         draw(p::kChorusDepth, 25.0, 55.0);
         draw(p::kChorusRate, 0.15, 0.35);
         draw(p::kChorusTime, 18.0, 28.0);
         return;
-    case 2:
+    case meshtide::kDiffusor:
         if (!untouched(g, rig, {p::kVaporDepth, p::kVaporRate, p::kVaporTime})) return;
         draw(p::kVaporDepth, 20.0, 60.0);
         draw(p::kVaporRate, 0.05, 0.3);
         draw(p::kVaporTime, 30.0, 70.0);
         draw(p::kVaporDiffusion, 40.0, 70.0);
         return;
-    case 3: {
+    case meshtide::kFreqShift: {
         if (!untouched(g, rig, {p::kShiftDepth, p::kShiftRate, p::kShiftAmount})) return;
         draw(p::kShiftDepth, 5.0, 20.0);
         draw(p::kShiftRate, 0.05, 0.3);
@@ -67,45 +75,53 @@ void voiceMesqMode(Genome& g, const ParameterRig* rig, Rng& rng, int mode) {
         writeValue(g, rig, p::kShiftAmount, amount * randomSign(rng));
         return;
     }
-    default:
-        return;
     }
 }
 
 // Starting ranges of the three knobs per distortion type; no range keeps the knob.
-using KnobSpans = std::array<std::optional<Span>, 3>;
-const std::array<KnobSpans, 14>& grelKnobSpans() {
-    static const std::array<KnobSpans, 14> kSpans{{
-        {},
-        {Span{10, 30}, {}, {}},
-        {Span{15, 45}, {}, {}},
-        {Span{25, 50}, Span{0, 25}, {}},
-        {Span{0, 30}, Span{50, 100}, Span{50, 100}},
-        {Span{0, 15}, {}, {}},
-        {Span{10, 60}, Span{10, 60}, Span{0, 10}},
-        {Span{20, 50}, Span{5, 40}, Span{0, 30}},
-        {Span{20, 50}, Span{10, 50}, Span{20, 60}},
-        {Span{50, 100}, Span{20, 60}, Span{0, 40}},
-        {Span{20, 50}, Span{5, 30}, {}},
-        {Span{15, 40}, Span{0, 50}, {}},
-        {Span{20, 50}, Span{20, 60}, Span{40, 80}},
-        {Span{10, 40}, Span{30, 90}, Span{50, 100}},
-    }};
-    return kSpans;
-}
+struct GrelKnobSpans {
+    grindel::Algorithm type;
+    std::array<std::optional<Span>, grindel::kKnobCount> knobs;
+};
+constexpr auto kGrelKnobSpans = std::to_array<GrelKnobSpans>({
+    {grindel::kThru, {}},
+    {grindel::kFuzz, {Span{10, 30}, {}, {}}},
+    {grindel::kSaturate, {Span{15, 45}, {}, {}}},
+    {grindel::kDistort, {Span{25, 50}, Span{0, 25}, {}}},
+    {grindel::kClip, {Span{0, 30}, Span{50, 100}, Span{50, 100}}},
+    {grindel::kWarp, {Span{0, 15}, {}, {}}},
+    {grindel::kDegrade, {Span{10, 60}, Span{10, 60}, Span{0, 10}}},
+    {grindel::kRingmod, {Span{20, 50}, Span{5, 40}, Span{0, 30}}},
+    {grindel::kXNoise, {Span{20, 50}, Span{10, 50}, Span{20, 60}}},
+    {grindel::kOctaver, {Span{50, 100}, Span{20, 60}, Span{0, 40}}},
+    {grindel::kWavy, {Span{20, 50}, Span{5, 30}, {}}},
+    {grindel::kRectify, {Span{15, 40}, Span{0, 50}, {}}},
+    {grindel::kTubeClip, {Span{20, 50}, Span{20, 60}, Span{40, 80}}},
+    {grindel::kNerdRage, {Span{10, 40}, Span{30, 90}, Span{50, 100}}},
+});
+static_assert(ovsp_one_row_per_kind(kGrelKnobSpans, &GrelKnobSpans::type,
+                                    grindel::kAlgorithmCount));
+
+// A tame distortion type an effect switched in starts with, and its amount (knob 1).
+struct GrelStart {
+    grindel::Algorithm type;
+    Span amount;
+};
+constexpr GrelStart kGrelStarts[] = {
+    {grindel::kFuzz, {10, 25}}, {grindel::kSaturate, {15, 35}}, {grindel::kDistort, {25, 45}}};
 
 void startEffect(Genome& g, const ParameterRig* rig, Rng& rng, int e) {
     const auto set = [&](int32_t id, double v) { writeValue(g, rig, id, v); };
     const auto draw = [&](int32_t id, double lo, double hi) { set(id, uniformReal(rng, lo, hi)); };
     switch (e) {
-    case 0:
+    case kPressa:
         set(p::kEvilPressaMix, 100);
         set(p::kPressaDepth, 60);
         set(p::kPressaTime, 50);
         set(p::kPressaDown, 80);
         set(p::kPressaUp, 30);
         return;
-    case 1:
+    case kMurkline:
         draw(p::kMurklineMix, 25, 40);
         set(p::kMurlDivisionL, 8);
         set(p::kMurlDivisionR, 6);
@@ -118,36 +134,36 @@ void startEffect(Genome& g, const ParameterRig* rig, Rng& rng, int e) {
         draw(p::kMurlDepth, 0, 5);
         set(p::kMurlWidth, 100);
         return;
-    case 2:
+    case kHalvane:
         draw(p::kHalvaneMix, 15, 35);
-        set(p::kVerbAlgorithm, uniformInt(rng, 0, 2));
+        set(p::kVerbAlgorithm, uniformInt(rng, 0, ovsp_halvane::kAlgorithmCount - 1));
         draw(p::kVerbTime, 1.5, 4);
         draw(p::kVerbSize, 35, 60);
         draw(p::kVerbPreDelay, 0, 20);
         set(p::kVerbDiffusion, 2);
         set(p::kVerbRolloff, 1);
         return;
-    case 3:
+    case kMeshtide:
         draw(p::kMeshtideMix, 30, 60);
-        set(p::kMesqMode, 1);
+        set(p::kMesqMode, meshtide::kChorus);
         draw(p::kChorusDepth, 25, 55);
         draw(p::kChorusRate, 0.15, 0.35);
         draw(p::kChorusTime, 18, 28);
         set(p::kChorusRegen, -60);
         set(p::kChorusMode, uniformInt(rng, 0, 1));
         return;
-    case 4: {
+    case kGrindel: {
         draw(p::kGrindelMix, 40, 80);
-        static constexpr Span kKnob1[3] = {{10, 25}, {15, 35}, {25, 45}};
-        const int f = uniformInt(rng, 0, 2);
-        set(p::kGrelAlgorithm, f + 1);
-        draw(p::kGrelKnob1, kKnob1[f].lo, kKnob1[f].hi);
-        if (f == 2) draw(p::kGrelKnob2, 0, 20);
+        const GrelStart& start =
+            kGrelStarts[uniformInt(rng, 0, static_cast<int>(std::size(kGrelStarts)) - 1)];
+        set(p::kGrelAlgorithm, start.type);
+        draw(p::kGrelKnob1, start.amount.lo, start.amount.hi);
+        if (start.type == grindel::kDistort) draw(p::kGrelKnob2, 0, 20);
         return;
     }
-    case 5:
+    case kVortane:
         draw(p::kVortaneMix, 40, 70);
-        set(p::kVrBInput, 2);
+        set(p::kVrBInput, ovsp_swirlane::kInB);
         return;
     default:
         return;
@@ -174,9 +190,9 @@ MoveApply grelTypeStep(const ParameterRig* rig, std::vector<int> types) {
         double knobs[3];
         for (int i = 0; i < 3; ++i)
             knobs[i] = g.get(kKnobs[i], 0.0);
-        if (t >= 1 && t < static_cast<int>(grelKnobSpans().size())) {
-            const KnobSpans& spans = grelKnobSpans()[static_cast<size_t>(t)];
-            for (size_t i = 0; i < 3; ++i)
+        if (t >= 0 && t < grindel::kAlgorithmCount) {
+            const auto& spans = kGrelKnobSpans[static_cast<size_t>(t)].knobs;
+            for (size_t i = 0; i < spans.size(); ++i)
                 if (spans[i]) knobs[i] = uniformReal(rng, spans[i]->lo, spans[i]->hi);
         }
         for (int i = 0; i < 3; ++i) // all three, also those that kept their value

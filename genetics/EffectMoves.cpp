@@ -4,7 +4,11 @@
 
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
+#include "engine/ovsp/ovsp_grindel_vocabulary.h"
+#include "engine/ovsp/ovsp_halvane_vocabulary.h"
+#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
 #include "genetics/CompoundMoves.h"
+#include "genetics/Internal.h"
 #include "genetics/MoveBuilder.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/ValueMoves.h"
@@ -18,14 +22,41 @@ namespace zorvalinth::genetics::detail {
 namespace {
 
 namespace p = param;
+namespace grindel = ovsp_grindel;
+namespace halvane = ovsp_halvane;
+namespace meshtide = ovsp_meshtide;
 
-constexpr bool kFlagged = true;
-constexpr int kGroupNone = 0;
-constexpr int kGroupEffectSwitch = 3;
-constexpr int kGroupEffectMode = 4;
+// The distortion types breeding switches to: the tamer first, the wilder ones only once breeding
+// is bold. Every type but Thru is in one of the lists.
+constexpr std::array kTameGrindelTypes{grindel::kFuzz, grindel::kSaturate, grindel::kDistort,
+                                       grindel::kTubeClip, grindel::kRectify};
+constexpr std::array kBoldGrindelTypes{grindel::kWarp,    grindel::kRingmod, grindel::kXNoise,
+                                       grindel::kDegrade, grindel::kWavy,    grindel::kClip,
+                                       grindel::kOctaver, grindel::kNerdRage};
 
-constexpr uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
+constexpr bool breedsEveryGrindelTypeOnce() {
+    std::array<int, grindel::kAlgorithmCount> lists{};
+    for (const grindel::Algorithm t : kTameGrindelTypes)
+        ++lists[static_cast<size_t>(t)];
+    for (const grindel::Algorithm t : kBoldGrindelTypes)
+        ++lists[static_cast<size_t>(t)];
+    for (int t = 0; t < grindel::kAlgorithmCount; ++t)
+        if (lists[static_cast<size_t>(t)] != (t == grindel::kThru ? 0 : 1)) return false;
+    return true;
+}
+static_assert(breedsEveryGrindelTypeOnce(), "a distortion type missing from the breeding lists");
+
+// Whether breeding may switch the modulation effect to the mode before it is bold.
+constexpr bool isTameMesqMode(meshtide::Mode mode) {
+    switch (mode) {
+    case meshtide::kFlanger:
+    case meshtide::kChorus:
+    case meshtide::kDiffusor:
+        return true;
+    case meshtide::kFreqShift:
+        return false;
+    }
+    return false;
 }
 
 void appendPressaMoves(Builder& b, const Genome& parent) {
@@ -61,22 +92,25 @@ void appendMurklineMoves(Builder& b, const Genome& parent) {
 
 void appendHalvaneMoves(Builder& b, const Genome& parent) {
     // Only the plate keeps its whole time range; the rooms are held near the parent's time.
-    const double hi = roundedValue(b.genome(), p::kVerbAlgorithm) == 0
+    const double hi = roundedValue(b.genome(), p::kVerbAlgorithm) == halvane::kPlate
                           ? 9.9
                           : std::max(parent.get(p::kVerbTime, 0.0), 7.0);
     b.addEffectStep(1.5, p::kVerbTime, "Reverb time", 1, 2.5, 0.1, hi);
     b.addEffectStep(1, p::kVerbSize, "Reverb size", 10, 20, 1, 99);
     b.addEffectStep(0.8, p::kVerbPreDelay, "Pre-delay", 10, 30, 0, 200);
     if (!b.scales().structural) return;
+    static_assert(halvane::kAlgorithmCount == 3, "stepOther3 picks one of the other two types");
     b.param(Effects, 0.5, idOf(p::kVerbAlgorithm), "Reverb type", stepOther3(), kFlagged,
             kGroupEffectMode);
     for (const p::ParamId id : {p::kVerbDiffusion, p::kVerbRolloff})
-        b.param(Effects, 0.4, idOf(id), "Reverb tone", stepWalk(2), kFlagged, kGroupNone);
+        b.param(Effects, 0.4, idOf(id), "Reverb tone", stepWalk(halvane::kChoiceCount - 1),
+                kFlagged, kGroupNone);
 }
 
 void appendMeshtideMoves(Builder& b, const Genome& parent) {
-    switch (roundedValue(b.genome(), p::kMesqMode)) {
-    case 3: {
+    const int mode = roundedValue(b.genome(), p::kMesqMode);
+    switch (static_cast<meshtide::Mode>(mode)) {
+    case meshtide::kFreqShift: {
         const double s = std::max(std::fabs(parent.get(p::kShiftAmount, 0.0)), 30.0);
         b.addEffectStep(1, p::kShiftDepth, "Shift depth", 3, 8, 0, 100);
         b.addEffectRatioStep(0.8, p::kShiftRate, "Shift rate", 1.5, 2, 0.01, 1);
@@ -84,34 +118,32 @@ void appendMeshtideMoves(Builder& b, const Genome& parent) {
         b.addEffectStep(0.7, p::kShiftRegen, "Shift regen", 10, 20, 0, 100);
         break;
     }
-    case 2:
+    case meshtide::kDiffusor:
         b.addEffectStep(1.5, p::kVaporDepth, "Diffusor depth", 10, 20, 0, 100);
         b.addEffectRatioStep(1, p::kVaporRate, "Diffusor rate", 1.5, 2, 0.01, 5);
         b.addEffectStep(0.8, p::kVaporTime, "Diffusor time", 10, 20, 0, 100);
         b.addEffectStep(0.8, p::kVaporDiffusion, "Diffusion", 10, 20, 0, 100);
         break;
-    case 1:
+    case meshtide::kChorus:
         b.addEffectStep(1.5, p::kChorusDepth, "Chorus depth", 10, 20, 0, 100);
         b.addEffectRatioStep(1, p::kChorusRate, "Chorus rate", 1.3, 1.5, 0.05, 0.5);
         b.addEffectStep(0.8, p::kChorusTime, "Chorus time", 3, 6, 10, 40);
         b.addEffectStep(0.7, p::kChorusRegen, "Chorus regen", 5, 10, -60, -10);
         break;
-    case 0:
+    case meshtide::kFlanger:
         b.addEffectStep(1.5, p::kFlangeDepth, "Flange depth", 10, 20, 0, 100);
         b.addEffectRatioStep(1, p::kFlangeRate, "Flange rate", 1.5, 2, 0.03, 2);
         b.addEffectStep(0.8, p::kFlangeManual, "Flange manual", 0.5, 1.5, -5, 5);
         b.addEffectStep(0.7, p::kFlangeOffset, "Flange offset", 10, 30, 0, 100);
         b.addEffectStep(1, p::kFlangeRegen, "Flange regen", 3, 6, -60, -6.1);
         break;
-    default:
-        break;
     }
     if (!b.scales().structural) return;
-    const int mode = roundedValue(b.genome(), p::kMesqMode);
     const double boldness = b.scales().boldness;
     std::vector<int> others;
-    for (int m = 0; m <= (boldness > 0.0 ? 3 : 2); ++m)
-        if (m != mode) others.push_back(m);
+    for (int m = 0; m < meshtide::kModeCount; ++m)
+        if (m != mode && (boldness > 0.0 || isTameMesqMode(static_cast<meshtide::Mode>(m))))
+            others.push_back(m);
     std::vector<uint32_t> ids{idOf(p::kMesqMode)};
     for (uint32_t id = idOf(p::kFlangeDepth); id <= idOf(p::kShiftStereo); ++id)
         ids.push_back(id);
@@ -125,9 +157,9 @@ void appendGrindelMoves(Builder& b) {
     b.addEffectStep(0.8, p::kGrelKnob3, "Grindel knob 3", 8, 15, 0, 100);
     if (!b.scales().structural) return;
     const double boldness = b.scales().boldness;
-    // The tamer types first; the wilder ones only once breeding is bold.
-    std::vector<int> types{1, 2, 3, 12, 11};
-    if (boldness > 0.0) types.insert(types.end(), {5, 7, 8, 6, 10, 4, 9, 13});
+    std::vector<int> types(kTameGrindelTypes.begin(), kTameGrindelTypes.end());
+    if (boldness > 0.0)
+        types.insert(types.end(), kBoldGrindelTypes.begin(), kBoldGrindelTypes.end());
     std::erase(types, roundedValue(b.genome(), p::kGrelAlgorithm));
     b.compound(
         Effects, 0.7 + 0.8 * boldness,

@@ -5,7 +5,10 @@
 
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
+#include "engine/ovsp/ovsp_grindel_vocabulary.h"
+#include "engine/ovsp/ovsp_halvane_vocabulary.h"
 #include "genetics/Guards.h"
+#include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/ValueMoves.h"
 
@@ -18,22 +21,6 @@ namespace zorvalinth::genetics::detail {
 namespace {
 
 namespace p = param;
-
-constexpr double kTolerance = 1e-6;
-
-enum GrindelType { kClip = 4, kDegrade = 6, kOctaver = 9, kTubeClip = 12, kNerdRage = 13 };
-
-uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
-
-// Reports and repairs a child value over max(the parent's, the fixed cap).
-void capAtParentOr(GuardContext& gc, p::ParamId id, double fixedCap, const char* text) {
-    const double cap = std::max(gc.parent.get(idOf(id), 0.0), fixedCap);
-    if (gc.child.get(idOf(id), 0.0) <= cap + kTolerance) return;
-    gc.report(text);
-    gc.repair(idOf(id), cap);
-}
 
 // At most one effect switched in or out per generation, and no more running than the parent
 // had (three are always allowed). Both counts are taken before either repair.
@@ -76,7 +63,8 @@ void guardSwitches(GuardContext& gc) {
 
 void guardReverb(GuardContext& gc) {
     capAtParentOr(gc, p::kHalvaneMix, 60.0, "G15 reverb mix over cap");
-    if (roundedValue(gc.child, idOf(p::kVerbAlgorithm)) != 0) // the plate keeps its range
+    // The plate keeps its whole range.
+    if (roundedValue(gc.child, idOf(p::kVerbAlgorithm)) != ovsp_halvane::kPlate)
         capAtParentOr(gc, p::kVerbTime, 7.0, "G15 reverb time over cap");
 }
 
@@ -88,7 +76,7 @@ void guardDelay(GuardContext& gc) {
 void guardShift(GuardContext& gc) {
     const double cap = std::max(std::fabs(gc.parent.get(idOf(p::kShiftAmount), 0.0)), 30.0);
     const double v = gc.child.get(idOf(p::kShiftAmount), 0.0);
-    if (std::fabs(v) <= cap + kTolerance) return;
+    if (std::fabs(v) <= cap + kGuardTolerance) return;
     gc.report("G15 frequency shift over cap");
     gc.repair(idOf(p::kShiftAmount), std::clamp(v, -cap, cap));
 }
@@ -101,8 +89,10 @@ void capDegradeKnob(GuardContext& gc, p::ParamId id, double cap, const char* tex
     gc.repair(idOf(id), cap);
 }
 
+// Floors and caps of the knobs by distortion type; the knobs mean something else in each.
 void guardGrindel(GuardContext& gc) {
-    switch (roundedValue(gc.child, idOf(p::kGrelAlgorithm))) {
+    using enum ovsp_grindel::Algorithm;
+    switch (static_cast<ovsp_grindel::Algorithm>(roundedValue(gc.child, idOf(p::kGrelAlgorithm)))) {
     case kClip:
         guardGrindelFloor(gc, idOf(p::kGrelKnob2), 50.0);
         guardGrindelFloor(gc, idOf(p::kGrelKnob3), 50.0);
@@ -120,14 +110,22 @@ void guardGrindel(GuardContext& gc) {
     case kNerdRage:
         guardGrindelFloor(gc, idOf(p::kGrelKnob3), 50.0);
         return;
-    default:
+    case kThru:
+    case kFuzz:
+    case kSaturate:
+    case kDistort:
+    case kWarp:
+    case kRingmod:
+    case kXNoise:
+    case kWavy:
+    case kRectify:
         return;
     }
 }
 
 void guardPressa(GuardContext& gc) {
     const double floor = std::min(gc.parent.get(idOf(p::kPressaTime), 0.0), 15.0);
-    if (gc.child.get(idOf(p::kPressaTime), 0.0) >= floor - kTolerance) return;
+    if (gc.child.get(idOf(p::kPressaTime), 0.0) >= floor - kGuardTolerance) return;
     gc.report("G15 Pressa time under floor");
     gc.repair(idOf(p::kPressaTime), floor);
 }
@@ -135,7 +133,7 @@ void guardPressa(GuardContext& gc) {
 } // namespace
 
 void guardGrindelFloor(GuardContext& gc, uint32_t id, double floor) {
-    if (gc.child.get(id, 0.0) >= floor - kTolerance) return;
+    if (gc.child.get(id, 0.0) >= floor - kGuardTolerance) return;
     gc.report("G15 Grindel knob under its algorithm's floor");
     gc.repair(id, floor);
 }

@@ -2,6 +2,7 @@
 
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
+#include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/WholeNumbers.h"
 
@@ -11,7 +12,6 @@ namespace zorvalinth::genetics {
 namespace {
 
 constexpr uint32_t kAlgorithm = param::kAlgorithm;
-constexpr int kCustomAlgorithm = 10;
 
 bool sameRows(const std::vector<ModRouting>& a, const std::vector<ModRouting>& b) {
     if (a.size() != b.size()) return false;
@@ -28,7 +28,8 @@ const ModRouting* lastMatch(const std::vector<ModRouting>& rows, const ModRoutin
 
 void writeCustomGraph(ParameterRig& rig, const Genome& genome) {
     const double algorithm = genome.get(kAlgorithm, 0.0);
-    if (detail::nearestInRange(algorithm, 0, kCustomAlgorithm) != kCustomAlgorithm) return;
+    if (detail::nearestInRange(algorithm, 0, detail::kCustomAlgorithm) != detail::kCustomAlgorithm)
+        return;
     if (rig.customEdges.load(std::memory_order_relaxed) == genome.graphEdges &&
         rig.customAudible.load(std::memory_order_relaxed) == genome.graphAudible)
         return;

@@ -3,6 +3,7 @@
 #include "core/AlgorithmTable.h"
 #include "core/ModRouting.h"
 #include "core/ParameterIds.h"
+#include "genetics/Internal.h"
 #include "genetics/Roles.h"
 
 #include <algorithm>
@@ -12,10 +13,6 @@ namespace zorvalinth::genetics::detail {
 namespace {
 
 namespace p = param;
-
-constexpr int kCustomAlgorithm = 10;
-constexpr double kLoudnessExponent = 1.4;
-constexpr double kAudibleLevel = 0.15;
 
 int algorithmOf(uint8_t edges, uint8_t audible) {
     for (int a = 0; a < dsp::kAlgorithmCount; ++a) {

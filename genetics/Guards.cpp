@@ -1,8 +1,10 @@
 #include "genetics/Guards.h"
 
+#include "genetics/Internal.h"
 #include "genetics/RigQueries.h"
 #include "genetics/Scales.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -20,6 +22,13 @@ bool GuardContext::repair(uint32_t id, double value) {
 
 void GuardContext::report(const std::string& text) const {
     if (reasons) reasons->push_back(text);
+}
+
+void capAtParentOr(GuardContext& gc, param::ParamId id, double fixedCap, const char* text) {
+    const double cap = std::max(gc.parent.get(idOf(id), 0.0), fixedCap);
+    if (gc.child.get(idOf(id), 0.0) <= cap + kGuardTolerance) return;
+    gc.report(text);
+    gc.repair(idOf(id), cap);
 }
 
 std::string fixedText(double x) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ParameterIds.h"
 #include "genetics/Genome.h"
 #include "genetics/Scales.h"
 
@@ -26,6 +27,12 @@ struct GuardContext {
     bool repair(uint32_t id, double value);
     void report(const std::string& text) const;
 };
+
+// The margin by which a child's value may pass a rule's cap or floor before the rule acts.
+inline constexpr double kGuardTolerance = 1e-6;
+
+// Reports and repairs a child value over max(the parent's, the fixed cap).
+void capAtParentOr(GuardContext& gc, param::ParamId id, double fixedCap, const char* text);
 
 // x as printf's "%f" writes it: the number format of the reason texts.
 [[nodiscard]] std::string fixedText(double x);

@@ -7,7 +7,10 @@
 #include "core/ModulatorShapes.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
+#include "engine/ovsp/ovsp_grindel_vocabulary.h"
+#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
 #include "genetics/Guards.h"
+#include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/RigQueries.h"
 #include "genetics/Roles.h"
@@ -32,10 +35,8 @@ constexpr double kStepMs = 5.0;
 constexpr int kAuditionSteps = 300;  // the held note, 1.5 s in steps of kStepMs
 constexpr size_t kHearingSteps = 10; // the stretch the ear averages a level over: 50 ms
 constexpr double kReferenceHz = 220.0;
-constexpr double kVelocity = 0.8;
+constexpr double kAuditionVelocity = 0.8;
 constexpr double kSilentDb = -120.0;
-constexpr int kFlangerMode = 0; // the modulation effect's modes
-constexpr int kShifterMode = 3;
 constexpr double kSlowShift = 16.0;    // "Shift Amount" (%) under which it shifts under 0.1 Hz
 constexpr double kDeepestNotch = 0.25; // the partials' phases differ: no deeper than -12 dB
 
@@ -47,10 +48,6 @@ double fromDb(double db) {
     return std::pow(10.0, db / 20.0);
 }
 
-uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
-
 // What a modulation source holds at a moment of an auditioned note, given the envelopes' values
 // then.
 double sourceAt(uint8_t source, double envelope1, double envelope2) {
@@ -60,7 +57,7 @@ double sourceAt(uint8_t source, double envelope1, double envelope2) {
     case ModSource::Env2:
         return envelope2;
     case ModSource::Velocity:
-        return kVelocity;
+        return kAuditionVelocity;
     case ModSource::Function1:
     case ModSource::Function2:
     case ModSource::SeqGate:
@@ -505,8 +502,9 @@ double wetShare(const Genome& g, const ParameterRig* rig, int effect, double pur
     const double notch = std::fabs(1.0 - 2.0 * m);
     if (effect != kMeshtide) return summed;
     const int mode = roundedValue(g, idOf(p::kMesqMode));
-    if (mode == kFlangerMode) return purity * notch + (1.0 - purity) * summed;
-    if (mode == kShifterMode && std::fabs(g.get(idOf(p::kShiftAmount), 0.0)) < kSlowShift)
+    if (mode == ovsp_meshtide::kFlanger) return purity * notch + (1.0 - purity) * summed;
+    if (mode == ovsp_meshtide::kFreqShift &&
+        std::fabs(g.get(idOf(p::kShiftAmount), 0.0)) < kSlowShift)
         return purity * std::max(notch, kDeepestNotch) + (1.0 - purity) * summed;
     return summed;
 }
@@ -532,37 +530,41 @@ std::array<int, kEffectCount> chainOrder(const Genome& g) {
 } // namespace
 
 double grindelOutput(int type, double k1, double k2, double k3, double u) {
-    switch (type) {
-    case 1: // fuzz
+    using enum ovsp_grindel::Algorithm;
+    switch (static_cast<ovsp_grindel::Algorithm>(type)) {
+    case kFuzz:
         return std::min(1.24, 1.6 * (31.4159 * k1 + 1.0) * u);
-    case 2: // saturate
+    case kSaturate:
         return saturate(15.0 * k1 + 1.5, u);
-    case 3: // distort: a cubic sigmoid that swallows quiet input
+    case kDistort: // a cubic sigmoid that swallows quiet input
         return k1 * cubicSigmoid((4.0 * k2 + 1.0) * u) + (1.0 - k1) * u;
-    case 4: // clip
+    case kClip:
         return std::min((9.0 * k1 + 1.0) * u, std::max(k2, k3));
-    case 5: { // warp
+    case kWarp: {
         const double phase = (4.0 * k1 + 0.5) * 2.0 * 3.141592653589793 * u;
         return phase >= 0.5 * 3.141592653589793 ? 1.0 : std::sin(phase);
     }
-    case 6: { // degrade: quiet input becomes one quantiser step
+    case kDegrade: { // quiet input becomes one quantiser step
         if (!(k2 > 0.0)) return u;
         const int shift = static_cast<int>(24.0 - 16.0 * (1.0 - k2));
         return std::max(u, std::ldexp(1.0, shift - 23));
     }
-    case 9: // octaver
+    case kOctaver:
         return u * (easeOut(k1) + 0.6 * (easeOut(k2) + easeOut(k3)));
-    case 10: // wavy
+    case kWavy:
         return u + k1 * std::min(1.0, 62.83185 * k2 * u);
-    case 11: // rectify
+    case kRectify:
         return rectify(1.0 - 2.0 * k1, k2, u);
-    case 12: // tube clip
+    case kTubeClip:
         return k3 * std::min(1.0, 1.41 * (9.0 * k1 + 1.0) * u) + (1.0 - k3) * u;
-    case 13: // nerd rage: a gate that passes only what rises over its threshold
+    case kNerdRage: // a gate that passes only what rises over its threshold
         return u > std::sqrt(0.2) * k1 ? u * easeOut(k3) : 0.0;
-    default: // thru, ring modulation, noise
+    case kThru:
+    case kRingmod: // the peak stays
+    case kXNoise:
         return u;
     }
+    return u; // not a type
 }
 
 LevelModel::LevelModel(const Genome& genome, const ParameterRig* rig) : rig_(rig) {
@@ -598,7 +600,7 @@ LevelModel::LevelModel(const Genome& genome, const ParameterRig* rig) : rig_(rig
         const SourceValues sources = sourcesAt(i);
         const Genome& moment = moments.at(sources);
         const double velocity =
-            1.0 - (1.0 - kVelocity) * moment.get(idOf(p::kVelocity), 100.0) / 100.0;
+            1.0 - (1.0 - kAuditionVelocity) * moment.get(idOf(p::kVelocity), 100.0) / 100.0;
         LevelStages stages;
         stages.voice = toDb(voicePeak(moment) * velocity);
         stages.filter = filterDb(moment, rig, stages.voice);

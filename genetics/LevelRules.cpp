@@ -5,6 +5,7 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
 #include "genetics/Guards.h"
+#include "genetics/Internal.h"
 #include "genetics/LevelEstimate.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/RigQueries.h"
@@ -34,10 +35,6 @@ constexpr double kRepairedDb = 1.5;
 constexpr std::array<double, 4> kOffsetsDb{-18.0, -12.0, -6.0, 0.0};
 // A root this quiet at an offset tells nothing there.
 constexpr double kHeardDb = -60.0;
-
-uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
 
 // The child's estimate less the root's at the offset where it falls furthest; 0 when the root is
 // heard at none.
@@ -101,7 +98,7 @@ std::vector<ModRouting> rowsWithParents(const Genome& child, const Genome& paren
     return rows;
 }
 
-bool sameRows(const std::vector<ModRouting>& a, const std::vector<ModRouting>& b) {
+bool sameRowsAndDepths(const std::vector<ModRouting>& a, const std::vector<ModRouting>& b) {
     return std::equal(
         a.begin(), a.end(), b.begin(), b.end(), [](const ModRouting& x, const ModRouting& y) {
             return x.source == y.source && x.targetId == y.targetId && x.depth == y.depth;
@@ -114,7 +111,7 @@ bool withParentStage(const GuardContext& gc, const Stage& stage, Genome& out) {
     out = gc.child;
     if (stage.rows) {
         out.routings = rowsWithParents(gc.child, gc.parent, stage.ids);
-        differs = !sameRows(out.routings, gc.child.routings);
+        differs = !sameRowsAndDepths(out.routings, gc.child.routings);
     } else {
         for (const uint32_t id : stage.ids) {
             const double v = gc.parent.get(id, 0.0);
@@ -163,7 +160,7 @@ double openCutoff(GuardContext& gc, const LevelModel& root, double worst) {
 
 // What the model reads of a sound, to tell two sounds apart.
 bool sameSound(const Genome& a, const Genome& b) {
-    return a.values == b.values && sameRows(a.routings, b.routings) &&
+    return a.values == b.values && sameRowsAndDepths(a.routings, b.routings) &&
            a.graphEdges == b.graphEdges && a.graphAudible == b.graphAudible &&
            a.effectOrder == b.effectOrder;
 }

@@ -3,6 +3,7 @@
 
 #include "core/ParameterIds.h"
 #include "genetics/CompoundMoves.h"
+#include "genetics/Internal.h"
 #include "genetics/MoveBuilder.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/RoutingRules.h"
@@ -15,15 +16,6 @@ namespace zorvalinth::genetics::detail {
 namespace {
 
 namespace p = param;
-
-constexpr bool kFlagged = true;
-constexpr bool kUnflagged = false;
-constexpr int kGroupNone = 0;
-constexpr int kGroupModulatorMode = 8;
-
-constexpr uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
 
 // What the routings from one source reach.
 struct Reach {

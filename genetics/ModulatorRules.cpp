@@ -4,6 +4,7 @@
 
 #include "core/ParameterIds.h"
 #include "genetics/Guards.h"
+#include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/RoutingRules.h"
 #include "genetics/ValueMoves.h"
@@ -16,12 +17,7 @@ namespace {
 
 namespace p = param;
 
-constexpr double kTolerance = 1e-6;
 constexpr uint64_t kLaneSeedSalt = 0x5EED;
-
-uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
 
 bool feedsLevelOrPitch(const Genome& g, uint8_t s) {
     return std::any_of(g.routings.begin(), g.routings.end(), [s](const ModRouting& row) {
@@ -47,7 +43,7 @@ void guardLfoShapes(GuardContext& gc) {
         if (!feedsLevelOrPitch(gc.child, static_cast<uint8_t>(source::kLfo1 + k))) continue;
         const uint32_t shape = idOf(p::lfoParam(k, p::kLfoShape1));
         const double cap = std::max(gc.parent.get(shape, 0.0), 80.0);
-        if (gc.child.get(shape, 0.0) <= cap + kTolerance) continue;
+        if (gc.child.get(shape, 0.0) <= cap + kGuardTolerance) continue;
         gc.report("G16 square LFO on level or pitch");
         gc.repair(shape, cap);
     }
@@ -113,7 +109,7 @@ void guardFunction(GuardContext& gc, int g) {
         const double lower = std::min(parentTime, 2.0);
         const double upper = std::max(parentTime, 10000.0);
         const double v = child.get(time, 0.0);
-        if (v >= lower - kTolerance && v <= upper + kTolerance) continue;
+        if (v >= lower - kGuardTolerance && v <= upper + kGuardTolerance) continue;
         gc.report("G18 func time outside 2 ms .. 10 s");
         gc.repair(time, std::clamp(v, lower, upper));
     }

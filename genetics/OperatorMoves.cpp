@@ -3,6 +3,7 @@
 
 #include "core/ParameterIds.h"
 #include "genetics/CompoundMoves.h"
+#include "genetics/Internal.h"
 #include "genetics/MoveBuilder.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/Roles.h"
@@ -16,17 +17,6 @@ namespace {
 
 namespace p = param;
 
-constexpr uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
-
-constexpr int kGroupNone = 0;
-constexpr int kGroupFrequencyMode = 7;
-constexpr bool kFlagged = true;
-constexpr int kModeRatio = 0;
-constexpr int kModeFree = 1;
-constexpr int kModeFixed = 2;
-
 // What the rows of one operator read.
 struct OperatorView {
     int op = 0;
@@ -34,7 +24,7 @@ struct OperatorView {
     double level = 0.0;
     bool modOK = false; // modulates, and the sound has enough Xmod to hear it
     bool carrier = false;
-    int mode = kModeRatio;
+    int mode = kFreqModeRatio;
     uint32_t levelId = 0;
     int reached = -1;       // first carrier its modulation reaches
     double fmInReached = 0; // modulation index arriving at that carrier
@@ -111,7 +101,7 @@ void appendFrequencyRows(Builder& b, const CatalogueFrame& f, const OperatorView
     const Genome& g = b.genome();
     const Roles& r = b.roles();
     const Scales& s = b.scales();
-    if (v.mode == kModeRatio && s.structural) {
+    if (v.mode == kFreqModeRatio && s.structural) {
         const int i = roundedValue(g, p::freqRatio(v.op));
         if (v.modOK) {
             b.param(Operators, 4, p::freqRatio(v.op), v.name + " ratio",
@@ -123,7 +113,7 @@ void appendFrequencyRows(Builder& b, const CatalogueFrame& f, const OperatorView
                     stepRatioCandidatesCarrier(ratioAt(i), s, i), kFlagged, kGroupNone);
         }
     }
-    if (v.mode == kModeFree) {
+    if (v.mode == kFreqModeFree) {
         const double free = g.get(p::freqFree(v.op), 1.0);
         const double harmonic = std::max(0.5, std::round(free));
         if (std::fabs(free - harmonic) < 0.02) {
@@ -136,7 +126,7 @@ void appendFrequencyRows(Builder& b, const CatalogueFrame& f, const OperatorView
                     kFlagged, kGroupNone);
         }
     }
-    if (v.mode == kModeFixed) {
+    if (v.mode == kFreqModeFixed) {
         const bool carrier = v.carrier;
         b.param(Operators, 0.5, p::freqFixed(v.op), v.name + " octave",
                 carrier ? stepHalveDouble(5000, 30) : stepHalveDouble(8000, 8), kFlagged,
@@ -146,7 +136,7 @@ void appendFrequencyRows(Builder& b, const CatalogueFrame& f, const OperatorView
 
 void appendInharmonicRow(Builder& b, const CatalogueFrame& f, const OperatorView& v) {
     const Roles& r = b.roles();
-    if (!v.modOK || v.mode != kModeRatio || !r.keyTracked[v.o] || subAnchorsOperator(f, v.op))
+    if (!v.modOK || v.mode != kFreqModeRatio || !r.keyTracked[v.o] || subAnchorsOperator(f, v.op))
         return;
     if (v.reached != -1 && v.fmInReached > 3) return;
     b.compound(Operators, b.scales().boldness, {idOf(p::freqMode(v.op)), idOf(p::freqFree(v.op))},
@@ -182,7 +172,8 @@ void appendUnisonBeats(Builder& b, const CatalogueFrame& f) {
             if (!std::isfinite(r.ratio[oa]) || std::fabs(r.ratio[oa] - r.ratio[oc]) > 1e-6)
                 continue;
             const int k = c == r.pitchAnchor ? a : c; // detune the one not setting the pitch
-            if (roundedValue(g, p::freqMode(k)) != kModeRatio || subAnchorsOperator(f, k)) continue;
+            if (roundedValue(g, p::freqMode(k)) != kFreqModeRatio || subAnchorsOperator(f, k))
+                continue;
             b.compound(Operators, 1.5, {idOf(p::freqMode(k)), idOf(p::freqFree(k))},
                        operatorName(k) + " unison beat",
                        unisonBeatStep(b.context().rig, k, r.ratio[static_cast<size_t>(k)]),

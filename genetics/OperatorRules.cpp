@@ -3,6 +3,7 @@
 
 #include "core/ParameterIds.h"
 #include "genetics/Guards.h"
+#include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/Roles.h"
 #include "genetics/ValueMoves.h"
@@ -17,18 +18,10 @@ namespace {
 
 namespace p = param;
 
-constexpr double kTolerance = 1e-6;
-constexpr double kAudibleLevel = 0.15;
-constexpr int kModeFixed = 2;
-constexpr int kAlgorithmCustom = 10;
 constexpr double kFullLevel = 0.999999999;
 
-uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
-
 bool over(double x, double cap) {
-    return x > cap + kTolerance;
+    return x > cap + kGuardTolerance;
 }
 
 void restoreFrequencies(GuardContext& gc) {
@@ -44,7 +37,7 @@ void makeSoleCarrier(GuardContext& gc) {
     const int loudest = analyseRoles(gc.parent).loudestCarrier;
     const int op = loudest >= 0 ? loudest : 3;
     gc.child.graphAudible = static_cast<uint8_t>(1u << op);
-    gc.child.set(idOf(p::kAlgorithm), kAlgorithmCustom);
+    gc.child.set(idOf(p::kAlgorithm), kCustomAlgorithm);
     gc.child.changes.push_back(Change{Change::Repair, idOf(p::kAlgorithm), 0, 0.0, 0.0, 0, {}});
 }
 
@@ -171,8 +164,8 @@ void guardPitchAnchor(GuardContext& gc) {
     }
     for (int op = 0; op < 4; ++op) {
         const uint32_t mode = idOf(p::freqMode(op));
-        if (roundedValue(gc.child, mode) != kModeFixed ||
-            roundedValue(gc.parent, mode) == kModeFixed)
+        if (roundedValue(gc.child, mode) != kFreqModeFixed ||
+            roundedValue(gc.parent, mode) == kFreqModeFixed)
             continue;
         gc.report("G10 " + operatorName(op) + " went Fixed");
         gc.repair(mode, gc.parent.get(mode, 0.0));
@@ -232,7 +225,7 @@ void guardLoudness(GuardContext& gc) {
     if (g <= 0.0) return; // silence is the carrier rule's to repair
     const double lower = 0.7 * f;
     const double upper = 1.3 * f;
-    if (g >= lower - kTolerance && g <= upper + kTolerance) return;
+    if (g >= lower - kGuardTolerance && g <= upper + kGuardTolerance) return;
 
     const Roles r = analyseRoles(gc.child);
     const std::array<bool, 4> adjustable = adjustableCarriers(gc.child, r);

@@ -4,6 +4,7 @@
 #include "core/ModRouting.h"
 #include "core/ParameterIds.h"
 #include "genetics/GraphMoves.h"
+#include "genetics/Internal.h"
 #include "genetics/MoveBuilder.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/Roles.h"
@@ -17,15 +18,7 @@ namespace {
 
 namespace p = param;
 
-constexpr bool kFlagged = true;
-constexpr int kGroupNone = 0;
-constexpr int kGroupGraph = 1;
-constexpr int kAlgorithmCustom = 10;
 constexpr int kEdgeCount = 6;
-
-constexpr uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
 
 bool heardCarrier(const Roles& r) {
     for (size_t op = 0; op < 4; ++op)
@@ -171,7 +164,7 @@ void appendOscillatorMoves(Builder& b, const CatalogueFrame& f) {
     const int a = roundedValue(g, idOf(p::kAlgorithm));
     appendAlgorithmMove(b, a);
     appendAudibleMoves(b);
-    if (a == kAlgorithmCustom) appendEdgeMoves(b);
+    if (a == kCustomAlgorithm) appendEdgeMoves(b);
 }
 
 } // namespace zorvalinth::genetics::detail

@@ -3,6 +3,10 @@
 #include "core/ModSource.h"
 #include "core/ParameterDescriptor.h"
 #include "core/ParameterIds.h"
+#include "engine/ovsp/ovsp_grindel_vocabulary.h"
+#include "engine/ovsp/ovsp_kinds.h"
+#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
+#include "genetics/Internal.h"
 #include "genetics/RigQueries.h"
 #include "genetics/Roles.h"
 #include "genetics/WholeNumbers.h"
@@ -42,9 +46,6 @@ enum OperatorOffset : int32_t {
     kFixedOffset = p::kFreqFixed1 - p::kFreqRatio1,
     kPitchOffset = p::kPitch1 - p::kFreqRatio1,
 };
-constexpr int kFreqModeRatio = 0;
-constexpr int kFreqModeFree = 1;
-constexpr int kFreqModeFixed = 2;
 
 bool hasOperatorOffset(uint32_t id, int32_t offset) noexcept {
     const int op = operatorOf(id);
@@ -52,7 +53,8 @@ bool hasOperatorOffset(uint32_t id, int32_t offset) noexcept {
 }
 
 int operatorMode(const Genome& g, int op) {
-    return detail::nearestInRange(g.get(p::freqMode(op), 0.0), kFreqModeRatio, kFreqModeFixed);
+    return detail::nearestInRange(g.get(p::freqMode(op), 0.0), detail::kFreqModeRatio,
+                                  detail::kFreqModeFixed);
 }
 
 bool isOperatorIdle(const Genome& g, const Roles& roles, uint32_t id) {
@@ -62,11 +64,11 @@ bool isOperatorIdle(const Genome& g, const Roles& roles, uint32_t id) {
     const int32_t offset = static_cast<int32_t>(id) - p::operatorParam(op, p::kFreqRatio1);
     switch (offset) {
     case kRatioOffset:
-        return mode != kFreqModeRatio;
+        return mode != detail::kFreqModeRatio;
     case kFreeOffset:
-        return mode != kFreqModeFree;
+        return mode != detail::kFreqModeFree;
     case kFixedOffset:
-        return mode != kFreqModeFixed;
+        return mode != detail::kFreqModeFixed;
     default:
         return false;
     }
@@ -100,22 +102,33 @@ bool isSequencerIdle(const Genome& g, uint32_t id) {
     return false;
 }
 
+// The parameters of each mode of the modulation effect, first to last.
+struct MesqModeIds {
+    ovsp_meshtide::Mode mode;
+    int32_t first, last;
+};
+constexpr auto kMesqModeIds = std::to_array<MesqModeIds>({
+    {ovsp_meshtide::kFlanger, p::kFlangeDepth, p::kFlangeInvert},
+    {ovsp_meshtide::kChorus, p::kChorusDepth, p::kChorusMode},
+    {ovsp_meshtide::kDiffusor, p::kVaporDepth, p::kVaporLoCut},
+    {ovsp_meshtide::kFreqShift, p::kShiftDepth, p::kShiftStereo},
+});
+static_assert(ovsp_one_row_per_kind(kMesqModeIds, &MesqModeIds::mode, ovsp_meshtide::kModeCount));
+
 bool isMeshtideIdle(const Genome& g, uint32_t id) {
-    const int mode = detail::nearestInRange(g.get(p::kMesqMode, 0.0), 0, 3);
-    if (inRange(id, p::kFlangeDepth, p::kFlangeInvert)) return mode != 0;
-    if (inRange(id, p::kChorusDepth, p::kChorusMode)) return mode != 1;
-    if (inRange(id, p::kVaporDepth, p::kVaporLoCut)) return mode != 2;
-    if (inRange(id, p::kShiftDepth, p::kShiftStereo)) return mode != 3;
+    const int mode =
+        detail::nearestInRange(g.get(p::kMesqMode, 0.0), 0, ovsp_meshtide::kModeCount - 1);
+    for (const MesqModeIds& m : kMesqModeIds)
+        if (inRange(id, m.first, m.last)) return mode != m.mode;
     return false;
 }
 
+// A knob the distortion type does not use.
 bool isGrindelIdle(const Genome& g, uint32_t id) {
-    // Which knobs each of the fourteen distortion types listens to.
-    const int a = detail::nearestInRange(g.get(p::kGrelAlgorithm, 0.0), 0, 13);
-    if (is(id, p::kGrelKnob1)) return a == 0;
-    const bool knobs23Idle = isOneOf(a, {0, 1, 2, 5});
-    if (is(id, p::kGrelKnob2)) return knobs23Idle;
-    if (is(id, p::kGrelKnob3)) return knobs23Idle || isOneOf(a, {3, 10, 11});
+    const int a =
+        detail::nearestInRange(g.get(p::kGrelAlgorithm, 0.0), 0, ovsp_grindel::kAlgorithmCount - 1);
+    for (int knob = 0; knob < ovsp_grindel::kKnobCount; ++knob)
+        if (is(id, p::kGrelKnob1 + knob)) return !ovsp_grindel::usesKnob(a, knob);
     return false;
 }
 
@@ -125,17 +138,17 @@ bool isEffectIdle(const Genome& g, uint32_t id) {
     if (is(id, bypass)) return false;
     if (g.get(bypass, 0.0) >= 0.5) return true;
     switch (k) {
-    case 1: { // Murkline: the free times or the divisions
+    case kMurkline: { // the free times or the divisions
         const bool sync = g.get(p::kMurlSync, 0.0) >= 0.5;
         if (is(id, p::kMurlTimeL) || is(id, p::kMurlTimeR)) return sync;
         if (is(id, p::kMurlDivisionL) || is(id, p::kMurlDivisionR)) return !sync;
         return false;
     }
-    case 3:
+    case kMeshtide:
         return isMeshtideIdle(g, id);
-    case 4:
+    case kGrindel:
         return isGrindelIdle(g, id);
-    case 5: // Vortane: the stages of a switched-off section
+    case kVortane: // the stages of a switched-off section
         if (inRange(id, p::kVrAStages, p::kVrARegen)) return g.get(p::kVrAActive, 0.0) < 0.5;
         if (inRange(id, p::kVrBStages, p::kVrBDirection)) return g.get(p::kVrBActive, 0.0) < 0.5;
         return false;

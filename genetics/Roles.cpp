@@ -2,6 +2,7 @@
 
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
+#include "genetics/Internal.h"
 #include "genetics/WholeNumbers.h"
 
 #include <algorithm>
@@ -15,26 +16,21 @@ namespace {
 namespace p = param;
 using Pairs = std::vector<std::pair<uint32_t, uint32_t>>;
 
-constexpr double kLoudnessExponent = 1.4;
-constexpr int kFreqModeRatio = 0;
-constexpr int kFreqModeFree = 1;
-constexpr int kFreqModeFixed = 2;
-
 double unitLevel(double x) noexcept {
     return std::isnan(x) ? 0.0 : std::clamp(x, 0.0, 1.0);
 }
 
 double operatorRatio(const Genome& g, int op, bool& keyTracked) {
-    const int mode =
-        detail::nearestInRange(g.get(p::freqMode(op), 0.0), kFreqModeRatio, kFreqModeFixed);
-    keyTracked = mode != kFreqModeFixed;
+    const int mode = detail::nearestInRange(g.get(p::freqMode(op), 0.0), detail::kFreqModeRatio,
+                                            detail::kFreqModeFixed);
+    keyTracked = mode != detail::kFreqModeFixed;
     const double pitch = std::exp2(g.get(p::pitch(op), 0.0) / 12.0);
-    if (mode == kFreqModeRatio) {
+    if (mode == detail::kFreqModeRatio) {
         const int last = static_cast<int>(frequencyRatios().size()) - 1;
         const int index = detail::nearestInRange(g.get(p::freqRatio(op), 1.0), 0, last);
         return pitch * frequencyRatios()[static_cast<size_t>(index)];
     }
-    if (mode == kFreqModeFree) return pitch * g.get(p::freqFree(op), 1.0);
+    if (mode == detail::kFreqModeFree) return pitch * g.get(p::freqFree(op), 1.0);
     return std::numeric_limits<double>::quiet_NaN();
 }
 
@@ -78,12 +74,13 @@ void findPitchAnchor(Roles& r) {
 } // namespace
 
 double fmDepth(double scale, double level) noexcept {
-    return scale * 2.0 * std::numbers::pi * std::pow(unitLevel(level), kLoudnessExponent);
+    return scale * 2.0 * std::numbers::pi * std::pow(unitLevel(level), detail::kLoudnessExponent);
 }
 
 double levelForDepth(double depth, double scale) noexcept {
     if (!(depth > 0.0) || !(scale > 0.0)) return 0.0;
-    return unitLevel(std::pow(depth / (scale * 2.0 * std::numbers::pi), 1.0 / kLoudnessExponent));
+    return unitLevel(
+        std::pow(depth / (scale * 2.0 * std::numbers::pi), 1.0 / detail::kLoudnessExponent));
 }
 
 int ratioIndexOf(double ratio) {
@@ -113,7 +110,7 @@ Roles analyseRoles(const Genome& g) {
         r.modulator[op] = hasOutgoingEdge(g.graphEdges, o);
         r.isolated[op] = !r.carrier[op] && !r.modulator[op];
         r.level[op] = unitLevel(g.get(p::level(o), 0.0) / 100.0);
-        const double loudness = std::pow(r.level[op], kLoudnessExponent);
+        const double loudness = std::pow(r.level[op], detail::kLoudnessExponent);
         r.carrierWeight[op] = r.carrier[op] ? loudness : 0.0;
         r.fmOut[op] = r.modulator[op] ? fmDepth(r.xmod, r.level[op]) : 0.0;
         bool tracked = true;

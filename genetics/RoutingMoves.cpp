@@ -2,6 +2,7 @@
 // removal moves, and the labels they carry.
 
 #include "genetics/RoutingMoves.h"
+#include "genetics/Internal.h"
 
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
@@ -22,12 +23,7 @@ namespace {
 namespace p = param;
 
 constexpr size_t kMaxRowsForAdds = 40;
-constexpr int kMaxRowsFromSource = 6;
 constexpr bool kByMove = true;
-
-uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
 
 bool categoryEnabled(const Context& ctx, uint32_t id) {
     const int c = categoryOf(id);

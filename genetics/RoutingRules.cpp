@@ -2,6 +2,7 @@
 
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
+#include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/RigQueries.h"
 #include "genetics/Roles.h"
@@ -18,10 +19,6 @@ namespace {
 
 namespace p = param;
 using C = SourceClass;
-
-uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
 
 // One cell of the depth table. Sign codes: 'u' +1 for unipolar sources, drawn for bipolar ones;
 // 'r' drawn; '+' and '-' fixed.

@@ -4,6 +4,7 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "genetics/Guards.h"
+#include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/RigQueries.h"
 #include "genetics/Roles.h"
@@ -19,12 +20,7 @@ namespace {
 namespace p = param;
 
 constexpr size_t kMaxRows = 40;
-constexpr int kMaxRowsFromSource = 6;
 constexpr int kMaxCountPasses = 64;
-
-uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
 
 bool holds(const Genome& parent, const ModRouting& row) {
     return parent.findRouting(row.source, row.targetId) != nullptr;

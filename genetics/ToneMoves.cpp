@@ -2,6 +2,7 @@
 
 #include "core/ParameterIds.h"
 #include "genetics/CompoundMoves.h"
+#include "genetics/Internal.h"
 #include "genetics/MoveBuilder.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/RigQueries.h"
@@ -15,17 +16,6 @@ namespace zorvalinth::genetics::detail {
 namespace {
 
 namespace p = param;
-
-constexpr bool kFlagged = true;
-constexpr bool kUnflagged = false;
-constexpr int kGroupNone = 0;
-constexpr int kGroupFilterSwitch = 2;
-constexpr int kGroupOutputStage = 5;
-constexpr int kGroupVoiceMode = 6;
-
-constexpr uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
 
 bool sameFamily(int a, int b) {
     return (isLowPassType(a) && isLowPassType(b)) || (isHighPassType(a) && isHighPassType(b)) ||

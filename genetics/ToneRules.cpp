@@ -3,6 +3,7 @@
 
 #include "core/ParameterIds.h"
 #include "genetics/Guards.h"
+#include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/RigQueries.h"
 #include "genetics/Roles.h"
@@ -16,14 +17,9 @@ namespace {
 
 namespace p = param;
 
-constexpr double kTolerance = 1e-6;
 constexpr int kFoldSoftClip = 2;
 constexpr int kFilterOff = 0;
 constexpr int kDiodeLowPass = 7;
-
-uint32_t idOf(p::ParamId id) {
-    return static_cast<uint32_t>(id);
-}
 
 double childValue(const GuardContext& gc, p::ParamId id) {
     return gc.child.get(idOf(id), 0.0);
@@ -31,14 +27,6 @@ double childValue(const GuardContext& gc, p::ParamId id) {
 
 double parentValue(const GuardContext& gc, p::ParamId id) {
     return gc.parent.get(idOf(id), 0.0);
-}
-
-// Reports and repairs a child value over max(the parent's, the fixed cap).
-void capAtParentOr(GuardContext& gc, p::ParamId id, double fixedCap, const char* text) {
-    const double cap = std::max(parentValue(gc, id), fixedCap);
-    if (childValue(gc, id) <= cap + kTolerance) return;
-    gc.report(text);
-    gc.repair(idOf(id), cap);
 }
 
 enum class FilterClass { LowPass, HighPass, BandPass, Other };
@@ -93,7 +81,7 @@ void keepInClass(GuardContext& gc, p::ParamId id, TimeClass c, const char* text)
     const double lower = std::min(parent, c.low / k);
     const double upper = std::max(parent, c.high * k);
     const double value = childValue(gc, id);
-    if (value >= lower - kTolerance && value <= upper + kTolerance) return;
+    if (value >= lower - kGuardTolerance && value <= upper + kGuardTolerance) return;
     gc.report(text);
     gc.repair(idOf(id), std::clamp(value, lower, upper));
 }
@@ -101,7 +89,7 @@ void keepInClass(GuardContext& gc, p::ParamId id, TimeClass c, const char* text)
 void capCurve(GuardContext& gc, p::ParamId id) {
     const double cap = std::max(std::fabs(parentValue(gc, id)), 70.0);
     const double value = childValue(gc, id);
-    if (std::fabs(value) <= cap + kTolerance) return;
+    if (std::fabs(value) <= cap + kGuardTolerance) return;
     gc.report("G9 curve past +-70");
     gc.repair(idOf(id), std::clamp(value, -cap, cap));
 }
@@ -139,7 +127,7 @@ void guardFilter(GuardContext& gc) {
 
     Band band = cutoffBand(cls, same, parentPos);
     if (parentType == kFilterOff) band.hi = std::min(band.hi, 0.9);
-    if (pos < band.lo - kTolerance || pos > band.hi + kTolerance) {
+    if (pos < band.lo - kGuardTolerance || pos > band.hi + kGuardTolerance) {
         gc.report("G7 cutoff outside its type's band");
         gc.repair(freq, valueAt(rig, freq, std::clamp(pos, band.lo, band.hi)));
     }
@@ -147,7 +135,7 @@ void guardFilter(GuardContext& gc) {
     double cap = std::max(gc.scales.resonanceCap, parentValue(gc, p::kFilterQ));
     if (isLadderOrDiodeType(type) && pos < 0.35)
         cap = std::min(cap, std::max(parentValue(gc, p::kFilterQ), 70.0));
-    if (childValue(gc, p::kFilterQ) > cap + kTolerance) {
+    if (childValue(gc, p::kFilterQ) > cap + kGuardTolerance) {
         gc.report("G8 resonance over cap");
         gc.repair(idOf(p::kFilterQ), cap);
     }

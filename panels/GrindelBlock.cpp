@@ -9,16 +9,20 @@
 #include "engine/ovsp/ovsp_Grindel.h"
 #include "platform/gui/graphics/canvas.h"
 
+#include <iterator>
+
 namespace zorvalinth {
 namespace {
 
 constexpr std::uint32_t kAlgorithmLed = 0xffc24444;
 constexpr float kAlgorithmRows[] = {36, 84, 132};
+static_assert(std::size(kAlgorithmRows) == ovsp_grindel::kKnobCount);
 
 } // namespace
 
 GrindelBlock::GrindelBlock(ParameterRig& rig, int effectIndex)
     : FxBlock(rig, effectIndex, effectName(effectIndex), kOpenWidth) {
+    static_assert(ovsp_Grindel::kAlgorithmCount == 14, "the help text counts the algorithms");
     help = {"Grindel", "Fourteen distortion algorithms, from mild to hostile. Drag the name to "
                        "move it in the chain, or double-click to collapse it."};
     algorithmButton_ = makeOptionButton(param::kGrelAlgorithm);
@@ -41,7 +45,7 @@ void GrindelBlock::refresh() {
     if (algorithm != algorithmShown_) {
         if (const ParameterState* s = state(param::kGrelAlgorithm))
             algorithmButton_->setLabel(s->descriptor->formatValue(s->plain()));
-        for (int k = 0; k < 3; ++k)
+        for (int k = 0; k < ovsp_grindel::kKnobCount; ++k)
             algorithmLabels_[std::size_t(k)] = titleCase(ovsp_Grindel::knobName(algorithm, k));
         algorithmShown_ = algorithm;
         redraw();

@@ -2,6 +2,7 @@
 // algorithm, then In and Out.
 #pragma once
 
+#include "engine/ovsp/ovsp_grindel_vocabulary.h"
 #include "panels/FxBlock.h"
 
 #include <array>
@@ -21,7 +22,7 @@ public:
     ~GrindelBlock() override;
 
     [[nodiscard]] PillButton& algorithmButton() const { return *algorithmButton_; }
-    // The label drawn beside algorithm knob k (0..2).
+    // The label drawn beside algorithm knob k.
     [[nodiscard]] const std::string& algorithmLabel(int k) const {
         return algorithmLabels_.at(std::size_t(k));
     }
@@ -34,7 +35,7 @@ public:
 private:
     std::unique_ptr<PillButton> algorithmButton_;
     std::vector<std::unique_ptr<Knob>> knobs_; // the three algorithm knobs, In, Out
-    std::array<std::string, 3> algorithmLabels_;
+    std::array<std::string, ovsp_grindel::kKnobCount> algorithmLabels_;
     int algorithmShown_ = -1;
 };
 

@@ -6,6 +6,7 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "core/ParameterTable.h"
+#include "engine/ovsp/ovsp_halvane_vocabulary.h"
 #include "panels/FxControls.h"
 
 namespace zorvalinth {
@@ -17,12 +18,13 @@ constexpr const char* kCaptions[] = {"Diffuse", "Rolloff", "Low", "High"};
 // Column and y below the design top of each group.
 constexpr float kGroupColumns[] = {0, 0, 1, 2};
 constexpr float kGroupRows[] = {218, 137, 137, 137};
-constexpr int kDots = 3;
+constexpr int kDots = ovsp_halvane::kChoiceCount;
 
 } // namespace
 
 HalvaneBlock::HalvaneBlock(ParameterRig& rig, int effectIndex)
     : FxBlock(rig, effectIndex, effectName(effectIndex), kOpenWidth) {
+    static_assert(ovsp_halvane::kAlgorithmCount == 3, "the help text counts the algorithms");
     help = {"Halvane", "One of our algorithmic reverbs, with all three of the algorithms we added "
                        "over time. Drag the name to move it in the chain, or double-click to "
                        "collapse it."};

@@ -9,12 +9,14 @@
 #include "panels/FxControls.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace zorvalinth {
 namespace {
 
 using namespace param;
-constexpr MeshtideBlock::ModePage kPages[MeshtideBlock::kModes] = {
+// By mode (ovsp_meshtide::Mode).
+constexpr MeshtideBlock::ModePage kPages[] = {
     {{kFlangeDepth, kFlangeRate, kFlangeManual, kFlangeOffset, kFlangeRegen},
      {"Depth", "Rate", "Manual", "Offset", "Regen"},
      kFlangeInvert,
@@ -32,6 +34,7 @@ constexpr MeshtideBlock::ModePage kPages[MeshtideBlock::kModes] = {
      kShiftStereo,
      "Stereo"},
 };
+static_assert(std::size(kPages) == MeshtideBlock::kModes);
 // Knob slots: two rows, three then two.
 constexpr float kSlotColumns[] = {0, 1, 2, 0, 1};
 constexpr float kSlotRows[] = {66, 66, 66, 126, 126};
@@ -44,6 +47,7 @@ const MeshtideBlock::ModePage& MeshtideBlock::modePage(int mode) {
 
 MeshtideBlock::MeshtideBlock(ParameterRig& rig, int effectIndex)
     : FxBlock(rig, effectIndex, effectName(effectIndex), kOpenWidth) {
+    static_assert(kModes == 4, "the help text counts the modes");
     help = {"Meshtide", "Four modulation effects in one panel. Drag the name to move it in the "
                         "chain, or double-click to collapse it."};
     modeButton_ = makeOptionButton(param::kMesqMode);

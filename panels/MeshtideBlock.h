@@ -2,6 +2,7 @@
 // that all change with the mode.
 #pragma once
 
+#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
 #include "panels/FxBlock.h"
 
 #include <array>
@@ -15,7 +16,7 @@ class PillButton;
 class MeshtideBlock : public FxBlock {
 public:
     static constexpr float kOpenWidth = 168;
-    static constexpr int kModes = 4;
+    static constexpr int kModes = ovsp_meshtide::kModeCount;
     static constexpr int kSlots = 5;
 
     // What one mode shows: a parameter per knob slot (0 = none) and its switch.
@@ -33,7 +34,7 @@ public:
     [[nodiscard]] Knob* knob(int slot) const { return knobs_.at(std::size_t(slot)).get(); }
     [[nodiscard]] DotGroup& toggle() const { return *toggle_; }
     [[nodiscard]] PillButton& modeButton() const { return *modeButton_; }
-    // The mode the block shows, clamped to 0..3 (0 before the first refresh).
+    // The mode the block shows, clamped to the modes (0 before the first refresh).
     [[nodiscard]] int shownMode() const noexcept;
 
     void refresh() override;

@@ -8,6 +8,7 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "core/ParameterTable.h"
+#include "engine/ovsp/ovsp_swirlane_vocabulary.h"
 #include "panels/FxControls.h"
 #include "platform/gui/graphics/canvas.h"
 
@@ -37,11 +38,12 @@ struct GroupSpec {
     bool glyphs;
     kit::Bounds place;
 };
+constexpr int kShapeDots = int(ovsp_swirlane::kShapeNames.size());
 constexpr GroupSpec kGroups[] = {
-    {kVrGen1Shape, 2, true, {5.4f, 126, 33.2f, 32}},
-    {kVrGen2Shape, 2, true, {5.4f, 246, 33.2f, 32}},
-    {kVrBInput, 3, false, {162, 66, 16.2f, 48}},
-    {kVrBSweep, 2, false, {162, 136.5f, 16.2f, 32}},
+    {kVrGen1Shape, kShapeDots, true, {5.4f, 126, 33.2f, 32}},
+    {kVrGen2Shape, kShapeDots, true, {5.4f, 246, 33.2f, 32}},
+    {kVrBInput, ovsp_swirlane::kInputCount, false, {162, 66, 16.2f, 48}},
+    {kVrBSweep, int(ovsp_swirlane::kSweepSourceNames.size()), false, {162, 136.5f, 16.2f, 32}},
 };
 
 constexpr unsigned kPowerParams[] = {kVrAActive, kVrBActive};

@@ -17,9 +17,8 @@
 namespace zorvalinth {
 namespace {
 
-// Operator i's knob column starts at x 60 + 76.5 i; its ids step by 16.
+// Operator i's knob column starts at x 60 + 76.5 i.
 constexpr float kOperatorX = 60, kOperatorPitch = 76.5f;
-constexpr unsigned kOperatorStride = 16;
 constexpr float kKnobRow1 = 43, kKnobRow2 = 125, kKnobRow3 = 281;
 constexpr float kLabelHeight = 10;
 constexpr float kSelectorLength = 48; // three dots at a pitch of 16
@@ -32,10 +31,6 @@ constexpr int kFreqModeFree = 1, kFreqModeFixed = 2;
 
 float operatorX(int op) {
     return kOperatorX + kOperatorPitch * float(op);
-}
-
-unsigned operatorParam(unsigned firstOperatorId, int op) {
-    return firstOperatorId + kOperatorStride * unsigned(op);
 }
 
 } // namespace
@@ -98,17 +93,16 @@ void SynthPanel::buildOperators() {
     for (int i = 0; i < 4; ++i) {
         const float x = operatorX(i);
         levelKnobs_[std::size_t(i)] =
-            hideLabel(addKnob(operatorParam(param::kLevel1, i), x, kKnobRow1, LedMode::Fill));
-        Knob* freq =
-            hideLabel(addKnob(operatorParam(param::kFreqRatio1, i), x, kKnobRow2, LedMode::Fill));
-        if (freq) freq->setModulationParameter(operatorParam(param::kPitch1, i));
+            hideLabel(addKnob(param::level(i), x, kKnobRow1, LedMode::Fill));
+        Knob* freq = hideLabel(addKnob(param::freqRatio(i), x, kKnobRow2, LedMode::Fill));
+        if (freq) freq->setModulationParameter(param::pitch(i));
         freqKnobs_[std::size_t(i)] = freq;
     }
     for (int i = 0; i < 4; ++i)
-        warpKnobs_[std::size_t(i)] = hideLabel(
-            addKnob(operatorParam(param::kWarp1, i), operatorX(i), kKnobRow3, LedMode::Bipolar));
+        warpKnobs_[std::size_t(i)] =
+            hideLabel(addKnob(param::warp(i), operatorX(i), kKnobRow3, LedMode::Bipolar));
     for (int i = 0; i < 4; ++i)
-        freqModeDots_[std::size_t(i)] = makeSelector(operatorParam(param::kFreqMode1, i));
+        freqModeDots_[std::size_t(i)] = makeSelector(param::freqMode(i));
 }
 
 void SynthPanel::buildSources() {
@@ -254,7 +248,7 @@ unsigned SynthPanel::knobParamForTarget(unsigned targetId) const {
         const Knob* knob = freqKnobs_[std::size_t(i)];
         if (!knob) continue;
         // The frequency knobs always show their operator's Pitch modulation.
-        if (targetId == operatorParam(param::kPitch1, i)) return knob->paramId();
+        if (targetId == unsigned(param::pitch(i))) return knob->paramId();
     }
     return 0;
 }
@@ -344,15 +338,15 @@ void SynthPanel::refreshFilter() {
 
 void SynthPanel::refreshFreqModes() {
     for (int i = 0; i < 4; ++i) {
-        const ParameterState* mode = rig_.find(operatorParam(param::kFreqMode1, i));
+        const ParameterState* mode = rig_.find(param::freqMode(i));
         if (!mode) continue;
         const int m = int(std::lround(mode->plain()));
         if (m == shownFreqMode_[std::size_t(i)]) continue;
         freqModeDots_[std::size_t(i)]->setSelected(m);
         if (Knob* knob = freqKnobs_[std::size_t(i)])
-            knob->setParameter(m == kFreqModeFree    ? operatorParam(param::kFreqFree1, i)
-                               : m == kFreqModeFixed ? operatorParam(param::kFreqFixed1, i)
-                                                     : operatorParam(param::kFreqRatio1, i));
+            knob->setParameter(m == kFreqModeFree    ? param::freqFree(i)
+                               : m == kFreqModeFixed ? param::freqFixed(i)
+                                                     : param::freqRatio(i));
         shownFreqMode_[std::size_t(i)] = m;
     }
 }

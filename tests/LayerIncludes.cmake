@@ -39,6 +39,11 @@ zv_include_case(zv_panels ALLOWED controls/Panel.h)
 zv_include_case(zv_editor ALLOWED panels/KeyboardModule.h)
 zv_include_case(zv_plugin ALLOWED editor/TopBar.h)
 
+# The model and genetics read the DSP library's vocabulary, never the engine around it.
+zv_include_case(zv_model ALLOWED engine/ovsp/ovsp_grindel_vocabulary.h)
+zv_include_case(zv_model REFUSED engine/EffectChain.h)
+zv_include_case(zv_genetics REFUSED engine/EffectChain.h)
+
 # No product layer sees the plug-in object that holds them.
 foreach(layer zv_model zv_engine zv_presets zv_genetics zv_controls zv_panels zv_editor)
     zv_include_case(${layer} REFUSED ${zv_plugin_object})

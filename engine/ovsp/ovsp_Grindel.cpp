@@ -13,28 +13,6 @@
 
 namespace {
 
-struct AlgorithmLabels {
-    const char* name;
-    const char* knobs[3];
-};
-
-constexpr AlgorithmLabels kLabels[ovsp_Grindel::kAlgorithmCount] = {
-    {"THRU", {"-", "-", "-"}},
-    {"FUZZ", {"AMOUNT", "-", "-"}},
-    {"SATURATE", {"AMOUNT", "-", "-"}},
-    {"DISTORT", {"AMOUNT", "GAIN", "-"}},
-    {"CLIP", {"GAIN", "LOW", "HIGH"}},
-    {"WARP", {"FREQ", "-", "-"}},
-    {"DEGRADE", {"RATE", "BITS", "ERROR"}},
-    {"RINGMOD", {"AMOUNT", "FREQ", "SHAPE"}},
-    {"X NOISE", {"AMOUNT", "FREQ", "Q"}},
-    {"OCTAVER", {"DRY", "1/2", "2/1"}},
-    {"WAVY", {"AMOUNT", "FREQ", "-"}},
-    {"RECTIFY", {"SLOPE", "ROUND", "-"}},
-    {"TUBE CLIP", {"DRIVE", "BITE", "MIX"}},
-    {"NERD RAGE", {"THRESH", "DECAY", "GAIN"}},
-};
-
 constexpr float kFractionScale = 8388608.0f; // 2^23: the degrade quantiser's fixed point
 
 // 1 - (k - 1)^2: a knob curve that rises quickly and flattens toward 1.
@@ -68,12 +46,15 @@ ChannelPair blockDcPair(ChannelPair& x1, ChannelPair& y1, ChannelPair x) noexcep
 ovsp_Grindel::ovsp_Grindel() : sineTable(ovsp_sine_table()), fuzzTable_(ovsp_fuzz_table()) {}
 
 const char* ovsp_Grindel::modeName(int a) noexcept {
-    return a >= 0 && a < kAlgorithmCount ? kLabels[a].name : "-";
+    if (a < 0 || a >= kAlgorithmCount) return "-";
+    return ovsp_grindel::kAlgorithmLabels[static_cast<std::size_t>(a)].name;
 }
 
 const char* ovsp_Grindel::knobName(int a, int knob) noexcept {
-    if (a < 0 || a >= kAlgorithmCount || knob < 0 || knob > 2) return "-";
-    return kLabels[a].knobs[knob];
+    if (a < 0 || a >= kAlgorithmCount || knob < 0 || knob >= ovsp_grindel::kKnobCount)
+        return ovsp_grindel::kUnusedKnob;
+    return ovsp_grindel::kAlgorithmLabels[static_cast<std::size_t>(a)]
+        .knobs[static_cast<std::size_t>(knob)];
 }
 
 void ovsp_Grindel::setSampleRate(float newRate) noexcept {
@@ -110,28 +91,28 @@ void ovsp_Grindel::reset() noexcept {
 
 void ovsp_Grindel::setParameter(int index, float value) noexcept {
     switch (index) {
-    case 0:
+    case kAlgorithm:
         algorithm = std::clamp(ovsp_to_int(value), 0, kAlgorithmCount - 1);
         break;
-    case 1:
+    case kKnob1:
         knob1 = knobValue(value);
         applyKnobs();
         break;
-    case 2:
+    case kKnob2:
         knob2 = knobValue(value);
         applyKnobs();
         break;
-    case 3:
+    case kKnob3:
         knob3 = knobValue(value);
         applyKnobs();
         break;
-    case 4:
+    case kInputGainDb:
         inGain = ovsp_db_to_gain(value);
         break;
-    case 5:
+    case kOutputGainDb:
         outGain = ovsp_db_to_gain(value);
         break;
-    case 6:
+    case kWet:
         wet = value;
         applyKnobs();
         break;
@@ -141,7 +122,9 @@ void ovsp_Grindel::setParameter(int index, float value) noexcept {
 }
 
 void ovsp_Grindel::applyKnobs() noexcept {
-    switch (algorithm) {
+    switch (static_cast<Algorithm>(algorithm)) {
+    case kThru:
+        break;
     case kFuzz:
         fuzzAmount = knob1;
         fuzzLevel = 1.0f;
@@ -209,8 +192,6 @@ void ovsp_Grindel::applyKnobs() noexcept {
         rageThreshold = 0.2f * knob1 * knob1;
         rageDecay = easeOut(knob2);
         rageLevel = easeOut(knob3);
-        break;
-    default:
         break;
     }
 }
@@ -317,7 +298,7 @@ float ovsp_Grindel::nerdRage(float u) noexcept {
 }
 
 float ovsp_Grindel::shape(float u, std::uint32_t& noise) noexcept {
-    switch (algorithm) {
+    switch (static_cast<Algorithm>(algorithm)) {
     case kFuzz:
         return fuzz(u);
     case kSaturate:
@@ -348,9 +329,10 @@ float ovsp_Grindel::shape(float u, std::uint32_t& noise) noexcept {
         return tubeClip(u);
     case kNerdRage:
         return nerdRage(u);
-    default:
-        return u;
+    case kThru:
+        break;
     }
+    return u;
 }
 
 float ovsp_Grindel::sample(float x, std::uint32_t& noise) noexcept {

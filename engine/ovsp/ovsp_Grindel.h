@@ -4,41 +4,29 @@
 #include "engine/ovsp/ovsp_distort.h"
 #include "engine/ovsp/ovsp_filter_dc_blocker.h"
 #include "engine/ovsp/ovsp_filter_rbj.h"
+#include "engine/ovsp/ovsp_grindel_vocabulary.h"
 #include "engine/ovsp/ovsp_sine_table.h"
 
 #include <array>
 #include <cstdint>
 
-// Single-channel distortion with fourteen algorithms of up to three knobs each, an input and an
-// output gain and a wet share; a stereo owner runs two of them through processPair.
+// Single-channel distortion with the algorithms of ovsp_grindel_vocabulary.h, of up to three
+// knobs each, an input and an output gain and a wet share; a stereo owner runs two of them
+// through processPair.
 // Setting the algorithm recomputes nothing: the owner sends the three knobs after it.
 // Every state lives in the object (the noise generator included), so instances never interact.
 class ovsp_Grindel final : public ovsp_block {
 public:
-    enum Algorithm {
-        kThru,
-        kFuzz,
-        kSaturate,
-        kDistort,
-        kClip,
-        kWarp,
-        kDegrade,
-        kRingmod,
-        kXNoise,
-        kOctaver,
-        kWavy,
-        kRectify,
-        kTubeClip,
-        kNerdRage,
-        kAlgorithmCount
-    };
+    using Algorithm = ovsp_grindel::Algorithm;
+    using enum ovsp_grindel::Algorithm;
+    using enum ovsp_grindel::Parameter;
+    static constexpr int kAlgorithmCount = ovsp_grindel::kAlgorithmCount;
 
     ovsp_Grindel();
 
     void reset() noexcept override;
     void setSampleRate(float rate) noexcept override;
-    // 0 algorithm (truncated, limited to 0..13); 1-3 knobs 0..1; 4 input and 5 output gain in
-    // dB; 6 wet share. Other indexes are ignored.
+    // Indexes and units as ovsp_grindel::Parameter names them; other indexes are ignored.
     void setParameter(int index, float value) noexcept override;
     float process(float in) noexcept override;
     // Runs left on the left channel and right on the right, as process would frame by frame; the

@@ -38,10 +38,10 @@ constexpr TankDelayLayout kTankDelay[4] = {{149.6f, 3, {11.9f, 66.9f, 121.9f}},
                                            {106.28f, 2, {4.07f, 67.1f, 0.0f}}};
 enum TankDelayIndex { kLeft1, kLeft2, kRight1, kRight2 };
 
-// Per choice 0..2.
-constexpr float kLowContourDb[3] = {-6.0f, 0.0f, 6.0f};
-constexpr float kHighContourDb[3] = {-12.0f, -6.0f, 0.0f};
-constexpr float kDiffusionCoefficient[3] = {0.56f, 0.70f, 0.80f};
+// Per choice, lowest first.
+constexpr float kLowContourDb[ovsp_halvane::kChoiceCount] = {-6.0f, 0.0f, 6.0f};
+constexpr float kHighContourDb[ovsp_halvane::kChoiceCount] = {-12.0f, -6.0f, 0.0f};
+constexpr float kDiffusionCoefficient[ovsp_halvane::kChoiceCount] = {0.56f, 0.70f, 0.80f};
 
 constexpr float kRampSeconds = 0.005f;
 constexpr float kMutedGain = 1e-12f;
@@ -155,20 +155,12 @@ ovsp_Halvane::ovsp_Halvane()
 }
 
 const char* ovsp_Halvane::modeName(int mode) noexcept {
-    switch (mode) {
-    case kPlate:
-        return "Plate";
-    case kAmbience:
-        return "Ambience";
-    case kHall:
-        return "Hall";
-    default:
-        return "";
-    }
+    if (mode < 0 || mode >= kAlgorithmCount) return "";
+    return ovsp_halvane::kAlgorithmNames[static_cast<std::size_t>(mode)];
 }
 
-int ovsp_Halvane::choiceOf(float value) noexcept {
-    return std::clamp(ovsp_reverb_elements::truncate(value + 0.5f), 0, 2);
+int ovsp_Halvane::choiceOf(float value, int count) noexcept {
+    return std::clamp(ovsp_reverb_elements::truncate(value + 0.5f), 0, count - 1);
 }
 
 void ovsp_Halvane::setParameter(int index, float value) noexcept {
@@ -231,8 +223,8 @@ void ovsp_Halvane::setParameter(int index, float value) noexcept {
         updateRampTargets();
         break;
     case kAlgorithm:
-        if (choiceOf(value) != mode) {
-            mode = choiceOf(value);
+        if (choiceOf(value, kAlgorithmCount) != mode) {
+            mode = choiceOf(value, kAlgorithmCount);
             clearPending = true;
         }
         break;

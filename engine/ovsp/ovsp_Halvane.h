@@ -1,15 +1,16 @@
 #pragma once
 
+#include "engine/ovsp/ovsp_halvane_vocabulary.h"
 #include "engine/ovsp/ovsp_reverb_networks.h"
 #include "engine/ovsp/ovsp_stereo_block.h"
 
 #include <array>
 #include <cstdint>
 
-// Stereo reverb with three algorithms: 0 "Plate" (a figure-of-eight tank of diffusers and
-// tapped delays), 1 "Ambience" and 2 "Hall" (feedback delay networks). The input is summed to
-// mono, band-limited, pre-delayed and run through the selected algorithm; contour shelves shape
-// the wet signal and smoothed gains mix it with the dry input.
+// Stereo reverb with the three algorithms of ovsp_halvane_vocabulary.h: "Plate" (a
+// figure-of-eight tank of diffusers and tapped delays), "Ambience" and "Hall" (feedback delay
+// networks). The input is summed to mono, band-limited, pre-delayed and run through the selected
+// algorithm; contour shelves shape the wet signal and smoothed gains mix it with the dry input.
 //
 // Audio thread: setParameter, reset, process, processStereo. Main thread while not processing:
 // construction and setSampleRate (which may allocate). A change of algorithm takes effect at
@@ -28,23 +29,9 @@ public:
     using AmbienceTank = ovsp_reverb_networks::AmbienceTank;
     using HallTank = ovsp_reverb_networks::HallTank;
 
-    static constexpr int kPlate = 0, kAmbience = 1, kHall = 2;
-
-    // setParameter indexes.
-    enum Parameter {
-        kPreDelayMs = 0, // 0..200
-        kDecaySeconds,   // 0.1..9.9
-        kSize,           // 1..99
-        kLowContour,     // choice 0..2: -6, 0, +6 dB
-        kHighContour,    // choice 0..2: -12, -6, 0 dB
-        kDamping,        // choice 0..2
-        kDiffusion,      // choice 0..2
-        kInputLevelDb,
-        kMix,       // 0..1 wet share
-        kInputMute, // > 0.5 mutes the dry path and the feed into the reverb
-        kWetMute,   // > 0.5 mutes the wet path
-        kAlgorithm, // choice 0..2
-    };
+    using enum ovsp_halvane::Algorithm;
+    using enum ovsp_halvane::Parameter; // the setParameter indexes
+    static constexpr int kAlgorithmCount = ovsp_halvane::kAlgorithmCount;
 
     ovsp_Halvane();
 
@@ -57,7 +44,7 @@ public:
     // silence, as processing them would.
     void passSilence(std::int64_t frames) noexcept;
 
-    // "Plate", "Ambience", "Hall"; an empty string for any other number.
+    // The algorithm's name; an empty string for any other number.
     [[nodiscard]] static const char* modeName(int mode) noexcept;
 
     std::array<Diffuser, 4> inputDiffuser;
@@ -86,8 +73,8 @@ public:
 private:
     // Frames of one block through the input stage, a network or the plate, and the output.
     static constexpr int kBlock = ovsp_reverb_networks::kMaxBlock;
-    // Choice values round to the nearest whole number and are limited to 0..2.
-    [[nodiscard]] static int choiceOf(float value) noexcept;
+    // Choice values round to the nearest whole number and are limited to 0..count - 1.
+    [[nodiscard]] static int choiceOf(float value, int count = ovsp_halvane::kChoiceCount) noexcept;
     void setPlateScale(float size) noexcept;
     void updateRampTargets() noexcept;
     void clearPlate() noexcept;

@@ -5,12 +5,11 @@
 #include <algorithm>
 
 const char* ovsp_Meshtide::modeName(int m) noexcept {
-    static constexpr const char* kNames[4] = {"Flanger", "Chorus", "Diffusor", "Freq Shift"};
-    return m >= 0 && m < 4 ? kNames[m] : "";
+    return m >= 0 && m < kModeCount ? ovsp_meshtide::kModeNames[static_cast<std::size_t>(m)] : "";
 }
 
 void ovsp_Meshtide::clearMode(int m) noexcept {
-    switch (m) {
+    switch (static_cast<Mode>(m)) {
     case kFlanger:
         flanger.clear();
         break;
@@ -20,14 +19,14 @@ void ovsp_Meshtide::clearMode(int m) noexcept {
     case kDiffusor:
         diffusor.clear();
         break;
-    default:
+    case kFreqShift:
         shifter.clear();
         break;
     }
 }
 
 void ovsp_Meshtide::passSilence(std::int64_t frames) noexcept {
-    switch (mode) {
+    switch (static_cast<Mode>(mode)) {
     case kFlanger:
         flanger.passSilence(frames);
         break;
@@ -37,14 +36,14 @@ void ovsp_Meshtide::passSilence(std::int64_t frames) noexcept {
     case kDiffusor:
         diffusor.passSilence(frames);
         break;
-    default:
+    case kFreqShift:
         shifter.passSilence(frames);
         break;
     }
 }
 
 void ovsp_Meshtide::reset() noexcept {
-    for (int m = kFlanger; m <= kFreqShift; ++m)
+    for (int m = 0; m < kModeCount; ++m)
         clearMode(m);
 }
 
@@ -59,84 +58,84 @@ void ovsp_Meshtide::setSampleRate(float rate) noexcept {
 void ovsp_Meshtide::setParameter(int index, float value) noexcept {
     const bool on = value > 0.5f;
     switch (index) {
-    case 0: {
-        const int m = std::clamp(ovsp_to_int(static_cast<double>(value) + 0.5), 0, 3);
+    case kMode: {
+        const int m = std::clamp(ovsp_to_int(static_cast<double>(value) + 0.5), 0, kModeCount - 1);
         if (m != mode) {
             mode = m;
             clearPending = true;
         }
         break;
     }
-    case 1:
+    case kFlangerDepth:
         flanger.setDepth(value);
         break;
-    case 2:
+    case kFlangerRate:
         flanger.setRate(value);
         break;
-    case 3:
+    case kFlangerManual:
         flanger.setManual(value);
         break;
-    case 4:
+    case kFlangerOffset:
         flanger.setOffset(value);
         break;
-    case 5:
+    case kFlangerRegenDb:
         flanger.setRegenDb(value);
         break;
-    case 6:
+    case kFlangerInvert:
         flanger.setInvert(on);
         break;
-    case 7:
+    case kChorusDepth:
         chorus.setDepth(value);
         break;
-    case 8:
+    case kChorusRate:
         chorus.setRate(value);
         break;
-    case 9:
+    case kChorusTime:
         chorus.setTime(value);
         break;
-    case 10:
+    case kChorusRegenDb:
         chorus.setRegenDb(value);
         break;
-    case 11:
+    case kChorusMix:
         chorus.setMix(value);
         break;
-    case 12:
+    case kChorusEnsemble:
         chorus.setEnsemble(on);
         break;
-    case 13:
+    case kDiffusorDepth:
         diffusor.setDepth(value);
         break;
-    case 14:
+    case kDiffusorRate:
         diffusor.setRate(value);
         break;
-    case 15:
+    case kDiffusorTime:
         diffusor.setTime(value);
         break;
-    case 16:
+    case kDiffusorDiffusion:
         diffusor.setDiffusion(value);
         break;
-    case 17:
+    case kDiffusorMix:
         diffusor.setMix(value);
         break;
-    case 18:
+    case kDiffusorLowCut:
         diffusor.setLowCut(on);
         break;
-    case 19:
+    case kShifterDepth:
         shifter.setDepth(value);
         break;
-    case 20:
+    case kShifterRate:
         shifter.setRate(value);
         break;
-    case 21:
+    case kShifterAmount:
         shifter.setAmount(value);
         break;
-    case 22:
+    case kShifterRegen:
         shifter.setRegen(value);
         break;
-    case 23:
+    case kShifterWet:
         shifter.setWet(value);
         break;
-    case 24:
+    case kShifterBiDirectional:
         shifter.setBiDirectional(on);
         break;
     default:
@@ -150,7 +149,7 @@ void ovsp_Meshtide::processStereo(const float* inL, const float* inR, float* out
         clearPending = false;
         clearMode(mode);
     }
-    switch (mode) {
+    switch (static_cast<Mode>(mode)) {
     case kFlanger:
         flanger.process(inL, inR, outL, outR, frames);
         break;
@@ -160,7 +159,7 @@ void ovsp_Meshtide::processStereo(const float* inL, const float* inR, float* out
     case kDiffusor:
         diffusor.process(inL, inR, outL, outR, frames);
         break;
-    default:
+    case kFreqShift:
         shifter.process(inL, inR, outL, outR, frames);
         break;
     }

@@ -4,17 +4,22 @@
 #include "engine/ovsp/ovsp_meshtide_diffusor.h"
 #include "engine/ovsp/ovsp_meshtide_flanger.h"
 #include "engine/ovsp/ovsp_meshtide_shifter.h"
+#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
 #include "engine/ovsp/ovsp_stereo_block.h"
 
 #include <cstdint>
 
-// Four-mode stereo modulation effect: 0 "Flanger", 1 "Chorus", 2 "Diffusor", 3 "Freq Shift".
-// Only the selected mode runs. A mode change takes effect at the next block, which first clears
-// the newly selected mode's lines and filters; its ramps carry on from where they were.
-// Construction allocates every delay line; setSampleRate keeps the buffers (no allocation).
+// Four-mode stereo modulation effect (the modes of ovsp_meshtide_vocabulary.h): flanger, chorus,
+// diffusor and frequency shifter. Only the selected mode runs. A mode change takes effect at the
+// next block, which first clears the newly selected mode's lines and filters; its ramps carry on
+// from where they were. Construction allocates every delay line; setSampleRate keeps the buffers
+// (no allocation).
 class ovsp_Meshtide final : public ovsp_stereo_block<ovsp_Meshtide> {
 public:
-    enum Mode { kFlanger = 0, kChorus = 1, kDiffusor = 2, kFreqShift = 3 };
+    using Mode = ovsp_meshtide::Mode;
+    using enum ovsp_meshtide::Mode;
+    using enum ovsp_meshtide::Parameter;
+    static constexpr int kModeCount = ovsp_meshtide::kModeCount;
 
     ovsp_Meshtide() = default;
     ovsp_Meshtide(const ovsp_Meshtide&) = delete;
@@ -22,8 +27,7 @@ public:
 
     void reset() noexcept override;
     void setSampleRate(float rate) noexcept override;
-    // Indexes 0..24 (mode; flanger 1-6; chorus 7-12; diffusor 13-18; shifter 19-24); the
-    // values are in the units the effect chain sends; other indexes are ignored.
+    // Indexes and units as ovsp_meshtide::Parameter names them; other indexes are ignored.
     void setParameter(int index, float value) noexcept override;
     void processStereo(const float* inL, const float* inR, float* outL, float* outR,
                        int frames) noexcept;
@@ -31,6 +35,7 @@ public:
     // closed form, as though they had been processed; the lines keep what they hold.
     void passSilence(std::int64_t frames) noexcept;
 
+    // The mode's name; an empty string for any other number.
     [[nodiscard]] static const char* modeName(int mode) noexcept;
 
     ovsp_meshtide::Flanger flanger;

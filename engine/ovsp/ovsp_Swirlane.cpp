@@ -59,26 +59,27 @@ void ovsp_Swirlane::setSampleRate(float rate) noexcept {
 }
 
 void ovsp_Swirlane::updateGenerator1Rate() noexcept {
-    const float p = raw[17];
-    lfo[0].setRate(raw[1] > 0.5f ? knobRate(raw[0]) : (p * p * p * 19.99f + 0.01f) * 8.0f,
+    const float p = raw[kFixedPosition];
+    lfo[0].setRate(raw[kGen1RateSource] > 0.5f ? knobRate(raw[kGen1Rate])
+                                               : (p * p * p * 19.99f + 0.01f) * 8.0f,
                    sampleRate);
 }
 
 void ovsp_Swirlane::updateRouting() noexcept {
     aFromLfo1 = aFromOffset = bFromLfo1 = bFromLfo2 = bFromOffset = 0.0f;
-    if (raw[9] == 1.0f)
+    if (raw[kASweepSource] == 1.0f)
         aFromLfo1 = 1.0f;
     else
         aFromOffset = 1.0f;
-    const float direction = raw[16] != 0.0f ? 1.0f : -1.0f;
-    switch (ovsp_to_int(raw[15])) {
-    case 0:
+    const float direction = raw[kBDirection] != 0.0f ? 1.0f : -1.0f;
+    switch (ovsp_to_int(raw[kBSweepSource])) {
+    case ovsp_swirlane::kFromGen1:
         bFromLfo1 = direction;
         break;
-    case 1:
+    case ovsp_swirlane::kFromGen2:
         bFromLfo2 = direction;
         break;
-    case 2:
+    case ovsp_swirlane::kFromFixedPosition:
         bFromOffset = direction;
         break;
     default:
@@ -86,8 +87,8 @@ void ovsp_Swirlane::updateRouting() noexcept {
     }
 }
 
-// Fields of a section: 0 on, 1 stages, 2 depth, 3 regen (indexes 5-8 for A, 10, 11, 13, 14 for
-// B). NaN counts as on and as twelve stages.
+// Fields of a section: 0 on, 1 stages, 2 depth, 3 regen (kAActive.. for A, kBActive.. for B,
+// whose input comes between its stages and its depth). NaN counts as on and as twelve stages.
 void ovsp_Swirlane::setSectionParameter(ovsp_swirlane::PhaserSection& section, int which, int field,
                                         float value) noexcept {
     switch (field) {
@@ -110,43 +111,43 @@ void ovsp_Swirlane::setParameter(int index, float value) noexcept {
     if (index < 0 || index >= kParameterCount) return;
     raw[index] = value;
     switch (index) {
-    case 0:
-    case 1:
+    case kGen1Rate:
+    case kGen1RateSource:
         updateGenerator1Rate();
         break;
-    case 2:
-        lfo[0].shape = value >= 1.0f ? 1 : 0;
+    case kGen1Shape:
+        lfo[0].shape = value >= 1.0f ? ovsp_swirlane::kTriangle : ovsp_swirlane::kSquare;
         break;
-    case 3:
+    case kGen2Rate:
         lfo[1].setRate(knobRate(value), sampleRate);
         break;
-    case 4:
-        lfo[1].shape = value >= 1.0f ? 1 : 0;
+    case kGen2Shape:
+        lfo[1].shape = value >= 1.0f ? ovsp_swirlane::kTriangle : ovsp_swirlane::kSquare;
         break;
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-        setSectionParameter(sectionA, 0, index - 5, value);
+    case kAActive:
+    case kAStages:
+    case kADepth:
+    case kARegen:
+        setSectionParameter(sectionA, 0, index - kAActive, value);
         break;
-    case 10:
-    case 11:
-        setSectionParameter(sectionB, 1, index - 10, value);
+    case kBActive:
+    case kBStages:
+        setSectionParameter(sectionB, 1, index - kBActive, value);
         break;
-    case 12:
-        topology = std::clamp(ovsp_to_int(value), 0, 2);
+    case kBInput:
+        topology = std::clamp(ovsp_to_int(value), 0, ovsp_swirlane::kInputCount - 1);
         break;
-    case 13:
-    case 14:
-        setSectionParameter(sectionB, 1, index - 11, value);
+    case kBDepth:
+    case kBRegen:
+        setSectionParameter(sectionB, 1, index - kBActive - 1, value);
         break;
-    case 17:
+    case kFixedPosition:
         offset = 2.0f * value - 1.0f;
         updateGenerator1Rate();
         break;
     default:
         updateRouting();
-        break; // 9, 15, 16
+        break; // the sweep sources and B's direction
     }
 }
 
@@ -184,11 +185,11 @@ void ovsp_Swirlane::passSilence(std::int64_t frames) noexcept {
 
 void ovsp_Swirlane::processStereo(const float* inL, const float* inR, float* outL, float* outR,
                                   int frames) noexcept {
-    if (topology == 1 || sectionA.amountTarget == 0.0f || sectionB.amountTarget == 0.0f) {
+    if (topology == kOutA || sectionA.amountTarget == 0.0f || sectionB.amountTarget == 0.0f) {
         processFrames(inL, inR, outL, outR, frames);
         return;
     }
-    const float* inB = topology == 2 ? inR : inL;
+    const float* inB = topology == kInB ? inR : inL;
     for (int done = 0; done < frames;) {
         const int n = std::min(frames - done, ovsp_swirlane::SweepPlan::kMaxFrames);
         ovsp_swirlane::SweepPlan plan;
@@ -220,13 +221,13 @@ void ovsp_Swirlane::processFrames(const float* inL, const float* inR, float* out
         const float a = sectionA.process(inputHighPass[0].step(left));
         float b;
         switch (topology) {
-        case 1:
+        case kOutA:
             b = sectionB.process(a);
             break;
-        case 2:
+        case kInB:
             b = sectionB.process(inputHighPass[1].step(right));
             break;
-        default:
+        default: // kInA
             b = sectionB.process(inputHighPass[1].step(left));
             break;
         }
@@ -240,11 +241,11 @@ float ovsp_Swirlane::process(float in) noexcept {
     tickCounter = (tickCounter + 1) % kTickFrames;
     const float h = inputHighPass[0].process(in);
     switch (topology) {
-    case 1:
+    case kOutA:
         return outputLowPass[1].process(sectionB.process(sectionA.process(h)));
-    case 2:
+    case kInB:
         return outputLowPass[0].process(sectionA.process(h));
-    default:
+    default: // kInA
         // Both sections on the one input, summed (not halved).
         return outputLowPass[0].process(sectionA.process(h) +
                                         sectionB.process(inputHighPass[1].process(in)));

@@ -5,6 +5,7 @@
 #include "engine/ovsp/ovsp_swirlane_pair.h"
 #include "engine/ovsp/ovsp_swirlane_parts.h"
 #include "engine/ovsp/ovsp_swirlane_section.h"
+#include "engine/ovsp/ovsp_swirlane_vocabulary.h"
 
 // Dual phaser ("Vortane" in the parameter table). Section A makes the left output, section B
 // the right; B takes the left input ("In A"), A's output ("Out A") or the right input ("In B").
@@ -13,14 +14,14 @@
 // response is the 44.1 kHz design's at any rate.
 class ovsp_Swirlane final : public ovsp_block {
 public:
-    static constexpr int kParameterCount = 18;
+    using enum ovsp_swirlane::Parameter; // the setParameter indexes
+    using enum ovsp_swirlane::Input;
 
     ovsp_Swirlane();
 
     void reset() noexcept override;
     void setSampleRate(float rate) noexcept override;
-    // Indexes 0..17 (generators 0-4, section A 5-9, section B 10-16, fixed position 17), in knob
-    // units; other indexes are ignored.
+    // Indexes and units as ovsp_swirlane::Parameter names them; other indexes are ignored.
     void setParameter(int index, float value) noexcept override;
     float process(float in) noexcept override;
     // Inputs and outputs may be the same arrays.
@@ -42,7 +43,7 @@ public:
     float depth[2] = {0.0999f, 0.0999f};
     float aFromLfo1 = 0.0f, aFromOffset = 1.0f;
     float bFromLfo1 = -1.0f, bFromLfo2 = 0.0f, bFromOffset = 0.0f;
-    int topology = 0; // 0 "In A", 1 "Out A", 2 "In B"
+    int topology = kInA; // what section B takes (ovsp_swirlane::Input)
     int tickCounter = 0;
 
 private:

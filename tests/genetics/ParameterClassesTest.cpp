@@ -185,8 +185,11 @@ TEST(ParameterClasses, EffectsAreIdleWhenBypassedOrOutOfTheirMode) {
         int type;
         bool knob1, knob2, knob3; // idle
     };
-    for (const Grel& c : {Grel{0, 1, 1, 1}, Grel{1, 0, 1, 1}, Grel{5, 0, 1, 1}, Grel{3, 0, 0, 1},
-                          Grel{11, 0, 0, 1}, Grel{4, 0, 0, 0}, Grel{13, 0, 0, 0}}) {
+    // Every type: the knobs a type leaves unlabelled are the idle ones.
+    for (const Grel& c :
+         {Grel{0, 1, 1, 1}, Grel{1, 0, 1, 1}, Grel{2, 0, 1, 1}, Grel{3, 0, 0, 1}, Grel{4, 0, 0, 0},
+          Grel{5, 0, 1, 1}, Grel{6, 0, 0, 0}, Grel{7, 0, 0, 0}, Grel{8, 0, 0, 0}, Grel{9, 0, 0, 0},
+          Grel{10, 0, 0, 1}, Grel{11, 0, 0, 1}, Grel{12, 0, 0, 0}, Grel{13, 0, 0, 0}}) {
         g.set(5130, c.type);
         EXPECT_EQ(idle(g, 5131), c.knob1) << c.type;
         EXPECT_EQ(idle(g, 5132), c.knob2) << c.type;
