@@ -118,11 +118,40 @@ std::vector<float> phrasePrint(const std::vector<float>& audio, double rate, dou
     return print;
 }
 
-// The test phrase's parts, named as its notes are.
-std::array<Register, 4> phraseParts() {
-    return {Register{"chord", kRegisters[0].from, kRegisters[0].to},
-            Register{"C2", kRegisters[1].from, kRegisters[1].to},
-            Register{"C6", kRegisters[2].from, kRegisters[2].to}, kHeldNote};
+// A part of a phrase searched for lines that follow the rate: where it lies, and its note's
+// frequency (0 for a chord).
+struct LinePart {
+    const char* name;
+    double from, to;
+    double noteHz;
+};
+
+double keyHz(int key) {
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
+
+// The test phrase's parts and the hard phrase's, named as their notes are.
+std::array<LinePart, 4> phraseParts() {
+    return {LinePart{"chord", kRegisters[0].from, kRegisters[0].to, 0.0},
+            LinePart{"C2", kRegisters[1].from, kRegisters[1].to, keyHz(36)},
+            LinePart{"C6", kRegisters[2].from, kRegisters[2].to, keyHz(84)},
+            LinePart{"A4", kHeldNote.from, kHeldNote.to, keyHz(69)}};
+}
+
+std::array<LinePart, 3> hardParts() {
+    return {LinePart{kHardParts[0].name, kHardParts[0].from, kHardParts[0].to, 0.0},
+            LinePart{kHardParts[1].name, kHardParts[1].from, kHardParts[1].to, keyHz(12)},
+            LinePart{kHardParts[2].name, kHardParts[2].from, kHardParts[2].to, keyHz(108)}};
+}
+
+// A harmonic of a single note (or of the octave below it, which the sub oscillator plays) is the
+// note's own, even where a resonance that follows the rate brings it out: at another rate the
+// resonance brings out the harmonic nearest to it instead. That is told only where the harmonics
+// lie well apart (six tolerances); a chord's or a low note's lie too close.
+bool harmonicOfPart(double hz, const LinePart& part, double tolerance) {
+    const double spacing = 0.5 * part.noteHz;
+    if (spacing < 6.0 * tolerance) return false;
+    return std::fabs(hz - spacing * std::round(hz / spacing)) <= tolerance;
 }
 
 std::vector<TimeSpan> eventSpans(const std::vector<ScoreEvent>& score) {
@@ -230,10 +259,20 @@ std::vector<TimedLine> highLines(const std::vector<float>& audio, double rate, d
 void findRateLine(const zvhost::PluginModule& module, const std::string& path,
                   const Settings& settings, const ProbeOptions& options,
                   const std::vector<ScoreEvent>& score, double seconds,
-                  const std::vector<float>& audio, std::span<const Register> parts,
+                  const std::vector<float>& audio, std::span<const LinePart> parts,
                   ProbeReport& report) {
     const double rate = options.sampleRate;
+    const auto partAt = [&](size_t window) -> const LinePart* {
+        const double at = double(window) * kLineWindow;
+        for (const LinePart& part : parts)
+            if (at >= part.from && at < part.to) return &part;
+        return nullptr;
+    };
     std::vector<TimedLine> lines = highLines(audio, rate, rate, seconds, kRateLineRangeDb);
+    std::erase_if(lines, [&](const TimedLine& l) {
+        const LinePart* part = partAt(l.window);
+        return part != nullptr && harmonicOfPart(l.line.hz, *part, 2.0 * rate / kBurstFftSize);
+    });
     for (const double other : {rate == kOtherRate ? 48000.0 : kOtherRate, 2.0 * rate}) {
         if (lines.empty()) return;
         ProbeOptions at = options;
@@ -253,9 +292,7 @@ void findRateLine(const zvhost::PluginModule& module, const std::string& path,
     const TimedLine& found = lines.front();
     report.rateLineHz = found.line.hz;
     report.rateLineDb = found.belowDb;
-    const double at = double(found.window) * kLineWindow;
-    for (const Register& part : parts)
-        if (at >= part.from && at < part.to) report.rateLinePart = part.name;
+    if (const LinePart* part = partAt(found.window)) report.rateLinePart = part->name;
 }
 
 // Each key held alone: how it behaves while held, and the A4's brightness.
@@ -282,7 +319,7 @@ void measureHardPhrase(const zvhost::PluginModule& module, const std::string& pa
     if (!renderPreset(module, path, settings, score, seconds, options, result, report.error))
         return;
     report.hardTruePeakDb = truePeakDb(result.interleaved);
-    findRateLine(module, path, settings, options, score, seconds, result.interleaved, kHardParts,
+    findRateLine(module, path, settings, options, score, seconds, result.interleaved, hardParts(),
                  report);
 }
 

@@ -43,10 +43,10 @@ std::string format(const char* text, auto... values) {
 }
 
 // The strongest layer of the held A4, on A when the layer is nearly all of the sound and in tune
-// with A otherwise (on the scale, or a just interval away); its strongest harmonic where that
-// stands alone (one split by detuned voices is heard at its centre, which the layer's pitch
-// already weighs); and a weaker layer within a semitone of it, which beats against it. The first
-// that is off fails, named.
+// with A otherwise (on the scale, or a just interval away); where it is nearly all of the sound,
+// its strongest harmonic too, if that stands alone (one split by detuned voices is heard at its
+// centre, which the layer's pitch already weighs); and a weaker layer within a semitone of it,
+// which beats against it. The first that is off fails, named.
 void judgePitch(const ProbeReport& r, const Limits& limits, const Fail& fail) {
     constexpr double kA4 = 440.0;
     if (r.layers.empty() || r.layers[0].share < limits.clearLayerShare) return;
@@ -65,7 +65,8 @@ void judgePitch(const ProbeReport& r, const Limits& limits, const Fail& fail) {
         return;
     }
     const double harmonic = main.strongestHz / main.strongestHarmonic;
-    if (main.strongestPeaks == 1 && std::fabs(centsOutOfTune(harmonic, kA4)) > limits.pitchCents) {
+    if (whole && main.strongestPeaks == 1 &&
+        std::fabs(centsOutOfTune(harmonic, kA4)) > limits.pitchCents) {
         fail("pitch",
              format("A4's strongest partial, harmonic %d at %.1f Hz, is %+.0f cents off",
                     main.strongestHarmonic, main.strongestHz, centsOutOfTune(harmonic, kA4)));
