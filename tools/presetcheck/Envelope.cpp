@@ -9,13 +9,12 @@ constexpr double kAttackDb = 3.0;
 constexpr double kReturnSeconds = 0.5; // a gate or tremolo comes back within this
 constexpr double kSilentDb = -90.0;
 
-// The level in dB of each window of both channels' power from `from` on, over the hold.
-std::vector<double> windowLevels(const std::vector<float>& x, double rate, size_t from) {
+// The level in dB of each window of both channels' power over the hold.
+std::vector<double> windowLevels(const std::vector<float>& x, double rate) {
     const auto window = std::max<size_t>(1, static_cast<size_t>(kEnvelopeWindow * rate));
-    const size_t frames = x.size() / 2;
-    const size_t end = std::min(frames, from + static_cast<size_t>(kHoldSeconds * rate));
+    const size_t end = std::min(x.size() / 2, static_cast<size_t>(kHoldSeconds * rate));
     std::vector<double> levels;
-    for (size_t start = from; start + window <= end; start += window) {
+    for (size_t start = 0; start + window <= end; start += window) {
         double sum = 0.0;
         for (size_t i = start; i < start + window; ++i)
             sum += 0.5 * (double(x[2 * i]) * x[2 * i] + double(x[2 * i + 1]) * x[2 * i + 1]);
@@ -26,9 +25,9 @@ std::vector<double> windowLevels(const std::vector<float>& x, double rate, size_
 
 } // namespace
 
-HeldShape heldShape(const std::vector<float>& interleaved, double sampleRate, size_t from) {
+HeldShape heldShape(const std::vector<float>& interleaved, double sampleRate) {
     HeldShape shape;
-    const std::vector<double> level = windowLevels(interleaved, sampleRate, from);
+    const std::vector<double> level = windowLevels(interleaved, sampleRate);
     if (level.empty()) return shape;
     const double peak = *std::max_element(level.begin(), level.end());
     if (peak < kSilentDb) return shape;

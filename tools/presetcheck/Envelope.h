@@ -21,13 +21,13 @@ struct HeldShape {
     double rateHz = NAN;      // how often it comes back, for a swing of kPulsingSwingDb or more
 };
 
-// The hold is measured over kHoldSeconds; the note must sound from frame `from` until then.
+// The hold is measured over the first kHoldSeconds of the render, the note sounding from its
+// first frame.
 inline constexpr double kHoldSeconds = 3.5;
 inline constexpr double kFallDb = 20.0;         // a fall of this much counts as decaying
 inline constexpr double kPulsingSwingDb = 6.0;  // a swing of this much is heard as pulsing
 inline constexpr double kEnvelopeWindow = 0.01; // seconds
 
-[[nodiscard]] HeldShape heldShape(const std::vector<float>& interleaved, double sampleRate,
-                                  size_t from = 0);
+[[nodiscard]] HeldShape heldShape(const std::vector<float>& interleaved, double sampleRate);
 
 } // namespace zvcheck

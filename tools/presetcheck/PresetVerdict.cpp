@@ -131,10 +131,8 @@ void judgeTags(const ProbeReport& r, const Limits& limits, const Fail& fail) {
 std::vector<Failure> failedChecks(const ProbeReport& r, const std::string& category, double nearest,
                                   bool expressive, const Limits& limits) {
     std::vector<Failure> failed;
-    const auto fail = [&failed](const char* check, const char* format, auto... values) {
-        char text[160];
-        std::snprintf(text, sizeof text, format, values...);
-        failed.push_back({check, text});
+    const auto fail = [&failed](const char* check, const char* text, auto... values) {
+        failed.push_back({check, format(text, values...)});
     };
     if (!r.loaded) {
         failed.push_back({"load", "does not load: " + r.error});
