@@ -217,7 +217,7 @@ void EffectChain::reset() noexcept {
     for (Effect* effect : effects)
         effect->settled = false;
     resting_ = false;
-    silentInputFrames_ = 0;
+    silentInputFrames_ = kNeverQuiet; // cleared effects: as though silence had always come in
     restFrames_ = 0;
     appliedOrder_ = rig.effectOrder();
     orderGain_ = 1.0f;

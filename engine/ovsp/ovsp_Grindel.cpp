@@ -43,7 +43,9 @@ ChannelPair blockDcPair(ChannelPair& x1, ChannelPair& y1, ChannelPair x) noexcep
 
 } // namespace
 
-ovsp_Grindel::ovsp_Grindel() : sineTable(ovsp_sine_table()), fuzzTable_(ovsp_fuzz_table()) {}
+ovsp_Grindel::ovsp_Grindel() : sineTable(ovsp_sine_table()), fuzzTable_(ovsp_fuzz_table()) {
+    tubeCoupling.setCorner(kTubeCouplingHz, rate);
+}
 
 const char* ovsp_Grindel::modeName(int a) noexcept {
     if (a < 0 || a >= kAlgorithmCount) return "-";
@@ -60,6 +62,7 @@ const char* ovsp_Grindel::knobName(int a, int knob) noexcept {
 void ovsp_Grindel::setSampleRate(float newRate) noexcept {
     ovsp_block::setSampleRate(newRate);
     rate = newRate;
+    tubeCoupling.setCorner(kTubeCouplingHz, newRate);
     if (ringFrequency > 0.0f) ringIncrement = ringFrequency * 512.0f / rate;
     noiseFilter.setSampleRate(newRate);
     // The band pass is unstable at or above Nyquist, which very low host rates would reach.
@@ -70,6 +73,7 @@ void ovsp_Grindel::reset() noexcept {
     fuzzBlocker.x1 = fuzzBlocker.y1 = 0.0f;
     octaverBlocker.x1 = octaverBlocker.y1 = 0.0f;
     rectifyBlocker.x1 = rectifyBlocker.y1 = 0.0f;
+    tubeCoupling.reset();
     fuzzAmount = 0.0f;
     fuzzLevel = 1.0f;
     degradeShift = 0;
@@ -275,8 +279,8 @@ float ovsp_Grindel::tubeCurve(float v) const noexcept {
     return m * shaped;
 }
 
-float ovsp_Grindel::tubeClip(float u) const noexcept {
-    return tubeCurve(u * tubeDrive) - tubeRest + u * tubeDry;
+float ovsp_Grindel::tubeClip(float u) noexcept {
+    return tubeCoupling.process(tubeCurve(u * tubeDrive) - tubeRest) + u * tubeDry;
 }
 
 float ovsp_Grindel::nerdRage(float u) noexcept {

@@ -90,6 +90,10 @@ public:
     float tubeArc = 2.4142135f, tubeKnee = 0.0f, tubeCeiling = 1.0f, tubeRadius = 3.4142135f;
     float tubeDrive = 1.0f, tubeWet = 0.0f, tubeDry = 1.0f;
     float tubeRest = 0.0f; // the wet curve's output for silence, subtracted
+    // After the wet curve, as a coupling capacitor after a tube stage: the asymmetric curve
+    // turns every sound into an offset as well, which would step in and out with each note.
+    ovsp_filter_dc_coupling tubeCoupling;
+    static constexpr float kTubeCouplingHz = 5.0f;
 
     static constexpr int kRageLength = 5000;
     std::array<float, kRageLength> rageBuffer{};
@@ -116,7 +120,7 @@ private:
     [[nodiscard]] float octaver(float u) noexcept;
     [[nodiscard]] float rectify(float u) noexcept;
     [[nodiscard]] float tubeCurve(float v) const noexcept; // the wet share for a driven input
-    [[nodiscard]] float tubeClip(float u) const noexcept;
+    [[nodiscard]] float tubeClip(float u) noexcept;
     [[nodiscard]] float nerdRage(float u) noexcept;
 
     const float* fuzzTable_;

@@ -169,6 +169,8 @@ float ovsp_Swirlane::sweepTarget(int section) const noexcept {
 // take only the last position, the one that decides their coefficients.
 void ovsp_Swirlane::passSilence(std::int64_t frames) noexcept {
     if (frames <= 0) return;
+    sectionA.passSilence(frames);
+    sectionB.passSilence(frames);
     const int first = (kTickFrames - tickCounter) % kTickFrames; // frames before the next tick
     const int left = static_cast<int>((tickCounter + frames) % kTickFrames);
     if (frames > first) {

@@ -4,6 +4,8 @@
 #include "engine/ovsp/ovsp_filter_rbj.h"
 #include "engine/ovsp/ovsp_swirlane_parts.h"
 
+#include <cstdint>
+
 namespace ovsp_swirlane {
 
 // One phaser: 6 or 12 first-order all-passes sharing one coefficient, negative feedback
@@ -22,6 +24,9 @@ struct PhaserSection {
     [[nodiscard]] float process(float x) noexcept;
     // What a switched-on section does before each sample: clears what it held when it went idle.
     void wake() noexcept;
+    // What process does to the wet share's glide over `frames` frames of silence; the signal
+    // state stays as it is.
+    void passSilence(std::int64_t frames) noexcept;
 
     struct Stage {
         float x1 = 0.0f, y1 = 0.0f;
@@ -49,13 +54,16 @@ struct PhaserSection {
 
 private:
     void clearSignal() noexcept;
+    // One frame of the wet share's glide toward its target; false, leaving the input untouched,
+    // while the section is off and faded out.
+    [[nodiscard]] bool glide() noexcept;
 };
 
-inline float PhaserSection::process(float x) noexcept {
+inline bool PhaserSection::glide() noexcept {
     if (amountTarget == 0.0f && amount == 0.0f) {
         lastTarget = 0.0f;
         clearPending = true;
-        return x;
+        return false;
     }
     wake();
     // Flushed so that a fade-out reaches exactly 0 (and the section goes idle) even without
@@ -63,7 +71,11 @@ inline float PhaserSection::process(float x) noexcept {
     amount = ovsp_flush((amount - amountTarget) *
                             (amountTarget > amount ? riseCoefficient : fallCoefficient) +
                         amountTarget);
+    return true;
+}
 
+inline float PhaserSection::process(float x) noexcept {
+    if (!glide()) return x;
     float v = x - feedbackFilter.step(regen * lastOutput);
     for (int k = twelveStages ? 11 : 5; k >= 0; --k) {
         Stage& s = stage[k];
@@ -76,6 +88,14 @@ inline float PhaserSection::process(float x) noexcept {
     lpY1 = ovsp_flush(static_cast<float>(lpB1 * lpX1 + lpB0 * v - lpA1 * lpY1));
     lpX1 = v;
     return (1.0f - amount) * x + amount * lpY1;
+}
+
+// Once the glide stands still, further frames change nothing.
+inline void PhaserSection::passSilence(std::int64_t frames) noexcept {
+    for (; frames > 0; --frames) {
+        const float before = amount;
+        if (!glide() || amount == before) return;
+    }
 }
 
 inline void PhaserSection::wake() noexcept {

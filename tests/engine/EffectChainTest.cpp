@@ -648,6 +648,27 @@ TEST(EffectChain, AfterARestTheEffectsPlayAsThoughTheyHadNeverRested) {
     }
 }
 
+// A prepared chain holds nothing: it rests from its first silent frame. The glides that a reset
+// starts (the phaser's sections fading in) move on through that rest, so the first sound plays as
+// it does through a chain kept from resting.
+TEST(EffectChain, APreparedChainRestsAtOnceAndPlaysAsThoughItHadNot) {
+    for (int slot = 0; slot < EffectChain::kSlotCount; ++slot) {
+        std::vector<float> outputs[2];
+        for (const bool kept : {false, true}) {
+            ChainFixture f;
+            f.enable(slot);
+            f.chain->reset(); // as an activation, with the effect in
+            if (kept) f.neverRest();
+            outputs[kept] = f.runMono(std::vector<float>(kSubBlock, 0.0f));
+            EXPECT_NE(f.chain->resting(), kept) << "slot " << slot;
+            const auto sound = noise(9600, 4);
+            const auto out = f.runMono(sound, 7);
+            outputs[kept].insert(outputs[kept].end(), out.begin(), out.end());
+        }
+        EXPECT_LE(worstDifference(outputs[0], outputs[1]), Effect::kQuiet) << "slot " << slot;
+    }
+}
+
 // The rest starts and ends on the frames the signal decides, so the effects hear the same frames
 // however the caller cuts its buffers: a tail, a rest, and sound again, bit for bit alike.
 TEST(EffectChain, TheRestDoesNotDependOnTheBufferLengths) {

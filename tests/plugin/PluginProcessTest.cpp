@@ -1,6 +1,7 @@
 // The audio callback and note input of the plug-in object, driven through its clap_plugin record
 // in this process (so that allocations inside process can be counted).
 
+#include "core/ParameterIds.h"
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
 #include "plugin/ZorvalinthPlugin.h"
@@ -33,6 +34,7 @@ clap_event_param_value_t paramValue(uint32_t id, double value, uint32_t time = 0
 }
 
 using Harness = zvtest::PluginHarness;
+namespace param = zorvalinth::param;
 
 TEST(PluginProcess, EmptyBlocksOnlySendTheQueuedParameterEvents) {
     Harness h;
@@ -109,6 +111,53 @@ TEST(PluginProcess, AnEffectsTailKeepsItRunningUntilItHasRungOut) {
             peak = std::fmax(peak, std::fabs(s));
     }
     EXPECT_GT(peak, 0.01f);
+}
+
+// A fresh instance has nothing inside its effects: with the reverb switched in, it sleeps from
+// its first silent block instead of running the reverb on silence for as long as a tail could
+// last.
+TEST(PluginProcess, AFreshInstanceWithAnEffectInSleepsFromItsFirstSilentBlock) {
+    Harness h;
+    h.object().rig().setValue(param::effectBypass(2), 0.0); // the reverb
+    h.reactivate(48000.0, 256);
+    EXPECT_EQ(h.run(256), CLAP_PROCESS_SLEEP);
+    for (float s : h.buffers[0])
+        ASSERT_EQ(s, 0.0f);
+    Events on;
+    on.add(note(CLAP_EVENT_NOTE_ON, 0, 60));
+    EXPECT_EQ(h.run(256, on), CLAP_PROCESS_CONTINUE);
+}
+
+// The tube clip's curve is asymmetric: a held note through it at its middle settings must not
+// carry an offset, which would step in and out with the note as a thump.
+TEST(PluginProcess, TheTubeClipLeavesNoOffsetOnAHeldNote) {
+    Harness h;
+    zorvalinth::ParameterRig& rig = h.object().rig();
+    rig.setValue(param::effectBypass(4), 0.0);
+    rig.setValue(param::kGrelAlgorithm, 12.0); // Tube Clip
+    for (param::ParamId knob : {param::kGrelKnob1, param::kGrelKnob2, param::kGrelKnob3})
+        rig.setValue(knob, 50.0);
+    Events on;
+    on.add(note(CLAP_EVENT_NOTE_ON, 0, 69));
+    h.run(250, on);
+    // The second second of the hold: 440 whole cycles, whose mean is 0 but for an offset.
+    double sum[2] = {0.0, 0.0};
+    double power = 0.0;
+    size_t frames = 0;
+    for (int block = 1; block < 384; ++block) {
+        h.run(250);
+        if (block < 192) continue;
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (float s : h.buffers[ch]) {
+                sum[ch] += s;
+                power += double(s) * s;
+            }
+        frames += 250;
+    }
+    ASSERT_GT(power / (2.0 * double(frames)), 1e-4) << "the note sounds";
+    for (size_t ch = 0; ch < 2; ++ch)
+        EXPECT_LT(std::fabs(sum[ch] / double(frames)), 1e-4)
+            << "mean under -80 dBFS, channel " << ch;
 }
 
 // The effects start settled on their parameters' state: the first note after the plug-in is

@@ -1,7 +1,9 @@
 // The preset check's listening measures on synthetic signals with a known answer: true peak
-// between samples, ticks of a jumping delay, the pitch of a detuned tone, a fixed high line, the
-// ring after the last note and an offset left in silence.
+// between samples, ticks of a jumping delay, the pitch of a detuned tone and of a sound's
+// layers, a fixed high line and one in bursts, the ring after the last note, an offset left in
+// silence, and how a held note behaves.
 
+#include "tools/presetcheck/Envelope.h"
 #include "tools/presetcheck/Loudness.h"
 #include "tools/presetcheck/Partials.h"
 #include "tools/presetcheck/PresetVerdict.h"
@@ -182,6 +184,68 @@ TEST(Partials, ABellIsNotHarmonic) {
     EXPECT_TRUE(std::isnan(zvcheck::harmonicPitch({}).hz));
 }
 
+// Partials at `hz` times each ratio, each at its amplitude.
+std::vector<zvcheck::Partial> partialsOf(const std::vector<std::pair<double, double>>& lines,
+                                         double seconds = 1.2) {
+    const auto x = signal(seconds, [&](double t) {
+        double s = 0.0;
+        for (const auto& [hz, amplitude] : lines)
+            s += amplitude * std::sin(kTwoPi * hz * t);
+        return s;
+    });
+    return zvcheck::spectralPeaks(x, kRate, 0, x.size() / 2);
+}
+
+double cents(double hz, double c) {
+    return hz * std::pow(2.0, c / 1200.0);
+}
+
+TEST(Partials, LayersStrongestFirstWithTheirStrongestHarmonic) {
+    // A layer 72 cents flat over a weaker one in tune: two series, each found.
+    std::vector<std::pair<double, double>> two;
+    for (int k = 1; k <= 4; ++k) {
+        two.emplace_back(422.0 * k, 0.3 / k);
+        two.emplace_back(440.0 * k, 0.15 / k);
+    }
+    const auto layers = zvcheck::harmonicLayers(partialsOf(two));
+    ASSERT_GE(layers.size(), 2u);
+    EXPECT_NEAR(layers[0].hz, 422.0, 0.5);
+    EXPECT_NEAR(layers[1].hz, 440.0, 0.5);
+    EXPECT_GT(layers[0].share, 0.7);
+    EXPECT_NEAR(layers[0].share + layers[1].share, 1.0, 0.02);
+    EXPECT_EQ(layers[0].partials, 4);
+
+    // Operators 1, 2, 4 and 8 times the note, each detuned on its own: the strongest harmonic,
+    // the fundamental, stands alone 13 cents sharp while the series as a whole is nearly in tune.
+    const auto stretched = zvcheck::harmonicLayers(partialsOf({{cents(440.0, 13), 0.3},
+                                                               {cents(880.0, 8), 0.2},
+                                                               {cents(1760.0, 3), 0.15},
+                                                               {cents(3520.0, -2), 0.1}}));
+    ASSERT_FALSE(stretched.empty());
+    EXPECT_EQ(stretched[0].strongestHarmonic, 1);
+    EXPECT_EQ(stretched[0].strongestPeaks, 1);
+    EXPECT_NEAR(zvcheck::centsFromA(stretched[0].strongestHz), 13.0, 1.0);
+
+    // Two voices 20 cents either side of the note: the fundamental is split, heard at its centre.
+    const auto unison = zvcheck::harmonicLayers(partialsOf({{cents(440.0, -20), 0.2},
+                                                            {cents(440.0, 20), 0.2},
+                                                            {cents(880.0, -20), 0.1},
+                                                            {cents(880.0, 20), 0.1}}));
+    ASSERT_FALSE(unison.empty());
+    EXPECT_EQ(unison[0].strongestPeaks, 2);
+    EXPECT_NEAR(zvcheck::centsFromA(unison[0].strongestHz), 0.0, 2.0);
+}
+
+TEST(Partials, InTuneOnTheScaleOrAJustIntervalFromTheNote) {
+    struct Case {
+        double hz, cents;
+    };
+    for (const Case c : {Case{440.0, 0.0}, Case{466.164, 0.0}, Case{1100.0, 0.0}, Case{352.0, 0.0},
+                         Case{660.0, 0.0}, Case{cents(440.0, 13), 13.0}, Case{422.1, 28.0},
+                         Case{cents(261.626, -30), -30.0}})
+        EXPECT_NEAR(zvcheck::centsOutOfTune(c.hz, 440.0), c.cents, 0.5) << c.hz;
+}
+
 // A note with a line at 15.9 kHz as strong as its fundamental, the way a feedback cycle at a
 // third of the sample rate sounds; and the same note without it.
 std::vector<zvcheck::Partial> strongHigh(double noteHz, double lineHz, double rate = kRate) {
@@ -212,6 +276,80 @@ TEST(Partials, AFixedHighLineIsSharedByTwoNotesAndMovesWithTheRate) {
                 15900.0, 1.0);
     EXPECT_TRUE(std::isnan(zvcheck::rateBoundLine(
         highWithLine, kRate, strongHigh(440.0, 15900.0, 44100.0), 44100.0, tolerance)));
+}
+
+// A line at a third of the rate that sounds for 50 ms of every half second, as a feedback cycle
+// locking in at the peaks of an LFO does: averaged over the stretch it reads far under its level,
+// from the loudest each bin reaches it reads at its level, standing clear of the bins around.
+TEST(Partials, BurstPeaksReadALineInBurstsAtItsLevel) {
+    const auto x = signal(2.0, [](double t) {
+        const double burst = std::fmod(t, 0.5) < 0.05 ? 0.25 : 0.0;
+        return tone(65.41, t) + burst * std::sin(kTwoPi * 16000.0 * t);
+    });
+    const auto levelAt = [](const std::vector<zvcheck::Partial>& peaks, double hz) {
+        for (const zvcheck::Partial& p : peaks)
+            if (std::fabs(p.hz - hz) < 30.0) return 10.0 * std::log10(p.power);
+        return -300.0;
+    };
+    const auto averaged = zvcheck::spectralPeaks(x, kRate, 0, x.size() / 2, 90.0);
+    const auto bursts = zvcheck::burstPeaks(x, kRate, 0, x.size() / 2, 90.0);
+    const double sineDb = 10.0 * std::log10(0.25 * 0.25 * 4 / 2); // the channel sum's power
+    EXPECT_NEAR(levelAt(bursts, 16000.0), sineDb, 3.0);
+    EXPECT_LT(levelAt(averaged, 16000.0), sineDb - 10.0);
+    for (const zvcheck::Partial& p : bursts)
+        if (std::fabs(p.hz - 16000.0) < 30.0) {
+            EXPECT_GT(p.standsDb, 20.0);
+        }
+}
+
+// A tone held 3.5 s under envelopes with a known shape: the level is read as far as it stays,
+// so a gate's or a tremolo's dips do not read as a fall, while a decay reads where it is.
+TEST(HeldShape, AFallStaysDownAGateOrTremoloComesBack) {
+    struct Case {
+        const char* what;
+        std::function<double(double)> gain;
+        double attack;     // seconds, within 10 ms
+        double at2s, at3s; // dB, within 1.5 dB
+        double fall;       // seconds within 20 ms, NaN: never
+        bool pulses;       // swings by 6 dB or more
+        double rate;       // Hz of the swing when it pulses
+    };
+    const auto dB = [](double db) { return std::pow(10.0, db / 20.0); };
+    const Case cases[] = {
+        {"struck, 50 dB a second", [&](double t) { return dB(-50.0 * t); }, 0.005, -100.0, -150.0,
+         0.4, false, NAN},
+        {"gated at 4 Hz", [](double t) { return std::fmod(t, 0.25) < 0.125 ? 1.0 : 0.05; }, 0.005,
+         0.0, 0.0, NAN, true, 4.0},
+        {"tremolo at 5 Hz", [](double t) { return 0.6 + 0.4 * std::sin(kTwoPi * 5.0 * t); }, 0.015,
+         0.0, 0.0, NAN, true, 5.0},
+        {"gated at 4 Hz and decaying 20 dB a second",
+         [&](double t) { return (std::fmod(t, 0.25) < 0.125 ? 1.0 : 0.05) * dB(-20.0 * t); }, 0.005,
+         -40.0, -60.0, 1.0, true, 4.0},
+        {"fading 6 dB a second", [&](double t) { return dB(-6.0 * t); }, 0.005, -12.0, -18.0, NAN,
+         false, NAN},
+        {"swelling in over 0.8 s", [](double t) { return std::min(1.0, t / 0.8); }, 0.57, 0.0, 0.0,
+         NAN, false, NAN},
+    };
+    for (const Case& c : cases) {
+        const auto x =
+            signal(zvcheck::kHoldSeconds, [&](double t) { return c.gain(t) * tone(440.0, t); });
+        const zvcheck::HeldShape shape = zvcheck::heldShape(x, kRate);
+        EXPECT_NEAR(shape.attackSeconds, c.attack, 0.01) << c.what;
+        EXPECT_NEAR(std::max(shape.levelDb[1], -100.0), std::max(c.at2s, -100.0), 1.5) << c.what;
+        EXPECT_NEAR(std::max(shape.levelDb[2], -100.0), std::max(c.at3s, -100.0), 1.5) << c.what;
+        if (std::isnan(c.fall)) {
+            EXPECT_TRUE(std::isnan(shape.fallSeconds)) << c.what;
+        } else {
+            EXPECT_NEAR(shape.fallSeconds, c.fall, 0.02) << c.what;
+        }
+        EXPECT_EQ(shape.swingDb >= zvcheck::kPulsingSwingDb, c.pulses)
+            << c.what << ": " << shape.swingDb;
+        if (c.pulses) {
+            EXPECT_NEAR(shape.rateHz, c.rate, 0.5) << c.what;
+        }
+    }
+    EXPECT_TRUE(std::isnan(
+        zvcheck::heldShape(signal(1.0, [](double) { return 0.0; }), kRate).attackSeconds));
 }
 
 TEST(Silence, RingTimeAndOffsetAfterTheLastNote) {

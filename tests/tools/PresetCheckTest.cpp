@@ -8,6 +8,7 @@
 #include "tools/presetcheck/SpectralPrint.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <numbers>
@@ -91,9 +92,15 @@ TEST(PresetVerdict, NamesEveryCheckAReportFails) {
     good.registerDb = {-20.0, -25.0, -30.0};
     good.tailSeconds = 2.0;
     good.offsetDb = -120.0;
-    good.pitchHz = 441.0; // 4 cents sharp
-    good.harmonicShare = 0.95;
+    good.layers = {{441.0, 0.95, 12, 1, 441.0, 1}}; // 4 cents sharp
     good.pressureDistance = good.bendDistance = 3.0;
+    good.hardTruePeakDb = -0.2;
+    good.tags = {"Keys", "Sustaining", "Bright"};
+    for (zvcheck::HeldShape& held : good.holds) {
+        held.attackSeconds = 0.01;
+        held.levelDb = {-2.0, -4.0, -6.0};
+    }
+    good.centreHz = 1500.0;
     const zvcheck::Limits limits;
     EXPECT_TRUE(zvcheck::failedChecks(good, "Keys", 5.0, true, limits).empty());
 
@@ -128,8 +135,41 @@ TEST(PresetVerdict, NamesEveryCheckAReportFails) {
              r.ticks = {6, 1.11, 1.1};
          },
          "Keys", 5.0, "ticks"},
-        {"flat", [](auto& r) { r.pitchHz = 431.5; }, "Keys", 5.0, "pitch"},
-        {"sharp an octave down", [](auto& r) { r.pitchHz = 222.0; }, "Keys", 5.0, "pitch"},
+        {"flat", [](auto& r) { r.layers[0].hz = 431.5; }, "Keys", 5.0, "pitch"},
+        {"sharp an octave down", [](auto& r) { r.layers[0].hz = 222.0; }, "Keys", 5.0, "pitch"},
+        {"over 0 dBTP played harder", [](auto& r) { r.hardTruePeakDb = 0.3; }, "Keys", 5.0,
+         "hard-true-peak"},
+        // The strongest of two layers 72 cents flat beside one in tune.
+        {"flat layer",
+         [](auto& r) {
+             r.layers = {{422.1, 0.7, 8, 1, 422.1, 1}, {440.0, 0.3, 4, 1, 440.0, 1}};
+         },
+         "Keys", 5.0, "pitch"},
+        {"strongest partial sharp, alone", [](auto& r) { r.layers[0].strongestHz = 443.4; }, "Keys",
+         5.0, "pitch"},
+        {"weaker layer beating",
+         [](auto& r) {
+             r.layers = {{440.0, 0.6, 8, 1, 440.0, 1}, {452.0, 0.3, 6, 1, 452.0, 1}};
+         },
+         "Keys", 5.0, "pitch"},
+        {"decaying that holds",
+         [](auto& r) {
+             r.tags = {"Keys", "Decaying"};
+         },
+         "Keys", 5.0, "tags"},
+        {"sustaining that falls", [](auto& r) { r.holds[0].levelDb[1] = -24.0; }, "Keys", 5.0,
+         "tags"},
+        {"swelling at once",
+         [](auto& r) {
+             r.tags = {"Keys", "Swelling"};
+         },
+         "Keys", 5.0, "tags"},
+        {"bright but dark", [](auto& r) { r.centreHz = 380.0; }, "Keys", 5.0, "tags"},
+        {"dark but bright",
+         [](auto& r) {
+             r.tags = {"Keys", "dark"};
+         },
+         "Keys", 5.0, "tags"},
         {"copy", [](auto&) {}, "Keys", 1.0, "near-copy"},
         {"deaf to pressure", [](auto& r) { r.pressureDistance = 0.2; }, "MPE", 5.0, "pressure"},
         {"deaf to bend", [](auto& r) { r.bendDistance = NAN; }, "MPE", 5.0, "bend"},
@@ -149,13 +189,51 @@ TEST(PresetVerdict, NamesEveryCheckAReportFails) {
     EXPECT_TRUE(zvcheck::failedChecks(quietFx, "FX", 5.0, false, limits).empty());
     EXPECT_FALSE(zvcheck::failedChecks(quietFx, "Bass", 5.0, false, limits).empty());
     zvcheck::ProbeReport bell = good;
-    bell.pitchHz = 431.5;
-    bell.harmonicShare = 0.5;
+    bell.layers = {{431.5, 0.4, 5, 1, 431.5, 1}};
     EXPECT_TRUE(zvcheck::failedChecks(bell, "Keys", 5.0, false, limits).empty());
+    // A layer a just major third off the note, as a 1:3.5 FM pair makes; a fundamental split by
+    // detuned voices, heard at its centre; a weaker layer far from the strongest. All in tune.
+    for (const std::vector<zvcheck::Layer>& layers :
+         {std::vector<zvcheck::Layer>{{1100.0, 0.6, 9, 1, 1100.0, 1}},
+          std::vector<zvcheck::Layer>{{440.5, 0.9, 16, 1, 436.0, 2}},
+          std::vector<zvcheck::Layer>{{440.0, 0.6, 9, 1, 440.0, 1},
+                                      {311.0, 0.3, 5, 1, 311.0, 1}}}) {
+        zvcheck::ProbeReport tuned = good;
+        tuned.layers = layers;
+        EXPECT_TRUE(zvcheck::failedChecks(tuned, "Keys", 5.0, false, limits).empty())
+            << layers[0].hz;
+    }
+    // A struck sound that falls, a pad that swells in, a gate that pulses at full level: each as
+    // tagged.
+    zvcheck::ProbeReport struck = good;
+    struck.tags = {"Keys", "Decaying", "Dark"};
+    struck.centreHz = 420.0;
+    for (zvcheck::HeldShape& held : struck.holds)
+        held.levelDb = {-12.0, -30.0, -48.0};
+    EXPECT_TRUE(zvcheck::failedChecks(struck, "Keys", 5.0, false, limits).empty());
+    zvcheck::ProbeReport pad = good;
+    pad.tags = {"Pads", "Swelling", "Sustaining"};
+    pad.holds[1].attackSeconds = 0.9;
+    EXPECT_TRUE(zvcheck::failedChecks(pad, "Pads", 5.0, false, limits).empty());
     zvcheck::ProbeReport hall = good;
     hall.tailLimit = 12.0;
     hall.tailSeconds = 11.0;
     EXPECT_TRUE(zvcheck::failedChecks(hall, "Keys", 5.0, false, limits).empty());
+}
+
+// A subfolder of the library is named, and so limited, as the whole library names it; a tree
+// that is no library's names its presets from itself.
+TEST(CheckLists, ATreeInsideTheLibraryIsNamedFromTheLibrarysTop) {
+    zvtest::TempDir dir;
+    const std::filesystem::path keys = dir.path() / "presets" / "Factory" / "Keys";
+    std::filesystem::create_directories(keys);
+    std::filesystem::create_directories(dir.path() / "mine" / "Bass");
+    const auto top = std::filesystem::weakly_canonical(dir.path() / "presets");
+    EXPECT_EQ(zvcheck::libraryTop(keys), top);
+    EXPECT_EQ(zvcheck::libraryTop(dir.path() / "presets"), top);
+    EXPECT_EQ(zvcheck::libraryTop(dir.path() / "presets" / "Factory"), top);
+    EXPECT_EQ(zvcheck::libraryTop(dir.path() / "mine" / "Bass"),
+              std::filesystem::weakly_canonical(dir.path() / "mine" / "Bass"));
 }
 
 TEST(PresetVerdict, TakesTheCategoryFromTheFolderUnderFactory) {

@@ -87,6 +87,19 @@ set_tests_properties(zv_content_presets_pass_the_checks PROPERTIES
     PROCESSORS 2
     TIMEOUT 900)
 
+# A folder inside the library is checked as the whole tree checks it: the same names, and so the
+# same tail limits (two of the keys' presets ring longer than the default).
+if(NOT ZV_SANITIZE)
+    add_test(NAME zv_content_subfolder_passes_the_checks
+             COMMAND zv-presetcheck $<TARGET_FILE:Zorvalinth>
+                     ${PROJECT_SOURCE_DIR}/content/presets/Factory/Keys --no-cpu --jobs 2
+                     --tails ${PROJECT_SOURCE_DIR}/content/tail-limits.tsv)
+    set_tests_properties(zv_content_subfolder_passes_the_checks PROPERTIES
+        ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-presetcheck-data
+        PROCESSORS 2
+        TIMEOUT 900)
+endif()
+
 # The demo: three factory presets, each playing its part through its own instance, mixed.
 add_test(NAME zv_host_mixes_the_demo_layers
          COMMAND zv-host $<TARGET_FILE:Zorvalinth> --quiet

@@ -40,6 +40,16 @@ template <typename Take> bool readLines(const std::string& path, std::string& er
 
 } // namespace
 
+std::filesystem::path libraryTop(const std::filesystem::path& tree) {
+    std::error_code ec;
+    const std::filesystem::path at = std::filesystem::weakly_canonical(tree, ec);
+    if (ec) return tree;
+    for (std::filesystem::path p = at;; p = p.parent_path()) {
+        if (std::filesystem::is_directory(p / "Factory", ec)) return p;
+        if (!p.has_relative_path()) return at;
+    }
+}
+
 double TailLimits::limitFor(const std::string& preset, double fallback) const {
     for (std::string path = preset;;) {
         const auto it = byPath.find(path);

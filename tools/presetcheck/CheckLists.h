@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -7,8 +8,14 @@
 
 namespace zvcheck {
 
+// Where the presets of a tree are named from: the top of the library (the nearest folder holding
+// "Factory") when the tree lies in one, else the tree itself. A subfolder is thereby checked as
+// the whole library checks it, under the same names, categories and lists.
+[[nodiscard]] std::filesystem::path libraryTop(const std::filesystem::path& tree);
+
 // Tab-separated lists the check reads beside a preset tree. Lines starting with '#' and empty
-// lines are skipped; paths are relative to the tree, with '/' between folders.
+// lines are skipped; paths are relative to the library's top (see libraryTop), with '/' between
+// folders.
 //
 // Tail limits: "PATH<TAB>SECONDS", the time a preset (a file) or every preset under a folder may
 // take to fall silent after its last note, for sounds meant to ring long.

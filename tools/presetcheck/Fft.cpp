@@ -64,12 +64,16 @@ void fft(std::vector<std::complex<double>>& x) {
     }
 }
 
-std::vector<double> powerSpectrum(const std::vector<float>& interleaved, size_t from, size_t to,
-                                  size_t size) {
+namespace {
+
+// Hann-windowed `size`-point spectra of the channel sum over [from, to), taken every size / 2
+// frames, each bin's power handed to `take` (bin, power) frame by frame; the number of frames.
+template <typename Take>
+int eachSpectrum(const std::vector<float>& interleaved, size_t from, size_t to, size_t size,
+                 Take take) {
     to = std::min(to, interleaved.size() / 2);
-    if (size == 0 || to < from + size) return {};
+    if (size == 0 || to < from + size) return 0;
     const std::vector<double>& window = tablesFor(size).window;
-    std::vector<double> power(size / 2 + 1, 0.0);
     std::vector<std::complex<double>> frame(size);
     int frames = 0;
     for (size_t start = from; start + size <= to; start += size / 2, ++frames) {
@@ -78,15 +82,40 @@ std::vector<double> powerSpectrum(const std::vector<float>& interleaved, size_t 
             frame[i] = window[i] * (static_cast<double>(interleaved[at]) + interleaved[at + 1]);
         }
         fft(frame);
-        for (size_t k = 0; k < power.size(); ++k)
-            power[k] += std::norm(frame[k]);
+        for (size_t k = 0; k <= size / 2; ++k)
+            take(k, std::norm(frame[k]));
     }
-    // One side, the Hann window's energy 3N/8: a sine of amplitude a sums to a^2 / 2 over its
-    // lobe (Parseval).
+    return frames;
+}
+
+// One side, the Hann window's energy 3N/8: a sine of amplitude a sums to a^2 / 2 over its lobe
+// (Parseval).
+double powerScale(size_t size) {
     const double n = static_cast<double>(size);
-    const double scale = 16.0 / (3.0 * n * n * frames);
+    return 16.0 / (3.0 * n * n);
+}
+
+} // namespace
+
+std::vector<double> powerSpectrum(const std::vector<float>& interleaved, size_t from, size_t to,
+                                  size_t size) {
+    std::vector<double> power(size / 2 + 1, 0.0);
+    const int frames =
+        eachSpectrum(interleaved, from, to, size, [&](size_t k, double p) { power[k] += p; });
+    if (frames == 0) return {};
     for (double& p : power)
-        p *= scale;
+        p *= powerScale(size) / frames;
+    return power;
+}
+
+std::vector<double> peakPowerSpectrum(const std::vector<float>& interleaved, size_t from, size_t to,
+                                      size_t size) {
+    std::vector<double> power(size / 2 + 1, 0.0);
+    if (eachSpectrum(interleaved, from, to, size,
+                     [&](size_t k, double p) { power[k] = std::max(power[k], p); }) == 0)
+        return {};
+    for (double& p : power)
+        p *= powerScale(size);
     return power;
 }
 

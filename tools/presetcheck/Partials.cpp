@@ -3,6 +3,8 @@
 #include "tools/presetcheck/Fft.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace zvcheck {
 namespace {
@@ -42,12 +44,20 @@ bool near(const std::vector<Partial>& lines, double hz, double toleranceHz) {
                        [&](const Partial& p) { return std::fabs(p.hz - hz) <= toleranceHz; });
 }
 
-} // namespace
+// The median power of the bins from 4 to 24 either side of bin k: the floor a line stands on.
+double surroundingMedian(const std::vector<double>& power, size_t k) {
+    std::vector<double> around;
+    for (size_t d = 4; d <= 24; ++d) {
+        if (k >= d) around.push_back(power[k - d]);
+        if (k + d < power.size()) around.push_back(power[k + d]);
+    }
+    std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end());
+    return std::max(around[around.size() / 2], 1e-300);
+}
 
-std::vector<Partial> spectralPeaks(const std::vector<float>& interleaved, double sampleRate,
-                                   size_t from, size_t to, double rangeDb) {
-    constexpr size_t size = kPeakFftSize;
-    const std::vector<double> power = powerSpectrum(interleaved, from, to, size);
+// The peaks of a spectrum of `size`-point transforms within `rangeDb` of its strongest bin.
+std::vector<Partial> peaksOf(const std::vector<double>& power, double sampleRate, size_t size,
+                             double rangeDb) {
     std::vector<Partial> peaks;
     if (power.size() < 5) return peaks;
     const double strongest = *std::max_element(power.begin(), power.end());
@@ -66,10 +76,24 @@ std::vector<Partial> spectralPeaks(const std::vector<float>& interleaved, double
         double lobe = 0.0;
         for (size_t j = k - 2; j <= k + 2; ++j)
             lobe += power[j];
-        peaks.push_back(
-            {(static_cast<double>(k) + offset) * sampleRate / static_cast<double>(size), lobe});
+        peaks.push_back({(static_cast<double>(k) + offset) * sampleRate / static_cast<double>(size),
+                         lobe, 10.0 * std::log10(b / surroundingMedian(power, k))});
     }
     return peaks;
+}
+
+} // namespace
+
+std::vector<Partial> spectralPeaks(const std::vector<float>& interleaved, double sampleRate,
+                                   size_t from, size_t to, double rangeDb) {
+    return peaksOf(powerSpectrum(interleaved, from, to, kPeakFftSize), sampleRate, kPeakFftSize,
+                   rangeDb);
+}
+
+std::vector<Partial> burstPeaks(const std::vector<float>& interleaved, double sampleRate,
+                                size_t from, size_t to, double rangeDb) {
+    return peaksOf(peakPowerSpectrum(interleaved, from, to, kBurstFftSize), sampleRate,
+                   kBurstFftSize, rangeDb);
 }
 
 Pitch harmonicPitch(const std::vector<Partial>& all, double highestHz) {
@@ -105,6 +129,74 @@ Pitch harmonicPitch(const std::vector<Partial>& all, double highestHz) {
     if (chosen <= 0.0) return {};
     const double f0 = refined(partials, chosen);
     return {f0, explained(partials, f0) / total};
+}
+
+std::vector<Layer> harmonicLayers(const std::vector<Partial>& all, double leastShare, int most,
+                                  double highestHz) {
+    std::vector<Partial> left;
+    double total = 0.0;
+    for (const Partial& p : all)
+        if (p.hz >= kLowestHz * (1.0 - kTolerance) && p.hz <= highestHz) {
+            left.push_back(p);
+            total += p.power;
+        }
+    std::vector<Layer> layers;
+    while (static_cast<int>(layers.size()) < most && total > 0.0) {
+        const double f0 = harmonicPitch(left, highestHz).hz;
+        if (!(f0 > 0.0)) break;
+        Layer layer;
+        layer.hz = f0;
+        struct Harmonic {
+            double power = 0.0, weighted = 0.0; // power x hz
+            int peaks = 0;
+        };
+        std::map<int, Harmonic> harmonics;
+        std::vector<Partial> rest;
+        for (const Partial& p : left) {
+            const double k = std::round(p.hz / f0);
+            if (k < 1.0 || std::fabs(p.hz - k * f0) > kTolerance * f0) {
+                rest.push_back(p);
+                continue;
+            }
+            Harmonic& h = harmonics[static_cast<int>(k)];
+            h.power += p.power;
+            h.weighted += p.power * p.hz;
+            ++h.peaks;
+            ++layer.partials;
+        }
+        double on = 0.0, strongest = 0.0;
+        for (const auto& [k, h] : harmonics) {
+            on += h.power;
+            if (h.power > strongest) {
+                strongest = h.power;
+                layer.strongestHarmonic = k;
+                layer.strongestHz = h.weighted / h.power;
+                layer.strongestPeaks = h.peaks;
+            }
+        }
+        layer.share = on / total;
+        if (layer.share < leastShare) break;
+        layers.push_back(layer);
+        left = std::move(rest);
+    }
+    return layers;
+}
+
+double centsFromTempered(double hz) {
+    const double cents = 1200.0 * std::log2(hz / 440.0);
+    return cents - 100.0 * std::round(cents / 100.0);
+}
+
+double centsOutOfTune(double hz, double noteHz) {
+    const double tempered = centsFromTempered(hz * 440.0 / noteHz);
+    double nearest = tempered;
+    for (int p = 1; p <= 6; ++p)
+        for (int q = 1; q <= 6; ++q) {
+            const double cents = 1200.0 * std::log2(hz / noteHz * q / p);
+            const double off = cents - 1200.0 * std::round(cents / 1200.0);
+            if (std::fabs(off) < std::fabs(nearest)) nearest = off;
+        }
+    return nearest;
 }
 
 double centsFromA(double hz) {

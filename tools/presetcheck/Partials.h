@@ -11,6 +11,7 @@ namespace zvcheck {
 struct Partial {
     double hz;
     double power;
+    double standsDb = 0.0; // above the median of the bins around it: a line, not a bump
 };
 
 // The peaks of the channel sum over frames [from, to) that reach within `rangeDb` of the
@@ -21,6 +22,12 @@ inline constexpr size_t kPeakFftSize = 16384;
 [[nodiscard]] std::vector<Partial> spectralPeaks(const std::vector<float>& interleaved,
                                                  double sampleRate, size_t from, size_t to,
                                                  double rangeDb = 60.0);
+// The same from the loudest that each bin of kBurstFftSize-point spectra (12 ms apart at 48 kHz)
+// reaches: a line that sounds in short bursts reads at its level while it sounds.
+inline constexpr size_t kBurstFftSize = 4096;
+[[nodiscard]] std::vector<Partial> burstPeaks(const std::vector<float>& interleaved,
+                                              double sampleRate, size_t from, size_t to,
+                                              double rangeDb);
 
 // The pitch a set of partials sounds, and how much of their power lies on its harmonic series
 // (within 3 % of the fundamental from a whole multiple). The fundamental is the candidate whose
@@ -34,8 +41,35 @@ struct Pitch {
 };
 [[nodiscard]] Pitch harmonicPitch(const std::vector<Partial>& partials, double highestHz = 12000.0);
 
+// A harmonic series standing in a set of partials (one layer of a sound): its fundamental, the
+// share of all the partials' power on it, how many partials it holds, and its strongest
+// harmonic: its number and where it lies (the power-weighted mean of the partials around it, so
+// that a harmonic split by detuned voices reads at its centre).
+struct Layer {
+    double hz = NAN;
+    double share = 0.0;
+    int partials = 0;
+    int strongestHarmonic = 0;
+    double strongestHz = NAN;
+    int strongestPeaks = 0; // the partials around the strongest harmonic: 1 unless split
+};
+// The layers of a set of partials, the one holding the most power first: the series
+// harmonicPitch finds, then the one it finds among the partials left over, and so on while a
+// series still holds a share of at least `leastShare`; at most `most` layers. Partials above
+// `highestHz` are left out.
+[[nodiscard]] std::vector<Layer> harmonicLayers(const std::vector<Partial>& partials,
+                                                double leastShare = 0.1, int most = 3,
+                                                double highestHz = 12000.0);
+
 // How far `hz` lies from the nearest A (440 Hz times a power of two), in cents, -600 .. 600.
 [[nodiscard]] double centsFromA(double hz);
+// How far `hz` lies from the nearest note of the equal-tempered scale on A 440, in cents,
+// -50 .. 50.
+[[nodiscard]] double centsFromTempered(double hz);
+// How far `hz` lies from the nearest pitch in tune with the note `noteHz`: a note of the
+// equal-tempered scale on it, or a just interval from it (a ratio of whole numbers up to 6, as
+// the frequency ratios of FM operators make them), in cents.
+[[nodiscard]] double centsOutOfTune(double hz, double noteHz);
 
 // The partials above `aboveHz` within `withinDb` of the strongest partial.
 [[nodiscard]] std::vector<Partial> strongLinesAbove(const std::vector<Partial>& partials,

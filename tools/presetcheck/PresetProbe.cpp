@@ -1,6 +1,7 @@
 #include "tools/presetcheck/PresetProbe.h"
 
 #include "core/OutputLimiter.h"
+#include "presets/PresetMeta.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/Renderer.h"
 #include "tools/headless/SoundSetup.h"
@@ -11,6 +12,7 @@
 #include "tools/presetcheck/TruePeak.h"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 namespace zvcheck {
@@ -28,8 +30,24 @@ constexpr double kSilenceDb = -90.0;
 // Lines above this frequency within this many dB of the strongest partial count as strong.
 constexpr double kHighLineHz = 12000.0;
 constexpr double kHighLineRangeDb = 20.0;
-// The second rate the held note is rendered at, to tell lines that follow the sample rate.
+// A line that follows the sample rate is a fault at any level a listener might hear: within
+// this many dB of the strongest partial, up to kHighestHeardHz. Rendered at another rate a line
+// may sit a little lower; it is looked for there down to kRateLineSearchDb.
+constexpr double kHighestHeardHz = 20000.0;
+constexpr double kRateLineRangeDb = 40.0;
+constexpr double kRateLineSearchDb = 50.0;
+// A line stands this far above the bins around it; a bump of noise does not.
+constexpr double kLineStandsDb = 10.0;
+// Stretches whose strongest partial is quieter than this (in power) are left out: the tail of a
+// note dying away, where the filters' anti-denormal offsets stand out.
+constexpr double kAudiblePower = 1e-6; // -60 dBFS
+// The rates a phrase with a high line is rendered at besides the probe's, to tell lines that
+// follow the sample rate: this one and twice the probe's.
 constexpr double kOtherRate = 44100.0;
+// The stretches of a phrase whose spectra are searched for such lines, in seconds.
+constexpr double kLineWindow = 0.5;
+// The stretch of a held note whose spectrum is taken: its onset left out.
+constexpr double kHeldSpectrumFrom = 0.3;
 // Note starts and ends click by nature: ticks this close to one are not counted.
 constexpr double kBeforeEvent = 0.002, kAfterEvent = 0.06;
 
@@ -100,6 +118,42 @@ std::vector<float> phrasePrint(const std::vector<float>& audio, double rate, dou
     return print;
 }
 
+// A part of a phrase searched for lines that follow the rate: where it lies, and its note's
+// frequency (0 for a chord).
+struct LinePart {
+    const char* name;
+    double from, to;
+    double noteHz;
+};
+
+double keyHz(int key) {
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
+
+// The test phrase's parts and the hard phrase's, named as their notes are.
+std::array<LinePart, 4> phraseParts() {
+    return {LinePart{"chord", kRegisters[0].from, kRegisters[0].to, 0.0},
+            LinePart{"C2", kRegisters[1].from, kRegisters[1].to, keyHz(36)},
+            LinePart{"C6", kRegisters[2].from, kRegisters[2].to, keyHz(84)},
+            LinePart{"A4", kHeldNote.from, kHeldNote.to, keyHz(69)}};
+}
+
+std::array<LinePart, 3> hardParts() {
+    return {LinePart{kHardParts[0].name, kHardParts[0].from, kHardParts[0].to, 0.0},
+            LinePart{kHardParts[1].name, kHardParts[1].from, kHardParts[1].to, keyHz(12)},
+            LinePart{kHardParts[2].name, kHardParts[2].from, kHardParts[2].to, keyHz(108)}};
+}
+
+// A harmonic of a single note (or of the octave below it, which the sub oscillator plays) is the
+// note's own, even where a resonance that follows the rate brings it out: at another rate the
+// resonance brings out the harmonic nearest to it instead. That is told only where the harmonics
+// lie well apart (six tolerances); a chord's or a low note's lie too close.
+bool harmonicOfPart(double hz, const LinePart& part, double tolerance) {
+    const double spacing = 0.5 * part.noteHz;
+    if (spacing < 6.0 * tolerance) return false;
+    return std::fabs(hz - spacing * std::round(hz / spacing)) <= tolerance;
+}
+
 std::vector<TimeSpan> eventSpans(const std::vector<ScoreEvent>& score) {
     std::vector<TimeSpan> spans{{0.0, kAfterEvent}};
     for (const ScoreEvent& e : score)
@@ -108,9 +162,8 @@ std::vector<TimeSpan> eventSpans(const std::vector<ScoreEvent>& score) {
 }
 
 std::vector<Partial> steadyPartials(const std::vector<float>& audio, double rate,
-                                    const Register& stretch, double shift = 0.0) {
-    return spectralPeaks(audio, rate, frameAt(stretch.from - shift, rate),
-                         frameAt(stretch.to - shift, rate));
+                                    const Register& stretch) {
+    return spectralPeaks(audio, rate, frameAt(stretch.from, rate), frameAt(stretch.to, rate));
 }
 
 // Two bins of the peak search either way: the same line in two spectra.
@@ -122,9 +175,9 @@ std::vector<Partial> strongHighLines(const std::vector<Partial>& partials) {
     return strongLinesAbove(partials, kHighLineHz, kHighLineRangeDb);
 }
 
-// Measures the phrase; returns the strong high lines of its held A4.
-std::vector<Partial> measurePhrase(const std::vector<float>& audio, double rate,
-                                   const std::vector<ScoreEvent>& score, ProbeReport& report) {
+// Measures the phrase.
+void measurePhrase(const std::vector<float>& audio, double rate,
+                   const std::vector<ScoreEvent>& score, ProbeReport& report) {
     size_t near = 0;
     const size_t phraseSamples = std::min(audio.size(), 2 * frameAt(kPhraseSeconds, rate));
     for (size_t i = 0; i < audio.size(); ++i) {
@@ -136,7 +189,7 @@ std::vector<Partial> measurePhrase(const std::vector<float>& audio, double rate,
     report.nearCeilingPercent = phraseSamples ? 100.0 * near / double(phraseSamples) : 0.0;
     if (report.nonFinite) {
         report.loudness = NAN;
-        return {};
+        return;
     }
     report.loudness = integratedLoudness(audio, rate);
     report.truePeakDb = truePeakDb(audio);
@@ -152,33 +205,122 @@ std::vector<Partial> measurePhrase(const std::vector<float>& audio, double rate,
     report.ticks = periodicTrain(broadbandTicks(audio, rate, eventSpans(score)));
 
     const auto held = steadyPartials(audio, rate, kSteadyHeld);
-    const Pitch pitch = harmonicPitch(held);
-    report.pitchHz = pitch.hz;
-    report.harmonicShare = pitch.harmonicShare;
-    const auto heldLines = strongHighLines(held);
+    report.layers = harmonicLayers(held);
     report.fixedLineHz = sharedLine(strongHighLines(steadyPartials(audio, rate, kSteadyLow)),
-                                    heldLines, lineTolerance(rate));
-    return heldLines;
+                                    strongHighLines(held), lineTolerance(rate));
 }
 
-// The held A4 alone at another rate: a strong high line of the phrase's A4 found there at a
-// frequency scaled by the rates follows the sample rate, not the note.
-void measureRateLine(const zvhost::PluginModule& module, const std::string& path,
-                     const Settings& settings, const ProbeOptions& options,
-                     const std::vector<Partial>& heldLines, ProbeReport& report) {
-    const double shift = kHeldNote.from;
+// One key held alone from 0 until the end of the render, at `rate`.
+bool renderHeld(const zvhost::PluginModule& module, const std::string& path,
+                const Settings& settings, const ProbeOptions& options, const HeldKey& held,
+                double rate, std::vector<float>& audio, std::string& error) {
     std::vector<ScoreEvent> score;
-    addNote(score, 0, 69, 0.0, kLastNoteOff - shift, 0.75);
-    ProbeOptions other = options;
-    other.sampleRate = options.sampleRate == kOtherRate ? 48000.0 : kOtherRate;
+    addNote(score, 0, held.key, 0.0, kHoldSeconds + 1.0, 0.75);
+    ProbeOptions at = options;
+    at.sampleRate = rate;
     zvhost::RenderResult result;
-    if (!renderPreset(module, path, settings, score, kLastNoteOff - shift, other, result,
-                      report.error))
+    if (!renderPreset(module, path, settings, score, kHoldSeconds, at, result, error)) return false;
+    audio = std::move(result.interleaved);
+    return true;
+}
+
+// A line in one stretch of a render, and its level under the strongest partial there.
+struct TimedLine {
+    size_t window; // kLineWindow seconds each
+    Partial line;
+    double belowDb;
+};
+
+// The lines above kHighLineHz (scaled to the rate, as a line that follows the rate is) that stand
+// clear of the bins around them within `rangeDb` of the strongest partial, in each stretch of
+// the first `seconds` of a render, from the loudest each bin reaches there.
+std::vector<TimedLine> highLines(const std::vector<float>& audio, double rate, double baseRate,
+                                 double seconds, double rangeDb) {
+    std::vector<TimedLine> lines;
+    for (size_t w = 0; double(w + 1) * kLineWindow <= seconds; ++w) {
+        const auto peaks =
+            burstPeaks(audio, rate, frameAt(double(w) * kLineWindow, rate),
+                       frameAt(double(w + 1) * kLineWindow, rate), kRateLineSearchDb + 10.0);
+        double strongest = 0.0;
+        for (const Partial& p : peaks)
+            strongest = std::max(strongest, p.power);
+        if (strongest < kAudiblePower) continue;
+        for (const Partial& p : strongLinesAbove(peaks, kHighLineHz * rate / baseRate, rangeDb))
+            if (p.standsDb >= kLineStandsDb && p.hz <= kHighestHeardHz * rate / baseRate)
+                lines.push_back({w, p, 10.0 * std::log10(p.power / strongest)});
+    }
+    return lines;
+}
+
+// A line of a phrase rendered at the probe's rate that the same phrase rendered at two other
+// rates has in the same stretch at the frequency scaled by the rate, and not where it was. Each
+// other rate is rendered only while a line is left to confirm: the second only for a preset with
+// a high line, the third only when one moved at the second.
+void findRateLine(const zvhost::PluginModule& module, const std::string& path,
+                  const Settings& settings, const ProbeOptions& options,
+                  const std::vector<ScoreEvent>& score, double seconds,
+                  const std::vector<float>& audio, std::span<const LinePart> parts,
+                  ProbeReport& report) {
+    const double rate = options.sampleRate;
+    const auto partAt = [&](size_t window) -> const LinePart* {
+        const double at = double(window) * kLineWindow;
+        for (const LinePart& part : parts)
+            if (at >= part.from && at < part.to) return &part;
+        return nullptr;
+    };
+    std::vector<TimedLine> lines = highLines(audio, rate, rate, seconds, kRateLineRangeDb);
+    std::erase_if(lines, [&](const TimedLine& l) {
+        const LinePart* part = partAt(l.window);
+        return part != nullptr && harmonicOfPart(l.line.hz, *part, 2.0 * rate / kBurstFftSize);
+    });
+    for (const double other : {rate == kOtherRate ? 48000.0 : kOtherRate, 2.0 * rate}) {
+        if (lines.empty()) return;
+        ProbeOptions at = options;
+        at.sampleRate = other;
+        zvhost::RenderResult result;
+        if (!renderPreset(module, path, settings, score, seconds, at, result, report.error)) return;
+        const auto there = highLines(result.interleaved, other, rate, seconds, kRateLineSearchDb);
+        const double tolerance = 2.0 * std::max(rate, other) / static_cast<double>(kBurstFftSize);
+        std::erase_if(lines, [&](const TimedLine& l) {
+            std::vector<Partial> same;
+            for (const TimedLine& t : there)
+                if (t.window == l.window) same.push_back(t.line);
+            return std::isnan(rateBoundLine({l.line}, rate, same, other, tolerance));
+        });
+    }
+    if (lines.empty() || !std::isnan(report.rateLineHz)) return;
+    const TimedLine& found = lines.front();
+    report.rateLineHz = found.line.hz;
+    report.rateLineDb = found.belowDb;
+    if (const LinePart* part = partAt(found.window)) report.rateLinePart = part->name;
+}
+
+// Each key held alone: how it behaves while held, and the A4's brightness.
+void measureHolds(const zvhost::PluginModule& module, const std::string& path,
+                  const Settings& settings, const ProbeOptions& options, ProbeReport& report) {
+    const double rate = options.sampleRate;
+    for (size_t k = 0; k < kHeldKeys.size(); ++k) {
+        std::vector<float> audio;
+        if (!renderHeld(module, path, settings, options, kHeldKeys[k], rate, audio, report.error))
+            return;
+        report.holds[k] = heldShape(audio, rate);
+        if (kHeldKeys[k].key == 69)
+            report.centreHz = spectralCentreHz(audio, rate, frameAt(kHeldSpectrumFrom, rate),
+                                               frameAt(kHoldSeconds, rate));
+    }
+}
+
+// The hard phrase's true peak, and a line in it that follows the rate.
+void measureHardPhrase(const zvhost::PluginModule& module, const std::string& path,
+                       const Settings& settings, const ProbeOptions& options, ProbeReport& report) {
+    const std::vector<ScoreEvent> score = hardPhrase();
+    const double seconds = kHardParts.back().to;
+    zvhost::RenderResult result;
+    if (!renderPreset(module, path, settings, score, seconds, options, result, report.error))
         return;
-    report.rateLineHz = rateBoundLine(
-        heldLines, options.sampleRate,
-        strongHighLines(steadyPartials(result.interleaved, other.sampleRate, kSteadyHeld, shift)),
-        other.sampleRate, lineTolerance(options.sampleRate));
+    report.hardTruePeakDb = truePeakDb(result.interleaved);
+    findRateLine(module, path, settings, options, score, seconds, result.interleaved, hardParts(),
+                 report);
 }
 
 // Eight voices held: the thread's CPU time in process() over the audio's duration, the best of
@@ -259,6 +401,17 @@ std::vector<ScoreEvent> testPhrase() {
     return score;
 }
 
+std::vector<ScoreEvent> hardPhrase() {
+    std::vector<ScoreEvent> score;
+    int32_t id = 0;
+    for (int16_t key : {57, 60, 64, 67})
+        addNote(score, id++, key, kHardParts[0].from, kHardParts[0].to - 0.5, 1.0);
+    addNote(score, id++, 12, kHardParts[1].from, kHardParts[1].to - 0.5, 1.0);  // C0
+    addNote(score, id++, 108, kHardParts[2].from, kHardParts[2].to - 0.5, 1.0); // C8
+    sortByTime(score);
+    return score;
+}
+
 ProbeReport probePreset(const zvhost::PluginModule& module, const std::string& presetPath,
                         const ProbeOptions& options) {
     ProbeReport report;
@@ -272,10 +425,12 @@ ProbeReport probePreset(const zvhost::PluginModule& module, const std::string& p
                       report.error))
         return report;
     report.loaded = true;
-    const auto heldLines = measurePhrase(result.interleaved, options.sampleRate, score, report);
-    // Only a strong high line can move with the rate: most presets need no second render.
-    if (!heldLines.empty())
-        measureRateLine(module, presetPath, settings, options, heldLines, report);
+    report.tags = ovclap::getPresetMeta(presetPath).tags;
+    measurePhrase(result.interleaved, options.sampleRate, score, report);
+    findRateLine(module, presetPath, settings, options, score, kLastNoteOff, result.interleaved,
+                 phraseParts(), report);
+    measureHolds(module, presetPath, settings, options, report);
+    measureHardPhrase(module, presetPath, settings, options, report);
     if (options.measureCpu)
         report.cpuPercent = cpuPercent(module, presetPath, settings, options, report.error);
     if (options.probeExpression) {

@@ -2,6 +2,8 @@
 
 #include "tools/headless/Phrase.h"
 #include "tools/headless/PluginModule.h"
+#include "tools/presetcheck/Envelope.h"
+#include "tools/presetcheck/Partials.h"
 #include "tools/presetcheck/Ticks.h"
 
 #include <array>
@@ -32,6 +34,20 @@ inline constexpr double kSilenceSeconds = 1.0;
 
 [[nodiscard]] std::vector<zvhost::ScoreEvent> testPhrase();
 
+// Notes held alone, each in a render of its own, to hear how the sound behaves while held: C2
+// and A4.
+struct HeldKey {
+    const char* name;
+    int16_t key;
+};
+inline constexpr std::array<HeldKey, 2> kHeldKeys{{{"C2", 36}, {"A4", 69}}};
+
+// Played harder than the test phrase: the chord at velocity 127, then the keyboard's ends, C0
+// and C8, each alone at velocity 127 and left to ring until the next part begins.
+inline constexpr std::array<Register, 3> kHardParts{
+    {{"velocity-127 chord", 0.0, 2.0}, {"C0", 2.0, 3.5}, {"C8", 3.5, 5.0}}};
+[[nodiscard]] std::vector<zvhost::ScoreEvent> hardPhrase();
+
 struct ProbeOptions {
     double sampleRate = 48000.0;
     uint32_t blockSize = 256;
@@ -55,13 +71,18 @@ struct ProbeReport {
     double tailSeconds = NAN;           // from the last note-off until below the silence level
     double offsetDb = -INFINITY;        // constant offset in the last second, dBFS; NaN: not silent
     double fixedLineHz = NAN;           // a strong high line that stays put under C2 and A4
-    double rateLineHz = NAN;            // a strong high line that moves with the sample rate
+    double rateLineHz = NAN;            // a high line that moves with the sample rate
+    double rateLineDb = NAN;            // its level under the strongest partial beside it
+    const char* rateLinePart = "";      // the part of a phrase it was heard in
     TickTrain ticks;                    // the most regular train of broadband ticks
-    double pitchHz = NAN;               // the held A4's fundamental
-    double harmonicShare = 0.0;         // of the held A4's partials on its harmonic series
-    double cpuPercent = NAN;            // of one core for eight held voices, when measured
-    double pressureDistance = NAN;      // print difference in dB that full pressure makes
-    double bendDistance = NAN;          // the same for a per-note bend
+    std::vector<Layer> layers;          // the harmonic layers of the held A4, strongest first
+    std::array<HeldShape, kHeldKeys.size()> holds{}; // each held key alone
+    double centreHz = NAN;                           // the spectral centre of the held A4 alone
+    double hardTruePeakDb = -INFINITY;               // dBTP over the hard phrase
+    std::vector<std::string> tags;                   // the preset's own, as its file gives them
+    double cpuPercent = NAN;       // of one core for eight held voices, when measured
+    double pressureDistance = NAN; // print difference in dB that full pressure makes
+    double bendDistance = NAN;     // the same for a per-note bend
 };
 
 // Loads `presetPath` into fresh instances of the module's plug-in through its preset loading and

@@ -3,9 +3,11 @@
 #include "tools/presetcheck/Partials.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace zvcheck {
@@ -30,13 +32,107 @@ std::string categoryOf(const std::string& relativePath) {
     return part->string();
 }
 
+namespace {
+
+using Fail = std::function<void(const char* check, std::string detail)>;
+
+std::string format(const char* text, auto... values) {
+    char out[200];
+    std::snprintf(out, sizeof out, text, values...);
+    return out;
+}
+
+// The strongest layer of the held A4, on A when the layer is nearly all of the sound and in tune
+// with A otherwise (on the scale, or a just interval away); where it is nearly all of the sound,
+// its strongest harmonic too, if that stands alone (one split by detuned voices is heard at its
+// centre, which the layer's pitch already weighs); and a weaker layer within a semitone of it,
+// which beats against it. The first that is off fails, named.
+void judgePitch(const ProbeReport& r, const Limits& limits, const Fail& fail) {
+    constexpr double kA4 = 440.0;
+    if (r.layers.empty() || r.layers[0].share < limits.clearLayerShare) return;
+    const Layer& main = r.layers[0];
+    const bool whole = main.share >= limits.harmonicShare;
+    const double cents = whole ? centsFromA(main.hz) : centsOutOfTune(main.hz, kA4);
+    if (std::fabs(cents) > limits.pitchCents) {
+        const std::string beside = r.layers.size() > 1
+                                       ? format(", beside a weaker layer at %.1f Hz (%+.0f)",
+                                                r.layers[1].hz, centsFromA(r.layers[1].hz))
+                                       : std::string();
+        fail("pitch", whole ? format("A4 sounds %.1f Hz, %+.0f cents off", main.hz, cents)
+                            : format("A4's strongest layer sounds %.1f Hz, %+.0f cents from A "
+                                     "(%+.0f out of tune)%s",
+                                     main.hz, centsFromA(main.hz), cents, beside.c_str()));
+        return;
+    }
+    const double harmonic = main.strongestHz / main.strongestHarmonic;
+    if (whole && main.strongestPeaks == 1 &&
+        std::fabs(centsOutOfTune(harmonic, kA4)) > limits.pitchCents) {
+        fail("pitch",
+             format("A4's strongest partial, harmonic %d at %.1f Hz, is %+.0f cents off",
+                    main.strongestHarmonic, main.strongestHz, centsOutOfTune(harmonic, kA4)));
+        return;
+    }
+    for (size_t i = 1; i < r.layers.size(); ++i) {
+        const Layer& layer = r.layers[i];
+        const double apart = 1200.0 * std::log2(layer.hz / main.hz);
+        const double classApart = std::fabs(apart - 1200.0 * std::round(apart / 1200.0));
+        if (layer.share < limits.beatingLayerShare || layer.partials < 3 || classApart > 100.0)
+            continue;
+        if (std::fabs(centsOutOfTune(layer.hz, kA4)) > limits.pitchCents) {
+            fail("pitch", format("A4's weaker layer at %.1f Hz is %+.0f cents off, beating "
+                                 "against the strongest at %.1f Hz",
+                                 layer.hz, centsOutOfTune(layer.hz, kA4), main.hz));
+            return;
+        }
+    }
+}
+
+bool hasTag(const ProbeReport& r, const char* tag) {
+    const auto lower = [](std::string s) {
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    return std::any_of(r.tags.begin(), r.tags.end(),
+                       [&](const std::string& t) { return lower(t) == lower(tag); });
+}
+
+// The behaviour and colour tags against what the held notes do.
+void judgeTags(const ProbeReport& r, const Limits& limits, const Fail& fail) {
+    const HeldShape& low = r.holds[0];
+    const HeldShape& high = r.holds[1];
+    const auto both = [&](auto test) { return test(low) && test(high); };
+    if (hasTag(r, "Decaying") &&
+        both([&](const HeldShape& h) { return h.levelDb[2] > limits.decayingHoldsDb; }))
+        fail("tags", format("tagged Decaying, but held for 3 s C2 and A4 stay within %.0f and "
+                            "%.0f dB of their peaks",
+                            std::max(0.0, -low.levelDb[2]), std::max(0.0, -high.levelDb[2])));
+    for (size_t k = 0; k < r.holds.size(); ++k)
+        if (hasTag(r, "Sustaining") && r.holds[k].levelDb[1] <= -limits.fallDb) {
+            fail("tags", format("tagged Sustaining, but the held %s falls %.0f dB within 2 s",
+                                kHeldKeys[k].name, -r.holds[k].levelDb[1]));
+            break;
+        }
+    if (hasTag(r, "Swelling") &&
+        both([&](const HeldShape& h) { return h.attackSeconds < limits.swellingAttack; }))
+        fail("tags", format("tagged Swelling, but C2 and A4 are at their peaks after %.0f and "
+                            "%.0f ms",
+                            1000.0 * low.attackSeconds, 1000.0 * high.attackSeconds));
+    if (hasTag(r, "Bright") && r.centreHz < limits.brightAtLeastHz)
+        fail("tags",
+             format("tagged Bright, but the held A4's spectral centre is %.0f Hz", r.centreHz));
+    if (hasTag(r, "Dark") && r.centreHz > limits.darkAtMostHz)
+        fail("tags",
+             format("tagged Dark, but the held A4's spectral centre is %.0f Hz", r.centreHz));
+}
+
+} // namespace
+
 std::vector<Failure> failedChecks(const ProbeReport& r, const std::string& category, double nearest,
                                   bool expressive, const Limits& limits) {
     std::vector<Failure> failed;
-    const auto fail = [&failed](const char* check, const char* format, auto... values) {
-        char text[160];
-        std::snprintf(text, sizeof text, format, values...);
-        failed.push_back({check, text});
+    const auto fail = [&failed](const char* check, const char* text, auto... values) {
+        failed.push_back({check, format(text, values...)});
     };
     if (!r.loaded) {
         failed.push_back({"load", "does not load: " + r.error});
@@ -56,6 +152,10 @@ std::vector<Failure> failedChecks(const ProbeReport& r, const std::string& categ
         fail("limiter", "%.2f %% of samples on the limiter", r.nearCeilingPercent);
     if (r.truePeakDb > limits.truePeakDb)
         fail("true-peak", "true peak %+.1f dBTP above %.0f", r.truePeakDb, limits.truePeakDb);
+    if (r.hardTruePeakDb > limits.hardTruePeakDb)
+        fail("hard-true-peak",
+             "true peak %+.2f dBTP above %.0f played harder (velocity 127, C0, C8)",
+             r.hardTruePeakDb, limits.hardTruePeakDb);
 
     bool silent = false;
     for (size_t i = 0; i < kRegisters.size(); ++i)
@@ -77,15 +177,18 @@ std::vector<Failure> failedChecks(const ProbeReport& r, const std::string& categ
     if (!std::isnan(r.fixedLineHz))
         fail("high-line", "a line at %.0f Hz under both C2 and A4", r.fixedLineHz);
     else if (!std::isnan(r.rateLineHz))
-        fail("high-line", "a line at %.0f Hz that moves with the sample rate", r.rateLineHz);
+        fail("high-line",
+             "a line at %.0f Hz that moves with the sample rate, %.0f dB under the "
+             "strongest partial, in the %s",
+             r.rateLineHz, -r.rateLineDb, r.rateLinePart);
     if (r.ticks.count > 0)
         fail("ticks", "%d ticks every %.3f s from %.2f s", r.ticks.count, r.ticks.period,
              r.ticks.first);
-    if (r.harmonicShare >= limits.harmonicShare && std::isfinite(r.pitchHz)) {
-        const double cents = centsFromA(r.pitchHz);
-        if (std::fabs(cents) > limits.pitchCents)
-            fail("pitch", "A4 sounds %.1f Hz, %+.0f cents off", r.pitchHz, cents);
-    }
+    const Fail named = [&failed](const char* check, std::string detail) {
+        failed.push_back({check, std::move(detail)});
+    };
+    judgePitch(r, limits, named);
+    judgeTags(r, limits, named);
 
     if (nearest < limits.nearCopyDistance)
         fail("near-copy", "near-copy (distance %.2f dB)", nearest);

@@ -9,16 +9,34 @@ namespace zvcheck {
 
 // What every shipped preset must do with the test phrase.
 struct Limits {
-    double loudnessTolerance = 3.0;   // LU either side of the folder's target
-    double nearCeilingPercent = 1.0;  // at most this share of samples on the limiter
-    double truePeakDb = -1.0;         // dBTP headroom
-    double silentRegisterDb = -60.0;  // a register this quiet counts as silent
-    double registerSpreadDb = 12.0;   // between the loudest and the quietest register
-    double nearCopyDistance = 2.0;    // dB of print distance to the nearest other preset
-    double audibleExpression = 1.0;   // dB of print change for pressure and bend
-    double offsetDb = -80.0;          // constant offset allowed in silence
-    double pitchCents = 10.0;         // a harmonic sound's distance from the note played
-    double harmonicShare = 0.85;      // of the power on one harmonic series: a harmonic sound
+    double loudnessTolerance = 3.0;  // LU either side of the folder's target
+    double nearCeilingPercent = 1.0; // at most this share of samples on the limiter
+    double truePeakDb = -1.0;        // dBTP headroom
+    double hardTruePeakDb = 0.0;     // dBTP headroom on the hard phrase
+    double silentRegisterDb = -60.0; // a register this quiet counts as silent
+    double registerSpreadDb = 12.0;  // between the loudest and the quietest register
+    double nearCopyDistance = 2.0;   // dB of print distance to the nearest other preset
+    double audibleExpression = 1.0;  // dB of print change for pressure and bend
+    double offsetDb = -80.0;         // constant offset allowed in silence
+    double pitchCents = 10.0;        // a harmonic sound's distance from the note played
+    double harmonicShare = 0.85;     // of the power on one harmonic series: a harmonic sound
+    // A layer holding this share of the power stands clear: its pitch, and its strongest
+    // harmonic's, must lie on the equal-tempered scale (an interval from the note is the sound
+    // designer's choice; a few cents off is not).
+    double clearLayerShare = 0.5;
+    // A weaker layer of at least this share within a semitone of the strongest beats against
+    // it: it must lie on the scale too.
+    double beatingLayerShare = 0.2;
+    // Tags against the held C2 and A4: "Decaying" needs a fall to this far under the peak within
+    // 3 s, or at least a level held no higher than decayingHoldsDb; "Sustaining" no such fall
+    // within 2 s; "Swelling" an attack longer than swellingAttack on one of them.
+    double fallDb = kFallDb;
+    double decayingHoldsDb = -10.0;
+    double swellingAttack = 0.12; // seconds to within 3 dB of the peak
+    // The held A4's spectral centre: "Bright" below brightAtLeastHz, or "Dark" above
+    // darkAtMostHz, contradicts the tag.
+    double brightAtLeastHz = 700.0;
+    double darkAtMostHz = 1000.0;
     double tailSeconds = 5.0;         // to fall silent after the last note, unless stated longer
     double longestTailSeconds = 30.0; // the longest limit a preset may be given
 };

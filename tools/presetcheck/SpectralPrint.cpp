@@ -56,6 +56,19 @@ std::vector<float> levelContour(const std::vector<float>& interleaved, double sa
     return contour;
 }
 
+double spectralCentreHz(const std::vector<float>& interleaved, double sampleRate, size_t from,
+                        size_t to) {
+    const std::vector<double> spectrum = powerSpectrum(interleaved, from, to, kFftSize);
+    double sum = 0.0, weighted = 0.0;
+    for (size_t k = 1; k < spectrum.size(); ++k) {
+        const double hz = static_cast<double>(k) * sampleRate / kFftSize;
+        if (hz < 20.0 || hz > 20000.0) continue;
+        sum += spectrum[k];
+        weighted += spectrum[k] * hz;
+    }
+    return sum > 1e-12 ? weighted / sum : NAN;
+}
+
 double printDistance(const std::vector<float>& a, const std::vector<float>& b) {
     const size_t n = std::min(a.size(), b.size());
     if (n == 0) return 0.0;

@@ -16,6 +16,10 @@ inline constexpr float kFloorDb = -90.0f;
 // RMS level of the channel sum over consecutive windows of `windowSeconds`.
 [[nodiscard]] std::vector<float> levelContour(const std::vector<float>& interleaved,
                                               double sampleRate, double windowSeconds);
+// The power-weighted mean frequency of the channel sum over frames [from, to), 20 Hz to 20 kHz:
+// the spectral centre, which a listener hears as brightness. NaN for silence.
+[[nodiscard]] double spectralCentreHz(const std::vector<float>& interleaved, double sampleRate,
+                                      size_t from, size_t to);
 // Root-mean-square difference of two prints of equal length, in dB.
 [[nodiscard]] double printDistance(const std::vector<float>& a, const std::vector<float>& b);
 

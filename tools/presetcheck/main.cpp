@@ -98,13 +98,17 @@ Options parseOptions(int argc, char** argv) {
     return o;
 }
 
-std::vector<Entry> presetsUnder(const fs::path& tree) {
+// The presets under `tree`, named by their paths from `top`.
+std::vector<Entry> presetsUnder(const fs::path& tree, const fs::path& top) {
     std::vector<Entry> entries;
     std::error_code ec;
+    fs::path at = fs::weakly_canonical(tree, ec);
+    if (ec) at = tree;
     for (fs::recursive_directory_iterator it(tree, ec), end; !ec && it != end; it.increment(ec))
         if (it->is_regular_file() && it->path().extension() == ".ovpreset") {
             Entry e;
-            e.name = it->path().lexically_relative(tree).generic_string();
+            e.name =
+                (at / it->path().lexically_relative(tree)).lexically_relative(top).generic_string();
             e.category = categoryOf(e.name);
             e.expressive = e.category == "MPE";
             entries.push_back(std::move(e));
@@ -138,11 +142,22 @@ std::string number(double v, const char* format) {
     return text;
 }
 
-// The cents off A of a harmonic held note, else "-".
+// The cents off A of the held note's strongest layer where it stands clear, else "-".
 std::string pitchColumn(const ProbeReport& r, const Limits& limits) {
-    return r.harmonicShare >= limits.harmonicShare && std::isfinite(r.pitchHz)
-               ? number(centsFromA(r.pitchHz), "%+.0f")
+    return !r.layers.empty() && r.layers[0].share >= limits.clearLayerShare
+               ? number(centsFromA(r.layers[0].hz), "%+.0f")
                : "-";
+}
+
+// The held C2's and A4's levels 3 s in against their peaks; "~" marks a level that pulses.
+std::string heldColumn(const ProbeReport& r) {
+    std::string text;
+    for (const HeldShape& h : r.holds) {
+        if (!text.empty()) text += '/';
+        if (h.swingDb >= kPulsingSwingDb) text += '~';
+        text += number(h.levelDb[2], "%.0f");
+    }
+    return text;
 }
 
 void printRow(const Entry& e, const ExpectedFailures& expected, const Limits& limits) {
@@ -150,13 +165,17 @@ void printRow(const Entry& e, const ExpectedFailures& expected, const Limits& li
     bool allExpected = true;
     for (const Failure& f : e.failures)
         allExpected = allExpected && expected.count({e.name, f.check}) > 0;
-    std::printf("%-44s %-4s %6s %5.0f %6s %5s %6s %6s %6s %5s %6s %5s %6s  %-28s %6s %5s %5s  %s\n",
+    std::printf("%-44s %-4s %6s %5.0f %6s %5s %5s %6s %6s %6s %6s %5s %9s %5s %6s %5s %6s  %-28s "
+                "%6s %5s %5s  %s\n",
                 shortName(e.name, 44).c_str(), r.loaded ? "ok" : "FAIL",
                 number(r.loudness, "%.1f").c_str(), targetLufs(e.category),
                 number(std::isinf(r.truePeakDb) ? NAN : r.truePeakDb, "%+.1f").c_str(),
+                number(std::isinf(r.hardTruePeakDb) ? NAN : r.hardTruePeakDb, "%+.1f").c_str(),
                 number(r.nearCeilingPercent, "%.2f").c_str(),
                 number(r.registerDb[0], "%.1f").c_str(), number(r.registerDb[1], "%.1f").c_str(),
-                number(r.registerDb[2], "%.1f").c_str(), number(r.tailSeconds, "%.1f").c_str(),
+                number(r.registerDb[2], "%.1f").c_str(), number(r.centreHz, "%.0f").c_str(),
+                number(1000.0 * r.holds[1].attackSeconds, "%.0f").c_str(), heldColumn(r).c_str(),
+                number(r.tailSeconds, "%.1f").c_str(),
                 number(std::isinf(r.offsetDb) ? NAN : r.offsetDb, "%.0f").c_str(),
                 pitchColumn(r, limits).c_str(),
                 number(std::isinf(e.nearest) ? NAN : e.nearest, "%.2f").c_str(),
@@ -195,9 +214,11 @@ Outcome judge(const std::vector<Entry>& entries, const ExpectedFailures& expecte
 
 void printTable(const std::vector<Entry>& entries, const ExpectedFailures& expected,
                 const Limits& limits, const Options& o) {
-    std::printf("%-44s %-4s %6s %5s %6s %5s %6s %6s %6s %5s %6s %5s %6s  %-28s %6s %5s %5s  %s\n",
-                "Preset", "Load", "LUFS", "Target", "dBTP", "Ceil%", "Chord", "Low", "High", "Tail",
-                "Offset", "Cents", "NN dB", "Nearest", "CPU%", "Pres", "Bend", "Result");
+    std::printf("%-44s %-4s %6s %5s %6s %5s %5s %6s %6s %6s %6s %5s %9s %5s %6s %5s %6s  %-28s "
+                "%6s %5s %5s  %s\n",
+                "Preset", "Load", "LUFS", "Target", "dBTP", "Hard", "Ceil%", "Chord", "Low", "High",
+                "Centre", "Att", "Held", "Tail", "Offset", "Cents", "NN dB", "Nearest", "CPU%",
+                "Pres", "Bend", "Result");
     const Entry* costliest = nullptr;
     for (const Entry& e : entries) {
         printRow(e, expected, limits);
@@ -210,13 +231,16 @@ void printTable(const std::vector<Entry>& entries, const ExpectedFailures& expec
         std::printf("Listed as failing but passes (or is gone): %s  %s\n", preset.c_str(),
                     check.c_str());
     std::printf("\n%zu presets, %d failing (%d failures not expected, %zu listed ones passing). "
-                "Loudness within %.0f LU of the folder's target, true peak at most %.0f dBTP, "
-                "registers within %.0f dB, silent below -90 dBFS within %.0f s of the last note "
-                "(unless listed longer), offset below %.0f dBFS, pitch within %.0f cents, "
-                "near-copy below %.1f dB.\n",
+                "Loudness within %.0f LU of the folder's target, true peak at most %.0f dBTP "
+                "(%.0f dBTP played harder), registers within %.0f dB, silent below -90 dBFS "
+                "within %.0f s of the last note (unless listed longer), offset below %.0f dBFS, "
+                "pitch within %.0f cents, near-copy below %.1f dB, tags as the held notes "
+                "behave. Held: C2's and A4's levels 3 s in against their peaks (~ pulsing); "
+                "Att: A4's ms to its peak; Centre: A4's spectral centre in Hz.\n",
                 entries.size(), outcome.failing, outcome.unexpected, outcome.stale.size(),
-                limits.loudnessTolerance, limits.truePeakDb, limits.registerSpreadDb,
-                limits.tailSeconds, limits.offsetDb, limits.pitchCents, limits.nearCopyDistance);
+                limits.loudnessTolerance, limits.truePeakDb, limits.hardTruePeakDb,
+                limits.registerSpreadDb, limits.tailSeconds, limits.offsetDb, limits.pitchCents,
+                limits.nearCopyDistance);
     if (costliest)
         std::printf(
             "Costliest: %s, %.2f %% of one core for 8 voices at %.0f Hz, oversampling %s.\n",
@@ -249,7 +273,8 @@ int run(const Options& o) {
         std::fprintf(stderr, "zv-presetcheck: %s\n", error.c_str());
         return 1;
     }
-    std::vector<Entry> entries = presetsUnder(o.tree);
+    const fs::path top = libraryTop(o.tree);
+    std::vector<Entry> entries = presetsUnder(o.tree, top);
     if (entries.empty()) {
         std::fprintf(stderr, "zv-presetcheck: no presets under %s\n", o.tree.string().c_str());
         return 1;
@@ -261,7 +286,7 @@ int run(const Options& o) {
             ProbeOptions probe = o.probe;
             probe.probeExpression = e.expressive;
             probe.tailLimit = tails.limitFor(e.name, limits.tailSeconds);
-            e.report = probePreset(module, (o.tree / fs::u8path(e.name)).string(), probe);
+            e.report = probePreset(module, (top / fs::u8path(e.name)).string(), probe);
         }
     };
     std::vector<std::thread> threads;

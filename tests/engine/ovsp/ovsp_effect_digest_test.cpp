@@ -109,7 +109,7 @@ const std::pair<const char*, std::pair<std::uint64_t, std::uint64_t>> kRecorded[
     {"distortion OCTAVER", {0x5e3d560798dc5479ull, 0x5e3d560798dc5479ull}},
     {"distortion WAVY", {0x169791465ac51051ull, 0x169791465ac51051ull}},
     {"distortion RECTIFY", {0x4f4389c5cdb6b0f6ull, 0x4f4389c5cdb6b0f6ull}},
-    {"distortion TUBE CLIP", {0x30107a7f68b2ec1cull, 0x30107a7f68b2ec1cull}},
+    {"distortion TUBE CLIP", {0x57f157970e134c71ull, 0x95c62be63e97caefull}},
     {"distortion NERD RAGE", {0x6197c0d68235876eull, 0x6197c0d68235876eull}},
 };
 
