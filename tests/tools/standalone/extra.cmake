@@ -2,7 +2,8 @@
 # from a JACK MIDI port of the test and its output recorded.
 if(TARGET zv-standalone)
     pkg_check_modules(ZV_TEST_JACK REQUIRED IMPORTED_TARGET jack)
-    add_executable(zv_tests_standalone ${CMAKE_CURRENT_LIST_DIR}/StandaloneJackTest.cpp
+    add_executable(zv_tests_standalone ${CMAKE_CURRENT_LIST_DIR}/JackFixture.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/StandaloneJackTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/StandaloneSettingsTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/BackgroundWorkTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/StatusTextTest.cpp
