@@ -87,6 +87,15 @@ void StandaloneEngine::stop() {
     work_.finish(std::chrono::seconds(1));
 }
 
+void StandaloneEngine::shutOutAudio() noexcept {
+    if (!link_) return;
+    link_->requestStop();
+    // A period inside the plug-in leaves it within its block; one stuck there is left be.
+    const auto until = Clock::now() + kStopWait;
+    while (!link_->shut(true) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void StandaloneEngine::idle() {
     work_.reap();
     takeMidi();

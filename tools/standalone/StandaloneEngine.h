@@ -75,6 +75,9 @@ public:
     // something was still under way.
     bool settle(std::chrono::milliseconds limit);
     void stop();
+    // On the way out of the process (exit() from a library, say): no period enters the plug-in
+    // from now on, so static destructors may run; nothing is closed. Main thread.
+    void shutOutAudio() noexcept;
 
     [[nodiscard]] std::vector<Driver> drivers() const;
     [[nodiscard]] std::vector<Device> outputDevices() const;

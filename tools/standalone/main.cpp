@@ -28,6 +28,15 @@ constexpr char kHostName[] = "CLAP-Wrapper-As-Standalone";
 
 std::atomic<bool> gQuit{false};
 
+// The engine while the main loop runs. A library that ends the process with exit() (Xlib on a
+// lost display) runs the static destructors, the plug-in's among them: the audio thread must be
+// out of the plug-in by then.
+zvstandalone::StandaloneEngine* gPlaying = nullptr;
+
+void shutOutAudioAtExit() {
+    if (gPlaying) gPlaying->shutOutAudio();
+}
+
 struct Options {
     std::string module;
     bool editor = true;
@@ -207,12 +216,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zv-standalone: %s; playing without the editor\n", error.c_str());
             options.editor = false;
         }
+        // Registered after everything the plug-in set up at its start, so it runs before their
+        // destructors.
+        gPlaying = &engine;
+        std::atexit(shutOutAudioAtExit);
         if (options.editor)
             runWithEditor(editor, options.seconds);
         else
             runWithoutEditor(loop, host, plugin, options.seconds);
         editor.close();
         engine.stop();
+        gPlaying = nullptr;
         std::printf("zv-standalone: the audio device opened %llu times; longest main-loop turn "
                     "%.0f ms\n",
                     static_cast<unsigned long long>(engine.opens()), loop.longestMs());

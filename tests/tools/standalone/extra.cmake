@@ -4,6 +4,7 @@ if(TARGET zv-standalone)
     pkg_check_modules(ZV_TEST_JACK REQUIRED IMPORTED_TARGET jack)
     add_executable(zv_tests_standalone ${CMAKE_CURRENT_LIST_DIR}/JackFixture.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/StandaloneJackTest.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/StandaloneComesAndGoesTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/StandaloneSettingsTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/BackgroundWorkTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/StatusTextTest.cpp
@@ -12,6 +13,9 @@ if(TARGET zv-standalone)
                                                       PkgConfig::ZV_TEST_JACK
                                                       GTest::gtest_main)
     add_dependencies(zv_tests_standalone zv-standalone Zorvalinth)
+    # Xlib's macros (None, Status...) would break the sources batched after it.
+    set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/StandaloneComesAndGoesTest.cpp
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_compile_definitions(zv_tests_standalone PRIVATE
         ZV_STANDALONE_PATH="$<TARGET_FILE:zv-standalone>"
         ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>")

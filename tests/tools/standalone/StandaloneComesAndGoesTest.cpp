@@ -1,0 +1,112 @@
+// zv-standalone while what it plays through and listens to comes and goes: its window destroyed
+// by another program or its display gone.
+#include "JackFixture.h"
+
+#include <X11/Xlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace zvtest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The sanitizers' reports, and Xlib's default error handler's.
+void expectNoReport(const std::string& log) {
+    for (const char* report : {"Sanitizer", "runtime error", "X Error"})
+        EXPECT_EQ(log.find(report), std::string::npos) << report << " in\n" << log;
+}
+
+// The top-level window named `title` on `display`, 0 until it is mapped (up to 60 s).
+Window windowNamed(Display* display, const char* title) {
+    for (int i = 0; i < 600; ++i) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        Window found = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned c = 0; c < count && !found; ++c) {
+                char* name = nullptr;
+                if (XFetchName(display, children[c], &name) && name) {
+                    if (std::string(name) == title) found = children[c];
+                    XFree(name);
+                }
+            }
+            XFree(children);
+        }
+        if (found) return found;
+        std::this_thread::sleep_for(100ms);
+    }
+    return 0;
+}
+
+class StandaloneComesAndGoes : public StandaloneJack {
+protected:
+    void SetUp() override {
+        StandaloneJack::SetUp();
+        // No sound card and no PulseAudio take part, whatever this machine has.
+        const auto emptyConfig = data.path() / "alsa.conf";
+        std::ofstream(emptyConfig) << "";
+        setenv("ALSA_CONFIG_PATH", emptyConfig.c_str(), 1);
+        setenv("PULSE_SERVER", "unix:/nonexistent", 1);
+    }
+    void TearDown() override {
+        unsetenv("ALSA_CONFIG_PATH");
+        unsetenv("PULSE_SERVER");
+        StandaloneJack::TearDown();
+    }
+};
+
+// The window goes while the stream plays (a JACK thread inside the plug-in every period): a window
+// another program destroys outright ends the program as a close does, and a display that goes
+// away ends it without the static destructors meeting that thread (the sanitizer build's reports).
+TEST_F(StandaloneComesAndGoes, EndsCleanlyWhenItsWindowIsDestroyedFromOutside) {
+    jack_client_t* probe = connect("zv-probe");
+    if (!probe) GTEST_SKIP() << "jackd could not start here:\n" << readFile(jackdLog());
+    jack_client_close(probe);
+
+    struct Case {
+        const char* what;
+        bool displayGone; // else the window is destroyed (xdotool windowclose)
+    };
+    for (const Case& c : {Case{"window destroyed", false}, Case{"display gone", true}}) {
+        SCOPED_TRACE(c.what);
+        PrivateDisplay x(data.path());
+        if (x.name().empty()) GTEST_SKIP() << "Xvfb could not start here";
+        setenv("DISPLAY", x.name().c_str(), 1);
+        const auto log = data.path() / "standalone.log";
+        Child standalone({ZV_STANDALONE_PATH, ZV_PLUGIN_PATH, "--seconds", "300"}, log.string());
+        ASSERT_TRUE(waitForText(log, "playing through jack", 1, 60)) << readFile(log);
+        Display* display = XOpenDisplay(x.name().c_str());
+        ASSERT_NE(display, nullptr);
+        const Window window = windowNamed(display, "Zorvalinth");
+        ASSERT_NE(window, 0u) << readFile(log);
+        if (c.displayGone) {
+            XCloseDisplay(display);
+            x.kill9();
+        } else {
+            XDestroyWindow(display, window);
+            XCloseDisplay(display);
+        }
+        const auto status = standalone.waitForExit(60s);
+        const std::string text = readFile(log);
+        if (!status) {
+            ADD_FAILURE() << "still running\n" << text;
+            continue;
+        }
+        if (!c.displayGone) {
+            EXPECT_EQ(*status, 0) << text;
+            EXPECT_NE(text.find("the audio device opened 1 times;"), std::string::npos) << text;
+        }
+        expectNoReport(text);
+    }
+    unsetenv("DISPLAY");
+}
+
+} // namespace
+} // namespace zvtest
