@@ -42,6 +42,12 @@ void onMidi(double, std::vector<unsigned char>* message, void* queue) {
 
 } // namespace
 
+// What the search found, shared with the thread that searches.
+struct StandaloneEngine::Search {
+    std::string driver; // empty: none with an output device
+    std::atomic<bool> done{false};
+};
+
 StandaloneEngine::StandaloneEngine(zvhost::HeadlessHost& host, const clap_plugin_t* plugin,
                                    std::filesystem::path settingsFile)
     : host_(host), plugin_(plugin), settingsFile_(std::move(settingsFile)),
@@ -52,13 +58,10 @@ StandaloneEngine::~StandaloneEngine() {
 }
 
 void StandaloneEngine::start() {
-    if (!makeAudioOutput(settings_.driver)) settings_.driver = firstUsableDriver();
-    if (settings_.driver.empty()) {
-        message_ = "No audio driver with an output device";
-    } else {
-        beginOpening();
-        settle(kStartWait);
-    }
+    driverKept_ = makeAudioOutput(settings_.driver) != nullptr;
+    if (!driverKept_) settings_.driver.clear();
+    beginOpening();
+    settle(kStartWait);
     if (!midiThroughOutput()) openMidi();
 }
 
@@ -72,6 +75,9 @@ void StandaloneEngine::stop() {
         opening_.reset();
         phase_ = Phase::Idle;
     }
+    // A search still under way ends on its own.
+    search_.reset();
+    if (phase_ == Phase::Searching) phase_ = Phase::Idle;
     pending_.reset();
     retry_ = false;
     reopenNow_ = false;
@@ -101,6 +107,17 @@ void StandaloneEngine::idle() {
     takeMidi();
     const auto now = Clock::now();
     switch (phase_) {
+    case Phase::Searching:
+        if (pending_) {
+            // A choice of the user's goes first; the search ends on its own.
+            search_.reset();
+            phase_ = Phase::Idle;
+            applyPending();
+            beginOpening();
+        } else if (search_->done.load()) {
+            finishSearching();
+        }
+        break;
     case Phase::Opening:
         if (opening_->done.load()) finishOpening();
         break;
@@ -131,8 +148,8 @@ void StandaloneEngine::idle() {
 bool StandaloneEngine::settle(std::chrono::milliseconds limit) {
     const auto until = Clock::now() + limit;
     const auto busy = [this] {
-        return phase_ == Phase::Opening || phase_ == Phase::Stopping || pending_.has_value() ||
-               reopenNow_;
+        return phase_ == Phase::Searching || phase_ == Phase::Opening ||
+               phase_ == Phase::Stopping || pending_.has_value() || reopenNow_;
     };
     idle();
     while (busy() && Clock::now() < until) {
@@ -146,6 +163,7 @@ void StandaloneEngine::applyPending() {
     // A device chosen is a fresh start: its own failure is what the status line says.
     retry_ = false;
     if (pending_->driver != settings_.driver) midiStale_ = true;
+    driverKept_ = true;
     settings_.driver = pending_->driver;
     settings_.output = pending_->output;
     settings_.sampleRate = pending_->sampleRate;
@@ -155,8 +173,36 @@ void StandaloneEngine::applyPending() {
     save();
 }
 
+void StandaloneEngine::beginSearching() {
+    search_ = std::make_shared<Search>();
+    work_.run([job = search_] {
+        job->driver = firstUsableDriver();
+        job->done.store(true);
+    });
+    phase_ = Phase::Searching;
+}
+
+void StandaloneEngine::finishSearching() {
+    const std::shared_ptr<Search> job = std::move(search_);
+    phase_ = Phase::Idle;
+    if (job->driver.empty()) {
+        message_ = "No audio driver with an output device";
+        retry_ = true;
+        nextRetry_ = Clock::now() + kRetryInterval;
+        return;
+    }
+    // MIDI moves to the driver found once its stream is open.
+    midiStale_ = true;
+    settings_.driver = job->driver;
+    beginOpening();
+}
+
 void StandaloneEngine::beginOpening() {
     reopenNow_ = false;
+    if (settings_.driver.empty()) {
+        beginSearching();
+        return;
+    }
     auto output = makeAudioOutput(settings_.driver);
     if (!output) {
         message_ = "No audio driver \"" + settings_.driver + "\"";
@@ -185,6 +231,8 @@ void StandaloneEngine::finishOpening() {
         if (!retry_) message_ = fitStatus(job->error);
         retry_ = true;
         retire(std::move(job->output));
+        // A driver only found, gone before it ever played: the next try searches again.
+        if (!driverKept_) settings_.driver.clear();
         return;
     }
     format_ = job->output->format();
@@ -195,6 +243,7 @@ void StandaloneEngine::finishOpening() {
         return;
     }
     active_ = true;
+    driverKept_ = true;
     host_.pluginActive = true;
     output_ = std::move(job->output);
     link_ = job->link;
@@ -426,8 +475,8 @@ std::vector<int> StandaloneEngine::bufferSizes() const {
 StandaloneEngine::State StandaloneEngine::state() const {
     State s;
     const bool running = phase_ == Phase::Running;
-    s.opening = phase_ == Phase::Opening || pending_.has_value() || reopenNow_ ||
-                (phase_ == Phase::Stopping && reopen_);
+    s.opening = phase_ == Phase::Searching || phase_ == Phase::Opening || pending_.has_value() ||
+                reopenNow_ || (phase_ == Phase::Stopping && reopen_);
     s.running = running;
     s.driver = settings_.driver;
     s.sampleRate = running ? format_.sampleRate : 0;

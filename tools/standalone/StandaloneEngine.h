@@ -38,6 +38,8 @@ namespace zvstandalone {
 // - The plug-in is activated once a stream is open and deactivated only after processing ended.
 // - A device that fails to open or goes away leaves the program running without sound, with a
 //   status message saying why; the device is tried again every kRetryInterval until it plays.
+//   Without a driver (none remembered, or the one found gone before it ever played), the drivers
+//   are searched again as often, so a JACK server started later is found.
 class StandaloneEngine final : private AudioRenderer {
 public:
     using Driver = AudioDriver;
@@ -107,7 +109,7 @@ public:
     [[nodiscard]] const StandaloneSettings& settings() const noexcept { return settings_; }
 
 private:
-    enum class Phase { Idle, Opening, Running, Stopping };
+    enum class Phase { Idle, Searching, Opening, Running, Stopping };
     // One stream being opened, shared with the thread that opens it.
     struct Opening {
         std::unique_ptr<AudioOutput> output;
@@ -125,6 +127,10 @@ private:
     void stopRendering() noexcept override;
 
     void applyPending();
+    // Looks for the first driver with an output device, in the background.
+    struct Search;
+    void beginSearching();
+    void finishSearching();
     void beginOpening();
     void finishOpening();
     void beginStopping(bool reopen);
@@ -150,6 +156,7 @@ private:
     std::optional<StandaloneSettings> pending_;
 
     Phase phase_ = Phase::Idle;
+    std::shared_ptr<Search> search_;
     std::shared_ptr<Opening> opening_;
     std::unique_ptr<AudioOutput> output_;
     std::shared_ptr<StreamLink> link_;
@@ -161,6 +168,8 @@ private:
     bool reopenNow_ = false; // the stream is closed: open again
     bool retry_ = false;     // the device is missing: try it again at nextRetry_
     bool midiStale_ = false; // the driver changed: MIDI moves with it once the stream is open
+    // The driver was remembered, chosen or has played: retries keep it instead of searching.
+    bool driverKept_ = false;
     std::chrono::steady_clock::time_point nextRetry_;
     std::chrono::steady_clock::time_point stopAsked_;
     std::chrono::steady_clock::time_point lastPeriod_;

@@ -1,6 +1,7 @@
-// zv-standalone while what it plays through and listens to comes and goes: its window destroyed
-// by another program or its display gone.
+// zv-standalone while what it plays through comes and goes: its window destroyed by another
+// program or its display gone, a JACK server started after it.
 #include "JackFixture.h"
+#include "tools/standalone/StandaloneSettings.h"
 
 #include <X11/Xlib.h>
 
@@ -106,6 +107,40 @@ TEST_F(StandaloneComesAndGoes, EndsCleanlyWhenItsWindowIsDestroyedFromOutside) {
         expectNoReport(text);
     }
     unsetenv("DISPLAY");
+}
+
+// No JACK server when it starts (and no other driver with an output): it plays through the
+// server started afterwards, whether it remembers JACK or nothing yet.
+TEST_F(StandaloneComesAndGoes, PlaysThroughAServerStartedAfterIt) {
+    jack_client_t* probe = connect("zv-probe");
+    if (!probe) GTEST_SKIP() << "jackd could not start here:\n" << readFile(jackdLog());
+    jack_client_close(probe);
+
+    for (const char* remembered : {"", "jack"}) {
+        SCOPED_TRACE(std::string("remembered driver: \"") + remembered + "\"");
+        stopServer();
+        zvstandalone::StandaloneSettings settings;
+        settings.driver = remembered;
+        ASSERT_TRUE(settings.save(zvstandalone::StandaloneSettings::file()));
+        const auto log = data.path() / "standalone.log";
+        Child standalone({ZV_STANDALONE_PATH, ZV_PLUGIN_PATH, "--no-editor", "--seconds", "300"},
+                         log.string());
+        ASSERT_TRUE(waitForText(log, "no audio: ", 1, 60)) << readFile(log);
+        startServer();
+        jack_client_t* client = connect("zv-watch");
+        ASSERT_NE(client, nullptr) << readFile(jackdLog());
+        std::vector<std::string> out;
+        for (int i = 0; i < 600 && out.size() < 2 && standalone.running(); ++i) {
+            std::this_thread::sleep_for(100ms);
+            out = ports(client, "^Zorvalinth:out_", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        }
+        jack_client_close(client);
+        EXPECT_EQ(out.size(), 2u) << readFile(log);
+        EXPECT_EQ(standalone.stop(), 0);
+        const std::string text = readFile(log);
+        EXPECT_NE(text.find("playing through jack \"system\""), std::string::npos) << text;
+        expectNoReport(text);
+    }
 }
 
 } // namespace
