@@ -39,6 +39,17 @@ int onXError(Display* display, XErrorEvent* error) {
     return 0;
 }
 
+// The editor host with a window open (one at a time): Xlib's handler of a lost connection takes
+// no context.
+std::function<void()>* gOnDisplayLost = nullptr;
+
+// Xlib ends the process once this returns, whatever it does.
+int onConnectionLost(Display*) {
+    std::fprintf(stderr, "the X display is gone\n");
+    if (gOnDisplayLost && *gOnDisplayLost) (*gOnDisplayLost)();
+    return 0;
+}
+
 } // namespace
 
 EditorHost& EditorHost::self(const clap_host_t* host) {
@@ -132,6 +143,8 @@ bool EditorHost::open(const clap_plugin_t* plugin, int width, int height, std::s
     display_ = display;
     // Before the plug-in's window: its own handler passes on what is not its connection's.
     XSetErrorHandler(onXError);
+    XSetIOErrorHandler(onConnectionLost);
+    gOnDisplayLost = &onDisplayLost;
     if (!gui_->create(plugin, CLAP_WINDOW_API_X11, false)) {
         error = "the plug-in refused to create its editor";
         close();
@@ -308,6 +321,7 @@ void EditorHost::close() {
     window_ = 0;
     if (display) XCloseDisplay(display);
     display_ = nullptr;
+    if (gOnDisplayLost == &onDisplayLost) gOnDisplayLost = nullptr;
 }
 
 } // namespace zvhost

@@ -28,9 +28,9 @@ constexpr char kHostName[] = "CLAP-Wrapper-As-Standalone";
 
 std::atomic<bool> gQuit{false};
 
-// The engine while the main loop runs. A library that ends the process with exit() (Xlib on a
-// lost display) runs the static destructors, the plug-in's among them: the audio thread must be
-// out of the plug-in by then.
+// The engine while it may play. A library that ends the process with exit() runs the static
+// destructors, the plug-in's among them: the audio thread must be out of the plug-in by then.
+// (Xlib, on a lost display, says so first: the editor host's onDisplayLost.)
 zvstandalone::StandaloneEngine* gPlaying = nullptr;
 
 void shutOutAudioAtExit() {
@@ -200,6 +200,7 @@ int main(int argc, char** argv) {
         editor.title = "Zorvalinth";
         MainLoop loop(engine);
         editor.onIdle = [&loop] { loop.turn(); };
+        editor.onDisplayLost = [&engine] { engine.shutOutAudio(); };
         if (!plugin->init(plugin)) {
             std::fprintf(stderr, "zv-standalone: the plug-in failed to initialise\n");
             plugin->destroy(plugin);
@@ -210,16 +211,16 @@ int main(int argc, char** argv) {
                                        error))
             std::fprintf(stderr, "zv-standalone: %s\n", error.c_str());
         engine.start();
+        // Registered once the plug-in has been set up and has played, so it runs before the
+        // destructors of what it set up.
+        gPlaying = &engine;
+        std::atexit(shutOutAudioAtExit);
         loop.report();
 
         if (options.editor && !editor.open(plugin, 0, 0, error)) {
             std::fprintf(stderr, "zv-standalone: %s; playing without the editor\n", error.c_str());
             options.editor = false;
         }
-        // Registered after everything the plug-in set up at its start, so it runs before their
-        // destructors.
-        gPlaying = &engine;
-        std::atexit(shutOutAudioAtExit);
         if (options.editor)
             runWithEditor(editor, options.seconds);
         else

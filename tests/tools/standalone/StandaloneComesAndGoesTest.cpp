@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace zvtest {
 namespace {
@@ -23,24 +24,30 @@ void expectNoReport(const std::string& log) {
         EXPECT_EQ(log.find(report), std::string::npos) << report << " in\n" << log;
 }
 
-// The top-level window named `title` on `display`, 0 until it is mapped (up to 60 s).
-Window windowNamed(Display* display, const char* title) {
+// The children of `window`.
+std::vector<Window> childrenOf(Display* display, Window window) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> list;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) && children) {
+        list.assign(children, children + count);
+        XFree(children);
+    }
+    return list;
+}
+
+// The top-level window named `title` on `display` once the editor is embedded in it (up to
+// 60 s); 0 when there is none.
+Window editorWindowNamed(Display* display, const char* title) {
     for (int i = 0; i < 600; ++i) {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        Window found = 0;
-        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-            for (unsigned c = 0; c < count && !found; ++c) {
-                char* name = nullptr;
-                if (XFetchName(display, children[c], &name) && name) {
-                    if (std::string(name) == title) found = children[c];
-                    XFree(name);
-                }
-            }
-            XFree(children);
+        for (const Window w : childrenOf(display, DefaultRootWindow(display))) {
+            char* name = nullptr;
+            if (!XFetchName(display, w, &name) || !name) continue;
+            const bool named = std::string(name) == title;
+            XFree(name);
+            if (named && !childrenOf(display, w).empty()) return w;
         }
-        if (found) return found;
         std::this_thread::sleep_for(100ms);
     }
     return 0;
@@ -85,7 +92,7 @@ TEST_F(StandaloneComesAndGoes, EndsCleanlyWhenItsWindowIsDestroyedFromOutside) {
         ASSERT_TRUE(waitForText(log, "playing through jack", 1, 60)) << readFile(log);
         Display* display = XOpenDisplay(x.name().c_str());
         ASSERT_NE(display, nullptr);
-        const Window window = windowNamed(display, "Zorvalinth");
+        const Window window = editorWindowNamed(display, "Zorvalinth");
         ASSERT_NE(window, 0u) << readFile(log);
         if (c.displayGone) {
             XCloseDisplay(display);
