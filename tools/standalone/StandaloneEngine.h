@@ -40,6 +40,10 @@ namespace zvstandalone {
 //   status message saying why; the device is tried again every kRetryInterval until it plays.
 //   Without a driver (none remembered, or the one found gone before it ever played), the drivers
 //   are searched again as often, so a JACK server started later is found.
+// - MIDI follows its sources: every input, or the one chosen, as inputs come and go (JACK tells
+//   of them; RtMidi's are looked for every kRetryInterval). A chosen input that is missing stays
+//   in the list of inputs, chosen, and is named on the status line unless the audio device has
+//   something to say there.
 class StandaloneEngine final : private AudioRenderer {
 public:
     using Driver = AudioDriver;
@@ -55,7 +59,10 @@ public:
         int sampleRate = 0;
         int bufferSize = 0;
         int firstChannel = 0;
-        std::string message;
+        std::string message;     // the audio device's problem, fitted to the status line
+        std::string midiMessage; // MIDI's, whole
+        // What the settings page's status line says: the audio device's problem, else MIDI's.
+        [[nodiscard]] std::string status() const;
     };
 
     // How often a missing device is tried again.
@@ -137,11 +144,16 @@ private:
     void continueStopping(bool force);
     [[nodiscard]] bool stalled(std::chrono::steady_clock::time_point now);
     void retire(std::unique_ptr<AudioOutput> output);
-    // MIDI ports are opened and closed on threads of their own too.
-    struct MidiOpening;
-    void openMidi();
+    // RtMidi's ports are looked for, opened and closed in the background too.
+    struct MidiPort;
+    struct MidiPoll;
+    void pollMidi();
     void takeMidi();
+    void closeMidiPorts(std::vector<MidiPort> ports);
     void closeMidi();
+    // JACK's MIDI: listening again through the running stream's connection.
+    void listenThroughOutput();
+    [[nodiscard]] std::string midiMissingText(bool missing) const;
     void save() const;
     [[nodiscard]] bool midiThroughOutput() const;
     [[nodiscard]] bool mayProbe() const;
@@ -162,12 +174,13 @@ private:
     std::shared_ptr<StreamLink> link_;
     AudioOutput::Format format_;
     std::string playing_;
-    std::string message_;
-    bool active_ = false;    // the plug-in is activated
-    bool reopen_ = false;    // open again as soon as the stream is closed
-    bool reopenNow_ = false; // the stream is closed: open again
-    bool retry_ = false;     // the device is missing: try it again at nextRetry_
-    bool midiStale_ = false; // the driver changed: MIDI moves with it once the stream is open
+    std::string message_;     // the audio device's
+    std::string midiMessage_; // MIDI's, shown when the audio device has none
+    bool active_ = false;     // the plug-in is activated
+    bool reopen_ = false;     // open again as soon as the stream is closed
+    bool reopenNow_ = false;  // the stream is closed: open again
+    bool retry_ = false;      // the device is missing: try it again at nextRetry_
+    bool midiStale_ = false;  // the driver changed: MIDI moves with it once the stream is open
     // The driver was remembered, chosen or has played: retries keep it instead of searching.
     bool driverKept_ = false;
     std::chrono::steady_clock::time_point nextRetry_;
@@ -178,9 +191,10 @@ private:
     std::uint64_t retiredUnderflows_ = 0;
     BackgroundWork work_;
 
-    std::shared_ptr<MidiOpening> midiOpening_;
-    std::vector<std::unique_ptr<RtMidiIn>> midi_;
-    std::vector<std::string> openMidiNames_;
+    std::shared_ptr<MidiPoll> midiPoll_;
+    std::chrono::steady_clock::time_point nextMidiPoll_;
+    std::unique_ptr<RtMidiIn> ownMidi_; // midi_in, the port other programs connect to
+    std::vector<MidiPort> midi_;        // the inputs listened to
     std::shared_ptr<MidiQueue> midiQueue_ = std::make_shared<MidiQueue>();
     // The device lists last seen, answered while no connection may be asked.
     mutable std::vector<Device> outputsSeen_;

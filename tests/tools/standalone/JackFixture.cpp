@@ -1,5 +1,7 @@
 #include "JackFixture.h"
 
+#include "tools/standalone/DeviceExtension.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -94,6 +96,35 @@ PrivateDisplay::PrivateDisplay(const std::filesystem::path& dir) {
         }
         std::this_thread::sleep_for(50ms);
     }
+}
+
+StandalonePlugin::StandalonePlugin() {
+    host.useAudioThreads();
+    if (!module.open(ZV_PLUGIN_PATH, error)) return;
+    const auto* factory = module.factory();
+    plugin = factory->create_plugin(factory, host.host(),
+                                    factory->get_plugin_descriptor(factory, 0)->id);
+}
+
+StandalonePlugin::~StandalonePlugin() {
+    engine.reset();
+    host.moreExtensions = nullptr;
+    if (plugin) plugin->destroy(plugin);
+}
+
+bool StandalonePlugin::startWithDevices() {
+    if (!plugin) return false;
+    engine.emplace(host, plugin, zvstandalone::StandaloneSettings::file());
+    const auto* extension = zvstandalone::deviceExtension(*engine);
+    host.moreExtensions = [extension](const char* id) -> const void* {
+        return std::string(id) == CLAP_EXT_STANDALONE_FEATURES ? extension : nullptr;
+    };
+    if (!plugin->init(plugin)) {
+        error = "the plug-in failed to initialise";
+        return false;
+    }
+    engine->start();
+    return true;
 }
 
 void StandaloneJack::SetUp() {

@@ -3,6 +3,9 @@
 // processes, a JACK server of the test's own (the dummy driver, 48 kHz, 64 frames, under a name no
 // other run uses) and a private X server.
 #include "support/TempDir.h"
+#include "tools/headless/HeadlessHost.h"
+#include "tools/headless/PluginModule.h"
+#include "tools/standalone/StandaloneEngine.h"
 
 #include <jack/jack.h>
 
@@ -58,6 +61,26 @@ public:
 private:
     std::unique_ptr<Child> server_;
     std::string name_;
+};
+
+// Zorvalinth.clap created in a host named as zv-standalone's, with audio threads; destroyed with
+// this (after anything declared later, an engine say, and after its own engine). Null `plugin`,
+// with `error`, when the module did not load.
+struct StandalonePlugin {
+    zvhost::PluginModule module;
+    zvhost::HeadlessHost host{"CLAP-Wrapper-As-Standalone"};
+    const clap_plugin_t* plugin = nullptr;
+    std::string error;
+    std::optional<zvstandalone::StandaloneEngine> engine;
+
+    StandalonePlugin();
+    ~StandalonePlugin();
+    StandalonePlugin(const StandalonePlugin&) = delete;
+    StandalonePlugin& operator=(const StandalonePlugin&) = delete;
+    // As zv-standalone starts: the engine made with the remembered settings, its device
+    // extension offered to the plug-in, the plug-in initialised, the engine started. False, with
+    // `error`, when there is no plug-in or it refused to initialise.
+    [[nodiscard]] bool startWithDevices();
 };
 
 class StandaloneJack : public ::testing::Test {

@@ -1,7 +1,9 @@
-// zv-standalone while what it plays through comes and goes: its window destroyed by another
-// program or its display gone, a JACK server started after it.
+// zv-standalone while what it plays through and listens to comes and goes: its window destroyed
+// by another program or its display gone, a JACK server started after it, MIDI sources that
+// appear, leave and return.
 #include "JackFixture.h"
-#include "tools/standalone/StandaloneSettings.h"
+#include "editor/StandaloneFeatureDevices.h"
+#include "tools/standalone/StandaloneEngine.h"
 
 #include <X11/Xlib.h>
 
@@ -9,6 +11,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +23,7 @@ using namespace std::chrono_literals;
 
 // The sanitizers' reports, and Xlib's default error handler's.
 void expectNoReport(const std::string& log) {
-    for (const char* report : {"Sanitizer", "runtime error", "X Error"})
+    for (const char* report : {"Sanitizer", "runtime error", "X Error", "ALSA lib"})
         EXPECT_EQ(log.find(report), std::string::npos) << report << " in\n" << log;
 }
 
@@ -109,7 +112,7 @@ TEST_F(StandaloneComesAndGoes, EndsCleanlyWhenItsWindowIsDestroyedFromOutside) {
         }
         if (!c.displayGone) {
             EXPECT_EQ(*status, 0) << text;
-            EXPECT_NE(text.find("the audio device opened 1 times;"), std::string::npos) << text;
+            EXPECT_NE(text.find("the audio device opened 1 time;"), std::string::npos) << text;
         }
         expectNoReport(text);
     }
@@ -147,6 +150,102 @@ TEST_F(StandaloneComesAndGoes, PlaysThroughAServerStartedAfterIt) {
         const std::string text = readFile(log);
         EXPECT_NE(text.find("playing through jack \"system\""), std::string::npos) << text;
         expectNoReport(text);
+    }
+}
+
+// A source of MIDI of the test's own, a JACK client with output ports, opened while the stream
+// plays: which of its ports midi_in listens to.
+struct MidiSource {
+    jack_client_t* client = nullptr;
+    std::vector<jack_port_t*> ports;
+
+    MidiSource(const char* name, std::initializer_list<const char*> portNames) {
+        client = jack_client_open(name, JackNoStartServer, nullptr);
+        if (!client) return;
+        for (const char* port : portNames)
+            ports.push_back(
+                jack_port_register(client, port, JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0));
+        jack_activate(client);
+    }
+    ~MidiSource() {
+        if (client) jack_client_close(client);
+    }
+    MidiSource(const MidiSource&) = delete;
+    MidiSource& operator=(const MidiSource&) = delete;
+    [[nodiscard]] std::vector<bool> listened() const {
+        std::vector<bool> on;
+        for (jack_port_t* port : ports)
+            on.push_back(jack_port_connected_to(port, "Zorvalinth:midi_in") != 0);
+        return on;
+    }
+};
+
+// Through JACK, midi_in follows the MIDI outputs: a remembered input that is missing is shown
+// chosen in its menu and named on the status line, and is connected once it comes, again when it
+// returns; with "All", every output that comes later is connected too.
+TEST_F(StandaloneComesAndGoes, FollowsJackMidiSourcesAsTheyComeAndGo) {
+    jack_client_t* probe = connect("zv-probe");
+    if (!probe) GTEST_SKIP() << "jackd could not start here:\n" << readFile(jackdLog());
+    jack_client_close(probe);
+    MidiSource other("zv-other", {"out"});
+    ASSERT_NE(other.client, nullptr);
+
+    zvstandalone::StandaloneSettings remembered;
+    remembered.driver = "jack";
+    remembered.midiInput = "zv-late:keys";
+    ASSERT_TRUE(remembered.save(zvstandalone::StandaloneSettings::file()));
+
+    StandalonePlugin loaded;
+    ASSERT_TRUE(loaded.startWithDevices()) << loaded.error;
+    {
+        zvstandalone::StandaloneEngine& engine = *loaded.engine;
+        ASSERT_TRUE(engine.state().running) << engine.state().message;
+        // The settings page's status line and MIDI Input menu, as the plug-in builds them.
+        zorvalinth::StandaloneFeatureDevices devices(loaded.host.host());
+        const auto midiMenu = [&devices] {
+            for (const auto& row : devices.buildRows())
+                if (row.label == "MIDI Input" && row.selected >= 0)
+                    return row.options[std::size_t(row.selected)];
+            return std::string("(none)");
+        };
+        // Main-loop turns until `done` holds, for at most 20 s.
+        const auto turnUntil = [&engine](const std::function<bool()>& done) {
+            for (int i = 0; i < 2000 && !done(); ++i) {
+                engine.idle();
+                std::this_thread::sleep_for(10ms);
+            }
+            return done();
+        };
+        const std::string missing = "No MIDI input \"zv-late:keys\"";
+        EXPECT_TRUE(turnUntil([&] { return devices.statusText() == missing; }))
+            << devices.statusText();
+        EXPECT_EQ(midiMenu(), "zv-late:keys");
+        EXPECT_EQ(other.listened(), std::vector{false});
+
+        for (const char* round : {"it comes", "it returns"}) {
+            SCOPED_TRACE(round);
+            {
+                MidiSource late("zv-late", {"pads", "keys"});
+                ASSERT_NE(late.client, nullptr);
+                EXPECT_TRUE(turnUntil([&] {
+                    return late.listened() == std::vector{false, true};
+                })) << "the chosen one only";
+                EXPECT_TRUE(turnUntil([&] { return devices.statusText() != missing; }));
+                EXPECT_EQ(devices.statusText(), "48000 Hz / 64 samples");
+                EXPECT_EQ(midiMenu(), "zv-late:keys");
+            }
+            EXPECT_TRUE(turnUntil([&] { return devices.statusText() == missing; }))
+                << devices.statusText();
+        }
+
+        engine.selectMidi(std::nullopt);
+        EXPECT_TRUE(turnUntil([&] { return other.listened() == std::vector{true}; }));
+        MidiSource late("zv-late", {"pads", "keys"});
+        ASSERT_NE(late.client, nullptr);
+        EXPECT_TRUE(turnUntil([&] { return late.listened() == std::vector{true, true}; }));
+        EXPECT_EQ(devices.statusText(), "48000 Hz / 64 samples");
+        EXPECT_EQ(midiMenu(), "All");
+        engine.stop();
     }
 }
 

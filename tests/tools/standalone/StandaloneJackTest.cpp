@@ -7,9 +7,6 @@
 #include "editor/SettingsPanel.h"
 #include "editor/StandaloneFeatureDevices.h"
 #include "platform/gui/ui/frame_renderer.h"
-#include "tools/headless/HeadlessHost.h"
-#include "tools/headless/PluginModule.h"
-#include "tools/standalone/DeviceExtension.h"
 #include "tools/standalone/StandaloneEngine.h"
 
 #include <jack/jack.h>
@@ -240,7 +237,8 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     const std::string text = readFile(log);
     // Read at the end: the ports can appear before the line is written.
     EXPECT_NE(text.find("playing through jack"), std::string::npos) << text;
-    EXPECT_NE(text.find("output underflows reported"), std::string::npos) << text;
+    EXPECT_NE(text.find("the audio device opened 1 time;"), std::string::npos) << text;
+    EXPECT_NE(text.find(" reported; audio callback busy"), std::string::npos) << text;
 }
 
 // The device rows the plug-in builds from zv-standalone's own extension list the JACK server as
@@ -250,27 +248,13 @@ TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
     if (!probe) GTEST_SKIP() << "jackd could not start here";
     jack_client_close(probe);
 
-    zvhost::PluginModule module;
-    std::string error;
-    ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
-    zvhost::HeadlessHost host("CLAP-Wrapper-As-Standalone");
-    host.useAudioThreads();
-    const auto* factory = module.factory();
-    const clap_plugin_t* plugin = factory->create_plugin(
-        factory, host.host(), factory->get_plugin_descriptor(factory, 0)->id);
-    ASSERT_NE(plugin, nullptr);
+    StandalonePlugin loaded;
+    ASSERT_TRUE(loaded.startWithDevices()) << loaded.error;
     {
-        zvstandalone::StandaloneEngine engine(host, plugin,
-                                              zvstandalone::StandaloneSettings::file());
-        const auto* extension = zvstandalone::deviceExtension(engine);
-        host.moreExtensions = [extension](const char* id) -> const void* {
-            return std::string(id) == CLAP_EXT_STANDALONE_FEATURES ? extension : nullptr;
-        };
-        ASSERT_TRUE(plugin->init(plugin));
-        engine.start();
+        zvstandalone::StandaloneEngine& engine = *loaded.engine;
         ASSERT_TRUE(engine.state().running) << engine.state().message;
 
-        zorvalinth::StandaloneFeatureDevices devices(host.host());
+        zorvalinth::StandaloneFeatureDevices devices(loaded.host.host());
         ASSERT_NE(devices.extension(), nullptr);
         const auto rows = devices.buildRows();
         std::vector<std::string> labels;
@@ -315,9 +299,7 @@ TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
         EXPECT_TRUE(std::filesystem::exists(zvstandalone::StandaloneSettings::file()))
             << "the choice is remembered";
         engine.stop();
-        host.moreExtensions = nullptr;
     }
-    plugin->destroy(plugin);
 }
 
 // The editor asks for a flush after its edits. While the stream plays, the plug-in is active and
@@ -328,15 +310,10 @@ TEST_F(StandaloneJack, LeavesTheEditorsFlushToTheAudioThreadWhilePlaying) {
     if (!probe) GTEST_SKIP() << "jackd could not start here";
     jack_client_close(probe);
 
-    zvhost::PluginModule module;
-    std::string error;
-    ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
-    zvhost::HeadlessHost host("CLAP-Wrapper-As-Standalone");
-    host.useAudioThreads();
-    const auto* factory = module.factory();
-    const clap_plugin_t* plugin = factory->create_plugin(
-        factory, host.host(), factory->get_plugin_descriptor(factory, 0)->id);
-    ASSERT_NE(plugin, nullptr);
+    StandalonePlugin loaded;
+    ASSERT_NE(loaded.plugin, nullptr) << loaded.error;
+    const clap_plugin_t* plugin = loaded.plugin;
+    zvhost::HeadlessHost& host = loaded.host;
     ASSERT_TRUE(plugin->init(plugin));
     const auto* params = static_cast<const clap_host_params_t*>(
         host.host()->get_extension(host.host(), CLAP_EXT_PARAMS));
@@ -352,7 +329,6 @@ TEST_F(StandaloneJack, LeavesTheEditorsFlushToTheAudioThreadWhilePlaying) {
         EXPECT_TRUE(host.takeMainThreadFlush()) << "the stream has stopped";
         EXPECT_FALSE(host.takeMainThreadFlush()) << "answered once";
     }
-    plugin->destroy(plugin);
 }
 
 // The server dies (kill -9) while zv-standalone plays, 20 times, each time while a note sounds,
@@ -492,15 +468,10 @@ TEST_F(StandaloneJack, ListensToEveryMidiOutputOrTheOneChosen) {
     jack_port_t* b = jack_port_register(keys, "b", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     ASSERT_EQ(jack_activate(keys), 0);
 
-    zvhost::PluginModule module;
-    std::string error;
-    ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
-    zvhost::HeadlessHost host("CLAP-Wrapper-As-Standalone");
-    host.useAudioThreads();
-    const auto* factory = module.factory();
-    const clap_plugin_t* plugin = factory->create_plugin(
-        factory, host.host(), factory->get_plugin_descriptor(factory, 0)->id);
-    ASSERT_NE(plugin, nullptr);
+    StandalonePlugin loaded;
+    ASSERT_NE(loaded.plugin, nullptr) << loaded.error;
+    const clap_plugin_t* plugin = loaded.plugin;
+    zvhost::HeadlessHost& host = loaded.host;
     ASSERT_TRUE(plugin->init(plugin));
     {
         zvstandalone::StandaloneEngine engine(host, plugin,
@@ -539,7 +510,6 @@ TEST_F(StandaloneJack, ListensToEveryMidiOutputOrTheOneChosen) {
                   "zv-keys:b");
         engine.stop();
     }
-    plugin->destroy(plugin);
     jack_client_close(keys);
 }
 
