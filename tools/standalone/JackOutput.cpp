@@ -139,6 +139,11 @@ void JackOutput::listenTo(const std::string& input) {
     // Only the connections of our choosing change; those other programs made stay (connecting
     // to one of them is refused as existing, and leaves it theirs).
     const char* ours = jack_port_name(midiIn_);
+    // A source that went and came back under the same name before we looked lost our
+    // connection with its old port: it counts as not listened to.
+    std::erase_if(listening_, [this](const std::string& port) {
+        return !jack_port_connected_to(midiIn_, port.c_str());
+    });
     const MidiPlan plan = planMidiSources(midiOutputs(client_), listening_, input);
     for (const std::string& port : plan.close) {
         // A port that is gone took its connection with it.

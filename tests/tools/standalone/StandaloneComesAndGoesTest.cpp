@@ -222,20 +222,27 @@ TEST_F(StandaloneComesAndGoes, FollowsJackMidiSourcesAsTheyComeAndGo) {
         EXPECT_EQ(midiMenu(), "zv-late:keys");
         EXPECT_EQ(other.listened(), std::vector{false});
 
+        // The chosen source while it is there: listened to, alone, and the status line clear.
+        const auto chosenOneHeard = [&] {
+            MidiSource late("zv-late", {"pads", "keys"});
+            ASSERT_NE(late.client, nullptr);
+            EXPECT_TRUE(turnUntil([&] {
+                return late.listened() == std::vector{false, true};
+            })) << "the chosen one only";
+            EXPECT_TRUE(turnUntil([&] { return devices.statusText() != missing; }));
+            EXPECT_EQ(devices.statusText(), "48000 Hz / 64 samples");
+            EXPECT_EQ(midiMenu(), "zv-late:keys");
+        };
         for (const char* round : {"it comes", "it returns"}) {
             SCOPED_TRACE(round);
-            {
-                MidiSource late("zv-late", {"pads", "keys"});
-                ASSERT_NE(late.client, nullptr);
-                EXPECT_TRUE(turnUntil([&] {
-                    return late.listened() == std::vector{false, true};
-                })) << "the chosen one only";
-                EXPECT_TRUE(turnUntil([&] { return devices.statusText() != missing; }));
-                EXPECT_EQ(devices.statusText(), "48000 Hz / 64 samples");
-                EXPECT_EQ(midiMenu(), "zv-late:keys");
-            }
+            chosenOneHeard();
             EXPECT_TRUE(turnUntil([&] { return devices.statusText() == missing; }))
                 << devices.statusText();
+        }
+        {
+            SCOPED_TRACE("it returns before the main loop has turned");
+            chosenOneHeard();
+            chosenOneHeard();
         }
 
         engine.selectMidi(std::nullopt);
