@@ -436,17 +436,13 @@ void StandaloneEngine::takeMidi() {
     closeMidiPorts(std::move(closing));
     for (MidiPort& port : job->opened)
         midi_.push_back(std::move(port));
-    if (!job->error.empty()) {
-        midiMessage_ = job->error;
-        return;
-    }
     inputsSeen_.clear();
     for (const std::string& name : job->present) {
         const bool open = std::any_of(midi_.begin(), midi_.end(),
                                       [&](const MidiPort& p) { return p.name == name; });
         inputsSeen_.push_back({name, 0, open});
     }
-    midiMessage_ = midiMissingText(job->plan.chosenMissing);
+    midiMessage_ = job->error.empty() ? midiMissingText(job->plan.chosenMissing) : job->error;
 }
 
 void StandaloneEngine::closeMidiPorts(std::vector<MidiPort> ports) {
