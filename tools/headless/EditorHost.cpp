@@ -28,6 +28,28 @@ Display* displayOf(void* display) {
 constexpr int kIdleWaitMs = 100;
 constexpr int kMaxTimerPeriodMs = 10'000;
 
+// Xlib's default handler ends the process on any protocol error, static destructors and all, while
+// an audio thread may still be inside the plug-in. None of ours is worth that: a window another
+// program destroyed is noticed by its DestroyNotify; anything else is said and the loop goes on.
+int onXError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+    char text[256] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error ignored: %s (request %d)\n", text, int(error->request_code));
+    return 0;
+}
+
+// The editor host with a window open (one at a time): Xlib's handler of a lost connection takes
+// no context.
+std::function<void()>* gOnDisplayLost = nullptr;
+
+// Xlib ends the process once this returns, whatever it does.
+int onConnectionLost(Display*) {
+    std::fprintf(stderr, "the X display is gone\n");
+    if (gOnDisplayLost && *gOnDisplayLost) (*gOnDisplayLost)();
+    return 0;
+}
+
 } // namespace
 
 EditorHost& EditorHost::self(const clap_host_t* host) {
@@ -119,6 +141,10 @@ bool EditorHost::open(const clap_plugin_t* plugin, int width, int height, std::s
         return false;
     }
     display_ = display;
+    // Before the plug-in's window: its own handler passes on what is not its connection's.
+    XSetErrorHandler(onXError);
+    XSetIOErrorHandler(onConnectionLost);
+    gOnDisplayLost = &onDisplayLost;
     if (!gui_->create(plugin, CLAP_WINDOW_API_X11, false)) {
         error = "the plug-in refused to create its editor";
         close();
@@ -241,6 +267,12 @@ void EditorHost::handleOwnEvents() {
         XNextEvent(display, &event);
         if (event.type == ClientMessage && Atom(event.xclient.data.l[0]) == deleteAtom_)
             closed_ = true;
+        if (event.type == DestroyNotify && event.xdestroywindow.window == window_) {
+            // Destroyed by another program, the editor's window with it: closed, with nothing
+            // of ours left to destroy.
+            window_ = 0;
+            closed_ = true;
+        }
         if (event.type == ConfigureNotify && event.xconfigure.window == window_ && gui_) {
             // The user resized our window: let the editor take the size its shape allows.
             uint32_t w = uint32_t(event.xconfigure.width);
@@ -257,7 +289,7 @@ void EditorHost::handleOwnEvents() {
 }
 
 void EditorHost::resizeTo(std::uint32_t width, std::uint32_t height) {
-    if (!gui_ || width == 0 || height == 0) return;
+    if (!gui_ || !window_ || width == 0 || height == 0) return;
     XResizeWindow(displayOf(display_), window_, width, height);
     gui_->set_size(plugin_, width, height);
     XFlush(displayOf(display_));
@@ -289,6 +321,7 @@ void EditorHost::close() {
     window_ = 0;
     if (display) XCloseDisplay(display);
     display_ = nullptr;
+    if (gOnDisplayLost == &onDisplayLost) gOnDisplayLost = nullptr;
 }
 
 } // namespace zvhost

@@ -52,9 +52,14 @@ public:
     // A driver that carries MIDI itself (JACK: a port of the stream's own) hands its messages
     // to the link with each period; the others leave MIDI to RtMidi.
     [[nodiscard]] virtual bool carriesMidi() const noexcept { return false; }
-    // Its MIDI inputs, and listening to one of them or to all (empty). May block.
+    // Its MIDI inputs, and listening to one of them or to all (empty), those that come later
+    // included once told of them. May block.
     [[nodiscard]] virtual std::vector<std::string> midiInputs() { return {}; }
     virtual void listenTo(const std::string&) {}
+    // MIDI inputs came or went since the last call: time to listen again.
+    [[nodiscard]] virtual bool midiInputsChanged() noexcept { return false; }
+    // The one input chosen at the last listening was not there.
+    [[nodiscard]] virtual bool chosenMidiInputMissing() const noexcept { return false; }
 };
 
 struct AudioDriver {

@@ -82,7 +82,7 @@ const clap_host_standalone_features_t kTable{
         out->sample_rate = s.sampleRate;
         out->buffer_size = s.bufferSize;
         out->first_output_channel = s.firstChannel;
-        copyText(out->message, s.message);
+        copyText(out->message, s.status());
         return true;
     },
     nullptr,

@@ -1,5 +1,6 @@
 #include "tools/standalone/JackOutput.h"
 
+#include "tools/standalone/MidiSources.h"
 #include "tools/standalone/StatusText.h"
 
 #include <jack/midiport.h>
@@ -108,6 +109,7 @@ bool JackOutput::open(const Request& request, std::shared_ptr<StreamLink> link,
     format_.frames = jack_get_buffer_size(client_);
     jack_set_process_callback(client_, &JackOutput::process, this);
     jack_set_xrun_callback(client_, &JackOutput::xrun, this);
+    jack_set_port_registration_callback(client_, &JackOutput::portRegistered, this);
     if (jack_activate(client_) != 0) {
         error = "The JACK server did not start our client";
         close();
@@ -134,14 +136,23 @@ bool JackOutput::open(const Request& request, std::shared_ptr<StreamLink> link,
 
 void JackOutput::listenTo(const std::string& input) {
     if (!client_) return;
-    // Only the connections of our choosing change; those other programs made stay.
+    // Only the connections of our choosing change; those other programs made stay (connecting
+    // to one of them is refused as existing, and leaves it theirs).
     const char* ours = jack_port_name(midiIn_);
-    for (const std::string& port : listening_)
+    // A source that went and came back under the same name before we looked lost our
+    // connection with its old port: it counts as not listened to.
+    std::erase_if(listening_, [this](const std::string& port) {
+        return !jack_port_connected_to(midiIn_, port.c_str());
+    });
+    const MidiPlan plan = planMidiSources(midiOutputs(client_), listening_, input);
+    for (const std::string& port : plan.close) {
+        // A port that is gone took its connection with it.
         jack_disconnect(client_, port.c_str(), ours);
-    listening_.clear();
-    for (const std::string& port : midiOutputs(client_))
-        if ((input.empty() || port == input) && jack_connect(client_, port.c_str(), ours) == 0)
-            listening_.push_back(port);
+        std::erase(listening_, port);
+    }
+    for (const std::string& port : plan.open)
+        if (jack_connect(client_, port.c_str(), ours) == 0) listening_.push_back(port);
+    chosenMissing_.store(plan.chosenMissing);
 }
 
 std::vector<std::string> JackOutput::midiInputs() {
@@ -204,6 +215,12 @@ int JackOutput::process(jack_nframes_t frames, void* self) {
 int JackOutput::xrun(void* self) {
     static_cast<JackOutput*>(self)->underflow_.store(true, std::memory_order_relaxed);
     return 0;
+}
+
+void JackOutput::portRegistered(jack_port_id_t, int, void* self) {
+    // On libjack's notification thread, which may not call the server: the main loop listens
+    // again.
+    static_cast<JackOutput*>(self)->portsChanged_.store(true);
 }
 
 void JackOutput::shutdown(jack_status_t, const char*, void* self) {

@@ -10,11 +10,11 @@ namespace zvstandalone {
 
 // Plays through a JACK client of our own ("Zorvalinth": ports out_1 and out_2 connected to the
 // chosen client's playback ports, and midi_in, which listens to every MIDI output of the server
-// or the one chosen, and takes other programs' connections). One client for audio and MIDI: the
-// process keeps no other connection to the server that would have to be closed when it goes.
-// The server may vanish at any moment: its shutdown notice only marks the output lost, and the
-// client is closed later, once the link is shut, so that closing it (which cancels JACK's
-// process thread) never finds that thread in our code. The process callback also holds off
+// or the one chosen, as they come and go, and takes other programs' connections). One client for
+// audio and MIDI: the process keeps no other connection to the server that would have to be closed
+// when it goes. The server may vanish at any moment: its shutdown notice only marks the output
+// lost, and the client is closed later, once the link is shut, so that closing it (which cancels
+// JACK's process thread) never finds that thread in our code. The process callback also holds off
 // cancellation while it runs, so that none unwinds through the plug-in.
 class JackOutput final : public AudioOutput {
 public:
@@ -33,11 +33,18 @@ public:
     [[nodiscard]] bool carriesMidi() const noexcept override { return true; }
     [[nodiscard]] std::vector<std::string> midiInputs() override;
     void listenTo(const std::string& input) override;
+    [[nodiscard]] bool midiInputsChanged() noexcept override {
+        return portsChanged_.exchange(false);
+    }
+    [[nodiscard]] bool chosenMidiInputMissing() const noexcept override {
+        return chosenMissing_.load();
+    }
 
 private:
     static int process(jack_nframes_t frames, void* self);
     static int xrun(void* self);
     static void shutdown(jack_status_t code, const char* reason, void* self);
+    static void portRegistered(jack_port_id_t port, int registered, void* self);
     // The period's channel messages from midi_in, as many as fit.
     PeriodMidi readMidi(jack_nframes_t frames) noexcept;
 
@@ -52,6 +59,8 @@ private:
     std::atomic<bool> lost_{false};
     std::atomic<bool> portsReady_{false}; // registered (after activation), for the callback
     std::atomic<bool> underflow_{false};
+    std::atomic<bool> portsChanged_{false};
+    std::atomic<bool> chosenMissing_{false};
 };
 
 } // namespace zvstandalone

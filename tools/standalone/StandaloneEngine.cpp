@@ -2,6 +2,8 @@
 
 #include "platform/clap/EventBuilders.h"
 #include "tools/headless/HeadlessHost.h"
+#include "tools/standalone/AlsaMessages.h"
+#include "tools/standalone/MidiSources.h"
 #include "tools/standalone/StatusText.h"
 
 #include <rtmidi/RtMidi.h>
@@ -40,26 +42,57 @@ void onMidi(double, std::vector<unsigned char>* message, void* queue) {
     static_cast<MidiQueue*>(queue)->push(m);
 }
 
+// RtMidi prints what goes wrong on stderr before it throws. Given this, it only throws; its
+// warnings (input it could not parse) go unsaid.
+void onMidiError(RtMidiError::Type type, const std::string& text, void*) {
+    if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) return;
+    throw RtMidiError(text, type);
+}
+
+std::unique_ptr<RtMidiIn> makeMidiIn(RtMidi::Api api, const char* client) {
+    auto in = std::make_unique<RtMidiIn>(api, client);
+    in->setErrorCallback(&onMidiError, nullptr);
+    return in;
+}
+
+std::vector<std::string> midiPortNames(RtMidiIn& in) {
+    std::vector<std::string> names;
+    const unsigned count = in.getPortCount();
+    for (unsigned i = 0; i < count; ++i)
+        names.push_back(in.getPortName(i));
+    return names;
+}
+
 } // namespace
+
+// An input RtMidi listens to.
+struct StandaloneEngine::MidiPort {
+    std::string name;
+    std::unique_ptr<RtMidiIn> in;
+};
+
+// What the search found, shared with the thread that searches.
+struct StandaloneEngine::Search {
+    std::string driver; // empty: none with an output device
+    std::atomic<bool> done{false};
+};
 
 StandaloneEngine::StandaloneEngine(zvhost::HeadlessHost& host, const clap_plugin_t* plugin,
                                    std::filesystem::path settingsFile)
     : host_(host), plugin_(plugin), settingsFile_(std::move(settingsFile)),
-      settings_(StandaloneSettings::load(settingsFile_)) {}
+      settings_(StandaloneSettings::load(settingsFile_)) {
+    routeAlsaMessages();
+}
 
 StandaloneEngine::~StandaloneEngine() {
     stop();
 }
 
 void StandaloneEngine::start() {
-    if (!makeAudioOutput(settings_.driver)) settings_.driver = firstUsableDriver();
-    if (settings_.driver.empty()) {
-        message_ = "No audio driver with an output device";
-    } else {
-        beginOpening();
-        settle(kStartWait);
-    }
-    if (!midiThroughOutput()) openMidi();
+    driverKept_ = makeAudioOutput(settings_.driver) != nullptr;
+    if (!driverKept_) settings_.driver.clear();
+    beginOpening();
+    settle(kStartWait);
 }
 
 void StandaloneEngine::stop() {
@@ -72,6 +105,9 @@ void StandaloneEngine::stop() {
         opening_.reset();
         phase_ = Phase::Idle;
     }
+    // A search still under way ends on its own.
+    search_.reset();
+    if (phase_ == Phase::Searching) phase_ = Phase::Idle;
     pending_.reset();
     retry_ = false;
     reopenNow_ = false;
@@ -87,11 +123,34 @@ void StandaloneEngine::stop() {
     work_.finish(std::chrono::seconds(1));
 }
 
+void StandaloneEngine::shutOutAudio() noexcept {
+    if (!link_) return;
+    link_->requestStop();
+    // A period inside the plug-in leaves it within its block; one stuck there is left be.
+    const auto until = Clock::now() + kStopWait;
+    while (!link_->shut(true) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void StandaloneEngine::idle() {
     work_.reap();
-    takeMidi();
     const auto now = Clock::now();
+    if (!midiThroughOutput()) {
+        takeMidi();
+        if (!midiPoll_ && now >= nextMidiPoll_) pollMidi();
+    }
     switch (phase_) {
+    case Phase::Searching:
+        if (pending_) {
+            // A choice of the user's goes first; the search ends on its own.
+            search_.reset();
+            phase_ = Phase::Idle;
+            applyPending();
+            beginOpening();
+        } else if (search_->done.load()) {
+            finishSearching();
+        }
+        break;
     case Phase::Opening:
         if (opening_->done.load()) finishOpening();
         break;
@@ -102,6 +161,9 @@ void StandaloneEngine::idle() {
             message_ = stoppedText(playing_);
             retry_ = true;
             beginStopping(false);
+        } else if (midiThroughOutput()) {
+            if (output_->midiInputsChanged()) listenThroughOutput();
+            midiMessage_ = midiMissingText(output_->chosenMidiInputMissing());
         }
         break;
     case Phase::Stopping:
@@ -122,8 +184,8 @@ void StandaloneEngine::idle() {
 bool StandaloneEngine::settle(std::chrono::milliseconds limit) {
     const auto until = Clock::now() + limit;
     const auto busy = [this] {
-        return phase_ == Phase::Opening || phase_ == Phase::Stopping || pending_.has_value() ||
-               reopenNow_;
+        return phase_ == Phase::Searching || phase_ == Phase::Opening ||
+               phase_ == Phase::Stopping || pending_.has_value() || reopenNow_;
     };
     idle();
     while (busy() && Clock::now() < until) {
@@ -137,6 +199,7 @@ void StandaloneEngine::applyPending() {
     // A device chosen is a fresh start: its own failure is what the status line says.
     retry_ = false;
     if (pending_->driver != settings_.driver) midiStale_ = true;
+    driverKept_ = true;
     settings_.driver = pending_->driver;
     settings_.output = pending_->output;
     settings_.sampleRate = pending_->sampleRate;
@@ -146,8 +209,36 @@ void StandaloneEngine::applyPending() {
     save();
 }
 
+void StandaloneEngine::beginSearching() {
+    search_ = std::make_shared<Search>();
+    work_.run([job = search_] {
+        job->driver = firstUsableDriver();
+        job->done.store(true);
+    });
+    phase_ = Phase::Searching;
+}
+
+void StandaloneEngine::finishSearching() {
+    const std::shared_ptr<Search> job = std::move(search_);
+    phase_ = Phase::Idle;
+    if (job->driver.empty()) {
+        message_ = "No audio driver with an output device";
+        retry_ = true;
+        nextRetry_ = Clock::now() + kRetryInterval;
+        return;
+    }
+    // MIDI moves to the driver found once its stream is open.
+    midiStale_ = true;
+    settings_.driver = job->driver;
+    beginOpening();
+}
+
 void StandaloneEngine::beginOpening() {
     reopenNow_ = false;
+    if (settings_.driver.empty()) {
+        beginSearching();
+        return;
+    }
     auto output = makeAudioOutput(settings_.driver);
     if (!output) {
         message_ = "No audio driver \"" + settings_.driver + "\"";
@@ -176,6 +267,8 @@ void StandaloneEngine::finishOpening() {
         if (!retry_) message_ = fitStatus(job->error);
         retry_ = true;
         retire(std::move(job->output));
+        // A driver only found, gone before it ever played: the next try searches again.
+        if (!driverKept_) settings_.driver.clear();
         return;
     }
     format_ = job->output->format();
@@ -186,6 +279,7 @@ void StandaloneEngine::finishOpening() {
         return;
     }
     active_ = true;
+    driverKept_ = true;
     host_.pluginActive = true;
     output_ = std::move(job->output);
     link_ = job->link;
@@ -199,13 +293,11 @@ void StandaloneEngine::finishOpening() {
     ++opens_;
     link_->open();
     phase_ = Phase::Running;
-    // After a change of driver, MIDI moves too: into the stream's own connection, or to RtMidi.
+    // After a change of driver to JACK, MIDI moves into the stream's own connection; RtMidi's
+    // ports, kept until now, close. (The other way, the main loop's looks open them.)
     if (midiStale_) {
         midiStale_ = false;
-        if (midiThroughOutput())
-            closeMidi();
-        else
-            openMidi();
+        if (midiThroughOutput()) closeMidi();
     }
 }
 
@@ -263,82 +355,133 @@ bool StandaloneEngine::midiThroughOutput() const {
     return settings_.driver == "jack";
 }
 
-// MIDI ports being opened, shared with the thread that opens them.
-struct StandaloneEngine::MidiOpening {
+// One look for RtMidi's inputs, shared with the thread that looks: it opens our own port when
+// there is none yet and the inputs to listen to that are not open.
+struct StandaloneEngine::MidiPoll {
     RtMidi::Api api = RtMidi::UNSPECIFIED;
-    std::string only; // the one input to listen to; empty: all
+    std::string chosen; // the one input to listen to; empty: all
     std::shared_ptr<MidiQueue> queue;
-    std::vector<std::unique_ptr<RtMidiIn>> ports;
-    std::vector<std::string> names;
+    bool needOwnPort = false;
+    std::vector<std::string> listening; // the inputs open when the look began
+    // Found:
+    std::unique_ptr<RtMidiIn> ownPort;
+    std::vector<MidiPort> opened;
+    std::vector<std::string> present;
+    MidiPlan plan;
     std::string error;
     std::atomic<bool> done{false};
 
-    void open() {
+    void run() {
+        std::string why;
+        if (!alsaSequencerOpens(why)) {
+            error = "MIDI is not available: " + why;
+            return;
+        }
         try {
-            // A port of our own that other programs can connect to, and every chosen input.
-            auto own = std::make_unique<RtMidiIn>(api, "Zorvalinth MIDI");
-            own->setCallback(&onMidi, queue.get());
-            own->openVirtualPort("midi_in");
-            ports.push_back(std::move(own));
-            RtMidiIn probe(api, "Zorvalinth MIDI probe");
-            const unsigned count = probe.getPortCount();
-            for (unsigned i = 0; i < count; ++i) {
-                const std::string name = probe.getPortName(i);
-                if (!only.empty() && name != only) continue;
-                try {
-                    auto in = std::make_unique<RtMidiIn>(api, "Zorvalinth MIDI");
-                    in->setCallback(&onMidi, queue.get());
-                    in->openPort(i, "in");
-                    ports.push_back(std::move(in));
-                    names.push_back(name);
-                } catch (const RtMidiError&) {
-                    if (error.empty()) error = "MIDI input \"" + name + "\" could not be opened";
-                }
+            if (needOwnPort) {
+                ownPort = makeMidiIn(api, "Zorvalinth MIDI");
+                ownPort->setCallback(&onMidi, queue.get());
+                ownPort->openVirtualPort("midi_in");
             }
+            const auto probe = makeMidiIn(api, "Zorvalinth MIDI probe");
+            present = midiPortNames(*probe);
+            plan = planMidiSources(present, listening, chosen);
+            for (const std::string& name : plan.open)
+                open(name, std::find(present.begin(), present.end(), name) - present.begin());
         } catch (const RtMidiError& e) {
             error = "MIDI is not available: " + e.getMessage();
         }
     }
+
+    void open(const std::string& name, std::ptrdiff_t index) {
+        try {
+            auto in = makeMidiIn(api, "Zorvalinth MIDI");
+            in->setCallback(&onMidi, queue.get());
+            in->openPort(unsigned(index), "in");
+            opened.push_back({name, std::move(in)});
+        } catch (const RtMidiError&) {
+            if (error.empty()) error = "MIDI input \"" + name + "\" could not be opened";
+        }
+    }
 };
 
-void StandaloneEngine::openMidi() {
-    closeMidi();
-    midiStale_ = false;
-    midiOpening_ = std::make_shared<MidiOpening>();
-    midiOpening_->api = RtMidi::LINUX_ALSA;
-    midiOpening_->only = settings_.midiInput;
-    midiOpening_->queue = midiQueue_;
-    work_.run([job = midiOpening_] {
-        job->open();
+void StandaloneEngine::pollMidi() {
+    midiPoll_ = std::make_shared<MidiPoll>();
+    midiPoll_->api = RtMidi::LINUX_ALSA;
+    midiPoll_->chosen = settings_.midiInput;
+    midiPoll_->queue = midiQueue_;
+    midiPoll_->needOwnPort = !ownMidi_;
+    for (const MidiPort& port : midi_)
+        midiPoll_->listening.push_back(port.name);
+    work_.run([job = midiPoll_] {
+        job->run();
         job->done.store(true);
     });
 }
 
 void StandaloneEngine::takeMidi() {
-    if (!midiOpening_ || !midiOpening_->done.load()) return;
-    midi_ = std::move(midiOpening_->ports);
-    openMidiNames_ = std::move(midiOpening_->names);
-    // An audio device's problem matters more than MIDI's: it keeps the status line.
-    if (!midiOpening_->error.empty() && message_.empty()) message_ = fitStatus(midiOpening_->error);
-    midiOpening_.reset();
+    if (!midiPoll_ || !midiPoll_->done.load()) return;
+    const std::shared_ptr<MidiPoll> job = std::move(midiPoll_);
+    nextMidiPoll_ = Clock::now() + kRetryInterval;
+    if (job->ownPort) ownMidi_ = std::move(job->ownPort);
+    // What the look found gone or no longer chosen closes; what it opened joins.
+    std::vector<MidiPort> closing;
+    for (const std::string& name : job->plan.close) {
+        const auto it = std::find_if(midi_.begin(), midi_.end(),
+                                     [&](const MidiPort& p) { return p.name == name; });
+        if (it == midi_.end()) continue;
+        closing.push_back(std::move(*it));
+        midi_.erase(it);
+    }
+    closeMidiPorts(std::move(closing));
+    for (MidiPort& port : job->opened)
+        midi_.push_back(std::move(port));
+    inputsSeen_.clear();
+    for (const std::string& name : job->present) {
+        const bool open = std::any_of(midi_.begin(), midi_.end(),
+                                      [&](const MidiPort& p) { return p.name == name; });
+        inputsSeen_.push_back({name, 0, open});
+    }
+    midiMessage_ = job->error.empty() ? midiMissingText(job->plan.chosenMissing) : job->error;
 }
 
-void StandaloneEngine::closeMidi() {
-    // Ports still being opened are closed by their own thread once it is done with them.
-    midiOpening_.reset();
-    openMidiNames_.clear();
-    if (midi_.empty()) return;
-    // Closing a port of a vanished server may take its time; the queue stays for late messages.
-    auto ports = std::make_shared<std::vector<std::unique_ptr<RtMidiIn>>>(std::move(midi_));
-    midi_.clear();
-    work_.run([ports, queue = midiQueue_]() mutable {
-        ports->clear();
+void StandaloneEngine::closeMidiPorts(std::vector<MidiPort> ports) {
+    if (ports.empty()) return;
+    // Closing a port of a vanished device may take its time; the queue stays for late messages.
+    work_.run([ports = std::make_shared<std::vector<MidiPort>>(std::move(ports)),
+               queue = midiQueue_]() mutable {
+        ports.reset();
         queue.reset();
     });
 }
 
+void StandaloneEngine::closeMidi() {
+    // Ports still being opened are closed by their own thread once it is done with them.
+    midiPoll_.reset();
+    midiMessage_.clear();
+    inputsSeen_.clear();
+    std::vector<MidiPort> ports = std::move(midi_);
+    midi_.clear();
+    if (ownMidi_) ports.push_back({{}, std::move(ownMidi_)});
+    closeMidiPorts(std::move(ports));
+}
+
+void StandaloneEngine::listenThroughOutput() {
+    // In the background like every device job; the stream is closed, if it comes to that, only
+    // after this job.
+    work_.run([output = output_.get(), chosen = settings_.midiInput] { output->listenTo(chosen); });
+}
+
+std::string StandaloneEngine::midiMissingText(bool missing) const {
+    return missing ? missingMidiText(settings_.midiInput) : std::string();
+}
+
 void StandaloneEngine::save() const {
     settings_.save(settingsFile_);
+}
+
+std::string StandaloneEngine::State::status() const {
+    return message.empty() ? fitStatus(midiMessage) : message;
 }
 
 std::vector<StandaloneEngine::Driver> StandaloneEngine::drivers() const {
@@ -374,29 +517,25 @@ std::vector<StandaloneEngine::Device> StandaloneEngine::outputDevices() const {
 }
 
 std::vector<StandaloneEngine::Device> StandaloneEngine::midiInputs() const {
-    if (midiThroughOutput()) {
-        std::unique_ptr<AudioOutput> probe;
-        AudioOutput* output = lister(probe);
-        if (!output) return inputsSeen_;
+    std::unique_ptr<AudioOutput> probe;
+    // JACK's through the stream's connection, while one may be asked.
+    if (AudioOutput* output = midiThroughOutput() ? lister(probe) : nullptr) {
+        const std::vector<std::string> present = output->midiInputs();
+        const std::vector<std::string> chosen = chosenMidiSources(present, settings_.midiInput);
         inputsSeen_.clear();
-        for (const std::string& name : output->midiInputs())
+        for (const std::string& name : present)
             inputsSeen_.push_back(
-                {name, 0, settings_.midiInput.empty() || name == settings_.midiInput});
-        return inputsSeen_;
+                {name, 0, std::find(chosen.begin(), chosen.end(), name) != chosen.end()});
     }
-    inputsSeen_.clear();
-    try {
-        RtMidiIn probe(RtMidi::LINUX_ALSA, "Zorvalinth MIDI probe");
-        const unsigned count = probe.getPortCount();
-        for (unsigned i = 0; i < count; ++i) {
-            const std::string name = probe.getPortName(i);
-            const bool open = std::find(openMidiNames_.begin(), openMidiNames_.end(), name) !=
-                              openMidiNames_.end();
-            inputsSeen_.push_back({name, 0, open});
-        }
-    } catch (const RtMidiError&) {
-    }
-    return inputsSeen_;
+    // RtMidi's inputs are as the last look found them (every kRetryInterval). A chosen input
+    // that is missing stays in the list, chosen, so the menu shows it rather than "All".
+    std::vector<Device> inputs = inputsSeen_;
+    const bool chosenThere = std::any_of(inputs.begin(), inputs.end(), [this](const Device& d) {
+        return sameMidiSource(d.name, settings_.midiInput);
+    });
+    if (!settings_.midiInput.empty() && !chosenThere)
+        inputs.push_back({settings_.midiInput, 0, true});
+    return inputs;
 }
 
 std::vector<int> StandaloneEngine::sampleRates(const std::string& device) const {
@@ -417,14 +556,15 @@ std::vector<int> StandaloneEngine::bufferSizes() const {
 StandaloneEngine::State StandaloneEngine::state() const {
     State s;
     const bool running = phase_ == Phase::Running;
-    s.opening = phase_ == Phase::Opening || pending_.has_value() || reopenNow_ ||
-                (phase_ == Phase::Stopping && reopen_);
+    s.opening = phase_ == Phase::Searching || phase_ == Phase::Opening || pending_.has_value() ||
+                reopenNow_ || (phase_ == Phase::Stopping && reopen_);
     s.running = running;
     s.driver = settings_.driver;
     s.sampleRate = running ? format_.sampleRate : 0;
     s.bufferSize = running ? int(format_.frames) : settings_.bufferSize;
     s.firstChannel = running ? int(format_.firstChannel) : settings_.firstChannel;
     s.message = message_;
+    s.midiMessage = midiMessage_;
     return s;
 }
 
@@ -441,13 +581,26 @@ bool StandaloneEngine::requestAudio(const StandaloneSettings& wanted) {
 void StandaloneEngine::selectMidi(const std::optional<std::string>& input) {
     settings_.midiInput = input.value_or("");
     save();
-    if (!midiThroughOutput()) {
-        openMidi();
-    } else if (phase_ == Phase::Running) {
-        // Through the running stream's connection, in the background like every device job; the
-        // stream is closed, if it comes to that, only after this job.
-        work_.run([output = output_.get(), only = settings_.midiInput] { output->listenTo(only); });
+    if (midiThroughOutput()) {
+        if (phase_ == Phase::Running) listenThroughOutput();
+        return;
     }
+    // The inputs no longer chosen close now, and a look opens the one chosen; one open already
+    // stays, so none of its notes is lost.
+    std::vector<std::string> present;
+    std::vector<std::string> listening;
+    for (const Device& d : inputsSeen_)
+        present.push_back(d.name);
+    for (const MidiPort& port : midi_)
+        listening.push_back(port.name);
+    const MidiPlan plan = planMidiSources(present, listening, settings_.midiInput);
+    std::vector<MidiPort> closing;
+    for (MidiPort& port : midi_)
+        if (std::find(plan.close.begin(), plan.close.end(), port.name) != plan.close.end())
+            closing.push_back(std::move(port));
+    std::erase_if(midi_, [](const MidiPort& p) { return !p.in; });
+    closeMidiPorts(std::move(closing));
+    pollMidi();
 }
 
 std::uint64_t StandaloneEngine::xruns() const noexcept {

@@ -38,6 +38,12 @@ namespace zvstandalone {
 // - The plug-in is activated once a stream is open and deactivated only after processing ended.
 // - A device that fails to open or goes away leaves the program running without sound, with a
 //   status message saying why; the device is tried again every kRetryInterval until it plays.
+//   Without a driver (none remembered, or the one found gone before it ever played), the drivers
+//   are searched again as often, so a JACK server started later is found.
+// - MIDI follows its sources: every input, or the one chosen, as inputs come and go (JACK tells
+//   of them; RtMidi's are looked for every kRetryInterval). A chosen input that is missing stays
+//   in the list of inputs, chosen, and is named on the status line unless the audio device has
+//   something to say there.
 class StandaloneEngine final : private AudioRenderer {
 public:
     using Driver = AudioDriver;
@@ -53,7 +59,10 @@ public:
         int sampleRate = 0;
         int bufferSize = 0;
         int firstChannel = 0;
-        std::string message;
+        std::string message;     // the audio device's problem, fitted to the status line
+        std::string midiMessage; // MIDI's, whole
+        // What the settings page's status line says: the audio device's problem, else MIDI's.
+        [[nodiscard]] std::string status() const;
     };
 
     // How often a missing device is tried again.
@@ -75,6 +84,9 @@ public:
     // something was still under way.
     bool settle(std::chrono::milliseconds limit);
     void stop();
+    // On the way out of the process (exit() from a library, say): no period enters the plug-in
+    // from now on, so static destructors may run; nothing is closed. Main thread.
+    void shutOutAudio() noexcept;
 
     [[nodiscard]] std::vector<Driver> drivers() const;
     [[nodiscard]] std::vector<Device> outputDevices() const;
@@ -104,7 +116,7 @@ public:
     [[nodiscard]] const StandaloneSettings& settings() const noexcept { return settings_; }
 
 private:
-    enum class Phase { Idle, Opening, Running, Stopping };
+    enum class Phase { Idle, Searching, Opening, Running, Stopping };
     // One stream being opened, shared with the thread that opens it.
     struct Opening {
         std::unique_ptr<AudioOutput> output;
@@ -122,17 +134,26 @@ private:
     void stopRendering() noexcept override;
 
     void applyPending();
+    // Looks for the first driver with an output device, in the background.
+    struct Search;
+    void beginSearching();
+    void finishSearching();
     void beginOpening();
     void finishOpening();
     void beginStopping(bool reopen);
     void continueStopping(bool force);
     [[nodiscard]] bool stalled(std::chrono::steady_clock::time_point now);
     void retire(std::unique_ptr<AudioOutput> output);
-    // MIDI ports are opened and closed on threads of their own too.
-    struct MidiOpening;
-    void openMidi();
+    // RtMidi's ports are looked for, opened and closed in the background too.
+    struct MidiPort;
+    struct MidiPoll;
+    void pollMidi();
     void takeMidi();
+    void closeMidiPorts(std::vector<MidiPort> ports);
     void closeMidi();
+    // JACK's MIDI: listening again through the running stream's connection.
+    void listenThroughOutput();
+    [[nodiscard]] std::string midiMissingText(bool missing) const;
     void save() const;
     [[nodiscard]] bool midiThroughOutput() const;
     [[nodiscard]] bool mayProbe() const;
@@ -147,17 +168,21 @@ private:
     std::optional<StandaloneSettings> pending_;
 
     Phase phase_ = Phase::Idle;
+    std::shared_ptr<Search> search_;
     std::shared_ptr<Opening> opening_;
     std::unique_ptr<AudioOutput> output_;
     std::shared_ptr<StreamLink> link_;
     AudioOutput::Format format_;
     std::string playing_;
-    std::string message_;
-    bool active_ = false;    // the plug-in is activated
-    bool reopen_ = false;    // open again as soon as the stream is closed
-    bool reopenNow_ = false; // the stream is closed: open again
-    bool retry_ = false;     // the device is missing: try it again at nextRetry_
-    bool midiStale_ = false; // the driver changed: MIDI moves with it once the stream is open
+    std::string message_;     // the audio device's
+    std::string midiMessage_; // MIDI's, shown when the audio device has none
+    bool active_ = false;     // the plug-in is activated
+    bool reopen_ = false;     // open again as soon as the stream is closed
+    bool reopenNow_ = false;  // the stream is closed: open again
+    bool retry_ = false;      // the device is missing: try it again at nextRetry_
+    bool midiStale_ = false;  // the driver changed: MIDI moves with it once the stream is open
+    // The driver was remembered, chosen or has played: retries keep it instead of searching.
+    bool driverKept_ = false;
     std::chrono::steady_clock::time_point nextRetry_;
     std::chrono::steady_clock::time_point stopAsked_;
     std::chrono::steady_clock::time_point lastPeriod_;
@@ -166,9 +191,10 @@ private:
     std::uint64_t retiredUnderflows_ = 0;
     BackgroundWork work_;
 
-    std::shared_ptr<MidiOpening> midiOpening_;
-    std::vector<std::unique_ptr<RtMidiIn>> midi_;
-    std::vector<std::string> openMidiNames_;
+    std::shared_ptr<MidiPoll> midiPoll_;
+    std::chrono::steady_clock::time_point nextMidiPoll_;
+    std::unique_ptr<RtMidiIn> ownMidi_; // midi_in, the port other programs connect to
+    std::vector<MidiPort> midi_;        // the inputs listened to
     std::shared_ptr<MidiQueue> midiQueue_ = std::make_shared<MidiQueue>();
     // The device lists last seen, answered while no connection may be asked.
     mutable std::vector<Device> outputsSeen_;

@@ -82,6 +82,11 @@ std::string missingText(const std::string& missing, const std::string& playing) 
     return head + quotedDevice(missing, names - widthBound(now)) + middle + now;
 }
 
+std::string missingMidiText(const std::string& input) {
+    const std::string head = "No MIDI input ";
+    return head + quotedDevice(input, kStatusWidth - widthBound(head));
+}
+
 std::string fitStatus(const std::string& text) {
     return shortened(text, kStatusWidth);
 }

@@ -20,6 +20,8 @@ inline constexpr float kStatusWidth = 300.0f;
 [[nodiscard]] std::string stoppedText(const std::string& device);
 // A remembered device that is missing, and the one playing instead: No "X"; playing "Y".
 [[nodiscard]] std::string missingText(const std::string& missing, const std::string& playing);
+// A remembered MIDI input that is missing: No MIDI input "X".
+[[nodiscard]] std::string missingMidiText(const std::string& input);
 // A device's name in quotes, shortened to fit `width`.
 [[nodiscard]] std::string quotedDevice(const std::string& name, float width = 160.0f);
 // Any other text, shortened to fit the status line.

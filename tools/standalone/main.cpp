@@ -28,6 +28,15 @@ constexpr char kHostName[] = "CLAP-Wrapper-As-Standalone";
 
 std::atomic<bool> gQuit{false};
 
+// The engine while it may play. A library that ends the process with exit() runs the static
+// destructors, the plug-in's among them: the audio thread must be out of the plug-in by then.
+// (Xlib, on a lost display, says so first: the editor host's onDisplayLost.)
+zvstandalone::StandaloneEngine* gPlaying = nullptr;
+
+void shutOutAudioAtExit() {
+    if (gPlaying) gPlaying->shutOutAudio();
+}
+
 struct Options {
     std::string module;
     bool editor = true;
@@ -85,6 +94,11 @@ bool parse(int argc, char** argv, Options& o) {
     return true;
 }
 
+// "1 time", "2 times".
+std::string counted(std::uint64_t n, const char* noun) {
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -102,9 +116,14 @@ public:
         engine_.idle();
         report();
     }
-    // Says how the sound plays; again whenever that changes.
+    // Says how the sound plays, and what keeps MIDI from being heard; again whenever that
+    // changes.
     void report() {
         const auto s = engine_.state();
+        if (s.midiMessage != midiSaid_) {
+            midiSaid_ = s.midiMessage;
+            if (!midiSaid_.empty()) say("zv-standalone: " + midiSaid_ + "\n");
+        }
         if (s.opening && !s.running) return;
         char line[2048];
         if (s.running)
@@ -116,16 +135,21 @@ public:
             std::snprintf(line, sizeof line, "zv-standalone: no audio: %s\n", s.message.c_str());
         if (said_ == line) return;
         said_ = line;
-        std::fputs(line, stdout);
-        std::fflush(stdout);
+        say(said_);
     }
     [[nodiscard]] double longestMs() const {
         return std::chrono::duration<double, std::milli>(longest_).count();
     }
 
 private:
+    static void say(const std::string& line) {
+        std::fputs(line.c_str(), stdout);
+        std::fflush(stdout);
+    }
+
     zvstandalone::StandaloneEngine& engine_;
     std::string said_;
+    std::string midiSaid_;
     std::chrono::steady_clock::time_point last_;
     std::chrono::steady_clock::duration longest_{};
     std::uint64_t turns_ = 0;
@@ -191,6 +215,7 @@ int main(int argc, char** argv) {
         editor.title = "Zorvalinth";
         MainLoop loop(engine);
         editor.onIdle = [&loop] { loop.turn(); };
+        editor.onDisplayLost = [&engine] { engine.shutOutAudio(); };
         if (!plugin->init(plugin)) {
             std::fprintf(stderr, "zv-standalone: the plug-in failed to initialise\n");
             plugin->destroy(plugin);
@@ -201,6 +226,10 @@ int main(int argc, char** argv) {
                                        error))
             std::fprintf(stderr, "zv-standalone: %s\n", error.c_str());
         engine.start();
+        // Registered once the plug-in has been set up and has played, so it runs before the
+        // destructors of what it set up.
+        gPlaying = &engine;
+        std::atexit(shutOutAudioAtExit);
         loop.report();
 
         if (options.editor && !editor.open(plugin, 0, 0, error)) {
@@ -213,16 +242,15 @@ int main(int argc, char** argv) {
             runWithoutEditor(loop, host, plugin, options.seconds);
         editor.close();
         engine.stop();
-        std::printf("zv-standalone: the audio device opened %llu times; longest main-loop turn "
-                    "%.0f ms\n",
-                    static_cast<unsigned long long>(engine.opens()), loop.longestMs());
+        gPlaying = nullptr;
+        std::printf("zv-standalone: the audio device opened %s; longest main-loop turn %.0f ms\n",
+                    counted(engine.opens(), "time").c_str(), loop.longestMs());
         const auto load = engine.load();
-        std::printf("zv-standalone: %llu output underflows reported; audio callback busy %.1f %% "
-                    "of its block's time on average, %.1f %% at most, longer than its block %llu "
-                    "times in %llu callbacks\n",
-                    static_cast<unsigned long long>(engine.xruns()), 100.0 * load.mean,
-                    100.0 * load.max, static_cast<unsigned long long>(load.late),
-                    static_cast<unsigned long long>(load.callbacks));
+        std::printf("zv-standalone: %s reported; audio callback busy %.1f %% of its block's time "
+                    "on average, %.1f %% at most, longer than its block %s in %s\n",
+                    counted(engine.xruns(), "output underflow").c_str(), 100.0 * load.mean,
+                    100.0 * load.max, counted(load.late, "time").c_str(),
+                    counted(load.callbacks, "callback").c_str());
         host.moreExtensions = nullptr;
         plugin->destroy(plugin);
     }

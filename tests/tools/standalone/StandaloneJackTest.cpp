@@ -1,15 +1,12 @@
 // zv-standalone under a JACK server of the test's own (dummy driver, 48 kHz, 64 frames): a note
 // sent from a JACK MIDI port of the test comes back from zv-standalone's audio ports at the note's
 // pitch. Skipped only when jackd cannot start here.
+#include "JackFixture.h"
 #include "controls/PillButton.h"
 #include "core/ParameterRig.h"
 #include "editor/SettingsPanel.h"
 #include "editor/StandaloneFeatureDevices.h"
 #include "platform/gui/ui/frame_renderer.h"
-#include "support/TempDir.h"
-#include "tools/headless/HeadlessHost.h"
-#include "tools/headless/PluginModule.h"
-#include "tools/standalone/DeviceExtension.h"
 #include "tools/standalone/StandaloneEngine.h"
 
 #include <jack/jack.h>
@@ -24,101 +21,53 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
-#include <spawn.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
+namespace zvtest {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kRate = 48000;
-
-// A child process, ended with SIGTERM (then SIGKILL) when the test is done with it.
-class Child {
-public:
-    Child(const std::vector<std::string>& args, const std::string& log) {
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Child() { stop(); }
-    [[nodiscard]] bool started() const { return pid_ > 0; }
-    [[nodiscard]] bool running() {
-        if (pid_ <= 0) return false;
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return false;
-        }
-        return true;
-    }
-    void signal(int number) const {
-        if (pid_ > 0) kill(pid_, number);
-    }
-    // Ends it at once, as a crash would.
-    void kill9() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-    // The exit status, or -1 when it had to be killed.
-    int stop() {
-        if (pid_ <= 0) return -1;
-        kill(pid_, SIGTERM);
-        for (int i = 0; i < 100; ++i) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(50ms);
-        }
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-        return -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+constexpr int kRate = kJackRate;
 
 // The test's JACK client: a MIDI output that plays one note on request and a stereo input that
-// records what arrives.
+// records what arrives. On a loaded machine the wave arrives broken: a client that runs late
+// leaves its port as it was, so a period repeats the one before or the wave skips one. Each
+// period recorded notes where it starts and how many xruns the server had reported by then, and a
+// measurement keeps to stretches without either.
 struct Recorder {
+    struct Period {
+        size_t at;      // its first sample in `samples`
+        unsigned xruns; // reported by its start
+    };
     jack_client_t* client = nullptr;
     jack_port_t* midiOut = nullptr;
     jack_port_t* in = nullptr;
     std::atomic<int> pendingNote{-1}; // key to start, or -2 to stop the sounding key
     int soundingKey = -1;
-    std::vector<float> samples = std::vector<float>(size_t(kRate) * 8);
+    std::vector<float> samples = std::vector<float>(size_t(kRate) * 20);
+    std::vector<Period> periods = std::vector<Period>(samples.size() / 16);
     std::atomic<size_t> recorded{0};
+    std::atomic<size_t> periodCount{0};
     std::atomic<bool> recording{false};
+    std::atomic<unsigned> xruns{0};
+
+    // Registers the ports and the callbacks and activates the client.
+    [[nodiscard]] bool activate() {
+        midiOut = jack_port_register(client, "notes", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        in = jack_port_register(client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+        jack_set_process_callback(client, &Recorder::process, this);
+        jack_set_xrun_callback(
+            client,
+            [](void* self) {
+                ++static_cast<Recorder*>(self)->xruns;
+                return 0;
+            },
+            this);
+        return midiOut && in && jack_activate(client) == 0;
+    }
 
     static int process(jack_nframes_t frames, void* self) {
         auto& r = *static_cast<Recorder*>(self);
@@ -133,26 +82,64 @@ struct Recorder {
             const unsigned char off[3] = {0x80, static_cast<unsigned char>(r.soundingKey), 0};
             jack_midi_event_write(midi, 0, off, 3);
         }
-        if (r.recording) {
+        const size_t period = r.periodCount;
+        if (r.recording && r.recorded + frames <= r.samples.size() && period < r.periods.size()) {
             const auto* input = static_cast<const float*>(jack_port_get_buffer(r.in, frames));
             size_t at = r.recorded;
-            for (jack_nframes_t i = 0; i < frames && at < r.samples.size(); ++i)
+            r.periods[period] = {at, r.xruns.load()};
+            r.periodCount = period + 1;
+            for (jack_nframes_t i = 0; i < frames; ++i)
                 r.samples[at++] = input[i];
             r.recorded = at;
         }
         return 0;
     }
+
+    // Records until `samples` are in, for at most 15 s: on a loaded machine the dummy server runs
+    // behind the wall clock.
+    void recordUntil(size_t samples) const {
+        for (int i = 0; i < 300 && recorded < samples; ++i)
+            std::this_thread::sleep_for(50ms);
+    }
+
+    // The starts of the stretches of `length` samples from `from` on in which no xrun was
+    // reported and no period repeats the one before.
+    [[nodiscard]] std::vector<size_t> wholeStretches(size_t from, size_t length) const {
+        std::vector<size_t> starts;
+        const size_t count = periodCount;
+        std::optional<size_t> first; // the stretch's first period
+        for (size_t i = 1; i + 1 < count; ++i) {
+            const Period& p = periods[i];
+            const Period& last = periods[i - 1];
+            const size_t end = periods[i + 1].at;
+            const bool broken = p.xruns != last.xruns ||
+                                std::equal(&samples[p.at], &samples[end], &samples[last.at]);
+            if (broken || p.at < from) {
+                first.reset();
+                continue;
+            }
+            if (!first) first = i;
+            if (end >= periods[*first].at + length) {
+                starts.push_back(periods[*first].at);
+                first.reset();
+            }
+        }
+        return starts;
+    }
 };
 
-// Fundamental frequency by autocorrelation: the shortest lag whose correlation comes within 5 %
-// of the best one, so a period's multiples do not win.
-double pitchOf(const float* x, size_t n, double rate) {
+// Fundamental frequency by autocorrelation, at least `lowest`: the shortest lag whose correlation
+// comes within 5 % of the best one, so a period's multiples do not win. Each lag's correlation is
+// the mean of its products: a sum would favour the shorter lags, and read a short stretch sharp.
+double pitchOf(const float* x, size_t n, double rate, double lowest = 40.0) {
     const size_t minLag = size_t(rate / 2000.0);
-    const size_t maxLag = size_t(rate / 40.0);
+    const size_t maxLag = size_t(rate / lowest);
     std::vector<double> r(maxLag + 2, 0.0);
-    for (size_t lag = minLag; lag <= maxLag + 1; ++lag)
+    for (size_t lag = minLag; lag <= maxLag + 1; ++lag) {
         for (size_t i = 0; i + lag < n; ++i)
             r[lag] += double(x[i]) * x[i + lag];
+        r[lag] /= double(n - lag);
+    }
     double best = 0.0;
     for (size_t lag = minLag; lag <= maxLag; ++lag)
         best = std::max(best, r[lag]);
@@ -172,72 +159,10 @@ int longestTurnMs(const std::string& log) {
     return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + 23);
 }
 
-// Polls the file until it holds `text` `count` times, for at most `seconds`.
-bool waitForText(const std::filesystem::path& file, const std::string& text, int count,
-                 int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-        const std::string now = readFile(file);
-        int found = 0;
-        for (auto at = now.find(text); at != std::string::npos; at = now.find(text, at + 1))
-            ++found;
-        if (found >= count) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
-
-class StandaloneJack : public ::testing::Test {
-protected:
-    zvtest::ScopedDataHome data;
-    std::string server = "zvsa-test" + std::to_string(getpid());
-    std::unique_ptr<Child> jackd;
-
-    void SetUp() override {
-        // Connection attempts before the server is up would each print a paragraph.
-        jack_set_error_function([](const char*) {});
-        jack_set_info_function([](const char*) {});
-        setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
-        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        startServer();
-    }
-    void startServer() {
-        jackd = std::make_unique<Child>(std::vector<std::string>{"jackd", "--no-realtime", "-n",
-                                                                 server, "-d", "dummy", "-r",
-                                                                 std::to_string(kRate), "-p", "64"},
-                                        (data.path() / "jackd.log").string());
-    }
-    void TearDown() override {
-        jackd.reset();
-        unsetenv("JACK_DEFAULT_SERVER");
-    }
-
-    // A client of the test's server, once it answers (up to 10 s).
-    jack_client_t* connect(const char* name) {
-        for (int i = 0; i < 100 && jackd->started(); ++i) {
-            jack_status_t status{};
-            if (jack_client_t* c = jack_client_open(name, JackNoStartServer, &status)) return c;
-            std::this_thread::sleep_for(100ms);
-        }
-        return nullptr;
-    }
-
-    static std::vector<std::string> ports(jack_client_t* c, const char* pattern, const char* type,
-                                          unsigned long flags) {
-        std::vector<std::string> names;
-        if (const char** list = jack_get_ports(c, pattern, type, flags)) {
-            for (const char** p = list; *p; ++p)
-                names.emplace_back(*p);
-            jack_free(list);
-        }
-        return names;
-    }
-};
-
 TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     Recorder rec;
     rec.client = connect("zv-test");
-    if (!rec.client)
-        GTEST_SKIP() << "jackd could not start here:\n" << readFile(data.path() / "jackd.log");
+    if (!rec.client) GTEST_SKIP() << "jackd could not start here:\n" << readFile(jackdLog());
 
     const auto log = data.path() / "standalone.log";
     Child standalone({ZV_STANDALONE_PATH, ZV_PLUGIN_PATH, "--no-editor", "--seconds", "60"},
@@ -253,25 +178,17 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     ASSERT_EQ(midiIn.size(), 1u) << readFile(log);
     ASSERT_EQ(audioOut.size(), 2u) << readFile(log);
 
-    rec.midiOut =
-        jack_port_register(rec.client, "notes", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    rec.in = jack_port_register(rec.client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback(rec.client, &Recorder::process, &rec);
-    ASSERT_EQ(jack_activate(rec.client), 0);
+    ASSERT_TRUE(rec.activate());
     // zv-standalone listens to every MIDI output: it may have connected ours itself.
     ASSERT_THAT(jack_connect(rec.client, jack_port_name(rec.midiOut), midiIn[0].c_str()),
                 ::testing::AnyOf(0, EEXIST));
     ASSERT_EQ(jack_connect(rec.client, audioOut[0].c_str(), jack_port_name(rec.in)), 0);
 
-    // Half a second before the note, then the note (A4) for 1.2 s, counted in recorded samples:
-    // on a loaded machine the dummy server runs behind the wall clock. It drops whole cycles,
-    // too, and their MIDI events with them: the note is sent again every 100 ms until it sounds.
-    const auto recordUntil = [&rec](size_t samples) {
-        for (int i = 0; i < 300 && rec.recorded < samples; ++i)
-            std::this_thread::sleep_for(50ms);
-    };
+    // Half a second before the note, then the note (A4), counted in recorded samples: on a loaded
+    // machine the dummy server runs behind the wall clock. It drops whole cycles, too, and their
+    // MIDI events with them: the note is sent again every 100 ms until it sounds.
     rec.recording = true;
-    recordUntil(size_t(kRate / 2));
+    rec.recordUntil(size_t(kRate / 2));
     const size_t noteAt = rec.recorded;
     size_t soundAt = 0;
     for (int tries = 0; tries < 30 && soundAt == 0; ++tries) {
@@ -280,15 +197,27 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
         for (size_t i = noteAt; i < rec.recorded && soundAt == 0; ++i)
             if (std::fabs(rec.samples[i]) > 0.01f) soundAt = i;
     }
-    recordUntil(std::max(soundAt, noteAt) + size_t(kRate * 1.2));
+    ASSERT_GT(soundAt, 0u) << "the note sounds";
+    // The note is held, and recorded, until enough whole stretches of it are in, after its
+    // attack; its pitch is their median.
+    constexpr size_t kStretch = 1024;
+    constexpr size_t kStretches = 15;
+    const size_t from = soundAt + size_t(kRate / 5);
+    std::vector<size_t> stretches;
+    while (stretches.size() < kStretches && rec.recorded < rec.samples.size()) {
+        const size_t before = rec.recorded;
+        rec.recordUntil(before + size_t(kRate / 10));
+        ASSERT_GT(rec.recorded, before) << "the dummy server stopped";
+        stretches = rec.wholeStretches(from, kStretch);
+    }
     rec.pendingNote = -2;
     rec.recording = false;
     const size_t total = rec.recorded;
     jack_deactivate(rec.client);
     jack_client_close(rec.client);
+    ASSERT_GE(stretches.size(), kStretches)
+        << total - from << " samples recorded after the attack, " << rec.xruns << " xruns reported";
 
-    ASSERT_GT(total, std::max(soundAt, noteAt) + size_t(kRate))
-        << "the dummy server ran too slowly to record";
     float before = 0.0f, after = 0.0f;
     for (size_t i = 0; i < noteAt; ++i)
         before = std::max(before, std::fabs(rec.samples[i]));
@@ -298,16 +227,18 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     }
     EXPECT_LT(before, 1e-4f) << "silence before the note";
     EXPECT_GT(after, 0.01f) << "the note sounds";
-    // Skip the attack; a steady stretch of the sustained note.
-    const size_t from = std::max(soundAt, noteAt) + size_t(kRate / 5);
-    const double pitch = pitchOf(&rec.samples[from], size_t(kRate) / 2, kRate);
-    EXPECT_NEAR(pitch, 440.0, 440.0 * 0.01) << "A4 at 440 Hz";
+    std::vector<double> pitches;
+    for (const size_t at : stretches)
+        pitches.push_back(pitchOf(&rec.samples[at], kStretch, kRate, 100.0));
+    std::nth_element(pitches.begin(), pitches.begin() + kStretches / 2, pitches.end());
+    EXPECT_NEAR(pitches[kStretches / 2], 440.0, 440.0 * 0.01) << "A4 at 440 Hz";
 
     EXPECT_EQ(standalone.stop(), 0);
     const std::string text = readFile(log);
     // Read at the end: the ports can appear before the line is written.
     EXPECT_NE(text.find("playing through jack"), std::string::npos) << text;
-    EXPECT_NE(text.find("output underflows reported"), std::string::npos) << text;
+    EXPECT_NE(text.find("the audio device opened 1 time;"), std::string::npos) << text;
+    EXPECT_NE(text.find(" reported; audio callback busy"), std::string::npos) << text;
 }
 
 // The device rows the plug-in builds from zv-standalone's own extension list the JACK server as
@@ -317,27 +248,13 @@ TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
     if (!probe) GTEST_SKIP() << "jackd could not start here";
     jack_client_close(probe);
 
-    zvhost::PluginModule module;
-    std::string error;
-    ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
-    zvhost::HeadlessHost host("CLAP-Wrapper-As-Standalone");
-    host.useAudioThreads();
-    const auto* factory = module.factory();
-    const clap_plugin_t* plugin = factory->create_plugin(
-        factory, host.host(), factory->get_plugin_descriptor(factory, 0)->id);
-    ASSERT_NE(plugin, nullptr);
+    StandalonePlugin loaded;
+    ASSERT_TRUE(loaded.startWithDevices()) << loaded.error;
     {
-        zvstandalone::StandaloneEngine engine(host, plugin,
-                                              zvstandalone::StandaloneSettings::file());
-        const auto* extension = zvstandalone::deviceExtension(engine);
-        host.moreExtensions = [extension](const char* id) -> const void* {
-            return std::string(id) == CLAP_EXT_STANDALONE_FEATURES ? extension : nullptr;
-        };
-        ASSERT_TRUE(plugin->init(plugin));
-        engine.start();
+        zvstandalone::StandaloneEngine& engine = *loaded.engine;
         ASSERT_TRUE(engine.state().running) << engine.state().message;
 
-        zorvalinth::StandaloneFeatureDevices devices(host.host());
+        zorvalinth::StandaloneFeatureDevices devices(loaded.host.host());
         ASSERT_NE(devices.extension(), nullptr);
         const auto rows = devices.buildRows();
         std::vector<std::string> labels;
@@ -382,9 +299,7 @@ TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
         EXPECT_TRUE(std::filesystem::exists(zvstandalone::StandaloneSettings::file()))
             << "the choice is remembered";
         engine.stop();
-        host.moreExtensions = nullptr;
     }
-    plugin->destroy(plugin);
 }
 
 // The editor asks for a flush after its edits. While the stream plays, the plug-in is active and
@@ -395,15 +310,10 @@ TEST_F(StandaloneJack, LeavesTheEditorsFlushToTheAudioThreadWhilePlaying) {
     if (!probe) GTEST_SKIP() << "jackd could not start here";
     jack_client_close(probe);
 
-    zvhost::PluginModule module;
-    std::string error;
-    ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
-    zvhost::HeadlessHost host("CLAP-Wrapper-As-Standalone");
-    host.useAudioThreads();
-    const auto* factory = module.factory();
-    const clap_plugin_t* plugin = factory->create_plugin(
-        factory, host.host(), factory->get_plugin_descriptor(factory, 0)->id);
-    ASSERT_NE(plugin, nullptr);
+    StandalonePlugin loaded;
+    ASSERT_NE(loaded.plugin, nullptr) << loaded.error;
+    const clap_plugin_t* plugin = loaded.plugin;
+    zvhost::HeadlessHost& host = loaded.host;
     ASSERT_TRUE(plugin->init(plugin));
     const auto* params = static_cast<const clap_host_params_t*>(
         host.host()->get_extension(host.host(), CLAP_EXT_PARAMS));
@@ -419,7 +329,6 @@ TEST_F(StandaloneJack, LeavesTheEditorsFlushToTheAudioThreadWhilePlaying) {
         EXPECT_TRUE(host.takeMainThreadFlush()) << "the stream has stopped";
         EXPECT_FALSE(host.takeMainThreadFlush()) << "answered once";
     }
-    plugin->destroy(plugin);
 }
 
 // The server dies (kill -9) while zv-standalone plays, 20 times, each time while a note sounds,
@@ -427,8 +336,7 @@ TEST_F(StandaloneJack, LeavesTheEditorsFlushToTheAudioThreadWhilePlaying) {
 // second, and it plays again by itself each time the server is back, its MIDI port with it.
 TEST_F(StandaloneJack, PlaysAgainAfterItsServerIsKilledAndRestartedTwentyTimes) {
     jack_client_t* probe = connect("zv-probe");
-    if (!probe)
-        GTEST_SKIP() << "jackd could not start here:\n" << readFile(data.path() / "jackd.log");
+    if (!probe) GTEST_SKIP() << "jackd could not start here:\n" << readFile(jackdLog());
     jack_client_close(probe);
 
     const auto log = data.path() / "standalone.log";
@@ -440,7 +348,7 @@ TEST_F(StandaloneJack, PlaysAgainAfterItsServerIsKilledAndRestartedTwentyTimes) 
         SCOPED_TRACE("round " + std::to_string(round));
         Recorder rec;
         rec.client = connect("zv-test");
-        ASSERT_NE(rec.client, nullptr) << readFile(data.path() / "jackd.log");
+        ASSERT_NE(rec.client, nullptr) << readFile(jackdLog());
         // The standalone tries the server again every few seconds: give it several tries.
         std::vector<std::string> midiIn, audioOut;
         for (int i = 0; i < 300 && (midiIn.size() != 1 || audioOut.size() != 2); ++i) {
@@ -451,11 +359,7 @@ TEST_F(StandaloneJack, PlaysAgainAfterItsServerIsKilledAndRestartedTwentyTimes) 
         }
         ASSERT_EQ(midiIn.size(), 1u) << readFile(log);
         ASSERT_EQ(audioOut.size(), 2u) << readFile(log);
-        rec.midiOut =
-            jack_port_register(rec.client, "notes", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-        rec.in = jack_port_register(rec.client, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-        jack_set_process_callback(rec.client, &Recorder::process, &rec);
-        ASSERT_EQ(jack_activate(rec.client), 0);
+        ASSERT_TRUE(rec.activate());
         // zv-standalone listens to every MIDI output: it may have connected ours itself.
         ASSERT_THAT(jack_connect(rec.client, jack_port_name(rec.midiOut), midiIn[0].c_str()),
                     ::testing::AnyOf(0, EEXIST));
@@ -564,15 +468,10 @@ TEST_F(StandaloneJack, ListensToEveryMidiOutputOrTheOneChosen) {
     jack_port_t* b = jack_port_register(keys, "b", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     ASSERT_EQ(jack_activate(keys), 0);
 
-    zvhost::PluginModule module;
-    std::string error;
-    ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
-    zvhost::HeadlessHost host("CLAP-Wrapper-As-Standalone");
-    host.useAudioThreads();
-    const auto* factory = module.factory();
-    const clap_plugin_t* plugin = factory->create_plugin(
-        factory, host.host(), factory->get_plugin_descriptor(factory, 0)->id);
-    ASSERT_NE(plugin, nullptr);
+    StandalonePlugin loaded;
+    ASSERT_NE(loaded.plugin, nullptr) << loaded.error;
+    const clap_plugin_t* plugin = loaded.plugin;
+    zvhost::HeadlessHost& host = loaded.host;
     ASSERT_TRUE(plugin->init(plugin));
     {
         zvstandalone::StandaloneEngine engine(host, plugin,
@@ -611,8 +510,8 @@ TEST_F(StandaloneJack, ListensToEveryMidiOutputOrTheOneChosen) {
                   "zv-keys:b");
         engine.stop();
     }
-    plugin->destroy(plugin);
     jack_client_close(keys);
 }
 
 } // namespace
+} // namespace zvtest

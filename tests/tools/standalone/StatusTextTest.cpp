@@ -27,6 +27,8 @@ TEST(StatusText, FitsTheSettingsPageStatusBoxWhateverTheNames) {
         missingText(alsa, alsa),
         missingText("\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57\u6F22\u5B57",
                     "system"),
+        missingMidiText(wide),
+        missingMidiText("Keys:Keys MIDI 1 24:0"),
         fitStatus("The device could not be opened: RtApiAlsa::probeDeviceOpen: pcm device "
                   "(hw:1,0) won't open for output."),
         fitStatus(std::string(200, 'W')),
@@ -39,6 +41,7 @@ TEST(StatusText, FitsTheSettingsPageStatusBoxWhateverTheNames) {
     EXPECT_EQ(missingText("USB Audio Interface", "system"),
               "No \"USB Audio Interface\"; playing \"system\"")
         << "a usual name whole";
+    EXPECT_EQ(missingMidiText("Keys:Keys MIDI 1 24:0"), "No MIDI input \"Keys:Keys MIDI 1 24:0\"");
     EXPECT_EQ(fitStatus("short"), "short");
     const std::string cut = stoppedText("\u00DCn\u00EFc\u00F6d\u00E9 " + wide);
     EXPECT_EQ(cut.rfind("\"\u00DCn\u00EFc\u00F6d\u00E9 W", 0), 0u) << cut;

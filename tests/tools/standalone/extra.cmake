@@ -2,7 +2,10 @@
 # from a JACK MIDI port of the test and its output recorded.
 if(TARGET zv-standalone)
     pkg_check_modules(ZV_TEST_JACK REQUIRED IMPORTED_TARGET jack)
-    add_executable(zv_tests_standalone ${CMAKE_CURRENT_LIST_DIR}/StandaloneJackTest.cpp
+    add_executable(zv_tests_standalone ${CMAKE_CURRENT_LIST_DIR}/JackFixture.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/StandaloneJackTest.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/StandaloneComesAndGoesTest.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/MidiSourcesTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/StandaloneSettingsTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/BackgroundWorkTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/StatusTextTest.cpp
@@ -11,6 +14,9 @@ if(TARGET zv-standalone)
                                                       PkgConfig::ZV_TEST_JACK
                                                       GTest::gtest_main)
     add_dependencies(zv_tests_standalone zv-standalone Zorvalinth)
+    # Xlib's macros (None, Status...) would break the sources batched after it.
+    set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/StandaloneComesAndGoesTest.cpp
+                                PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_compile_definitions(zv_tests_standalone PRIVATE
         ZV_STANDALONE_PATH="$<TARGET_FILE:zv-standalone>"
         ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>")
@@ -18,7 +24,9 @@ if(TARGET zv-standalone)
 endif()
 
 # With no audio device to be had (a JACK server name nobody runs, no sound card under the test),
-# zv-standalone still opens its editor under a private Xvfb, runs, and ends cleanly.
+# zv-standalone still opens its editor under a private Xvfb, runs, and ends cleanly, saying each
+# problem in a line of its own: the ALSA library's and RtMidi's own messages, and the blank lines
+# around RtMidi's, stay off its output.
 if(TARGET zv-standalone)
     add_test(NAME zv_standalone_opens_its_editor_without_a_device
              COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/gui/window/run_under_xvfb.sh
@@ -26,6 +34,6 @@ if(TARGET zv-standalone)
     set_tests_properties(zv_standalone_opens_its_editor_without_a_device PROPERTIES
         SKIP_RETURN_CODE 77 TIMEOUT 120
         ENVIRONMENT "XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-standalone-data;JACK_DEFAULT_SERVER=zv-none;PULSE_SERVER=unix:/nonexistent"
-        PASS_REGULAR_EXPRESSION "no audio: .*underflows reported"
-        FAIL_REGULAR_EXPRESSION "playing without the editor|failed to initialise|refused")
+        PASS_REGULAR_EXPRESSION "no audio: .*opened 0 times.*0 output underflows reported"
+        FAIL_REGULAR_EXPRESSION "playing without the editor|failed to initialise|refused|ALSA lib|MidiInAlsa|\n\n")
 endif()
