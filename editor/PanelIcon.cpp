@@ -90,12 +90,11 @@ void PanelIcon::draw(kit::Canvas& canvas) {
 
 void PanelIcon::drawMovingGlyph(kit::Canvas& canvas) {
     const float dpi = canvas.dpiScale();
-    const int w = int(std::ceil(width() * dpi));
-    const int h = int(std::ceil(height() * dpi));
-    if (w != posesWidth_ || h != posesHeight_ || dpi != posesDpi_) clearPoses();
-    posesWidth_ = w;
-    posesHeight_ = h;
+    if (!posesFit(dpi)) clearPoses();
+    posesWidth_ = int(std::ceil(width() * dpi));
+    posesHeight_ = int(std::ceil(height() * dpi));
     posesDpi_ = dpi;
+    posesScale_ = scale();
     const double cycle = kCycle[int(id_)];
     if (poses_.empty()) poses_.resize(std::size_t(std::max(1.0, std::round(cycle / kPoseStep))));
     const double step = cycle / double(poses_.size());
@@ -127,11 +126,16 @@ const PanelIcon::Pose& PanelIcon::keptPose(std::size_t index, double step) {
     return pose;
 }
 
+bool PanelIcon::posesFit(float dpi) const {
+    return posesWidth_ == int(std::ceil(width() * dpi)) &&
+           posesHeight_ == int(std::ceil(height() * dpi)) && posesDpi_ == dpi &&
+           posesScale_ == scale();
+}
+
 void PanelIcon::animate() {
     if (!active_) return;
-    const bool sameSize = posesWidth_ == int(std::ceil(width() * posesDpi_)) &&
-                          posesHeight_ == int(std::ceil(height() * posesDpi_));
-    if (poses_.empty() || posesDrawn_ < poses_.size() || !sameSize || sweep_.isEmpty()) {
+    if (poses_.empty() || posesDrawn_ < poses_.size() || !posesFit(dpiScale()) ||
+        sweep_.isEmpty()) {
         redraw();
         return;
     }

@@ -56,17 +56,20 @@ private:
     // The pose at `index` of the current size, drawn and kept when not kept yet.
     const Pose& keptPose(std::size_t index, double step);
     void clearPoses();
+    // Whether the kept poses were drawn at the icon's present size and scale.
+    [[nodiscard]] bool posesFit(float dpi) const;
 
     PanelId id_;
     bool active_ = false;
     Transition hover_{80};
-    std::vector<Pose> poses_; // all dropped on a new size
+    std::vector<Pose> poses_; // all dropped on a new size or scale
     std::size_t posesDrawn_ = 0;
     std::size_t fillCursor_ = 0; // where the search for a pose not yet kept goes on
     PixelBox sweep_;             // the boxes of the poses drawn so far, joined
     int posesWidth_ = 0;         // device pixels
     int posesHeight_ = 0;
     float posesDpi_ = 1;
+    float posesScale_ = 1;
 };
 
 } // namespace zorvalinth
