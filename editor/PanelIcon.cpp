@@ -1,6 +1,7 @@
 #include "editor/PanelIcon.h"
 
 #include "controls/EditorTheme.h"
+#include "platform/gui/graphics/clock.h"
 
 #include <algorithm>
 #include <array>
@@ -20,7 +21,9 @@ float frac(float x) {
 // Seconds after which each page's glyph shows the same pose again (the sines' own periods).
 constexpr double kTwoPi = 2 * std::numbers::pi;
 constexpr double kCycle[kPanelCount] = {kTwoPi / 1.6, kTwoPi / 2, 2, kTwoPi / 1.2, kTwoPi / 1.5};
-constexpr double kPoseStep = 0.033; // seconds: the editor's tick
+// Seconds: two of the editor's ticks. The glyphs move slowly (a pixel a step at most at 1x),
+// and every step shown costs the host's X server a picture.
+constexpr double kPoseStep = 0.066;
 
 } // namespace
 
@@ -58,6 +61,7 @@ void PanelIcon::setActive(bool active) {
 
 void PanelIcon::clearPoses() {
     poses_.clear();
+    shownPose_ = kNoPose;
     posesDrawn_ = 0;
     fillCursor_ = 0;
     sweep_ = {};
@@ -90,18 +94,16 @@ void PanelIcon::draw(kit::Canvas& canvas) {
 
 void PanelIcon::drawMovingGlyph(kit::Canvas& canvas) {
     const float dpi = canvas.dpiScale();
-    const int w = int(std::ceil(width() * dpi));
-    const int h = int(std::ceil(height() * dpi));
-    if (w != posesWidth_ || h != posesHeight_ || dpi != posesDpi_) clearPoses();
-    posesWidth_ = w;
-    posesHeight_ = h;
+    if (!posesFit(dpi)) clearPoses();
+    posesWidth_ = int(std::ceil(width() * dpi));
+    posesHeight_ = int(std::ceil(height() * dpi));
     posesDpi_ = dpi;
+    posesScale_ = scale();
     const double cycle = kCycle[int(id_)];
     if (poses_.empty()) poses_.resize(std::size_t(std::max(1.0, std::round(cycle / kPoseStep))));
     const double step = cycle / double(poses_.size());
-    const double t = canvas.time();
-    const auto index = std::size_t(std::fmod(std::floor(t / step), double(poses_.size())));
-    const Pose& pose = keptPose(index, step);
+    shownPose_ = poseAt(canvas.time());
+    const Pose& pose = keptPose(shownPose_, step);
     // One more pose each frame until all are kept: ticks that keep skipping a step (a tick a
     // little longer than the step) must not hold off the smaller redraws.
     while (posesDrawn_ < poses_.size() && poses_[fillCursor_].drawn)
@@ -127,14 +129,25 @@ const PanelIcon::Pose& PanelIcon::keptPose(std::size_t index, double step) {
     return pose;
 }
 
+bool PanelIcon::posesFit(float dpi) const {
+    return posesWidth_ == int(std::ceil(width() * dpi)) &&
+           posesHeight_ == int(std::ceil(height() * dpi)) && posesDpi_ == dpi &&
+           posesScale_ == scale();
+}
+
+std::size_t PanelIcon::poseAt(double seconds) const {
+    const double count = double(poses_.size());
+    return std::size_t(std::fmod(std::floor(seconds * count / kCycle[int(id_)]), count));
+}
+
 void PanelIcon::animate() {
     if (!active_) return;
-    const bool sameSize = posesWidth_ == int(std::ceil(width() * posesDpi_)) &&
-                          posesHeight_ == int(std::ceil(height() * posesDpi_));
-    if (poses_.empty() || posesDrawn_ < poses_.size() || !sameSize || sweep_.isEmpty()) {
+    if (poses_.empty() || posesDrawn_ < poses_.size() || !posesFit(dpiScale()) ||
+        sweep_.isEmpty()) {
         redraw();
         return;
     }
+    if (poseAt(double(kit::steadyNs()) * 1e-9) == shownPose_) return; // still the same step
     // Every pose lies in the box they sweep; a device pixel more on each side covers the
     // rounding of the icon's place to whole pixels.
     const float d = posesDpi_;

@@ -103,7 +103,8 @@ void FxInlineRadio::mouseDown(const kit::MouseEvent& event) {
 // ---- drawing helpers ----
 
 void drawDotGroupCaption(kit::Canvas& canvas, const DotGroup* group, const ParameterState* state,
-                         const char* caption, float scale, float dpiScale, bool reversed) {
+                         const char* caption, float scale, float dpiScale, bool reversed,
+                         float labelRoom) {
     if (!group || !group->isVisible()) return;
     const kit::Bounds g = group->bounds();
     const float s = scale;
@@ -114,7 +115,7 @@ void drawDotGroupCaption(kit::Canvas& canvas, const DotGroup* group, const Param
         const kit::Font font = makeFont(ovclap::FontWeight::Regular, 8 * s, dpiScale);
         canvas.setColor(kit::Color(kDotLabel));
         const float left = g.x + (DotGroup::kBand + 4) * s;
-        const float labelWidth = (54 - DotGroup::kBand - 4) * s;
+        const float labelWidth = labelRoom * s;
         for (int j = 0; j < shown; ++j) {
             // Reversed, dot j names choice c - 1 - j, which a group with more dots than
             // labels puts past the labels' end: that dot gets no label.

@@ -1,6 +1,7 @@
 // The small controls and drawing helpers only effect blocks use.
 #pragma once
 
+#include "controls/DotGroup.h"
 #include "controls/ScaledFrame.h"
 
 #include <functional>
@@ -9,7 +10,6 @@
 
 namespace zorvalinth {
 
-class DotGroup;
 struct ParameterState;
 
 // A power switch for a section inside a block (the phaser's two phasers). A press anywhere calls
@@ -57,11 +57,16 @@ private:
     std::function<void(kit::Canvas&, int, kit::Bounds)> glyphPainter_;
 };
 
+// Room (unscaled) for the labels beside a dot group: up to the next 54-unit column.
+inline constexpr float kDotLabelRoom = 54 - DotGroup::kBand - 4;
+
 // The choice labels beside a dot group's dots (label c - 1 - j beside dot j when `reversed`)
 // and its caption under it. Nothing for a missing or hidden group; labels are drawn only for
-// dots that have one.
+// dots that have one, each cut at `labelRoom` units from its left (a group with free columns
+// to its right may give it more room).
 void drawDotGroupCaption(kit::Canvas& canvas, const DotGroup* group, const ParameterState* state,
-                         const char* caption, float scale, float dpiScale, bool reversed);
+                         const char* caption, float scale, float dpiScale, bool reversed,
+                         float labelRoom = kDotLabelRoom);
 
 // Wave shapes for the phaser's sweep generators: 0 a square wave, any other a sine.
 void drawWaveGlyph(kit::Canvas& canvas, int index, kit::Bounds b, float stroke, float scale);

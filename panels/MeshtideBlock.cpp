@@ -124,8 +124,9 @@ void MeshtideBlock::draw(kit::Canvas& canvas) {
     FxBlock::draw(canvas);
     if (isFullyCollapsed()) return;
     const ModePage& page = modePage(shownMode());
+    // The second column is free beside the switch: "Ensemble" needs more than one.
     drawDotGroupCaption(canvas, toggle_.get(), state(page.switchParam), page.switchCaption, scale(),
-                        dpiScale(), false);
+                        dpiScale(), false, kDotLabelRoom + kColumnPitch);
     for (const auto& knob : knobs_)
         drawKnobHighlight(canvas, knob.get());
 }

@@ -152,6 +152,10 @@ bool ZorvalinthPlugin::activate(double hostRate, uint32_t /*minFrames*/, uint32_
     activeOversampling_ = controller_.oversamplingFactor();
     meters_.sampleRate.store(sampleRate_, std::memory_order_relaxed);
     meters_.reset();
+    // The engine starts without a voice: keys held by host and MIDI notes no longer sound, the
+    // editor's own are struck again.
+    midiActivity_.clearHeldKeys();
+    restrikeUiNotes_ = true;
     maxFrames_ = maxFrames;
     controlPhase_ = 0;
     scratchLeft_.assign(maxFrames, 0.0f);
@@ -178,6 +182,7 @@ bool ZorvalinthPlugin::startProcessing() noexcept {
 void ZorvalinthPlugin::reset() noexcept {
     engine_.reset();
     midiActivity_.clearHeldKeys();
+    restrikeUiNotes_ = true;
     resetControlAndEffects();
     swapFade_.restart();
 }

@@ -168,6 +168,7 @@ private:
     void handleControlChange(int port, int channel, int cc, int data) noexcept;
     void handlePressure(int port, int channel, int key, float value, bool perNote) noexcept;
     void drainUiNotes() noexcept;
+    void startUiNote(int key, float velocity, bool mpe) noexcept;
     [[nodiscard]] bool isMpeChannel(int channel) const noexcept;
     void sendChannelExpressions(int noteId, int port, int channel, int key) noexcept;
     void forgetChannelExpressions(int channel) noexcept;
@@ -189,6 +190,13 @@ private:
     MeterSource meters_;
     MidiActivity midiActivity_;
     UiNoteQueue noteQueue_;
+    // The editor's notes the engine holds, with their velocities. The engine drops every voice
+    // when it is activated again (a device that stopped and came back) or reset; these are
+    // struck again at the next process, so that the keys the editor shows held keep sounding.
+    // Audio thread, and activate while nothing processes.
+    std::array<bool, 128> uiHeld_{};
+    std::array<float, 128> uiVelocity_{};
+    bool restrikeUiNotes_ = false;
     MidiFilter midiFilter_;
     MtsTuning mtsTuning_;
     dsp::EngineController controller_;

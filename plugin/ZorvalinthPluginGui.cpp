@@ -302,6 +302,8 @@ void ZorvalinthPluginGui::requestEditorResize() {
 
 void ZorvalinthPluginGui::saveSize(int width, int height) {
     ovclap::Globals& settings = plugin_.settings();
+    // Kept on the shape and within the limits: the next editor opens at what is stored here.
+    if (width > 0 && height > 0) constrainSize(width, height);
     settings.setUiSize(width, height);
     settings.setInt("uiScale", roundToInt(editorScale_ * 100.0));
 }

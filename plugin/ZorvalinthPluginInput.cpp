@@ -229,19 +229,34 @@ void ZorvalinthPlugin::handleControlChange(int port, int ch, int cc, int data) n
     }
 }
 
+void ZorvalinthPlugin::startUiNote(int key, float velocity, bool mpe) noexcept {
+    engine_.noteOn(kWildcard, 0, 0, key, velocity);
+    if (mpe) // the new note starts with a centred slide
+        engine_.noteExpression(kWildcard, 0, 0, key, kindOf(ExpressionKind::Slide), 0.0f);
+}
+
 void ZorvalinthPlugin::drainUiNotes() noexcept {
     const bool mpe = controller_.mpeEnabled();
+    if (restrikeUiNotes_) {
+        restrikeUiNotes_ = false;
+        for (int key = 0; key < int(uiHeld_.size()); ++key)
+            if (uiHeld_[size_t(key)]) startUiNote(key, uiVelocity_[size_t(key)], mpe);
+    }
     UiNoteQueue::Message m;
     while (noteQueue_.pop(m)) {
         const int key = m.key;
+        const bool tracked = key < int(uiHeld_.size());
         switch (m.kind) {
         case UiNoteQueue::NoteOn:
-            engine_.noteOn(kWildcard, 0, 0, key, m.value);
-            if (mpe) // the new note starts with a centred slide
-                engine_.noteExpression(kWildcard, 0, 0, key, kindOf(ExpressionKind::Slide), 0.0f);
+            startUiNote(key, m.value, mpe);
             MidiActivity::count(midiActivity_.noteOnCount);
+            if (tracked) {
+                uiHeld_[size_t(key)] = true;
+                uiVelocity_[size_t(key)] = m.value;
+            }
             break;
         case UiNoteQueue::NoteOff: {
+            if (tracked) uiHeld_[size_t(key)] = false;
             // A touch that bent the pitch releases its voice at the pitch it had.
             const bool carriedX = m.value != 0.0f; // NaN counts as carried
             const double pitchOffset = carriedX && !mpe ? 2.0 * controller_.pitchBend() : 0.0;

@@ -55,6 +55,7 @@ void DetailColumn::show(const PresetEntry* preset, const PresetFolder* folder) {
     loadBanner(folder ? folder->banner : std::filesystem::path());
     authorField_.setText(meta_.author);
     notesField_.setText(meta_.notes);
+    notesField_.moveCaretToStart(); // a shown note reads from its first line
     authorField_.setVisible(preset != nullptr);
     notesField_.setVisible(preset != nullptr);
     resized();

@@ -14,16 +14,28 @@ knoby=${5:-210}
 width=$((1080 * scale))
 height=$((750 * scale))
 
-Xvfb -displayfd 3 -screen 0 $((width + 100))x$((height + 100))x24 -nolisten tcp 3>/tmp/editor-cpu.$$ &
+work=$(mktemp -d)
+# -noreset: the server must keep the resources xprop sets after xprop disconnects.
+Xvfb -displayfd 3 -screen 0 $((width + 100))x$((height + 100))x24 -nolisten tcp -noreset \
+    3>"$work/display" &
 xvfb=$!
-trap 'kill $host 2>/dev/null; kill $xvfb 2>/dev/null; rm -f /tmp/editor-cpu.$$' EXIT
-while [ ! -s /tmp/editor-cpu.$$ ]; do sleep 0.1; done
-export DISPLAY=":$(cat /tmp/editor-cpu.$$)"
+trap 'kill $host 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+while [ ! -s "$work/display" ]; do sleep 0.1; done
+export DISPLAY=":$(cat "$work/display")"
 xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi: $((96 * scale))"
 
-"$build/zv-host" "$build/Zorvalinth.clap" --editor --editor-size "${width}x${height}" >/dev/null &
+# Settings of its own, so that no stored size or scale from another run changes what is measured.
+XDG_DATA_HOME="$work" "$build/zv-host" "$build/Zorvalinth.clap" --editor \
+    --editor-size "${width}x${height}" >/dev/null &
 host=$!
 sleep 5 # opened and settled
+editor=$(xdotool search --name Zorvalinth | tail -1)
+size=$(xdotool getwindowgeometry "$editor" | awk '/Geometry/ {print $2}')
+echo "editor window: $size pixels"
+if [ "$size" != "${width}x${height}" ]; then
+    echo "the editor is not at ${scale}x (${width}x${height} expected)" >&2
+    exit 1
+fi
 
 ticks() { awk '{print $14 + $15}' "/proc/$host/stat"; }
 share() { # ticks before, ticks after, seconds

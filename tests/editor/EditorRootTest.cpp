@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 
 namespace {
@@ -234,6 +235,53 @@ TEST(EditorRoot, GripDragAsksForTheWidthOfTheDrag) {
     editor->handleMouseMove({corner.x + 10, corner.y + 10});
     EXPECT_EQ(editor->width(), 1092.0f) << "1080 + trunc(14.4), down to a multiple of 4";
     editor->handleMouseUp({corner.x + 10, corner.y + 10});
+}
+
+// A host resizing step by step, a display scale that changes and pages that animate, in any
+// order between two paints: sizes come and go, and some return to the size the picture already
+// has. Whatever was asked for at one size must never be drawn at another.
+TEST(EditorRoot, AnySequenceOfSizesAndScalesDrawsOnlyInsideThePicture) {
+    zvtest::EditorObjects o;
+    const auto editor = o.makeEditor();
+    std::mt19937 random(64);
+    const auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    constexpr float kScales[] = {1.0f, 1.25f, 1.5f, 2.0f};
+    kit::Bitmap picture;
+    (void)editor->drawPending(picture);
+    for (int paint = 0; paint < 60; ++paint) {
+        for (int change = pick(1, 4); change > 0; --change) {
+            switch (pick(0, 4)) {
+            case 0: // a step of a drag, either way
+                editor->resizeFromGrip(pick(500, 1400));
+                break;
+            case 1: { // back to the size the picture has
+                const float dpi = editor->dpiScale();
+                editor->setBounds(0, 0, float(picture.width()) / dpi,
+                                  float(picture.height()) / dpi);
+                break;
+            }
+            case 2:
+                editor->setDpiScale(kScales[pick(0, 3)]);
+                break;
+            case 3:
+                editor->setPage(pick(0, zorvalinth::kPanelCount - 1));
+                break;
+            default:
+                editor->timerCallback();
+                break;
+            }
+        }
+        for (const kit::PixelRect& r : editor->drawPending(picture)) {
+            ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.right() <= picture.width() &&
+                        r.bottom() <= picture.height())
+                << "paint " << paint << ": " << r.x << "," << r.y << " " << r.width << "x"
+                << r.height << " in " << picture.width() << "x" << picture.height();
+        }
+        ASSERT_EQ(picture.width(), editor->deviceWidth()) << paint;
+        ASSERT_EQ(picture.height(), editor->deviceHeight()) << paint;
+    }
 }
 
 TEST(EditorRoot, DestructionTurnsTheAliveTokenOff) {

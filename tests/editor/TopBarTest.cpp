@@ -241,7 +241,8 @@ TEST_F(TopBarFixture, TheMovingGlyphFollowsAScaleChange) {
 }
 
 // Once a full cycle's poses are kept, a tick redraws only the box the glyph sweeps, inside the
-// icon, and the window still shows what drawing everything at that moment shows, at both scales.
+// icon, and only when the glyph steps on (every other tick); the window still shows what drawing
+// everything at that moment shows, at both scales.
 TEST_F(TopBarFixture, TicksAfterAFullCycleRedrawTheSweptBoxAndShowTheSameAsAFullDrawing) {
     for (const int scale : {1, 2}) {
         root.setBounds(0, 0, 1080, 56);
@@ -251,12 +252,13 @@ TEST_F(TopBarFixture, TicksAfterAFullCycleRedrawTheSweptBoxAndShowTheSameAsAFull
             kit::Bitmap screen = root.renderToBitmap();
             (void)root.drawPending(screen);
             const int iconLeft = (215 + 38 * page) * scale, iconTop = 13 * scale;
+            int frames = 0;
             for (int tick = 0; tick < 200; ++tick) { // 6.6 s: longer than any cycle
                 clock.advanceMs(33);
                 bar.animate();
                 const std::vector<kit::PixelRect> sent = root.drawPending(screen);
                 if (tick < 180) continue;
-                ASSERT_FALSE(sent.empty()) << "page " << page;
+                frames += !sent.empty();
                 for (const kit::PixelRect& r : sent) {
                     EXPECT_GE(r.x, iconLeft) << "page " << page << " scale " << scale;
                     EXPECT_GE(r.y, iconTop);
@@ -265,6 +267,8 @@ TEST_F(TopBarFixture, TicksAfterAFullCycleRedrawTheSweptBoxAndShowTheSameAsAFull
                     EXPECT_LT(r.width * r.height, 30 * 30 * scale * scale);
                 }
             }
+            EXPECT_GE(frames, 9) << "page " << page << ": a step is two ticks";
+            EXPECT_LE(frames, 11) << "page " << page;
             const kit::Bitmap full = root.renderToBitmap();
             int differing = 0;
             for (int y = 0; y < full.height(); ++y)

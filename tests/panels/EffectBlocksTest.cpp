@@ -2,6 +2,7 @@
 // switches writes.
 
 #include "controls/DotGroup.h"
+#include "controls/EditorFonts.h"
 #include "controls/PillButton.h"
 #include "core/MeterSource.h"
 #include "core/ParameterIds.h"
@@ -15,9 +16,11 @@
 #include "panels/SwirlaneBlock.h"
 #include "platform/gui/graphics/clock.h"
 #include "platform/gui/ui/event_timer.h"
+#include "platform/gui/ui/frame_renderer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <memory>
@@ -169,6 +172,56 @@ TEST(MeshtideBlock, EachModePageShowsTheParametersOfItsMode) {
         EXPECT_EQ(block->toggle().selected(), 1) << "the switch shows its own mode's value";
         block->toggle().onSelect(0);
         EXPECT_EQ(rig.find(page.switchId)->plain(), 0.0);
+    }
+}
+
+// The switch's labels beside its dots are drawn whole, "Ensemble" the longest of them, at the
+// editor's default size and at 2x: each label's ink reaches as far right as the same word drawn
+// alone in an unbounded box.
+TEST(MeshtideBlock, SwitchLabelsAreDrawnWhole) {
+    // The rightmost column in rows [top, bottom) where `inked` holds.
+    const auto inkRight = [](const kit::Bitmap& picture, int top, int bottom, auto inked) {
+        int right = -1;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (inked(picture.pixel(x, y), x, y)) right = std::max(right, x);
+        return right;
+    };
+    for (const float dpi : {1.0f, 2.0f}) {
+        for (int mode = 0; mode < MeshtideBlock::kModes; ++mode) {
+            ParameterRig rig;
+            setPlain(rig, param::kMesqMode, mode);
+            auto block = makeBlock<MeshtideBlock>(rig, 3);
+            const kit::Bitmap shot = kit::renderFrame(*block, block->width(), block->height(), dpi);
+            const DotGroup& toggle = block->toggle();
+            const ParameterState& state = *rig.find(MeshtideBlock::modePage(mode).switchParam);
+            const kit::Font font = makeFont(ovclap::FontWeight::Regular, 8, dpi);
+            const float left = toggle.x() + DotGroup::kBand + 4;
+            for (int j = 0; j < 2; ++j) {
+                const std::string& label = state.descriptor->choices[std::size_t(j)];
+                SCOPED_TRACE(label + " at " + std::to_string(dpi) + "x");
+                const float y = toggle.y() + 16 * float(j);
+                kit::Bitmap alone(shot.width(), shot.height());
+                kit::Canvas canvas(alone, dpi);
+                canvas.setColor(kit::Color(0xffffffffu));
+                canvas.text(label, font, kit::Justification::Left, left, y, 1000, 16);
+                const int top = int(y * dpi);
+                const int bottom = int((y + 16) * dpi);
+                // More than half covered: opaque white in the word alone; in the block, the
+                // labels' 60 % white over the body colour left of the word.
+                const int whole = inkRight(
+                    alone, top, bottom, [](std::uint32_t p, int, int) { return (p >> 24) > 0x80; });
+                const auto body = [&](int row) {
+                    return (shot.pixel(int(left * dpi) - 2, row) >> 8) & 0xff;
+                };
+                const int drawn = inkRight(shot, top, bottom, [&](std::uint32_t p, int x, int row) {
+                    const std::uint32_t b = body(row);
+                    return x >= int(left * dpi) && ((p >> 8) & 0xff) > b + (0xff - b) * 3 / 10;
+                });
+                ASSERT_GT(whole, 0);
+                EXPECT_EQ(drawn, whole);
+            }
+        }
     }
 }
 

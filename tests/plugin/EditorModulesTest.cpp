@@ -96,6 +96,53 @@ TEST_F(EditorModules, TheScreenKeyboardSoundsInTheNextBlockAndStopsWithTheEditor
     EXPECT_LT(peak(p), 1e-4f) << "no stuck note once the editor is gone";
 }
 
+// A device that stops and comes back (the plug-in deactivated and activated again) or a host's
+// reset drops every voice: the keys the keyboard shows held must sound again, those held by MIDI
+// notes that are gone must show released.
+TEST_F(EditorModules, KeysShownHeldSoundAgainAfterTheEngineRestarts) {
+    KeyboardModule& keys = *editor().keyboardModule();
+    const kit::Point latch =
+        kit::Point{keys.latchBounds().x + 4, keys.latchBounds().y + 4} + keys.positionInWindow();
+    const kit::Point key = keyPoint(60);
+    const auto click = [&](kit::Point at) {
+        editor().handleMouseDown(at);
+        editor().handleMouseUp(at);
+    };
+    const auto record = [&] {
+        std::vector<float> out;
+        for (int i = 0; i < 8; ++i) {
+            p.run(kBlock);
+            out.insert(out.end(), p.buffers[0].begin(), p.buffers[0].end());
+        }
+        return out;
+    };
+    click(latch);
+    click(key);
+    const std::vector<float> struck = record();
+    ASSERT_GT(*std::max_element(struck.begin(), struck.end()), 1e-3f);
+
+    p.reactivate(48000.0, kBlock);
+    EXPECT_EQ(record(), struck) << "struck again, once, as it was struck at first";
+    p.plugin->reset(p.plugin);
+    runFor(2);
+    EXPECT_GT(peak(p), 1e-3f) << "and after a reset";
+    EXPECT_TRUE(keys.keyLit(60));
+
+    zvtest::PluginHarness::Events midiNote;
+    midiNote.add(clap::helpers::midiEvent(0, 0x90, 64, 100));
+    p.run(kBlock, midiNote);
+    editor().timerCallback();
+    EXPECT_TRUE(keys.keyLit(64));
+    p.reactivate(48000.0, kBlock);
+    editor().timerCallback();
+    EXPECT_FALSE(keys.keyLit(64)) << "the engine holds it no more";
+    EXPECT_TRUE(keys.keyLit(60));
+
+    click(key); // latched: struck again, it stops
+    runFor(600);
+    EXPECT_LT(peak(p), 1e-4f) << "no voice left behind";
+}
+
 TEST_F(EditorModules, AnAttackDraggedOnScreenRendersAsTheSameValueFromTheHost) {
     EnvelopeModule* env = nullptr;
     for (const auto& m : editor().strip().modules())

@@ -142,6 +142,22 @@ TEST(PluginGui, NonPositiveSizesAreNeverStored) {
     EXPECT_EQ(p.object->settings().getInt("uiWidth", -1), -1);
 }
 
+// A host that sets a size it never adjusted: what is stored is a size the editor can open at.
+TEST(PluginGui, StoredSizesKeepTheShapeAndTheLimits) {
+    zvtest::ScopedDataHome home;
+    Instance p;
+    ASSERT_TRUE(p.create());
+    const struct {
+        uint32_t width, height;
+        int storedWidth, storedHeight;
+    } cases[] = {{9000, 6000, 2000, 1389}, {300, 200, 500, 347}, {1080, 900, 1296, 900}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(p.gui->set_size(p.plugin(), c.width, c.height));
+        EXPECT_EQ(p.object->settings().getInt("uiWidth", 0), c.storedWidth) << c.width;
+        EXPECT_EQ(p.object->settings().getInt("uiHeight", 0), c.storedHeight) << c.width;
+    }
+}
+
 TEST(PluginGui, HostWithoutMainLoopHooksGetsNoEditorAndOneLogLine) {
     zvtest::ScopedDataHome home;
     for (const bool timers : {false, true}) {

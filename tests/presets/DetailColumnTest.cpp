@@ -6,6 +6,7 @@
 #include "platform/gui/ui/frame_renderer.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -110,6 +111,32 @@ TEST_F(DetailFixture, ShowsMetadataAndCommitsOnlyChangedEdits) {
     EXPECT_EQ(writes.back(), "/lib/A.ovpreset");
     EXPECT_EQ(files["/lib/A.ovpreset"].notes, "dark");
     EXPECT_EQ(column.authorField().text(), "Bo");
+}
+
+// Notes longer than their box open at their first line, drawn where a one-line note is.
+TEST_F(DetailFixture, LongNotesOpenAtTheirFirstLine) {
+    std::string lines = "First line";
+    for (int i = 2; i <= 12; ++i)
+        lines += "\nLine " + std::to_string(i);
+    files["/lib/Long.ovpreset"] = {"Long", "", lines, {}};
+    files["/lib/Short.ovpreset"] = {"Short", "", "First line", {}};
+    PresetEntry longNotes{"Long", "/lib/Long.ovpreset"};
+    PresetEntry shortNotes{"Short", "/lib/Short.ovpreset"};
+    const auto notesTop = [&](const PresetEntry& preset) {
+        column.show(&preset, nullptr);
+        kit::TextEditor& field = column.notesField();
+        const kit::Bitmap shot = kit::renderFrame(field, field.width(), field.height());
+        // The first line's band: the rows of one line height from the field's top.
+        const int band = int(field.font().lineHeight());
+        std::vector<std::uint32_t> rows;
+        for (int y = 0; y < band; ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                rows.push_back(shot.pixel(x, y));
+        return rows;
+    };
+    const std::vector<std::uint32_t> one = notesTop(shortNotes);
+    EXPECT_TRUE(std::any_of(one.begin(), one.end(), [](std::uint32_t p) { return p != 0; }));
+    EXPECT_EQ(notesTop(longNotes), one);
 }
 
 TEST_F(DetailFixture, FolderOnlyShowsTheBannerAndIgnoresTheMouse) {

@@ -76,16 +76,31 @@ void ApplicationEditor::setWindowPort(WindowPort* port) {
 }
 
 void ApplicationEditor::invalidateArea(const Bounds& windowArea) {
-    const float dpi = dpiScale();
-    const int left = std::max(0, int(std::floor(windowArea.x * dpi)));
-    const int top = std::max(0, int(std::floor(windowArea.y * dpi)));
-    const int right = std::min(deviceWidth(), int(std::ceil(windowArea.right() * dpi)));
-    const int bottom = std::min(deviceHeight(), int(std::ceil(windowArea.bottom() * dpi)));
-    const PixelRect rect{left, top, right - left, bottom - top};
-    if (rect.isEmpty()) return;
     const bool wasIdle = pending_.isEmpty();
-    pending_.add(rect);
-    if (wasIdle && port_) port_->redrawRequested();
+    if (!pendingAtDeviceSize()) {
+        forgetPendingAreas();
+    } else {
+        const float dpi = dpiScale();
+        const int left = int(std::floor(windowArea.x * dpi));
+        const int top = int(std::floor(windowArea.y * dpi));
+        const int right = int(std::ceil(windowArea.right() * dpi));
+        const int bottom = int(std::ceil(windowArea.bottom() * dpi));
+        pending_.add(PixelRect{left, top, right - left, bottom - top}.clippedTo(pendingWidth_,
+                                                                                pendingHeight_));
+    }
+    if (wasIdle && !pending_.isEmpty() && port_) port_->redrawRequested();
+}
+
+bool ApplicationEditor::pendingAtDeviceSize() const {
+    return pendingWidth_ == deviceWidth() && pendingHeight_ == deviceHeight();
+}
+
+void ApplicationEditor::forgetPendingAreas() {
+    // Areas gathered at another size may reach past this one; a new size is drawn whole anyway.
+    pendingWidth_ = deviceWidth();
+    pendingHeight_ = deviceHeight();
+    pending_.clear();
+    pending_.add({0, 0, pendingWidth_, pendingHeight_});
 }
 
 void ApplicationEditor::drawRect(Bitmap& target, Canvas& canvas, const PixelRect& rect) {
@@ -105,18 +120,25 @@ std::vector<PixelRect> ApplicationEditor::drawPending(Bitmap& target) {
     const int h = deviceHeight();
     if (target.width() != w || target.height() != h) {
         target = Bitmap(w, h);
-        pending_.clear();
-        pending_.add({0, 0, w, h});
+        forgetPendingAreas();
+    } else if (!pendingAtDeviceSize()) {
+        forgetPendingAreas();
     }
     // Requests made while drawing belong to the next frame.
-    const std::vector<PixelRect> rects = pending_.rects();
+    const std::vector<PixelRect> asked = pending_.rects();
     pending_.clear();
-    if (rects.empty() || target.isEmpty()) return {};
+    if (asked.empty() || target.isEmpty()) return {};
     Canvas canvas(target, dpiScale());
     canvas.setTime(double(steadyNs()) * 1e-9);
-    for (const PixelRect& rect : rects)
-        drawRect(target, canvas, rect);
-    return rects;
+    std::vector<PixelRect> drawn;
+    for (const PixelRect& rect : asked) {
+        // Cut to the target it is drawn into, whatever size it was asked at.
+        const PixelRect inside = rect.clippedTo(target.width(), target.height());
+        if (inside.isEmpty()) continue;
+        drawRect(target, canvas, inside);
+        drawn.push_back(inside);
+    }
+    return drawn;
 }
 
 Bitmap ApplicationEditor::renderToBitmap() {

@@ -46,7 +46,8 @@ public:
     /// Colour laid under the frames wherever they are drawn again (transparent by default).
     void setBackground(Color color);
     /// Draws everything asked for since the last call into `target`; a target of another size
-    /// is first resized to the device size and drawn whole. Returns the device rectangles drawn.
+    /// is first resized to the device size and drawn whole, and so is everything after a size
+    /// change. Nothing is drawn outside the target. Returns the device rectangles drawn.
     std::vector<PixelRect> drawPending(Bitmap& target);
     /// The whole tree drawn into a new bitmap of the device size.
     [[nodiscard]] Bitmap renderToBitmap();
@@ -74,10 +75,16 @@ private:
     [[nodiscard]] std::string readClipboard() override;
     void writeClipboard(const std::string& text) override;
 
+    /// Whether the pending areas were gathered at the present device size.
+    [[nodiscard]] bool pendingAtDeviceSize() const;
+    /// Drops the pending areas and asks for the whole device size instead.
+    void forgetPendingAreas();
     void drawRect(Bitmap& target, Canvas& canvas, const PixelRect& rect);
 
     EventRouter router_{*this};
     RedrawRegion pending_;
+    int pendingWidth_ = 0; // the device size pending_ was gathered at
+    int pendingHeight_ = 0;
     WindowPort* port_ = nullptr;
     Color background_;
     MouseCursor cursor_ = MouseCursor::Arrow;

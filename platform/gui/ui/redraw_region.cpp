@@ -18,6 +18,15 @@ PixelRect unite(const PixelRect& a, const PixelRect& b) {
 
 } // namespace
 
+PixelRect PixelRect::clippedTo(int areaWidth, int areaHeight) const {
+    const int left = std::max(x, 0);
+    const int top = std::max(y, 0);
+    const int r = std::min(right(), areaWidth);
+    const int b = std::min(bottom(), areaHeight);
+    if (r <= left || b <= top) return {};
+    return {left, top, r - left, b - top};
+}
+
 void RedrawRegion::add(PixelRect rect) {
     if (rect.isEmpty()) return;
     // A merged rectangle can now meet others: keep merging until it stands alone.

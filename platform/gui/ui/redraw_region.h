@@ -15,6 +15,8 @@ struct PixelRect {
     [[nodiscard]] bool isEmpty() const { return width <= 0 || height <= 0; }
     [[nodiscard]] int right() const { return x + width; }
     [[nodiscard]] int bottom() const { return y + height; }
+    /// The part inside (0, 0, width, height); empty when none.
+    [[nodiscard]] PixelRect clippedTo(int areaWidth, int areaHeight) const;
     bool operator==(const PixelRect&) const = default;
 };
 

@@ -80,6 +80,10 @@ void TextEditor::selectAll() {
     redraw();
 }
 
+void TextEditor::moveCaretToStart() {
+    moveCaret(0, false);
+}
+
 void TextEditor::moveCaretToEnd() {
     moveCaret(int(text_.size()), false);
 }

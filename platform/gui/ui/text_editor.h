@@ -43,6 +43,7 @@ public:
     void setSelectAllOnFocus(bool select) { selectAllOnFocus_ = select; }
 
     void selectAll();
+    void moveCaretToStart();
     void moveCaretToEnd();
     [[nodiscard]] int caretPosition() const { return caret_; }
     [[nodiscard]] int selectionStart() const { return std::min(caret_, anchor_); }

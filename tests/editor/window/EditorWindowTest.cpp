@@ -19,6 +19,8 @@
 #include <poll.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
@@ -185,6 +187,109 @@ TEST_F(EditorWindow, EmbedsAsANamedChildThatDrawsAndTakesAClick) {
     EXPECT_TRUE(host->timers.empty());
     EXPECT_TRUE(host->fds.empty());
     EXPECT_TRUE(children().empty()) << "the child window is gone";
+}
+
+// A host that follows the editor's wishes as a desktop host does: it resizes its own window to
+// each size asked for and gives it to the editor, and when its window reports a size (which may
+// be one the editor has left since) it lets the editor adjust that size and sets it.
+class ResizingHost {
+public:
+    struct Parts {
+        Display* display;
+        Window parent;
+        zvtest::FakeHost* host;
+        const clap_plugin_t* plugin;
+        const clap_plugin_gui_t* gui;
+    };
+    explicit ResizingHost(Parts parts) : parts_(parts) {
+        XSelectInput(parts_.display, parts_.parent, StructureNotifyMask);
+    }
+
+    void serve() {
+        auto& calls = parts_.host->calls;
+        for (; seen_ < calls.size(); ++seen_) {
+            unsigned w = 0;
+            unsigned h = 0;
+            if (std::sscanf(calls[seen_].c_str(), "gui.request_resize %ux%u", &w, &h) != 2)
+                continue;
+            XResizeWindow(parts_.display, parts_.parent, w, h);
+            parts_.gui->set_size(parts_.plugin, w, h);
+        }
+        XEvent event;
+        while (XCheckTypedWindowEvent(parts_.display, parts_.parent, ConfigureNotify, &event)) {
+            uint32_t w = uint32_t(event.xconfigure.width);
+            uint32_t h = uint32_t(event.xconfigure.height);
+            uint32_t cw = 0;
+            uint32_t ch = 0;
+            parts_.gui->get_size(parts_.plugin, &cw, &ch);
+            if ((w != cw || h != ch) && parts_.gui->adjust_size(parts_.plugin, &w, &h) &&
+                parts_.gui->set_size(parts_.plugin, w, h) &&
+                (w != uint32_t(event.xconfigure.width) || h != uint32_t(event.xconfigure.height)))
+                XResizeWindow(parts_.display, parts_.parent, w, h);
+        }
+        XFlush(parts_.display);
+    }
+
+private:
+    Parts parts_;
+    std::size_t seen_ = 0;
+};
+
+TEST_F(EditorWindow, GripDragsGrowingAndShrinkingWhileTheHostAdjustsKeepTheEditorWhole) {
+    ASSERT_TRUE(open());
+    const Window child = children().at(0);
+    ASSERT_TRUE(pumpUntil([&] { return pixelOf(child, 540, 300) == 0x0d0d07u; }));
+    ResizingHost resizing({display, parent, host.get(), plugin, gui});
+    const auto pumpFor = [&](int ms) {
+        const std::int64_t until = nowMs() + ms;
+        pumpUntil([&] {
+            resizing.serve();
+            return nowMs() >= until;
+        });
+    };
+    // Mouse steps out and back past the start, then out again, as a hand does.
+    const int steps[] = {18, 24, 30, 36, 30, 12, -12, -30, -48, -60, -48, -24, 0, 24, 48, 60};
+    for (int drag = 0; drag < 6; ++drag) {
+        uint32_t w = 0;
+        uint32_t h = 0;
+        ASSERT_TRUE(gui->get_size(plugin, &w, &h));
+        const int gx = int(w) - 8;
+        const int gy = int(h) - 8;
+        const int sign = drag % 2 == 0 ? 1 : -1;
+        send(child, ButtonPress, gx, gy, 0);
+        for (const int d : steps) {
+            send(child, MotionNotify, gx + sign * d, gy + sign * d / 3, Button1Mask);
+            pumpFor(12);
+        }
+        send(child, ButtonRelease, gx + sign * steps[15], gy + sign * steps[15] / 3, Button1Mask);
+        pumpFor(150);
+    }
+
+    // Settled: the host's window, the editor's and what is saved agree on a size of its shape.
+    uint32_t w = 0;
+    uint32_t h = 0;
+    ASSERT_TRUE(pumpUntil([&] {
+        resizing.serve();
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, child, &attributes);
+        return gui->get_size(plugin, &w, &h) && attributes.width == int(w) &&
+               attributes.height == int(h);
+    }));
+    // The grip keeps the integer part of the height, the host's adjustment rounds it.
+    EXPECT_NEAR(double(h), w / (1080.0 / 750.0), 1.0) << w;
+    EXPECT_GE(w, 500u);
+    EXPECT_LE(w, 2000u);
+    EXPECT_EQ(object->settings().getInt("uiWidth", 0), int(w)) << "stored, on the shape";
+    EXPECT_EQ(object->settings().getInt("uiHeight", 0), int(std::lround(w / (1080.0 / 750.0))));
+    // The editor's background at the lower edge and the grip's dots in its corner, not the
+    // window's own background where the picture stopped short.
+    const auto drawnWhole = [&] {
+        const std::uint32_t grip = pixelOf(child, int(w) - 10, int(h) - 10);
+        return pixelOf(child, int(w) / 2, int(h) - 3) == 0x0d0d07u && grip != 0x0d0d07u &&
+               grip != 0x202020u;
+    };
+    EXPECT_TRUE(pumpUntil(drawnWhole)) << w << " x " << h;
+    gui->destroy(plugin);
 }
 
 TEST_F(EditorWindow, AKnobDraggedWithTheMouseReachesTheHostAsOneGesture) {

@@ -250,8 +250,10 @@ void X11Window::applyBackground() {
 void X11Window::resize(int width, int height) {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    if (width != width_ || height != height_)
+    if (width != width_ || height != height_) {
+        resizeRequest_ = NextRequest(display_);
         XResizeWindow(display_, window_, unsigned(width), unsigned(height));
+    }
     width_ = width;
     height_ = height;
     owner_.setBounds(0, 0, float(width_) / scale_, float(height_) / scale_);
@@ -341,6 +343,9 @@ void X11Window::handle(XEvent& event) {
 
 void X11Window::handleConfigure(const XConfigureEvent& event) {
     if (event.window != window_ || (event.width == width_ && event.height == height_)) return;
+    // A size the server gave before our latest resize was done with: taking it would bounce the
+    // frames back to a size they have left (every step of a grip drag), then forward again.
+    if (event.serial < resizeRequest_) return;
     width_ = event.width;
     height_ = event.height;
     owner_.setBounds(0, 0, float(width_) / scale_, float(height_) / scale_);

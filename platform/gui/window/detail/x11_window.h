@@ -112,6 +112,7 @@ private:
     std::int64_t lastPaintNs_ = 0; // kit clock
     bool closeRequested_ = false;
     unsigned long flushedRequest_ = 0;
+    unsigned long resizeRequest_ = 0; // the serial of our latest resize of the window
 
     std::array<Cursor, 6> cursors_{};
     Cursor invisibleCursor_ = 0;

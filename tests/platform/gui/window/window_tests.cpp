@@ -24,6 +24,14 @@ namespace {
 using test::EventLog;
 using test::RecordingFrame;
 
+// A window that notes every width its frames take.
+class LoggingWindow : public ApplicationWindow {
+public:
+    using ApplicationWindow::ApplicationWindow;
+    std::vector<float> widths;
+    void resized() override { widths.push_back(width()); }
+};
+
 // The test's own connection plays the host: it owns the parent window and sends events.
 class WindowTest : public ::testing::Test {
 protected:
@@ -48,8 +56,8 @@ protected:
 
     // Pumps the kit window until `done` or twenty seconds have passed: what is awaited comes in
     // milliseconds, the margin is for a busy machine.
-    bool pumpUntil(const std::function<bool()>& done) {
-        const std::int64_t deadline = steadyMs() + 20'000;
+    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 20'000) {
+        const std::int64_t deadline = steadyMs() + timeoutMs;
         while (steadyMs() < deadline) {
             window.processPendingEvents();
             window.timerTick();
@@ -99,7 +107,7 @@ protected:
     Window root = 0;
     Window parent = 0;
     EventLog log;
-    ApplicationWindow window{"plugin"};
+    LoggingWindow window{"plugin"};
     RecordingFrame button{"button", log, {50, 50, 100, 60}};
 };
 
@@ -204,6 +212,30 @@ TEST_F(WindowTest, DisplayScaleComesFromXftDpiAndHostResizesFollow) {
     }));
     ASSERT_TRUE(waitUntilViewable());
     EXPECT_TRUE(pumpUntil([&] { return serverPixel(200, 160) == 0xffffff; })); // drawn at 2x
+}
+
+// Resizes in a row (a grip drag) leave their sizes' notices queued behind them: the frames go
+// from size to size forward and never back to one they left. Another client's resize of the
+// window later is still followed.
+TEST_F(WindowTest, QueuedNoticesOfEarlierSizesDoNotBounceTheFramesBack) {
+    ASSERT_TRUE(window.attachToParent(parent));
+    ASSERT_TRUE(waitUntilViewable());
+    const auto windowWidth = [&] {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, Window(window.nativeHandle()), &attributes);
+        return attributes.width;
+    };
+    window.widths.clear();
+    for (const int width : {320, 340, 360, 380})
+        window.setNativeSize(width, 200);
+    XSync(display, False);
+    ASSERT_TRUE(pumpUntil([&] { return windowWidth() == 380; }));
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(window.widths, (std::vector<float>{320, 340, 360, 380}));
+
+    XResizeWindow(display, Window(window.nativeHandle()), 420, 220);
+    XSync(display, False);
+    EXPECT_TRUE(pumpUntil([&] { return window.width() == 420 && window.height() == 220; }));
 }
 
 TEST_F(WindowTest, ClosingTheTopLevelWindowEndsTheEventLoop) {
