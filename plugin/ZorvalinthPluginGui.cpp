@@ -188,6 +188,10 @@ bool ZorvalinthPluginGui::setSize(uint32_t width, uint32_t height) {
     int w = int(std::min<uint32_t>(width, INT32_MAX));
     int h = int(std::min<uint32_t>(height, INT32_MAX));
     substituteEcho(w, h);
+    // Larger than the largest editor (a host that never asked adjustSize) is refused: its
+    // picture alone could take gigabytes, and X windows end at 32767 pixels.
+    const int high = roundToInt(kMaxWidth * double(editorScale_));
+    if (w > high || h > roundToInt(high / kAspect)) return false;
     hostResizing_ = true;
     resizeEditor(w, h);
     hostResizing_ = false;

@@ -150,12 +150,28 @@ TEST(PluginGui, StoredSizesKeepTheShapeAndTheLimits) {
     const struct {
         uint32_t width, height;
         int storedWidth, storedHeight;
-    } cases[] = {{9000, 6000, 2000, 1389}, {300, 200, 500, 347}, {1080, 900, 1296, 900}};
+    } cases[] = {{2000, 1000, 2000, 1389}, {300, 200, 500, 347}, {1080, 900, 1296, 900}};
     for (const auto& c : cases) {
         ASSERT_TRUE(p.gui->set_size(p.plugin(), c.width, c.height));
         EXPECT_EQ(p.object->settings().getInt("uiWidth", 0), c.storedWidth) << c.width;
         EXPECT_EQ(p.object->settings().getInt("uiHeight", 0), c.storedHeight) << c.width;
     }
+}
+
+// A host that sets a size past the largest editor without adjusting it is refused, and the
+// editor keeps its size: a picture of 9000 x 6000 or 2^31 pixels a side is never made.
+TEST(PluginGui, SizesPastTheLargestEditorAreRefused) {
+    zvtest::ScopedDataHome home;
+    Instance p;
+    ASSERT_TRUE(p.create());
+    ASSERT_TRUE(p.gui->set_size(p.plugin(), 1296, 900));
+    for (const Size& s :
+         {Size{9000, 6000}, Size{2001, 1389}, Size{2000, 1390}, Size{UINT32_MAX, UINT32_MAX}}) {
+        EXPECT_FALSE(p.gui->set_size(p.plugin(), s.first, s.second)) << s.first;
+        EXPECT_EQ(p.size(), Size(1296, 900)) << s.first;
+    }
+    EXPECT_EQ(p.object->settings().getInt("uiWidth", 0), 1296);
+    EXPECT_TRUE(p.gui->set_size(p.plugin(), 2000, 1389)) << "the largest itself";
 }
 
 TEST(PluginGui, HostWithoutMainLoopHooksGetsNoEditorAndOneLogLine) {
