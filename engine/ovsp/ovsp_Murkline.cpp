@@ -212,7 +212,7 @@ bool ovsp_Murkline::DelayLine::planMoves(Plan& plan, int n, float move) const no
         T distance = lanes::toFloat(index) - from + 1.0f;
         distance = distance < 0.0f ? distance + size : distance;
         const T ratio =
-            (distance > 0.0f) & (distance != delay) ? delay / distance : lanes::splat<T>(1.0f);
+            ((distance > 0.0f) & (distance != delay)) ? delay / distance : lanes::splat<T>(1.0f);
         const T head = from + readSpeed / ratio;
         lanes::put(heads + k, head);
         flagLanes(missed,

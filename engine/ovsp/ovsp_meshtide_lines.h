@@ -135,7 +135,7 @@ inline void DelayBuffer::planReadings(const float* ms, LineReadings& r, int n) c
         // setDelaySamples' limits: samples > 0 ? min(samples, longest) : 0, on the bits (NaN to
         // 0), as masks that vectorise where float selects may not.
         int bits = std::bit_cast<int>(ms[i] * perMs);
-        bits &= (bits > 0) & (bits <= 0x7f800000) ? -1 : 0;
+        bits &= ((bits > 0) & (bits <= 0x7f800000)) ? -1 : 0;
         const int above = (longest - bits) >> 31;
         float d = std::bit_cast<float>((bits & ~above) | (longest & above));
         d += d < 1.0f ? 1.0f : 0.0f;

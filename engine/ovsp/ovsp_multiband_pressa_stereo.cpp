@@ -201,8 +201,9 @@ struct WideLaw {
 
 // Gains of a stretch of frames from their scaled inputs and envelopes, four frames of a band to
 // a vector. Compiled for AVX2 too, taken where the processor has it: the lanes' arithmetic, and
-// so every bit, is the same.
-#if defined(__x86_64__) && defined(__GNUC__)
+// so every bit, is the same. Clang refuses an eight-lane vector handed between code of two
+// targets even where the call is inlined, so its builds keep the one plain version.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 [[gnu::target_clones("avx2", "default")]]
 #endif
 void stretchGains(const WideGainLaw (&laws)[3], Stretch& s, int frames) noexcept {
