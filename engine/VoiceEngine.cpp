@@ -44,7 +44,7 @@ void VoiceEngine::prepare(double sampleRate, int maxFrames, int oversampling) {
         seed += kSeedStep;
     }
     decimator_.setup(factor_);
-    dcLeft_.coefficient = dcRight_.coefficient =
+    dcLeft_.pole = dcRight_.pole =
         static_cast<float>(std::exp(-4.0 * 3.14159265358979323846 / sampleRate_));
     fallCoef_ = static_cast<float>(1.0 - std::exp(-1.0 / (0.005 * sampleRate_)));
     riseCoef_ = static_cast<float>(1.0 - std::exp(-1.0 / (0.15 * sampleRate_)));
@@ -58,8 +58,8 @@ void VoiceEngine::prepare(double sampleRate, int maxFrames, int oversampling) {
 void VoiceEngine::clearOutputState() noexcept {
     decimator_.reset();
     quietFrames_ = kQuietFrames;
-    dcLeft_.clear();
-    dcRight_.clear();
+    dcLeft_.reset();
+    dcRight_.reset();
 }
 
 void VoiceEngine::reset() noexcept {
@@ -360,8 +360,8 @@ void VoiceEngine::outputStage(float* left, float* right, int frames, bool decima
         const float quiet = gain_ * params.master * params.preFxLevel * 0.0f;
         std::fill_n(left, frames, quiet);
         std::fill_n(right, frames, quiet);
-        dcLeft_.clear();
-        dcRight_.clear();
+        dcLeft_.reset();
+        dcRight_.reset();
         return;
     }
     if (decimate) {
@@ -373,8 +373,8 @@ void VoiceEngine::outputStage(float* left, float* right, int frames, bool decima
     // On local copies the follower and the blockers stay in registers (the outputs could alias
     // the members).
     float gain = gain_;
-    DcBlocker dcLeft = dcLeft_;
-    DcBlocker dcRight = dcRight_;
+    ovsp_filter_dc_coupling dcLeft = dcLeft_;
+    ovsp_filter_dc_coupling dcRight = dcRight_;
     const float master = params.master;
     const float preFx = params.preFxLevel;
     // The follower never passes its target: the side it comes from holds through the block.
@@ -399,8 +399,8 @@ void VoiceEngine::outputStage(float* left, float* right, int frames, bool decima
 }
 
 bool VoiceEngine::settled(float target) const noexcept {
-    return followerSettled(target) && dcLeft_.lastInput == 0.0f && dcLeft_.lastOutput == 0.0f &&
-           dcRight_.lastInput == 0.0f && dcRight_.lastOutput == 0.0f;
+    return followerSettled(target) && dcLeft_.x1 == 0.0f && dcLeft_.y1 == 0.0f &&
+           dcRight_.x1 == 0.0f && dcRight_.y1 == 0.0f;
 }
 
 bool VoiceEngine::followerSettled(float target) const noexcept {

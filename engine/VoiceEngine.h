@@ -2,6 +2,7 @@
 
 #include "engine/Voice.h"
 #include "engine/VoiceParams.h"
+#include "engine/ovsp/ovsp_filter_dc_blocker.h"
 
 #include <array>
 #include <cmath>
@@ -69,25 +70,6 @@ public:
     std::array<NoteEnd, kMaxNoteEnds> noteEnds{};
     int noteEndCount = 0;
 
-    // One-pole DC blocker with a 2 Hz corner; outputs below 1e-30 are flushed to zero.
-    struct DcBlocker {
-        float coefficient = 0.0f;
-        float lastInput = 0.0f;
-        float lastOutput = 0.0f;
-        float lastSum = 0.0f; // lastOutput before the flush
-        [[nodiscard]] float process(float x) noexcept {
-            // The flush of the last sum is chosen beside the next multiply and add rather than
-            // before them, so that a frame waits on those two and a select only.
-            const float d = x - lastInput;
-            const bool flushed = std::fabs(lastSum) < 1e-30f;
-            lastSum = flushed ? coefficient * 0.0f + d : coefficient * lastSum + d;
-            lastInput = x;
-            lastOutput = std::fabs(lastSum) < 1e-30f ? 0.0f : lastSum;
-            return lastOutput;
-        }
-        void clear() noexcept { lastInput = lastOutput = lastSum = 0.0f; }
-    };
-
 private:
     static constexpr int kMaxHeld = 16;
 
@@ -132,8 +114,9 @@ private:
     int heldCount_ = 0;
     std::array<Voice, kVoiceCount> voices_{};
     Decimator decimator_;
-    DcBlocker dcLeft_;
-    DcBlocker dcRight_;
+    // 2 Hz corners; outputs below 1e-30 are flushed to zero.
+    ovsp_filter_dc_coupling dcLeft_{1e-30f};
+    ovsp_filter_dc_coupling dcRight_{1e-30f};
     float gain_ = 1.0f;       // polyphony gain follower
     float gainTarget_ = 1.0f; // its target, taken once per control step
     float fallCoef_ = 1.0f;

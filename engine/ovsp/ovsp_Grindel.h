@@ -92,7 +92,7 @@ public:
     float tubeRest = 0.0f; // the wet curve's output for silence, subtracted
     // After the wet curve, as a coupling capacitor after a tube stage: the asymmetric curve
     // turns every sound into an offset as well, which would step in and out with each note.
-    ovsp_filter_dc_coupling tubeCoupling;
+    ovsp_filter_dc_coupling tubeCoupling{1e-10f}; // -200 dB
     static constexpr float kTubeCouplingHz = 5.0f;
 
     static constexpr int kRageLength = 5000;

@@ -25,23 +25,32 @@ public:
 };
 
 // One-pole DC blocker with its corner in hertz at the sample rate, as a coupling capacitor after a
-// stage: a corner of a few hertz takes the offset an asymmetric curve makes out while leaving the
-// lowest notes whole (the fixed pole above sits at 38 Hz at 48 kHz, higher at higher rates).
-// Outputs under 1e-10 (-200 dB) are flushed, so that silence in settles to exact silence.
+// stage: a corner of a few hertz takes out an offset (an asymmetric curve's, the voices' sum's)
+// while leaving the lowest notes whole (the fixed pole above sits at 38 Hz at 48 kHz, higher at
+// higher rates). Outputs under the owner's flush level are flushed, so that silence in settles to
+// exact silence.
 class ovsp_filter_dc_coupling {
 public:
+    explicit ovsp_filter_dc_coupling(float flushBelow) noexcept : flushBelow(flushBelow) {}
+
     void setCorner(float hz, float rate) noexcept {
         pole = rate > 0.0f ? std::exp(-2.0f * std::numbers::pi_v<float> * hz / rate) : 0.0f;
     }
     float process(float in) noexcept {
-        const float y = in - x1 + pole * y1;
+        // The flush of the last sum is chosen beside the next multiply and add rather than before
+        // them, so that a frame waits on those two and a select only.
+        const float d = in - x1;
+        const bool flushed = std::fabs(sum) < flushBelow;
+        sum = flushed ? pole * 0.0f + d : pole * sum + d;
         x1 = in;
-        y1 = std::fabs(y) < 1e-10f ? 0.0f : y;
+        y1 = std::fabs(sum) < flushBelow ? 0.0f : sum;
         return y1;
     }
-    void reset() noexcept { x1 = y1 = 0.0f; }
+    void reset() noexcept { x1 = y1 = sum = 0.0f; }
 
     float pole = 0.0f;
     float x1 = 0.0f;
     float y1 = 0.0f;
+    float sum = 0.0f; // y1 before the flush
+    float flushBelow;
 };

@@ -333,8 +333,8 @@ TEST(VoiceEngineOutput, DcBlockerGivesTheBitsOfTheDirectForm) {
         inputs.push_back(x);
     for (const float coefficient : {0.99973824f, 0.5f, 0.8f}) {
         SCOPED_TRACE(coefficient);
-        VoiceEngine::DcBlocker blocker;
-        blocker.coefficient = coefficient;
+        ovsp_filter_dc_coupling blocker{1e-30f}; // the output stage's
+        blocker.pole = coefficient;
         float lastInput = 0.0f;
         float lastOutput = 0.0f;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -345,8 +345,7 @@ TEST(VoiceEngineOutput, DcBlockerGivesTheBitsOfTheDirectForm) {
             ASSERT_EQ(std::bit_cast<std::uint32_t>(blocker.process(inputs[i])),
                       std::bit_cast<std::uint32_t>(y))
                 << "frame " << i;
-            ASSERT_EQ(std::bit_cast<std::uint32_t>(blocker.lastOutput),
-                      std::bit_cast<std::uint32_t>(y));
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(blocker.y1), std::bit_cast<std::uint32_t>(y));
         }
     }
 }
