@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <iterator>
 #include <thread>
 
 namespace zvstandalone {
@@ -411,8 +412,7 @@ void StandaloneEngine::pollMidi() {
     midiPoll_->chosen = settings_.midiInput;
     midiPoll_->queue = midiQueue_;
     midiPoll_->needOwnPort = !ownMidi_;
-    for (const MidiPort& port : midi_)
-        midiPoll_->listening.push_back(port.name);
+    midiPoll_->listening = listenedInputs();
     work_.run([job = midiPoll_] {
         job->run();
         job->done.store(true);
@@ -425,15 +425,7 @@ void StandaloneEngine::takeMidi() {
     nextMidiPoll_ = Clock::now() + kRetryInterval;
     if (job->ownPort) ownMidi_ = std::move(job->ownPort);
     // What the look found gone or no longer chosen closes; what it opened joins.
-    std::vector<MidiPort> closing;
-    for (const std::string& name : job->plan.close) {
-        const auto it = std::find_if(midi_.begin(), midi_.end(),
-                                     [&](const MidiPort& p) { return p.name == name; });
-        if (it == midi_.end()) continue;
-        closing.push_back(std::move(*it));
-        midi_.erase(it);
-    }
-    closeMidiPorts(std::move(closing));
+    closeMidiInputs(job->plan.close);
     for (MidiPort& port : job->opened)
         midi_.push_back(std::move(port));
     inputsSeen_.clear();
@@ -443,6 +435,21 @@ void StandaloneEngine::takeMidi() {
         inputsSeen_.push_back({name, 0, open});
     }
     midiMessage_ = job->error.empty() ? midiMissingText(job->plan.chosenMissing) : job->error;
+}
+
+std::vector<std::string> StandaloneEngine::listenedInputs() const {
+    std::vector<std::string> names;
+    for (const MidiPort& port : midi_)
+        names.push_back(port.name);
+    return names;
+}
+
+void StandaloneEngine::closeMidiInputs(const std::vector<std::string>& names) {
+    const auto closing = std::stable_partition(midi_.begin(), midi_.end(), [&](const MidiPort& p) {
+        return std::find(names.begin(), names.end(), p.name) == names.end();
+    });
+    closeMidiPorts({std::make_move_iterator(closing), std::make_move_iterator(midi_.end())});
+    midi_.erase(closing, midi_.end());
 }
 
 void StandaloneEngine::closeMidiPorts(std::vector<MidiPort> ports) {
@@ -588,18 +595,9 @@ void StandaloneEngine::selectMidi(const std::optional<std::string>& input) {
     // The inputs no longer chosen close now, and a look opens the one chosen; one open already
     // stays, so none of its notes is lost.
     std::vector<std::string> present;
-    std::vector<std::string> listening;
     for (const Device& d : inputsSeen_)
         present.push_back(d.name);
-    for (const MidiPort& port : midi_)
-        listening.push_back(port.name);
-    const MidiPlan plan = planMidiSources(present, listening, settings_.midiInput);
-    std::vector<MidiPort> closing;
-    for (MidiPort& port : midi_)
-        if (std::find(plan.close.begin(), plan.close.end(), port.name) != plan.close.end())
-            closing.push_back(std::move(port));
-    std::erase_if(midi_, [](const MidiPort& p) { return !p.in; });
-    closeMidiPorts(std::move(closing));
+    closeMidiInputs(planMidiSources(present, listenedInputs(), settings_.midiInput).close);
     pollMidi();
 }
 

@@ -149,6 +149,9 @@ private:
     struct MidiPoll;
     void pollMidi();
     void takeMidi();
+    [[nodiscard]] std::vector<std::string> listenedInputs() const;
+    // Stops listening to the inputs of these names.
+    void closeMidiInputs(const std::vector<std::string>& names);
     void closeMidiPorts(std::vector<MidiPort> ports);
     void closeMidi();
     // JACK's MIDI: listening again through the running stream's connection.
