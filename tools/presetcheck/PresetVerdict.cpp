@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <map>
 
 namespace zvcheck {
@@ -34,7 +33,9 @@ std::string categoryOf(const std::string& relativePath) {
 
 namespace {
 
-using Fail = std::function<void(const char* check, std::string detail)>;
+void addFailure(std::vector<Failure>& failed, const char* check, std::string detail) {
+    failed.push_back({check, std::move(detail)});
+}
 
 std::string format(const char* text, auto... values) {
     char out[200];
@@ -47,7 +48,7 @@ std::string format(const char* text, auto... values) {
 // its strongest harmonic too, if that stands alone (one split by detuned voices is heard at its
 // centre, which the layer's pitch already weighs); and a weaker layer within a semitone of it,
 // which beats against it. The first that is off fails, named.
-void judgePitch(const ProbeReport& r, const Limits& limits, const Fail& fail) {
+void judgePitch(const ProbeReport& r, const Limits& limits, std::vector<Failure>& failed) {
     constexpr double kA4 = 440.0;
     if (r.layers.empty() || r.layers[0].share < limits.clearLayerShare) return;
     const Layer& main = r.layers[0];
@@ -58,18 +59,19 @@ void judgePitch(const ProbeReport& r, const Limits& limits, const Fail& fail) {
                                        ? format(", beside a weaker layer at %.1f Hz (%+.0f)",
                                                 r.layers[1].hz, centsFromA(r.layers[1].hz))
                                        : std::string();
-        fail("pitch", whole ? format("A4 sounds %.1f Hz, %+.0f cents off", main.hz, cents)
-                            : format("A4's strongest layer sounds %.1f Hz, %+.0f cents from A "
-                                     "(%+.0f out of tune)%s",
-                                     main.hz, centsFromA(main.hz), cents, beside.c_str()));
+        addFailure(failed, "pitch",
+                   whole ? format("A4 sounds %.1f Hz, %+.0f cents off", main.hz, cents)
+                         : format("A4's strongest layer sounds %.1f Hz, %+.0f cents from A "
+                                  "(%+.0f out of tune)%s",
+                                  main.hz, centsFromA(main.hz), cents, beside.c_str()));
         return;
     }
     const double harmonic = main.strongestHz / main.strongestHarmonic;
     if (whole && main.strongestPeaks == 1 &&
         std::fabs(centsOutOfTune(harmonic, kA4)) > limits.pitchCents) {
-        fail("pitch",
-             format("A4's strongest partial, harmonic %d at %.1f Hz, is %+.0f cents off",
-                    main.strongestHarmonic, main.strongestHz, centsOutOfTune(harmonic, kA4)));
+        addFailure(failed, "pitch",
+                   format("A4's strongest partial, harmonic %d at %.1f Hz, is %+.0f cents off",
+                          main.strongestHarmonic, main.strongestHz, centsOutOfTune(harmonic, kA4)));
         return;
     }
     for (size_t i = 1; i < r.layers.size(); ++i) {
@@ -79,9 +81,10 @@ void judgePitch(const ProbeReport& r, const Limits& limits, const Fail& fail) {
         if (layer.share < limits.beatingLayerShare || layer.partials < 3 || classApart > 100.0)
             continue;
         if (std::fabs(centsOutOfTune(layer.hz, kA4)) > limits.pitchCents) {
-            fail("pitch", format("A4's weaker layer at %.1f Hz is %+.0f cents off, beating "
-                                 "against the strongest at %.1f Hz",
-                                 layer.hz, centsOutOfTune(layer.hz, kA4), main.hz));
+            addFailure(failed, "pitch",
+                       format("A4's weaker layer at %.1f Hz is %+.0f cents off, beating "
+                              "against the strongest at %.1f Hz",
+                              layer.hz, centsOutOfTune(layer.hz, kA4), main.hz));
             return;
         }
     }
@@ -98,32 +101,36 @@ bool hasTag(const ProbeReport& r, const char* tag) {
 }
 
 // The behaviour and colour tags against what the held notes do.
-void judgeTags(const ProbeReport& r, const Limits& limits, const Fail& fail) {
+void judgeTags(const ProbeReport& r, const Limits& limits, std::vector<Failure>& failed) {
     const HeldShape& low = r.holds[0];
     const HeldShape& high = r.holds[1];
     const auto both = [&](auto test) { return test(low) && test(high); };
     if (hasTag(r, "Decaying") &&
         both([&](const HeldShape& h) { return h.levelDb[2] > limits.decayingHoldsDb; }))
-        fail("tags", format("tagged Decaying, but held for 3 s C2 and A4 stay within %.0f and "
-                            "%.0f dB of their peaks",
-                            std::max(0.0, -low.levelDb[2]), std::max(0.0, -high.levelDb[2])));
+        addFailure(failed, "tags",
+                   format("tagged Decaying, but held for 3 s C2 and A4 stay within %.0f and "
+                          "%.0f dB of their peaks",
+                          std::max(0.0, -low.levelDb[2]), std::max(0.0, -high.levelDb[2])));
     for (size_t k = 0; k < r.holds.size(); ++k)
         if (hasTag(r, "Sustaining") && r.holds[k].levelDb[1] <= -limits.fallDb) {
-            fail("tags", format("tagged Sustaining, but the held %s falls %.0f dB within 2 s",
-                                kHeldKeys[k].name, -r.holds[k].levelDb[1]));
+            addFailure(failed, "tags",
+                       format("tagged Sustaining, but the held %s falls %.0f dB within 2 s",
+                              kHeldKeys[k].name, -r.holds[k].levelDb[1]));
             break;
         }
     if (hasTag(r, "Swelling") &&
         both([&](const HeldShape& h) { return h.attackSeconds < limits.swellingAttack; }))
-        fail("tags", format("tagged Swelling, but C2 and A4 are at their peaks after %.0f and "
-                            "%.0f ms",
-                            1000.0 * low.attackSeconds, 1000.0 * high.attackSeconds));
+        addFailure(failed, "tags",
+                   format("tagged Swelling, but C2 and A4 are at their peaks after %.0f and "
+                          "%.0f ms",
+                          1000.0 * low.attackSeconds, 1000.0 * high.attackSeconds));
     if (hasTag(r, "Bright") && r.centreHz < limits.brightAtLeastHz)
-        fail("tags",
-             format("tagged Bright, but the held A4's spectral centre is %.0f Hz", r.centreHz));
+        addFailure(
+            failed, "tags",
+            format("tagged Bright, but the held A4's spectral centre is %.0f Hz", r.centreHz));
     if (hasTag(r, "Dark") && r.centreHz > limits.darkAtMostHz)
-        fail("tags",
-             format("tagged Dark, but the held A4's spectral centre is %.0f Hz", r.centreHz));
+        addFailure(failed, "tags",
+                   format("tagged Dark, but the held A4's spectral centre is %.0f Hz", r.centreHz));
 }
 
 } // namespace
@@ -132,7 +139,7 @@ std::vector<Failure> failedChecks(const ProbeReport& r, const std::string& categ
                                   bool expressive, const Limits& limits) {
     std::vector<Failure> failed;
     const auto fail = [&failed](const char* check, const char* text, auto... values) {
-        failed.push_back({check, format(text, values...)});
+        addFailure(failed, check, format(text, values...));
     };
     if (!r.loaded) {
         failed.push_back({"load", "does not load: " + r.error});
@@ -184,11 +191,8 @@ std::vector<Failure> failedChecks(const ProbeReport& r, const std::string& categ
     if (r.ticks.count > 0)
         fail("ticks", "%d ticks every %.3f s from %.2f s", r.ticks.count, r.ticks.period,
              r.ticks.first);
-    const Fail named = [&failed](const char* check, std::string detail) {
-        failed.push_back({check, std::move(detail)});
-    };
-    judgePitch(r, limits, named);
-    judgeTags(r, limits, named);
+    judgePitch(r, limits, failed);
+    judgeTags(r, limits, failed);
 
     if (nearest < limits.nearCopyDistance)
         fail("near-copy", "near-copy (distance %.2f dB)", nearest);
