@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -193,6 +194,9 @@ TEST(MeshtideBlock, SwitchLabelsAreDrawnWhole) {
             setPlain(rig, param::kMesqMode, mode);
             auto block = makeBlock<MeshtideBlock>(rig, 3);
             const kit::Bitmap shot = kit::renderFrame(*block, block->width(), block->height(), dpi);
+            if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+                (void)shot.savePng(std::string(dir) + "/modulation-mode-" + std::to_string(mode) +
+                                   "-" + std::to_string(int(dpi)) + "x.png");
             const DotGroup& toggle = block->toggle();
             const ParameterState& state = *rig.find(MeshtideBlock::modePage(mode).switchParam);
             const kit::Font font = makeFont(ovclap::FontWeight::Regular, 8, dpi);
