@@ -154,9 +154,16 @@ void StagedFile::stage(const std::filesystem::path& file, MissingFolder missing,
 }
 
 void StagedFile::openStream(bool socket) {
-    fd_ = socket ? connectTo(path_) : ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd_ < 0) error_ = lastError();
     stream_ = true;
+    if (socket) {
+        fd_ = connectTo(path_);
+    } else {
+        // Opening a FIFO that nobody reads would wait for ever; it fails at once instead
+        // (ENXIO). The writes then wait for the reader as usual.
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    }
+    if (fd_ < 0) error_ = lastError();
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept

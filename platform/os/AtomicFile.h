@@ -17,7 +17,9 @@ namespace ovos {
 // What the path names stays what it is. A link is followed, so the file it leads to is replaced
 // in that file's folder and the link stays (a dangling link makes its target). A device, a FIFO
 // or a socket is no file to replace: the bytes go straight to it as they are written, and there
-// commit() only closes it. A folder, and a file that the running user may not write, are refused.
+// commit() only closes it; a FIFO that nobody reads is refused rather than waited on, as a FIFO
+// another program left in a user folder would hang the writer. A folder, and a file that the
+// running user may not write, are refused.
 enum class MissingFolder { Create, Fail };
 
 class StagedFile {

@@ -1,9 +1,10 @@
 #!/bin/sh
 # zv-host writes where --out and --save-state point and leaves what is there what it is: a link
 # keeps its place and its file takes the render, a FIFO and a device node take the WAV as they
-# are, "-" sends it into a pipe with nothing else on standard output, and a folder or a file the
-# user may not write is a one-line error. All in a folder of the test's own; the device node,
-# which only root may make, and the locked file, which root may write, are skipped by turns.
+# are, "-" sends it into a pipe with nothing else on standard output, and a folder, a FIFO nobody
+# reads or a file the user may not write is a one-line error. All in a folder of the test's own;
+# the device node, which only root may make, and the locked file, which root may write, are
+# skipped by turns.
 #   out_targets_test.sh ZV_HOST PLUGIN
 set -u
 host=$1
@@ -53,6 +54,7 @@ if [ ! -p fifo ]; then
 fi
 wait "$reader"
 same_render from-fifo.wav plain.wav || fail "the FIFO's reader did not get the render"
+refused_saying "zv-host: cannot write fifo: no program reads from this FIFO" render --out fifo
 
 render --out - 2>messages.txt | cat >piped.wav
 same_render piped.wav plain.wav || fail "the WAV on standard output is not the render"

@@ -166,7 +166,8 @@ std::string drain(int fd) {
 }
 
 // A FIFO and a socket are no files to replace: the bytes go to whoever reads them, and the node
-// stays. The reading ends are open before the write and never wait.
+// stays. The reading ends are open before the write and never wait; nor does a write into a
+// FIFO that nobody reads.
 TEST(AtomicFile, WritesIntoAFifoAndASocketAsTheyAre) {
     zvtest::TempDir dir;
     const fs::path fifo = dir.path() / "fifo";
@@ -174,6 +175,10 @@ TEST(AtomicFile, WritesIntoAFifoAndASocketAsTheyAre) {
     const int fifoReader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_TRUE(ovos::replaceFileAtomically(fifo, "through a FIFO"));
     EXPECT_EQ(drain(fifoReader), "through a FIFO");
+    EXPECT_EQ(kindOf(fifo), S_IFIFO);
+    std::error_code error;
+    EXPECT_FALSE(ovos::replaceFileAtomically(fifo, "to nobody", error)) << "never waits";
+    EXPECT_EQ(error, std::errc::no_such_device_or_address);
     EXPECT_EQ(kindOf(fifo), S_IFIFO);
 
     const fs::path socketPath = dir.path() / "socket";
