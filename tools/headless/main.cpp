@@ -438,6 +438,14 @@ int saveStateOnly(const PluginModule& module, const Options& options) {
 }
 
 int run(const Options& options) {
+    // Taken before the module opens: nothing the plug-in prints may land in the WAV.
+    const bool rendersToStandardOutput =
+        !options.listPresets && !options.editor && namesStandardOutput(options.outPath);
+    const int wavOut = rendersToStandardOutput ? takeStandardOutput() : -1;
+    if (rendersToStandardOutput && wavOut < 0) {
+        std::fprintf(stderr, "zv-host: no standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
     PluginModule module;
     std::string error;
     if (!module.open(options.pluginPath, error)) {
@@ -451,11 +459,6 @@ int run(const Options& options) {
     }
     if (options.editor) return runEditor(module, options);
     if (options.outPath.empty()) return saveStateOnly(module, options);
-    int wavOut = -1;
-    if (namesStandardOutput(options.outPath) && (wavOut = takeStandardOutput()) < 0) {
-        std::fprintf(stderr, "zv-host: no standard output: %s\n", std::strerror(errno));
-        return 1;
-    }
     RenderSettings render;
     RenderResult result;
     const bool rendered = options.layers.empty() ? renderSound(module, options, render, result)
