@@ -5,9 +5,11 @@
 #include "presets/PresetMeta.h"
 #include "presets/PresetTree.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <set>
+#include <sys/stat.h>
 
 namespace ovclap {
 namespace fs = std::filesystem;
@@ -82,6 +84,13 @@ std::string placeIn(const fs::path& root, const fs::path& file) {
     return relative.generic_string();
 }
 
+// The file's identity (device and inode, links followed); none when it cannot be looked at.
+std::optional<FileId> fileId(const fs::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return std::nullopt;
+    return FileId{info.st_dev, info.st_ino};
+}
+
 // The first element of a place.
 std::string_view topFolderOf(std::string_view place) {
     return place.substr(0, place.find('/'));
@@ -124,8 +133,11 @@ bool PresetProvider::init() {
     // What the merged library lists, and which library's folders (by index in roots_ and
     // folder name) it lists anything from.
     listed_.clear();
+    files_.clear();
     std::set<std::pair<size_t, std::string>> listing;
     library.root.forEachPreset([&](const PresetEntry& preset) {
+        if (const auto id = fileId(preset.path))
+            files_.emplace(*id, preset.path.lexically_normal());
         for (size_t i = 0; i < roots_.size(); ++i) {
             std::string place = placeIn(roots_[i], preset.path);
             if (place.empty()) continue;
@@ -173,13 +185,24 @@ bool PresetProvider::isHidden(const fs::path& file) const {
     return false;
 }
 
+bool PresetProvider::isListedElsewhere(const fs::path& file) const {
+    const auto id = fileId(file);
+    const auto listed = id ? files_.find(*id) : files_.end();
+    if (listed == files_.end() || listed->second == file.lexically_normal()) return false;
+    // Only a second way into the library: a host that resolves links reaches a linked pack's
+    // presets at their own place, where they are reported.
+    return std::any_of(roots_.begin(), roots_.end(),
+                       [&](const fs::path& root) { return !placeIn(root, file).empty(); });
+}
+
 bool PresetProvider::getMetadata(uint32_t locationKind, const char* location,
                                  const clap_preset_discovery_metadata_receiver_t* receiver) const {
     if (locationKind != CLAP_PRESET_DISCOVERY_LOCATION_FILE || !location || !receiver) return false;
     const fs::path file(location);
     std::error_code ec;
     if (!fs::is_regular_file(file, ec) || file.extension() != kPresetExtension) return false;
-    if (isHidden(file)) return false; // the host lists the preset that hides it
+    // The host lists the preset that hides it, or the same file where the library lists it.
+    if (isHidden(file) || isListedElsewhere(file)) return false;
     const PresetMeta meta = getPresetMeta(file);
     const clap_preset_discovery_metadata_receiver_t& r = *receiver;
     const std::string name = meta.name.empty() ? file.stem().string() : meta.name;

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ovclap {
@@ -21,8 +22,13 @@ namespace ovclap {
 // run as root filled for every user) is merged with the user's, so a preset the user's library
 // has at the same place hides the machine's. A machine-wide folder is declared only when it holds
 // a preset that is not hidden, and a hidden preset is not reported; only the user's own User
-// folder is user content, the machine's is installed content like its Factory.
+// folder is user content, the machine's is installed content like its Factory. The library's
+// linked folders are part of it; a preset file the host reaches a second way into the library
+// (two links to one pack, a link back to a parent) is reported only where the library lists it.
 [[nodiscard]] const clap_preset_discovery_factory_t* getPresetDiscoveryFactory() noexcept;
+
+// A file's device and inode.
+using FileId = std::pair<std::uint64_t, std::uint64_t>;
 
 // One folder of the library as hosts see it.
 struct PresetLocation {
@@ -65,12 +71,16 @@ private:
     // Whether `file` lies in a machine-wide library below a place where the merged library
     // lists another file (the user's, or a more important library's).
     [[nodiscard]] bool isHidden(const std::filesystem::path& file) const;
+    // Whether `file`, reached below a library, is a file the library lists at another path.
+    [[nodiscard]] bool isListedElsewhere(const std::filesystem::path& file) const;
 
     // The user's presets folder, then the machine-wide ones; set by init.
     std::vector<std::filesystem::path> roots_;
     // The preset the merged library lists at each place (its path relative to its library,
     // with forward slashes), as init found them.
     std::map<std::string, std::filesystem::path> listed_;
+    // The path at which the library lists each preset file first, by the file's identity.
+    std::map<FileId, std::filesystem::path> files_;
     // Kept for the provider's lifetime: the host may hold on to the pointers it was handed.
     std::vector<std::string> locations_;
 };

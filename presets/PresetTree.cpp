@@ -3,6 +3,7 @@
 #include "presets/PresetTree.h"
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/FolderTrail.h"
 #include "presets/Globals.h"
 #include "presets/PresetText.h"
 
@@ -40,9 +41,12 @@ std::vector<PresetEntry> presetsOf(const std::vector<TagGroup>& groups, const st
     return {};
 }
 
-// Fills a folder from the disk, recursively. `tidy` also clears the folder of temporaries that
-// killed writes left; only the user's own folders are tidied, never a machine-wide library.
-void scanInto(PresetFolder& folder, const std::string& wantedExtension, bool tidy) {
+// Fills a folder from the disk, recursively. A link to a folder is followed as the folder it
+// leads to, unless that folder is on the trail: the scan is inside it already, and would go
+// round for ever. `tidy` also clears the folder of temporaries that killed writes left; only the
+// user's own folders are tidied, never a machine-wide library nor what lies behind a link.
+void scanInto(PresetFolder& folder, const std::string& wantedExtension, bool tidy,
+              ovos::FolderTrail& trail) {
     if (tidy) ovos::removeStaleTemporaries(folder.path);
     std::error_code ec;
     fs::directory_iterator it(folder.path, fs::directory_options::skip_permission_denied, ec);
@@ -57,12 +61,12 @@ void scanInto(PresetFolder& folder, const std::string& wantedExtension, bool tid
         const bool link = fs::is_symlink(own);
         const bool directory = fs::is_directory(link ? entry.status(statusError) : own);
         if (directory) {
-            // A linked folder could lead outside the library or back into it: never followed.
-            if (link || name == "__MACOSX") continue;
+            if (name == "__MACOSX" || !trail.enter(entry.path())) continue;
             PresetFolder sub;
             sub.name = name;
             sub.path = entry.path();
-            scanInto(sub, wantedExtension, tidy);
+            scanInto(sub, wantedExtension, tidy && !link, trail);
+            trail.leave();
             folder.folders.push_back(std::move(sub));
         } else if (lowerAscii(name) == "banner.png") {
             folder.banner = entry.path();
@@ -72,6 +76,12 @@ void scanInto(PresetFolder& folder, const std::string& wantedExtension, bool tid
     }
     std::sort(folder.folders.begin(), folder.folders.end(), byName);
     std::sort(folder.presets.begin(), folder.presets.end(), byName);
+}
+
+// Fills a folder and all below it from the disk.
+void scanTree(PresetFolder& folder, const std::string& wantedExtension, bool tidy) {
+    ovos::FolderTrail trail;
+    if (trail.enter(folder.path)) scanInto(folder, wantedExtension, tidy, trail);
 }
 
 // Adds a machine-wide library's folder to the tree's folder at the same place: sub-folders of
@@ -179,17 +189,17 @@ void PresetTree::findLibraries(bool create) {
 
 void PresetTree::scanLibraries(bool tidy) {
     const std::string wanted = lowerAscii(extension);
-    scanInto(root, wanted, tidy);
+    scanTree(root, wanted, tidy);
     for (const fs::path& shared : sharedRoots_) {
         PresetFolder machine;
         machine.path = shared;
-        scanInto(machine, wanted, false);
+        scanTree(machine, wanted, false);
         mergeShared(root, machine);
     }
 }
 
 void PresetTree::scanFolder(PresetFolder& folder, const std::string& presetExtension) const {
-    scanInto(folder, lowerAscii(presetExtension), true);
+    scanTree(folder, lowerAscii(presetExtension), true);
 }
 
 fs::path PresetTree::favoritesFile() const {
@@ -268,13 +278,15 @@ void PresetTree::addFavoritesFolder() {
     root.folders.insert(root.folders.begin(), std::move(folder));
 }
 
+// The entry climbs out of no library (isFavoriteEntry), so it names a file that the library's
+// own folders lead to, through a linked folder as the scan follows it.
 fs::path PresetTree::favoriteFile(const std::string& entry) const {
     std::error_code ec;
     const fs::path own = root.path / fs::path(entry);
-    if (fs::is_regular_file(own, ec) && isInLibrary(own)) return own;
+    if (fs::is_regular_file(own, ec)) return own;
     for (const fs::path& shared : sharedRoots_) {
         const fs::path file = shared / fs::path(entry);
-        if (fs::is_regular_file(file, ec) && isInsideFolder(file, shared)) return file;
+        if (fs::is_regular_file(file, ec)) return file;
     }
     return {};
 }

@@ -68,11 +68,14 @@ struct TagGroup {
 // the machine's presets are never renamed, moved or deleted. Favourites name presets by their
 // place in either library.
 //
-// The library lies in a folder other programs can write, so every operation stays inside it:
-// paths are checked against the presets folder with links in their folders resolved, renames
-// and moves never replace an existing entry, the scan follows no directory links, and
-// favourites name only preset files inside the library. Failures come back as an empty path
-// or false. Main thread only.
+// The scan follows links to folders (a pack the user keeps elsewhere is part of the library) but
+// never into a folder it is already inside, so a link to a parent or to itself lists nothing.
+// The library lies in a folder other programs can write, so every file operation stays inside
+// it: paths are checked against the presets folder with links in their folders resolved (a link
+// is deleted, renamed or moved itself, and nothing behind a linked folder is changed), and
+// renames and moves never replace an existing entry. Favourites name preset files by their path
+// below a library, never climbing out of it. Failures come back as an empty path or false. Main
+// thread only.
 class PresetTree {
 public:
     PresetFolder root;
@@ -105,7 +108,8 @@ public:
     }
     // Whether the root lists the disk's presets: the last rescan found the presets folder.
     [[nodiscard]] bool isScanned() const { return scanned_; }
-    // Fills the folder's banner, sub-folders and presets from the disk, recursively.
+    // Fills the folder's banner, sub-folders and presets from the disk, recursively, following
+    // linked folders except those it is inside.
     void scanFolder(PresetFolder& folder, const std::string& presetExtension) const;
 
     void readFavorites();
@@ -157,7 +161,7 @@ private:
     [[nodiscard]] std::string relativeForm(const std::filesystem::path& path) const;
     [[nodiscard]] bool isFavoriteEntry(const std::string& entry) const;
     // The preset file a favourite names: the user's, else the first machine-wide library's;
-    // empty when none is a regular file inside its library.
+    // empty when neither is a regular file.
     [[nodiscard]] std::filesystem::path favoriteFile(const std::string& entry) const;
     // An entry strictly inside the presets folder, the links of its folders resolved; the entry
     // itself may be a link, which operations act on and never follow.

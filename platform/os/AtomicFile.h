@@ -13,6 +13,13 @@ namespace ovos {
 // after another replace a set of files only once every one of them has been written. Creates the
 // folder (and its parents) when missing, unless told that a missing folder is a mistake: a path
 // the user typed names a folder that exists. Every failure keeps the system's reason in error().
+//
+// What the path names stays what it is. A link is followed, so the file it leads to is replaced
+// in that file's folder and the link stays (a dangling link makes its target). A device, a FIFO
+// or a socket is no file to replace: the bytes go straight to it as they are written, and there
+// commit() only closes it; a FIFO that nobody reads is refused rather than waited on, as a FIFO
+// another program left in a user folder would hang the writer. A folder, and a file that the
+// running user may not write, are refused.
 enum class MissingFolder { Create, Fail };
 
 class StagedFile {
@@ -41,17 +48,24 @@ public:
     bool commit();
 
 private:
+    // Makes the temporary beside `file`, with these permissions, for a commit to rename over it.
+    void stage(const std::filesystem::path& file, MissingFolder missing, unsigned mode);
+    // Opens a device, FIFO or socket to write to as it is.
+    void openStream(bool socket);
     void discard() noexcept;
 
     std::filesystem::path path_;
+    std::filesystem::path target_; // the file replaced: path_ with its links followed
     std::string temporary_;
     int fd_ = -1;
+    bool stream_ = false;
     bool flushed_ = false;
     std::error_code error_;
 };
 
 // Replaces `path` with `bytes` through a StagedFile. False on any failure, in which case the old
-// file is untouched, no temporary file is left behind and `error` holds the system's reason.
+// file is untouched (a device, FIFO or socket has taken what went out before it), no temporary
+// file is left behind and `error` holds the system's reason.
 // It also clears the folder of temporaries that killed writes left behind.
 [[nodiscard]] bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                          std::error_code& error,

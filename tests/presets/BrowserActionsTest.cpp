@@ -286,6 +286,31 @@ TEST_F(Actions, DeletingRemovesFilesAndEmptiesTheDetailColumnFirst) {
     EXPECT_EQ(browser.levels(), 1);
 }
 
+// A pack the user keeps elsewhere and links into User is listed with its presets, a link back
+// to a parent is not; deleting the pack's folder removes the link and leaves the pack whole.
+TEST_F(Actions, ALinkedPackIsListedAndDeletingItRemovesOnlyTheLink) {
+    zvtest::TempDir pack;
+    zvtest::writeFile(pack.path() / "Far.ovpreset", presetText("Far"));
+    fs::create_directory_symlink(pack.path(), presets / "User/Pack");
+    fs::create_directory_symlink("..", presets / "User/Loop");
+    tree.rescan();
+    browser.reload();
+    open(0, 2);
+    ASSERT_EQ(browser.column(1).rowCount(), 3) << "Pack, Default, Mine";
+    open(1, 0);
+    ASSERT_EQ(browser.levels(), 3);
+    EXPECT_EQ(browser.column(2).folder()->name, "Pack");
+    open(2, 0);
+    EXPECT_EQ(selected, std::vector<std::string>{"Far"});
+
+    key(kit::keys::kLeft); // Pack selected in the User column
+    clickIcon(PresetBrowser::kDeleteIcon);
+    key(kit::keys::kReturn);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(presets / "User/Pack")));
+    EXPECT_EQ(zvtest::readFile(pack.path() / "Far.ovpreset"), presetText("Far"));
+    EXPECT_EQ(browser.column(1).rowCount(), 2);
+}
+
 TEST_F(Actions, NewFolderIsCreatedInsideTheTargetAndSelected) {
     open(0, 1); // Factory selected: new folders go inside it
     clickIcon(PresetBrowser::kNewFolderIcon);

@@ -4,6 +4,7 @@
 #include "presets/PresetFile.h"
 #include "core/ParameterRig.h"
 #include "core/ParameterTable.h"
+#include "presets/PresetMeta.h"
 #include "presets/PresetText.h"
 #include "support/TempDir.h"
 
@@ -458,6 +459,26 @@ TEST_F(PresetFile, SavesThroughATemporaryFileAndKeepsTheOldOneOnFailure) {
         ++entries;
     EXPECT_EQ(entries, 2u) << "no temporary file left behind";
     EXPECT_EQ(zvtest::readFile(path), presetFileText(meta, loaded, nullptr));
+}
+
+// A preset the user keeps in a synced folder and links into the library: saving it, and
+// changing its name, go into the synced folder, and the link stays.
+TEST_F(PresetFile, SavesThroughALinkIntoTheFileItLeadsTo) {
+    zvtest::TempDir library;
+    zvtest::TempDir synced;
+    const auto kept = synced.path() / "Lead.ovpreset";
+    const auto link = library.path() / "Lead.ovpreset";
+    zvtest::writeFile(kept, "old");
+    std::filesystem::create_symlink(kept, link);
+    set(kFreq, 440.0);
+    const PresetMeta meta{"Lead", "", "", {}};
+    ASSERT_TRUE(writePresetFile(link, meta, rig, nullptr));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(zvtest::readFile(kept), presetFileText(meta, rig, nullptr));
+
+    ASSERT_TRUE(ovclap::writePresetMeta(link, {"Brighter Lead", "", "", {}}));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ovclap::getPresetMeta(kept).name, "Brighter Lead");
 }
 
 TEST(DefaultPreset, LivesInTheUserFolderOfThePresets) {

@@ -75,17 +75,43 @@ TEST_F(Library, SortsByNameAndHidesWhatIsNoPartOfTheLibrary) {
     EXPECT_EQ(visited, (std::vector<std::string>{"Lead", "Pad", "Pad 2", "Deep"}));
 }
 
-TEST_F(Library, FollowsNoDirectoryLinks) {
+// A pack kept elsewhere and linked into the library is part of it; a link to a folder the scan
+// is inside (a parent, the folder itself, inside the pack too) lists nothing, so the scan ends.
+TEST_F(Library, FollowsLinkedFoldersButNeverRound) {
     touch("Factory/Bass/Sub.ovpreset");
-    zvtest::writeFile(outside.path() / "Stolen.ovpreset", "x");
-    fs::create_directory_symlink(outside.path(), at("Outside"));
-    fs::create_directory_symlink(presets, at("Factory/Loop"));
+    touch("User/Mine.ovpreset");
+    for (const char* file : {"P1.ovpreset", "P2.ovpreset", "Deep/D.ovpreset"})
+        zvtest::writeFile(outside.path() / file, "x");
+    fs::create_directory_symlink(outside.path(), at("User/Pack"));
+    fs::create_directory_symlink("..", at("User/Loop"));
+    fs::create_directory_symlink(".", at("Factory/Self"));
+    fs::create_directory_symlink(presets, at("Factory/Bass/Root"));
+    fs::create_directory_symlink("..", outside.path() / "Deep" / "Up");
     fs::create_symlink(at("Factory/Bass/Sub.ovpreset"), at("Factory/Alias.ovpreset"));
     tree.rescan();
-    ASSERT_EQ(names(tree.root.folders), std::vector<std::string>{"Factory"});
+    ASSERT_EQ(names(tree.root.folders), (std::vector<std::string>{"Factory", "User"}));
     const PresetFolder& factory = tree.root.folders[0];
-    EXPECT_EQ(names(factory.folders), std::vector<std::string>{"Bass"}) << "no loop back";
+    EXPECT_EQ(names(factory.folders), std::vector<std::string>{"Bass"}) << "not itself again";
+    EXPECT_TRUE(factory.folders[0].folders.empty()) << "no way back to the top";
     EXPECT_EQ(names(factory.presets), std::vector<std::string>{"Alias"}) << "file links stay";
+
+    const PresetFolder& user = tree.root.folders[1];
+    ASSERT_EQ(names(user.folders), std::vector<std::string>{"Pack"}) << "no loop back";
+    const PresetFolder& pack = user.folders[0];
+    EXPECT_EQ(pack.path, at("User/Pack"));
+    EXPECT_EQ(names(pack.presets), (std::vector<std::string>{"P1", "P2"}));
+    EXPECT_EQ(pack.presets[0].path, at("User/Pack/P1.ovpreset"));
+    ASSERT_EQ(names(pack.folders), std::vector<std::string>{"Deep"});
+    EXPECT_TRUE(pack.folders[0].folders.empty()) << "the pack's own loop ends too";
+
+    int listed = 0;
+    tree.root.forEachPreset([&](const PresetEntry&) { ++listed; });
+    EXPECT_EQ(listed, 6);
+    // A preset of the pack is a favourite like any other, and stays one.
+    EXPECT_TRUE(tree.toggleFavorite(at("User/Pack/P2.ovpreset")));
+    tree.rescan();
+    EXPECT_EQ(tree.favorites, std::vector<std::string>{"User/Pack/P2.ovpreset"});
+    EXPECT_TRUE(tree.isFavorite(at("User/Pack/P2.ovpreset")));
 }
 
 TEST_F(Library, AScanClearsStaleTemporariesOfKilledWrites) {
@@ -133,6 +159,8 @@ TEST_F(Library, FavouritesToggleIntoALineFileAndAFolderInFront) {
     EXPECT_EQ(favorites.presets[1].path, b);
 }
 
+// Favourites name presets by their path below the library, through a linked folder too, and
+// never climb out of it.
 TEST_F(Library, ReadsOnlyFavouritesThatNamePresetsInsideTheLibrary) {
     touch("User/B.ovpreset");
     touch("User/A.ovpreset");
@@ -143,8 +171,12 @@ TEST_F(Library, ReadsOnlyFavouritesThatNamePresetsInsideTheLibrary) {
               "/Out.ovpreset\n../Presets/User/A.ovpreset\nUser/../User/A.ovpreset\n"
               "User/Link/Out.ovpreset\nUser/A.ovpreset\nUser/Gone.ovpreset\nUser\n");
     tree.rescan();
-    EXPECT_EQ(tree.favorites, (std::vector<std::string>{"User/B.ovpreset", "User/A.ovpreset"}));
-    EXPECT_EQ(favoritesFile(), "User/B.ovpreset\nUser/A.ovpreset\n") << "dropped ones are gone";
+    const std::vector<std::string> kept{"User/B.ovpreset", "User/Link/Out.ovpreset",
+                                        "User/A.ovpreset"};
+    EXPECT_EQ(tree.favorites, kept);
+    EXPECT_EQ(favoritesFile(), "User/B.ovpreset\nUser/Link/Out.ovpreset\nUser/A.ovpreset\n")
+        << "dropped ones are gone";
+    fs::remove(at("User/Link"));
 
     fs::remove(at("User/B.ovpreset"));
     fs::remove(at("User/A.ovpreset"));

@@ -62,4 +62,34 @@ TEST(PresetIndex, TwoInstalledLibrariesListEachPresetOnce) {
         << printed.substr(printed.rfind("Presets"));
 }
 
+// A pack the user keeps elsewhere, linked into User twice, and a link back to the top of the
+// library: the host walks into the links, and each preset is listed once.
+TEST(PresetIndex, LinkedFoldersAreFollowedAndEachPresetListedOnce) {
+    zvtest::ScopedDataHome home;
+    const zvtest::TempDir pack;
+    fs::copy(fs::path(ZV_CONTENT_PRESETS) / "Factory/Bass", pack.path(),
+             fs::copy_options::recursive);
+    int packed = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(pack.path()))
+        packed += entry.path().extension() == ".ovpreset" ? 1 : 0;
+    const fs::path presets = home.productFolder() / "Presets";
+    fs::create_directories(presets / "User");
+    fs::create_directories(presets / "Factory");
+    const fs::path some = fs::directory_iterator(pack.path())->path();
+    fs::copy_file(some, presets / "User/Mine.ovpreset");
+    fs::copy_file(some, presets / "Factory/Theirs.ovpreset");
+    fs::create_directory_symlink(pack.path(), presets / "User/Pack");
+    fs::create_directory_symlink(pack.path(), presets / "User/Pack Again");
+    fs::create_directory_symlink("..", presets / "User/Loop");
+
+    zvhost::PluginModule module;
+    std::string error;
+    ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
+    const std::string printed = listing(*module.entry());
+    EXPECT_NE(printed.find("Presets    " + std::to_string(packed + 2) + " reported"),
+              std::string::npos)
+        << printed.substr(printed.rfind("Presets"));
+    EXPECT_NE(printed.find("Preset     " + (presets / "User/Pack/").string()), std::string::npos);
+}
+
 } // namespace

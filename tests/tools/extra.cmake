@@ -159,6 +159,15 @@ foreach(case "midi;/dev/null;/dev/null: is not a regular file"
         FAIL_REGULAR_EXPRESSION "Rendered|Sanitizer|runtime error")
 endforeach()
 
+# --out and --save-state into links, a FIFO, a device node, a pipe and a folder, each in a
+# folder of the test's own.
+add_test(NAME zv_host_writes_into_what_out_names
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/out_targets_test.sh $<TARGET_FILE:zv-host>
+                 $<TARGET_FILE:Zorvalinth>)
+set_tests_properties(zv_host_writes_into_what_out_names PROPERTIES
+    TIMEOUT 300 PASS_REGULAR_EXPRESSION "every target is what it was"
+    FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
+
 # On a full disk (a private tmpfs): zv-host's state and WAV files, and the breeding tool's
 # library, stay as they were, and each tool says why it stopped.
 add_test(NAME zv_host_on_a_full_disk

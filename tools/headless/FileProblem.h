@@ -13,7 +13,8 @@ namespace zvhost {
 
 // Why `path` could not be written, from the system's `reason`. Where a file is made beside it
 // and the system says only "No such file or directory", the folder is the cause: it does not
-// exist, is no folder, or takes no new files (as /proc, whose files exist all the same).
+// exist, is no folder, or takes no new files (as /proc, whose files exist all the same). A FIFO
+// is written only while a program reads from it, which is said so.
 [[nodiscard]] std::string writeProblem(const std::filesystem::path& path, std::error_code reason);
 
 } // namespace zvhost

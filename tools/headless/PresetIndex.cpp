@@ -1,6 +1,7 @@
 #include "tools/headless/PresetIndex.h"
 
 #include "platform/clap/preset_discovery.h"
+#include "platform/os/FolderTrail.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -75,11 +76,8 @@ public:
     int reportPresets(const clap_preset_discovery_provider_t* provider) {
         std::vector<fs::path> files;
         for (const fs::path& folder : declared_.folders) {
-            std::error_code ec;
-            fs::recursive_directory_iterator it(folder,
-                                                fs::directory_options::skip_permission_denied, ec);
-            for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-                if (it->is_regular_file(ec) && wanted(it->path())) files.push_back(it->path());
+            ovos::FolderTrail trail;
+            if (trail.enter(folder)) collect(folder, trail, files);
         }
         std::sort(files.begin(), files.end());
         int reported = 0;
@@ -122,6 +120,23 @@ private:
                      std::to_string(s->flags) + ", by " + text(s->vendor) + ", " +
                      text(s->homepage_url));
         return true;
+    }
+
+    // Adds the wanted files of `folder` and of the folders below it, following links to
+    // folders except those the walk is inside.
+    void collect(const fs::path& folder, ovos::FolderTrail& trail,
+                 std::vector<fs::path>& files) const {
+        std::error_code ec;
+        fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            std::error_code kind;
+            if (it->is_directory(kind) && trail.enter(it->path())) {
+                collect(it->path(), trail, files);
+                trail.leave();
+            } else if (it->is_regular_file(kind) && wanted(it->path())) {
+                files.push_back(it->path());
+            }
+        }
     }
 
     [[nodiscard]] bool wanted(const fs::path& file) const {

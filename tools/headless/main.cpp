@@ -15,14 +15,16 @@
 // single parameters by id from their display text ("440 Hz", "On", "50") through the plug-in's
 // own text parsing (--param). --save-state writes the state that results, which --load-state
 // takes back; without --out it is all that is written (else the render goes to zv-host.wav).
-// The folders of the files written must exist. --presets indexes the plug-in's presets through
-// its preset-discovery provider, as an indexing host does, and renders nothing. Each --layer
-// plays a MIDI file through its own instance with its own preset, as tracks of a song do; the
-// layers are summed and the sum is scaled down, when it would, to peak at -1 dBFS. --editor
-// shows the plug-in's editor embedded in a window of zv-host's own, driven as a Linux host
-// drives it (GUI extension, timers and the X connection's descriptor), until the window is
-// closed; --editor-shot saves what that window shows once the editor has settled, and closes
-// it. Both need an X display.
+// The folders of the files written must exist; a file is replaced whole (through a link, the
+// file it leads to), a device or FIFO is written as it is. --out - (or /dev/stdout) sends the WAV
+// to standard output, and all that is printed then goes to standard error. --presets indexes
+// the plug-in's presets through its preset-discovery provider, as an indexing host does, and
+// renders nothing. Each --layer plays a MIDI file through its own instance with its own preset,
+// as tracks of a song do; the layers are summed and the sum is scaled down, when it would, to
+// peak at -1 dBFS. --editor shows the plug-in's editor embedded in a window of zv-host's own,
+// driven as a Linux host drives it (GUI extension, timers and the X connection's descriptor),
+// until the window is closed; --editor-shot saves what that window shows once the editor has
+// settled, and closes it. Both need an X display.
 
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
@@ -36,12 +38,15 @@
 #include "tools/headless/WavFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -409,6 +414,20 @@ bool renderLayers(const PluginModule& module, const Options& options, RenderSett
     return true;
 }
 
+// "-" and "/dev/stdout" send the WAV to standard output, as into a pipe.
+bool namesStandardOutput(const std::string& path) {
+    return path == "-" || path == "/dev/stdout";
+}
+
+// Keeps standard output for the WAV alone and sends everything else printed there, the
+// plug-in's own output included, to standard error. Returns the WAV's descriptor.
+int takeStandardOutput() {
+    std::fflush(stdout);
+    const int wav = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (wav >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    return wav;
+}
+
 // Sets the sound up and saves its state, rendering nothing.
 int saveStateOnly(const PluginModule& module, const Options& options) {
     HeadlessHost host;
@@ -419,6 +438,14 @@ int saveStateOnly(const PluginModule& module, const Options& options) {
 }
 
 int run(const Options& options) {
+    // Taken before the module opens: nothing the plug-in prints may land in the WAV.
+    const bool rendersToStandardOutput =
+        !options.listPresets && !options.editor && namesStandardOutput(options.outPath);
+    const int wavOut = rendersToStandardOutput ? takeStandardOutput() : -1;
+    if (rendersToStandardOutput && wavOut < 0) {
+        std::fprintf(stderr, "zv-host: no standard output: %s\n", std::strerror(errno));
+        return 1;
+    }
     PluginModule module;
     std::string error;
     if (!module.open(options.pluginPath, error)) {
@@ -437,8 +464,9 @@ int run(const Options& options) {
     const bool rendered = options.layers.empty() ? renderSound(module, options, render, result)
                                                  : renderLayers(module, options, render, result);
     if (!rendered) return 1;
-    if (!writeStereoWav(options.outPath, result.interleaved,
-                        static_cast<int>(std::lround(render.sampleRate)), error)) {
+    const int rate = static_cast<int>(std::lround(render.sampleRate));
+    if (!(wavOut >= 0 ? writeStereoWav(wavOut, result.interleaved, rate, error)
+                      : writeStereoWav(options.outPath, result.interleaved, rate, error))) {
         std::fprintf(stderr, "zv-host: cannot write %s: %s\n", options.outPath.c_str(),
                      error.c_str());
         return 1;
