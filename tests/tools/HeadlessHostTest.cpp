@@ -76,10 +76,9 @@ TEST(HeadlessHost, ReadsDamagedMidiFilesAsFarAsTheyGoOrSaysWhatIsWrong) {
     };
     const Case cases[] = {
         {"no End-of-Track", smf({noteOnOff}), "", 2},
-        {"cut inside the last event", smf({"\x00\x90\x3C\x64\x60\x80\x3C"s}), "", 1},
         {"a text longer than 127 bytes", smf({longText + noteOnOff + end}), "", 2},
         {"running status", smf({"\x00\x90\x3C\x64\x60\x3C\x00"s + end}), "", 2},
-        {"a sysex longer than 127 bytes", smf({longSysex + end}), "", 1},
+        {"a sysex longer than 127 bytes", smf({longSysex + noteOnOff + end}), "", 3},
         {"a chunk of an unknown kind",
          smf({noteOnOff + end, "XFIL\0\0\0\2ab"s, noteOnOff + end}, 1, 96, 2), "", 4},
         {"not a MIDI file", "RIFF\0\0\0\0RMIDdata and more"s, "is not a Standard MIDI File", 0},

@@ -142,6 +142,79 @@ TEST(MidiFile, SaysWhereATrackIsCutByAnEventThatRunsPastIt) {
     }
 }
 
+// An event the end of its track chunk cuts short (a file cut off, a track length one short) is
+// said like one whose length runs past it: the events before it play, and a file with no note
+// before the cut is refused rather than rendered as silence. A delta time cut short loses no
+// event.
+TEST(MidiFile, SaysWhereAnEventIsCutShortByTheEndOfItsTrack) {
+    const std::string note = "\x00\x90\x3C\x64\x60\x80\x3C\x40"s;
+    const struct {
+        std::string event; // ends the track chunk: `whole` whole events, then the cut one at `at`
+        std::size_t whole;
+        std::size_t at;
+        const char* what;
+    } cases[] = {
+        {"\x00\x90\x3C"s, 0, 1, "a note-on there ends before its last data byte"},
+        {"\x00\x90"s, 0, 1, "a note-on there ends before its data"},
+        {"\x00\x90\x3C\x00\x00\x3D"s, 1, 5, "a note-on there ends before its last data byte"},
+        {"\x00\xE0\x00"s, 0, 1, "a pitch bend there ends before its last data byte"},
+        {"\x00\xC5"s, 0, 1, "a program change there ends before its data"},
+        {"\x00\xFF"s, 0, 1, "a meta event there ends before its type"},
+        {"\x00\xFF\x51\x83"s, 0, 1, "a meta event there ends before its length"},
+        {"\x00\xF0\x81"s, 0, 1, "a system-exclusive message there ends before its length"},
+        {"\x00\xF7"s, 0, 1, "an escaped packet (0xF7) there ends before its length"},
+    };
+    zvtest::TempDir dir;
+    const std::string path = (dir.path() / "song.mid").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Reading after = readBytes(dir, smf({note + c.event}));
+        ASSERT_TRUE(after.read) << after.error;
+        EXPECT_EQ(after.score.size(), 2 + c.whole) << "what came before plays";
+        EXPECT_EQ(after.warnings,
+                  std::vector<std::string>{path + ": track 1 is cut at byte " +
+                                           std::to_string(8 + c.at) + ": " + c.what});
+
+        const Reading alone = readBytes(dir, smf({c.event}));
+        EXPECT_FALSE(alone.read) << "a cut before every note leaves only silence";
+        EXPECT_EQ(alone.error, path + ": track 1 is cut at byte " + std::to_string(c.at) + ": " +
+                                   c.what + ", and nothing else in the file plays");
+    }
+    const Reading delta = readBytes(dir, smf({note + "\x83"s}));
+    ASSERT_TRUE(delta.read) << delta.error;
+    EXPECT_EQ(delta.score.size(), 2u);
+    EXPECT_TRUE(delta.warnings.empty()) << delta.warnings.front();
+}
+
+// A legal file without a note-on of a velocity above 0 renders silence: it plays, and is said
+// to hold no notes.
+TEST(MidiFile, SaysAFileHoldsNoNotes) {
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"only its End-of-Track", smf({kEnd})},
+        {"only meta events", smf({"\x00\xFF\x51\x03\x07\xA1\x20\x00\xFF\x01\x02hi"s + kEnd})},
+        {"only note-offs", smf({"\x00\x80\x3C\x40\x60\x3D\x40"s + kEnd})},
+        {"only note-ons of velocity 0", smf({"\x00\x90\x3C\x00\x60\x3D\x00"s + kEnd})},
+        {"controllers, a program, a bend, a sysex",
+         smf({"\x00\xB0\x07\x64\x00\xC0\x05\x00\xE0\x00\x40\x00\xF0\x02\x01\xF7"s + kEnd, kEnd},
+             1)},
+    };
+    zvtest::TempDir dir;
+    const std::string path = (dir.path() / "song.mid").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Reading r = readBytes(dir, c.bytes);
+        ASSERT_TRUE(r.read) << r.error;
+        EXPECT_EQ(r.warnings,
+                  std::vector<std::string>{path + ": holds no notes: it renders as silence"});
+    }
+    const Reading quiet = readBytes(dir, smf({"\x00\x90\x3C\x01"s + kEnd}));
+    ASSERT_TRUE(quiet.read) << quiet.error;
+    EXPECT_TRUE(quiet.warnings.empty()) << "a note of velocity 1 is a note";
+}
+
 // A track chunk of no bytes lacks even its End-of-Track: said when others play, refused when
 // nothing else does.
 TEST(MidiFile, SaysATrackOfNoBytesAndRefusesAFileOfNothingElse) {
@@ -192,7 +265,7 @@ TEST(MidiFile, ReadsOrRefusesEveryCutAndDamageOfASmallFile) {
             EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
         }
         for (const std::string& w : r.warnings)
-            EXPECT_EQ(w.rfind(path + ": track ", 0), 0u) << w;
+            EXPECT_EQ(w.rfind(path + ": ", 0), 0u) << w;
     };
     for (std::size_t size = 0; size <= whole.size(); ++size) {
         SCOPED_TRACE("cut to " + std::to_string(size) + " bytes");

@@ -44,9 +44,11 @@ set_tests_properties(zv_host_refuses_a_render_without_a_file PROPERTIES
     PASS_REGULAR_EXPRESSION "--save-state alone renders nothing: give --out for the render"
     FAIL_REGULAR_EXPRESSION "Rendered|Wrote|Saved")
 
-# Out-of-range options are refused with a message naming the option, before anything renders.
+# Out-of-range options are refused with a message naming the option, before anything renders:
+# numbers are decimal (no hexadecimal, infinity or trailing characters), and a length holds a
+# frame.
 foreach(case "block;4294967297" "block;0" "block;2.5" "seconds;1e30" "seconds;-1" "rate;1e10"
-             "rate;44100.5" "rate;nan")
+             "rate;44100.5" "rate;nan" "seconds;0x10" "seconds;inf" "seconds;2s" "seconds;1e-9")
     list(GET case 0 option)
     list(GET case 1 value)
     add_test(NAME zv_host_refuses_${option}_${value}
@@ -57,13 +59,36 @@ foreach(case "block;4294967297" "block;0" "block;2.5" "seconds;1e30" "seconds;-1
         FAIL_REGULAR_EXPRESSION "Rendered")
 endforeach()
 
-# --help prints the usage and succeeds; an unknown option still fails with the usage.
-add_test(NAME zv_host_help_prints_the_usage COMMAND zv-host --help)
-set_tests_properties(zv_host_help_prints_the_usage PROPERTIES
-    PASS_REGULAR_EXPRESSION "^usage: zv-host PLUGIN.clap .*--editor-shot FILE.png"
-    FAIL_REGULAR_EXPRESSION "unknown option")
-add_test(NAME zv_host_refuses_an_unknown_option COMMAND zv-host --frobnicate)
-set_tests_properties(zv_host_refuses_an_unknown_option PROPERTIES WILL_FAIL TRUE)
+# The command lines of zv-host and zv-standalone: --help prints the usage on stdout and
+# succeeds; an option not understood fails with status 2 and says why on stderr; a parameter
+# the plug-in lacks, or a text it refuses, ends the program with status 1 before it plays.
+# Each case: the test's name, the program, its exit status, the stream and a line expected
+# there, the arguments.
+set(zv_host_refused ${CMAKE_CURRENT_BINARY_DIR}/zv-host-refused.wav)
+foreach(case
+        "zv_host_help_prints_the_usage|zv-host|0|stdout|^usage: zv-host PLUGIN.clap .*--param ID=TEXT|--help"
+        "zv_host_refuses_an_unknown_option|zv-host|2|stderr|^unknown option --frobnicate$|--frobnicate"
+        "zv_host_refuses_an_unknown_parameter|zv-host|1|stderr|^zv-host: no parameter 99999$|PLUGIN;--param;99999=5;--out;${zv_host_refused}"
+        "zv_host_refuses_a_parameter_id_past_its_range|zv-host|2|stderr|^--param takes ID=TEXT|PLUGIN;--param;4294967297=5;--out;${zv_host_refused}"
+        "zv_host_refuses_a_negative_parameter_id|zv-host|2|stderr|^--param takes ID=TEXT|PLUGIN;--param;-1=5;--out;${zv_host_refused}"
+        "zv_host_refuses_a_length_under_a_frame|zv-host|2|stderr|^bad value for --seconds: 0.0009 \\(shorter than a frame at 1000 Hz\\)$|PLUGIN;--seconds;0.0009;--rate;1000;--out;${zv_host_refused}"
+        "zv_standalone_help_prints_the_usage|zv-standalone|0|stdout|^usage: zv-standalone .*--param ID=TEXT|--help"
+        "zv_standalone_refuses_an_unknown_option|zv-standalone|2|stderr|^zv-standalone: unknown option --frobnicate$|--frobnicate"
+        "zv_standalone_refuses_seconds_nan|zv-standalone|2|stderr|^zv-standalone: bad value for --seconds: nan|PLUGIN;--no-editor;--seconds;nan"
+        "zv_standalone_refuses_an_unknown_parameter|zv-standalone|1|stderr|^zv-standalone: no parameter 99999$|PLUGIN;--no-editor;--seconds;0.2;--param;99999=5"
+        "zv_standalone_refuses_a_parameter_text|zv-standalone|1|stderr|^zv-standalone: parameter 1000 does not take \"frob\"$|PLUGIN;--no-editor;--seconds;0.2;--param;1000=frob")
+    string(REPLACE "|" ";" fields "${case}")
+    list(POP_FRONT fields name program status stream expected)
+    if(NOT TARGET ${program})
+        continue()
+    endif()
+    list(TRANSFORM fields REPLACE "^PLUGIN$" "$<TARGET_FILE:Zorvalinth>")
+    add_test(NAME ${name}
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/outcome_check.sh ${status} ${stream} ${expected}
+                     $<TARGET_FILE:${program}> ${fields})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT
+        "XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data;JACK_DEFAULT_SERVER=zv-none;PULSE_SERVER=unix:/nonexistent;DISPLAY=")
+endforeach()
 
 # The preset check's own pieces, and the check itself over the shipped presets. CPU cost is
 # measured by the tool, never asserted here.
@@ -122,9 +147,10 @@ foreach(case
         "no-end-of-track.mid|Rendered  2.00 s.*Wrote"
         "track-past-the-end.mid|track-past-the-end.mid: track 1 declares 500 bytes, but only 12 follow"
         "tracks-declared-not-present.mid|tracks-declared-not-present.mid: declares 65535 tracks but holds 1"
-        "three-hours.mid|three-hours.mid lasts 10800 s, longer than a render may \\(3600 s\\)"
-        "slowest-tempo-longest-delta.mid|slowest-tempo-longest-delta.mid lasts 4503599342 s"
-        "gaps-past-four-byte-deltas.mid|gaps-past-four-byte-deltas.mid lasts 1957342 s, longer than a render may \\(3600 s\\); give --seconds"
+        "three-hours.mid|three-hours.mid lasts 10800 s, 10801.5 s with the 1.5 s tail, longer than a render may \\(3600 s\\)"
+        "a-tail-past-the-hour.mid|a-tail-past-the-hour.mid lasts 3598.6 s, 3600.1 s with the 1.5 s tail, longer than a render may \\(3600 s\\)"
+        "slowest-tempo-longest-delta.mid|slowest-tempo-longest-delta.mid lasts 4503599342.158 s"
+        "gaps-past-four-byte-deltas.mid|gaps-past-four-byte-deltas.mid lasts 1957341.86 s, 1957343.36 s with the 1.5 s tail, longer than a render may \\(3600 s\\); give --seconds"
         "sysex-past-its-track.mid|zv-host: warning: [^\n]*sysex-past-its-track.mid: track 1 is cut at byte 10: a system-exclusive message there declares 16383 bytes, but only 16 follow\n.*1 note ends.*Wrote"
         "tempo-zero.mid|zv-host: warning: [^\n]*tempo-zero.mid: track 1 sets a tempo of 0 at byte 1; the tempo before it holds\n.*Rendered  2.00 s")
     string(REPLACE "|" ";" case "${case}")

@@ -136,9 +136,10 @@ void deleteLoaded(smf_t* smf) {
     smf_delete(smf);
 }
 
-bool holdsChannelMessage(const std::vector<TrackEvent>& events, const std::string& store) {
+// A note-on of a velocity above 0: what makes a file sound.
+bool holdsNote(const std::vector<TrackEvent>& events, const std::string& store) {
     return std::any_of(events.begin(), events.end(), [&](const TrackEvent& e) {
-        return e.size > 0 && std::uint8_t(store[e.at]) < 0xF0;
+        return e.size == 3 && (std::uint8_t(store[e.at]) & 0xF0) == 0x90 && store[e.at + 2] != 0;
     });
 }
 
@@ -211,9 +212,10 @@ bool normaliseMidiFile(std::string_view bytes, std::string& normalised,
                 std::to_string(runStarts.size() - 1);
         return false;
     }
-    // A file whose every note lay past a damaged length would render only silence: it is
-    // refused with what cut it.
-    if (!found.first(MidiWarnings::kCutTrack).empty() && !holdsChannelMessage(events, store)) {
+    // A file whose every note lay past a cut would render only silence: it is refused with what
+    // cut it. One that never had a note plays as the silence it is, said so.
+    const bool notes = holdsNote(events, store);
+    if (!found.first(MidiWarnings::kCutTrack).empty() && !notes) {
         error = found.first(MidiWarnings::kCutTrack) + ", and nothing else in the file plays";
         return false;
     }
@@ -224,6 +226,7 @@ bool normaliseMidiFile(std::string_view bytes, std::string& normalised,
     putBigEndian(normalised, division, 2);
     putMergedTrack(normalised, events, runStarts, store, endTick);
     warnings = found.lines();
+    if (!notes) warnings.emplace_back("holds no notes: it renders as silence");
     return true;
 }
 

@@ -18,10 +18,11 @@ inline constexpr std::size_t kMaxMidiFileBytes = 8u << 20;
 // MidiTrackReader), merged in time order (at one time, in track order), each with its status
 // byte. Every delta fits the library's four-byte numbers: a longer gap is carried by empty text
 // events. One End-of-Track ends it where the longest track ends. Chunks of unknown kinds are
-// skipped. `warnings` gets a line for each kind of defect passed over. False with `error` saying
-// what is wrong when the file cannot be played as it is: a chunk longer than the rest of the
-// file, fewer tracks than the header counts, a format or time division the library does not
-// read, or a track that cannot be read.
+// skipped. `warnings` gets a line for each kind of defect passed over, and one when the file
+// holds no notes (no note-on of a velocity above 0). False with `error` saying what is wrong when
+// the file cannot be played as it is: a chunk longer than the rest of the file, fewer tracks
+// than the header counts, a format or time division the library does not read, a track that
+// cannot be read, or a cut track (see MidiTrackReader) when no note is left before the cuts.
 bool normaliseMidiFile(std::string_view bytes, std::string& normalised,
                        std::vector<std::string>& warnings, std::string& error);
 

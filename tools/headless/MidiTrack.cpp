@@ -8,6 +8,14 @@ std::string hexByte(std::uint8_t b) {
     return std::string("0x") + kDigits[b >> 4] + kDigits[b & 0xF];
 }
 
+// A channel message's kind, as a warning names it.
+const char* channelMessageName(std::uint8_t status) {
+    constexpr const char* kNames[] = {"a note-off",       "a note-on",        "a key pressure",
+                                      "a control change", "a program change", "a channel pressure",
+                                      "a pitch bend"};
+    return kNames[(status >> 4) - 8];
+}
+
 } // namespace
 
 void MidiWarnings::add(Kind kind, std::string text) {
@@ -54,7 +62,7 @@ bool MidiTrackReader::read(std::vector<TrackEvent>& events, std::string& store,
             return fail(error, "holds a data byte without a status", eventAt);
         Outcome outcome = Outcome::Ok;
         if (status < 0xF0)
-            outcome = channelMessage(status, error);
+            outcome = channelMessage(status, eventAt, error);
         else if (status == 0xF0 || status == 0xF7)
             outcome = systemExclusive(status, eventAt, error);
         else if (status == 0xFF)
@@ -97,10 +105,14 @@ void MidiTrackReader::keep(std::uint8_t status, std::string_view data) {
     *store_ += data;
 }
 
-MidiTrackReader::Outcome MidiTrackReader::channelMessage(std::uint8_t status, std::string& error) {
+MidiTrackReader::Outcome MidiTrackReader::channelMessage(std::uint8_t status, std::size_t eventAt,
+                                                         std::string& error) {
     running_ = status;
     const std::size_t size = (status & 0xE0) == 0xC0 ? 1 : 2; // program change, pressure
-    if (data_.size() - pos_ < size) return Outcome::Short;
+    if (const std::size_t left = data_.size() - pos_; left < size)
+        return cut(eventAt, std::string(channelMessageName(status)) +
+                                (left == 0 ? " there ends before its data"
+                                           : " there ends before its last data byte"));
     const std::string_view message = data_.substr(pos_, size);
     for (std::size_t i = 0; i < size; ++i, ++pos_) {
         if (const std::uint8_t b = std::uint8_t(message[i]); b >= 0x80) {
@@ -115,12 +127,12 @@ MidiTrackReader::Outcome MidiTrackReader::channelMessage(std::uint8_t status, st
 MidiTrackReader::Outcome MidiTrackReader::systemExclusive(std::uint8_t status, std::size_t eventAt,
                                                           std::string& error) {
     running_ = 0;
+    const char* event = status == 0xF0 ? "a system-exclusive message" : "an escaped packet (0xF7)";
     std::uint32_t length = 0;
-    if (!variable(length, error)) return error.empty() ? Outcome::Short : Outcome::Bad;
-    if (data_.size() - pos_ < length)
-        return cut(eventAt,
-                   status == 0xF0 ? "a system-exclusive message" : "an escaped packet (0xF7)",
-                   length);
+    if (!variable(length, error))
+        return error.empty() ? cut(eventAt, std::string(event) + " there ends before its length")
+                             : Outcome::Bad;
+    if (data_.size() - pos_ < length) return cutByLength(eventAt, event, length);
     pos_ += length;
     // An escaped packet carries no whole message of its own: dropped. A message goes on from its
     // status byte, its length field included, as the file has it.
@@ -130,11 +142,13 @@ MidiTrackReader::Outcome MidiTrackReader::systemExclusive(std::uint8_t status, s
 
 MidiTrackReader::Outcome MidiTrackReader::metaEvent(std::size_t eventAt, std::string& error) {
     running_ = 0;
-    if (pos_ >= data_.size()) return Outcome::Short;
+    if (pos_ >= data_.size()) return cut(eventAt, "a meta event there ends before its type");
     const std::uint8_t type = std::uint8_t(data_[pos_++]);
     std::uint32_t length = 0;
-    if (!variable(length, error)) return error.empty() ? Outcome::Short : Outcome::Bad;
-    if (data_.size() - pos_ < length) return cut(eventAt, "a meta event", length);
+    if (!variable(length, error))
+        return error.empty() ? cut(eventAt, "a meta event there ends before its length")
+                             : Outcome::Bad;
+    if (data_.size() - pos_ < length) return cutByLength(eventAt, "a meta event", length);
     const std::string_view body = data_.substr(pos_, length);
     pos_ += length;
     if (type == 0x2F) return Outcome::End;
@@ -148,14 +162,17 @@ MidiTrackReader::Outcome MidiTrackReader::metaEvent(std::size_t eventAt, std::st
     return Outcome::Ok;
 }
 
-MidiTrackReader::Outcome MidiTrackReader::cut(std::size_t eventAt, const char* event,
-                                              std::uint32_t length) {
+MidiTrackReader::Outcome MidiTrackReader::cut(std::size_t eventAt, const std::string& why) {
     warnings_->add(MidiWarnings::kCutTrack, "track " + std::to_string(number_) +
                                                 " is cut at byte " + std::to_string(eventAt) +
-                                                ": " + event + " there declares " +
-                                                std::to_string(length) + " bytes, but only " +
-                                                std::to_string(data_.size() - pos_) + " follow");
+                                                ": " + why);
     return Outcome::Short;
+}
+
+MidiTrackReader::Outcome MidiTrackReader::cutByLength(std::size_t eventAt, const char* event,
+                                                      std::uint32_t length) {
+    return cut(eventAt, std::string(event) + " there declares " + std::to_string(length) +
+                            " bytes, but only " + std::to_string(data_.size() - pos_) + " follow");
 }
 
 } // namespace zvhost

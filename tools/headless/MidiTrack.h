@@ -38,12 +38,12 @@ inline constexpr std::int64_t kMaxTrackTicks = INT32_MAX;
 
 // Reads one track chunk's events. Channel messages, system-exclusive messages and tempo changes
 // are kept; other meta events and escaped packets (0xF7) are dropped, their time kept. The track
-// ends at its End-of-Track, or after its last whole event when it has none or its last event is
-// cut short by the end of the chunk, as common readers take it. A system-exclusive message,
-// escaped packet or meta event whose declared length runs past the chunk ends the track where
-// it starts, with a warning, as does a chunk of no bytes at all; a tempo of 0 is passed over with a
-// warning, the tempo before it holding. Byte positions in messages count from the start of the
-// chunk's data.
+// ends at its End-of-Track, or after its last whole event when it has none, as common readers
+// take it. An event cut short by the end of the chunk (a note-on without its velocity, a meta
+// event without its length) or whose declared length runs past it ends the track where the
+// event starts, with a warning, as does a chunk of no bytes at all; a delta time cut short loses
+// no event and ends the track silently. A tempo of 0 is passed over with a warning, the tempo
+// before it holding. Byte positions in messages count from the start of the chunk's data.
 class MidiTrackReader {
 public:
     // `number` counts from 1, as the messages name the track.
@@ -62,11 +62,12 @@ private:
 
     bool fail(std::string& error, const std::string& what, std::size_t at) const;
     bool variable(std::uint32_t& value, std::string& error);
-    Outcome channelMessage(std::uint8_t status, std::string& error);
+    Outcome channelMessage(std::uint8_t status, std::size_t eventAt, std::string& error);
     Outcome systemExclusive(std::uint8_t status, std::size_t eventAt, std::string& error);
     Outcome metaEvent(std::size_t eventAt, std::string& error);
-    // A length that runs past the chunk: the track is cut at the event.
-    Outcome cut(std::size_t eventAt, const char* event, std::uint32_t length);
+    // An event the chunk ends inside of, `why` saying how: the track is cut at the event.
+    Outcome cut(std::size_t eventAt, const std::string& why);
+    Outcome cutByLength(std::size_t eventAt, const char* event, std::uint32_t length);
     void keep(std::string_view bytes);
     void keep(std::uint8_t status, std::string_view data);
 

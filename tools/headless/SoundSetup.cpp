@@ -47,6 +47,15 @@ bool loadState(const clap_plugin_t* plugin, const PluginExtensions& ext,
     return true;
 }
 
+bool hasParameter(const clap_plugin_t* plugin, const clap_plugin_params_t* params, clap_id id) {
+    const uint32_t count = params->count(plugin);
+    for (uint32_t i = 0; i < count; ++i) {
+        clap_param_info_t info{};
+        if (params->get_info(plugin, i, &info) && info.id == id) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool loadStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
@@ -116,6 +125,10 @@ bool setParameterTexts(const clap_plugin_t* plugin, const PluginExtensions& ext,
     clap::helpers::OutputEvents out;
     for (const auto& [id, text] : values) {
         double value = 0.0;
+        if (!hasParameter(plugin, ext.params, id)) {
+            error = "no parameter " + std::to_string(id);
+            return false;
+        }
         if (!ext.params->text_to_value(plugin, id, text.c_str(), &value)) {
             error = "parameter " + std::to_string(id) + " does not take \"" + text + "\"";
             return false;

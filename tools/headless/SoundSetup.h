@@ -24,7 +24,7 @@ bool loadPresetFile(const clap_plugin_t* plugin, const PluginExtensions& ext, He
                     const std::string& path, std::string& error);
 // Parameters by id from their display text ("440 Hz", "On", "50") through the plug-in's own text
 // parsing, sent in one parameter flush as a host does while the plug-in is inactive. Nothing is
-// sent when a text is refused.
+// sent when an id names no parameter ("no parameter 99999") or a text is refused.
 bool setParameterTexts(const clap_plugin_t* plugin, const PluginExtensions& ext,
                        const std::vector<std::pair<clap_id, std::string>>& values,
                        std::string& error);

@@ -28,6 +28,7 @@
 
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
+#include "tools/headless/CommandLine.h"
 #include "tools/headless/EditorHost.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/MidiFile.h"
@@ -98,23 +99,34 @@ void printUsage(std::FILE* to) {
 constexpr double kMaxRateHz = 768000.0;
 constexpr double kMaxBlockFrames = 16384.0;
 constexpr double kMaxSeconds = 3600.0;
+// What a render adds after the score's last event, for the notes to ring out.
+constexpr double kTailSeconds = 1.5;
 
-// A number above 0 and at most `max`, whole when asked; anything else ends with usage.
+// A decimal number above 0 and at most `max`, whole when asked; anything else ends with usage.
 double number(const char* text, const char* option, double max, bool whole = false) {
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (end == text || *end || !std::isfinite(v) || v <= 0 || v > max ||
-        (whole && v != std::floor(v))) {
+    const std::optional<double> v = decimalNumber(text);
+    if (!v || *v <= 0 || *v > max || (whole && *v != std::floor(*v))) {
         char why[160];
-        std::snprintf(why, sizeof why, "bad value for %s: %s (a%s number above 0, at most %g)",
-                      option, text, whole ? " whole" : "", max);
+        std::snprintf(why, sizeof why,
+                      "bad value for %s: %s (a%s decimal number above 0, at most %g)", option, text,
+                      whole ? " whole" : "", max);
         usage(why);
     }
-    return v;
+    return *v;
+}
+
+// A length asked for must hold a frame at the rate asked for (either option may come first).
+void checkSecondsHoldAFrame(const Options& o, const char* text) {
+    if (o.render.seconds <= 0.0 || o.render.seconds * o.render.sampleRate >= 1.0) return;
+    char why[160];
+    std::snprintf(why, sizeof why, "bad value for --seconds: %s (shorter than a frame at %g Hz)",
+                  text, o.render.sampleRate);
+    usage(why);
 }
 
 Options parseOptions(int argc, char** argv) {
     Options o;
+    const char* secondsText = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const auto value = [&] {
@@ -141,9 +153,10 @@ Options parseOptions(int argc, char** argv) {
         else if (a == "--block")
             o.render.blockSize =
                 static_cast<uint32_t>(number(value(), "--block", kMaxBlockFrames, true));
-        else if (a == "--seconds")
-            o.render.seconds = number(value(), "--seconds", kMaxSeconds);
-        else if (a == "--quiet")
+        else if (a == "--seconds") {
+            secondsText = value();
+            o.render.seconds = number(secondsText, "--seconds", kMaxSeconds);
+        } else if (a == "--quiet")
             o.quiet = true;
         else if (a == "--presets")
             o.listPresets = true;
@@ -164,18 +177,16 @@ Options parseOptions(int argc, char** argv) {
                 usage("--layer takes PRESET=FILE.mid");
             o.layers.emplace_back(layer.substr(0, eq), layer.substr(eq + 1));
         } else if (a == "--param") {
-            const std::string p = value();
-            const size_t eq = p.find('=');
-            char* end = nullptr;
-            const unsigned long id = std::strtoul(p.c_str(), &end, 10);
-            if (eq == std::string::npos || end != p.c_str() + eq) usage("--param takes ID=TEXT");
-            o.params.emplace_back(static_cast<clap_id>(id), p.substr(eq + 1));
+            auto param = parameterValue(value());
+            if (!param) usage("--param takes ID=TEXT, the ID a parameter's number");
+            o.params.push_back(std::move(*param));
         } else if (!a.empty() && a[0] == '-')
             usage(("unknown option " + a).c_str());
         else
             o.pluginPath = a;
     }
     if (o.pluginPath.empty()) usage("no plug-in given");
+    if (secondsText) checkSecondsHoldAFrame(o, secondsText);
     // --save-state alone writes the state and renders nothing; a render it names needs --out.
     if (o.outPath.empty() && !o.saveStatePath.empty() && (!o.midiPath.empty() || !o.layers.empty()))
         usage("--save-state alone renders nothing: give --out for the render");
@@ -338,6 +349,22 @@ int runEditor(const PluginModule& module, const Options& options) {
     return status;
 }
 
+// Seconds as the messages give them: rounded up to the millisecond, so that a length past a limit
+// never reads as the limit itself (the slack keeps a sum's last bit from adding one).
+double upToMilliseconds(double seconds) {
+    return std::ceil(seconds * 1000.0 - 1e-6) / 1000.0;
+}
+
+// "3598.6", "10800": to the millisecond, without trailing zeros.
+std::string secondsText(double seconds) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    std::string s = text;
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
 // Creates the plug-in, sets the sound up, prints what it declares and renders the score of the
 // options (the built-in phrase or the MIDI file) into `result`; false after reporting a failure.
 bool renderSound(const PluginModule& module, const Options& options, RenderSettings& render,
@@ -367,15 +394,17 @@ bool renderSound(const PluginModule& module, const Options& options, RenderSetti
     if (render.seconds <= 0.0) {
         // A file's own length sets the render's only within the cap --seconds has.
         const double length = scoreLength(score);
-        if (!(length + 1.5 <= kMaxSeconds)) {
+        if (!(length + kTailSeconds <= kMaxSeconds)) {
+            const double lasts = upToMilliseconds(length);
             std::fprintf(stderr,
-                         "zv-host: %s lasts %.0f s, longer than a render may (%g s); give "
-                         "--seconds to render its start\n",
-                         options.midiPath.c_str(), length, kMaxSeconds);
+                         "zv-host: %s lasts %s s, %s s with the %g s tail, longer than a render "
+                         "may (%g s); give --seconds to render its start\n",
+                         options.midiPath.c_str(), secondsText(lasts).c_str(),
+                         secondsText(lasts + kTailSeconds).c_str(), kTailSeconds, kMaxSeconds);
             plugin->destroy(plugin);
             return false;
         }
-        render.seconds = length + 1.5;
+        render.seconds = length + kTailSeconds;
     }
     const bool rendered = renderScore(plugin, host, render, score, result, error);
     if (rendered && ext.latency) std::printf("Latency   %u samples\n", ext.latency->get(plugin));

@@ -2,6 +2,7 @@
 // any host does, shows the editor in a window, plays through an audio device and takes notes from
 // MIDI inputs; the plug-in's settings page chooses the devices through the standalone host's
 // device extension.
+#include "tools/headless/CommandLine.h"
 #include "tools/headless/EditorHost.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
@@ -11,13 +12,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,18 +41,21 @@ void shutOutAudioAtExit() {
 struct Options {
     std::string module;
     bool editor = true;
+    bool help = false;
     double seconds = -1.0; // run until closed or signalled
     std::vector<std::pair<clap_id, std::string>> params;
 };
 
-void usage() {
-    std::fprintf(stderr,
-                 "usage: zv-standalone [Zorvalinth.clap] [--no-editor] [--seconds S]\n"
-                 "  Without a module path: Zorvalinth.clap next to this program, in ~/.clap or\n"
-                 "  in /usr/lib/clap.\n"
-                 "  --no-editor  play without a window (stop with Ctrl+C)\n"
-                 "  --seconds S  quit after S seconds\n"
-                 "  --param ID=TEXT  set a parameter from its display text before playing\n");
+void printUsage(std::FILE* to) {
+    std::fputs("usage: zv-standalone [Zorvalinth.clap] [--no-editor] [--seconds S] "
+               "[--param ID=TEXT]...\n"
+               "       zv-standalone --help\n"
+               "  Without a module path: Zorvalinth.clap next to this program, in ~/.clap or\n"
+               "  in /usr/lib/clap.\n"
+               "  --no-editor       play without a window (stop with Ctrl+C)\n"
+               "  --seconds S       quit after S seconds\n"
+               "  --param ID=TEXT   set a parameter from its display text before playing\n",
+               to);
 }
 
 // Zorvalinth.clap next to this program, else in the user's or the system's CLAP folder.
@@ -68,25 +72,43 @@ std::filesystem::path defaultModule() {
     return places.front();
 }
 
-bool parse(int argc, char** argv, Options& o) {
+// The command line into `o`; false with `why` saying what it cannot take.
+bool parse(int argc, char** argv, Options& o, std::string& why) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        const bool valued = a == "--seconds" || a == "--param";
+        if (valued && i + 1 >= argc) {
+            why = "missing value for " + a;
+            return false;
+        }
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            return true;
+        }
         if (a == "--no-editor") {
             o.editor = false;
-        } else if (a == "--seconds" && i + 1 < argc) {
-            const char* v = argv[++i];
-            const auto [end, ec] = std::from_chars(v, v + std::strlen(v), o.seconds);
-            if (ec != std::errc{} || *end || o.seconds < 0) return false;
-        } else if (a == "--param" && i + 1 < argc) {
-            const std::string v = argv[++i];
-            const auto eq = v.find('=');
-            clap_id id = 0;
-            const auto [end, ec] = std::from_chars(v.data(), v.data() + std::min(eq, v.size()), id);
-            if (eq == std::string::npos || ec != std::errc{} || end != v.data() + eq) return false;
-            o.params.emplace_back(id, v.substr(eq + 1));
-        } else if (!a.empty() && a[0] != '-' && o.module.empty()) {
+        } else if (a == "--seconds") {
+            const std::optional<double> seconds = zvhost::decimalNumber(argv[++i]);
+            if (!seconds || *seconds < 0) {
+                why = std::string("bad value for --seconds: ") + argv[i] +
+                      " (a decimal number, at least 0)";
+                return false;
+            }
+            o.seconds = *seconds;
+        } else if (a == "--param") {
+            auto param = zvhost::parameterValue(argv[++i]);
+            if (!param) {
+                why = "--param takes ID=TEXT, the ID a parameter's number";
+                return false;
+            }
+            o.params.push_back(std::move(*param));
+        } else if (!a.empty() && a[0] == '-') {
+            why = "unknown option " + a;
+            return false;
+        } else if (!a.empty() && o.module.empty()) {
             o.module = a;
         } else {
+            why = "unexpected argument \"" + a + "\"";
             return false;
         }
     }
@@ -178,15 +200,20 @@ void runWithEditor(zvhost::EditorHost& editor, double seconds) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!parse(argc, argv, options)) {
-        usage();
+    std::string error;
+    if (!parse(argc, argv, options, error)) {
+        std::fprintf(stderr, "zv-standalone: %s\n", error.c_str());
+        printUsage(stderr);
         return 2;
+    }
+    if (options.help) {
+        printUsage(stdout);
+        return 0;
     }
     std::signal(SIGINT, [](int) { gQuit = true; });
     std::signal(SIGTERM, [](int) { gQuit = true; });
 
     zvhost::PluginModule module;
-    std::string error;
     if (!module.open(options.module, error)) {
         std::fprintf(stderr, "zv-standalone: %s\n", error.c_str());
         return 1;
@@ -221,10 +248,13 @@ int main(int argc, char** argv) {
             plugin->destroy(plugin);
             return 1;
         }
-        if (!options.params.empty() &&
-            !zvhost::setParameterTexts(plugin, zvhost::PluginExtensions(plugin), options.params,
-                                       error))
+        if (!zvhost::setParameterTexts(plugin, zvhost::PluginExtensions(plugin), options.params,
+                                       error)) {
             std::fprintf(stderr, "zv-standalone: %s\n", error.c_str());
+            host.moreExtensions = nullptr;
+            plugin->destroy(plugin);
+            return 1;
+        }
         engine.start();
         // Registered once the plug-in has been set up and has played, so it runs before the
         // destructors of what it set up.
