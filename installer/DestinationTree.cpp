@@ -160,6 +160,18 @@ int DestinationTree::replaceFile(std::string_view relative, bool executable,
     return error;
 }
 
+int DestinationTree::probeWrite() const {
+    if (!isOpen()) return openError_;
+    const UniqueFd nameless(::openat(root_.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (nameless.valid()) return 0;
+    // Without O_TMPFILE in the kernel (EISDIR) or the file system (EOPNOTSUPP).
+    if (errno != EISDIR && errno != EOPNOTSUPP) return errno;
+    int error = 0;
+    std::string name;
+    if (!createTemporary(root_.get(), name, 0600, error).valid()) return error;
+    return ::unlinkat(root_.get(), name.c_str(), 0) == 0 ? 0 : errno;
+}
+
 bool DestinationTree::exists(std::string_view relative) const {
     const std::vector<std::string> parts = componentsOf(relative);
     if (parts.empty()) return isOpen();

@@ -40,6 +40,11 @@ public:
     [[nodiscard]] int replaceFile(std::string_view relative, bool executable,
                                   const std::function<bool(int fd)>& fill);
 
+    // 0 when the running user can create files in the root; else the errno (EROFS, EACCES...).
+    // A nameless file is made there and dropped (where the file system has none, a temporary
+    // file is made and removed at once), so the probe leaves nothing behind.
+    [[nodiscard]] int probeWrite() const;
+
     // Whether anything (a link included) exists at `relative`.
     [[nodiscard]] bool exists(std::string_view relative) const;
 

@@ -1,6 +1,7 @@
 #include "installer/InstallEngine.h"
 
 #include "installer/DestinationTree.h"
+#include "installer/FolderCheck.h"
 #include "installer/StagingFolder.h"
 #include "installer/ZipReader.h"
 #include "platform/os/BoundedRead.h"
@@ -153,11 +154,11 @@ struct Planned {
 };
 
 // The entries to unpack, in archive order, once every entry has been checked and before anything
-// is written: macOS metadata and links are left out; an unsafe name, two entries for one place
-// (two files of one name, or a file where a folder is) or more bytes than `limit` end the plan
-// with `error` set.
+// is written: macOS metadata and links are left out; an unsafe name, a name longer than `names`
+// allows, two entries for one place (two files of one name, or a file where a folder is) or
+// more bytes than `limit` end the plan with `error` set.
 bool planEntries(const ZipReader& reader, const std::string& archiveFile, std::uint64_t limit,
-                 std::vector<Planned>& plan, std::string& error) {
+                 const NameLimits& names, std::vector<Planned>& plan, std::string& error) {
     std::set<std::string> files, folders;
     std::uint64_t total = 0;
     // Marks every folder above `name`, and `name` itself when `self`, as a folder; the first of
@@ -188,6 +189,11 @@ bool planEntries(const ZipReader& reader, const std::string& archiveFile, std::u
         }
         if (entry.unixSymlink) continue;
         const std::string place = placeOf(entry.name);
+        if (!names.fits(place)) {
+            error = "Could not unpack " + entry.name + " from " + archiveFile + ": " +
+                    errnoText(ENAMETOOLONG);
+            return false;
+        }
         std::string taken = claimFolders(place, entry.directory);
         if (taken.empty() && !entry.directory &&
             (folders.count(place) || !files.insert(place).second))
@@ -216,9 +222,10 @@ struct CheckedArchive {
     std::vector<Planned> plan;
 };
 
-// Reads the archive and checks every entry (planEntries); false with `error` set.
+// Reads the archive and checks every entry (planEntries) for where it will be written, which
+// `names` describes; false with `error` set.
 bool readArchive(const std::filesystem::path& path, std::uint64_t maxUnpackedBytes,
-                 CheckedArchive& archive, std::string& error) {
+                 const NameLimits& names, CheckedArchive& archive, std::string& error) {
     archive.file = path.filename().string();
     archive.bytes = ovos::readRegularFile(path, kMaxArchiveBytes);
     if (archive.bytes.status != ovos::ReadStatus::Read) {
@@ -236,7 +243,7 @@ bool readArchive(const std::filesystem::path& path, std::uint64_t maxUnpackedByt
     }
     const std::uint64_t limit =
         maxUnpackedBytes > 0 ? std::min(maxUnpackedBytes, kMaxUnpackedBytes) : kMaxUnpackedBytes;
-    return planEntries(archive.reader, archive.file, limit, archive.plan, error);
+    return planEntries(archive.reader, archive.file, limit, names, archive.plan, error);
 }
 
 // What the user reads when a link stands where the installer needs a folder.
@@ -260,12 +267,35 @@ std::set<std::string> foldersNeeded(const std::vector<Planned>& plan) {
     return folders;
 }
 
+// The folders below the destination ("" for itself) that unpacking the plan writes into: the
+// folder of every file it writes, and the folder above every folder entry not there yet.
+std::set<std::string> foldersWrittenInto(const std::vector<Planned>& plan,
+                                         const DestinationTree& tree,
+                                         const std::vector<std::string>& kept) {
+    std::set<std::string> folders;
+    for (const Planned& planned : plan) {
+        const std::string place = placeOf(planned.entry.name);
+        if (planned.entry.directory ? tree.exists(place)
+                                    : std::find(kept.begin(), kept.end(), place) != kept.end())
+            continue;
+        const size_t slash = place.rfind('/');
+        folders.insert(slash == std::string::npos ? std::string{} : place.substr(0, slash));
+    }
+    return folders;
+}
+
 // Refuses, before anything is written there, a destination where a folder the archive needs
-// exists as a symbolic link or as no folder at all. Creates nothing.
+// exists as a symbolic link or as no folder at all, or where the running user could not write
+// what the archive holds: each folder that takes new entries must let them be made in it (or,
+// when missing, the nearest folder above it that exists must let it be made). Leaves nothing
+// behind.
 bool checkDestination(const CheckedArchive& archive, const std::filesystem::path& destination,
-                      std::string& error) {
+                      const std::vector<std::filesystem::path>& keepIfPresent, std::string& error) {
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(destination, ec))) return true;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(destination, ec))) {
+        error = writeProblem(destination);
+        return error.empty();
+    }
     DestinationTree tree(destination);
     if (!tree.isOpen()) {
         error = "Could not create " + destination.string() + ": " + errnoText(tree.openError());
@@ -278,6 +308,11 @@ bool checkDestination(const CheckedArchive& archive, const std::filesystem::path
                                            : linkProblem(destination / tree.linkMet());
             return false;
         }
+    }
+    const std::vector<std::string> kept = existingKeptNames(tree, destination, keepIfPresent);
+    for (const std::string& folder : foldersWrittenInto(archive.plan, tree, kept)) {
+        error = writeProblem(folder.empty() ? destination : destination / folder);
+        if (!error.empty()) return false;
     }
     return true;
 }
@@ -341,6 +376,29 @@ bool writeArchive(const CheckedArchive& archive, const std::filesystem::path& de
     return true;
 }
 
+// Unpacks a plug-in item's archive into its own folder of the staging folder; the staged item,
+// or an empty path with `error` set. Its names must fit both there and where replaceItem copies
+// them: in a holder named like mkdtemp's beside the target, as "new", for which the item's own
+// name, never shorter, stands in here.
+std::filesystem::path stageItem(const InstallItem& item, const std::filesystem::path& staging,
+                                std::string& error) {
+    const std::filesystem::path folder = staging / std::filesystem::path(item.archiveName).stem();
+    const std::filesystem::path holder =
+        item.target.parent_path() / (std::string(kSwapPrefix) + "XXXXXX");
+    CheckedArchive archive;
+    if (!readArchive(item.archivePath, item.maxUnpackedBytes,
+                     tighter(nameLimitsAt(folder), nameLimitsAt(holder)), archive, error) ||
+        !makeDestination(folder, error) || !writeArchive(archive, folder, {}, error))
+        return {};
+    std::error_code ec;
+    const std::filesystem::path path = folder / item.itemName;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) {
+        error = item.archiveName + " does not contain " + item.itemName;
+        return {};
+    }
+    return path;
+}
+
 } // namespace
 
 bool isJunkEntry(const std::string& name) {
@@ -374,8 +432,8 @@ bool unpackArchive(const std::filesystem::path& archive, const std::filesystem::
                    std::uint64_t maxUnpackedBytes) {
     if (!makeDestination(destination, error)) return false;
     CheckedArchive checked;
-    return readArchive(archive, maxUnpackedBytes, checked, error) &&
-           checkDestination(checked, destination, error) &&
+    return readArchive(archive, maxUnpackedBytes, nameLimitsAt(destination), checked, error) &&
+           checkDestination(checked, destination, keepIfPresent, error) &&
            writeArchive(checked, destination, keepIfPresent, error);
 }
 
@@ -407,16 +465,21 @@ InstallResult runInstall(const std::vector<InstallItem>& items,
     for (const InstallItem& item : items)
         (item.itemName.empty() ? presets : plugins).push_back(&item);
 
-    // The presets are read and the folders they need checked first: a link in their tree
-    // refuses the job before a plug-in is installed or a preset written.
+    // Every destination is checked first: the presets' archives are read, and a link in their
+    // tree, a name too long there or a folder that cannot be written refuses the job before a
+    // plug-in is installed or a preset written; so does a plug-in folder that cannot be.
     std::deque<CheckedArchive> presetArchives;
     for (const InstallItem* item : presets) {
         std::string error;
         CheckedArchive& archive = presetArchives.emplace_back();
-        if (!readArchive(item->archivePath, item->maxUnpackedBytes, archive, error) ||
-            !checkDestination(archive, item->target, error))
+        if (!readArchive(item->archivePath, item->maxUnpackedBytes, nameLimitsAt(item->target),
+                         archive, error) ||
+            !checkDestination(archive, item->target, item->keepIfPresent, error))
             return {2, error};
     }
+    for (const InstallItem* item : plugins)
+        if (std::string error = writeProblem(item->target.parent_path()); !error.empty())
+            return {2, error};
 
     if (plugins.empty()) {
         if (onStarted) onStarted();
@@ -426,14 +489,8 @@ InstallResult runInstall(const std::vector<InstallItem>& items,
         if (staging.path().empty()) return {2, "Could not create a staging folder: " + error};
         std::vector<std::filesystem::path> staged;
         for (const InstallItem* item : plugins) {
-            const std::filesystem::path folder =
-                staging.path() / std::filesystem::path(item->archiveName).stem();
-            if (!unpackArchive(item->archivePath, folder, error, {}, item->maxUnpackedBytes))
-                return {2, error};
-            std::error_code ec;
-            const std::filesystem::path path = folder / item->itemName;
-            if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec)))
-                return {2, item->archiveName + " does not contain " + item->itemName};
+            const std::filesystem::path path = stageItem(*item, staging.path(), error);
+            if (path.empty()) return {2, error};
             staged.push_back(path);
         }
         if (onStarted) onStarted();

@@ -34,8 +34,10 @@ struct InstallResult {
 // private staging folder and checked before any destination is touched; each item then replaces
 // its target through a staging folder beside it and a rename, so a failure leaves the old item
 // whole and a killed run leaves no loadable copy behind.
-// The presets are unpacked straight into their folder, skipping kept files that exist; their
-// archive is checked, and the folders it needs there, before anything is installed.
+// The presets are unpacked straight into their folder, skipping kept files that exist. Before
+// anything is installed, every archive's names are checked against where they go, the folders
+// the presets need are checked for links, and every destination folder is probed: each must
+// take new files, or, when missing, the nearest folder above it must let it be made.
 // `onStarted` (may be empty) is called once, just before the first destination changes.
 [[nodiscard]] InstallResult runInstall(const std::vector<InstallItem>& items,
                                        const std::function<void()>& onStarted);
@@ -44,9 +46,10 @@ struct InstallResult {
 // metadata, symbolic-link entries and the entries named in `keepIfPresent` (relative to the
 // destination) that already exist; writes only below the destination and never through a link
 // planted there (see DestinationTree). Refused before anything is written: a file of no bytes,
-// unsafe names, two entries for one place, archives whose entries declare more than
-// `maxUnpackedBytes` (when not 0) or than 1 GB, and a destination where a folder the entries
-// need is a symbolic link or a file; no entry may unpack to more than it declares.
+// unsafe names, names longer than the destination's file system or PATH_MAX allow, two entries
+// for one place, archives whose entries declare more than `maxUnpackedBytes` (when not 0) or
+// than 1 GB, and a destination where a folder the entries need is a symbolic link or a file, or
+// where a folder they go into cannot be written; no entry may unpack to more than it declares.
 // False with `error` set at the first failure, carrying the system's or the archive's reason;
 // entries unpacked before it stay.
 [[nodiscard]] bool unpackArchive(const std::filesystem::path& archive,

@@ -187,9 +187,10 @@ void InstallerWindow::resized() {
     for (Overlay* overlay : overlays_)
         overlay->setBounds(0, 0, width(), height());
     installPage_->setBounds(0, 0, width(), height());
-    // In the band between the overlays' content and the link buttons, so it covers neither.
+    // Centred in the band below the link buttons, where no view draws anything: above them
+    // the overlays' content and the support page's notice line reach down to 89a.
     addressToast_.setFontSize(2.2f * a);
-    addressToast_.setBounds(4 * a, 88 * a, 92 * a, 2.5f * a);
+    addressToast_.setBounds(4 * a, 96.75f * a, 92 * a, 2.5f * a);
 }
 
 void InstallerWindow::draw(kit::Canvas& canvas) {

@@ -66,7 +66,7 @@ public:
     [[nodiscard]] std::filesystem::path itemPathFor(int format) const;
     void openSupportMail();
     // Opens a link; when it cannot be opened here (as root without the user who started the
-    // installer), puts `address` on the clipboard and says so in a toast above the link
+    // installer), puts `address` on the clipboard and says so in a toast below the link
     // buttons, which also says whether it outlives the installer (a clipboard manager runs).
     void openLink(const std::string& link, const std::string& address);
 

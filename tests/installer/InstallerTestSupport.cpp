@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -94,6 +95,30 @@ int runLimited(bool limit, std::size_t maxFileBytes, const std::function<int()>&
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+int runWithReadOnlyFolder(const std::filesystem::path& folder, const std::function<int()>& body) {
+    const bool root = ::geteuid() == 0;
+    return runLimited(false, 0, [&] {
+        if (!root) {
+            if (::chmod(folder.c_str(), 0555) != 0) return kNoReadOnlyFolder;
+            const int code = body();
+            ::chmod(folder.c_str(), 0755);
+            return code;
+        }
+        // Private propagation first, so that the mount never reaches the machine's namespace.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
+                0)
+            return kNoReadOnlyFolder;
+        return body();
+    });
+}
+
+std::string readOnlyReason() {
+    return ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
 }
 
 } // namespace zvtest

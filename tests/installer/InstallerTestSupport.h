@@ -65,4 +65,16 @@ private:
 // (writes past it fail with EFBIG); the child's exit code, or -1 when it did not exit.
 int runLimited(bool limit, std::size_t maxFileBytes, const std::function<int()>& body);
 
+// Runs `body` in a forked child in which the folder `folder` (one of the test's own) cannot be
+// written: for an ordinary user its mode is 0555 meanwhile; root, whom mode bits do not stop,
+// gets a read-only bind mount of it in a mount namespace of the child's own, which goes with the
+// child. The child's exit code, -1 when it did not exit, or kNoReadOnlyFolder when the folder
+// could not be made read-only (root without the right to mount).
+inline constexpr int kNoReadOnlyFolder = 77;
+int runWithReadOnlyFolder(const std::filesystem::path& folder, const std::function<int()>& body);
+
+// The system's reason for a write refused there: "Read-only file system" for root,
+// "Permission denied" otherwise.
+std::string readOnlyReason();
+
 } // namespace zvtest

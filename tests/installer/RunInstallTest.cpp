@@ -126,6 +126,126 @@ TEST_F(RunInstallFixture, LinkedPresetFolderRefusesTheJobBeforeAnyWrite) {
     EXPECT_FALSE(stagingLeft());
 }
 
+// A job whose destinations cannot all be written (a read-only mount, or a folder another user
+// owns) is refused before anything is written: no plug-in replaced, no preset written, nothing
+// left by the checks; the message names the folder and gives the system's reason.
+TEST_F(RunInstallFixture, UnwritableDestinationRefusesTheJobBeforeAnyWrite) {
+    const fs::path bin = work.path() / "bin";
+    const std::string reason = zvtest::readOnlyReason();
+    const InstallItem clap =
+        pluginItem("clap.zip", "Zorvalinth.clap", {{"Zorvalinth.clap", "library"}});
+    InstallItem program =
+        pluginItem("standalone.zip", "Zorvalinth", {{"Zorvalinth", "program", {}, true}});
+    program.target = bin / "Zorvalinth";
+    const InstallItem library = presetItem({{"Artist/Kai/Glass.ovpreset", "glass"},
+                                            {"Factory/Pads/Warm.ovpreset", "warm"},
+                                            {"User/Default.ovpreset", "default"}});
+    InstallItem deeper = library;
+    deeper.target = presets / "Library";
+    struct Case {
+        const char* what;
+        fs::path readOnly;
+        std::vector<InstallItem> items;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"preset folder",
+         presets,
+         {clap, program, library},
+         "Could not create " + (presets / "Artist").string() + ": " + reason},
+        {"category folder",
+         presets / "Factory/Pads",
+         {clap, library},
+         "Could not write to " + (presets / "Factory/Pads").string() + ": " + reason},
+        {"folder above a missing preset folder",
+         presets,
+         {clap, deeper},
+         "Could not create " + (presets / "Library").string() + ": " + reason},
+        {"program folder",
+         bin,
+         {clap, program, library},
+         "Could not write to " + bin.string() + ": " + reason},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::path& folder : {plugins, presets, bin})
+            fs::remove_all(folder);
+        zvtest::writeFile(plugins / "Zorvalinth.clap", "old library");
+        zvtest::writeFile(bin / "Zorvalinth", "old program");
+        fs::create_directories(c.readOnly);
+        const auto before = zvtest::snapshotTree(work.path(), "payload");
+        const fs::path message = payload / "message.txt";
+        const int code = zvtest::runWithReadOnlyFolder(c.readOnly, [&] {
+            bool started = false;
+            zvtest::writeFile(message, runInstall(c.items, [&] { started = true; }).message);
+            return started ? 1 : 0;
+        });
+        if (code == zvtest::kNoReadOnlyFolder)
+            GTEST_SKIP() << "root here may not mount: no folder root cannot write";
+        EXPECT_EQ(code, 0) << "the job started";
+        EXPECT_EQ(zvtest::readFile(message), c.message);
+        EXPECT_EQ(zvtest::snapshotTree(work.path(), "payload"), before);
+        EXPECT_FALSE(stagingLeft());
+    }
+}
+
+// A name longer than the destination's file system takes (a component over its limit, or a
+// whole path over PATH_MAX there) refuses the job before anything is written; a plug-in's names
+// are measured where the item goes, not only where it is staged.
+TEST_F(RunInstallFixture, OverlongNamesRefuseTheJobBeforeAnyWrite) {
+    const std::string longComponent = std::string(256, 'n') + ".ovpreset";
+    std::string longPath = "Factory";
+    for (int i = 0; i < 21; ++i)
+        longPath += "/" + std::string(200, 'd');
+    // A plug-in folder whose own path leaves less room than the bundle's names need, which the
+    // staging folder has.
+    fs::path deepFolder = work.path() / "deep";
+    while (deepFolder.native().size() < 3000)
+        deepFolder /= std::string(200, 'f');
+    std::string bundlePath = "Zorvalinth.vst3/Contents";
+    for (int i = 0; i < 7; ++i)
+        bundlePath += "/" + std::string(200, 'b');
+    bundlePath += "/Zorvalinth.so";
+    InstallItem bundle = pluginItem("vst3.zip", "Zorvalinth.vst3", {{bundlePath, "bundle"}});
+    bundle.target = deepFolder / "Zorvalinth.vst3";
+    const InstallItem clap =
+        pluginItem("clap.zip", "Zorvalinth.clap", {{"Zorvalinth.clap", "library"}});
+    struct Case {
+        const char* what;
+        std::vector<ZipEntry> presets; // none: the bundle is installed instead
+        std::string message;
+    };
+    const auto tooLong = [](const std::string& name, const char* archive) {
+        return "Could not unpack " + name + " from " + archive + ": File name too long";
+    };
+    const std::vector<Case> cases = {
+        {"component",
+         {{"Factory/A.ovpreset", "a"}, {"Factory/" + longComponent, "b"}},
+         tooLong("Factory/" + longComponent, "presets.zip")},
+        {"whole path",
+         {{"Factory/A.ovpreset", "a"}, {longPath + "/B.ovpreset", "b"}},
+         tooLong(longPath + "/B.ovpreset", "presets.zip")},
+        {"plug-in path at its destination", {}, tooLong(bundlePath, "vst3.zip")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<InstallItem> items = {clap,
+                                                c.presets.empty() ? bundle : presetItem(c.presets)};
+        for (const fs::path& folder : {plugins, presets, deepFolder})
+            fs::remove_all(folder);
+        zvtest::writeFile(plugins / "Zorvalinth.clap", "old library");
+        fs::create_directories(deepFolder);
+        const auto before = zvtest::snapshotTree(work.path(), "payload");
+        bool started = false;
+        const InstallResult result = runInstall(items, [&] { started = true; });
+        EXPECT_EQ(result.code, 2);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_FALSE(started);
+        EXPECT_EQ(zvtest::snapshotTree(work.path(), "payload"), before);
+        EXPECT_FALSE(stagingLeft());
+    }
+}
+
 // A copy that runs out of room part-way (a full disk, or the process stopped by a file-size
 // limit where no small disk can be mounted) fails with the system's reason, leaves the installed
 // item whole and no temporary sibling beside it.

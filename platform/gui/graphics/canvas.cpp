@@ -442,10 +442,18 @@ void Canvas::drawText(const Text& text, float x, float y, float width, float hei
     const float boxWidth = rotated ? height : width;
     const float boxHeight = rotated ? width : height;
     const bool wrap = text.multiLine() && !rotated;
-    const auto lines =
+    auto lines =
         wrap ? font.lineSpans(chars, boxWidth) : std::vector<LineSpan>{{0, int(chars.size())}};
-    const Justification justification = text.justification();
     const float lineHeight = font.lineHeight();
+    // Wrapped text taller than its box keeps its start and end in view: words too wide for a
+    // line (a long name) are cut in their middle until it fits.
+    std::u32string fitted;
+    if (wrap && float(lines.size()) * lineHeight > boxHeight && lineHeight > 0) {
+        fitted = font.fitted(chars, boxWidth, std::max(1, int(boxHeight / lineHeight + 1e-3f)));
+        lines = font.lineSpans(fitted, boxWidth);
+    }
+    const std::u32string& shown = fitted.empty() ? chars : fitted;
+    const Justification justification = text.justification();
     const float blockHeight = lineHeight * float(lines.size());
     float top = (boxHeight - blockHeight) / 2;
     if (hasFlag(justification, Justification::Top))
@@ -458,7 +466,7 @@ void Canvas::drawText(const Text& text, float x, float y, float width, float hei
     s.glyphs.clear();
     for (std::size_t line = 0; line < lines.size(); ++line) {
         const auto [begin, end] = lines[line];
-        const std::u32string_view span(chars.data() + begin, std::size_t(end - begin));
+        const std::u32string_view span(shown.data() + begin, std::size_t(end - begin));
         const float lineWidth = font.stringWidth(span);
         float left = (boxWidth - lineWidth) / 2;
         if (hasFlag(justification, Justification::Left))

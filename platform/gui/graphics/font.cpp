@@ -9,8 +9,51 @@
 namespace kit {
 namespace {
 
+constexpr char32_t kEllipsis = U'\u2026';
+
 bool isSpace(char32_t c) {
     return c == ' ' || c == '\t';
+}
+
+// A run of characters between spaces and line breaks: [begin, end) of its text.
+struct Word {
+    std::size_t begin = 0, end = 0;
+};
+
+// The widest word of `text`, or an empty one when it has none.
+Word widestWord(const Font& font, std::u32string_view text) {
+    Word widest;
+    float widestWidth = -1;
+    for (std::size_t i = 0; i < text.size();) {
+        if (isSpace(text[i]) || text[i] == '\n') {
+            ++i;
+            continue;
+        }
+        Word word{i, i};
+        while (word.end < text.size() && !isSpace(text[word.end]) && text[word.end] != '\n')
+            ++word.end;
+        if (const float width = font.stringWidth(text.substr(i, word.end - i));
+            width > widestWidth) {
+            widest = word;
+            widestWidth = width;
+        }
+        i = word.end;
+    }
+    return widest;
+}
+
+// The largest n in [0, last] for which `holds`(n) is true, given that it holds for 0 and, as n
+// grows, stops holding at most once.
+template <typename Holds> std::size_t largestHolding(std::size_t last, const Holds& holds) {
+    std::size_t low = 0, high = last;
+    while (low < high) {
+        const std::size_t middle = high - (high - low) / 2;
+        if (holds(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
 }
 
 } // namespace
@@ -73,7 +116,6 @@ float Font::stringWidth(std::string_view utf8) const {
 std::string Font::shortened(std::string_view utf8, float width) const {
     std::u32string text = toUtf32(utf8);
     if (stringWidth(text) <= width) return std::string(utf8);
-    constexpr char32_t kEllipsis = U'\u2026';
     const float room = width - characterWidth(kEllipsis);
     if (room < 0) return {};
     float used = 0;
@@ -138,6 +180,40 @@ std::vector<LineSpan> Font::lineSpans(std::u32string_view text, float width) con
     }
     lines.push_back({lineStart, trimmedEnd(count)});
     return lines;
+}
+
+std::u32string Font::fitted(std::u32string_view text, float width, int maxLines) const {
+    std::u32string result(text);
+    const auto fits = [&](std::u32string_view candidate) {
+        return int(lineSpans(candidate, width).size()) <= maxLines;
+    };
+    if (width < characterWidth(kEllipsis) || maxLines < 1) return result;
+    while (!fits(result)) {
+        const Word word = widestWord(*this, result);
+        const std::u32string_view whole(result.data() + word.begin, word.end - word.begin);
+        if (stringWidth(whole) <= width) break;
+        // The word's first and last characters, `kept` of them, around the ellipsis.
+        const auto cut = [&](std::size_t kept) {
+            std::u32string shortened(whole.substr(0, (kept + 1) / 2));
+            shortened += kEllipsis;
+            shortened += whole.substr(whole.size() - kept / 2);
+            return shortened;
+        };
+        const auto withCut = [&](std::size_t kept) {
+            return result.substr(0, word.begin) + cut(kept) + result.substr(word.end);
+        };
+        // As much as lets the whole text fit; when nothing does, as much as fits on one line,
+        // and the next widest word is cut too.
+        const std::size_t last = whole.size() - 1;
+        const bool enough = fits(withCut(0));
+        const std::size_t kept =
+            enough
+                ? largestHolding(last, [&](std::size_t n) { return fits(withCut(n)); })
+                : largestHolding(last, [&](std::size_t n) { return stringWidth(cut(n)) <= width; });
+        result = withCut(kept);
+        if (enough) break;
+    }
+    return result;
 }
 
 std::vector<int> Font::lineBreaks(std::u32string_view text, float width) const {

@@ -61,6 +61,12 @@ public:
     /// folder names whole), else between characters. A width of 0 or less wraps only at '\n'.
     /// Always at least one line.
     [[nodiscard]] std::vector<LineSpan> lineSpans(std::u32string_view text, float width) const;
+    /// `text` as it is when it wraps in `width` into at most `maxLines` lines; else with its
+    /// words wider than a line (long names, paths) cut in their middle, the widest first, an
+    /// ellipsis in place of what is cut, until it does: its start and its end stay readable.
+    /// Each cut keeps as much of its word as the lines allow. Text without such words, or
+    /// still too long once each is cut to a line, is left as far as it got.
+    [[nodiscard]] std::u32string fitted(std::u32string_view text, float width, int maxLines) const;
     /// Index of the first character of each line after the first.
     [[nodiscard]] std::vector<int> lineBreaks(std::u32string_view text, float width) const;
     [[nodiscard]] int lineCount(std::u32string_view text, float width) const;

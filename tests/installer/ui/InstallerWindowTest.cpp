@@ -355,6 +355,51 @@ TEST_F(InstallerWindowTest, LinksThatCannotOpenShowTheirAddress) {
     ASSERT_TRUE(window->renderToBitmap().savePng("installer_support_address_600.png"));
 }
 
+// The address toast covers nothing the window or an overlay shows, at 1x and 2x: where it
+// appears, the view without it is bare background, and it changes no pixel outside itself.
+TEST_F(InstallerWindowTest, AddressToastCoversNoText) {
+    kit::ManualClock clock;
+    kit::ScopedClock useClock(clock);
+    auto window = zvtest::makeWindow(payload);
+    window->setBounds(0, 0, 600, 600);
+    Toast& toast = window->addressToast();
+    std::vector<Overlay*> views = {nullptr}; // the window itself, then each overlay
+    views.insert(views.end(), window->overlays().begin(), window->overlays().end());
+    for (const float scale : {1.0f, 2.0f}) {
+        window->setDpiScale(scale);
+        for (Overlay* view : views) {
+            SCOPED_TRACE(std::to_string(int(scale)) + "x " + (view ? view->title() : "window"));
+            for (Overlay* overlay : window->overlays())
+                overlay->setVisible(overlay == view);
+            toast.setVisible(false);
+            const kit::Bitmap plain = window->renderToBitmap();
+            toast.show("Copied to the clipboard until the installer closes: "
+                       "https://ostrova.audio/zorvalinth");
+            const kit::Bitmap shown = window->renderToBitmap();
+            if (view == &window->supportOverlay()) {
+                ASSERT_TRUE(shown.savePng("installer_support_toast_" + std::to_string(int(scale)) +
+                                          "x.png"));
+            }
+            const kit::Bounds b = toast.boundsInWindow();
+            const int left = int(b.x * scale), right = int(std::ceil(b.right() * scale));
+            const int top = int(b.y * scale), bottom = int(std::ceil(b.bottom() * scale));
+            int covered = 0, outside = 0, changed = 0;
+            for (int y = 0; y < plain.height(); ++y)
+                for (int x = 0; x < plain.width(); ++x) {
+                    const bool inside = x >= left && x < right && y >= top && y < bottom;
+                    if (inside)
+                        covered += isBackground(channels(plain, float(x), float(y))) ? 0 : 1;
+                    else
+                        outside += plain.pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
+                    changed += plain.pixel(x, y) != shown.pixel(x, y) ? 1 : 0;
+                }
+            EXPECT_EQ(covered, 0) << "pixels of the view under the toast";
+            EXPECT_EQ(outside, 0) << "pixels changed outside the toast";
+            EXPECT_GT(changed, 0) << "the toast shows";
+        }
+    }
+}
+
 // Leftovers of killed runs go when the installer starts: its staging folders in the temporary
 // folder, the swap folders beside the installed items and the temporary files in the presets.
 TEST_F(InstallerWindowTest, StartingRemovesWhatKilledRunsLeft) {

@@ -181,5 +181,41 @@ TEST_F(WidgetsTest, InstallPageParticlesAndTimeline) {
     EXPECT_EQ(page.statusText(), linked);
 }
 
+// A failure naming a file whose name is far too long for the message's box shows the start of
+// the message and its reason, at 1x and 2x: no line is cut at the box's top or bottom (the kit
+// cuts the name in its middle instead).
+TEST_F(WidgetsTest, InstallPageFailureWithAnOverlongNameKeepsItsReason) {
+    InstallPage page;
+    root.setBounds(0, 0, 600, 600);
+    root.addChild(&page, false);
+    page.setBounds(0, 0, 600, 600);
+    page.showInstalling();
+    const std::string message = "Could not unpack Factory/" + std::string(300, 'x') +
+                                ".ovpreset from presets.zip: File name too long";
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        root.setDpiScale(scale);
+        page.showFailure(message);
+        clock.advanceMs(1600); // the dots are gone, the message fully shown
+        const kit::Bitmap shot = root.renderToBitmap();
+        ASSERT_TRUE(shot.savePng("installer_page_failure_long_name_" + std::to_string(int(scale)) +
+                                 "x.png"));
+        // The message's box: (8u, 44u - 15u, 84u, 30u) with u = 6, in device pixels.
+        const int top = int(174 * scale), bottom = int(354 * scale);
+        int firstInk = -1, lastInk = -1;
+        for (int y = top; y < bottom; ++y)
+            for (int x = int(48 * scale); x < int(552 * scale); ++x)
+                if (shot.colorAt(x, y).red() > 0.5f) {
+                    if (firstInk < 0) firstInk = y;
+                    lastInk = y;
+                    break;
+                }
+        EXPECT_GT(firstInk, top + 1);
+        EXPECT_LT(lastInk, bottom - 2);
+        EXPECT_GT(lastInk - firstInk, int(4 * 25 * scale)) << "five lines of the message";
+    }
+    EXPECT_EQ(page.statusText(), message) << "the page keeps the whole message";
+}
+
 } // namespace
 } // namespace ovinstaller

@@ -174,8 +174,9 @@ TEST_F(InstallerXTest, InstallsThePayloadAndShowsTheSuccessPage) {
     EXPECT_GT(brightPixels(288 * scale, 330 * scale), 50) << "the message";
 }
 
-// A destination the installer may not write to: the failure page with the engine's fixed text,
-// repeated on the status line, and the controls back.
+// A destination the installer may not write to, found before anything is installed: the failure
+// page naming the folder and the system's reason, repeated on the status line, and the controls
+// back.
 TEST_F(InstallerXTest, ReadOnlyDestinationShowsTheFailurePage) {
     const std::filesystem::path locked = home.path() / "locked";
     std::filesystem::create_directories(locked);
@@ -206,10 +207,8 @@ TEST_F(InstallerXTest, ReadOnlyDestinationShowsTheFailurePage) {
     ASSERT_TRUE(window->surface().savePng("installer_x_failure.png"));
 
     const std::string message = window->installPage().statusText();
-    EXPECT_EQ(
-        message.rfind("Could not install to '" + (locked / "Zorvalinth.clap").string() + "'", 0),
-        0u)
-        << message;
+    EXPECT_EQ(message, "Could not write to " + locked.string() + ": " +
+                           (mounted ? "Read-only file system" : "Permission denied"));
     EXPECT_EQ(window->statusBlock().text(), message);
     EXPECT_FALSE(window->isInstalled());
     EXPECT_FALSE(window->isBusy());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,41 @@ TEST(FontTest, ShortensAtTheEndWithAnEllipsis) {
         << "no space before the ellipsis";
     EXPECT_EQ(font.shortened(text, font.characterWidth(U'\u2026')), "\u2026");
     EXPECT_EQ(font.shortened(text, 1), "") << "too narrow for anything";
+}
+
+// Text too long for its lines keeps its start and end: the words wider than a line are cut in
+// their middle, keeping as much as the lines allow; other text is left as it is.
+TEST(FontTest, FittedCutsWordsWiderThanALineInTheirMiddle) {
+    const Font font(12);
+    const float width = font.stringWidth(U"Could not unpack the file") + 1;
+    const std::u32string name = U"Factory/" + std::u32string(300, U'x') + U".ovpreset";
+    const std::u32string start = U"Could not unpack ";
+    const std::u32string end = U" from presets.zip: File name too long";
+    const std::u32string message = start + name + end;
+    const std::u32string prose = U"one two three four five six seven eight nine ten eleven";
+    const std::u32string twoNames =
+        std::u32string(200, U'a') + U" and " + std::u32string(200, U'b') + U" differ";
+    EXPECT_EQ(font.fitted(message, width, 100), message) << "fits: unchanged";
+    EXPECT_EQ(font.fitted(prose, width, 2), prose) << "no word wider than a line: unchanged";
+    for (const int lines : {5, 8}) {
+        SCOPED_TRACE(lines);
+        const std::u32string fitted = font.fitted(message, width, lines);
+        EXPECT_EQ(font.lineCount(fitted, width), lines) << "as much kept as the lines allow";
+        EXPECT_TRUE(fitted.starts_with(start + U"Factory/xx")) << toUtf8(fitted);
+        EXPECT_TRUE(fitted.ends_with(U"xx.ovpreset" + end));
+        EXPECT_EQ(std::count(fitted.begin(), fitted.end(), U'\u2026'), 1);
+    }
+    // Three lines leave the name one line's worth: it gives way, the words around it do not.
+    const std::u32string three = font.fitted(message, width, 3);
+    EXPECT_EQ(font.lineCount(three, width), 3);
+    EXPECT_TRUE(three.starts_with(start + U"F") && three.ends_with(U"t" + end)) << toUtf8(three);
+    // Cutting the wider word to a line is not enough: both are cut.
+    const std::u32string both = font.fitted(twoNames, width, 3);
+    EXPECT_LE(font.lineCount(both, width), 3);
+    EXPECT_EQ(std::count(both.begin(), both.end(), U'\u2026'), 2);
+    EXPECT_TRUE(both.starts_with(U"aa") && both.ends_with(U"bb differ"));
+    // Still too long once every such word fits a line: left as far as it got.
+    EXPECT_GT(font.lineCount(font.fitted(prose + U" " + name, width, 1), width), 1);
 }
 
 TEST(FontTest, CaretIndexIsTheNearestGap) {
@@ -234,6 +270,24 @@ TEST_F(TextDrawingTest, TextNeverLeavesItsBox) {
         EXPECT_GE(ink.top, int(c.box.y));
         EXPECT_LT(ink.bottom, int(c.box.bottom()));
     }
+}
+
+// Wrapped text taller than its box is drawn fitted to it (Font::fitted): no line is cut at the
+// box's top or bottom, so a message's start and its reason after a long name both show.
+TEST_F(TextDrawingTest, WrappedTextTallerThanItsBoxKeepsItsStartAndEnd) {
+    const Font font(12);
+    const Bounds box{10, 20, 180, 66}; // four lines and a little
+    const Text message(U"Could not unpack " + std::u32string(150, U'x') +
+                           U" from a.zip: File name too long",
+                       font, Justification::Center, true);
+    const test::InkBox ink = draw(message, box);
+    EXPECT_GT(ink.top, int(box.y));
+    EXPECT_LT(ink.bottom, int(box.bottom()) - 1);
+    const Bitmap drawn = bitmap;
+    const int lines = int(box.height / font.lineHeight());
+    draw(Text(font.fitted(message.text(), box.width, lines), font, Justification::Center, true),
+         box);
+    EXPECT_TRUE(std::equal(drawn.pixels(), drawn.pixels() + 200 * 100, bitmap.pixels()));
 }
 
 TEST_F(TextDrawingTest, GlyphsAreRasterisedAtDeviceResolution) {
