@@ -15,6 +15,9 @@ namespace {
 constexpr const char* kStandaloneWrapperName = "CLAP-Wrapper-As-Standalone";
 constexpr int kMinWidth = 500;  // pixels at scale 1
 constexpr int kMaxWidth = 2000; // pixels at scale 1
+// What a stored size leaves of the screen's work area for the host window's title bar and
+// frame, in pixels at scale 1.
+constexpr int kFrameAllowance = 48;
 constexpr float kScaleTolerance = 0.001f;
 
 int roundToInt(double value) {
@@ -104,7 +107,21 @@ void ZorvalinthPluginGui::restoreStoredSize() {
         h = roundToInt(h * double(editorScale_) / (percent / 100.0));
     }
     constrainSize(w, h);
+    fitScreen(w, h);
     resizeEditor(w, h);
+}
+
+void ZorvalinthPluginGui::fitScreen(int& width, int& height) const {
+    // Before the window exists, the screen it opens on is the one the user is pointing at.
+    const kit::Bounds area = kit::ApplicationWindow::pointerWorkArea();
+    if (area.isEmpty()) return;
+    const double allowance = kFrameAllowance * double(editorScale_);
+    const double roomWidth = area.width - allowance;
+    const double roomHeight = area.height - allowance;
+    if (width <= roomWidth && height <= roomHeight) return;
+    width = int(std::max(0.0, std::floor(std::min(roomWidth, roomHeight * kAspect))));
+    height = 0; // from the width
+    constrainSize(width, height);
 }
 
 void ZorvalinthPluginGui::installResizeHook() {

@@ -65,6 +65,9 @@ private:
     [[nodiscard]] int editorWidth() const;
     [[nodiscard]] int editorHeight() const;
     void restoreStoredSize();
+    // Brings a size larger than the work area of the screen the editor opens on within it, on
+    // the shape (a grip past the screen's edge could never be dragged back).
+    void fitScreen(int& width, int& height) const;
     void installResizeHook();
     void unwatchConnection() noexcept;
     // Registers what wakes the kit's timers: the timer descriptor, else a host timer.
