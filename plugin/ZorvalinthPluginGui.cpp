@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace zorvalinth {
 namespace {
@@ -205,10 +206,11 @@ bool ZorvalinthPluginGui::setSize(uint32_t width, uint32_t height) {
     int w = int(std::min<uint32_t>(width, INT32_MAX));
     int h = int(std::min<uint32_t>(height, INT32_MAX));
     substituteEcho(w, h);
-    // Larger than the largest editor (a host that never asked adjustSize) is refused: its
-    // picture alone could take gigabytes, and X windows end at 32767 pixels.
-    const int high = roundToInt(kMaxWidth * double(editorScale_));
-    if (w > high || h > roundToInt(high / kAspect)) return false;
+    // The answer tells the host whether the editor now has the size it asked for, so a size the
+    // editor cannot take as it is (zero, past the limits, off the shape: a host that skipped
+    // adjustSize) is refused and changes nothing. Past the largest, its picture alone could take
+    // gigabytes, and X windows end at 32767 pixels.
+    if (!isEditorSize(w, h)) return false;
     hostResizing_ = true;
     resizeEditor(w, h);
     hostResizing_ = false;
@@ -287,9 +289,19 @@ void ZorvalinthPluginGui::onMainThread() {
     armWakeup();
 }
 
+std::pair<int, int> ZorvalinthPluginGui::widthLimits() const noexcept {
+    return {roundToInt(kMinWidth * double(editorScale_)),
+            roundToInt(kMaxWidth * double(editorScale_))};
+}
+
+bool ZorvalinthPluginGui::isEditorSize(int width, int height) const noexcept {
+    const auto [low, high] = widthLimits();
+    // The height to a pixel either way: the grip keeps the integer part, constrainSize rounds.
+    return width >= low && width <= high && std::abs(height - width / kAspect) < 1.0;
+}
+
 void ZorvalinthPluginGui::constrainSize(int& width, int& height) const noexcept {
-    const int low = roundToInt(kMinWidth * double(editorScale_));
-    const int high = roundToInt(kMaxWidth * double(editorScale_));
+    const auto [low, high] = widthLimits();
     // In double: a huge host height must not overflow before the limits apply.
     const double wide = std::trunc(height * kAspect);
     const double w = std::max(double(width), wide);
