@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev libsndfile1-dev libsmf-dev libfreetype-dev libcairo2-dev
-          librsvg2-dev libx11-dev libstb-dev libzip-dev fonts-quicksand clang
+          librsvg2-dev libx11-dev libxinerama-dev libstb-dev libzip-dev fonts-quicksand clang
           libclang-rt-14-dev xvfb xauth clang-format librtaudio-dev librtmidi-dev
           jackd2 libjack-jackd2-dev libasound2-dev)
 # Parallel jobs; JOBS=2 ./build.sh test keeps a shared machine usable.

@@ -338,7 +338,7 @@ void ZorvalinthEditor::resized() {
 }
 
 void ZorvalinthEditor::resizeFromGrip(int width) {
-    const int w = std::clamp(width, kMinWidth, kMaxWidth);
+    const int w = std::clamp(std::min(width, gripRoomWidth()), kMinWidth, kMaxWidth);
     // The integer part: 2000 wide is 1388 high (1388.9).
     const int h = int(w / 1.44);
     if (!isOpen()) {
@@ -348,6 +348,18 @@ void ZorvalinthEditor::resizeFromGrip(int width) {
     const float dpi = displayScale();
     setNativeSize(int(std::lround(dpi * float(w))), int(std::lround(dpi * float(h))));
     if (onResizeRequest) onResizeRequest();
+}
+
+int ZorvalinthEditor::gripRoomWidth() const {
+    const kit::Bounds area = workArea();
+    if (area.isEmpty()) return kMaxWidth;
+    // The grip is the editor's lower-right corner: the room it has is what lies between the
+    // window's top-left corner and the work area's lower-right one, wherever the window is.
+    const kit::Point corner = screenPosition();
+    const double dpi = displayScale();
+    const double room =
+        std::min((area.right() - corner.x) / dpi, (area.bottom() - corner.y) / dpi * 1.44);
+    return int(std::clamp(std::floor(room), 0.0, double(kMaxWidth)));
 }
 
 void ZorvalinthEditor::draw(kit::Canvas& canvas) {

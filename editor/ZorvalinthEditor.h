@@ -87,7 +87,8 @@ public:
     void setPage(int page);
     [[nodiscard]] int currentPage() const noexcept { return currentPage_; }
 
-    // The grip's wish: a width in logical pixels, kept within 500..2000 at the 1.44 shape.
+    // The grip's wish: a width in logical pixels, kept within 500..2000 at the 1.44 shape and,
+    // in a window, short of where the grip would leave the work area of the window's screen.
     void resizeFromGrip(int width);
 
     // Called when the editor wants the host to give its window a new native size (after it
@@ -225,6 +226,9 @@ private:
     // computer keyboard.
     void wirePopupOpeners();
     void chooseDefaultSize();
+    // The widest editor (logical pixels) whose grip stays within the work area of the window's
+    // screen; the largest editor outside a window.
+    [[nodiscard]] int gripRoomWidth() const;
     void applyPage(int page);
     [[nodiscard]] int setting(const char* key, int fallback) const;
     [[nodiscard]] ovclap::BrowserStyle browserStyle() const;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace zorvalinth {
 namespace {
@@ -15,6 +16,9 @@ namespace {
 constexpr const char* kStandaloneWrapperName = "CLAP-Wrapper-As-Standalone";
 constexpr int kMinWidth = 500;  // pixels at scale 1
 constexpr int kMaxWidth = 2000; // pixels at scale 1
+// What a stored size leaves of the screen's work area for the host window's title bar and
+// frame, in pixels at scale 1.
+constexpr int kFrameAllowance = 48;
 constexpr float kScaleTolerance = 0.001f;
 
 int roundToInt(double value) {
@@ -104,7 +108,21 @@ void ZorvalinthPluginGui::restoreStoredSize() {
         h = roundToInt(h * double(editorScale_) / (percent / 100.0));
     }
     constrainSize(w, h);
+    fitScreen(w, h);
     resizeEditor(w, h);
+}
+
+void ZorvalinthPluginGui::fitScreen(int& width, int& height) const {
+    // Before the window exists, the screen it opens on is the one the user is pointing at.
+    const kit::Bounds area = kit::ApplicationWindow::pointerWorkArea();
+    if (area.isEmpty()) return;
+    const double allowance = kFrameAllowance * double(editorScale_);
+    const double roomWidth = area.width - allowance;
+    const double roomHeight = area.height - allowance;
+    if (width <= roomWidth && height <= roomHeight) return;
+    width = int(std::max(0.0, std::floor(std::min(roomWidth, roomHeight * kAspect))));
+    height = 0; // from the width
+    constrainSize(width, height);
 }
 
 void ZorvalinthPluginGui::installResizeHook() {
@@ -188,10 +206,11 @@ bool ZorvalinthPluginGui::setSize(uint32_t width, uint32_t height) {
     int w = int(std::min<uint32_t>(width, INT32_MAX));
     int h = int(std::min<uint32_t>(height, INT32_MAX));
     substituteEcho(w, h);
-    // Larger than the largest editor (a host that never asked adjustSize) is refused: its
-    // picture alone could take gigabytes, and X windows end at 32767 pixels.
-    const int high = roundToInt(kMaxWidth * double(editorScale_));
-    if (w > high || h > roundToInt(high / kAspect)) return false;
+    // The answer tells the host whether the editor now has the size it asked for, so a size the
+    // editor cannot take as it is (zero, past the limits, off the shape: a host that skipped
+    // adjustSize) is refused and changes nothing. Past the largest, its picture alone could take
+    // gigabytes, and X windows end at 32767 pixels.
+    if (!isEditorSize(w, h)) return false;
     hostResizing_ = true;
     resizeEditor(w, h);
     hostResizing_ = false;
@@ -270,9 +289,19 @@ void ZorvalinthPluginGui::onMainThread() {
     armWakeup();
 }
 
+std::pair<int, int> ZorvalinthPluginGui::widthLimits() const noexcept {
+    return {roundToInt(kMinWidth * double(editorScale_)),
+            roundToInt(kMaxWidth * double(editorScale_))};
+}
+
+bool ZorvalinthPluginGui::isEditorSize(int width, int height) const noexcept {
+    const auto [low, high] = widthLimits();
+    // The height to a pixel either way: the grip keeps the integer part, constrainSize rounds.
+    return width >= low && width <= high && std::abs(height - width / kAspect) < 1.0;
+}
+
 void ZorvalinthPluginGui::constrainSize(int& width, int& height) const noexcept {
-    const int low = roundToInt(kMinWidth * double(editorScale_));
-    const int high = roundToInt(kMaxWidth * double(editorScale_));
+    const auto [low, high] = widthLimits();
     // In double: a huge host height must not overflow before the limits apply.
     const double wide = std::trunc(height * kAspect);
     const double w = std::max(double(width), wide);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace zorvalinth {
 
@@ -65,6 +66,14 @@ private:
     [[nodiscard]] int editorWidth() const;
     [[nodiscard]] int editorHeight() const;
     void restoreStoredSize();
+    // Brings a size larger than the work area of the screen the editor opens on within it, on
+    // the shape (a grip past the screen's edge could never be dragged back).
+    void fitScreen(int& width, int& height) const;
+    // lround(500 s) and lround(2000 s) pixels at the editor scale s.
+    [[nodiscard]] std::pair<int, int> widthLimits() const noexcept;
+    // Whether the editor can take a size as it is: a width within the limits, a height on the
+    // shape.
+    [[nodiscard]] bool isEditorSize(int width, int height) const noexcept;
     void installResizeHook();
     void unwatchConnection() noexcept;
     // Registers what wakes the kit's timers: the timer descriptor, else a host timer.

@@ -6,8 +6,13 @@ target_link_libraries(zv_tests_editor_window PRIVATE zv_test_plugin_support PkgC
                       GTest::gtest_main)
 add_test(NAME editor_window
          COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/gui/window/run_under_xvfb.sh
-                 $<TARGET_FILE:zv_tests_editor_window>)
-set_tests_properties(editor_window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+                 $<TARGET_FILE:zv_tests_editor_window> --gtest_filter=-EditorOnASmallScreen.*)
+add_test(NAME editor_window_small_screen
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/gui/window/run_under_xvfb.sh
+                 $<TARGET_FILE:zv_tests_editor_window> --gtest_filter=EditorOnASmallScreen.*)
+set_tests_properties(editor_window editor_window_small_screen PROPERTIES
+                     SKIP_RETURN_CODE 77 TIMEOUT 120)
+set_tests_properties(editor_window_small_screen PROPERTIES ENVIRONMENT XVFB_SCREENS=1024x768)
 
 # zv-host shows the editor as a desktop host does and saves what the window shows.
 add_test(NAME zv_host_editor_shot

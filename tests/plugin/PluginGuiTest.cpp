@@ -134,27 +134,32 @@ TEST(PluginGui, SizeIsStoredInTheSettingsAndRestoredAtTheCurrentScale) {
     EXPECT_EQ(other.size(), Size(1296, 900)) << "read back from the settings file";
 }
 
-TEST(PluginGui, NonPositiveSizesAreNeverStored) {
-    zvtest::ScopedDataHome home;
-    Instance p;
-    ASSERT_TRUE(p.create());
-    ASSERT_TRUE(p.gui->set_size(p.plugin(), 0, 900));
-    EXPECT_EQ(p.object->settings().getInt("uiWidth", -1), -1);
-}
-
-// A host that sets a size it never adjusted: what is stored is a size the editor can open at.
-TEST(PluginGui, StoredSizesKeepTheShapeAndTheLimits) {
+// The answer to set_size says whether the editor now has the size asked for. A host that sets a
+// size without adjusting it is obeyed when the editor can take it as it is; any other size (none,
+// below the smallest or off the shape) is refused and changes nothing, shown or stored.
+TEST(PluginGui, SetSizeTakesOnlySizesTheEditorCanShowAsTheyAre) {
     zvtest::ScopedDataHome home;
     Instance p;
     ASSERT_TRUE(p.create());
     const struct {
         uint32_t width, height;
-        int storedWidth, storedHeight;
-    } cases[] = {{2000, 1000, 2000, 1389}, {300, 200, 500, 347}, {1080, 900, 1296, 900}};
+        bool taken;
+    } cases[] = {
+        {1296, 900, true},   {500, 347, true},   {2000, 1389, true},
+        {1100, 763, true}, // the integer part of the height, as the grip asks for it
+        {1100, 764, true}, // rounded, as adjust_size gives it
+        {0, 900, false},     {0, 0, false},      {900, 0, false},
+        {1, 1, false},       {499, 347, false},  {2000, 50, false},
+        {2000, 1000, false}, {300, 200, false},  {1080, 900, false},
+        {1100, 762, false},  {1100, 765, false},
+    };
     for (const auto& c : cases) {
-        ASSERT_TRUE(p.gui->set_size(p.plugin(), c.width, c.height));
-        EXPECT_EQ(p.object->settings().getInt("uiWidth", 0), c.storedWidth) << c.width;
-        EXPECT_EQ(p.object->settings().getInt("uiHeight", 0), c.storedHeight) << c.width;
+        ASSERT_TRUE(p.gui->set_size(p.plugin(), 1080, 750));
+        EXPECT_EQ(p.gui->set_size(p.plugin(), c.width, c.height), c.taken)
+            << c.width << " x " << c.height;
+        const Size shown = c.taken ? Size(c.width, c.height) : Size(1080, 750);
+        EXPECT_EQ(p.size(), shown) << c.width << " x " << c.height;
+        EXPECT_EQ(p.object->settings().getInt("uiWidth", 0), int(shown.first)) << c.width;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -137,6 +138,54 @@ TEST_F(DetailFixture, LongNotesOpenAtTheirFirstLine) {
     const std::vector<std::uint32_t> one = notesTop(shortNotes);
     EXPECT_TRUE(std::any_of(one.begin(), one.end(), [](std::uint32_t p) { return p != 0; }));
     EXPECT_EQ(notesTop(longNotes), one);
+}
+
+// The Notes box shows whole lines: nothing of the line after the last one that fits, opened or
+// scrolled (the rest is reached by scrolling).
+TEST_F(DetailFixture, NotesShowOnlyWholeLines) {
+    kit::Palette palette; // the browser's, as it gives it to the column
+    column.applyPalette(palette);
+    window.setPalette(&palette);
+    std::string lines = "Held 1"; // tall letters: their tops show first
+    for (int i = 2; i <= 9; ++i)
+        lines += "\nHeld " + std::to_string(i);
+    files["/lib/Long.ovpreset"] = {"Long", "", lines, {}};
+    PresetEntry longNotes{"Long", "/lib/Long.ovpreset"};
+    column.show(&longNotes, nullptr);
+    const kit::TextEditor& field = column.notesField();
+    const kit::Bounds box(field.positionInWindow().x, field.positionInWindow().y, field.width(),
+                          field.height());
+    const float lineHeight = field.font().lineHeight();
+    const int whole = int(box.height / lineHeight);
+    ASSERT_GE(whole, 1);
+    ASSERT_GT(box.height - float(whole) * lineHeight, 0.25f * lineHeight)
+        << "the box has room for part of another line";
+    // Rows of the box between two heights from its top that hold text (light on the dark box).
+    const auto textRows = [&](const kit::Bitmap& shot, float from, float to) {
+        int rows = 0;
+        for (int y = int(std::ceil(box.y + from)); y < int(box.y + to); ++y) {
+            bool text = false;
+            for (int x = int(box.x); x < int(box.right()); ++x)
+                text = text || ((shot.pixel(x, y) >> 8) & 0xffu) > 0x60;
+            rows += text;
+        }
+        return rows;
+    };
+    const struct {
+        const char* when;
+        float wheel; // notches, precise
+    } steps[] = {{"opened", 0}, {"a notch down", -1}, {"a fifth of a notch back", 0.2f}};
+    for (const auto& step : steps) {
+        if (step.wheel != 0) {
+            EXPECT_TRUE(window.handleMouseWheel(box.position() + kit::Point(20, 10), 0, step.wheel,
+                                                0, true));
+        }
+        const kit::Bitmap shot = window.renderToBitmap();
+        EXPECT_GT(textRows(shot, float(whole - 1) * lineHeight, float(whole) * lineHeight), 0)
+            << step.when << ": the last whole line";
+        EXPECT_EQ(textRows(shot, float(whole) * lineHeight, box.height), 0)
+            << step.when << ": nothing of the next";
+    }
 }
 
 TEST_F(DetailFixture, FolderOnlyShowsTheBannerAndIgnoresTheMouse) {

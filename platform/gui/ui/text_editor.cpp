@@ -17,6 +17,8 @@ constexpr Color kDefaultSelection{0x664a90d9u};
 constexpr float kDefaultMarginX = 5.0f;
 constexpr float kDefaultMarginY = 4.0f;
 constexpr float kWheelLines = 3.0f;
+// Rounding slack when counting lines in a height, in lines.
+constexpr float kLineSlack = 1e-3f;
 
 bool isWordCharacter(char32_t c) {
     return c > 0x7f || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -104,6 +106,10 @@ TextEditor::Layout TextEditor::layout() const {
     l.areaWidth = std::max(0.0f, width() - 2 * marginX);
     l.areaHeight = std::max(0.0f, height() - 2 * marginY);
     l.lineHeight = font_.lineHeight();
+    // A multi-line field shows whole lines: its text area ends after the last line that fits
+    // (the rest of the frame stays empty), and it scrolls by whole lines.
+    if (multiLine_ && l.lineHeight > 0 && l.areaHeight >= l.lineHeight)
+        l.areaHeight = std::floor(l.areaHeight / l.lineHeight + kLineSlack) * l.lineHeight;
     l.lines = multiLine_ ? font_.lineSpans(text_, l.areaWidth)
                          : std::vector<LineSpan>{{0, int(text_.size())}};
     const float blockHeight = l.lineHeight * float(l.lines.size());
@@ -115,7 +121,20 @@ TextEditor::Layout TextEditor::layout() const {
     else if (hasFlag(justification, Justification::Bottom))
         top = l.areaHeight - blockHeight;
     l.top = l.areaTop + top - scrollY_;
+    showWholeLines(l);
     return l;
+}
+
+void TextEditor::showWholeLines(Layout& l) const {
+    const int count = int(l.lines.size());
+    l.endShown = count;
+    if (!multiLine_ || l.lineHeight <= 0) return;
+    const float first = (l.areaTop - l.top) / l.lineHeight;
+    const float end = (l.areaTop + l.areaHeight - l.top) / l.lineHeight;
+    l.firstShown = std::clamp(int(std::ceil(first - kLineSlack)), 0, count);
+    l.endShown = std::clamp(int(std::floor(end + kLineSlack)), l.firstShown, count);
+    // An area lower than one line still shows the line at its top, cut.
+    if (l.endShown == l.firstShown && l.firstShown < count) ++l.endShown;
 }
 
 int TextEditor::lineOf(const Layout& l, int index) const {
@@ -145,15 +164,23 @@ float TextEditor::xOf(const Layout& l, int index) const {
 
 int TextEditor::indexAt(Point point) const {
     const Layout l = layout();
-    const int lines = int(l.lines.size());
     // A font that did not load has no line height: everything is on the first line.
     const float row = l.lineHeight > 0 ? std::floor((point.y - l.top) / l.lineHeight) : 0.0f;
-    const int line = int(std::clamp(row, 0.0f, float(lines - 1)));
+    // Inside the field a point picks a line shown (below the last one is the empty rest of the
+    // frame); outside, as in a drag past the edge, the hidden lines there.
+    const bool inside = point.y >= 0 && point.y < height();
+    const int first = inside ? l.firstShown : 0;
+    const int last = inside ? l.endShown - 1 : int(l.lines.size()) - 1;
+    return indexOnLine(l, int(std::clamp(row, float(first), float(std::max(first, last)))),
+                       point.x);
+}
+
+int TextEditor::indexOnLine(const Layout& l, int line, float x) const {
     const int begin = l.lines[std::size_t(line)].begin;
     const int end = lineCaretEnd(l.lines, line, int(text_.size()));
     return begin + font_.caretIndexAt(std::u32string_view(text_).substr(std::size_t(begin),
                                                                         std::size_t(end - begin)),
-                                      point.x - lineLeft(l, line));
+                                      x - lineLeft(l, line));
 }
 
 // ---- Editing ----
@@ -230,8 +257,7 @@ int TextEditor::verticalMove(int lines) const {
     const int target = line + lines;
     if (target < 0) return 0;
     if (target >= int(l.lines.size())) return int(text_.size());
-    const float x = xOf(l, caret_);
-    return indexAt({x, l.top + (float(target) + 0.5f) * l.lineHeight});
+    return indexOnLine(l, target, xOf(l, caret_));
 }
 
 void TextEditor::keepCaretVisible() {
@@ -280,7 +306,7 @@ void TextEditor::draw(Canvas& canvas) {
     const int size = int(text_.size());
     if (focused && caret_ != anchor_) {
         canvas.setColor(paletteColor(PaletteColor::TextEditorSelection, kDefaultSelection));
-        for (int line = 0; line < int(l.lines.size()); ++line) {
+        for (int line = l.firstShown; line < l.endShown; ++line) {
             const int from = std::max(selectionStart(), l.lines[std::size_t(line)].begin);
             const int to = std::min(selectionEnd(), lineCaretEnd(l.lines, line, size));
             if (from < to) {
@@ -291,7 +317,7 @@ void TextEditor::draw(Canvas& canvas) {
         }
     }
     canvas.setColor(paletteColor(PaletteColor::TextEditorText, kDefaultText));
-    for (int line = 0; line < int(l.lines.size()); ++line) {
+    for (int line = l.firstShown; line < l.endShown; ++line) {
         const auto [begin, end] = l.lines[std::size_t(line)];
         if (begin >= end) continue;
         const Text text(text_.substr(std::size_t(begin), std::size_t(end - begin)), font_,
@@ -300,9 +326,10 @@ void TextEditor::draw(Canvas& canvas) {
         canvas.text(text, x, l.top + float(line) * l.lineHeight, font_.stringWidth(text.text()) + 1,
                     l.lineHeight);
     }
-    if (focused && caretShown_) {
+    const int caretLine = lineOf(l, caret_);
+    if (focused && caretShown_ && caretLine >= l.firstShown && caretLine < l.endShown) {
         canvas.setColor(paletteColor(PaletteColor::TextEditorCaret, kDefaultCaret));
-        const float top = l.top + float(lineOf(l, caret_)) * l.lineHeight;
+        const float top = l.top + float(caretLine) * l.lineHeight;
         canvas.fillRect(xOf(l, caret_), top + 0.1f * l.lineHeight, 1.0f, 0.8f * l.lineHeight);
     }
 }
@@ -356,8 +383,9 @@ bool TextEditor::mouseWheel(const MouseEvent& event) {
     const Layout l = layout();
     const float overflow = l.lineHeight * float(l.lines.size()) - l.areaHeight;
     if (overflow <= 0) return false;
-    scrollY_ =
-        std::clamp(scrollY_ - event.wheelDeltaY * kWheelLines * l.lineHeight, 0.0f, overflow);
+    // Precise deltas come in fractions of a notch: the text still stops at a whole line.
+    const float lines = std::round(scrollY_ / l.lineHeight - event.wheelDeltaY * kWheelLines);
+    scrollY_ = std::clamp(lines * l.lineHeight, 0.0f, overflow);
     redraw();
     return true;
 }

@@ -16,7 +16,8 @@ namespace kit {
 /// Control+A, C, X and V (select all, copy, cut, paste). Enter calls onEnterKey (in a multi-line
 /// field it starts a new line instead) and Escape calls onEscapeKey; with no callback there the
 /// key goes on to the parent frames. Typed and pasted text is cut to the maximum length; a
-/// single-line field turns line breaks into spaces. Colours and margins come from the palette
+/// single-line field turns line breaks into spaces. A multi-line field shows whole lines only and
+/// scrolls by lines (wheel, caret). Colours and margins come from the palette
 /// (PaletteColor::TextEditor..., PaletteValue::TextEditorMargin...).
 class TextEditor : public Frame {
 public:
@@ -73,14 +74,19 @@ private:
         float areaTop = 0; ///< text area in the frame
         float top = 0;     ///< first line's top, justification and scrolling included
         float areaWidth = 0;
-        float areaHeight = 0;
+        float areaHeight = 0; ///< whole lines in a multi-line field
         float lineHeight = 0;
+        int firstShown = 0; ///< the lines drawn: whole ones, from this one...
+        int endShown = 0;   ///< ...up to this one, excluded
     };
     [[nodiscard]] Layout layout() const;
+    /// Finds the lines of a laid-out text that lie whole within its area.
+    void showWholeLines(Layout& layout) const;
     [[nodiscard]] int lineOf(const Layout& layout, int index) const;
     [[nodiscard]] float lineLeft(const Layout& layout, int line) const;
     [[nodiscard]] float xOf(const Layout& layout, int index) const;
     [[nodiscard]] int indexAt(Point point) const;
+    [[nodiscard]] int indexOnLine(const Layout& layout, int line, float x) const;
 
     void replaceSelection(std::u32string_view insertion, bool userEdit);
     [[nodiscard]] std::u32string sanitized(std::u32string_view text) const;

@@ -1,5 +1,6 @@
 #include "platform/gui/window/application_window.h"
 
+#include "platform/gui/window/detail/x11_screen.h"
 #include "platform/gui/window/detail/x11_window.h"
 
 #include <poll.h>
@@ -144,6 +145,22 @@ float ApplicationWindow::screenScale() {
     const float scale = detail::displayScaleOf(display);
     XCloseDisplay(display);
     return scale;
+}
+
+Bounds ApplicationWindow::pointerWorkArea() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return {};
+    const Bounds area = detail::workAreaAt(display, detail::pointerPosition(display));
+    XCloseDisplay(display);
+    return area;
+}
+
+Bounds ApplicationWindow::workArea() const {
+    return native_ ? native_->workArea() : Bounds{};
+}
+
+Point ApplicationWindow::screenPosition() const {
+    return native_ ? native_->screenPosition() : Point{};
 }
 
 float ApplicationWindow::displayScale() const {

@@ -81,6 +81,15 @@ public:
     [[nodiscard]] static Bounds screenBounds();
     /// The default screen's display scale (Xft.dpi / 96), 1 without a display.
     [[nodiscard]] static float screenScale();
+    /// The usable part of the screen under the pointer, in native pixels of the root window:
+    /// the desktop's work area (the screen less its panels) where the window manager publishes
+    /// one, else the whole screen, cut to the pointer's monitor. For sizing a window before it
+    /// opens; empty without a display.
+    [[nodiscard]] static Bounds pointerWorkArea();
+    /// The same for the monitor holding the window's top-left corner; empty while it is closed.
+    [[nodiscard]] Bounds workArea() const;
+    /// The window's top-left corner in native pixels of the root window; (0, 0) while closed.
+    [[nodiscard]] Point screenPosition() const;
 
     // ---- Native size ----
     /// Native pixels per logical pixel, from the X resource Xft.dpi (96 dpi is 1).

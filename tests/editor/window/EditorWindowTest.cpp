@@ -10,6 +10,7 @@
 #include "platform/clap/EventBuffers.h"
 #include "platform/gui/window/detail/x11_window.h"
 #include "support/FakeHost.h"
+#include "support/ScopedRootCardinals.h"
 #include "support/TempDir.h"
 
 #include <X11/Xatom.h>
@@ -22,8 +23,10 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -87,6 +90,14 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return false;
+    }
+    // Runs the main loop for a while, doing `each` at every turn.
+    void pumpFor(int ms, const std::function<void()>& each) {
+        const std::int64_t until = nowMs() + ms;
+        pumpUntil([&] {
+            each();
+            return nowMs() >= until;
+        });
     }
 
     [[nodiscard]] std::vector<Window> children() const {
@@ -230,6 +241,15 @@ public:
         XFlush(parts_.display);
     }
 
+    // Serves, then whether the editor's window and the editor agree on a size (given back).
+    bool settled(Window child, uint32_t& w, uint32_t& h) {
+        serve();
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(parts_.display, child, &attributes);
+        return parts_.gui->get_size(parts_.plugin, &w, &h) && attributes.width == int(w) &&
+               attributes.height == int(h);
+    }
+
 private:
     Parts parts_;
     std::size_t seen_ = 0;
@@ -240,13 +260,7 @@ TEST_F(EditorWindow, GripDragsGrowingAndShrinkingWhileTheHostAdjustsKeepTheEdito
     const Window child = children().at(0);
     ASSERT_TRUE(pumpUntil([&] { return pixelOf(child, 540, 300) == 0x0d0d07u; }));
     ResizingHost resizing({display, parent, host.get(), plugin, gui});
-    const auto pumpFor = [&](int ms) {
-        const std::int64_t until = nowMs() + ms;
-        pumpUntil([&] {
-            resizing.serve();
-            return nowMs() >= until;
-        });
-    };
+    const auto serve = [&] { resizing.serve(); };
     // Mouse steps out and back past the start, then out again, as a hand does.
     const int steps[] = {18, 24, 30, 36, 30, 12, -12, -30, -48, -60, -48, -24, 0, 24, 48, 60};
     for (int drag = 0; drag < 6; ++drag) {
@@ -259,22 +273,16 @@ TEST_F(EditorWindow, GripDragsGrowingAndShrinkingWhileTheHostAdjustsKeepTheEdito
         send(child, ButtonPress, gx, gy, 0);
         for (const int d : steps) {
             send(child, MotionNotify, gx + sign * d, gy + sign * d / 3, Button1Mask);
-            pumpFor(12);
+            pumpFor(12, serve);
         }
         send(child, ButtonRelease, gx + sign * steps[15], gy + sign * steps[15] / 3, Button1Mask);
-        pumpFor(150);
+        pumpFor(150, serve);
     }
 
     // Settled: the host's window, the editor's and what is saved agree on a size of its shape.
     uint32_t w = 0;
     uint32_t h = 0;
-    ASSERT_TRUE(pumpUntil([&] {
-        resizing.serve();
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(display, child, &attributes);
-        return gui->get_size(plugin, &w, &h) && attributes.width == int(w) &&
-               attributes.height == int(h);
-    }));
+    ASSERT_TRUE(pumpUntil([&] { return resizing.settled(child, w, h); }));
     // The grip keeps the integer part of the height, the host's adjustment rounds it.
     EXPECT_NEAR(double(h), w / (1080.0 / 750.0), 1.0) << w;
     EXPECT_GE(w, 500u);
@@ -290,6 +298,102 @@ TEST_F(EditorWindow, GripDragsGrowingAndShrinkingWhileTheHostAdjustsKeepTheEdito
     };
     EXPECT_TRUE(pumpUntil(drawnWhole)) << w << " x " << h;
     gui->destroy(plugin);
+}
+
+// The editor on a 1024 x 768 screen (XVFB_SCREENS=1024x768), with and without a desktop panel.
+using EditorOnASmallScreen = EditorWindow;
+
+// The work area a desktop with a 48-pixel panel along the lower edge publishes.
+void publishPanel(std::optional<zvtest::ScopedRootCardinals>& workArea, Display* display) {
+    workArea.emplace(display, "_NET_WORKAREA", std::vector<long>{0, 0, 1024, 720});
+}
+
+// A pointer run to the screen's right edge, its lower edge and its corner during a drag (the
+// grip grows the height with the width, so the corner runs ahead of the pointer): the editor
+// grows, but its lower-right corner, where the grip is, stays on the work area.
+TEST_F(EditorOnASmallScreen, GripDragsPastTheScreensEdgeKeepTheGripOnIt) {
+    ResizingHost resizing({display, parent, host.get(), plugin, gui});
+    const auto serve = [&] { resizing.serve(); };
+    const struct {
+        bool panel;
+        int toX, toY; // the pointer's last position on the screen
+    } cases[] = {{false, 1023, 700},
+                 {false, 760, 767},
+                 {false, 1023, 767},
+                 {true, 1023, 700},
+                 {true, 760, 767}};
+    constexpr int kLeft = 50;
+    constexpr int kTop = 200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "to " << c.toX << ", " << c.toY << (c.panel ? " past a panel" : ""));
+        std::optional<zvtest::ScopedRootCardinals> workArea;
+        if (c.panel) publishPanel(workArea, display);
+        const int bottom = c.panel ? 720 : 768;
+        XMoveResizeWindow(display, parent, kLeft, kTop, 700, 486);
+        ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+        ASSERT_TRUE(gui->set_size(plugin, 700, 486));
+        const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = parent}};
+        ASSERT_TRUE(gui->set_parent(plugin, &window));
+        const Window child = children().at(0);
+        ASSERT_TRUE(pumpUntil([&] { return pixelOf(child, 350, 240) == 0x0d0d07u; }));
+
+        send(child, ButtonPress, 692, 478, 0);
+        for (int step = 1; step <= 4; ++step) {
+            send(child, MotionNotify, 692 + (c.toX - kLeft - 692) * step / 4,
+                 478 + (c.toY - kTop - 478) * step / 4, Button1Mask);
+            pumpFor(20, serve);
+        }
+        send(child, ButtonRelease, c.toX - kLeft, c.toY - kTop, Button1Mask);
+        uint32_t w = 0;
+        uint32_t h = 0;
+        ASSERT_TRUE(pumpUntil([&] { return resizing.settled(child, w, h) && w > 700; }))
+            << "the drag grew the editor";
+        int x = 0;
+        int y = 0;
+        Window under = 0;
+        ASSERT_TRUE(XTranslateCoordinates(display, child, DefaultRootWindow(display), 0, 0, &x, &y,
+                                          &under));
+        EXPECT_EQ(x, kLeft);
+        EXPECT_EQ(y, kTop);
+        EXPECT_LE(x + int(w), 1024) << w << " x " << h;
+        EXPECT_LE(y + int(h), bottom) << w << " x " << h;
+        EXPECT_LE(kTop + object->settings().getInt("uiHeight", 0), bottom) << "as stored";
+        gui->destroy(plugin);
+    }
+}
+
+// A size stored on a larger screen (or before the screen's resolution changed) would put the
+// grip out of reach: the editor opens at the largest size of its shape that leaves the host's
+// window room on the work area. A size that fits opens as stored.
+TEST_F(EditorOnASmallScreen, AStoredSizeLargerThanTheScreenOpensReducedToFit) {
+    const struct {
+        bool panel;
+        int storedWidth, storedHeight;
+    } cases[] = {{false, 1544, 1072}, {true, 1544, 1072}, {false, 2000, 1389}, {false, 800, 556}};
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, 512, 384);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.storedWidth << (c.panel ? " above a panel" : ""));
+        std::optional<zvtest::ScopedRootCardinals> workArea;
+        if (c.panel) publishPanel(workArea, display);
+        const int bottom = c.panel ? 720 : 768;
+        object->settings().setUiSize(c.storedWidth, c.storedHeight);
+        object->settings().setInt("uiScale", 100);
+        ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+        uint32_t w = 0;
+        uint32_t h = 0;
+        ASSERT_TRUE(gui->get_size(plugin, &w, &h));
+        if (c.storedWidth <= 1024 && c.storedHeight <= bottom) {
+            EXPECT_EQ(w, uint32_t(c.storedWidth));
+            EXPECT_EQ(h, uint32_t(c.storedHeight));
+        } else {
+            EXPECT_LE(w, 1024u);
+            EXPECT_LE(int(h) + 24, bottom) << "room for a title bar";
+            EXPECT_GE(w, 900u) << "no smaller than it has to be";
+            EXPECT_NEAR(double(h), w / (1080.0 / 750.0), 0.5) << "on the shape";
+        }
+        gui->destroy(plugin);
+    }
 }
 
 TEST_F(EditorWindow, AKnobDraggedWithTheMouseReachesTheHostAsOneGesture) {

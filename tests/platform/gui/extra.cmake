@@ -12,7 +12,13 @@ add_executable(zv_tests_platform_gui_window ${CMAKE_CURRENT_LIST_DIR}/window/win
 target_link_libraries(zv_tests_platform_gui_window PRIVATE zv_kit zv_test_support
                       PkgConfig::ZV_TEST_X11 Threads::Threads GTest::gtest_main)
 zv_expose(zv_tests_platform_gui_window PRIVATE tests/platform/gui)
-add_test(NAME platform_gui_window COMMAND ${xvfb} $<TARGET_FILE:zv_tests_platform_gui_window>)
+add_test(NAME platform_gui_window COMMAND ${xvfb} $<TARGET_FILE:zv_tests_platform_gui_window>
+                                         --gtest_filter=-WindowOnTwoMonitors.*)
+add_test(NAME platform_gui_window_two_monitors
+         COMMAND ${xvfb} $<TARGET_FILE:zv_tests_platform_gui_window>
+                 --gtest_filter=WindowOnTwoMonitors.*)
+set_tests_properties(platform_gui_window_two_monitors PROPERTIES
+                     ENVIRONMENT "XVFB_SCREENS=1280x1024 800x600")
 
 add_test(NAME kitshot_window_capture
          COMMAND ${xvfb} $<TARGET_FILE:kitshot> --window --capture kitshot_window.png
@@ -20,5 +26,6 @@ add_test(NAME kitshot_window_capture
 add_test(NAME kitshot_headless COMMAND kitshot --scale 2 kitshot_headless.png
          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 
-set_tests_properties(platform_gui_window kitshot_window_capture PROPERTIES SKIP_RETURN_CODE 77
+set_tests_properties(platform_gui_window platform_gui_window_two_monitors kitshot_window_capture
+                     PROPERTIES SKIP_RETURN_CODE 77
                      TIMEOUT 120)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -197,6 +198,41 @@ TEST_F(TextEditorTest, MultiLineFieldsTakeEnterAndMoveBetweenLines) {
     EXPECT_EQ(field.caretPosition(), 6); // the start of the second line
     press(keys::kHome, kModifierControl);
     EXPECT_EQ(field.caretPosition(), 0);
+}
+
+// A field three and a half lines high shows three: the caret moving past them scrolls a whole
+// line, and a click in the empty rest below them picks the last line shown.
+TEST_F(TextEditorTest, MultiLineFieldsShowWholeLinesAndScrollByThem) {
+    palette.setColor(PaletteColor::TextEditorBackground, 0xff000000u);
+    palette.setColor(PaletteColor::TextEditorText, 0xffffffffu);
+    palette.setValue(PaletteValue::TextEditorMarginY, 0);
+    host.setPalette(&palette);
+    const float lineHeight = Font(14).lineHeight();
+    field.setMultiLine(true);
+    field.setBounds(10, 10, 200, 3.5f * lineHeight);
+    field.setText("Held 1\nHeld 2\nHeld 3\nHeld 4\nHeld 5\nHeld 6"); // seven characters a line
+    const auto litRowsBelowThreeLines = [&] {
+        const Bitmap bitmap = editor.renderToBitmap();
+        int rows = 0;
+        for (int y = int(std::ceil(10 + 3 * lineHeight)); y < int(10 + 3.5f * lineHeight); ++y) {
+            bool lit = false;
+            for (int x = 10; x < 210; ++x)
+                lit = lit || test::channelAt(bitmap, x, y, 16) > 0x40;
+            rows += lit;
+        }
+        return rows;
+    };
+    field.moveCaretToStart();
+    EXPECT_EQ(litRowsBelowThreeLines(), 0) << "the fourth line is not cut";
+    for (int i = 0; i < 3; ++i)
+        press(keys::kDown);
+    EXPECT_EQ(field.caretPosition(), 21) << "on the fourth line";
+    EXPECT_EQ(litRowsBelowThreeLines(), 0) << "scrolled by a whole line";
+
+    editor.handleMouseDown({12, 10 + 3.25f * lineHeight});
+    editor.handleMouseUp({12, 10 + 3.25f * lineHeight});
+    EXPECT_EQ(field.caretPosition(), 21) << "the start of the last line shown";
+    EXPECT_EQ(litRowsBelowThreeLines(), 0);
 }
 
 TEST_F(TextEditorTest, EnterAndEscapeCallTheirListsOrGoToTheParent) {

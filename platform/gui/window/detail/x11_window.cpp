@@ -4,6 +4,7 @@
 #include "platform/gui/graphics/utf.h"
 #include "platform/gui/window/application_window.h"
 #include "platform/gui/window/detail/x11_keys.h"
+#include "platform/gui/window/detail/x11_screen.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -257,6 +258,20 @@ void X11Window::resize(int width, int height) {
     width_ = width;
     height_ = height;
     owner_.setBounds(0, 0, float(width_) / scale_, float(height_) / scale_);
+}
+
+Point X11Window::screenPosition() const {
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y,
+                               &child))
+        return {};
+    return {float(x), float(y)};
+}
+
+Bounds X11Window::workArea() const {
+    return workAreaAt(display_, screenPosition());
 }
 
 // ---- Events ----

@@ -45,6 +45,10 @@ public:
     [[nodiscard]] int width() const { return width_; }
     [[nodiscard]] int height() const { return height_; }
     [[nodiscard]] const Bitmap& surface() const { return surface_; }
+    /// The window's top-left corner on the root window, in its pixels.
+    [[nodiscard]] Point screenPosition() const;
+    /// The usable part of the screen the window's top-left corner is on (workAreaAt).
+    [[nodiscard]] Bounds workArea() const;
     /// False once the user asked to close the window.
     [[nodiscard]] bool closeRequested() const { return closeRequested_; }
     /// Stops handling further waiting events; the owner closes once the dispatch returns.

@@ -10,6 +10,8 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "support/ScopedRootCardinals.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kit {
 namespace {
@@ -212,6 +215,53 @@ TEST_F(WindowTest, DisplayScaleComesFromXftDpiAndHostResizesFollow) {
     }));
     ASSERT_TRUE(waitUntilViewable());
     EXPECT_TRUE(pumpUntil([&] { return serverPixel(200, 160) == 0xffffff; })); // drawn at 2x
+}
+
+TEST_F(WindowTest, WorkAreaIsTheCurrentDesktopsPublishedOneOnTheScreen) {
+    XMoveWindow(display, parent, 100, 50);
+    XSync(display, False);
+    EXPECT_TRUE(window.workArea().isEmpty()) << "no window yet";
+    ASSERT_TRUE(window.attachToParent(parent));
+    EXPECT_EQ(window.screenPosition(), Point(100, 50));
+    const Bounds screen(0, 0, 1280, 1024);
+    EXPECT_EQ(window.workArea(), screen) << "none published: the whole screen";
+    EXPECT_EQ(ApplicationWindow::pointerWorkArea(), screen);
+    {
+        // Two desktops, the second current: a left panel of 40 and a lower one of 60 pixels.
+        const zvtest::ScopedRootCardinals area(display, "_NET_WORKAREA",
+                                               {0, 0, 1280, 1024, 40, 0, 1240, 964});
+        const zvtest::ScopedRootCardinals desktop(display, "_NET_CURRENT_DESKTOP", {1});
+        EXPECT_EQ(window.workArea(), Bounds(40, 0, 1240, 964));
+        EXPECT_EQ(ApplicationWindow::pointerWorkArea(), Bounds(40, 0, 1240, 964));
+    }
+    {
+        const zvtest::ScopedRootCardinals past(display, "_NET_WORKAREA", {0, 0, 3000, 900});
+        EXPECT_EQ(window.workArea(), Bounds(0, 0, 1280, 900)) << "cut to the screen";
+    }
+}
+
+// The same server with a second, smaller monitor over the first one's top-left part, as
+// mirrored displays are (XVFB_SCREENS="1280x1024 800x600").
+using WindowOnTwoMonitors = WindowTest;
+
+TEST_F(WindowOnTwoMonitors, WorkAreaIsWhatEveryMonitorAtTheWindowsCornerShows) {
+    ASSERT_TRUE(window.attachToParent(parent));
+    const struct {
+        int x, y;
+        Bounds area;
+    } cases[] = {
+        {100, 50, {0, 0, 800, 600}},     // on both: what the smaller one shows
+        {900, 700, {0, 0, 1280, 1024}},  // on the larger only
+        {1000, -40, {0, 0, 1280, 1024}}, // above both: the nearest
+    };
+    for (const auto& c : cases) {
+        XMoveWindow(display, parent, c.x, c.y);
+        XSync(display, False);
+        EXPECT_EQ(window.workArea(), c.area) << c.x << ", " << c.y;
+        XWarpPointer(display, None, root, 0, 0, 0, 0, std::max(c.x, 0), std::max(c.y, 0));
+        XSync(display, False);
+        EXPECT_EQ(ApplicationWindow::pointerWorkArea(), c.area) << c.x << ", " << c.y;
+    }
 }
 
 // Resizes in a row (a grip drag) leave their sizes' notices queued behind them: the frames go
