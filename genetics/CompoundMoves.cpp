@@ -26,7 +26,7 @@ MoveApply fmInStep(const ParameterRig* rig, int chainDepth, uint32_t levelId, do
     return [=](Genome& g, Rng& rng) {
         const double depth = uniformReal(rng, 0.7, 2.4) * (chainDepth > 0 ? 0.6 : 1.0);
         writeValue(g, rig, levelId, 100.0 * levelForDepth(depth, a));
-        if (t >= 0 && g.get(p::level(t), 0.0) < 15.0)
+        if (t >= 0 && g.get(p::level(t), 0.0) < 100.0 * kAudibleLevel)
             writeValue(g, rig, p::level(t), uniformReal(rng, 30.0, 50.0));
     };
 }

@@ -77,7 +77,7 @@ void limitReceivedIndex(GuardContext& gc, const Roles& child, const Roles& paren
         double d = child.fmIn[i];
         if (i == 3 && child.regen > 0.0) {
             // Feedback goes first: the index operator 4 receives without it stays.
-            const double e = 2.0 * std::numbers::pi * std::pow(child.level[3], 1.4);
+            const double e = 2.0 * std::numbers::pi * std::pow(child.level[3], kLoudnessExponent);
             const double without = d - e * child.regen;
             const double f = std::max((0.98 * cap - without) / std::max(e, 1e-9), 0.0);
             if (child.regen > f) {
@@ -138,7 +138,7 @@ bool scaleLoudness(GuardContext& gc, const std::array<bool, 4>& adjustable, doub
 
     // Scaling every counted part by m lands on the target unless a clamp bites.
     const double m = std::max((t - (l - a)) / a, 0.0);
-    const double levelFactor = std::pow(m, 1.0 / 1.4);
+    const double levelFactor = std::pow(m, 1.0 / kLoudnessExponent);
     for (size_t k = 0; k < 4; ++k)
         if (counted[k])
             gc.repair(idOf(p::level(static_cast<int>(k))),

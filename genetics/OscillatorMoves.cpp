@@ -22,20 +22,20 @@ constexpr int kEdgeCount = 6;
 
 bool heardCarrier(const Roles& r) {
     for (size_t op = 0; op < 4; ++op)
-        if (r.carrier[op] && r.level[op] >= 0.15) return true;
+        if (r.carrier[op] && r.level[op] >= kAudibleLevel) return true;
     return false;
 }
 
 bool loudModulator(const Roles& r) {
     for (size_t op = 0; op < 4; ++op)
-        if (r.modulator[op] && r.level[op] >= 0.15) return true;
+        if (r.modulator[op] && r.level[op] >= kAudibleLevel) return true;
     return false;
 }
 
 int keyTrackedCarriers(const Roles& r) {
     int n = 0;
     for (size_t op = 0; op < 4; ++op)
-        n += r.carrier[op] && r.level[op] >= 0.15 && r.keyTracked[op];
+        n += r.carrier[op] && r.level[op] >= kAudibleLevel && r.keyTracked[op];
     return n;
 }
 
@@ -103,7 +103,7 @@ void appendAudibleMoves(Builder& b) {
     for (int op = 0; op < 4; ++op) {
         const auto o = static_cast<size_t>(op);
         const double ratio = r.ratio[o];
-        if (!r.modulator[o] || r.carrier[o] || r.level[o] < 0.15 || !r.keyTracked[o] ||
+        if (!r.modulator[o] || r.carrier[o] || r.level[o] < kAudibleLevel || !r.keyTracked[o] ||
             !std::isfinite(ratio) ||
             !(isNearPowerOfTwo(ratio) || isNearThreeTimesPowerOfTwo(ratio)))
             continue;

@@ -205,7 +205,7 @@ std::vector<WeightedTarget> routingTargets(const Genome& g, const Roles& roles,
     }
     bool heardCarrier = false;
     for (size_t o = 0; o < 4; ++o)
-        heardCarrier = heardCarrier || (roles.carrier[o] && roles.level[o] >= 0.15);
+        heardCarrier = heardCarrier || (roles.carrier[o] && roles.level[o] >= kAudibleLevel);
     if (heardCarrier) addId(p::kFold, 3);
     if (roles.graphEdges != 0) addId(p::kXmod, 3);
     if (!isIdle(g, roles, idOf(p::kRegen))) addId(p::kRegen, 1.5);

@@ -106,7 +106,7 @@ void guardCaps(GuardContext& gc) {
     int qualifying = 0;
     bool firstQualifies = false;
     for (size_t op = 0; op < 4; ++op)
-        if (r.carrier[op] && r.level[op] >= 0.15 && r.keyTracked[op]) {
+        if (r.carrier[op] && r.level[op] >= kAudibleLevel && r.keyTracked[op]) {
             ++qualifying;
             firstQualifies = firstQualifies || op == 0;
         }

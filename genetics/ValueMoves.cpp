@@ -1,6 +1,7 @@
 #include "genetics/ValueMoves.h"
 
 #include "core/ParameterIds.h"
+#include "genetics/Internal.h"
 #include "genetics/MoveBuilder.h"
 #include "genetics/Roles.h"
 #include "genetics/WholeNumbers.h"
@@ -19,7 +20,7 @@ int roundedValue(const Genome& g, uint32_t id) {
 int audibleCarrierCount(const Roles& roles) {
     int n = 0;
     for (size_t op = 0; op < 4; ++op)
-        if (roles.carrier[op] && roles.level[op] >= 0.15) ++n;
+        if (roles.carrier[op] && roles.level[op] >= kAudibleLevel) ++n;
     return n;
 }
 
