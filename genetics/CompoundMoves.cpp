@@ -33,7 +33,7 @@ MoveApply fmInStep(const ParameterRig* rig, int chainDepth, uint32_t levelId, do
 
 MoveApply carrierInStep(const ParameterRig* rig, int freqMode, double r, int op, uint32_t levelId) {
     return [=](Genome& g, Rng& rng) {
-        if (freqMode == 0) {
+        if (freqMode == kFreqModeRatio) {
             static const std::vector<double> kWeights{0.4, 0.35, 0.15, 0.1};
             static constexpr double kFactors[4] = {1.0, 2.0, 0.5, 4.0};
             const double factor = kFactors[std::max(weightedPick(rng, kWeights), 0)];

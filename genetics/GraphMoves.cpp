@@ -27,7 +27,7 @@ int algorithmOf(uint8_t edges, uint8_t audible) {
 void handOverCarriers(Genome& g, const ParameterRig* rig, Rng& rng, const Roles& before,
                       const Roles& after) {
     double carried = 0.0;
-    for (int op = 0; op < 4; ++op) {
+    for (int op = 0; op < kOperatorCount; ++op) {
         const auto o = static_cast<size_t>(op);
         const uint32_t id = p::level(op);
         const double level = g.get(id, 0.0);

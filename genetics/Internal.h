@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AlgorithmTable.h"
+#include "core/Operators.h"
 #include "core/ParameterIds.h"
 
 #include <cstdint>
@@ -35,9 +36,6 @@ enum MoveGroup : int32_t {
 
 // The sound's "Algorithm" past the stock ones: "Custom", its own operator graph.
 inline constexpr int kCustomAlgorithm = dsp::kAlgorithmCount;
-
-// An operator's "Freq Mode" choices.
-enum FreqMode : int { kFreqModeRatio = 0, kFreqModeFree = 1, kFreqModeFixed = 2 };
 
 // The level (0..1) from which an operator counts as heard.
 inline constexpr double kAudibleLevel = 0.15;

@@ -32,13 +32,13 @@ struct OperatorView {
 };
 
 bool otherSends(const Roles& r, int op, double depth) {
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < kOperatorCount; ++j)
         if (j != op && r.fmOut[static_cast<size_t>(j)] > depth) return true;
     return false;
 }
 
 bool otherCarrierAt(const Roles& r, int op, double level) {
-    for (int j = 0; j < 4; ++j) {
+    for (int j = 0; j < kOperatorCount; ++j) {
         const auto o = static_cast<size_t>(j);
         if (j != op && r.carrier[o] && r.level[o] >= level) return true;
     }
@@ -164,8 +164,8 @@ OperatorView viewOf(const Builder& b, int op) {
 void appendUnisonBeats(Builder& b, const CatalogueFrame& f) {
     const Genome& g = b.genome();
     const Roles& r = b.roles();
-    for (int a = 0; a < 3; ++a)
-        for (int c = a + 1; c < 4; ++c) {
+    for (int a = 0; a < kOperatorCount - 1; ++a)
+        for (int c = a + 1; c < kOperatorCount; ++c) {
             const auto oa = static_cast<size_t>(a);
             const auto oc = static_cast<size_t>(c);
             if (!r.carrier[oa] || !r.carrier[oc] || r.level[oa] < kAudibleLevel ||
@@ -188,8 +188,8 @@ void appendLevelShifts(Builder& b) {
     const auto plainCarrier = [&](size_t o) {
         return r.carrier[o] && !r.modulator[o] && r.level[o] >= kAudibleLevel;
     };
-    for (int j = 0; j < 4; ++j)
-        for (int k = 0; k < 4; ++k) {
+    for (int j = 0; j < kOperatorCount; ++j)
+        for (int k = 0; k < kOperatorCount; ++k) {
             if (k == j || !plainCarrier(static_cast<size_t>(j)) ||
                 !plainCarrier(static_cast<size_t>(k)))
                 continue;
@@ -202,7 +202,7 @@ void appendLevelShifts(Builder& b) {
 } // namespace
 
 void appendOperatorMoves(Builder& b, const CatalogueFrame& f) {
-    for (int op = 0; op < 4; ++op) {
+    for (int op = 0; op < kOperatorCount; ++op) {
         if (b.roles().isolated[static_cast<size_t>(op)]) continue;
         const OperatorView v = viewOf(b, op);
         if (v.modOK) appendModulatorRows(b, f, v);

@@ -53,8 +53,7 @@ bool hasOperatorOffset(uint32_t id, int32_t offset) noexcept {
 }
 
 int operatorMode(const Genome& g, int op) {
-    return detail::nearestInRange(g.get(p::freqMode(op), 0.0), detail::kFreqModeRatio,
-                                  detail::kFreqModeFixed);
+    return detail::nearestInRange(g.get(p::freqMode(op), 0.0), kFreqModeRatio, kFreqModeFixed);
 }
 
 bool isOperatorIdle(const Genome& g, const Roles& roles, uint32_t id) {
@@ -64,11 +63,11 @@ bool isOperatorIdle(const Genome& g, const Roles& roles, uint32_t id) {
     const int32_t offset = static_cast<int32_t>(id) - p::operatorParam(op, p::kFreqRatio1);
     switch (offset) {
     case kRatioOffset:
-        return mode != detail::kFreqModeRatio;
+        return mode != kFreqModeRatio;
     case kFreeOffset:
-        return mode != detail::kFreqModeFree;
+        return mode != kFreqModeFree;
     case kFixedOffset:
-        return mode != detail::kFreqModeFixed;
+        return mode != kFreqModeFixed;
     default:
         return false;
     }

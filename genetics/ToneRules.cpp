@@ -105,7 +105,7 @@ void guardCaps(GuardContext& gc) {
     const Roles r = analyseRoles(gc.child);
     int qualifying = 0;
     bool firstQualifies = false;
-    for (size_t op = 0; op < 4; ++op)
+    for (size_t op = 0; op < kOperatorCount; ++op)
         if (r.carrier[op] && r.level[op] >= kAudibleLevel && r.keyTracked[op]) {
             ++qualifying;
             firstQualifies = firstQualifies || op == 0;

@@ -19,13 +19,13 @@ int roundedValue(const Genome& g, uint32_t id) {
 
 int audibleCarrierCount(const Roles& roles) {
     int n = 0;
-    for (size_t op = 0; op < 4; ++op)
+    for (size_t op = 0; op < kOperatorCount; ++op)
         if (roles.carrier[op] && roles.level[op] >= kAudibleLevel) ++n;
     return n;
 }
 
 int firstCarrierFrom(const Roles& roles, int op, int depth) {
-    if (depth > 4) return -1;
+    if (depth > kOperatorCount) return -1; // no path visits an operator twice
     for (const auto& [from, to] : customGraphEdges(roles.graphEdges)) {
         if (static_cast<int>(from) != op) continue;
         if ((roles.graphAudible >> to) & 1u) return static_cast<int>(to);
