@@ -112,7 +112,9 @@ constexpr auto kMesqModeIds = std::to_array<MesqModeIds>({
     {ovsp_meshtide::kDiffusor, p::kVaporDepth, p::kVaporLoCut},
     {ovsp_meshtide::kFreqShift, p::kShiftDepth, p::kShiftStereo},
 });
-static_assert(ovsp_one_row_per_kind(kMesqModeIds, &MesqModeIds::mode, ovsp_meshtide::kModeCount));
+static_assert(ovsp_one_row_per_kind(kMesqModeIds, &MesqModeIds::mode, ovsp_meshtide::kModeCount),
+              "kMesqModeIds needs a row for each mode of the modulation effect, in the "
+              "vocabulary's order");
 
 bool isMeshtideIdle(const Genome& g, uint32_t id) {
     const int mode =
