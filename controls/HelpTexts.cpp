@@ -1,5 +1,6 @@
 #include "controls/HelpTexts.h"
 
+#include "core/Operators.h"
 #include "core/ParameterIds.h"
 #include "engine/ovsp/ovsp_halvane_vocabulary.h"
 #include "engine/ovsp/ovsp_meshtide_vocabulary.h"
@@ -142,7 +143,7 @@ void addGlobal(ParameterHelpTable& t) {
 }
 
 void addOscillators(ParameterHelpTable& t) {
-    for (int op = 0; op < 4; ++op) {
+    for (int op = 0; op < kOperatorCount; ++op) {
         add(t, freqRatio(op), kOperatorFreq);
         add(t, level(op), kOperatorLevel);
         add(t, warp(op), kOperatorWarp);

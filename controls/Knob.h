@@ -65,8 +65,6 @@ public:
     [[nodiscard]] bool dropHighlight() const noexcept { return dropHighlight_; }
     [[nodiscard]] float diameter() const noexcept { return diameter_; }
     [[nodiscard]] kit::Color glowColor() const noexcept { return glowColor_; }
-    [[nodiscard]] kit::Color lightColor() const noexcept { return lightColor_; }
-    [[nodiscard]] kit::Color lightGlowColor() const noexcept { return lightGlowColor_; }
 
     // Whether LED `index` (0..20) is lit at normalised value v.
     [[nodiscard]] static bool ledLit(LedMode mode, int index, double v) noexcept;

@@ -1,6 +1,7 @@
 #include "core/ModTargets.h"
 
 #include "core/EngineTargets.h"
+#include "core/Operators.h"
 #include "core/ParameterIds.h"
 
 #include <array>
@@ -15,7 +16,7 @@ constexpr float kPercent = 0.01f;
 constexpr std::array<ModTarget, kModTargetCount> buildTargets() {
     namespace t = dsp::target;
     std::array<ModTarget, kModTargetCount> rows{};
-    for (int op = 0; op < 4; ++op) {
+    for (int op = 0; op < kOperatorCount; ++op) {
         rows[t::OpLevel + op] = {param::level(op), 1, kPercent};
         rows[t::OpWarp + op] = {param::warp(op), 2, kPercent};
         rows[t::OpPitch + op] = {param::pitch(op), 48, 1};

@@ -1,5 +1,6 @@
 #include "core/ParameterTable.h"
 
+#include "core/Operators.h"
 #include "core/ParameterIds.h"
 #include "core/TempoDivisions.h"
 #include "engine/ovsp/ovsp_grindel_vocabulary.h"
@@ -29,7 +30,7 @@ const Labels kOffOn{"Off", "On"};
 const Labels kTrigFree{"Trig", "Free"};
 const Labels kFreeSync{"Free", "Sync"};
 
-// The choice labels of an effect's setting, as the DSP library names them.
+// The choice labels of a setting, from the table that names its choices.
 template <std::size_t N> Labels labelsOf(const std::array<const char*, N>& names) {
     return Labels(names.begin(), names.end());
 }
@@ -98,17 +99,17 @@ Labels frequencyRatioLabels() {
 }
 
 void addOperators(TableBuilder& t) {
-    static constexpr double kLevelDefaults[4] = {100, 0, 0, 80};
+    static constexpr double kLevelDefaults[kOperatorCount] = {100, 0, 0, 80};
     const char* g = "Oscillator";
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kOperatorCount; ++k) {
         const int n = k + 1;
         t.add(param::freqRatio(k), numbered("Freq Ratio", n), g, 0, 18, 1, kLin, None, 0, "SMA",
               frequencyRatioLabels());
         t.add(param::level(k), numbered("Level", n), g, 0, 100, kLevelDefaults[k], kLin, Percent, 0,
               "MNA");
         t.add(param::warp(k), numbered("Warp", n), g, -100, 100, 0, kLin, Percent, 0, "MNA");
-        t.addChoice(param::freqMode(k), numbered("Freq Mode", n), g, 0, "SA",
-                    {"Ratio", "Free", "Fixed"});
+        t.addChoice(param::freqMode(k), numbered("Freq Mode", n), g, kFreqModeRatio, "SA",
+                    labelsOf(kFreqModeNames));
         t.add(param::freqFree(k), numbered("Freq Free", n), g, 0.5, 18, 1, kExp, None, 3, "MNA");
         t.add(param::freqFixed(k), numbered("Freq Fixed", n), g, 8, 35000, 440, kExp, Hertz, 0,
               "MNA");

@@ -4,6 +4,7 @@
 #include "controls/EditorTheme.h"
 #include "controls/PopupShadow.h"
 #include "core/AlgorithmTable.h"
+#include "core/Operators.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr float kMargin = 12;
 constexpr float kCell = 18;
 constexpr float kCellPitch = 22;
-constexpr float kCustom = 10; // the "Algorithm" value of the custom graph
+constexpr int kCustom = dsp::kAlgorithmCount; // the "Algorithm" value of the custom graph
 
 constexpr std::uint32_t kPanel = 0xff141411;
 constexpr std::uint32_t kInert = 0xff141414;
@@ -41,7 +42,7 @@ int pairOf(int row, int column) {
 
 int AlgorithmPopup::currentAlgorithm() const {
     const ParameterState* state = rig_.find(param::kAlgorithm);
-    return state ? int(std::lround(state->plain())) : int(kCustom);
+    return state ? int(std::lround(state->plain())) : kCustom;
 }
 
 void AlgorithmPopup::refresh() {
@@ -88,8 +89,8 @@ kit::Bounds AlgorithmPopup::closeBox() const {
 
 AlgorithmPopup::Hit AlgorithmPopup::hitTest(kit::Point p) const {
     if (closeBox().contains(p)) return {4, 0};
-    for (int row = 0; row < 4; ++row) {
-        for (int column = 1; column <= 3; ++column) {
+    for (int row = 0; row < kOperatorCount; ++row) {
+        for (int column = 1; column < kOperatorCount; ++column) {
             const int pair = pairOf(row, column);
             if (pair >= 0 && cellBox(row, column).contains(p)) return {1, pair};
         }
@@ -125,12 +126,12 @@ void AlgorithmPopup::draw(kit::Canvas& canvas) {
 
     const kit::Font label = makeFont(ovclap::FontWeight::Regular, 12 * s, dpiScale());
     canvas.setColor(kit::Color(theme::kTextSecondary));
-    for (int column = 1; column <= 3; ++column)
+    for (int column = 1; column < kOperatorCount; ++column)
         canvas.text(std::to_string(column + 1), label, kit::Justification::Center,
                     cellBox(0, column).x, 26 * s, kCell * s, 16 * s);
     canvas.text("OUT", label, kit::Justification::Center, audibleBox(0).x - 5.5f * s, 26 * s,
                 29 * s, 16 * s);
-    for (int row = 0; row < 4; ++row)
+    for (int row = 0; row < kOperatorCount; ++row)
         canvas.text(std::to_string(row + 1), label, kit::Justification::Center, matrixLeft(),
                     cellBox(row, 1).y, 20 * s, kCell * s);
 
@@ -138,8 +139,8 @@ void AlgorithmPopup::draw(kit::Canvas& canvas) {
         canvas.setColor(kit::Color(colour));
         canvas.fillRoundedRect(b.x, b.y, b.width, b.height, 4 * s);
     };
-    for (int row = 0; row < 4; ++row) {
-        for (int column = 1; column <= 3; ++column) {
+    for (int row = 0; row < kOperatorCount; ++row) {
+        for (int column = 1; column < kOperatorCount; ++column) {
             const int pair = pairOf(row, column);
             const bool hovered = hover_ == Hit{1, pair};
             fillCell(cellBox(row, column), pair < 0              ? kInert

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "core/Operators.h"
 #include "engine/WideVectors.h"
 
 namespace zorvalinth::dsp {
 
 // The audible carriers of a block, in operator order: their outputs and gains on each side.
 struct CarrierMix {
-    const float* x[4] = {};
-    float gainLeft[4] = {};
-    float gainRight[4] = {};
+    const float* x[kOperatorCount] = {};
+    float gainLeft[kOperatorCount] = {};
+    float gainRight[kOperatorCount] = {};
     int count = 0;
 };
 

@@ -61,7 +61,7 @@ void EngineController::lookUpParameters() {
         if (s != nullptr) readStates_.push_back({s, groups});
         return s;
     };
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < kOperatorCount; ++k) {
         const auto frequency = [&](std::uint32_t id) { return find(id, kFrequencyRead); };
         const auto level = [&](std::uint32_t id) { return find(id, kOperatorRead); };
         op_[k] = {frequency(param::freqRatio(k)), level(param::level(k)),
@@ -182,7 +182,7 @@ void EngineController::setControlRate(double rate) {
 }
 
 void EngineController::reset() noexcept {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kOperatorCount; ++i) {
         ratioCache_[i] = modeCache_[i] = -1;
         freeCache_[i] = fixedCache_[i] = pitchCache_[i] = 0.0;
     }
@@ -598,7 +598,7 @@ void EngineController::updateDisplayOffsets() noexcept {
 }
 
 void EngineController::readOperators() noexcept {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kOperatorCount; ++i) {
         smootherTargets_[OpLevel + i] =
             clampUnit(value(op_[i].level, 0.0) / 100.0 + macroSums_[target::OpLevel + i]);
         smootherTargets_[OpWarp + i] = static_cast<float>(std::clamp(
@@ -651,7 +651,7 @@ void EngineController::runSmoothers() noexcept {
     std::copy(std::begin(smootherTargets_), std::end(smootherTargets_), smootherTargetsRun_);
     smootherMoved_ = false;
     p.levelExponent = 1.4f;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kOperatorCount; ++i) {
         const float level = smooth(OpLevel + i);
         const float warp = smooth(OpWarp + i);
         p.opLevel[i] = level;
@@ -751,13 +751,13 @@ void EngineController::readEnvelopes() noexcept {
 // Between reads only the smoothed detune can move the frequencies.
 void EngineController::updateFrequencies(bool reread) noexcept {
     VoiceParams& p = params_;
-    int ratio[4];
-    int mode[4];
-    double free[4];
-    double fixed[4];
-    double pitch[4];
+    int ratio[kOperatorCount];
+    int mode[kOperatorCount];
+    double free[kOperatorCount];
+    double fixed[kOperatorCount];
+    double pitch[kOperatorCount];
     bool changed = p.detune != detuneCache_;
-    for (int i = 0; reread && i < 4; ++i) {
+    for (int i = 0; reread && i < kOperatorCount; ++i) {
         ratio[i] =
             std::clamp(choice(op_[i].ratio, 1), 0, static_cast<int>(kFrequencyRatios.size()) - 1);
         mode[i] = choice(op_[i].mode, 0);
@@ -770,27 +770,28 @@ void EngineController::updateFrequencies(bool reread) noexcept {
     }
     if (!changed) return;
     if (!reread) {
-        std::copy_n(ratioCache_, 4, ratio);
-        std::copy_n(modeCache_, 4, mode);
-        std::copy_n(freeCache_, 4, free);
-        std::copy_n(fixedCache_, 4, fixed);
-        std::copy_n(pitchCache_, 4, pitch);
+        std::copy_n(ratioCache_, kOperatorCount, ratio);
+        std::copy_n(modeCache_, kOperatorCount, mode);
+        std::copy_n(freeCache_, kOperatorCount, free);
+        std::copy_n(fixedCache_, kOperatorCount, fixed);
+        std::copy_n(pitchCache_, kOperatorCount, pitch);
     }
     const double detune = p.detune;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kOperatorCount; ++i) {
         ratioCache_[i] = ratio[i];
         modeCache_[i] = mode[i];
         freeCache_[i] = free[i];
         fixedCache_[i] = fixed[i];
         pitchCache_[i] = pitch[i];
         const double m = std::exp2(pitch[i] / 12.0);
-        if (mode[i] == 2) {
+        if (mode[i] == kFreqModeFixed) {
             p.opFixedIncrement[i] = phaseIncrement(m * fixed[i] * p.phaseScale);
             p.opRatioMode[i] = false;
             continue;
         }
         const double r =
-            m * (mode[i] == 1 ? free[i] : kFrequencyRatios[static_cast<std::size_t>(ratio[i])]);
+            m * (mode[i] == kFreqModeFree ? free[i]
+                                          : kFrequencyRatios[static_cast<std::size_t>(ratio[i])]);
         p.opRatio[i] = r * std::exp2(-15.0 * (i / 3.0) * detune * detune / 12.0);
         p.opRatioMode[i] = true;
     }

@@ -3,6 +3,7 @@
 #include "core/EngineRoutes.h"
 #include "core/EngineTargets.h"
 #include "core/ModSource.h"
+#include "core/Operators.h"
 #include "engine/FunctionGenerator.h"
 #include "engine/Lfo.h"
 #include "engine/Memo.h"
@@ -209,7 +210,7 @@ private:
     VoiceEngine& engine_;
     VoiceParams& params_;
 
-    OperatorParams op_[4]{};
+    OperatorParams op_[kOperatorCount]{};
     State algorithm_, tune_, detune_, range_, foldMode_, subType_, noiseType_, filterType_;
     State master_, oversampling_, voiceMode_, portamento_, mpe_, mts_, retune_, bendOverride_;
     State bendRange_, aftertouchSmoothing_, aftertouchAttack_, aftertouchDecay_, outputStage_;
@@ -242,8 +243,8 @@ private:
 
     CachedExp attackCoef_;
     CachedExp decayCoef_;
-    float levelCache_[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
-    float amplitudeCache_[4] = {};
+    float levelCache_[kOperatorCount] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    float amplitudeCache_[kOperatorCount] = {};
     CachedExp glide_;
     CachedExp lpgResponseCache_;
 
@@ -274,11 +275,11 @@ private:
     double lfoBeats_[2] = {};
     bool mtsChoice_ = false;
 
-    int ratioCache_[4] = {-1, -1, -1, -1};
-    int modeCache_[4] = {-1, -1, -1, -1};
-    double freeCache_[4] = {};
-    double fixedCache_[4] = {};
-    double pitchCache_[4] = {};
+    int ratioCache_[kOperatorCount] = {-1, -1, -1, -1};
+    int modeCache_[kOperatorCount] = {-1, -1, -1, -1};
+    double freeCache_[kOperatorCount] = {};
+    double fixedCache_[kOperatorCount] = {};
+    double pitchCache_[kOperatorCount] = {};
     double detuneCache_ = -1.0;
 
     bool resync_ = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AlgorithmTable.h"
+#include "core/Operators.h"
 #include "engine/SampleLoops.h"
 #include "engine/WideVectors.h"
 
@@ -146,6 +147,11 @@ struct FmSources {
     float* outputs[4];
     std::uint32_t* feedbackModulation;
 };
+
+// The network is drawn for four operators: a nibble says which run, a byte holds their run order
+// two bits each, at most three edges come into one, and the last one alone feeds back.
+static_assert(kOperatorCount == 4,
+              "the FM network's masks and tables are drawn for four operators");
 
 // The FM network's settings for one sub-block: which edges are on, the phase shift per unit of
 // output of each modulator, and which operators are heard or feed another at all (the others

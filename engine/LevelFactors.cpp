@@ -21,7 +21,7 @@ LevelFactors::CarrierPans LevelFactors::carrierPans(std::uint32_t carriers, floa
     const int m = std::popcount(carriers & 0xFu);
     if (m <= 1 || !(spread > 0.0f)) return pans;
     int position = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kOperatorCount; ++i) {
         if (!(carriers & (1u << i))) continue;
         const float a = ((2.0f * position / (m - 1) - 1.0f) * spread + 1.0f) *
                         (std::numbers::pi_v<float> / 4.0f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Operators.h"
 #include "engine/Memo.h"
 
 #include <array>
@@ -13,8 +14,8 @@ namespace zorvalinth::dsp {
 class LevelFactors {
 public:
     struct CarrierPans {
-        float left[4];
-        float right[4];
+        float left[kOperatorCount];
+        float right[kOperatorCount];
     };
     // What the pans are a function of.
     struct PanInputs {
@@ -31,7 +32,7 @@ public:
 private:
     [[nodiscard]] static CarrierPans carrierPans(std::uint32_t carriers, float spread) noexcept;
 
-    Memo<std::array<float, 2>, float> amplitudeMemo_[4];
+    Memo<std::array<float, 2>, float> amplitudeMemo_[kOperatorCount];
     Memo<PanInputs, CarrierPans> panMemo_;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Operators.h"
 #include "engine/Memo.h"
 
 #include <array>
@@ -20,15 +21,17 @@ public:
     [[nodiscard]] double ofSemitones(float semitones) noexcept;
     // Each operator's factor under a modulated detune, against the unmodulated detune's
     // (operator 1's is 1).
-    [[nodiscard]] const std::array<double, 4>& ofDetune(const DetuneInputs& in) noexcept;
+    [[nodiscard]] const std::array<double, kOperatorCount>&
+    ofDetune(const DetuneInputs& in) noexcept;
 
 private:
     // Each operator's pitch factor from a detune (operator 1's is 1).
-    [[nodiscard]] static std::array<double, 4> detuneShares(double detune) noexcept;
+    [[nodiscard]] static std::array<double, kOperatorCount> detuneShares(double detune) noexcept;
 
     Memo<float, double> semitoneMemo_;
-    Memo<DetuneInputs, std::array<double, 4>> detuneMemo_;
-    Memo<double, std::array<double, 4>> detuneBaseMemo_; // the detune's shares without modulation
+    Memo<DetuneInputs, std::array<double, kOperatorCount>> detuneMemo_;
+    Memo<double, std::array<double, kOperatorCount>>
+        detuneBaseMemo_; // the detune's shares without modulation
 };
 
 } // namespace zorvalinth::dsp

@@ -2,6 +2,7 @@
 
 #include "core/EngineTargets.h"
 #include "core/ModSource.h"
+#include "core/Operators.h"
 #include "engine/Decimator.h"
 #include "engine/Envelope.h"
 #include "engine/FmNetwork.h"
@@ -144,12 +145,12 @@ struct Voice : LevelTargetValues {
     void rebuildMatrix() noexcept;
     void updateRouteMask() noexcept;
     void updateModulation() noexcept;
-    [[nodiscard]] bool pitchMultipliers(double out[4]) noexcept;
+    [[nodiscard]] bool pitchMultipliers(double out[kOperatorCount]) noexcept;
     [[nodiscard]] float sum(int target) const noexcept;
 
     const VoiceParams* vp = nullptr;
 
-    FmOperator ops[4];
+    FmOperator ops[kOperatorCount];
     double pitchCache = std::numeric_limits<double>::quiet_NaN();
     double baseIncrement = 0.0;
     Envelope env1;
@@ -340,10 +341,11 @@ private:
     static void runOperatorPair(Voice& a, Voice& b) noexcept;
     // Operators' outputs x (folded in place) mixed with the sub oscillator (clocked by operator
     // 1 from subPhase) and the noise into block samples [at, at + n).
-    void mixSources(float* const x[4], std::uint32_t subPhase, std::uint32_t subIncrement, int at,
-                    int n) noexcept;
+    void mixSources(float* const x[kOperatorCount], std::uint32_t subPhase,
+                    std::uint32_t subIncrement, int at, int n) noexcept;
     // The audible carriers of x, folded, times their gains, written to both sides.
-    void mixCarriers(const float* const x[4], float* left, float* right, int n) noexcept;
+    void mixCarriers(const float* const x[kOperatorCount], float* left, float* right,
+                     int n) noexcept;
     // widthCos and widthSin for the present noise width.
     void updateNoiseWidth() noexcept;
     // The noise sources' n samples (`second` null while the noise is narrow) added to both
@@ -376,22 +378,22 @@ private:
         float spread = std::numeric_limits<float>::quiet_NaN();
         float xmod = 0.0f;
         float regen = 0.0f;
-        float amplitude[4] = {};
+        float amplitude[kOperatorCount] = {};
 
         // Keeps the new inputs and tells whether they differ. Member by member: a copy of a
         // whole struct built just before would read it wider than it was written, and wait.
         [[nodiscard]] bool take(std::uint32_t word, float newSpread, float newXmod, float newRegen,
-                                const FmOperator (&ops)[4]) noexcept {
+                                const FmOperator (&ops)[kOperatorCount]) noexcept {
             bool changed =
                 word != routingWord || newSpread != spread || newXmod != xmod || newRegen != regen;
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < kOperatorCount; ++i)
                 changed = changed || ops[i].amplitude != amplitude[i];
             if (!changed) return false;
             routingWord = word;
             spread = newSpread;
             xmod = newXmod;
             regen = newRegen;
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < kOperatorCount; ++i)
                 amplitude[i] = ops[i].amplitude;
             return true;
         }
@@ -414,7 +416,7 @@ private:
                                     // (set once its operators run)
             std::uint32_t subIncrement;
         };
-        float outputs[4][VoiceBlock::kMaxSamples];
+        float outputs[kOperatorCount][VoiceBlock::kMaxSamples];
         std::uint32_t modulation[VoiceBlock::kMaxSamples];
         Stretch stretches[kMaxStretches];
         int count = 0;
@@ -457,16 +459,16 @@ private:
         int type;
         float color;
     };
-    Memo<std::array<float, 2>, float> amplitudeMemo_[4]; // level, exponent
-    Memo<float, double> pitchMemo_[4];                   // semitones of modulation
-    Memo<PitchFactors::DetuneInputs, std::array<double, 4>> detuneMemo_;
+    Memo<std::array<float, 2>, float> amplitudeMemo_[kOperatorCount]; // level, exponent
+    Memo<float, double> pitchMemo_[kOperatorCount];                   // semitones of modulation
+    Memo<PitchFactors::DetuneInputs, std::array<double, kOperatorCount>> detuneMemo_;
     Memo<FilterInputs, bool> filterMemo_;
     Memo<NoiseInputs, bool> noiseMemo_;
     void invalidateMemos() noexcept;
     // Per sub-block: carrier gains (amplitude x pan, 0 for silent operators) and multipliers.
-    float carrierLeft_[4] = {};
-    float carrierRight_[4] = {};
-    double multipliers_[4] = {1.0, 1.0, 1.0, 1.0};
+    float carrierLeft_[kOperatorCount] = {};
+    float carrierRight_[kOperatorCount] = {};
+    double multipliers_[kOperatorCount] = {1.0, 1.0, 1.0, 1.0};
     bool multipliersActive_ = false;
 };
 

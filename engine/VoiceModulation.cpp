@@ -260,7 +260,7 @@ void Voice::runLfos() noexcept {
 void Voice::updateModulation() noexcept {
     const VoiceParams& p = *vp;
     if (!routesActive) {
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < kOperatorCount; ++i) {
             ops[i].amplitude = p.opAmplitude[i];
             ops[i].warp = p.opWarp[i];
         }
@@ -268,7 +268,7 @@ void Voice::updateModulation() noexcept {
         return;
     }
     updateSources();
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kOperatorCount; ++i) {
         const std::array<float, 2> level{clampUnit(p.opLevel[i] + sum(target::OpLevel + i)),
                                          p.levelExponent};
         ops[i].amplitude =
@@ -281,8 +281,8 @@ void Voice::updateModulation() noexcept {
 #undef ZV_MODULATE
 }
 
-bool Voice::pitchMultipliers(double out[4]) noexcept {
-    for (int i = 0; i < 4; ++i)
+bool Voice::pitchMultipliers(double out[kOperatorCount]) noexcept {
+    for (int i = 0; i < kOperatorCount; ++i)
         out[i] = 1.0;
     if (!routesActive) return false;
     bool applied = false;
@@ -290,7 +290,7 @@ bool Voice::pitchMultipliers(double out[4]) noexcept {
     // before is taken again (the memos of the skipped ones keep a factor of their own inputs).
     float previous = 0.0f;
     double factor = 1.0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kOperatorCount; ++i) {
         const float a = sum(target::OpPitch + i);
         if (a != 0.0f) {
             if (a != previous)
@@ -304,9 +304,9 @@ bool Voice::pitchMultipliers(double out[4]) noexcept {
     const float a = sum(target::Detune);
     if (a != 0.0f) {
         const PitchFactors::DetuneInputs in{a, vp->detune};
-        const std::array<double, 4>& factor =
+        const std::array<double, kOperatorCount>& factor =
             detuneMemo_.get(in, [this, &in] { return vp->pitchFactors.ofDetune(in); });
-        for (int j = 1; j < 4; ++j)
+        for (int j = 1; j < kOperatorCount; ++j)
             if (vp->opRatioMode[j]) out[j] *= factor[j];
         applied = true;
     }
@@ -320,7 +320,7 @@ void Voice::updateSpread() noexcept {
     const LevelFactors::CarrierPans& pans = panMemo_.get(
         {carriers, spread}, [carriers, this] { return vp->levelFactors.pans(carriers, spread); });
     std::uint8_t audible = 0;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kOperatorCount; ++i) {
         const float gain = (carriers & (1u << i)) ? ops[i].amplitude : 0.0f;
         carrierLeft_[i] = gain * pans.left[i];
         carrierRight_[i] = gain * pans.right[i];
@@ -360,6 +360,7 @@ void Voice::updatePhaseIncrements() noexcept {
     };
 #if defined(__SSE2__)
     // Made in registers, never read back from memory wider than written.
+    static_assert(kOperatorCount == 4, "the four increments are rounded in one vector");
     const __m128d low = _mm_set_pd(unrounded(1), unrounded(0));
     const __m128d high = _mm_set_pd(unrounded(3), unrounded(2));
     if (withinCycle(low) && withinCycle(high)) {
@@ -372,12 +373,12 @@ void Voice::updatePhaseIncrements() noexcept {
         return;
     }
 #endif
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kOperatorCount; ++i)
         ops[i].increment = phaseIncrement(unrounded(i));
 }
 
 void Voice::invalidateMemos() noexcept {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kOperatorCount; ++i) {
         amplitudeMemo_[i].invalidate();
         pitchMemo_[i].invalidate();
     }

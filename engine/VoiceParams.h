@@ -2,6 +2,7 @@
 
 #include "core/EngineRoutes.h"
 #include "core/EngineTargets.h"
+#include "core/Operators.h"
 #include "engine/Envelope.h"
 #include "engine/FilterFactors.h"
 #include "engine/FunctionGenerator.h"
@@ -30,18 +31,18 @@ struct LevelTargetValues {
 struct VoiceParams : LevelTargetValues {
     std::uint16_t routingWord = 0; // low byte FM edges, high byte audible operators
     double phaseScale = 0.0;       // 2^32 / oversampled rate: phase units per Hz
-    double opRatio[4] = {1.0, 1.0, 1.0, 1.0};
-    std::uint32_t opFixedIncrement[4] = {};
-    bool opRatioMode[4] = {true, true, true, true};
+    double opRatio[kOperatorCount] = {1.0, 1.0, 1.0, 1.0};
+    std::uint32_t opFixedIncrement[kOperatorCount] = {};
+    bool opRatioMode[kOperatorCount] = {true, true, true, true};
     EnvelopeSettings env1;
     EnvelopeSettings env2;
     float env1Level = 1.0f;
     float env2Level = 1.0f;
     EngineRoutes routes;
-    float opAmplitude[4] = {};
-    float opWarp[4] = {};
-    float opLevel[4] = {};
-    float opWarpSmoothed[4] = {};
+    float opAmplitude[kOperatorCount] = {};
+    float opWarp[kOperatorCount] = {};
+    float opLevel[kOperatorCount] = {};
+    float opWarpSmoothed[kOperatorCount] = {};
     float levelExponent = 1.4f;
     int foldMode = 0; // 0 Symmetric, 1 Asymmetric, 2 Soft Clip
     double detune = 0.0;

@@ -353,16 +353,17 @@ void Voice::mixWaitingSources() noexcept {
     FeedbackWait& wait = feedbackWait_;
     for (int k = 0; k < wait.count; ++k) {
         const FeedbackWait::Stretch& s = wait.stretches[k];
-        float* const x[4] = {wait.outputs[0] + s.at, wait.outputs[1] + s.at, wait.outputs[2] + s.at,
-                             wait.outputs[3] + s.at};
+        float* const x[kOperatorCount] = {wait.outputs[0] + s.at, wait.outputs[1] + s.at,
+                                          wait.outputs[2] + s.at, wait.outputs[3] + s.at};
         mixSources(x, s.subPhase, s.subIncrement, s.at, s.length);
     }
     wait.count = 0;
 }
 
-void Voice::mixCarriers(const float* const x[4], float* left, float* right, int n) noexcept {
+void Voice::mixCarriers(const float* const x[kOperatorCount], float* left, float* right,
+                        int n) noexcept {
     CarrierMix heard;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kOperatorCount; ++i) {
         if (carrierLeft_[i] == 0.0f && carrierRight_[i] == 0.0f) continue;
         heard.x[heard.count] = x[i];
         heard.gainLeft[heard.count] = carrierLeft_[i];
@@ -519,8 +520,8 @@ void Voice::mixSubTogether(Voice* const* voices, int count) noexcept {
     SubOscillator::processLanes(lanes, width, n);
 }
 
-void Voice::mixSources(float* const x[4], std::uint32_t subPhase, std::uint32_t subIncrement,
-                       int at, int n) noexcept {
+void Voice::mixSources(float* const x[kOperatorCount], std::uint32_t subPhase,
+                       std::uint32_t subIncrement, int at, int n) noexcept {
     float* left = block.left + at;
     float* right = block.right + at;
     mixCarriers(x, left, right, n);

@@ -26,14 +26,14 @@ MoveApply fmInStep(const ParameterRig* rig, int chainDepth, uint32_t levelId, do
     return [=](Genome& g, Rng& rng) {
         const double depth = uniformReal(rng, 0.7, 2.4) * (chainDepth > 0 ? 0.6 : 1.0);
         writeValue(g, rig, levelId, 100.0 * levelForDepth(depth, a));
-        if (t >= 0 && g.get(p::level(t), 0.0) < 15.0)
+        if (t >= 0 && g.get(p::level(t), 0.0) < 100.0 * kAudibleLevel)
             writeValue(g, rig, p::level(t), uniformReal(rng, 30.0, 50.0));
     };
 }
 
 MoveApply carrierInStep(const ParameterRig* rig, int freqMode, double r, int op, uint32_t levelId) {
     return [=](Genome& g, Rng& rng) {
-        if (freqMode == 0) {
+        if (freqMode == kFreqModeRatio) {
             static const std::vector<double> kWeights{0.4, 0.35, 0.15, 0.1};
             static constexpr double kFactors[4] = {1.0, 2.0, 0.5, 4.0};
             const double factor = kFactors[std::max(weightedPick(rng, kWeights), 0)];

@@ -181,7 +181,7 @@ void appendArpeggio(const Genome& g, const Context& ctx, const Scales& scales,
 void appendTremolos(const Genome& g, const Roles& roles, const Context& ctx, const Scales& scales,
                     std::vector<Move>& out) {
     std::vector<int> ops;
-    for (int op = 0; op < 4; ++op) {
+    for (int op = 0; op < kOperatorCount; ++op) {
         const auto o = static_cast<size_t>(op);
         if (roles.carrier[o] && !roles.modulator[o] && roles.level[o] >= 0.25) ops.push_back(op);
     }
@@ -215,7 +215,7 @@ void appendTremolos(const Genome& g, const Roles& roles, const Context& ctx, con
 
 std::vector<int> pitchOperators(const Roles& roles) {
     std::vector<int> ops;
-    for (int op = 0; op < 4; ++op)
+    for (int op = 0; op < kOperatorCount; ++op)
         if (roles.keyTracked[static_cast<size_t>(op)] && !roles.isolated[static_cast<size_t>(op)])
             ops.push_back(op);
     return ops;

@@ -99,8 +99,8 @@ constexpr auto kGrelKnobSpans = std::to_array<GrelKnobSpans>({
     {grindel::kTubeClip, {Span{20, 50}, Span{20, 60}, Span{40, 80}}},
     {grindel::kNerdRage, {Span{10, 40}, Span{30, 90}, Span{50, 100}}},
 });
-static_assert(ovsp_one_row_per_kind(kGrelKnobSpans, &GrelKnobSpans::type,
-                                    grindel::kAlgorithmCount));
+static_assert(ovsp_one_row_per_kind(kGrelKnobSpans, &GrelKnobSpans::type, grindel::kAlgorithmCount),
+              "kGrelKnobSpans needs a row for each distortion type, in the vocabulary's order");
 
 // A tame distortion type an effect switched in starts with, and its amount (knob 1).
 struct GrelStart {

@@ -27,7 +27,7 @@ int algorithmOf(uint8_t edges, uint8_t audible) {
 void handOverCarriers(Genome& g, const ParameterRig* rig, Rng& rng, const Roles& before,
                       const Roles& after) {
     double carried = 0.0;
-    for (int op = 0; op < 4; ++op) {
+    for (int op = 0; op < kOperatorCount; ++op) {
         const auto o = static_cast<size_t>(op);
         const uint32_t id = p::level(op);
         const double level = g.get(id, 0.0);
@@ -35,7 +35,7 @@ void handOverCarriers(Genome& g, const ParameterRig* rig, Rng& rng, const Roles&
             carried += before.carrierWeight[o];
             if (after.modulator[o] && level > 50.0)
                 writeValue(g, rig, id, uniformReal(rng, 35.0, 50.0));
-        } else if (!before.carrier[o] && after.carrier[o] && level < 15.0) {
+        } else if (!before.carrier[o] && after.carrier[o] && level < 100.0 * kAudibleLevel) {
             if (carried > 0.0) {
                 writeValue(g, rig, id, 100.0 * std::pow(carried, 1.0 / kLoudnessExponent));
                 carried = 0.0;
@@ -114,7 +114,7 @@ MoveApply addEdgeStep(const ParameterRig* rig, int edge, int from) {
         const double level = g.get(id, 0.0);
         if (level > 50.0)
             writeValue(g, rig, id, uniformReal(rng, 30.0, 50.0));
-        else if (level < 15.0)
+        else if (level < 100.0 * kAudibleLevel)
             writeValue(g, rig, id, uniformReal(rng, 25.0, 40.0));
     };
 }

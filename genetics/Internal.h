@@ -1,13 +1,14 @@
 #pragma once
 
 #include "core/AlgorithmTable.h"
+#include "core/Operators.h"
 #include "core/ParameterIds.h"
 
 #include <cstdint>
 
 // What the sources of the genetics layer share among themselves, and no layer above needs: the
-// key a named parameter id has in a Genome, the flag and family every catalogue move carries, and
-// the few settings and measures more than one of them reads.
+// key a named parameter id has in a Genome, the flag every catalogue move carries, and the few
+// settings and measures more than one of them reads.
 namespace zorvalinth::genetics::detail {
 
 // A Genome keys its values by unsigned id; the named ids are signed.
@@ -19,25 +20,8 @@ namespace zorvalinth::genetics::detail {
 inline constexpr bool kFlagged = true;
 inline constexpr bool kUnflagged = false;
 
-// Move::group: the families of moves whose uses in one child are counted and capped (the
-// generation's cap on each family, Mutation). A new family takes the next free number.
-enum MoveGroup : int32_t {
-    kGroupNone = 0, // counted in no family
-    kGroupGraph = 1,
-    kGroupFilterSwitch = 2,
-    kGroupEffectSwitch = 3,
-    kGroupEffectMode = 4,
-    kGroupOutputStage = 5,
-    kGroupVoiceMode = 6,
-    kGroupFrequencyMode = 7,
-    kGroupModulatorMode = 8,
-};
-
 // The sound's "Algorithm" past the stock ones: "Custom", its own operator graph.
 inline constexpr int kCustomAlgorithm = dsp::kAlgorithmCount;
-
-// An operator's "Freq Mode" choices.
-enum FreqMode : int { kFreqModeRatio = 0, kFreqModeFree = 1, kFreqModeFixed = 2 };
 
 // The level (0..1) from which an operator counts as heard.
 inline constexpr double kAudibleLevel = 0.15;

@@ -14,16 +14,30 @@ class ParameterRig;
 
 namespace zorvalinth::genetics::detail {
 
+// The families of moves a Move counts in: the uses of each in one child are counted and capped
+// (the generation's cap on each family, Mutation). A new family takes the next free number.
+enum MoveGroup : int32_t {
+    kGroupNone = 0, // counted in no family
+    kGroupGraph = 1,
+    kGroupFilterSwitch = 2,
+    kGroupEffectSwitch = 3,
+    kGroupEffectMode = 4,
+    kGroupOutputStage = 5,
+    kGroupVoiceMode = 6,
+    kGroupFrequencyMode = 7,
+    kGroupModulatorMode = 8,
+};
+
 // Performs a move on a child Genome, drawing from the child's generator.
 using MoveApply = std::function<void(Genome&, Rng&)>;
 
 // One candidate change of a child: labelled, weighted, and carrying its own apply callable that
 // holds copies of everything it captured when the catalogue built it.
 struct Move {
-    int32_t category = Operators;
+    Category category = Operators;
     double weight = 0.0;
-    bool flag = true;  // counts for "every child gets at least one flagged move"
-    int32_t group = 0; // 0: none; else a family whose uses are counted and capped
+    bool flag = true; // counts for "every child gets at least one flagged move"
+    MoveGroup group = kGroupNone;
     std::vector<uint32_t> ids;
     std::string label;
     MoveApply apply;

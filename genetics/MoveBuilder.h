@@ -26,7 +26,7 @@ public:
     // The step is called as step(genome, rng, old) and returns the proposed value.
     template <class F>
     void param(Category category, double weight, uint32_t id, std::string label, F step, bool flag,
-               int group) {
+               MoveGroup group) {
         Move m = makeMove(category, weight, {id}, std::move(label), flag, group);
         m.apply = [id, step = std::move(step), rig = context_.rig](Genome& g, Rng& rng) {
             // Steps never write the Genome, so writeValue books the same old value.
@@ -39,7 +39,7 @@ public:
     // writeValue and captures its own rig pointer).
     template <class F>
     void compound(Category category, double weight, std::vector<uint32_t> ids, std::string label,
-                  F apply, bool flag, int group) {
+                  F apply, bool flag, MoveGroup group) {
         Move m = makeMove(category, weight, std::move(ids), std::move(label), flag, group);
         m.apply = std::move(apply);
         push(std::move(m));
@@ -63,7 +63,7 @@ public:
 
 private:
     static Move makeMove(Category category, double weight, std::vector<uint32_t> ids,
-                         std::string label, bool flag, int group);
+                         std::string label, bool flag, MoveGroup group);
 
     const Genome& genome_;
     const Roles& roles_;

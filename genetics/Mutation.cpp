@@ -56,8 +56,8 @@ private:
     const Genome* parent_ = nullptr;
 };
 
-double candidateWeight(int32_t category, double weight, std::span<const uint32_t> ids,
-                       int32_t group, const Genome& child, const Context& context,
+double candidateWeight(Category category, double weight, std::span<const uint32_t> ids,
+                       MoveGroup group, const Genome& child, const Context& context,
                        const Scales& scales, const TouchedIds& touched) {
     if (category < 0 || category >= kCategoryCount ||
         !context.categoryEnabled[static_cast<size_t>(category)])
@@ -67,7 +67,7 @@ double candidateWeight(int32_t category, double weight, std::span<const uint32_t
         if (touched.byChild(id)) return 0.0;
         if (touched.byParent(id)) w *= 0.5;
     }
-    if (group != 0) {
+    if (group != kGroupNone) {
         w *= scales.groupFactor;
         const auto used = child.groupUses.find(group);
         if (used != child.groupUses.end() && used->second >= scales.gen) return 0.0;
@@ -94,8 +94,8 @@ public:
         for (Move& m : values_)
             m.weight = candidateWeight(m, child, context, scales, touched_);
         for (RoutingAdd& a : adds_)
-            a.weight = candidateWeight(Modulation, a.weight, std::span(&a.target, 1), 0, child,
-                                       context, scales, touched_);
+            a.weight = candidateWeight(Modulation, a.weight, std::span(&a.target, 1), kGroupNone,
+                                       child, context, scales, touched_);
         for (Move& m : routings_)
             m.weight = candidateWeight(m, child, context, scales, touched_);
     }
@@ -105,7 +105,7 @@ public:
         for (const Move& m : values_)
             f(m.category, m.weight, m.flag);
         for (const RoutingAdd& a : adds_)
-            f(static_cast<int32_t>(Modulation), a.weight, a.flag);
+            f(Modulation, a.weight, a.flag);
         for (const Move& m : routings_)
             f(m.category, m.weight, m.flag);
     }
@@ -140,7 +140,7 @@ public:
         : child_(child), parent_(parent), context_(context), scales_(scales), rng_(rng) {}
 
     bool pickFocusMove(Category focus) {
-        return pick([focus](int32_t category, bool) { return category == focus; });
+        return pick([focus](Category category, bool) { return category == focus; });
     }
     bool pickAnyMove() {
         return pick([](int32_t, bool) { return true; });
@@ -166,7 +166,7 @@ private:
         for (size_t c = 0; c < usesFactor.size(); ++c)
             usesFactor[c] = std::pow(0.5, categoryUses_[c]);
         weights_.clear();
-        catalogue_.forEach([&](int32_t category, double weight, bool flag) {
+        catalogue_.forEach([&](Category category, double weight, bool flag) {
             // A positive weight means a valid category.
             weights_.push_back(weight > 0.0 && passes(category, flag)
                                    ? weight * usesFactor[static_cast<size_t>(category)]
@@ -181,7 +181,7 @@ private:
     void applyMove(const Move& m) {
         m.apply(child_, rng_);
         child_.touched.insert(m.ids.begin(), m.ids.end());
-        if (m.group != 0) ++child_.groupUses[m.group];
+        if (m.group != kGroupNone) ++child_.groupUses[m.group];
         ++categoryUses_[static_cast<size_t>(m.category)];
         flagged_ = flagged_ || m.flag;
         if (!m.label.empty()) labels_.push_back(m.label);
@@ -275,7 +275,7 @@ std::vector<CategoryWeight> categoryWeights(const Genome& genome, const Context&
     detail::Catalogue catalogue;
     catalogue.collect(genome, analyseRoles(genome), context, scales, genome);
     std::array<double, kCategoryCount> sums{};
-    catalogue.forEach([&sums](int32_t category, double weight, bool) {
+    catalogue.forEach([&sums](Category category, double weight, bool) {
         if (weight > 0.0) sums[static_cast<size_t>(category)] += weight;
     });
     std::vector<CategoryWeight> out;

@@ -32,13 +32,13 @@ struct OperatorView {
 };
 
 bool otherSends(const Roles& r, int op, double depth) {
-    for (int j = 0; j < 4; ++j)
+    for (int j = 0; j < kOperatorCount; ++j)
         if (j != op && r.fmOut[static_cast<size_t>(j)] > depth) return true;
     return false;
 }
 
 bool otherCarrierAt(const Roles& r, int op, double level) {
-    for (int j = 0; j < 4; ++j) {
+    for (int j = 0; j < kOperatorCount; ++j) {
         const auto o = static_cast<size_t>(j);
         if (j != op && r.carrier[o] && r.level[o] >= level) return true;
     }
@@ -62,7 +62,7 @@ void appendModulatorRows(Builder& b, const CatalogueFrame& f, const OperatorView
                 kGroupNone);
     if (lvl < 0.05) {
         std::vector<uint32_t> ids{v.levelId};
-        if (v.reached >= 0 && r.level[static_cast<size_t>(v.reached)] < 0.15)
+        if (v.reached >= 0 && r.level[static_cast<size_t>(v.reached)] < kAudibleLevel)
             ids.push_back(p::level(v.reached));
         b.compound(Operators, 3, std::move(ids), v.name + " FM in",
                    fmInStep(b.context().rig, r.chainDepth[v.o], v.levelId, xmod, v.reached),
@@ -72,7 +72,7 @@ void appendModulatorRows(Builder& b, const CatalogueFrame& f, const OperatorView
         b.param(Operators, 1 + 0.5 * b.scales().boldness, v.levelId, v.name + " FM out",
                 stepConst(0), kFlagged, kGroupNone);
     const double ratio = r.ratio[v.o];
-    if (lvl >= 0.15 && v.fmInReached < 3 && (!std::isfinite(ratio) || ratio <= 6))
+    if (lvl >= kAudibleLevel && v.fmInReached < 3 && (!std::isfinite(ratio) || ratio <= 6))
         b.param(Operators, 2, p::warp(v.op), "Warp " + std::to_string(v.op + 1),
                 stepAdd(10, 20, f.k, -70, 70), kFlagged, kGroupNone);
     if (r.keyTracked[v.o] && std::fabs(g.get(p::pitch(v.op), 0.0)) < 0.5 &&
@@ -83,7 +83,7 @@ void appendModulatorRows(Builder& b, const CatalogueFrame& f, const OperatorView
 void appendCarrierRows(Builder& b, const CatalogueFrame& f, const OperatorView& v) {
     const Roles& r = b.roles();
     const double lvl = v.level;
-    if (lvl >= 0.15)
+    if (lvl >= kAudibleLevel)
         b.param(Operators, 3, p::warp(v.op), "Warp " + std::to_string(v.op + 1),
                 stepBipolarJump(f.k), kFlagged, kGroupNone);
     const int pa = r.pitchAnchor;
@@ -93,7 +93,8 @@ void appendCarrierRows(Builder& b, const CatalogueFrame& f, const OperatorView& 
                    carrierInStep(b.context().rig, v.mode, r.ratio[static_cast<size_t>(pa)], v.op,
                                  v.levelId),
                    kFlagged, kGroupNone);
-    if (lvl >= 0.15 && f.audibleCarriers >= 2 && v.op != pa && otherCarrierAt(r, v.op, 0.25))
+    if (lvl >= kAudibleLevel && f.audibleCarriers >= 2 && v.op != pa &&
+        otherCarrierAt(r, v.op, 0.25))
         b.param(Operators, 1, v.levelId, v.name + " out", stepConst(0), kFlagged, kGroupNone);
 }
 
@@ -107,7 +108,7 @@ void appendFrequencyRows(Builder& b, const CatalogueFrame& f, const OperatorView
             b.param(Operators, 4, p::freqRatio(v.op), v.name + " ratio",
                     stepRatioCandidatesModulator(ratioAt(i), v.fmInReached, f.subActive, v.op, i),
                     kFlagged, kGroupNone);
-        } else if (v.carrier && v.level >= 0.15 && f.audibleCarriers >= 2 &&
+        } else if (v.carrier && v.level >= kAudibleLevel && f.audibleCarriers >= 2 &&
                    v.op != r.pitchAnchor) {
             b.param(Operators, 2, p::freqRatio(v.op), v.name + " ratio",
                     stepRatioCandidatesCarrier(ratioAt(i), s, i), kFlagged, kGroupNone);
@@ -163,11 +164,12 @@ OperatorView viewOf(const Builder& b, int op) {
 void appendUnisonBeats(Builder& b, const CatalogueFrame& f) {
     const Genome& g = b.genome();
     const Roles& r = b.roles();
-    for (int a = 0; a < 3; ++a)
-        for (int c = a + 1; c < 4; ++c) {
+    for (int a = 0; a < kOperatorCount - 1; ++a)
+        for (int c = a + 1; c < kOperatorCount; ++c) {
             const auto oa = static_cast<size_t>(a);
             const auto oc = static_cast<size_t>(c);
-            if (!r.carrier[oa] || !r.carrier[oc] || r.level[oa] < 0.15 || r.level[oc] < 0.15)
+            if (!r.carrier[oa] || !r.carrier[oc] || r.level[oa] < kAudibleLevel ||
+                r.level[oc] < kAudibleLevel)
                 continue;
             if (!std::isfinite(r.ratio[oa]) || std::fabs(r.ratio[oa] - r.ratio[oc]) > 1e-6)
                 continue;
@@ -184,10 +186,10 @@ void appendUnisonBeats(Builder& b, const CatalogueFrame& f) {
 void appendLevelShifts(Builder& b) {
     const Roles& r = b.roles();
     const auto plainCarrier = [&](size_t o) {
-        return r.carrier[o] && !r.modulator[o] && r.level[o] >= 0.15;
+        return r.carrier[o] && !r.modulator[o] && r.level[o] >= kAudibleLevel;
     };
-    for (int j = 0; j < 4; ++j)
-        for (int k = 0; k < 4; ++k) {
+    for (int j = 0; j < kOperatorCount; ++j)
+        for (int k = 0; k < kOperatorCount; ++k) {
             if (k == j || !plainCarrier(static_cast<size_t>(j)) ||
                 !plainCarrier(static_cast<size_t>(k)))
                 continue;
@@ -200,7 +202,7 @@ void appendLevelShifts(Builder& b) {
 } // namespace
 
 void appendOperatorMoves(Builder& b, const CatalogueFrame& f) {
-    for (int op = 0; op < 4; ++op) {
+    for (int op = 0; op < kOperatorCount; ++op) {
         if (b.roles().isolated[static_cast<size_t>(op)]) continue;
         const OperatorView v = viewOf(b, op);
         if (v.modOK) appendModulatorRows(b, f, v);

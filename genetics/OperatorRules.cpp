@@ -25,7 +25,7 @@ bool over(double x, double cap) {
 }
 
 void restoreFrequencies(GuardContext& gc) {
-    for (int op = 0; op < 4; ++op)
+    for (int op = 0; op < kOperatorCount; ++op)
         for (const p::ParamId id :
              {p::freqRatio(op), p::freqFree(op), p::freqFixed(op), p::freqMode(op), p::pitch(op)})
             gc.repair(idOf(id), gc.parent.get(idOf(id), 0.0));
@@ -56,7 +56,7 @@ double modulationAllowance(const GuardContext& gc, const Roles& r, size_t op) {
 }
 
 void limitSentIndex(GuardContext& gc, const Roles& child, const Roles& parent) {
-    for (size_t k = 0; k < 4; ++k) {
+    for (size_t k = 0; k < kOperatorCount; ++k) {
         if (!child.modulator[k] || !(child.fmOut[k] > 0.0)) continue;
         const double cap = std::max(1.15 * parent.fmOut[k], modulationAllowance(gc, child, k));
         if (!over(child.fmOut[k], cap)) continue;
@@ -68,7 +68,7 @@ void limitSentIndex(GuardContext& gc, const Roles& child, const Roles& parent) {
 }
 
 void limitReceivedIndex(GuardContext& gc, const Roles& child, const Roles& parent) {
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < kOperatorCount; ++i) {
         const double cap = std::max(1.15 * parent.fmIn[i], 7.5 * gc.scales.indexScale);
         if (!over(child.fmIn[i], cap)) continue;
         gc.report("G3 fan-in into " + operatorName(static_cast<int>(i)) + " over " +
@@ -77,7 +77,7 @@ void limitReceivedIndex(GuardContext& gc, const Roles& child, const Roles& paren
         double d = child.fmIn[i];
         if (i == 3 && child.regen > 0.0) {
             // Feedback goes first: the index operator 4 receives without it stays.
-            const double e = 2.0 * std::numbers::pi * std::pow(child.level[3], 1.4);
+            const double e = 2.0 * std::numbers::pi * std::pow(child.level[3], kLoudnessExponent);
             const double without = d - e * child.regen;
             const double f = std::max((0.98 * cap - without) / std::max(e, 1e-9), 0.0);
             if (child.regen > f) {
@@ -94,14 +94,14 @@ void limitReceivedIndex(GuardContext& gc, const Roles& child, const Roles& paren
 
 // Which carriers the loudness rule may scale: carriers that also modulate only when no pure
 // carrier, sub or noise can carry the level instead.
-std::array<bool, 4> adjustableCarriers(const Genome& child, const Roles& r) {
+std::array<bool, kOperatorCount> adjustableCarriers(const Genome& child, const Roles& r) {
     bool pure = false;
-    for (size_t k = 0; k < 4; ++k)
+    for (size_t k = 0; k < kOperatorCount; ++k)
         pure = pure || (r.carrier[k] && !r.modulator[k] && r.carrierWeight[k] > 0.0);
     const bool extra =
         child.get(idOf(p::kSubLevel), 0.0) > 0.0 || child.get(idOf(p::kNoiseLevel), 0.0) > 0.0;
-    std::array<bool, 4> adjustable{};
-    for (size_t k = 0; k < 4; ++k)
+    std::array<bool, kOperatorCount> adjustable{};
+    for (size_t k = 0; k < kOperatorCount; ++k)
         adjustable[k] = r.carrier[k] && (!r.modulator[k] || (!pure && !extra));
     return adjustable;
 }
@@ -115,7 +115,7 @@ double noiseWeight(double level) {
 }
 
 // One scaling pass towards the target loudness t; false when nothing is left to scale.
-bool scaleLoudness(GuardContext& gc, const std::array<bool, 4>& adjustable, double t) {
+bool scaleLoudness(GuardContext& gc, const std::array<bool, kOperatorCount>& adjustable, double t) {
     const Roles r = analyseRoles(gc.child);
     const double sub = gc.child.get(idOf(p::kSubLevel), 0.0);
     const double noise = gc.child.get(idOf(p::kNoiseLevel), 0.0);
@@ -123,9 +123,9 @@ bool scaleLoudness(GuardContext& gc, const std::array<bool, 4>& adjustable, doub
     if (std::fabs(l - t) < 1e-6) return false;
     const bool raising = t > l;
 
-    std::array<bool, 4> counted{};
+    std::array<bool, kOperatorCount> counted{};
     double a = 0.0;
-    for (size_t k = 0; k < 4; ++k) {
+    for (size_t k = 0; k < kOperatorCount; ++k) {
         counted[k] =
             adjustable[k] && r.carrierWeight[k] > 0.0 && (!raising || r.level[k] < kFullLevel);
         if (counted[k]) a += r.carrierWeight[k];
@@ -138,8 +138,8 @@ bool scaleLoudness(GuardContext& gc, const std::array<bool, 4>& adjustable, doub
 
     // Scaling every counted part by m lands on the target unless a clamp bites.
     const double m = std::max((t - (l - a)) / a, 0.0);
-    const double levelFactor = std::pow(m, 1.0 / 1.4);
-    for (size_t k = 0; k < 4; ++k)
+    const double levelFactor = std::pow(m, 1.0 / kLoudnessExponent);
+    for (size_t k = 0; k < kOperatorCount; ++k)
         if (counted[k])
             gc.repair(idOf(p::level(static_cast<int>(k))),
                       100.0 * std::clamp(r.level[k] * levelFactor, 0.0, 1.0));
@@ -162,7 +162,7 @@ void guardPitchAnchor(GuardContext& gc) {
         // The frequencies come back from the parent, not from the root.
         restoreFrequencies(gc);
     }
-    for (int op = 0; op < 4; ++op) {
+    for (int op = 0; op < kOperatorCount; ++op) {
         const uint32_t mode = idOf(p::freqMode(op));
         if (roundedValue(gc.child, mode) != kFreqModeFixed ||
             roundedValue(gc.parent, mode) == kFreqModeFixed)
@@ -176,7 +176,7 @@ void guardCarriers(GuardContext& gc) {
     Roles r = analyseRoles(gc.child);
     int audible = 0;
     int last = -1;
-    for (size_t k = 0; k < 4; ++k)
+    for (size_t k = 0; k < kOperatorCount; ++k)
         if (r.carrier[k] && r.level[k] >= kAudibleLevel) {
             ++audible;
             last = static_cast<int>(k);
@@ -204,7 +204,7 @@ void guardCarriers(GuardContext& gc) {
 
     r = analyseRoles(gc.child);
     int loudest = -1;
-    for (size_t k = 0; k < 4; ++k)
+    for (size_t k = 0; k < kOperatorCount; ++k)
         if (r.carrier[k] && (loudest < 0 || r.level[k] > r.level[static_cast<size_t>(loudest)]))
             loudest = static_cast<int>(k);
     if (loudest < 0) return;
@@ -228,12 +228,12 @@ void guardLoudness(GuardContext& gc) {
     if (g >= lower - kGuardTolerance && g <= upper + kGuardTolerance) return;
 
     const Roles r = analyseRoles(gc.child);
-    const std::array<bool, 4> adjustable = adjustableCarriers(gc.child, r);
+    const std::array<bool, kOperatorCount> adjustable = adjustableCarriers(gc.child, r);
     const double sub = gc.child.get(idOf(p::kSubLevel), 0.0);
     const double noise = gc.child.get(idOf(p::kNoiseLevel), 0.0);
     double a = subWeight(sub) + noiseWeight(noise);
     bool canRaise = (sub > 0.0 && sub < 100.0) || (noise > 0.0 && noise < 100.0);
-    for (size_t k = 0; k < 4; ++k)
+    for (size_t k = 0; k < kOperatorCount; ++k)
         if (adjustable[k]) {
             a += r.carrierWeight[k];
             canRaise = canRaise || r.level[k] < kFullLevel;

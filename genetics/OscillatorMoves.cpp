@@ -21,21 +21,21 @@ namespace p = param;
 constexpr int kEdgeCount = 6;
 
 bool heardCarrier(const Roles& r) {
-    for (size_t op = 0; op < 4; ++op)
-        if (r.carrier[op] && r.level[op] >= 0.15) return true;
+    for (size_t op = 0; op < kOperatorCount; ++op)
+        if (r.carrier[op] && r.level[op] >= kAudibleLevel) return true;
     return false;
 }
 
 bool loudModulator(const Roles& r) {
-    for (size_t op = 0; op < 4; ++op)
-        if (r.modulator[op] && r.level[op] >= 0.15) return true;
+    for (size_t op = 0; op < kOperatorCount; ++op)
+        if (r.modulator[op] && r.level[op] >= kAudibleLevel) return true;
     return false;
 }
 
 int keyTrackedCarriers(const Roles& r) {
     int n = 0;
-    for (size_t op = 0; op < 4; ++op)
-        n += r.carrier[op] && r.level[op] >= 0.15 && r.keyTracked[op];
+    for (size_t op = 0; op < kOperatorCount; ++op)
+        n += r.carrier[op] && r.level[op] >= kAudibleLevel && r.keyTracked[op];
     return n;
 }
 
@@ -100,10 +100,10 @@ void appendAlgorithmMove(Builder& b, int a) {
 
 void appendAudibleMoves(Builder& b) {
     const Roles& r = b.roles();
-    for (int op = 0; op < 4; ++op) {
+    for (int op = 0; op < kOperatorCount; ++op) {
         const auto o = static_cast<size_t>(op);
         const double ratio = r.ratio[o];
-        if (!r.modulator[o] || r.carrier[o] || r.level[o] < 0.15 || !r.keyTracked[o] ||
+        if (!r.modulator[o] || r.carrier[o] || r.level[o] < kAudibleLevel || !r.keyTracked[o] ||
             !std::isfinite(ratio) ||
             !(isNearPowerOfTwo(ratio) || isNearThreeTimesPowerOfTwo(ratio)))
             continue;

@@ -53,8 +53,7 @@ bool hasOperatorOffset(uint32_t id, int32_t offset) noexcept {
 }
 
 int operatorMode(const Genome& g, int op) {
-    return detail::nearestInRange(g.get(p::freqMode(op), 0.0), detail::kFreqModeRatio,
-                                  detail::kFreqModeFixed);
+    return detail::nearestInRange(g.get(p::freqMode(op), 0.0), kFreqModeRatio, kFreqModeFixed);
 }
 
 bool isOperatorIdle(const Genome& g, const Roles& roles, uint32_t id) {
@@ -64,11 +63,11 @@ bool isOperatorIdle(const Genome& g, const Roles& roles, uint32_t id) {
     const int32_t offset = static_cast<int32_t>(id) - p::operatorParam(op, p::kFreqRatio1);
     switch (offset) {
     case kRatioOffset:
-        return mode != detail::kFreqModeRatio;
+        return mode != kFreqModeRatio;
     case kFreeOffset:
-        return mode != detail::kFreqModeFree;
+        return mode != kFreqModeFree;
     case kFixedOffset:
-        return mode != detail::kFreqModeFixed;
+        return mode != kFreqModeFixed;
     default:
         return false;
     }
@@ -113,7 +112,9 @@ constexpr auto kMesqModeIds = std::to_array<MesqModeIds>({
     {ovsp_meshtide::kDiffusor, p::kVaporDepth, p::kVaporLoCut},
     {ovsp_meshtide::kFreqShift, p::kShiftDepth, p::kShiftStereo},
 });
-static_assert(ovsp_one_row_per_kind(kMesqModeIds, &MesqModeIds::mode, ovsp_meshtide::kModeCount));
+static_assert(ovsp_one_row_per_kind(kMesqModeIds, &MesqModeIds::mode, ovsp_meshtide::kModeCount),
+              "kMesqModeIds needs a row for each mode of the modulation effect, in the "
+              "vocabulary's order");
 
 bool isMeshtideIdle(const Genome& g, uint32_t id) {
     const int mode =

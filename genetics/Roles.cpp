@@ -21,16 +21,16 @@ double unitLevel(double x) noexcept {
 }
 
 double operatorRatio(const Genome& g, int op, bool& keyTracked) {
-    const int mode = detail::nearestInRange(g.get(p::freqMode(op), 0.0), detail::kFreqModeRatio,
-                                            detail::kFreqModeFixed);
-    keyTracked = mode != detail::kFreqModeFixed;
+    const int mode =
+        detail::nearestInRange(g.get(p::freqMode(op), 0.0), kFreqModeRatio, kFreqModeFixed);
+    keyTracked = mode != kFreqModeFixed;
     const double pitch = std::exp2(g.get(p::pitch(op), 0.0) / 12.0);
-    if (mode == detail::kFreqModeRatio) {
+    if (mode == kFreqModeRatio) {
         const int last = static_cast<int>(frequencyRatios().size()) - 1;
         const int index = detail::nearestInRange(g.get(p::freqRatio(op), 1.0), 0, last);
         return pitch * frequencyRatios()[static_cast<size_t>(index)];
     }
-    if (mode == detail::kFreqModeFree) return pitch * g.get(p::freqFree(op), 1.0);
+    if (mode == kFreqModeFree) return pitch * g.get(p::freqFree(op), 1.0);
     return std::numeric_limits<double>::quiet_NaN();
 }
 
@@ -45,7 +45,7 @@ void measureChains(Roles& r, const Pairs& edges) {
 }
 
 void findLoudestCarrier(Roles& r) {
-    for (size_t op = 0; op < 4; ++op) {
+    for (size_t op = 0; op < kOperatorCount; ++op) {
         const double w = r.carrierWeight[op];
         r.carrierWeightSum += w;
         if (!(w > 0.0)) continue;
@@ -63,7 +63,7 @@ void findLoudestCarrier(Roles& r) {
 void findPitchAnchor(Roles& r) {
     if (r.loudestCarrier < 0) return;
     const double threshold = 0.25 * r.carrierWeight[static_cast<size_t>(r.loudestCarrier)];
-    for (size_t op = 0; op < 4; ++op) {
+    for (size_t op = 0; op < kOperatorCount; ++op) {
         if (!(r.carrierWeight[op] >= threshold) || !r.keyTracked[op] || !std::isfinite(r.ratio[op]))
             continue;
         if (r.pitchAnchor < 0 || r.ratio[op] < r.ratio[static_cast<size_t>(r.pitchAnchor)])
@@ -104,7 +104,7 @@ Roles analyseRoles(const Genome& g) {
     r.regen = g.get(p::kRegen, 0.0) / 100.0;
     const Pairs edges = customGraphEdges(g.graphEdges);
 
-    for (size_t op = 0; op < 4; ++op) {
+    for (size_t op = 0; op < kOperatorCount; ++op) {
         const int o = static_cast<int>(op);
         r.carrier[op] = (g.graphAudible >> op) & 1u;
         r.modulator[op] = hasOutgoingEdge(g.graphEdges, o);

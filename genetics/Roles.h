@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Operators.h"
 #include "genetics/Genome.h"
 
 #include <array>
@@ -7,21 +8,22 @@
 
 namespace zorvalinth::genetics {
 
-// What each of the four FM operators does in a Genome's sound. Arrays are indexed by operator.
+// What each of the FM operators does in a Genome's sound. Arrays are indexed by operator.
 struct Roles {
     uint8_t graphEdges = 0;
     uint8_t graphAudible = 0;
-    std::array<bool, 4> carrier{};   // heard directly
-    std::array<bool, 4> modulator{}; // first operator of an enabled edge
-    std::array<bool, 4> isolated{};  // neither
+    std::array<bool, kOperatorCount> carrier{};   // heard directly
+    std::array<bool, kOperatorCount> modulator{}; // first operator of an enabled edge
+    std::array<bool, kOperatorCount> isolated{};  // neither
     // Links from the operator through non-carriers before its modulation reaches a carrier.
-    std::array<int32_t, 4> chainDepth{};
-    std::array<double, 4> level{};         // Level / 100, 0..1
-    std::array<double, 4> carrierWeight{}; // level^1.4 of a carrier: its loudness measure
-    std::array<double, 4> fmOut{};         // modulation index it sends
-    std::array<double, 4> fmIn{};          // modulation index it receives, feedback included
-    std::array<double, 4> ratio{};         // effective frequency ratio; NaN when fixed
-    std::array<bool, 4> keyTracked{};
+    std::array<int32_t, kOperatorCount> chainDepth{};
+    std::array<double, kOperatorCount> level{}; // Level / 100, 0..1
+    std::array<double, kOperatorCount>
+        carrierWeight{};                        // level^1.4 of a carrier: its loudness measure
+    std::array<double, kOperatorCount> fmOut{}; // modulation index it sends
+    std::array<double, kOperatorCount> fmIn{};  // modulation index it receives, feedback included
+    std::array<double, kOperatorCount> ratio{}; // effective frequency ratio; NaN when fixed
+    std::array<bool, kOperatorCount> keyTracked{};
     double xmod = 0.0;
     double regen = 0.0;
     double carrierWeightSum = 0.0;

@@ -194,7 +194,7 @@ std::vector<WeightedTarget> routingTargets(const Genome& g, const Roles& roles,
         addId(p::kFilterQ, 1.5);
         addId(p::kFilterDrive, 1.5);
     }
-    for (int op = 0; op < 4; ++op) {
+    for (int op = 0; op < kOperatorCount; ++op) {
         const auto o = static_cast<size_t>(op);
         if (roles.isolated[o]) continue;
         if (roles.modulator[o] && roles.xmod >= 0.1 && 1.0 - roles.level[o] >= 0.08)
@@ -204,8 +204,8 @@ std::vector<WeightedTarget> routingTargets(const Genome& g, const Roles& roles,
         addId(p::warp(op), 3);
     }
     bool heardCarrier = false;
-    for (size_t o = 0; o < 4; ++o)
-        heardCarrier = heardCarrier || (roles.carrier[o] && roles.level[o] >= 0.15);
+    for (size_t o = 0; o < kOperatorCount; ++o)
+        heardCarrier = heardCarrier || (roles.carrier[o] && roles.level[o] >= kAudibleLevel);
     if (heardCarrier) addId(p::kFold, 3);
     if (roles.graphEdges != 0) addId(p::kXmod, 3);
     if (!isIdle(g, roles, idOf(p::kRegen))) addId(p::kRegen, 1.5);

@@ -108,10 +108,10 @@ void shorten(ModRouting& row, double amount) {
 
 void keepCarriersAudible(GuardContext& gc) {
     const Roles r = analyseRoles(gc.child);
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < kOperatorCount; ++i) {
         if (!r.carrier[i] || r.modulator[i]) continue;
         bool otherHeard = false;
-        for (size_t j = 0; j < 4; ++j)
+        for (size_t j = 0; j < kOperatorCount; ++j)
             otherHeard = otherHeard || (j != i && r.carrier[j] && r.level[j] >= 0.25);
         if (otherHeard) continue;
 

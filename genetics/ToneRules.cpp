@@ -105,8 +105,8 @@ void guardCaps(GuardContext& gc) {
     const Roles r = analyseRoles(gc.child);
     int qualifying = 0;
     bool firstQualifies = false;
-    for (size_t op = 0; op < 4; ++op)
-        if (r.carrier[op] && r.level[op] >= 0.15 && r.keyTracked[op]) {
+    for (size_t op = 0; op < kOperatorCount; ++op)
+        if (r.carrier[op] && r.level[op] >= kAudibleLevel && r.keyTracked[op]) {
             ++qualifying;
             firstQualifies = firstQualifies || op == 0;
         }

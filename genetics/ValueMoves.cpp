@@ -1,6 +1,7 @@
 #include "genetics/ValueMoves.h"
 
 #include "core/ParameterIds.h"
+#include "genetics/Internal.h"
 #include "genetics/MoveBuilder.h"
 #include "genetics/Roles.h"
 #include "genetics/WholeNumbers.h"
@@ -18,13 +19,13 @@ int roundedValue(const Genome& g, uint32_t id) {
 
 int audibleCarrierCount(const Roles& roles) {
     int n = 0;
-    for (size_t op = 0; op < 4; ++op)
-        if (roles.carrier[op] && roles.level[op] >= 0.15) ++n;
+    for (size_t op = 0; op < kOperatorCount; ++op)
+        if (roles.carrier[op] && roles.level[op] >= kAudibleLevel) ++n;
     return n;
 }
 
 int firstCarrierFrom(const Roles& roles, int op, int depth) {
-    if (depth > 4) return -1;
+    if (depth > kOperatorCount) return -1; // no path visits an operator twice
     for (const auto& [from, to] : customGraphEdges(roles.graphEdges)) {
         if (static_cast<int>(from) != op) continue;
         if ((roles.graphAudible >> to) & 1u) return static_cast<int>(to);

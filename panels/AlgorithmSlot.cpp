@@ -42,10 +42,10 @@ AlgorithmSlot::Zone AlgorithmSlot::zoneAt(kit::Point point) const {
     return None;
 }
 
-std::array<int, 4> AlgorithmSlot::operatorLevels(std::uint8_t edges) {
-    std::array<int, 4> level{};
+std::array<int, kOperatorCount> AlgorithmSlot::operatorLevels(std::uint8_t edges) {
+    std::array<int, kOperatorCount> level{};
     // Destinations always have higher numbers, so walking down finds their levels first.
-    for (int op = 3; op >= 0; --op)
+    for (int op = kOperatorCount - 1; op >= 0; --op)
         for (int j = 0; j < 6; ++j)
             if ((edges >> j & 1) && kPairs[j][0] == op)
                 level[std::size_t(op)] =
@@ -53,14 +53,14 @@ std::array<int, 4> AlgorithmSlot::operatorLevels(std::uint8_t edges) {
     return level;
 }
 
-std::array<kit::Point, 4> AlgorithmSlot::operatorCentres(float k) const {
-    const std::array<int, 4> level = operatorLevels(edges_);
+std::array<kit::Point, kOperatorCount> AlgorithmSlot::operatorCentres(float k) const {
+    const std::array<int, kOperatorCount> level = operatorLevels(edges_);
     const int rows = 1 + *std::max_element(level.begin(), level.end());
     const float spacing = rows >= 2 ? 34.2f * k / float(rows - 1) : 0;
-    std::array<kit::Point, 4> centre{};
-    for (int op = 0; op < 4; ++op) {
+    std::array<kit::Point, kOperatorCount> centre{};
+    for (int op = 0; op < kOperatorCount; ++op) {
         int position = 0, count = 0;
-        for (int other = 0; other < 4; ++other)
+        for (int other = 0; other < kOperatorCount; ++other)
             if (level[std::size_t(other)] == level[std::size_t(op)]) {
                 position += other < op;
                 ++count;
@@ -79,7 +79,7 @@ void AlgorithmSlot::draw(kit::Canvas& canvas) {
     canvas.setColor(kit::Color(hoverZone_ == Diagram ? kBoxOutlineHover : theme::kOutline));
     canvas.roundedRectBorder(14 * k, 4 * k, 60 * k, 60 * k, 7 * k, s);
 
-    const std::array<kit::Point, 4> c = operatorCentres(k);
+    const std::array<kit::Point, kOperatorCount> c = operatorCentres(k);
     canvas.setColor(kit::Color(kLine));
     for (int j = 0; j < 6; ++j) {
         if (!(edges_ >> j & 1)) continue;
@@ -87,7 +87,7 @@ void AlgorithmSlot::draw(kit::Canvas& canvas) {
         canvas.line({from.x, from.y + kHalfBlock * k}, {to.x, to.y - kHalfBlock * k}, k);
     }
     int first = -1, last = -1;
-    for (int op = 0; op < 4; ++op) {
+    for (int op = 0; op < kOperatorCount; ++op) {
         if (!(audible_ >> op & 1)) continue;
         const kit::Point p = c[std::size_t(op)];
         canvas.line({p.x, p.y + kHalfBlock * k}, {p.x, kBusY * k}, k);
@@ -97,7 +97,7 @@ void AlgorithmSlot::draw(kit::Canvas& canvas) {
     if (first >= 0 && first != last)
         canvas.line({c[std::size_t(first)].x, kBusY * k}, {c[std::size_t(last)].x, kBusY * k}, k);
 
-    for (int op = 0; op < 4; ++op) {
+    for (int op = 0; op < kOperatorCount; ++op) {
         const kit::Point p = c[std::size_t(op)];
         canvas.setColor(kit::Color((audible_ >> op & 1) ? kCarrier : theme::kOrange));
         canvas.fillRoundedRect(p.x - 6 * k, p.y - kHalfBlock * k, 12 * k, 2 * kHalfBlock * k,

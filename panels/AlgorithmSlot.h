@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/ScaledFrame.h"
+#include "core/Operators.h"
 
 #include <array>
 #include <cstdint>
@@ -39,9 +40,9 @@ public:
 
     // Rows of the diagram, top row the highest level: a carrier that modulates nothing is level
     // 0, any other operator one above the highest of its destinations.
-    [[nodiscard]] static std::array<int, 4> operatorLevels(std::uint8_t edges);
+    [[nodiscard]] static std::array<int, kOperatorCount> operatorLevels(std::uint8_t edges);
     // Centre of operator i's block in frame units of diagram scale k (as drawn).
-    [[nodiscard]] std::array<kit::Point, 4> operatorCentres(float k) const;
+    [[nodiscard]] std::array<kit::Point, kOperatorCount> operatorCentres(float k) const;
 
     void draw(kit::Canvas& canvas) override;
     void mouseExit(const kit::MouseEvent& event) override;

@@ -71,7 +71,6 @@ public:
     }
     [[nodiscard]] bool isDragging() const noexcept { return dragIndex_ >= 0; }
     [[nodiscard]] bool isSettling() const noexcept { return settling_; }
-    [[nodiscard]] bool isBarHovered() const noexcept { return barHovered_; }
     [[nodiscard]] const kit::Frame& viewport() const noexcept { return *viewport_; }
 
     // Pans from a press (the rack's own background or a block's), when the rack can scroll.

@@ -53,7 +53,6 @@ public:
     [[nodiscard]] const genetics::Genome& ancestor() const noexcept { return ancestor_; }
     [[nodiscard]] bool categoryEnabled(int category) const;
     [[nodiscard]] int hoveredNode() const noexcept { return hoveredNode_; }
-    [[nodiscard]] int hoveredCategory() const noexcept { return hoveredCategory_; }
     [[nodiscard]] PillButton& regenButton() noexcept { return regenButton_; }
     [[nodiscard]] PillButton& applyButton() noexcept { return applyButton_; }
     [[nodiscard]] PillButton& cancelButton() noexcept { return cancelButton_; }

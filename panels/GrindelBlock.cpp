@@ -6,7 +6,6 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "core/ParameterTable.h"
-#include "engine/ovsp/ovsp_Grindel.h"
 #include "platform/gui/graphics/canvas.h"
 
 #include <iterator>
@@ -22,7 +21,7 @@ static_assert(std::size(kAlgorithmRows) == ovsp_grindel::kKnobCount);
 
 GrindelBlock::GrindelBlock(ParameterRig& rig, int effectIndex)
     : FxBlock(rig, effectIndex, effectName(effectIndex), kOpenWidth) {
-    static_assert(ovsp_Grindel::kAlgorithmCount == 14, "the help text counts the algorithms");
+    static_assert(ovsp_grindel::kAlgorithmCount == 14, "the help text counts the algorithms");
     help = {"Grindel", "Fourteen distortion algorithms, from mild to hostile. Drag the name to "
                        "move it in the chain, or double-click to collapse it."};
     algorithmButton_ = makeOptionButton(param::kGrelAlgorithm);
@@ -46,7 +45,7 @@ void GrindelBlock::refresh() {
         if (const ParameterState* s = state(param::kGrelAlgorithm))
             algorithmButton_->setLabel(s->descriptor->formatValue(s->plain()));
         for (int k = 0; k < ovsp_grindel::kKnobCount; ++k)
-            algorithmLabels_[std::size_t(k)] = titleCase(ovsp_Grindel::knobName(algorithm, k));
+            algorithmLabels_[std::size_t(k)] = titleCase(ovsp_grindel::knobLabel(algorithm, k));
         algorithmShown_ = algorithm;
         redraw();
     }

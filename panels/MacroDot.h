@@ -41,7 +41,6 @@ public:
     // the focus): shows the pointer again and reports onDragEnd. Nothing when not dragging.
     void cancelDrag();
 
-    [[nodiscard]] bool isDragGhost() const noexcept { return ghost_; }
     [[nodiscard]] bool isDragging() const noexcept { return dragging_; }
     [[nodiscard]] bool isConnected() const noexcept { return connected_; }
     [[nodiscard]] std::uint32_t colour() const noexcept { return colour_; }

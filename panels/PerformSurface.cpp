@@ -1,6 +1,7 @@
 #include "panels/PerformSurface.h"
 
 #include "core/GestureLoop.h"
+#include "core/Operators.h"
 #include "core/ParameterRig.h"
 #include "core/ParameterTable.h"
 
@@ -44,9 +45,9 @@ std::vector<AxisTarget> buildAxisTargets() {
     list.insert(
         list.end(),
         {{"Xmod", 2129}, {"Regen", 2152}, {"Fold", 2134}, {"Detune", 2131}, {"Spread", 2153}});
-    for (uint32_t op = 0; op < 4; ++op)
+    for (uint32_t op = 0; op < kOperatorCount; ++op)
         list.push_back({"Level " + std::to_string(op + 1), 2001 + 16 * op});
-    for (uint32_t op = 0; op < 4; ++op)
+    for (uint32_t op = 0; op < kOperatorCount; ++op)
         list.push_back({"Warp " + std::to_string(op + 1), 2002 + 16 * op});
     list.insert(list.end(), {{"Sub Level", 2145},
                              {"Noise Level", 2147},

@@ -48,7 +48,6 @@ public:
     [[nodiscard]] int stepCount() const;
     [[nodiscard]] int playingStep() const;
     [[nodiscard]] Knob* knob(int slot) const { return knobs_[size_t(slot)].get(); }
-    [[nodiscard]] const StepLanes& stepLanes() const noexcept { return lanes_; }
 
     void refresh() override;
     [[nodiscard]] unsigned targetAt(kit::Point windowPoint) const override;

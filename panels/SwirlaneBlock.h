@@ -28,9 +28,6 @@ public:
     [[nodiscard]] FxPowerToggle& powerToggle(int p) const {
         return *powerToggles_.at(std::size_t(p));
     }
-    [[nodiscard]] FxInlineRadio& stageRadio(int p) const {
-        return *stageRadios_.at(std::size_t(p));
-    }
     [[nodiscard]] FxInlineRadio& directionRadio() const { return *directionRadio_; }
     // 0 generator 1 shape, 1 generator 2 shape, 2 phasor B input, 3 phasor B sweep source.
     [[nodiscard]] DotGroup& dotGroup(int g) const { return *dotGroups_.at(std::size_t(g)); }

@@ -5,6 +5,7 @@
 #include "controls/Knob.h"
 #include "controls/PillButton.h"
 #include "core/AlgorithmTable.h"
+#include "core/Operators.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "panels/AlgorithmSlot.h"
@@ -27,7 +28,6 @@ constexpr std::uint32_t kNoiseColour = 0xff6495ed;
 constexpr std::uint32_t kSubColour = 0xffdcdcdc;
 constexpr std::uint32_t kSelectedGlyph = 0xffdcdcdc;
 constexpr std::uint32_t kAmber = 0xffffc44d;
-constexpr int kFreqModeFree = 1, kFreqModeFixed = 2;
 
 float operatorX(int op) {
     return kOperatorX + kOperatorPitch * float(op);
@@ -90,7 +90,7 @@ std::unique_ptr<DotGroup> SynthPanel::makeSelector(unsigned paramId, int indexOf
 }
 
 void SynthPanel::buildOperators() {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kOperatorCount; ++i) {
         const float x = operatorX(i);
         levelKnobs_[std::size_t(i)] =
             hideLabel(addKnob(param::level(i), x, kKnobRow1, LedMode::Fill));
@@ -98,10 +98,10 @@ void SynthPanel::buildOperators() {
         if (freq) freq->setModulationParameter(param::pitch(i));
         freqKnobs_[std::size_t(i)] = freq;
     }
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kOperatorCount; ++i)
         warpKnobs_[std::size_t(i)] =
             hideLabel(addKnob(param::warp(i), operatorX(i), kKnobRow3, LedMode::Bipolar));
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kOperatorCount; ++i)
         freqModeDots_[std::size_t(i)] = makeSelector(param::freqMode(i));
 }
 
@@ -244,7 +244,7 @@ Knob* SynthPanel::knobAt(kit::Point windowPoint) const {
 }
 
 unsigned SynthPanel::knobParamForTarget(unsigned targetId) const {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kOperatorCount; ++i) {
         const Knob* knob = freqKnobs_[std::size_t(i)];
         if (!knob) continue;
         // The frequency knobs always show their operator's Pitch modulation.
@@ -337,7 +337,7 @@ void SynthPanel::refreshFilter() {
 }
 
 void SynthPanel::refreshFreqModes() {
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kOperatorCount; ++i) {
         const ParameterState* mode = rig_.find(param::freqMode(i));
         if (!mode) continue;
         const int m = int(std::lround(mode->plain()));
@@ -354,7 +354,7 @@ void SynthPanel::refreshFreqModes() {
 void SynthPanel::refreshEngagement() {
     int freqMask = 0;
     bool anyLevel = false, anyWarp = false;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kOperatorCount; ++i) {
         if (engaged(freqKnobs_[std::size_t(i)])) freqMask |= 1 << i;
         anyLevel = anyLevel || engaged(levelKnobs_[std::size_t(i)]);
         anyWarp = anyWarp || engaged(warpKnobs_[std::size_t(i)]);
@@ -394,7 +394,7 @@ void SynthPanel::layout() {
     const float withGlyphs = DotGroup::naturalThicknessWithGlyphs();
     place(*foldModeDots_, 442.5f + (60 - withGlyphs) / 2, 287, withGlyphs, kSelectorLength);
     const float band = DotGroup::naturalThickness();
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kOperatorCount; ++i)
         place(*freqModeDots_[std::size_t(i)], operatorX(i) + (60 - band) / 2, 225, band,
               kSelectorLength);
     place(*subTypeDots_, 685.65f, 214, 58, kSelectorLength);

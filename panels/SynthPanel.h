@@ -3,6 +3,7 @@
 #pragma once
 
 #include "controls/Panel.h"
+#include "core/Operators.h"
 
 #include <array>
 #include <cstdint>
@@ -122,9 +123,9 @@ private:
 
     ParameterRig& rig_;
     std::vector<PlacedKnob> knobs_;
-    std::array<Knob*, 4> freqKnobs_{};
-    std::array<Knob*, 4> levelKnobs_{};
-    std::array<Knob*, 4> warpKnobs_{};
+    std::array<Knob*, kOperatorCount> freqKnobs_{};
+    std::array<Knob*, kOperatorCount> levelKnobs_{};
+    std::array<Knob*, kOperatorCount> warpKnobs_{};
     Knob* subLevelKnob_ = nullptr;
     Knob* noiseLevelKnob_ = nullptr;
     Knob* preFxKnob_ = nullptr;
@@ -135,7 +136,7 @@ private:
     std::array<std::unique_ptr<DotGroup>, 2> noiseTypeDots_;
     std::unique_ptr<PillButton> filterTypeButton_;
     std::unique_ptr<AlgorithmSlot> algorithmSlot_;
-    std::array<std::unique_ptr<DotGroup>, 4> freqModeDots_;
+    std::array<std::unique_ptr<DotGroup>, kOperatorCount> freqModeDots_;
     int shownAlgorithm_ = -1;
     std::array<std::uint8_t, 2> shownGraph_{};
     int shownFoldMode_ = -1;
@@ -158,7 +159,7 @@ private:
     std::array<double, 2> settledSubWave_{};
     std::unique_ptr<LedDotDisplay> filterDisplay_;
     std::unique_ptr<LedDotDisplay> subDisplay_;
-    std::array<int, 4> shownFreqMode_{-1, -1, -1, -1};
+    std::array<int, kOperatorCount> shownFreqMode_{-1, -1, -1, -1};
     int freqMask_ = 0;
     bool anyLevel_ = false;
     bool anyWarp_ = false;

@@ -4,6 +4,7 @@
 #include "controls/EditorFonts.h"
 #include "controls/Knob.h"
 #include "core/ModRouting.h"
+#include "core/Operators.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "panels/LedDotDisplay.h"
@@ -84,7 +85,7 @@ int SynthPanel::filterLedRow(double magnitude) {
 
 void SynthPanel::recolourLevelKnobs() {
     const auto [edges, audible] = shownGraph_;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kOperatorCount; ++i) {
         Knob* knob = levelKnobs_[std::size_t(i)];
         if (!knob) continue;
         const bool carrier = (audible >> i & 1) != 0;
@@ -163,7 +164,7 @@ void SynthPanel::drawRouting(kit::Canvas& canvas) const {
     // The carriers' bus above the frequency knobs.
     int anchor = -1, mask = 0;
     std::vector<int> carriers;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kOperatorCount; ++i) {
         if (!(audible >> i & 1)) continue;
         mask |= 1 << i;
         if (anchor < 0)
@@ -181,14 +182,14 @@ void SynthPanel::drawRouting(kit::Canvas& canvas) const {
             if (op != far) dotted({{operatorCentre(op), 116}, {operatorCentre(op), 125}});
     }
     canvas.setColor(kit::Color(kCarrierDot));
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kOperatorCount; ++i)
         if (audible >> i & 1)
             canvas.circle((operatorCentre(i) - 1.05f) * s, (98.2f - 1.05f) * s, 2.1f * s);
 
     // One bracket per modulating operator, each in its own lane below the frequency knobs.
     const auto pairs = customGraphEdges(edges);
     int lane = 0;
-    for (int source = 0; source < 4; ++source) {
+    for (int source = 0; source < kOperatorCount; ++source) {
         std::vector<int> targets;
         int bits = 1 << source;
         for (const auto& [from, to] : pairs)

@@ -53,10 +53,7 @@ const char* ovsp_Grindel::modeName(int a) noexcept {
 }
 
 const char* ovsp_Grindel::knobName(int a, int knob) noexcept {
-    if (a < 0 || a >= kAlgorithmCount || knob < 0 || knob >= ovsp_grindel::kKnobCount)
-        return ovsp_grindel::kUnusedKnob;
-    return ovsp_grindel::kAlgorithmLabels[static_cast<std::size_t>(a)]
-        .knobs[static_cast<std::size_t>(knob)];
+    return ovsp_grindel::knobLabel(a, knob);
 }
 
 void ovsp_Grindel::setSampleRate(float newRate) noexcept {

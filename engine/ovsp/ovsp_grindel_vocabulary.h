@@ -69,13 +69,20 @@ inline constexpr auto kAlgorithmLabels = std::to_array<AlgorithmLabels>({
     {kTubeClip, "TUBE CLIP", {"DRIVE", "BITE", "MIX"}},
     {kNerdRage, "NERD RAGE", {"THRESH", "DECAY", "GAIN"}},
 });
-static_assert(ovsp_one_row_per_kind(kAlgorithmLabels, &AlgorithmLabels::algorithm,
-                                    kAlgorithmCount));
+static_assert(ovsp_one_row_per_kind(kAlgorithmLabels, &AlgorithmLabels::algorithm, kAlgorithmCount),
+              "kAlgorithmLabels needs a row for each Algorithm, in its order");
+
+// The label of knob 0..2 in the algorithm; kUnusedKnob for an algorithm or a knob out of range.
+[[nodiscard]] constexpr const char* knobLabel(int algorithm, int knob) noexcept {
+    if (algorithm < 0 || algorithm >= kAlgorithmCount || knob < 0 || knob >= kKnobCount)
+        return kUnusedKnob;
+    return kAlgorithmLabels[static_cast<std::size_t>(algorithm)]
+        .knobs[static_cast<std::size_t>(knob)];
+}
 
 // Whether knob 0..2 does anything in the algorithm (0..kAlgorithmCount - 1).
 [[nodiscard]] constexpr bool usesKnob(int algorithm, int knob) noexcept {
-    return std::string_view(kAlgorithmLabels[static_cast<std::size_t>(algorithm)]
-                                .knobs[static_cast<std::size_t>(knob)]) != kUnusedKnob;
+    return std::string_view(knobLabel(algorithm, knob)) != kUnusedKnob;
 }
 
 } // namespace ovsp_grindel

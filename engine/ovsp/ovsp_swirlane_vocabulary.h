@@ -30,7 +30,10 @@ enum Parameter : int {
     kParameterCount
 };
 
-// A sweep generator's shape.
+// A sweep generator's shape. kTriangle is what the generator makes (SweepLfo: from -1 up to 0
+// and back, cheap to step once per control tick); the control offers it as "Sine", the smooth
+// sweep as against the square's jumps, and the block draws a sine wave for it. The name is the
+// control's text, which hosts and users see; presets store the number, so the two may differ.
 enum Shape : int { kSquare, kTriangle };
 inline constexpr auto kShapeNames = std::to_array<const char*>({"Square", "Sine"});
 static_assert(kShapeNames.size() == kTriangle + 1);

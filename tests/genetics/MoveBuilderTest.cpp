@@ -27,15 +27,15 @@ struct BuilderFixture : testing::Test {
 TEST_F(BuilderFixture, KeepsOnlyMovesWithAPositiveWeight) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (double w : {0.0, -1.0, nan})
-        builder.param(Filter, w, 3003, "Resonance", stepConst(1), true, 0);
+        builder.param(Filter, w, 3003, "Resonance", stepConst(1), true, kGroupNone);
     EXPECT_TRUE(out.empty());
     builder.compound(
-        Voice, 0.25, {1002, 1003}, "Mono", [](Genome&, Rng&) {}, false, 6);
+        Voice, 0.25, {1002, 1003}, "Mono", [](Genome&, Rng&) {}, false, kGroupVoiceMode);
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0].category, Voice);
     EXPECT_EQ(out[0].weight, 0.25);
     EXPECT_FALSE(out[0].flag);
-    EXPECT_EQ(out[0].group, 6);
+    EXPECT_EQ(out[0].group, kGroupVoiceMode);
     EXPECT_EQ(out[0].ids, (std::vector<uint32_t>{1002, 1003}));
     EXPECT_EQ(out[0].label, "Mono");
 
@@ -43,14 +43,14 @@ TEST_F(BuilderFixture, KeepsOnlyMovesWithAPositiveWeight) {
     EXPECT_EQ(blank.category, Operators);
     EXPECT_EQ(blank.weight, 0.0);
     EXPECT_TRUE(blank.flag);
-    EXPECT_EQ(blank.group, 0);
+    EXPECT_EQ(blank.group, kGroupNone);
     EXPECT_FALSE(blank.apply);
 }
 
 TEST_F(BuilderFixture, AValueMoveClampsStoresAndBooksEvenWithoutChange) {
-    builder.param(Filter, 1, 3003, "Resonance", stepConst(250), true, 0);
-    builder.param(Filter, 1, 3004, "Drive", stepConst(0), true, 0);
-    builder.param(Filter, 1, 3999, "Unknown", stepConst(7), true, 0);
+    builder.param(Filter, 1, 3003, "Resonance", stepConst(250), true, kGroupNone);
+    builder.param(Filter, 1, 3004, "Drive", stepConst(0), true, kGroupNone);
+    builder.param(Filter, 1, 3999, "Unknown", stepConst(7), true, kGroupNone);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0].ids, (std::vector<uint32_t>{3003}));
 

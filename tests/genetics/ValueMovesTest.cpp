@@ -3,11 +3,14 @@
 
 #include "genetics/ValueMoves.h"
 #include "core/ParameterRig.h"
+#include "engine/ovsp/ovsp_grindel_vocabulary.h"
+#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
 #include "genetics/GenomeBridge.h"
 #include "genetics/Roles.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <limits>
 #include <set>
 #include <string>
@@ -20,6 +23,15 @@ namespace {
 using namespace zorvalinth::genetics;
 using namespace zorvalinth::genetics::detail;
 using ValueOffer = std::pair<std::string, double>; // label, weight
+
+// The kinds 0 .. count - 1 of an effect's vocabulary (its types or modes) but those left out: the
+// values a move that switches the kind may land on.
+std::set<double> kindsBut(int count, std::initializer_list<int> leftOut) {
+    std::set<double> kinds;
+    for (int k = 0; k < count; ++k)
+        if (std::find(leftOut.begin(), leftOut.end(), k) == leftOut.end()) kinds.insert(k);
+    return kinds;
+}
 
 struct CatalogueFixture : testing::Test {
     zorvalinth::ParameterRig rig;
@@ -320,7 +332,7 @@ TEST_F(CatalogueFixture, EveryMoveChangesOnlyWhatItBooks) {
     Genome effects = captureGenome(rig);
     for (uint32_t e = 0; e < 6; ++e)
         effects.set(5000 + 32 * e, 0);
-    effects.set(5130, 6);
+    effects.set(5130, ovsp_grindel::kDegrade);
     effects.set(5167, 1);
     effects.set(5172, 1);
     for (const Genome& g : {captureGenome(rig), busy(), effects}) {
@@ -425,7 +437,7 @@ TEST_F(CatalogueFixture, EffectMovesOfAReferenceChain) {
     g.set(5064, 0);
     g.set(5066, 2);
     g.set(5128, 0);
-    g.set(5130, 12);
+    g.set(5130, ovsp_grindel::kTubeClip);
     const std::vector<ValueOffer> expected{
         {"Murkline mix", 2},     {"Murkline out", 0.8},   {"Murl regen", 1.5},
         {"Murl wow", 1},         {"Murl low cut", 0.8},   {"Murl high cut", 0.8},
@@ -529,13 +541,16 @@ TEST_F(CatalogueFixture, EffectRangesFollowTheParent) {
     EXPECT_LT(outcomes(g, parent, "Shift amount", 5117).lowest, -30);
     EXPECT_GE(outcomes(g, parent, "Shift amount", 5117).lowest, -50);
 
-    // The four-way modulation switches to the other modes; the distortion to the other types.
-    g.set(5098, 2);
-    EXPECT_EQ(outcomes(g, g, "Meshtide mode", 5098).values, (std::set<double>{0, 1, 3}));
+    // The four-way modulation switches to the other modes; the distortion to the other types
+    // but Thru.
+    g.set(5098, ovsp_meshtide::kDiffusor);
+    EXPECT_EQ(outcomes(g, g, "Meshtide mode", 5098).values,
+              kindsBut(ovsp_meshtide::kModeCount, {ovsp_meshtide::kDiffusor}));
     g.set(5128, 0);
-    g.set(5130, 12);
-    EXPECT_EQ(outcomes(g, g, "Grindel type", 5130).values,
-              (std::set<double>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13}));
+    g.set(5130, ovsp_grindel::kTubeClip);
+    EXPECT_EQ(
+        outcomes(g, g, "Grindel type", 5130).values,
+        kindsBut(ovsp_grindel::kAlgorithmCount, {ovsp_grindel::kThru, ovsp_grindel::kTubeClip}));
 }
 
 TEST(CatalogueFunctions, SmallHelpers) {

@@ -1,5 +1,6 @@
 // The parameter and remote-control extensions through the C ABI.
 
+#include "engine/ovsp/ovsp_grindel_vocabulary.h"
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
 #include "support/PluginUnderTest.h"
@@ -104,7 +105,7 @@ TEST_F(PluginParams, InfoCarriesFlagsRangesAndDefaultsAsHostValues) {
         {10002, "SQ Division", "Sequencer", A | S | E, 0, 18, 11},
         {7002, "LFO Division 1", "LFO 1", A | S | E, 0, 18, 8},
         {5000, "Evil Pressa Bypass", "Evil Pressa", A | S | E, 0, 1, 1},
-        {5130, "Grel Algorithm", "Grindel", A | S | E, 0, 13, 0},
+        {5130, "Grel Algorithm", "Grindel", A | S | E, 0, ovsp_grindel::kAlgorithmCount - 1, 0},
         {8000, "CC Number 1", "MIDI", S, 0, 127, 74},
         {6000, "Macro 1", "Macros", A, 0, 100, 0},
     };

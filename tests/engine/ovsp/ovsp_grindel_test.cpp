@@ -31,14 +31,15 @@ TEST(GrindelNames, ModeAndKnobLabels) {
     EXPECT_STREQ(ovsp_Grindel::modeName(0), "THRU");
     EXPECT_STREQ(ovsp_Grindel::modeName(8), "X NOISE");
     EXPECT_STREQ(ovsp_Grindel::modeName(13), "NERD RAGE");
-    EXPECT_STREQ(ovsp_Grindel::modeName(14), "-");
+    EXPECT_STREQ(ovsp_Grindel::modeName(ovsp_Grindel::kAlgorithmCount), "-");
     EXPECT_STREQ(ovsp_Grindel::modeName(-1), "-");
     EXPECT_STREQ(ovsp_Grindel::knobName(4, 0), "GAIN");
     EXPECT_STREQ(ovsp_Grindel::knobName(9, 1), "1/2");
     EXPECT_STREQ(ovsp_Grindel::knobName(12, 2), "MIX");
     EXPECT_STREQ(ovsp_Grindel::knobName(1, 1), "-");
     EXPECT_STREQ(ovsp_Grindel::knobName(1, 3), "-");
-    EXPECT_STREQ(ovsp_Grindel::knobName(14, 0), "-");
+    EXPECT_STREQ(ovsp_Grindel::knobName(ovsp_Grindel::kAlgorithmCount, 0), "-");
+    EXPECT_STREQ(ovsp_Grindel::knobName(-1, 0), "-");
 }
 
 TEST(GrindelFuzzTable, PassesTheMeasuredPointsMonotonicallyAndEndsAtZero) {
@@ -281,8 +282,9 @@ TEST(GrindelParameters, AlgorithmIsTruncatedAndKnobsResentAfterIt) {
         float value;
         int algorithm;
     };
-    for (const Case c :
-         {Case{2.9f, 2}, Case{13.0f, 13}, Case{99.0f, 13}, Case{-1.0f, 0}, Case{NAN, 0}}) {
+    constexpr int kLast = ovsp_Grindel::kAlgorithmCount - 1;
+    for (const Case c : {Case{2.9f, 2}, Case{float(kLast), kLast}, Case{99.0f, kLast},
+                         Case{-1.0f, 0}, Case{NAN, 0}}) {
         fx.setParameter(0, c.value);
         EXPECT_EQ(fx.algorithm, c.algorithm) << c.value;
     }
