@@ -81,6 +81,16 @@ bool waitForText(const std::filesystem::path& file, const std::string& text, int
     return false;
 }
 
+bool heardByZorvalinth(const jack_port_t* port) {
+    bool heard = false;
+    if (const char** list = jack_port_get_connections(port)) {
+        for (const char** p = list; *p; ++p)
+            heard = heard || std::string(*p).rfind("Zorvalinth:", 0) == 0;
+        jack_free(list);
+    }
+    return heard;
+}
+
 PrivateDisplay::PrivateDisplay(const std::filesystem::path& dir) {
     // The number arrives on descriptor 3 once the server accepts connections.
     const auto number = dir / "xvfb-display";
