@@ -74,8 +74,9 @@ protected:
 };
 
 // The window goes while the stream plays (a JACK thread inside the plug-in every period): a window
-// another program destroys outright ends the program as a close does, and a display that goes
-// away ends it without the static destructors meeting that thread (the sanitizer build's reports).
+// another program destroys outright, or a display that goes away, ends the program as a close
+// does, with its summary and status 0, and without the static destructors meeting that thread
+// (the sanitizer build's reports).
 TEST_F(StandaloneComesAndGoes, EndsCleanlyWhenItsWindowIsDestroyedFromOutside) {
     jack_client_t* probe = connect("zv-probe");
     if (!probe) GTEST_SKIP() << "jackd could not start here:\n" << readFile(jackdLog());
@@ -110,10 +111,9 @@ TEST_F(StandaloneComesAndGoes, EndsCleanlyWhenItsWindowIsDestroyedFromOutside) {
             ADD_FAILURE() << "still running\n" << text;
             continue;
         }
-        if (!c.displayGone) {
-            EXPECT_EQ(*status, 0) << text;
-            EXPECT_NE(text.find("the audio device opened 1 time;"), std::string::npos) << text;
-        }
+        EXPECT_EQ(*status, 0) << text;
+        EXPECT_NE(text.find("the audio device opened 1 time;"), std::string::npos) << text;
+        EXPECT_NE(text.find(" reported; audio callback busy"), std::string::npos) << text;
         expectNoReport(text);
     }
     unsetenv("DISPLAY");
