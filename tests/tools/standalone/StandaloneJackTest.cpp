@@ -616,6 +616,9 @@ TEST_F(StandaloneJack, DeviceRowsNeverWaitOnAServerThatStopsAnswering) {
                      << readFile(data.path() / "hung.log");
     jack_client_close(probe);
     hungServer.signal(SIGSTOP);
+    // Whatever happens next, it runs again before it is told to end.
+    const std::unique_ptr<Child, void (*)(Child*)> resume(&hungServer,
+                                                          [](Child* c) { c->signal(SIGCONT); });
 
     zvstandalone::StandaloneSettings remembered;
     remembered.driver = "jack";
@@ -632,7 +635,7 @@ TEST_F(StandaloneJack, DeviceRowsNeverWaitOnAServerThatStopsAnswering) {
         engine.idle();
         std::this_thread::sleep_for(10ms);
     }
-    ASSERT_FALSE(engine.state().running);
+    EXPECT_FALSE(engine.state().running);
     // From here on, every connection the program makes goes to the server that does not answer.
     setenv("JACK_DEFAULT_SERVER", hung.c_str(), 1);
     std::atomic<bool> done{false};
@@ -658,6 +661,7 @@ TEST_F(StandaloneJack, DeviceRowsNeverWaitOnAServerThatStopsAnswering) {
     EXPECT_GE(rows, 2u) << "the rows last found stand meanwhile";
     engine.settle(10s);
     engine.stop();
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
 }
 
 // A remembered output that is gone: zv-standalone plays through the server's own and says both,
