@@ -284,14 +284,10 @@ void SettingsPanel::refresh() {
         mtsText_ = std::move(mts);
         changed = true;
     }
-    if (devices_ && devices_->status) {
-        std::string status = devices_->status();
-        if (status != deviceStatus_) {
-            deviceStatus_ = std::move(status);
-            changed = true;
-        }
-    }
     if (changed) redraw();
+    // The status line changes with what plays (a device opened or lost, a new rate or period
+    // size): the rows follow it.
+    if (devices_ && devices_->status && devices_->status() != deviceStatus_) refreshDeviceRows();
 }
 
 std::string SettingsPanel::mtsStatusText() const {

@@ -70,7 +70,8 @@ StandaloneFeatureDevices::listDevices(uint32_t kind) const {
         std::memset(&info, 0, sizeof info);
         if (!ext().device_info(host_, kind, i, &info)) continue;
         devices.push_back({fixedText(info.id), fixedText(info.name), info.channel_count,
-                           (info.flags & ZV_SA_DEVICE_IN_USE) != 0});
+                           (info.flags & ZV_SA_DEVICE_IN_USE) != 0,
+                           (info.flags & ZV_SA_DEVICE_MISSING) != 0});
     }
     return devices;
 }
@@ -185,15 +186,21 @@ std::vector<DeviceRow> StandaloneFeatureDevices::buildRows() {
         const std::vector<Device> inputs = listDevices(ZV_SA_MIDI_INPUT);
         int inUse = 0;
         int flagged = -1;
+        int missing = -1;
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            row.options.push_back(inputs[i].name);
+            row.options.push_back(inputs[i].name + (inputs[i].missing ? " (missing)" : ""));
             values.push_back(inputs[i].id);
             if (inputs[i].inUse) {
                 ++inUse;
                 flagged = int(i);
             }
+            if (inputs[i].missing && inputs[i].inUse) missing = int(i);
         }
-        row.selected = inUse == 1 && inputs.size() > 1 ? 1 + flagged : 0;
+        // A single input in use is "All" as well, unless it is the remembered one, missing.
+        if (missing >= 0)
+            row.selected = 1 + missing;
+        else
+            row.selected = inUse == 1 && inputs.size() > 1 ? 1 + flagged : 0;
         addRow(rows, std::move(row), kMidiInput, std::move(values));
     }
     return rows;

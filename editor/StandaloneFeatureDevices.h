@@ -64,6 +64,7 @@ private:
         std::string name;
         uint32_t channels = 0;
         bool inUse = false;
+        bool missing = false;
     };
     [[nodiscard]] const clap_host_standalone_features_t& ext() const noexcept;
     bool readState(zv_sa_audio_state_t& state) const;

@@ -19,6 +19,9 @@ inline constexpr char CLAP_EXT_STANDALONE_FEATURES[] = "clap-wrapper.standalone-
 enum : uint32_t { ZV_SA_AUDIO_OUTPUT = 1, ZV_SA_MIDI_INPUT = 2 };
 // Device flag: the current output device, or an open MIDI input.
 inline constexpr uint32_t ZV_SA_DEVICE_IN_USE = 2;
+// Device flag of our own standalone host: a remembered MIDI input that is not there, listed
+// (and flagged in use) because it stays the one chosen.
+inline constexpr uint32_t ZV_SA_DEVICE_MISSING = 4;
 
 typedef struct zv_sa_driver_info {
     char id[256];   // NUL-terminated

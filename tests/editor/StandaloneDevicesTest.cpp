@@ -22,6 +22,7 @@ struct FakeDevice {
     std::string name;
     uint32_t channels = 2;
     bool inUse = false;
+    bool missing = false;
 };
 
 // A standalone host's device side as plain data, served through the extension's table.
@@ -76,7 +77,7 @@ const clap_host_standalone_features_t kTable{
         put(out->id, d.id);
         put(out->name, d.name);
         out->channel_count = d.channels;
-        out->flags = d.inUse ? ZV_SA_DEVICE_IN_USE : 0;
+        out->flags = (d.inUse ? ZV_SA_DEVICE_IN_USE : 0) | (d.missing ? ZV_SA_DEVICE_MISSING : 0);
         return true;
     },
     [](const clap_host_t* h, const char*, uint32_t) { return int32_t(fake(h).rates.size()); },
@@ -193,6 +194,11 @@ TEST_F(StandaloneDevices, MidiInputRowPreselectsTheOneInputInUse) {
         {{{"a", "Keys", 0, false}, {"b", "Pads", 0, false}}, "MIDI Input: [All], Keys, Pads"},
         {{{"a", "Keys", 0, true}}, "MIDI Input: [All], Keys"},
         {{}, "MIDI Input: [All]"},
+        // The remembered input, missing: chosen, and marked, whether other inputs are there or
+        // not.
+        {{{"g", "Gone Keyboard", 0, true, true}}, "MIDI Input: All, [Gone Keyboard (missing)]"},
+        {{{"a", "Keys", 0, false}, {"g", "Gone Keyboard", 0, true, true}},
+         "MIDI Input: All, Keys, [Gone Keyboard (missing)]"},
     };
     for (const Case& c : cases) {
         host.midiInputs = c.inputs;
@@ -354,6 +360,36 @@ TEST_F(StandaloneDevicesPage, ShowsEachRowAsAMenuButtonAndTheChannelRowLast) {
         page->refreshDeviceRows();
         EXPECT_EQ(buttons().back(), std::string(label) + "|90") << given;
     }
+}
+
+// The rows follow what the host plays without the page being opened again: a changed status line
+// (a new period size, a stall that ends) brings the rows up to date at the next tick, and a
+// status line that stays leaves the rows alone.
+TEST_F(StandaloneDevicesPage, RowsFollowTheStatusLine) {
+    host.sizes = {64, 256, 1024};
+    open();
+    ASSERT_EQ(buttons().at(3), "256|90");
+    host.state.buffer_size = 1024;
+    page->refresh();
+    EXPECT_EQ(page->deviceStatus(), "48000 Hz / 1024 samples");
+    EXPECT_EQ(buttons().at(3), "1024|90");
+
+    // The device stalls: nothing plays, and the rows show so; then it plays again.
+    host.state.running = 0;
+    std::strcpy(host.state.message, "\"Speakers\" stopped; trying again");
+    host.outputs[0].inUse = false;
+    page->refresh();
+    EXPECT_EQ(buttons().at(0), "None|300");
+    host.state.running = 1;
+    host.state.message[0] = '\0';
+    host.outputs[0].inUse = true;
+    page->refresh();
+    EXPECT_EQ(buttons(),
+              (Rows{"Speakers|300", "1/2|90", "48000 Hz|90", "1024|90", "Pads|90", "Omni|90"}));
+
+    host.midiInputs.clear();
+    page->refresh();
+    EXPECT_EQ(buttons().at(4), "Pads|90") << "an unchanged status line leaves the rows be";
 }
 
 TEST_F(StandaloneDevicesPage, WithoutTheEditorsChannelThereIsNoChannelRow) {

@@ -35,8 +35,9 @@ public:
     // Called on every turn of the main loop (after timers and callbacks); may be empty.
     std::function<void()> onIdle;
     // Called when the connection to the X server is lost (its own or the editor's), just before
-    // Xlib ends the process with exit(): the last moment to get audio threads out of the plug-in
-    // before the static destructors run. May be empty.
+    // Xlib ends the process with exit(1): the last moment to get audio threads out of the plug-in
+    // before the static destructors run, or to end the process in a way of the program's own.
+    // May be empty.
     std::function<void()> onDisplayLost;
     // Our window's title.
     std::string title = "zv-host editor";

@@ -16,6 +16,7 @@ public:
     struct Device {
         std::string name; // also its id
         unsigned channels = 0;
+        std::vector<int> sampleRates;
     };
     struct Request {
         std::string device; // empty: the driver's default output
@@ -40,17 +41,23 @@ public:
     virtual bool open(const Request& request, std::shared_ptr<StreamLink> link,
                       std::string& error) = 0;
     [[nodiscard]] virtual const Format& format() const noexcept = 0;
+    // The period size now: a server may change it while the stream plays. The plug-in stays
+    // activated for format().frames; longer periods are rendered in pieces of that size.
+    [[nodiscard]] virtual unsigned frames() const noexcept { return format().frames; }
+    // The device's rate is no longer the one opened: the stream is to be opened again.
+    [[nodiscard]] virtual bool rateChanged() const noexcept { return false; }
     // The device, or the server behind it, went away: noticed on the backend's own threads.
     [[nodiscard]] virtual bool lost() const noexcept { return false; }
     // Stops and closes the stream, once its link is shut. May block.
     virtual void close() noexcept = 0;
 
-    // The driver's output devices, through the open stream's connection when there is one.
+    // The driver's output devices, through the open stream's connection when there is one. May
+    // block.
     [[nodiscard]] virtual std::vector<Device> devices() = 0;
-    [[nodiscard]] virtual std::vector<int> sampleRates(const std::string& device) = 0;
 
-    // A driver that carries MIDI itself (JACK: a port of the stream's own) hands its messages
-    // to the link with each period; the others leave MIDI to RtMidi.
+    // A driver that carries MIDI itself (JACK: ports of the stream's own) hands its messages
+    // to the link with each period, each with the number of its source, and marks a source that
+    // went; the others leave MIDI to RtMidi.
     [[nodiscard]] virtual bool carriesMidi() const noexcept { return false; }
     // Its MIDI inputs, and listening to one of them or to all (empty), those that come later
     // included once told of them. May block.

@@ -60,7 +60,7 @@ const clap_host_standalone_features_t kTable{
         copyText(out->id, d.name);
         copyText(out->name, d.name);
         out->channel_count = d.channels;
-        out->flags = d.inUse ? ZV_SA_DEVICE_IN_USE : 0;
+        out->flags = (d.inUse ? ZV_SA_DEVICE_IN_USE : 0) | (d.missing ? ZV_SA_DEVICE_MISSING : 0);
         return true;
     },
     [](const clap_host_t*, const char* device, uint32_t) {

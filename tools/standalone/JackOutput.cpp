@@ -107,9 +107,14 @@ bool JackOutput::open(const Request& request, std::shared_ptr<StreamLink> link,
         request.firstChannel + 2 <= chosen->ports.size() ? request.firstChannel : 0;
     format_.sampleRate = int(jack_get_sample_rate(client_));
     format_.frames = jack_get_buffer_size(client_);
+    frames_.store(format_.frames);
+    rateChanged_.store(false);
     jack_set_process_callback(client_, &JackOutput::process, this);
     jack_set_xrun_callback(client_, &JackOutput::xrun, this);
+    jack_set_buffer_size_callback(client_, &JackOutput::bufferSizeChanged, this);
+    jack_set_sample_rate_callback(client_, &JackOutput::sampleRateChanged, this);
     jack_set_port_registration_callback(client_, &JackOutput::portRegistered, this);
+    jack_set_port_connect_callback(client_, &JackOutput::portConnected, this);
     if (jack_activate(client_) != 0) {
         error = "The JACK server did not start our client";
         close();
@@ -125,6 +130,7 @@ bool JackOutput::open(const Request& request, std::shared_ptr<StreamLink> link,
         close();
         return false;
     }
+    sources_[0].port.store(midiIn_);
     portsReady_.store(true);
     // A connection refused leaves the stream running, silent on that device: not worth failing.
     for (int i = 0; i < 2; ++i)
@@ -136,23 +142,83 @@ bool JackOutput::open(const Request& request, std::shared_ptr<StreamLink> link,
 
 void JackOutput::listenTo(const std::string& input) {
     if (!client_) return;
-    // Only the connections of our choosing change; those other programs made stay (connecting
-    // to one of them is refused as existing, and leaves it theirs).
-    const char* ours = jack_port_name(midiIn_);
-    // A source that went and came back under the same name before we looked lost our
-    // connection with its old port: it counts as not listened to.
-    std::erase_if(listening_, [this](const std::string& port) {
-        return !jack_port_connected_to(midiIn_, port.c_str());
-    });
-    const MidiPlan plan = planMidiSources(midiOutputs(client_), listening_, input);
-    for (const std::string& port : plan.close) {
-        // A port that is gone took its connection with it.
-        jack_disconnect(client_, port.c_str(), ours);
-        std::erase(listening_, port);
-    }
+    // Ours whose connection went (their port went with a client that quit or was killed, or
+    // someone disconnected it) were released when JACK told; their ports are free again once the
+    // process callback has marked them. A source that went and came back under the same name
+    // before we looked lost its connection with its old port: it counts as gone too.
+    for (std::size_t i = 1; i < sources_.size(); ++i)
+        if (!sources_[i].name.empty() && sources_[i].cut.load()) endSource(sources_[i]);
+    // Only the connections of our choosing change; a source another program connected to
+    // midi_in is theirs, and heard there.
+    const std::vector<std::string> theirs = midiInConnections();
+    std::vector<std::string> listening = theirs;
+    for (const Source& source : sources_)
+        if (!source.name.empty()) listening.push_back(source.name);
+    const MidiPlan plan = planMidiSources(midiOutputs(client_), listening, input);
+    for (const std::string& port : plan.close)
+        stopListening(port);
+    // One of ours that another program connected to midi_in as well would sound twice.
+    for (const std::string& port : theirs)
+        stopListening(port);
     for (const std::string& port : plan.open)
-        if (jack_connect(client_, port.c_str(), ours) == 0) listening_.push_back(port);
+        startListening(port);
     chosenMissing_.store(plan.chosenMissing);
+}
+
+void JackOutput::endSource(Source& source) noexcept {
+    source.name.clear();
+    source.from.store(nullptr);
+    source.gone.store(true);
+}
+
+std::vector<std::string> JackOutput::midiInConnections() const {
+    std::vector<std::string> list;
+    if (const char** ports = jack_port_get_connections(midiIn_)) {
+        for (const char** p = ports; *p; ++p)
+            list.emplace_back(*p);
+        jack_free(ports);
+    }
+    return list;
+}
+
+JackOutput::Source* JackOutput::freeSource() {
+    for (std::size_t i = 1; i < sources_.size(); ++i) {
+        Source& source = sources_[i];
+        if (!source.name.empty() || source.gone.load()) continue;
+        if (!source.port.load()) {
+            const std::string name = "midi_in_" + std::to_string(i);
+            jack_port_t* port = jack_port_register(client_, name.c_str(), JACK_DEFAULT_MIDI_TYPE,
+                                                   JackPortIsInput, 0);
+            if (!port) return nullptr;
+            source.port.store(port);
+        }
+        return &source;
+    }
+    return nullptr;
+}
+
+void JackOutput::startListening(const std::string& output) {
+    // With every port taken, or a connection refused (the source went meanwhile), the source is
+    // tried again at the next listening.
+    Source* source = freeSource();
+    if (!source) return;
+    source->cut.store(false);
+    source->from.store(jack_port_by_name(client_, output.c_str()));
+    if (jack_connect(client_, output.c_str(), jack_port_name(source->port.load())) == 0)
+        source->name = output;
+    else
+        source->from.store(nullptr);
+}
+
+void JackOutput::stopListening(const std::string& output) {
+    for (std::size_t i = 1; i < sources_.size(); ++i) {
+        Source& source = sources_[i];
+        if (source.name != output) continue;
+        // A port that is gone took its connection with it.
+        jack_disconnect(client_, output.c_str(), jack_port_name(source.port.load()));
+        endSource(source);
+        return;
+    }
 }
 
 std::vector<std::string> JackOutput::midiInputs() {
@@ -164,9 +230,26 @@ std::vector<std::string> JackOutput::midiInputs() {
 }
 
 PeriodMidi JackOutput::readMidi(jack_nframes_t frames) noexcept {
-    void* buffer = jack_port_get_buffer(midiIn_, frames);
-    const jack_nframes_t events = jack_midi_get_event_count(buffer);
     std::uint32_t count = 0;
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+        jack_port_t* port = sources_[i].port.load();
+        if (!port) continue;
+        // Read before the port: whatever it brings this period came before its source went.
+        const bool gone = sources_[i].gone.load();
+        readSource(i, port, frames, count);
+        if (gone && count < kMaxMidi) {
+            PeriodMidi::Message& m = midi_[count++];
+            m = {frames - 1, {0, 0, 0}, std::uint8_t(i), true};
+            sources_[i].gone.store(false);
+        }
+    }
+    return {midi_.data(), count};
+}
+
+void JackOutput::readSource(std::size_t source, jack_port_t* port, jack_nframes_t frames,
+                            std::uint32_t& count) noexcept {
+    void* buffer = jack_port_get_buffer(port, frames);
+    const jack_nframes_t events = jack_midi_get_event_count(buffer);
     for (jack_nframes_t i = 0; i < events && count < kMaxMidi; ++i) {
         jack_midi_event_t event;
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0 || event.size > 3)
@@ -174,13 +257,17 @@ PeriodMidi JackOutput::readMidi(jack_nframes_t frames) noexcept {
         // Channel messages only: system messages carry nothing the plug-in plays.
         const std::uint8_t status = event.buffer[0];
         if (status < 0x80 || status >= 0xF0) continue;
-        PeriodMidi::Message& m = midi_[count++];
-        m.frame = std::min<jack_nframes_t>(event.time, frames - 1);
-        m.bytes[0] = status;
-        m.bytes[1] = event.size > 1 ? event.buffer[1] : 0;
-        m.bytes[2] = event.size > 2 ? event.buffer[2] : 0;
+        const PeriodMidi::Message m{std::min<jack_nframes_t>(event.time, frames - 1),
+                                    {status, event.size > 1 ? event.buffer[1] : std::uint8_t(0),
+                                     event.size > 2 ? event.buffer[2] : std::uint8_t(0)},
+                                    std::uint8_t(source),
+                                    false};
+        // In time order among the other ports' messages; after those of the same frame.
+        std::uint32_t at = count++;
+        for (; at > 0 && midi_[at - 1].frame > m.frame; --at)
+            midi_[at] = midi_[at - 1];
+        midi_[at] = m;
     }
-    return {midi_.data(), count};
 }
 
 void JackOutput::close() noexcept {
@@ -188,9 +275,15 @@ void JackOutput::close() noexcept {
     // is in JACK's code or plays silence with cancellation held off.
     if (client_) jack_client_close(client_);
     client_ = nullptr;
-    listening_.clear();
     portsReady_.store(false);
     ports_[0] = ports_[1] = midiIn_ = nullptr;
+    for (Source& source : sources_) {
+        source.port.store(nullptr);
+        source.from.store(nullptr);
+        source.gone.store(false);
+        source.cut.store(false);
+        source.name.clear();
+    }
 }
 
 int JackOutput::process(jack_nframes_t frames, void* self) {
@@ -217,10 +310,41 @@ int JackOutput::xrun(void* self) {
     return 0;
 }
 
+int JackOutput::bufferSizeChanged(jack_nframes_t frames, void* self) {
+    static_cast<JackOutput*>(self)->frames_.store(frames);
+    return 0;
+}
+
+int JackOutput::sampleRateChanged(jack_nframes_t rate, void* self) {
+    auto& output = *static_cast<JackOutput*>(self);
+    if (int(rate) != output.format_.sampleRate) output.rateChanged_.store(true);
+    return 0;
+}
+
 void JackOutput::portRegistered(jack_port_id_t, int, void* self) {
     // On libjack's notification thread, which may not call the server: the main loop listens
     // again.
     static_cast<JackOutput*>(self)->portsChanged_.store(true);
+}
+
+void JackOutput::portConnected(jack_port_id_t a, jack_port_id_t b, int connected, void* self) {
+    // On libjack's notification thread, which may not call the server (port lookups by id are
+    // the client's own). A source disconnected, or gone with its client, is released at once;
+    // the next listening tells the rest.
+    auto& output = *static_cast<JackOutput*>(self);
+    output.portsChanged_.store(true);
+    if (connected || !output.client_) return;
+    const jack_port_t* from = jack_port_by_id(output.client_, a);
+    const jack_port_t* to = jack_port_by_id(output.client_, b);
+    // midi_in merges what reaches it: when one of its connections goes, what came through it is
+    // released, the others' notes with it.
+    if (to && to == output.midiIn_) output.sources_[0].gone.store(true);
+    for (std::size_t i = 1; i < output.sources_.size(); ++i) {
+        Source& source = output.sources_[i];
+        if (!to || source.port.load() != to || source.from.load() != from) continue;
+        source.cut.store(true);
+        source.gone.store(true);
+    }
 }
 
 void JackOutput::shutdown(jack_status_t, const char*, void* self) {
@@ -232,19 +356,12 @@ std::vector<AudioOutput::Device> JackOutput::devices() {
     jack_client_t* client = client_ ? client_ : openClient(kProbeName, nullptr);
     std::vector<Device> list;
     if (!client) return list;
+    // The server runs every client at its own rate.
+    const int rate = int(jack_get_sample_rate(client));
     for (const Playback& p : playbackPorts(client))
-        list.push_back({p.client, unsigned(p.ports.size())});
+        list.push_back({p.client, unsigned(p.ports.size()), {rate}});
     if (client != client_) jack_client_close(client);
     return list;
-}
-
-std::vector<int> JackOutput::sampleRates(const std::string&) {
-    // The server runs every client at its own rate.
-    jack_client_t* client = client_ ? client_ : openClient(kProbeName, nullptr);
-    if (!client) return {};
-    const int rate = int(jack_get_sample_rate(client));
-    if (client != client_) jack_client_close(client);
-    return {rate};
 }
 
 } // namespace zvstandalone

@@ -7,22 +7,26 @@
 
 namespace zvstandalone {
 
-// Short MIDI messages from the input threads to the audio thread. Several MIDI inputs may push
-// (they take turns on a mutex among themselves); the audio thread pops without a lock and without
-// waiting. A full queue drops the newest message.
+// Short MIDI messages from the input threads to the audio thread, each with the number of the
+// input it came from, and the mark that an input went, which follows the last of its messages.
+// Several MIDI inputs may push (they take turns on a mutex among themselves); the audio thread
+// pops without a lock and without waiting. A full queue refuses the newest message.
 class MidiQueue {
 public:
     struct Message {
         std::uint8_t bytes[3];
+        std::uint8_t source = 0;
+        bool gone = false; // no bytes: `source` went
     };
 
-    void push(const Message& m) {
+    bool push(const Message& m) {
         std::lock_guard lock(producers_);
         const auto head = head_.load(std::memory_order_relaxed);
         const auto next = (head + 1) % kCapacity;
-        if (next == tail_.load(std::memory_order_acquire)) return;
+        if (next == tail_.load(std::memory_order_acquire)) return false;
         slots_[head] = m;
         head_.store(next, std::memory_order_release);
+        return true;
     }
 
     // Audio thread only.

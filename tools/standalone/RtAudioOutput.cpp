@@ -117,31 +117,15 @@ std::vector<AudioOutput::Device> RtAudioOutput::devices() {
             for (unsigned i = 0; i < count; ++i) {
                 const RtAudio::DeviceInfo info = audio.getDeviceInfo(i);
                 if (info.probed && info.outputChannels > 0)
-                    list.push_back({info.name, info.outputChannels});
+                    list.push_back({info.name,
+                                    info.outputChannels,
+                                    {info.sampleRates.begin(), info.sampleRates.end()}});
             }
             return 0;
         });
     } catch (const RtAudioError&) {
     }
     return list;
-}
-
-std::vector<int> RtAudioOutput::sampleRates(const std::string& device) {
-    std::vector<int> rates;
-    try {
-        withAudio(audio_, api_, [&](RtAudio& audio) {
-            const unsigned count = audio.getDeviceCount();
-            for (unsigned i = 0; i < count; ++i) {
-                const RtAudio::DeviceInfo info = audio.getDeviceInfo(i);
-                if (info.name != device) continue;
-                for (const unsigned r : info.sampleRates)
-                    rates.push_back(int(r));
-            }
-            return 0;
-        });
-    } catch (const RtAudioError&) {
-    }
-    return rates;
 }
 
 } // namespace zvstandalone

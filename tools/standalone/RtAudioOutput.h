@@ -20,7 +20,6 @@ public:
     [[nodiscard]] const Format& format() const noexcept override { return format_; }
     void close() noexcept override;
     [[nodiscard]] std::vector<Device> devices() override;
-    [[nodiscard]] std::vector<int> sampleRates(const std::string& device) override;
 
 private:
     static int callback(void* out, void* in, unsigned frames, double time, unsigned status,

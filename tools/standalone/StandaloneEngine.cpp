@@ -9,8 +9,10 @@
 #include <rtmidi/RtMidi.h>
 
 #include <algorithm>
+#include <bitset>
 #include <ctime>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 namespace zvstandalone {
@@ -25,6 +27,8 @@ constexpr std::chrono::milliseconds kStopWait{250};
 constexpr std::chrono::milliseconds kStallLimit{2000};
 // How long start() gives the first device to open.
 constexpr std::chrono::milliseconds kStartWait{5000};
+// How long a closed input's mark that it went waits for room in a full queue.
+constexpr std::chrono::milliseconds kGoneWait{1000};
 
 std::uint64_t monotonicNs() noexcept {
     timespec t{};
@@ -32,15 +36,30 @@ std::uint64_t monotonicNs() noexcept {
     return std::uint64_t(t.tv_sec) * 1'000'000'000u + std::uint64_t(t.tv_nsec);
 }
 
-void onMidi(double, std::vector<unsigned char>* message, void* queue) {
+// Where an input's callback puts its messages: the queue, under the input's source number.
+struct MidiTap {
+    MidiQueue* queue;
+    std::uint8_t source;
+};
+
+void onMidi(double, std::vector<unsigned char>* message, void* tap) {
     // Channel messages only: system messages carry nothing the plug-in plays.
     if (!message || message->empty() || message->size() > 3) return;
     const unsigned char status = (*message)[0];
     if (status < 0x80 || status >= 0xF0) return;
-    MidiQueue::Message m{{status, 0, 0}};
+    const auto& to = *static_cast<const MidiTap*>(tap);
+    MidiQueue::Message m{{status, 0, 0}, to.source};
     for (std::size_t i = 1; i < message->size(); ++i)
         m.bytes[i] = (*message)[i];
-    static_cast<MidiQueue*>(queue)->push(m);
+    to.queue->push(m);
+}
+
+// After the last of a closed input's messages. A full queue is not drained while no stream
+// plays, and the next stream starts with nothing held: waiting longer would gain nothing.
+void markGone(MidiQueue& queue, std::uint8_t source) {
+    const auto until = Clock::now() + kGoneWait;
+    while (!queue.push({{0, 0, 0}, source, true}) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 // RtMidi prints what goes wrong on stderr before it throws. Given this, it only throws; its
@@ -66,10 +85,18 @@ std::vector<std::string> midiPortNames(RtMidiIn& in) {
 
 } // namespace
 
-// An input RtMidi listens to.
+// An input RtMidi listens to, and the source number its messages carry.
 struct StandaloneEngine::MidiPort {
     std::string name;
+    std::unique_ptr<MidiTap> tap; // outlives `in`, whose callback uses it
     std::unique_ptr<RtMidiIn> in;
+
+    MidiPort(std::string portName, RtMidi::Api api, MidiQueue& queue, std::size_t source)
+        : name(std::move(portName)),
+          tap(std::make_unique<MidiTap>(MidiTap{&queue, std::uint8_t(source)})),
+          in(makeMidiIn(api, "Zorvalinth MIDI")) {
+        in->setCallback(&onMidi, tap.get());
+    }
 };
 
 // What the search found, shared with the thread that searches.
@@ -140,6 +167,7 @@ void StandaloneEngine::idle() {
         takeMidi();
         if (!midiPoll_ && now >= nextMidiPoll_) pollMidi();
     }
+    takeLook();
     switch (phase_) {
     case Phase::Searching:
         if (pending_) {
@@ -156,15 +184,20 @@ void StandaloneEngine::idle() {
         if (opening_->done.load()) finishOpening();
         break;
     case Phase::Running:
-        if (host_.restartRequested.exchange(false) || pending_) {
+        // A new rate needs the plug-in activated anew; a new period size does not: longer
+        // periods are rendered in pieces of the size it was activated for.
+        if (host_.restartRequested.exchange(false) || pending_ || output_->rateChanged()) {
             beginStopping(true);
         } else if (output_->lost() || stalled(now)) {
             message_ = stoppedText(playing_);
             retry_ = true;
             beginStopping(false);
-        } else if (midiThroughOutput()) {
-            if (output_->midiInputsChanged()) listenThroughOutput();
-            midiMessage_ = midiMissingText(output_->chosenMidiInputMissing());
+        } else {
+            if (midiThroughOutput()) {
+                if (output_->midiInputsChanged()) listenWanted_ = true;
+                midiMessage_ = midiMissingText(output_->chosenMidiInputMissing());
+            }
+            if (listenWanted_ || lookWanted_) lookAtDevices();
         }
         break;
     case Phase::Stopping:
@@ -177,6 +210,10 @@ void StandaloneEngine::idle() {
             beginOpening();
         } else if (reopenNow_ || (retry_ && now >= nextRetry_)) {
             beginOpening();
+        } else if (lookWanted_ && work_.pending() == 0) {
+            // A connection of the look's own must not come up beside a client of a vanished
+            // JACK server that is still being closed.
+            lookAtDevices();
         }
         break;
     }
@@ -199,7 +236,10 @@ bool StandaloneEngine::settle(std::chrono::milliseconds limit) {
 void StandaloneEngine::applyPending() {
     // A device chosen is a fresh start: its own failure is what the status line says.
     retry_ = false;
-    if (pending_->driver != settings_.driver) midiStale_ = true;
+    if (pending_->driver != settings_.driver) {
+        midiStale_ = true;
+        seen_ = {};
+    }
     driverKept_ = true;
     settings_.driver = pending_->driver;
     settings_.output = pending_->output;
@@ -230,6 +270,7 @@ void StandaloneEngine::finishSearching() {
     }
     // MIDI moves to the driver found once its stream is open.
     midiStale_ = true;
+    seen_ = {};
     settings_.driver = job->driver;
     beginOpening();
 }
@@ -254,6 +295,7 @@ void StandaloneEngine::beginOpening() {
                          unsigned(std::max(settings_.bufferSize, 0)), settings_.midiInput};
     work_.run([job = opening_] {
         job->ok = job->output->open(job->request, job->link, job->error);
+        if (job->ok) job->seen = {job->output->devices(), job->output->midiInputs()};
         job->done.store(true);
     });
     phase_ = Phase::Opening;
@@ -285,6 +327,9 @@ void StandaloneEngine::finishOpening() {
     output_ = std::move(job->output);
     link_ = job->link;
     playing_ = format_.device;
+    seen_ = std::move(job->seen);
+    nextLook_ = Clock::now() + kRetryInterval;
+    listenWanted_ = false; // the stream listens to the inputs chosen as it opens
     message_ = settings_.output.empty() || playing_ == settings_.output
                    ? std::string()
                    : missingText(settings_.output, playing_);
@@ -363,9 +408,11 @@ struct StandaloneEngine::MidiPoll {
     std::string chosen; // the one input to listen to; empty: all
     std::shared_ptr<MidiQueue> queue;
     bool needOwnPort = false;
-    std::vector<std::string> listening; // the inputs open when the look began
+    std::vector<std::string> listening;    // the inputs open when the look began
+    std::bitset<HeldMidi::kSources> taken; // their source numbers, and our own port's
+    std::size_t lastSource = 0;
     // Found:
-    std::unique_ptr<RtMidiIn> ownPort;
+    std::unique_ptr<MidiPort> ownPort;
     std::vector<MidiPort> opened;
     std::vector<std::string> present;
     MidiPlan plan;
@@ -380,9 +427,8 @@ struct StandaloneEngine::MidiPoll {
         }
         try {
             if (needOwnPort) {
-                ownPort = makeMidiIn(api, "Zorvalinth MIDI");
-                ownPort->setCallback(&onMidi, queue.get());
-                ownPort->openVirtualPort("midi_in");
+                ownPort = std::make_unique<MidiPort>("", api, *queue, 0);
+                ownPort->in->openVirtualPort("midi_in");
             }
             const auto probe = makeMidiIn(api, "Zorvalinth MIDI probe");
             present = midiPortNames(*probe);
@@ -396,13 +442,26 @@ struct StandaloneEngine::MidiPoll {
 
     void open(const std::string& name, std::ptrdiff_t index) {
         try {
-            auto in = makeMidiIn(api, "Zorvalinth MIDI");
-            in->setCallback(&onMidi, queue.get());
-            in->openPort(unsigned(index), "in");
-            opened.push_back({name, std::move(in)});
+            MidiPort port(name, api, *queue, nextSource());
+            port.in->openPort(unsigned(index), "in");
+            opened.push_back(std::move(port));
         } catch (const RtMidiError&) {
             if (error.empty()) error = "MIDI input \"" + name + "\" could not be opened";
         }
+    }
+
+    // The next free number after the last one given, so that a number comes back into use as
+    // late as it can; HeldMidi::kSources (not tracked) when all are taken.
+    std::size_t nextSource() {
+        constexpr std::size_t kInputs = HeldMidi::kSources - 1; // 1 .. kSources - 1
+        for (std::size_t step = 1; step <= kInputs; ++step) {
+            const std::size_t n = 1 + (lastSource + step - 1) % kInputs;
+            if (taken[n]) continue;
+            taken[n] = true;
+            lastSource = n;
+            return n;
+        }
+        return HeldMidi::kSources;
     }
 };
 
@@ -413,6 +472,10 @@ void StandaloneEngine::pollMidi() {
     midiPoll_->queue = midiQueue_;
     midiPoll_->needOwnPort = !ownMidi_;
     midiPoll_->listening = listenedInputs();
+    midiPoll_->taken[0] = true;
+    for (const MidiPort& port : midi_)
+        if (port.tap->source < HeldMidi::kSources) midiPoll_->taken[port.tap->source] = true;
+    midiPoll_->lastSource = lastSource_;
     work_.run([job = midiPoll_] {
         job->run();
         job->done.store(true);
@@ -424,6 +487,7 @@ void StandaloneEngine::takeMidi() {
     const std::shared_ptr<MidiPoll> job = std::move(midiPoll_);
     nextMidiPoll_ = Clock::now() + kRetryInterval;
     if (job->ownPort) ownMidi_ = std::move(job->ownPort);
+    lastSource_ = job->lastSource;
     // What the look found gone or no longer chosen closes; what it opened joins.
     closeMidiInputs(job->plan.close);
     for (MidiPort& port : job->opened)
@@ -454,9 +518,14 @@ void StandaloneEngine::closeMidiInputs(const std::vector<std::string>& names) {
 
 void StandaloneEngine::closeMidiPorts(std::vector<MidiPort> ports) {
     if (ports.empty()) return;
-    // Closing a port of a vanished device may take its time; the queue stays for late messages.
+    // Closing a port of a vanished device may take its time. Once a port is closed, the mark
+    // that its source went follows its last message: what it held is released.
     work_.run([ports = std::make_shared<std::vector<MidiPort>>(std::move(ports)),
                queue = midiQueue_]() mutable {
+        for (MidiPort& port : *ports) {
+            port.in.reset();
+            markGone(*queue, port.tap->source);
+        }
         ports.reset();
         queue.reset();
     });
@@ -469,14 +538,54 @@ void StandaloneEngine::closeMidi() {
     inputsSeen_.clear();
     std::vector<MidiPort> ports = std::move(midi_);
     midi_.clear();
-    if (ownMidi_) ports.push_back({{}, std::move(ownMidi_)});
+    if (ownMidi_) ports.push_back(std::move(*ownMidi_));
+    ownMidi_.reset();
     closeMidiPorts(std::move(ports));
 }
 
-void StandaloneEngine::listenThroughOutput() {
-    // In the background like every device job; the stream is closed, if it comes to that, only
-    // after this job.
-    work_.run([output = output_.get(), chosen = settings_.midiInput] { output->listenTo(chosen); });
+// A look shared with the thread that looks.
+struct StandaloneEngine::DeviceLook {
+    AudioOutput* output = nullptr; // the running stream's; null: a connection of its own
+    std::string driver;
+    std::optional<std::string> listenTo; // JACK's MIDI: the input chosen (empty: all)
+    DevicesSeen seen;
+    std::atomic<bool> done{false};
+
+    void run() {
+        std::unique_ptr<AudioOutput> own;
+        if (!output) {
+            own = makeAudioOutput(driver);
+            output = own.get();
+        }
+        if (!output) return;
+        if (listenTo) output->listenTo(*listenTo);
+        seen = {output->devices(), output->midiInputs()};
+    }
+};
+
+void StandaloneEngine::lookAtDevices() {
+    if (look_) return;
+    look_ = std::make_shared<DeviceLook>();
+    look_->driver = settings_.driver;
+    if (phase_ == Phase::Running) {
+        // The stream is closed, if it comes to that, only after this job.
+        look_->output = output_.get();
+        if (listenWanted_ && midiThroughOutput()) look_->listenTo = settings_.midiInput;
+    }
+    listenWanted_ = false;
+    lookWanted_ = false;
+    nextLook_ = Clock::now() + kRetryInterval;
+    work_.run([job = look_] {
+        job->run();
+        job->done.store(true);
+    });
+}
+
+void StandaloneEngine::takeLook() {
+    if (!look_ || !look_->done.load()) return;
+    const std::shared_ptr<DeviceLook> job = std::move(look_);
+    // A look at a driver no longer chosen tells nothing.
+    if (job->driver == settings_.driver) seen_ = std::move(job->seen);
 }
 
 std::string StandaloneEngine::midiMissingText(bool missing) const {
@@ -495,67 +604,53 @@ std::vector<StandaloneEngine::Driver> StandaloneEngine::drivers() const {
     return audioDrivers();
 }
 
-bool StandaloneEngine::mayProbe() const {
-    // A probe opens a connection of its own, which must not come up beside a client of a
-    // vanished JACK server that is still being closed.
-    return phase_ == Phase::Idle && work_.pending() == 0;
+void StandaloneEngine::lookAgainIfStale() {
+    if (Clock::now() >= nextLook_) lookWanted_ = true;
 }
 
-AudioOutput* StandaloneEngine::lister(std::unique_ptr<AudioOutput>& probe) const {
-    if (phase_ == Phase::Running) return output_->lost() ? nullptr : output_.get();
-    if (!mayProbe()) return nullptr;
-    probe = makeAudioOutput(settings_.driver);
-    return probe.get();
+std::vector<StandaloneEngine::Device> StandaloneEngine::outputDevices() {
+    lookAgainIfStale();
+    std::vector<Device> list;
+    for (const AudioOutput::Device& d : seen_.outputs)
+        list.push_back({d.name, d.channels, !playing_.empty() && d.name == playing_});
+    return list;
 }
 
-std::vector<StandaloneEngine::Device> StandaloneEngine::outputDevices() const {
-    std::unique_ptr<AudioOutput> probe;
-    AudioOutput* output = lister(probe);
-    if (!output) {
-        // Meanwhile the last list stands, with nothing playing.
-        for (Device& d : outputsSeen_)
-            d.inUse = false;
-        return outputsSeen_;
-    }
-    outputsSeen_.clear();
-    for (const AudioOutput::Device& d : output->devices())
-        outputsSeen_.push_back({d.name, d.channels, !playing_.empty() && d.name == playing_});
-    return outputsSeen_;
-}
-
-std::vector<StandaloneEngine::Device> StandaloneEngine::midiInputs() const {
-    std::unique_ptr<AudioOutput> probe;
-    // JACK's through the stream's connection, while one may be asked.
-    if (AudioOutput* output = midiThroughOutput() ? lister(probe) : nullptr) {
-        const std::vector<std::string> present = output->midiInputs();
-        const std::vector<std::string> chosen = chosenMidiSources(present, settings_.midiInput);
-        inputsSeen_.clear();
-        for (const std::string& name : present)
-            inputsSeen_.push_back(
-                {name, 0, std::find(chosen.begin(), chosen.end(), name) != chosen.end()});
-    }
-    // RtMidi's inputs are as the last look found them (every kRetryInterval). A chosen input
-    // that is missing stays in the list, chosen, so the menu shows it rather than "All".
-    std::vector<Device> inputs = inputsSeen_;
+std::vector<StandaloneEngine::Device> StandaloneEngine::midiInputs() {
+    // RtMidi's as its last poll found them, JACK's as the last look did.
+    std::vector<Device> inputs = midiThroughOutput() ? jackMidiInputs() : inputsSeen_;
+    // A chosen input that is missing stays in the list, chosen and marked, so the menu shows
+    // it rather than "All".
     const bool chosenThere = std::any_of(inputs.begin(), inputs.end(), [this](const Device& d) {
         return sameMidiSource(d.name, settings_.midiInput);
     });
     if (!settings_.midiInput.empty() && !chosenThere)
-        inputs.push_back({settings_.midiInput, 0, true});
+        inputs.push_back({settings_.midiInput, 0, true, true});
     return inputs;
 }
 
-std::vector<int> StandaloneEngine::sampleRates(const std::string& device) const {
-    std::unique_ptr<AudioOutput> probe;
-    AudioOutput* output = lister(probe);
-    if (!output) return {};
-    return output->sampleRates(device.empty() ? playing_ : device);
+std::vector<StandaloneEngine::Device> StandaloneEngine::jackMidiInputs() {
+    lookAgainIfStale();
+    const std::vector<std::string> chosen =
+        chosenMidiSources(seen_.midiInputs, settings_.midiInput);
+    std::vector<Device> inputs;
+    for (const std::string& name : seen_.midiInputs)
+        inputs.push_back({name, 0, std::find(chosen.begin(), chosen.end(), name) != chosen.end()});
+    return inputs;
+}
+
+std::vector<int> StandaloneEngine::sampleRates(const std::string& device) {
+    lookAgainIfStale();
+    const std::string& name = device.empty() ? playing_ : device;
+    for (const AudioOutput::Device& d : seen_.outputs)
+        if (d.name == name) return d.sampleRates;
+    return {};
 }
 
 std::vector<int> StandaloneEngine::bufferSizes() const {
     // The JACK server sets the size for all its clients.
     if (settings_.driver == "jack")
-        return phase_ == Phase::Running ? std::vector<int>{int(format_.frames)}
+        return phase_ == Phase::Running ? std::vector<int>{int(output_->frames())}
                                         : std::vector<int>{};
     return {std::begin(kBufferSizes), std::end(kBufferSizes)};
 }
@@ -568,7 +663,7 @@ StandaloneEngine::State StandaloneEngine::state() const {
     s.running = running;
     s.driver = settings_.driver;
     s.sampleRate = running ? format_.sampleRate : 0;
-    s.bufferSize = running ? int(format_.frames) : settings_.bufferSize;
+    s.bufferSize = running ? int(output_->frames()) : settings_.bufferSize;
     s.firstChannel = running ? int(format_.firstChannel) : settings_.firstChannel;
     s.message = message_;
     s.midiMessage = midiMessage_;
@@ -589,7 +684,7 @@ void StandaloneEngine::selectMidi(const std::optional<std::string>& input) {
     settings_.midiInput = input.value_or("");
     save();
     if (midiThroughOutput()) {
-        if (phase_ == Phase::Running) listenThroughOutput();
+        listenWanted_ = phase_ == Phase::Running;
         return;
     }
     // The inputs no longer chosen close now, and a look opens the one chosen; one open already
@@ -616,6 +711,9 @@ StandaloneEngine::Load StandaloneEngine::load() const noexcept {
 }
 
 bool StandaloneEngine::startRendering() noexcept {
+    // Activated afresh for this stream: the plug-in holds nothing.
+    heldFromInputs_->clear();
+    heldFromStream_->clear();
     return plugin_->start_processing(plugin_);
 }
 
@@ -623,21 +721,52 @@ void StandaloneEngine::stopRendering() noexcept {
     plugin_->stop_processing(plugin_);
 }
 
+void StandaloneEngine::addEvent(std::uint32_t frame, const std::uint8_t* bytes) noexcept {
+    eventFrames_[eventCount_] = frame;
+    events_[eventCount_++] = clap::helpers::midiEvent(0, bytes[0], bytes[1], bytes[2]);
+}
+
+void StandaloneEngine::play(HeldMidi& held, std::size_t source, std::uint32_t frame,
+                            const std::uint8_t* bytes) noexcept {
+    // A message without room is lost, and not counted as held.
+    if (eventCount_ >= kMaxEvents) return;
+    addEvent(frame, bytes);
+    held.played(source, bytes);
+}
+
+void StandaloneEngine::release(HeldMidi& held, std::uint32_t frame) noexcept {
+    if (!held.releasing()) return;
+    const std::uint32_t count = held.release(releases_.data(), kMaxEvents - eventCount_);
+    for (std::uint32_t i = 0; i < count; ++i)
+        addEvent(frame, releases_[i].data());
+}
+
 void StandaloneEngine::render(float* left, float* right, unsigned frames,
                               const PeriodMidi& midi) noexcept {
     const std::uint64_t begin = monotonicNs();
-    // RtMidi's messages at the period's start, then the driver's own at their frames.
+    // What sources that went held and did not fit the last period, then RtMidi's messages at
+    // the period's start, then the driver's own at their frames; a source's mark that it went
+    // releases what it held where the mark is.
     eventCount_ = 0;
+    release(*heldFromInputs_, 0);
+    release(*heldFromStream_, 0);
     MidiQueue::Message m;
     while (eventCount_ < kMaxEvents && midiQueue_->pop(m)) {
-        eventFrames_[eventCount_] = 0;
-        events_[eventCount_++] = clap::helpers::midiEvent(0, m.bytes[0], m.bytes[1], m.bytes[2]);
+        if (m.gone) {
+            heldFromInputs_->sourceGone(m.source);
+            release(*heldFromInputs_, 0);
+        } else {
+            play(*heldFromInputs_, m.source, 0, m.bytes);
+        }
     }
-    for (std::uint32_t i = 0; i < midi.count && eventCount_ < kMaxEvents; ++i) {
+    for (std::uint32_t i = 0; i < midi.count; ++i) {
         const PeriodMidi::Message& message = midi.messages[i];
-        eventFrames_[eventCount_] = message.frame;
-        events_[eventCount_++] =
-            clap::helpers::midiEvent(0, message.bytes[0], message.bytes[1], message.bytes[2]);
+        if (message.gone) {
+            heldFromStream_->sourceGone(message.source);
+            release(*heldFromStream_, message.frame);
+        } else {
+            play(*heldFromStream_, message.source, message.frame, message.bytes);
+        }
     }
 
     // The events of the piece being processed: [eventFirst_, eventEnd_).

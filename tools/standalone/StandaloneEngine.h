@@ -3,6 +3,7 @@
 #include "platform/clap/ext.h"
 #include "tools/standalone/AudioOutput.h"
 #include "tools/standalone/BackgroundWork.h"
+#include "tools/standalone/HeldMidi.h"
 #include "tools/standalone/MidiQueue.h"
 #include "tools/standalone/StandaloneSettings.h"
 #include "tools/standalone/StreamLink.h"
@@ -32,7 +33,8 @@ namespace zvstandalone {
 //
 // Design:
 // - The main thread never waits on a device. Streams are opened and closed in the background
-//   (BackgroundWork), one job after another; idle() advances the steps a turn at a time:
+//   (BackgroundWork), one job after another, and so are the looks at the devices there are: the
+//   lists the settings page shows are the last look's. idle() advances the steps a turn at a time:
 //   opening, running, stopping (the audio thread ends processing at its next period, or, when
 //   no period comes, the main thread shuts it out and ends processing in its stead), closed.
 // - The plug-in is activated once a stream is open and deactivated only after processing ended.
@@ -42,8 +44,11 @@ namespace zvstandalone {
 //   are searched again as often, so a JACK server started later is found.
 // - MIDI follows its sources: every input, or the one chosen, as inputs come and go (JACK tells
 //   of them; RtMidi's are looked for every kRetryInterval). A chosen input that is missing stays
-//   in the list of inputs, chosen, and is named on the status line unless the audio device has
-//   something to say there.
+//   in the list of inputs, chosen and marked missing, and is named on the status line unless the
+//   audio device has something to say there.
+// - A source that goes takes its notes with it: each source's messages reach the renderer with
+//   its number, and the mark that it went after the last of them, and the renderer releases what
+//   it held (HeldMidi).
 class StandaloneEngine final : private AudioRenderer {
 public:
     using Driver = AudioDriver;
@@ -51,6 +56,7 @@ public:
         std::string name; // also its id
         unsigned channels = 0;
         bool inUse = false;
+        bool missing = false; // a remembered MIDI input that is not there
     };
     struct State {
         bool opening = false;
@@ -88,10 +94,12 @@ public:
     // from now on, so static destructors may run; nothing is closed. Main thread.
     void shutOutAudio() noexcept;
 
+    // The lists as the last look found them; one that is older than kRetryInterval asks for
+    // another, which the next lists show.
     [[nodiscard]] std::vector<Driver> drivers() const;
-    [[nodiscard]] std::vector<Device> outputDevices() const;
-    [[nodiscard]] std::vector<Device> midiInputs() const;
-    [[nodiscard]] std::vector<int> sampleRates(const std::string& device) const;
+    [[nodiscard]] std::vector<Device> outputDevices();
+    [[nodiscard]] std::vector<Device> midiInputs();
+    [[nodiscard]] std::vector<int> sampleRates(const std::string& device);
     [[nodiscard]] std::vector<int> bufferSizes() const;
     [[nodiscard]] State state() const;
     // The output device playing now (empty without sound).
@@ -117,13 +125,20 @@ public:
 
 private:
     enum class Phase { Idle, Searching, Opening, Running, Stopping };
-    // One stream being opened, shared with the thread that opens it.
+    // What a look at the driver found.
+    struct DevicesSeen {
+        std::vector<AudioOutput::Device> outputs;
+        std::vector<std::string> midiInputs; // a driver's that carries MIDI
+    };
+    // One stream being opened, shared with the thread that opens it; it looks at the devices
+    // once the stream is open.
     struct Opening {
         std::unique_ptr<AudioOutput> output;
         std::shared_ptr<StreamLink> link;
         AudioOutput::Request request;
         bool ok = false;
         std::string error;
+        DevicesSeen seen;
         std::atomic<bool> done{false};
     };
 
@@ -144,6 +159,15 @@ private:
     void continueStopping(bool force);
     [[nodiscard]] bool stalled(std::chrono::steady_clock::time_point now);
     void retire(std::unique_ptr<AudioOutput> output);
+    // Looks at the devices in the background: through the running stream's connection, else
+    // (nothing open or closing) through a connection of the look's own. JACK's MIDI listens
+    // again first when asked to.
+    struct DeviceLook;
+    void lookAtDevices();
+    void takeLook();
+    // A list asked for that is older than kRetryInterval: the next turn looks again.
+    void lookAgainIfStale();
+    [[nodiscard]] std::vector<Device> jackMidiInputs();
     // RtMidi's ports are looked for, opened and closed in the background too.
     struct MidiPort;
     struct MidiPoll;
@@ -154,15 +178,14 @@ private:
     void closeMidiInputs(const std::vector<std::string>& names);
     void closeMidiPorts(std::vector<MidiPort> ports);
     void closeMidi();
-    // JACK's MIDI: listening again through the running stream's connection.
-    void listenThroughOutput();
     [[nodiscard]] std::string midiMissingText(bool missing) const;
     void save() const;
     [[nodiscard]] bool midiThroughOutput() const;
-    [[nodiscard]] bool mayProbe() const;
-    // What answers the device lists: the running stream's own connection, or a probe of the
-    // driver; null while neither may answer (a stream lost, opening or closing).
-    [[nodiscard]] AudioOutput* lister(std::unique_ptr<AudioOutput>& probe) const;
+    // Audio thread: the renderer's events.
+    void addEvent(std::uint32_t frame, const std::uint8_t* bytes) noexcept;
+    void play(HeldMidi& held, std::size_t source, std::uint32_t frame,
+              const std::uint8_t* bytes) noexcept;
+    void release(HeldMidi& held, std::uint32_t frame) noexcept;
 
     zvhost::HeadlessHost& host_;
     const clap_plugin_t* plugin_;
@@ -194,18 +217,27 @@ private:
     std::uint64_t retiredUnderflows_ = 0;
     BackgroundWork work_;
 
+    std::shared_ptr<DeviceLook> look_;
+    bool lookWanted_ = false;   // a list was asked for that is older than kRetryInterval
+    bool listenWanted_ = false; // JACK's MIDI sources changed, or the choice of them
+    std::chrono::steady_clock::time_point nextLook_;
+    DevicesSeen seen_; // the last look's
+
     std::shared_ptr<MidiPoll> midiPoll_;
     std::chrono::steady_clock::time_point nextMidiPoll_;
-    std::unique_ptr<RtMidiIn> ownMidi_; // midi_in, the port other programs connect to
+    std::unique_ptr<MidiPort> ownMidi_; // midi_in, the port other programs connect to (source 0)
     std::vector<MidiPort> midi_;        // the inputs listened to
+    std::size_t lastSource_ = 0;        // the source number the last input opened got
     std::shared_ptr<MidiQueue> midiQueue_ = std::make_shared<MidiQueue>();
-    // The device lists last seen, answered while no connection may be asked.
-    mutable std::vector<Device> outputsSeen_;
-    mutable std::vector<Device> inputsSeen_;
+    std::vector<Device> inputsSeen_; // RtMidi's, as the last look found them
 
     // Audio thread (one stream at a time: the last one's link is shut before the next opens).
     std::int64_t steadyTime_ = 0;
     static constexpr std::size_t kMaxEvents = 512;
+    // What RtMidi's inputs and the stream's own MIDI sources hold, each numbered on its side.
+    std::unique_ptr<HeldMidi> heldFromInputs_ = std::make_unique<HeldMidi>();
+    std::unique_ptr<HeldMidi> heldFromStream_ = std::make_unique<HeldMidi>();
+    std::array<HeldMidi::Message, kMaxEvents> releases_{};
     std::array<clap_event_midi_t, kMaxEvents> events_{};
     std::array<std::uint32_t, kMaxEvents> eventFrames_{}; // in the period
     std::uint32_t eventCount_ = 0;

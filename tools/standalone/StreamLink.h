@@ -6,11 +6,14 @@
 namespace zvstandalone {
 
 // MIDI channel messages that came with a period, each at a frame of it, in time order: those of
-// a driver that carries MIDI in its own callback (JACK).
+// a driver that carries MIDI in its own callback (JACK). Each names the source it came from; a
+// source that went is marked after the last of its messages.
 struct PeriodMidi {
     struct Message {
         std::uint32_t frame;
         std::uint8_t bytes[3];
+        std::uint8_t source = 0;
+        bool gone = false; // no bytes: `source` went
     };
     const Message* messages = nullptr;
     std::uint32_t count = 0;

@@ -31,7 +31,8 @@ std::atomic<bool> gQuit{false};
 
 // The engine while it may play. A library that ends the process with exit() runs the static
 // destructors, the plug-in's among them: the audio thread must be out of the plug-in by then.
-// (Xlib, on a lost display, says so first: the editor host's onDisplayLost.)
+// (Xlib, on a lost display, says so first: the editor host's onDisplayLost, where the program
+// ends as it does when its window closes.)
 zvstandalone::StandaloneEngine* gPlaying = nullptr;
 
 void shutOutAudioAtExit() {
@@ -187,6 +188,18 @@ void runWithoutEditor(MainLoop& loop, zvhost::HeadlessHost& host, const clap_plu
     }
 }
 
+// The lines the program ends with.
+void printSummary(const zvstandalone::StandaloneEngine& engine, const MainLoop& loop) {
+    std::printf("zv-standalone: the audio device opened %s; longest main-loop turn %.0f ms\n",
+                counted(engine.opens(), "time").c_str(), loop.longestMs());
+    const auto load = engine.load();
+    std::printf("zv-standalone: %s reported; audio callback busy %.1f %% of its block's time "
+                "on average, %.1f %% at most, longer than its block %s in %s\n",
+                counted(engine.xruns(), "output underflow").c_str(), 100.0 * load.mean,
+                100.0 * load.max, counted(load.late, "time").c_str(),
+                counted(load.callbacks, "callback").c_str());
+}
+
 void runWithEditor(zvhost::EditorHost& editor, double seconds) {
     const auto start = std::chrono::steady_clock::now();
     while (!gQuit && !editor.closed() && (seconds < 0 || secondsSince(start) < seconds))
@@ -242,7 +255,15 @@ int main(int argc, char** argv) {
         editor.title = "Zorvalinth";
         MainLoop loop(engine);
         editor.onIdle = [&loop] { loop.turn(); };
-        editor.onDisplayLost = [&engine] { engine.shutOutAudio(); };
+        // A display that goes away ends the program as a closed window does, but for the editor,
+        // whose window went with it: Xlib would end the process with a failure once this
+        // returns.
+        editor.onDisplayLost = [&engine, &loop] {
+            engine.stop();
+            gPlaying = nullptr;
+            printSummary(engine, loop);
+            std::exit(0);
+        };
         if (!plugin->init(plugin)) {
             std::fprintf(stderr, "zv-standalone: the plug-in failed to initialise\n");
             plugin->destroy(plugin);
@@ -273,14 +294,7 @@ int main(int argc, char** argv) {
         editor.close();
         engine.stop();
         gPlaying = nullptr;
-        std::printf("zv-standalone: the audio device opened %s; longest main-loop turn %.0f ms\n",
-                    counted(engine.opens(), "time").c_str(), loop.longestMs());
-        const auto load = engine.load();
-        std::printf("zv-standalone: %s reported; audio callback busy %.1f %% of its block's time "
-                    "on average, %.1f %% at most, longer than its block %s in %s\n",
-                    counted(engine.xruns(), "output underflow").c_str(), 100.0 * load.mean,
-                    100.0 * load.max, counted(load.late, "time").c_str(),
-                    counted(load.callbacks, "callback").c_str());
+        printSummary(engine, loop);
         host.moreExtensions = nullptr;
         plugin->destroy(plugin);
     }

@@ -81,6 +81,16 @@ bool waitForText(const std::filesystem::path& file, const std::string& text, int
     return false;
 }
 
+bool heardByZorvalinth(const jack_port_t* port) {
+    bool heard = false;
+    if (const char** list = jack_port_get_connections(port)) {
+        for (const char** p = list; *p; ++p)
+            heard = heard || std::string(*p).rfind("Zorvalinth:", 0) == 0;
+        jack_free(list);
+    }
+    return heard;
+}
+
 PrivateDisplay::PrivateDisplay(const std::filesystem::path& dir) {
     // The number arrives on descriptor 3 once the server accepts connections.
     const auto number = dir / "xvfb-display";
@@ -144,12 +154,18 @@ void StandaloneJack::startServer() {
 }
 
 void StandaloneJack::TearDown() {
+    // A server killed keeps its place in JACK's registry of servers (a few for the whole
+    // machine) until one of its name runs: the test's own runs again, and ends as usual.
+    if (jackd && !jackd->running()) {
+        startServer();
+        if (jack_client_t* again = connect("zv-again")) jack_client_close(again);
+    }
     jackd.reset();
     unsetenv("JACK_DEFAULT_SERVER");
 }
 
 jack_client_t* StandaloneJack::connect(const char* name) {
-    for (int i = 0; i < 100 && jackd && jackd->started(); ++i) {
+    for (int i = 0; i < 100 && jackd && jackd->running(); ++i) {
         jack_status_t status{};
         if (jack_client_t* c = jack_client_open(name, JackNoStartServer, &status)) return c;
         std::this_thread::sleep_for(100ms);

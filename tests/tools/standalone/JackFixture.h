@@ -50,6 +50,10 @@ private:
 [[nodiscard]] bool waitForText(const std::filesystem::path& file, const std::string& text,
                                int count, int seconds);
 
+// Whether zv-standalone listens to this MIDI output: it is connected to one of its ports (midi_in
+// or a port of the source's own).
+[[nodiscard]] bool heardByZorvalinth(const jack_port_t* port);
+
 // A private X server (Xvfb) on a display number it picks itself.
 class PrivateDisplay {
 public:

@@ -74,8 +74,9 @@ protected:
 };
 
 // The window goes while the stream plays (a JACK thread inside the plug-in every period): a window
-// another program destroys outright ends the program as a close does, and a display that goes
-// away ends it without the static destructors meeting that thread (the sanitizer build's reports).
+// another program destroys outright, or a display that goes away, ends the program as a close
+// does, with its summary and status 0, and without the static destructors meeting that thread
+// (the sanitizer build's reports).
 TEST_F(StandaloneComesAndGoes, EndsCleanlyWhenItsWindowIsDestroyedFromOutside) {
     jack_client_t* probe = connect("zv-probe");
     if (!probe) GTEST_SKIP() << "jackd could not start here:\n" << readFile(jackdLog());
@@ -110,10 +111,9 @@ TEST_F(StandaloneComesAndGoes, EndsCleanlyWhenItsWindowIsDestroyedFromOutside) {
             ADD_FAILURE() << "still running\n" << text;
             continue;
         }
-        if (!c.displayGone) {
-            EXPECT_EQ(*status, 0) << text;
-            EXPECT_NE(text.find("the audio device opened 1 time;"), std::string::npos) << text;
-        }
+        EXPECT_EQ(*status, 0) << text;
+        EXPECT_NE(text.find("the audio device opened 1 time;"), std::string::npos) << text;
+        EXPECT_NE(text.find(" reported; audio callback busy"), std::string::npos) << text;
         expectNoReport(text);
     }
     unsetenv("DISPLAY");
@@ -153,6 +153,36 @@ TEST_F(StandaloneComesAndGoes, PlaysThroughAServerStartedAfterIt) {
     }
 }
 
+// With no MIDI source at all, a remembered input that is missing is still the one chosen: the
+// MIDI Input menu shows it, marked missing, as the status line names it (not "All", which would
+// listen to whatever comes).
+TEST_F(StandaloneComesAndGoes, ShowsAMissingRememberedInputChosenWhenItIsTheOnlyOne) {
+    jack_client_t* probe = connect("zv-probe");
+    if (!probe) GTEST_SKIP() << "jackd could not start here:\n" << readFile(jackdLog());
+    jack_client_close(probe);
+    zvstandalone::StandaloneSettings remembered;
+    remembered.driver = "jack";
+    remembered.midiInput = "Gone Keyboard";
+    ASSERT_TRUE(remembered.save(zvstandalone::StandaloneSettings::file()));
+
+    StandalonePlugin loaded;
+    ASSERT_TRUE(loaded.startWithDevices()) << loaded.error;
+    zvstandalone::StandaloneEngine& engine = *loaded.engine;
+    ASSERT_TRUE(engine.state().running) << engine.state().message;
+    zorvalinth::StandaloneFeatureDevices devices(loaded.host.host());
+    for (int i = 0; i < 2000 && devices.statusText() != "No MIDI input \"Gone Keyboard\""; ++i) {
+        engine.idle();
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(devices.statusText(), "No MIDI input \"Gone Keyboard\"");
+    const auto rows = devices.buildRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().label, "MIDI Input");
+    EXPECT_EQ(rows.back().options, (std::vector<std::string>{"All", "Gone Keyboard (missing)"}));
+    EXPECT_EQ(rows.back().selected, 1);
+    engine.stop();
+}
+
 // A source of MIDI of the test's own, a JACK client with output ports, opened while the stream
 // plays: which of its ports midi_in listens to.
 struct MidiSource {
@@ -175,7 +205,7 @@ struct MidiSource {
     [[nodiscard]] std::vector<bool> listened() const {
         std::vector<bool> on;
         for (jack_port_t* port : ports)
-            on.push_back(jack_port_connected_to(port, "Zorvalinth:midi_in") != 0);
+            on.push_back(heardByZorvalinth(port));
         return on;
     }
 };
@@ -219,7 +249,7 @@ TEST_F(StandaloneComesAndGoes, FollowsJackMidiSourcesAsTheyComeAndGo) {
         const std::string missing = "No MIDI input \"zv-late:keys\"";
         EXPECT_TRUE(turnUntil([&] { return devices.statusText() == missing; }))
             << devices.statusText();
-        EXPECT_EQ(midiMenu(), "zv-late:keys");
+        EXPECT_EQ(midiMenu(), "zv-late:keys (missing)");
         EXPECT_EQ(other.listened(), std::vector{false});
 
         // The chosen source while it is there: listened to, alone, and the status line clear.
@@ -231,7 +261,8 @@ TEST_F(StandaloneComesAndGoes, FollowsJackMidiSourcesAsTheyComeAndGo) {
             })) << "the chosen one only";
             EXPECT_TRUE(turnUntil([&] { return devices.statusText() != missing; }));
             EXPECT_EQ(devices.statusText(), "48000 Hz / 64 samples");
-            EXPECT_EQ(midiMenu(), "zv-late:keys");
+            // The menu is the last look's, a turn or two behind.
+            EXPECT_TRUE(turnUntil([&] { return midiMenu() == "zv-late:keys"; })) << midiMenu();
         };
         for (const char* round : {"it comes", "it returns"}) {
             SCOPED_TRACE(round);
@@ -251,7 +282,7 @@ TEST_F(StandaloneComesAndGoes, FollowsJackMidiSourcesAsTheyComeAndGo) {
         ASSERT_NE(late.client, nullptr);
         EXPECT_TRUE(turnUntil([&] { return late.listened() == std::vector{true, true}; }));
         EXPECT_EQ(devices.statusText(), "48000 Hz / 64 samples");
-        EXPECT_EQ(midiMenu(), "All");
+        EXPECT_TRUE(turnUntil([&] { return midiMenu() == "All"; })) << midiMenu();
         engine.stop();
     }
 }

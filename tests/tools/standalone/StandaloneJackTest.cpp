@@ -21,6 +21,8 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -241,6 +243,105 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     EXPECT_NE(text.find(" reported; audio callback busy"), std::string::npos) << text;
 }
 
+// A JACK MIDI client holding a note is killed (a keyboard unplugged, a sequencer quit): the note is
+// released as its own note-off would have released it, and the output falls silent once the
+// preset's release has rung out; a note another source holds sounds on. The held note comes
+// from jack_midiseq (D4 held for all but 50 of every 48000 frames), the other from the test's
+// port (A4). Time is counted in recorded frames: on a loaded machine the dummy server runs behind
+// the wall clock.
+TEST_F(StandaloneJack, ReleasesTheNotesOfAMidiSourceThatGoes) {
+    Recorder rec;
+    rec.client = connect("zv-test");
+    if (!rec.client) GTEST_SKIP() << "jackd could not start here:\n" << readFile(jackdLog());
+    zvstandalone::StandaloneSettings remembered;
+    remembered.driver = "jack";
+    ASSERT_TRUE(remembered.save(zvstandalone::StandaloneSettings::file()));
+    StandalonePlugin loaded;
+    ASSERT_TRUE(loaded.startWithDevices()) << loaded.error;
+    zvstandalone::StandaloneEngine& engine = *loaded.engine;
+    ASSERT_TRUE(engine.state().running) << engine.state().message;
+    const auto* tail = static_cast<const clap_plugin_tail_t*>(
+        loaded.plugin->get_extension(loaded.plugin, CLAP_EXT_TAIL));
+    ASSERT_NE(tail, nullptr);
+    // The preset's release (and what rings after it), plus the half second granted.
+    const auto ringOut = size_t(tail->get(loaded.plugin)) + size_t(kRate / 2);
+    ASSERT_LT(ringOut, size_t(kRate) * 5) << "a preset with a release this long needs another test";
+
+    ASSERT_TRUE(rec.activate());
+    ASSERT_EQ(jack_connect(rec.client, "Zorvalinth:out_1", jack_port_name(rec.in)), 0);
+    rec.recording = true;
+    // Main-loop turns until `done` holds, for at most 20 s.
+    const auto turnUntil = [&engine](const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            engine.idle();
+            std::this_thread::sleep_for(10ms);
+        }
+        return done();
+    };
+    const auto turnFor = [&](size_t frames) {
+        const size_t until = rec.recorded + frames;
+        return turnUntil([&] { return rec.recorded >= until; });
+    };
+    const auto peak = [&](size_t from, size_t to) {
+        float p = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            p = std::max(p, std::fabs(rec.samples[i]));
+        return p;
+    };
+    const auto heard = [&](const char* port) {
+        const jack_port_t* p = jack_port_by_name(rec.client, port);
+        return p && heardByZorvalinth(p);
+    };
+    // jack_midiseq holding D4 until it is killed.
+    const auto holdD4 = [&] {
+        auto seq = std::make_unique<Child>(
+            std::vector<std::string>{"jack_midiseq", "zv-seq", "48000", "0", "62", "47950"},
+            (data.path() / "midiseq.log").string());
+        EXPECT_TRUE(turnUntil([&] { return heard("zv-seq:out"); }))
+            << readFile(data.path() / "midiseq.log");
+        EXPECT_TRUE(turnFor(size_t(kRate))) << "the dummy server stopped";
+        return seq;
+    };
+    const auto killAndRingOut = [&](Child& seq) {
+        seq.kill9();
+        const size_t killedAt = rec.recorded;
+        EXPECT_TRUE(turnFor(ringOut + size_t(kRate / 4))) << "the dummy server stopped";
+        return killedAt + ringOut;
+    };
+
+    {
+        SCOPED_TRACE("the source alone");
+        auto seq = holdD4();
+        ASSERT_GT(peak(0, rec.recorded), 0.01f) << "D4 sounds";
+        const size_t after = killAndRingOut(*seq);
+        EXPECT_LT(peak(after, after + size_t(kRate / 4)), 1e-4f) << "below -80 dBFS";
+    }
+    {
+        SCOPED_TRACE("beside another source");
+        ASSERT_TRUE(turnUntil([&] { return heardByZorvalinth(rec.midiOut); }));
+        // A4, sent again every 100 ms until it sounds: the dummy server drops whole cycles, and
+        // their MIDI events with them.
+        const size_t before = rec.recorded;
+        for (int tries = 0; tries < 30 && peak(before, rec.recorded) < 0.01f; ++tries) {
+            rec.pendingNote = 69;
+            turnFor(size_t(kRate / 10));
+        }
+        ASSERT_GT(peak(before, rec.recorded), 0.01f) << "A4 sounds";
+        auto seq = holdD4();
+        const size_t after = killAndRingOut(*seq);
+        std::vector<double> pitches;
+        for (const size_t at : rec.wholeStretches(after, 1024))
+            pitches.push_back(pitchOf(&rec.samples[at], 1024, kRate, 100.0));
+        ASSERT_GE(pitches.size(), 3u) << "whole stretches after the release";
+        std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+        EXPECT_NEAR(pitches[pitches.size() / 2], 440.0, 440.0 * 0.01) << "A4 alone sounds on";
+        rec.pendingNote = -2;
+    }
+    jack_deactivate(rec.client);
+    jack_client_close(rec.client);
+    engine.stop();
+}
+
 // The device rows the plug-in builds from zv-standalone's own extension list the JACK server as
 // it is, and a choice made in them reopens the stream.
 TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
@@ -300,6 +401,67 @@ TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
             << "the choice is remembered";
         engine.stop();
     }
+}
+
+// The settings page follows the server while it is open: a new period size shows in its Buffer
+// Size row and status line (the plug-in stays activated for the size it started with and plays
+// longer periods in pieces of it), and a page opened while the server stalled, showing nothing
+// playing, shows the stream again once the server runs again.
+TEST_F(StandaloneJack, SettingsRowsFollowTheServer) {
+    jack_client_t* control = connect("zv-control");
+    if (!control) GTEST_SKIP() << "jackd could not start here:\n" << readFile(jackdLog());
+    zvstandalone::StandaloneSettings remembered;
+    remembered.driver = "jack";
+    ASSERT_TRUE(remembered.save(zvstandalone::StandaloneSettings::file()));
+    StandalonePlugin loaded;
+    ASSERT_TRUE(loaded.startWithDevices()) << loaded.error;
+    zvstandalone::StandaloneEngine& engine = *loaded.engine;
+    ASSERT_TRUE(engine.state().running) << engine.state().message;
+    {
+        // The plug-in's device rows, as the settings page reads them.
+        zorvalinth::StandaloneFeatureDevices devices(loaded.host.host());
+        zorvalinth::ParameterRig rig;
+        zorvalinth::SettingsPanel page(rig);
+        // What each row's button shows, by the row's label.
+        const auto shown = [&page] {
+            std::string rows;
+            for (std::size_t i = 0; i < page.deviceRows().size(); ++i)
+                rows += page.deviceRows()[i].label + " " + page.deviceButton(int(i)).label() + "; ";
+            return rows + page.deviceStatus();
+        };
+        // Main-loop turns with the editor's tick until `done` holds, for at most 30 s.
+        const auto turnUntil = [&](const std::function<bool()>& done) {
+            for (int i = 0; i < 3000 && !done(); ++i) {
+                engine.idle();
+                page.refresh();
+                std::this_thread::sleep_for(10ms);
+            }
+            return done();
+        };
+        const std::string playing =
+            "Driver Jack; Output system; Channels 1/2; Sample Rate 48000 Hz; "
+            "Buffer Size ";
+        for (const jack_nframes_t frames : {256u, 32u}) {
+            SCOPED_TRACE("period size " + std::to_string(frames));
+            ASSERT_EQ(jack_set_buffer_size(control, frames), 0);
+            const auto callbacks = engine.load().callbacks;
+            const std::string now = playing + std::to_string(frames) + "; MIDI Input All; " +
+                                    "48000 Hz / " + std::to_string(frames) + " samples";
+            EXPECT_TRUE(turnUntil([&] { return shown() == now; })) << shown();
+            EXPECT_EQ(engine.state().bufferSize, int(frames));
+            EXPECT_TRUE(turnUntil([&] { return engine.load().callbacks > callbacks + 20; }))
+                << "the stream plays on";
+        }
+
+        jackd->signal(SIGSTOP);
+        EXPECT_TRUE(turnUntil([&] { return !engine.state().running; })) << "the stall noticed";
+        page.refreshDeviceRows(); // the page opened meanwhile
+        jackd->signal(SIGCONT);
+        const std::string again = playing + "32; MIDI Input All; 48000 Hz / 32 samples";
+        EXPECT_TRUE(turnUntil([&] { return shown() == again; })) << shown();
+    }
+    jack_client_close(control);
+    engine.stop();
 }
 
 // The editor asks for a flush after its edits. While the stream plays, the plug-in is active and
@@ -434,6 +596,74 @@ TEST_F(StandaloneJack, TurnsItsMainLoopWhileTheServerStallsAndPlaysAgainAfterwar
     EXPECT_EQ(text.find("host misbehaving"), std::string::npos) << text;
 }
 
+// The main loop never waits on a server: after the one playing died, the settings page's rows are
+// answered from what the device thread last found, while a server that has stopped answering
+// (SIGSTOP; the one the next look would ask) keeps that thread waiting. A watchdog lets that
+// server run again after a few seconds, so that a turn that waited on it ends, measured.
+TEST_F(StandaloneJack, DeviceRowsNeverWaitOnAServerThatStopsAnswering) {
+    jack_client_t* probe = connect("zv-probe");
+    if (!probe) GTEST_SKIP() << "jackd could not start here:\n" << readFile(jackdLog());
+    jack_client_close(probe);
+    const std::string hung = server + "-hung";
+    Child hungServer({"jackd", "--no-realtime", "-n", hung, "-d", "dummy", "-r",
+                      std::to_string(kRate), "-p", "64"},
+                     (data.path() / "hung.log").string());
+    setenv("JACK_DEFAULT_SERVER", hung.c_str(), 1);
+    probe = connect("zv-probe");
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+    if (!probe)
+        GTEST_SKIP() << "a second jackd could not start here:\n"
+                     << readFile(data.path() / "hung.log");
+    jack_client_close(probe);
+    hungServer.signal(SIGSTOP);
+    // Whatever happens next, it runs again before it is told to end.
+    const std::unique_ptr<Child, void (*)(Child*)> resume(&hungServer,
+                                                          [](Child* c) { c->signal(SIGCONT); });
+
+    zvstandalone::StandaloneSettings remembered;
+    remembered.driver = "jack";
+    ASSERT_TRUE(remembered.save(zvstandalone::StandaloneSettings::file()));
+    StandalonePlugin loaded;
+    ASSERT_TRUE(loaded.startWithDevices()) << loaded.error;
+    zvstandalone::StandaloneEngine& engine = *loaded.engine;
+    ASSERT_TRUE(engine.state().running) << engine.state().message;
+    zorvalinth::StandaloneFeatureDevices devices(loaded.host.host());
+    ASSERT_EQ(devices.buildRows().size(), 6u);
+
+    jackd->kill9();
+    for (int i = 0; i < 2000 && (engine.state().running || engine.state().opening); ++i) {
+        engine.idle();
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(engine.state().running);
+    // From here on, every connection the program makes goes to the server that does not answer.
+    setenv("JACK_DEFAULT_SERVER", hung.c_str(), 1);
+    std::atomic<bool> done{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 100 && !done; ++i)
+            std::this_thread::sleep_for(50ms);
+        hungServer.signal(SIGCONT);
+    });
+    std::chrono::steady_clock::duration longest{};
+    std::size_t rows = 0;
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < until) {
+        const auto start = std::chrono::steady_clock::now();
+        engine.idle();
+        rows = devices.buildRows().size();
+        (void)devices.statusText();
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        std::this_thread::sleep_for(10ms);
+    }
+    done = true;
+    watchdog.join();
+    EXPECT_LT(longest, 1s) << "a main-loop turn waited on the server";
+    EXPECT_GE(rows, 2u) << "the rows last found stand meanwhile";
+    engine.settle(10s);
+    engine.stop();
+    setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+}
+
 // A remembered output that is gone: zv-standalone plays through the server's own and says both,
 // and keeps remembering the one chosen.
 TEST_F(StandaloneJack, NamesAMissingRememberedOutputBesideTheOnePlaying) {
@@ -482,8 +712,7 @@ TEST_F(StandaloneJack, ListensToEveryMidiOutputOrTheOneChosen) {
         const auto listened = [&] {
             std::vector<std::string> names;
             for (jack_port_t* port : {a, b, c})
-                if (port && jack_port_connected_to(port, "Zorvalinth:midi_in"))
-                    names.emplace_back(jack_port_short_name(port));
+                if (port && heardByZorvalinth(port)) names.emplace_back(jack_port_short_name(port));
             return names;
         };
         for (int i = 0; i < 300 && listened().size() < 2; ++i)

@@ -9,7 +9,8 @@ if(TARGET zv-standalone)
                                        ${CMAKE_CURRENT_LIST_DIR}/StandaloneSettingsTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/BackgroundWorkTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/StatusTextTest.cpp
-                                       ${CMAKE_CURRENT_LIST_DIR}/StreamLinkTest.cpp)
+                                       ${CMAKE_CURRENT_LIST_DIR}/StreamLinkTest.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/HeldMidiTest.cpp)
     target_link_libraries(zv_tests_standalone PRIVATE zv_standalone_host zv_editor zv_test_support
                                                       PkgConfig::ZV_TEST_JACK
                                                       GTest::gtest_main)
