@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -132,11 +131,14 @@ TEST_F(ProbedPreset, FastNotesLeaveTheLimiterRoom) {
     EXPECT_EQ(failedChecks(hot, "Keys"), std::vector<std::string>{"fast-true-peak"});
 
     zvtest::TempDir dir;
-    std::stringstream text;
-    text << std::ifstream(hot).rdbuf();
+    std::stringstream read;
+    read << std::ifstream(hot).rdbuf();
+    std::string text = read.str();
+    const std::string master = R"(name="Master" value="30")";
+    ASSERT_NE(text.find(master), std::string::npos);
+    text.replace(text.find(master), master.size(), R"(name="Master" value="25")");
     const auto cooler = dir.path() / "Ringing Sine.ovpreset";
-    std::ofstream(cooler) << std::regex_replace(
-        text.str(), std::regex(R"(name="Master" value="30")"), R"(name="Master" value="25")");
+    std::ofstream(cooler) << text;
     EXPECT_EQ(failedChecks(cooler, "Keys"), std::vector<std::string>{});
 }
 
