@@ -350,6 +350,14 @@ TEST(CheckLists, ATreeInsideTheLibraryIsNamedFromTheLibrarysTop) {
               std::filesystem::weakly_canonical(dir.path() / "mine" / "Bass"));
 }
 
+// A folder's median brightness, from the presets measured; too few say nothing.
+TEST(PresetVerdict, AFoldersMedianCentreNeedsFivePresets) {
+    EXPECT_DOUBLE_EQ(zvcheck::folderMedianHz({300.0, NAN, 900.0, 500.0, 700.0, 100.0}), 500.0);
+    EXPECT_DOUBLE_EQ(zvcheck::folderMedianHz({300.0, 900.0, 500.0, 700.0, 100.0, 200.0}), 400.0);
+    EXPECT_TRUE(std::isnan(zvcheck::folderMedianHz({300.0, 900.0, NAN, 500.0, 700.0})));
+    EXPECT_TRUE(std::isnan(zvcheck::folderMedianHz({})));
+}
+
 TEST(PresetVerdict, TakesTheCategoryFromTheFolderUnderFactory) {
     EXPECT_EQ(zvcheck::categoryOf("Factory/Bass/Sub.ovpreset"), "Bass");
     EXPECT_EQ(zvcheck::categoryOf("Artist/Team/Glass.ovpreset"), "Artist");

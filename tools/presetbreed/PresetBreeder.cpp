@@ -138,7 +138,7 @@ double PresetBreeder::folderCentreHz(const std::string& folder,
         if (parentFolderOf(path) == folder) centres.push_back(centre);
     for (const Candidate& c : more)
         centres.push_back(zvcheck::registerCentreHz(c.report, zvcheck::categoryOf(c.path)));
-    return zvcheck::medianOf(std::move(centres));
+    return zvcheck::folderMedianHz(std::move(centres));
 }
 
 PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Recipe& recipe,

@@ -272,13 +272,13 @@ double registerCentreHz(const ProbeReport& report, const std::string& category) 
     return h ? h->centreHz : NAN;
 }
 
-double medianOf(std::vector<double> values) {
-    std::erase_if(values, [](double v) { return std::isnan(v); });
-    if (values.empty()) return NAN;
-    const auto middle = values.begin() + long(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    if (values.size() % 2) return *middle;
-    return 0.5 * (*middle + *std::max_element(values.begin(), middle));
+double folderMedianHz(std::vector<double> centres) {
+    std::erase_if(centres, [](double v) { return std::isnan(v); });
+    if (centres.size() < kLeastForMedian) return NAN;
+    const auto middle = centres.begin() + long(centres.size() / 2);
+    std::nth_element(centres.begin(), middle, centres.end());
+    if (centres.size() % 2) return *middle;
+    return 0.5 * (*middle + *std::max_element(centres.begin(), middle));
 }
 
 std::vector<Failure> failedChecks(const ProbeReport& r, const Surroundings& around,

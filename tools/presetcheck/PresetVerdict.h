@@ -74,8 +74,10 @@ struct Surroundings {
 
 // The spectral centre of a preset held on its folder's register; NaN when it was not held.
 [[nodiscard]] double registerCentreHz(const ProbeReport& report, const std::string& category);
-// The median of the values that are numbers (a folder's centres); NaN when none is.
-[[nodiscard]] double medianOf(std::vector<double> values);
+// The median of a folder's centres that are numbers; NaN when fewer than kLeastForMedian are,
+// too few to tell a bright sound of the folder from a dark one.
+inline constexpr size_t kLeastForMedian = 5;
+[[nodiscard]] double folderMedianHz(std::vector<double> centres);
 
 // The checks a preset fails; empty when it passes.
 [[nodiscard]] std::vector<Failure> failedChecks(const ProbeReport& report,

@@ -309,7 +309,8 @@ int run(const Options& o) {
         centres[e.category].push_back(registerCentreHz(e.report, e.category));
     for (Entry& e : entries)
         e.failures = failedChecks(
-            e.report, {e.category, e.nearest, e.expressive, medianOf(centres[e.category])}, limits);
+            e.report, {e.category, e.nearest, e.expressive, folderMedianHz(centres[e.category])},
+            limits);
     if (!o.reportPath.empty() && !writeReport(o.reportPath, entries)) {
         std::fprintf(stderr, "zv-presetcheck: cannot write %s\n", o.reportPath.c_str());
         return 1;
