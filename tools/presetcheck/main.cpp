@@ -304,12 +304,14 @@ int run(const Options& o) {
     for (std::thread& t : threads)
         t.join();
     findNearest(entries);
-    std::map<std::string, std::vector<double>> centres; // by category
+    // Bright and Dark against the preset's own folder (an artist's, not all artists').
+    std::map<std::string, std::vector<double>> centres; // by folder
+    const auto folderOf = [](const Entry& e) { return fs::path(e.name).parent_path().string(); };
     for (const Entry& e : entries)
-        centres[e.category].push_back(registerCentreHz(e.report, e.category));
+        centres[folderOf(e)].push_back(registerCentreHz(e.report, e.category));
     for (Entry& e : entries)
         e.failures = failedChecks(
-            e.report, {e.category, e.nearest, e.expressive, folderMedianHz(centres[e.category])},
+            e.report, {e.category, e.nearest, e.expressive, folderMedianHz(centres[folderOf(e)])},
             limits);
     if (!o.reportPath.empty() && !writeReport(o.reportPath, entries)) {
         std::fprintf(stderr, "zv-presetcheck: cannot write %s\n", o.reportPath.c_str());
