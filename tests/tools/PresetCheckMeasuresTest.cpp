@@ -5,6 +5,7 @@
 
 #include "tools/presetcheck/Envelope.h"
 #include "tools/presetcheck/Loudness.h"
+#include "tools/presetcheck/NoteClaims.h"
 #include "tools/presetcheck/Partials.h"
 #include "tools/presetcheck/PresetVerdict.h"
 #include "tools/presetcheck/Silence.h"
@@ -350,6 +351,130 @@ TEST(HeldShape, AFallStaysDownAGateOrTremoloComesBack) {
     }
     EXPECT_TRUE(std::isnan(
         zvcheck::heldShape(signal(1.0, [](double) { return 0.0; }), kRate).attackSeconds));
+}
+
+// The strongest partial 9 dB above the rest and 33 cents flat, among sidebands 10 Hz either side
+// of A's harmonics and two stray partials: the layer's fit reads the harmonics in tune and holds
+// too little of the power for its strongest harmonic to be judged alone, so only the strongest
+// partial itself shows what a listener hears.
+TEST(Partials, AStrongestPartialStandingClearIsTheHeardPitch) {
+    const auto withStrongestAt = [](double hz) {
+        const double rest = 0.25 * std::pow(10.0, -12.0 / 20.0);
+        std::vector<std::pair<double, double>> lines{
+            {hz, 0.25}, {1414.2, 1.41 * rest}, {1130.0, 1.41 * rest}};
+        for (int h = 2; h <= 6; ++h)
+            for (double off : {-10.0, 10.0})
+                lines.emplace_back(440.0 * h + off, rest);
+        return partialsOf(lines);
+    };
+    const zvcheck::Limits limits;
+    const auto flat = withStrongestAt(431.6);
+    const auto layers = zvcheck::harmonicLayers(flat);
+    ASSERT_FALSE(layers.empty());
+    EXPECT_NEAR(zvcheck::centsFromA(layers[0].hz), 0.0, limits.pitchCents);
+    EXPECT_LT(layers[0].share, limits.harmonicShare);
+    const zvcheck::Standout top = zvcheck::strongestPartial(flat);
+    EXPECT_NEAR(top.partial.hz, 431.6, 0.2);
+    EXPECT_NEAR(top.aboveDb, 9.0, 0.5);
+
+    const auto verdict = [&](const std::vector<zvcheck::Partial>& partials) {
+        zvcheck::ProbeReport r;
+        r.loaded = true;
+        r.loudness = -14.0;
+        r.registerDb = {-20.0, -20.0, -20.0};
+        r.tailSeconds = 1.0;
+        r.layers = zvcheck::harmonicLayers(partials);
+        r.strongest = zvcheck::strongestPartial(partials);
+        std::vector<std::string> checks;
+        for (const zvcheck::Failure& f : zvcheck::failedChecks(r, {"Keys"}, limits))
+            checks.push_back(f.check);
+        return checks;
+    };
+    EXPECT_EQ(verdict(flat), std::vector<std::string>{"pitch"});
+    EXPECT_TRUE(verdict(withStrongestAt(440.0)).empty());
+}
+
+TEST(Partials, ABassHasItsRootAtOrUnderTheFundamental) {
+    constexpr double kE2 = 82.41;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> lines;
+        double rootDb; // -100: none
+    };
+    const Case cases[] = {
+        {"even harmonics only: an octave up",
+         {{2 * kE2, 0.3}, {4 * kE2, 0.15}, {6 * kE2, 0.1}},
+         -100.0},
+        {"the fundamental 10 dB under the octave",
+         {{kE2, 0.095}, {2 * kE2, 0.3}, {4 * kE2, 0.15}},
+         -10.0},
+        {"a sub an octave down", {{kE2 / 2, 0.15}, {2 * kE2, 0.3}, {4 * kE2, 0.15}}, -6.0},
+        {"a plain sawtooth", {{kE2, 0.3}, {2 * kE2, 0.15}, {3 * kE2, 0.1}}, 0.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(std::max(zvcheck::rootLevelDb(partialsOf(c.lines, 2.0), kE2), -100.0), c.rootDb,
+                    0.5)
+            << c.what;
+}
+
+// E1 held: its waveform's period (24 ms) is longer than the envelope's 10 ms, so windows of 10 ms
+// ripple with the waveform and read a steady tone as pulsing fast. Read over whole periods, the
+// steady tone is steady and a 4 Hz gate pulses at 4 Hz.
+TEST(HeldShape, ALowNoteIsReadOverWholePeriods) {
+    constexpr double kE1 = 41.2;
+    const auto steady = signal(zvcheck::kHoldSeconds, [&](double t) { return tone(kE1, t); });
+    const auto gated = signal(zvcheck::kHoldSeconds, [&](double t) {
+        return (std::fmod(t, 0.25) < 0.125 ? 1.0 : 0.05) * tone(kE1, t);
+    });
+    EXPECT_GE(zvcheck::heldShape(steady, kRate).swingDb, zvcheck::kPulsingSwingDb);
+    const zvcheck::HeldShape still = zvcheck::heldShape(steady, kRate, kE1);
+    EXPECT_LT(still.swingDb, 1.0);
+    EXPECT_TRUE(std::isnan(still.rateHz));
+    EXPECT_NEAR(still.windowSeconds, 1.0 / kE1, 1e-4);
+    const zvcheck::HeldShape pulsing = zvcheck::heldShape(gated, kRate, kE1);
+    EXPECT_NEAR(pulsing.rateHz, 4.0, 0.5);
+    EXPECT_NEAR(pulsing.levelDb[1], 0.0, 1.0);
+}
+
+// How long a fall takes to stay down by any depth, and the loudest stretch of a short note.
+TEST(HeldShape, FallTimesToAnyDepthAndTheLoudestWindow) {
+    const auto struck = signal(zvcheck::kHoldSeconds, [](double t) {
+        return std::pow(10.0, -50.0 * t / 20.0) * tone(440.0, t);
+    });
+    const zvcheck::HeldShape shape = zvcheck::heldShape(struck, kRate, 440.0);
+    EXPECT_NEAR(zvcheck::secondsToStayUnder(shape, 20.0), 0.4, 0.02);
+    EXPECT_NEAR(zvcheck::secondsToStayUnder(shape, 30.0), 0.6, 0.02);
+    EXPECT_TRUE(std::isnan(zvcheck::secondsToStayUnder(shape, 200.0)));
+
+    // 100 ms of the tone, whose mean power is the sum of its harmonics' (0.25 / k)^2 / 2: its
+    // loudest window reads that level (10 ms hold 4.4 of its periods: a little over), the
+    // silence after it nothing.
+    double power = 0.0;
+    for (int k = 1; k <= 6; ++k)
+        power += std::pow(0.25 / k, 2.0) / 2.0;
+    const auto note = signal(0.5, [](double t) { return t < 0.1 ? tone(440.0, t) : 0.0; });
+    EXPECT_NEAR(zvcheck::peakWindowDb(note, kRate, 0, note.size() / 2), 10.0 * std::log10(power),
+                0.5);
+    EXPECT_EQ(zvcheck::peakWindowDb(note, kRate, size_t(0.2 * kRate), size_t(0.5 * kRate)),
+              -INFINITY);
+}
+
+TEST(NoteClaims, ReadTheFiguresANoteStates) {
+    const auto claims = zvcheck::noteClaims(
+        "A rippling sound that swells in over 2.6 s, pulses about 7 times a second and falls "
+        "20 dB within 480 ms, bred from Velour Pad: darker (22 % lower spectral centre). Macro 1 "
+        "raises the sub.");
+    ASSERT_EQ(claims.size(), 3u);
+    EXPECT_EQ(claims[0].kind, zvcheck::NoteClaim::Swell);
+    EXPECT_DOUBLE_EQ(claims[0].value, 2.6);
+    EXPECT_EQ(claims[0].text, "swells in over 2.6 s");
+    EXPECT_EQ(claims[1].kind, zvcheck::NoteClaim::Pulse);
+    EXPECT_DOUBLE_EQ(claims[1].value, 7.0);
+    EXPECT_EQ(claims[2].kind, zvcheck::NoteClaim::Fall);
+    EXPECT_DOUBLE_EQ(claims[2].fallDb, 20.0);
+    EXPECT_DOUBLE_EQ(claims[2].value, 0.48);
+    // Figures of other kinds (a share, a macro's number, an interval) state nothing measured.
+    EXPECT_TRUE(zvcheck::noteClaims("A 1:3.5 pair, 22 % brighter. Macro 2 opens it.").empty());
 }
 
 TEST(Silence, RingTimeAndOffsetAfterTheLastNote) {

@@ -7,6 +7,7 @@
 #include "tools/presetcheck/PresetVerdict.h"
 #include "tools/presetcheck/SpectralPrint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -84,113 +85,195 @@ TEST(SpectralPrint, PutsASineInItsThirdOctaveBandAtItsLevel) {
     EXPECT_DOUBLE_EQ(zvcheck::printDistance(bands, bands), 0.0);
 }
 
-TEST(PresetVerdict, NamesEveryCheckAReportFails) {
+// Notes held alone as a Keys preset's are: C2, A4 and the folder's register, D4.
+std::vector<zvcheck::HeldNote> keysHolds() {
+    std::vector<zvcheck::HeldNote> holds;
+    for (int16_t key : {36, 69, 62}) {
+        zvcheck::HeldNote& h = holds.emplace_back();
+        h.key = key;
+        h.shape.attackSeconds = 0.01;
+        h.shape.levelDb = {-2.0, -4.0, -6.0};
+        h.shape.peakDb = -8.0;
+        h.centreHz = 1500.0;
+    }
+    return holds;
+}
+
+zvcheck::ProbeReport goodReport() {
     zvcheck::ProbeReport good;
     good.loaded = true;
+    good.name = "Glass Keys";
     good.loudness = -14.0;
     good.truePeakDb = -1.5;
     good.registerDb = {-20.0, -25.0, -30.0};
     good.tailSeconds = 2.0;
     good.offsetDb = -120.0;
     good.layers = {{441.0, 0.95, 12, 1, 441.0, 1}}; // 4 cents sharp
+    good.strongest = {{441.0, 0.5}, 8.0};
     good.pressureDistance = good.bendDistance = 3.0;
     good.hardTruePeakDb = -0.2;
+    good.fastTruePeakDb = -0.7;
+    good.shortNoteDb = -10.0;
     good.tags = {"Keys", "Sustaining", "Bright"};
-    for (zvcheck::HeldShape& held : good.holds) {
-        held.attackSeconds = 0.01;
-        held.levelDb = {-2.0, -4.0, -6.0};
-    }
-    good.centreHz = 1500.0;
+    good.holds = keysHolds();
+    return good;
+}
+
+zvcheck::HeldNote& heldOf(zvcheck::ProbeReport& r, int16_t key) {
+    return *std::find_if(r.holds.begin(), r.holds.end(),
+                         [&](const zvcheck::HeldNote& h) { return h.key == key; });
+}
+
+// A Keys preset, alone but for a folder whose median centre on D4 is 1200 Hz.
+zvcheck::Surroundings keys(double nearest = 5.0) {
+    return {"Keys", nearest, true, 1200.0};
+}
+
+TEST(PresetVerdict, NamesEveryCheckAReportFails) {
+    const zvcheck::ProbeReport good = goodReport();
     const zvcheck::Limits limits;
-    EXPECT_TRUE(zvcheck::failedChecks(good, "Keys", 5.0, true, limits).empty());
+    EXPECT_TRUE(zvcheck::failedChecks(good, keys(), limits).empty());
 
     struct Case {
         const char* what;
         void (*spoil)(zvcheck::ProbeReport&);
-        const char* category;
-        double nearest;
+        zvcheck::Surroundings around;
         const char* check;
     };
+    const auto mpe = zvcheck::Surroundings{"MPE", 5.0, true, NAN};
     const Case cases[] = {
-        {"unloadable", [](auto& r) { r.loaded = false; }, "Keys", 5.0, "load"},
-        {"NaN", [](auto& r) { r.nonFinite = 3; }, "Keys", 5.0, "non-finite"},
-        {"too quiet", [](auto& r) { r.loudness = -17.5; }, "Keys", 5.0, "loudness"},
-        {"too loud", [](auto& r) { r.loudness = -10.5; }, "Keys", 5.0, "loudness"},
-        {"silent", [](auto& r) { r.loudness = -INFINITY; }, "FX", 5.0, "loudness"},
-        {"on the limiter", [](auto& r) { r.nearCeilingPercent = 1.5; }, "Keys", 5.0, "limiter"},
-        {"over between samples", [](auto& r) { r.truePeakDb = -0.5; }, "Keys", 5.0, "true-peak"},
-        {"silent high", [](auto& r) { r.registerDb[2] = -80.0; }, "Keys", 5.0, "silent-register"},
+        {"unloadable", [](auto& r) { r.loaded = false; }, keys(), "load"},
+        {"NaN", [](auto& r) { r.nonFinite = 3; }, keys(), "non-finite"},
+        {"too quiet", [](auto& r) { r.loudness = -17.5; }, keys(), "loudness"},
+        {"too loud", [](auto& r) { r.loudness = -10.5; }, keys(), "loudness"},
+        {"silent", [](auto& r) { r.loudness = -INFINITY; }, {"FX", 5.0, false, NAN}, "loudness"},
+        {"on the limiter", [](auto& r) { r.nearCeilingPercent = 1.5; }, keys(), "limiter"},
+        {"over between samples", [](auto& r) { r.truePeakDb = -0.5; }, keys(), "true-peak"},
+        {"silent high", [](auto& r) { r.registerDb[2] = -80.0; }, keys(), "silent-register"},
         {"low C far over C6",
          [](auto& r) {
              r.registerDb = {-20.0, -15.0, -28.0};
          },
-         "Keys", 5.0, "register-balance"},
-        {"rings too long", [](auto& r) { r.tailSeconds = 5.5; }, "Keys", 5.0, "tail"},
-        {"offset in silence", [](auto& r) { r.offsetDb = -46.0; }, "Keys", 5.0, "dc-offset"},
-        {"line under both notes", [](auto& r) { r.fixedLineHz = 15900.0; }, "Keys", 5.0,
-         "high-line"},
-        {"line with the rate", [](auto& r) { r.rateLineHz = 15900.0; }, "Keys", 5.0, "high-line"},
+         keys(), "register-balance"},
+        {"rings too long", [](auto& r) { r.tailSeconds = 5.5; }, keys(), "tail"},
+        {"offset in silence", [](auto& r) { r.offsetDb = -46.0; }, keys(), "dc-offset"},
+        {"line under both notes", [](auto& r) { r.fixedLineHz = 15900.0; }, keys(), "high-line"},
+        {"line with the rate", [](auto& r) { r.rateLineHz = 15900.0; }, keys(), "high-line"},
         {"ticks",
          [](auto& r) {
              r.ticks = {6, 1.11, 1.1};
          },
-         "Keys", 5.0, "ticks"},
-        {"flat", [](auto& r) { r.layers[0].hz = 431.5; }, "Keys", 5.0, "pitch"},
-        {"sharp an octave down", [](auto& r) { r.layers[0].hz = 222.0; }, "Keys", 5.0, "pitch"},
-        {"over 0 dBTP played harder", [](auto& r) { r.hardTruePeakDb = 0.3; }, "Keys", 5.0,
+         keys(), "ticks"},
+        {"flat", [](auto& r) { r.layers[0].hz = 431.5; }, keys(), "pitch"},
+        {"sharp an octave down", [](auto& r) { r.layers[0].hz = 222.0; }, keys(), "pitch"},
+        {"over 0 dBTP played harder", [](auto& r) { r.hardTruePeakDb = 0.3; }, keys(),
          "hard-true-peak"},
+        // The staccato arpeggio or the repeated note at velocity 110, at either rate.
+        {"over -0.5 dBTP played fast", [](auto& r) { r.fastTruePeakDb = -0.4; }, keys(),
+         "fast-true-peak"},
         // The strongest of two layers 72 cents flat beside one in tune.
         {"flat layer",
          [](auto& r) {
              r.layers = {{422.1, 0.7, 8, 1, 422.1, 1}, {440.0, 0.3, 4, 1, 440.0, 1}};
          },
-         "Keys", 5.0, "pitch"},
-        {"strongest partial sharp, alone", [](auto& r) { r.layers[0].strongestHz = 443.4; }, "Keys",
-         5.0, "pitch"},
+         keys(), "pitch"},
+        {"strongest partial sharp, alone", [](auto& r) { r.layers[0].strongestHz = 443.4; }, keys(),
+         "pitch"},
+        // A partial 12 dB above sidebands that pull the layer's fit into tune, 37 cents flat.
+        {"strongest partial standing clear, flat",
+         [](auto& r) {
+             r.strongest = {{430.6, 0.5}, 12.0};
+         },
+         keys(), "pitch"},
         {"weaker layer beating",
          [](auto& r) {
              r.layers = {{440.0, 0.6, 8, 1, 440.0, 1}, {452.0, 0.3, 6, 1, 452.0, 1}};
          },
-         "Keys", 5.0, "pitch"},
+         keys(), "pitch"},
         {"decaying that holds",
          [](auto& r) {
              r.tags = {"Keys", "Decaying"};
          },
-         "Keys", 5.0, "tags"},
-        {"sustaining that falls", [](auto& r) { r.holds[0].levelDb[1] = -24.0; }, "Keys", 5.0,
+         keys(), "tags"},
+        {"sustaining that falls", [](auto& r) { heldOf(r, 36).shape.levelDb[1] = -24.0; }, keys(),
          "tags"},
+        // Within the 2 dB margin of the 20 dB a sustaining sound never falls.
+        {"sustaining that nearly falls", [](auto& r) { heldOf(r, 69).shape.levelDb[1] = -18.5; },
+         keys(), "tags"},
+        // Only the folder's own register, D4, falls.
+        {"sustaining that falls on the register",
+         [](auto& r) { heldOf(r, 62).shape.levelDb[1] = -21.0; }, keys(), "tags"},
         {"swelling at once",
          [](auto& r) {
              r.tags = {"Keys", "Swelling"};
          },
-         "Keys", 5.0, "tags"},
-        {"bright but dark", [](auto& r) { r.centreHz = 380.0; }, "Keys", 5.0, "tags"},
+         keys(), "tags"},
+        {"bright but dark", [](auto& r) { heldOf(r, 69).centreHz = 380.0; }, keys(), "tags"},
         {"dark but bright",
          [](auto& r) {
              r.tags = {"Keys", "dark"};
          },
-         "Keys", 5.0, "tags"},
-        {"copy", [](auto&) {}, "Keys", 1.0, "near-copy"},
-        {"deaf to pressure", [](auto& r) { r.pressureDistance = 0.2; }, "MPE", 5.0, "pressure"},
-        {"deaf to bend", [](auto& r) { r.bendDistance = NAN; }, "MPE", 5.0, "bend"},
+         keys(), "tags"},
+        // Bright on A4 by the fixed limit, but duller on D4 than most of the folder, or brighter
+        // by too little to tell (the margin is 5 %).
+        {"bright under the folder's median", [](auto& r) { heldOf(r, 62).centreHz = 900.0; },
+         keys(), "tags"},
+        {"bright by a hair", [](auto& r) { heldOf(r, 62).centreHz = 1240.0; }, keys(), "tags"},
+        {"a stab that speaks late",
+         [](auto& r) {
+             r.name = "Brass Stab";
+             r.shortNoteDb = -21.0;
+         },
+         keys(), "short-note"},
+        {"a bass an octave up", [](auto& r) { r.holds[0].rootDb = -38.0; }, keys(), "bass-root"},
+        {"a swell the notes overstate",
+         [](auto& r) {
+             r.tags = {"Keys", "Sustaining"};
+             r.notes = "A soft sound that swells in over 2.6 s and holds.";
+             for (auto& h : r.holds)
+                 h.shape.attackSeconds = 0.7;
+         },
+         keys(), "notes"},
+        {"a fall the register does not make",
+         [](auto& r) {
+             r.tags = {"Keys"};
+             r.notes = "Struck, it falls 20 dB in 1.1 s.";
+             // A4 stays 20 dB down from 1.1 s, D4 never does.
+             std::vector<float>& a4 = heldOf(r, 69).shape.contourDb;
+             a4.assign(110, 0.0f);
+             a4.resize(350, -30.0f);
+             heldOf(r, 62).shape.contourDb.assign(350, 0.0f);
+         },
+         keys(), "notes"},
+        {"copy", [](auto&) {}, keys(1.0), "near-copy"},
+        {"deaf to pressure", [](auto& r) { r.pressureDistance = 0.2; }, mpe, "pressure"},
+        {"deaf to bend", [](auto& r) { r.bendDistance = NAN; }, mpe, "bend"},
     };
     for (const Case& c : cases) {
         zvcheck::ProbeReport r = good;
         c.spoil(r);
-        const auto failed = zvcheck::failedChecks(r, c.category, c.nearest, true, limits);
-        ASSERT_EQ(failed.size(), 1u) << c.what;
+        const auto failed = zvcheck::failedChecks(r, c.around, limits);
+        ASSERT_EQ(failed.size(), 1u) << c.what << ": " << (failed.empty() ? "" : failed[0].detail);
         EXPECT_EQ(failed[0].check, c.check) << c.what << ": " << failed[0].detail;
     }
+}
 
+TEST(PresetVerdict, PassesWhatEachCheckAllows) {
+    const zvcheck::ProbeReport good = goodReport();
+    const zvcheck::Limits limits;
+    const auto passes = [&](const zvcheck::ProbeReport& r, const zvcheck::Surroundings& around) {
+        const auto failed = zvcheck::failedChecks(r, around, limits);
+        return failed.empty() ? std::string() : failed[0].check + ": " + failed[0].detail;
+    };
     // Each folder has its own target; a sound with no harmonic series has no pitch to miss; a
     // preset given a longer ring is judged by it.
     zvcheck::ProbeReport quietFx = good;
     quietFx.loudness = zvcheck::targetLufs("FX") - 2.0;
-    EXPECT_TRUE(zvcheck::failedChecks(quietFx, "FX", 5.0, false, limits).empty());
-    EXPECT_FALSE(zvcheck::failedChecks(quietFx, "Bass", 5.0, false, limits).empty());
+    EXPECT_EQ(passes(quietFx, {"FX", 5.0, false, NAN}), "");
+    EXPECT_NE(passes(quietFx, {"Bass", 5.0, false, NAN}), "");
     zvcheck::ProbeReport bell = good;
     bell.layers = {{431.5, 0.4, 5, 1, 431.5, 1}};
-    EXPECT_TRUE(zvcheck::failedChecks(bell, "Keys", 5.0, false, limits).empty());
+    EXPECT_EQ(passes(bell, keys()), "");
     // A layer a just major third off the note, as a 1:3.5 FM pair makes; a fundamental split by
     // detuned voices, heard at its centre; a weaker layer far from the strongest. All in tune.
     for (const std::vector<zvcheck::Layer>& layers :
@@ -200,25 +283,56 @@ TEST(PresetVerdict, NamesEveryCheckAReportFails) {
                                       {311.0, 0.3, 5, 1, 311.0, 1}}}) {
         zvcheck::ProbeReport tuned = good;
         tuned.layers = layers;
-        EXPECT_TRUE(zvcheck::failedChecks(tuned, "Keys", 5.0, false, limits).empty())
-            << layers[0].hz;
+        EXPECT_EQ(passes(tuned, keys()), "") << layers[0].hz;
     }
-    // A struck sound that falls, a pad that swells in, a gate that pulses at full level: each as
-    // tagged.
+    // A strongest partial on the seventh harmonic, or off but not standing clear of the rest.
+    for (const zvcheck::Standout top :
+         {zvcheck::Standout{{3080.0, 0.5}, 12.0}, zvcheck::Standout{{430.6, 0.5}, 4.0}}) {
+        zvcheck::ProbeReport r = good;
+        r.strongest = top;
+        EXPECT_EQ(passes(r, keys()), "") << top.partial.hz;
+    }
+    // A struck sound that falls on every key, a pad that swells in on every key, a gate that
+    // pulses at full level: each as tagged.
     zvcheck::ProbeReport struck = good;
     struck.tags = {"Keys", "Decaying", "Dark"};
-    struck.centreHz = 420.0;
-    for (zvcheck::HeldShape& held : struck.holds)
-        held.levelDb = {-12.0, -30.0, -48.0};
-    EXPECT_TRUE(zvcheck::failedChecks(struck, "Keys", 5.0, false, limits).empty());
+    for (zvcheck::HeldNote& held : struck.holds) {
+        held.shape.levelDb = {-12.0, -30.0, -48.0};
+        held.centreHz = 420.0;
+    }
+    EXPECT_EQ(passes(struck, keys()), "");
     zvcheck::ProbeReport pad = good;
     pad.tags = {"Pads", "Swelling", "Sustaining"};
-    pad.holds[1].attackSeconds = 0.9;
-    EXPECT_TRUE(zvcheck::failedChecks(pad, "Pads", 5.0, false, limits).empty());
+    for (zvcheck::HeldNote& held : pad.holds)
+        held.shape.attackSeconds = 0.9;
+    EXPECT_EQ(passes(pad, {"Pads", 5.0, false, NAN}), "");
     zvcheck::ProbeReport hall = good;
     hall.tailLimit = 12.0;
     hall.tailSeconds = 11.0;
-    EXPECT_TRUE(zvcheck::failedChecks(hall, "Keys", 5.0, false, limits).empty());
+    EXPECT_EQ(passes(hall, keys()), "");
+    // A stab within 12 dB of its held peak on a 100 ms note; a short note is no concern of a
+    // name that promises none ("Hitchhiker" is no hit).
+    zvcheck::ProbeReport stab = good;
+    stab.name = "Brass Stab";
+    stab.shortNoteDb = -19.0;
+    EXPECT_EQ(passes(stab, keys()), "");
+    stab.name = "Hitchhiker Pad";
+    stab.shortNoteDb = -60.0;
+    EXPECT_EQ(passes(stab, keys()), "");
+    // A bass whose root is a sub an octave down, or its fundamental 10 dB under the strongest.
+    zvcheck::ProbeReport bass = good;
+    bass.holds[0].rootDb = -10.0;
+    EXPECT_EQ(passes(bass, keys()), "");
+    // Figures the notes state within a third of what A4 and the register measure.
+    zvcheck::ProbeReport noted = good;
+    noted.notes = "A keys sound that swells in over 150 ms and pulses about 5 times a second.";
+    for (zvcheck::HeldNote& held : noted.holds) {
+        held.shape.attackSeconds = 0.12;
+        held.shape.rateHz = 6.0;
+    }
+    heldOf(noted, 36).shape.attackSeconds = 0.5; // C2 is not the register: not judged
+    noted.tags = {"Keys", "Sustaining", "Bright", "Swelling"};
+    EXPECT_EQ(passes(noted, keys()), "");
 }
 
 // A subfolder of the library is named, and so limited, as the whole library names it; a tree
@@ -234,6 +348,14 @@ TEST(CheckLists, ATreeInsideTheLibraryIsNamedFromTheLibrarysTop) {
     EXPECT_EQ(zvcheck::libraryTop(dir.path() / "presets" / "Factory"), top);
     EXPECT_EQ(zvcheck::libraryTop(dir.path() / "mine" / "Bass"),
               std::filesystem::weakly_canonical(dir.path() / "mine" / "Bass"));
+}
+
+// A folder's median brightness, from the presets measured; too few say nothing.
+TEST(PresetVerdict, AFoldersMedianCentreNeedsFivePresets) {
+    EXPECT_DOUBLE_EQ(zvcheck::folderMedianHz({300.0, NAN, 900.0, 500.0, 700.0, 100.0}), 500.0);
+    EXPECT_DOUBLE_EQ(zvcheck::folderMedianHz({300.0, 900.0, 500.0, 700.0, 100.0, 200.0}), 400.0);
+    EXPECT_TRUE(std::isnan(zvcheck::folderMedianHz({300.0, 900.0, NAN, 500.0, 700.0})));
+    EXPECT_TRUE(std::isnan(zvcheck::folderMedianHz({})));
 }
 
 TEST(PresetVerdict, TakesTheCategoryFromTheFolderUnderFactory) {

@@ -73,7 +73,7 @@ void PresetBreeder::measureTree() {
         }
     probeAll(present, false);
     for (const Candidate& c : present)
-        if (c.report.loaded) prints_[c.path] = c.report.print;
+        if (c.report.loaded) keep(c);
 }
 
 PresetBreeder::Candidate PresetBreeder::stage(BredFile bred, const Lineage& lineage,
@@ -101,6 +101,7 @@ void PresetBreeder::probeAll(std::vector<Candidate>& batch, bool expressive) con
             options.measureCpu = false;
             options.probeExpression = expressive;
             options.tailLimit = tails_.limitFor(batch[i].path, limits_.tailSeconds);
+            options.category = zvcheck::categoryOf(batch[i].path);
             if (!batch[i].file.empty())
                 batch[i].report = zvcheck::probePreset(module_, batch[i].file.string(), options);
         }
@@ -123,6 +124,21 @@ double PresetBreeder::nearest(const std::vector<float>& print, std::string* name
         }
     }
     return best;
+}
+
+void PresetBreeder::keep(const Candidate& c) {
+    prints_[c.path] = c.report.print;
+    centres_[c.path] = zvcheck::registerCentreHz(c.report, zvcheck::categoryOf(c.path));
+}
+
+double PresetBreeder::folderCentreHz(const std::string& folder,
+                                     const std::vector<Candidate>& more) const {
+    std::vector<double> centres;
+    for (const auto& [path, centre] : centres_)
+        if (parentFolderOf(path) == folder) centres.push_back(centre);
+    for (const Candidate& c : more)
+        centres.push_back(zvcheck::registerCentreHz(c.report, zvcheck::categoryOf(c.path)));
+    return zvcheck::folderMedianHz(std::move(centres));
 }
 
 PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Recipe& recipe,
@@ -152,20 +168,22 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
     }
     probeAll(batch, expressive);
 
+    // The folder's median as it will be: what it holds but for the presets bred anew, and them.
+    const double centre = folderCentreHz(folder.folder, batch);
     std::vector<std::string> failures;
     for (size_t i = 0; i < batch.size(); ++i) {
         Candidate& c = batch[i];
         const std::string& relative = children[i]->path;
         const double distance = nearest(c.report.print, nullptr);
         const auto failed =
-            zvcheck::failedChecks(c.report, category, distance, expressive, limits_);
+            zvcheck::failedChecks(c.report, {category, distance, expressive, centre}, limits_);
         if (c.file.empty() || !failed.empty()) {
             failures.push_back(relative + ": " +
                                (c.file.empty() ? std::string("cannot be bred") : joined(failed)));
             continue;
         }
         bred_.push_back({relative, c.text});
-        prints_[relative] = c.report.print;
+        keep(c);
         manifest.push_back({relative, c.parent, c.seeds, c.focus});
         std::printf("%-48s %6.1f LUFS  nearest %5.2f dB  from %s\n", relative.c_str(),
                     c.report.loudness, distance, c.parent.c_str());
@@ -226,6 +244,7 @@ bool PresetBreeder::propose(const BreedFolder& folder, const std::set<std::strin
     const std::string category = zvcheck::categoryOf(folder.folder + "/x");
     const bool expressive = category == "MPE";
     probeAll(batch, expressive);
+    const double centre = folderCentreHz(folder.folder, {});
 
     fs::create_directories(out, ec);
     std::ofstream table(out / "candidates.tsv", std::ios::app);
@@ -238,7 +257,7 @@ bool PresetBreeder::propose(const BreedFolder& folder, const std::set<std::strin
         const double fromParent =
             parent == prints_.end() ? NAN : zvcheck::printDistance(c.report.print, parent->second);
         const auto failed =
-            zvcheck::failedChecks(c.report, category, distance, expressive, limits_);
+            zvcheck::failedChecks(c.report, {category, distance, expressive, centre}, limits_);
         fs::copy_file(c.file, out / (names[i] + zorvalinth::kPresetExtension),
                       fs::copy_options::overwrite_existing, ec);
         fs::remove(c.file);

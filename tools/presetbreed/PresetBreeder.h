@@ -75,7 +75,11 @@ private:
     [[nodiscard]] Candidate stage(BredFile bred, const Lineage& lineage,
                                   const std::string& scratchName) const;
     void probeAll(std::vector<Candidate>& batch, bool expressive) const;
+    void keep(const Candidate& measured); // its print and centre, for the others' checks
     [[nodiscard]] double nearest(const std::vector<float>& print, std::string* name) const;
+    // The median centre of a folder's presets on its register: those measured and `more`.
+    [[nodiscard]] double folderCentreHz(const std::string& folder,
+                                        const std::vector<Candidate>& more) const;
 
     const zvhost::PluginModule& module_;
     std::filesystem::path tree_;
@@ -84,6 +88,7 @@ private:
     zvcheck::Limits limits_;
     zvcheck::TailLimits tails_;
     std::map<std::string, std::vector<float>> prints_; // by path relative to the tree
+    std::map<std::string, double> centres_;            // on the folder's register, by path
     std::set<std::string> replaced_;
     std::vector<BredPreset> bred_;
 };

@@ -182,6 +182,33 @@ std::vector<Layer> harmonicLayers(const std::vector<Partial>& all, double leastS
     return layers;
 }
 
+Standout strongestPartial(const std::vector<Partial>& partials) {
+    Standout out;
+    double next = 0.0;
+    for (const Partial& p : partials)
+        if (!(p.power <= out.partial.power)) {
+            next = std::isnan(out.partial.hz) ? next : out.partial.power;
+            out.partial = p;
+        } else {
+            next = std::max(next, p.power);
+        }
+    if (!std::isnan(out.partial.hz))
+        out.aboveDb = next > 0.0 ? 10.0 * std::log10(out.partial.power / next) : INFINITY;
+    return out;
+}
+
+double rootLevelDb(const std::vector<Partial>& partials, double fundamentalHz) {
+    constexpr double kQuarterTone = 1.0293; // 2^(50/1200)
+    constexpr double kLowestSub = 4.5;      // under two octaves down, with room for detune
+    double strongest = 0.0, atRoot = 0.0;
+    for (const Partial& p : partials) {
+        strongest = std::max(strongest, p.power);
+        if (p.hz <= fundamentalHz * kQuarterTone && p.hz >= fundamentalHz / kLowestSub)
+            atRoot = std::max(atRoot, p.power);
+    }
+    return atRoot > 0.0 ? 10.0 * std::log10(atRoot / strongest) : -INFINITY;
+}
+
 double centsFromTempered(double hz) {
     const double cents = 1200.0 * std::log2(hz / 440.0);
     return cents - 100.0 * std::round(cents / 100.0);

@@ -61,6 +61,19 @@ struct Layer {
                                                 double leastShare = 0.1, int most = 3,
                                                 double highestHz = 12000.0);
 
+// The strongest of a set of partials and how far it stands above the next strongest, in dB
+// (infinite when it is alone); a NaN frequency when there are none.
+struct Standout {
+    Partial partial{NAN, 0.0};
+    double aboveDb = NAN;
+};
+[[nodiscard]] Standout strongestPartial(const std::vector<Partial>& partials);
+
+// The strongest partial at or under `fundamentalHz` (a quarter tone sharp still counts; a sub an
+// octave or two down does too) against the strongest of all, in dB: how much of a bass note's
+// root is heard. -infinity when there is none.
+[[nodiscard]] double rootLevelDb(const std::vector<Partial>& partials, double fundamentalHz);
+
 // How far `hz` lies from the nearest A (440 Hz times a power of two), in cents, -600 .. 600.
 [[nodiscard]] double centsFromA(double hz);
 // How far `hz` lies from the nearest note of the equal-tempered scale on A 440, in cents,

@@ -12,6 +12,8 @@
 #include "tools/presetcheck/TruePeak.h"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <span>
 #include <utility>
 
@@ -41,15 +43,19 @@ constexpr double kLineStandsDb = 10.0;
 // Stretches whose strongest partial is quieter than this (in power) are left out: the tail of a
 // note dying away, where the filters' anti-denormal offsets stand out.
 constexpr double kAudiblePower = 1e-6; // -60 dBFS
-// The rates a phrase with a high line is rendered at besides the probe's, to tell lines that
-// follow the sample rate: this one and twice the probe's.
-constexpr double kOtherRate = 44100.0;
 // The stretches of a phrase whose spectra are searched for such lines, in seconds.
 constexpr double kLineWindow = 0.5;
 // The stretch of a held note whose spectrum is taken: its onset left out.
 constexpr double kHeldSpectrumFrom = 0.3;
 // Note starts and ends click by nature: ticks this close to one are not counted.
 constexpr double kBeforeEvent = 0.002, kAfterEvent = 0.06;
+// The velocity of the held notes and the test phrase's A4, and of the fast notes.
+constexpr double kHeldVelocity = 0.75;
+constexpr double kFastVelocity = 110.0 / 127.0;
+// The repeated note: C5, whose cycles do not fit the repeat a whole number of times. An A, whose
+// do (55 of A4's in an eighth of a second), puts every new note in phase with those still
+// ringing, a build-up of up to 9 dB that no preset could leave room for at its loudness.
+constexpr int16_t kRepeatedKey = 72;
 
 // Instance settings (not part of a preset) by id and display text.
 using Settings = std::vector<std::pair<clap_id, std::string>>;
@@ -91,6 +97,11 @@ bool renderPreset(const zvhost::PluginModule& module, const std::string& presetP
     plugin->destroy(plugin);
     if (ok && result.processErrors > 0) error = "process() reported an error";
     return ok && result.processErrors == 0;
+}
+
+// The rate the hard and fast phrases are heard at besides the probe's.
+double otherRate(double rate) {
+    return rate == kOtherRate ? 48000.0 : kOtherRate;
 }
 
 size_t frameAt(double seconds, double rate) {
@@ -206,16 +217,17 @@ void measurePhrase(const std::vector<float>& audio, double rate,
 
     const auto held = steadyPartials(audio, rate, kSteadyHeld);
     report.layers = harmonicLayers(held);
+    report.strongest = strongestPartial(held);
     report.fixedLineHz = sharedLine(strongHighLines(steadyPartials(audio, rate, kSteadyLow)),
                                     strongHighLines(held), lineTolerance(rate));
 }
 
 // One key held alone from 0 until the end of the render, at `rate`.
 bool renderHeld(const zvhost::PluginModule& module, const std::string& path,
-                const Settings& settings, const ProbeOptions& options, const HeldKey& held,
-                double rate, std::vector<float>& audio, std::string& error) {
+                const Settings& settings, const ProbeOptions& options, int16_t key, double rate,
+                std::vector<float>& audio, std::string& error) {
     std::vector<ScoreEvent> score;
-    addNote(score, 0, held.key, 0.0, kHoldSeconds + 1.0, 0.75);
+    addNote(score, 0, key, 0.0, kHoldSeconds + 1.0, kHeldVelocity);
     ProbeOptions at = options;
     at.sampleRate = rate;
     zvhost::RenderResult result;
@@ -260,7 +272,7 @@ void findRateLine(const zvhost::PluginModule& module, const std::string& path,
                   const Settings& settings, const ProbeOptions& options,
                   const std::vector<ScoreEvent>& score, double seconds,
                   const std::vector<float>& audio, std::span<const LinePart> parts,
-                  ProbeReport& report) {
+                  const std::vector<float>* atOtherRate, ProbeReport& report) {
     const double rate = options.sampleRate;
     const auto partAt = [&](size_t window) -> const LinePart* {
         const double at = double(window) * kLineWindow;
@@ -273,12 +285,15 @@ void findRateLine(const zvhost::PluginModule& module, const std::string& path,
         const LinePart* part = partAt(l.window);
         return part != nullptr && harmonicOfPart(l.line.hz, *part, 2.0 * rate / kBurstFftSize);
     });
-    for (const double other : {rate == kOtherRate ? 48000.0 : kOtherRate, 2.0 * rate}) {
+    for (const double other : {otherRate(rate), 2.0 * rate}) {
         if (lines.empty()) return;
         ProbeOptions at = options;
         at.sampleRate = other;
         zvhost::RenderResult result;
-        if (!renderPreset(module, path, settings, score, seconds, at, result, report.error)) return;
+        if (other == otherRate(rate) && atOtherRate)
+            result.interleaved = *atOtherRate;
+        else if (!renderPreset(module, path, settings, score, seconds, at, result, report.error))
+            return;
         const auto there = highLines(result.interleaved, other, rate, seconds, kRateLineSearchDb);
         const double tolerance = 2.0 * std::max(rate, other) / static_cast<double>(kBurstFftSize);
         std::erase_if(lines, [&](const TimedLine& l) {
@@ -295,19 +310,61 @@ void findRateLine(const zvhost::PluginModule& module, const std::string& path,
     if (const LinePart* part = partAt(found.window)) report.rateLinePart = part->name;
 }
 
-// Each key held alone: how it behaves while held, and the A4's brightness.
+// The keys held alone: C2 and A4, the folder's register and, for a bass, E1.
+std::vector<int16_t> heldKeys(const std::string& category, bool bass) {
+    std::vector<int16_t> keys{kHeldLowKey, kHeldHighKey};
+    for (int16_t key : {registerKey(category), bass ? kLowestBassKey : kHeldLowKey})
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+    return keys;
+}
+
+// Each key held alone: how it behaves while held, its brightness and, for a bass in the bass
+// register, what lies at its root.
 void measureHolds(const zvhost::PluginModule& module, const std::string& path,
                   const Settings& settings, const ProbeOptions& options, ProbeReport& report) {
     const double rate = options.sampleRate;
-    for (size_t k = 0; k < kHeldKeys.size(); ++k) {
+    const size_t from = frameAt(kHeldSpectrumFrom, rate), to = frameAt(kHoldSeconds, rate);
+    const bool bass = isBass(options.category, report.name, report.tags);
+    for (const int16_t key : heldKeys(options.category, bass)) {
         std::vector<float> audio;
-        if (!renderHeld(module, path, settings, options, kHeldKeys[k], rate, audio, report.error))
-            return;
-        report.holds[k] = heldShape(audio, rate);
-        if (kHeldKeys[k].key == 69)
-            report.centreHz = spectralCentreHz(audio, rate, frameAt(kHeldSpectrumFrom, rate),
-                                               frameAt(kHoldSeconds, rate));
+        if (!renderHeld(module, path, settings, options, key, rate, audio, report.error)) return;
+        HeldNote& held = report.holds.emplace_back();
+        held.key = key;
+        held.shape = heldShape(audio, rate, keyHz(key));
+        held.centreHz = spectralCentreHz(audio, rate, from, to);
+        if (bass && key >= kLowestBassKey && key <= kHighestBassKey)
+            held.rootDb = rootLevelDb(spectralPeaks(audio, rate, from, to), keyHz(key));
     }
+}
+
+// A phrase whose true peak at the probe's rate stays under this is not rendered at the other
+// rate for its peak: across the factory library the rate moves a phrase's true peak by 2.4 dB at
+// most, and the lowest limit is -0.5 dBTP.
+constexpr double kHearAgainAboveDb = -3.5;
+
+// The true peak of `score` from `fromSeconds` on at the probe's rate and, where it comes near a
+// limit, at the other rate: the higher of the two. The renders stay in `atRate` and `atOther`
+// (the latter left empty when not rendered).
+bool phrasePeak(const zvhost::PluginModule& module, const std::string& path,
+                const Settings& settings, const ProbeOptions& options,
+                const std::vector<ScoreEvent>& score, double seconds, double fromSeconds,
+                std::vector<float>& atRate, std::vector<float>& atOther, double& peakDb,
+                std::string& error) {
+    const auto peakFrom = [&](const std::vector<float>& audio, double rate) {
+        const auto first = std::min(audio.size(), 2 * frameAt(fromSeconds, rate));
+        return truePeakDb(std::vector<float>(audio.begin() + long(first), audio.end()));
+    };
+    ProbeOptions other = options;
+    other.sampleRate = otherRate(options.sampleRate);
+    zvhost::RenderResult result;
+    if (!renderPreset(module, path, settings, score, seconds, options, result, error)) return false;
+    atRate = std::move(result.interleaved);
+    peakDb = peakFrom(atRate, options.sampleRate);
+    if (peakDb <= kHearAgainAboveDb) return true;
+    if (!renderPreset(module, path, settings, score, seconds, other, result, error)) return false;
+    atOther = std::move(result.interleaved);
+    peakDb = std::max(peakDb, peakFrom(atOther, other.sampleRate));
+    return true;
 }
 
 // The hard phrase's true peak, and a line in it that follows the rate.
@@ -315,12 +372,24 @@ void measureHardPhrase(const zvhost::PluginModule& module, const std::string& pa
                        const Settings& settings, const ProbeOptions& options, ProbeReport& report) {
     const std::vector<ScoreEvent> score = hardPhrase();
     const double seconds = kHardParts.back().to;
-    zvhost::RenderResult result;
-    if (!renderPreset(module, path, settings, score, seconds, options, result, report.error))
+    std::vector<float> audio, atOther;
+    if (!phrasePeak(module, path, settings, options, score, seconds, 0.0, audio, atOther,
+                    report.hardTruePeakDb, report.error))
         return;
-    report.hardTruePeakDb = truePeakDb(result.interleaved);
-    findRateLine(module, path, settings, options, score, seconds, result.interleaved, hardParts(),
-                 report);
+    findRateLine(module, path, settings, options, score, seconds, audio, hardParts(),
+                 atOther.empty() ? nullptr : &atOther, report);
+}
+
+// The fast phrase: how loud the short note gets, and the fast notes' true peak.
+void measureFastPhrase(const zvhost::PluginModule& module, const std::string& path,
+                       const Settings& settings, const ProbeOptions& options, ProbeReport& report) {
+    const double rate = options.sampleRate;
+    std::vector<float> audio, atOther;
+    if (!phrasePeak(module, path, settings, options, fastPhrase(), kFastNotes.to, kFastNotes.from,
+                    audio, atOther, report.fastTruePeakDb, report.error))
+        return;
+    report.shortNoteDb =
+        peakWindowDb(audio, rate, frameAt(kShortNote.from, rate), frameAt(kShortNote.to, rate));
 }
 
 // Eight voices held: the thread's CPU time in process() over the audio's duration, the best of
@@ -396,7 +465,7 @@ std::vector<ScoreEvent> testPhrase() {
         addNote(score, id++, key, 0.0, 1.8, 0.75);
     addNote(score, id++, 36, kRegisters[1].from, kRegisters[1].from + 1.3, 0.8);
     addNote(score, id++, 84, kRegisters[2].from, kRegisters[2].from + 1.3, 0.7);
-    addNote(score, id++, 69, kHeldNote.from, kLastNoteOff, 0.75);
+    addNote(score, id++, kHeldHighKey, kHeldNote.from, kLastNoteOff, kHeldVelocity);
     sortByTime(score);
     return score;
 }
@@ -412,6 +481,69 @@ std::vector<ScoreEvent> hardPhrase() {
     return score;
 }
 
+std::vector<ScoreEvent> fastPhrase() {
+    std::vector<ScoreEvent> score;
+    int32_t id = 0;
+    addNote(score, id++, kHeldHighKey, kShortNote.from, kShortNote.from + kShortNoteSeconds,
+            kHeldVelocity);
+    std::vector<int16_t> arpeggio;
+    for (int16_t octave = 60; octave < 96; octave += 12)
+        for (int16_t step : {0, 4, 7})
+            arpeggio.push_back(static_cast<int16_t>(octave + step));
+    arpeggio.push_back(96);
+    for (size_t i = arpeggio.size() - 1; i-- > 0;)
+        arpeggio.push_back(arpeggio[i]);
+    double at = kFastNotes.from;
+    for (int16_t key : arpeggio) {
+        addNote(score, id++, key, at, at + 0.025, kFastVelocity);
+        at += 1.0 / 16.0;
+    }
+    at += 0.1;
+    for (int i = 0; i < 8; ++i, at += 1.0 / 8.0)
+        addNote(score, id++, kRepeatedKey, at, at + 1.0 / 16.0, kFastVelocity);
+    sortByTime(score);
+    return score;
+}
+
+int16_t registerKey(const std::string& category) {
+    static const std::map<std::string, int16_t> keys{{"Ambient", 48},
+                                                     {"Basics", 60},
+                                                     {"Bass", kLowestBassKey},
+                                                     {"Dubstep", kLowestBassKey},
+                                                     {"FX", 60},
+                                                     {"Keys", 62},
+                                                     {"MPE", 62},
+                                                     {"Pads", 60},
+                                                     {"Vintage FM", 62}};
+    const auto it = keys.find(category);
+    return it != keys.end() ? it->second : int16_t{62};
+}
+
+bool isBass(const std::string& category, const std::string& name,
+            const std::vector<std::string>& tags) {
+    const auto said = [](const std::string& text) {
+        std::string lower;
+        for (char c : text)
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return " " + lower + " ";
+    };
+    return category == "Bass" || said(name).find(" bass ") != std::string::npos ||
+           std::any_of(tags.begin(), tags.end(),
+                       [&](const std::string& t) { return said(t) == " bass "; });
+}
+
+std::string keyName(int16_t key) {
+    static constexpr const char* kNames[] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                             "F#", "G",  "G#", "A",  "A#", "B"};
+    return kNames[key % 12] + std::to_string(key / 12 - 1);
+}
+
+const HeldNote* ProbeReport::held(int16_t key) const {
+    for (const HeldNote& h : holds)
+        if (h.key == key) return &h;
+    return nullptr;
+}
+
 ProbeReport probePreset(const zvhost::PluginModule& module, const std::string& presetPath,
                         const ProbeOptions& options) {
     ProbeReport report;
@@ -425,12 +557,16 @@ ProbeReport probePreset(const zvhost::PluginModule& module, const std::string& p
                       report.error))
         return report;
     report.loaded = true;
-    report.tags = ovclap::getPresetMeta(presetPath).tags;
+    ovclap::PresetMeta meta = ovclap::getPresetMeta(presetPath);
+    report.name = std::move(meta.name);
+    report.notes = std::move(meta.notes);
+    report.tags = std::move(meta.tags);
     measurePhrase(result.interleaved, options.sampleRate, score, report);
     findRateLine(module, presetPath, settings, options, score, kLastNoteOff, result.interleaved,
-                 phraseParts(), report);
+                 phraseParts(), nullptr, report);
     measureHolds(module, presetPath, settings, options, report);
     measureHardPhrase(module, presetPath, settings, options, report);
+    measureFastPhrase(module, presetPath, settings, options, report);
     if (options.measureCpu)
         report.cpuPercent = cpuPercent(module, presetPath, settings, options, report.error);
     if (options.probeExpression) {

@@ -35,18 +35,40 @@ inline constexpr double kSilenceSeconds = 1.0;
 [[nodiscard]] std::vector<zvhost::ScoreEvent> testPhrase();
 
 // Notes held alone, each in a render of its own, to hear how the sound behaves while held: C2
-// and A4.
-struct HeldKey {
-    const char* name;
-    int16_t key;
+// and A4 always, then the register the preset's folder plays in and, for a bass, E1.
+inline constexpr int16_t kHeldLowKey = 36;     // C2
+inline constexpr int16_t kHeldHighKey = 69;    // A4
+inline constexpr int16_t kLowestBassKey = 28;  // E1
+inline constexpr int16_t kHighestBassKey = 40; // E2
+// A held note's name: "C2", "A4", "F#3".
+[[nodiscard]] std::string keyName(int16_t key);
+
+struct HeldNote {
+    int16_t key = 0;
+    HeldShape shape;
+    double centreHz = NAN; // the spectral centre, the onset left out
+    // For a bass held from E1 to E2: the strongest partial at or under the fundamental (a sub
+    // an octave or two down counts) in dB under the strongest partial; NaN when not measured.
+    double rootDb = NAN;
 };
-inline constexpr std::array<HeldKey, 2> kHeldKeys{{{"C2", 36}, {"A4", 69}}};
 
 // Played harder than the test phrase: the chord at velocity 127, then the keyboard's ends, C0
-// and C8, each alone at velocity 127 and left to ring until the next part begins.
+// and C8, each alone at velocity 127 and left to ring until the next part begins. Rendered at the
+// probe's rate and, where its true peak comes near a limit, at kOtherRate too (48 kHz when the
+// probe's is that).
 inline constexpr std::array<Register, 3> kHardParts{
     {{"velocity-127 chord", 0.0, 2.0}, {"C0", 2.0, 3.5}, {"C8", 3.5, 5.0}}};
 [[nodiscard]] std::vector<zvhost::ScoreEvent> hardPhrase();
+inline constexpr double kOtherRate = 44100.0;
+
+// Played fast, at the probe's rate and, near a limit, at the other one too: first a 100 ms A4 at
+// the held notes' velocity, to hear whether the sound speaks on a short note; then a staccato
+// arpeggio of C major from C4 to C7 and back, 16 notes a second of 25 ms each, and C5 repeated
+// 8 times a second, both at velocity 110, whose true peaks must leave the output limiter room.
+inline constexpr Register kShortNote{"100 ms A4", 0.0, 0.5};
+inline constexpr double kShortNoteSeconds = 0.1;
+inline constexpr Register kFastNotes{"staccato arpeggio and repeated note", 0.5, 2.9};
+[[nodiscard]] std::vector<zvhost::ScoreEvent> fastPhrase();
 
 struct ProbeOptions {
     double sampleRate = 48000.0;
@@ -55,7 +77,15 @@ struct ProbeOptions {
     bool probeExpression = false; // play it from an MPE controller: pressure and per-note bend
     std::string oversampling;     // the instance setting as shown ("1x" .. "8x"); empty keeps it
     double tailLimit = 5.0;       // seconds after the last note the sound may take to die away
+    std::string category;         // the preset's folder (see categoryOf), which sets its register
 };
+
+// The note a folder's presets are played around, held alone besides C2 and A4: a bass's E1, a
+// pad's C4, a key's D4.
+[[nodiscard]] int16_t registerKey(const std::string& category);
+// A bass: in the bass folder, tagged Bass or named one.
+[[nodiscard]] bool isBass(const std::string& category, const std::string& name,
+                          const std::vector<std::string>& tags);
 
 // What one preset does with the test phrase, rendered through the plug-in.
 struct ProbeReport {
@@ -76,13 +106,19 @@ struct ProbeReport {
     const char* rateLinePart = "";      // the part of a phrase it was heard in
     TickTrain ticks;                    // the most regular train of broadband ticks
     std::vector<Layer> layers;          // the harmonic layers of the held A4, strongest first
-    std::array<HeldShape, kHeldKeys.size()> holds{}; // each held key alone
-    double centreHz = NAN;                           // the spectral centre of the held A4 alone
-    double hardTruePeakDb = -INFINITY;               // dBTP over the hard phrase
-    std::vector<std::string> tags;                   // the preset's own, as its file gives them
+    Standout strongest;                 // the held A4's strongest partial
+    std::vector<HeldNote> holds;        // each held key alone, C2 and A4 first
+    double hardTruePeakDb = -INFINITY;  // dBTP over the hard phrase at either rate
+    double fastTruePeakDb = -INFINITY;  // dBTP over the fast notes at either rate
+    double shortNoteDb = -INFINITY;     // the loudest window of the 100 ms A4
+    std::string name, notes;            // the preset's own, as its file gives them
+    std::vector<std::string> tags;
     double cpuPercent = NAN;       // of one core for eight held voices, when measured
     double pressureDistance = NAN; // print difference in dB that full pressure makes
     double bendDistance = NAN;     // the same for a per-note bend
+
+    // The held note of `key`; null when it was not held.
+    [[nodiscard]] const HeldNote* held(int16_t key) const;
 };
 
 // Loads `presetPath` into fresh instances of the module's plug-in through its preset loading and

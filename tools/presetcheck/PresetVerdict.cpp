@@ -1,5 +1,6 @@
 #include "tools/presetcheck/PresetVerdict.h"
 
+#include "tools/presetcheck/NoteClaims.h"
 #include "tools/presetcheck/Partials.h"
 
 #include <algorithm>
@@ -66,6 +67,22 @@ void judgePitch(const ProbeReport& r, const Limits& limits, std::vector<Failure>
                                   main.hz, centsFromA(main.hz), cents, beside.c_str()));
         return;
     }
+    // A partial standing far above the rest is heard as the pitch, whatever the layers weigh:
+    // it lies on the scale, a just interval from A or on one of A's harmonics.
+    const Standout& top = r.strongest;
+    const double harmonicNumber = std::max(1.0, std::round(top.partial.hz / kA4));
+    const double topCents =
+        std::fabs(centsOutOfTune(top.partial.hz, kA4)) <=
+                std::fabs(1200.0 * std::log2(top.partial.hz / (harmonicNumber * kA4)))
+            ? centsOutOfTune(top.partial.hz, kA4)
+            : 1200.0 * std::log2(top.partial.hz / (harmonicNumber * kA4));
+    if (top.aboveDb >= limits.standsAloneDb && std::fabs(topCents) > limits.pitchCents) {
+        addFailure(failed, "pitch",
+                   format("A4's strongest partial, %.1f Hz and %.0f dB above the rest, is %+.0f "
+                          "cents off",
+                          top.partial.hz, top.aboveDb, topCents));
+        return;
+    }
     const double harmonic = main.strongestHz / main.strongestHarmonic;
     if (whole && main.strongestPeaks == 1 &&
         std::fabs(centsOutOfTune(harmonic, kA4)) > limits.pitchCents) {
@@ -100,43 +117,172 @@ bool hasTag(const ProbeReport& r, const char* tag) {
                        [&](const std::string& t) { return lower(t) == lower(tag); });
 }
 
-// The behaviour and colour tags against what the held notes do.
-void judgeTags(const ProbeReport& r, const Limits& limits, std::vector<Failure>& failed) {
-    const HeldShape& low = r.holds[0];
-    const HeldShape& high = r.holds[1];
-    const auto both = [&](auto test) { return test(low) && test(high); };
-    if (hasTag(r, "Decaying") &&
-        both([&](const HeldShape& h) { return h.levelDb[2] > limits.decayingHoldsDb; }))
-        addFailure(failed, "tags",
-                   format("tagged Decaying, but held for 3 s C2 and A4 stay within %.0f and "
-                          "%.0f dB of their peaks",
-                          std::max(0.0, -low.levelDb[2]), std::max(0.0, -high.levelDb[2])));
-    for (size_t k = 0; k < r.holds.size(); ++k)
-        if (hasTag(r, "Sustaining") && r.holds[k].levelDb[1] <= -limits.fallDb) {
-            addFailure(failed, "tags",
-                       format("tagged Sustaining, but the held %s falls %.0f dB within 2 s",
-                              kHeldKeys[k].name, -r.holds[k].levelDb[1]));
-            break;
+// The held notes that fail `fails`, named with what each measured: "C2 (19 dB), D4 (21 dB)".
+std::string failingKeys(const ProbeReport& r, auto fails, auto measure, const char* unit) {
+    std::string keys;
+    for (const HeldNote& h : r.holds)
+        if (fails(h)) {
+            keys += keys.empty() ? "" : ", ";
+            keys += keyName(h.key) + format(" (%.0f %s)", measure(h), unit);
         }
-    if (hasTag(r, "Swelling") &&
-        both([&](const HeldShape& h) { return h.attackSeconds < limits.swellingAttack; }))
+    return keys;
+}
+
+// The behaviour tags against each held note (C2, A4 and the folder's register), with a margin:
+// a level within tagMarginDb of a tag's limit does not hold it.
+void judgeBehaviour(const ProbeReport& r, const Limits& limits, std::vector<Failure>& failed) {
+    const double margin = limits.tagMarginDb;
+    const auto heldAt3s = [](const HeldNote& h) { return std::max(0.0, -h.shape.levelDb[2]); };
+    const auto fallBy2s = [](const HeldNote& h) { return -h.shape.levelDb[1]; };
+    const auto attackMs = [](const HeldNote& h) { return 1000.0 * h.shape.attackSeconds; };
+    if (hasTag(r, "Decaying")) {
+        const std::string keys = failingKeys(
+            r,
+            [&](const HeldNote& h) {
+                return !(h.shape.levelDb[2] <= limits.decayingHoldsDb - margin);
+            },
+            heldAt3s, "dB");
+        if (!keys.empty())
+            addFailure(failed, "tags",
+                       format("tagged Decaying, but held for 3 s these stay within %.0f dB of "
+                              "their peaks: %s",
+                              margin - limits.decayingHoldsDb, keys.c_str()));
+    }
+    if (hasTag(r, "Sustaining")) {
+        const std::string keys = failingKeys(
+            r, [&](const HeldNote& h) { return h.shape.levelDb[1] <= margin - limits.fallDb; },
+            fallBy2s, "dB");
+        if (!keys.empty())
+            addFailure(failed, "tags",
+                       format("tagged Sustaining, but these fall %.0f dB or more within 2 s: %s",
+                              limits.fallDb - margin, keys.c_str()));
+    }
+    if (hasTag(r, "Swelling")) {
+        const std::string keys = failingKeys(
+            r, [&](const HeldNote& h) { return !(h.shape.attackSeconds >= limits.swellingAttack); },
+            attackMs, "ms");
+        if (!keys.empty())
+            addFailure(failed, "tags",
+                       format("tagged Swelling, but these are at their peaks within %.0f ms: %s",
+                              1000.0 * limits.swellingAttack, keys.c_str()));
+    }
+}
+
+// Bright and Dark: the held A4 against fixed limits, then the folder's register against the
+// folder's median.
+void judgeColour(const ProbeReport& r, const Surroundings& around, const Limits& limits,
+                 std::vector<Failure>& failed) {
+    const HeldNote* a4 = r.held(kHeldHighKey);
+    const HeldNote* own = r.held(registerKey(around.category));
+    const double centre = a4 ? a4->centreHz : NAN;
+    const double median = around.folderCentreHz;
+    const double over = 1.0 + limits.colourMargin;
+    const auto againstFolder = [&](const char* tag, const char* side) {
         addFailure(failed, "tags",
-                   format("tagged Swelling, but C2 and A4 are at their peaks after %.0f and "
-                          "%.0f ms",
-                          1000.0 * low.attackSeconds, 1000.0 * high.attackSeconds));
-    if (hasTag(r, "Bright") && r.centreHz < limits.brightAtLeastHz)
-        addFailure(
-            failed, "tags",
-            format("tagged Bright, but the held A4's spectral centre is %.0f Hz", r.centreHz));
-    if (hasTag(r, "Dark") && r.centreHz > limits.darkAtMostHz)
-        addFailure(failed, "tags",
-                   format("tagged Dark, but the held A4's spectral centre is %.0f Hz", r.centreHz));
+                   format("tagged %s, but the held %s's spectral centre is %.0f Hz, not %.0f %% "
+                          "%s its folder's median of %.0f",
+                          tag, keyName(own->key).c_str(), own->centreHz,
+                          100.0 * limits.colourMargin, side, median));
+    };
+    if (hasTag(r, "Bright")) {
+        if (!(centre >= limits.brightAtLeastHz))
+            addFailure(
+                failed, "tags",
+                format("tagged Bright, but the held A4's spectral centre is %.0f Hz", centre));
+        else if (own && !std::isnan(median) && !(own->centreHz >= median * over))
+            againstFolder("Bright", "over");
+    }
+    if (hasTag(r, "Dark")) {
+        if (!(centre <= limits.darkAtMostHz))
+            addFailure(failed, "tags",
+                       format("tagged Dark, but the held A4's spectral centre is %.0f Hz", centre));
+        else if (own && !std::isnan(median) && !(own->centreHz <= median / over))
+            againstFolder("Dark", "under");
+    }
+}
+
+// A name that promises a short note (a stab, a pluck, a hit, a strike) speaks on one.
+bool promisesShortNotes(const std::string& name) {
+    std::string word;
+    for (const char c : name + " ") {
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            continue;
+        }
+        for (const char* promise : {"stab", "pluck", "hit", "strike"})
+            if (word == promise || word == std::string(promise) + "s") return true;
+        word.clear();
+    }
+    return false;
+}
+
+void judgeShortNote(const ProbeReport& r, const Limits& limits, std::vector<Failure>& failed) {
+    const HeldNote* a4 = r.held(kHeldHighKey);
+    if (!a4 || !promisesShortNotes(r.name)) return;
+    const double under = a4->shape.peakDb - r.shortNoteDb;
+    if (!(under <= limits.shortNoteDb))
+        addFailure(failed, "short-note",
+                   format("named for short notes, but a 100 ms A4 peaks %.0f dB under the held "
+                          "one",
+                          under));
+}
+
+// A bass has its root: a partial at or under the fundamental near the strongest, from E1 to E2.
+void judgeBassRoot(const ProbeReport& r, const Limits& limits, std::vector<Failure>& failed) {
+    for (const HeldNote& h : r.holds) {
+        if (std::isnan(h.rootDb) || h.rootDb >= -limits.bassRootDb) continue;
+        const std::string key = keyName(h.key);
+        addFailure(failed, "bass-root",
+                   std::isinf(h.rootDb)
+                       ? format("a bass, but the held %s has nothing at or under its fundamental",
+                                key.c_str())
+                       : format("a bass, but the held %s's strongest partial at or under its "
+                                "fundamental is %.0f dB under the strongest",
+                                key.c_str(), -h.rootDb));
+        return;
+    }
+}
+
+// The figures the note states against what the held A4 and the folder's register do: each
+// within a third of what is measured there.
+void judgeClaims(const ProbeReport& r, const Surroundings& around, const Limits& limits,
+                 std::vector<Failure>& failed) {
+    for (const NoteClaim& claim : noteClaims(r.notes))
+        for (const int16_t key : {kHeldHighKey, registerKey(around.category)}) {
+            const HeldNote* held = r.held(key);
+            if (!held) continue;
+            const HeldShape& s = held->shape;
+            const double measured = claim.kind == NoteClaim::Swell ? s.attackSeconds
+                                    : claim.kind == NoteClaim::Fall
+                                        ? secondsToStayUnder(s, claim.fallDb)
+                                        : s.rateHz;
+            if (!(std::fabs(claim.value - measured) <= limits.claimTolerance * measured)) {
+                addFailure(failed, "notes",
+                           format("the notes say \"%s\", but the held %s measures %.2f",
+                                  claim.text.c_str(), keyName(key).c_str(), measured));
+                break;
+            }
+        }
 }
 
 } // namespace
 
-std::vector<Failure> failedChecks(const ProbeReport& r, const std::string& category, double nearest,
-                                  bool expressive, const Limits& limits) {
+double registerCentreHz(const ProbeReport& report, const std::string& category) {
+    const HeldNote* h = report.held(registerKey(category));
+    return h ? h->centreHz : NAN;
+}
+
+double folderMedianHz(std::vector<double> centres) {
+    std::erase_if(centres, [](double v) { return std::isnan(v); });
+    if (centres.size() < kLeastForMedian) return NAN;
+    const auto middle = centres.begin() + long(centres.size() / 2);
+    std::nth_element(centres.begin(), middle, centres.end());
+    if (centres.size() % 2) return *middle;
+    return 0.5 * (*middle + *std::max_element(centres.begin(), middle));
+}
+
+std::vector<Failure> failedChecks(const ProbeReport& r, const Surroundings& around,
+                                  const Limits& limits) {
     std::vector<Failure> failed;
     const auto fail = [&failed](const char* check, const char* text, auto... values) {
         addFailure(failed, check, format(text, values...));
@@ -151,7 +297,7 @@ std::vector<Failure> failedChecks(const ProbeReport& r, const std::string& categ
         return failed;
     }
 
-    const double target = targetLufs(category);
+    const double target = targetLufs(around.category);
     if (!(std::fabs(r.loudness - target) <= limits.loudnessTolerance))
         fail("loudness", "loudness %.1f LUFS, %.1f LU from the folder's %.0f", r.loudness,
              r.loudness - target, target);
@@ -161,8 +307,14 @@ std::vector<Failure> failedChecks(const ProbeReport& r, const std::string& categ
         fail("true-peak", "true peak %+.1f dBTP above %.0f", r.truePeakDb, limits.truePeakDb);
     if (r.hardTruePeakDb > limits.hardTruePeakDb)
         fail("hard-true-peak",
-             "true peak %+.2f dBTP above %.0f played harder (velocity 127, C0, C8)",
+             "true peak %+.2f dBTP above %.0f played harder (velocity 127, C0, C8) at 44.1 or "
+             "48 kHz",
              r.hardTruePeakDb, limits.hardTruePeakDb);
+    if (r.fastTruePeakDb > limits.fastTruePeakDb)
+        fail("fast-true-peak",
+             "true peak %+.2f dBTP above %.1f on fast staccato notes or a repeated note "
+             "(velocity 110) at 44.1 or 48 kHz",
+             r.fastTruePeakDb, limits.fastTruePeakDb);
 
     bool silent = false;
     for (size_t i = 0; i < kRegisters.size(); ++i)
@@ -192,11 +344,15 @@ std::vector<Failure> failedChecks(const ProbeReport& r, const std::string& categ
         fail("ticks", "%d ticks every %.3f s from %.2f s", r.ticks.count, r.ticks.period,
              r.ticks.first);
     judgePitch(r, limits, failed);
-    judgeTags(r, limits, failed);
+    judgeBehaviour(r, limits, failed);
+    judgeColour(r, around, limits, failed);
+    judgeShortNote(r, limits, failed);
+    judgeBassRoot(r, limits, failed);
+    judgeClaims(r, around, limits, failed);
 
-    if (nearest < limits.nearCopyDistance)
-        fail("near-copy", "near-copy (distance %.2f dB)", nearest);
-    if (expressive) {
+    if (around.nearest < limits.nearCopyDistance)
+        fail("near-copy", "near-copy (distance %.2f dB)", around.nearest);
+    if (around.expressive) {
         if (!(r.pressureDistance >= limits.audibleExpression))
             fail("pressure", "pressure barely heard (%.2f dB)", r.pressureDistance);
         if (!(r.bendDistance >= limits.audibleExpression))

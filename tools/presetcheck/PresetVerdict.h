@@ -13,6 +13,7 @@ struct Limits {
     double nearCeilingPercent = 1.0; // at most this share of samples on the limiter
     double truePeakDb = -1.0;        // dBTP headroom
     double hardTruePeakDb = 0.0;     // dBTP headroom on the hard phrase
+    double fastTruePeakDb = -0.5;    // dBTP headroom on the fast notes
     double silentRegisterDb = -60.0; // a register this quiet counts as silent
     double registerSpreadDb = 12.0;  // between the loudest and the quietest register
     double nearCopyDistance = 2.0;   // dB of print distance to the nearest other preset
@@ -27,18 +28,26 @@ struct Limits {
     // A weaker layer of at least this share within a semitone of the strongest beats against
     // it: it must lie on the scale too.
     double beatingLayerShare = 0.2;
-    // Tags against the held C2 and A4: "Decaying" needs a fall to this far under the peak within
-    // 3 s, or at least a level held no higher than decayingHoldsDb; "Sustaining" no such fall
-    // within 2 s; "Swelling" an attack longer than swellingAttack on one of them.
+    // A partial this far above every other is heard as the pitch whatever the layers say.
+    double standsAloneDb = 6.0;
+    // Tags against each held note (C2, A4, the folder's register): "Decaying" needs the level
+    // 3 s in at decayingHoldsDb or under; "Sustaining" no fall of fallDb within 2 s; "Swelling"
+    // an attack longer than swellingAttack. A level within tagMarginDb of its limit fails.
     double fallDb = kFallDb;
     double decayingHoldsDb = -10.0;
     double swellingAttack = 0.12; // seconds to within 3 dB of the peak
+    double tagMarginDb = 2.0;
     // The held A4's spectral centre: "Bright" below brightAtLeastHz, or "Dark" above
-    // darkAtMostHz, contradicts the tag.
+    // darkAtMostHz, contradicts the tag; so does the folder's register less than colourMargin
+    // (a share) over (under) the folder's median.
     double brightAtLeastHz = 700.0;
     double darkAtMostHz = 1000.0;
-    double tailSeconds = 5.0;         // to fall silent after the last note, unless stated longer
-    double longestTailSeconds = 30.0; // the longest limit a preset may be given
+    double colourMargin = 0.05;
+    double shortNoteDb = 12.0; // a name promising short notes: a 100 ms note under the held peak
+    double bassRootDb = 12.0;  // a bass's partial at its root under its strongest partial
+    double claimTolerance = 1.0 / 3.0; // a figure the notes state, against the measure
+    double tailSeconds = 5.0;          // to fall silent after the last note, unless stated longer
+    double longestTailSeconds = 30.0;  // the longest limit a preset may be given
 };
 
 // The integrated loudness every preset of a category aims at, in LUFS; kDefaultTargetLufs for
@@ -55,10 +64,23 @@ struct Failure {
     std::string detail;
 };
 
-// The checks a preset fails; empty when it passes. `nearest` is the print distance to the
-// nearest other preset (infinite when it is alone).
+// Where a preset stands among the others, for the checks that weigh it against them.
+struct Surroundings {
+    std::string category;
+    double nearest = INFINITY;   // the print distance to the nearest other preset
+    bool expressive = false;     // an MPE preset: pressure and bend must be heard
+    double folderCentreHz = NAN; // the median spectral centre of its folder on its register
+};
+
+// The spectral centre of a preset held on its folder's register; NaN when it was not held.
+[[nodiscard]] double registerCentreHz(const ProbeReport& report, const std::string& category);
+// The median of a folder's centres that are numbers; NaN when fewer than kLeastForMedian are,
+// too few to tell a bright sound of the folder from a dark one.
+inline constexpr size_t kLeastForMedian = 5;
+[[nodiscard]] double folderMedianHz(std::vector<double> centres);
+
+// The checks a preset fails; empty when it passes.
 [[nodiscard]] std::vector<Failure> failedChecks(const ProbeReport& report,
-                                                const std::string& category, double nearest,
-                                                bool expressive, const Limits& limits);
+                                                const Surroundings& around, const Limits& limits);
 
 } // namespace zvcheck

@@ -1,11 +1,11 @@
 // zv-presetcheck: loads every preset of a folder tree through a plug-in module's preset loading,
-// renders the test phrase (a chord, a low and a high note, a held A4 and the tail after them) and
-// prints a table of what each does: loudness against its folder's target, true peak, time on
-// the output limiter, the registers' levels, how long it rings, the offset left in silence,
-// the held note's pitch, the distance to its nearest neighbour, CPU cost of eight voices and,
-// for MPE presets, the response to pressure and per-note bend; under each preset the checks it
-// fails. Exits with 1 when a preset fails a check that the expected-failures list does not
-// name, or when a listed failure no longer happens.
+// renders the test phrase (a chord, a low and a high note, a held A4 and the tail after them),
+// the same played harder and fast, and notes held alone, and prints a table of what each does:
+// loudness against its folder's target, true peaks, time on the output limiter, the registers'
+// levels, how long it rings, the offset left in silence, the held note's pitch, the distance to its
+// nearest neighbour, CPU cost of eight voices and, for MPE presets, the response to pressure and
+// per-note bend; under each preset the checks it fails. Exits with 1 when a preset fails a check
+// that the expected-failures list does not name, or when a listed failure no longer happens.
 //
 //   zv-presetcheck PLUGIN.clap TREE [--no-cpu] [--oversampling 1x|2x|4x|8x] [--jobs N]
 //                  [--tails LIMITS.tsv] [--expected FAILURES.tsv] [--report FAILURES.tsv]
@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,30 +153,34 @@ std::string pitchColumn(const ProbeReport& r, const Limits& limits) {
 // The held C2's and A4's levels 3 s in against their peaks; "~" marks a level that pulses.
 std::string heldColumn(const ProbeReport& r) {
     std::string text;
-    for (const HeldShape& h : r.holds) {
+    for (const int16_t key : {kHeldLowKey, kHeldHighKey}) {
+        const HeldNote* h = r.held(key);
         if (!text.empty()) text += '/';
-        if (h.swingDb >= kPulsingSwingDb) text += '~';
-        text += number(h.levelDb[2], "%.0f");
+        if (h && h->shape.swingDb >= kPulsingSwingDb) text += '~';
+        text += number(h ? h->shape.levelDb[2] : NAN, "%.0f");
     }
     return text;
 }
 
 void printRow(const Entry& e, const ExpectedFailures& expected, const Limits& limits) {
     const ProbeReport& r = e.report;
+    const HeldNote* a4 = r.held(kHeldHighKey);
     bool allExpected = true;
     for (const Failure& f : e.failures)
         allExpected = allExpected && expected.count({e.name, f.check}) > 0;
-    std::printf("%-44s %-4s %6s %5.0f %6s %5s %5s %6s %6s %6s %6s %5s %9s %5s %6s %5s %6s  %-28s "
-                "%6s %5s %5s  %s\n",
+    std::printf("%-44s %-4s %6s %5.0f %6s %5s %5s %5s %6s %6s %6s %6s %5s %9s %5s %6s %5s %6s  "
+                "%-28s %6s %5s %5s  %s\n",
                 shortName(e.name, 44).c_str(), r.loaded ? "ok" : "FAIL",
                 number(r.loudness, "%.1f").c_str(), targetLufs(e.category),
                 number(std::isinf(r.truePeakDb) ? NAN : r.truePeakDb, "%+.1f").c_str(),
                 number(std::isinf(r.hardTruePeakDb) ? NAN : r.hardTruePeakDb, "%+.1f").c_str(),
+                number(std::isinf(r.fastTruePeakDb) ? NAN : r.fastTruePeakDb, "%+.1f").c_str(),
                 number(r.nearCeilingPercent, "%.2f").c_str(),
                 number(r.registerDb[0], "%.1f").c_str(), number(r.registerDb[1], "%.1f").c_str(),
-                number(r.registerDb[2], "%.1f").c_str(), number(r.centreHz, "%.0f").c_str(),
-                number(1000.0 * r.holds[1].attackSeconds, "%.0f").c_str(), heldColumn(r).c_str(),
-                number(r.tailSeconds, "%.1f").c_str(),
+                number(r.registerDb[2], "%.1f").c_str(),
+                number(a4 ? a4->centreHz : NAN, "%.0f").c_str(),
+                number(a4 ? 1000.0 * a4->shape.attackSeconds : NAN, "%.0f").c_str(),
+                heldColumn(r).c_str(), number(r.tailSeconds, "%.1f").c_str(),
                 number(std::isinf(r.offsetDb) ? NAN : r.offsetDb, "%.0f").c_str(),
                 pitchColumn(r, limits).c_str(),
                 number(std::isinf(e.nearest) ? NAN : e.nearest, "%.2f").c_str(),
@@ -214,11 +219,11 @@ Outcome judge(const std::vector<Entry>& entries, const ExpectedFailures& expecte
 
 void printTable(const std::vector<Entry>& entries, const ExpectedFailures& expected,
                 const Limits& limits, const Options& o) {
-    std::printf("%-44s %-4s %6s %5s %6s %5s %5s %6s %6s %6s %6s %5s %9s %5s %6s %5s %6s  %-28s "
-                "%6s %5s %5s  %s\n",
-                "Preset", "Load", "LUFS", "Target", "dBTP", "Hard", "Ceil%", "Chord", "Low", "High",
-                "Centre", "Att", "Held", "Tail", "Offset", "Cents", "NN dB", "Nearest", "CPU%",
-                "Pres", "Bend", "Result");
+    std::printf("%-44s %-4s %6s %5s %6s %5s %5s %5s %6s %6s %6s %6s %5s %9s %5s %6s %5s %6s  "
+                "%-28s %6s %5s %5s  %s\n",
+                "Preset", "Load", "LUFS", "Target", "dBTP", "Hard", "Fast", "Ceil%", "Chord", "Low",
+                "High", "Centre", "Att", "Held", "Tail", "Offset", "Cents", "NN dB", "Nearest",
+                "CPU%", "Pres", "Bend", "Result");
     const Entry* costliest = nullptr;
     for (const Entry& e : entries) {
         printRow(e, expected, limits);
@@ -230,17 +235,19 @@ void printTable(const std::vector<Entry>& entries, const ExpectedFailures& expec
     for (const auto& [preset, check] : outcome.stale)
         std::printf("Listed as failing but passes (or is gone): %s  %s\n", preset.c_str(),
                     check.c_str());
-    std::printf("\n%zu presets, %d failing (%d failures not expected, %zu listed ones passing). "
-                "Loudness within %.0f LU of the folder's target, true peak at most %.0f dBTP "
-                "(%.0f dBTP played harder), registers within %.0f dB, silent below -90 dBFS "
-                "within %.0f s of the last note (unless listed longer), offset below %.0f dBFS, "
-                "pitch within %.0f cents, near-copy below %.1f dB, tags as the held notes "
-                "behave. Held: C2's and A4's levels 3 s in against their peaks (~ pulsing); "
-                "Att: A4's ms to its peak; Centre: A4's spectral centre in Hz.\n",
-                entries.size(), outcome.failing, outcome.unexpected, outcome.stale.size(),
-                limits.loudnessTolerance, limits.truePeakDb, limits.hardTruePeakDb,
-                limits.registerSpreadDb, limits.tailSeconds, limits.offsetDb, limits.pitchCents,
-                limits.nearCopyDistance);
+    std::printf(
+        "\n%zu presets, %d failing (%d failures not expected, %zu listed ones passing). "
+        "Loudness within %.0f LU of the folder's target, true peak at most %.0f dBTP "
+        "(%.0f dBTP played harder, %.1f dBTP played fast), registers within %.0f dB, "
+        "silent below -90 dBFS "
+        "within %.0f s of the last note (unless listed longer), offset below %.0f dBFS, "
+        "pitch within %.0f cents, near-copy below %.1f dB, tags, names and notes as the "
+        "held notes behave. Held: C2's and A4's levels 3 s in against their peaks (~ pulsing); "
+        "Att: A4's ms to its peak; Centre: A4's spectral centre in Hz.\n",
+        entries.size(), outcome.failing, outcome.unexpected, outcome.stale.size(),
+        limits.loudnessTolerance, limits.truePeakDb, limits.hardTruePeakDb, limits.fastTruePeakDb,
+        limits.registerSpreadDb, limits.tailSeconds, limits.offsetDb, limits.pitchCents,
+        limits.nearCopyDistance);
     if (costliest)
         std::printf(
             "Costliest: %s, %.2f %% of one core for 8 voices at %.0f Hz, oversampling %s.\n",
@@ -285,6 +292,7 @@ int run(const Options& o) {
             Entry& e = entries[i];
             ProbeOptions probe = o.probe;
             probe.probeExpression = e.expressive;
+            probe.category = e.category;
             probe.tailLimit = tails.limitFor(e.name, limits.tailSeconds);
             e.report = probePreset(module, (top / fs::u8path(e.name)).string(), probe);
         }
@@ -296,8 +304,15 @@ int run(const Options& o) {
     for (std::thread& t : threads)
         t.join();
     findNearest(entries);
+    // Bright and Dark against the preset's own folder (an artist's, not all artists').
+    std::map<std::string, std::vector<double>> centres; // by folder
+    const auto folderOf = [](const Entry& e) { return fs::path(e.name).parent_path().string(); };
+    for (const Entry& e : entries)
+        centres[folderOf(e)].push_back(registerCentreHz(e.report, e.category));
     for (Entry& e : entries)
-        e.failures = failedChecks(e.report, e.category, e.nearest, e.expressive, limits);
+        e.failures = failedChecks(
+            e.report, {e.category, e.nearest, e.expressive, folderMedianHz(centres[folderOf(e)])},
+            limits);
     if (!o.reportPath.empty() && !writeReport(o.reportPath, entries)) {
         std::fprintf(stderr, "zv-presetcheck: cannot write %s\n", o.reportPath.c_str());
         return 1;

@@ -1,0 +1,145 @@
+// The preset check's probe: the phrases it plays, the notes it holds for a folder, and the checks
+// of a name's promise, a bass's root and fast notes' peaks on small presets played through the
+// plug-in.
+
+#include "tools/presetcheck/PresetProbe.h"
+#include "support/TempDir.h"
+#include "tools/headless/PluginModule.h"
+#include "tools/presetcheck/PresetVerdict.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using zvhost::ScoreEvent;
+
+const std::filesystem::path kProbeFixtures = ZV_TOOLS_FIXTURES;
+
+std::vector<ScoreEvent> noteOns(const std::vector<ScoreEvent>& score, double from, double to) {
+    std::vector<ScoreEvent> ons;
+    for (const ScoreEvent& e : score)
+        if (e.kind == ScoreEvent::NoteOn && e.seconds >= from && e.seconds < to) ons.push_back(e);
+    return ons;
+}
+
+// Each note's length, by its id.
+double lengthOf(const std::vector<ScoreEvent>& score, int32_t id) {
+    double on = NAN, off = NAN;
+    for (const ScoreEvent& e : score)
+        if (e.noteId == id) (e.kind == ScoreEvent::NoteOn ? on : off) = e.seconds;
+    return off - on;
+}
+
+TEST(PresetProbe, TheFastPhraseIsAShortNoteAStaccatoArpeggioAndARepeatedNote) {
+    const auto score = zvcheck::fastPhrase();
+    ASSERT_TRUE(std::is_sorted(score.begin(), score.end(),
+                               [](const auto& a, const auto& b) { return a.seconds < b.seconds; }));
+    // The 100 ms A4 at the held notes' velocity, alone in its stretch.
+    const auto first = noteOns(score, zvcheck::kShortNote.from, zvcheck::kShortNote.to);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].key, 69);
+    EXPECT_NEAR(lengthOf(score, first[0].noteId), zvcheck::kShortNoteSeconds, 1e-9);
+
+    // C major from C4 to C7 and back, 16 notes a second of 25 ms, then one note 8 times a
+    // second, all at velocity 110.
+    const auto fast = noteOns(score, zvcheck::kFastNotes.from, zvcheck::kFastNotes.to);
+    const std::vector<int16_t> up{60, 64, 67, 72, 76, 79, 84, 88, 91, 96};
+    ASSERT_EQ(fast.size(), 2 * up.size() - 1 + 8);
+    for (size_t i = 0; i < fast.size(); ++i) {
+        EXPECT_NEAR(fast[i].velocity * 127.0, 110.0, 1e-9);
+        if (i < 2 * up.size() - 1) {
+            EXPECT_EQ(fast[i].key, up[i < up.size() ? i : 2 * up.size() - 2 - i]) << i;
+            EXPECT_NEAR(lengthOf(score, fast[i].noteId), 0.025, 1e-9);
+            if (i > 0) {
+                EXPECT_NEAR(fast[i].seconds - fast[i - 1].seconds, 1.0 / 16.0, 1e-9);
+            }
+        } else {
+            EXPECT_EQ(fast[i].key, fast.back().key);
+            if (i > 2 * up.size() - 1) {
+                EXPECT_NEAR(fast[i].seconds - fast[i - 1].seconds, 0.125, 1e-9);
+            }
+        }
+    }
+    EXPECT_LT(score.back().seconds, zvcheck::kFastNotes.to - 0.1);
+}
+
+TEST(PresetProbe, EachFolderHasItsRegisterAndABassIsFoundByFolderTagOrName) {
+    EXPECT_EQ(zvcheck::registerKey("Keys"), 62);
+    EXPECT_EQ(zvcheck::registerKey("Bass"), zvcheck::kLowestBassKey);
+    EXPECT_EQ(zvcheck::registerKey("Pads"), 60);
+    EXPECT_EQ(zvcheck::registerKey("User"), 62);
+    EXPECT_EQ(zvcheck::keyName(28), "E1");
+    EXPECT_EQ(zvcheck::keyName(62), "D4");
+    EXPECT_EQ(zvcheck::keyName(70), "A#4");
+
+    EXPECT_TRUE(zvcheck::isBass("Bass", "Glide", {}));
+    EXPECT_TRUE(zvcheck::isBass("Vintage FM", "Slap Bass", {}));
+    EXPECT_TRUE(zvcheck::isBass("Dubstep", "Growl", {"Dubstep", "bass"}));
+    EXPECT_FALSE(zvcheck::isBass("Keys", "Bassoon Keys", {"Synth Bass Pad"}));
+}
+
+class ProbedPreset : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(module_.open(ZV_PLUGIN_PATH, error_)) << error_; }
+
+    // The checks a preset fails, probed as a preset of `category`.
+    std::vector<std::string> failedChecks(const std::filesystem::path& preset,
+                                          const std::string& category,
+                                          zvcheck::ProbeReport* out = nullptr) {
+        zvcheck::ProbeOptions options;
+        options.measureCpu = false;
+        options.category = category;
+        const zvcheck::ProbeReport report = zvcheck::probePreset(module_, preset.string(), options);
+        if (out) *out = report;
+        std::vector<std::string> checks;
+        for (const zvcheck::Failure& f :
+             zvcheck::failedChecks(report, {category}, zvcheck::Limits{}))
+            checks.push_back(f.check);
+        return checks;
+    }
+
+    zvtest::ScopedDataHome home_;
+    zvhost::PluginModule module_;
+    std::string error_;
+};
+
+// A sine stab bass that swells in over 600 ms and plays an octave over the key, and one that
+// speaks at once on its root.
+TEST_F(ProbedPreset, AStabSpeaksOnAShortNoteAndABassPlaysItsRoot) {
+    zvcheck::ProbeReport slow;
+    EXPECT_EQ(failedChecks(kProbeFixtures / "Slow Stab Bass.ovpreset", "Bass", &slow),
+              (std::vector<std::string>{"short-note", "bass-root"}));
+    // Held: C2 and A4, and E1, the bass folder's register, where its root is looked for too.
+    ASSERT_EQ(slow.holds.size(), 3u);
+    ASSERT_NE(slow.held(zvcheck::kLowestBassKey), nullptr);
+    EXPECT_EQ(slow.held(zvcheck::kLowestBassKey)->rootDb, -INFINITY);
+    EXPECT_TRUE(std::isnan(slow.held(zvcheck::kHeldHighKey)->rootDb));
+    EXPECT_EQ(failedChecks(kProbeFixtures / "Quick Stab Bass.ovpreset", "Bass"),
+              std::vector<std::string>{});
+}
+
+// A sine ringing on for 3 s after each note: within -1 dBTP on the test phrase and 0 dBTP played
+// harder, but over -0.5 dBTP where sixteen notes a second ring into each other; 1.6 dB lower it
+// leaves the limiter room there too.
+TEST_F(ProbedPreset, FastNotesLeaveTheLimiterRoom) {
+    const std::filesystem::path hot = kProbeFixtures / "Ringing Sine.ovpreset";
+    EXPECT_EQ(failedChecks(hot, "Keys"), std::vector<std::string>{"fast-true-peak"});
+
+    zvtest::TempDir dir;
+    std::stringstream read;
+    read << std::ifstream(hot).rdbuf();
+    std::string text = read.str();
+    const std::string master = R"(name="Master" value="30")";
+    ASSERT_NE(text.find(master), std::string::npos);
+    text.replace(text.find(master), master.size(), R"(name="Master" value="25")");
+    const auto cooler = dir.path() / "Ringing Sine.ovpreset";
+    std::ofstream(cooler) << text;
+    EXPECT_EQ(failedChecks(cooler, "Keys"), std::vector<std::string>{});
+}
+
+} // namespace
