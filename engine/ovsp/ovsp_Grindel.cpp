@@ -212,7 +212,10 @@ float ovsp_Grindel::fuzz(float u) noexcept {
     const int i = std::clamp(ovsp_to_int(p), 0, kFuzzTableSize - 2);
     const float f = p - static_cast<float>(i);
     const float w = (1.0f - f) * fuzzTable_[i] + f * fuzzTable_[i + 1];
-    return w * fuzzLevel;
+    // The measured curve does not pass through zero: its value at rest is taken off, so that
+    // silence in is silence out, also from a reset on, instead of an offset the blocker would
+    // spend thousands of frames taking out.
+    return (w - fuzzTable_[kFuzzRest]) * fuzzLevel;
 }
 
 float ovsp_Grindel::degrade(float u) noexcept {
@@ -345,7 +348,8 @@ float ovsp_Grindel::sample(float x, std::uint32_t& noise) noexcept {
 
 // The ring modulator's carrier turns at a steady rate, which has a shortcut. The sample-and-hold
 // clocks and the noise, filtered as it is drawn, move frame by frame on silence (0 in), as
-// processPair moves them; the other algorithms have nothing that runs free of the signal.
+// processPair moves them. The recording plays on backward, pass by pass; the other algorithms'
+// blockers settle on silence and then stand still.
 void ovsp_Grindel::passSilence(ovsp_Grindel& left, ovsp_Grindel& right,
                                std::int64_t frames) noexcept {
     if (left.algorithm == kRingmod) {
@@ -356,7 +360,44 @@ void ovsp_Grindel::passSilence(ovsp_Grindel& left, ovsp_Grindel& right,
             static_cast<void>(left.shape(0.0f, left.noiseState));
             static_cast<void>(right.shape(0.0f, left.noiseState));
         }
+    } else if (left.algorithm == kNerdRage) {
+        left.passRage(frames);
+        right.passRage(frames);
+    } else {
+        left.settleOnSilence(frames);
+        right.settleOnSilence(frames);
     }
+}
+
+std::array<float, 10> ovsp_Grindel::settling() const noexcept {
+    return {fuzzBlocker.x1,  fuzzBlocker.y1,    octaverBlocker.x1, octaverBlocker.y1,
+            lastInput,       rectifyBlocker.x1, rectifyBlocker.y1, tubeCoupling.x1,
+            tubeCoupling.y1, tubeCoupling.sum};
+}
+
+// A blocker's output falls by a constant factor a frame until the flush takes it to 0, within
+// some thousands of frames; from then on a frame changes nothing.
+void ovsp_Grindel::settleOnSilence(std::int64_t frames) noexcept {
+    for (; frames > 0; --frames) {
+        const std::array<float, 10> before = settling();
+        static_cast<void>(shape(0.0f, noiseState));
+        if (std::memcmp(before.data(), settling().data(), sizeof before) == 0) return;
+    }
+}
+
+// Silence stays under the threshold: each frame reads one sample further back, and each pass
+// through the recording (rageWrite + 1 frames after the first) plays at rageDecay times the
+// last one's gain. Once a pass leaves the gain as it was, the passes left move the position only.
+void ovsp_Grindel::passRage(std::int64_t frames) noexcept {
+    const std::int64_t pass = rageWrite + 1;
+    while (frames > rageRead) {
+        frames -= rageRead + 1;
+        rageRead = rageWrite;
+        const float gain = rageGain * rageDecay;
+        if (gain == rageGain) frames %= pass;
+        rageGain = gain;
+    }
+    rageRead -= static_cast<int>(frames);
 }
 
 float ovsp_Grindel::process(float in) noexcept {

@@ -84,6 +84,9 @@ void ovsp_Murkline::DelayLine::clear() noexcept {
     writePos = wrapPosition(static_cast<float>(delaySamples - 1));
     lastInput = 0.0f;
     output = 0.0f;
+    // The heads stand apart by the time before the reset; the next frame places the read head at
+    // the time set now instead of gliding there from the old one.
+    resync = 1;
 }
 
 float ovsp_Murkline::DelayLine::wrapPosition(float position) const noexcept {

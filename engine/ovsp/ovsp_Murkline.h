@@ -46,7 +46,8 @@ public:
         // Resizes for 2000 ms at the new rate when the length differs (and only then: the
         // memory never grows on repeated preparation).
         void setSampleRate(float rate) noexcept;
-        // Zeroed memory, read head at 0, write head `delaySamples` ahead.
+        // Zeroed memory, read head at 0, write head `delaySamples` ahead; the next frame places
+        // the read head at the delay of its block.
         void clear() noexcept;
         // Reads at the moving read head, writes the mean of this and the previous input.
         float process(float x) noexcept;

@@ -50,6 +50,14 @@ void Flanger::clear() noexcept {
     feedbackL = feedbackR = 0.0f;
 }
 
+void Flanger::settleGlides() noexcept {
+    const float c = std::clamp(sweepAt(advance(phase)) * depth + manual, 0.0f, kSpanMs);
+    rampA.jumpTo(c);
+    rampB.jumpTo(c + offset);
+    rampC.jumpTo(regenTarget);
+    regen = regenTarget;
+}
+
 void Flanger::setRate(float hz) noexcept {
     rate = hz;
     increment = hz * kTableSize / lfoSampleRate;

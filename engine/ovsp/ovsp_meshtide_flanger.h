@@ -15,6 +15,9 @@ struct Flanger {
 
     void setSampleRate(float rate) noexcept;
     void clear() noexcept;
+    // The glides at the values the settings and the sweep's next frame ask for, nothing under
+    // way: what a reset starts from.
+    void settleGlides() noexcept;
     void setDepth(float amount) noexcept { depth = amount * 2.5f; }
     void setRate(float hz) noexcept;
     void setManual(float ms) noexcept { manual = (ms + 5.0f) * 0.5f; }
