@@ -346,16 +346,19 @@ float ovsp_Grindel::sample(float x, std::uint32_t& noise) noexcept {
     return shape(x * inGain, noise) * outGain * wet + (1.0f - wet) * x;
 }
 
-// The ring modulator's carrier turns at a steady rate, which has a shortcut. The sample-and-hold
-// clocks and the noise, filtered as it is drawn, move frame by frame on silence (0 in), as
-// processPair moves them. The recording plays on backward, pass by pass; the other algorithms'
-// blockers settle on silence and then stand still.
+// The ring modulator's carrier turns at a steady rate, which has a shortcut, and so do the
+// sample-and-hold and error clocks once they hold silence. The noise, filtered as it is drawn,
+// moves frame by frame on silence (0 in), as processPair moves it. The recording plays on
+// backward, pass by pass; the other algorithms' blockers settle on silence and then stand still.
 void ovsp_Grindel::passSilence(ovsp_Grindel& left, ovsp_Grindel& right,
                                std::int64_t frames) noexcept {
     if (left.algorithm == kRingmod) {
         for (ovsp_Grindel* g : {&left, &right})
             g->ringPhase = ovsp_phase_after(g->ringPhase, g->ringIncrement, frames, 512.0f);
-    } else if (left.algorithm == kDegrade || left.algorithm == kXNoise) {
+    } else if (left.algorithm == kDegrade) {
+        left.passDegrade(frames);
+        right.passDegrade(frames);
+    } else if (left.algorithm == kXNoise) {
         for (std::int64_t i = 0; i < frames; ++i) {
             static_cast<void>(left.shape(0.0f, left.noiseState));
             static_cast<void>(right.shape(0.0f, left.noiseState));
@@ -373,6 +376,28 @@ std::array<float, 10> ovsp_Grindel::settling() const noexcept {
     return {fuzzBlocker.x1,  fuzzBlocker.y1,    octaverBlocker.x1, octaverBlocker.y1,
             lastInput,       rectifyBlocker.x1, rectifyBlocker.y1, tubeCoupling.x1,
             tubeCoupling.y1, tubeCoupling.sum};
+}
+
+// Once its clock has taken a sample of the silence, the degrader holds 0: from then on its clock's
+// phase only steps on (it wraps too often for ovsp_phase_after to gain), and its error bits take
+// 0 every errorPeriod + 1 frames.
+void ovsp_Grindel::passDegrade(std::int64_t frames) noexcept {
+    for (; frames > 0 && (heldSample != 0.0f || errorPeriod < 0 || errorCountdown < 0); --frames)
+        static_cast<void>(degrade(0.0f));
+    if (frames <= 0) return;
+    float phase = holdPhase;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        phase += holdStep;
+        if (phase >= 1.0f) phase -= 1.0f;
+    }
+    holdPhase = phase;
+    if (frames <= errorCountdown) {
+        errorCountdown -= static_cast<int>(frames);
+        return;
+    }
+    const std::int64_t sinceError = frames - errorCountdown - 1; // after the frame that took 0
+    errorBits = 0;
+    errorCountdown = errorPeriod - static_cast<int>(sinceError % (errorPeriod + 1));
 }
 
 // A blocker's output falls by a constant factor a frame until the flush takes it to 0, within

@@ -130,6 +130,8 @@ private:
     void settleOnSilence(std::int64_t frames) noexcept;
     // Frames of silence through the recording's backward playback.
     void passRage(std::int64_t frames) noexcept;
+    // Frames of silence through the degrader's clocks.
+    void passDegrade(std::int64_t frames) noexcept;
 
     const float* fuzzTable_;
 };

@@ -567,6 +567,11 @@ void ovsp_Murkline::applyTime(DelayLine& line, float ms, float unmodulated,
 }
 
 void ovsp_Murkline::updateBlock() noexcept {
+    updateTimes();
+    updateHiCuts();
+}
+
+void ovsp_Murkline::updateTimes() noexcept {
     float left = timeLeft, right = timeRight;
     if (sync) {
         msPerBeat = static_cast<float>(60000.0 / tempo);
@@ -582,10 +587,15 @@ void ovsp_Murkline::updateBlock() noexcept {
     const float tR = limit(timeMultiplier * right + modulation);
     applyTime(lineLeft, tL, timeMultiplier * timeLeft, lastTimeLeft);
     applyTime(lineRight, tR, timeMultiplier * timeRight, lastTimeRight);
-    // A section keeps the design of the cutoff it has (its rate changes redesign it), so an
-    // unmoved time costs no tangent.
-    for (const auto& [section, ms] : {std::pair{&lowPassLeft, tL}, std::pair{&lowPassRight, tR}})
-        if (const float hz = hiCutFor(ms); hz != section->cutoff) section->designLowPass(hz);
+}
+
+// A section keeps the design of the cutoff it has (its rate changes redesign it), so an unmoved
+// time costs no tangent.
+void ovsp_Murkline::updateHiCuts() noexcept {
+    for (const auto& [section, line] :
+         {std::pair{&lowPassLeft, &lineLeft}, std::pair{&lowPassRight, &lineRight}})
+        if (const float hz = hiCutFor(line->delayMs); hz != section->cutoff)
+            section->designLowPass(hz);
 }
 
 float ovsp_Murkline::feedbackTerm(float feedback, const Saturator& s) const noexcept {
@@ -594,34 +604,59 @@ float ovsp_Murkline::feedbackTerm(float feedback, const Saturator& s) const noex
 
 // With the LFO still (depth 0) and both heads a whole number of samples apart at their delays,
 // every block update finds the times it set and the heads step one sample a frame, so the
-// clocks move on at once; otherwise they move frame by frame as processStereo moves them.
+// clocks move on at once. Otherwise the heads move block by block on the paths processStereo
+// plans for them, the LFO read where a block update starts as processStereo reads it; the memory
+// holds silence, so nothing is read or written. Only the last update's times decide the hi cuts'
+// designs, which are made once at the end.
 void ovsp_Murkline::passSilence(std::int64_t frames) noexcept {
-    while (frames > 0 && !(lfoDepth == 0.0f && lineLeft.steady() && lineRight.steady())) {
+    if (frames <= 0) return;
+    bool updated = false;
+    for (std::int64_t done = 0;
+         frames > 0 && !(lfoDepth == 0.0f && lineLeft.steady() && lineRight.steady());) {
         if (updateCountdown == 0) {
-            updateBlock();
+            if (done > 0) readLfo();
+            updateTimes();
+            updated = true;
             updateCountdown = kUpdateFrames;
         }
-        --updateCountdown;
-        stepLfo();
-        lfoRaw = ovsp_sine_at(sineTable, lfoPhase * kOvspSineSize);
-        lfoValue = lfoRaw * lfoDepth;
+        const int n = static_cast<int>(std::min<std::int64_t>(frames, updateCountdown));
+        updateCountdown -= n;
+        for (int k = 0; k < n; ++k)
+            stepLfo();
+        passHeads(n);
+        frames -= n;
+        done += n;
+    }
+    if (updated) updateHiCuts();
+    if (frames > 0) {
+        lfoPhase = ovsp_phase_after(lfoPhase, lfoIncrement, frames, 1.0f);
+        updateCountdown = static_cast<int>(
+            ((updateCountdown - frames) % kUpdateFrames + kUpdateFrames) % kUpdateFrames);
+        for (DelayLine* line : {&lineLeft, &lineRight}) {
+            const auto length = static_cast<float>(line->length);
+            line->readPos = ovsp_phase_after(line->readPos, 1.0f, frames, length);
+            line->writePos = ovsp_phase_after(line->writePos, 1.0f, frames, length);
+            line->lastWriteIndex = static_cast<int>(line->writePos) == 0
+                                       ? line->length - 1
+                                       : static_cast<int>(line->writePos) - 1;
+        }
+    }
+    readLfo();
+}
+
+void ovsp_Murkline::passHeads(int n) noexcept {
+    DelayLine::Plan left, right;
+    if (DelayLine::planPair(lineLeft, left, lineRight, right, n)) {
+        for (const auto& [line, plan] :
+             {std::pair{&lineLeft, &left}, std::pair{&lineRight, &right}}) {
+            line->keepPlan(*plan);
+            line->lastWriteIndex = plan->write[n - 1];
+        }
+        return;
+    }
+    for (int k = 0; k < n; ++k) {
         lineLeft.moveHeads();
         lineRight.moveHeads();
-        --frames;
-    }
-    if (frames <= 0) return;
-    lfoPhase = ovsp_phase_after(lfoPhase, lfoIncrement, frames, 1.0f);
-    lfoRaw = ovsp_sine_at(sineTable, lfoPhase * kOvspSineSize);
-    lfoValue = lfoRaw * lfoDepth;
-    updateCountdown = static_cast<int>(
-        ((updateCountdown - frames) % kUpdateFrames + kUpdateFrames) % kUpdateFrames);
-    for (DelayLine* line : {&lineLeft, &lineRight}) {
-        const auto length = static_cast<float>(line->length);
-        line->readPos = ovsp_phase_after(line->readPos, 1.0f, frames, length);
-        line->writePos = ovsp_phase_after(line->writePos, 1.0f, frames, length);
-        line->lastWriteIndex = static_cast<int>(line->writePos) == 0
-                                   ? line->length - 1
-                                   : static_cast<int>(line->writePos) - 1;
     }
 }
 

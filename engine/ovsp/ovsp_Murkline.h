@@ -212,7 +212,12 @@ private:
         float limit, gain;
     };
 
+    // The block update: the times, then the hi cuts for them.
     void updateBlock() noexcept;
+    void updateTimes() noexcept;
+    void updateHiCuts() noexcept;
+    // The heads of n frames of silence within one block update (n at most kUpdateFrames).
+    void passHeads(int n) noexcept;
     // The LFO's phase one frame on, wrapped into 0..1.
     void stepLfo() noexcept;
     // lfoRaw and lfoValue at the current phase.

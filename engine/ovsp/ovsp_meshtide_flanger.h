@@ -50,8 +50,6 @@ private:
     static constexpr int kBlock = LineReadings::kMaxFrames;
 
     void updateRegenTarget() noexcept;
-    // The sweep's next value, moving the phase p on by a frame.
-    [[nodiscard]] float sweep(float& p) const noexcept;
     // Phase p a frame on, wrapped into the table.
     [[nodiscard]] float advance(float p) const noexcept;
     // The sweep at phase p, and at p from table entry i on.
