@@ -16,12 +16,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -102,16 +99,8 @@ void quietPreset(benchmark::State& state, const std::string& path) {
 }
 
 const bool kQuietPresetsRegistered = [] {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> presets;
-    for (const auto& entry : fs::recursive_directory_iterator(ZV_FACTORY_PRESETS))
-        if (entry.path().extension() == ".ovpreset") presets.push_back(entry.path());
-    std::sort(presets.begin(), presets.end());
-    for (const fs::path& path : presets)
-        benchmark::RegisterBenchmark(
-            ("quietPreset/" + fs::relative(path, ZV_FACTORY_PRESETS).replace_extension().string())
-                .c_str(),
-            quietPreset, path.string())
+    for (const auto& [name, path] : zvbench::factoryPresets())
+        benchmark::RegisterBenchmark(("quietPreset/" + name).c_str(), quietPreset, path)
             ->UseManualTime();
     return true;
 }();

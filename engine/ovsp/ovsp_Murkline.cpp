@@ -186,17 +186,19 @@ void ovsp_Murkline::DelayLine::planSteady(Plan& plan, int n) const noexcept {
 // A gliding head's step changes by a tiny amount a frame and lands on the same rounding at its
 // position for long stretches, so it mostly moves by the same amount frame after frame and from
 // block to block. Guessed from the last block's move, frame 0 need not be worked out first.
+template <bool Readings>
 bool ovsp_Murkline::DelayLine::planGliding(Plan& plan, int n) const noexcept {
     if (!(delaySamples > 0)) return false;
-    if (planMoves(plan, n, lastMove)) return true;
+    if (planMoves<Readings>(plan, n, lastMove)) return true;
     float read = readPos, write = writePos;
     planFrame(plan, read, write, 0);
-    return planMoves(plan, n, read - readPos);
+    return planMoves<Readings>(plan, n, read - readPos);
 }
 
 // The block is guessed on from the move and every frame's step is worked out from its guessed
 // head at once, free of the frame before; the guess stands when every frame lands where the next
 // one was guessed and none wraps round the memory.
+template <bool Readings>
 bool ovsp_Murkline::DelayLine::planMoves(Plan& plan, int n, float move) const noexcept {
     namespace lanes = ovsp_reverb_lanes;
     const float delay = static_cast<float>(delaySamples), size = static_cast<float>(length);
@@ -223,14 +225,15 @@ bool ovsp_Murkline::DelayLine::planMoves(Plan& plan, int n, float move) const no
     });
     if (anyLane(missed)) return false;
     // A head inside the memory truncates to a sample in it.
-    lanes::forEachLane(n, [&]<class T>(int k) {
-        const T head = lanes::at<T>(heads + k);
-        const auto index = lanes::truncate(head);
-        const auto after = index + 1;
-        lanes::put(plan.read + k, index);
-        lanes::put(plan.next + k, after == length ? after - length : after);
-        lanes::put(plan.fraction + k, head - lanes::toFloat(index));
-    });
+    if constexpr (Readings)
+        lanes::forEachLane(n, [&]<class T>(int k) {
+            const T head = lanes::at<T>(heads + k);
+            const auto index = lanes::truncate(head);
+            const auto after = index + 1;
+            lanes::put(plan.read + k, index);
+            lanes::put(plan.next + k, after == length ? after - length : after);
+            lanes::put(plan.fraction + k, head - lanes::toFloat(index));
+        });
     const int end = writeFrom + n;
     plan.readPos = heads[n - 1];
     plan.writePos = static_cast<float>(end < length ? end : end - length);
@@ -238,18 +241,27 @@ bool ovsp_Murkline::DelayLine::planMoves(Plan& plan, int n, float move) const no
     return true;
 }
 
+template <bool Readings>
 void ovsp_Murkline::DelayLine::planBlock(Plan& plan, int n) const noexcept {
     if (steady())
         planSteady(plan, n);
-    else if (!planGliding(plan, n))
+    else if (!planGliding<Readings>(plan, n))
         planAlone(plan, n);
 }
 
 bool ovsp_Murkline::DelayLine::planPair(const DelayLine& a, Plan& planA, const DelayLine& b,
                                         Plan& planB, int n) noexcept {
     if (!a.plannable() || !b.plannable()) return false;
-    a.planBlock(planA, n);
-    b.planBlock(planB, n);
+    a.planBlock<true>(planA, n);
+    b.planBlock<true>(planB, n);
+    return true;
+}
+
+bool ovsp_Murkline::DelayLine::planHeadsPair(const DelayLine& a, Plan& planA, const DelayLine& b,
+                                             Plan& planB, int n) noexcept {
+    if (!a.plannable() || !b.plannable()) return false;
+    a.planBlock<false>(planA, n);
+    b.planBlock<false>(planB, n);
     return true;
 }
 
@@ -646,7 +658,7 @@ void ovsp_Murkline::passSilence(std::int64_t frames) noexcept {
 
 void ovsp_Murkline::passHeads(int n) noexcept {
     DelayLine::Plan left, right;
-    if (DelayLine::planPair(lineLeft, left, lineRight, right, n)) {
+    if (DelayLine::planHeadsPair(lineLeft, left, lineRight, right, n)) {
         for (const auto& [line, plan] :
              {std::pair{&lineLeft, &left}, std::pair{&lineRight, &right}}) {
             line->keepPlan(*plan);

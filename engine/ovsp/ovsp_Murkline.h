@@ -70,6 +70,10 @@ public:
         // must stay as they are for the block.
         [[nodiscard]] static bool planPair(const DelayLine& a, Plan& planA, const DelayLine& b,
                                            Plan& planB, int n) noexcept;
+        // planPair for frames of silence: a gliding head's plan leaves the reading indexes and
+        // fractions out, the heads alone.
+        [[nodiscard]] static bool planHeadsPair(const DelayLine& a, Plan& planA, const DelayLine& b,
+                                                Plan& planB, int n) noexcept;
         // process(x) for frame k of a planned block.
         float processPlanned(const Plan& plan, int k, float x) noexcept;
         // The heads where a planned block leaves them.
@@ -120,12 +124,13 @@ public:
         // The plan of n frames of a gliding line whose read head moves as far each frame as in
         // the last planned frame or, failing that, as in frame 0; false, the plan unfinished,
         // when it does not.
-        [[nodiscard]] bool planGliding(Plan& plan, int n) const noexcept;
+        template <bool Readings> [[nodiscard]] bool planGliding(Plan& plan, int n) const noexcept;
         // The plan of n frames whose read head moves by `move` each frame, the delay above 0;
         // false, the plan unfinished, when it does not.
+        template <bool Readings>
         [[nodiscard]] bool planMoves(Plan& plan, int n, float move) const noexcept;
         // The plan of n frames, by whichever of the above fits.
-        void planBlock(Plan& plan, int n) const noexcept;
+        template <bool Readings> void planBlock(Plan& plan, int n) const noexcept;
         [[nodiscard]] int wrapIndex(int index) const noexcept;
         void moveReadHead() noexcept;
         [[nodiscard]] WriteSpan writeSpan() const noexcept;
