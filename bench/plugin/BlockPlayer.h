@@ -1,5 +1,6 @@
-// What the plug-in benchmarks share: a host record that offers nothing, and a player that sends
-// one stereo block after another through the plug-in's process call as a host does.
+// What the plug-in benchmarks share: a host record that offers nothing, a player that sends one
+// stereo block after another through the plug-in's process call as a host does, and the list of
+// the factory presets.
 
 #pragma once
 
@@ -7,7 +8,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace zvbench {
@@ -70,5 +75,20 @@ private:
     clap::helpers::OutputEvents out_;
     clap_process_t process_;
 };
+
+// Every preset file of the factory library in path order, named by its path from the library's
+// top without the extension, with its full path.
+inline std::vector<std::pair<std::string, std::string>> factoryPresets() {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(ZV_FACTORY_PRESETS))
+        if (entry.path().extension() == ".ovpreset") paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    std::vector<std::pair<std::string, std::string>> presets;
+    for (const fs::path& path : paths)
+        presets.emplace_back(fs::relative(path, ZV_FACTORY_PRESETS).replace_extension().string(),
+                             path.string());
+    return presets;
+}
 
 } // namespace zvbench

@@ -15,10 +15,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <malloc.h>
 #include <string>
 #include <utility>
@@ -210,16 +208,8 @@ void factoryPreset(benchmark::State& state, const std::string& path) {
 }
 
 const bool kFactoryPresetsRegistered = [] {
-    namespace fs = std::filesystem;
-    std::vector<fs::path> presets;
-    for (const auto& entry : fs::recursive_directory_iterator(ZV_FACTORY_PRESETS))
-        if (entry.path().extension() == ".ovpreset") presets.push_back(entry.path());
-    std::sort(presets.begin(), presets.end());
-    for (const fs::path& path : presets)
-        benchmark::RegisterBenchmark(
-            ("factoryPreset/" + fs::relative(path, ZV_FACTORY_PRESETS).replace_extension().string())
-                .c_str(),
-            factoryPreset, path.string());
+    for (const auto& [name, path] : zvbench::factoryPresets())
+        benchmark::RegisterBenchmark(("factoryPreset/" + name).c_str(), factoryPreset, path);
     return true;
 }();
 

@@ -209,7 +209,10 @@ float ovsp_Grindel::fuzz(float u) noexcept {
     const int i = std::clamp(ovsp_to_int(p), 0, kFuzzTableSize - 2);
     const float f = p - static_cast<float>(i);
     const float w = (1.0f - f) * fuzzTable_[i] + f * fuzzTable_[i + 1];
-    return w * fuzzLevel;
+    // The measured curve does not pass through zero: its value at rest is taken off, so that
+    // silence in is silence out, also from a reset on, instead of an offset the blocker would
+    // spend thousands of frames taking out.
+    return (w - fuzzTable_[kFuzzRest]) * fuzzLevel;
 }
 
 float ovsp_Grindel::degrade(float u) noexcept {
@@ -340,20 +343,83 @@ float ovsp_Grindel::sample(float x, std::uint32_t& noise) noexcept {
     return shape(x * inGain, noise) * outGain * wet + (1.0f - wet) * x;
 }
 
-// The ring modulator's carrier turns at a steady rate, which has a shortcut. The sample-and-hold
-// clocks and the noise, filtered as it is drawn, move frame by frame on silence (0 in), as
-// processPair moves them; the other algorithms have nothing that runs free of the signal.
+// The ring modulator's carrier turns at a steady rate, which has a shortcut, and so do the
+// sample-and-hold and error clocks once they hold silence. The noise, filtered as it is drawn,
+// moves frame by frame on silence (0 in), as processPair moves it. The recording plays on
+// backward, pass by pass; the other algorithms' blockers settle on silence and then stand still.
 void ovsp_Grindel::passSilence(ovsp_Grindel& left, ovsp_Grindel& right,
                                std::int64_t frames) noexcept {
     if (left.algorithm == kRingmod) {
         for (ovsp_Grindel* g : {&left, &right})
             g->ringPhase = ovsp_phase_after(g->ringPhase, g->ringIncrement, frames, 512.0f);
-    } else if (left.algorithm == kDegrade || left.algorithm == kXNoise) {
+    } else if (left.algorithm == kDegrade) {
+        left.passDegrade(frames);
+        right.passDegrade(frames);
+    } else if (left.algorithm == kXNoise) {
         for (std::int64_t i = 0; i < frames; ++i) {
             static_cast<void>(left.shape(0.0f, left.noiseState));
             static_cast<void>(right.shape(0.0f, left.noiseState));
         }
+    } else if (left.algorithm == kNerdRage) {
+        left.passRage(frames);
+        right.passRage(frames);
+    } else {
+        left.settleOnSilence(frames);
+        right.settleOnSilence(frames);
     }
+}
+
+std::array<float, 10> ovsp_Grindel::settling() const noexcept {
+    return {fuzzBlocker.x1,  fuzzBlocker.y1,    octaverBlocker.x1, octaverBlocker.y1,
+            lastInput,       rectifyBlocker.x1, rectifyBlocker.y1, tubeCoupling.x1,
+            tubeCoupling.y1, tubeCoupling.sum};
+}
+
+// Once its clock has taken a sample of the silence, the degrader holds 0: from then on its clock's
+// phase only steps on (it wraps too often for ovsp_phase_after to gain), and its error bits take
+// 0 every errorPeriod + 1 frames.
+void ovsp_Grindel::passDegrade(std::int64_t frames) noexcept {
+    for (; frames > 0 && (heldSample != 0.0f || errorPeriod < 0 || errorCountdown < 0); --frames)
+        static_cast<void>(degrade(0.0f));
+    if (frames <= 0) return;
+    float phase = holdPhase;
+    for (std::int64_t i = 0; i < frames; ++i) {
+        phase += holdStep;
+        if (phase >= 1.0f) phase -= 1.0f;
+    }
+    holdPhase = phase;
+    if (frames <= errorCountdown) {
+        errorCountdown -= static_cast<int>(frames);
+        return;
+    }
+    const std::int64_t sinceError = frames - errorCountdown - 1; // after the frame that took 0
+    errorBits = 0;
+    errorCountdown = errorPeriod - static_cast<int>(sinceError % (errorPeriod + 1));
+}
+
+// A blocker's output falls by a constant factor a frame until the flush takes it to 0, within
+// some thousands of frames; from then on a frame changes nothing.
+void ovsp_Grindel::settleOnSilence(std::int64_t frames) noexcept {
+    for (; frames > 0; --frames) {
+        const std::array<float, 10> before = settling();
+        static_cast<void>(shape(0.0f, noiseState));
+        if (std::memcmp(before.data(), settling().data(), sizeof before) == 0) return;
+    }
+}
+
+// Silence stays under the threshold: each frame reads one sample further back, and each pass
+// through the recording (rageWrite + 1 frames after the first) plays at rageDecay times the
+// last one's gain. Once a pass leaves the gain as it was, the passes left move the position only.
+void ovsp_Grindel::passRage(std::int64_t frames) noexcept {
+    const std::int64_t pass = rageWrite + 1;
+    while (frames > rageRead) {
+        frames -= rageRead + 1;
+        rageRead = rageWrite;
+        const float gain = rageGain * rageDecay;
+        if (gain == rageGain) frames %= pass;
+        rageGain = gain;
+    }
+    rageRead -= static_cast<int>(frames);
 }
 
 float ovsp_Grindel::process(float in) noexcept {

@@ -35,7 +35,8 @@ public:
     static void processPair(ovsp_Grindel& left, ovsp_Grindel& right, const float* inL,
                             const float* inR, float* outL, float* outR, int frames) noexcept;
     // Moves the pair's free-running parts (sample-and-hold, error and ring-modulator clocks, the
-    // noise generator and its filter) on by `frames` frames of silence, as processPair would.
+    // noise generator and its filter, the recording played back) and the DC blockers settling
+    // on silence on by `frames` frames of silence, as processPair would.
     static void passSilence(ovsp_Grindel& left, ovsp_Grindel& right, std::int64_t frames) noexcept;
 
     // Upper-case names as the editor shows them; "-" outside the ranges.
@@ -122,6 +123,15 @@ private:
     [[nodiscard]] float tubeCurve(float v) const noexcept; // the wet share for a driven input
     [[nodiscard]] float tubeClip(float u) noexcept;
     [[nodiscard]] float nerdRage(float u) noexcept;
+    // What silence moves in the algorithms without a clock: the DC blockers (and the octaver's
+    // last input) settling on the curve's value at 0.
+    [[nodiscard]] std::array<float, 10> settling() const noexcept;
+    // Frames of silence through those until they stand still.
+    void settleOnSilence(std::int64_t frames) noexcept;
+    // Frames of silence through the recording's backward playback.
+    void passRage(std::int64_t frames) noexcept;
+    // Frames of silence through the degrader's clocks.
+    void passDegrade(std::int64_t frames) noexcept;
 
     const float* fuzzTable_;
 };

@@ -25,7 +25,16 @@ void ovsp_Meshtide::clearMode(int m) noexcept {
     }
 }
 
+void ovsp_Meshtide::clearIfPending() noexcept {
+    if (clearPending) {
+        clearPending = false;
+        clearMode(mode);
+    }
+}
+
 void ovsp_Meshtide::passSilence(std::int64_t frames) noexcept {
+    if (frames <= 0) return;
+    clearIfPending();
     switch (static_cast<Mode>(mode)) {
     case kFlanger:
         flanger.passSilence(frames);
@@ -45,6 +54,9 @@ void ovsp_Meshtide::passSilence(std::int64_t frames) noexcept {
 void ovsp_Meshtide::reset() noexcept {
     for (int m = 0; m < kModeCount; ++m)
         clearMode(m);
+    flanger.settleGlides();
+    chorus.settleGlides();
+    diffusor.settleGlides();
 }
 
 void ovsp_Meshtide::setSampleRate(float rate) noexcept {
@@ -145,10 +157,7 @@ void ovsp_Meshtide::setParameter(int index, float value) noexcept {
 
 void ovsp_Meshtide::processStereo(const float* inL, const float* inR, float* outL, float* outR,
                                   int frames) noexcept {
-    if (clearPending) {
-        clearPending = false;
-        clearMode(mode);
-    }
+    clearIfPending();
     switch (static_cast<Mode>(mode)) {
     case kFlanger:
         flanger.process(inL, inR, outL, outR, frames);

@@ -12,8 +12,9 @@
 // Four-mode stereo modulation effect (the modes of ovsp_meshtide_vocabulary.h): flanger, chorus,
 // diffusor and frequency shifter. Only the selected mode runs. A mode change takes effect at the
 // next block, which first clears the newly selected mode's lines and filters; its ramps carry on
-// from where they were. Construction allocates every delay line; setSampleRate keeps the buffers
-// (no allocation).
+// from where they were. A reset clears every mode and puts the ramps where the settings are, so
+// that the first note after it plays as any later one. Construction allocates every delay line;
+// setSampleRate keeps the buffers (no allocation).
 class ovsp_Meshtide final : public ovsp_stereo_block<ovsp_Meshtide> {
 public:
     using Mode = ovsp_meshtide::Mode;
@@ -32,7 +33,9 @@ public:
     void processStereo(const float* inL, const float* inR, float* outL, float* outR,
                        int frames) noexcept;
     // Moves the selected mode's sweep and control ticks on by `frames` frames of silence in
-    // closed form, as though they had been processed; the lines keep what they hold.
+    // closed form, as though they had been processed; the lines keep what they hold. A mode
+    // change's clear runs first, as the next block would run it (it restarts the diffusor's
+    // control ticks).
     void passSilence(std::int64_t frames) noexcept;
 
     // The mode's name; an empty string for any other number.
@@ -47,4 +50,6 @@ public:
 
 private:
     void clearMode(int m) noexcept;
+    // The clear a mode change left for the next block, which a silence pass runs as well.
+    void clearIfPending() noexcept;
 };

@@ -84,6 +84,9 @@ void ovsp_Murkline::DelayLine::clear() noexcept {
     writePos = wrapPosition(static_cast<float>(delaySamples - 1));
     lastInput = 0.0f;
     output = 0.0f;
+    // The heads stand apart by the time before the reset; the next frame places the read head at
+    // the time set now instead of gliding there from the old one.
+    resync = 1;
 }
 
 float ovsp_Murkline::DelayLine::wrapPosition(float position) const noexcept {
@@ -183,17 +186,19 @@ void ovsp_Murkline::DelayLine::planSteady(Plan& plan, int n) const noexcept {
 // A gliding head's step changes by a tiny amount a frame and lands on the same rounding at its
 // position for long stretches, so it mostly moves by the same amount frame after frame and from
 // block to block. Guessed from the last block's move, frame 0 need not be worked out first.
+template <bool Readings>
 bool ovsp_Murkline::DelayLine::planGliding(Plan& plan, int n) const noexcept {
     if (!(delaySamples > 0)) return false;
-    if (planMoves(plan, n, lastMove)) return true;
+    if (planMoves<Readings>(plan, n, lastMove)) return true;
     float read = readPos, write = writePos;
     planFrame(plan, read, write, 0);
-    return planMoves(plan, n, read - readPos);
+    return planMoves<Readings>(plan, n, read - readPos);
 }
 
 // The block is guessed on from the move and every frame's step is worked out from its guessed
 // head at once, free of the frame before; the guess stands when every frame lands where the next
 // one was guessed and none wraps round the memory.
+template <bool Readings>
 bool ovsp_Murkline::DelayLine::planMoves(Plan& plan, int n, float move) const noexcept {
     namespace lanes = ovsp_reverb_lanes;
     const float delay = static_cast<float>(delaySamples), size = static_cast<float>(length);
@@ -220,14 +225,15 @@ bool ovsp_Murkline::DelayLine::planMoves(Plan& plan, int n, float move) const no
     });
     if (anyLane(missed)) return false;
     // A head inside the memory truncates to a sample in it.
-    lanes::forEachLane(n, [&]<class T>(int k) {
-        const T head = lanes::at<T>(heads + k);
-        const auto index = lanes::truncate(head);
-        const auto after = index + 1;
-        lanes::put(plan.read + k, index);
-        lanes::put(plan.next + k, after == length ? after - length : after);
-        lanes::put(plan.fraction + k, head - lanes::toFloat(index));
-    });
+    if constexpr (Readings)
+        lanes::forEachLane(n, [&]<class T>(int k) {
+            const T head = lanes::at<T>(heads + k);
+            const auto index = lanes::truncate(head);
+            const auto after = index + 1;
+            lanes::put(plan.read + k, index);
+            lanes::put(plan.next + k, after == length ? after - length : after);
+            lanes::put(plan.fraction + k, head - lanes::toFloat(index));
+        });
     const int end = writeFrom + n;
     plan.readPos = heads[n - 1];
     plan.writePos = static_cast<float>(end < length ? end : end - length);
@@ -235,18 +241,27 @@ bool ovsp_Murkline::DelayLine::planMoves(Plan& plan, int n, float move) const no
     return true;
 }
 
+template <bool Readings>
 void ovsp_Murkline::DelayLine::planBlock(Plan& plan, int n) const noexcept {
     if (steady())
         planSteady(plan, n);
-    else if (!planGliding(plan, n))
+    else if (!planGliding<Readings>(plan, n))
         planAlone(plan, n);
 }
 
 bool ovsp_Murkline::DelayLine::planPair(const DelayLine& a, Plan& planA, const DelayLine& b,
                                         Plan& planB, int n) noexcept {
     if (!a.plannable() || !b.plannable()) return false;
-    a.planBlock(planA, n);
-    b.planBlock(planB, n);
+    a.planBlock<true>(planA, n);
+    b.planBlock<true>(planB, n);
+    return true;
+}
+
+bool ovsp_Murkline::DelayLine::planHeadsPair(const DelayLine& a, Plan& planA, const DelayLine& b,
+                                             Plan& planB, int n) noexcept {
+    if (!a.plannable() || !b.plannable()) return false;
+    a.planBlock<false>(planA, n);
+    b.planBlock<false>(planB, n);
     return true;
 }
 
@@ -564,6 +579,11 @@ void ovsp_Murkline::applyTime(DelayLine& line, float ms, float unmodulated,
 }
 
 void ovsp_Murkline::updateBlock() noexcept {
+    updateTimes();
+    updateHiCuts();
+}
+
+void ovsp_Murkline::updateTimes() noexcept {
     float left = timeLeft, right = timeRight;
     if (sync) {
         msPerBeat = static_cast<float>(60000.0 / tempo);
@@ -579,10 +599,15 @@ void ovsp_Murkline::updateBlock() noexcept {
     const float tR = limit(timeMultiplier * right + modulation);
     applyTime(lineLeft, tL, timeMultiplier * timeLeft, lastTimeLeft);
     applyTime(lineRight, tR, timeMultiplier * timeRight, lastTimeRight);
-    // A section keeps the design of the cutoff it has (its rate changes redesign it), so an
-    // unmoved time costs no tangent.
-    for (const auto& [section, ms] : {std::pair{&lowPassLeft, tL}, std::pair{&lowPassRight, tR}})
-        if (const float hz = hiCutFor(ms); hz != section->cutoff) section->designLowPass(hz);
+}
+
+// A section keeps the design of the cutoff it has (its rate changes redesign it), so an unmoved
+// time costs no tangent.
+void ovsp_Murkline::updateHiCuts() noexcept {
+    for (const auto& [section, line] :
+         {std::pair{&lowPassLeft, &lineLeft}, std::pair{&lowPassRight, &lineRight}})
+        if (const float hz = hiCutFor(line->delayMs); hz != section->cutoff)
+            section->designLowPass(hz);
 }
 
 float ovsp_Murkline::feedbackTerm(float feedback, const Saturator& s) const noexcept {
@@ -591,34 +616,59 @@ float ovsp_Murkline::feedbackTerm(float feedback, const Saturator& s) const noex
 
 // With the LFO still (depth 0) and both heads a whole number of samples apart at their delays,
 // every block update finds the times it set and the heads step one sample a frame, so the
-// clocks move on at once; otherwise they move frame by frame as processStereo moves them.
+// clocks move on at once. Otherwise the heads move block by block on the paths processStereo
+// plans for them, the LFO read where a block update starts as processStereo reads it; the memory
+// holds silence, so nothing is read or written. Only the last update's times decide the hi cuts'
+// designs, which are made once at the end.
 void ovsp_Murkline::passSilence(std::int64_t frames) noexcept {
-    while (frames > 0 && !(lfoDepth == 0.0f && lineLeft.steady() && lineRight.steady())) {
+    if (frames <= 0) return;
+    bool updated = false;
+    for (std::int64_t done = 0;
+         frames > 0 && !(lfoDepth == 0.0f && lineLeft.steady() && lineRight.steady());) {
         if (updateCountdown == 0) {
-            updateBlock();
+            if (done > 0) readLfo();
+            updateTimes();
+            updated = true;
             updateCountdown = kUpdateFrames;
         }
-        --updateCountdown;
-        stepLfo();
-        lfoRaw = ovsp_sine_at(sineTable, lfoPhase * kOvspSineSize);
-        lfoValue = lfoRaw * lfoDepth;
+        const int n = static_cast<int>(std::min<std::int64_t>(frames, updateCountdown));
+        updateCountdown -= n;
+        for (int k = 0; k < n; ++k)
+            stepLfo();
+        passHeads(n);
+        frames -= n;
+        done += n;
+    }
+    if (updated) updateHiCuts();
+    if (frames > 0) {
+        lfoPhase = ovsp_phase_after(lfoPhase, lfoIncrement, frames, 1.0f);
+        updateCountdown = static_cast<int>(
+            ((updateCountdown - frames) % kUpdateFrames + kUpdateFrames) % kUpdateFrames);
+        for (DelayLine* line : {&lineLeft, &lineRight}) {
+            const auto length = static_cast<float>(line->length);
+            line->readPos = ovsp_phase_after(line->readPos, 1.0f, frames, length);
+            line->writePos = ovsp_phase_after(line->writePos, 1.0f, frames, length);
+            line->lastWriteIndex = static_cast<int>(line->writePos) == 0
+                                       ? line->length - 1
+                                       : static_cast<int>(line->writePos) - 1;
+        }
+    }
+    readLfo();
+}
+
+void ovsp_Murkline::passHeads(int n) noexcept {
+    DelayLine::Plan left, right;
+    if (DelayLine::planHeadsPair(lineLeft, left, lineRight, right, n)) {
+        for (const auto& [line, plan] :
+             {std::pair{&lineLeft, &left}, std::pair{&lineRight, &right}}) {
+            line->keepPlan(*plan);
+            line->lastWriteIndex = plan->write[n - 1];
+        }
+        return;
+    }
+    for (int k = 0; k < n; ++k) {
         lineLeft.moveHeads();
         lineRight.moveHeads();
-        --frames;
-    }
-    if (frames <= 0) return;
-    lfoPhase = ovsp_phase_after(lfoPhase, lfoIncrement, frames, 1.0f);
-    lfoRaw = ovsp_sine_at(sineTable, lfoPhase * kOvspSineSize);
-    lfoValue = lfoRaw * lfoDepth;
-    updateCountdown = static_cast<int>(
-        ((updateCountdown - frames) % kUpdateFrames + kUpdateFrames) % kUpdateFrames);
-    for (DelayLine* line : {&lineLeft, &lineRight}) {
-        const auto length = static_cast<float>(line->length);
-        line->readPos = ovsp_phase_after(line->readPos, 1.0f, frames, length);
-        line->writePos = ovsp_phase_after(line->writePos, 1.0f, frames, length);
-        line->lastWriteIndex = static_cast<int>(line->writePos) == 0
-                                   ? line->length - 1
-                                   : static_cast<int>(line->writePos) - 1;
     }
 }
 

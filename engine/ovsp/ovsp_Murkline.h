@@ -46,7 +46,8 @@ public:
         // Resizes for 2000 ms at the new rate when the length differs (and only then: the
         // memory never grows on repeated preparation).
         void setSampleRate(float rate) noexcept;
-        // Zeroed memory, read head at 0, write head `delaySamples` ahead.
+        // Zeroed memory, read head at 0, write head `delaySamples` ahead; the next frame places
+        // the read head at the delay of its block.
         void clear() noexcept;
         // Reads at the moving read head, writes the mean of this and the previous input.
         float process(float x) noexcept;
@@ -69,6 +70,10 @@ public:
         // must stay as they are for the block.
         [[nodiscard]] static bool planPair(const DelayLine& a, Plan& planA, const DelayLine& b,
                                            Plan& planB, int n) noexcept;
+        // planPair for frames of silence: a gliding head's plan leaves the reading indexes and
+        // fractions out, the heads alone.
+        [[nodiscard]] static bool planHeadsPair(const DelayLine& a, Plan& planA, const DelayLine& b,
+                                                Plan& planB, int n) noexcept;
         // process(x) for frame k of a planned block.
         float processPlanned(const Plan& plan, int k, float x) noexcept;
         // The heads where a planned block leaves them.
@@ -119,12 +124,13 @@ public:
         // The plan of n frames of a gliding line whose read head moves as far each frame as in
         // the last planned frame or, failing that, as in frame 0; false, the plan unfinished,
         // when it does not.
-        [[nodiscard]] bool planGliding(Plan& plan, int n) const noexcept;
+        template <bool Readings> [[nodiscard]] bool planGliding(Plan& plan, int n) const noexcept;
         // The plan of n frames whose read head moves by `move` each frame, the delay above 0;
         // false, the plan unfinished, when it does not.
+        template <bool Readings>
         [[nodiscard]] bool planMoves(Plan& plan, int n, float move) const noexcept;
         // The plan of n frames, by whichever of the above fits.
-        void planBlock(Plan& plan, int n) const noexcept;
+        template <bool Readings> void planBlock(Plan& plan, int n) const noexcept;
         [[nodiscard]] int wrapIndex(int index) const noexcept;
         void moveReadHead() noexcept;
         [[nodiscard]] WriteSpan writeSpan() const noexcept;
@@ -211,7 +217,12 @@ private:
         float limit, gain;
     };
 
+    // The block update: the times, then the hi cuts for them.
     void updateBlock() noexcept;
+    void updateTimes() noexcept;
+    void updateHiCuts() noexcept;
+    // The heads of n frames of silence within one block update (n at most kUpdateFrames).
+    void passHeads(int n) noexcept;
     // The LFO's phase one frame on, wrapped into 0..1.
     void stepLfo() noexcept;
     // lfoRaw and lfoValue at the current phase.

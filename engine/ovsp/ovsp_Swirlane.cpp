@@ -4,6 +4,8 @@
 #include "engine/ovsp/ovsp_swirlane_pair.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 
 namespace {
 using ovsp_swirlane::kTickFrames;
@@ -166,9 +168,12 @@ float ovsp_Swirlane::sweepTarget(int section) const noexcept {
 }
 
 // The smoothers follow the generators tick by tick, as processStereo steps them; the sections
-// take only the last position, the one that decides their coefficients.
+// take only the last position, the one that decides their coefficients. The input high-passes,
+// near DC, run on as processing runs them (B's only where it takes an input of its own).
 void ovsp_Swirlane::passSilence(std::int64_t frames) noexcept {
     if (frames <= 0) return;
+    const std::array<ovsp_filter_rbj*, 2> inputs = {&inputHighPass[0], &inputHighPass[1]};
+    ovsp_rbj_silence::pass(std::span(inputs).first(topology == kOutA ? 1 : 2), frames, inputCycle);
     sectionA.passSilence(frames);
     sectionB.passSilence(frames);
     const int first = (kTickFrames - tickCounter) % kTickFrames; // frames before the next tick

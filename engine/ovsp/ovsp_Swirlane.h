@@ -2,6 +2,7 @@
 
 #include "engine/ovsp/ovsp_block.h"
 #include "engine/ovsp/ovsp_filter_rbj.h"
+#include "engine/ovsp/ovsp_filter_rbj_silence.h"
 #include "engine/ovsp/ovsp_swirlane_pair.h"
 #include "engine/ovsp/ovsp_swirlane_parts.h"
 #include "engine/ovsp/ovsp_swirlane_section.h"
@@ -45,6 +46,7 @@ public:
     float bFromLfo1 = -1.0f, bFromLfo2 = 0.0f, bFromOffset = 0.0f;
     int topology = kInA; // what section B takes (ovsp_swirlane::Input)
     int tickCounter = 0;
+    int inputCycle = 0; // of the input high-passes on silence (ovsp_rbj_silence)
 
 private:
     // processStereo() frame by frame, for B after A or a section off or fading out; with both

@@ -4,6 +4,8 @@
 // (i - 256) / 255, so entries 1..511 cover -1..1; entry 512 (0) is a guard that a clamped input
 // reads with weight 0. Built once from measured points, read-only afterwards.
 inline constexpr int kFuzzTableSize = 513;
+// The entry for a driven input of 0.
+inline constexpr int kFuzzRest = 256;
 
 [[nodiscard]] const float* ovsp_fuzz_table() noexcept;
 

@@ -136,6 +136,12 @@ void Chorus::clear() noexcept {
     ensembleFeedbackL = ensembleFeedbackR = 0.0f;
 }
 
+void Chorus::settleGlides() noexcept {
+    timeRamp.jumpTo(chorusTime);
+    depthRamp.jumpTo(chorusDepth);
+    mixRamp.jumpTo(chorusMix);
+}
+
 void Chorus::setRate(float hz) noexcept {
     chorusRate = hz;
     chorusIncrement = hz / sampleRate;

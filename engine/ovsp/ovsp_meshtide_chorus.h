@@ -17,6 +17,8 @@ struct Chorus {
 
     void setSampleRate(float rate) noexcept;
     void clear() noexcept;
+    // The glides at the values the settings ask for, nothing under way: what a reset starts from.
+    void settleGlides() noexcept;
     void setDepth(float amount) noexcept { chorusDepth = amount * 0.9f; }
     void setRate(float hz) noexcept;
     void setTime(float ms) noexcept;

@@ -124,6 +124,13 @@ void Diffusor::clear() noexcept {
     tickCounter = 0;
 }
 
+void Diffusor::settleGlides() noexcept {
+    vaporMixRamp.jumpTo(vaporMix);
+    loCutRamp.jumpTo(loCut);
+    vaporDepthRamp.jumpTo(vaporDepth);
+    vaporTimeRamp.jumpTo(vaporTimeSamples);
+}
+
 void Diffusor::setRate(float hz) noexcept {
     vaporRate = hz;
     vaporIncrement = 16.0f * hz * 1000.0f / sampleRate;

@@ -28,6 +28,8 @@ struct Diffusor {
 
     void setSampleRate(float rate) noexcept;
     void clear() noexcept;
+    // The glides at the values the settings ask for, nothing under way: what a reset starts from.
+    void settleGlides() noexcept;
     void setDepth(float amount) noexcept { vaporDepth = amount * 0.95f; }
     void setRate(float hz) noexcept;
     void setTime(float amount) noexcept;

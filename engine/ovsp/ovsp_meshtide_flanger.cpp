@@ -50,6 +50,14 @@ void Flanger::clear() noexcept {
     feedbackL = feedbackR = 0.0f;
 }
 
+void Flanger::settleGlides() noexcept {
+    const float c = std::clamp(sweepAt(advance(phase)) * depth + manual, 0.0f, kSpanMs);
+    rampA.jumpTo(c);
+    rampB.jumpTo(c + offset);
+    rampC.jumpTo(regenTarget);
+    regen = regenTarget;
+}
+
 void Flanger::setRate(float hz) noexcept {
     rate = hz;
     increment = hz * kTableSize / lfoSampleRate;
@@ -70,7 +78,8 @@ void Flanger::updateRegenTarget() noexcept {
 }
 
 // The lines take their delays from the glides at the next frame processed, so only the sweep and
-// the glides move here. A swept delay has the glides chase it every frame, which has no shortcut.
+// the glides move here. A swept delay has the glides chase it every frame, which has no shortcut:
+// they run block by block as processBlock runs them.
 void Flanger::passSilence(std::int64_t frames) noexcept {
     if (frames <= 0) return;
     if (depth == 0.0f) {
@@ -78,20 +87,13 @@ void Flanger::passSilence(std::int64_t frames) noexcept {
         const float c = std::clamp(manual, 0.0f, kSpanMs);
         rampA.pass(c, frames);
         rampB.pass(c + offset, frames);
-    } else {
-        for (std::int64_t i = 0; i < frames; ++i) {
-            const float c = std::clamp(sweep(phase) * depth + manual, 0.0f, kSpanMs);
-            static_cast<void>(rampA.next(c));
-            static_cast<void>(rampB.next(c + offset));
-        }
+        rampC.pass(regenTarget, frames);
+        regen = rampC.output;
+        return;
     }
-    rampC.pass(regenTarget, frames);
-    regen = rampC.output;
-}
-
-float Flanger::sweep(float& p) const noexcept {
-    p = advance(p);
-    return sweepAt(p);
+    float ms[4][kBlock], gain[kBlock];
+    for (std::int64_t done = 0; done < frames; done += kBlock)
+        glide(ms, gain, static_cast<int>(std::min<std::int64_t>(kBlock, frames - done)));
 }
 
 float Flanger::advance(float p) const noexcept {

@@ -15,6 +15,9 @@ struct Flanger {
 
     void setSampleRate(float rate) noexcept;
     void clear() noexcept;
+    // The glides at the values the settings and the sweep's next frame ask for, nothing under
+    // way: what a reset starts from.
+    void settleGlides() noexcept;
     void setDepth(float amount) noexcept { depth = amount * 2.5f; }
     void setRate(float hz) noexcept;
     void setManual(float ms) noexcept { manual = (ms + 5.0f) * 0.5f; }
@@ -47,8 +50,6 @@ private:
     static constexpr int kBlock = LineReadings::kMaxFrames;
 
     void updateRegenTarget() noexcept;
-    // The sweep's next value, moving the phase p on by a frame.
-    [[nodiscard]] float sweep(float& p) const noexcept;
     // Phase p a frame on, wrapped into the table.
     [[nodiscard]] float advance(float p) const noexcept;
     // The sweep at phase p, and at p from table entry i on.

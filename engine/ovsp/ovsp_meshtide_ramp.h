@@ -30,6 +30,12 @@ struct LinearRamp {
     [[nodiscard]] bool sameAs(const LinearRamp& other) const noexcept {
         return std::memcmp(this, &other, sizeof(LinearRamp)) == 0;
     }
+    // Arrived at x: no glide under way, next(x) gives x.
+    void jumpTo(float x) noexcept {
+        target = current = output = x;
+        step = 0.0f;
+        remaining = 0;
+    }
     // `calls` calls of next(x): once the glide has arrived they change nothing.
     void pass(float x, std::int64_t calls) noexcept {
         for (; calls > 0 && !(remaining == 0 && target == x && output == x); --calls)

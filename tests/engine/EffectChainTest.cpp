@@ -606,7 +606,8 @@ TEST(EffectChain, AfterARestTheEffectsPlayAsThoughTheyHadNeverRested) {
         {"ambience", {kReverb}, {{param::kVerbAlgorithm, 1.0}, {param::kVerbTime, 0.5}}},
         {"hall", {kReverb}, {{param::kVerbAlgorithm, 2.0}, {param::kVerbTime, 0.5}}},
         {"swept flanger", {kModulation}, {{param::kFlangeDepth, 80.0}, {param::kFlangeRate, 3.0}}},
-        {"still flanger", {kModulation}, {{param::kFlangeDepth, 0.0}}},
+        // Its feedback keeps a mode near DC ringing for seconds, far below the quiet level.
+        {"still flanger", {kModulation}, {{param::kFlangeDepth, 0.0}}, Effect::kQuiet},
         {"ensemble chorus",
          {kModulation},
          {{param::kMesqMode, 1.0}, {param::kChorusMode, 1.0}, {param::kChorusDepth, 80.0}}},
@@ -667,6 +668,158 @@ TEST(EffectChain, APreparedChainRestsAtOnceAndPlaysAsThoughItHadNot) {
         }
         EXPECT_LE(worstDifference(outputs[0], outputs[1]), Effect::kQuiet) << "slot " << slot;
     }
+}
+
+// A reset (an activation, a patch load) as the plug-in makes it, with `slot` switched in on
+// `settings`: the values are sent, then the processors are cleared.
+void resetWith(ChainFixture& f, int slot, const Settings& settings) {
+    f.enable(slot);
+    for (const auto& [id, value] : settings)
+        f.set(id, value);
+    f.chain->reset();
+}
+
+struct EffectCase {
+    const char* name;
+    int slot;
+    Settings settings;
+};
+
+// The effects whose sound stands still at these settings: the modulation effect's delay modes
+// at depth 0 among them, whose glides must not sweep the lines after an activation.
+std::vector<EffectCase> stillEffects() {
+    return {
+        {"flanger", kModulation, {{param::kMesqMode, 0.0}, {param::kFlangeDepth, 0.0}}},
+        {"chorus", kModulation, {{param::kMesqMode, 1.0}, {param::kChorusDepth, 0.0}}},
+        {"ensemble",
+         kModulation,
+         {{param::kMesqMode, 1.0}, {param::kChorusMode, 1.0}, {param::kChorusDepth, 0.0}}},
+        {"diffusor", kModulation, {{param::kMesqMode, 2.0}, {param::kVaporDepth, 0.0}}},
+        {"frequency shifter", kModulation, {{param::kMesqMode, 3.0}, {param::kShiftDepth, 0.0}}},
+        {"delay", kDelay, {{param::kMurlTimeL, 300.0}, {param::kMurlRegen, -12.0}}},
+        {"fuzz", kDistortion, {{param::kGrelAlgorithm, 1.0}, {param::kGrelKnob1, 60.0}}},
+    };
+}
+
+// A note right at the start of a fresh instance sounds as the same note 5 s later: nothing
+// glides from where the construction left it to where the settings are.
+TEST(EffectChain, TheFirstNoteAfterAnActivationPlaysAsAnyLaterOne) {
+    const auto note = noise(24000, 9);
+    for (const EffectCase& c : stillEffects()) {
+        std::vector<float> notes[2];
+        for (const int wait : {0, 5 * 48000}) {
+            ChainFixture f;
+            resetWith(f, c.slot, c.settings);
+            f.runMono(std::vector<float>(static_cast<std::size_t>(wait), 0.0f));
+            notes[wait > 0] = f.runMono(note);
+        }
+        EXPECT_LE(worstDifference(notes[0], notes[1]), 1e-5f) << c.name;
+    }
+}
+
+// After a reset an effect plays from the settings it has then, whatever it played before: the
+// glides start at them and the delay's read head stands at the time set (it does not glide
+// there from the time before).
+TEST(EffectChain, AResetStartsEveryEffectFromItsSettings) {
+    struct Case {
+        const char* name;
+        int slot;
+        Settings before; // played for a second first
+        Settings after;  // reset to
+    };
+    const std::vector<Case> cases = {
+        {"flanger",
+         kModulation,
+         {{param::kFlangeDepth, 0.0}, {param::kFlangeManual, -4.0}},
+         {{param::kFlangeManual, 3.0}}},
+        {"chorus",
+         kModulation,
+         {{param::kMesqMode, 1.0}, {param::kChorusTime, 12.0}},
+         {{param::kChorusTime, 33.0}}},
+        {"diffusor",
+         kModulation,
+         {{param::kMesqMode, 2.0}, {param::kVaporDepth, 0.0}, {param::kVaporTime, 10.0}},
+         {{param::kVaporTime, 90.0}}},
+        {"delay",
+         kDelay,
+         {{param::kMurlTimeL, 700.0}, {param::kMurlTimeR, 450.0}},
+         {{param::kMurlTimeL, 300.0}, {param::kMurlTimeR, 180.0}}},
+    };
+    const auto note = noise(24000, 9);
+    for (const Case& c : cases) {
+        Settings both = c.before;
+        both.insert(both.end(), c.after.begin(), c.after.end());
+        ChainFixture fresh;
+        resetWith(fresh, c.slot, both);
+        const auto expected = fresh.runMono(note);
+
+        ChainFixture played;
+        resetWith(played, c.slot, c.before);
+        played.runMono(noise(48000, 10));
+        resetWith(played, c.slot, c.after);
+        EXPECT_LE(worstDifference(played.runMono(note), expected), 1e-5f) << c.name;
+    }
+}
+
+// Silence after a reset (as after an activation or a patch load), in pieces of `piece` frames,
+// then a burst; `kept` holds the effect from resting.
+std::vector<float> resetRestBurst(const EffectCase& c, double rate, std::size_t piece, bool kept) {
+    ChainFixture f(rate);
+    resetWith(f, c.slot, c.settings);
+    if (kept) f.neverRest();
+    // Not a whole number of the effects' control periods (8 and 16 frames).
+    const auto silence = static_cast<std::size_t>(3.0 * rate) + 5;
+    auto out = f.runMono(std::vector<float>(silence, 0.0f), piece);
+    EXPECT_NE(f.chain->resting(), kept) << c.name;
+    const auto burst = f.runMono(noise(9600, 12), piece);
+    out.insert(out.end(), burst.begin(), burst.end());
+    return out;
+}
+
+// Each effect, and each mode of the modulation effect, rests from a reset on exactly as it
+// would have run: a mode or an algorithm chosen by the reset clears its state at the frame the
+// running chain clears it, the distortion's blockers settle on silence, and the phaser's input
+// high-passes (which make much of any difference in their last bits) run on as they ran.
+TEST(EffectChain, AfterAResetTheRestPlaysAsThoughTheChainHadNeverRested) {
+    const std::vector<EffectCase> cases = {
+        {"compressor", kCompressor, {}},
+        {"delay LFO",
+         kDelay,
+         {{param::kMurlRate, 2.0}, {param::kMurlDepth, 40.0}, {param::kMurlRegen, -12.0}}},
+        {"synced delay", kDelay, {{param::kMurlSync, 1.0}, {param::kMurlDepth, 10.0}}},
+        {"plate", kReverb, {{param::kVerbTime, 0.5}}},
+        {"ambience", kReverb, {{param::kVerbAlgorithm, 1.0}}},
+        {"hall", kReverb, {{param::kVerbAlgorithm, 2.0}}},
+        {"swept flanger", kModulation, {{param::kFlangeDepth, 80.0}, {param::kFlangeRate, 3.0}}},
+        {"chorus", kModulation, {{param::kMesqMode, 1.0}, {param::kChorusDepth, 60.0}}},
+        {"ensemble",
+         kModulation,
+         {{param::kMesqMode, 1.0}, {param::kChorusMode, 1.0}, {param::kChorusDepth, 80.0}}},
+        {"diffusor", kModulation, {{param::kMesqMode, 2.0}, {param::kVaporDepth, 80.0}}},
+        {"diffusor with low cut",
+         kModulation,
+         {{param::kMesqMode, 2.0}, {param::kVaporDepth, 0.0}, {param::kVaporLoCut, 1.0}}},
+        {"frequency shifter",
+         kModulation,
+         {{param::kMesqMode, 3.0}, {param::kShiftDepth, 60.0}, {param::kShiftAmount, 70.0}}},
+        {"fuzz", kDistortion, {{param::kGrelAlgorithm, 1.0}, {param::kGrelKnob1, 60.0}}},
+        {"sample and hold", kDistortion, {{param::kGrelAlgorithm, 6.0}, {param::kGrelKnob3, 60.0}}},
+        {"octaver", kDistortion, {{param::kGrelAlgorithm, 9.0}, {param::kGrelKnob2, 70.0}}},
+        {"nerd rage",
+         kDistortion,
+         {{param::kGrelAlgorithm, 13.0}, {param::kGrelKnob2, 80.0}, {param::kGrelKnob3, 90.0}}},
+        {"phaser", kPhaser, {{param::kVrARegen, 9.0}, {param::kVrBRegen, 9.0}}},
+    };
+    struct Run {
+        double rate;
+        std::size_t restingPieces, keptPieces;
+    };
+    for (const Run& run : {Run{48000.0, 16, 37}, Run{44100.0, 7, 1000}})
+        for (const EffectCase& c : cases) {
+            const auto rests = resetRestBurst(c, run.rate, run.restingPieces, false);
+            const auto kept = resetRestBurst(c, run.rate, run.keptPieces, true);
+            EXPECT_LE(worstDifference(rests, kept), Effect::kQuiet) << c.name << " at " << run.rate;
+        }
 }
 
 // The rest starts and ends on the frames the signal decides, so the effects hear the same frames

@@ -327,7 +327,7 @@ std::vector<DigestCase> restCases() {
           {param::kMesqMode, 1.0},
           {param::kChorusDepth, 60.0}},
          {{ModSource::Lfo1, param::kMurlTimeL, 0.3}, {ModSource::Lfo2, param::kChorusDepth, 0.5}},
-         0x68f8df246b3bb911ull,
+         0xe749fce7213a39ebull,
          0,
          kFourKeys,
          20,
@@ -339,11 +339,11 @@ std::vector<DigestCase> restCases() {
 TEST(RenderDigest, PatchesSoundAsBefore) {
     const DigestCase cases[] = {
         {"default", 0, false, {}, {}, 0xf601f6a0eb27998bull},
-        {"default, 8x, all effects", 3, true, {}, {}, 0xe86c12e9d4b7d832ull},
+        {"default, 8x, all effects", 3, true, {}, {}, 0x590b34e835e813b0ull},
         {"equal work", 0, false, equalWork(), {}, 0x2df4e7df2ccdb8b3ull},
         {"equal work, 8x", 3, false, equalWork(), {}, 0x45a19a90aa390e1full},
         {"heavy, 2x", 1, false, heavy(), {}, 0xe82e70184158ad93ull},
-        {"heavy, 8x, all effects", 3, true, heavy(), {}, 0xec22fe2da3a45fb4ull},
+        {"heavy, 8x, all effects", 3, true, heavy(), {}, 0x9739be99d2d0022eull},
         {"wobble bass: LFO on the filter and Xmod",
          0,
          false,

@@ -26,8 +26,6 @@ struct BlockCase {
     // Modulator phases survive a reset (the reverb's always run), so such a block is not
     // bit-equal to a fresh one afterwards.
     bool resetMatchesFresh = true;
-    // The FUZZ and TUBE CLIP curves do not pass through zero, so silence gives a small offset.
-    bool silentAtRest = true;
 };
 
 // Test names and failure messages show the block's name, not the bytes of the record.
@@ -103,8 +101,7 @@ std::vector<BlockCase> blocks() {
         all.push_back(
             {"Grindel" + name,
              configured<ovsp_Grindel>({{0, float(algorithm)}, {1, 0.6f}, {2, 0.4f}, {3, 0.7f}}),
-             algorithm != ovsp_Grindel::kXNoise,
-             algorithm != ovsp_Grindel::kFuzz && algorithm != ovsp_Grindel::kTubeClip});
+             algorithm != ovsp_Grindel::kXNoise});
     }
     return all;
 }
@@ -178,7 +175,6 @@ const auto caseName = [](const auto& info) { return info.param.name; };
 INSTANTIATE_TEST_SUITE_P(AllBlocks, BlockContract, testing::ValuesIn(blocks()), caseName);
 INSTANTIATE_TEST_SUITE_P(AllBlocks, ResetContract,
                          testing::ValuesIn(blocksWhere(&BlockCase::resetMatchesFresh)), caseName);
-INSTANTIATE_TEST_SUITE_P(AllBlocks, SilenceContract,
-                         testing::ValuesIn(blocksWhere(&BlockCase::silentAtRest)), caseName);
+INSTANTIATE_TEST_SUITE_P(AllBlocks, SilenceContract, testing::ValuesIn(blocks()), caseName);
 
 } // namespace

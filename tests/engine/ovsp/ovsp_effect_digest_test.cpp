@@ -98,7 +98,7 @@ const std::pair<const char*, std::pair<std::uint64_t, std::uint64_t>> kRecorded[
     {"modulation Freq Shift", {0x62d87373eaa743a7ull, 0x9b09f7576777c113ull}},
     {"phaser", {0xc29dca2292d56b92ull, 0x8ad08ba76a985a33ull}},
     {"distortion THRU", {0x645193d7692b42d3ull, 0x645193d7692b42d3ull}},
-    {"distortion FUZZ", {0x4e3f8e5574e26031ull, 0x4e3f8e5574e26031ull}},
+    {"distortion FUZZ", {0xbc3c4ca5b69e3d6dull, 0xbc3c4ca5b69e3d6dull}},
     {"distortion SATURATE", {0x9e96eb4e45c0d5e3ull, 0x9e96eb4e45c0d5e3ull}},
     {"distortion DISTORT", {0x4727a5a461709cb8ull, 0x4727a5a461709cb8ull}},
     {"distortion CLIP", {0x1ca1e79622454026ull, 0x1ca1e79622454026ull}},

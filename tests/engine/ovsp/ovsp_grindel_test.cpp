@@ -92,12 +92,12 @@ TEST(GrindelTransfer, CurvesAtGivenInputs) {
         {ovsp_Grindel::kTubeClip, 0, 0, 1, -2.0f, -0.69333439f + 0.0059354f},
         {ovsp_Grindel::kTubeClip, 0, 0, 1, 3.0f, 1.0f + 0.0059354f},
         {ovsp_Grindel::kTubeClip, 0, 0, 1, 0.0f, 0.0f},
-        // Fuzz at amount 0 reads the measured curve at (i - 256) / 255.
-        {ovsp_Grindel::kFuzz, 0, 0, 0, 0.0f, 0.001333f},
-        {ovsp_Grindel::kFuzz, 0, 0, 0, 1.0f, 0.98073f},
-        {ovsp_Grindel::kFuzz, 0, 0, 0, 32.0f / 255.0f, 0.236449f},
-        {ovsp_Grindel::kFuzz, 0, 0, 0, -128.0f / 255.0f, -0.705182f},
-        {ovsp_Grindel::kFuzz, 0, 0, 0, 5.0f, 0.98073f},
+        // Fuzz at amount 0 reads the measured curve at (i - 256) / 255, less its value at rest.
+        {ovsp_Grindel::kFuzz, 0, 0, 0, 0.0f, 0.0f},
+        {ovsp_Grindel::kFuzz, 0, 0, 0, 1.0f, 0.98073f - 0.001333f},
+        {ovsp_Grindel::kFuzz, 0, 0, 0, 32.0f / 255.0f, 0.236449f - 0.001333f},
+        {ovsp_Grindel::kFuzz, 0, 0, 0, -128.0f / 255.0f, -0.705182f - 0.001333f},
+        {ovsp_Grindel::kFuzz, 0, 0, 0, 5.0f, 0.98073f - 0.001333f},
     };
     for (const Case& c : cases) {
         ovsp_Grindel fx;
@@ -368,6 +368,51 @@ TEST(GrindelPair, AnyBlockLengthAndRateMatchesFrameByFrame) {
                 EXPECT_EQ(r, er) << what;
             }
         }
+    }
+}
+
+// A silence pass leaves every algorithm where processing the silence leaves it: the blockers
+// settled on the curve's value at 0, the recording played on backward at its fading gain, the
+// clocks and the noise moved on; in a few passes, as a resting chain catches up.
+TEST(GrindelPair, SilencePassLeavesWhatProcessingSilenceLeaves) {
+    const std::vector<float> inL = probe::noise(2000, 0.8f, 6u);
+    const std::vector<float> inR = probe::noise(2000, 0.8f, 7u);
+    const auto state = [](const ovsp_Grindel& g) {
+        return std::vector<float>{g.fuzzBlocker.x1,
+                                  g.fuzzBlocker.y1,
+                                  g.octaverBlocker.x1,
+                                  g.octaverBlocker.y1,
+                                  g.rectifyBlocker.x1,
+                                  g.rectifyBlocker.y1,
+                                  g.tubeCoupling.x1,
+                                  g.tubeCoupling.sum,
+                                  g.lastInput,
+                                  g.rageGain,
+                                  static_cast<float>(g.rageRead),
+                                  g.holdPhase,
+                                  g.heldSample,
+                                  g.ringPhase,
+                                  static_cast<float>(g.noiseState)};
+    };
+    constexpr int kSilence = 30011;
+    for (int algorithm = 0; algorithm < ovsp_Grindel::kAlgorithmCount; ++algorithm) {
+        ovsp_Grindel pl, pr, sl, sr;
+        for (ovsp_Grindel* fx : {&pl, &pr, &sl, &sr}) {
+            configure(*fx, algorithm, 0.3f, 0.9f, 0.8f);
+            fx->reset();
+        }
+        for (ovsp_Grindel* left : {&pl, &sl}) {
+            ovsp_Grindel& right = left == &pl ? pr : sr;
+            std::vector<float> l = inL, r = inR;
+            ovsp_Grindel::processPair(*left, right, l.data(), r.data(), l.data(), r.data(), 2000);
+        }
+        std::vector<float> zero(kSilence, 0.0f), zero2(kSilence, 0.0f);
+        ovsp_Grindel::processPair(pl, pr, zero.data(), zero2.data(), zero.data(), zero2.data(),
+                                  kSilence);
+        for (const int frames : {4096, 4101, kSilence - 8197})
+            ovsp_Grindel::passSilence(sl, sr, frames);
+        EXPECT_EQ(state(sl), state(pl)) << ovsp_Grindel::modeName(algorithm);
+        EXPECT_EQ(state(sr), state(pr)) << ovsp_Grindel::modeName(algorithm);
     }
 }
 

@@ -298,4 +298,37 @@ TEST_F(SwirlaneTest, TopologiesAreBlockSplitIndependentAndClean) {
     }
 }
 
+// The input high-passes sit near DC, where a biquad makes much of a difference in its history's
+// last bits: a silence pass runs them on as processing silence runs them, to the bit (B's only
+// where B takes an input of its own), whatever the number of frames.
+TEST_F(SwirlaneTest, SilencePassRunsTheInputHighPassesOnAsProcessingDoes) {
+    const auto history = [](const ovsp_filter_rbj& f) {
+        return std::vector<float>{f.x1, f.x2, f.y1, f.y2, f.denormalOffset};
+    };
+    const std::vector<float> l = probe::noise(4800, 0.5f), r = probe::noise(4800, 0.5f, 7u);
+    for (int topology = 0; topology < 3; ++topology) {
+        std::unique_ptr<ovsp_Swirlane> processed;
+        for (const bool passed : {false, true}) {
+            fx = std::make_unique<ovsp_Swirlane>();
+            fx->setSampleRate(48000.0f);
+            fx->setParameter(ovsp_Swirlane::kBInput, static_cast<float>(topology));
+            fx->setParameter(ovsp_Swirlane::kAActive, 1.0f);
+            fx->setParameter(ovsp_Swirlane::kBActive, 1.0f);
+            render(l, r);
+            // Three seconds and five frames, in two passes as a resting chain catches up.
+            if (passed) {
+                fx->passSilence(100000);
+                fx->passSilence(44005);
+            } else {
+                const std::vector<float> zero(144005, 0.0f);
+                render(zero, zero);
+            }
+            if (!passed) processed = std::move(fx);
+        }
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ(history(fx->inputHighPass[k]), history(processed->inputHighPass[k]))
+                << "topology " << topology << ", high-pass " << k;
+    }
+}
+
 } // namespace
