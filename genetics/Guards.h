@@ -78,7 +78,8 @@ void guardFrozen(GuardContext& gc);
 
 // The level rules: the compressor and the distortion, whose own in and out gains breeding never
 // sees, stay in when the root and the parent run them; and the child's level estimate stays
-// within reach of the root's, stage settings going back to the parent's until it does.
+// within reach of the root's (its peak near, its heard level not far under), stage settings
+// going back to the parent's until it does.
 void guardEffectGains(GuardContext& gc);
 void guardLevel(GuardContext& gc);
 

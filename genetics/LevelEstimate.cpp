@@ -13,8 +13,8 @@
 #include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/RigQueries.h"
-#include "genetics/Roles.h"
 #include "genetics/ValueMoves.h"
+#include "genetics/VoiceSpectrum.h"
 
 #include <algorithm>
 #include <array>
@@ -34,7 +34,6 @@ using Complex = std::complex<double>;
 constexpr double kStepMs = 5.0;
 constexpr int kAuditionSteps = 300;  // the held note, 1.5 s in steps of kStepMs
 constexpr size_t kHearingSteps = 10; // the stretch the ear averages a level over: 50 ms
-constexpr double kReferenceHz = 220.0;
 constexpr double kAuditionVelocity = 0.8;
 constexpr double kSilentDb = -120.0;
 constexpr double kSlowShift = 16.0;    // "Shift Amount" (%) under which it shifts under 0.1 Hz
@@ -202,101 +201,12 @@ Complex filterResponse(int type, double x, double r) {
     }
 }
 
-// The voice's components at different pitches rarely peak together: their levels add as powers.
-double voicePeak(const Genome& g) {
-    const Roles roles = analyseRoles(g);
-    double power = 0.0;
-    for (const double w : roles.carrierWeight)
-        power += w * w;
-    const double sub = g.get(idOf(p::kSubLevel), 0.0) * 0.707 / 100.0;
-    const double noise = g.get(idOf(p::kNoiseLevel), 0.0) * 0.577 / 100.0;
-    return std::sqrt(power + sub * sub + noise * noise);
-}
-
-// One component of the estimated voice spectrum: frequency and amplitude.
-struct Partial {
-    double hz, amplitude;
-};
-
-// The note's pitch shifted by the range's octaves.
-double noteHz(const Genome& g) {
-    return kReferenceHz * std::exp2(roundedValue(g, idOf(p::kRange)) - 2);
-}
-
-// Operators that follow the keyboard sound at their ratio of the note; fixed ones at their own
-// frequency.
-double operatorHz(const Genome& g, const Roles& roles, int op) {
-    const double ratio = roles.ratio[static_cast<size_t>(op)];
-    return std::isfinite(ratio) ? ratio * noteHz(g) : g.get(idOf(p::freqFixed(op)), 440.0);
-}
-
-// The operator feeding the carrier the most modulation, -1 when none does.
-int strongestModulator(const Roles& roles, int carrier) {
-    int modulator = -1;
-    for (const auto& [from, to] : customGraphEdges(roles.graphEdges))
-        if (static_cast<int>(to) == carrier &&
-            (modulator < 0 || roles.fmOut[from] > roles.fmOut[static_cast<size_t>(modulator)]))
-            modulator = static_cast<int>(from);
-    return modulator;
-}
-
-// A carrier of peak amplitude a with its frequency modulation sidebands (Bessel amplitudes spaced
-// by its strongest modulator).
-void addCarrier(std::vector<Partial>& out, const Genome& g, const Roles& roles, int k, double a) {
-    const auto ks = static_cast<size_t>(k);
-    const double fc = operatorHz(g, roles, k);
-    const int modulator = strongestModulator(roles, k);
-    const double fm = modulator >= 0 ? operatorHz(g, roles, modulator) : fc;
-    const double index = std::min(roles.fmIn[ks], 12.0);
-    const int sidebands = index > 0.05 ? static_cast<int>(index) + 2 : 0;
-    for (int n = -sidebands; n <= sidebands; ++n) {
-        const double hz = std::fabs(fc + n * fm);
-        const double amplitude = a * std::fabs(std::cyl_bessel_j(std::abs(n), index));
-        if (hz > 1.0 && amplitude > 1e-6) out.push_back({hz, amplitude});
-    }
-}
-
-// The note's spectrum as the voice makes it: each heard carrier with its sidebands, the share the
-// wavefolder folds spread evenly over the odd harmonics its drive reaches, the sub an octave
-// down, and the noise spread evenly (equal power per hertz) over the audio band.
-std::vector<Partial> voiceSpectrum(const Genome& g) {
-    const Roles roles = analyseRoles(g);
-    const double fold = std::clamp(g.get(idOf(p::kFold), 0.0) / 100.0, 0.0, 1.0);
-    const bool folds = roundedValue(g, idOf(p::kFoldMode)) != 2; // soft clip only rounds
-    std::vector<Partial> partials;
-    for (int k = 0; k < 4; ++k) {
-        const double w = roles.carrierWeight[static_cast<size_t>(k)];
-        if (!(w > 0.0)) continue;
-        const double drive = (3.0 * fold + 1.0) * w;
-        if (!folds || drive <= 1.0) {
-            addCarrier(partials, g, roles, k, w);
-            continue;
-        }
-        addCarrier(partials, g, roles, k, (1.0 - fold) * w);
-        // Each fold of the triangle adds harmonics: the folded share spreads evenly over the odd
-        // ones up to about six per unit of drive, its fundamental no louder than the rest.
-        const int count = static_cast<int>(std::ceil(3.0 * drive)) + 1;
-        const double fc = operatorHz(g, roles, k);
-        for (int h = 0; h < count; ++h)
-            partials.push_back({(2 * h + 1) * fc, fold * w / std::sqrt(count)});
-    }
-    const double sub = g.get(idOf(p::kSubLevel), 0.0) * 0.707 / 100.0;
-    if (sub > 0.0) partials.push_back({0.5 * noteHz(g), sub});
-    const double noise = g.get(idOf(p::kNoiseLevel), 0.0) * 0.577 / 100.0;
-    constexpr int kNoiseBands = 16; // half-octave bands from 60 Hz up
-    for (int i = 0; i < kNoiseBands && noise > 0.0; ++i) {
-        const double lo = 60.0 * std::exp2(i * 0.5);
-        const double width = lo * (std::exp2(0.5) - 1.0);
-        partials.push_back({lo * std::exp2(0.25), noise * std::sqrt(width / 16000.0)});
-    }
-    return partials;
-}
-
-// The filter's gain on the voice spectrum: the power ratio, or the ratio of the summed
-// amplitudes (a peak's view, which counts the many quieter partials a low cutoff removes) when
-// that is lower. A resonant peak raises the partials it meets, up to kResonanceCap: the
-// saturating cores compress a peak that rings on.
-double spectrumGain(const std::vector<Partial>& partials, int type, double cutoffHz, double r) {
+// The filter's gain on the voice spectrum: the power ratio, or for the peak reading the ratio of
+// the summed amplitudes (a peak's view, which counts the many quieter partials a low cutoff
+// removes) when that is lower. A resonant peak raises the partials it meets, up to
+// kResonanceCap: the saturating cores compress a peak that rings on.
+double spectrumGain(const std::vector<Partial>& partials, int type, double cutoffHz, double r,
+                    LevelReading reading) {
     constexpr double kResonanceCap = 4.0; // +12 dB over the unresonant response
     double in = 0.0;
     double out = 0.0;
@@ -311,7 +221,9 @@ double spectrumGain(const std::vector<Partial>& partials, int type, double cutof
         inSum += part.amplitude;
         outSum += part.amplitude * h;
     }
-    return in > 0.0 ? std::min(std::sqrt(out / in), outSum / inSum) : 1.0;
+    if (!(in > 0.0)) return 1.0;
+    const double power = std::sqrt(out / in);
+    return reading == LevelReading::Heard ? power : std::min(power, outSum / inSum);
 }
 
 // The ladders saturate their input; their output is divided by the drive gain, so a loud note
@@ -330,14 +242,15 @@ double driveGain(int type, double inputPeak, double bandPeak, double r, double d
     return x > 1e-9 ? std::tanh(x) / x : 1.0;
 }
 
-double filterDb(const Genome& g, const ParameterRig* rig, double voiceDb) {
+double filterDb(const Genome& g, const ParameterRig* rig, double voiceDb, LevelReading reading) {
     const int type = std::clamp(roundedValue(g, idOf(p::kFilterType)), 0, 11);
     if (type == 0) return 0.0;
     const uint32_t freq = idOf(p::kFilterFreq);
     const double cutoff = valueAt(rig, freq, unit(g, rig, freq));
     const double r = unit(g, rig, idOf(p::kFilterQ));
     const double drive = unit(g, rig, idOf(p::kFilterDrive));
-    const double gain = spectrumGain(voiceSpectrum(g), type, std::max(cutoff, 20.0), r);
+    const double gain =
+        spectrumGain(voiceSpectrum(g, reading), type, std::max(cutoff, 20.0), r, reading);
     const double in = fromDb(voiceDb);
     return toDb(gain * driveGain(type, in, gain * in, r, drive));
 }
@@ -479,10 +392,10 @@ double grindelDb(const Genome& g, const ParameterRig* rig, double in) {
 }
 
 // How much of the voice's power its strongest partial holds: 1 for a sine.
-double concentration(const Genome& g) {
+double concentration(const Genome& g, LevelReading reading) {
     double power = 0.0;
     double strongest = 0.0;
-    for (const Partial& part : voiceSpectrum(g)) {
+    for (const Partial& part : voiceSpectrum(g, reading)) {
         power += part.amplitude * part.amplitude;
         strongest = std::max(strongest, part.amplitude * part.amplitude);
     }
@@ -567,7 +480,15 @@ double grindelOutput(int type, double k1, double k2, double k3, double u) {
     return u; // not a type
 }
 
-LevelModel::LevelModel(const Genome& genome, const ParameterRig* rig) : rig_(rig) {
+LevelModel::LevelModel(const Genome& genome, const ParameterRig* rig)
+    : LevelModel(genome, rig, std::array<bool, 2>{true, true}) {}
+
+LevelModel::LevelModel(const Genome& genome, const ParameterRig* rig, LevelReading only)
+    : LevelModel(genome, rig,
+                 std::array<bool, 2>{only == LevelReading::Peak, only == LevelReading::Heard}) {}
+
+LevelModel::LevelModel(const Genome& genome, const ParameterRig* rig, std::array<bool, 2> readings)
+    : rig_(rig) {
     Moments moments(genome, rig);
     // The envelopes' courses with the steady sources' rows applied (their own times modulated).
     const Genome& held = moments.at(SourceValues{});
@@ -594,47 +515,58 @@ LevelModel::LevelModel(const Genome& genome, const ParameterRig* rig) : rig_(rig
     else if (moving)
         for (const size_t step : {10u, 30u, 60u, 120u, 200u, 299u}) // 50 ms to the end
             steps.push_back(step);
-    double best = -1e9;
-    SourceValues loudest = sourcesAt(steps.front());
+    std::array<double, 2> best{-1e9, -1e9};
+    std::array<SourceValues, 2> loudest{sourcesAt(steps.front()), sourcesAt(steps.front())};
     for (const size_t i : steps) {
         const SourceValues sources = sourcesAt(i);
         const Genome& moment = moments.at(sources);
         const double velocity =
             1.0 - (1.0 - kAuditionVelocity) * moment.get(idOf(p::kVelocity), 100.0) / 100.0;
-        LevelStages stages;
-        stages.voice = toDb(voicePeak(moment) * velocity);
-        stages.filter = filterDb(moment, rig, stages.voice);
-        stages.gate = gateDb(moment, heard[i]);
-        const double total = stages.voice + stages.filter + stages.gate;
-        if (total > best) {
-            best = total;
-            stages_ = stages;
-            loudest = sources;
+        for (const LevelReading reading : {LevelReading::Peak, LevelReading::Heard}) {
+            if (!readings[static_cast<size_t>(reading)]) continue;
+            LevelStages stages;
+            stages.voice = toDb(voiceLevel(moment, reading) * velocity);
+            stages.filter = filterDb(moment, rig, stages.voice, reading);
+            stages.gate = gateDb(moment, heard[i]);
+            const double total = stages.voice + stages.filter + stages.gate;
+            const auto r = static_cast<size_t>(reading);
+            if (!(total > best[r])) continue;
+            best[r] = total;
+            readings_[r].stages = stages;
+            loudest[r] = sources;
         }
     }
-    peak_ = moments.at(loudest);
-    if (isEffectActive(peak_, kMeshtide)) purity_ = concentration(peak_);
+    for (const LevelReading reading : {LevelReading::Peak, LevelReading::Heard}) {
+        const auto r = static_cast<size_t>(reading);
+        if (!readings[r]) continue;
+        Reading& at = readings_[r];
+        at.loudest = moments.at(loudest[r]);
+        if (isEffectActive(at.loudest, kMeshtide)) at.purity = concentration(at.loudest, reading);
+    }
 }
 
-double LevelModel::chainDb(double in) const {
+double LevelModel::chainDb(double in, LevelReading reading) const {
+    const Reading& at = readings_[static_cast<size_t>(reading)];
+    const Genome& g = at.loudest;
     double level = in;
-    for (const int e : chainOrder(peak_)) {
-        if (!isEffectActive(peak_, e)) continue;
+    for (const int e : chainOrder(g)) {
+        if (!isEffectActive(g, e)) continue;
         if (e == kPressa) {
-            const double mix = unit(peak_, rig_, idOf(p::kEvilPressaMix));
-            level = toDb(mix * fromDb(pressaDb(peak_, level)) + (1.0 - mix) * fromDb(level));
+            const double mix = unit(g, rig_, idOf(p::kEvilPressaMix));
+            level = toDb(mix * fromDb(pressaDb(g, level)) + (1.0 - mix) * fromDb(level));
         } else if (e == kGrindel) {
-            level = grindelDb(peak_, rig_, level);
+            level = grindelDb(g, rig_, level);
         } else {
-            level += toDb(wetShare(peak_, rig_, e, purity_));
+            level += toDb(wetShare(g, rig_, e, at.purity));
         }
     }
     return level;
 }
 
-double LevelModel::estimateDb(double offsetDb) const {
-    const double path = stages_.voice + stages_.filter + stages_.gate + offsetDb;
-    return std::min(chainDb(path), 0.0); // the output limiter's ceiling
+double LevelModel::estimateDb(double offsetDb, LevelReading reading) const {
+    const LevelStages& at = stages(reading);
+    const double path = at.voice + at.filter + at.gate + offsetDb;
+    return std::min(chainDb(path, reading), 0.0); // the output limiter's ceiling
 }
 
 } // namespace zorvalinth::genetics::detail

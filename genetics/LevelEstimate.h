@@ -1,6 +1,9 @@
 #pragma once
 
 #include "genetics/Genome.h"
+#include "genetics/VoiceSpectrum.h"
+
+#include <array>
 
 namespace zorvalinth {
 class ParameterRig;
@@ -9,13 +12,14 @@ class ParameterRig;
 namespace zorvalinth::genetics::detail {
 
 // A rough model of how loud a sound is heard when a node is auditioned: one note at A3 (220 Hz),
-// velocity 0.8, held for 1.5 s, its peak level in dB, followed stage by stage along the signal
-// path. It knows only what a Genome holds: the gains genetics never changes (master, pre-effects
-// level, the effects' in and out gains) are left to `offsetDb`, and the estimate is meant for
-// comparing two sounds played over the same preset, not for absolute levels. Modulation rows
-// count with the value their source holds at the loudest moment of such a note (the envelopes
-// along their courses, the LFOs as sines from their start phase, velocity 0.8, function
-// generators 0.5, sources at rest and the other bipolar ones 0).
+// velocity 0.8, held for 1.5 s, its level in dB in each reading (its peak and its heard level,
+// LevelReading), followed stage by stage along the signal path. It knows only what a Genome holds:
+// the gains genetics never changes (master, pre-effects level, the effects' in and out gains) are
+// left to `offsetDb`, and the estimate is meant for comparing two sounds played over the same
+// preset, not for absolute levels. Modulation rows count with the value their source holds at the
+// loudest moment of such a note (the envelopes along their courses, the LFOs as sines from their
+// start phase, velocity 0.8, function generators 0.5, sources at rest and the other bipolar ones
+// 0).
 struct LevelStages {
     double voice = 0.0;  // operators, sub and noise: the loudness measure in dB
     double filter = 0.0; // the filter's gain on the voice's spectrum, resonance and drive included
@@ -26,20 +30,32 @@ struct LevelStages {
 // limiter's ceiling applied for any gain between them.
 class LevelModel {
 public:
+    // Both readings worked out, or only the one named.
     LevelModel(const Genome& genome, const ParameterRig* rig);
+    LevelModel(const Genome& genome, const ParameterRig* rig, LevelReading only);
 
-    [[nodiscard]] const LevelStages& stages() const noexcept { return stages_; }
-    // The peak level out of the effect chain, in chain order, of a signal entering it at inputDb.
-    [[nodiscard]] double chainDb(double inputDb) const;
+    [[nodiscard]] const LevelStages&
+    stages(LevelReading reading = LevelReading::Peak) const noexcept {
+        return readings_[static_cast<size_t>(reading)].stages;
+    }
+    // The level out of the effect chain, in chain order, of a signal entering it at inputDb.
+    [[nodiscard]] double chainDb(double inputDb, LevelReading reading = LevelReading::Peak) const;
     // The whole path when the gains between the voices and the effects (master, pre-effects
-    // level, which genetics never changes) add offsetDb.
-    [[nodiscard]] double estimateDb(double offsetDb) const;
+    // level, which genetics never changes) add offsetDb; the reading must be one worked out.
+    [[nodiscard]] double estimateDb(double offsetDb,
+                                    LevelReading reading = LevelReading::Peak) const;
 
 private:
-    Genome peak_; // the sound at its loudest moment: its rows' targets moved
+    LevelModel(const Genome& genome, const ParameterRig* rig, std::array<bool, 2> readings);
+
+    // One reading, at the moment it finds the note loudest.
+    struct Reading {
+        LevelStages stages;
+        Genome loudest;      // the sound then: its rows' targets moved
+        double purity = 0.0; // the strongest partial's share of the voice's power
+    };
     const ParameterRig* rig_;
-    LevelStages stages_;
-    double purity_ = 0.0; // the strongest partial's share of the voice's power
+    std::array<Reading, 2> readings_; // by LevelReading
 };
 
 // The distortion's output peak for an input peak u (linear), at full wet share.

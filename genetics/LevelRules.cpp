@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace zorvalinth::genetics::detail {
@@ -25,11 +26,22 @@ namespace {
 
 namespace p = param;
 
-// How far the estimate may fall under the root's before the rule acts: the lower edge of the
-// loudness rule's band (0.7 of the root's, -3.1 dB). A repair stops well inside it, as the
-// estimate is rough.
-constexpr double kAllowanceDb = 3.1;
-constexpr double kRepairedDb = 1.5;
+// How far an estimate may fall under the root's before the rule acts, and where a repair stops.
+// The peak reading acts at the lower edge of the loudness rule's band (0.7 of the root's,
+// -3.1 dB) and stops well inside it, as the estimate is rough. The heard reading catches what
+// the peak misses (a folded wave, carriers in unison thinned out, a sub in antiphase) only far
+// under the root, keeping each child within the 12 dB it is promised less that reading's own
+// roughness: keeping the band is the peak's part.
+struct LevelBound {
+    LevelReading reading;
+    double allowanceDb;
+    double repairedDb;
+    const char* text; // what the report calls the reading
+};
+constexpr std::array<LevelBound, 2> kBounds{{
+    {LevelReading::Peak, 3.1, 1.5, "level"},
+    {LevelReading::Heard, 9.0, 7.5, "heard level"},
+}};
 // The gains between the voices and the effects that genetics never sees (master, pre-effects
 // level): the estimate is compared at each, so that no level the preset may set is left out.
 constexpr std::array<double, 4> kOffsetsDb{-18.0, -12.0, -6.0, 0.0};
@@ -38,26 +50,39 @@ constexpr double kHeardDb = -60.0;
 
 // The child's estimate less the root's at the offset where it falls furthest; 0 when the root is
 // heard at none.
-double worstDifference(const Genome& child, const LevelModel& root, const ParameterRig* rig) {
-    const LevelModel model(child, rig);
+double worstDifference(const Genome& child, const LevelModel& root, const ParameterRig* rig,
+                       LevelReading reading) {
+    const LevelModel model(child, rig, reading);
     double worst = 0.0;
     for (const double offset : kOffsetsDb) {
-        const double reference = root.estimateDb(offset);
+        const double reference = root.estimateDb(offset, reading);
         if (reference < kHeardDb) continue;
-        worst = std::min(worst, model.estimateDb(offset) - reference);
+        worst = std::min(worst, model.estimateDb(offset, reading) - reference);
     }
     return worst;
 }
 
-// One setting the level repair can give back to the parent: its values and, for the filter,
-// the rows into them.
+// One setting the level repair can give back to the parent: its values, or the rows into them.
 struct Stage {
     std::vector<uint32_t> ids;
     bool rows = false;
 };
 
-const std::vector<Stage>& repairStages() {
-    static const std::vector<Stage> kStages{
+// The settings whose return the repair tries, in turn. The heard reading first tries what it
+// sees and the peak does not: the wavefolder, the rows that move the voice's wave and weight,
+// and operator 1's pitch with the sub's type, which place the sub against the carriers.
+std::vector<Stage> stagesFor(LevelReading reading) {
+    std::vector<Stage> stages;
+    if (reading == LevelReading::Heard) {
+        stages.push_back({{idOf(p::kFold), idOf(p::kFoldMode)}});
+        stages.push_back(
+            {{idOf(p::kFold), idOf(p::kRegen), idOf(p::kXmod), idOf(p::kSubLevel),
+              idOf(p::level(0)), idOf(p::level(1)), idOf(p::level(2)), idOf(p::level(3))},
+             true});
+        stages.push_back({{idOf(p::kSubType), idOf(p::freqRatio(0)), idOf(p::freqMode(0)),
+                           idOf(p::freqFree(0)), idOf(p::freqFixed(0)), idOf(p::pitch(0))}});
+    }
+    const std::vector<Stage> common{
         {{idOf(p::kGrindelBypass), idOf(p::kGrindelMix), idOf(p::kGrelAlgorithm),
           idOf(p::kGrelKnob1), idOf(p::kGrelKnob2), idOf(p::kGrelKnob3)}},
         {{idOf(p::kEvilPressaBypass), idOf(p::kEvilPressaMix), idOf(p::kPressaDepth),
@@ -79,7 +104,14 @@ const std::vector<Stage>& repairStages() {
         {{idOf(p::kHalvaneBypass), idOf(p::kHalvaneMix)}},
         {{idOf(p::kVortaneBypass), idOf(p::kVortaneMix)}},
     };
-    return kStages;
+    stages.insert(stages.end(), common.begin(), common.end());
+    return stages;
+}
+
+const std::vector<Stage>& repairStages(LevelReading reading) {
+    static const std::array<std::vector<Stage>, 2> kStages{stagesFor(LevelReading::Peak),
+                                                           stagesFor(LevelReading::Heard)};
+    return kStages[static_cast<size_t>(reading)];
 }
 
 bool isRowInto(const ModRouting& row, const std::vector<uint32_t>& ids) {
@@ -135,7 +167,7 @@ void giveBack(GuardContext& gc, const Stage& stage) {
 // estimate is back or the cutoff is at its end: for a voice grown brighter than the filter its
 // parent's cutoff was set for. A band pass has no open end: moving it only moves its resonance
 // onto other partials.
-double openCutoff(GuardContext& gc, const LevelModel& root, double worst) {
+double openCutoff(GuardContext& gc, const LevelModel& root, double worst, const LevelBound& bound) {
     const int type = roundedValue(gc.child, idOf(p::kFilterType));
     const double step = isLowPassType(type) ? 0.05 : isHighPassType(type) ? -0.05 : 0.0;
     if (step == 0.0) return worst;
@@ -145,10 +177,10 @@ double openCutoff(GuardContext& gc, const LevelModel& root, double worst) {
     double position = normalizedOf(rig, freq, gc.child.get(freq, 0.0));
     double best = worst;
     double bestPosition = position;
-    while (best < -kRepairedDb && position + step >= 0.0 && position + step <= 1.0) {
+    while (best < -bound.repairedDb && position + step >= 0.0 && position + step <= 1.0) {
         position += step;
         trial.set(freq, valueAt(rig, freq, position));
-        const double after = worstDifference(trial, root, rig);
+        const double after = worstDifference(trial, root, rig, bound.reading);
         if (after > best) {
             best = after;
             bestPosition = position;
@@ -156,6 +188,34 @@ double openCutoff(GuardContext& gc, const LevelModel& root, double worst) {
     }
     if (best > worst) gc.repair(freq, valueAt(rig, freq, bestPosition));
     return best;
+}
+
+// Keeps one reading of the child's level within its bound of the root's: first the stages whose
+// return alone raises the estimate; then, while it is still short, every stage that differs in
+// turn, as stages act together (a resonance that only costs level in the parent's filter type);
+// last the cutoff opened. False when it found the child short and may not repair it: what comes
+// after would judge a child the repair had not left.
+bool keepLevel(GuardContext& gc, const LevelModel& root, const LevelBound& bound) {
+    const ParameterRig* rig = gc.context.rig;
+    double worst = worstDifference(gc.child, root, rig, bound.reading);
+    if (worst >= -bound.allowanceDb) return true;
+    std::string text = "G23 ";
+    text += bound.text;
+    text += " " + fixedText(worst) + " dB under the root's";
+    gc.report(text);
+    if (!gc.repairEnabled) return false;
+    Genome trial;
+    for (const bool alone : {true, false})
+        for (const Stage& stage : repairStages(bound.reading)) {
+            if (!withParentStage(gc, stage, trial)) continue;
+            const double after = worstDifference(trial, root, rig, bound.reading);
+            if (alone && !(after > worst)) continue;
+            giveBack(gc, stage);
+            worst = after;
+            if (worst >= -bound.repairedDb) return true;
+        }
+    openCutoff(gc, root, worst, bound);
+    return true;
 }
 
 // What the model reads of a sound, to tell two sounds apart.
@@ -202,26 +262,9 @@ void guardEffectGains(GuardContext& gc) {
 }
 
 void guardLevel(GuardContext& gc) {
-    const ParameterRig* rig = gc.context.rig;
-    const LevelModel& root = rootModel(gc.root, rig);
-    double worst = worstDifference(gc.child, root, rig);
-    if (worst >= -kAllowanceDb) return;
-    gc.report("G23 level " + fixedText(worst) + " dB under the root's");
-    if (!gc.repairEnabled) return;
-    // First the stages whose return alone raises the estimate; then, while it is still short,
-    // every stage that differs in turn, as stages act together (a resonance that only costs
-    // level in the parent's filter type).
-    Genome trial;
-    for (const bool alone : {true, false})
-        for (const Stage& stage : repairStages()) {
-            if (!withParentStage(gc, stage, trial)) continue;
-            const double after = worstDifference(trial, root, rig);
-            if (alone && !(after > worst)) continue;
-            giveBack(gc, stage);
-            worst = after;
-            if (worst >= -kRepairedDb) return;
-        }
-    openCutoff(gc, root, worst);
+    const LevelModel& root = rootModel(gc.root, gc.context.rig);
+    for (const LevelBound& bound : kBounds)
+        if (!keepLevel(gc, root, bound)) return;
 }
 
 } // namespace zorvalinth::genetics::detail

@@ -875,6 +875,21 @@ std::vector<RuleCase> ruleCases() {
          },
          {"G23 level -20.237948 dB under the root's"},
          {{4000, 5}}},
+        // Two carriers in unison peak together; a child that drops one and folds the other
+        // keeps most of its peak reading but is heard far under: the fold goes back.
+        {"foldGivenBackWhenTheHeardLevelFallsFarUnder",
+         guardLevel,
+         [](Genome& root, Genome& parent, Genome& child) {
+             customGraph(root, 0, 0b1010);
+             root.set(2017, 100);
+             root.set(2049, 100);
+             parent = root;
+             child = root;
+             child.set(2049, 0);
+             child.set(2134, 57);
+         },
+         {"G23 heard level -11.741973 dB under the root's"},
+         {{2134, 0}}},
         {"slowAttackKeptWithoutASweep",
          guardLevel,
          [](Genome& root, Genome& parent, Genome& child) {

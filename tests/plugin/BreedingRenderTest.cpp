@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -217,6 +219,66 @@ TEST(BreedingRender, EveryChildOfEveryFactoryPresetIsHeardNearItsRoot) {
                     decibels(all[i].rootPeak),
                     presets[size_t(all[i].preset)].lexically_relative(ZV_FACTORY_PRESETS).c_str(),
                     static_cast<unsigned long long>(all[i].seed), all[i].node);
+}
+
+// The children found quietest against their roots came from seeds of their own, not the fixed
+// ones above: three such roots (a struck FM sound and two MPE voices with carriers in unison,
+// folded and sub-laden children among theirs) grow trees from seeds a fixed generator draws, and
+// every child is heard, over the loudest 50 ms of its held note, within 12 dB of its root.
+struct HeardChild {
+    std::string where;
+    double level = 0.0; // against its root's
+};
+
+std::vector<HeardChild> heardChildren(const char* preset, uint64_t firstSeed, int trees) {
+    zorvalinth::ParameterRig descriptors;
+    const Context context{&descriptors, {true, true, true, true, true, true, true, true}};
+    const std::filesystem::path file =
+        std::filesystem::path(ZV_FACTORY_PRESETS) / (std::string(preset) + ".ovpreset");
+    zorvalinth::ParameterRig loaded;
+    EXPECT_TRUE(zorvalinth::applyPresetFile(loaded, file, nullptr)) << file;
+    const Genome root = captureGenome(loaded);
+    const double rootLevel = audition(file, nullptr).heard;
+    std::mt19937_64 seeds(firstSeed);
+    std::vector<HeardChild> out;
+    for (int t = 0; t < trees; ++t) {
+        const uint64_t seed = seeds();
+        DescendantTree tree(1, 1);
+        tree.growTree(root, seed, context, 0);
+        for (int node = 1; node < tree.size(); ++node) {
+            const zvtest::RenderedNote note = audition(file, &tree.nodes()[size_t(node)].genome);
+            out.push_back({std::string(preset) + ", tree " + std::to_string(seed) + ", node " +
+                               std::to_string(node),
+                           note.heard / rootLevel});
+        }
+    }
+    return out;
+}
+
+TEST(BreedingRender, ChildrenOfTreesFromDrawnSeedsAreHeardWithin12DbOfTheirRoot) {
+    const char* const roots[] = {"Vintage FM/Kalimba", "MPE/Round Voice", "MPE/Pressure Brass"};
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kTrees = 2;
+#else
+    constexpr int kTrees = 12;
+#endif
+    std::vector<std::vector<HeardChild>> results(std::size(roots));
+    std::vector<std::thread> workers;
+    for (size_t r = 0; r < std::size(roots); ++r)
+        workers.emplace_back([&, r] { results[r] = heardChildren(roots[r], 73 + r, kTrees); });
+    for (std::thread& w : workers)
+        w.join();
+    int children = 0;
+    int farBelow = 0;
+    for (const auto& list : results)
+        for (const HeardChild& child : list) {
+            ++children;
+            farBelow += child.level < kFarBelowRoot;
+            EXPECT_GE(child.level, kFarBelowRoot)
+                << child.where << ": " << decibels(child.level) << " dB";
+        }
+    EXPECT_GT(children, 20 * kTrees);
+    std::printf("%d children heard, %d more than 12 dB under their root\n", children, farBelow);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <numeric>
 
 namespace zvtest {
 
@@ -14,7 +16,9 @@ using namespace zorvalinth::genetics;
 namespace {
 
 RenderedNote playNote(PluginHarness& harness, int blocks) {
+    constexpr size_t kHeardBlocks = 10; // 53 ms of 256 frames at 48 kHz
     RenderedNote note;
+    std::deque<double> recent; // the last blocks' sums of squares
     for (int block = 0; block < blocks; ++block) {
         PluginHarness::Events in;
         if (block == 0) in.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_ON, 0, -1, 0, 0, 57, 0.8));
@@ -27,6 +31,13 @@ RenderedNote playNote(PluginHarness& harness, int blocks) {
                 sum += double(x) * x;
             }
         note.loudest = std::max(note.loudest, std::sqrt(sum / (2.0 * kRenderBlock)));
+        recent.push_back(sum);
+        if (recent.size() > kHeardBlocks) recent.pop_front();
+        if (recent.size() == kHeardBlocks) {
+            const double stretch = std::accumulate(recent.begin(), recent.end(), 0.0);
+            note.heard =
+                std::max(note.heard, std::sqrt(stretch / (2.0 * kRenderBlock * kHeardBlocks)));
+        }
     }
     return note;
 }

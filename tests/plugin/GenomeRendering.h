@@ -14,6 +14,7 @@ namespace zvtest {
 
 struct RenderedNote {
     double loudest = 0.0; // the loudest block RMS over both channels
+    double heard = 0.0;   // the loudest RMS over 50 ms (the stretch the ear hears a level in)
     double peak = 0.0;    // the largest sample magnitude over both channels
     size_t nonFinite = 0; // samples that were NaN or infinite
 };

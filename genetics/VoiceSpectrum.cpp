@@ -1,0 +1,275 @@
+// The voice of an auditioned note, reduced to its partials and its level.
+
+#include "genetics/VoiceSpectrum.h"
+
+#include "core/ModRouting.h"
+#include "core/ParameterIds.h"
+#include "genetics/CarrierHarmonics.h"
+#include "genetics/Internal.h"
+#include "genetics/Roles.h"
+#include "genetics/ValueMoves.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace zorvalinth::genetics::detail {
+namespace {
+
+namespace p = param;
+
+constexpr double kReferenceHz = 220.0;
+constexpr double kMaxIndex = 12.0; // the sidebands are followed up to this modulation index
+// The sub's square as the voice makes it: 1/sqrt(3) high at full level, as loud as a sine of
+// sqrt(2/3), 81 % of its power in its fundamental and the rest in its odd harmonics.
+constexpr double kSubSquare = 0.8165;
+constexpr double kSquareFundamental = 0.9;
+constexpr double kSquareHarmonics = 0.43589; // sqrt(1 - 0.81)
+
+// The loudness measure's sub and noise, per unit of their levels (the heard reading keeps the
+// noise's and hears the sub as the voice makes it).
+double subAmplitude(const Genome& g) {
+    return g.get(idOf(p::kSubLevel), 0.0) * 0.707 / 100.0;
+}
+
+double noiseAmplitude(const Genome& g) {
+    return g.get(idOf(p::kNoiseLevel), 0.0) * 0.577 / 100.0;
+}
+
+// The note's pitch shifted by the range's octaves.
+double noteHz(const Genome& g) {
+    return kReferenceHz * std::exp2(roundedValue(g, idOf(p::kRange)) - 2);
+}
+
+// Operators that follow the keyboard sound at their ratio of the note; fixed ones at their own
+// frequency.
+double operatorHz(const Genome& g, const Roles& roles, int op) {
+    const double ratio = roles.ratio[static_cast<size_t>(op)];
+    return std::isfinite(ratio) ? ratio * noteHz(g) : g.get(idOf(p::freqFixed(op)), 440.0);
+}
+
+// The same with the detune, which pulls operators 2 to 4 (those that follow the keyboard) a
+// growing share of 15 semitones under their ratio, operator 4 the whole of it.
+double detunedHz(const Genome& g, const Roles& roles, int op) {
+    const double detune = std::clamp(g.get(idOf(p::kDetune), 0.0) / 100.0, 0.0, 1.0);
+    const double semitones =
+        std::isfinite(roles.ratio[static_cast<size_t>(op)]) ? -5.0 * op * detune * detune : 0.0;
+    return operatorHz(g, roles, op) * std::exp2(semitones / 12.0);
+}
+
+// The operator feeding the carrier the most modulation, -1 when none does.
+int strongestModulator(const Roles& roles, int carrier) {
+    int modulator = -1;
+    for (const auto& [from, to] : customGraphEdges(roles.graphEdges))
+        if (static_cast<int>(to) == carrier &&
+            (modulator < 0 || roles.fmOut[from] > roles.fmOut[static_cast<size_t>(modulator)]))
+            modulator = static_cast<int>(from);
+    return modulator;
+}
+
+// The modulator's frequency that spaces the carrier's sidebands.
+double sidebandSpacing(const Genome& g, const Roles& roles, int k) {
+    const int modulator = strongestModulator(roles, k);
+    return operatorHz(g, roles, modulator >= 0 ? modulator : k);
+}
+
+// A tone at fc of peak amplitude a under frequency modulation of this index: its Bessel
+// sidebands spaced fm apart.
+void addSidebands(std::vector<Partial>& out, double fc, double fm, double index, double a) {
+    const int sidebands = index > 0.05 ? static_cast<int>(index) + 2 : 0;
+    for (int n = -sidebands; n <= sidebands; ++n) {
+        const double hz = std::fabs(fc + n * fm);
+        const double amplitude = a * std::fabs(std::cyl_bessel_j(std::abs(n), index));
+        if (hz > 1.0 && amplitude > 1e-6) out.push_back({hz, amplitude});
+    }
+}
+
+// Noise of this amplitude spread evenly (equal power per hertz) over the audio band.
+void addNoise(std::vector<Partial>& out, double noise) {
+    constexpr int kNoiseBands = 16; // half-octave bands from 60 Hz up
+    for (int i = 0; i < kNoiseBands && noise > 0.0; ++i) {
+        const double lo = 60.0 * std::exp2(i * 0.5);
+        const double width = lo * (std::exp2(0.5) - 1.0);
+        out.push_back({lo * std::exp2(0.25), noise * std::sqrt(width / 16000.0)});
+    }
+}
+
+// The peak reading's spectrum: the share the wavefolder folds spread evenly over the odd
+// harmonics its drive reaches, the sub an octave under the note.
+std::vector<Partial> peakSpectrum(const Genome& g) {
+    const Roles roles = analyseRoles(g);
+    const double fold = std::clamp(g.get(idOf(p::kFold), 0.0) / 100.0, 0.0, 1.0);
+    const bool folds = roundedValue(g, idOf(p::kFoldMode)) != 2; // soft clip only rounds
+    std::vector<Partial> partials;
+    for (int k = 0; k < 4; ++k) {
+        const double w = roles.carrierWeight[static_cast<size_t>(k)];
+        if (!(w > 0.0)) continue;
+        const double fc = operatorHz(g, roles, k);
+        const double fm = sidebandSpacing(g, roles, k);
+        const double index = std::min(roles.fmIn[static_cast<size_t>(k)], kMaxIndex);
+        const double drive = (3.0 * fold + 1.0) * w;
+        if (!folds || drive <= 1.0) {
+            addSidebands(partials, fc, fm, index, w);
+            continue;
+        }
+        addSidebands(partials, fc, fm, index, (1.0 - fold) * w);
+        // Each fold of the triangle adds harmonics: the folded share spreads evenly over the odd
+        // ones up to about six per unit of drive, its fundamental no louder than the rest.
+        const int count = static_cast<int>(std::ceil(3.0 * drive)) + 1;
+        for (int h = 0; h < count; ++h)
+            partials.push_back({(2 * h + 1) * fc, fold * w / std::sqrt(count)});
+    }
+    const double sub = subAmplitude(g);
+    if (sub > 0.0) partials.push_back({0.5 * noteHz(g), sub});
+    addNoise(partials, noiseAmplitude(g));
+    return partials;
+}
+
+// The index of operator 4's feedback, as the loudness model gives it; 0 for the others.
+double feedbackIndex(const Roles& roles, int k) {
+    return k == 3 ? fmDepth(roles.regen, roles.level[3]) : 0.0;
+}
+
+// A tone of the heard reading: frequency and amplitude, the sign telling its phase (every
+// operator starts its cycle with the note, so tones at one frequency add as they stand).
+struct Tone {
+    double hz, amplitude;
+};
+
+// J_0(x) .. J_count-1(x) at once, x at most kMaxIndex: the recurrence run downward from well
+// above the orders wanted (where it is stable) and scaled so that J_0 + 2 (J_2 + J_4 + ...) = 1.
+void besselSeries(double x, std::vector<double>& out, int count) {
+    out.assign(static_cast<size_t>(count), 0.0);
+    if (!(x > 0.0)) {
+        out[0] = 1.0;
+        return;
+    }
+    const int top = 2 * ((count + static_cast<int>(x) + 20) / 2);
+    double above = 0.0;
+    double at = 1e-30;
+    double norm = 0.0;
+    for (int k = top; k > 0; --k) {
+        const double below = 2.0 * k / x * at - above;
+        above = at;
+        at = below; // J_(k-1), unscaled
+        if (k - 1 < count) out[static_cast<size_t>(k - 1)] = at;
+        if ((k - 1) % 2 == 0) norm += (k - 1 == 0 ? 1.0 : 2.0) * at;
+    }
+    for (double& j : out)
+        j /= norm;
+}
+
+// A sine at fc of amplitude a, its phase modulated by this index at fm: its Bessel sidebands
+// with their signs, those below zero hertz folded back (and turned over) onto the positive side.
+void addTones(std::vector<Tone>& out, double fc, double fm, double index, double a) {
+    const int sidebands = index > 0.05 ? static_cast<int>(index) + 2 : 0;
+    thread_local std::vector<double> bessel;
+    besselSeries(index, bessel, sidebands + 1);
+    for (int n = -sidebands; n <= sidebands; ++n) {
+        double j = bessel[static_cast<size_t>(std::abs(n))];
+        if (n < 0 && n % 2 != 0) j = -j;
+        const double hz = fc + n * fm;
+        if (std::fabs(hz) > 1.0) out.push_back({std::fabs(hz), (hz < 0.0 ? -a : a) * j});
+    }
+}
+
+// Carrier k's wave, harmonic by harmonic: the wavefolder (and on operator 4 the feedback) shapes
+// it; the other operators' modulation moves the phase under it, so harmonic h carries it h times
+// deeper. What the wave holds past the harmonics followed (faint ones, a feedback loop's buzz)
+// lies above them.
+void addCarrierTones(std::vector<Tone>& out, const Genome& g, const Roles& roles, int k) {
+    constexpr double kFaintest = 0.01; // a harmonic 40 dB under the unfolded sine adds nothing
+    const auto ks = static_cast<size_t>(k);
+    const double w = roles.carrierWeight[ks];
+    const CarrierHarmonics wave =
+        carrierHarmonics(g.get(idOf(p::kFold), 0.0) / 100.0, roundedValue(g, idOf(p::kFoldMode)),
+                         feedbackIndex(roles, k));
+    const int modulator = strongestModulator(roles, k);
+    const double fc = detunedHz(g, roles, k);
+    const double fm = detunedHz(g, roles, modulator >= 0 ? modulator : k);
+    const double others = std::max(roles.fmIn[ks] - feedbackIndex(roles, k), 0.0);
+    double followed = 0.0;
+    for (size_t h = 1; h < wave.amplitude.size(); ++h) {
+        if (!(wave.amplitude[h] >= kFaintest)) continue;
+        const double times = static_cast<double>(h);
+        const double a = (wave.inverted[h] ? -w : w) * wave.amplitude[h];
+        addTones(out, times * fc, fm, std::min(times * others, kMaxIndex), a);
+        followed += wave.amplitude[h] * wave.amplitude[h];
+    }
+    const double rest = wave.power - followed;
+    if (rest > 1e-6)
+        out.push_back({static_cast<double>(wave.amplitude.size()) * fc, w * std::sqrt(rest)});
+}
+
+// The sub where operator 1 clocks it, an octave under it (two for its other types), in
+// antiphase with a carrier's sine: its fundamental, and the rest of its power at its third
+// harmonic.
+void addSubTones(std::vector<Tone>& out, const Genome& g, const Roles& roles) {
+    const double sub = g.get(idOf(p::kSubLevel), 0.0) * kSubSquare / 100.0;
+    if (!(sub > 0.0)) return;
+    const double hz =
+        operatorHz(g, roles, 0) / (roundedValue(g, idOf(p::kSubType)) == 0 ? 2.0 : 4.0);
+    out.push_back({hz, -kSquareFundamental * sub});
+    out.push_back({3.0 * hz, -kSquareHarmonics * sub});
+}
+
+// The heard reading's tones, each frequency once. Tones closer than kApartHz beat slower than
+// the 50 ms the ear hears a level in: they add as one.
+std::vector<Tone> heardTones(const Genome& g) {
+    constexpr double kApartHz = 2.5;
+    const Roles roles = analyseRoles(g);
+    std::vector<Tone> tones;
+    for (int k = 0; k < 4; ++k)
+        if (roles.carrierWeight[static_cast<size_t>(k)] > 0.0) addCarrierTones(tones, g, roles, k);
+    addSubTones(tones, g, roles);
+    std::sort(tones.begin(), tones.end(), [](const Tone& a, const Tone& b) { return a.hz < b.hz; });
+    std::vector<Tone> merged;
+    for (const Tone& t : tones) {
+        if (!merged.empty() && t.hz - merged.back().hz < kApartHz)
+            merged.back().amplitude += t.amplitude;
+        else
+            merged.push_back(t);
+    }
+    return merged;
+}
+
+// The heard reading's spectrum: its tones and the noise.
+std::vector<Partial> heardSpectrum(const Genome& g) {
+    std::vector<Partial> partials;
+    for (const Tone& t : heardTones(g))
+        if (std::fabs(t.amplitude) > 1e-6) partials.push_back({t.hz, std::fabs(t.amplitude)});
+    addNoise(partials, noiseAmplitude(g));
+    return partials;
+}
+
+// The heard reading's level: its tones' powers and the noise's.
+double heardLevel(const Genome& g) {
+    double power = 0.0;
+    for (const Tone& t : heardTones(g))
+        power += t.amplitude * t.amplitude;
+    const double noise = noiseAmplitude(g);
+    return std::sqrt(power + noise * noise);
+}
+
+// The peak reading's level: every component apart.
+double peakLevel(const Genome& g) {
+    const Roles roles = analyseRoles(g);
+    double power = 0.0;
+    for (const double w : roles.carrierWeight)
+        power += w * w;
+    const double sub = subAmplitude(g);
+    const double noise = noiseAmplitude(g);
+    return std::sqrt(power + sub * sub + noise * noise);
+}
+
+} // namespace
+
+std::vector<Partial> voiceSpectrum(const Genome& g, LevelReading reading) {
+    return reading == LevelReading::Heard ? heardSpectrum(g) : peakSpectrum(g);
+}
+
+double voiceLevel(const Genome& g, LevelReading reading) {
+    return reading == LevelReading::Heard ? heardLevel(g) : peakLevel(g);
+}
+
+} // namespace zorvalinth::genetics::detail
