@@ -7,6 +7,8 @@
 #include "core/ModulatorShapes.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
+#include "engine/ovsp/ovsp_distort.h"
+#include "engine/ovsp/ovsp_grindel_knobs.h"
 #include "engine/ovsp/ovsp_grindel_vocabulary.h"
 #include "engine/ovsp/ovsp_meshtide_vocabulary.h"
 #include "genetics/Guards.h"
@@ -347,34 +349,14 @@ double pressaDb(const Genome& g, double in) {
     return kThreshold + 0.5 * (in - kThreshold);
 }
 
-double easeOut(double k) {
-    return 1.0 - (k - 1.0) * (k - 1.0);
-}
-
-double saturate(double drive, double u) {
-    const double a = drive * u; // the parabolic saturator's peak
-    if (a < 1.0 / 3.0) return 2.0 * a;
-    if (a > 2.0 / 3.0) return 1.0;
-    const double t = 2.0 - 3.0 * a;
-    return (3.0 - t * t) / 3.0;
-}
-
-double cubicSigmoid(double a) {
-    if (a < 0.39685) return 9.0 * a * a * a;
-    if (a > 0.7631) return 1.0;
-    const double t = a - 0.7937;
-    return 9.0 * t * t * t + 1.0;
-}
-
 // Peak of the rectifier's output over one cycle of a sine of peak u, its mean removed.
-double rectify(double slope, double round, double u) {
+double rectifiedPeak(double slope, double round, double u) {
     constexpr int kSteps = 32;
     double lo = 0.0;
     double hi = 0.0;
     for (int i = 0; i < kSteps; ++i) {
-        const double x = u * std::sin(2.0 * 3.141592653589793 * i / kSteps);
-        const double y = x < 0.0 ? round * x * x + slope * x * (1.0 - round)
-                                 : ((1.0 - slope) * x * x + slope * x) * round + (1.0 - round) * x;
+        const double y =
+            ovsp_grindel::rectify(u * std::sin(2.0 * 3.141592653589793 * i / kSteps), slope, round);
         lo = std::min(lo, y);
         hi = std::max(hi, y);
     }
@@ -442,36 +424,40 @@ std::array<int, kEffectCount> chainOrder(const Genome& g) {
 
 } // namespace
 
+// The knob maps and curves are the processor's own (ovsp_grindel_knobs.h); what each gives a
+// peak is read here.
 double grindelOutput(int type, double k1, double k2, double k3, double u) {
+    namespace knobs = ovsp_grindel;
     using enum ovsp_grindel::Algorithm;
     switch (static_cast<ovsp_grindel::Algorithm>(type)) {
-    case kFuzz:
-        return std::min(1.24, 1.6 * (31.4159 * k1 + 1.0) * u);
+    case kFuzz: // the measured curve's slope and ceiling
+        return std::min(1.24, 1.6 * knobs::fuzzDrive(k1) * u);
     case kSaturate:
-        return saturate(15.0 * k1 + 1.5, u);
+        return ovsp_distort_parabolic::shape(knobs::saturateDrive(k1) * u);
     case kDistort: // a cubic sigmoid that swallows quiet input
-        return k1 * cubicSigmoid((4.0 * k2 + 1.0) * u) + (1.0 - k1) * u;
-    case kClip:
-        return std::min((9.0 * k1 + 1.0) * u, std::max(k2, k3));
+        return ovsp_distort_cubic_sigmoid::shape(u, knobs::distortDrive(k2), k1);
+    case kClip: // a sine reaches both clip levels
+        return std::max(knobs::clip(u, knobs::clipGain(k1), -k2, k3),
+                        -knobs::clip(-u, knobs::clipGain(k1), -k2, k3));
     case kWarp: {
-        const double phase = (4.0 * k1 + 0.5) * 2.0 * 3.141592653589793 * u;
+        const double phase = knobs::warpFrequency(k1) * u;
         return phase >= 0.5 * 3.141592653589793 ? 1.0 : std::sin(phase);
     }
     case kDegrade: { // quiet input becomes one quantiser step
-        if (!(k2 > 0.0)) return u;
-        const int shift = static_cast<int>(24.0 - 16.0 * (1.0 - k2));
-        return std::max(u, std::ldexp(1.0, shift - 23));
+        const int shift = knobs::degradeShift(k2);
+        if (shift == 0) return u;
+        return std::max(u, std::ldexp(1.0, shift - knobs::kDegradeFractionBits));
     }
     case kOctaver:
-        return u * (easeOut(k1) + 0.6 * (easeOut(k2) + easeOut(k3)));
+        return u * (knobs::easeOut(k1) + 0.6 * (knobs::easeOut(k2) + knobs::easeOut(k3)));
     case kWavy:
-        return u + k1 * std::min(1.0, 62.83185 * k2 * u);
+        return u + k1 * std::min(1.0, knobs::wavyFrequency(k2) * u);
     case kRectify:
-        return rectify(1.0 - 2.0 * k1, k2, u);
-    case kTubeClip:
-        return k3 * std::min(1.0, 1.41 * (9.0 * k1 + 1.0) * u) + (1.0 - k3) * u;
+        return rectifiedPeak(knobs::rectifySlope(k1), k2, u);
+    case kTubeClip: // the curve's slope at rest, up to its ceiling
+        return k3 * std::min(1.0, knobs::kTubeCentre * knobs::tubeDrive(k1) * u) + (1.0 - k3) * u;
     case kNerdRage: // a gate that passes only what rises over its threshold
-        return u > std::sqrt(0.2) * k1 ? u * easeOut(k3) : 0.0;
+        return u * u > knobs::rageThreshold(k1) ? u * knobs::easeOut(k3) : 0.0;
     case kThru:
     case kRingmod: // the peak stays
     case kXNoise:

@@ -3,6 +3,7 @@
 #include "engine/ovsp/ovsp_convert.h"
 #include "engine/ovsp/ovsp_denormal.h"
 #include "engine/ovsp/ovsp_fuzz_table.h"
+#include "engine/ovsp/ovsp_grindel_knobs.h"
 #include "engine/ovsp/ovsp_phase.h"
 
 #include <algorithm>
@@ -13,12 +14,8 @@
 
 namespace {
 
-constexpr float kFractionScale = 8388608.0f; // 2^23: the degrade quantiser's fixed point
-
-// 1 - (k - 1)^2: a knob curve that rises quickly and flattens toward 1.
-float easeOut(float knob) noexcept {
-    return 1.0f - (knob - 1.0f) * (knob - 1.0f);
-}
+// The degrade quantiser's fixed point.
+constexpr float kFractionScale = 1 << ovsp_grindel::kDegradeFractionBits;
 
 float knobValue(float value) noexcept {
     return value > 0.0f ? std::min(value, 1.0f) : 0.0f;
@@ -131,68 +128,66 @@ void ovsp_Grindel::applyKnobs() noexcept {
         fuzzLevel = 1.0f;
         break;
     case kSaturate:
-        saturator.setDrive(15.0f * knob1 + 1.5f);
+        saturator.setDrive(ovsp_grindel::saturateDrive(knob1));
         break;
     case kDistort:
         sigmoid.setMix(knob1);
-        sigmoid.setDrive(4.0f * knob2 + 1.0f);
+        sigmoid.setDrive(ovsp_grindel::distortDrive(knob2));
         break;
     case kClip:
-        clipGain = 9.0f * knob1 + 1.0f;
+        clipGain = ovsp_grindel::clipGain(knob1);
         clipLow = -knob2;
         clipHigh = knob3;
         break;
     case kWarp:
-        warpFrequency = (4.0 * knob1 + 0.5) * 2.0 * std::numbers::pi;
+        warpFrequency = ovsp_grindel::warpFrequency(knob1);
         break;
     case kDegrade:
-        holdStep = 1.0f - 0.99f * knob1;
-        degradeShift = knob2 != 0.0f ? ovsp_to_int(24.0f - 16.0f * (1.0f - knob2)) : 0;
-        errorPeriod = ovsp_to_int(100.0f * knob3);
+        holdStep = ovsp_grindel::holdStep(knob1);
+        degradeShift = ovsp_grindel::degradeShift(knob2);
+        errorPeriod = ovsp_grindel::errorPeriod(knob3);
         break;
     case kRingmod:
         ringAmount = knob1;
-        ringFrequency = 800.0f * knob2 + 40.0f;
+        ringFrequency = ovsp_grindel::ringFrequency(knob2);
         ringIncrement = ringFrequency * 512.0f / rate;
-        ringShape = 2.0f * knob3 + 1.0f;
+        ringShape = ovsp_grindel::ringShape(knob3);
         break;
     case kXNoise:
-        noiseAmount = easeOut(knob1);
-        noiseFilter.setFrequency(std::min(3000.0f * knob2 + 50.0f, 0.45f * rate));
+        noiseAmount = ovsp_grindel::easeOut(knob1);
+        noiseFilter.setFrequency(std::min(ovsp_grindel::noiseFrequency(knob2), 0.45f * rate));
         noiseFilter.setResonance(knob3);
         break;
     case kOctaver:
-        octaverDry = easeOut(knob1);
-        octaverDown = easeOut(knob2);
-        octaverUp = easeOut(knob3);
+        octaverDry = ovsp_grindel::easeOut(knob1);
+        octaverDown = ovsp_grindel::easeOut(knob2);
+        octaverUp = ovsp_grindel::easeOut(knob3);
         break;
     case kWavy:
         wavyAmount = knob1;
-        wavyFrequency = 62.83185307179586f * knob2;
+        wavyFrequency = ovsp_grindel::wavyFrequency(knob2);
         break;
     case kRectify:
         rectifyRound = knob2;
-        rectifySlope = 1.0f - 2.0f * knob1;
+        rectifySlope = ovsp_grindel::rectifySlope(knob1);
         break;
     case kTubeClip: {
-        tubeDrive = 9.0f * knob1 + 1.0f;
+        tubeDrive = ovsp_grindel::tubeDrive(knob1);
         tubeWet = knob3;
         tubeDry = 1.0f - knob3;
-        // The knee is a circular arc of radius k sqrt 2 meeting the line and the ceiling.
-        const float k = (1.0f - knob2) / 0.41421356237309515f;
-        tubeArc = k;
-        tubeRadius = k * std::numbers::sqrt2_v<float>;
+        tubeArc = ovsp_grindel::tubeArc(knob2);
+        tubeRadius = tubeArc * std::numbers::sqrt2_v<float>;
         tubeKnee = tubeCeiling - (tubeRadius - tubeArc);
-        // The curve does not pass through zero (its parabola is centred at -1.41, not at
-        // -sqrt 2): its value at rest is taken off, so silence in stays silence out instead of
+        // The curve does not pass through zero (its parabola is centred at -kTubeCentre, not
+        // at -sqrt 2): its value at rest is taken off, so silence in stays silence out instead of
         // a constant offset.
         tubeRest = tubeCurve(0.0f);
         break;
     }
     case kNerdRage:
-        rageThreshold = 0.2f * knob1 * knob1;
-        rageDecay = easeOut(knob2);
-        rageLevel = easeOut(knob3);
+        rageThreshold = ovsp_grindel::rageThreshold(knob1);
+        rageDecay = ovsp_grindel::easeOut(knob2);
+        rageLevel = ovsp_grindel::easeOut(knob3);
         break;
     }
 }
@@ -204,7 +199,7 @@ float ovsp_Grindel::fuzz(float u) noexcept {
 // Inlined so that the pair loop runs both channels' curves without a call.
 [[gnu::always_inline]] inline float ovsp_Grindel::fuzzCurve(float u) const noexcept {
     if (!std::isfinite(u)) u = 0.0f;
-    const float v = std::clamp((31.415926f * fuzzAmount + 1.0f) * u, -1.0f, 1.0f);
+    const float v = std::clamp(ovsp_grindel::fuzzDrive(fuzzAmount) * u, -1.0f, 1.0f);
     const float p = 255.0f * v + 256.0f;
     const int i = std::clamp(ovsp_to_int(p), 0, kFuzzTableSize - 2);
     const float f = p - static_cast<float>(i);
@@ -252,16 +247,13 @@ float ovsp_Grindel::octaver(float u) noexcept {
 }
 
 float ovsp_Grindel::rectify(float u) noexcept {
-    const float a = rectifyRound;
-    const float b = rectifySlope;
-    const float y = u < 0.0f ? a * u * u + b * u * (1.0f - a)
-                             : ((1.0f - b) * u * u + b * u) * a + (1.0f - a) * u;
-    return blockDc(rectifyBlocker, y);
+    return blockDc(rectifyBlocker, ovsp_grindel::rectify(u, rectifySlope, rectifyRound));
 }
 
 float ovsp_Grindel::tubeCurve(float v) const noexcept {
     float m = tubeWet;
-    float d = v > -1.41f ? 0.5f * (v + 1.41f) * (v + 1.41f) - 1.0f : -1.0f;
+    constexpr float c = ovsp_grindel::kTubeCentre;
+    float d = v > -c ? 0.5f * (v + c) * (v + c) - 1.0f : -1.0f;
     if (d < 0.0f) {
         d = -d;
         m = -m;
@@ -310,7 +302,7 @@ float ovsp_Grindel::shape(float u, std::uint32_t& noise) noexcept {
     case kDistort:
         return sigmoid.curve(u);
     case kClip:
-        return std::max(std::min(clipGain * u, clipHigh), clipLow);
+        return ovsp_grindel::clip(u, clipGain, clipLow, clipHigh);
     case kWarp:
         return static_cast<float>(std::sin(static_cast<double>(u) * warpFrequency));
     case kDegrade:
@@ -349,23 +341,38 @@ float ovsp_Grindel::sample(float x, std::uint32_t& noise) noexcept {
 // backward, pass by pass; the other algorithms' blockers settle on silence and then stand still.
 void ovsp_Grindel::passSilence(ovsp_Grindel& left, ovsp_Grindel& right,
                                std::int64_t frames) noexcept {
-    if (left.algorithm == kRingmod) {
+    switch (static_cast<Algorithm>(left.algorithm)) {
+    case kRingmod:
         for (ovsp_Grindel* g : {&left, &right})
             g->ringPhase = ovsp_phase_after(g->ringPhase, g->ringIncrement, frames, 512.0f);
-    } else if (left.algorithm == kDegrade) {
+        return;
+    case kDegrade:
         left.passDegrade(frames);
         right.passDegrade(frames);
-    } else if (left.algorithm == kXNoise) {
+        return;
+    case kXNoise:
         for (std::int64_t i = 0; i < frames; ++i) {
             static_cast<void>(left.shape(0.0f, left.noiseState));
             static_cast<void>(right.shape(0.0f, left.noiseState));
         }
-    } else if (left.algorithm == kNerdRage) {
+        return;
+    case kNerdRage:
         left.passRage(frames);
         right.passRage(frames);
-    } else {
+        return;
+    case kThru:
+    case kFuzz:
+    case kSaturate:
+    case kDistort:
+    case kClip:
+    case kWarp:
+    case kOctaver:
+    case kWavy:
+    case kRectify:
+    case kTubeClip:
         left.settleOnSilence(frames);
         right.settleOnSilence(frames);
+        return;
     }
 }
 
@@ -471,7 +478,7 @@ void ovsp_Grindel::fuzzPair(ovsp_Grindel& left, ovsp_Grindel& right, const float
 // vector, and clipping is left to the compiler's vectors: they work on copies of their settings,
 // which the stores to `out` cannot change. The others step their state frame by frame.
 void ovsp_Grindel::processChannel(const float* in, float* out, int frames) noexcept {
-    switch (algorithm) {
+    switch (static_cast<Algorithm>(algorithm)) {
     case kThru:
         return mixBlock(in, out, frames, [](float u) { return u; });
     case kFuzz:
@@ -482,7 +489,7 @@ void ovsp_Grindel::processChannel(const float* in, float* out, int frames) noexc
         return mixBlock(in, out, frames, [s = sigmoid](auto u) { return s.curve(u); });
     case kClip:
         return mixBlock(in, out, frames, [g = clipGain, lo = clipLow, hi = clipHigh](float u) {
-            return std::max(std::min(g * u, hi), lo);
+            return ovsp_grindel::clip(u, g, lo, hi);
         });
     case kDegrade:
         return mixBlock(in, out, frames, [this](float u) { return degrade(u); });
@@ -496,7 +503,9 @@ void ovsp_Grindel::processChannel(const float* in, float* out, int frames) noexc
         return mixBlock(in, out, frames, [this](float u) { return tubeClip(u); });
     case kNerdRage:
         return mixBlock(in, out, frames, [this](float u) { return nerdRage(u); });
-    default: // warp and wavy: memoryless, but their sines do not run in vectors
+    case kWarp: // memoryless, but their sines do not run in vectors
+    case kWavy:
+    case kXNoise: // only where processPair leaves the noise to one channel's generator
         return mixBlock(in, out, frames, [this](float u) { return shape(u, noiseState); });
     }
 }

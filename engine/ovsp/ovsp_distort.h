@@ -14,6 +14,10 @@ typedef std::int32_t ovsp_distort_lane_bits __attribute__((vector_size(16)));
     return std::fabs(x);
 }
 
+[[nodiscard]] inline double ovsp_distort_magnitude(double x) noexcept {
+    return std::fabs(x);
+}
+
 [[nodiscard]] inline ovsp_distort_lanes ovsp_distort_magnitude(ovsp_distort_lanes x) noexcept {
     return std::bit_cast<ovsp_distort_lanes>(std::bit_cast<ovsp_distort_lane_bits>(x) & 0x7fffffff);
 }
@@ -33,10 +37,11 @@ class ovsp_distort_parabolic final : public ovsp_distort {
 public:
     void setDrive(float gain) noexcept override { drive = gain; }
     float process(float in) noexcept override;
-    // The curve on a float or, with the same bits in each lane, on ovsp_distort_lanes: every
-    // piece is computed and the range picks one, so a block loop needs no branches.
-    template <class T> [[nodiscard]] T curve(T in) const noexcept {
-        const T a = in * drive;
+    // The curve on a float or, with the same bits in each lane, on ovsp_distort_lanes.
+    template <class T> [[nodiscard]] T curve(T in) const noexcept { return shape(in * drive); }
+    // The curve on the driven input a, which may also be a double (the level model's reading):
+    // every piece is computed and the range picks one, so a block loop needs no branches.
+    template <class T> [[nodiscard]] static T shape(T a) noexcept {
         const T m = ovsp_distort_magnitude(a);
         const T one = T{} + 1.0f;
         const T sign = a < 0.0f ? -one : one;
@@ -53,9 +58,12 @@ public:
     void setDrive(float gain) noexcept override { drive = gain; }
     void setMix(float amount) noexcept override { mix = amount; }
     float process(float in) noexcept override;
-    // The curve on a float or, with the same bits in each lane, on ovsp_distort_lanes: every
-    // piece is computed and the range picks one, so a block loop needs no branches.
-    template <class T> [[nodiscard]] T curve(T in) const noexcept {
+    // The curve on a float or, with the same bits in each lane, on ovsp_distort_lanes.
+    template <class T> [[nodiscard]] T curve(T in) const noexcept { return shape(in, drive, mix); }
+    // The curve at a drive and a wet share, which may also run on doubles (the level model's
+    // reading): every piece is computed and the range picks one, so a block loop needs no
+    // branches.
+    template <class T, class S> [[nodiscard]] static T shape(T in, S drive, S mix) noexcept {
         const T a = in * drive;
         const T b = ovsp_distort_magnitude(a);
         const T one = T{} + 1.0f;
