@@ -11,6 +11,8 @@
 #include "engine/ovsp/ovsp_grindel_knobs.h"
 #include "engine/ovsp/ovsp_grindel_vocabulary.h"
 #include "engine/ovsp/ovsp_meshtide_vocabulary.h"
+#include "engine/ovsp/ovsp_morla_knobs.h"
+#include "engine/ovsp/ovsp_morla_response.h"
 #include "genetics/Guards.h"
 #include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
@@ -21,7 +23,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <complex>
 #include <map>
 #include <utility>
 #include <vector>
@@ -31,7 +32,6 @@ namespace {
 
 namespace p = param;
 using dsp::ModSource;
-using Complex = std::complex<double>;
 
 constexpr double kStepMs = 5.0;
 constexpr int kAuditionSteps = 300;  // the held note, 1.5 s in steps of kStepMs
@@ -166,44 +166,8 @@ private:
     std::vector<Target> targets_;
 };
 
-// The filter's response at f / cutoff = x: the analog prototypes of its cores.
-Complex filterResponse(int type, double x, double r) {
-    const Complex s(0.0, x);
-    const Complex pole = 1.0 / (1.0 + s); // one stage of the ladders
-    const Complex hp = 1.0 - pole;
-    switch (type) {
-    case 1: // state variable
-    case 2:
-    case 3: {
-        const Complex den = s * s + (2.0 - 1.98 * r) * s + 1.0;
-        return (type == 1 ? 1.0 : type == 2 ? s * s : s) / den;
-    }
-    case 4: // ladder and its band and high pass taps
-    case 5:
-    case 6: {
-        const Complex in = 1.0 / (1.0 + 4.0 * r * std::pow(pole, 4));
-        if (type == 4) return std::pow(pole, 4) * in;
-        if (type == 5) return 4.0 * pole * pole * hp * hp * in;
-        return std::pow(hp, 4) * in;
-    }
-    case 7: // diode ladder
-        return (1.0 + 0.5 * r) * std::pow(pole, 4) / (1.0 + 17.0 * r * std::pow(pole, 4));
-    case 8: // Sallen-Key
-    case 9: {
-        const Complex den = 1.0 - 1.98 * r * hp * hp;
-        return (type == 8 ? pole * pole : hp * hp) / den;
-    }
-    case 10: // Korg-35 style
-    case 11: {
-        const Complex l2 = pole * pole / (1.0 - 1.95 * r * pole * hp);
-        return type == 10 ? pole * l2 : 1.0 - 2.0 * pole + l2;
-    }
-    default:
-        return 1.0;
-    }
-}
-
-// The filter's gain on the voice spectrum: the power ratio, or for the peak reading the ratio of
+// The filter's gain on the voice spectrum (type as "Filter Type" numbers it, 1..11, each through
+// its analogue prototype): the power ratio, or for the peak reading the ratio of
 // the summed amplitudes (a peak's view, which counts the many quieter partials a low cutoff
 // removes) when that is lower. A resonant peak raises the partials it meets, up to
 // kResonanceCap: the saturating cores compress a peak that rings on.
@@ -216,8 +180,8 @@ double spectrumGain(const std::vector<Partial>& partials, int type, double cutof
     double outSum = 0.0;
     for (const Partial& part : partials) {
         const double x = part.hz / cutoffHz;
-        const double plain = std::abs(filterResponse(type, x, 0.0));
-        const double h = std::min(std::abs(filterResponse(type, x, r)), kResonanceCap * plain);
+        const double plain = ovsp_morla_magnitude(type - 1, x, 0.0);
+        const double h = std::min(ovsp_morla_magnitude(type - 1, x, r), kResonanceCap * plain);
         in += part.amplitude * part.amplitude;
         out += part.amplitude * part.amplitude * h * h;
         inSum += part.amplitude;
@@ -232,14 +196,15 @@ double spectrumGain(const std::vector<Partial>& partials, int type, double cutof
 // through a driven ladder comes out quieter. The state variable band pass saturates its band
 // state the same way, which swings about twice its output: a driven band pass holds its output
 // under the inverse of the drive gain.
-double driveGain(int type, double inputPeak, double bandPeak, double r, double drive) {
+double saturationGain(int type, double inputPeak, double bandPeak, double r, double drive) {
     if (type == 3) {
-        const double x = 2.0 * (1.0 + 5.0 * drive) * bandPeak;
+        const double x = 2.0 * ovsp_morla::driveGain(drive) * bandPeak;
         return x > 1e-9 ? std::tanh(x) / x : 1.0;
     }
     if (type < 4 || type > 7) return 1.0;
-    const double k = type == 7 ? 17.0 * r : 4.0 * r;
-    const double gain = (1.0 + 5.0 * drive) * (type == 7 ? 1.5 : 1.0);
+    const bool diode = type == 7;
+    const double k = diode ? ovsp_morla::diodeFeedback(r) : ovsp_morla::ladderFeedback(r);
+    const double gain = ovsp_morla::driveGain(drive) * (diode ? ovsp_morla::kDiodeDrive : 1.0f);
     const double x = gain * inputPeak / (1.0 + k);
     return x > 1e-9 ? std::tanh(x) / x : 1.0;
 }
@@ -254,7 +219,7 @@ double filterDb(const Genome& g, const ParameterRig* rig, double voiceDb, LevelR
     const double gain =
         spectrumGain(voiceSpectrum(g, reading), type, std::max(cutoff, 20.0), r, reading);
     const double in = fromDb(voiceDb);
-    return toDb(gain * driveGain(type, in, gain * in, r, drive));
+    return toDb(gain * saturationGain(type, in, gain * in, r, drive));
 }
 
 // A response curve of the envelope (-1..1; 0 is straight) at x in 0..1.

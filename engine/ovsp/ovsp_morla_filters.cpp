@@ -130,7 +130,7 @@ void ovsp_morla_filters::setDrive(float amount) noexcept {
     amount = std::clamp(amount, 0.0f, 1.0f);
     if (changes(driveAmount, amount)) {
         driveAmount = amount;
-        drive = 5.0f * amount + 1.0f;
+        drive = ovsp_morla::driveGain(amount);
         inverseDrive = 1.0f / drive;
     }
 }
@@ -151,7 +151,7 @@ void ovsp_morla_filters::calculateCoefficients() noexcept {
     case 1:
     case 2:
         svf.g = g;
-        svf.k = 2.0f - 1.98f * r;
+        svf.k = ovsp_morla::svfDamping(r);
         svf.a1 = 1.0f / (g * (g + svf.k) + 1.0f);
         svf.a2 = svf.a1 * g;
         svf.a3 = svf.a2 * g;
@@ -159,21 +159,21 @@ void ovsp_morla_filters::calculateCoefficients() noexcept {
     case 3:
     case 4:
     case 5:
-        setLadderCoefficients(ladder, g, 4.0f * r);
+        setLadderCoefficients(ladder, g, ovsp_morla::ladderFeedback(r));
         break;
     case 6:
-        setLadderCoefficients(diode, g, 17.0f * r);
+        setLadderCoefficients(diode, g, ovsp_morla::diodeFeedback(r));
         break;
     case 7:
     case 8:
         sallenKey.g = g;
         sallenKey.G = g / (1.0f + g);
-        sallenKey.k = 1.98f * r;
+        sallenKey.k = ovsp_morla::sallenKeyFeedback(r);
         break;
     default:
         korg35.g = g;
         korg35.G = g / (1.0f + g);
-        korg35.k = 1.95f * r;
+        korg35.k = ovsp_morla::korg35Feedback(r);
         break;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/ovsp/ovsp_denormal.h"
 #include "engine/ovsp/ovsp_filter.h"
+#include "engine/ovsp/ovsp_morla_knobs.h"
 
 #include <bit>
 #include <concepts>
@@ -176,8 +177,8 @@ public:
         [[nodiscard, gnu::always_inline]] T step(const T& in, const DriveOf<T>& drive,
                                                  const T& resonance) noexcept;
     };
-    // The four-pole ladder (types 3-5) and, with its own k and 1.5 times the drive, the diode
-    // ladder (type 6). Besides G, G4 and k it keeps G^2, G^3, 1 / (g + 1) and 1 / (k G4 + 1),
+    // The four-pole ladder (types 3-5) and, with its own k and kDiodeDrive times the drive, the
+    // diode ladder (type 6). Besides G, G4 and k it keeps G^2, G^3, 1 / (g + 1) and 1 / (k G4 + 1),
     // so that a sample divides only in its saturator.
     template <class T> struct LadderOf {
         static constexpr int kStates = 4;
@@ -244,8 +245,9 @@ template <class T>
 template <int Type, bool Flush>
 inline T ovsp_morla_filters::LadderOf<T>::step(const T& in, const DriveOf<T>& drive,
                                                const T& resonance) noexcept {
+    constexpr float kDiode = ovsp_morla::kDiodeDrive;
     const DriveOf<T> gains =
-        Type == 6 ? DriveOf<T>{1.5f * drive.gain, drive.inverse * (1.0f / 1.5f)} : drive;
+        Type == 6 ? DriveOf<T>{kDiode * drive.gain, drive.inverse * (1.0f / kDiode)} : drive;
     const T sum = (s[0] * G3 + s[1] * G2 + s[2] * G + s[3]) * sumScale;
     const T u = saturate((in - k * sum) * inputScale, gains);
     const T lp1 = onePole(u, s[0], G);
@@ -257,7 +259,7 @@ inline T ovsp_morla_filters::LadderOf<T>::step(const T& in, const DriveOf<T>& dr
     if constexpr (Type == 3) return lp4;
     if constexpr (Type == 4) return 4.0f * lp2 - 8.0f * lp3 + 4.0f * lp4;
     if constexpr (Type == 5) return u - 4.0f * lp1 + 6.0f * lp2 - 4.0f * lp3 + lp4;
-    return (1.0f + 0.5f * resonance) * lp4;
+    return ovsp_morla::diodeMakeup(resonance) * lp4;
 }
 
 template <class T>
