@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -30,9 +31,11 @@ std::string listing(const clap_plugin_entry_t& entry) {
     return printed;
 }
 
-int count(const std::string& text, const std::regex& line) {
-    return int(std::distance(std::sregex_iterator(text.begin(), text.end(), line),
-                             std::sregex_iterator()));
+int count(const std::string& text, std::string_view piece) {
+    int n = 0;
+    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++n;
+    return n;
 }
 
 // A user installed for themselves and then for the whole machine: the host is given the user's
@@ -54,9 +57,9 @@ TEST(PresetIndex, TwoInstalledLibrariesListEachPresetOnce) {
     std::string error;
     ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
     const std::string printed = listing(*module.entry());
-    EXPECT_EQ(count(printed, std::regex("\nLocation ")), 3) << printed;
+    EXPECT_EQ(count(printed, "\nLocation "), 3) << printed;
     EXPECT_EQ(printed.find(machineLibrary.string()), std::string::npos) << printed;
-    EXPECT_EQ(count(printed, std::regex("\n  flags 2\n")), 1) << "User/Default alone";
+    EXPECT_EQ(count(printed, "\n  flags 2\n"), 1) << "User/Default alone";
     EXPECT_NE(printed.find("Presets    " + std::to_string(shipped) + " reported"),
               std::string::npos)
         << printed.substr(printed.rfind("Presets"));
