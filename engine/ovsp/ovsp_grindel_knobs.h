@@ -12,30 +12,31 @@
 // knob map sits here, beside its sound in ovsp_Grindel.cpp.
 namespace ovsp_grindel {
 
+// A knob's straight map, scale x knob + offset.
+struct KnobLine {
+    float scale;
+    float offset;
+    template <class T> [[nodiscard]] constexpr T operator()(T knob) const noexcept {
+        return scale * knob + offset;
+    }
+};
+
 // 1 - (k - 1)^2: a knob curve that rises quickly and flattens toward 1.
 template <class T> [[nodiscard]] constexpr T easeOut(T knob) noexcept {
     return 1.0f - (knob - 1.0f) * (knob - 1.0f);
 }
 
 // Fuzz: the gain into the measured curve, 1 to 32.4 (AMOUNT).
-template <class T> [[nodiscard]] constexpr T fuzzDrive(T amount) noexcept {
-    return 31.415926f * amount + 1.0f;
-}
+inline constexpr KnobLine fuzzDrive{31.415926f, 1.0f};
 
 // Saturate: the parabolic saturator's drive, 1.5 to 16.5 (AMOUNT).
-template <class T> [[nodiscard]] constexpr T saturateDrive(T amount) noexcept {
-    return 15.0f * amount + 1.5f;
-}
+inline constexpr KnobLine saturateDrive{15.0f, 1.5f};
 
 // Distort: the cubic sigmoid's drive, 1 to 5 (GAIN); AMOUNT is its wet share.
-template <class T> [[nodiscard]] constexpr T distortDrive(T gain) noexcept {
-    return 4.0f * gain + 1.0f;
-}
+inline constexpr KnobLine distortDrive{4.0f, 1.0f};
 
 // Clip: the gain before the clipper, 1 to 10 (GAIN); LOW and HIGH are the clip levels.
-template <class T> [[nodiscard]] constexpr T clipGain(T gain) noexcept {
-    return 9.0f * gain + 1.0f;
-}
+inline constexpr KnobLine clipGain{9.0f, 1.0f};
 
 // Clip's curve: u times the gain, held within low..high.
 template <class T> [[nodiscard]] constexpr T clip(T u, T gain, T low, T high) noexcept {
@@ -51,9 +52,7 @@ template <class T> [[nodiscard]] constexpr T clip(T u, T gain, T low, T high) no
 inline constexpr int kDegradeFractionBits = 23;
 
 // Degrade: the sample-and-hold clock's step, a fraction of the sample rate (RATE).
-template <class T> [[nodiscard]] constexpr T holdStep(T rate) noexcept {
-    return 1.0f - 0.99f * rate;
-}
+inline constexpr KnobLine holdStep{-0.99f, 1.0f};
 
 // Degrade: the low fraction bits cleared, 8 to 24; none at 0 (BITS).
 template <class T> [[nodiscard]] inline int degradeShift(T bits) noexcept {
@@ -66,19 +65,13 @@ template <class T> [[nodiscard]] inline int errorPeriod(T error) noexcept {
 }
 
 // Ringmod: the carrier's frequency in Hz, 40 to 840 (FREQ).
-template <class T> [[nodiscard]] constexpr T ringFrequency(T freq) noexcept {
-    return 800.0f * freq + 40.0f;
-}
+inline constexpr KnobLine ringFrequency{800.0f, 40.0f};
 
 // Ringmod: the carrier's gain before it is clipped to +-1, 1 to 3 (SHAPE).
-template <class T> [[nodiscard]] constexpr T ringShape(T shape) noexcept {
-    return 2.0f * shape + 1.0f;
-}
+inline constexpr KnobLine ringShape{2.0f, 1.0f};
 
 // X Noise: the noise band's centre in Hz, 50 to 3050 (FREQ).
-template <class T> [[nodiscard]] constexpr T noiseFrequency(T freq) noexcept {
-    return 3000.0f * freq + 50.0f;
-}
+inline constexpr KnobLine noiseFrequency{3000.0f, 50.0f};
 
 // Wavy: radians of its sine per unit of input, up to 10 cycles (FREQ).
 template <class T> [[nodiscard]] constexpr T wavyFrequency(T freq) noexcept {
@@ -86,9 +79,7 @@ template <class T> [[nodiscard]] constexpr T wavyFrequency(T freq) noexcept {
 }
 
 // Rectify: the negative half's slope, 1 to -1 (SLOPE); ROUND is the share of the curve.
-template <class T> [[nodiscard]] constexpr T rectifySlope(T slope) noexcept {
-    return 1.0f - 2.0f * slope;
-}
+inline constexpr KnobLine rectifySlope{-2.0f, 1.0f};
 
 // Rectify's curve before its DC blocker: the negative half bent toward u^2 by round, its slope
 // turned by slope; the positive half a blend of the line and a parabola.
@@ -100,9 +91,7 @@ template <class T> [[nodiscard]] constexpr T rectify(T u, T slope, T round) noex
 }
 
 // Tube Clip: the gain into the curve, 1 to 10 (DRIVE); BITE sets the knee, MIX the wet share.
-template <class T> [[nodiscard]] constexpr T tubeDrive(T drive) noexcept {
-    return 9.0f * drive + 1.0f;
-}
+inline constexpr KnobLine tubeDrive{9.0f, 1.0f};
 
 // Tube Clip's curve is a parabola 0.5 (v + kTubeCentre)^2 - 1: its slope at rest.
 inline constexpr float kTubeCentre = 1.41f;
