@@ -4,10 +4,10 @@
 #include "core/ParameterIds.h"
 #include "core/TempoDivisions.h"
 #include "core/Wavefolder.h"
-#include "engine/ovsp/ovsp_grindel_vocabulary.h"
-#include "engine/ovsp/ovsp_halvane_vocabulary.h"
-#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
-#include "engine/ovsp/ovsp_swirlane_vocabulary.h"
+#include "platform/ovsp/ovsp_grindel_vocabulary.h"
+#include "platform/ovsp/ovsp_halvane_vocabulary.h"
+#include "platform/ovsp/ovsp_meshtide_vocabulary.h"
+#include "platform/ovsp/ovsp_swirlane_vocabulary.h"
 
 #include <array>
 #include <cctype>

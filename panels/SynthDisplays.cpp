@@ -1,7 +1,7 @@
 #include "panels/SynthDisplays.h"
 
-#include "engine/ovsp/ovsp_morla_response.h"
 #include "platform/gui/graphics/canvas.h"
+#include "platform/ovsp/ovsp_morla_response.h"
 
 #include <algorithm>
 #include <cmath>
