@@ -371,7 +371,7 @@ TEST(MeshtideParts, HilbertPairIsNinetyDegreesApartAcrossTheBand) {
 // output stays finite, and the tail after the input stops decays without lingering in the
 // subnormal range (the last second of a 20 s tail is zero or normal).
 TEST_F(MeshtideTest, EveryModeIsBlockSplitIndependentAndClean) {
-    for (int mode = 0; mode < 4; ++mode) {
+    for (int mode = 0; mode < ovsp_meshtide::kModeCount; ++mode) {
         const std::vector<float> in = probe::noise(48000, 0.5f);
         prepare(48000.0f, mode);
         fx->setParameter(7, 0.6f);
@@ -395,7 +395,7 @@ TEST_F(MeshtideTest, EveryModeIsBlockSplitIndependentAndClean) {
 // delays at high rates are held inside it.
 TEST_F(MeshtideTest, ExtremeSampleRatesStayFinite) {
     for (const float sr : {1000.0f, 8000.0f, 192000.0f, 768000.0f}) {
-        for (int mode = 0; mode < 4; ++mode) {
+        for (int mode = 0; mode < ovsp_meshtide::kModeCount; ++mode) {
             prepare(sr, mode);
             fx->setParameter(7, 1.0f);  // chorus depth
             fx->setParameter(9, 40.0f); // longest chorus time
