@@ -2,7 +2,7 @@
 
 add_compile_options(-Wall -Wextra)
 # A switch over an enumeration without a default names every value: a kind added to an effect's
-# vocabulary (engine/ovsp/ovsp_*_vocabulary.h) then fails to build where it is not handled.
+# vocabulary (platform/ovsp/ovsp_*_vocabulary.h) then fails to build where it is not handled.
 add_compile_options(-Werror=switch)
 # In a unity batch every source counts as an included file, for which GCC warns that a test
 # fixture in an anonymous namespace is a base of the test's class: true of any plain build too.

@@ -10,7 +10,7 @@
 #                model, the presets and the GUI kit
 #   zv_genetics  genetics/, on the model (and through it the DSP library's vocabulary) and the
 #                presets
-#   zv_engine    engine/ (without engine/ovsp), on the model and the DSP library
+#   zv_engine    engine/, on the model and the DSP library
 #   zv_presets   presets/, on the model and the GUI kit
 #   zv_model     core/: the parameter model, the exchanges between the audio thread and the UI,
 #                and the vocabulary shared with the engine, on the platform layers and the DSP
@@ -24,7 +24,7 @@ foreach(layer zv_clap zv_os zv_tuning zv_mts)
 endforeach()
 
 zv_add_library(zv_model DIRS core DEPS ${zv_platform_deps} zv_ovsp)
-zv_add_library(zv_engine DIRS engine EXCLUDE engine/ovsp DEPS zv_model zv_ovsp)
+zv_add_library(zv_engine DIRS engine DEPS zv_model zv_ovsp)
 zv_add_library(zv_presets DIRS presets DEPS zv_model zv_kit)
 zv_add_library(zv_genetics DIRS genetics DEPS zv_model zv_presets)
 zv_add_library(zv_controls DIRS controls DEPS zv_model zv_presets zv_kit)

@@ -2,8 +2,8 @@
 
 #include "core/Operators.h"
 #include "core/ParameterIds.h"
-#include "engine/ovsp/ovsp_halvane_vocabulary.h"
-#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
+#include "platform/ovsp/ovsp_halvane_vocabulary.h"
+#include "platform/ovsp/ovsp_meshtide_vocabulary.h"
 
 #include <array>
 #include <cstring>

@@ -3,10 +3,11 @@
 #include "core/Operators.h"
 #include "core/ParameterIds.h"
 #include "core/TempoDivisions.h"
-#include "engine/ovsp/ovsp_grindel_vocabulary.h"
-#include "engine/ovsp/ovsp_halvane_vocabulary.h"
-#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
-#include "engine/ovsp/ovsp_swirlane_vocabulary.h"
+#include "core/Wavefolder.h"
+#include "platform/ovsp/ovsp_grindel_vocabulary.h"
+#include "platform/ovsp/ovsp_halvane_vocabulary.h"
+#include "platform/ovsp/ovsp_meshtide_vocabulary.h"
+#include "platform/ovsp/ovsp_swirlane_vocabulary.h"
 
 #include <array>
 #include <cctype>
@@ -126,8 +127,8 @@ void addOscillatorSection(TableBuilder& t) {
     t.add(param::kTune, "Tune", g, -100, 100, 0, kLin, Cents, 0, "A");
     t.add(param::kDetune, "Detune", g, 0, 100, 0, kLin, Percent, 0, "MA");
     t.addChoice(param::kRange, "Range", g, 2, "SA", {"32'", "16'", "8'", "4'", "2'"});
-    t.addChoice(param::kFoldMode, "Fold Mode", g, 0, "SA",
-                {"Symmetric", "Asymmetric", "Soft Clip"});
+    t.addChoice(param::kFoldMode, "Fold Mode", g, dsp::kFoldSymmetric, "SA",
+                labelsOf(dsp::kFoldModeNames));
     t.add(param::kFold, "Fold", g, 0, 100, 0, kLin, Percent, 0, "MA");
     t.add(param::kSubLevel, "Sub Level", g, 0, 100, 0, kLin, Percent, 0, "MA");
     t.add(param::kSubWarp, "Sub Warp", g, 0, 100, 0, kLin, Percent, 0, "MA");

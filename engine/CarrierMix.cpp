@@ -1,6 +1,6 @@
 #include "engine/CarrierMix.h"
 
-#include "engine/FmNetwork.h"
+#include "core/Wavefolder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -77,14 +77,15 @@ template <class Fold>
 [[gnu::always_inline]] inline void mix(const CarrierMix& carriers, float amount, int mode,
                                        float* left, float* right, int n) noexcept {
     if (!(amount > 0.0f)) return addAll(carriers, Unfolded{}, left, right, n);
-    switch (mode) {
-    case 1:
-        return addAll(carriers, Folded<1>{amount}, left, right, n);
-    case 2:
-        return addAll(carriers, Folded<2>{amount}, left, right, n);
-    default:
-        return addAll(carriers, Folded<0>{amount}, left, right, n);
+    switch (static_cast<FoldMode>(mode)) {
+    case kFoldAsymmetric:
+        return addAll(carriers, Folded<kFoldAsymmetric>{amount}, left, right, n);
+    case kFoldSoftClip:
+        return addAll(carriers, Folded<kFoldSoftClip>{amount}, left, right, n);
+    case kFoldSymmetric:
+        break;
     }
+    addAll(carriers, Folded<kFoldSymmetric>{amount}, left, right, n); // and any other number
 }
 
 void mixNarrow(const CarrierMix& carriers, float amount, int mode, float* left, float* right,
@@ -108,14 +109,14 @@ typedef std::int32_t CarrierMask __attribute__((vector_size(8 * sizeof(std::int3
 template <int Mode>
 [[gnu::always_inline]] ZV_WIDE_TARGET inline void foldEight(CarrierVector& s,
                                                             float amount) noexcept {
-    const CarrierVector u = (3.0f * amount + 1.0f) * s;
+    const CarrierVector u = foldDrive(amount) * s;
     CarrierVector y;
-    if constexpr (Mode == 1) {
+    if constexpr (Mode == kFoldAsymmetric) {
         const CarrierMask up = u >= 0.0f;
         y = up ? u : 2.0f * u;
         foldTriangleEight(y);
         y = up ? y : y * 0.5f;
-    } else if constexpr (Mode == 2) {
+    } else if constexpr (Mode == kFoldSoftClip) {
         const CarrierVector one = CarrierVector{} + 1.0f;
         const CarrierVector cubic = (u - u * u * u * 0.33333334f) * 1.5f;
         y = u >= 1.0f ? one : (u <= -1.0f ? -one : cubic);
@@ -165,14 +166,15 @@ ZV_WIDE_TARGET void foldWide(const CarrierMix& mix, float amount, float* left, f
 ZV_WIDE_TARGET void mixWide(const CarrierMix& carriers, float amount, int mode, float* left,
                             float* right, int n) noexcept {
     if (!(amount > 0.0f) || carriers.count == 0) return mix(carriers, 0.0f, mode, left, right, n);
-    switch (mode) {
-    case 1:
-        return foldWide<1>(carriers, amount, left, right, n);
-    case 2:
-        return foldWide<2>(carriers, amount, left, right, n);
-    default:
-        return foldWide<0>(carriers, amount, left, right, n);
+    switch (static_cast<FoldMode>(mode)) {
+    case kFoldAsymmetric:
+        return foldWide<kFoldAsymmetric>(carriers, amount, left, right, n);
+    case kFoldSoftClip:
+        return foldWide<kFoldSoftClip>(carriers, amount, left, right, n);
+    case kFoldSymmetric:
+        break;
     }
+    foldWide<kFoldSymmetric>(carriers, amount, left, right, n); // and any other number
 }
 #endif
 

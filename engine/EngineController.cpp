@@ -6,6 +6,7 @@
 #include "core/ParameterRig.h"
 #include "core/ParameterTable.h"
 #include "core/TempoDivisions.h"
+#include "core/Wavefolder.h"
 #include "engine/FmNetwork.h"
 #include "engine/VoiceEngine.h"
 #include "platform/clap/abi.h"
@@ -650,7 +651,7 @@ void EngineController::runSmoothers() noexcept {
     VoiceParams& p = params_;
     std::copy(std::begin(smootherTargets_), std::end(smootherTargets_), smootherTargetsRun_);
     smootherMoved_ = false;
-    p.levelExponent = 1.4f;
+    p.levelExponent = kLevelExponent<float>;
     for (int i = 0; i < kOperatorCount; ++i) {
         const float level = smooth(OpLevel + i);
         const float warp = smooth(OpWarp + i);
@@ -699,7 +700,8 @@ void EngineController::updateDiscrete() noexcept {
     p.glideCoef = static_cast<float>(glide_.result);
 
     const int foldMode = choice(foldMode_, 0);
-    p.foldMode = foldMode == 1 || foldMode == 2 ? foldMode : 0;
+    p.foldMode =
+        foldMode == kFoldAsymmetric || foldMode == kFoldSoftClip ? foldMode : kFoldSymmetric;
     const int stage = choice(outputStage_, 0);
     p.outputStage = stage == 1 || stage == 2 ? stage : 0;
     p.velocityAmount = p.lpgVelocity = clampUnit(value(velocity_, 100.0) / 100.0);

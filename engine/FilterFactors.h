@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/Memo.h"
-#include "engine/ovsp/ovsp_morla_filters.h"
+#include "platform/ovsp/ovsp_morla_filters.h"
 
 namespace zorvalinth::dsp {
 

@@ -517,7 +517,7 @@ void FmNetworkPlan::feedBack(FmOperator& op, const std::uint32_t* modulation, fl
                              int n) const noexcept {
     for (int s = 0; s < n; ++s) {
         const std::int64_t self =
-            roundHalfAway((static_cast<double>(op.history1) + op.history2) * 0.5 * feedbackScale);
+            roundHalfAway(feedbackPhase<double>(op.history1, op.history2, feedbackScale));
         out[s] = op.process(modulation[s] + static_cast<std::uint32_t>(self));
         op.history2 = op.history1;
         op.history1 = out[s];

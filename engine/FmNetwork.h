@@ -196,30 +196,4 @@ struct FmNetworkPlan {
 void runFmNetwork(FmOperator ops[4], std::uint16_t routingWord, float depth, float outputs[4],
                   float feedback) noexcept;
 
-// Triangle of period 4 that equals x on -1..1 and folds back beyond; exact for |x| < 2^22,
-// far beyond the drive of the wavefolder.
-[[nodiscard]] inline float foldTriangle(float x) noexcept {
-    const float k = floorSmall((x - 1.0f) * 0.25f);
-    return std::fabs(x - 1.0f - 4.0f * k - 2.0f) - 1.0f;
-}
-
-// The wavefolder on one carrier sample: amount 0..1 (a drive of 1 to 4 and the wet share),
-// mode 0 Symmetric, 1 Asymmetric, 2 Soft Clip. Both sides of each choice are computed and
-// selected, so that loops over it vectorise.
-[[nodiscard]] inline float foldCarrier(float s, float amount, int mode) noexcept {
-    const float u = (3.0f * amount + 1.0f) * s;
-    float y;
-    if (mode == 1) {
-        // The negative half folds at twice the drive and half the size: one fold serves both.
-        const float t = foldTriangle(selectFloat(u >= 0.0f, u, 2.0f * u));
-        y = selectFloat(u >= 0.0f, t, t * 0.5f);
-    } else if (mode == 2) {
-        const float cubic = (u - u * u * u * 0.33333334f) * 1.5f;
-        y = selectFloat(u >= 1.0f, 1.0f, selectFloat(u <= -1.0f, -1.0f, cubic));
-    } else {
-        y = foldTriangle(u);
-    }
-    return s + (y - s) * amount;
-}
-
 } // namespace zorvalinth::dsp

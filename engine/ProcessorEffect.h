@@ -1,12 +1,12 @@
 #pragma once
 
 #include "engine/Effect.h"
-#include "engine/ovsp/ovsp_Grindel.h"
-#include "engine/ovsp/ovsp_Halvane.h"
-#include "engine/ovsp/ovsp_Meshtide.h"
-#include "engine/ovsp/ovsp_Murkline.h"
-#include "engine/ovsp/ovsp_Swirlane.h"
-#include "engine/ovsp/ovsp_multiband_pressa_stereo.h"
+#include "platform/ovsp/ovsp_Grindel.h"
+#include "platform/ovsp/ovsp_Halvane.h"
+#include "platform/ovsp/ovsp_Meshtide.h"
+#include "platform/ovsp/ovsp_Murkline.h"
+#include "platform/ovsp/ovsp_Swirlane.h"
+#include "platform/ovsp/ovsp_multiband_pressa_stereo.h"
 
 // The six effects of the chain, one per slot, each wrapping its DSP processor. prepare() fixes
 // the settings the chain never changes (the chain mixes dry and wet itself, so every processor

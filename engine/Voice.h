@@ -14,7 +14,7 @@
 #include "engine/StepSequencer.h"
 #include "engine/SubOscillator.h"
 #include "engine/VoiceParams.h"
-#include "engine/ovsp/ovsp_morla_filters.h"
+#include "platform/ovsp/ovsp_morla_filters.h"
 
 #include <array>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "engine/Voice.h"
 #include "engine/VoiceParams.h"
-#include "engine/ovsp/ovsp_filter_dc_blocker.h"
+#include "platform/ovsp/ovsp_filter_dc_blocker.h"
 
 #include <array>
 #include <cmath>

@@ -5,7 +5,7 @@
 
 #include "engine/VoiceLanes.h"
 #include "engine/WideVectors.h"
-#include "engine/ovsp/ovsp_reverb_lanes.h"
+#include "platform/ovsp/ovsp_reverb_lanes.h"
 
 #include <algorithm>
 #include <array>

@@ -43,8 +43,8 @@ struct VoiceParams : LevelTargetValues {
     float opWarp[kOperatorCount] = {};
     float opLevel[kOperatorCount] = {};
     float opWarpSmoothed[kOperatorCount] = {};
-    float levelExponent = 1.4f;
-    int foldMode = 0; // 0 Symmetric, 1 Asymmetric, 2 Soft Clip
+    float levelExponent = kLevelExponent<float>;
+    int foldMode = 0; // a dsp::FoldMode
     double detune = 0.0;
     LfoSettings lfo[2];
     float globalLfo[2] = {};

@@ -2,6 +2,9 @@
 
 #include "genetics/CarrierHarmonics.h"
 
+#include "core/Operators.h"
+#include "core/Wavefolder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -27,22 +30,6 @@ const std::array<std::complex<double>, kSamples>& rotations() {
     return kTable;
 }
 
-// A triangle of period 4 that follows u on -1..1 and turns back at each of +-1.
-double triangle(double u) {
-    const double wrapped = u + 1.0 - 4.0 * std::floor((u + 1.0) / 4.0);
-    return 1.0 - std::fabs(2.0 - wrapped);
-}
-
-// The folder's curve on the driven wave u.
-double curve(double u, int mode) {
-    if (mode == 1) return u >= 0.0 ? triangle(u) : 0.5 * triangle(2.0 * u);
-    if (mode == 2) {
-        if (std::fabs(u) >= 1.0) return u > 0.0 ? 1.0 : -1.0;
-        return 1.5 * (u - u * u * u / 3.0);
-    }
-    return triangle(u);
-}
-
 // One cycle of the carrier's wave before the folder.
 std::array<double, kSamples> wave(double feedback) {
     const auto& turn = rotations();
@@ -52,8 +39,9 @@ std::array<double, kSamples> wave(double feedback) {
     for (int cycle = 0; cycle <= (feedback > 0.0 ? kSettling : 0); ++cycle)
         for (size_t n = 0; n < out.size(); ++n) {
             const double phase = 2.0 * std::numbers::pi * static_cast<double>(n) / kSamples;
-            const double y = feedback > 0.0 ? std::sin(phase + feedback * 0.5 * (last + before))
-                                            : -turn[n].imag();
+            const double y = feedback > 0.0
+                                 ? std::sin(phase + feedbackPhase(last, before, feedback))
+                                 : -turn[n].imag();
             before = last;
             last = y;
             out[n] = y;
@@ -70,12 +58,11 @@ CarrierHarmonics buildHarmonics(double fold, int mode, double feedback) {
         return out;
     }
     const auto& turn = rotations();
-    const double drive = 3.0 * a + 1.0;
     std::array<double, kSamples> y = wave(feedback);
     double mean = 0.0;
     double square = 0.0;
     for (double& s : y) {
-        s += (curve(drive * s, mode) - s) * a;
+        s = dsp::foldCarrier(s, a, mode);
         mean += s / kSamples;
         square += s * s / kSamples;
     }

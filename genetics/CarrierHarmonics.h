@@ -5,12 +5,11 @@
 namespace zorvalinth::genetics::detail {
 
 // The harmonics of one carrier's wave over a cycle, before its level: a sine, or with
-// feedback the wave operator 4 makes when it hears the average of its last two outputs (the
-// phase moved by `feedback` radians per unit of output), run through the voice's wavefolder at
-// `fold` (0..1, a drive of 1 to 4 and the wet share) in mode `mode` (0 Symmetric, 1 Asymmetric,
-// 2 Soft Clip). Under frequency modulation from other operators the harmonics keep their
-// amplitudes: harmonic k of the wave is then harmonic k of the modulated phase, which carries
-// the modulation k times deeper.
+// feedback the wave operator 4 makes (feedbackPhase, `feedback` radians per unit of output), run
+// through the voice's wavefolder (dsp::foldCarrier) at `fold` (0..1) in `mode` (a dsp::FoldMode).
+// Under frequency modulation from other operators the harmonics keep their amplitudes: harmonic
+// k of the wave is then harmonic k of the modulated phase, which carries the modulation k times
+// deeper.
 struct CarrierHarmonics {
     static constexpr int kCount = 32; // harmonics 1..31; index 0 is unused (the DC is blocked)
     std::array<double, kCount> amplitude{}; // of harmonic k, a unit sine's fundamental being 1

@@ -4,13 +4,13 @@
 #include "genetics/CompoundMoves.h"
 
 #include "core/ParameterIds.h"
-#include "engine/ovsp/ovsp_grindel_vocabulary.h"
-#include "engine/ovsp/ovsp_halvane_vocabulary.h"
-#include "engine/ovsp/ovsp_kinds.h"
-#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
-#include "engine/ovsp/ovsp_swirlane_vocabulary.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/RigQueries.h"
+#include "platform/ovsp/ovsp_grindel_vocabulary.h"
+#include "platform/ovsp/ovsp_halvane_vocabulary.h"
+#include "platform/ovsp/ovsp_kinds.h"
+#include "platform/ovsp/ovsp_meshtide_vocabulary.h"
+#include "platform/ovsp/ovsp_swirlane_vocabulary.h"
 
 #include <algorithm>
 #include <array>

@@ -4,14 +4,14 @@
 
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
-#include "engine/ovsp/ovsp_grindel_vocabulary.h"
-#include "engine/ovsp/ovsp_halvane_vocabulary.h"
-#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
 #include "genetics/CompoundMoves.h"
 #include "genetics/Internal.h"
 #include "genetics/MoveBuilder.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/ValueMoves.h"
+#include "platform/ovsp/ovsp_grindel_vocabulary.h"
+#include "platform/ovsp/ovsp_halvane_vocabulary.h"
+#include "platform/ovsp/ovsp_meshtide_vocabulary.h"
 
 #include <algorithm>
 #include <array>

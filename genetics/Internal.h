@@ -25,9 +25,9 @@ inline constexpr int kCustomAlgorithm = dsp::kAlgorithmCount;
 
 // The level (0..1) from which an operator counts as heard.
 inline constexpr double kAudibleLevel = 0.15;
-// Loudness follows an operator's level (0..1) to this power: the loudness measure, the
-// modulation index and the moves that keep loudness while they move levels.
-inline constexpr double kLoudnessExponent = 1.4;
+// Loudness follows an operator's level (0..1) to the power its amplitude does: the loudness
+// measure, the modulation index and the moves that keep loudness while they move levels.
+inline constexpr double kLoudnessExponent = kLevelExponent<double>;
 // The rows one modulation source may feed; breeding adds no more.
 inline constexpr int kMaxRowsFromSource = 6;
 

@@ -7,19 +7,22 @@
 #include "core/ModulatorShapes.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
-#include "engine/ovsp/ovsp_grindel_vocabulary.h"
-#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
 #include "genetics/Guards.h"
 #include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/RigQueries.h"
 #include "genetics/ValueMoves.h"
 #include "genetics/VoiceSpectrum.h"
+#include "platform/ovsp/ovsp_distort.h"
+#include "platform/ovsp/ovsp_grindel_knobs.h"
+#include "platform/ovsp/ovsp_grindel_vocabulary.h"
+#include "platform/ovsp/ovsp_meshtide_vocabulary.h"
+#include "platform/ovsp/ovsp_morla_knobs.h"
+#include "platform/ovsp/ovsp_morla_response.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <complex>
 #include <map>
 #include <utility>
 #include <vector>
@@ -29,7 +32,6 @@ namespace {
 
 namespace p = param;
 using dsp::ModSource;
-using Complex = std::complex<double>;
 
 constexpr double kStepMs = 5.0;
 constexpr int kAuditionSteps = 300;  // the held note, 1.5 s in steps of kStepMs
@@ -164,44 +166,8 @@ private:
     std::vector<Target> targets_;
 };
 
-// The filter's response at f / cutoff = x: the analog prototypes of its cores.
-Complex filterResponse(int type, double x, double r) {
-    const Complex s(0.0, x);
-    const Complex pole = 1.0 / (1.0 + s); // one stage of the ladders
-    const Complex hp = 1.0 - pole;
-    switch (type) {
-    case 1: // state variable
-    case 2:
-    case 3: {
-        const Complex den = s * s + (2.0 - 1.98 * r) * s + 1.0;
-        return (type == 1 ? 1.0 : type == 2 ? s * s : s) / den;
-    }
-    case 4: // ladder and its band and high pass taps
-    case 5:
-    case 6: {
-        const Complex in = 1.0 / (1.0 + 4.0 * r * std::pow(pole, 4));
-        if (type == 4) return std::pow(pole, 4) * in;
-        if (type == 5) return 4.0 * pole * pole * hp * hp * in;
-        return std::pow(hp, 4) * in;
-    }
-    case 7: // diode ladder
-        return (1.0 + 0.5 * r) * std::pow(pole, 4) / (1.0 + 17.0 * r * std::pow(pole, 4));
-    case 8: // Sallen-Key
-    case 9: {
-        const Complex den = 1.0 - 1.98 * r * hp * hp;
-        return (type == 8 ? pole * pole : hp * hp) / den;
-    }
-    case 10: // Korg-35 style
-    case 11: {
-        const Complex l2 = pole * pole / (1.0 - 1.95 * r * pole * hp);
-        return type == 10 ? pole * l2 : 1.0 - 2.0 * pole + l2;
-    }
-    default:
-        return 1.0;
-    }
-}
-
-// The filter's gain on the voice spectrum: the power ratio, or for the peak reading the ratio of
+// The filter's gain on the voice spectrum (type as "Filter Type" numbers it, 1..11, each through
+// its analogue prototype): the power ratio, or for the peak reading the ratio of
 // the summed amplitudes (a peak's view, which counts the many quieter partials a low cutoff
 // removes) when that is lower. A resonant peak raises the partials it meets, up to
 // kResonanceCap: the saturating cores compress a peak that rings on.
@@ -214,8 +180,8 @@ double spectrumGain(const std::vector<Partial>& partials, int type, double cutof
     double outSum = 0.0;
     for (const Partial& part : partials) {
         const double x = part.hz / cutoffHz;
-        const double plain = std::abs(filterResponse(type, x, 0.0));
-        const double h = std::min(std::abs(filterResponse(type, x, r)), kResonanceCap * plain);
+        const double plain = ovsp_morla_magnitude(type - 1, x, 0.0);
+        const double h = std::min(ovsp_morla_magnitude(type - 1, x, r), kResonanceCap * plain);
         in += part.amplitude * part.amplitude;
         out += part.amplitude * part.amplitude * h * h;
         inSum += part.amplitude;
@@ -230,14 +196,15 @@ double spectrumGain(const std::vector<Partial>& partials, int type, double cutof
 // through a driven ladder comes out quieter. The state variable band pass saturates its band
 // state the same way, which swings about twice its output: a driven band pass holds its output
 // under the inverse of the drive gain.
-double driveGain(int type, double inputPeak, double bandPeak, double r, double drive) {
+double saturationGain(int type, double inputPeak, double bandPeak, double r, double drive) {
     if (type == 3) {
-        const double x = 2.0 * (1.0 + 5.0 * drive) * bandPeak;
+        const double x = 2.0 * ovsp_morla::driveGain(drive) * bandPeak;
         return x > 1e-9 ? std::tanh(x) / x : 1.0;
     }
     if (type < 4 || type > 7) return 1.0;
-    const double k = type == 7 ? 17.0 * r : 4.0 * r;
-    const double gain = (1.0 + 5.0 * drive) * (type == 7 ? 1.5 : 1.0);
+    const bool diode = type == 7;
+    const double k = diode ? ovsp_morla::diodeFeedback(r) : ovsp_morla::ladderFeedback(r);
+    const double gain = ovsp_morla::driveGain(drive) * (diode ? ovsp_morla::kDiodeDrive : 1.0f);
     const double x = gain * inputPeak / (1.0 + k);
     return x > 1e-9 ? std::tanh(x) / x : 1.0;
 }
@@ -252,7 +219,7 @@ double filterDb(const Genome& g, const ParameterRig* rig, double voiceDb, LevelR
     const double gain =
         spectrumGain(voiceSpectrum(g, reading), type, std::max(cutoff, 20.0), r, reading);
     const double in = fromDb(voiceDb);
-    return toDb(gain * driveGain(type, in, gain * in, r, drive));
+    return toDb(gain * saturationGain(type, in, gain * in, r, drive));
 }
 
 // A response curve of the envelope (-1..1; 0 is straight) at x in 0..1.
@@ -347,34 +314,14 @@ double pressaDb(const Genome& g, double in) {
     return kThreshold + 0.5 * (in - kThreshold);
 }
 
-double easeOut(double k) {
-    return 1.0 - (k - 1.0) * (k - 1.0);
-}
-
-double saturate(double drive, double u) {
-    const double a = drive * u; // the parabolic saturator's peak
-    if (a < 1.0 / 3.0) return 2.0 * a;
-    if (a > 2.0 / 3.0) return 1.0;
-    const double t = 2.0 - 3.0 * a;
-    return (3.0 - t * t) / 3.0;
-}
-
-double cubicSigmoid(double a) {
-    if (a < 0.39685) return 9.0 * a * a * a;
-    if (a > 0.7631) return 1.0;
-    const double t = a - 0.7937;
-    return 9.0 * t * t * t + 1.0;
-}
-
 // Peak of the rectifier's output over one cycle of a sine of peak u, its mean removed.
-double rectify(double slope, double round, double u) {
+double rectifiedPeak(double slope, double round, double u) {
     constexpr int kSteps = 32;
     double lo = 0.0;
     double hi = 0.0;
     for (int i = 0; i < kSteps; ++i) {
-        const double x = u * std::sin(2.0 * 3.141592653589793 * i / kSteps);
-        const double y = x < 0.0 ? round * x * x + slope * x * (1.0 - round)
-                                 : ((1.0 - slope) * x * x + slope * x) * round + (1.0 - round) * x;
+        const double y =
+            ovsp_grindel::rectify(u * std::sin(2.0 * 3.141592653589793 * i / kSteps), slope, round);
         lo = std::min(lo, y);
         hi = std::max(hi, y);
     }
@@ -442,36 +389,40 @@ std::array<int, kEffectCount> chainOrder(const Genome& g) {
 
 } // namespace
 
+// The knob maps and curves are the processor's own (ovsp_grindel_knobs.h); what each gives a
+// peak is read here.
 double grindelOutput(int type, double k1, double k2, double k3, double u) {
+    namespace knobs = ovsp_grindel;
     using enum ovsp_grindel::Algorithm;
     switch (static_cast<ovsp_grindel::Algorithm>(type)) {
-    case kFuzz:
-        return std::min(1.24, 1.6 * (31.4159 * k1 + 1.0) * u);
+    case kFuzz: // the measured curve's slope and ceiling
+        return std::min(1.24, 1.6 * knobs::fuzzDrive(k1) * u);
     case kSaturate:
-        return saturate(15.0 * k1 + 1.5, u);
+        return ovsp_distort_parabolic::shape(knobs::saturateDrive(k1) * u);
     case kDistort: // a cubic sigmoid that swallows quiet input
-        return k1 * cubicSigmoid((4.0 * k2 + 1.0) * u) + (1.0 - k1) * u;
-    case kClip:
-        return std::min((9.0 * k1 + 1.0) * u, std::max(k2, k3));
+        return ovsp_distort_cubic_sigmoid::shape(u, knobs::distortDrive(k2), k1);
+    case kClip: // a sine reaches both clip levels
+        return std::max(knobs::clip(u, knobs::clipGain(k1), -k2, k3),
+                        -knobs::clip(-u, knobs::clipGain(k1), -k2, k3));
     case kWarp: {
-        const double phase = (4.0 * k1 + 0.5) * 2.0 * 3.141592653589793 * u;
+        const double phase = knobs::warpFrequency(k1) * u;
         return phase >= 0.5 * 3.141592653589793 ? 1.0 : std::sin(phase);
     }
     case kDegrade: { // quiet input becomes one quantiser step
-        if (!(k2 > 0.0)) return u;
-        const int shift = static_cast<int>(24.0 - 16.0 * (1.0 - k2));
-        return std::max(u, std::ldexp(1.0, shift - 23));
+        const int shift = knobs::degradeShift(k2);
+        if (shift == 0) return u;
+        return std::max(u, std::ldexp(1.0, shift - knobs::kDegradeFractionBits));
     }
     case kOctaver:
-        return u * (easeOut(k1) + 0.6 * (easeOut(k2) + easeOut(k3)));
+        return u * (knobs::easeOut(k1) + 0.6 * (knobs::easeOut(k2) + knobs::easeOut(k3)));
     case kWavy:
-        return u + k1 * std::min(1.0, 62.83185 * k2 * u);
+        return u + k1 * std::min(1.0, knobs::wavyFrequency(k2) * u);
     case kRectify:
-        return rectify(1.0 - 2.0 * k1, k2, u);
-    case kTubeClip:
-        return k3 * std::min(1.0, 1.41 * (9.0 * k1 + 1.0) * u) + (1.0 - k3) * u;
+        return rectifiedPeak(knobs::rectifySlope(k1), k2, u);
+    case kTubeClip: // the curve's slope at rest, up to its ceiling
+        return k3 * std::min(1.0, knobs::kTubeCentre * knobs::tubeDrive(k1) * u) + (1.0 - k3) * u;
     case kNerdRage: // a gate that passes only what rises over its threshold
-        return u > std::sqrt(0.2) * k1 ? u * easeOut(k3) : 0.0;
+        return u * u > knobs::rageThreshold(k1) ? u * knobs::easeOut(k3) : 0.0;
     case kThru:
     case kRingmod: // the peak stays
     case kXNoise:

@@ -3,13 +3,13 @@
 #include "core/ModSource.h"
 #include "core/ParameterDescriptor.h"
 #include "core/ParameterIds.h"
-#include "engine/ovsp/ovsp_grindel_vocabulary.h"
-#include "engine/ovsp/ovsp_kinds.h"
-#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
 #include "genetics/Internal.h"
 #include "genetics/RigQueries.h"
 #include "genetics/Roles.h"
 #include "genetics/WholeNumbers.h"
+#include "platform/ovsp/ovsp_grindel_vocabulary.h"
+#include "platform/ovsp/ovsp_kinds.h"
+#include "platform/ovsp/ovsp_meshtide_vocabulary.h"
 
 #include <algorithm>
 #include <array>

@@ -2,6 +2,7 @@
 // and curves.
 
 #include "core/ParameterIds.h"
+#include "core/Wavefolder.h"
 #include "genetics/Guards.h"
 #include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
@@ -17,7 +18,6 @@ namespace {
 
 namespace p = param;
 
-constexpr int kFoldSoftClip = 2;
 constexpr int kFilterOff = 0;
 constexpr int kDiodeLowPass = 7;
 
@@ -99,7 +99,7 @@ void capCurve(GuardContext& gc, p::ParamId id) {
 void guardCaps(GuardContext& gc) {
     const Scales& s = gc.scales;
     capAtParentOr(gc, p::kRegen, s.regenCap, "G4 regen over cap");
-    const bool softClip = roundedValue(gc.child, idOf(p::kFoldMode)) == kFoldSoftClip;
+    const bool softClip = roundedValue(gc.child, idOf(p::kFoldMode)) == dsp::kFoldSoftClip;
     capAtParentOr(gc, p::kFold, softClip ? s.foldCapSoftClip : s.foldCap, "G5 fold over cap");
 
     const Roles r = analyseRoles(gc.child);

@@ -4,6 +4,7 @@
 
 #include "core/ModRouting.h"
 #include "core/ParameterIds.h"
+#include "core/Wavefolder.h"
 #include "genetics/CarrierHarmonics.h"
 #include "genetics/Internal.h"
 #include "genetics/Roles.h"
@@ -99,7 +100,7 @@ void addNoise(std::vector<Partial>& out, double noise) {
 std::vector<Partial> peakSpectrum(const Genome& g) {
     const Roles roles = analyseRoles(g);
     const double fold = std::clamp(g.get(idOf(p::kFold), 0.0) / 100.0, 0.0, 1.0);
-    const bool folds = roundedValue(g, idOf(p::kFoldMode)) != 2; // soft clip only rounds
+    const bool folds = roundedValue(g, idOf(p::kFoldMode)) != dsp::kFoldSoftClip; // no folds
     std::vector<Partial> partials;
     for (int k = 0; k < 4; ++k) {
         const double w = roles.carrierWeight[static_cast<size_t>(k)];
@@ -107,7 +108,7 @@ std::vector<Partial> peakSpectrum(const Genome& g) {
         const double fc = operatorHz(g, roles, k);
         const double fm = sidebandSpacing(g, roles, k);
         const double index = std::min(roles.fmIn[static_cast<size_t>(k)], kMaxIndex);
-        const double drive = (3.0 * fold + 1.0) * w;
+        const double drive = dsp::foldDrive(fold) * w;
         if (!folds || drive <= 1.0) {
             addSidebands(partials, fc, fm, index, w);
             continue;

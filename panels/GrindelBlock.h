@@ -2,8 +2,8 @@
 // algorithm, then In and Out.
 #pragma once
 
-#include "engine/ovsp/ovsp_grindel_vocabulary.h"
 #include "panels/FxBlock.h"
+#include "platform/ovsp/ovsp_grindel_vocabulary.h"
 
 #include <array>
 #include <memory>

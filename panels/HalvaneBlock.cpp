@@ -6,8 +6,8 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "core/ParameterTable.h"
-#include "engine/ovsp/ovsp_halvane_vocabulary.h"
 #include "panels/FxControls.h"
+#include "platform/ovsp/ovsp_halvane_vocabulary.h"
 
 namespace zorvalinth {
 namespace {

@@ -2,8 +2,8 @@
 // that all change with the mode.
 #pragma once
 
-#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
 #include "panels/FxBlock.h"
+#include "platform/ovsp/ovsp_meshtide_vocabulary.h"
 
 #include <array>
 #include <memory>

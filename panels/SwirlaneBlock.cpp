@@ -8,9 +8,9 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "core/ParameterTable.h"
-#include "engine/ovsp/ovsp_swirlane_vocabulary.h"
 #include "panels/FxControls.h"
 #include "platform/gui/graphics/canvas.h"
+#include "platform/ovsp/ovsp_swirlane_vocabulary.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,32 +1,13 @@
 #include "panels/SynthDisplays.h"
 
 #include "platform/gui/graphics/canvas.h"
+#include "platform/ovsp/ovsp_morla_response.h"
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
-#include <limits>
 
 namespace zorvalinth {
 namespace {
-
-using Complex = std::complex<double>;
-
-// Scaled (Smith) division, so a large w neither overflows nor loses the quotient. A zero
-// denominator gives infinity over a non-zero numerator and NaN over zero.
-Complex divide(Complex n, Complex d) {
-    const double a = n.real(), b = n.imag(), c = d.real(), e = d.imag();
-    if (c == 0 && e == 0) {
-        const double inf = std::numeric_limits<double>::infinity();
-        return (a == 0 && b == 0) ? Complex(std::nan(""), 0) : Complex(inf, 0);
-    }
-    if (std::abs(c) >= std::abs(e)) {
-        const double r = e / c, den = c + e * r;
-        return {(a + b * r) / den, (b - a * r) / den};
-    }
-    const double r = c / e, den = c * r + e;
-    return {(a * r + b) / den, (b * r - a) / den};
-}
 
 template <typename Lit>
 bool decayLeds(std::vector<float>& leds, int columns, int rows, float decay, Lit lit,
@@ -55,40 +36,8 @@ bool decayLeds(std::vector<float>& leds, int columns, int rows, float decay, Lit
 } // namespace
 
 double filterMagnitude(int filterType, double frequency, double cutoff, double resonance) {
-    const double q = resonance;
-    const Complex s(0, frequency / cutoff);
-    const Complex p = divide(1.0, 1.0 + s); // one-pole low pass
-    const Complex l = 1.0 - p;
-    const Complex p2 = p * p, p4 = p2 * p2;
-    const Complex d = 1.0 + (2 - 1.98 * q) * s + s * s;
-    switch (filterType) {
-    case 1:
-        return std::abs(divide(1.0, d));
-    case 2:
-        return std::abs(divide(s * s, d));
-    case 3:
-        return std::abs(divide(s, d));
-    case 4:
-        return std::abs(divide(p4, 1.0 + 4 * q * p4));
-    case 5:
-        return std::abs(divide(4.0 * p2 * l * l, 1.0 + 4 * q * p4));
-    case 6:
-        return std::abs(divide(l * l * l * l, 1.0 + 4 * q * p4));
-    case 7:
-        return std::abs(divide(p4, 1.0 + 17 * q * p4)) * (1 + q / 2);
-    case 8:
-        return std::abs(divide(p2, 1.0 - 1.98 * q * l * l));
-    case 9:
-        return std::abs(divide(l * l, 1.0 - 1.98 * q * l * l));
-    case 10:
-        return std::abs(divide(p2 * p, 1.0 - 1.95 * q * p * l));
-    // The voice filter's high pass mixes input - 2 x stage 1 + stage 2, and only stage 2 sits
-    // inside the resonant loop; measured on the filter itself.
-    case 11:
-        return std::abs(1.0 - 2.0 * p + divide(p2, 1.0 - 1.95 * q * p * l));
-    default:
-        return 1;
-    }
+    return filterType >= 1 ? ovsp_morla_magnitude(filterType - 1, frequency / cutoff, resonance)
+                           : 1.0;
 }
 
 bool decayLedColumns(std::vector<float>& leds, int columns, int rows, float decay,

@@ -15,8 +15,9 @@ class Canvas;
 namespace zorvalinth {
 
 // |H(j f / cutoff)| of the analogue prototype of voice filter `filterType` (the choice index of
-// "Filter Type": 1 SVF LP .. 11 K35 HP; any other type passes, 1). `resonance` is 0..1.
-// Infinite at an exact pole, NaN where numerator and denominator both vanish.
+// "Filter Type": 1 SVF LP .. 11 K35 HP; any other type passes, 1), as ovsp_morla_magnitude gives
+// it. `resonance` is 0..1. Infinite at an exact pole, NaN where numerator and denominator both
+// vanish.
 [[nodiscard]] double filterMagnitude(int filterType, double frequency, double cutoff,
                                      double resonance);
 

@@ -39,8 +39,8 @@ zv_include_case(zv_panels ALLOWED controls/Panel.h)
 zv_include_case(zv_editor ALLOWED panels/KeyboardModule.h)
 zv_include_case(zv_plugin ALLOWED editor/TopBar.h)
 
-# The model and genetics read the DSP library's vocabulary, never the engine around it.
-zv_include_case(zv_model ALLOWED engine/ovsp/ovsp_grindel_vocabulary.h)
+# The model and genetics read the DSP library's vocabulary, never the engine.
+zv_include_case(zv_model ALLOWED platform/ovsp/ovsp_grindel_vocabulary.h)
 zv_include_case(zv_model REFUSED engine/EffectChain.h)
 zv_include_case(zv_genetics REFUSED engine/EffectChain.h)
 

@@ -1,5 +1,6 @@
 #include "engine/CarrierMix.h"
-#include "engine/FmNetwork.h"
+
+#include "core/Wavefolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "engine/FilterFactors.h"
-#include "engine/ovsp/record_words.h"
+#include "platform/ovsp/record_words.h"
 
 #include <gtest/gtest.h>
 

@@ -314,21 +314,6 @@ TEST(FmNetwork, SourcesPairEqualsEachVoiceAlone) {
         }
 }
 
-TEST(Wavefolder, FoldsTrianglesAndSoftClips) {
-    EXPECT_FLOAT_EQ(foldTriangle(0.5f), 0.5f);
-    EXPECT_FLOAT_EQ(foldTriangle(1.5f), 0.5f);
-    EXPECT_FLOAT_EQ(foldTriangle(3.0f), -1.0f);
-    EXPECT_FLOAT_EQ(foldTriangle(-1.5f), -0.5f);
-    EXPECT_EQ(foldCarrier(0.7f, 0.0f, 0), 0.7f);
-    // Soft clip at full fold: drive 4, (u - u^3/3) x 1.5 clipped at +-1.
-    EXPECT_FLOAT_EQ(foldCarrier(1.0f, 1.0f, 2), 1.0f);
-    const float u = 4.0f * 0.2f;
-    EXPECT_NEAR(foldCarrier(0.2f, 1.0f, 2), (u - u * u * u / 3.0f) * 1.5f, 1e-6);
-    // Asymmetric folds the negative half at twice the drive and half the size.
-    EXPECT_NEAR(foldCarrier(-0.2f, 1.0f, 1), foldTriangle(-1.6f) * 0.5f, 1e-6);
-    EXPECT_NEAR(foldCarrier(0.4f, 1.0f, 1), foldTriangle(1.6f), 1e-6);
-}
-
 TEST(SubOscillator, OctaveSquareFlipsAtOperatorWrapsAndTypeChangesAtTheNextWrap) {
     SubOscillator sub;
     sub.levelTarget = 1.0f;

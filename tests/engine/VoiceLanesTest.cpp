@@ -1,6 +1,6 @@
 #include "engine/VoiceLanes.h"
 #include "engine/WideVectors.h"
-#include "engine/ovsp/record_words.h"
+#include "platform/ovsp/record_words.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 
 #include "genetics/ValueMoves.h"
 #include "core/ParameterRig.h"
-#include "engine/ovsp/ovsp_grindel_vocabulary.h"
-#include "engine/ovsp/ovsp_meshtide_vocabulary.h"
 #include "genetics/GenomeBridge.h"
 #include "genetics/Roles.h"
+#include "platform/ovsp/ovsp_grindel_vocabulary.h"
+#include "platform/ovsp/ovsp_meshtide_vocabulary.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

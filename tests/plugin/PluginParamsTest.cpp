@@ -1,8 +1,8 @@
 // The parameter and remote-control extensions through the C ABI.
 
-#include "engine/ovsp/ovsp_grindel_vocabulary.h"
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
+#include "platform/ovsp/ovsp_grindel_vocabulary.h"
 #include "support/PluginUnderTest.h"
 
 #include <cmath>

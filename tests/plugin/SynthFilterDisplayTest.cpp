@@ -2,8 +2,8 @@
 // draws must be the response the ear hears. Each type runs the engine's filter on a quiet sine
 // (its saturators stay linear) and compares the measured gain with filterMagnitude.
 
-#include "engine/ovsp/ovsp_morla_filters.h"
 #include "panels/SynthDisplays.h"
+#include "platform/ovsp/ovsp_morla_filters.h"
 
 #include <gtest/gtest.h>
 
