@@ -30,30 +30,27 @@ line_of() {
 }
 # The library: its tree and its manifest, and a manifest a sound designer edited by hand.
 mkdir -p "lib/presets/$tide" "lib/presets/$copper"
-for name in "Buoy Bell" "Harbor Fog" "Lantern Keys" "Brilliant Tone" "Simple Tines"; do
+for name in "Buoy Bell" "Harbor Fog" "Lantern Keys" "Brilliant Tone"; do
     cp "$content/presets/$tide/$name.ovpreset" "lib/presets/$tide/"
 done
-for name in "Bronze Folds" "Airy Sequence"; do
-    cp "$content/presets/$copper/$name.ovpreset" "lib/presets/$copper/"
-done
+cp "$content/presets/$copper/Airy Sequence.ovpreset" "lib/presets/$copper/"
 {
-    printf '%s\t5\tTidewell Sound\t201\n' "$tide"
+    printf '%s\t4\tTidewell Sound\t201\n' "$tide"
     line_of "$tide/Brilliant Tone.ovpreset" "$content/breeding.tsv"
-    line_of "$tide/Simple Tines.ovpreset" "$content/breeding.tsv"
     printf '%s\t40\tCopperfern Lab\t202\n' "$copper"
     line_of "$copper/Airy Sequence.ovpreset" "$content/breeding.tsv"
 } >recipe.tsv
 {
     head -n 1 "$content/bred.tsv"
-    for path in "$copper/Airy Sequence" "$tide/Brilliant Tone" "$tide/Simple Tines"; do
+    for path in "$copper/Airy Sequence" "$tide/Brilliant Tone"; do
         line_of "$path.ovpreset" "$content/bred.tsv"
     done
 } >lib/bred.tsv
-[ "$(wc -l <recipe.tsv)" -eq 5 ] && [ "$(wc -l <lib/bred.tsv)" -eq 4 ] ||
+[ "$(wc -l <recipe.tsv)" -eq 4 ] && [ "$(wc -l <lib/bred.tsv)" -eq 3 ] ||
     fail "the shipped recipe or manifest lacks a line this test takes"
 {
     cat lib/bred.tsv
-    printf '%s/Kept By Hand.ovpreset\t%s/Bronze Folds.ovpreset\t5\n' "$copper" "$copper"
+    printf '%s/Kept By Hand.ovpreset\t%s/Airy Sequence.ovpreset\t5\n' "$copper" "$copper"
 } >lib/edited.tsv
 
 # Every entry of the library: its bytes, and its inode and time, which a rewrite changes even
@@ -104,12 +101,12 @@ failing_run() {
 }
 sed "s|^\($tide/Brilliant Tone.ovpreset$tab.*\)$|\1 1000=0|" recipe.tsv >silent.tsv
 cmp -s recipe.tsv silent.tsv && fail "the child's line was not edited"
-failing_run "a child that fails its check" "$tide: holds 4 presets, not 5" \
+failing_run "a child that fails its check" "$tide: holds 3 presets, not 4" \
     silent.tsv lib/bred.tsv --only "$tide"
 grep -qF "the library is unchanged" err.txt || fail "no word of the library"
-sed "s|^$tide${tab}5$tab|$tide${tab}6$tab|" recipe.tsv >six.tsv
-failing_run "a folder short of its count" "$tide: holds 5 presets, not 6" \
-    six.tsv lib/bred.tsv --only "$tide"
+sed "s|^$tide${tab}4$tab|$tide${tab}5$tab|" recipe.tsv >five.tsv
+failing_run "a folder short of its count" "$tide: holds 4 presets, not 5" \
+    five.tsv lib/bred.tsv --only "$tide"
 {
     cat recipe.tsv
     printf '%s/Harbor Fog.ovpreset\t%s/Buoy Bell.ovpreset\t7\tDecaying\tA note.\n' "$tide" "$tide"
@@ -121,12 +118,12 @@ failing_run "a child where a hand-made preset lies" \
     cat recipe.tsv
     printf '%s\tmany\tSomeone\t1\n' "Artist/Other"
 } >bad.tsv
-failing_run "a bad recipe line" "bad.tsv:6: expected folder, count, author and seed" \
+failing_run "a bad recipe line" "bad.tsv:5: expected folder, count, author and seed" \
     bad.tsv lib/bred.tsv --only "$tide"
 failing_run "--only naming no folder" "recipe.tsv names no folder Artist/Nowhere" \
     recipe.tsv lib/bred.tsv --only "Artist/Nowhere"
 failing_run "a manifest line that does not parse" \
-    "edited.tsv:5: expected path, parent, seeds and focus separated by tabs" \
+    "edited.tsv:4: expected path, parent, seeds and focus separated by tabs" \
     recipe.tsv lib/edited.tsv --only "$tide"
 
 # --propose: one line naming the path and the reason, and no candidate printed.

@@ -13,8 +13,6 @@
 #include <sstream>
 #include <thread>
 
-#include <unistd.h>
-
 namespace zvbreed {
 
 namespace fs = std::filesystem;
@@ -52,16 +50,16 @@ template <typename... Args> std::string formatted(const char* format, Args... ar
 }
 
 // A new folder of this process's own under the system's temporary folder: a fixed name there
-// could be made beforehand by another user, or be a link to somewhere else.
-fs::path makeScratchFolder(std::error_code& error) {
-    const fs::path temporary = fs::temp_directory_path(error);
-    if (error) return {};
+// could be made beforehand by another user, or be a link to somewhere else. Empty, with `error`
+// saying why, when none can be made.
+fs::path makeScratchFolder(std::string& error) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const fs::path temporary = tmpdir && *tmpdir ? tmpdir : "/tmp";
     std::string pattern = (temporary / "zv-presetbreed-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        error = {errno, std::generic_category()};
-        return {};
-    }
-    return pattern;
+    if (::mkdtemp(pattern.data())) return pattern;
+    error = "cannot make a scratch folder in " + temporary.string() + ": " +
+            std::generic_category().message(errno);
+    return {};
 }
 
 } // namespace
@@ -100,8 +98,8 @@ PresetBreeder::Candidate PresetBreeder::stage(BredFile bred, const Lineage& line
     c.seeds = joinSeeds(lineage.seeds);
     c.focus = std::move(bred.focus);
     c.text = std::move(bred.text);
-    if (scratchError_) {
-        c.writeError = "cannot make a scratch folder: " + scratchError_.message();
+    if (!scratchError_.empty()) {
+        c.writeError = scratchError_;
         return c;
     }
     c.file = scratch_ / (scratchName + zorvalinth::kPresetExtension);
@@ -188,8 +186,8 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
         }
         Lineage lineage;
         if (!lineageOf(recipe, child, lineage)) {
-            error = child.path + ": its line of parents loops or is too long";
-            return Outcome::Failed;
+            failures.push_back(child.path + ": its line of parents loops or is too long");
+            continue;
         }
         BredFile bred;
         std::string why;

@@ -10,7 +10,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace zvbreed {
@@ -95,8 +94,8 @@ private:
 
     const zvhost::PluginModule& module_;
     std::filesystem::path tree_;
+    std::string scratchError_;      // why no scratch folder could be made; set as scratch_ is
     std::filesystem::path scratch_; // a private folder made for the run
-    std::error_code scratchError_;  // why it could not be made
     int jobs_;
     zvcheck::Limits limits_;
     zvcheck::TailLimits tails_;
