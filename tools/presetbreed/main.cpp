@@ -228,41 +228,13 @@ int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& 
     return failures == 0 ? 0 : 1;
 }
 
-int run(const Options& o) {
-    std::string error;
-    Recipe recipe;
-    if (!readRecipe(o.recipe, recipe, error)) {
-        std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
-        return 1;
-    }
-    std::vector<BreedFolder> folders = recipe.folders;
-    if (!o.only.empty()) {
-        std::erase_if(folders, [&](const BreedFolder& f) { return f.folder != o.only; });
-        if (folders.empty()) {
-            std::fprintf(stderr, "zv-presetbreed: %s names no folder %s\n",
-                         o.recipe.string().c_str(), o.only.c_str());
-            return 1;
-        }
-    }
-    std::vector<BredEntry> manifest;
-    if (!readManifest(o.manifest, manifest, error)) {
-        std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
-        return 1;
-    }
-    zvhost::PluginModule module;
-    if (!module.open(o.pluginPath, error)) {
-        std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
-        return 1;
-    }
-    zvcheck::TailLimits tails;
-    if (!o.tails.empty() &&
-        !zvcheck::readTailLimits(o.tails, zvcheck::Limits{}.longestTailSeconds, tails, error)) {
-        std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
-        return 1;
-    }
-    if (o.propose > 0) return propose(o, module, recipe, manifest, folders, tails);
-
+// Breeds the recipe's children of `folders` anew and, once every folder passes, writes them and
+// the manifest.
+int rebuild(const Options& o, const zvhost::PluginModule& module, const Recipe& recipe,
+            std::vector<BredEntry> manifest, const std::vector<BreedFolder>& folders,
+            const zvcheck::TailLimits& tails) {
     // Earlier children of the folders to fill are bred anew; those of other folders stay listed.
+    std::string error;
     std::vector<std::string> earlier;
     std::erase_if(manifest, [&](const BredEntry& e) {
         for (const BreedFolder& f : folders)
@@ -302,6 +274,42 @@ int run(const Options& o) {
         return 1;
     }
     return 0;
+}
+
+int run(const Options& o) {
+    std::string error;
+    Recipe recipe;
+    if (!readRecipe(o.recipe, recipe, error)) {
+        std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<BreedFolder> folders = recipe.folders;
+    if (!o.only.empty()) {
+        std::erase_if(folders, [&](const BreedFolder& f) { return f.folder != o.only; });
+        if (folders.empty()) {
+            std::fprintf(stderr, "zv-presetbreed: %s names no folder %s\n",
+                         o.recipe.string().c_str(), o.only.c_str());
+            return 1;
+        }
+    }
+    std::vector<BredEntry> manifest;
+    if (!readManifest(o.manifest, manifest, error)) {
+        std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
+        return 1;
+    }
+    zvhost::PluginModule module;
+    if (!module.open(o.pluginPath, error)) {
+        std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
+        return 1;
+    }
+    zvcheck::TailLimits tails;
+    if (!o.tails.empty() &&
+        !zvcheck::readTailLimits(o.tails, zvcheck::Limits{}.longestTailSeconds, tails, error)) {
+        std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
+        return 1;
+    }
+    if (o.propose > 0) return propose(o, module, recipe, manifest, folders, tails);
+    return rebuild(o, module, recipe, std::move(manifest), folders, tails);
 }
 
 } // namespace
