@@ -124,14 +124,35 @@ TEST(BreedRecipe, ReadsTheParametersSetOnAChild) {
     }
 }
 
-TEST(BreedRecipe, ManifestRoundTripsAndAMissingOneIsEmpty) {
+// A manifest the run cannot read in full is an error, not an empty list: the run writes the
+// manifest anew, and would drop what it did not read.
+TEST(BreedRecipe, ManifestRoundTripsAMissingOneIsEmptyAndOneNotReadIsAnError) {
     zvtest::TempDir dir;
-    EXPECT_TRUE(zvbreed::readManifest(dir.path() / "none.tsv").empty());
+    std::vector<zvbreed::BredEntry> back;
+    std::string error;
+    EXPECT_TRUE(zvbreed::readManifest(dir.path() / "none.tsv", back, error)) << error;
+    EXPECT_TRUE(back.empty());
+    fs::create_directory(dir.path() / "folder.tsv");
+    std::ofstream(dir.path() / "short.tsv")
+        << "# comment\nArtist/A B/X.ovpreset\tArtist/A B/R.ovpreset\t1\n";
+    const std::pair<const char*, const char*> unread[] = {
+        {"folder.tsv", "folder.tsv: Is a directory"},
+        {"short.tsv", "short.tsv:2: expected path, parent, seeds and focus"},
+    };
+    for (const auto& [name, expected] : unread) {
+        EXPECT_FALSE(zvbreed::readManifest(dir.path() / name, back, error)) << name;
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
+    }
+    zvbreed::Recipe recipe;
+    EXPECT_FALSE(zvbreed::readRecipe(dir.path() / "folder.tsv", recipe, error));
+    EXPECT_NE(error.find("folder.tsv: Is a directory"), std::string::npos) << error;
+
     const std::vector<zvbreed::BredEntry> entries{
         {"Factory/Keys/Near Zap.ovpreset", "Factory/Keys/Tine Piano.ovpreset", "4", "0"},
         {"Artist/A B/X.ovpreset", "Artist/A B/Root.ovpreset", "17+18", "6+2"}};
     std::ofstream(dir.path() / "bred.tsv") << zvbreed::manifestText(entries);
-    const auto back = zvbreed::readManifest(dir.path() / "bred.tsv");
+    back.clear();
+    ASSERT_TRUE(zvbreed::readManifest(dir.path() / "bred.tsv", back, error)) << error;
     ASSERT_EQ(back.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(back[i].path, entries[i].path);
@@ -174,7 +195,8 @@ TEST(ShippedPresets, BredPresetsAreTheRecipesChildrenWithTheirNamesTagsAndNotes)
     zvbreed::Recipe recipe;
     std::string error;
     ASSERT_TRUE(zvbreed::readRecipe(content / "breeding.tsv", recipe, error)) << error;
-    const auto manifest = zvbreed::readManifest(content / "bred.tsv");
+    std::vector<zvbreed::BredEntry> manifest;
+    ASSERT_TRUE(zvbreed::readManifest(content / "bred.tsv", manifest, error)) << error;
     std::set<std::string> listed;
     for (const zvbreed::BredEntry& e : manifest)
         listed.insert(e.path);
@@ -213,8 +235,10 @@ TEST(ShippedPresets, EveryRecipeLineBreedsItsShippedFileByteForByte) {
     zvbreed::Recipe recipe;
     std::string error;
     ASSERT_TRUE(zvbreed::readRecipe(content / "breeding.tsv", recipe, error)) << error;
+    std::vector<zvbreed::BredEntry> manifest;
+    ASSERT_TRUE(zvbreed::readManifest(content / "bred.tsv", manifest, error)) << error;
     std::map<std::string, std::string> focus;
-    for (const zvbreed::BredEntry& e : zvbreed::readManifest(content / "bred.tsv"))
+    for (const zvbreed::BredEntry& e : manifest)
         focus[e.path] = e.focus;
     for (const zvbreed::BredChild& c : recipe.children) {
         SCOPED_TRACE(c.path);

@@ -206,3 +206,14 @@ add_test(NAME zv_presetbreed_on_a_full_disk
 set_tests_properties(zv_host_on_a_full_disk zv_presetbreed_on_a_full_disk PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 600 PASS_REGULAR_EXPRESSION "the disk is as it was"
     FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
+
+# Breeding runs over a small library of the test's own: a run that fails leaves it byte for
+# byte as it was, one over a folder (--only) leaves the others alone, and candidates go only
+# where they can be written.
+add_test(NAME zv_presetbreed_leaves_the_library_as_it_was
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/breed_runs_test.sh $<TARGET_FILE:zv-presetbreed>
+                 $<TARGET_FILE:Zorvalinth> ${PROJECT_SOURCE_DIR}/content)
+set_tests_properties(zv_presetbreed_leaves_the_library_as_it_was PROPERTIES
+    ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-presetbreed-data
+    PROCESSORS 2 TIMEOUT 600 PASS_REGULAR_EXPRESSION "every failed run left the library as it was"
+    FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")

@@ -1,8 +1,10 @@
 #include "tools/presetbreed/BreedRecipe.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <system_error>
 
 namespace zvbreed {
 namespace {
@@ -80,19 +82,32 @@ bool parseChild(const std::vector<std::string>& f, BredChild& child) {
     return true;
 }
 
+// The lines of a text file. False with `error` naming the file and the system's reason when it
+// cannot be opened or read (a folder opens, and fails on its first read).
+bool readLines(const std::filesystem::path& path, std::vector<std::string>& lines,
+               std::string& error) {
+    std::ifstream in(path);
+    for (std::string line; in && std::getline(in, line);)
+        lines.push_back(std::move(line));
+    if (in.is_open() && !in.bad()) return true;
+    error = "cannot read " + path.string() + ": " + std::generic_category().message(errno);
+    return false;
+}
+
+std::string lineAt(const std::filesystem::path& path, size_t index) {
+    return path.string() + ":" + std::to_string(index + 1) + ": ";
+}
+
 } // namespace
 
 bool readRecipe(const std::filesystem::path& path, Recipe& out, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read " + path.string();
-        return false;
-    }
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    std::vector<std::string> lines;
+    if (!readLines(path, lines, error)) return false;
+    for (size_t index = 0; index < lines.size(); ++index) {
+        const std::string& line = lines[index];
         if (line.empty() || line[0] == '#') continue;
         const auto f = split(line, '\t');
-        const auto where = path.string() + ":" + std::to_string(number) + ": ";
+        const auto where = lineAt(path, index);
         if (!f.empty() && isPresetPath(f[0])) {
             BredChild child;
             if (!parseChild(f, child)) {
@@ -138,16 +153,24 @@ std::string joinTags(const std::vector<std::string>& tags) {
     return out;
 }
 
-std::vector<BredEntry> readManifest(const std::filesystem::path& path) {
-    std::vector<BredEntry> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
+bool readManifest(const std::filesystem::path& path, std::vector<BredEntry>& out,
+                  std::string& error) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && !ec) return true;
+    std::vector<std::string> lines;
+    if (!readLines(path, lines, error)) return false;
+    for (size_t index = 0; index < lines.size(); ++index) {
+        const std::string& line = lines[index];
         if (line.empty() || line[0] == '#') continue;
         const auto f = split(line, '\t');
-        if (f.size() == 4) out.push_back({f[0], f[1], f[2], f[3]});
+        if (f.size() != 4 || !isPresetPath(f[0])) {
+            error =
+                lineAt(path, index) + "expected path, parent, seeds and focus separated by tabs";
+            return false;
+        }
+        out.push_back({f[0], f[1], f[2], f[3]});
     }
-    return out;
+    return true;
 }
 
 std::string manifestText(const std::vector<BredEntry>& entries) {

@@ -44,7 +44,7 @@ struct Recipe {
 //   child path, parent path, seeds, tags, notes[, edits]     a child kept in it
 // Seeds are decimals joined by '+', tags are joined by ", ", edits are "id=value" joined by ' '.
 // False with `error` naming the line when one does not parse or a child lies outside the folders
-// named so far.
+// named so far, or with the system's reason when the file cannot be read.
 [[nodiscard]] bool readRecipe(const std::filesystem::path& path, Recipe& out, std::string& error);
 
 // Seeds and tags as the recipe writes them.
@@ -59,8 +59,11 @@ struct BredEntry {
     std::string focus;  // the focus category of each generation, joined by '+'
 };
 
-// The manifest: tab-separated lines of path, parent, seeds, focus. A missing file is empty.
-[[nodiscard]] std::vector<BredEntry> readManifest(const std::filesystem::path& path);
+// The manifest: tab-separated lines of path, parent, seeds, focus, '#' starting a comment line.
+// A missing file is empty. False with `error` when the file cannot be read or a line does not
+// parse: a run would write the manifest anew without what it could not read.
+[[nodiscard]] bool readManifest(const std::filesystem::path& path, std::vector<BredEntry>& out,
+                                std::string& error);
 [[nodiscard]] std::string manifestText(const std::vector<BredEntry>& entries);
 
 } // namespace zvbreed

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
+#include <sstream>
 #include <thread>
-
-#include <unistd.h>
 
 namespace zvbreed {
 
@@ -43,21 +43,35 @@ std::string joined(const std::vector<zvcheck::Failure>& failures) {
     return joined(texts);
 }
 
+template <typename... Args> std::string formatted(const char* format, Args... args) {
+    std::string text(std::size_t(std::snprintf(nullptr, 0, format, args...)), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, args...);
+    return text;
+}
+
+// A new folder of this process's own under the system's temporary folder: a fixed name there
+// could be made beforehand by another user, or be a link to somewhere else. Empty, with `error`
+// saying why, when none can be made.
+fs::path makeScratchFolder(std::string& error) {
+    const char* tmpdir = std::getenv("TMPDIR");
+    const fs::path temporary = tmpdir && *tmpdir ? tmpdir : "/tmp";
+    std::string pattern = (temporary / "zv-presetbreed-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) return pattern;
+    error = "cannot make a scratch folder in " + temporary.string() + ": " +
+            std::generic_category().message(errno);
+    return {};
+}
+
 } // namespace
 
 PresetBreeder::PresetBreeder(const zvhost::PluginModule& module, fs::path tree, int jobs,
                              zvcheck::TailLimits tails, std::set<std::string> replaced)
-    : module_(module), tree_(std::move(tree)),
-      scratch_(fs::temp_directory_path() / ("zv-presetbreed-" + std::to_string(::getpid()))),
-      jobs_(std::max(1, jobs)), tails_(std::move(tails)), replaced_(std::move(replaced)) {
-    // A folder that cannot be made shows as the first child that cannot be written.
-    std::error_code ec;
-    fs::create_directories(scratch_, ec);
-}
+    : module_(module), tree_(std::move(tree)), scratch_(makeScratchFolder(scratchError_)),
+      jobs_(std::max(1, jobs)), tails_(std::move(tails)), replaced_(std::move(replaced)) {}
 
 PresetBreeder::~PresetBreeder() {
     std::error_code ec;
-    fs::remove_all(scratch_, ec);
+    if (!scratch_.empty()) fs::remove_all(scratch_, ec);
 }
 
 void PresetBreeder::measureTree() {
@@ -84,9 +98,13 @@ PresetBreeder::Candidate PresetBreeder::stage(BredFile bred, const Lineage& line
     c.seeds = joinSeeds(lineage.seeds);
     c.focus = std::move(bred.focus);
     c.text = std::move(bred.text);
+    if (!scratchError_.empty()) {
+        c.writeError = scratchError_;
+        return c;
+    }
     c.file = scratch_ / (scratchName + zorvalinth::kPresetExtension);
     std::error_code ec;
-    if (!ovos::replaceFileAtomically(c.file, c.text, ec)) {
+    if (!ovos::replaceFileAtomically(c.file, c.text, ec, ovos::MissingFolder::Fail)) {
         c.writeError = "cannot write " + c.file.string() + ": " + ec.message();
         c.file.clear();
     }
@@ -112,6 +130,13 @@ void PresetBreeder::probeAll(std::vector<Candidate>& batch, bool expressive) con
     work();
     for (auto& t : threads)
         t.join();
+}
+
+void PresetBreeder::removeScratchFiles(const std::vector<Candidate>& batch) {
+    for (const Candidate& c : batch) {
+        std::error_code ec;
+        if (!c.file.empty()) fs::remove(c.file, ec);
+    }
 }
 
 double PresetBreeder::nearest(const std::vector<float>& print, std::string* name) const {
@@ -147,12 +172,22 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
     const bool expressive = category == "MPE";
     std::vector<const BredChild*> children;
     std::vector<Candidate> batch;
+    std::vector<std::string> failures;
     for (const BredChild& child : recipe.children) {
         if (parentFolderOf(child.path) != folder.folder) continue;
+        std::error_code ec;
+        if (!replaced_.count(child.path) &&
+            fs::symlink_status(tree_ / fs::u8path(child.path), ec).type() !=
+                fs::file_type::not_found) {
+            // Most likely a hand-made preset: it is never written over.
+            failures.push_back(child.path + ": the tree holds a file there that the manifest " +
+                               "does not list as bred");
+            continue;
+        }
         Lineage lineage;
         if (!lineageOf(recipe, child, lineage)) {
-            error = child.path + ": its line of parents loops or is too long";
-            return Outcome::Failed;
+            failures.push_back(child.path + ": its line of parents loops or is too long");
+            continue;
         }
         BredFile bred;
         std::string why;
@@ -170,7 +205,6 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
 
     // The folder's median as it will be: what it holds but for the presets bred anew, and them.
     const double centre = folderCentreHz(folder.folder, batch);
-    std::vector<std::string> failures;
     for (size_t i = 0; i < batch.size(); ++i) {
         Candidate& c = batch[i];
         const std::string& relative = children[i]->path;
@@ -188,10 +222,7 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
         std::printf("%-48s %6.1f LUFS  nearest %5.2f dB  from %s\n", relative.c_str(),
                     c.report.loudness, distance, c.parent.c_str());
     }
-    for (const Candidate& c : batch) {
-        std::error_code ec;
-        fs::remove(c.file, ec);
-    }
+    removeScratchFiles(batch);
 
     // The folder as it will be: what it holds now but for the presets bred anew, and the
     // children kept.
@@ -207,13 +238,15 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
     if (int(presets.size()) != folder.count)
         failures.push_back(folder.folder + ": holds " + std::to_string(presets.size()) +
                            " presets, not " + std::to_string(folder.count));
-    if (failures.empty()) return Outcome::Filled;
+    if (failures.empty()) return Outcome::Done;
     error = joined(failures);
     return Outcome::Failed;
 }
 
-bool PresetBreeder::propose(const BreedFolder& folder, const std::set<std::string>& bred,
-                            int perRoot, int generations, const fs::path& out, std::string& error) {
+PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder,
+                                              const std::set<std::string>& bred, int perRoot,
+                                              int generations, std::vector<Proposal>& out,
+                                              std::string& error) {
     std::vector<std::string> roots;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(tree_ / fs::u8path(folder.folder), ec)) {
@@ -224,7 +257,7 @@ bool PresetBreeder::propose(const BreedFolder& folder, const std::set<std::strin
     std::sort(roots.begin(), roots.end());
     if (roots.empty()) {
         error = folder.folder + ": no hand-made presets to breed from";
-        return false;
+        return Outcome::Failed;
     }
     generations = std::clamp(generations, 1, kMaxGenerations);
     std::vector<Candidate> batch;
@@ -240,14 +273,18 @@ bool PresetBreeder::propose(const BreedFolder& folder, const std::set<std::strin
             names.push_back(meta.name);
             batch.push_back(stage(breedFile(tree_, lineage, {}, meta), lineage, meta.name));
             batch.back().path = folder.folder + "/" + meta.name + zorvalinth::kPresetExtension;
+            if (!batch.back().writeError.empty()) {
+                error = batch.back().writeError;
+                removeScratchFiles(batch);
+                return Outcome::WriteFailed;
+            }
         }
     const std::string category = zvcheck::categoryOf(folder.folder + "/x");
     const bool expressive = category == "MPE";
     probeAll(batch, expressive);
+    removeScratchFiles(batch);
     const double centre = folderCentreHz(folder.folder, {});
 
-    fs::create_directories(out, ec);
-    std::ofstream table(out / "candidates.tsv", std::ios::app);
     for (size_t i = 0; i < batch.size(); ++i) {
         const Candidate& c = batch[i];
         if (c.file.empty() || !c.report.loaded) continue;
@@ -258,17 +295,17 @@ bool PresetBreeder::propose(const BreedFolder& folder, const std::set<std::strin
             parent == prints_.end() ? NAN : zvcheck::printDistance(c.report.print, parent->second);
         const auto failed =
             zvcheck::failedChecks(c.report, {category, distance, expressive, centre}, limits_);
-        fs::copy_file(c.file, out / (names[i] + zorvalinth::kPresetExtension),
-                      fs::copy_options::overwrite_existing, ec);
-        fs::remove(c.file);
-        table << folder.folder << '\t' << names[i] << '\t' << c.parent << '\t' << c.seeds << '\t'
-              << c.focus << '\t' << c.report.loudness << '\t' << fromParent << '\t' << distance
-              << '\t' << nearestName << '\t' << (failed.empty() ? "pass" : joined(failed)) << '\n';
-        std::printf("%-30s %-24s %6.1f LUFS  parent %5.2f dB  nearest %5.2f dB  %s\n",
-                    names[i].c_str(), c.seeds.c_str(), c.report.loudness, fromParent, distance,
-                    failed.empty() ? "pass" : joined(failed).c_str());
+        const std::string verdict = failed.empty() ? "pass" : joined(failed);
+        std::ostringstream row;
+        row << folder.folder << '\t' << names[i] << '\t' << c.parent << '\t' << c.seeds << '\t'
+            << c.focus << '\t' << c.report.loudness << '\t' << fromParent << '\t' << distance
+            << '\t' << nearestName << '\t' << verdict << '\n';
+        out.push_back({names[i], c.text, row.str(),
+                       formatted("%-30s %-24s %6.1f LUFS  parent %5.2f dB  nearest %5.2f dB  %s",
+                                 names[i].c_str(), c.seeds.c_str(), c.report.loudness, fromParent,
+                                 distance, verdict.c_str())});
     }
-    return true;
+    return Outcome::Done;
 }
 
 } // namespace zvbreed

@@ -35,8 +35,9 @@ public:
     void measureTree();
 
     enum class Outcome {
-        Filled,
-        Failed,      // a child cannot be bred or fails a check, or the count is not reached
+        Done,
+        Failed,      // a child cannot be bred or fails a check, or the count is not reached;
+                     // a folder has no hand-made preset to propose from
         WriteFailed, // a file could not be written; the run must stop
     };
     // Rebuilds the recipe's children of one folder; appends them to `manifest` and bred(). Sets
@@ -51,12 +52,21 @@ public:
     };
     [[nodiscard]] const std::vector<BredPreset>& bred() const noexcept { return bred_; }
 
+    // A candidate for the sound designer: the name of its file, the file's text, its line of
+    // the candidates table and the line that shows it once saved.
+    struct Proposal {
+        std::string name;
+        std::string text;
+        std::string row;
+        std::string summary;
+    };
     // Breeds `perRoot` candidates of `generations` generations from every hand-made preset of
-    // the folder (those not in `bred`) into `out`, and prints what each does: loudness, the
-    // distance to its root and to the nearest preset of the tree, and the checks it fails. The
-    // seeds printed are the ones a recipe line takes.
-    bool propose(const BreedFolder& folder, const std::set<std::string>& bred, int perRoot,
-                 int generations, const std::filesystem::path& out, std::string& error);
+    // the folder (those not in `bred`) and tells what each does: loudness, the distance to its
+    // root and to the nearest preset of the tree, and the checks it fails. The seeds told are
+    // the ones a recipe line takes. Nothing is written but scratch files. Sets `error` unless
+    // done.
+    Outcome propose(const BreedFolder& folder, const std::set<std::string>& bred, int perRoot,
+                    int generations, std::vector<Proposal>& out, std::string& error);
 
 private:
     struct Candidate {
@@ -75,6 +85,7 @@ private:
     [[nodiscard]] Candidate stage(BredFile bred, const Lineage& lineage,
                                   const std::string& scratchName) const;
     void probeAll(std::vector<Candidate>& batch, bool expressive) const;
+    static void removeScratchFiles(const std::vector<Candidate>& batch);
     void keep(const Candidate& measured); // its print and centre, for the others' checks
     [[nodiscard]] double nearest(const std::vector<float>& print, std::string* name) const;
     // The median centre of a folder's presets on its register: those measured and `more`.
@@ -83,7 +94,8 @@ private:
 
     const zvhost::PluginModule& module_;
     std::filesystem::path tree_;
-    std::filesystem::path scratch_;
+    std::string scratchError_;      // why no scratch folder could be made; set as scratch_ is
+    std::filesystem::path scratch_; // a private folder made for the run
     int jobs_;
     zvcheck::Limits limits_;
     zvcheck::TailLimits tails_;

@@ -1,0 +1,179 @@
+#!/bin/sh
+# zv-presetbreed over a small tree of the test's own: two folders, the run filling one (--only).
+# A run that fails, for whatever reason, says why and leaves the tree and the manifest byte for
+# byte as they were: no file removed or rewritten, no temporary left. A run that passes rebuilds
+# its folder and leaves the other folder's files and manifest line alone. Then --propose: a
+# missing --out folder is made; a plain file, a dangling link and a folder the user may not write
+# (as a plain user; skipped where none can be taken on) end the run with one line naming the path
+# and the reason, before anything is bred, and print no candidate.
+#   breed_runs_test.sh ZV_PRESETBREED PLUGIN CONTENT
+set -u
+breed=$1
+plugin=$2
+content=$3
+work=$(mktemp -d) || exit 1
+trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+mkdir "$work/data" "$work/tmp"
+export XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp"
+cd "$work" || exit 1
+
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+tide="Artist/Tidewell Sound"
+copper="Artist/Copperfern Lab"
+tab=$(printf '\t')
+# The line of $2 whose first field is $1.
+line_of() {
+    awk -F '\t' -v path="$1" '$1 == path' "$2"
+}
+# The library: its tree and its manifest, and a manifest a sound designer edited by hand.
+mkdir -p "lib/presets/$tide" "lib/presets/$copper"
+for name in "Buoy Bell" "Harbor Fog" "Lantern Keys" "Brilliant Tone"; do
+    cp "$content/presets/$tide/$name.ovpreset" "lib/presets/$tide/"
+done
+cp "$content/presets/$copper/Airy Sequence.ovpreset" "lib/presets/$copper/"
+{
+    printf '%s\t4\tTidewell Sound\t201\n' "$tide"
+    line_of "$tide/Brilliant Tone.ovpreset" "$content/breeding.tsv"
+    printf '%s\t40\tCopperfern Lab\t202\n' "$copper"
+    line_of "$copper/Airy Sequence.ovpreset" "$content/breeding.tsv"
+} >recipe.tsv
+{
+    head -n 1 "$content/bred.tsv"
+    for path in "$copper/Airy Sequence" "$tide/Brilliant Tone"; do
+        line_of "$path.ovpreset" "$content/bred.tsv"
+    done
+} >lib/bred.tsv
+[ "$(wc -l <recipe.tsv)" -eq 4 ] && [ "$(wc -l <lib/bred.tsv)" -eq 3 ] ||
+    fail "the shipped recipe or manifest lacks a line this test takes"
+{
+    cat lib/bred.tsv
+    printf '%s/Kept By Hand.ovpreset\t%s/Airy Sequence.ovpreset\t5\n' "$copper" "$copper"
+} >lib/edited.tsv
+
+# Every entry of the library: its bytes, and its inode and time, which a rewrite changes even
+# when the bytes stay.
+entries() {
+    find lib -printf '%p %i %s %T@ %m\n' | sort
+}
+snapshot() {
+    rm -rf before && cp -a lib before && entries >entries.before
+}
+unchanged() {
+    diff -r before lib || fail "$1: changed"
+    entries | cmp -s - entries.before || fail "$1: rewritten"
+    if find . -name '*.tmp-*' | grep -q .; then fail "$1: temporary files left"; fi
+    [ -z "$(ls -A tmp)" ] || fail "$1: scratch files left"
+}
+breed() {
+    "$breed" "$plugin" lib/presets "$@" --jobs 2
+}
+
+# A run that passes rebuilds the shipped children of its folder and leaves the other folder's.
+snapshot
+grep -F "lib/presets/$copper" entries.before >copper.before
+breed recipe.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 || {
+    cat out.txt
+    fail "the run over the small tree failed"
+}
+diff -r before lib || fail "the run did not rebuild the shipped children"
+entries | grep -F "lib/presets/$copper" | cmp -s - copper.before ||
+    fail "the run rewrote the other folder's presets"
+
+# Each case: its name, the line expected on stderr, and how the recipe, the manifest or the
+# options differ from the run that passed.
+failing_run() {
+    name=$1
+    expected=$2
+    shift 2
+    snapshot
+    if breed "$@" >out.txt 2>err.txt; then
+        cat out.txt err.txt
+        fail "$name: the run succeeded"
+    fi
+    grep -qF -- "$expected" err.txt || {
+        cat err.txt
+        fail "$name: expected \"$expected\""
+    }
+    unchanged "$name"
+}
+sed "s|^\($tide/Brilliant Tone.ovpreset$tab.*\)$|\1 1000=0|" recipe.tsv >silent.tsv
+cmp -s recipe.tsv silent.tsv && fail "the child's line was not edited"
+failing_run "a child that fails its check" "$tide: holds 3 presets, not 4" \
+    silent.tsv lib/bred.tsv --only "$tide"
+grep -qF "the library is unchanged" err.txt || fail "no word of the library"
+sed "s|^$tide${tab}4$tab|$tide${tab}5$tab|" recipe.tsv >five.tsv
+failing_run "a folder short of its count" "$tide: holds 4 presets, not 5" \
+    five.tsv lib/bred.tsv --only "$tide"
+{
+    cat recipe.tsv
+    printf '%s/Harbor Fog.ovpreset\t%s/Buoy Bell.ovpreset\t7\tDecaying\tA note.\n' "$tide" "$tide"
+} >taken.tsv
+failing_run "a child where a hand-made preset lies" \
+    "$tide/Harbor Fog.ovpreset: the tree holds a file there that the manifest does not list" \
+    taken.tsv lib/bred.tsv --only "$tide"
+{
+    cat recipe.tsv
+    printf '%s\tmany\tSomeone\t1\n' "Artist/Other"
+} >bad.tsv
+failing_run "a bad recipe line" "bad.tsv:5: expected folder, count, author and seed" \
+    bad.tsv lib/bred.tsv --only "$tide"
+failing_run "--only naming no folder" "recipe.tsv names no folder Artist/Nowhere" \
+    recipe.tsv lib/bred.tsv --only "Artist/Nowhere"
+failing_run "a manifest line that does not parse" \
+    "edited.tsv:4: expected path, parent, seeds and focus separated by tabs" \
+    recipe.tsv lib/edited.tsv --only "$tide"
+
+# --propose: one line naming the path and the reason, and no candidate printed.
+refused() {
+    name=$1
+    out=$2
+    reason=$3
+    shift 3
+    if "$@" "$breed" "$plugin" lib/presets recipe.tsv lib/bred.tsv --only "$tide" --propose 1 \
+        --out "$out" >out.txt 2>err.txt; then
+        fail "$name: the run succeeded"
+    fi
+    [ "$(wc -l <err.txt)" -eq 1 ] && grep -q "^zv-presetbreed: cannot " err.txt &&
+        grep -qF " $out" err.txt && grep -qF ": $reason" err.txt || {
+        cat err.txt
+        fail "$name: expected one line naming $out and \"$reason\""
+    }
+    [ ! -s out.txt ] || fail "$name: candidates printed: $(cat out.txt)"
+}
+printf 'kept' >plain
+refused "--out a plain file" "$work/plain" "Not a directory"
+[ "$(cat plain)" = kept ] || fail "the plain file changed"
+ln -s nowhere dangling
+refused "--out a dangling link" "$work/dangling" "No such file or directory"
+[ -L dangling ] && [ ! -e nowhere ] || fail "the dangling link or its target changed"
+mkdir locked
+if [ "$(id -u)" != 0 ]; then
+    chmod 555 locked
+    refused "--out a folder the user may not write" "$work/locked" "Permission denied"
+    refused "--out a new folder in one the user may not write" "$work/locked/new" \
+        "Permission denied"
+elif setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$breed" -a -r "$plugin" \
+    2>/dev/null; then
+    chmod 755 "$work" && chmod 777 data tmp && chmod -R a+rX lib recipe.tsv
+    refused "--out a folder the user may not write" "$work/locked" "Permission denied" \
+        setpriv --reuid=65534 --regid=65534 --clear-groups
+    refused "--out a new folder in one the user may not write" "$work/locked/new" \
+        "Permission denied" setpriv --reuid=65534 --regid=65534 --clear-groups
+else
+    echo "no plain user to run as here: the folder the user may not write is skipped"
+fi
+[ -z "$(ls -A locked)" ] || fail "files left in the folder the user may not write"
+
+breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out new/candidates >out.txt 2>&1 || {
+    cat out.txt
+    fail "the candidates could not be written into a new folder"
+}
+for root in "Buoy Bell" "Harbor Fog" "Lantern Keys"; do
+    grep -q "^$root 0 " out.txt && [ -s "new/candidates/$root 0.ovpreset" ] &&
+        grep -q "^$tide$tab$root 0$tab" new/candidates/candidates.tsv || fail "no candidate of $root"
+done
+[ "$(wc -l <new/candidates/candidates.tsv)" -eq 3 ] || fail "the table holds other lines"
+echo "every failed run left the library as it was"
