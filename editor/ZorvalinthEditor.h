@@ -24,6 +24,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -177,8 +178,9 @@ public:
     bool loadPreset(const ovclap::PresetEntry& entry);
     // The browser's cancel: the sound and the name of before the browser opened.
     void restoreSnapshot();
-    // Writes the sound as a preset file; false, with nothing changed, when refused or unwritten.
-    bool savePreset(const std::filesystem::path& path, const std::string& name);
+    // Writes the sound as a preset file; the reason, with nothing changed, when refused or
+    // unwritten.
+    std::error_code savePreset(const std::filesystem::path& path, const std::string& name);
     // The previous (-1) or next (+1) preset of the library, wrapping around.
     void stepPreset(int direction);
     void toggleFavorite();

@@ -117,20 +117,22 @@ void ZorvalinthEditor::restoreSnapshot() {
     browser_->setVisible(false);
 }
 
-bool ZorvalinthEditor::savePreset(const fs::path& path, const std::string& name) {
+std::error_code ZorvalinthEditor::savePreset(const fs::path& path, const std::string& name) {
     // The name becomes the file's name: it must be one the library accepts, and the file the
     // name's own in the folder it was asked for.
     if (!ovclap::isValidEntryName(name) || path.filename() != fs::path(name + kPresetExtension))
-        return false;
+        return std::make_error_code(std::errc::invalid_argument);
     ovclap::PresetMeta meta;
     meta.name = name;
     const GestureSnapshot loop = gestureLoop_.snapshot();
-    if (!writePresetFile(path, meta, rig_, &loop)) return false;
+    std::error_code error;
+    // The sound counts as saved only once its file is on the disk.
+    if (!writePresetFile(path, meta, rig_, &loop, error)) return error;
     presetSession_.name = name;
     presetSession_.path = path;
     presetSession_.savedXml = writePresetBody(rig_, &loop);
     refreshPresetName();
-    return true;
+    return {};
 }
 
 void ZorvalinthEditor::stepPreset(int direction) {

@@ -1,5 +1,6 @@
 #include "presets/BrowserDialog.h"
 
+#include "platform/gui/graphics/utf.h"
 #include "presets/BrowserDrawing.h"
 #include "presets/PresetTree.h"
 
@@ -26,6 +27,7 @@ BrowserDialog::BrowserDialog(const BrowserStyle& style)
 }
 
 void BrowserDialog::open(const BrowserDialogSpec& spec) {
+    ++opened_;
     spec_ = spec;
     hovered_ = kNone;
     field_.setVisible(spec_.hasField);
@@ -53,9 +55,14 @@ void BrowserDialog::confirm() {
             return;
         }
     }
-    const auto callback = onConfirm;
-    close();
-    if (callback) callback(result);
+    const auto callback = onConfirm; // the action may drop or replace the callbacks
+    const unsigned use = opened_;
+    const std::string problem = callback ? callback(result) : std::string();
+    if (!isVisible() || use != opened_) return; // the action closed the box or reused it
+    if (problem.empty())
+        close();
+    else
+        showMessage(problem);
 }
 
 void BrowserDialog::showMessage(const std::string& message) {
@@ -94,18 +101,19 @@ BrowserDialog::Layout BrowserDialog::layout() const {
     const float gap = style_.sectionGap * s;
     const float titleH = style_.dialogTitleHeight * s;
     const float fieldH = style_.fieldHeight * s;
-    const float msgH = style_.dialogMessageHeight * s;
     const float bw0 = style_.buttonWidth * s;
     const float bh0 = style_.buttonHeight * s;
     const float bgap = style_.buttonGap * s;
     const float inset = style_.textInset * s;
 
+    const float bw = std::min(width(), style_.dialogWidth * s);
+    const float messageWidth = bw - 2 * pad - 2 * inset;
+    const float messageH = messageHeight(messageWidth);
     float content = titleH + pad;
     if (spec_.hasField) content += fieldH + gap;
-    if (!spec_.message.empty()) content += msgH + gap;
+    if (!spec_.message.empty()) content += messageH + gap;
 
     Layout l;
-    const float bw = std::min(width(), style_.dialogWidth * s);
     const float bh = bh0 + 2 * pad + content;
     l.box = {(width() - bw) / 2, (height() - bh) / 2, bw, bh};
     l.title = {l.box.x + pad, l.box.y + pad, bw - 2 * pad, titleH};
@@ -118,12 +126,24 @@ BrowserDialog::Layout BrowserDialog::layout() const {
     }
     if (!spec_.message.empty()) {
         const float top = (spec_.hasField ? l.field.bottom() : l.title.bottom()) + gap;
-        l.message = {l.title.x + inset, top, l.title.width - 2 * inset, msgH};
+        l.message = {l.title.x + inset, top, messageWidth, messageH};
     }
     const float buttonY = l.box.bottom() - pad - bh0;
     l.action = {l.box.right() - pad - bw0, buttonY, bw0, bh0};
     l.cancel = {l.action.x - bgap - bw0, buttonY, bw0, bh0};
     return l;
+}
+
+kit::Font BrowserDialog::messageFont() const {
+    return styleFont(style_, FontWeight::Regular, style_.dialogMessageFontSize);
+}
+
+float BrowserDialog::messageHeight(float width) const {
+    const float oneLine = style_.dialogMessageHeight * scale();
+    if (spec_.message.empty()) return 0;
+    const kit::Font font = messageFont();
+    const int lines = font.lineCount(kit::toUtf32(spec_.message), width);
+    return oneLine + float(std::clamp(lines, 1, kMaxMessageLines) - 1) * font.lineHeight();
 }
 
 int BrowserDialog::hitTest(kit::Point point) const {
@@ -173,9 +193,8 @@ void BrowserDialog::draw(kit::Canvas& canvas) {
 
     if (!spec_.message.empty()) {
         canvas.setColor(style_.textColor);
-        canvas.text(
-            spec_.message, styleFont(style_, FontWeight::Regular, style_.dialogMessageFontSize),
-            kit::Justification::Left, l.message.x, l.message.y, l.message.width, l.message.height);
+        canvas.text(kit::Text(spec_.message, messageFont(), kit::Justification::Left, true),
+                    l.message.x, l.message.y, l.message.width, l.message.height);
     }
 
     const bool cancelHot = hovered_ == kCancelButton;

@@ -27,6 +27,10 @@ struct BrowserDialogSpec {
 // browser's dialogs; the opener sets onConfirm and onCancel, then calls open. Main thread only.
 class BrowserDialog : public ScaledFrame {
 public:
+    // A message wraps over at most this many lines; a longer one has its longest words (paths)
+    // cut in their middle.
+    static constexpr int kMaxMessageLines = 3;
+
     // Geometry of the current use, in the dialog's coordinates (empty rectangles for absent
     // parts).
     struct Layout {
@@ -37,9 +41,10 @@ public:
     explicit BrowserDialog(const BrowserStyle& style);
 
     void open(const BrowserDialogSpec& spec);
-    // Calls onConfirm with the sanitized field text (empty without a field) and closes; a
-    // field whose text is not a usable file name keeps the dialog open and, unless it is
-    // empty, says why in the message line.
+    // Calls onConfirm with the sanitized field text (empty without a field) and closes once it
+    // succeeded. A field whose text is not a usable file name, or an action that failed, keeps
+    // the dialog open with the text as it was and says why in the message (an empty field goes
+    // without saying).
     void confirm();
     void cancel();
     // Hides the dialog and drops both callbacks.
@@ -54,7 +59,8 @@ public:
     [[nodiscard]] kit::TextEditor& field() { return field_; }
     [[nodiscard]] int hovered() const { return hovered_; }
 
-    std::function<void(const std::string& text)> onConfirm;
+    // Runs the action with the box still up; returns why it failed, empty when it succeeded.
+    std::function<std::string(const std::string& text)> onConfirm;
     std::function<void()> onCancel;
 
     void draw(kit::Canvas& canvas) override;
@@ -72,11 +78,15 @@ private:
                     kit::Color color) const;
     void suggestName();
     void showMessage(const std::string& message);
+    [[nodiscard]] kit::Font messageFont() const;
+    // The message row: one line's height, and more for each line the message wraps to.
+    [[nodiscard]] float messageHeight(float width) const;
 
     const BrowserStyle& style_;
     BrowserDialogSpec spec_;
     kit::TextEditor field_{"dialog_field"};
     int hovered_ = kNone;
+    unsigned opened_ = 0; // counts the uses, so confirm knows its action opened no other
     kit::Svg dice_;
 };
 

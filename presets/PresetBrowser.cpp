@@ -74,6 +74,7 @@ void PresetBrowser::reload() {
 void PresetBrowser::resetToRoot() {
     endDrag();
     dialog_.close();
+    clearStatus();
     setTagsMode(false);
     forgetFolders();
     openFolders_.clear();
@@ -162,6 +163,9 @@ PresetBrowser::Layout PresetBrowser::layout() const {
     const float inset = 0.6f * style_.textInset * s;
     l.searchField = {l.searchBox.x + inset, l.searchBox.y,
                      std::max(0.0f, l.searchBox.width - 2 * inset), th};
+
+    if (page_ == 0 && !statusText().empty())
+        l.status = {searchX, tabY, std::max(0.0f, l.icons[0].x - m - searchX), th};
 
     const int n = levels();
     if (n > kVisibleColumns) {
@@ -295,6 +299,7 @@ void PresetBrowser::clampActiveLevel() {
 
 void PresetBrowser::selectRow(int level, int row) {
     if (level < 0 || level >= levels()) return;
+    clearStatus(); // the user has moved on
     activeLevel_ = level;
     clampActiveLevel();
     const PresetFolder* folder = openFolders_[std::size_t(level)];
@@ -346,6 +351,7 @@ void PresetBrowser::close() {
 void PresetBrowser::showPage(int page) {
     if (page == page_) return;
     setTagsMode(false);
+    clearStatus();
     page_ = page;
     columnViewport_.setVisible(page_ == 0);
     detailColumn_.setVisible(page_ == 0);
@@ -447,6 +453,22 @@ void PresetBrowser::drawScrollBar(kit::Canvas& canvas, const Layout& l) const {
     canvas.fillRoundedRect(thumb.x, thumb.y, thumb.width, thumb.height, radius);
 }
 
+void PresetBrowser::drawStatus(kit::Canvas& canvas, const kit::Bounds& box) const {
+    if (box.isEmpty()) return;
+    const float s = scale();
+    canvas.setColor(style_.dangerColor);
+    canvas.roundedRectBorder(box.x, box.y, box.width, box.height, style_.tabRadius * s, s);
+    // The name gives way first, so the reason stays whole; the search field's inset.
+    const kit::Font font = styleFont(style_, FontWeight::Regular, 11);
+    const float inset = 0.6f * style_.textInset * s;
+    const float room = box.width - 2 * inset;
+    const float rest = font.stringWidth(status_.before + status_.after);
+    const std::string line = font.shortened(
+        status_.before + font.shortened(status_.subject, room - rest) + status_.after, room);
+    canvas.setColor(style_.textColor);
+    canvas.text(line, font, kit::Justification::Left, box.x + inset, box.y, room, box.height);
+}
+
 void PresetBrowser::draw(kit::Canvas& canvas) {
     const float s = scale();
     const Layout l = layout();
@@ -475,6 +497,7 @@ void PresetBrowser::draw(kit::Canvas& canvas) {
         canvas.setColor(style_.dividerColor);
         canvas.fillRect(d.x - style_.margin * s / 2, d.y, style_.dividerWidth * s, d.height);
         if (!tagsMode_) drawScrollBar(canvas, l);
+        drawStatus(canvas, l.status);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace ovclap {
@@ -45,6 +46,7 @@ public:
         float columnWidth = 0, columnPitch = 0, contentTop = 0, contentHeight = 0;
         kit::Bounds viewport, detail, tagCloud, searchBox, searchField;
         kit::Bounds scrollTrack, scrollThumb; // empty with three levels or fewer
+        kit::Bounds status; // the failure line, empty when there is none or on the TAGS page
     };
     enum Icon { kNewFolderIcon = 0, kSaveIcon = 1, kDeleteIcon = 2, kRenameIcon = 3 };
 
@@ -63,8 +65,10 @@ public:
     std::function<void()> onClose;
     std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>
         onRenamed;
-    // Writes a new preset file; true on success. Empty: no saving from the browser.
-    std::function<bool(const std::filesystem::path& file, const std::string& name)> onSave;
+    // Writes a new preset file; the reason when it could not (the SAVE PRESET dialog then stays
+    // open and says it), empty once the file is on the disk. Empty: no saving from the browser.
+    std::function<std::error_code(const std::filesystem::path& file, const std::string& name)>
+        onSave;
     std::function<void()> onLibraryChanged;
     std::function<std::string()> suggestName;
     // Whether clipboard text is a preset, and its name. Empty: any text is accepted.
@@ -111,6 +115,9 @@ public:
     [[nodiscard]] bool isDragging() const { return dragging_; }
     [[nodiscard]] int hoveredIcon() const { return hoveredIcon_; }
     [[nodiscard]] bool isIconEnabled(int icon) const;
+    // What the line beside the icons says about the last action done outside a dialog that
+    // failed (a move, a paste, a favourite); empty when there is nothing to say.
+    [[nodiscard]] std::string statusText() const;
 
     void draw(kit::Canvas& canvas) override;
     void resized() override;
@@ -129,6 +136,12 @@ private:
         int level = -1;
         int row = -2;
     };
+    // The failure line in three parts: the subject (a name) is shortened when it does not fit.
+    struct StatusLine {
+        std::string before, subject, after;
+    };
+    // Returns why the dialog's action failed; empty when it succeeded.
+    using DialogAction = std::function<std::string(const std::string& text)>;
 
     // Browsing (PresetBrowser.cpp).
     void timerCallback() override;
@@ -145,6 +158,7 @@ private:
     void drawTab(kit::Canvas& canvas, const kit::Bounds& r, const char* label, bool selected,
                  bool hovered) const;
     void drawScrollBar(kit::Canvas& canvas, const Layout& l) const;
+    void drawStatus(kit::Canvas& canvas, const kit::Bounds& box) const;
     void updateHover(kit::Point p);
     bool handleArrowKeys(const kit::KeyEvent& event);
     void copyToClipboard();
@@ -162,7 +176,10 @@ private:
                            const std::filesystem::path& newPath);
     void selectFolderPath(const std::filesystem::path& folderPath);
     void openChain(const std::vector<const PresetFolder*>& chain, int activeLevel);
-    void openDialog(const BrowserDialogSpec& spec, std::function<void(const std::string&)> action);
+    void openDialog(const BrowserDialogSpec& spec, DialogAction action);
+    // "Could not <action> "<subject>": <reason>." on the failure line, until the next action.
+    void showFailure(const char* action, const std::string& subject, const std::error_code& error);
+    void clearStatus();
     [[nodiscard]] std::string folderLabel(const PresetFolder& folder) const;
     // Every column lets go of its folder: the tree behind them was rescanned.
     void forgetFolders();
@@ -190,6 +207,7 @@ private:
     bool cancelHovered_ = false;
     bool closeHovered_ = false;
     bool rescanPending_ = false;
+    StatusLine status_;
     kit::Animation scrollAnimation_{80};
     float scrollFrom_ = 0, scrollTarget_ = 0, scrollPosition_ = 0; // in columns
     bool scrollbarHovered_ = false;

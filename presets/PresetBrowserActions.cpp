@@ -2,6 +2,7 @@
 // folders, favourites, and rebuilding the columns after every change.
 #include "presets/PresetBrowser.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -59,33 +60,74 @@ int folderIndex(const PresetFolder& parent, const PresetFolder* child) {
     return int(child - parent.folders.data());
 }
 
+std::error_code lastError() {
+    return {errno, std::generic_category()};
+}
+
 // Creates `file` (never replacing one) holding `text`; a failed write leaves no file behind.
-bool writeNewFile(const fs::path& file, const std::string& text) {
+bool writeNewFile(const fs::path& file, const std::string& text, std::error_code& error) {
     std::FILE* out = std::fopen(file.c_str(), "wbx");
-    if (!out) return false;
+    if (!out) {
+        error = lastError();
+        return false;
+    }
     const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (!written) error = lastError();
     const bool closed = std::fclose(out) == 0;
+    if (written && !closed) error = lastError();
     if (written && closed) return true;
     std::error_code ignored;
     fs::remove(file, ignored);
     return false;
 }
 
+// What the dialog says when its action failed: the path in full, which the box has room for.
+std::string dialogFailure(const char* action, const fs::path& path, const std::error_code& error) {
+    return std::string("Could not ") + action + " \"" + path.string() + "\": " + error.message() +
+           ".";
+}
+
 } // namespace
+
+// ---- The failure line ----
+
+void PresetBrowser::showFailure(const char* action, const std::string& subject,
+                                const std::error_code& error) {
+    status_ = {std::string("Could not ") + action + " \"", subject, "\": " + error.message() + "."};
+    redraw();
+}
+
+void PresetBrowser::clearStatus() {
+    if (status_.subject.empty() && status_.before.empty()) return;
+    status_ = {};
+    redraw();
+}
+
+std::string PresetBrowser::statusText() const {
+    return status_.before + status_.subject + status_.after;
+}
 
 // ---- Paste ----
 
 void PresetBrowser::pasteFromClipboard() {
     const BrowserTarget target = currentTarget();
     if (!tree_ || !target.folder) return;
+    clearStatus();
     const std::string text = clipboardText();
     if (text.empty()) return;
     std::string name;
     if (validatePreset && !validatePreset(text, &name)) return;
     if (!isValidEntryName(name)) name = "Pasted Preset";
-    if (!tree_->prepareFolder(target.folder->path)) return;
-    const fs::path file = tree_->uniquePresetPath(target.folder->path, name);
-    if (file.empty() || !writeNewFile(file, text)) return;
+    std::error_code error;
+    fs::path file;
+    if (tree_->prepareFolder(target.folder->path, error)) {
+        file = tree_->uniquePresetPath(target.folder->path, name);
+        if (file.empty()) error = std::make_error_code(std::errc::file_exists);
+    }
+    if (file.empty() || !writeNewFile(file, text, error)) {
+        showFailure("paste into", folderLabel(*target.folder), error);
+        return;
+    }
     if (metaReader_ && metaWriter_) {
         PresetMeta meta = metaReader_(file);
         meta.name = file.stem().string();
@@ -103,11 +145,13 @@ std::string PresetBrowser::folderLabel(const PresetFolder& folder) const {
     return folder.path.lexically_relative(root).make_preferred().string();
 }
 
-void PresetBrowser::openDialog(const BrowserDialogSpec& spec,
-                               std::function<void(const std::string&)> action) {
+void PresetBrowser::openDialog(const BrowserDialogSpec& spec, DialogAction action) {
+    clearStatus();
     dialog_.onConfirm = [this, action = std::move(action)](const std::string& text) {
-        action(text);
-        requestKeyboardFocus();
+        std::string problem = action(text);
+        // A failure keeps the box, and its field the keyboard, to try again or cancel.
+        if (problem.empty()) requestKeyboardFocus();
+        return problem;
     };
     dialog_.onCancel = [this] { requestKeyboardFocus(); };
     dialog_.open(spec);
@@ -122,9 +166,15 @@ void PresetBrowser::openDeleteDialog() {
     spec.actionLabel = "Delete";
     spec.destructive = true;
     const fs::path path = t.kind == 1 ? t.folder->path : t.preset->path;
-    openDialog(spec, [this, path](const std::string&) {
+    openDialog(spec, [this, path](const std::string&) -> std::string {
+        if (!tree_) return {};
+        // Edits go to the file first; once it is gone the detail column lets go of it.
+        detailColumn_.commitEdits();
+        std::error_code error;
+        if (!tree_->remove(path, error)) return dialogFailure("delete", path, error);
         if (isWithin(detailColumn_.path(), path)) detailColumn_.show(nullptr, nullptr);
-        if (tree_ && tree_->remove(path)) rescanAfterChange(path, path);
+        rescanAfterChange(path, path);
+        return {};
     });
 }
 
@@ -138,12 +188,14 @@ void PresetBrowser::openNewFolderDialog() {
     spec.placeholder = "Folder name";
     spec.actionLabel = "Create";
     const fs::path parent = t.folder->path;
-    openDialog(spec, [this, parent](const std::string& name) {
-        if (!tree_) return;
-        const fs::path created = tree_->createFolder(parent, name);
-        if (created.empty()) return;
+    openDialog(spec, [this, parent](const std::string& name) -> std::string {
+        if (!tree_) return {};
+        std::error_code error;
+        const fs::path created = tree_->createFolder(parent, name, error);
+        if (created.empty()) return dialogFailure("create", parent / name, error);
         rescanAfterChange(created, created);
         selectFolderPath(created);
+        return {};
     });
 }
 
@@ -159,10 +211,11 @@ void PresetBrowser::openRenameDialog() {
     spec.placeholder = isPreset ? "Preset name" : "Folder name";
     spec.actionLabel = "Rename";
     const fs::path path = isPreset ? t.preset->path : t.folder->path;
-    openDialog(spec, [this, path, isPreset](const std::string& name) {
-        if (!tree_) return;
-        const fs::path renamed = tree_->rename(path, name);
-        if (renamed.empty()) return;
+    openDialog(spec, [this, path, isPreset](const std::string& name) -> std::string {
+        if (!tree_) return {};
+        std::error_code error;
+        const fs::path renamed = tree_->rename(path, name, error);
+        if (renamed.empty()) return dialogFailure("rename", path, error);
         if (isPreset && metaReader_ && metaWriter_) {
             PresetMeta meta = metaReader_(renamed);
             meta.name = name;
@@ -170,6 +223,7 @@ void PresetBrowser::openRenameDialog() {
         }
         rescanAfterChange(path, renamed);
         if (onRenamed) onRenamed(path, renamed);
+        return {};
     });
 }
 
@@ -197,14 +251,16 @@ void PresetBrowser::openSaveDialog() {
             return name;
         };
     }
-    openDialog(spec, [this, folder, extension](const std::string& name) {
+    openDialog(spec, [this, folder, extension](const std::string& name) -> std::string {
         const fs::path file = folder / (name + extension);
         // A folder so far only machine-wide gets the user's copy, which the preset goes into.
         if (tree_) tree_->prepareFolder(folder);
-        if (onSave && onSave(file, name)) {
-            rescanAfterChange(file, file);
-            selectPath(file);
-        }
+        if (!onSave) return {};
+        if (const std::error_code error = onSave(file, name))
+            return dialogFailure("save", file, error);
+        rescanAfterChange(file, file);
+        selectPath(file);
+        return {};
     });
 }
 
@@ -212,6 +268,7 @@ void PresetBrowser::openSaveDialog() {
 
 void PresetBrowser::beginDrag(int level, int row, kit::Point point) {
     endDrag();
+    clearStatus();
     if (level < 0 || level >= levels() || level >= columnCount()) return;
     const PresetFolder& folder = *openFolders_[std::size_t(level)];
     const int n = int(folder.folders.size());
@@ -269,11 +326,16 @@ void PresetBrowser::dropAt(kit::Point point) {
     if (!dragging_) return;
     const DropTarget target = dropTargetAt(point);
     const fs::path dragged = dragPath_;
+    const std::string name = dragIsFolder_ ? dragged.filename().string() : dragged.stem().string();
     endDrag();
     if (target.folder.empty() || !tree_) return;
     detailColumn_.commitEdits();
-    const fs::path moved = tree_->moveInto(dragged, target.folder);
-    if (moved.empty()) return;
+    std::error_code error;
+    const fs::path moved = tree_->moveInto(dragged, target.folder, error);
+    if (moved.empty()) {
+        showFailure("move", name, error);
+        return;
+    }
     rescanAfterChange(dragged, moved);
     if (onRenamed) onRenamed(dragged, moved);
 }
@@ -301,7 +363,13 @@ void PresetBrowser::toggleFavorite(int level, int row) {
     const PresetFolder& folder = *openFolders_[std::size_t(level)];
     const int n = int(folder.folders.size());
     if (row < n || row >= n + int(folder.presets.size())) return;
-    tree_->toggleFavorite(folder.presets[std::size_t(row - n)].path);
+    clearStatus();
+    const PresetEntry& preset = folder.presets[std::size_t(row - n)];
+    std::error_code error;
+    if (!tree_->toggleFavorite(preset.path, error)) {
+        showFailure("change the favourite", preset.name, error);
+        return;
+    }
     rescanPending_ = true;
     start(1);
 }

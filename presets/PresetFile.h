@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace zorvalinth {
 
@@ -48,7 +49,11 @@ bool applyPresetText(ParameterRig& rig, std::string_view text, GestureSnapshot* 
                                          const GestureSnapshot* gesture);
 // Writes presetFileText to `path` through a temporary file in the same folder that replaces
 // the target only once it is complete. False when the folder does not exist or anything
-// fails; the old file is then left whole. Creates no folders.
+// fails, with the system's reason in `error`; the old file is then left whole. Creates no
+// folders.
+bool writePresetFile(const std::filesystem::path& path, const ovclap::PresetMeta& meta,
+                     const ParameterRig& rig, const GestureSnapshot* gesture,
+                     std::error_code& error);
 bool writePresetFile(const std::filesystem::path& path, const ovclap::PresetMeta& meta,
                      const ParameterRig& rig, const GestureSnapshot* gesture);
 

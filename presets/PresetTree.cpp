@@ -247,14 +247,23 @@ void PresetTree::readFavorites() {
 }
 
 bool PresetTree::writeFavorites() const {
+    std::error_code ignored;
+    return writeFavorites(ignored);
+}
+
+bool PresetTree::writeFavorites(std::error_code& error) const {
+    error.clear();
     const fs::path file = favoritesFile();
-    if (file.empty()) return false;
+    if (file.empty()) {
+        error = LibraryRefusal::OutsideLibrary;
+        return false;
+    }
     std::string text;
     for (const std::string& entry : favorites)
         text += entry + '\n';
     std::error_code ec;
     if (fs::exists(file, ec) && readWholeFile(file) == text) return true;
-    return ovos::replaceFileAtomically(file, text);
+    return ovos::replaceFileAtomically(file, text, error);
 }
 
 void PresetTree::addFavoritesFolder() {
@@ -297,15 +306,24 @@ bool PresetTree::isFavorite(const fs::path& path) const {
 }
 
 bool PresetTree::toggleFavorite(const fs::path& path) {
+    std::error_code ignored;
+    return toggleFavorite(path, ignored);
+}
+
+bool PresetTree::toggleFavorite(const fs::path& path, std::error_code& error) {
+    error = LibraryRefusal::OutsideLibrary;
     if (path.empty() || root.path.empty()) return false;
     const std::string entry = relativeForm(path);
     if (!isFavoriteEntry(entry)) return false; // outside the library, or no preset
+    const std::vector<std::string> before = favorites;
     const auto it = std::find(favorites.begin(), favorites.end(), entry);
     if (it != favorites.end())
         favorites.erase(it);
     else
         favorites.push_back(entry);
-    return writeFavorites();
+    if (writeFavorites(error)) return true;
+    favorites = before; // what the file still says
+    return false;
 }
 
 bool PresetTree::remapFavorites(const fs::path& oldPath, const fs::path& newPath) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace ovclap {
@@ -55,6 +56,16 @@ struct TagGroup {
 // Why a name may not be used, as a sentence for the user; null when it may.
 [[nodiscard]] const char* entryNameProblem(std::string_view name);
 
+// Why the library refused to change an entry, beside the system's own reasons (a name that is
+// taken is std::errc::file_exists, a missing entry std::errc::no_such_file_or_directory).
+enum class LibraryRefusal {
+    LinkedFolder = 1, // behind a linked folder: listed, never changed
+    MachineWide,      // the machine-wide library's, installed for every user
+    OutsideLibrary,   // not inside the user's presets folder (or the folder itself)
+    IntoItself,       // a folder moved into itself or below itself
+};
+[[nodiscard]] std::error_code make_error_code(LibraryRefusal refusal);
+
 // The preset library on disk: the folder tree of preset files in the product's data folder,
 // the favourites file and the file operations of the browser. The tree is a snapshot of the
 // last rescan; the operations change the disk only and their callers rescan.
@@ -74,8 +85,8 @@ struct TagGroup {
 // it: paths are checked against the presets folder with links in their folders resolved (a link
 // is deleted, renamed or moved itself, and nothing behind a linked folder is changed), and
 // renames and moves never replace an existing entry. Favourites name preset files by their path
-// below a library, never climbing out of it. Failures come back as an empty path or false. Main
-// thread only.
+// below a library, never climbing out of it. Failures come back as an empty path or false, and
+// where the caller asks, with the reason. Main thread only.
 class PresetTree {
 public:
     PresetFolder root;
@@ -115,28 +126,42 @@ public:
     void readFavorites();
     // Replaces the favourites file through a temporary file unless it already holds the list.
     bool writeFavorites() const;
+    bool writeFavorites(std::error_code& error) const;
     // Drops favourites whose file is gone and puts the virtual folder first under the root.
     void addFavoritesFolder();
     [[nodiscard]] bool isFavorite(const std::filesystem::path& path) const;
     // Adds or removes a preset of the library and writes the file; false when refused or the
-    // file could not be written.
+    // file could not be written, and then the favourites stay as they were.
     bool toggleFavorite(const std::filesystem::path& path);
+    bool toggleFavorite(const std::filesystem::path& path, std::error_code& error);
     // Points favourites at a renamed or moved preset or folder; false when the write failed.
     bool remapFavorites(const std::filesystem::path& oldPath, const std::filesystem::path& newPath);
 
+    // Each file operation comes in two forms: the second also says why it failed, with a
+    // LibraryRefusal or the system's reason.
     [[nodiscard]] std::filesystem::path createFolder(const std::filesystem::path& parent,
                                                      const std::string& name);
+    [[nodiscard]] std::filesystem::path createFolder(const std::filesystem::path& parent,
+                                                     const std::string& name,
+                                                     std::error_code& error);
     // Deletes a file or a folder with everything in it; never the presets folder itself.
     bool remove(const std::filesystem::path& path);
+    bool remove(const std::filesystem::path& path, std::error_code& error);
     // A folder takes the new name, a file the new name with its old extension.
     [[nodiscard]] std::filesystem::path rename(const std::filesystem::path& path,
                                                const std::string& newName);
+    [[nodiscard]] std::filesystem::path rename(const std::filesystem::path& path,
+                                               const std::string& newName, std::error_code& error);
     [[nodiscard]] std::filesystem::path moveInto(const std::filesystem::path& item,
                                                  const std::filesystem::path& folder);
+    [[nodiscard]] std::filesystem::path moveInto(const std::filesystem::path& item,
+                                                 const std::filesystem::path& folder,
+                                                 std::error_code& error);
     // Makes sure a folder of the tree exists in the user's presets folder, making the user's copy
     // (with its missing parents) of one that so far only a machine-wide library has. False for
     // any other path or when it cannot be made.
     bool prepareFolder(const std::filesystem::path& folder);
+    bool prepareFolder(const std::filesystem::path& folder, std::error_code& error);
     // "<name><ext>", else "<name> 2<ext>" ... "<name> 999<ext>": the first that does not exist.
     [[nodiscard]] std::filesystem::path uniquePresetPath(const std::filesystem::path& folder,
                                                          const std::string& name) const;
@@ -168,6 +193,8 @@ private:
     [[nodiscard]] bool isInLibrary(const std::filesystem::path& item) const;
     // An existing folder, links resolved, that is the presets folder or lies inside it.
     [[nodiscard]] bool isLibraryFolder(const std::filesystem::path& folder) const;
+    // Why an entry the operations may not touch, or cannot find, is out of their reach.
+    [[nodiscard]] std::error_code outOfReach(const std::filesystem::path& item) const;
 
     // The machine-wide libraries found at the last rescan, most important first.
     std::vector<std::filesystem::path> sharedRoots_;
@@ -180,3 +207,5 @@ private:
                                   const std::filesystem::path& folder);
 
 } // namespace ovclap
+
+template <> struct std::is_error_code_enum<ovclap::LibraryRefusal> : std::true_type {};

@@ -3,6 +3,7 @@
 #include "presets/PresetTree.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <optional>
@@ -46,8 +47,11 @@ std::optional<fs::file_status> entryStatus(const fs::path& path) {
 }
 
 // Moves or renames without ever replacing what another program may have put at the target.
-bool renameNoReplace(const fs::path& from, const fs::path& to) {
-    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+bool renameNoReplace(const fs::path& from, const fs::path& to, std::error_code& error) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    error = std::error_code(errno, std::generic_category());
+    return false;
 }
 
 // `resolved` relative to `folder` with its links resolved; empty when either is unknown.
@@ -58,7 +62,30 @@ fs::path relativeTo(const fs::path& resolved, const fs::path& folder) {
     return resolved.lexically_relative(base);
 }
 
+class RefusalCategory final : public std::error_category {
+public:
+    [[nodiscard]] const char* name() const noexcept override { return "preset library"; }
+    [[nodiscard]] std::string message(int value) const override {
+        switch (LibraryRefusal(value)) {
+        case LibraryRefusal::LinkedFolder:
+            return "Inside a linked folder (only the link itself can change)";
+        case LibraryRefusal::MachineWide:
+            return "Part of the presets installed for every user";
+        case LibraryRefusal::OutsideLibrary:
+            return "Not inside the presets folder";
+        case LibraryRefusal::IntoItself:
+            return "A folder cannot go into itself";
+        }
+        return "Refused by the preset library";
+    }
+};
+
 } // namespace
+
+std::error_code make_error_code(LibraryRefusal refusal) {
+    static const RefusalCategory category;
+    return {int(refusal), category};
+}
 
 const char* entryNameProblem(std::string_view name) {
     if (name.empty()) return "A name is needed.";
@@ -92,82 +119,184 @@ bool PresetTree::isLibraryFolder(const fs::path& folder) const {
     return !ec && !relative.empty() && *relative.begin() != "..";
 }
 
-bool PresetTree::prepareFolder(const fs::path& folder) {
+bool PresetTree::prepareFolder(const fs::path& folder, std::error_code& error) {
+    error.clear();
     if (isLibraryFolder(folder)) return true;
-    if (root.path.empty() || folder.empty()) return false;
+    if (root.path.empty() || folder.empty()) {
+        error = LibraryRefusal::OutsideLibrary;
+        return false;
+    }
     const fs::path relative = named(folder).lexically_relative(named(root.path));
-    if (relative.empty() || relative == "." || *relative.begin() == "..") return false;
-    const bool shared = std::any_of(sharedRoots_.begin(), sharedRoots_.end(), [&](const auto& s) {
-        std::error_code ec;
-        return fs::is_directory(s / relative, ec) && isInsideFolder(s / relative, s);
-    });
-    if (!shared) return false;
+    const bool shared =
+        !relative.empty() && relative != "." && *relative.begin() != ".." &&
+        std::any_of(sharedRoots_.begin(), sharedRoots_.end(), [&](const auto& s) {
+            std::error_code ec;
+            return fs::is_directory(s / relative, ec) && isInsideFolder(s / relative, s);
+        });
+    if (!shared) {
+        error = outOfReach(folder);
+        return false;
+    }
     // One level at a time, so that nothing planted in the user's folder is followed.
     fs::path made = root.path;
     for (const fs::path& part : relative) {
         made /= part;
         const auto status = entryStatus(made);
-        if (status ? !fs::is_directory(*status) : ::mkdirat(AT_FDCWD, made.c_str(), 0755) != 0)
+        if (status && !fs::is_directory(*status)) {
+            error = std::make_error_code(std::errc::not_a_directory);
             return false;
+        }
+        if (!status && ::mkdirat(AT_FDCWD, made.c_str(), 0755) != 0) {
+            error = std::error_code(errno, std::generic_category());
+            return false;
+        }
     }
-    return isLibraryFolder(folder);
+    if (isLibraryFolder(folder)) return true;
+    error = LibraryRefusal::LinkedFolder; // a link appeared on the way
+    return false;
 }
 
-fs::path PresetTree::createFolder(const fs::path& parent, const std::string& name) {
-    if (!isValidEntryName(name) || !prepareFolder(parent)) return {};
+fs::path PresetTree::createFolder(const fs::path& parent, const std::string& name,
+                                  std::error_code& error) {
+    if (!isValidEntryName(name)) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return {};
+    }
+    if (!prepareFolder(parent, error)) return {};
     const fs::path folder = named(parent);
     const fs::path created = folder / name;
-    if (created.parent_path() != folder || occupied(created)) return {};
-    std::error_code ec;
-    return fs::create_directory(created, ec) && !ec ? created : fs::path();
+    if (created.parent_path() != folder) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return {};
+    }
+    if (occupied(created) || !fs::create_directory(created, error)) {
+        if (!error) error = std::make_error_code(std::errc::file_exists);
+        return {};
+    }
+    return created;
 }
 
-bool PresetTree::remove(const fs::path& path) {
-    if (!isInLibrary(path)) return false; // also refuses the presets folder itself
-    const auto status = entryStatus(path);
-    if (!status) return false;
-    std::error_code ec;
+bool PresetTree::remove(const fs::path& path, std::error_code& error) {
+    error.clear();
+    // Also refuses the presets folder itself.
+    const auto status = isInLibrary(path) ? entryStatus(path) : std::nullopt;
+    if (!status) {
+        error = outOfReach(path);
+        return false;
+    }
     if (fs::is_directory(*status))
-        fs::remove_all(path, ec); // links inside are removed, never followed
+        fs::remove_all(path, error); // links inside are removed, never followed
     else
-        fs::remove(path, ec);
-    return !ec;
+        fs::remove(path, error);
+    return !error;
 }
 
-fs::path PresetTree::rename(const fs::path& path, const std::string& newName) {
-    if (!isValidEntryName(newName) || !isInLibrary(path)) return {};
-    const auto status = entryStatus(path);
-    if (!status) return {};
+fs::path PresetTree::rename(const fs::path& path, const std::string& newName,
+                            std::error_code& error) {
+    error.clear();
+    if (!isValidEntryName(newName)) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return {};
+    }
+    const auto status = isInLibrary(path) ? entryStatus(path) : std::nullopt;
+    if (!status) {
+        error = outOfReach(path);
+        return {};
+    }
     const fs::path normal = named(path);
     const fs::path fileName = fs::is_directory(*status)
                                   ? fs::path(newName)
                                   : fs::path(newName + normal.extension().string());
     const fs::path target = normal.parent_path() / fileName;
-    if (target == normal || target.parent_path() != normal.parent_path() || occupied(target))
+    if (target.parent_path() != normal.parent_path()) {
+        error = std::make_error_code(std::errc::invalid_argument);
         return {};
-    return renameNoReplace(normal, target) ? target : fs::path();
+    }
+    if (target == normal || occupied(target)) {
+        error = std::make_error_code(std::errc::file_exists);
+        return {};
+    }
+    return renameNoReplace(normal, target, error) ? target : fs::path();
 }
 
-fs::path PresetTree::moveInto(const fs::path& item, const fs::path& folder) {
-    if (!isInLibrary(item)) return {};
-    const auto status = entryStatus(item);
-    if (!status || !prepareFolder(folder)) return {};
+fs::path PresetTree::moveInto(const fs::path& item, const fs::path& folder,
+                              std::error_code& error) {
+    error.clear();
+    const auto status = isInLibrary(item) ? entryStatus(item) : std::nullopt;
+    if (!status) {
+        error = outOfReach(item);
+        return {};
+    }
+    if (!prepareFolder(folder, error)) return {};
     const fs::path normalItem = named(item);
     const fs::path normalFolder = named(folder);
     const fs::path target = normalFolder / normalItem.filename();
-    if (target == normalItem || occupied(target)) return {};
+    if (target == normalItem || occupied(target)) {
+        error = std::make_error_code(std::errc::file_exists);
+        return {};
+    }
     if (fs::is_directory(*status)) {
         // Never into itself or below itself, also when reached through a link.
         const fs::path self = resolveFolders(normalItem);
-        std::error_code ec;
-        for (fs::path p = fs::weakly_canonical(normalFolder, ec); !ec && !p.empty();
+        for (fs::path p = fs::weakly_canonical(normalFolder, error); !error && !p.empty();
              p = p.parent_path()) {
-            if (p == self) return {};
+            if (p == self) {
+                error = LibraryRefusal::IntoItself;
+                return {};
+            }
             if (p == p.parent_path()) break;
         }
-        if (ec) return {};
+        if (error) return {};
     }
-    return renameNoReplace(normalItem, target) ? target : fs::path();
+    return renameNoReplace(normalItem, target, error) ? target : fs::path();
+}
+
+std::error_code PresetTree::outOfReach(const fs::path& item) const {
+    if (root.path.empty() || item.empty()) return LibraryRefusal::OutsideLibrary;
+    const fs::path place = named(item).lexically_relative(named(root.path));
+    const bool below = !place.empty() && place != "." && *place.begin() != "..";
+    if (below) {
+        if (!isInLibrary(item)) return LibraryRefusal::LinkedFolder;
+        if (const auto status = entryStatus(item)) // a folder was wanted
+            return fs::is_symlink(*status) ? std::error_code(LibraryRefusal::LinkedFolder)
+                                           : std::make_error_code(std::errc::not_a_directory);
+        // Listed at its place in the user's folder, which only a machine-wide library fills.
+        for (const fs::path& shared : sharedRoots_)
+            if (occupied(shared / place)) return LibraryRefusal::MachineWide;
+        std::error_code ec;
+        (void)fs::symlink_status(item, ec);
+        return ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    for (const fs::path& shared : sharedRoots_)
+        if (isInsideFolder(item, shared)) return LibraryRefusal::MachineWide;
+    return LibraryRefusal::OutsideLibrary;
+}
+
+// The forms that need no reason.
+
+bool PresetTree::prepareFolder(const fs::path& folder) {
+    std::error_code ignored;
+    return prepareFolder(folder, ignored);
+}
+
+fs::path PresetTree::createFolder(const fs::path& parent, const std::string& name) {
+    std::error_code ignored;
+    return createFolder(parent, name, ignored);
+}
+
+bool PresetTree::remove(const fs::path& path) {
+    std::error_code ignored;
+    return remove(path, ignored);
+}
+
+fs::path PresetTree::rename(const fs::path& path, const std::string& newName) {
+    std::error_code ignored;
+    return rename(path, newName, ignored);
+}
+
+fs::path PresetTree::moveInto(const fs::path& item, const fs::path& folder) {
+    std::error_code ignored;
+    return moveInto(item, folder, ignored);
 }
 
 fs::path PresetTree::uniquePresetPath(const fs::path& folder, const std::string& name) const {

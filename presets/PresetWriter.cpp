@@ -202,11 +202,16 @@ std::string presetFileText(const ovclap::PresetMeta& meta, const ParameterRig& r
 }
 
 bool writePresetFile(const std::filesystem::path& path, const ovclap::PresetMeta& meta,
+                     const ParameterRig& rig, const GestureSnapshot* gesture,
+                     std::error_code& error) {
+    return ovos::replaceFileAtomically(path, presetFileText(meta, rig, gesture), error,
+                                       ovos::MissingFolder::Fail);
+}
+
+bool writePresetFile(const std::filesystem::path& path, const ovclap::PresetMeta& meta,
                      const ParameterRig& rig, const GestureSnapshot* gesture) {
-    std::error_code ec;
-    const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    if (!std::filesystem::is_directory(folder, ec)) return false;
-    return ovos::replaceFileAtomically(path, presetFileText(meta, rig, gesture));
+    std::error_code ignored;
+    return writePresetFile(path, meta, rig, gesture, ignored);
 }
 
 std::filesystem::path defaultPresetPath() {

@@ -139,7 +139,7 @@ TEST_F(EditorPresets, SavingTakesOnlyNamesTheLibraryAccepts) {
         {"Lost", library() / "Missing" / "Lost.ovpreset", false},     // no such folder
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(editor->savePreset(c.path, c.name), c.saved) << c.name;
+        EXPECT_EQ(!editor->savePreset(c.path, c.name), c.saved) << c.name;
         EXPECT_EQ(fs::exists(c.path), c.saved || c.name == "Other") << c.name;
     }
     EXPECT_EQ(o.session.name, "Glass Bell");
@@ -196,6 +196,49 @@ TEST_F(EditorPresets, TheStarTogglesTheFavouritesFile) {
     editor->toggleFavorite();
     EXPECT_EQ(zvtest::readFile(library() / "favorites.txt").find("Bass/B1"), std::string::npos);
     EXPECT_FALSE(editor->topBar().favoriteFilled());
+}
+
+// Saving from the browser where the file cannot be written (a FIFO nobody reads has the name):
+// the box stays up and says which file and why, and the sound is not taken as saved: its name,
+// its file and the modified mark stay, and the browser neither lists nor selects the preset.
+TEST_F(EditorPresets, ASaveThatFailsInTheBrowserSaysWhyAndTakesNothingAsSaved) {
+    makePreset("User/Default", 0);
+    const fs::path file = library() / "User" / "Lost.ovpreset";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    open();
+    o.rig.setValue(param::kMaster, 12);
+    editor->tick();
+    ASSERT_EQ(editor->topBar().presetName(), "Init*");
+    editor->openPresetBrowser();
+    ovclap::PresetBrowser& browser = editor->browser();
+    const auto click = [&](const kit::Bounds& r) {
+        editor->handleMouseDown({r.x + r.width / 2, r.y + r.height / 2});
+        editor->handleMouseUp({r.x + r.width / 2, r.y + r.height / 2});
+    };
+    click(browser.column(0).rowBounds(0)); // User
+    ASSERT_EQ(browser.column(1).folder()->name, "User");
+    const int rows = browser.column(1).rowCount(); // the FIFO is listed as any entry of the name
+    click(browser.layout().icons[ovclap::PresetBrowser::kSaveIcon]);
+    ASSERT_TRUE(browser.dialog().isVisible());
+    editor->handleTextInput("Lost");
+    editor->handleKeyPress({kit::keys::kReturn, 0, false});
+
+    EXPECT_TRUE(browser.dialog().isVisible());
+    EXPECT_EQ(browser.dialog().spec().message,
+              "Could not save \"" + file.string() + "\": No such device or address.");
+    EXPECT_EQ(browser.dialog().field().text(), "Lost");
+    EXPECT_EQ(browser.column(1).rowCount(), rows);
+    EXPECT_TRUE(browser.detailColumn().path().empty());
+    EXPECT_EQ(o.session.name, "Init");
+    EXPECT_TRUE(o.session.path.empty());
+    editor->tick();
+    EXPECT_EQ(editor->topBar().presetName(), "Init*") << "still modified";
+    if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+        for (const float scale : {1.0f, 2.0f}) {
+            editor->setDpiScale(scale);
+            (void)editor->renderToBitmap().savePng(std::string(dir) + "/editor_save_failure_" +
+                                                   std::to_string(int(scale)) + "x.png");
+        }
 }
 
 // ---- tuning files ----

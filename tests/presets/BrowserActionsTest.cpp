@@ -29,21 +29,6 @@ protected:
     [[nodiscard]] std::string fileText(const std::string& relative) const {
         return zvtest::readFile(presets / relative);
     }
-    [[nodiscard]] std::vector<std::string> filesIn(const std::string& relative) const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(presets / relative))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    // Presses on a row, moves past the drag threshold, then releases over `to`.
-    void drag(kit::Point from, kit::Point to) {
-        window.handleMouseDown(from);
-        window.handleMouseMove(from + kit::Point{0, 6});
-        window.handleMouseMove(to);
-        window.handleMouseUp(to);
-        clock.advanceMs(500);
-    }
 };
 
 TEST_F(Actions, PasteWritesNumberedFilesWhoseNameIsTheFileStem) {
@@ -97,8 +82,9 @@ TEST_F(Actions, SaveAsksTheOwnerToWriteIntoTheTargetFolder) {
     bool succeed = false;
     browser.onSave = [&](const fs::path& file, const std::string& name) {
         saves.emplace_back(file, name);
-        if (succeed) zvtest::writeFile(file, presetText(name));
-        return succeed;
+        if (!succeed) return std::make_error_code(std::errc::no_space_on_device);
+        zvtest::writeFile(file, presetText(name));
+        return std::error_code();
     };
     open(0, 2);
     open(1, 1); // Mine: the dialog suggests its name
@@ -108,9 +94,10 @@ TEST_F(Actions, SaveAsksTheOwnerToWriteIntoTheTargetFolder) {
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].first, presets / "User/Lost.ovpreset");
     EXPECT_EQ(filesIn("User").size(), 2u) << "the owner failed: nothing changes";
+    EXPECT_EQ(shownName(), "Mine");
+    ASSERT_TRUE(browser.dialog().isVisible()) << "the box stays to say why";
 
     succeed = true;
-    clickIcon(PresetBrowser::kSaveIcon);
     confirmDialog(" Bright/Keys ");
     EXPECT_EQ(saves.back().second, "Bright-Keys");
     EXPECT_TRUE(fs::exists(presets / "User/Bright-Keys.ovpreset"));
@@ -130,7 +117,7 @@ TEST_F(Actions, SavingAndPastingIntoAMachineFolderWriteTheUsersCopy) {
     browser.reload();
     browser.onSave = [](const fs::path& file, const std::string& name) {
         zvtest::writeFile(file, presetText(name));
-        return fs::exists(file);
+        return std::error_code();
     };
     browser.validatePreset = isPreset;
     open(0, 1);
@@ -148,7 +135,7 @@ TEST_F(Actions, SavingAndPastingIntoAMachineFolderWriteTheUsersCopy) {
 }
 
 TEST_F(Actions, SaveSuggestionsSkipNamesThatExist) {
-    browser.onSave = [](const fs::path&, const std::string&) { return true; };
+    browser.onSave = [](const fs::path&, const std::string&) { return std::error_code(); };
     const char* names[] = {"Mine", "Default", "Fresh", "Later"};
     int call = 0;
     browser.suggestName = [&] { return std::string(names[call++ % 4]); };
@@ -170,11 +157,13 @@ TEST_F(Actions, RenamingAPresetRewritesItsNameInside) {
     open(1, 1);
     clickIcon(PresetBrowser::kRenameIcon);
     EXPECT_EQ(browser.dialog().field().text(), "Mine");
-    confirmDialog("Default"); // taken: refused by the library
+    confirmDialog("Default"); // taken: refused by the library, and the box says so
     EXPECT_TRUE(fs::exists(presets / "User/Mine.ovpreset"));
     EXPECT_TRUE(renames.empty());
+    EXPECT_EQ(browser.dialog().spec().message, "Could not rename \"" +
+                                                   (presets / "User/Mine.ovpreset").string() +
+                                                   "\": File exists.");
 
-    clickIcon(PresetBrowser::kRenameIcon);
     confirmDialog("Ours");
     EXPECT_FALSE(fs::exists(presets / "User/Mine.ovpreset"));
     EXPECT_EQ(ovclap::getPresetMeta(presets / "User/Ours.ovpreset").name, "Ours");
@@ -327,7 +316,7 @@ TEST_F(Actions, NewFolderIsCreatedInsideTheTargetAndSelected) {
 }
 
 TEST_F(Actions, DialogTextsFollowTheTarget) {
-    browser.onSave = [](const fs::path&, const std::string&) { return true; };
+    browser.onSave = [](const fs::path&, const std::string&) { return std::error_code(); };
     const ovclap::BrowserDialogSpec& spec = browser.dialog().spec();
     struct Case {
         std::vector<int> rows; // opened level by level

@@ -3,9 +3,12 @@
 #include "presets/BrowserDialog.h"
 #include "ExpectBounds.h"
 #include "platform/gui/ui/application_editor.h"
+#include "platform/gui/ui/frame_renderer.h"
 #include "presets/PresetTree.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -32,7 +35,10 @@ protected:
         dialog.setBounds(50, 40, 900, 300);
     }
     void openWith(const BrowserDialogSpec& spec) {
-        dialog.onConfirm = [this](const std::string& text) { confirmed.push_back(text); };
+        dialog.onConfirm = [this](const std::string& text) {
+            confirmed.push_back(text);
+            return failure;
+        };
         dialog.onCancel = [this] { ++cancels; };
         dialog.open(spec);
     }
@@ -47,6 +53,7 @@ protected:
     kit::ApplicationEditor window;
     BrowserDialog dialog{style};
     std::vector<std::string> confirmed;
+    std::string failure; // what the action answers: why it failed, empty when it succeeded
     int cancels = 0;
 };
 
@@ -253,6 +260,76 @@ TEST_F(DialogFixture, HoverTracksButtonsAndCursor) {
     window.handleMouseMove({50 + l.box.x + 2, 40 + l.box.y + 2});
     EXPECT_EQ(dialog.hovered(), BrowserDialog::kNone);
     EXPECT_EQ(window.cursor(), kit::MouseCursor::Arrow);
+}
+
+// The action answers with why it failed: the box stays open with the text as typed and says it
+// in the message row, which grows a line at a time up to three (a path too long for them is cut
+// in its middle). Nothing of it is drawn outside its row and the buttons stay below it, at the
+// display's scale 1 and 2. Confirming again runs the action again; once it succeeds, the box
+// closes.
+TEST_F(DialogFixture, AFailedActionKeepsTheBoxAndSaysWhyInItsRow) {
+    const std::string folder = "/home/somebody/.local/share/Ostrova/Zorvalinth/Presets/User/";
+    const struct Case {
+        const char* what;
+        std::string failure;
+        int lines;
+    } cases[] = {
+        {"short", "No space left on device.", 1},
+        {"a path", "Could not save \"" + folder + "Old.ovpreset\": Permission denied.", 3},
+        {"a path too long for three lines",
+         "Could not save \"" + folder + std::string(40, 'x') + "/" + std::string(60, 'y') +
+             "/Old.ovpreset\": No space left on device.",
+         3},
+    };
+    dialog.setBounds(0, 0, 900, 300);
+    for (const Case& c : cases) {
+        for (const float scale : {1.0f, 2.0f}) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(scale));
+            failure = c.failure;
+            openWith(nameSpec());
+            dialog.field().setText("Old");
+            dialog.confirm();
+            ASSERT_TRUE(dialog.isVisible());
+            EXPECT_EQ(dialog.spec().message, c.failure);
+            EXPECT_EQ(dialog.field().text(), "Old");
+
+            const kit::Bitmap shot = kit::renderFrame(dialog, 900, 300, scale);
+            if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+                (void)shot.savePng(std::string(dir) + "/dialog_failure_" + std::to_string(c.lines) +
+                                   "_" + std::to_string(int(scale)) + "x_" +
+                                   std::to_string(int(c.failure.size())) + ".png");
+            const BrowserDialog::Layout l = dialog.layout();
+            const kit::Font font = ovclap::makeStyleFont(style, ovclap::FontWeight::Regular,
+                                                         style.dialogMessageFontSize, scale);
+            EXPECT_FLOAT_EQ(l.message.height,
+                            style.dialogMessageHeight + float(c.lines - 1) * font.lineHeight());
+            EXPECT_LE(l.message.bottom() + style.sectionGap, l.cancel.y);
+            // A light pixel in the box: the message's white, or the buttons' labels.
+            const auto inked = [&](float x0, float y0, float x1, float y1) {
+                for (int y = int(y0 * scale); y < int(y1 * scale); ++y)
+                    for (int x = int(x0 * scale); x < int(x1 * scale); ++x)
+                        if ((shot.colorAt(x, y).toArgb() & 0xffu) > 0x80) return true;
+                return false;
+            };
+            const kit::Bounds& m = l.message;
+            const float lineTop = m.y + (m.height - float(c.lines) * font.lineHeight()) / 2;
+            for (int line = 0; line < c.lines; ++line) {
+                const float top = lineTop + float(line) * font.lineHeight();
+                EXPECT_TRUE(inked(m.x, top, m.right(), top + font.lineHeight())) << line;
+            }
+            EXPECT_FALSE(inked(m.x, m.bottom() + 1, m.right(), l.cancel.y - 1))
+                << "nothing between the message and the buttons";
+            EXPECT_FALSE(inked(m.right() + 1, m.y, l.box.right() - 1, m.bottom()))
+                << "nothing right of the message";
+            dialog.close();
+        }
+    }
+    EXPECT_EQ(confirmed.size(), 6u);
+
+    failure.clear();
+    openWith(nameSpec());
+    dialog.confirm();
+    EXPECT_FALSE(dialog.isVisible()) << "a success closes the box";
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace browsertest {
 
 namespace fs = std::filesystem;
@@ -102,6 +104,22 @@ protected:
         ASSERT_TRUE(browser.dialog().isVisible());
         browser.dialog().field().setText(text);
         key(kit::keys::kReturn);
+    }
+    // Presses on a row, moves past the drag threshold, then releases over `to`.
+    void drag(kit::Point from, kit::Point to) {
+        window.handleMouseDown(from);
+        window.handleMouseMove(from + kit::Point{0, 6});
+        window.handleMouseMove(to);
+        window.handleMouseUp(to);
+        clock.advanceMs(500);
+    }
+    // The names in a folder of the library, sorted.
+    [[nodiscard]] std::vector<std::string> filesIn(const std::string& relative) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(presets / relative))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     void tick(int ms) {
         clock.advanceMs(ms);

@@ -183,7 +183,9 @@ TEST_F(BrowserFixture, SaveIconIsGreyedWithoutTheSaveCallback) {
     clickIcon(PresetBrowser::kSaveIcon);
     EXPECT_FALSE(browser.dialog().isVisible());
 
-    browser.onSave = [](const std::filesystem::path&, const std::string&) { return true; };
+    browser.onSave = [](const std::filesystem::path&, const std::string&) {
+        return std::error_code();
+    };
     window.handleMouseMove({save.x + 6, save.y + 5});
     EXPECT_EQ(browser.hoveredIcon(), PresetBrowser::kSaveIcon);
     EXPECT_EQ(window.cursor(), kit::MouseCursor::Pointing);

@@ -49,7 +49,9 @@ BrowserOwner::BrowserOwner(ovclap::PresetBrowser& browser)
     browser_.onSave = [this](const std::filesystem::path& file, const std::string& name) {
         ovclap::PresetMeta meta;
         meta.name = name;
-        return zorvalinth::writePresetFile(file, meta, rig_, nullptr);
+        std::error_code error;
+        zorvalinth::writePresetFile(file, meta, rig_, nullptr, error);
+        return error;
     };
     browser_.onLibraryChanged = [] { std::printf("favourites changed\n"); };
     browser_.suggestName = [this] {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cstdio>
 #include <ctime>
 #include <iterator>
 #include <optional>
@@ -592,12 +593,20 @@ std::string StandaloneEngine::midiMissingText(bool missing) const {
     return missing ? missingMidiText(settings_.midiInput) : std::string();
 }
 
-void StandaloneEngine::save() const {
-    settings_.save(settingsFile_);
+void StandaloneEngine::save() {
+    std::error_code error;
+    if (settings_.save(settingsFile_, error)) {
+        settingsMessage_.clear();
+        return;
+    }
+    std::fprintf(stderr, "zv-standalone: could not save the settings to %s: %s\n",
+                 settingsFile_.c_str(), error.message().c_str());
+    settingsMessage_ = fitStatus("Settings not saved: " + error.message());
 }
 
 std::string StandaloneEngine::State::status() const {
-    return message.empty() ? fitStatus(midiMessage) : message;
+    if (!message.empty()) return message;
+    return settingsMessage.empty() ? fitStatus(midiMessage) : settingsMessage;
 }
 
 std::vector<StandaloneEngine::Driver> StandaloneEngine::drivers() const {
@@ -666,6 +675,7 @@ StandaloneEngine::State StandaloneEngine::state() const {
     s.bufferSize = running ? int(output_->frames()) : settings_.bufferSize;
     s.firstChannel = running ? int(format_.firstChannel) : settings_.firstChannel;
     s.message = message_;
+    s.settingsMessage = settingsMessage_;
     s.midiMessage = midiMessage_;
     return s;
 }

@@ -67,7 +67,10 @@ public:
         int firstChannel = 0;
         std::string message;     // the audio device's problem, fitted to the status line
         std::string midiMessage; // MIDI's, whole
-        // What the settings page's status line says: the audio device's problem, else MIDI's.
+        // Why the choices were not remembered, fitted to the status line.
+        std::string settingsMessage;
+        // What the settings page's status line says: the audio device's problem, else the
+        // settings file's, else MIDI's.
         [[nodiscard]] std::string status() const;
     };
 
@@ -179,7 +182,8 @@ private:
     void closeMidiPorts(std::vector<MidiPort> ports);
     void closeMidi();
     [[nodiscard]] std::string midiMissingText(bool missing) const;
-    void save() const;
+    // Remembers the choices; a failure says why on the status line and on stderr.
+    void save();
     [[nodiscard]] bool midiThroughOutput() const;
     // Audio thread: the renderer's events.
     void addEvent(std::uint32_t frame, const std::uint8_t* bytes) noexcept;
@@ -199,6 +203,8 @@ private:
     std::unique_ptr<AudioOutput> output_;
     std::shared_ptr<StreamLink> link_;
     AudioOutput::Format format_;
+    // The last save's failure; empty once one succeeds.
+    std::string settingsMessage_;
     std::string playing_;
     std::string message_;     // the audio device's
     std::string midiMessage_; // MIDI's, shown when the audio device has none

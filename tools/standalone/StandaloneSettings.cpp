@@ -56,7 +56,15 @@ StandaloneSettings StandaloneSettings::load(const std::filesystem::path& path) {
 }
 
 bool StandaloneSettings::save(const std::filesystem::path& path) const {
-    if (path.empty()) return false;
+    std::error_code ignored;
+    return save(path, ignored);
+}
+
+bool StandaloneSettings::save(const std::filesystem::path& path, std::error_code& error) const {
+    if (path.empty()) { // no data folder to keep them in
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
     // Device names never hold a line break that matters; dropping them keeps the file line based.
     const auto line = [](const char* key, std::string value) {
         std::erase_if(value, [](char c) { return c == '\n' || c == '\r'; });
@@ -67,7 +75,7 @@ bool StandaloneSettings::save(const std::filesystem::path& path) const {
                              line("bufferSize", std::to_string(bufferSize)) +
                              line("firstChannel", std::to_string(firstChannel)) +
                              line("midiInput", midiInput);
-    return ovos::replaceFileAtomically(path, text);
+    return ovos::replaceFileAtomically(path, text, error);
 }
 
 } // namespace zvstandalone

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace zvstandalone {
 
@@ -17,7 +18,8 @@ struct StandaloneSettings {
 
     [[nodiscard]] static std::filesystem::path file();
     [[nodiscard]] static StandaloneSettings load(const std::filesystem::path& path);
-    // False when the file could not be written.
+    // False when the file could not be written, with the reason in `error`.
+    bool save(const std::filesystem::path& path, std::error_code& error) const;
     bool save(const std::filesystem::path& path) const;
 };
 

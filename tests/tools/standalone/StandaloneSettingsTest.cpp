@@ -1,6 +1,7 @@
 // The standalone's remembered device choices.
 #include "tools/standalone/StandaloneSettings.h"
 
+#include "JackFixture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,31 @@ TEST(StandaloneSettings, RoundTripAndDamagedFiles) {
     EXPECT_EQ(damaged.sampleRate, 0);
     EXPECT_EQ(damaged.bufferSize, 0);
     EXPECT_EQ(damaged.firstChannel, 0);
+}
+
+// The choices cannot be kept (a folder stands where the file goes): the settings page's status
+// line and stderr say so and why, until a save succeeds again.
+TEST(StandaloneSettings, AFailedSaveIsToldOnTheStatusLineAndStderr) {
+    zvtest::ScopedDataHome home;
+    const auto file = StandaloneSettings::file();
+    std::filesystem::create_directories(file);
+    zvtest::StandalonePlugin loaded;
+    ASSERT_NE(loaded.plugin, nullptr) << loaded.error;
+    StandaloneEngine& engine = loaded.engine.emplace(loaded.host, loaded.plugin, file);
+
+    testing::internal::CaptureStderr();
+    engine.selectMidi("Keys");
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(engine.state().status(), "Settings not saved: Is a directory");
+    EXPECT_NE(said.find("zv-standalone: could not save the settings to " + file.string() +
+                        ": Is a directory\n"),
+              std::string::npos)
+        << said;
+
+    std::filesystem::remove(file);
+    engine.selectMidi(std::nullopt);
+    EXPECT_EQ(engine.state().settingsMessage, "");
+    EXPECT_EQ(StandaloneSettings::load(file).midiInput, "") << "saved: all inputs";
 }
 
 } // namespace

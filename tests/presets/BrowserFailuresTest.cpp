@@ -1,0 +1,286 @@
+// Library actions that fail, made to fail on the disk: a dialog's action keeps its box open and
+// says what failed and why, the others say it on the browser's line, and nothing that is not
+// on the disk is listed, selected or shown.
+
+#include "BrowserFixture.h"
+#include "platform/gui/ui/frame_renderer.h"
+#include "platform/os/AtomicFile.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using browsertest::BrowserFixture;
+using browsertest::presetText;
+using ovclap::PresetBrowser;
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobodyId = 65534;
+constexpr fs::perms kWrite =
+    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+
+// Runs `body` in a child process after `prepare` and returns what it returned (through a pipe),
+// so that a lowered limit or a changed user never reaches the test program.
+std::string inChild(const std::function<bool()>& prepare,
+                    const std::function<std::string()>& body) {
+    int ends[2];
+    if (::pipe(ends) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        const std::string out = prepare() ? body() : "could not prepare the child";
+        for (std::size_t done = 0; done < out.size();) {
+            const ssize_t n = ::write(ends[1], out.data() + done, out.size() - done);
+            if (n <= 0) break;
+            done += std::size_t(n);
+        }
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    std::string out;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, std::size_t(n));
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return out;
+}
+
+// Folder permissions hold for a plain user only: root becomes nobody first.
+bool becomePlainUser() {
+    return ::geteuid() != 0 ||
+           (::setgroups(0, nullptr) == 0 && ::setgid(kNobodyId) == 0 && ::setuid(kNobodyId) == 0);
+}
+
+// Files may grow to 1 KiB: a larger write fails as on a full disk.
+bool limitFileSize() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{1024, 1024};
+    return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+}
+
+bool plainlyRun() {
+    return true;
+}
+
+class Failures : public BrowserFixture {
+protected:
+    Failures() {
+        // The owner writes through the staged writer, as the editor does; 64 KiB so that a
+        // limit on the file size shows.
+        browser.onSave = [](const fs::path& file, const std::string& name) {
+            std::error_code error;
+            (void)ovos::replaceFileAtomically(file, presetText(name) + std::string(64 * 1024, ' '),
+                                              error, ovos::MissingFolder::Fail);
+            return error;
+        };
+        // A child that has become nobody must still find the library.
+        fs::permissions(home.path(),
+                        fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec,
+                        fs::perm_options::add);
+    }
+
+    // What the user sees after an action: whether the dialog is up, what it or the browser's
+    // line says, how many rows the last column lists and which preset the detail column shows.
+    std::string seen() {
+        const bool open = browser.dialog().isVisible();
+        std::string s = open ? "open: " + browser.dialog().spec().message : "closed";
+        if (!browser.statusText().empty()) s += " | line: " + browser.statusText();
+        s += " | rows " + std::to_string(browser.column(browser.levels() - 1).rowCount());
+        return s + " | shown " + shownName();
+    }
+    // A pack kept elsewhere, linked into User: rows of User are [0] Pack, [1] Default, [2] Mine.
+    fs::path linkPack() {
+        zvtest::writeFile(pack.path() / "Far.ovpreset", presetText("Far"));
+        fs::create_directory_symlink(pack.path(), presets / "User/Pack");
+        tree.rescan();
+        browser.reload();
+        return presets / "User/Pack/Far.ovpreset";
+    }
+
+    zvtest::TempDir pack;
+};
+
+// Saving where the preset cannot be written: a FIFO nobody reads, a folder that has the name,
+// a full disk and a folder the user may not write. The box stays with the name typed, says
+// which file and why, and nothing new is listed or selected; once the cause is gone the same
+// box saves.
+TEST_F(Failures, ASaveThatFailsKeepsTheDialogOpenWithThePathAndTheReason) {
+    const fs::path file = presets / "User/Lost.ovpreset";
+    const struct Case {
+        const char* what;
+        std::function<void()> obstruct;
+        std::function<bool()> prepare; // of the process that saves
+        const char* reason;
+        std::vector<std::string> left; // the folder's entries afterwards
+    } cases[] = {
+        {"a FIFO nobody reads",
+         [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); },
+         plainlyRun,
+         "No such device or address",
+         {"Default.ovpreset", "Lost.ovpreset", "Mine.ovpreset"}},
+        {"a folder at the name",
+         [&] { fs::create_directory(file); },
+         plainlyRun,
+         "Is a directory",
+         {"Default.ovpreset", "Lost.ovpreset", "Mine.ovpreset"}},
+        {"a full disk",
+         [] {},
+         limitFileSize,
+         "File too large",
+         {"Default.ovpreset", "Mine.ovpreset"}},
+        {"a read-only folder",
+         [&] { fs::permissions(presets / "User", kWrite, fs::perm_options::remove); },
+         becomePlainUser,
+         "Permission denied",
+         {"Default.ovpreset", "Mine.ovpreset"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        browser.reload();
+        open(0, 2); // User
+        c.obstruct();
+        const std::string failed = inChild(c.prepare, [&] {
+            clickIcon(PresetBrowser::kSaveIcon);
+            confirmDialog("Lost");
+            const bool typing = window.focusedFrame() == &browser.dialog().field();
+            return seen() + " | field " + browser.dialog().field().text() +
+                   (typing ? " | typing" : "");
+        });
+        fs::permissions(presets / "User", fs::perms::owner_write, fs::perm_options::add);
+        EXPECT_EQ(failed, "open: Could not save \"" + file.string() + "\": " + c.reason +
+                              ". | rows 2 | shown  | field Lost | typing");
+        EXPECT_EQ(filesIn("User"), c.left) << "no temporary left, the obstacle as it was";
+        EXPECT_FALSE(fs::is_regular_file(file));
+        std::error_code ignored;
+        fs::remove(file, ignored);
+    }
+
+    // The same box saves once the cause is gone.
+    browser.reload();
+    open(0, 2);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    clickIcon(PresetBrowser::kSaveIcon);
+    confirmDialog("Lost");
+    ASSERT_TRUE(browser.dialog().isVisible());
+    fs::remove(file);
+    key(kit::keys::kReturn);
+    EXPECT_EQ(seen(), "closed | rows 3 | shown Lost");
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(window.focusedFrame(), &browser) << "the keyboard comes back to the browser";
+}
+
+// What lies behind a linked folder is listed, never changed. Deleting or renaming a preset of a
+// linked pack is refused in the box, moving it by drag or pasting into the pack on the
+// browser's line; the preset stays shown, the pack as it was. Choosing another row clears it.
+TEST_F(Failures, RefusalsInsideALinkedPackSayWhyAndKeepThePresetShown) {
+    const fs::path far = linkPack();
+    open(0, 2);
+    open(1, 0); // Pack
+    open(2, 0); // Far
+    ASSERT_EQ(shownName(), "Far");
+    const std::string why = ": Inside a linked folder (only the link itself can change).";
+
+    clickIcon(PresetBrowser::kDeleteIcon);
+    key(kit::keys::kReturn);
+    EXPECT_EQ(seen(),
+              "open: Could not delete \"" + far.string() + "\"" + why + " | rows 1 | shown Far");
+    key(kit::keys::kEscape);
+    EXPECT_EQ(seen(), "closed | rows 1 | shown Far") << "a refused delete keeps the preset shown";
+
+    clickIcon(PresetBrowser::kRenameIcon);
+    confirmDialog("Near");
+    EXPECT_EQ(seen(),
+              "open: Could not rename \"" + far.string() + "\"" + why + " | rows 1 | shown Far");
+    key(kit::keys::kEscape);
+
+    drag(rowPoint(2, 0), rowPoint(0, 1)); // onto Factory
+    EXPECT_EQ(seen(), "closed | line: Could not move \"Far\"" + why + " | rows 1 | shown Far");
+    browser.setClipboardText(presetText("Pasted"));
+    key('v', kit::kModifierControl);
+    EXPECT_EQ(seen(),
+              "closed | line: Could not paste into \"User/Pack\"" + why + " | rows 1 | shown Far");
+    std::vector<std::string> packed;
+    for (const auto& entry : fs::directory_iterator(pack.path()))
+        packed.push_back(entry.path().filename().string());
+    EXPECT_EQ(packed, std::vector<std::string>{"Far.ovpreset"});
+    EXPECT_EQ(filesIn("Factory"), (std::vector<std::string>{"Bass", "Keys"}));
+
+    open(1, 1); // Default: the line has had its say
+    EXPECT_EQ(seen(), "closed | rows 3 | shown Default");
+}
+
+// Failures of the system, one for each other action: a new folder whose name a file has, and a
+// favourite that cannot be written (a folder stands where the favourites file goes).
+TEST_F(Failures, OtherActionsThatFailSayWhy) {
+    zvtest::writeFile(presets / "Factory/Pads", "a file, not a folder");
+    open(0, 1); // Factory
+    clickIcon(PresetBrowser::kNewFolderIcon);
+    confirmDialog("Pads");
+    EXPECT_EQ(seen(), "open: Could not create \"" + (presets / "Factory/Pads").string() +
+                          "\": File exists. | rows 2 | shown ");
+    key(kit::keys::kEscape);
+
+    fs::create_directory(presets / "favorites.txt");
+    open(0, 2); // User
+    const float starX = browser.column(1).starBounds(1).x + 4;
+    window.handleMouseDown(rowPoint(1, 1, starX));
+    window.handleMouseUp(rowPoint(1, 1, starX));
+    tick(1);
+    EXPECT_EQ(seen(), "closed | line: Could not change the favourite \"Mine\": Is a directory. | "
+                      "rows 2 | shown ");
+    EXPECT_FALSE(tree.isFavorite(presets / "User/Mine.ovpreset")) << "the star stays as on disk";
+}
+
+// The line sits in the row of the tabs, between them and the icons, in the danger colour's
+// outline; a long name is shortened so that the reason stays whole, and nothing of it is drawn
+// outside its box, at the display's scale 1 and 2.
+TEST_F(Failures, TheLineFitsBetweenTheTabsAndTheIcons) {
+    const std::string name(120, 'W');
+    zvtest::writeFile(pack.path() / (name + ".ovpreset"), presetText(name));
+    linkPack();
+    open(0, 2);
+    open(1, 0);
+    drag(rowPoint(2, 1), rowPoint(0, 1)); // the long name (after Far) onto Factory
+    ASSERT_EQ(browser.statusText().find("Could not move \"WWW"), 0u);
+    const PresetBrowser::Layout l = browser.layout();
+    const kit::Bounds& box = l.status;
+    EXPECT_EQ(box.x, l.tagsTab.right() + browser.style().margin);
+    EXPECT_EQ(box.right(), l.icons[0].x - browser.style().margin);
+    EXPECT_EQ(box.y, l.tagsTab.y);
+    EXPECT_EQ(box.height, l.tagsTab.height);
+
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        const kit::Bitmap shot = kit::renderFrame(browser, 1000, 600, scale);
+        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+            (void)shot.savePng(std::string(dir) + "/browser_line_" + std::to_string(int(scale)) +
+                               "x.png");
+        const auto at = [&](float x, float y) {
+            return shot.colorAt(int(x * scale), int(y * scale)).toArgb();
+        };
+        const auto inked = [&](float x0, float x1) { // a light pixel in the band of the line
+            for (float x = x0; x < x1; x += 0.5f)
+                for (float y = box.y + 2; y < box.bottom() - 2; y += 0.5f)
+                    if ((at(x, y) & 0xffu) > 0x80) return true;
+            return false;
+        };
+        EXPECT_EQ(at(box.x + 0.5f, box.y + box.height / 2), browser.style().dangerColor);
+        EXPECT_TRUE(inked(box.x + 4, box.x + 40)) << "the text starts in the box";
+        EXPECT_TRUE(inked(box.right() - 80, box.right() - 4)) << "... and reaches its end";
+        EXPECT_FALSE(inked(l.tagsTab.right() + 1, box.x - 1)) << "nothing left of the box";
+        EXPECT_FALSE(inked(box.right() + 1, l.icons[0].x - 1)) << "nor right of it";
+    }
+    EXPECT_TRUE(browser.statusText().ends_with("(only the link itself can change)."));
+}
+
+} // namespace
