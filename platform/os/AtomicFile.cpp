@@ -1,13 +1,15 @@
 #include "platform/os/AtomicFile.h"
 
-#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -31,16 +33,67 @@ std::error_code lastError() noexcept {
     return {errno, std::generic_category()};
 }
 
-constexpr std::string_view kTemporaryMark = ".tmp-";
-constexpr size_t kTemporaryLetters = 6; // mkstemp's XXXXXX
+// A temporary is ".<name>.zv-staged-" and six letters or digits: hidden while it is written,
+// and named as no user file is, so that the clean-up never takes a user's own file.
+constexpr std::string_view kTemporaryMark = ".zv-staged-";
+constexpr std::string_view kTemporaryLetters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t kTemporaryRandomLetters = 6;
 
 bool isTemporaryName(std::string_view name) {
-    const size_t mark =
-        name.size() - std::min(name.size(), kTemporaryMark.size() + kTemporaryLetters);
-    if (mark == 0 || name.substr(mark, kTemporaryMark.size()) != kTemporaryMark) return false;
-    return std::all_of(name.end() - kTemporaryLetters, name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
+    const size_t end = kTemporaryMark.size() + kTemporaryRandomLetters;
+    if (name.size() < end + 2 || name.front() != '.') return false;
+    const size_t mark = name.size() - end;
+    return name.substr(mark, kTemporaryMark.size()) == kTemporaryMark &&
+           name.find_first_not_of(kTemporaryLetters, mark + kTemporaryMark.size()) ==
+               std::string_view::npos;
+}
+
+// Six letters or digits, as unpredictable as the system makes them.
+std::string randomLetters() {
+    unsigned char bytes[kTemporaryRandomLetters];
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
+        // Without the system's randomness the exclusive creation still keeps this safe; the
+        // next try gets other letters.
+        static std::atomic<unsigned> counter{0};
+        const unsigned seed = unsigned(::getpid()) * 2654435761u + unsigned(::time(nullptr)) +
+                              counter.fetch_add(40503u);
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(seed >> (4 * i));
+    }
+    std::string letters;
+    for (const unsigned char b : bytes)
+        letters += kTemporaryLetters[b % kTemporaryLetters.size()];
+    return letters;
+}
+
+// The temporaries being written, for a terminating signal to remove: a fixed table that the
+// handler reads without a lock or an allocation. A slot points at a path owned by its
+// StagedFile. The handler takes each path out before removing its file; a StagedFile that then
+// finds its slot empty leaves its path to the dying process. A full table only means a killed
+// write's temporary waits for the stale clean-up.
+constexpr int kListedTemporaries = 1024;
+std::atomic<const char*> gListed[kListedTemporaries];
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+int listTemporary(const char* path) noexcept {
+    for (int i = 0; i < kListedTemporaries; ++i) {
+        const char* free = nullptr;
+        if (gListed[i].compare_exchange_strong(free, path)) return i;
+    }
+    return -1;
+}
+
+// What stops a program, by the user's wish (Ctrl-C, a closed terminal, SIGTERM) or by a file
+// grown past the size limit.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+void removeListedAndEnd(int signal) {
+    for (std::atomic<const char*>& slot : gListed)
+        if (const char* path = slot.exchange(nullptr)) ::unlink(path);
+    // The handler was reset to the default as it ran: the signal now ends the program as it
+    // would have, once this returns.
+    ::raise(signal);
 }
 
 // Where a file made at `path` lands: `path`, or where the links there lead when nothing is at
@@ -124,7 +177,7 @@ StagedFile::StagedFile(std::filesystem::path path, MissingFolder missing) : path
             return;
         }
         const std::filesystem::path made = whereLinksLead(path_, error_);
-        if (!error_) stage(made, missing, 0644); // mkstemp's file is private; the usual bits
+        if (!error_) stage(made, missing, nullptr);
     } else if (S_ISDIR(info.st_mode)) {
         error_ = std::make_error_code(std::errc::is_a_directory);
     } else if (!S_ISREG(info.st_mode)) {
@@ -133,24 +186,44 @@ StagedFile::StagedFile(std::filesystem::path path, MissingFolder missing) : path
         error_ = lastError(); // replacing it would bypass its permissions
     } else {
         const std::filesystem::path file = realPath(path_, error_);
-        if (!error_) stage(file, missing, info.st_mode & 07777);
+        if (!error_) stage(file, missing, &info);
     }
 }
 
-void StagedFile::stage(const std::filesystem::path& file, MissingFolder missing, unsigned mode) {
+void StagedFile::stage(const std::filesystem::path& file, MissingFolder missing,
+                       const struct stat* replaced) {
     target_ = file;
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
     std::error_code ec;
     if (missing == MissingFolder::Create) std::filesystem::create_directories(folder, ec);
     removeStaleTemporaries(folder);
-    temporary_ = file.string() + ".tmp-XXXXXX";
-    fd_ = ::mkstemp(temporary_.data());
+    // A new file is created with the usual bits, which the umask (or the folder's default ACL)
+    // narrows as for any program's file; a replacement starts private and takes the old file's.
+    const mode_t mode = replaced ? 0600 : 0666;
+    std::string hidden(1, '.');
+    hidden += file.filename().native();
+    const std::string stem = (folder / hidden).native();
+    constexpr int kTries = 100;
+    for (int i = 0; i < kTries && fd_ < 0; ++i) {
+        const std::string name = stem + std::string(kTemporaryMark) + randomLetters();
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd_ < 0 && errno != EEXIST) break;
+        if (fd_ >= 0) {
+            temporary_ = std::make_unique<char[]>(name.size() + 1);
+            name.copy(temporary_.get(), name.size());
+            listed_ = listTemporary(temporary_.get());
+        }
+    }
     if (fd_ < 0) {
         error_ = lastError();
-        temporary_.clear();
         return;
     }
-    ::fchmod(fd_, mode);
+    if (!replaced) return;
+    // Root replacing another user's file hands the new one to that user, as the old one was;
+    // where the file system keeps no owners this fails and changes nothing. The mode follows,
+    // as a change of owner clears the set-id bits.
+    if (::geteuid() == 0) (void)::fchown(fd_, replaced->st_uid, replaced->st_gid);
+    ::fchmod(fd_, replaced->st_mode & 07777);
 }
 
 void StagedFile::openStream(bool socket) {
@@ -168,9 +241,9 @@ void StagedFile::openStream(bool socket) {
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : path_(std::move(other.path_)), target_(std::move(other.target_)),
-      temporary_(std::move(other.temporary_)), fd_(other.fd_), stream_(other.stream_),
-      flushed_(other.flushed_), error_(other.error_) {
-    other.temporary_.clear();
+      temporary_(std::move(other.temporary_)), listed_(other.listed_), fd_(other.fd_),
+      stream_(other.stream_), flushed_(other.flushed_), error_(other.error_) {
+    other.listed_ = -1;
     other.fd_ = -1;
 }
 
@@ -178,11 +251,19 @@ StagedFile::~StagedFile() {
     discard();
 }
 
+void StagedFile::unlist() noexcept {
+    const char* path = temporary_.get();
+    if (listed_ >= 0 && !gListed[listed_].compare_exchange_strong(path, nullptr))
+        (void)temporary_.release(); // a signal handler holds it while the program ends
+    listed_ = -1;
+    temporary_.reset();
+}
+
 void StagedFile::discard() noexcept {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temporary_.empty()) ::unlink(temporary_.c_str());
-    temporary_.clear();
+    if (temporary_) ::unlink(temporary_.get());
+    unlist();
 }
 
 bool StagedFile::write(std::string_view bytes) {
@@ -208,11 +289,11 @@ bool StagedFile::commit() {
     if (!flush()) return false;
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 || (!stream_ && ::rename(temporary_.c_str(), target_.c_str()) != 0)) {
+    if (::close(fd) != 0 || (!stream_ && ::rename(temporary_.get(), target_.c_str()) != 0)) {
         fail(lastError());
         return false;
     }
-    temporary_.clear();
+    unlist();
     return true;
 }
 
@@ -227,6 +308,63 @@ bool replaceFileAtomically(const std::filesystem::path& path, std::string_view b
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
     std::error_code ignored;
     return replaceFileAtomically(path, bytes, ignored);
+}
+
+bool writeGivenPath(const std::filesystem::path& path, std::string_view bytes,
+                    std::string& problem) {
+    std::error_code reason;
+    if (replaceFileAtomically(path, bytes, reason, MissingFolder::Fail)) return true;
+    problem = writeProblem(path, reason);
+    return false;
+}
+
+std::string writeProblem(const std::filesystem::path& path, std::error_code reason) {
+    struct stat info {};
+    if (reason == std::errc::no_such_device_or_address && ::stat(path.c_str(), &info) == 0 &&
+        S_ISFIFO(info.st_mode))
+        return "no program reads from this FIFO";
+    // Where the file is made: past the links, which may lead into another folder.
+    std::error_code ignored;
+    std::filesystem::path lands = whereLinksLead(path, ignored);
+    if (lands.empty()) lands = path;
+    const std::filesystem::path folder = lands.has_parent_path() ? lands.parent_path() : ".";
+    if (reason == std::errc::no_such_file_or_directory || reason == std::errc::not_a_directory) {
+        if (::stat(folder.c_str(), &info) != 0)
+            return "the folder " + folder.string() + " does not exist";
+        if (!S_ISDIR(info.st_mode)) return folder.string() + " is not a folder";
+        return "the folder " + folder.string() + " takes no new files";
+    }
+    if (reason == std::errc::permission_denied && ::access(folder.c_str(), W_OK | X_OK) != 0) {
+        const bool exists = ::access(lands.c_str(), F_OK) == 0;
+        if (!exists || ::access(lands.c_str(), W_OK) == 0)
+            return "the folder " + folder.string() + " is not writable" +
+                   (exists ? " (the file is replaced by a new one made there)" : "") + ": " +
+                   reason.message();
+    }
+    return reason.message();
+}
+
+bool writeToDescriptor(int fd, std::string_view bytes, std::error_code& error) {
+    if (writeAll(fd, bytes)) return true;
+    error = lastError();
+    return false;
+}
+
+void removeTemporariesOnTermination() {
+    for (const int signal : kEndingSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+            current.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = removeListedAndEnd;
+        // One handler at a time; it runs once, the default then taking over.
+        sigemptyset(&action.sa_mask);
+        for (const int other : kEndingSignals)
+            sigaddset(&action.sa_mask, other);
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(signal, &action, nullptr);
+    }
 }
 
 } // namespace ovos

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <system_error>
+
+struct stat;
 
 namespace ovos {
 
@@ -13,6 +17,11 @@ namespace ovos {
 // after another replace a set of files only once every one of them has been written. Creates the
 // folder (and its parents) when missing, unless told that a missing folder is a mistake: a path
 // the user typed names a folder that exists. Every failure keeps the system's reason in error().
+//
+// A new file gets the permissions any program's new file gets (0666 less the umask, or what the
+// folder's default ACL says). A replaced file keeps its permissions and, where root replaces it,
+// its owner and group. The temporary is named ".<name>.zv-staged-" and six letters or digits,
+// so that no user's file is taken for one.
 //
 // What the path names stays what it is. A link is followed, so the file it leads to is replaced
 // in that file's folder and the link stays (a dangling link makes its target). A device, a FIFO
@@ -48,15 +57,20 @@ public:
     bool commit();
 
 private:
-    // Makes the temporary beside `file`, with these permissions, for a commit to rename over it.
-    void stage(const std::filesystem::path& file, MissingFolder missing, unsigned mode);
+    // Makes the temporary beside `file` for a commit to rename over it, new or in the image of
+    // the file it replaces.
+    void stage(const std::filesystem::path& file, MissingFolder missing,
+               const struct stat* replaced);
     // Opens a device, FIFO or socket to write to as it is.
     void openStream(bool socket);
+    // Takes the temporary off the list that a terminating signal clears.
+    void unlist() noexcept;
     void discard() noexcept;
 
     std::filesystem::path path_;
-    std::filesystem::path target_; // the file replaced: path_ with its links followed
-    std::string temporary_;
+    std::filesystem::path target_;      // the file replaced: path_ with its links followed
+    std::unique_ptr<char[]> temporary_; // its path; null when there is none
+    int listed_ = -1;                   // its place on that list, -1 when it is not on it
     int fd_ = -1;
     bool stream_ = false;
     bool flushed_ = false;
@@ -72,13 +86,36 @@ private:
                                          MissingFolder missing = MissingFolder::Create);
 [[nodiscard]] bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
+// Replaces `path`, a path the user gave, with `bytes`: its folder must exist. False with
+// `problem` saying why in the user's words (writeProblem).
+[[nodiscard]] bool writeGivenPath(const std::filesystem::path& path, std::string_view bytes,
+                                  std::string& problem);
+
+// Why `path` could not be written, from the system's `reason`, in the user's words. Where a file
+// is made beside it and the system says only "No such file or directory" or "Not a directory",
+// the folder the file lands in (past any links) is the cause: it does not exist, is no folder,
+// or takes no new files (as /proc, whose files exist all the same). Where the system says
+// "Permission denied" and the file itself may be written, the folder is named as the cause. A FIFO
+// is written only while a program reads from it, which is said so.
+[[nodiscard]] std::string writeProblem(const std::filesystem::path& path, std::error_code reason);
+
+// Writes all of `bytes` to `fd` (standard output, say); false with `error` set when it could not.
+[[nodiscard]] bool writeToDescriptor(int fd, std::string_view bytes, std::error_code& error);
+
 // How old a temporary must be before it counts as left behind: no write takes this long.
 inline constexpr int kStaleTemporarySeconds = 300;
 
-// Removes from `folder` (not below it) the temporaries of replaceFileAtomically that a killed
-// write left: entries named "<name>.tmp-" and six letters or digits, regular files (never links)
-// last changed kStaleTemporarySeconds ago or earlier. A folder that is itself a link is left
-// alone. Returns how many were removed.
+// Removes from `folder` (not below it) the temporaries that killed writes left: entries named as
+// StagedFile names them, regular files (never links) last changed kStaleTemporarySeconds ago or
+// earlier. A folder that is itself a link is left alone. Returns how many were removed.
 int removeStaleTemporaries(const std::filesystem::path& folder);
+
+// Lets SIGINT, SIGTERM, SIGHUP and SIGXFSZ (a file past the size limit) first remove the
+// temporaries of the staged files under way, then end the program as they would have (a render
+// stopped with Ctrl-C leaves no temporary).
+// Only a signal that still ends the program is taken: one the program handles or ignores (a
+// job started in the background ignores SIGINT) stays as it is. For programs; a plug-in leaves
+// its host's signals alone.
+void removeTemporariesOnTermination();
 
 } // namespace ovos

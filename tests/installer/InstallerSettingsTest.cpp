@@ -95,6 +95,14 @@ TEST_F(SettingsFixture, FailedWriteKeepsTheOldFile) {
     if (::geteuid() != 0) {
         EXPECT_EQ(zvtest::readFile(file), "old");
     }
+
+    // A full disk (a file size limit, whoever runs the test): false, the old file whole and no
+    // temporary beside it.
+    settings.set("Long_Path", std::string(4096, 'x'));
+    EXPECT_EQ(zvtest::runLimited(true, 1024, [&] { return writeSettings(settings) ? 1 : 0; }), 0);
+    EXPECT_EQ(zvtest::readFile(file), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
+              1);
 }
 
 TEST(SettingsLocation, FollowsTheScope) {

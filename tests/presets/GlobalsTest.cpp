@@ -136,7 +136,7 @@ TEST_F(GlobalsFile, AFailedSaveIsReportedAndLeavesWhatWasThere) {
     EXPECT_FALSE(g.setString("a", "2"));
     EXPECT_TRUE(std::filesystem::is_directory(file() / "kept"));
     for (const auto& entry : std::filesystem::directory_iterator(home.productFolder()))
-        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+        EXPECT_EQ(entry.path().filename().string().find(".zv-staged-"), std::string::npos)
             << "no temporary file left behind";
     EXPECT_EQ(g.getString("a", ""), "2") << "the store keeps the value for the next save";
 }

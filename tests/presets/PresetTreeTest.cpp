@@ -118,13 +118,13 @@ TEST_F(Library, AScanClearsStaleTemporariesOfKilledWrites) {
     const auto backdate = [](const fs::path& p) {
         fs::last_write_time(p, fs::last_write_time(p) - std::chrono::hours(1));
     };
-    backdate(touch("Bass/Sub.ovpreset.tmp-k1lled"));
-    backdate(touch("favorites.txt.tmp-AbC123"));
-    touch("Bass/Wobble.ovpreset.tmp-b3sy01"); // a write still under way
+    backdate(touch("Bass/.Sub.ovpreset.zv-staged-k1lled"));
+    backdate(touch(".favorites.txt.zv-staged-AbC123"));
+    touch("Bass/.Wobble.ovpreset.zv-staged-b3sy01"); // a write still under way
     tree.rescan();
-    EXPECT_FALSE(fs::exists(at("Bass/Sub.ovpreset.tmp-k1lled")));
-    EXPECT_FALSE(fs::exists(at("favorites.txt.tmp-AbC123")));
-    EXPECT_TRUE(fs::exists(at("Bass/Wobble.ovpreset.tmp-b3sy01")));
+    EXPECT_FALSE(fs::exists(at("Bass/.Sub.ovpreset.zv-staged-k1lled")));
+    EXPECT_FALSE(fs::exists(at(".favorites.txt.zv-staged-AbC123")));
+    EXPECT_TRUE(fs::exists(at("Bass/.Wobble.ovpreset.zv-staged-b3sy01")));
 }
 
 // ---- favourites ----

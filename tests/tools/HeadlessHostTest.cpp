@@ -353,9 +353,21 @@ TEST(HeadlessHost, ATuningFileRetunesTheRenderedNotes) {
     Instance plain;
     EXPECT_NEAR(measuredHz(plain.render(note(69), 1.0), 0.2, 0.8), 440.0, 0.5);
 
-    EXPECT_FALSE(zvhost::applyTuningFile(plain.plugin, plain.extensions(),
-                                         (dir.path() / "none.tun").string(), error));
-    EXPECT_EQ(error, (dir.path() / "none.tun").string() + ": The file could not be opened.");
+    // What is no readable file is said so, as for the other files the sound is set up from.
+    ASSERT_EQ(::mkfifo((dir.path() / "fifo.tun").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* problem;
+    } unreadable[] = {
+        {(dir.path() / "none.tun").string(), "No such file or directory"},
+        {dir.path().string(), "is a folder"},
+        {(dir.path() / "fifo.tun").string(), "is not a regular file"},
+        {"/dev/null", "is not a regular file"},
+    };
+    for (const auto& u : unreadable) {
+        EXPECT_FALSE(zvhost::applyTuningFile(plain.plugin, plain.extensions(), u.path, error));
+        EXPECT_EQ(error, u.path + ": " + u.problem);
+    }
 }
 
 } // namespace

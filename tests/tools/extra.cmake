@@ -172,7 +172,8 @@ set_tests_properties(zv_host_midi_renders_the_start_of_a_long_file PROPERTIES
     FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
 foreach(case "midi;/dev/null;/dev/null: is not a regular file"
              "preset;/nonexistent.ovpreset;/nonexistent.ovpreset: No such file or directory"
-             "load-state;/nonexistent.state;/nonexistent.state: No such file or directory")
+             "load-state;/nonexistent.state;/nonexistent.state: No such file or directory"
+             "tuning;/;/: is a folder")
     list(GET case 0 option)
     list(GET case 1 file)
     list(GET case 2 expected)
@@ -192,6 +193,28 @@ add_test(NAME zv_host_writes_into_what_out_names
                  $<TARGET_FILE:Zorvalinth>)
 set_tests_properties(zv_host_writes_into_what_out_names PROPERTIES
     TIMEOUT 300 PASS_REGULAR_EXPRESSION "every target is what it was"
+    FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
+
+# The pictures zv-host's --editor-shot, zv-browser's --shots and kitshot write go as --out does.
+add_test(NAME zv_host_editor_shot_writes_as_out_does
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/gui/window/run_under_xvfb.sh
+                 ${CMAKE_CURRENT_LIST_DIR}/picture_writes_test.sh editor $<TARGET_FILE:zv-host>
+                 $<TARGET_FILE:Zorvalinth>)
+add_test(NAME zv_browser_shots_write_as_out_does
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/picture_writes_test.sh shots $<TARGET_FILE:zv-browser>)
+add_test(NAME kitshot_writes_as_out_does
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/picture_writes_test.sh kitshot $<TARGET_FILE:kitshot>)
+set_tests_properties(zv_host_editor_shot_writes_as_out_does zv_browser_shots_write_as_out_does
+                     kitshot_writes_as_out_does PROPERTIES
+    SKIP_RETURN_CODE 77 TIMEOUT 300 PASS_REGULAR_EXPRESSION "every picture is as it was"
+    FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
+
+# A render stopped with Ctrl-C or SIGTERM while it writes leaves no temporary behind.
+add_test(NAME zv_host_stopped_render_leaves_nothing
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/stopped_render_test.sh $<TARGET_FILE:zv-host>
+                 $<TARGET_FILE:Zorvalinth>)
+set_tests_properties(zv_host_stopped_render_leaves_nothing PROPERTIES
+    TIMEOUT 300 PASS_REGULAR_EXPRESSION "a stopped render leaves nothing behind"
     FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
 
 # On a full disk (a private tmpfs): zv-host's state and WAV files, and the breeding tool's

@@ -46,7 +46,7 @@ fails_saying() {
 # The folder $1 under the disk holds what its copy in $work/before does, and no temporary.
 unchanged() {
     diff -r "$work/before/$1" "$disk/$1" || fail "$1 changed"
-    if find "$disk/$1" -name '*.tmp-*' | grep -q .; then fail "temporary files left in $1"; fi
+    if find "$disk/$1" -name '.*.zv-staged-*' | grep -q .; then fail "temporary files left in $1"; fi
 }
 
 case "$1" in

@@ -1,23 +1,17 @@
 #!/bin/sh
 # zv-host writes where --out and --save-state point and leaves what is there what it is: a link
 # keeps its place and its file takes the render, a FIFO and a device node take the WAV as they
-# are, "-" sends it into a pipe with nothing else on standard output, and a folder, a FIFO nobody
-# reads or a file the user may not write is a one-line error. All in a folder of the test's own;
-# the device node, which only root may make, and the locked file, which root may write, are
-# skipped by turns.
+# are, "-" sends the WAV or the state into a pipe with nothing else on standard output, and a
+# folder, a FIFO nobody reads, a link into a missing folder or a file the user may not write is a
+# one-line error naming what is at fault. New files follow the umask; a file root replaces stays
+# its owner's; a user's file named like a temporary stays. All in a folder of the test's own; the
+# device node, which only root may make, is skipped otherwise, and the cases of a plain user run
+# as "nobody" when root runs the test.
 #   out_targets_test.sh ZV_HOST PLUGIN
-set -u
 host=$1
 plugin=$2
-work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
-export XDG_DATA_HOME="$work/data"
-cd "$work" || exit 1
+. "$(dirname "$0")/test_folder.sh"
 
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
 render() {
     "$host" "$plugin" --quiet --seconds 0.2 "$@"
 }
@@ -70,12 +64,54 @@ fi
 
 mkdir folder
 refused_saying "zv-host: cannot write folder: Is a directory" render --out folder
-if [ "$(id -u)" != 0 ]; then
-    echo keep >locked.wav
-    chmod 444 locked.wav
-    refused_saying "zv-host: cannot write locked.wav: Permission denied" render --out locked.wav
-    [ "$(cat locked.wav)" = keep ] || fail "the locked file was replaced"
+mkdir d
+ln -s nodir/m d/ln3
+refused_saying "zv-host: cannot write d/ln3: the folder d/nodir does not exist" render --out d/ln3
+
+# The state to standard output, alone or beside a render; standard output cannot take both.
+render --save-state - >piped.state 2>messages.txt || fail "the state to standard output"
+cmp -s piped.state plain.state || fail "standard output does not hold the state"
+grep -q "^Saved     -$" messages.txt || fail "the messages did not go to standard error"
+render --out beside.wav --save-state - >piped.state 2>/dev/null || fail "the state beside a render"
+cmp -s piped.state plain.state && same_render beside.wav plain.wav || fail "the state beside a render"
+if render --out - --save-state - >/dev/null 2>error.txt; then fail "both to standard output"; fi
+[ "$(head -n 1 error.txt)" = "--out and --save-state cannot both write to standard output" ] ||
+    fail "said \"$(head -n 1 error.txt)\" of both to standard output"
+[ ! -e ./- ] || fail "a file named - was written"
+
+# A user's own file named like a temporary, old as a killed write's, stays.
+echo "my notes" >d/notes.tmp-abc123
+touch -d "10 minutes ago" d/notes.tmp-abc123
+render --out d/other.wav >/dev/null || fail "the render beside the notes"
+[ "$(cat d/notes.tmp-abc123)" = "my notes" ] || fail "the user's notes.tmp-abc123 was removed"
+
+(umask 077 && render --out private.wav --save-state private.state >/dev/null) ||
+    fail "the render under umask 077"
+modes=$(stat -c %a private.wav private.state | tr '\n' ' ')
+[ "$modes" = "600 600 " ] || fail "under umask 077 the new files are $modes"
+if [ "$(id -u)" = 0 ]; then
+    echo keep >theirs.wav
+    chown 65534:65534 theirs.wav
+    chmod 640 theirs.wav
+    render --out theirs.wav >/dev/null || fail "root's render over a user's file"
+    [ "$(stat -c '%u:%g %a' theirs.wav)" = "65534:65534 640" ] ||
+        fail "root's render made the user's file $(stat -c '%u:%g %a' theirs.wav)"
+fi
+
+# A plain user's refusals.
+mkdir ro
+echo keep >ro/song.wav
+echo keep >ro/locked.wav
+chmod 444 ro/locked.wav
+lock_for_user ro
+if as_user true; then
+    refused_saying "zv-host: cannot write ro/locked.wav: Permission denied" \
+        as_user "$host" "$plugin" --quiet --seconds 0.2 --out ro/locked.wav
+    refused_saying "zv-host: cannot write ro/song.wav: the folder ro is not writable (the file is replaced by a new one made there): Permission denied" \
+        as_user "$host" "$plugin" --quiet --seconds 0.2 --out ro/song.wav
+    [ "$(cat ro/song.wav ro/locked.wav)" = "keep
+keep" ] || fail "a file of the read-only folder was replaced"
 else
-    echo "root writes any file: the locked file case is skipped"
+    echo "no plain user to run as: the read-only folder cases are skipped"
 fi
 echo "every target is what it was"

@@ -3,9 +3,11 @@
 #include "core/ParameterRig.h"
 #include "platform/gui/graphics/bitmap.h"
 #include "platform/gui/graphics/canvas.h"
+#include "platform/os/AtomicFile.h"
 #include "presets/PresetFile.h"
 
-#include <fstream>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace browsertool {
@@ -74,10 +76,16 @@ std::string makeSampleLibrary(const fs::path& presetsFolder) {
             return "cannot write " + file.string();
     }
     const std::vector<unsigned char> banner = bannerPng();
-    std::ofstream(presetsFolder / "Factory" / "banner.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(banner.data()), std::streamsize(banner.size()));
-    std::ofstream(presetsFolder / "favorites.txt") << "Factory/Pads/Slow Tide.ovpreset\n"
-                                                   << "Factory/Bass/Rubber Band.ovpreset\n";
+    const std::pair<fs::path, std::string_view> files[] = {
+        {presetsFolder / "Factory" / "banner.png",
+         {reinterpret_cast<const char*>(banner.data()), banner.size()}},
+        {presetsFolder / "favorites.txt",
+         "Factory/Pads/Slow Tide.ovpreset\nFactory/Bass/Rubber Band.ovpreset\n"},
+    };
+    std::string problem;
+    for (const auto& [file, bytes] : files)
+        if (!ovos::writeGivenPath(file, bytes, problem))
+            return "cannot write " + file.string() + ": " + problem;
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/gui/graphics/clock.h"
 #include "platform/gui/ui/frame_renderer.h"
+#include "platform/os/AtomicFile.h"
 
 #include <cstdio>
 #include <optional>
@@ -49,24 +50,31 @@ public:
         (*this)(backing, width, height, name);
     }
 
+    // After a failure the rest are not drawn: what stopped one file (a full disk, a folder that
+    // takes no files) stops them all, and one line says why.
     void operator()(kit::Frame& frame, float width, float height, const char* name) {
+        if (failed_) return;
         const kit::Bitmap bitmap = kit::renderFrame(frame, width, height, scale_);
+        const std::vector<unsigned char> png = bitmap.encodePng();
         const fs::path file = folder_ / (std::string(name) + ".png");
-        if (bitmap.savePng(file.string())) {
+        std::string problem;
+        if (ovos::writeGivenPath(file, {reinterpret_cast<const char*>(png.data()), png.size()},
+                                 problem)) {
             std::printf("%s: %d x %d\n", file.c_str(), bitmap.width(), bitmap.height());
         } else {
-            std::fprintf(stderr, "cannot write %s\n", file.c_str());
-            ++failures_;
+            std::fprintf(stderr, "zv-browser: cannot write %s: %s\n", file.c_str(),
+                         problem.c_str());
+            failed_ = true;
         }
     }
-    [[nodiscard]] int failures() const { return failures_; }
+    [[nodiscard]] bool failed() const { return failed_; }
 
 private:
     fs::path folder_;
     float scale_;
     const ovclap::BrowserStyle& style_;
     kit::Palette palette_;
-    int failures_ = 0;
+    bool failed_ = false;
 };
 
 // The first preset of the library, favourites aside, with its folder.
@@ -94,10 +102,15 @@ void settle(kit::ManualClock& clock, kit::Frame& frame, float width, float heigh
 
 } // namespace
 
-int renderShots(ovclap::PresetBrowser& browser, BrowserOwner& owner, const fs::path& folder,
-                float scale) {
+bool renderShots(ovclap::PresetBrowser& browser, BrowserOwner& owner, const fs::path& folder,
+                 float scale) {
     std::error_code error;
     fs::create_directories(folder, error);
+    if (error) {
+        std::fprintf(stderr, "zv-browser: cannot make the folder %s: %s\n", folder.c_str(),
+                     error.message().c_str());
+        return false;
+    }
     kit::ManualClock clock;
     kit::ScopedClock scopedClock(clock);
     const ovclap::BrowserStyle& style = browser.style();
@@ -164,7 +177,7 @@ int renderShots(ovclap::PresetBrowser& browser, BrowserOwner& owner, const fs::p
     dialog.setBounds(0, 0, 900, 300);
     dialog.open(spec);
     shot.onPanel(dialog, 900, 300, "browser_dialog_frame");
-    return shot.failures();
+    return !shot.failed();
 }
 
 } // namespace browsertool

@@ -8,10 +8,11 @@
 namespace browsertool {
 
 // Renders the browser in its states (browse, tags page, tag editor, dialog) and each frame on
-// its own (folder column, detail column, drag ghost, tag cloud, dialog) into `folder` at
-// display scale `scale`. Runs on a manual clock, so animations are pictured settled. Returns
-// the number of files that could not be written.
-int renderShots(ovclap::PresetBrowser& browser, BrowserOwner& owner,
-                const std::filesystem::path& folder, float scale);
+// its own (folder column, detail column, drag ghost, tag cloud, dialog) into `folder`, made when
+// missing, at display scale `scale`. Runs on a manual clock, so animations are pictured settled.
+// Each file is replaced whole or not at all; false, after saying why, at the first that cannot
+// be written.
+bool renderShots(ovclap::PresetBrowser& browser, BrowserOwner& owner,
+                 const std::filesystem::path& folder, float scale);
 
 } // namespace browsertool

@@ -4,6 +4,7 @@
 //   zv-browser --make-sample DIR                          write a sample library into DIR
 // Without --presets the browser shows the user's own presets folder.
 #include "platform/gui/window/application_window.h"
+#include "platform/os/AtomicFile.h"
 #include "tools/browser/BrowserOwner.h"
 #include "tools/browser/SampleLibrary.h"
 #include "tools/browser/Shots.h"
@@ -83,6 +84,7 @@ int showWindow(ovclap::PresetBrowser& browser, browsertool::BrowserOwner& owner)
 } // namespace
 
 int main(int argc, char** argv) {
+    ovos::removeTemporariesOnTermination();
     float scale = 1.0f;
     std::string presets, shots, sample;
     for (int i = 1; i < argc; ++i) {
@@ -114,7 +116,7 @@ int main(int argc, char** argv) {
     }
     ovclap::PresetBrowser browser;
     browsertool::BrowserOwner owner(browser);
-    if (!shots.empty()) return browsertool::renderShots(browser, owner, shots, scale) == 0 ? 0 : 1;
+    if (!shots.empty()) return browsertool::renderShots(browser, owner, shots, scale) ? 0 : 1;
     browser.setScale(scale);
     return showWindow(browser, owner);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os/AtomicFile.h"
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -11,10 +13,7 @@ namespace zvhost {
 // reader would wait on for ever). Empty when it can be read.
 [[nodiscard]] std::string fileProblem(const std::filesystem::path& path);
 
-// Why `path` could not be written, from the system's `reason`. Where a file is made beside it
-// and the system says only "No such file or directory", the folder is the cause: it does not
-// exist, is no folder, or takes no new files (as /proc, whose files exist all the same). A FIFO
-// is written only while a program reads from it, which is said so.
-[[nodiscard]] std::string writeProblem(const std::filesystem::path& path, std::error_code reason);
+// Why `path` could not be written, from the system's `reason`.
+using ovos::writeProblem;
 
 } // namespace zvhost

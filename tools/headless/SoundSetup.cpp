@@ -47,6 +47,13 @@ bool loadState(const clap_plugin_t* plugin, const PluginExtensions& ext,
     return true;
 }
 
+// False with `error` naming `path` and saying why it cannot be read as a file.
+bool readable(const std::string& path, std::string& error) {
+    const std::string problem = fileProblem(std::filesystem::u8path(path));
+    if (!problem.empty()) error = path + ": " + problem;
+    return problem.empty();
+}
+
 bool hasParameter(const clap_plugin_t* plugin, const clap_plugin_params_t* params, clap_id id) {
     const uint32_t count = params->count(plugin);
     for (uint32_t i = 0; i < count; ++i) {
@@ -68,8 +75,7 @@ bool loadStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
         return false;
     }
     if (file.status != ovos::ReadStatus::Read) {
-        const std::string problem = fileProblem(std::filesystem::u8path(path));
-        error = path + ": " + (problem.empty() ? "cannot be read" : problem);
+        if (readable(path, error)) error = path + ": cannot be read";
         return false;
     }
     const std::vector<uint8_t> bytes(file.bytes.begin(), file.bytes.end());
@@ -85,10 +91,22 @@ bool saveStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
     std::vector<uint8_t> bytes;
     if (!saveState(plugin, ext, bytes, error)) return false;
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    const std::filesystem::path file = std::filesystem::u8path(path);
+    std::string problem;
+    if (!ovos::writeGivenPath(std::filesystem::u8path(path), text, problem)) {
+        error = "cannot write " + path + ": " + problem;
+        return false;
+    }
+    return true;
+}
+
+bool saveStateTo(int fd, const clap_plugin_t* plugin, const PluginExtensions& ext,
+                 std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!saveState(plugin, ext, bytes, error)) return false;
     std::error_code reason;
-    if (!ovos::replaceFileAtomically(file, text, reason, ovos::MissingFolder::Fail)) {
-        error = "cannot write " + path + ": " + writeProblem(file, reason);
+    if (!ovos::writeToDescriptor(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                                 reason)) {
+        error = "cannot write the state to standard output: " + reason.message();
         return false;
     }
     return true;
@@ -101,10 +119,7 @@ bool loadPresetFile(const clap_plugin_t* plugin, const PluginExtensions& ext, He
         return false;
     }
     // The plug-in answers any file it cannot load as "not a preset"; a missing one is said so.
-    if (const std::string problem = fileProblem(std::filesystem::u8path(path)); !problem.empty()) {
-        error = path + ": " + problem;
-        return false;
-    }
+    if (!readable(path, error)) return false;
     host.presetError.clear();
     if (ext.presetLoad->from_location(plugin, CLAP_PRESET_DISCOVERY_LOCATION_FILE, path.c_str(),
                                       nullptr))
@@ -141,6 +156,8 @@ bool setParameterTexts(const clap_plugin_t* plugin, const PluginExtensions& ext,
 
 bool applyTuningFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
                      const std::string& path, std::string& error) {
+    // The loader says only that it could not open what is no readable file.
+    if (!readable(path, error)) return false;
     zorvalinth::TuningLoadResult tuning = zorvalinth::loadTuningFile(std::filesystem::u8path(path));
     if (!tuning.ok) {
         error = path + ": " + tuning.error;

@@ -19,6 +19,9 @@ bool loadStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
 // The plug-in's state, written to `path` whole or not at all, into a folder that exists.
 bool saveStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
                    const std::string& path, std::string& error);
+// The plug-in's state, written to the descriptor `fd` (standard output).
+bool saveStateTo(int fd, const clap_plugin_t* plugin, const PluginExtensions& ext,
+                 std::string& error);
 // A preset file, through the preset-load extension; `error` takes the plug-in's own message.
 bool loadPresetFile(const clap_plugin_t* plugin, const PluginExtensions& ext, HeadlessHost& host,
                     const std::string& path, std::string& error);

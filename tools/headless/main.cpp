@@ -17,17 +17,19 @@
 // takes back; without --out it is all that is written (else the render goes to zv-host.wav).
 // The folders of the files written must exist; a file is replaced whole (through a link, the
 // file it leads to), a device or FIFO is written as it is. --out - (or /dev/stdout) sends the WAV
-// to standard output, and all that is printed then goes to standard error. --presets indexes
-// the plug-in's presets through its preset-discovery provider, as an indexing host does, and
-// renders nothing. Each --layer plays a MIDI file through its own instance with its own preset,
-// as tracks of a song do; the layers are summed and the sum is scaled down, when it would, to
-// peak at -1 dBFS. --editor shows the plug-in's editor embedded in a window of zv-host's own,
-// driven as a Linux host drives it (GUI extension, timers and the X connection's descriptor),
-// until the window is closed; --editor-shot saves what that window shows once the editor has
-// settled, and closes it. Both need an X display.
+// to standard output, --save-state - the state (not both), and all that is printed then goes to
+// standard error. --presets indexes the plug-in's presets through its preset-discovery
+// provider, as an indexing host does, and renders nothing. Each --layer plays a MIDI file
+// through its own instance with its own preset, as tracks of a song do; the layers are summed
+// and the sum is scaled down, when it would, to peak at -1 dBFS. --editor shows the plug-in's
+// editor embedded in a window of zv-host's own, driven as a Linux host drives it (GUI extension,
+// timers and the X connection's descriptor), until the window is closed; --editor-shot saves
+// what that window shows once the editor has settled, as a PNG written as --out is, and closes
+// it. Both need an X display.
 
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
+#include "platform/os/AtomicFile.h"
 #include "tools/headless/CommandLine.h"
 #include "tools/headless/EditorHost.h"
 #include "tools/headless/HeadlessHost.h"
@@ -62,6 +64,7 @@ struct Options {
     std::string presetPath;
     std::string tuningPath;
     std::string saveStatePath;
+    int stateOut = -1; // the state's descriptor when it goes to standard output
     RenderSettings render;
     std::vector<std::pair<clap_id, std::string>> params;
     std::vector<std::pair<std::string, std::string>> layers; // preset and MIDI file
@@ -122,6 +125,11 @@ void checkSecondsHoldAFrame(const Options& o, const char* text) {
     std::snprintf(why, sizeof why, "bad value for --seconds: %s (shorter than a frame at %g Hz)",
                   text, o.render.sampleRate);
     usage(why);
+}
+
+// "-" and "/dev/stdout" send the WAV or the state to standard output, as into a pipe.
+bool namesStandardOutput(const std::string& path) {
+    return path == "-" || path == "/dev/stdout";
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -191,6 +199,8 @@ Options parseOptions(int argc, char** argv) {
     if (o.outPath.empty() && !o.saveStatePath.empty() && (!o.midiPath.empty() || !o.layers.empty()))
         usage("--save-state alone renders nothing: give --out for the render");
     if (o.outPath.empty() && o.saveStatePath.empty()) o.outPath = "zv-host.wav";
+    if (namesStandardOutput(o.outPath) && namesStandardOutput(o.saveStatePath))
+        usage("--out and --save-state cannot both write to standard output");
     return o;
 }
 
@@ -267,7 +277,9 @@ bool setUpSound(const clap_plugin_t* plugin, const PluginExtensions& ext, Headle
         (o.presetPath.empty() || loadPresetFile(plugin, ext, host, o.presetPath, error)) &&
         (o.tuningPath.empty() || applyTuningFile(plugin, ext, o.tuningPath, error)) &&
         setParameters(plugin, ext, o, error) &&
-        (o.saveStatePath.empty() || saveStateFile(plugin, ext, o.saveStatePath, error));
+        (o.saveStatePath.empty() ||
+         (o.stateOut >= 0 ? saveStateTo(o.stateOut, plugin, ext, error)
+                          : saveStateFile(plugin, ext, o.saveStatePath, error)));
     if (!ok && !error.empty()) std::fprintf(stderr, "zv-host: %s\n", error.c_str());
     if (ok && !o.loadStatePath.empty()) std::printf("State     %s\n", o.loadStatePath.c_str());
     if (ok && !o.presetPath.empty()) std::printf("Preset    %s\n", o.presetPath.c_str());
@@ -315,9 +327,16 @@ int showEditor(const clap_plugin_t* plugin, EditorHost& editor, const Options& o
     } else {
         editor.run(kEditorSettleMs);
         const kit::Bitmap shot = editor.capture(error);
-        if (shot.width() == 0 || !shot.savePng(options.editorShotPath)) {
-            std::fprintf(stderr, "zv-host: cannot save %s%s%s\n", options.editorShotPath.c_str(),
+        const std::vector<unsigned char> png = shot.encodePng();
+        if (png.empty()) {
+            std::fprintf(stderr, "zv-host: cannot capture the editor%s%s\n",
                          error.empty() ? "" : ": ", error.c_str());
+            status = 1;
+        } else if (!ovos::writeGivenPath(std::filesystem::u8path(options.editorShotPath),
+                                         {reinterpret_cast<const char*>(png.data()), png.size()},
+                                         error)) {
+            std::fprintf(stderr, "zv-host: cannot write %s: %s\n", options.editorShotPath.c_str(),
+                         error.c_str());
             status = 1;
         } else {
             std::printf("Editor    %d x %d\nWrote     %s\n", shot.width(), shot.height(),
@@ -443,11 +462,6 @@ bool renderLayers(const PluginModule& module, const Options& options, RenderSett
     return true;
 }
 
-// "-" and "/dev/stdout" send the WAV to standard output, as into a pipe.
-bool namesStandardOutput(const std::string& path) {
-    return path == "-" || path == "/dev/stdout";
-}
-
 // Keeps standard output for the WAV alone and sends everything else printed there, the
 // plug-in's own output included, to standard error. Returns the WAV's descriptor.
 int takeStandardOutput() {
@@ -466,15 +480,20 @@ int saveStateOnly(const PluginModule& module, const Options& options) {
     return 0;
 }
 
-int run(const Options& options) {
-    // Taken before the module opens: nothing the plug-in prints may land in the WAV.
+int run(Options options) {
+    // Taken before the module opens: nothing the plug-in prints may land in the WAV or the state.
     const bool rendersToStandardOutput =
         !options.listPresets && !options.editor && namesStandardOutput(options.outPath);
-    const int wavOut = rendersToStandardOutput ? takeStandardOutput() : -1;
-    if (rendersToStandardOutput && wavOut < 0) {
+    const bool savesToStandardOutput =
+        !options.listPresets && namesStandardOutput(options.saveStatePath);
+    const int standardOutput =
+        rendersToStandardOutput || savesToStandardOutput ? takeStandardOutput() : -1;
+    if ((rendersToStandardOutput || savesToStandardOutput) && standardOutput < 0) {
         std::fprintf(stderr, "zv-host: no standard output: %s\n", std::strerror(errno));
         return 1;
     }
+    const int wavOut = rendersToStandardOutput ? standardOutput : -1;
+    if (savesToStandardOutput) options.stateOut = standardOutput;
     PluginModule module;
     std::string error;
     if (!module.open(options.pluginPath, error)) {
@@ -514,5 +533,6 @@ int run(const Options& options) {
 } // namespace zvhost
 
 int main(int argc, char** argv) {
+    ovos::removeTemporariesOnTermination();
     return zvhost::run(zvhost::parseOptions(argc, argv));
 }

@@ -4,14 +4,17 @@
 //                                             of the window once it has drawn, and quit
 #include "platform/gui/ui/frame_renderer.h"
 #include "platform/gui/window/application_window.h"
+#include "platform/os/AtomicFile.h"
 #include "tools/kitshot/sample_page.h"
 #include "tools/kitshot/x11_capture.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -21,14 +24,24 @@ int usage() {
     return 2;
 }
 
+// Writes `bitmap` as a PNG to `path`, replacing a file whole or not at all; false after saying
+// why it could not.
+bool savePicture(const kit::Bitmap& bitmap, const std::string& path) {
+    const std::vector<unsigned char> png = bitmap.encodePng();
+    std::string problem = "no PNG could be made of it";
+    if (!png.empty() &&
+        ovos::writeGivenPath(std::filesystem::u8path(path),
+                             {reinterpret_cast<const char*>(png.data()), png.size()}, problem))
+        return true;
+    std::fprintf(stderr, "kitshot: cannot write %s: %s\n", path.c_str(), problem.c_str());
+    return false;
+}
+
 int renderHeadless(const std::string& output, float scale) {
     kitshot::SamplePage page;
     const kit::Bitmap bitmap =
         kit::renderFrame(page, kitshot::SamplePage::kWidth, kitshot::SamplePage::kHeight, scale);
-    if (!bitmap.savePng(output)) {
-        std::fprintf(stderr, "kitshot: cannot write %s\n", output.c_str());
-        return 1;
-    }
+    if (!savePicture(bitmap, output)) return 1;
     std::printf("%s: %d x %d pixels\n", output.c_str(), bitmap.width(), bitmap.height());
     return 0;
 }
@@ -58,10 +71,11 @@ int showWindow(const std::string& capture) {
             std::chrono::milliseconds(kit::ApplicationWindow::kFrameIntervalMs));
     }
     const kit::Bitmap shot = kitshot::captureWindow(window.nativeHandle());
-    if (!shot.savePng(capture)) {
-        std::fprintf(stderr, "kitshot: cannot capture the window into %s\n", capture.c_str());
+    if (shot.isEmpty()) {
+        std::fprintf(stderr, "kitshot: cannot capture the window\n");
         return 1;
     }
+    if (!savePicture(shot, capture)) return 1;
     std::printf("%s: %d x %d pixels at display scale %g\n", capture.c_str(), shot.width(),
                 shot.height(), double(window.displayScale()));
     return 0;
@@ -70,6 +84,7 @@ int showWindow(const std::string& capture) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ovos::removeTemporariesOnTermination();
     float scale = 1.0f;
     bool window = false;
     std::string output;

@@ -15,6 +15,7 @@
 // --tails gives presets meant to ring long their own limits (see CheckLists.h); --report writes
 // every failure as "PRESET<TAB>CHECK<TAB>DETAIL", the form --expected reads.
 
+#include "platform/os/AtomicFile.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/Partials.h"
@@ -28,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -255,13 +255,12 @@ void printTable(const std::vector<Entry>& entries, const ExpectedFailures& expec
             o.probe.oversampling.empty() ? "as set" : o.probe.oversampling.c_str());
 }
 
-bool writeReport(const std::string& path, const std::vector<Entry>& entries) {
-    std::ofstream out(path);
-    out << "# preset\tcheck\tdetail\n";
+bool writeReport(const std::string& path, const std::vector<Entry>& entries, std::string& problem) {
+    std::string text = "# preset\tcheck\tdetail\n";
     for (const Entry& e : entries)
         for (const Failure& f : e.failures)
-            out << e.name << '\t' << f.check << '\t' << f.detail << '\n';
-    return static_cast<bool>(out);
+            text += e.name + '\t' + f.check + '\t' + f.detail + '\n';
+    return ovos::writeGivenPath(std::filesystem::u8path(path), text, problem);
 }
 
 int run(const Options& o) {
@@ -313,8 +312,9 @@ int run(const Options& o) {
         e.failures = failedChecks(
             e.report, {e.category, e.nearest, e.expressive, folderMedianHz(centres[folderOf(e)])},
             limits);
-    if (!o.reportPath.empty() && !writeReport(o.reportPath, entries)) {
-        std::fprintf(stderr, "zv-presetcheck: cannot write %s\n", o.reportPath.c_str());
+    if (!o.reportPath.empty() && !writeReport(o.reportPath, entries, error)) {
+        std::fprintf(stderr, "zv-presetcheck: cannot write %s: %s\n", o.reportPath.c_str(),
+                     error.c_str());
         return 1;
     }
     printTable(entries, expected, limits, o);
@@ -326,5 +326,6 @@ int run(const Options& o) {
 } // namespace zvcheck
 
 int main(int argc, char** argv) {
+    ovos::removeTemporariesOnTermination();
     return zvcheck::run(zvcheck::parseOptions(argc, argv));
 }
