@@ -64,7 +64,7 @@ snapshot() {
 unchanged() {
     diff -r before lib || fail "$1: changed"
     entries | cmp -s - entries.before || fail "$1: rewritten"
-    if find . -name '*.tmp-*' | grep -q .; then fail "$1: temporary files left"; fi
+    if find . -name '.*.zv-staged-*' | grep -q .; then fail "$1: temporary files left"; fi
     [ -z "$(ls -A tmp)" ] || fail "$1: scratch files left"
 }
 breed() {

@@ -316,5 +316,6 @@ int run(const Options& o) {
 } // namespace zvbreed
 
 int main(int argc, char** argv) {
+    ovos::removeTemporariesOnTermination();
     return zvbreed::run(zvbreed::parseOptions(argc, argv));
 }
