@@ -31,8 +31,13 @@ public:
     // Moves what runs free of the signal (LFOs, sweeps, glides, control clocks) on by `frames`
     // frames of silence exactly as processing them would; the signal state stays.
     virtual void passSilence(std::int64_t /*frames*/) noexcept {}
-    // Before settings reach a resting processor: it runs whatever passSilence only counted.
-    virtual void endRest() noexcept {}
+    // A new setting sets nothing off that a rest would skip (no glide, no rebuild, no cleared
+    // memory) and brings no sound out of silence: the processor takes it while the chain rests,
+    // as a modulator moves it, and stays rung out.
+    [[nodiscard]] virtual bool restsThroughSettings() const noexcept { return false; }
+    // Resting, silence runs through the processor the same whatever its settings: they can wait
+    // until the chain wakes.
+    [[nodiscard]] virtual bool settingsCanWait() const noexcept { return false; }
 
     // Bypass and mix around process(); at most dryLeft.size() frames. A bypassed effect whose
     // fade has finished is cleared and then skipped: it costs nothing until switched back in.

@@ -48,6 +48,12 @@ constexpr int watchOf(uint32_t id) {
     throw "parameter is not watched";
 }
 
+// Each slot's own watches run from its first to the next slot's first.
+constexpr int kSlotFirstWatch[EffectChain::kSlotCount + 1] = {
+    watchOf(param::kPressaIn), watchOf(param::kMurlTimeL),     watchOf(param::kVerbAlgorithm),
+    watchOf(param::kMesqMode), watchOf(param::kGrelAlgorithm), watchOf(param::kVrGen1Rate),
+    EffectChain::kWatchCount};
+
 constexpr uint32_t bypassId(int slot) {
     return static_cast<uint32_t>(param::effectBypass(slot));
 }
@@ -167,6 +173,10 @@ int leadingSilence(const float* left, const float* right, int frames) noexcept {
 }
 
 } // namespace
+
+bool ParamWatch::differs() const noexcept {
+    return state != nullptr && !(state->effectiveValue() == last); // a NaN always differs
+}
 
 bool ParamWatch::changed() noexcept {
     if (state == nullptr) return false;
@@ -364,15 +374,20 @@ void EffectChain::runInOrder(float* left, float* right, int frames) noexcept {
 // no change. A bypassed effect that has faded out neither runs nor hears its parameters: its
 // watches keep the last value sent, so whatever moved meanwhile is sent in the call that
 // switches it back on (a write, so the counter moved), before it runs again. An effect whose
-// settings moved runs again, and for as long as a sound can hide in it before the chain rests:
-// a rest carries on only what runs free, not the glides and rebuilds a change sets off.
+// fades or settings moved runs again, and for as long as a sound can hide in it before the chain
+// rests: a rest carries on only what runs free, not the glides and rebuilds a change sets off.
+// An effect whose settings set off none (restsThroughSettings) takes them and rests on; while
+// silence runs through it alike whatever they are (settingsCanWait), they wait for the wake.
 void EffectChain::updateParameters() noexcept {
     const uint64_t writes = rig.writeCount(); // before the reads: a later write is seen next time
     if (writes == writesSeen_ && !stale_) return;
     writesSeen_ = writes;
     stale_ = false;
     const bool wasResting = resting_;
-    if (wasResting) endRest(); // the settings land on the state the effects would have by now
+    if (wasResting) {
+        if (!changeComing()) return;
+        catchUp(); // the settings land on the state the effects would have by now
+    }
     for (int slot = 0; slot < kSlotCount; ++slot) {
         Effect& effect = *effects[static_cast<std::size_t>(slot)];
         const uint32_t before = changes_;
@@ -382,11 +397,27 @@ void EffectChain::updateParameters() noexcept {
         }
         if (effect.bypassed && effect.settled) continue;
         if (mixWatches[slot].changed()) effect.mixTarget = percentToUnit(mixWatches[slot].last);
+        const uint32_t fades = changes_;
         updateSlot(slot);
-        if (changes_ != before) effect.quietFrames = 0;
+        if (fades != before || (changes_ != fades && !effect.restsThroughSettings()))
+            effect.quietFrames = 0;
     }
-    // Nothing moved: rest on. A change keeps the chain running until the effect rang out again.
+    // Nothing moved that a rest would skip: rest on. Otherwise the chain runs until the effect
+    // rang out again.
     if (wasResting) resting_ = framesUntilRest() == 0;
+}
+
+bool EffectChain::changeComing() const noexcept {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const Effect& effect = *effects[static_cast<std::size_t>(slot)];
+        if (bypassWatches[slot].differs()) return true;
+        if (effect.bypassed && effect.settled) continue;
+        if (mixWatches[slot].differs()) return true;
+        if (effect.settingsCanWait()) continue;
+        for (int w = kSlotFirstWatch[slot]; w < kSlotFirstWatch[slot + 1]; ++w)
+            if (watches[static_cast<std::size_t>(w)].differs()) return true;
+    }
+    return false;
 }
 
 // The effects catch up on the frames of silence passed on since the last call, as they would
@@ -397,10 +428,13 @@ void EffectChain::catchUp() noexcept {
     restFrames_ = 0;
 }
 
+// The settings that waited reach their effects before they run again.
 void EffectChain::endRest() noexcept {
     catchUp();
-    for (Effect* effect : effects)
-        effect->endRest();
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        const Effect& effect = *effects[static_cast<std::size_t>(slot)];
+        if (effect.restsThroughSettings() && !effect.settled) updateSlot(slot);
+    }
     resting_ = false;
 }
 

@@ -18,6 +18,8 @@ struct ParamWatch {
     // True, keeping the new value in `last`, when the effective value differs from the last one
     // seen (a NaN always differs). Always false for a parameter that does not exist.
     [[nodiscard]] bool changed() noexcept;
+    // Whether changed() would report a change now; keeps nothing.
+    [[nodiscard]] bool differs() const noexcept;
     void unset() noexcept { last = kUnset; }
 
     const ParameterState* state = nullptr;
@@ -37,7 +39,9 @@ struct ParamWatch {
 // longer than a sound can hide inside it, with settings that stood still meanwhile), the chain
 // stops running its effects and passes the silence on, moving on only what runs free of the
 // signal in them (sweeps, LFOs, fades) as processing would have. Any input, a settings change
-// or a new order wakes it, so what it plays then is what it would have played without the rest.
+// that sets off what a rest would skip (a glide, a rebuild) or a new order wakes it, so what it
+// plays then is what it would have played without the rest. The compressor's settings set off
+// nothing: it takes them resting, however often a modulator moves them.
 class EffectChain {
 public:
     static constexpr int kSlotCount = 6;
@@ -102,6 +106,9 @@ private:
     // Moves the order gain towards `target` (0 or 1) sample by sample, scaling the output.
     void rampOrderGain(float* left, float* right, int frames, float target) noexcept;
     void writeMeters() noexcept;
+    // Whether a resting chain has a change to hand over now: a fade or a setting moved that its
+    // effect cannot take later.
+    [[nodiscard]] bool changeComing() const noexcept;
     void catchUp() noexcept;
     void endRest() noexcept;
 

@@ -22,7 +22,12 @@ public:
     void reset() noexcept override { processor.reset(); }
     [[nodiscard]] int ringOutFrames() const noexcept override;
     void passSilence(std::int64_t frames) noexcept override { processor.passSilence(frames); }
-    void endRest() noexcept override { processor.catchUp(); }
+    // Its settings are gains and envelope times, taken at once; on silence its envelopes rest at
+    // 0, where none of them counts.
+    [[nodiscard]] bool restsThroughSettings() const noexcept override { return true; }
+    [[nodiscard]] bool settingsCanWait() const noexcept override {
+        return processor.onSilentCycle();
+    }
 
     ovsp_multiband_pressa_stereo processor;
 };

@@ -150,11 +150,13 @@ void ovsp_multiband_pressa_stereo::setTime(float amount) noexcept {
 }
 
 void ovsp_multiband_pressa_stereo::processFrame(float& left, float& right) noexcept {
-    processStretch(&left, &right, 1);
+    processBlock(&left, &right, 1);
 }
 
+// What passSilence only counted runs first, and its search for the silent cycle ends: the marks
+// it took are no longer states silence passed through.
 void ovsp_multiband_pressa_stereo::processBlock(float* left, float* right, int frames) noexcept {
-    if (cycleFrames_ > 0) catchUp();
+    catchUp();
     for (int done = 0; done < frames; done += kStretch)
         processStretch(left + done, right + done, std::min(kStretch, frames - done));
 }
@@ -242,6 +244,23 @@ namespace {
 
 typedef float FramePair __attribute__((vector_size(8)));
 
+// After a frame of digital silence in has gone through the crossovers and the envelopes: a band
+// whose level and envelope are under -180 dB rests and passes 0 on; once every band rests, the
+// crossovers drop the residue they hold too, so that silence settles on one state, the same
+// after any sound and whatever the settings.
+void restOnSilence(ovsp_pressa::QuadBiquad& low, ovsp_pressa::QuadBiquad& high,
+                   ovsp_pressa::Lanes& upperIn, ovsp_pressa::Lanes& upperLevel,
+                   ovsp_pressa::Lanes& lowIn, ovsp_pressa::Lanes& lowLevel) noexcept {
+    using ovsp_pressa::GainComputer;
+    GainComputer::quieten(upperIn, upperLevel);
+    GainComputer::quieten(lowIn, lowLevel);
+    const ovsp_pressa::Int4 resting = (upperLevel == 0.0f) & (lowLevel == 0.0f);
+    if ((resting[0] & resting[1] & resting[2] & resting[3]) != 0 && low.silent() && high.silent()) {
+        low.clear();
+        high.clear();
+    }
+}
+
 // Lanes `first` and `first + 1` of `v`, one frame's left and right of a band, to `to`.
 template <int first> void storePair(float* to, const ovsp_pressa::Lanes& v) noexcept {
     const FramePair pair = __builtin_shufflevector(v, v, first, first + 1);
@@ -269,6 +288,8 @@ void ovsp_multiband_pressa_stereo::processStretch(float* left, float* right, int
         offset = -offset;
         upperIn = upperComputer.follow(bands, upperLevel);
         lowIn = lowComputer.follow(split, lowLevel);
+        if (left[i] == 0.0f && right[i] == 0.0f)
+            restOnSilence(low, high, upperIn, upperLevel, lowIn, lowLevel);
         storePair<0>(s.in[kHigh] + 2 * i, upperIn);
         storePair<2>(s.in[kMid] + 2 * i, upperIn);
         storePair<2>(s.in[kLow] + 2 * i, lowIn);
@@ -313,8 +334,9 @@ void ovsp_multiband_pressa_stereo::silentFrame() noexcept {
     const Lanes high =
         splitHigh.process(Lanes{split[0], split[1], split[0], split[1]}, denormalOffset);
     denormalOffset = -denormalOffset;
-    static_cast<void>(upperComputer.follow(high, upperEnvelope));
-    static_cast<void>(lowComputer.follow(split, lowEnvelope));
+    Lanes upperIn = upperComputer.follow(high, upperEnvelope);
+    Lanes lowIn = lowComputer.follow(split, lowEnvelope);
+    restOnSilence(splitLow, splitHigh, upperIn, upperEnvelope, lowIn, lowEnvelope);
 }
 
 ovsp_multiband_pressa_stereo::SilentState
@@ -328,9 +350,11 @@ ovsp_multiband_pressa_stereo::silentState() const noexcept {
     return s;
 }
 
-// On silence the recursions settle into a cycle (the offset alternates and the envelopes come
-// to rest on what it leaves). Once the state comes back to one it had, the frames that pass only
-// move it round the cycle: they are counted, and run when the processor is next needed.
+// On silence the recursions settle into a cycle: the envelopes fall to 0, the crossovers then
+// drop their residue, and only the offset's sign alternates. Once the state comes back to one it
+// had, the frames that pass only move it round the cycle: they are counted, and run when the
+// processor is next needed. No setting takes part in that cycle, so a new one leaves the count as
+// it is.
 void ovsp_multiband_pressa_stereo::passSilence(std::int64_t frames) noexcept {
     if (cycleFrames_ > 0) {
         owedFrames_ = (owedFrames_ + frames) % cycleFrames_;

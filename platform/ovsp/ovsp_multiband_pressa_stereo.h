@@ -10,9 +10,10 @@
 // Three-band stereo compressor, "Evil Pressa" in the parameter table. Linkwitz-Riley crossovers
 // at 88.3 Hz and 2500 Hz, per band a gain computer that pulls loud parts down toward -30 dB (ratio
 // up to 66.7 or 100) and lifts quiet parts up toward it (ratio up to 4), band gains, then a soft
-// clipper that never reaches full scale. Processes one stereo frame at a time; the owner writes the
-// settings through the setters between frames (audio thread), each reconfiguring only what it
-// changes.
+// clipper that never reaches full scale. Digital silence in comes out as digital silence once
+// the bands have fallen under -180 dB, however far the upward gains reach. Processes one stereo
+// frame at a time; the owner writes the settings through the setters between frames (audio
+// thread), each reconfiguring only what it changes.
 class ovsp_multiband_pressa_stereo final : public ovsp_block {
 public:
     enum Band { kLow = 0, kMid = 1, kHigh = 2 };
@@ -28,10 +29,14 @@ public:
     // gains of a stretch of frames side by side.
     void processBlock(float* left, float* right, int frames) noexcept;
     // The recursions over `frames` frames of silence as processing them would run them: the
-    // crossovers ring on their anti-denormal offset and the envelopes follow.
+    // crossovers ring on their anti-denormal offset and the envelopes follow, until every band
+    // has fallen under -180 dB and both rest at 0. Settings may change between calls as between
+    // blocks.
     void passSilence(std::int64_t frames) noexcept;
-    // Runs what passSilence only counted; before new settings (processBlock does it itself).
-    void catchUp() noexcept;
+    // Silence only moves it round a cycle in which no setting takes part (crossovers and
+    // envelopes at 0, the offset's sign alternating): a new setting changes nothing until sound
+    // comes in.
+    [[nodiscard]] bool onSilentCycle() const noexcept { return cycleFrames_ > 0; }
 
     void setInputGainDb(float db) noexcept;
     void setOutputGainDb(float db) noexcept;
@@ -88,6 +93,8 @@ private:
     int sinceMark_ = 0;            // silent frames since mark_
     std::int64_t cycleFrames_ = 0; // the cycle's length once found
     std::int64_t owedFrames_ = 0;  // frames into the cycle not yet run
+    // Runs what passSilence only counted and forgets its marks, before the next block.
+    void catchUp() noexcept;
     void setCrossoverRate(float rate) noexcept;
     void configure() noexcept;
 };

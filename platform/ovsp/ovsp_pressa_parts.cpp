@@ -3,6 +3,7 @@
 #include "platform/ovsp/ovsp_filter_rbj.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace ovsp_pressa {
 
@@ -26,6 +27,14 @@ void QuadBiquad::copyLane(int lane, const ovsp_filter_rbj& filter) noexcept {
 void QuadBiquad::clear() noexcept {
     for (Section& s : section)
         s.x1 = s.x2 = s.y1 = s.y2 = Lanes{};
+}
+
+bool QuadBiquad::silent() const noexcept {
+    Int4 under = ~Int4{};
+    for (const Section& s : section)
+        for (const Lanes& state : {s.x1, s.x2, s.y1, s.y2})
+            under &= magnitude(state) < kSilentLevel;
+    return (under[0] & under[1] & under[2] & under[3]) != 0;
 }
 
 void GainComputer::configureLane(int lane, const BandSettings& band, bool enable) noexcept {

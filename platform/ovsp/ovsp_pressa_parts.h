@@ -28,6 +28,16 @@ struct BandSettings {
     float attackCoef = 0.0f, releaseCoef = 0.0f;
 };
 
+// Under this (-180 dB) a lane holds no sound, only the crossovers' anti-denormal residue: thirty
+// times the largest that residue grows on silence (at any rate, after the largest pre-gain), and
+// far under the -100 dB the gain law reads below.
+inline constexpr float kSilentLevel = 1e-9f;
+
+// |x| per lane: the sign bit cleared, one instruction against a compare and a select.
+[[nodiscard]] inline Lanes magnitude(const Lanes& x) noexcept {
+    return std::bit_cast<Lanes>(std::bit_cast<Int4>(x) & 0x7fffffff);
+}
+
 // Two cascaded biquad sections over four lanes (a fourth-order Linkwitz-Riley half per lane),
 // with an alternating 1e-12 offset on the fed-back output against denormals.
 struct QuadBiquad {
@@ -39,6 +49,8 @@ struct QuadBiquad {
     // Both sections of the lane take the filter's normalised coefficients.
     void copyLane(int lane, const ovsp_filter_rbj& filter) noexcept;
     void clear() noexcept;
+    // Every state under kSilentLevel: nothing rings in it but its anti-denormal residue.
+    [[nodiscard]] bool silent() const noexcept;
     [[nodiscard]] Lanes process(const Lanes& in, float offset) noexcept {
         Lanes v = in;
         for (Section& s : section) {
@@ -91,14 +103,21 @@ struct GainComputer {
     [[nodiscard]] Lanes process(const Lanes& x, Lanes& envelope,
                                 GainComputerReadings& readings) const noexcept;
 
-    // The input scaled by inGain; the envelope follows its magnitude.
+    // The input scaled by inGain; the envelope follows its magnitude. Where a compare would
+    // keep -0 the envelope moves the same, since it never goes below +0.
     [[nodiscard]] Lanes follow(const Lanes& x, Lanes& envelope) const noexcept {
         const Lanes a = x * inGain;
-        // The sign bit cleared: one instruction against a compare and a select. Where the
-        // compare kept -0 the envelope moves the same, since it never goes below +0.
-        const Lanes level = std::bit_cast<Lanes>(std::bit_cast<Int4>(a) & 0x7fffffff);
+        const Lanes level = magnitude(a);
         envelope += (level - envelope) * select(envelope < level, attack, release);
         return a;
+    }
+    // After follow() on a frame of digital silence: a lane whose scaled input and envelope are
+    // both under kSilentLevel rests. Its envelope stays at exactly 0 and it passes 0 on, so that
+    // silence comes out silent however far the gains would lift it.
+    static void quieten(Lanes& a, Lanes& envelope) noexcept {
+        const Int4 resting = (envelope < kSilentLevel) & (magnitude(a) < kSilentLevel);
+        envelope = select(resting, Lanes{}, envelope);
+        a = select(resting, Lanes{}, a);
     }
     [[nodiscard]] Lanes gainDb(const Lanes& envelope) const noexcept {
         return gainDbFor(envelope, threshold, slopeAbove, slopeBelow);

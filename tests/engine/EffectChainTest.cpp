@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -698,6 +699,7 @@ std::vector<EffectCase> stillEffects() {
         {"frequency shifter", kModulation, {{param::kMesqMode, 3.0}, {param::kShiftDepth, 0.0}}},
         {"delay", kDelay, {{param::kMurlTimeL, 300.0}, {param::kMurlRegen, -12.0}}},
         {"fuzz", kDistortion, {{param::kGrelAlgorithm, 1.0}, {param::kGrelKnob1, 60.0}}},
+        {"compressor lifting quiet parts", kCompressor, {{param::kPressaDepth, 90.0}}},
     };
 }
 
@@ -894,6 +896,83 @@ TEST(EffectChain, AChangeDuringARestPlaysAsThoughTheChainHadNeverRested) {
         r.f.set(param::kChorusDepth, 61.0 + (i % 2));
         r.f.runMono(std::vector<float>(kSubBlock, 0.0f));
         ASSERT_FALSE(r.f.chain->resting()) << "block " << i;
+    }
+}
+
+// A compressor setting moved as a modulator moves it, on every 16-frame control step (a 0.3 Hz
+// sine from `low` to `high`).
+struct Modulated {
+    const char* name;
+    uint32_t id;
+    double low, high;
+};
+
+struct ModulatedRun {
+    std::vector<float> out;
+    std::size_t restedFrom = 0; // from here to the end of the silence the chain rested
+};
+
+// The compressor, lifting quiet parts, into a plate: a burst, 8 s of silence and a burst again,
+// with `m` moving all through, in pieces of at most `piece` frames that end on the control grid
+// as the plug-in's sub-blocks do. `kept` holds the effects from resting.
+ModulatedRun modulatedRest(const Modulated& m, std::size_t piece, bool kept) {
+    ChainFixture f;
+    f.enable(kCompressor);
+    f.enable(kReverb);
+    f.set(param::kPressaDepth, 70.0);
+    f.set(param::kVerbTime, 0.5);
+    if (kept) f.neverRest();
+    const auto burst = noise(4800, 5), again = noise(9600, 6);
+    const std::size_t silenceFrom = burst.size(), silenceTo = silenceFrom + 8 * 48000;
+    std::vector<float> left(silenceTo + again.size(), 0.0f);
+    std::copy(burst.begin(), burst.end(), left.begin());
+    std::copy(again.begin(), again.end(), left.begin() + static_cast<std::ptrdiff_t>(silenceTo));
+    std::vector<float> right = left;
+    ModulatedRun run{{}, silenceTo};
+    for (std::size_t i = 0; i < left.size();) {
+        if (i % kSubBlock == 0) {
+            const double phase = 2.0 * std::numbers::pi * 0.3 * static_cast<double>(i) / kRate;
+            f.set(m.id, m.low + (m.high - m.low) * 0.5 * (1.0 + std::sin(phase)));
+        }
+        const std::size_t n = std::min({piece, kSubBlock - i % kSubBlock, left.size() - i});
+        f.chain->updateParameters();
+        f.chain->process(&left[i], &right[i], static_cast<int>(n));
+        i += n;
+        if (i > silenceFrom && i <= silenceTo && !f.chain->resting()) run.restedFrom = silenceTo;
+        if (i > silenceFrom && i <= silenceTo && f.chain->resting() && run.restedFrom == silenceTo)
+            run.restedFrom = i;
+    }
+    run.out = left;
+    return run;
+}
+
+// Silence into a compressor is silence out whatever a modulator does to its settings: once the
+// tail has rung out the chain rests and passes exact silence on, the compressor taking each new
+// value as it comes or when it wakes. It then plays what a chain kept from resting plays, the
+// next burst included, however the caller cuts its buffers.
+TEST(EffectChain, ACompressorRestsWhileAModulatorMovesItsSettings) {
+    const Modulated cases[] = {
+        {"up", param::kPressaUp, 0.0, 100.0},           {"depth", param::kPressaDepth, 0.0, 100.0},
+        {"time", param::kPressaTime, 0.0, 100.0},       {"in", param::kPressaIn, -12.0, 12.0},
+        {"high band", param::kPressaHigh, -12.0, 12.0},
+    };
+    for (const Modulated& m : cases) {
+        const ModulatedRun kept = modulatedRest(m, kSubBlock, true);
+        std::vector<float> first;
+        for (const std::size_t piece : {7u, 1000u}) {
+            const ModulatedRun rests = modulatedRest(m, piece, false);
+            const std::size_t silenceTo = rests.out.size() - 9600;
+            EXPECT_LT(rests.restedFrom, silenceTo - 3 * 48000) << m.name << ": rested";
+            EXPECT_TRUE(
+                std::all_of(rests.out.begin() + static_cast<std::ptrdiff_t>(rests.restedFrom),
+                            rests.out.end() - 9600, [](float x) { return x == 0.0f; }))
+                << m.name << ": silence out";
+            EXPECT_LE(worstDifference(rests.out, kept.out), Effect::kQuiet) << m.name;
+            if (first.empty())
+                first = rests.out;
+            else
+                EXPECT_EQ(rests.out, first) << m.name << ": pieces of " << piece;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The audio callback and note input of the plug-in object, driven through its clap_plugin record
 // in this process (so that allocations inside process can be counted).
 
+#include "core/ModSource.h"
 #include "core/ParameterIds.h"
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
@@ -9,7 +10,9 @@
 #include "support/PluginHarness.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,6 +126,37 @@ TEST(PluginProcess, AFreshInstanceWithAnEffectInSleepsFromItsFirstSilentBlock) {
     EXPECT_EQ(h.run(256), CLAP_PROCESS_SLEEP);
     for (float s : h.buffers[0])
         ASSERT_EQ(s, 0.0f);
+    Events on;
+    on.add(note(CLAP_EVENT_NOTE_ON, 0, 60));
+    EXPECT_EQ(h.run(256, on), CLAP_PROCESS_CONTINUE);
+}
+
+// Silence into a compressor is silence out, whatever the LFOs do to its settings: an instance
+// with the compressor in, lifting quiet parts, and both LFOs moving its settings sleeps from its
+// first silent block and passes exact silence, and a note wakes it.
+TEST(PluginProcess, ACompressorAnLfoMovesSleepsOnSilence) {
+    Harness h;
+    zorvalinth::ParameterRig& rig = h.object().rig();
+    rig.setValue(param::effectBypass(0), 0.0);
+    rig.setValue(param::kPressaDepth, 80.0);
+    rig.setValue(param::kLfoRate1, 5.0);
+    rig.setValue(param::kLfoRate2, 3.0);
+    const std::pair<zorvalinth::dsp::ModSource, param::ParamId> routes[] = {
+        {zorvalinth::dsp::ModSource::Lfo1, param::kPressaUp},
+        {zorvalinth::dsp::ModSource::Lfo2, param::kPressaDepth},
+        {zorvalinth::dsp::ModSource::Lfo2, param::kPressaIn}};
+    for (const auto& [source, target] : routes) {
+        rig.addRouting(static_cast<std::uint8_t>(source), target);
+        rig.setRoutingDepth(static_cast<std::uint8_t>(source), target, -0.4);
+    }
+    rig.publishRoutings();
+    h.reactivate(48000.0, 256);
+    for (int block = 0; block < 375; ++block) { // two seconds
+        ASSERT_EQ(h.run(256), CLAP_PROCESS_SLEEP) << "block " << block;
+        for (const auto& channel : h.buffers)
+            for (float s : channel)
+                ASSERT_EQ(s, 0.0f) << "block " << block;
+    }
     Events on;
     on.add(note(CLAP_EVENT_NOTE_ON, 0, 60));
     EXPECT_EQ(h.run(256, on), CLAP_PROCESS_CONTINUE);

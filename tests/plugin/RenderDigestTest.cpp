@@ -291,9 +291,26 @@ std::uint64_t render(const DigestCase& c, float& peak, int& firstSleep,
 }
 
 // The effects' tails ring out and the instance rests; a note then wakes it. An LFO that moves
-// effect settings keeps the instance from resting.
+// the compressor's settings lets it rest; one that moves the delay's time or the chorus depth
+// keeps it from resting.
 std::vector<DigestCase> restCases() {
     return {
+        {"an LFO on the compressor's settings through a rest",
+         0,
+         false,
+         {{param::effectBypass(0), 0.0},
+          {param::effectBypass(2), 0.0},
+          {param::kPressaDepth, 70.0},
+          {param::kVerbTime, 0.8},
+          {param::kLfoRate1, 0.2}},
+         {{ModSource::Lfo1, param::kPressaUp, -0.4}, {ModSource::Lfo2, param::kPressaDepth, 0.3}},
+         0x582882d3cdb0e7f2ull,
+         0,
+         kFourKeys,
+         20,
+         notesAt(1650),
+         1750,
+         1650},
         {"delay and reverb tails ringing out to a rest",
          0,
          false,
@@ -339,11 +356,11 @@ std::vector<DigestCase> restCases() {
 TEST(RenderDigest, PatchesSoundAsBefore) {
     const DigestCase cases[] = {
         {"default", 0, false, {}, {}, 0xf601f6a0eb27998bull},
-        {"default, 8x, all effects", 3, true, {}, {}, 0x590b34e835e813b0ull},
+        {"default, 8x, all effects", 3, true, {}, {}, 0x23210a5a7409444ull},
         {"equal work", 0, false, equalWork(), {}, 0x2df4e7df2ccdb8b3ull},
         {"equal work, 8x", 3, false, equalWork(), {}, 0x45a19a90aa390e1full},
         {"heavy, 2x", 1, false, heavy(), {}, 0xe82e70184158ad93ull},
-        {"heavy, 8x, all effects", 3, true, heavy(), {}, 0x9739be99d2d0022eull},
+        {"heavy, 8x, all effects", 3, true, heavy(), {}, 0x25b83b79bea2d4e7ull},
         {"wobble bass: LFO on the filter and Xmod",
          0,
          false,

@@ -144,7 +144,7 @@ struct DigestCase {
 
 std::vector<DigestCase> cases() {
     std::vector<DigestCase> all;
-    all.push_back({"compressor", compressor, {0xd2776950c492b775ull, 0x309295fcc0bb8e4dull}});
+    all.push_back({"compressor", compressor, {0x1c6f588d1071c3d8ull, 0xe259bccd108d623full}});
     all.push_back({"delay",
                    [](float rate) {
                        return stereo<ovsp_Murkline>(rate, {{11, 1.0f},

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 using namespace effect_test;
@@ -299,6 +300,99 @@ TEST(PressaLifecycle, FiniteAndCleanAtAnyRate) {
         EXPECT_TRUE(allFinite(out)) << rate;
         EXPECT_TRUE(allClean(tail)) << rate;
     }
+}
+
+// The settings that lift quiet parts the most: every gain at its top, full depth and upward
+// amount.
+void loudest(Pressa& fx) {
+    fx.setDepth(1.0f);
+    fx.setUp(1.0f);
+    fx.setInputGainDb(12.0f);
+    fx.setOutputGainDb(12.0f);
+    for (const Pressa::Band band : {Pressa::kLow, Pressa::kMid, Pressa::kHigh})
+        fx.setBandGainDb(band, 12.0f);
+}
+
+// Digital silence after a sound comes out as digital silence once the bands have fallen under
+// -180 dB, however far the gains would lift what the crossovers' anti-denormal offset leaves in
+// them; the envelopes and the crossovers then hold exactly 0.
+TEST(PressaSilence, SilenceComesOutSilentWhateverTheGains) {
+    for (const float rate : {1000.0f, 48000.0f, 768000.0f}) {
+        Pressa fx;
+        fx.setSampleRate(rate);
+        loudest(fx);
+        fx.setTime(0.0f);
+        (void)renderLeft(fx, probe::noise(static_cast<int>(rate / 10), 0.8f));
+        const std::vector<float> tail = renderLeft(fx, std::vector<float>(3 * int(rate), 0.0f));
+        const std::vector<float> last(tail.end() - int(rate) / 2, tail.end());
+        EXPECT_EQ(last, std::vector<float>(last.size(), 0.0f)) << rate;
+        EXPECT_TRUE(allZero(fx.upperEnvelope) && allZero(fx.lowEnvelope)) << rate;
+        EXPECT_TRUE(allZero(fx.splitLow.section[1].y1) && allZero(fx.splitHigh.section[1].y1))
+            << rate;
+    }
+}
+
+// Silence settles on one state whatever came before it and whatever the settings do meanwhile,
+// so the next sound plays the same: after a loud burst with the settings swept every 16 frames
+// through the silence, as after a fresh start on fixed settings.
+TEST(PressaSilence, SilenceSettlesOnOneStateWhateverCameBefore) {
+    Pressa fresh, played;
+    fresh.setSampleRate(48000.0f);
+    played.setSampleRate(48000.0f);
+    (void)renderLeft(played, probe::noise(4800, 0.9f, 3));
+    std::vector<float> silence(16, 0.0f);
+    for (int step = 0; step < 8 * 48000 / 16; ++step) {
+        const float sweep = 0.5f + 0.5f * std::sin(0.01f * static_cast<float>(step));
+        played.setDepth(sweep);
+        played.setUp(1.0f - sweep);
+        played.setTime(sweep);
+        played.setInputGainDb(24.0f * sweep - 12.0f);
+        (void)renderLeft(played, silence);
+        (void)renderLeft(fresh, silence);
+    }
+    const auto states = [](const Pressa& fx) {
+        std::vector<ovsp_pressa::Lanes> all = {fx.upperEnvelope, fx.lowEnvelope};
+        for (const ovsp_pressa::QuadBiquad* split : {&fx.splitLow, &fx.splitHigh})
+            for (const auto& s : split->section)
+                all.insert(all.end(), {s.x1, s.x2, s.y1, s.y2});
+        return all;
+    };
+    const auto a = states(played), b = states(fresh);
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]), 0);
+    for (Pressa* fx : {&fresh, &played}) {
+        fx->setDepth(0.7f);
+        fx->setUp(1.0f);
+        fx->setTime(0.5f);
+        fx->setInputGainDb(3.0f);
+    }
+    const std::vector<float> note = probe::noise(4800, 0.5f, 4);
+    EXPECT_EQ(renderLeft(played, note), renderLeft(fresh, note));
+}
+
+// Silence passed over with settings moving between the passes leaves what processing it leaves,
+// bit for bit: right after a loud burst, while the envelopes still fall, and long after, once
+// silence only moves the offset's sign.
+TEST(PressaSilence, PassingSilenceMatchesProcessingItWhileSettingsMove) {
+    Pressa processed, passed;
+    for (Pressa* fx : {&processed, &passed}) {
+        fx->setSampleRate(44100.0f);
+        fx->setTime(0.6f);
+        (void)renderLeft(*fx, probe::noise(2205, 0.9f, 5));
+    }
+    std::vector<float> silence(16, 0.0f);
+    for (int step = 0; step < 8 * 44100 / 16; ++step) {
+        const float sweep = 0.5f + 0.5f * std::sin(0.003f * static_cast<float>(step));
+        for (Pressa* fx : {&processed, &passed}) {
+            fx->setDepth(sweep);
+            fx->setTime(1.0f - sweep);
+            fx->setBandGainDb(Pressa::kLow, 12.0f * sweep);
+        }
+        (void)renderLeft(processed, silence);
+        passed.passSilence(16);
+    }
+    EXPECT_TRUE(passed.onSilentCycle());
+    const std::vector<float> note = probe::noise(4410, 0.5f, 6);
+    EXPECT_EQ(renderLeft(passed, note), renderLeft(processed, note));
 }
 
 } // namespace
