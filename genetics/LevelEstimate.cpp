@@ -274,17 +274,18 @@ double curveAt(double amount, double x) {
 
 // Envelope 1 or 2 while the note is held, in steps of kStepMs: its attack (rising at most twice as
 // fast as a straight line), its decay to the sustain level.
-std::array<double, kAuditionSteps> envelopeCourse(const Genome& g, int envelope) {
+template <size_t Steps = kAuditionSteps>
+std::array<double, Steps> envelopeCourse(const Genome& g, int envelope) {
     const auto id = [envelope](p::ParamId first) { return idOf(first) + 16u * uint32_t(envelope); };
     const double attack = std::max(g.get(id(p::kEgAttack1), 0.0), 0.0);
     const double decay = std::max(g.get(id(p::kEgDecay1), 0.0), 0.0);
     const double sustain = std::clamp(g.get(id(p::kEgSustain1), 0.0) / 100.0, 0.0, 1.0);
     const double rise = g.get(id(p::kEgAtkCurve1), 0.0) / 100.0;
     const double fall = g.get(id(p::kEgFallCurve1), 0.0) / 100.0;
-    std::array<double, kAuditionSteps> course{};
+    std::array<double, Steps> course{};
     double value = 0.0;
-    for (int i = 0; i < kAuditionSteps; ++i) {
-        const double t = (i + 1.0) * kStepMs;
+    for (size_t i = 0; i < Steps; ++i) {
+        const double t = (static_cast<double>(i) + 1.0) * kStepMs;
         if (t < attack) {
             value = std::min(curveAt(rise, t / attack), value + 2.0 * kStepMs / attack);
         } else if (t < attack + decay) {
@@ -292,7 +293,7 @@ std::array<double, kAuditionSteps> envelopeCourse(const Genome& g, int envelope)
         } else {
             value = sustain;
         }
-        course[static_cast<size_t>(i)] = value;
+        course[i] = value;
     }
     return course;
 }
@@ -505,6 +506,7 @@ std::array<int, kEffectCount> chainOrder(const Genome& g) {
 }
 
 constexpr auto kShortSteps = static_cast<size_t>(kShortNoteMs / kStepMs);
+constexpr size_t kPhraseNotes = 4; // the short notes of a phrase the short reading follows
 
 // The step within the first `end` of the audition where the note is heard most.
 size_t loudestUpTo(const std::array<double, kAuditionSteps>& heard, size_t end) {
@@ -529,41 +531,48 @@ double attackPositionOf(const Genome& g, double v) {
 // is heard as what it reached on the way, and one that falls quickly as much quieter than its
 // first moment. Each voice of a poly sound rings on in its release under the notes that follow;
 // a mono voice carries envelope 1 on from note to note instead: each note attacks from where the
-// last one left it (as far into the attack as that level lies), so a slow swell builds over a
-// few of them, and the phrase is heard at what the notes after the first reach.
+// last one's release left it (as far into the attack as that level lies), so a slow swell with a
+// long release builds over a few of them, and the phrase is heard at what the notes after the
+// first reach.
 double shortNoteGateDb(const Genome& g, const std::array<double, kAuditionSteps>& course,
                        bool carriesOn, const GateDarkening* darkening) {
-    constexpr int kPhraseNotes = 4;
     constexpr double kPhraseGapMs = 50.0;
     const auto gain = [&](double envelope) {
         const double db = gateDb(g, envelope) + (darkening ? (*darkening)(envelope) : 0.0);
         return std::pow(10.0, db / 10.0);
     };
+    const double release = std::max(g.get(idOf(p::kEgRelease1), 0.0), 1.0);
+    const double fall = g.get(idOf(p::kEgFallCurve1), 0.0) / 100.0;
+    // Envelope 1 let go at `from`, `ms` later.
+    const auto released = [&](double from, double ms) {
+        return ms >= release ? 0.0 : from * (1.0 - curveAt(fall, ms / release));
+    };
     double power = 0.0;
     size_t count = 0;
     if (!carriesOn) {
-        const double release = std::max(g.get(idOf(p::kEgRelease1), 0.0), 1.0);
-        const double fall = g.get(idOf(p::kEgFallCurve1), 0.0) / 100.0;
         const double left = course[kShortSteps - 1];
         for (size_t i = 0; i < kShortSteps; ++i, ++count) {
             power += gain(course[i]);
-            for (int back = 1; back < kPhraseNotes; ++back) {
-                const double since = (back - 1) * (kShortNoteMs + kPhraseGapMs) + kPhraseGapMs +
-                                     static_cast<double>(i) * kStepMs;
+            for (size_t back = 1; back < kPhraseNotes; ++back) {
+                const double since = static_cast<double>(back - 1) * (kShortNoteMs + kPhraseGapMs) +
+                                     kPhraseGapMs + static_cast<double>(i) * kStepMs;
                 if (since >= release) break;
-                power += gain(left * (1.0 - curveAt(fall, since / release)));
+                power += gain(released(left, since));
             }
         }
         return 10.0 * std::log10(std::max(power / static_cast<double>(count), 1e-12));
     }
+    // The phrase's notes follow on along a course as long as they are.
+    const auto phrase = envelopeCourse<kPhraseNotes * kShortSteps>(g, 0);
     const double attackSteps = std::max(g.get(idOf(p::kEgAttack1), 0.0), 0.0) / kStepMs;
     size_t start = 0;
-    for (int note = 0; note < kPhraseNotes; ++note) {
-        const size_t end = std::min(start + kShortSteps, course.size());
+    for (size_t note = 0; note < kPhraseNotes; ++note) {
+        const size_t end = std::min(start + kShortSteps, phrase.size());
         for (size_t i = start; i < end && note > 0; ++i, ++count)
-            power += gain(course[i]);
-        const double reached = attackSteps * attackPositionOf(g, course[end - 1]);
-        start = std::min(static_cast<size_t>(reached), course.size() - 1);
+            power += gain(phrase[i]);
+        const double left = released(phrase[end - 1], kPhraseGapMs);
+        const double reached = attackSteps * attackPositionOf(g, left);
+        start = std::min(static_cast<size_t>(reached), phrase.size() - 1);
     }
     return 10.0 * std::log10(std::max(power / static_cast<double>(count), 1e-12));
 }

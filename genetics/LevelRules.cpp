@@ -192,16 +192,17 @@ std::vector<ModRouting> rowsWithParents(const Genome& child, const Genome& paren
     return rows;
 }
 
-// The child with the stage given back to the parent; false when it already matches.
-bool withParentStage(const GuardContext& gc, const Stage& stage, Genome& out) {
+// The child with the stage given back to `from` (its parent or the root); false when it already
+// matches.
+bool withStageFrom(const GuardContext& gc, const Genome& from, const Stage& stage, Genome& out) {
     bool differs = false;
     out = gc.child;
     if (stage.rows) {
-        out.routings = rowsWithParents(gc.child, gc.parent, stage.ids);
+        out.routings = rowsWithParents(gc.child, from, stage.ids);
         differs = !sameRowsAndDepths(out.routings, gc.child.routings);
     } else {
         for (const uint32_t id : stage.ids) {
-            const double v = gc.parent.get(id, 0.0);
+            const double v = from.get(id, 0.0);
             differs = differs || std::fabs(gc.child.get(id, 0.0) - v) >= 1e-12;
             out.set(id, v);
         }
@@ -209,13 +210,13 @@ bool withParentStage(const GuardContext& gc, const Stage& stage, Genome& out) {
     return differs;
 }
 
-void giveBack(GuardContext& gc, const Stage& stage) {
+void giveBack(GuardContext& gc, const Genome& from, const Stage& stage) {
     if (stage.rows) {
-        gc.child.routings = rowsWithParents(gc.child, gc.parent, stage.ids);
+        gc.child.routings = rowsWithParents(gc.child, from, stage.ids);
         return;
     }
     for (const uint32_t id : stage.ids)
-        gc.repair(id, gc.parent.get(id, 0.0));
+        gc.repair(id, from.get(id, 0.0));
 }
 
 // Opens the filter toward the pass band, a twentieth of the cutoff's travel at a time, until the
@@ -271,8 +272,10 @@ void turnVoice(GuardContext& gc, const LevelModel& root, Models& models, double 
 // Keeps one reading of the child's level within its bound of the root's: first the stages whose
 // return alone brings the estimate back; then, while it is still past, every stage that differs
 // in turn, as stages act together (a resonance that only costs level in the parent's filter
-// type); last the cutoff opened for a child too quiet, and the voice turned up or down. Tells
-// whether it changed the child, or found it past the bound with repairs off.
+// type). A heard reading that the parent's stages cannot bring back (a lineage that drifted a
+// generation at a time) takes the root's stages whose return alone helps. Last the cutoff is
+// opened for a child too quiet, and the voice turned up or down. Tells whether it changed the
+// child, or found it past the bound with repairs off.
 enum class Kept { Within, Repaired, Reported };
 Kept keepLevel(GuardContext& gc, const LevelModel& root, Models& models, const LevelBound& bound) {
     double worst = worstExcess(gc.child, root, models, bound);
@@ -292,15 +295,19 @@ Kept keepLevel(GuardContext& gc, const LevelModel& root, Models& models, const L
                    : Kept::Within;
     };
     Genome trial;
-    for (const bool alone : {true, false})
+    const auto giveBackFrom = [&](const Genome& from, bool alone) {
         for (const Stage& stage : repairStages(bound.reading)) {
-            if (!withParentStage(gc, stage, trial)) continue;
+            if (!withStageFrom(gc, from, stage, trial)) continue;
             const double after = worstExcess(trial, root, models, bound);
             if (alone && !(after < worst)) continue;
-            giveBack(gc, stage);
+            giveBack(gc, from, stage);
             worst = after;
-            if (worst <= bound.repairedDb) return outcome();
+            if (worst <= bound.repairedDb) return true;
         }
+        return false;
+    };
+    if (giveBackFrom(gc.parent, true) || giveBackFrom(gc.parent, false)) return outcome();
+    if (bound.reading == LevelReading::Heard && giveBackFrom(gc.root, true)) return outcome();
     if (under) worst = openCutoff(gc, root, models, worst, bound);
     if (bound.reading == LevelReading::Heard) turnVoice(gc, root, models, worst, bound);
     return outcome();

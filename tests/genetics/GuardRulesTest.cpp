@@ -946,7 +946,7 @@ std::vector<RuleCase> ruleCases() {
              child = root;
              child.set(1002, 2);
          },
-         {"G23 short note's level 10.399313 dB over the root's"},
+         {"G23 short note's level 9.239786 dB over the root's"},
          {{1002, 0}}},
         {"lowPassGateInheritedKeepsItsLongRelease",
          guardFrozen,

@@ -96,17 +96,23 @@ void noiseOnly(ParameterRig& rig) {
     rig.setValue(2147, 100);
 }
 
+// The sound before the move and after it.
+struct Sounds {
+    Genome before, after;
+};
+
+Sounds soundsOf(const LevelMove& move) {
+    const auto both = [&](ParameterRig& rig) {
+        move.before(rig);
+        move.after(rig);
+    };
+    return {zvtest::capturedSound(move.before, 1), zvtest::capturedSound(both, 1)};
+}
+
 struct HeardReading : testing::TestWithParam<LevelMove> {};
 
 TEST_P(HeardReading, FollowsTheRenderedNoteWithinADecibelAndAHalf) {
-    const LevelMove& move = GetParam();
-    const Genome before = zvtest::capturedSound(move.before, 1);
-    const Genome after = zvtest::capturedSound(
-        [&](ParameterRig& rig) {
-            move.before(rig);
-            move.after(rig);
-        },
-        1);
+    const auto [before, after] = soundsOf(GetParam());
     zvtest::PluginHarness harness(zvtest::kRenderBlock);
     const double rendered =
         20.0 * std::log10(zvtest::renderNote(harness, after, kMoveBlocks).heard /
@@ -167,14 +173,7 @@ double phraseLoudness(const Genome& sound) {
 }
 
 TEST_P(ShortNoteReading, FollowsTheRenderedPhraseWithinTwoDecibels) {
-    const LevelMove& move = GetParam();
-    const Genome before = zvtest::capturedSound(move.before, 1);
-    const Genome after = zvtest::capturedSound(
-        [&](ParameterRig& rig) {
-            move.before(rig);
-            move.after(rig);
-        },
-        1);
+    const auto [before, after] = soundsOf(GetParam());
     const double rendered = phraseLoudness(after) - phraseLoudness(before);
     const ParameterRig descriptors;
     const auto estimate = [&](const Genome& g) {
