@@ -78,13 +78,22 @@ void guardFrozen(GuardContext& gc);
 
 // The level rules: the compressor and the distortion, whose own in and out gains breeding never
 // sees, stay in when the root and the parent run them; and the child's level estimate stays
-// within reach of the root's (its peak near, its heard level not far under), stage settings
-// going back to the parent's until it does.
+// within reach of the root's (its peak near, its heard level on a held note and on a short one
+// neither far under nor over), stage settings going back to the parent's until it does, else the
+// voice turned up or down.
 void guardEffectGains(GuardContext& gc);
 void guardLevel(GuardContext& gc);
 
 // The loudness measure of the loudness rule: carrier weights plus sub and noise levels.
 [[nodiscard]] double loudnessOf(const Genome& genome);
+// The loudness rule's band, as shares of the root's loudness, and the root's loudness at or
+// under which it keeps none.
+inline constexpr double kLoudnessLower = 0.7;
+inline constexpr double kLoudnessUpper = 1.3;
+inline constexpr double kLoudnessFloor = 0.05;
+// Scales what the loudness rule may scale (its carriers, the sub and the noise) so that the
+// loudness measure moves by factor where no level reaches its end; false when nothing could.
+bool scaleVoice(GuardContext& gc, double factor);
 
 // Repairs a freshly bred child in place, running every rule once in a fixed order so that each
 // sees the child as the rules before it left it.

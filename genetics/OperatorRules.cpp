@@ -218,13 +218,20 @@ void guardFanIn(GuardContext& gc) {
     limitReceivedIndex(gc, analyseRoles(gc.child), parent);
 }
 
+bool scaleVoice(GuardContext& gc, double factor) {
+    const double l = loudnessOf(gc.child);
+    const std::array<bool, kOperatorCount> adjustable =
+        adjustableCarriers(gc.child, analyseRoles(gc.child));
+    return scaleLoudness(gc, adjustable, factor * l);
+}
+
 void guardLoudness(GuardContext& gc) {
     const double f = loudnessOf(gc.root);
-    if (f <= 0.05) return;
+    if (f <= kLoudnessFloor) return;
     const double g = loudnessOf(gc.child);
     if (g <= 0.0) return; // silence is the carrier rule's to repair
-    const double lower = 0.7 * f;
-    const double upper = 1.3 * f;
+    const double lower = kLoudnessLower * f;
+    const double upper = kLoudnessUpper * f;
     if (g >= lower - kGuardTolerance && g <= upper + kGuardTolerance) return;
 
     const Roles r = analyseRoles(gc.child);

@@ -11,7 +11,9 @@
 #include "genetics/ValueMoves.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace zorvalinth::genetics::detail {
@@ -35,6 +37,60 @@ double subAmplitude(const Genome& g) {
 
 double noiseAmplitude(const Genome& g) {
     return g.get(idOf(p::kNoiseLevel), 0.0) * 0.577 / 100.0;
+}
+
+// How loud each noise type is heard against white noise of its colour's middle, in dB, at its
+// colour 0, 10, 25, 40, 50, 60, 75, 90 and 100 %: the colour tilts white and pink noise and sets
+// the density of the others, and a crackle's sparse impulses are heard far under a hiss.
+constexpr std::array<double, 9> kNoiseColours{0.0, 10.0, 25.0, 40.0, 50.0, 60.0, 75.0, 90.0, 100.0};
+constexpr std::array<std::array<double, 9>, 6> kNoiseTypeDb{{
+    {-17.6, -15.1, -8.9, -3.0, 0.0, 1.0, 0.8, -0.3, -3.4},           // white
+    {-9.2, -8.8, -8.3, -7.8, -7.6, -10.7, -12.0, -14.6, -19.0},      // pink
+    {-7.7, -11.9, -9.2, -6.6, -4.8, -3.3, -1.2, 0.6, 1.4},           // velvet
+    {0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9, 0.9},                   // digital
+    {-26.6, -28.0, -26.6, -26.6, -22.7, -21.9, -20.1, -17.8, -15.9}, // crackle
+    {1.4, 1.4, 1.4, 1.4, 1.4, 1.4, 1.4, 1.4, 1.4},                   // metal
+}};
+
+// The power per hertz of the noise the voice makes, as a function of frequency: white noise is
+// even, pink falls 3 dB an octave, and the colour tilts both through a one-pole low pass (under
+// its middle) or high pass (over it); a digital noise holds each value for a clock's period. The
+// other types spread evenly.
+std::function<double(double)> noiseDensity(const Genome& g) {
+    const int type = std::clamp(roundedValue(g, idOf(p::kNoiseType)), 0, 5);
+    const double c = std::clamp(g.get(idOf(p::kNoiseColor), 50.0) / 100.0, 0.0, 1.0);
+    const double d = 2.0 * std::fabs(c - 0.5);
+    const auto lowPass = [](double hz, double corner) {
+        return 1.0 / (1.0 + (hz / corner) * (hz / corner));
+    };
+    if (type == 0 || type == 1) {
+        const bool pink = type == 1;
+        const double corner =
+            c < 0.5 ? 18000.0 * std::pow(0.0083333337, d) : 30.0 * std::pow(200.0, d);
+        const bool low = c < 0.5;
+        return [=](double hz) {
+            const double tilt = low ? lowPass(hz, corner) : 1.0 - lowPass(hz, corner);
+            return (pink ? 1000.0 / hz : 1.0) * tilt;
+        };
+    }
+    if (type == 3) {
+        const double clockHz = 48000.0 * std::exp2(-9.0 * (1.0 - c));
+        return [=](double hz) { return lowPass(hz, 0.45 * clockHz); };
+    }
+    return [](double) { return 1.0; };
+}
+
+// The noise as the heard reading hears it: its type and colour applied.
+double heardNoiseAmplitude(const Genome& g) {
+    const auto& row =
+        kNoiseTypeDb[static_cast<size_t>(std::clamp(roundedValue(g, idOf(p::kNoiseType)), 0, 5))];
+    const double colour = std::clamp(g.get(idOf(p::kNoiseColor), 50.0), 0.0, 100.0);
+    size_t i = 1;
+    while (i + 1 < kNoiseColours.size() && colour > kNoiseColours[i])
+        ++i;
+    const double t = (colour - kNoiseColours[i - 1]) / (kNoiseColours[i] - kNoiseColours[i - 1]);
+    const double db = row[i - 1] + std::clamp(t, 0.0, 1.0) * (row[i] - row[i - 1]);
+    return noiseAmplitude(g) * std::pow(10.0, db / 20.0);
 }
 
 // The note's pitch shifted by the range's octaves.
@@ -85,14 +141,33 @@ void addSidebands(std::vector<Partial>& out, double fc, double fm, double index,
     }
 }
 
-// Noise of this amplitude spread evenly (equal power per hertz) over the audio band.
-void addNoise(std::vector<Partial>& out, double noise) {
-    constexpr int kNoiseBands = 16; // half-octave bands from 60 Hz up
-    for (int i = 0; i < kNoiseBands && noise > 0.0; ++i) {
-        const double lo = 60.0 * std::exp2(i * 0.5);
+// Noise of this amplitude spread over the audio band in half-octave bands from 60 Hz up, each
+// band's share of its power as the density (power per hertz, any scale) gives it, the bands
+// holding the share of a 16 kHz band that their span does.
+template <class Density>
+void addNoise(std::vector<Partial>& out, double noise, const Density& density) {
+    constexpr int kNoiseBands = 16;
+    if (!(noise > 0.0)) return;
+    std::array<double, kNoiseBands> hz{};
+    std::array<double, kNoiseBands> power{};
+    double span = 0.0;
+    double total = 0.0;
+    for (size_t i = 0; i < hz.size(); ++i) {
+        const double lo = 60.0 * std::exp2(0.5 * static_cast<double>(i));
         const double width = lo * (std::exp2(0.5) - 1.0);
-        out.push_back({lo * std::exp2(0.25), noise * std::sqrt(width / 16000.0)});
+        hz[i] = lo * std::exp2(0.25);
+        power[i] = width * density(hz[i]);
+        span += width;
+        total += power[i];
     }
+    if (!(total > 0.0)) return;
+    for (size_t i = 0; i < hz.size(); ++i)
+        out.push_back({hz[i], noise * std::sqrt(power[i] / total * span / 16000.0)});
+}
+
+// Noise spread evenly (equal power per hertz), as the peak reading takes it.
+void addNoise(std::vector<Partial>& out, double noise) {
+    addNoise(out, noise, [](double) { return 1.0; });
 }
 
 // The peak reading's spectrum: the share the wavefolder folds spread evenly over the odd
@@ -239,7 +314,7 @@ std::vector<Partial> heardSpectrum(const Genome& g) {
     std::vector<Partial> partials;
     for (const Tone& t : heardTones(g))
         if (std::fabs(t.amplitude) > 1e-6) partials.push_back({t.hz, std::fabs(t.amplitude)});
-    addNoise(partials, noiseAmplitude(g));
+    addNoise(partials, heardNoiseAmplitude(g), noiseDensity(g));
     return partials;
 }
 
@@ -248,7 +323,7 @@ double heardLevel(const Genome& g) {
     double power = 0.0;
     for (const Tone& t : heardTones(g))
         power += t.amplitude * t.amplitude;
-    const double noise = noiseAmplitude(g);
+    const double noise = heardNoiseAmplitude(g);
     return std::sqrt(power + noise * noise);
 }
 

@@ -17,7 +17,8 @@ namespace zorvalinth::genetics::detail {
 // heard level, the power the ear averages over 50 ms, builds each carrier's wave (the folder
 // takes up to 6 dB away and moves it up the spectrum; operator 4's feedback moves it too) and
 // adds what sounds at one frequency as it stands: carriers in unison, sidebands folded back onto
-// their carrier, and the sub where operator 1 clocks it, in antiphase with a carrier at its pitch.
+// their carrier, and the sub where operator 1 clocks it, in antiphase with a carrier at its pitch;
+// it hears the noise as its type and colour make it (a crackle far under a hiss).
 enum class LevelReading { Peak, Heard };
 
 // One component of the voice's spectrum: frequency and amplitude.
@@ -25,8 +26,8 @@ struct Partial {
     double hz, amplitude;
 };
 
-// The note's spectrum: each heard carrier with its sidebands, the sub and the noise spread
-// evenly (equal power per hertz) over the audio band.
+// The note's spectrum: each heard carrier with its sidebands, the sub and the noise spread over
+// the audio band (the peak reading's evenly, the heard reading's as its colour tilts it).
 [[nodiscard]] std::vector<Partial> voiceSpectrum(const Genome& g, LevelReading reading);
 
 // The voice's level: its components at different frequencies add as powers.

@@ -890,7 +890,9 @@ std::vector<RuleCase> ruleCases() {
          },
          {"G23 heard level -11.741973 dB under the root's"},
          {{2134, 0}}},
-        {"slowAttackKeptWithoutASweep",
+        // Without a sweep the held note still finds its resonance, but a short note let go before
+        // a slow attack is through is heard far under the root's: the attack goes back.
+        {"slowAttackGivenBackForAShortNote",
          guardLevel,
          [](Genome& root, Genome& parent, Genome& child) {
              resonantBandPass(root, 220, 0.0);
@@ -898,8 +900,54 @@ std::vector<RuleCase> ruleCases() {
              child = root;
              child.set(4000, 1400);
          },
-         {},
-         {}},
+         {"G23 short note's level -11.694961 dB under the root's"},
+         {{4000, 5}}},
+        // A child that opens the filter over a bright voice is heard far over its root: the
+        // filter goes back, as the loudness measure sees nothing of it.
+        {"filterOpenedOverABrightVoiceGivenBack",
+         guardLevel,
+         [](Genome& root, Genome& parent, Genome& child) {
+             customGraph(root, 0b000001, 0b0010); // 1 -> 2
+             levels(root, 80, 100, 0, 0);
+             root.set(2129, 60);
+             root.set(3001, 1);
+             root.set(3002, 300);
+             parent = root;
+             child = root;
+             child.set(3001, 0);
+         },
+         {"G23 heard level 6.875568 dB over the root's"},
+         {{3001, 1}}},
+        // Three carriers moved into unison add as they stand: nothing the parent set carries the
+        // rise, so the voice is turned down.
+        {"carriersMovedIntoUnisonTurnedDown",
+         guardLevel,
+         [](Genome& root, Genome& parent, Genome& child) {
+             customGraph(root, 0, 0b1110);
+             levels(root, 0, 100, 100, 100);
+             root.set(2016, 1);
+             root.set(2032, 2);
+             root.set(2048, 3);
+             parent = root;
+             child = root;
+             child.set(2032, 1);
+             child.set(2048, 1);
+         },
+         {"G23 heard level 4.771213 dB over the root's"},
+         {{2017, 81.609818}, {2033, 81.609818}, {2049, 81.609818}}},
+        // A mono voice carries a slow swell on from note to note, so a phrase of short notes
+        // is heard far over the root's, where each note swells from nothing: the voice mode goes
+        // back.
+        {"monoSwellGivenBackForAPhrase",
+         guardLevel,
+         [](Genome& root, Genome& parent, Genome& child) {
+             root.set(4000, 1500);
+             parent = root;
+             child = root;
+             child.set(1002, 2);
+         },
+         {"G23 short note's level 9.239786 dB over the root's"},
+         {{1002, 0}}},
         {"lowPassGateInheritedKeepsItsLongRelease",
          guardFrozen,
          [](Genome&, Genome& parent, Genome& child) {

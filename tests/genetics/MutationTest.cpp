@@ -412,6 +412,7 @@ TEST_F(MutationFixture, SeededChildrenAsGoldens) {
 0 10000 4 2.94016381 0
 0 10005 50 53.2380393 0
 0 2002 40 35.6976053 0
+5 4002 39.8110766 80 0
 )"},
         {2, 0, Modulation, R"(Macro 1 -> Xmod, Note -> Warp 4, Pressure -> Regen, Op3 beat, Op1 FM +
 1 2129 0 0.455605951 1

@@ -9,6 +9,7 @@
 #include "genetics/Guards.h"
 #include "genetics/Mutation.h"
 #include "presets/PresetFile.h"
+#include "tools/presetcheck/Loudness.h"
 
 #include "genetics/DescendantTree.h"
 
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -279,6 +281,107 @@ TEST(BreedingRender, ChildrenOfTreesFromDrawnSeedsAreHeardWithin12DbOfTheirRoot)
         }
     EXPECT_GT(children, 20 * kTrees);
     std::printf("%d children heard, %d more than 12 dB under their root\n", children, farBelow);
+}
+
+// Every factory preset grows a tree from a seed of its own, the seeds spread evenly over the
+// 32-bit range (a golden-ratio step apart), and a third of each tree's nodes, from every
+// generation, is auditioned over its preset: on a held note, over its loudest 50 ms, and on a
+// short phrase of single notes across the keyboard, by its integrated loudness. Each child sounds
+// within 12 dB of its root both ways on both.
+struct PhraseAndNote {
+    double phraseLufs = 0.0;
+    double noteDb = 0.0; // the held note's loudest 50 ms
+};
+
+PhraseAndNote phraseAndNote(const std::filesystem::path& preset, const Genome* genome) {
+    zvtest::PluginHarness harness(zvtest::kRenderBlock);
+    zorvalinth::ParameterRig& rig = harness.object().rig();
+    EXPECT_TRUE(zorvalinth::applyPresetFile(rig, preset, nullptr)) << preset;
+    if (genome) applyGenome(rig, *genome);
+    PhraseAndNote out;
+    out.noteDb = decibels(zvtest::renderHeldNote(harness, kBlocks).heard);
+    out.phraseLufs = zvcheck::integratedLoudness(
+        zvtest::renderPhrase(harness, zvtest::shortPhrase(), zvtest::kPhraseSeconds), 48000.0);
+    return out;
+}
+
+struct Heard {
+    std::string where;
+    double phraseDb = 0.0; // against the root's
+    double noteDb = 0.0;
+};
+
+std::vector<Heard> childrenAgainstRoot(const std::filesystem::path& file, uint32_t seed) {
+    constexpr int kEveryNth = 3;
+    zorvalinth::ParameterRig descriptors;
+    const Context context{&descriptors, {true, true, true, true, true, true, true, true}};
+    zorvalinth::ParameterRig loaded;
+    EXPECT_TRUE(zorvalinth::applyPresetFile(loaded, file, nullptr)) << file;
+    const PhraseAndNote root = phraseAndNote(file, nullptr);
+    DescendantTree tree(1, 1);
+    tree.growTree(captureGenome(loaded), seed, context, 0);
+    std::vector<Heard> out;
+    for (int node = 1; node < tree.size(); node += kEveryNth) {
+        const PhraseAndNote child = phraseAndNote(file, &tree.nodes()[size_t(node)].genome);
+        out.push_back({file.lexically_relative(ZV_FACTORY_PRESETS).string() + ", tree " +
+                           std::to_string(seed) + ", node " + std::to_string(node),
+                       child.phraseLufs - root.phraseLufs, child.noteDb - root.noteDb});
+    }
+    return out;
+}
+
+TEST(BreedingRender, ChildrenOfEveryFactoryPresetSoundWithin12DbOfItOnAPhraseAndAHeldNote) {
+    const std::vector<std::filesystem::path> presets = factoryPresets();
+    ASSERT_GT(presets.size(), 200u);
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr size_t kStride = 30;
+#else
+    constexpr size_t kStride = 1;
+#endif
+    constexpr uint32_t kSeedStep = 0x9E3779B1u;
+    std::vector<Heard> all;
+    std::mutex guard;
+    size_t next = 0;
+    const auto work = [&] {
+        for (;;) {
+            size_t i = 0;
+            {
+                const std::lock_guard<std::mutex> lock(guard);
+                if (next >= presets.size()) return;
+                i = next;
+                next += kStride;
+            }
+            std::vector<Heard> heard =
+                childrenAgainstRoot(presets[i], kSeedStep * static_cast<uint32_t>(i + 1));
+            const std::lock_guard<std::mutex> lock(guard);
+            all.insert(all.end(), heard.begin(), heard.end());
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned j = 0; j < std::clamp(std::thread::hardware_concurrency(), 1u, 4u); ++j)
+        workers.emplace_back(work);
+    for (std::thread& w : workers)
+        w.join();
+
+    constexpr double kWithinDb = 12.0;
+    int louder = 0;
+    int quieter = 0;
+    double loudest = -1e9;
+    double quietest = 1e9;
+    for (const Heard& h : all) {
+        for (const double db : {h.phraseDb, h.noteDb}) {
+            louder += db > kWithinDb;
+            quieter += db < -kWithinDb;
+            loudest = std::max(loudest, db);
+            quietest = std::min(quietest, db);
+        }
+        EXPECT_LE(std::fabs(h.phraseDb), kWithinDb) << h.where << ": phrase " << h.phraseDb;
+        EXPECT_LE(std::fabs(h.noteDb), kWithinDb) << h.where << ": held note " << h.noteDb;
+    }
+    EXPECT_GT(all.size(), 60u);
+    std::printf("%zu children: %d readings more than 12 dB louder and %d more than 12 dB quieter "
+                "than their root; from %+.1f to %+.1f dB\n",
+                all.size(), louder, quieter, quietest, loudest);
 }
 
 } // namespace

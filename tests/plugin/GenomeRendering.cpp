@@ -55,6 +55,52 @@ RenderedNote renderHeldNote(PluginHarness& harness, int blocks) {
     return playNote(harness, blocks);
 }
 
+const std::vector<PhraseNote>& shortPhrase() {
+    static const std::vector<PhraseNote> kNotes{
+        {0.0, 0.5, 57}, {0.55, 0.5, 60}, {1.1, 0.5, 64}, {1.65, 0.5, 69}, {2.2, 0.5, 48}};
+    return kNotes;
+}
+
+std::vector<float> renderPhrase(PluginHarness& harness, const std::vector<PhraseNote>& notes,
+                                double seconds) {
+    constexpr double kRate = 48000.0;
+    harness.reactivate(kRate, kRenderBlock);
+    const auto frameOf = [&](double at) { return static_cast<int64_t>(std::llround(at * kRate)); };
+    const auto blocks = static_cast<int64_t>(seconds * kRate) / kRenderBlock;
+    std::vector<float> frames;
+    frames.reserve(static_cast<size_t>(blocks) * kRenderBlock * 2);
+    for (int64_t block = 0; block < blocks; ++block) {
+        const int64_t first = block * kRenderBlock;
+        const auto within = [&](int64_t frame) {
+            return frame >= first && frame < first + kRenderBlock;
+        };
+        // The block's events in time order, a note-off before a note-on at the same frame.
+        std::vector<clap_event_note_t> events;
+        for (const PhraseNote& n : notes) {
+            if (const int64_t off = frameOf(n.at + n.length); within(off))
+                events.push_back(clap::helpers::noteEvent(
+                    CLAP_EVENT_NOTE_OFF, uint32_t(off - first), -1, 0, 0, n.key, 0.0));
+            if (const int64_t on = frameOf(n.at); within(on))
+                events.push_back(clap::helpers::noteEvent(CLAP_EVENT_NOTE_ON, uint32_t(on - first),
+                                                          -1, 0, 0, n.key, 0.8));
+        }
+        std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
+            return a.header.time != b.header.time ? a.header.time < b.header.time
+                                                  : a.header.type == CLAP_EVENT_NOTE_OFF &&
+                                                        b.header.type != CLAP_EVENT_NOTE_OFF;
+        });
+        PluginHarness::Events in;
+        for (const clap_event_note_t& e : events)
+            in.add(e);
+        harness.run(kRenderBlock, in);
+        for (uint32_t i = 0; i < kRenderBlock; ++i) {
+            frames.push_back(harness.buffers[0][i]);
+            frames.push_back(harness.buffers[1][i]);
+        }
+    }
+    return frames;
+}
+
 bool loudnessRuleCannotRaise(const Genome& g) {
     const Roles r = analyseRoles(g);
     const double sub = g.get(2145, 0.0);

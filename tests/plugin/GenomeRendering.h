@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace zvtest {
 
@@ -28,6 +29,23 @@ inline constexpr uint32_t kRenderBlock = 256;
                                       const zorvalinth::genetics::Genome& genome, int blocks);
 // The same note of the sound already in the harness's rig, after a reactivation.
 [[nodiscard]] RenderedNote renderHeldNote(PluginHarness& harness, int blocks);
+
+// One note of a phrase: its start and length in seconds, its key.
+struct PhraseNote {
+    double at = 0.0;
+    double length = 0.0;
+    int16_t key = 0;
+};
+
+// A short phrase of single notes across the keyboard, each 0.5 s, 50 ms apart, as the level
+// model's short note takes them; kPhraseSeconds holds it and its first release.
+[[nodiscard]] const std::vector<PhraseNote>& shortPhrase();
+inline constexpr double kPhraseSeconds = 3.0;
+
+// The phrase (velocity 0.8) of the sound already in the harness's rig, after a reactivation,
+// rendered for `seconds` at 48 kHz: its interleaved stereo frames.
+[[nodiscard]] std::vector<float> renderPhrase(PluginHarness& harness,
+                                              const std::vector<PhraseNote>& notes, double seconds);
 
 // True when the loudness rule has nothing left to raise: it lifts only the carriers it may scale
 // (those that also modulate only when no pure carrier, sub or noise can carry the level), the

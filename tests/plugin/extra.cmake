@@ -7,6 +7,8 @@ if(TARGET zv_tests_plugin)
         ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>"
         ZV_FACTORY_PRESETS="${PROJECT_SOURCE_DIR}/content/presets/Factory"
         ZV_PRESET_LIBRARY="${PROJECT_SOURCE_DIR}/content/presets")
+    # The breeding render test reads a phrase's loudness as the preset check does.
+    target_link_libraries(zv_tests_plugin PRIVATE zv_preset_check)
 endif()
 
 # The headless host renders through the built module end to end, as the demo does.
