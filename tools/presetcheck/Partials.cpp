@@ -96,6 +96,23 @@ std::vector<Partial> burstPeaks(const std::vector<float>& interleaved, double sa
                    kBurstFftSize, rangeDb);
 }
 
+std::vector<Partial> tunerPeaks(const std::vector<float>& interleaved, double sampleRate,
+                                size_t from, size_t to, double rangeDb) {
+    return peaksOf(powerSpectrum(interleaved, from, to, kTunerFftSize), sampleRate, kTunerFftSize,
+                   rangeDb);
+}
+
+double underHeardDb(const std::vector<float>& interleaved, double sampleRate, size_t from,
+                    size_t to) {
+    const std::vector<double> power = powerSpectrum(interleaved, from, to, kPeakFftSize);
+    double under = 0.0, over = 0.0;
+    for (size_t k = 0; k < power.size(); ++k)
+        (static_cast<double>(k) * sampleRate / kPeakFftSize < kLowestHeardHz ? under : over) +=
+            power[k];
+    if (!(over > 0.0)) return under > 0.0 ? INFINITY : NAN;
+    return 10.0 * std::log10(under / over);
+}
+
 Pitch harmonicPitch(const std::vector<Partial>& all, double highestHz) {
     std::vector<Partial> partials;
     for (const Partial& p : all)
@@ -131,6 +148,31 @@ Pitch harmonicPitch(const std::vector<Partial>& all, double highestHz) {
     return {f0, explained(partials, f0) / total};
 }
 
+std::vector<Harmonic> harmonicsOf(const std::vector<Partial>& partials, double f0,
+                                  std::vector<Partial>* rest) {
+    std::map<int, Harmonic> harmonics;
+    for (const Partial& p : partials) {
+        const double k = std::round(p.hz / f0);
+        if (k < 1.0 || std::fabs(p.hz - k * f0) > kTolerance * f0) {
+            if (rest) rest->push_back(p);
+            continue;
+        }
+        Harmonic& h = harmonics[static_cast<int>(k)];
+        h.number = static_cast<int>(k);
+        h.hz = h.peaks ? (h.power * h.hz + p.power * p.hz) / (h.power + p.power) : p.hz;
+        if (!h.peaks || p.power > h.strongest) {
+            h.strongest = p.power;
+            h.standsDb = p.standsDb;
+        }
+        h.power += p.power;
+        ++h.peaks;
+    }
+    std::vector<Harmonic> out;
+    for (const auto& [k, h] : harmonics)
+        out.push_back(h);
+    return out;
+}
+
 std::vector<Layer> harmonicLayers(const std::vector<Partial>& all, double leastShare, int most,
                                   double highestHz) {
     std::vector<Partial> left;
@@ -146,31 +188,15 @@ std::vector<Layer> harmonicLayers(const std::vector<Partial>& all, double leastS
         if (!(f0 > 0.0)) break;
         Layer layer;
         layer.hz = f0;
-        struct Harmonic {
-            double power = 0.0, weighted = 0.0; // power x hz
-            int peaks = 0;
-        };
-        std::map<int, Harmonic> harmonics;
         std::vector<Partial> rest;
-        for (const Partial& p : left) {
-            const double k = std::round(p.hz / f0);
-            if (k < 1.0 || std::fabs(p.hz - k * f0) > kTolerance * f0) {
-                rest.push_back(p);
-                continue;
-            }
-            Harmonic& h = harmonics[static_cast<int>(k)];
-            h.power += p.power;
-            h.weighted += p.power * p.hz;
-            ++h.peaks;
-            ++layer.partials;
-        }
         double on = 0.0, strongest = 0.0;
-        for (const auto& [k, h] : harmonics) {
+        for (const Harmonic& h : harmonicsOf(left, f0, &rest)) {
             on += h.power;
+            layer.partials += h.peaks;
             if (h.power > strongest) {
                 strongest = h.power;
-                layer.strongestHarmonic = k;
-                layer.strongestHz = h.weighted / h.power;
+                layer.strongestHarmonic = h.number;
+                layer.strongestHz = h.hz;
                 layer.strongestPeaks = h.peaks;
             }
         }
@@ -180,6 +206,27 @@ std::vector<Layer> harmonicLayers(const std::vector<Partial>& all, double leastS
         left = std::move(rest);
     }
     return layers;
+}
+
+std::vector<TunedPartial> clearPartials(const std::vector<Partial>& partials, double noteHz,
+                                        const ClearPartials& clear) {
+    constexpr int kResolved = 8;
+    constexpr double kStandsDb = 10.0;
+    const std::vector<Layer> layers = harmonicLayers(partials, clear.clearShare, 1);
+    if (layers.empty()) return {};
+    double strongest = 0.0;
+    for (const Partial& p : partials)
+        strongest = std::max(strongest, p.power);
+    const double floor = strongest * std::pow(10.0, -clear.withinDb / 10.0);
+    std::vector<TunedPartial> out;
+    for (const Harmonic& h : harmonicsOf(partials, layers[0].hz)) {
+        if (h.number > kResolved || h.power < floor || h.standsDb < kStandsDb) continue;
+        out.push_back({h.hz, h.number, 10.0 * std::log10(h.power / strongest),
+                       centsOutOfTune(h.hz / h.number, noteHz)});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const TunedPartial& a, const TunedPartial& b) { return a.belowDb > b.belowDb; });
+    return out;
 }
 
 Standout strongestPartial(const std::vector<Partial>& partials) {
@@ -203,7 +250,8 @@ double rootLevelDb(const std::vector<Partial>& partials, double fundamentalHz) {
     double strongest = 0.0, atRoot = 0.0;
     for (const Partial& p : partials) {
         strongest = std::max(strongest, p.power);
-        if (p.hz <= fundamentalHz * kQuarterTone && p.hz >= fundamentalHz / kLowestSub)
+        if (p.hz <= fundamentalHz * kQuarterTone &&
+            p.hz >= std::max(fundamentalHz / kLowestSub, kLowestHeardHz))
             atRoot = std::max(atRoot, p.power);
     }
     return atRoot > 0.0 ? 10.0 * std::log10(atRoot / strongest) : -INFINITY;

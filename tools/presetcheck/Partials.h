@@ -29,6 +29,23 @@ inline constexpr size_t kBurstFftSize = 4096;
                                               double sampleRate, size_t from, size_t to,
                                               double rangeDb);
 
+// The same from kTunerFftSize-point spectra (0.73 Hz apart at 48 kHz), as a tuner reads a held
+// note: each partial's own frequency to a cent or two even at E1, and two voices a few cents apart
+// told apart from A3 up.
+inline constexpr size_t kTunerFftSize = 65536;
+[[nodiscard]] std::vector<Partial> tunerPeaks(const std::vector<float>& interleaved,
+                                              double sampleRate, size_t from, size_t to,
+                                              double rangeDb = 60.0);
+
+// The lowest frequency heard as a bass's tone: under it a note is felt, if at all, and spends the
+// output limiter's room.
+inline constexpr double kLowestHeardHz = 30.0;
+// The energy of the channel sum over frames [from, to) under kLowestHeardHz against its energy at
+// or above it, in dB, from averaged kPeakFftSize-point spectra; -infinity when nothing lies under
+// it, NaN for silence.
+[[nodiscard]] double underHeardDb(const std::vector<float>& interleaved, double sampleRate,
+                                  size_t from, size_t to);
+
 // The pitch a set of partials sounds, and how much of their power lies on its harmonic series
 // (within 3 % of the fundamental from a whole multiple). The fundamental is the candidate whose
 // harmonics explain the most power, harmonic k weighted by 0.84^(k - 1) (subharmonic summation);
@@ -53,6 +70,22 @@ struct Layer {
     double strongestHz = NAN;
     int strongestPeaks = 0; // the partials around the strongest harmonic: 1 unless split
 };
+// One harmonic of a series as a set of partials holds it: its number, the power of the partials
+// within 3 % of the fundamental from it, their power-weighted mean frequency, how many they are,
+// and the strongest one's power and how far it stands above the bins around it.
+struct Harmonic {
+    int number = 0;
+    double power = 0.0;
+    double hz = NAN;
+    int peaks = 0;
+    double strongest = 0.0;
+    double standsDb = 0.0;
+};
+// The harmonics of `f0` that `partials` hold, lowest first; `rest`, when given, takes the partials
+// on none of them.
+[[nodiscard]] std::vector<Harmonic> harmonicsOf(const std::vector<Partial>& partials, double f0,
+                                                std::vector<Partial>* rest = nullptr);
+
 // The layers of a set of partials, the one holding the most power first: the series
 // harmonicPitch finds, then the one it finds among the partials left over, and so on while a
 // series still holds a share of at least `leastShare`; at most `most` layers. Partials above
@@ -70,9 +103,31 @@ struct Standout {
 [[nodiscard]] Standout strongestPartial(const std::vector<Partial>& partials);
 
 // The strongest partial at or under `fundamentalHz` (a quarter tone sharp still counts; a sub an
-// octave or two down does too) against the strongest of all, in dB: how much of a bass note's
-// root is heard. -infinity when there is none.
+// octave or two down does too, where it lies at kLowestHeardHz or above) against the strongest of
+// all, in dB: how much of a bass note's root is heard. -infinity when there is none.
 [[nodiscard]] double rootLevelDb(const std::vector<Partial>& partials, double fundamentalHz);
+
+// A partial of a held note as a tuner reads it: its frequency, its number on the note's clear
+// harmonic series, its level under the note's strongest partial, and how far it lies from in tune
+// with the note (its frequency over its number, against centsOutOfTune), in cents.
+struct TunedPartial {
+    double hz = NAN;
+    int harmonic = 0;
+    double belowDb = 0.0;
+    double cents = 0.0;
+};
+// Which harmonics of a held note stand clear enough to be heard each at its own pitch: those of a
+// harmonic layer holding at least `clearShare` of the power (a bell's or a noise's partials form
+// none), among its first eight harmonics (those the ear resolves), within `withinDb` of the
+// strongest partial and standing 10 dB or more above the bins around them. A harmonic split by
+// detuned voices, a chorus, is heard at its centre, the power-weighted mean of its partials.
+struct ClearPartials {
+    double clearShare = 0.5;
+    double withinDb = 12.0;
+};
+// The clear partials of a held note of `noteHz`, the strongest first.
+[[nodiscard]] std::vector<TunedPartial> clearPartials(const std::vector<Partial>& partials,
+                                                      double noteHz, const ClearPartials& clear);
 
 // How far `hz` lies from the nearest A (440 Hz times a power of two), in cents, -600 .. 600.
 [[nodiscard]] double centsFromA(double hz);
