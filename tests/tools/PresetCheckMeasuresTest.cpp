@@ -535,7 +535,7 @@ TEST(Partials, EachClearPartialOfAHeldNoteIsInTune) {
         });
         zvcheck::ProbeReport r = heldReport();
         r.tunings.push_back({static_cast<int16_t>(c.key),
-                             zvcheck::tunerPeaks(x, kRate, size_t(0.5 * kRate), x.size() / 2)});
+                             zvcheck::tunerReads(x, kRate, size_t(0.5 * kRate), x.size() / 2)});
         const auto failed = checksFailed(r, "Keys");
         if (!c.fails) {
             EXPECT_TRUE(failed.empty()) << c.what << ": " << failed.front().detail;
@@ -554,7 +554,7 @@ TEST(Partials, EachClearPartialOfAHeldNoteIsInTune) {
             3.5, [&](double t) { return tone(cents(note, -4.0), t) + tone(cents(note, 6.0), t); });
         zvcheck::ProbeReport r = heldReport();
         r.tunings.push_back({static_cast<int16_t>(key),
-                             zvcheck::tunerPeaks(x, kRate, size_t(0.5 * kRate), x.size() / 2)});
+                             zvcheck::tunerReads(x, kRate, size_t(0.5 * kRate), x.size() / 2)});
         const auto failed = checksFailed(r, "Keys");
         EXPECT_TRUE(failed.empty()) << key << ": " << failed.front().detail;
     }

@@ -235,7 +235,9 @@ TEST(PresetVerdict, NamesEveryCheckAReportFails) {
         // Held D4's fundamental 19 cents sharp, its second and third harmonics in tune.
         {"a held note's fundamental sharp",
          [](auto& r) {
-             r.tunings = {{62, {{296.9, 0.04, 30.0}, {587.3, 0.02, 30.0}, {881.0, 0.01, 30.0}}}};
+             const std::vector<zvcheck::Partial> sharp{
+                 {296.9, 0.04, 30.0}, {587.3, 0.02, 30.0}, {881.0, 0.01, 30.0}};
+             r.tunings = {{62, {sharp, sharp}}};
          },
          keys(), "pitch"},
         {"a swell the notes overstate",

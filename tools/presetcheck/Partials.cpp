@@ -96,10 +96,15 @@ std::vector<Partial> burstPeaks(const std::vector<float>& interleaved, double sa
                    kBurstFftSize, rangeDb);
 }
 
-std::vector<Partial> tunerPeaks(const std::vector<float>& interleaved, double sampleRate,
-                                size_t from, size_t to, double rangeDb) {
-    return peaksOf(powerSpectrum(interleaved, from, to, kTunerFftSize), sampleRate, kTunerFftSize,
-                   rangeDb);
+TunerReads tunerReads(const std::vector<float>& interleaved, double sampleRate, size_t from,
+                      size_t to, double rangeDb) {
+    to = std::min(to, interleaved.size() / 2);
+    if (to < from + kTunerFftSize) return {};
+    const auto read = [&](size_t start) {
+        return peaksOf(powerSpectrum(interleaved, start, start + kTunerFftSize, kTunerFftSize),
+                       sampleRate, kTunerFftSize, rangeDb);
+    };
+    return {read(from), read(to - kTunerFftSize)};
 }
 
 double underHeardDb(const std::vector<float>& interleaved, double sampleRate, size_t from,
@@ -162,6 +167,7 @@ std::vector<Harmonic> harmonicsOf(const std::vector<Partial>& partials, double f
         h.hz = h.peaks ? (h.power * h.hz + p.power * p.hz) / (h.power + p.power) : p.hz;
         if (!h.peaks || p.power > h.strongest) {
             h.strongest = p.power;
+            h.strongestHz = p.hz;
             h.standsDb = p.standsDb;
         }
         h.power += p.power;
@@ -208,21 +214,45 @@ std::vector<Layer> harmonicLayers(const std::vector<Partial>& all, double leastS
     return layers;
 }
 
-std::vector<TunedPartial> clearPartials(const std::vector<Partial>& partials, double noteHz,
-                                        const ClearPartials& clear) {
+namespace {
+
+// The steady partials of one read, by harmonic number, each at its frequency and level under the
+// strongest partial in dB.
+std::map<int, std::pair<double, double>> steadyHarmonics(const std::vector<Partial>& partials,
+                                                         const ClearPartials& clear) {
     constexpr int kResolved = 8;
     constexpr double kStandsDb = 10.0;
+    constexpr double kSteadyShare = 0.75; // of its harmonic's power: one partial, not a chorus
+    std::map<int, std::pair<double, double>> steady;
     const std::vector<Layer> layers = harmonicLayers(partials, clear.clearShare, 1);
-    if (layers.empty()) return {};
+    if (layers.empty()) return steady;
     double strongest = 0.0;
     for (const Partial& p : partials)
         strongest = std::max(strongest, p.power);
     const double floor = strongest * std::pow(10.0, -clear.withinDb / 10.0);
+    for (const Harmonic& h : harmonicsOf(partials, layers[0].hz))
+        if (h.number <= kResolved && h.strongest >= floor && h.standsDb >= kStandsDb &&
+            h.strongest >= kSteadyShare * h.power)
+            steady[h.number] = {h.strongestHz, 10.0 * std::log10(h.strongest / strongest)};
+    return steady;
+}
+
+} // namespace
+
+std::vector<TunedPartial> clearPartials(const TunerReads& reads, double noteHz,
+                                        const ClearPartials& clear) {
+    constexpr double kSteadyCents = 3.0;
+    const auto first = steadyHarmonics(reads[0], clear);
+    const auto last = steadyHarmonics(reads[1], clear);
     std::vector<TunedPartial> out;
-    for (const Harmonic& h : harmonicsOf(partials, layers[0].hz)) {
-        if (h.number > kResolved || h.power < floor || h.standsDb < kStandsDb) continue;
-        out.push_back({h.hz, h.number, 10.0 * std::log10(h.power / strongest),
-                       centsOutOfTune(h.hz / h.number, noteHz)});
+    for (const auto& [k, a] : first) {
+        const auto b = last.find(k);
+        if (b == last.end() ||
+            std::fabs(1200.0 * std::log2(b->second.first / a.first)) > kSteadyCents)
+            continue;
+        const double hz = 0.5 * (a.first + b->second.first);
+        out.push_back(
+            {hz, k, std::max(a.second, b->second.second), centsOutOfTune(hz / k, noteHz)});
     }
     std::sort(out.begin(), out.end(),
               [](const TunedPartial& a, const TunedPartial& b) { return a.belowDb > b.belowDb; });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -29,13 +30,14 @@ inline constexpr size_t kBurstFftSize = 4096;
                                               double sampleRate, size_t from, size_t to,
                                               double rangeDb);
 
-// The same from kTunerFftSize-point spectra (0.73 Hz apart at 48 kHz), as a tuner reads a held
-// note: each partial's own frequency to a cent or two even at E1, and two voices a few cents apart
-// told apart from A3 up.
+// A held note as a tuner reads it, twice: the peaks of a kTunerFftSize-point spectrum (0.73 Hz
+// apart at 48 kHz) of the first and of the last kTunerFftSize frames of [from, to), each
+// partial's own frequency to a cent or two even at E1. A steady partial reads the same in both; a
+// chorus's, a tremolo's or a modulated effect's wander.
 inline constexpr size_t kTunerFftSize = 65536;
-[[nodiscard]] std::vector<Partial> tunerPeaks(const std::vector<float>& interleaved,
-                                              double sampleRate, size_t from, size_t to,
-                                              double rangeDb = 60.0);
+using TunerReads = std::array<std::vector<Partial>, 2>;
+[[nodiscard]] TunerReads tunerReads(const std::vector<float>& interleaved, double sampleRate,
+                                    size_t from, size_t to, double rangeDb = 60.0);
 
 // The lowest frequency heard as a bass's tone: under it a note is felt, if at all, and spends the
 // output limiter's room.
@@ -72,13 +74,14 @@ struct Layer {
 };
 // One harmonic of a series as a set of partials holds it: its number, the power of the partials
 // within 3 % of the fundamental from it, their power-weighted mean frequency, how many they are,
-// and the strongest one's power and how far it stands above the bins around it.
+// and the strongest one's power, frequency and how far it stands above the bins around it.
 struct Harmonic {
     int number = 0;
     double power = 0.0;
     double hz = NAN;
     int peaks = 0;
     double strongest = 0.0;
+    double strongestHz = NAN;
     double standsDb = 0.0;
 };
 // The harmonics of `f0` that `partials` hold, lowest first; `rest`, when given, takes the partials
@@ -116,18 +119,21 @@ struct TunedPartial {
     double belowDb = 0.0;
     double cents = 0.0;
 };
-// Which harmonics of a held note stand clear enough to be heard each at its own pitch: those of a
+// Which partials of a held note stand clear enough to be heard each at its own pitch: those of a
 // harmonic layer holding at least `clearShare` of the power (a bell's or a noise's partials form
 // none), among its first eight harmonics (those the ear resolves), within `withinDb` of the
-// strongest partial and standing 10 dB or more above the bins around them. A harmonic split by
-// detuned voices, a chorus, is heard at its centre, the power-weighted mean of its partials.
+// strongest partial, standing 10 dB or more above the bins around them and holding three
+// quarters of their harmonic's power, in both of a tuner's reads and within 3 cents of the same
+// frequency there: a steady partial. A harmonic split by detuned voices or by a tremolo's
+// sidebands, or one a modulated effect moves, has no pitch of its own.
 struct ClearPartials {
     double clearShare = 0.5;
     double withinDb = 12.0;
 };
-// The clear partials of a held note of `noteHz`, the strongest first.
-[[nodiscard]] std::vector<TunedPartial> clearPartials(const std::vector<Partial>& partials,
-                                                      double noteHz, const ClearPartials& clear);
+// The clear partials of a held note of `noteHz`, the strongest first, each at the mean of its
+// two reads.
+[[nodiscard]] std::vector<TunedPartial> clearPartials(const TunerReads& reads, double noteHz,
+                                                      const ClearPartials& clear);
 
 // How far `hz` lies from the nearest A (440 Hz times a power of two), in cents, -600 .. 600.
 [[nodiscard]] double centsFromA(double hz);

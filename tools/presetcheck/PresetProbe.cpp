@@ -331,7 +331,7 @@ void measureHolds(const zvhost::PluginModule& module, const std::string& path,
         if (bass && key >= kLowestBassKey && key <= kHighestBassKey)
             held.rootDb = rootLevelDb(spectralPeaks(audio, rate, from, to), keyHz(key));
         if (key == kLowestBassKey) held.underHeardDb = underHeardDb(audio, rate, from, to);
-        report.tunings.push_back({key, tunerPeaks(audio, rate, frameAt(kTunerFrom, rate), to)});
+        report.tunings.push_back({key, tunerReads(audio, rate, frameAt(kTunerFrom, rate), to)});
     }
     for (const int16_t key : kTunedKeys) {
         if (report.held(key)) continue;
@@ -339,7 +339,7 @@ void measureHolds(const zvhost::PluginModule& module, const std::string& path,
         if (!renderHeld(module, path, settings, options, key, rate, audio, report.error,
                         kTunerSeconds))
             return;
-        report.tunings.push_back({key, tunerPeaks(audio, rate, frameAt(kTunerFrom, rate),
+        report.tunings.push_back({key, tunerReads(audio, rate, frameAt(kTunerFrom, rate),
                                                   frameAt(kTunerSeconds, rate))});
     }
 }

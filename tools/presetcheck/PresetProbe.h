@@ -57,11 +57,11 @@ struct HeldNote {
 };
 
 // A key held alone as a tuner hears it: its partials from kTunerFrom seconds on, when a pitch
-// envelope or a slow attack has settled. Every held key is, and kTunedKeys besides, each for
-// kTunerSeconds (two of the tuner's transforms).
+// envelope or a slow attack has settled, read at the start and at the end of the hold. Every held
+// key is, and kTunedKeys besides, each for kTunerSeconds (two of the tuner's transforms).
 struct HeldTuning {
     int16_t key = 0;
-    std::vector<Partial> partials;
+    TunerReads reads;
 };
 inline constexpr double kTunerFrom = 0.5;
 inline constexpr double kTunerSeconds = 2.6;

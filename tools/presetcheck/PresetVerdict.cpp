@@ -112,8 +112,8 @@ void judgePitch(const ProbeReport& r, const Limits& limits, std::vector<Failure>
 void judgeHeldTuning(const ProbeReport& r, const Limits& limits, std::vector<Failure>& failed) {
     std::string notes;
     for (const HeldTuning& h : r.tunings)
-        for (const TunedPartial& p : clearPartials(h.partials, keyHz(h.key),
-                                                   {limits.clearLayerShare, limits.clearPartialDb}))
+        for (const TunedPartial& p :
+             clearPartials(h.reads, keyHz(h.key), {limits.clearLayerShare, limits.clearPartialDb}))
             if (std::fabs(p.cents) > limits.pitchCents) {
                 notes += notes.empty() ? "" : "; ";
                 notes += format("%s's harmonic %d at %.1f Hz is %+.0f cents off",
