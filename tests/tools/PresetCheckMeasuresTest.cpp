@@ -547,11 +547,19 @@ TEST(Partials, EachClearPartialOfAHeldNoteIsInTune) {
     }
 
     // A chorus of two voices a few cents apart, -4 and +6 cents, on C2, C4 and A4: whether their
-    // partials part (from A3 up) or read as one between them, nothing is off.
-    for (const int key : {36, 60, 69}) {
+    // partials part (from A3 up) or read as one between them, nothing is off. Two voices 31 cents
+    // apart on C2 (1.2 Hz) beat, and the one peak they make moves with the beat: no steady pitch.
+    struct Chorus {
+        int key;
+        double lowCents, highCents;
+    };
+    for (const Chorus c : {Chorus{36, -4.0, 6.0}, Chorus{60, -4.0, 6.0}, Chorus{69, -4.0, 6.0},
+                           Chorus{36, -26.0, 5.0}}) {
+        const int key = c.key;
         const double note = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-        const auto x = signal(
-            3.5, [&](double t) { return tone(cents(note, -4.0), t) + tone(cents(note, 6.0), t); });
+        const auto x = signal(3.5, [&](double t) {
+            return tone(cents(note, c.lowCents), t) + tone(cents(note, c.highCents), t);
+        });
         zvcheck::ProbeReport r = heldReport();
         r.tunings.push_back({static_cast<int16_t>(key),
                              zvcheck::tunerReads(x, kRate, size_t(0.5 * kRate), x.size() / 2)});

@@ -237,7 +237,7 @@ TEST(PresetVerdict, NamesEveryCheckAReportFails) {
          [](auto& r) {
              const std::vector<zvcheck::Partial> sharp{
                  {296.9, 0.04, 30.0}, {587.3, 0.02, 30.0}, {881.0, 0.01, 30.0}};
-             r.tunings = {{62, {sharp, sharp}}};
+             r.tunings = {{62, {sharp, sharp, sharp, sharp}}};
          },
          keys(), "pitch"},
         {"a swell the notes overstate",

@@ -100,11 +100,14 @@ TunerReads tunerReads(const std::vector<float>& interleaved, double sampleRate, 
                       size_t to, double rangeDb) {
     to = std::min(to, interleaved.size() / 2);
     if (to < from + kTunerFftSize) return {};
-    const auto read = [&](size_t start) {
-        return peaksOf(powerSpectrum(interleaved, start, start + kTunerFftSize, kTunerFftSize),
-                       sampleRate, kTunerFftSize, rangeDb);
-    };
-    return {read(from), read(to - kTunerFftSize)};
+    TunerReads reads;
+    const size_t span = to - kTunerFftSize - from;
+    for (size_t i = 0; i < kTunerReads; ++i) {
+        const size_t start = from + span * i / (kTunerReads - 1);
+        reads[i] = peaksOf(powerSpectrum(interleaved, start, start + kTunerFftSize, kTunerFftSize),
+                           sampleRate, kTunerFftSize, rangeDb);
+    }
+    return reads;
 }
 
 double underHeardDb(const std::vector<float>& interleaved, double sampleRate, size_t from,
@@ -242,17 +245,27 @@ std::map<int, std::pair<double, double>> steadyHarmonics(const std::vector<Parti
 std::vector<TunedPartial> clearPartials(const TunerReads& reads, double noteHz,
                                         const ClearPartials& clear) {
     constexpr double kSteadyCents = 3.0;
-    const auto first = steadyHarmonics(reads[0], clear);
-    const auto last = steadyHarmonics(reads[1], clear);
+    std::array<std::map<int, std::pair<double, double>>, kTunerReads> steady;
+    for (size_t i = 0; i < kTunerReads; ++i)
+        steady[i] = steadyHarmonics(reads[i], clear);
     std::vector<TunedPartial> out;
-    for (const auto& [k, a] : first) {
-        const auto b = last.find(k);
-        if (b == last.end() ||
-            std::fabs(1200.0 * std::log2(b->second.first / a.first)) > kSteadyCents)
-            continue;
-        const double hz = 0.5 * (a.first + b->second.first);
-        out.push_back(
-            {hz, k, std::max(a.second, b->second.second), centsOutOfTune(hz / k, noteHz)});
+    for (const auto& [k, first] : steady[0]) {
+        double lowest = first.first, highest = first.first, sum = 0.0, level = -INFINITY;
+        bool everywhere = true;
+        for (const auto& read : steady) {
+            const auto h = read.find(k);
+            if (h == read.end()) {
+                everywhere = false;
+                break;
+            }
+            lowest = std::min(lowest, h->second.first);
+            highest = std::max(highest, h->second.first);
+            sum += h->second.first;
+            level = std::max(level, h->second.second);
+        }
+        if (!everywhere || 1200.0 * std::log2(highest / lowest) > kSteadyCents) continue;
+        const double hz = sum / kTunerReads;
+        out.push_back({hz, k, level, centsOutOfTune(hz / k, noteHz)});
     }
     std::sort(out.begin(), out.end(),
               [](const TunedPartial& a, const TunedPartial& b) { return a.belowDb > b.belowDb; });

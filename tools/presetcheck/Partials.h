@@ -30,12 +30,14 @@ inline constexpr size_t kBurstFftSize = 4096;
                                               double sampleRate, size_t from, size_t to,
                                               double rangeDb);
 
-// A held note as a tuner reads it, twice: the peaks of a kTunerFftSize-point spectrum (0.73 Hz
-// apart at 48 kHz) of the first and of the last kTunerFftSize frames of [from, to), each
-// partial's own frequency to a cent or two even at E1. A steady partial reads the same in both; a
-// chorus's, a tremolo's or a modulated effect's wander.
+// A held note as a tuner reads it, kTunerReads times: the peaks of kTunerFftSize-point spectra
+// (0.73 Hz apart at 48 kHz) starting evenly spaced from the start of [from, to) until the last
+// ends at its end, each partial's own frequency to a cent or two even at E1. A steady partial
+// reads the same in every one; a chorus's (two voices too close to part beat, and the peak they
+// make moves with the beat), a tremolo's or a modulated effect's wander.
 inline constexpr size_t kTunerFftSize = 65536;
-using TunerReads = std::array<std::vector<Partial>, 2>;
+inline constexpr size_t kTunerReads = 4;
+using TunerReads = std::array<std::vector<Partial>, kTunerReads>;
 [[nodiscard]] TunerReads tunerReads(const std::vector<float>& interleaved, double sampleRate,
                                     size_t from, size_t to, double rangeDb = 60.0);
 
@@ -123,15 +125,15 @@ struct TunedPartial {
 // harmonic layer holding at least `clearShare` of the power (a bell's or a noise's partials form
 // none), among its first eight harmonics (those the ear resolves), within `withinDb` of the
 // strongest partial, standing 10 dB or more above the bins around them and holding three
-// quarters of their harmonic's power, in both of a tuner's reads and within 3 cents of the same
-// frequency there: a steady partial. A harmonic split by detuned voices or by a tremolo's
+// quarters of their harmonic's power, in every one of a tuner's reads and within 3 cents of the
+// same frequency there: a steady partial. A harmonic split by detuned voices or by a tremolo's
 // sidebands, or one a modulated effect moves, has no pitch of its own.
 struct ClearPartials {
     double clearShare = 0.5;
     double withinDb = 12.0;
 };
 // The clear partials of a held note of `noteHz`, the strongest first, each at the mean of its
-// two reads.
+// reads.
 [[nodiscard]] std::vector<TunedPartial> clearPartials(const TunerReads& reads, double noteHz,
                                                       const ClearPartials& clear);
 
