@@ -479,11 +479,12 @@ TEST(Partials, ABassOnE1IsHeardFrom30HzUp) {
                 -8.0, 0.2);
 }
 
-// Held alone, each clear partial is read at its own frequency, as a tuner does, on every held
-// note: the fundamental 19 cents sharp beside a third harmonic 10 cents flat and a fifth in tune
-// (an FM pair whose carrier alone is retuned) fails, though the series fits the note within a few
-// cents. A chorus, a bell's partial and a sub under the note are in tune for what they are.
-TEST(Partials, EachClearPartialOfAHeldNoteIsInTune) {
+// Held alone, the partials a tuner locks onto (the fundamental, the strongest) are read each at
+// its own frequency on every held note: the fundamental 19 cents sharp beside a third harmonic 10
+// cents flat and a fifth in tune (an FM pair whose carrier alone is retuned) fails, though the
+// series fits the note within a few cents. A chorus, a bell's partial, an FM sideband and a sub
+// under the note are in tune for what they are.
+TEST(Partials, TheClearPartialsATunerLocksOntoAreInTune) {
     struct Case {
         const char* what;
         int key;
@@ -516,6 +517,14 @@ TEST(Partials, EachClearPartialOfAHeldNoteIsInTune) {
          {{0.0, 0.3}, {0.0, 0.15}},
          2.76 * 440.0,
          0.3,
+         nullptr},
+        // As a carrier under a modulator at 5.19 times the note makes it: 40 cents over the
+        // eighth harmonic, part of the sound's colour.
+        {"an FM sideband near the eighth harmonic",
+         36,
+         {{0.0, 0.3}, {0.0, 0.1}},
+         8.19 * 65.406,
+         0.15,
          nullptr},
         {"a sub an octave under the note, which follows it",
          36,

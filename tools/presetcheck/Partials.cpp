@@ -269,6 +269,12 @@ std::vector<TunedPartial> clearPartials(const TunerReads& reads, double noteHz,
     }
     std::sort(out.begin(), out.end(),
               [](const TunedPartial& a, const TunedPartial& b) { return a.belowDb > b.belowDb; });
+    // A tuner locks onto the fundamental or the strongest partial; the weaker upper ones are the
+    // sound's colour, stretched or inharmonic by design (an FM pair's sidebands).
+    if (!out.empty())
+        out.erase(std::remove_if(out.begin() + 1, out.end(),
+                                 [](const TunedPartial& p) { return p.harmonic != 1; }),
+                  out.end());
     return out;
 }
 
