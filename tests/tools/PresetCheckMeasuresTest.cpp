@@ -526,6 +526,9 @@ TEST(Partials, TheClearPartialsATunerLocksOntoAreInTune) {
          8.19 * 65.406,
          0.15,
          nullptr},
+        // An octave-down voicing's C2: its strongest partial at 32.7 Hz, under the lowest
+        // fundamental a series is read from.
+        {"a note played an octave down", 36, {{0.0, 0.0}, {-20.0, 0.1}}, 32.7, 0.3, nullptr},
         {"a sub an octave under the note, which follows it",
          36,
          {{0.0, 0.3}, {0.0, 0.15}, {0.0, 0.1}},

@@ -227,11 +227,13 @@ std::map<int, std::pair<double, double>> steadyHarmonics(const std::vector<Parti
     constexpr double kStandsDb = 10.0;
     constexpr double kSteadyShare = 0.75; // of its harmonic's power: one partial, not a chorus
     std::map<int, std::pair<double, double>> steady;
+    const Standout top = strongestPartial(partials);
+    // A note whose strongest partial lies under the lowest fundamental a series is read from (an
+    // octave-down voicing's low notes) has no series here to judge.
+    if (!(top.partial.hz >= kLowestHz * (1.0 - kTolerance))) return steady;
     const std::vector<Layer> layers = harmonicLayers(partials, clear.clearShare, 1);
     if (layers.empty()) return steady;
-    double strongest = 0.0;
-    for (const Partial& p : partials)
-        strongest = std::max(strongest, p.power);
+    const double strongest = top.partial.power;
     const double floor = strongest * std::pow(10.0, -clear.withinDb / 10.0);
     for (const Harmonic& h : harmonicsOf(partials, layers[0].hz))
         if (h.number <= kResolved && h.strongest >= floor && h.standsDb >= kStandsDb &&
@@ -270,11 +272,14 @@ std::vector<TunedPartial> clearPartials(const TunerReads& reads, double noteHz,
     std::sort(out.begin(), out.end(),
               [](const TunedPartial& a, const TunedPartial& b) { return a.belowDb > b.belowDb; });
     // A tuner locks onto the fundamental or the strongest partial; the weaker upper ones are the
-    // sound's colour, stretched or inharmonic by design (an FM pair's sidebands).
-    if (!out.empty())
-        out.erase(std::remove_if(out.begin() + 1, out.end(),
-                                 [](const TunedPartial& p) { return p.harmonic != 1; }),
-                  out.end());
+    // sound's colour, stretched or inharmonic by design (an FM pair's sidebands). Without a clear
+    // fundamental the series may be a coincidence of inharmonic partials (a metal's): nothing
+    // stands clear.
+    if (std::none_of(out.begin(), out.end(), [](const TunedPartial& p) { return p.harmonic == 1; }))
+        return {};
+    out.erase(std::remove_if(out.begin() + 1, out.end(),
+                             [](const TunedPartial& p) { return p.harmonic != 1; }),
+              out.end());
     return out;
 }
 
