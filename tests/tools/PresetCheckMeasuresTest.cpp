@@ -489,57 +489,67 @@ TEST(Partials, TheClearPartialsATunerLocksOntoAreInTune) {
         const char* what;
         int key;
         std::vector<std::pair<double, double>> lines; // in cents from the harmonic, amplitude
-        double extraHz = 0.0, extraAmplitude = 0.0;   // a line off the series
+        std::vector<std::pair<double, double>> extra; // lines off the series: Hz, amplitude
         const char* fails;                            // what the failure names; null: passes
     };
     const Case cases[] = {
         {"the fundamental 19 cents sharp",
          60,
          {{19.0, 0.3}, {0.0, 0.0}, {-10.0, 0.2}, {0.0, 0.0}, {2.0, 0.15}},
-         0.0,
-         0.0,
+         {},
          "C4's harmonic 1 at 264.5 Hz is +19 cents off"},
         {"12 cents sharp on E1",
          28,
          {{12.0, 0.3}, {12.0, 0.15}, {12.0, 0.1}},
-         0.0,
-         0.0,
+         {},
          "E1's harmonic 1 at 41.5 Hz is +12 cents off"},
         {"a weak seventh harmonic 30 cents flat",
          69,
          {{0.0, 0.3}, {0.0, 0.15}, {0.0, 0.1}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {-30.0, 0.02}},
-         0.0,
-         0.0,
+         {},
          nullptr},
-        {"in tune on E1", 28, {{0.0, 0.3}, {0.0, 0.15}, {0.0, 0.1}}, 0.0, 0.0, nullptr},
+        {"in tune on E1", 28, {{0.0, 0.3}, {0.0, 0.15}, {0.0, 0.1}}, {}, nullptr},
         {"a bell's partial 2.76 times the note",
          69,
          {{0.0, 0.3}, {0.0, 0.15}},
-         2.76 * 440.0,
-         0.3,
+         {{2.76 * 440.0, 0.3}},
          nullptr},
         // As a carrier under a modulator at 5.19 times the note makes it: 40 cents over the
         // eighth harmonic, part of the sound's colour.
         {"an FM sideband near the eighth harmonic",
          36,
          {{0.0, 0.3}, {0.0, 0.1}},
-         8.19 * 65.406,
-         0.15,
+         {{8.19 * 65.406, 0.15}},
          nullptr},
         // An octave-down voicing's C2: its strongest partial at 32.7 Hz, under the lowest
         // fundamental a series is read from.
-        {"a note played an octave down", 36, {{0.0, 0.0}, {-20.0, 0.1}}, 32.7, 0.3, nullptr},
+        {"a note played an octave down", 36, {{0.0, 0.0}, {-20.0, 0.1}}, {{32.7, 0.3}}, nullptr},
         {"a sub an octave under the note, which follows it",
          36,
          {{0.0, 0.3}, {0.0, 0.15}, {0.0, 0.1}},
-         32.7,
-         0.3,
+         {{32.7, 0.3}},
+         nullptr},
+        // A sub an octave under a sharp note follows it: the note is still judged.
+        {"15 cents sharp over its sub",
+         48,
+         {{15.0, 0.3}, {15.0, 0.15}, {15.0, 0.1}},
+         {{65.406 * std::pow(2.0, 15.0 / 1200.0), 0.08}},
+         "C3's harmonic 1 at 132.0 Hz is +15 cents off"},
+        // Free ratios of 2.91 and 7.13 around a carrier on the note: two sidebands, 1.91 and
+        // 3.91 times the note, fall near a fundamental and its octave 40 cents under E5, with the
+        // note's own partial under them: no series, nothing to judge.
+        {"a metal's partials near a series",
+         64,
+         {{0.0, 0.1}},
+         {{629.5, 0.12}, {1288.8, 0.2}},
          nullptr},
     };
     for (const Case& c : cases) {
         const double note = 440.0 * std::pow(2.0, (c.key - 69) / 12.0);
         const auto x = signal(3.5, [&](double t) {
-            double s = c.extraAmplitude * std::sin(kTwoPi * c.extraHz * t);
+            double s = 0.0;
+            for (const auto& [hz, amplitude] : c.extra)
+                s += amplitude * std::sin(kTwoPi * hz * t);
             for (size_t k = 0; k < c.lines.size(); ++k)
                 s += c.lines[k].second *
                      std::sin(kTwoPi * cents(note * double(k + 1), c.lines[k].first) * t);

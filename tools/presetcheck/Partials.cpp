@@ -235,7 +235,20 @@ std::map<int, std::pair<double, double>> steadyHarmonics(const std::vector<Parti
     if (layers.empty()) return steady;
     const double strongest = top.partial.power;
     const double floor = strongest * std::pow(10.0, -clear.withinDb / 10.0);
-    for (const Harmonic& h : harmonicsOf(partials, layers[0].hz))
+    const double f0 = layers[0].hz;
+    // A clear partial under the fundamental that is no whole fraction of it (a sub an octave or
+    // two down, which follows the note exactly, is) means the series is not the note's: a metal's
+    // inharmonic partials, two of which fall near a fundamental and its octave, and the note's own
+    // partial under them.
+    constexpr double kFractionCents = 10.0;
+    const auto offSeriesUnder = [&](const Partial& p) {
+        const double n = std::round(f0 / p.hz);
+        return p.hz >= kLowestHz * (1.0 - kTolerance) && p.hz < f0 * (1.0 - kTolerance) &&
+               p.power >= floor && p.standsDb >= kStandsDb &&
+               std::fabs(1200.0 * std::log2(f0 / (n * p.hz))) > kFractionCents;
+    };
+    if (std::any_of(partials.begin(), partials.end(), offSeriesUnder)) return steady;
+    for (const Harmonic& h : harmonicsOf(partials, f0))
         if (h.number <= kResolved && h.strongest >= floor && h.standsDb >= kStandsDb &&
             h.strongest >= kSteadyShare * h.power)
             steady[h.number] = {h.strongestHz, 10.0 * std::log10(h.strongest / strongest)};

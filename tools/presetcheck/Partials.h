@@ -124,12 +124,14 @@ struct TunedPartial {
 // Which partials of a held note a tuner locks onto: its fundamental and, beside a clear
 // fundamental, its strongest partial, where they stand clear. Clear are those of a harmonic layer
 // holding at least `clearShare` of the power (a bell's or a noise's partials form none; nor does a
-// note whose strongest partial lies under 40 Hz, where harmonicPitch reads no fundamental), among
-// its first eight harmonics (those the ear resolves), within `withinDb` of the strongest partial,
-// standing 10 dB or more above the bins around them and holding three quarters of their harmonic's
-// power, in every one of a tuner's reads and within 3 cents of the same frequency there: a steady
-// partial. A harmonic split by detuned voices or by a tremolo's sidebands, or one a modulated
-// effect moves, has no pitch of its own; the weaker upper partials are the sound's colour.
+// note whose strongest partial lies under 40 Hz, where harmonicPitch reads no fundamental, nor
+// one with a clear partial under the layer's fundamental that is no whole fraction of it within
+// 10 cents: a metal's inharmonic partials falling near a series), among its first eight harmonics
+// (those the ear resolves), within `withinDb` of the strongest partial, standing 10 dB or more
+// above the bins around them and holding three quarters of their harmonic's power, in every one of
+// a tuner's reads and within 3 cents of the same frequency there: a steady partial. A harmonic
+// split by detuned voices or by a tremolo's sidebands, or one a modulated effect moves, has no
+// pitch of its own; the weaker upper partials are the sound's colour.
 struct ClearPartials {
     double clearShare = 0.5;
     double withinDb = 12.0;
