@@ -394,6 +394,20 @@ TEST(Partials, AStrongestPartialStandingClearIsTheHeardPitch) {
     EXPECT_TRUE(verdict(withStrongestAt(440.0)).empty());
 }
 
+// A report that passes every check but those of its held notes, which a case adds.
+zvcheck::ProbeReport heldReport() {
+    zvcheck::ProbeReport r;
+    r.loaded = true;
+    r.loudness = zvcheck::targetLufs("Bass");
+    r.registerDb = {-20.0, -20.0, -20.0};
+    r.tailSeconds = 1.0;
+    return r;
+}
+
+std::vector<zvcheck::Failure> checksFailed(const zvcheck::ProbeReport& r, const char* category) {
+    return zvcheck::failedChecks(r, {category}, zvcheck::Limits{});
+}
+
 TEST(Partials, ABassHasItsRootAtOrUnderTheFundamental) {
     constexpr double kE2 = 82.41;
     struct Case {
@@ -415,6 +429,165 @@ TEST(Partials, ABassHasItsRootAtOrUnderTheFundamental) {
         EXPECT_NEAR(std::max(zvcheck::rootLevelDb(partialsOf(c.lines, 2.0), kE2), -100.0), c.rootDb,
                     0.5)
             << c.what;
+}
+
+// Held on E1, a bass is heard from 30 Hz up: its sub an octave down (20.6 Hz) is felt, not heard,
+// so it neither stands for the root nor may it outweigh what lies above.
+TEST(Partials, ABassOnE1IsHeardFrom30HzUp) {
+    constexpr double kE1 = 41.2;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> lines;
+        double rootDb; // -100: none
+        bool passes;
+    };
+    const Case cases[] = {
+        // A triangle an octave under the note and nothing on it: E0, not E1.
+        {"a triangle sub alone",
+         {{kE1 / 2, 0.5}, {3 * kE1 / 2, 0.056}, {5 * kE1 / 2, 0.02}},
+         -100.0,
+         false},
+        {"a sub as strong as the note", {{kE1 / 2, 0.3}, {kE1, 0.3}, {2 * kE1, 0.15}}, 0.0, false},
+        {"a sub 8 dB under the note", {{kE1 / 2, 0.12}, {kE1, 0.3}, {2 * kE1, 0.15}}, 0.0, true},
+        {"a sawtooth", {{kE1, 0.3}, {2 * kE1, 0.15}, {3 * kE1, 0.1}}, 0.0, true},
+    };
+    for (const Case& c : cases) {
+        const auto x = signal(3.5, [&](double t) {
+            double s = 0.0;
+            for (const auto& [hz, amplitude] : c.lines)
+                s += amplitude * std::sin(kTwoPi * hz * t);
+            return s;
+        });
+        const size_t from = size_t(0.3 * kRate), to = x.size() / 2;
+        EXPECT_NEAR(
+            std::max(zvcheck::rootLevelDb(zvcheck::spectralPeaks(x, kRate, from, to), kE1), -100.0),
+            c.rootDb, 0.5)
+            << c.what;
+        zvcheck::ProbeReport r = heldReport();
+        zvcheck::HeldNote& e1 = r.holds.emplace_back();
+        e1.key = 28;
+        e1.underHeardDb = zvcheck::underHeardDb(x, kRate, from, to);
+        EXPECT_EQ(checksFailed(r, "Bass").empty(), c.passes) << c.what << ": " << e1.underHeardDb;
+    }
+    // Power for power: a sub 8 dB under the note reads 8 dB under all that lies above.
+    EXPECT_NEAR(zvcheck::underHeardDb(signal(2.0,
+                                             [&](double t) {
+                                                 return 0.3 * std::sin(kTwoPi * kE1 * t) +
+                                                        0.12 * std::sin(kTwoPi * kE1 / 2 * t);
+                                             }),
+                                      kRate, 0, size_t(2.0 * kRate)),
+                -8.0, 0.2);
+}
+
+// Held alone, the partials a tuner locks onto (the fundamental, the strongest) are read each at
+// its own frequency on every held note: the fundamental 19 cents sharp beside a third harmonic 10
+// cents flat and a fifth in tune (an FM pair whose carrier alone is retuned) fails, though the
+// series fits the note within a few cents. A chorus, a bell's partial, an FM sideband and a sub
+// under the note are in tune for what they are.
+TEST(Partials, TheClearPartialsATunerLocksOntoAreInTune) {
+    struct Case {
+        const char* what;
+        int key;
+        std::vector<std::pair<double, double>> lines; // in cents from the harmonic, amplitude
+        std::vector<std::pair<double, double>> extra; // lines off the series: Hz, amplitude
+        const char* fails;                            // what the failure names; null: passes
+    };
+    const Case cases[] = {
+        {"the fundamental 19 cents sharp",
+         60,
+         {{19.0, 0.3}, {0.0, 0.0}, {-10.0, 0.2}, {0.0, 0.0}, {2.0, 0.15}},
+         {},
+         "C4's harmonic 1 at 264.5 Hz is +19 cents off"},
+        {"12 cents sharp on E1",
+         28,
+         {{12.0, 0.3}, {12.0, 0.15}, {12.0, 0.1}},
+         {},
+         "E1's harmonic 1 at 41.5 Hz is +12 cents off"},
+        {"a weak seventh harmonic 30 cents flat",
+         69,
+         {{0.0, 0.3}, {0.0, 0.15}, {0.0, 0.1}, {0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}, {-30.0, 0.02}},
+         {},
+         nullptr},
+        {"in tune on E1", 28, {{0.0, 0.3}, {0.0, 0.15}, {0.0, 0.1}}, {}, nullptr},
+        {"a bell's partial 2.76 times the note",
+         69,
+         {{0.0, 0.3}, {0.0, 0.15}},
+         {{2.76 * 440.0, 0.3}},
+         nullptr},
+        // As a carrier under a modulator at 5.19 times the note makes it: 40 cents over the
+        // eighth harmonic, part of the sound's colour.
+        {"an FM sideband near the eighth harmonic",
+         36,
+         {{0.0, 0.3}, {0.0, 0.1}},
+         {{8.19 * 65.406, 0.15}},
+         nullptr},
+        // An octave-down voicing's C2: its strongest partial at 32.7 Hz, under the lowest
+        // fundamental a series is read from.
+        {"a note played an octave down", 36, {{0.0, 0.0}, {-20.0, 0.1}}, {{32.7, 0.3}}, nullptr},
+        {"a sub an octave under the note, which follows it",
+         36,
+         {{0.0, 0.3}, {0.0, 0.15}, {0.0, 0.1}},
+         {{32.7, 0.3}},
+         nullptr},
+        // A sub an octave under a sharp note follows it: the note is still judged.
+        {"15 cents sharp over its sub",
+         48,
+         {{15.0, 0.3}, {15.0, 0.15}, {15.0, 0.1}},
+         {{65.406 * std::pow(2.0, 15.0 / 1200.0), 0.08}},
+         "C3's harmonic 1 at 132.0 Hz is +15 cents off"},
+        // Free ratios of 2.91 and 7.13 around a carrier on the note: two sidebands, 1.91 and
+        // 3.91 times the note, fall near a fundamental and its octave 40 cents under E5, with the
+        // note's own partial under them: no series, nothing to judge.
+        {"a metal's partials near a series",
+         64,
+         {{0.0, 0.1}},
+         {{629.5, 0.12}, {1288.8, 0.2}},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        const double note = 440.0 * std::pow(2.0, (c.key - 69) / 12.0);
+        const auto x = signal(3.5, [&](double t) {
+            double s = 0.0;
+            for (const auto& [hz, amplitude] : c.extra)
+                s += amplitude * std::sin(kTwoPi * hz * t);
+            for (size_t k = 0; k < c.lines.size(); ++k)
+                s += c.lines[k].second *
+                     std::sin(kTwoPi * cents(note * double(k + 1), c.lines[k].first) * t);
+            return s;
+        });
+        zvcheck::ProbeReport r = heldReport();
+        r.tunings.push_back({static_cast<int16_t>(c.key),
+                             zvcheck::tunerReads(x, kRate, size_t(0.5 * kRate), x.size() / 2)});
+        const auto failed = checksFailed(r, "Keys");
+        if (!c.fails) {
+            EXPECT_TRUE(failed.empty()) << c.what << ": " << failed.front().detail;
+            continue;
+        }
+        ASSERT_EQ(failed.size(), 1u) << c.what;
+        EXPECT_EQ(failed[0].check, "pitch") << c.what;
+        EXPECT_NE(failed[0].detail.find(c.fails), std::string::npos) << failed[0].detail;
+    }
+
+    // A chorus of two voices a few cents apart, -4 and +6 cents, on C2, C4 and A4: whether their
+    // partials part (from A3 up) or read as one between them, nothing is off. Two voices 31 cents
+    // apart on C2 (1.2 Hz) beat, and the one peak they make moves with the beat: no steady pitch.
+    struct Chorus {
+        int key;
+        double lowCents, highCents;
+    };
+    for (const Chorus c : {Chorus{36, -4.0, 6.0}, Chorus{60, -4.0, 6.0}, Chorus{69, -4.0, 6.0},
+                           Chorus{36, -26.0, 5.0}}) {
+        const int key = c.key;
+        const double note = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+        const auto x = signal(3.5, [&](double t) {
+            return tone(cents(note, c.lowCents), t) + tone(cents(note, c.highCents), t);
+        });
+        zvcheck::ProbeReport r = heldReport();
+        r.tunings.push_back({static_cast<int16_t>(key),
+                             zvcheck::tunerReads(x, kRate, size_t(0.5 * kRate), x.size() / 2)});
+        const auto failed = checksFailed(r, "Keys");
+        EXPECT_TRUE(failed.empty()) << key << ": " << failed.front().detail;
+    }
 }
 
 // E1 held: its waveform's period (24 ms) is longer than the envelope's 10 ms, so windows of 10 ms

@@ -226,6 +226,20 @@ TEST(PresetVerdict, NamesEveryCheckAReportFails) {
          },
          keys(), "short-note"},
         {"a bass an octave up", [](auto& r) { r.holds[0].rootDb = -38.0; }, keys(), "bass-root"},
+        {"a sub outweighing the note on E1",
+         [](auto& r) {
+             r.holds[2].key = 28;
+             r.holds[2].underHeardDb = -4.0;
+         },
+         keys(), "below-30-hz"},
+        // Held D4's fundamental 19 cents sharp, its second and third harmonics in tune.
+        {"a held note's fundamental sharp",
+         [](auto& r) {
+             const std::vector<zvcheck::Partial> sharp{
+                 {296.9, 0.04, 30.0}, {587.3, 0.02, 30.0}, {881.0, 0.01, 30.0}};
+             r.tunings = {{62, {sharp, sharp, sharp, sharp}}};
+         },
+         keys(), "pitch"},
         {"a swell the notes overstate",
          [](auto& r) {
              r.tags = {"Keys", "Sustaining"};

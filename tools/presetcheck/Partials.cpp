@@ -96,6 +96,31 @@ std::vector<Partial> burstPeaks(const std::vector<float>& interleaved, double sa
                    kBurstFftSize, rangeDb);
 }
 
+TunerReads tunerReads(const std::vector<float>& interleaved, double sampleRate, size_t from,
+                      size_t to, double rangeDb) {
+    to = std::min(to, interleaved.size() / 2);
+    if (to < from + kTunerFftSize) return {};
+    TunerReads reads;
+    const size_t span = to - kTunerFftSize - from;
+    for (size_t i = 0; i < kTunerReads; ++i) {
+        const size_t start = from + span * i / (kTunerReads - 1);
+        reads[i] = peaksOf(powerSpectrum(interleaved, start, start + kTunerFftSize, kTunerFftSize),
+                           sampleRate, kTunerFftSize, rangeDb);
+    }
+    return reads;
+}
+
+double underHeardDb(const std::vector<float>& interleaved, double sampleRate, size_t from,
+                    size_t to) {
+    const std::vector<double> power = powerSpectrum(interleaved, from, to, kPeakFftSize);
+    double under = 0.0, over = 0.0;
+    for (size_t k = 0; k < power.size(); ++k)
+        (static_cast<double>(k) * sampleRate / kPeakFftSize < kLowestHeardHz ? under : over) +=
+            power[k];
+    if (!(over > 0.0)) return under > 0.0 ? INFINITY : NAN;
+    return 10.0 * std::log10(under / over);
+}
+
 Pitch harmonicPitch(const std::vector<Partial>& all, double highestHz) {
     std::vector<Partial> partials;
     for (const Partial& p : all)
@@ -131,6 +156,32 @@ Pitch harmonicPitch(const std::vector<Partial>& all, double highestHz) {
     return {f0, explained(partials, f0) / total};
 }
 
+std::vector<Harmonic> harmonicsOf(const std::vector<Partial>& partials, double f0,
+                                  std::vector<Partial>* rest) {
+    std::map<int, Harmonic> harmonics;
+    for (const Partial& p : partials) {
+        const double k = std::round(p.hz / f0);
+        if (k < 1.0 || std::fabs(p.hz - k * f0) > kTolerance * f0) {
+            if (rest) rest->push_back(p);
+            continue;
+        }
+        Harmonic& h = harmonics[static_cast<int>(k)];
+        h.number = static_cast<int>(k);
+        h.hz = h.peaks ? (h.power * h.hz + p.power * p.hz) / (h.power + p.power) : p.hz;
+        if (!h.peaks || p.power > h.strongest) {
+            h.strongest = p.power;
+            h.strongestHz = p.hz;
+            h.standsDb = p.standsDb;
+        }
+        h.power += p.power;
+        ++h.peaks;
+    }
+    std::vector<Harmonic> out;
+    for (const auto& [k, h] : harmonics)
+        out.push_back(h);
+    return out;
+}
+
 std::vector<Layer> harmonicLayers(const std::vector<Partial>& all, double leastShare, int most,
                                   double highestHz) {
     std::vector<Partial> left;
@@ -146,31 +197,15 @@ std::vector<Layer> harmonicLayers(const std::vector<Partial>& all, double leastS
         if (!(f0 > 0.0)) break;
         Layer layer;
         layer.hz = f0;
-        struct Harmonic {
-            double power = 0.0, weighted = 0.0; // power x hz
-            int peaks = 0;
-        };
-        std::map<int, Harmonic> harmonics;
         std::vector<Partial> rest;
-        for (const Partial& p : left) {
-            const double k = std::round(p.hz / f0);
-            if (k < 1.0 || std::fabs(p.hz - k * f0) > kTolerance * f0) {
-                rest.push_back(p);
-                continue;
-            }
-            Harmonic& h = harmonics[static_cast<int>(k)];
-            h.power += p.power;
-            h.weighted += p.power * p.hz;
-            ++h.peaks;
-            ++layer.partials;
-        }
         double on = 0.0, strongest = 0.0;
-        for (const auto& [k, h] : harmonics) {
+        for (const Harmonic& h : harmonicsOf(left, f0, &rest)) {
             on += h.power;
+            layer.partials += h.peaks;
             if (h.power > strongest) {
                 strongest = h.power;
-                layer.strongestHarmonic = k;
-                layer.strongestHz = h.weighted / h.power;
+                layer.strongestHarmonic = h.number;
+                layer.strongestHz = h.hz;
                 layer.strongestPeaks = h.peaks;
             }
         }
@@ -180,6 +215,85 @@ std::vector<Layer> harmonicLayers(const std::vector<Partial>& all, double leastS
         left = std::move(rest);
     }
     return layers;
+}
+
+namespace {
+
+// The steady partials of one read, by harmonic number, each at its frequency and level under the
+// strongest partial in dB.
+std::map<int, std::pair<double, double>> steadyHarmonics(const std::vector<Partial>& partials,
+                                                         const ClearPartials& clear) {
+    constexpr int kResolved = 8;
+    constexpr double kStandsDb = 10.0;
+    constexpr double kSteadyShare = 0.75; // of its harmonic's power: one partial, not a chorus
+    std::map<int, std::pair<double, double>> steady;
+    const Standout top = strongestPartial(partials);
+    // A note whose strongest partial lies under the lowest fundamental a series is read from (an
+    // octave-down voicing's low notes) has no series here to judge.
+    if (!(top.partial.hz >= kLowestHz * (1.0 - kTolerance))) return steady;
+    const std::vector<Layer> layers = harmonicLayers(partials, clear.clearShare, 1);
+    if (layers.empty()) return steady;
+    const double strongest = top.partial.power;
+    const double floor = strongest * std::pow(10.0, -clear.withinDb / 10.0);
+    const double f0 = layers[0].hz;
+    // A clear partial under the fundamental that is no whole fraction of it (a sub an octave or
+    // two down, which follows the note exactly, is) means the series is not the note's: a metal's
+    // inharmonic partials, two of which fall near a fundamental and its octave, and the note's own
+    // partial under them.
+    constexpr double kFractionCents = 10.0;
+    const auto offSeriesUnder = [&](const Partial& p) {
+        const double n = std::round(f0 / p.hz);
+        return p.hz >= kLowestHz * (1.0 - kTolerance) && p.hz < f0 * (1.0 - kTolerance) &&
+               p.power >= floor && p.standsDb >= kStandsDb &&
+               std::fabs(1200.0 * std::log2(f0 / (n * p.hz))) > kFractionCents;
+    };
+    if (std::any_of(partials.begin(), partials.end(), offSeriesUnder)) return steady;
+    for (const Harmonic& h : harmonicsOf(partials, f0))
+        if (h.number <= kResolved && h.strongest >= floor && h.standsDb >= kStandsDb &&
+            h.strongest >= kSteadyShare * h.power)
+            steady[h.number] = {h.strongestHz, 10.0 * std::log10(h.strongest / strongest)};
+    return steady;
+}
+
+} // namespace
+
+std::vector<TunedPartial> clearPartials(const TunerReads& reads, double noteHz,
+                                        const ClearPartials& clear) {
+    constexpr double kSteadyCents = 3.0;
+    std::array<std::map<int, std::pair<double, double>>, kTunerReads> steady;
+    for (size_t i = 0; i < kTunerReads; ++i)
+        steady[i] = steadyHarmonics(reads[i], clear);
+    std::vector<TunedPartial> out;
+    for (const auto& [k, first] : steady[0]) {
+        double lowest = first.first, highest = first.first, sum = 0.0, level = -INFINITY;
+        bool everywhere = true;
+        for (const auto& read : steady) {
+            const auto h = read.find(k);
+            if (h == read.end()) {
+                everywhere = false;
+                break;
+            }
+            lowest = std::min(lowest, h->second.first);
+            highest = std::max(highest, h->second.first);
+            sum += h->second.first;
+            level = std::max(level, h->second.second);
+        }
+        if (!everywhere || 1200.0 * std::log2(highest / lowest) > kSteadyCents) continue;
+        const double hz = sum / kTunerReads;
+        out.push_back({hz, k, level, centsOutOfTune(hz / k, noteHz)});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const TunedPartial& a, const TunedPartial& b) { return a.belowDb > b.belowDb; });
+    // A tuner locks onto the fundamental or the strongest partial; the weaker upper ones are the
+    // sound's colour, stretched or inharmonic by design (an FM pair's sidebands). Without a clear
+    // fundamental the series may be a coincidence of inharmonic partials (a metal's): nothing
+    // stands clear.
+    if (std::none_of(out.begin(), out.end(), [](const TunedPartial& p) { return p.harmonic == 1; }))
+        return {};
+    out.erase(std::remove_if(out.begin() + 1, out.end(),
+                             [](const TunedPartial& p) { return p.harmonic != 1; }),
+              out.end());
+    return out;
 }
 
 Standout strongestPartial(const std::vector<Partial>& partials) {
@@ -203,7 +317,8 @@ double rootLevelDb(const std::vector<Partial>& partials, double fundamentalHz) {
     double strongest = 0.0, atRoot = 0.0;
     for (const Partial& p : partials) {
         strongest = std::max(strongest, p.power);
-        if (p.hz <= fundamentalHz * kQuarterTone && p.hz >= fundamentalHz / kLowestSub)
+        if (p.hz <= fundamentalHz * kQuarterTone &&
+            p.hz >= std::max(fundamentalHz / kLowestSub, kLowestHeardHz))
             atRoot = std::max(atRoot, p.power);
     }
     return atRoot > 0.0 ? 10.0 * std::log10(atRoot / strongest) : -INFINITY;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -29,6 +30,26 @@ inline constexpr size_t kBurstFftSize = 4096;
                                               double sampleRate, size_t from, size_t to,
                                               double rangeDb);
 
+// A held note as a tuner reads it, kTunerReads times: the peaks of kTunerFftSize-point spectra
+// (0.73 Hz apart at 48 kHz) starting evenly spaced from the start of [from, to) until the last
+// ends at its end, each partial's own frequency to a cent or two even at E1. A steady partial
+// reads the same in every one; a chorus's (two voices too close to part beat, and the peak they
+// make moves with the beat), a tremolo's or a modulated effect's wander.
+inline constexpr size_t kTunerFftSize = 65536;
+inline constexpr size_t kTunerReads = 4;
+using TunerReads = std::array<std::vector<Partial>, kTunerReads>;
+[[nodiscard]] TunerReads tunerReads(const std::vector<float>& interleaved, double sampleRate,
+                                    size_t from, size_t to, double rangeDb = 60.0);
+
+// The lowest frequency heard as a bass's tone: under it a note is felt, if at all, and spends the
+// output limiter's room.
+inline constexpr double kLowestHeardHz = 30.0;
+// The energy of the channel sum over frames [from, to) under kLowestHeardHz against its energy at
+// or above it, in dB, from averaged kPeakFftSize-point spectra; -infinity when nothing lies under
+// it, NaN for silence.
+[[nodiscard]] double underHeardDb(const std::vector<float>& interleaved, double sampleRate,
+                                  size_t from, size_t to);
+
 // The pitch a set of partials sounds, and how much of their power lies on its harmonic series
 // (within 3 % of the fundamental from a whole multiple). The fundamental is the candidate whose
 // harmonics explain the most power, harmonic k weighted by 0.84^(k - 1) (subharmonic summation);
@@ -53,6 +74,23 @@ struct Layer {
     double strongestHz = NAN;
     int strongestPeaks = 0; // the partials around the strongest harmonic: 1 unless split
 };
+// One harmonic of a series as a set of partials holds it: its number, the power of the partials
+// within 3 % of the fundamental from it, their power-weighted mean frequency, how many they are,
+// and the strongest one's power, frequency and how far it stands above the bins around it.
+struct Harmonic {
+    int number = 0;
+    double power = 0.0;
+    double hz = NAN;
+    int peaks = 0;
+    double strongest = 0.0;
+    double strongestHz = NAN;
+    double standsDb = 0.0;
+};
+// The harmonics of `f0` that `partials` hold, lowest first; `rest`, when given, takes the partials
+// on none of them.
+[[nodiscard]] std::vector<Harmonic> harmonicsOf(const std::vector<Partial>& partials, double f0,
+                                                std::vector<Partial>* rest = nullptr);
+
 // The layers of a set of partials, the one holding the most power first: the series
 // harmonicPitch finds, then the one it finds among the partials left over, and so on while a
 // series still holds a share of at least `leastShare`; at most `most` layers. Partials above
@@ -70,9 +108,38 @@ struct Standout {
 [[nodiscard]] Standout strongestPartial(const std::vector<Partial>& partials);
 
 // The strongest partial at or under `fundamentalHz` (a quarter tone sharp still counts; a sub an
-// octave or two down does too) against the strongest of all, in dB: how much of a bass note's
-// root is heard. -infinity when there is none.
+// octave or two down does too, where it lies at kLowestHeardHz or above) against the strongest of
+// all, in dB: how much of a bass note's root is heard. -infinity when there is none.
 [[nodiscard]] double rootLevelDb(const std::vector<Partial>& partials, double fundamentalHz);
+
+// A partial of a held note as a tuner reads it: its frequency, its number on the note's clear
+// harmonic series, its level under the note's strongest partial, and how far it lies from in tune
+// with the note (its frequency over its number, against centsOutOfTune), in cents.
+struct TunedPartial {
+    double hz = NAN;
+    int harmonic = 0;
+    double belowDb = 0.0;
+    double cents = 0.0;
+};
+// Which partials of a held note a tuner locks onto: its fundamental and, beside a clear
+// fundamental, its strongest partial, where they stand clear. Clear are those of a harmonic layer
+// holding at least `clearShare` of the power (a bell's or a noise's partials form none; nor does a
+// note whose strongest partial lies under 40 Hz, where harmonicPitch reads no fundamental, nor
+// one with a clear partial under the layer's fundamental that is no whole fraction of it within
+// 10 cents: a metal's inharmonic partials falling near a series), among its first eight harmonics
+// (those the ear resolves), within `withinDb` of the strongest partial, standing 10 dB or more
+// above the bins around them and holding three quarters of their harmonic's power, in every one of
+// a tuner's reads and within 3 cents of the same frequency there: a steady partial. A harmonic
+// split by detuned voices or by a tremolo's sidebands, or one a modulated effect moves, has no
+// pitch of its own; the weaker upper partials are the sound's colour.
+struct ClearPartials {
+    double clearShare = 0.5;
+    double withinDb = 12.0;
+};
+// The clear partials of a held note of `noteHz` a tuner locks onto, the strongest first, each at
+// the mean of its reads.
+[[nodiscard]] std::vector<TunedPartial> clearPartials(const TunerReads& reads, double noteHz,
+                                                      const ClearPartials& clear);
 
 // How far `hz` lies from the nearest A (440 Hz times a power of two), in cents, -600 .. 600.
 [[nodiscard]] double centsFromA(double hz);

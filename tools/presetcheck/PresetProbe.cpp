@@ -137,10 +137,6 @@ struct LinePart {
     double noteHz;
 };
 
-double keyHz(int key) {
-    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
-}
-
 // The test phrase's parts and the hard phrase's, named as their notes are.
 std::array<LinePart, 4> phraseParts() {
     return {LinePart{"chord", kRegisters[0].from, kRegisters[0].to, 0.0},
@@ -225,13 +221,13 @@ void measurePhrase(const std::vector<float>& audio, double rate,
 // One key held alone from 0 until the end of the render, at `rate`.
 bool renderHeld(const zvhost::PluginModule& module, const std::string& path,
                 const Settings& settings, const ProbeOptions& options, int16_t key, double rate,
-                std::vector<float>& audio, std::string& error) {
+                std::vector<float>& audio, std::string& error, double seconds = kHoldSeconds) {
     std::vector<ScoreEvent> score;
-    addNote(score, 0, key, 0.0, kHoldSeconds + 1.0, kHeldVelocity);
+    addNote(score, 0, key, 0.0, seconds + 1.0, kHeldVelocity);
     ProbeOptions at = options;
     at.sampleRate = rate;
     zvhost::RenderResult result;
-    if (!renderPreset(module, path, settings, score, kHoldSeconds, at, result, error)) return false;
+    if (!renderPreset(module, path, settings, score, seconds, at, result, error)) return false;
     audio = std::move(result.interleaved);
     return true;
 }
@@ -334,6 +330,17 @@ void measureHolds(const zvhost::PluginModule& module, const std::string& path,
         held.centreHz = spectralCentreHz(audio, rate, from, to);
         if (bass && key >= kLowestBassKey && key <= kHighestBassKey)
             held.rootDb = rootLevelDb(spectralPeaks(audio, rate, from, to), keyHz(key));
+        if (key == kLowestBassKey) held.underHeardDb = underHeardDb(audio, rate, from, to);
+        report.tunings.push_back({key, tunerReads(audio, rate, frameAt(kTunerFrom, rate), to)});
+    }
+    for (const int16_t key : kTunedKeys) {
+        if (report.held(key)) continue;
+        std::vector<float> audio;
+        if (!renderHeld(module, path, settings, options, key, rate, audio, report.error,
+                        kTunerSeconds))
+            return;
+        report.tunings.push_back({key, tunerReads(audio, rate, frameAt(kTunerFrom, rate),
+                                                  frameAt(kTunerSeconds, rate))});
     }
 }
 
@@ -505,6 +512,10 @@ std::vector<ScoreEvent> fastPhrase() {
     return score;
 }
 
+double keyHz(int key) {
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
+
 int16_t registerKey(const std::string& category) {
     static const std::map<std::string, int16_t> keys{{"Ambient", 48},
                                                      {"Basics", 60},
@@ -527,9 +538,14 @@ bool isBass(const std::string& category, const std::string& name,
             lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return " " + lower + " ";
     };
-    return category == "Bass" || said(name).find(" bass ") != std::string::npos ||
-           std::any_of(tags.begin(), tags.end(),
-                       [&](const std::string& t) { return said(t) == " bass "; });
+    const std::string words = said(name);
+    const auto named = [&](const char* word) {
+        return words.find(" " + std::string(word) + " ") != std::string::npos;
+    };
+    return category == "Bass" || named("bass") || named("sub") || named("low end") ||
+           named("reese") || std::any_of(tags.begin(), tags.end(), [&](const std::string& t) {
+               return said(t) == " bass ";
+           });
 }
 
 std::string keyName(int16_t key) {

@@ -48,9 +48,26 @@ struct HeldNote {
     HeldShape shape;
     double centreHz = NAN; // the spectral centre, the onset left out
     // For a bass held from E1 to E2: the strongest partial at or under the fundamental (a sub
-    // an octave or two down counts) in dB under the strongest partial; NaN when not measured.
+    // an octave or two down counts where it is heard) in dB under the strongest partial; NaN when
+    // not measured.
     double rootDb = NAN;
+    // Held on E1: the energy under kLowestHeardHz against the energy above, in dB; NaN when not
+    // held there.
+    double underHeardDb = NAN;
 };
+
+// A key held alone as a tuner hears it: its partials from kTunerFrom seconds on, when a pitch
+// envelope or a slow attack has settled, read at the start and at the end of the hold. Every held
+// key is, and kTunedKeys besides, each for kTunerSeconds (two of the tuner's transforms).
+struct HeldTuning {
+    int16_t key = 0;
+    TunerReads reads;
+};
+inline constexpr double kTunerFrom = 0.5;
+inline constexpr double kTunerSeconds = 2.6;
+inline constexpr std::array<int16_t, 2> kTunedKeys{64, 72}; // E4, C5
+// The frequency of a key in equal temperament on A 440.
+[[nodiscard]] double keyHz(int key);
 
 // Played harder than the test phrase: the chord at velocity 127, then the keyboard's ends, C0
 // and C8, each alone at velocity 127 and left to ring until the next part begins. Rendered at the
@@ -83,7 +100,7 @@ struct ProbeOptions {
 // The note a folder's presets are played around, held alone besides C2 and A4: a bass's E1, a
 // pad's C4, a key's D4.
 [[nodiscard]] int16_t registerKey(const std::string& category);
-// A bass: in the bass folder, tagged Bass or named one.
+// A bass: in the bass folder, tagged Bass or named for one (Bass, Sub, Low End or Reese).
 [[nodiscard]] bool isBass(const std::string& category, const std::string& name,
                           const std::vector<std::string>& tags);
 
@@ -108,6 +125,7 @@ struct ProbeReport {
     std::vector<Layer> layers;          // the harmonic layers of the held A4, strongest first
     Standout strongest;                 // the held A4's strongest partial
     std::vector<HeldNote> holds;        // each held key alone, C2 and A4 first
+    std::vector<HeldTuning> tunings;    // every held key's partials, kTunedKeys' too
     double hardTruePeakDb = -INFINITY;  // dBTP over the hard phrase at either rate
     double fastTruePeakDb = -INFINITY;  // dBTP over the fast notes at either rate
     double shortNoteDb = -INFINITY;     // the loudest window of the 100 ms A4

@@ -107,6 +107,22 @@ void judgePitch(const ProbeReport& r, const Limits& limits, std::vector<Failure>
     }
 }
 
+// Each held note's clear partials, each at its own pitch as a tuner reads it: on every note the
+// strongest that is out of tune is named. A chorus, a bell or a noise has no clear partial.
+void judgeHeldTuning(const ProbeReport& r, const Limits& limits, std::vector<Failure>& failed) {
+    std::string notes;
+    for (const HeldTuning& h : r.tunings)
+        for (const TunedPartial& p :
+             clearPartials(h.reads, keyHz(h.key), {limits.clearLayerShare, limits.clearPartialDb}))
+            if (std::fabs(p.cents) > limits.pitchCents) {
+                notes += notes.empty() ? "" : "; ";
+                notes += format("%s's harmonic %d at %.1f Hz is %+.0f cents off",
+                                keyName(h.key).c_str(), p.harmonic, p.hz, p.cents);
+                break;
+            }
+    if (!notes.empty()) addFailure(failed, "pitch", "held alone, out of tune: " + notes);
+}
+
 bool hasTag(const ProbeReport& r, const char* tag) {
     const auto lower = [](std::string s) {
         for (char& c : s)
@@ -227,6 +243,17 @@ void judgeShortNote(const ProbeReport& r, const Limits& limits, std::vector<Fail
                           under));
 }
 
+// Held on E1, what is felt rather than heard (under 30 Hz: a sub an octave down, an offset) stays
+// well under what is heard.
+void judgeBelowHeard(const ProbeReport& r, const Limits& limits, std::vector<Failure>& failed) {
+    for (const HeldNote& h : r.holds)
+        if (!std::isnan(h.underHeardDb) && !(h.underHeardDb <= limits.belowHeardDb))
+            addFailure(failed, "below-30-hz",
+                       format("held on %s, its energy under 30 Hz is %+.0f dB against what lies "
+                              "above (at most %.0f)",
+                              keyName(h.key).c_str(), h.underHeardDb, limits.belowHeardDb));
+}
+
 // A bass has its root: a partial at or under the fundamental near the strongest, from E1 to E2.
 void judgeBassRoot(const ProbeReport& r, const Limits& limits, std::vector<Failure>& failed) {
     for (const HeldNote& h : r.holds) {
@@ -343,11 +370,14 @@ std::vector<Failure> failedChecks(const ProbeReport& r, const Surroundings& arou
     if (r.ticks.count > 0)
         fail("ticks", "%d ticks every %.3f s from %.2f s", r.ticks.count, r.ticks.period,
              r.ticks.first);
+    const size_t beforePitch = failed.size();
     judgePitch(r, limits, failed);
+    if (failed.size() == beforePitch) judgeHeldTuning(r, limits, failed);
     judgeBehaviour(r, limits, failed);
     judgeColour(r, around, limits, failed);
     judgeShortNote(r, limits, failed);
     judgeBassRoot(r, limits, failed);
+    judgeBelowHeard(r, limits, failed);
     judgeClaims(r, around, limits, failed);
 
     if (around.nearest < limits.nearCopyDistance)
