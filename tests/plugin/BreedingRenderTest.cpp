@@ -378,7 +378,9 @@ TEST(BreedingRender, ChildrenOfEveryFactoryPresetSoundWithin12DbOfItOnAPhraseAnd
         EXPECT_LE(std::fabs(h.phraseDb), kWithinDb) << h.where << ": phrase " << h.phraseDb;
         EXPECT_LE(std::fabs(h.noteDb), kWithinDb) << h.where << ": held note " << h.noteDb;
     }
-    EXPECT_GT(all.size(), 60u);
+    // Every tree grows: a third of its nodes, several from each, is heard.
+    const size_t trees = (presets.size() + kStride - 1) / kStride;
+    EXPECT_GE(all.size(), 4 * trees);
     std::printf("%zu children: %d readings more than 12 dB louder and %d more than 12 dB quieter "
                 "than their root; from %+.1f to %+.1f dB\n",
                 all.size(), louder, quieter, quietest, loudest);
