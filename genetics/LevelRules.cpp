@@ -131,7 +131,8 @@ struct Stage {
 
 // The settings whose return the repair tries, in turn. The heard reading first tries what it
 // sees and the peak does not: the wavefolder, the rows that move the voice's wave and weight,
-// and operator 1's pitch with the sub's type, which place the sub against the carriers.
+// operator 1's pitch with the sub's type, which place the sub against the carriers, and the
+// noise's type and colour (a crackle is heard far under a hiss of the same level).
 std::vector<Stage> stagesFor(LevelReading reading) {
     std::vector<Stage> stages;
     if (reading == LevelReading::Heard) {
@@ -142,6 +143,7 @@ std::vector<Stage> stagesFor(LevelReading reading) {
              true});
         stages.push_back({{idOf(p::kSubType), idOf(p::freqRatio(0)), idOf(p::freqMode(0)),
                            idOf(p::freqFree(0)), idOf(p::freqFixed(0)), idOf(p::pitch(0))}});
+        stages.push_back({{idOf(p::kNoiseType), idOf(p::kNoiseColor)}});
     }
     const std::vector<Stage> common{
         {{idOf(p::kGrindelBypass), idOf(p::kGrindelMix), idOf(p::kGrelAlgorithm),

@@ -948,6 +948,20 @@ std::vector<RuleCase> ruleCases() {
          },
          {"G23 short note's level 9.239786 dB over the root's"},
          {{1002, 0}}},
+        // A hiss turned into a crackle keeps its level setting but is heard far under: the
+        // noise's type goes back.
+        {"noiseTypeGivenBackWhenACrackleReplacesAHiss",
+         guardLevel,
+         [](Genome& root, Genome& parent, Genome& child) {
+             levels(root, 0, 0, 0, 0);
+             root.set(2147, 80);
+             root.set(2149, 3);
+             parent = root;
+             child = root;
+             child.set(2149, 4);
+         },
+         {"G23 heard level -23.600000 dB under the root's"},
+         {{2149, 3}}},
         {"lowPassGateInheritedKeepsItsLongRelease",
          guardFrozen,
          [](Genome&, Genome& parent, Genome& child) {
