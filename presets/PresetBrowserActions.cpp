@@ -254,7 +254,9 @@ void PresetBrowser::openSaveDialog() {
     openDialog(spec, [this, folder, extension](const std::string& name) -> std::string {
         const fs::path file = folder / (name + extension);
         // A folder so far only machine-wide gets the user's copy, which the preset goes into.
-        if (tree_) tree_->prepareFolder(folder);
+        // Where it cannot be made, the save below fails and says why.
+        std::error_code unmade;
+        if (tree_) tree_->prepareFolder(folder, unmade);
         if (!onSave) return {};
         if (const std::error_code error = onSave(file, name))
             return dialogFailure("save", file, error);

@@ -137,30 +137,21 @@ public:
     // Points favourites at a renamed or moved preset or folder; false when the write failed.
     bool remapFavorites(const std::filesystem::path& oldPath, const std::filesystem::path& newPath);
 
-    // Each file operation comes in two forms: the second also says why it failed, with a
-    // LibraryRefusal or the system's reason.
-    [[nodiscard]] std::filesystem::path createFolder(const std::filesystem::path& parent,
-                                                     const std::string& name);
+    // Each file operation says why it failed in `error`: a LibraryRefusal or the system's reason.
     [[nodiscard]] std::filesystem::path createFolder(const std::filesystem::path& parent,
                                                      const std::string& name,
                                                      std::error_code& error);
     // Deletes a file or a folder with everything in it; never the presets folder itself.
-    bool remove(const std::filesystem::path& path);
     bool remove(const std::filesystem::path& path, std::error_code& error);
     // A folder takes the new name, a file the new name with its old extension.
     [[nodiscard]] std::filesystem::path rename(const std::filesystem::path& path,
-                                               const std::string& newName);
-    [[nodiscard]] std::filesystem::path rename(const std::filesystem::path& path,
                                                const std::string& newName, std::error_code& error);
-    [[nodiscard]] std::filesystem::path moveInto(const std::filesystem::path& item,
-                                                 const std::filesystem::path& folder);
     [[nodiscard]] std::filesystem::path moveInto(const std::filesystem::path& item,
                                                  const std::filesystem::path& folder,
                                                  std::error_code& error);
     // Makes sure a folder of the tree exists in the user's presets folder, making the user's copy
     // (with its missing parents) of one that so far only a machine-wide library has. False for
     // any other path or when it cannot be made.
-    bool prepareFolder(const std::filesystem::path& folder);
     bool prepareFolder(const std::filesystem::path& folder, std::error_code& error);
     // "<name><ext>", else "<name> 2<ext>" ... "<name> 999<ext>": the first that does not exist.
     [[nodiscard]] std::filesystem::path uniquePresetPath(const std::filesystem::path& folder,

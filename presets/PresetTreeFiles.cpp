@@ -272,33 +272,6 @@ std::error_code PresetTree::outOfReach(const fs::path& item) const {
     return LibraryRefusal::OutsideLibrary;
 }
 
-// The forms that need no reason.
-
-bool PresetTree::prepareFolder(const fs::path& folder) {
-    std::error_code ignored;
-    return prepareFolder(folder, ignored);
-}
-
-fs::path PresetTree::createFolder(const fs::path& parent, const std::string& name) {
-    std::error_code ignored;
-    return createFolder(parent, name, ignored);
-}
-
-bool PresetTree::remove(const fs::path& path) {
-    std::error_code ignored;
-    return remove(path, ignored);
-}
-
-fs::path PresetTree::rename(const fs::path& path, const std::string& newName) {
-    std::error_code ignored;
-    return rename(path, newName, ignored);
-}
-
-fs::path PresetTree::moveInto(const fs::path& item, const fs::path& folder) {
-    std::error_code ignored;
-    return moveInto(item, folder, ignored);
-}
-
 fs::path PresetTree::uniquePresetPath(const fs::path& folder, const std::string& name) const {
     if (!isValidEntryName(name) || !isLibraryFolder(folder)) return {};
     // A name a machine-wide library has at this place is taken too: the new file would hide it.

@@ -42,6 +42,7 @@ protected:
     fs::path presets = home.productFolder() / "Presets";
     zvtest::TempDir outside;
     PresetTree tree;
+    std::error_code ec; // why the last file operation failed; these tests look only at results
 };
 
 // ---- scanning ----
@@ -191,7 +192,7 @@ TEST_F(Library, RemapsFavouritesOfARenamedFolderOnly) {
     tree.rescan();
     ASSERT_TRUE(tree.toggleFavorite(x));
     ASSERT_TRUE(tree.toggleFavorite(y));
-    const fs::path low = tree.rename(at("Factory/Bass"), "Low");
+    const fs::path low = tree.rename(at("Factory/Bass"), "Low", ec);
     ASSERT_EQ(low, at("Factory/Low"));
     EXPECT_TRUE(tree.remapFavorites(at("Factory/Bass"), low));
     EXPECT_EQ(favoritesFile(), "Factory/Low/X.ovpreset\nFactory/Bassline/Y.ovpreset\n");
@@ -207,8 +208,8 @@ TEST_F(Library, NewNamesAreCheckedEverywhere) {
                                 "a\\b", "a\nb", "a\x7f", std::string(201, 'n')};
     for (const std::string& bad : bads) {
         EXPECT_FALSE(ovclap::isValidEntryName(bad)) << bad;
-        EXPECT_TRUE(tree.createFolder(user, bad).empty()) << bad;
-        EXPECT_TRUE(tree.rename(preset, bad).empty()) << bad;
+        EXPECT_TRUE(tree.createFolder(user, bad, ec).empty()) << bad;
+        EXPECT_TRUE(tree.rename(preset, bad, ec).empty()) << bad;
         EXPECT_TRUE(tree.uniquePresetPath(user, bad).empty()) << bad;
     }
     EXPECT_TRUE(ovclap::isValidEntryName(std::string(200, 'n')));
@@ -217,13 +218,13 @@ TEST_F(Library, NewNamesAreCheckedEverywhere) {
 }
 
 TEST_F(Library, CreatesFoldersOnlyInsideTheLibrary) {
-    EXPECT_EQ(tree.createFolder(presets, "Mine"), at("Mine"));
-    EXPECT_EQ(tree.createFolder(presets / "Mine/", "Sub"), at("Mine/Sub"));
-    EXPECT_TRUE(tree.createFolder(presets, "Mine").empty()) << "exists";
-    EXPECT_TRUE(tree.createFolder(at("Missing"), "Sub").empty());
-    EXPECT_TRUE(tree.createFolder(outside.path(), "Sub").empty());
+    EXPECT_EQ(tree.createFolder(presets, "Mine", ec), at("Mine"));
+    EXPECT_EQ(tree.createFolder(presets / "Mine/", "Sub", ec), at("Mine/Sub"));
+    EXPECT_TRUE(tree.createFolder(presets, "Mine", ec).empty()) << "exists";
+    EXPECT_TRUE(tree.createFolder(at("Missing"), "Sub", ec).empty());
+    EXPECT_TRUE(tree.createFolder(outside.path(), "Sub", ec).empty());
     fs::create_directory_symlink(outside.path(), at("Link"));
-    EXPECT_TRUE(tree.createFolder(at("Link"), "Sub").empty()) << "through a link";
+    EXPECT_TRUE(tree.createFolder(at("Link"), "Sub", ec).empty()) << "through a link";
     EXPECT_FALSE(fs::exists(outside.path() / "Sub"));
 }
 
@@ -231,18 +232,19 @@ TEST_F(Library, RenamesKeepTheExtensionAndNeverReplace) {
     const fs::path pad = touch("User/Pad.ovpreset", "pad");
     touch("User/Lead.ovpreset", "lead");
     folder("User/Folder");
-    EXPECT_EQ(tree.rename(pad, "Soft"), at("User/Soft.ovpreset"));
-    EXPECT_TRUE(tree.rename(at("User/Soft.ovpreset"), "Lead").empty()) << "exists";
+    EXPECT_EQ(tree.rename(pad, "Soft", ec), at("User/Soft.ovpreset"));
+    EXPECT_TRUE(tree.rename(at("User/Soft.ovpreset"), "Lead", ec).empty()) << "exists";
     EXPECT_EQ(zvtest::readFile(at("User/Lead.ovpreset")), "lead");
-    EXPECT_TRUE(tree.rename(at("User/Soft.ovpreset"), "Soft").empty()) << "same name";
-    EXPECT_EQ(tree.rename(at("User/Soft.ovpreset"), "x.ovpreset"), at("User/x.ovpreset.ovpreset"));
-    EXPECT_EQ(tree.rename(at("User/Folder"), "Other.ovpreset"), at("User/Other.ovpreset"))
+    EXPECT_TRUE(tree.rename(at("User/Soft.ovpreset"), "Soft", ec).empty()) << "same name";
+    EXPECT_EQ(tree.rename(at("User/Soft.ovpreset"), "x.ovpreset", ec),
+              at("User/x.ovpreset.ovpreset"));
+    EXPECT_EQ(tree.rename(at("User/Folder"), "Other.ovpreset", ec), at("User/Other.ovpreset"))
         << "a folder keeps no extension";
-    EXPECT_TRUE(tree.rename(at("User/Missing.ovpreset"), "M").empty());
-    EXPECT_TRUE(tree.rename(presets, "Renamed").empty()) << "the library itself";
+    EXPECT_TRUE(tree.rename(at("User/Missing.ovpreset"), "M", ec).empty());
+    EXPECT_TRUE(tree.rename(presets, "Renamed", ec).empty()) << "the library itself";
     const fs::path foreign = outside.path() / "F.ovpreset";
     zvtest::writeFile(foreign, "f");
-    EXPECT_TRUE(tree.rename(foreign, "G").empty());
+    EXPECT_TRUE(tree.rename(foreign, "G", ec).empty());
     EXPECT_TRUE(fs::exists(foreign));
 }
 
@@ -254,21 +256,21 @@ TEST_F(Library, MovesStayInsideAndNeverIntoThemselves) {
     fs::create_directory_symlink(at("Factory/Bass/Deep"), at("User/DeepLink"));
     fs::create_directory_symlink(outside.path(), at("Out"));
 
-    EXPECT_TRUE(tree.moveInto(bass, at("Factory/Bass/Deep")).empty()) << "into itself";
-    EXPECT_TRUE(tree.moveInto(bass, bass).empty());
-    EXPECT_TRUE(tree.moveInto(bass, at("User/DeepLink")).empty()) << "below itself via a link";
-    EXPECT_TRUE(tree.moveInto(x, at("Factory/Bass")).empty()) << "already there";
-    EXPECT_TRUE(tree.moveInto(x, at("User")).empty()) << "never replaces";
+    EXPECT_TRUE(tree.moveInto(bass, at("Factory/Bass/Deep"), ec).empty()) << "into itself";
+    EXPECT_TRUE(tree.moveInto(bass, bass, ec).empty());
+    EXPECT_TRUE(tree.moveInto(bass, at("User/DeepLink"), ec).empty()) << "below itself via a link";
+    EXPECT_TRUE(tree.moveInto(x, at("Factory/Bass"), ec).empty()) << "already there";
+    EXPECT_TRUE(tree.moveInto(x, at("User"), ec).empty()) << "never replaces";
     EXPECT_EQ(zvtest::readFile(at("User/X.ovpreset")), "mine");
-    EXPECT_TRUE(tree.moveInto(x, at("Out")).empty()) << "out through a link";
-    EXPECT_TRUE(tree.moveInto(x, outside.path()).empty());
+    EXPECT_TRUE(tree.moveInto(x, at("Out"), ec).empty()) << "out through a link";
+    EXPECT_TRUE(tree.moveInto(x, outside.path(), ec).empty());
     EXPECT_TRUE(fs::exists(x));
 
-    EXPECT_EQ(tree.moveInto(bass, presets), at("Bass")) << "up to the top";
-    EXPECT_EQ(tree.moveInto(at("Bass/X.ovpreset"), at("Factory")), at("Factory/X.ovpreset"));
+    EXPECT_EQ(tree.moveInto(bass, presets, ec), at("Bass")) << "up to the top";
+    EXPECT_EQ(tree.moveInto(at("Bass/X.ovpreset"), at("Factory"), ec), at("Factory/X.ovpreset"));
     const fs::path foreign = outside.path() / "F.ovpreset";
     zvtest::writeFile(foreign, "f");
-    EXPECT_TRUE(tree.moveInto(foreign, at("User")).empty()) << "nothing is pulled in";
+    EXPECT_TRUE(tree.moveInto(foreign, at("User"), ec).empty()) << "nothing is pulled in";
 }
 
 TEST_F(Library, RemovesOnlyInsideTheLibraryAndNeverThroughLinks) {
@@ -277,14 +279,14 @@ TEST_F(Library, RemovesOnlyInsideTheLibraryAndNeverThroughLinks) {
     fs::create_directory_symlink(outside.path(), at("Factory/Bass/Link"));
     fs::create_directory_symlink(outside.path(), at("Out"));
 
-    EXPECT_FALSE(tree.remove(presets));
-    EXPECT_FALSE(tree.remove(presets / "."));
-    EXPECT_FALSE(tree.remove(outside.path() / "Keep.ovpreset"));
-    EXPECT_FALSE(tree.remove(at("Out/Keep.ovpreset"))) << "inside only by a link";
-    EXPECT_FALSE(tree.remove(at("Factory/Missing.ovpreset")));
-    EXPECT_TRUE(tree.remove(at("Factory/Bass")));
+    EXPECT_FALSE(tree.remove(presets, ec));
+    EXPECT_FALSE(tree.remove(presets / ".", ec));
+    EXPECT_FALSE(tree.remove(outside.path() / "Keep.ovpreset", ec));
+    EXPECT_FALSE(tree.remove(at("Out/Keep.ovpreset"), ec)) << "inside only by a link";
+    EXPECT_FALSE(tree.remove(at("Factory/Missing.ovpreset"), ec));
+    EXPECT_TRUE(tree.remove(at("Factory/Bass"), ec));
     EXPECT_FALSE(fs::exists(at("Factory/Bass")));
-    EXPECT_TRUE(tree.remove(at("Out"))) << "the link itself";
+    EXPECT_TRUE(tree.remove(at("Out"), ec)) << "the link itself";
     EXPECT_EQ(zvtest::readFile(outside.path() / "Keep.ovpreset"), "keep");
 }
 

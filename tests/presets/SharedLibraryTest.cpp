@@ -117,29 +117,30 @@ TEST_F(TwoUsers, EachTreeListsTheMachinePresetsBesideTheUsersOwn) {
 // user's copy of that folder; the machine's presets are never renamed, moved or deleted.
 TEST_F(TwoUsers, WritesGoToTheUsersOwnFolderOnly) {
     PresetTree ben = treeOf("ben");
+    std::error_code ec;
     const fs::path root = ben.root.path;
     const fs::path machineSub = shared / "Factory/Bass/Sub.ovpreset";
-    EXPECT_FALSE(ben.remove(machineSub));
-    EXPECT_TRUE(ben.rename(machineSub, "Renamed").empty());
-    EXPECT_TRUE(ben.moveInto(machineSub, root / "User").empty());
-    EXPECT_FALSE(ben.remove(root / "Factory")) << "a folder only the machine has";
-    EXPECT_TRUE(ben.rename(root / "Factory/Bass", "Low").empty());
+    EXPECT_FALSE(ben.remove(machineSub, ec));
+    EXPECT_TRUE(ben.rename(machineSub, "Renamed", ec).empty());
+    EXPECT_TRUE(ben.moveInto(machineSub, root / "User", ec).empty());
+    EXPECT_FALSE(ben.remove(root / "Factory", ec)) << "a folder only the machine has";
+    EXPECT_TRUE(ben.rename(root / "Factory/Bass", "Low", ec).empty());
 
     // A free name avoids the machine's presets too, which the new file would hide.
-    ASSERT_TRUE(ben.prepareFolder(root / "Factory/Bass"));
+    ASSERT_TRUE(ben.prepareFolder(root / "Factory/Bass", ec));
     EXPECT_TRUE(fs::is_directory(home("ben") / "Factory/Bass"));
     EXPECT_EQ(ben.uniquePresetPath(root / "Factory/Bass", "Sub"),
               root / "Factory/Bass/Sub 2.ovpreset");
-    EXPECT_EQ(ben.createFolder(root / "Artist/Kai", "Mine"), root / "Artist/Kai/Mine");
+    EXPECT_EQ(ben.createFolder(root / "Artist/Kai", "Mine", ec), root / "Artist/Kai/Mine");
     EXPECT_TRUE(fs::is_directory(home("ben") / "Artist/Kai/Mine"));
     zvtest::writeFile(home("ben") / "User/Lead.ovpreset", "ben's lead");
-    EXPECT_EQ(ben.moveInto(root / "User/Lead.ovpreset", root / "Factory/Pads"),
+    EXPECT_EQ(ben.moveInto(root / "User/Lead.ovpreset", root / "Factory/Pads", ec),
               root / "Factory/Pads/Lead.ovpreset");
     EXPECT_EQ(zvtest::readFile(home("ben") / "Factory/Pads/Lead.ovpreset"), "ben's lead");
     // Neither a place no library has nor one outside the library is made.
-    EXPECT_FALSE(ben.prepareFolder(root / "Nowhere"));
-    EXPECT_FALSE(ben.prepareFolder(shared / "Factory"));
-    EXPECT_FALSE(ben.prepareFolder(root / ".." / "Elsewhere"));
+    EXPECT_FALSE(ben.prepareFolder(root / "Nowhere", ec));
+    EXPECT_FALSE(ben.prepareFolder(shared / "Factory", ec));
+    EXPECT_FALSE(ben.prepareFolder(root / ".." / "Elsewhere", ec));
     EXPECT_FALSE(fs::exists(home("ben") / "Nowhere"));
 
     ben.rescan();
