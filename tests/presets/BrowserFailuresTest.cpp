@@ -5,14 +5,13 @@
 #include "BrowserFixture.h"
 #include "platform/gui/ui/frame_renderer.h"
 #include "platform/os/AtomicFile.h"
+#include "support/ChildProcess.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -20,45 +19,12 @@ namespace {
 using browsertest::BrowserFixture;
 using browsertest::presetText;
 using ovclap::PresetBrowser;
+using zvtest::becomePlainUser;
+using zvtest::inChild;
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobodyId = 65534;
 constexpr fs::perms kWrite =
     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-
-// Runs `body` in a child process after `prepare` and returns what it returned (through a pipe),
-// so that a lowered limit or a changed user never reaches the test program.
-std::string inChild(const std::function<bool()>& prepare,
-                    const std::function<std::string()>& body) {
-    int ends[2];
-    if (::pipe(ends) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ends[0]);
-        const std::string out = prepare() ? body() : "could not prepare the child";
-        for (std::size_t done = 0; done < out.size();) {
-            const ssize_t n = ::write(ends[1], out.data() + done, out.size() - done);
-            if (n <= 0) break;
-            done += std::size_t(n);
-        }
-        ::_exit(0);
-    }
-    ::close(ends[1]);
-    std::string out;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, std::size_t(n));
-    ::close(ends[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return out;
-}
-
-// Folder permissions hold for a plain user only: root becomes nobody first.
-bool becomePlainUser() {
-    return ::geteuid() != 0 ||
-           (::setgroups(0, nullptr) == 0 && ::setgid(kNobodyId) == 0 && ::setuid(kNobodyId) == 0);
-}
 
 // Files may grow to 1 KiB: a larger write fails as on a full disk.
 bool limitFileSize() {

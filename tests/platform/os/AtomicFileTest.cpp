@@ -2,6 +2,7 @@
 // and sockets as they are.
 
 #include "platform/os/AtomicFile.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <csignal>
@@ -9,7 +10,6 @@
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -369,32 +369,6 @@ TEST(AtomicFile, SaysWhyAWriteFailedNamingTheFolderAtFault) {
     EXPECT_FALSE(fs::exists(d / "typo"));
 }
 
-// Runs `body` as a plain user, root being able to write anywhere: here when this process is
-// one, else in a child that becomes "nobody". Returns what `body` returns.
-std::string asPlainUser(const std::function<std::string()>& body) {
-    constexpr uid_t kNobody = 65534;
-    if (::geteuid() != 0) return body();
-    int ends[2];
-    if (::pipe(ends) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(ends[0]);
-        const bool plain =
-            ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
-        const std::string outcome = plain ? body() : "could not become a plain user";
-        (void)!::write(ends[1], outcome.data(), outcome.size());
-        ::_exit(0);
-    }
-    ::close(ends[1]);
-    std::string outcome;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
-        outcome.append(buffer, size_t(n));
-    ::close(ends[0]);
-    ::waitpid(child, nullptr, 0);
-    return outcome;
-}
-
 // A file the user may write, in a folder they may not, is refused (it is replaced through a new
 // file made beside it), and the folder is said to be the cause; as for a new file there. A file
 // the user may not write is the cause itself.
@@ -410,7 +384,7 @@ TEST(AtomicFile, AFolderTheUserMayNotWriteIsNamedAsTheCause) {
         for (const fs::path& p : {dir.path(), ro, ro / "song.wav", ro / "locked.wav"})
             ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0) << p;
     }
-    const std::string outcome = asPlainUser([&] {
+    const std::string outcome = zvtest::inChild(zvtest::becomePlainUser, [&] {
         const struct {
             const char* name;
             std::string problem;
