@@ -162,10 +162,10 @@ bool saveCandidates(const fs::path& out, const std::vector<PresetBreeder::Propos
                     std::string& rows) {
     for (const PresetBreeder::Proposal& p : proposals) {
         const fs::path file = out / fs::u8path(p.name + zorvalinth::kPresetExtension);
-        std::error_code ec;
-        if (!ovos::replaceFileAtomically(file, p.text, ec, ovos::MissingFolder::Fail)) {
+        std::string problem;
+        if (!ovos::writeGivenPath(file, p.text, problem)) {
             std::fprintf(stderr, "zv-presetbreed: cannot write %s: %s\n", file.c_str(),
-                         ec.message().c_str());
+                         problem.c_str());
             return false;
         }
         rows += p.row;
