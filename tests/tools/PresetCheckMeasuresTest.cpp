@@ -7,6 +7,7 @@
 #include "tools/presetcheck/Loudness.h"
 #include "tools/presetcheck/NoteClaims.h"
 #include "tools/presetcheck/Partials.h"
+#include "tools/presetcheck/PresetProbe.h"
 #include "tools/presetcheck/PresetVerdict.h"
 #include "tools/presetcheck/Silence.h"
 #include "tools/presetcheck/Ticks.h"
@@ -545,7 +546,7 @@ TEST(Partials, TheClearPartialsATunerLocksOntoAreInTune) {
          nullptr},
     };
     for (const Case& c : cases) {
-        const double note = 440.0 * std::pow(2.0, (c.key - 69) / 12.0);
+        const double note = zvcheck::keyHz(c.key);
         const auto x = signal(3.5, [&](double t) {
             double s = 0.0;
             for (const auto& [hz, amplitude] : c.extra)
@@ -578,7 +579,7 @@ TEST(Partials, TheClearPartialsATunerLocksOntoAreInTune) {
     for (const Chorus c : {Chorus{36, -4.0, 6.0}, Chorus{60, -4.0, 6.0}, Chorus{69, -4.0, 6.0},
                            Chorus{36, -26.0, 5.0}}) {
         const int key = c.key;
-        const double note = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+        const double note = zvcheck::keyHz(key);
         const auto x = signal(3.5, [&](double t) {
             return tone(cents(note, c.lowCents), t) + tone(cents(note, c.highCents), t);
         });
