@@ -2,6 +2,7 @@
 // folders, favourites, and rebuilding the columns after every change.
 #include "presets/PresetBrowser.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -81,10 +82,16 @@ bool writeNewFile(const fs::path& file, const std::string& text, std::error_code
     return false;
 }
 
+// "Could not <action> "<subject>": <reason>." in three parts, the subject apart.
+std::array<std::string, 3> failureParts(const char* action, const std::string& subject,
+                                        const std::error_code& error) {
+    return {std::string("Could not ") + action + " \"", subject, "\": " + error.message() + "."};
+}
+
 // What the dialog says when its action failed: the path in full, which the box has room for.
 std::string dialogFailure(const char* action, const fs::path& path, const std::error_code& error) {
-    return std::string("Could not ") + action + " \"" + path.string() + "\": " + error.message() +
-           ".";
+    const auto [before, subject, after] = failureParts(action, path.string(), error);
+    return before + subject + after;
 }
 
 } // namespace
@@ -93,7 +100,8 @@ std::string dialogFailure(const char* action, const fs::path& path, const std::e
 
 void PresetBrowser::showFailure(const char* action, const std::string& subject,
                                 const std::error_code& error) {
-    status_ = {std::string("Could not ") + action + " \"", subject, "\": " + error.message() + "."};
+    auto [before, named, after] = failureParts(action, subject, error);
+    status_ = {std::move(before), std::move(named), std::move(after)};
     redraw();
 }
 
