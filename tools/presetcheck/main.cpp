@@ -16,6 +16,7 @@
 // every failure as "PRESET<TAB>CHECK<TAB>DETAIL", the form --expected reads.
 
 #include "platform/os/AtomicFile.h"
+#include "tools/headless/CommandLine.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/Partials.h"
@@ -71,29 +72,38 @@ Options parseOptions(int argc, char** argv) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const bool valued = i + 1 < argc;
+        const auto value = [&] {
+            std::string why;
+            const char* given = zvhost::optionValue(argc, argv, i, why);
+            if (!given) usage(why);
+            return given;
+        };
         if (a == "--no-cpu")
             o.probe.measureCpu = false;
-        else if (a == "--oversampling" && valued)
-            o.probe.oversampling = argv[++i];
-        else if (a == "--jobs" && valued) {
+        else if (a == "--oversampling")
+            o.probe.oversampling = value();
+        else if (a == "--jobs") {
+            const char* jobs = value();
             char* end = nullptr;
-            const long n = std::strtol(argv[++i], &end, 10);
+            const long n = std::strtol(jobs, &end, 10);
             if (*end != '\0' || n < 1 || n > 64)
-                usage("bad value for --jobs: " + std::string(argv[i]));
+                usage("bad value for --jobs: " + std::string(jobs));
             o.jobs = static_cast<int>(n);
-        } else if (a == "--tails" && valued)
-            o.tailsPath = argv[++i];
-        else if (a == "--expected" && valued)
-            o.expectedPath = argv[++i];
-        else if (a == "--report" && valued)
-            o.reportPath = argv[++i];
+        } else if (a == "--tails")
+            o.tailsPath = value();
+        else if (a == "--expected")
+            o.expectedPath = value();
+        else if (a == "--report")
+            o.reportPath = value();
         else if (!a.empty() && a[0] == '-')
             usage("unknown option " + a);
         else
             positional.push_back(a);
     }
     if (positional.size() != 2) usage("give the plug-in and the preset folder");
+    constexpr const char* kPositional[] = {"PLUGIN.clap", "TREE"};
+    if (const std::string why = zvhost::emptyArgument(positional, kPositional); !why.empty())
+        usage(why);
     o.pluginPath = positional[0];
     o.tree = fs::u8path(positional[1]);
     return o;
