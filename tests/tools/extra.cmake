@@ -246,6 +246,14 @@ add_test(NAME zv_tools_refuse_empty_values
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/empty_paths_test.sh $<TARGET_FILE:zv-host>
                  $<TARGET_FILE:Zorvalinth> $<TARGET_FILE:zv-presetcheck>
                  $<TARGET_FILE:zv-presetbreed> $<TARGET_FILE:zv-browser> $<TARGET_FILE:kitshot>)
+# A report that cannot be written is named before the check, a sample library's file with why.
+add_test(NAME zv_tools_name_unwritable_paths
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/unwritable_paths_test.sh
+                 $<TARGET_FILE:zv-presetcheck> $<TARGET_FILE:Zorvalinth>
+                 $<TARGET_FILE:zv-browser>)
 set_tests_properties(zv_tools_refuse_empty_values PROPERTIES
-    TIMEOUT 300 PASS_REGULAR_EXPRESSION "every empty value was refused"
-    FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
+    PASS_REGULAR_EXPRESSION "every empty value was refused")
+set_tests_properties(zv_tools_name_unwritable_paths PROPERTIES
+    PASS_REGULAR_EXPRESSION "every unwritable path was named with its reason")
+set_tests_properties(zv_tools_refuse_empty_values zv_tools_name_unwritable_paths PROPERTIES
+    TIMEOUT 300 FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")

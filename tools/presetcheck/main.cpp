@@ -273,11 +273,36 @@ bool writeReport(const std::string& path, const std::vector<Entry>& entries, std
     return ovos::writeGivenPath(std::filesystem::u8path(path), text, problem);
 }
 
+// Whether the report can be written where `path` points, known before a check of many minutes
+// rather than after it: a file is staged there and dropped, which fails as the report's own write
+// would (a missing folder, a folder in its place, one the user may not write). A device or a FIFO
+// is left unopened, as closing it would end what its reader reads.
+bool reportWritable(const std::string& path, std::string& problem) {
+    const fs::path file = fs::u8path(path);
+    std::error_code ec;
+    const fs::file_type type = fs::status(file, ec).type();
+    if (type == fs::file_type::fifo || type == fs::file_type::character ||
+        type == fs::file_type::block || type == fs::file_type::socket)
+        return true;
+    const ovos::StagedFile probe(file, ovos::MissingFolder::Fail);
+    if (probe.ok()) return true;
+    problem = ovos::writeProblem(file, probe.error());
+    return false;
+}
+
+// Says why the report could not be written; the run's status.
+int reportNotWritten(const std::string& path, const std::string& problem) {
+    std::fprintf(stderr, "zv-presetcheck: cannot write %s: %s\n", path.c_str(), problem.c_str());
+    return 1;
+}
+
 int run(const Options& o) {
     const Limits limits;
     TailLimits tails;
     ExpectedFailures expected;
     std::string error;
+    if (!o.reportPath.empty() && !reportWritable(o.reportPath, error))
+        return reportNotWritten(o.reportPath, error);
     if ((!o.tailsPath.empty() &&
          !readTailLimits(o.tailsPath, limits.longestTailSeconds, tails, error)) ||
         (!o.expectedPath.empty() && !readExpectedFailures(o.expectedPath, expected, error))) {
@@ -322,11 +347,8 @@ int run(const Options& o) {
         e.failures = failedChecks(
             e.report, {e.category, e.nearest, e.expressive, folderMedianHz(centres[folderOf(e)])},
             limits);
-    if (!o.reportPath.empty() && !writeReport(o.reportPath, entries, error)) {
-        std::fprintf(stderr, "zv-presetcheck: cannot write %s: %s\n", o.reportPath.c_str(),
-                     error.c_str());
-        return 1;
-    }
+    if (!o.reportPath.empty() && !writeReport(o.reportPath, entries, error))
+        return reportNotWritten(o.reportPath, error);
     printTable(entries, expected, limits, o);
     const Outcome outcome = judge(entries, expected);
     return outcome.unexpected > 0 || !outcome.stale.empty() ? 1 : 0;
