@@ -240,3 +240,20 @@ set_tests_properties(zv_presetbreed_leaves_the_library_as_it_was PROPERTIES
     ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-presetbreed-data
     PROCESSORS 2 TIMEOUT 600 PASS_REGULAR_EXPRESSION "every failed run left the library as it was"
     FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
+
+# An empty value is refused by every tool for every option, naming it, before anything is done.
+add_test(NAME zv_tools_refuse_empty_values
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/empty_paths_test.sh $<TARGET_FILE:zv-host>
+                 $<TARGET_FILE:Zorvalinth> $<TARGET_FILE:zv-presetcheck>
+                 $<TARGET_FILE:zv-presetbreed> $<TARGET_FILE:zv-browser> $<TARGET_FILE:kitshot>)
+# A report that cannot be written is named before the check, a sample library's file with why.
+add_test(NAME zv_tools_name_unwritable_paths
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/unwritable_paths_test.sh
+                 $<TARGET_FILE:zv-presetcheck> $<TARGET_FILE:Zorvalinth>
+                 $<TARGET_FILE:zv-browser>)
+set_tests_properties(zv_tools_refuse_empty_values PROPERTIES
+    PASS_REGULAR_EXPRESSION "every empty value was refused")
+set_tests_properties(zv_tools_name_unwritable_paths PROPERTIES
+    PASS_REGULAR_EXPRESSION "every unwritable path was named with its reason")
+set_tests_properties(zv_tools_refuse_empty_values zv_tools_name_unwritable_paths PROPERTIES
+    TIMEOUT 300 FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")

@@ -66,14 +66,20 @@ std::string makeSampleLibrary(const fs::path& presetsFolder) {
     std::error_code error;
     if (fs::exists(presetsFolder, error) && !fs::is_empty(presetsFolder, error))
         return presetsFolder.string() + " is not empty";
+    std::string problem;
+    const auto write = [&problem](const fs::path& file, std::string_view bytes) {
+        if (ovos::writeGivenPath(file, bytes, problem)) return true;
+        problem = "cannot write " + file.string() + ": " + problem;
+        return false;
+    };
     zorvalinth::ParameterRig rig;
     for (const Sample& sample : samples()) {
         const fs::path folder = presetsFolder / sample.folder;
-        fs::create_directories(folder, error);
-        ovclap::PresetMeta meta{sample.name, sample.author, sample.notes, sample.tags};
+        if (!fs::create_directories(folder, error) && error)
+            return "cannot make " + folder.string() + ": " + error.message();
+        const ovclap::PresetMeta meta{sample.name, sample.author, sample.notes, sample.tags};
         const fs::path file = folder / (std::string(sample.name) + zorvalinth::kPresetExtension);
-        if (!zorvalinth::writePresetFile(file, meta, rig, nullptr))
-            return "cannot write " + file.string();
+        if (!write(file, zorvalinth::presetFileText(meta, rig, nullptr))) return problem;
     }
     const std::vector<unsigned char> banner = bannerPng();
     const std::pair<fs::path, std::string_view> files[] = {
@@ -82,10 +88,8 @@ std::string makeSampleLibrary(const fs::path& presetsFolder) {
         {presetsFolder / "favorites.txt",
          "Factory/Pads/Slow Tide.ovpreset\nFactory/Bass/Rubber Band.ovpreset\n"},
     };
-    std::string problem;
     for (const auto& [file, bytes] : files)
-        if (!ovos::writeGivenPath(file, bytes, problem))
-            return "cannot write " + file.string() + ": " + problem;
+        if (!write(file, bytes)) return problem;
     return {};
 }
 

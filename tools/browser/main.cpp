@@ -8,6 +8,7 @@
 #include "tools/browser/BrowserOwner.h"
 #include "tools/browser/SampleLibrary.h"
 #include "tools/browser/Shots.h"
+#include "tools/headless/CommandLine.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int usage() {
+int usage(const std::string& why = {}) {
+    if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
     std::fprintf(stderr, "usage: zv-browser [--presets DIR] [--scale S] [--shots OUTDIR]\n"
                          "       zv-browser --make-sample DIR\n");
     return 2;
@@ -89,17 +91,20 @@ int main(int argc, char** argv) {
     std::string presets, shots, sample;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--presets" && hasValue)
-            presets = argv[++i];
-        else if (arg == "--scale" && hasValue)
-            scale = std::strtof(argv[++i], nullptr);
-        else if (arg == "--shots" && hasValue)
-            shots = argv[++i];
-        else if (arg == "--make-sample" && hasValue)
-            sample = argv[++i];
-        else
+        // Every option takes a value.
+        if (arg != "--presets" && arg != "--scale" && arg != "--shots" && arg != "--make-sample")
             return usage();
+        std::string why;
+        const char* value = zvhost::optionValue(argc, argv, i, why);
+        if (!value) return usage(why);
+        if (arg == "--presets")
+            presets = value;
+        else if (arg == "--scale")
+            scale = std::strtof(value, nullptr);
+        else if (arg == "--shots")
+            shots = value;
+        else
+            sample = value;
     }
     if (!(scale > 0 && scale <= 8)) return usage();
     if (!sample.empty()) {

@@ -5,6 +5,30 @@
 
 namespace zvhost {
 
+const char* optionValue(int argc, char** argv, int& i, std::string& why) {
+    const std::string_view option = argv[i];
+    if (i + 1 >= argc) {
+        why = "missing value for " + std::string(option);
+        return nullptr;
+    }
+    if (*argv[i + 1] == '\0') {
+        why = emptyValue(option);
+        return nullptr;
+    }
+    return argv[++i];
+}
+
+std::string emptyValue(std::string_view name) {
+    return "empty value for " + std::string(name);
+}
+
+std::string emptyArgument(std::span<const std::string> arguments,
+                          std::span<const char* const> names) {
+    for (std::size_t k = 0; k < arguments.size() && k < names.size(); ++k)
+        if (arguments[k].empty()) return emptyValue(names[k]);
+    return {};
+}
+
 std::optional<double> decimalNumber(std::string_view text) {
     const char* end = text.data() + text.size();
     double value = 0.0;

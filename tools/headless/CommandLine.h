@@ -3,13 +3,30 @@
 #include "platform/clap/abi.h"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace zvhost {
 
-// Option values as zv-host and zv-standalone read them. Each takes the whole text or nothing.
+// Option values as the tools read them. Each takes the whole text or nothing.
+
+// The value of the option argv[i], the argument after it, moving `i` onto it. Null, with `why`
+// naming the option, when there is none or it is empty: a shell passes an unset variable as an
+// empty argument, and a tool that read it as the option left out would do what was not asked
+// (render into its default file in the current folder, open a window instead of saving a
+// picture).
+[[nodiscard]] const char* optionValue(int argc, char** argv, int& i, std::string& why);
+
+// The refusal of an empty value given for `name`: an option, or a positional argument as the
+// usage names it ("TREE").
+[[nodiscard]] std::string emptyValue(std::string_view name);
+
+// The refusal of the first empty one of the positional `arguments`, each named by its place in
+// `names`; empty when none is.
+[[nodiscard]] std::string emptyArgument(std::span<const std::string> arguments,
+                                        std::span<const char* const> names);
 
 // A finite decimal number ("48000", "2.5", "1e-3", "-1"): no hexadecimal, "inf" or "nan", no
 // blanks or characters around it. Independent of the C locale.

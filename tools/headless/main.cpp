@@ -138,8 +138,10 @@ Options parseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const auto value = [&] {
-            if (i + 1 >= argc) usage(("missing value for " + a).c_str());
-            return argv[++i];
+            std::string why;
+            const char* given = optionValue(argc, argv, i, why);
+            if (!given) usage(why.c_str());
+            return given;
         };
         if (a == "--help" || a == "-h") {
             printUsage(stdout);
@@ -188,7 +190,9 @@ Options parseOptions(int argc, char** argv) {
             auto param = parameterValue(value());
             if (!param) usage("--param takes ID=TEXT, the ID a parameter's number");
             o.params.push_back(std::move(*param));
-        } else if (!a.empty() && a[0] == '-')
+        } else if (a.empty())
+            usage(emptyValue("PLUGIN.clap").c_str());
+        else if (a[0] == '-')
             usage(("unknown option " + a).c_str());
         else
             o.pluginPath = a;

@@ -5,6 +5,7 @@
 #include "platform/gui/ui/frame_renderer.h"
 #include "platform/gui/window/application_window.h"
 #include "platform/os/AtomicFile.h"
+#include "tools/headless/CommandLine.h"
 #include "tools/kitshot/sample_page.h"
 #include "tools/kitshot/x11_capture.h"
 
@@ -18,7 +19,8 @@
 
 namespace {
 
-int usage() {
+int usage(const std::string& why = {}) {
+    if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
     std::fprintf(stderr, "usage: kitshot [--scale S] OUTPUT.png\n"
                          "       kitshot --window [--capture OUTPUT.png]\n");
     return 2;
@@ -91,16 +93,23 @@ int main(int argc, char** argv) {
     std::string capture;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--scale" && i + 1 < argc)
-            scale = std::strtof(argv[++i], nullptr);
-        else if (arg == "--window")
+        std::string why;
+        if (arg == "--window") {
             window = true;
-        else if (arg == "--capture" && i + 1 < argc)
-            capture = argv[++i];
-        else if (!arg.empty() && arg[0] != '-' && output.empty())
+        } else if (arg == "--scale" || arg == "--capture") {
+            const char* value = zvhost::optionValue(argc, argv, i, why);
+            if (!value) return usage(why);
+            if (arg == "--scale")
+                scale = std::strtof(value, nullptr);
+            else
+                capture = value;
+        } else if (arg.empty()) {
+            return usage(zvhost::emptyValue("OUTPUT.png"));
+        } else if (arg[0] != '-' && output.empty()) {
             output = arg;
-        else
+        } else {
             return usage();
+        }
     }
     if (window) return showWindow(capture);
     if (output.empty() || !(scale > 0 && scale <= 8)) return usage();

@@ -18,6 +18,7 @@
 #include "platform/os/AtomicFile.h"
 #include "platform/os/BoundedRead.h"
 #include "presets/PresetFile.h"
+#include "tools/headless/CommandLine.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedRecipe.h"
 #include "tools/presetbreed/PresetBreeder.h"
@@ -64,18 +65,24 @@ Options parseOptions(int argc, char** argv) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--jobs" && i + 1 < argc)
-            o.jobs = std::clamp(std::atoi(argv[++i]), 1, 64);
-        else if (a == "--only" && i + 1 < argc)
-            o.only = argv[++i];
-        else if (a == "--tails" && i + 1 < argc)
-            o.tails = argv[++i];
-        else if (a == "--propose" && i + 1 < argc)
-            o.propose = std::clamp(std::atoi(argv[++i]), 1, 1000);
-        else if (a == "--generations" && i + 1 < argc)
-            o.generations = std::clamp(std::atoi(argv[++i]), 1, 8);
-        else if (a == "--out" && i + 1 < argc)
-            o.out = fs::u8path(argv[++i]);
+        const auto value = [&] {
+            std::string why;
+            const char* given = zvhost::optionValue(argc, argv, i, why);
+            if (!given) usage(why.c_str());
+            return given;
+        };
+        if (a == "--jobs")
+            o.jobs = std::clamp(std::atoi(value()), 1, 64);
+        else if (a == "--only")
+            o.only = value();
+        else if (a == "--tails")
+            o.tails = value();
+        else if (a == "--propose")
+            o.propose = std::clamp(std::atoi(value()), 1, 1000);
+        else if (a == "--generations")
+            o.generations = std::clamp(std::atoi(value()), 1, 8);
+        else if (a == "--out")
+            o.out = fs::u8path(value());
         else if (!a.empty() && a[0] == '-')
             usage(("unknown option " + a).c_str());
         else
@@ -83,6 +90,9 @@ Options parseOptions(int argc, char** argv) {
     }
     if (positional.size() != 4)
         usage("give the plug-in, the preset tree, the recipe and the manifest");
+    constexpr const char* kPositional[] = {"PLUGIN.clap", "TREE", "RECIPE", "MANIFEST"};
+    if (const std::string why = zvhost::emptyArgument(positional, kPositional); !why.empty())
+        usage(why.c_str());
     if (o.propose > 0 && o.out.empty()) usage("--propose needs --out DIR");
     o.pluginPath = positional[0];
     o.tree = fs::u8path(positional[1]);

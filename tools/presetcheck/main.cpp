@@ -16,6 +16,7 @@
 // every failure as "PRESET<TAB>CHECK<TAB>DETAIL", the form --expected reads.
 
 #include "platform/os/AtomicFile.h"
+#include "tools/headless/CommandLine.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/Partials.h"
@@ -71,29 +72,38 @@ Options parseOptions(int argc, char** argv) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const bool valued = i + 1 < argc;
+        const auto value = [&] {
+            std::string why;
+            const char* given = zvhost::optionValue(argc, argv, i, why);
+            if (!given) usage(why);
+            return given;
+        };
         if (a == "--no-cpu")
             o.probe.measureCpu = false;
-        else if (a == "--oversampling" && valued)
-            o.probe.oversampling = argv[++i];
-        else if (a == "--jobs" && valued) {
+        else if (a == "--oversampling")
+            o.probe.oversampling = value();
+        else if (a == "--jobs") {
+            const char* jobs = value();
             char* end = nullptr;
-            const long n = std::strtol(argv[++i], &end, 10);
+            const long n = std::strtol(jobs, &end, 10);
             if (*end != '\0' || n < 1 || n > 64)
-                usage("bad value for --jobs: " + std::string(argv[i]));
+                usage("bad value for --jobs: " + std::string(jobs));
             o.jobs = static_cast<int>(n);
-        } else if (a == "--tails" && valued)
-            o.tailsPath = argv[++i];
-        else if (a == "--expected" && valued)
-            o.expectedPath = argv[++i];
-        else if (a == "--report" && valued)
-            o.reportPath = argv[++i];
+        } else if (a == "--tails")
+            o.tailsPath = value();
+        else if (a == "--expected")
+            o.expectedPath = value();
+        else if (a == "--report")
+            o.reportPath = value();
         else if (!a.empty() && a[0] == '-')
             usage("unknown option " + a);
         else
             positional.push_back(a);
     }
     if (positional.size() != 2) usage("give the plug-in and the preset folder");
+    constexpr const char* kPositional[] = {"PLUGIN.clap", "TREE"};
+    if (const std::string why = zvhost::emptyArgument(positional, kPositional); !why.empty())
+        usage(why);
     o.pluginPath = positional[0];
     o.tree = fs::u8path(positional[1]);
     return o;
@@ -263,11 +273,36 @@ bool writeReport(const std::string& path, const std::vector<Entry>& entries, std
     return ovos::writeGivenPath(std::filesystem::u8path(path), text, problem);
 }
 
+// Whether the report can be written where `path` points, known before a check of many minutes
+// rather than after it: a file is staged there and dropped, which fails as the report's own write
+// would (a missing folder, a folder in its place, one the user may not write). A device or a FIFO
+// is left unopened, as closing it would end what its reader reads.
+bool reportWritable(const std::string& path, std::string& problem) {
+    const fs::path file = fs::u8path(path);
+    std::error_code ec;
+    const fs::file_type type = fs::status(file, ec).type();
+    if (type == fs::file_type::fifo || type == fs::file_type::character ||
+        type == fs::file_type::block || type == fs::file_type::socket)
+        return true;
+    const ovos::StagedFile probe(file, ovos::MissingFolder::Fail);
+    if (probe.ok()) return true;
+    problem = ovos::writeProblem(file, probe.error());
+    return false;
+}
+
+// Says why the report could not be written; the run's status.
+int reportNotWritten(const std::string& path, const std::string& problem) {
+    std::fprintf(stderr, "zv-presetcheck: cannot write %s: %s\n", path.c_str(), problem.c_str());
+    return 1;
+}
+
 int run(const Options& o) {
     const Limits limits;
     TailLimits tails;
     ExpectedFailures expected;
     std::string error;
+    if (!o.reportPath.empty() && !reportWritable(o.reportPath, error))
+        return reportNotWritten(o.reportPath, error);
     if ((!o.tailsPath.empty() &&
          !readTailLimits(o.tailsPath, limits.longestTailSeconds, tails, error)) ||
         (!o.expectedPath.empty() && !readExpectedFailures(o.expectedPath, expected, error))) {
@@ -312,11 +347,8 @@ int run(const Options& o) {
         e.failures = failedChecks(
             e.report, {e.category, e.nearest, e.expressive, folderMedianHz(centres[folderOf(e)])},
             limits);
-    if (!o.reportPath.empty() && !writeReport(o.reportPath, entries, error)) {
-        std::fprintf(stderr, "zv-presetcheck: cannot write %s: %s\n", o.reportPath.c_str(),
-                     error.c_str());
-        return 1;
-    }
+    if (!o.reportPath.empty() && !writeReport(o.reportPath, entries, error))
+        return reportNotWritten(o.reportPath, error);
     printTable(entries, expected, limits, o);
     const Outcome outcome = judge(entries, expected);
     return outcome.unexpected > 0 || !outcome.stale.empty() ? 1 : 0;

@@ -1,0 +1,54 @@
+#!/bin/sh
+# Where a tool cannot write what it was asked to, it says why in one line with the path and the
+# system's reason: zv-presetcheck of its --report before it checks anything (here over an empty
+# tree, which it would otherwise refuse first), leaving nothing where the report goes, and
+# zv-browser of each file of --make-sample's library. The full disk is a file size limit
+# (RLIMIT_FSIZE, SIGXFSZ ignored); the read-only folders' cases run as "nobody" when root runs the
+# test.
+#   unwritable_paths_test.sh ZV_PRESETCHECK PLUGIN ZV_BROWSER
+check=$1
+plugin=$2
+browser=$3
+. "$(dirname "$0")/test_folder.sh"
+
+# Runs the rest of the line, which must end with status 1 and the one line $1 on stderr.
+refused_saying() {
+    expected=$1
+    shift
+    "$@" >/dev/null 2>error.txt
+    status=$?
+    [ "$status" = 1 ] || fail "status $status, not 1: $*"
+    [ "$(cat error.txt)" = "$expected" ] || fail "said \"$(cat error.txt)\", not \"$expected\""
+}
+full_disk() { (trap '' XFSZ && exec prlimit --fsize=1024 "$@"); }
+
+mkdir tree reports folder ro
+echo text >file
+report() { "$check" "$plugin" tree --no-cpu --report "$@"; }
+refused_saying "zv-presetcheck: cannot write missing/report.tsv: the folder missing does not exist" \
+    report missing/report.tsv
+refused_saying "zv-presetcheck: cannot write file/report.tsv: file is not a folder" \
+    report file/report.tsv
+refused_saying "zv-presetcheck: cannot write folder: Is a directory" report folder
+# A report that can be written is checked without a trace: the empty tree then ends the run.
+refused_saying "zv-presetcheck: no presets under tree" report reports/report.tsv
+[ -z "$(ls -A reports)" ] || fail "checking the report left $(ls -A reports)"
+lock_for_user ro
+if as_user true; then
+    refused_saying "zv-presetcheck: cannot write ro/report.tsv: the folder ro is not writable: Permission denied" \
+        as_user "$check" "$plugin" tree --no-cpu --report ro/report.tsv
+else
+    echo "no plain user to run as: the read-only report folder is skipped"
+fi
+
+refused_saying "zv-browser: cannot write full/Factory/Bass/Sub Floor.ovpreset: File too large" \
+    full_disk "$browser" --make-sample full
+mkdir rolib
+lock_for_user rolib
+if as_user true; then
+    refused_saying "zv-browser: cannot make rolib/Factory/Bass: Permission denied" \
+        as_user "$browser" --make-sample rolib
+else
+    echo "no plain user to run as: the read-only sample folder is skipped"
+fi
+echo "every unwritable path was named with its reason"
