@@ -2,9 +2,9 @@
 // folders, favourites, and rebuilding the columns after every change.
 #include "presets/PresetBrowser.h"
 
+#include "platform/os/AtomicFile.h"
+
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <optional>
 
 namespace ovclap {
@@ -61,27 +61,6 @@ int folderIndex(const PresetFolder& parent, const PresetFolder* child) {
     return int(child - parent.folders.data());
 }
 
-std::error_code lastError() {
-    return {errno, std::generic_category()};
-}
-
-// Creates `file` (never replacing one) holding `text`; a failed write leaves no file behind.
-bool writeNewFile(const fs::path& file, const std::string& text, std::error_code& error) {
-    std::FILE* out = std::fopen(file.c_str(), "wbx");
-    if (!out) {
-        error = lastError();
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    if (!written) error = lastError();
-    const bool closed = std::fclose(out) == 0;
-    if (written && !closed) error = lastError();
-    if (written && closed) return true;
-    std::error_code ignored;
-    fs::remove(file, ignored);
-    return false;
-}
-
 // "Could not <action> "<subject>": <reason>." in three parts, the subject apart.
 std::array<std::string, 3> failureParts(const char* action, const std::string& subject,
                                         const std::error_code& error) {
@@ -132,7 +111,9 @@ void PresetBrowser::pasteFromClipboard() {
         file = tree_->uniquePresetPath(target.folder->path, name);
         if (file.empty()) error = std::make_error_code(std::errc::file_exists);
     }
-    if (file.empty() || !writeNewFile(file, text, error)) {
+    // Written in full beside its name and only then given it, never in place of a file: a paste
+    // cut short leaves no part of a preset.
+    if (file.empty() || !ovos::createFileAtomically(file, text, error, ovos::MissingFolder::Fail)) {
         showFailure("paste into", folderLabel(*target.folder), error);
         return;
     }

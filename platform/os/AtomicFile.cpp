@@ -1,19 +1,24 @@
 #include "platform/os/AtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ovos {
 namespace {
@@ -140,6 +145,96 @@ int connectTo(const std::filesystem::path& path) {
     return -1;
 }
 
+// Removes the temporary `name` of the folder `dirFd` when the writer that made it is gone: no one
+// holds its lock. The lock is held until it is removed, so that no writer starts on that file
+// meanwhile (a writer that finds its new file locked, or removed, makes another).
+bool removeIfAbandoned(int dirFd, const char* name) {
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat opened {};
+    struct stat named {};
+    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+                         S_ISREG(opened.st_mode) &&
+                         ::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+                         ::unlinkat(dirFd, name, 0) == 0;
+    ::close(fd);
+    return removed;
+}
+
+// The names of the extended attributes of `path`, each ended by a zero byte; false with errno set
+// when they cannot be listed. A file system without them, or a file gone, has none.
+bool attributeNames(const char* path, std::vector<char>& names) {
+    for (;;) {
+        names.clear();
+        const ssize_t size = ::llistxattr(path, nullptr, 0);
+        if (size < 0) return errno == ENOTSUP || errno == ENOENT;
+        names.resize(size_t(size));
+        const ssize_t listed = ::llistxattr(path, names.data(), names.size());
+        if (listed >= 0) {
+            names.resize(size_t(listed));
+            return true;
+        }
+        if (errno != ERANGE) return false; // ERANGE: an attribute was added meanwhile
+    }
+}
+
+// The value of the attribute `name` of `path`, false with errno set when it cannot be read.
+bool attributeValue(const char* path, const char* name, std::vector<char>& value) {
+    for (;;) {
+        const ssize_t size = ::lgetxattr(path, name, nullptr, 0);
+        if (size < 0) return false;
+        value.resize(size_t(size));
+        const ssize_t read = ::lgetxattr(path, name, value.data(), value.size());
+        if (read >= 0) {
+            value.resize(size_t(read));
+            return true;
+        }
+        if (errno != ERANGE) return false;
+    }
+}
+
+// Whether the file `fd` holds the attribute `name` with `value` already (the security label the
+// system gave the new file, say), so that it need not be set.
+bool holdsAttribute(int fd, const char* name, const std::vector<char>& value) {
+    std::vector<char> held(value.size() + 1);
+    const ssize_t size = ::fgetxattr(fd, name, held.data(), held.size());
+    return size == ssize_t(value.size()) && std::equal(value.begin(), value.end(), held.begin());
+}
+
+// Gives the file `fd` the extended attributes of the file at `path` that this process may read,
+// its access ACL (system.posix_acl_access) included; false with errno set when one cannot be set.
+bool copyAttributes(const char* path, int fd) {
+    std::vector<char> names, value;
+    if (!attributeNames(path, names)) return false;
+    for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const char* name = names.data() + at;
+        // The right to run with privileges belongs to the contents it was given for.
+        if (std::string_view(name) == "security.capability") continue;
+        if (!attributeValue(path, name, value)) {
+            // Gone meanwhile, or not this process's to read (a user attribute of a file it may
+            // only write): what it cannot read it cannot keep.
+            if (errno == ENODATA || errno == EACCES || errno == EPERM) continue;
+            return false;
+        }
+        if (holdsAttribute(fd, name, value)) continue;
+        if (::fsetxattr(fd, name, value.data(), value.size(), 0) != 0) return false;
+    }
+    return true;
+}
+
+// Flushes the folder's entries to the disk, so that a file just renamed or linked there survives a
+// power cut. A file system that has no way to flush a folder (EINVAL) keeps them as it can.
+bool syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+    return synced;
+}
+
 } // namespace
 
 int removeStaleTemporaries(const std::filesystem::path& folder) {
@@ -152,25 +247,36 @@ int removeStaleTemporaries(const std::filesystem::path& folder) {
         ::close(dirFd);
         return 0;
     }
-    const time_t cutoff = ::time(nullptr) - kStaleTemporarySeconds;
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
         if (!isTemporaryName(entry->d_name)) continue;
         struct stat info {};
-        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        if (!S_ISREG(info.st_mode) || info.st_mtime > cutoff) continue;
-        if (::unlinkat(dirFd, entry->d_name, 0) == 0) ++removed;
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode))
+            continue;
+        if (removeIfAbandoned(dirFd, entry->d_name)) ++removed;
     }
     ::closedir(dir);
     return removed;
 }
 
-StagedFile::StagedFile(std::filesystem::path path, MissingFolder missing) : path_(std::move(path)) {
+StagedFile::StagedFile(std::filesystem::path path, MissingFolder missing, ExistingFile existing)
+    : path_(std::move(path)), keepExisting_(existing == ExistingFile::Keep) {
     if (path_.empty() || !path_.has_filename()) {
         error_ = std::make_error_code(std::errc::is_a_directory);
         return;
     }
     struct stat info {};
+    if (keepExisting_) {
+        // The file is made at the path itself: a link there, dangling or not, is kept as it is.
+        if (::lstat(path_.c_str(), &info) == 0)
+            error_ = std::make_error_code(std::errc::file_exists);
+        else if (errno != ENOENT)
+            error_ = lastError();
+        else
+            stage(path_, missing, nullptr);
+        return;
+    }
     if (::stat(path_.c_str(), &info) != 0) {
         if (errno != ENOENT) {
             error_ = lastError();
@@ -198,32 +304,48 @@ void StagedFile::stage(const std::filesystem::path& file, MissingFolder missing,
     if (missing == MissingFolder::Create) std::filesystem::create_directories(folder, ec);
     removeStaleTemporaries(folder);
     // A new file is created with the usual bits, which the umask (or the folder's default ACL)
-    // narrows as for any program's file; a replacement starts private and takes the old file's.
-    const mode_t mode = replaced ? 0600 : 0666;
+    // narrows as for any program's file; a replacement stays private until its commit gives it
+    // the old file's.
     std::string hidden(1, '.');
     hidden += file.filename().native();
-    const std::string stem = (folder / hidden).native();
-    constexpr int kTries = 100;
-    for (int i = 0; i < kTries && fd_ < 0; ++i) {
-        const std::string name = stem + std::string(kTemporaryMark) + randomLetters();
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd_ < 0 && errno != EEXIST) break;
-        if (fd_ >= 0) {
-            temporary_ = std::make_unique<char[]>(name.size() + 1);
-            name.copy(temporary_.get(), name.size());
-            listed_ = listTemporary(temporary_.get());
-        }
-    }
-    if (fd_ < 0) {
+    if (!createLockedTemporary((folder / hidden).native(), replaced ? 0600 : 0666)) {
         error_ = lastError();
         return;
     }
     if (!replaced) return;
-    // Root replacing another user's file hands the new one to that user, as the old one was;
-    // where the file system keeps no owners this fails and changes nothing. The mode follows,
-    // as a change of owner clears the set-id bits.
+    replacing_ = true;
+    replacedMode_ = replaced->st_mode & 07777;
+    // Root replacing another user's file hands the new one to that user, as the old one was, at
+    // once, so that the user's own programs can tell whether its writer still runs; where the
+    // file system keeps no owners this fails and changes nothing.
     if (::geteuid() == 0) (void)::fchown(fd_, replaced->st_uid, replaced->st_gid);
-    ::fchmod(fd_, replaced->st_mode & 07777);
+}
+
+bool StagedFile::createLockedTemporary(const std::string& stem, unsigned mode) {
+    constexpr int kTries = 100;
+    for (int i = 0; i < kTries; ++i) {
+        const std::string name = stem + std::string(kTemporaryMark) + randomLetters();
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST) return false;
+        if (fd < 0) continue;
+        // Locked before anything is written. A clean-up that came between the creation and the
+        // lock holds the lock itself or has removed the file: it is left to it, and another
+        // name taken. A file system without locks leaves the temporary to no clean-up.
+        struct stat info {};
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        if (!locked || ::fstat(fd, &info) != 0 || info.st_nlink == 0) {
+            ::close(fd);
+            continue;
+        }
+        fd_ = fd;
+        temporary_ = std::make_unique<char[]>(name.size() + 1);
+        name.copy(temporary_.get(), name.size());
+        listed_ = listTemporary(temporary_.get());
+        return true;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 void StagedFile::openStream(bool socket) {
@@ -242,7 +364,9 @@ void StagedFile::openStream(bool socket) {
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : path_(std::move(other.path_)), target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)), listed_(other.listed_), fd_(other.fd_),
-      stream_(other.stream_), flushed_(other.flushed_), error_(other.error_) {
+      replacedMode_(other.replacedMode_), replacing_(other.replacing_),
+      keepExisting_(other.keepExisting_), stream_(other.stream_), flushed_(other.flushed_),
+      error_(other.error_) {
     other.listed_ = -1;
     other.fd_ = -1;
 }
@@ -287,22 +411,66 @@ bool StagedFile::flush() {
 
 bool StagedFile::commit() {
     if (!flush()) return false;
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 || (!stream_ && ::rename(temporary_.get(), target_.c_str()) != 0)) {
+    if (stream_) {
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) == 0) return true;
         fail(lastError());
         return false;
     }
+    if ((replacing_ && !takeOverAttributes()) || !putInPlace()) {
+        fail(lastError());
+        return false;
+    }
+    // In place: the temporary's name is free, and its lock goes with the descriptor, which has
+    // nothing left to flush.
     unlist();
+    ::close(fd_);
+    fd_ = -1;
+    if (!syncFolder(target_.has_parent_path() ? target_.parent_path() : ".")) {
+        error_ = lastError();
+        return false;
+    }
     return true;
 }
 
-bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                           std::error_code& error, MissingFolder missing) {
-    StagedFile file(path, missing);
+bool StagedFile::takeOverAttributes() {
+    // An ACL the new file took from the folder's default goes first: the old file's own, copied
+    // with the other attributes, decides who may use it, or, where it had none, its mode.
+    if (::fremovexattr(fd_, "system.posix_acl_access") != 0 && errno != ENODATA && errno != ENOTSUP)
+        return false;
+    // After the change of owner, which clears the set-id bits. Where the mode cannot be set, the
+    // new file stays private.
+    (void)::fchmod(fd_, replacedMode_);
+    return copyAttributes(target_.c_str(), fd_);
+}
+
+bool StagedFile::putInPlace() {
+    if (!keepExisting_) return ::rename(temporary_.get(), target_.c_str()) == 0;
+    // A new file takes its name only where nothing is: link(2) never replaces.
+    if (::link(temporary_.get(), target_.c_str()) != 0) return false;
+    (void)::unlink(temporary_.get());
+    return true;
+}
+
+namespace {
+
+bool writeStaged(StagedFile file, std::string_view bytes, std::error_code& error) {
     const bool done = file.write(bytes) && file.commit();
     error = file.error();
     return done;
+}
+
+} // namespace
+
+bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           std::error_code& error, MissingFolder missing) {
+    return writeStaged(StagedFile(path, missing), bytes, error);
+}
+
+bool createFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                          std::error_code& error, MissingFolder missing) {
+    return writeStaged(StagedFile(path, missing, ExistingFile::Keep), bytes, error);
 }
 
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {

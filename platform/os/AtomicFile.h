@@ -10,18 +10,28 @@ struct stat;
 
 namespace ovos {
 
-// A file written in full beside `path` before it replaces `path`, so that readers see either the
-// old or the new file, never a torn one: the bytes go to a temporary file in the same folder,
-// which commit() flushes and renames over the target. Until then the target is untouched, and a
-// staged file that is not committed removes its temporary. Several staged files committed one
-// after another replace a set of files only once every one of them has been written. Creates the
-// folder (and its parents) when missing, unless told that a missing folder is a mistake: a path
-// the user typed names a folder that exists. Every failure keeps the system's reason in error().
+// A file written in full beside `path` before it takes the place of `path`, so that readers see
+// either the old or the new file, never a torn one: the bytes go to a temporary file in the same
+// folder, which commit() flushes and renames over the target (or, for a file that must be new,
+// links to its name), then flushes the folder so that the change survives a power cut. Until
+// then the target is untouched, and a staged file that is not committed removes its temporary.
+// Several staged files committed one after another replace a set of files only once every one of
+// them has been written. Creates the folder (and its parents) when missing, unless told that a
+// missing folder is a mistake: a path the user typed names a folder that exists. Every failure
+// keeps the system's reason in error().
 //
 // A new file gets the permissions any program's new file gets (0666 less the umask, or what the
-// folder's default ACL says). A replaced file keeps its permissions and, where root replaces it,
-// its owner and group. The temporary is named ".<name>.zv-staged-" and six letters or digits,
-// so that no user's file is taken for one.
+// folder's default ACL says). A replaced file keeps its permissions, its ACL and its extended
+// attributes (those the process may read) and, where root replaces it, its owner and group.
+// Access is never widened for want of them: where the ACL or another attribute cannot be set on
+// the new file, the commit fails and the old file stays; where the mode cannot, the new file
+// stays private. File capabilities (security.capability) are not carried over, as no write to a
+// file keeps them.
+//
+// The temporary is named ".<name>.zv-staged-" and six letters or digits, so that no user's file
+// is taken for one, and its writer holds an exclusive advisory lock (flock) on it from the moment
+// it is created until the commit or discard: a temporary nobody holds was left by a writer that
+// was killed (removeStaleTemporaries).
 //
 // What the path names stays what it is. A link is followed, so the file it leads to is replaced
 // in that file's folder and the link stays (a dangling link makes its target). A device, a FIFO
@@ -31,9 +41,14 @@ namespace ovos {
 // running user may not write, are refused.
 enum class MissingFolder { Create, Fail };
 
+// What a commit does to something already at the path: replaces it, or keeps it and fails with
+// EEXIST (a file that must be new; a link there is kept too, dangling or not).
+enum class ExistingFile { Replace, Keep };
+
 class StagedFile {
 public:
-    explicit StagedFile(std::filesystem::path path, MissingFolder missing = MissingFolder::Create);
+    explicit StagedFile(std::filesystem::path path, MissingFolder missing = MissingFolder::Create,
+                        ExistingFile existing = ExistingFile::Replace);
     ~StagedFile();
     StagedFile(StagedFile&& other) noexcept;
     StagedFile& operator=(StagedFile&&) = delete;
@@ -53,16 +68,23 @@ public:
     // Flushes the temporary to the disk: where a full disk shows on file systems that allocate
     // blocks late. Staging several files, flush them all before committing any.
     bool flush();
-    // Flushes (unless done) and renames the temporary over the target.
+    // Flushes (unless done), puts the temporary in place of the target and flushes the folder.
+    // A folder that cannot be flushed fails the commit with the file already in place.
     bool commit();
 
 private:
-    // Makes the temporary beside `file` for a commit to rename over it, new or in the image of
+    // Makes the temporary beside `file` for a commit to put in its place, new or in the image of
     // the file it replaces.
     void stage(const std::filesystem::path& file, MissingFolder missing,
                const struct stat* replaced);
+    // Creates the temporary at a free name beside `stem`, locked; false with errno set.
+    bool createLockedTemporary(const std::string& stem, unsigned mode);
     // Opens a device, FIFO or socket to write to as it is.
     void openStream(bool socket);
+    // Gives the temporary the replaced file's mode, ACL and extended attributes.
+    bool takeOverAttributes();
+    // Renames or links the temporary to the target.
+    bool putInPlace();
     // Takes the temporary off the list that a terminating signal clears.
     void unlist() noexcept;
     void discard() noexcept;
@@ -72,6 +94,9 @@ private:
     std::unique_ptr<char[]> temporary_; // its path; null when there is none
     int listed_ = -1;                   // its place on that list, -1 when it is not on it
     int fd_ = -1;
+    unsigned replacedMode_ = 0; // the permission bits of the file replaced
+    bool replacing_ = false;
+    bool keepExisting_ = false;
     bool stream_ = false;
     bool flushed_ = false;
     std::error_code error_;
@@ -85,6 +110,13 @@ private:
                                          std::error_code& error,
                                          MissingFolder missing = MissingFolder::Create);
 [[nodiscard]] bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes `bytes` as a new file at `path` through a StagedFile that keeps what is there: false with
+// EEXIST when anything is at `path`, also when it appears while the bytes are written. A write
+// that fails or is killed never leaves a part of the file at `path`.
+[[nodiscard]] bool createFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                        std::error_code& error,
+                                        MissingFolder missing = MissingFolder::Create);
 
 // Replaces `path`, a path the user gave, with `bytes`: its folder must exist. False with
 // `problem` saying why in the user's words (writeProblem).
@@ -102,12 +134,12 @@ private:
 // Writes all of `bytes` to `fd` (standard output, say); false with `error` set when it could not.
 [[nodiscard]] bool writeToDescriptor(int fd, std::string_view bytes, std::error_code& error);
 
-// How old a temporary must be before it counts as left behind: no write takes this long.
-inline constexpr int kStaleTemporarySeconds = 300;
-
 // Removes from `folder` (not below it) the temporaries that killed writes left: entries named as
-// StagedFile names them, regular files (never links) last changed kStaleTemporarySeconds ago or
-// earlier. A folder that is itself a link is left alone. Returns how many were removed.
+// StagedFile names them, regular files (never links) that no writer holds, whatever their age.
+// A temporary whose writer still runs (this program or another, however long it takes) is held
+// and stays; one this process may not open, which it cannot tell, stays too. A writer's hold
+// goes with it when it is killed, so its temporary can be removed at once. A folder that is
+// itself a link is left alone. Returns how many were removed.
 int removeStaleTemporaries(const std::filesystem::path& folder);
 
 // Lets SIGINT, SIGTERM, SIGHUP and SIGXFSZ (a file past the size limit) first remove the

@@ -1,14 +1,16 @@
 #include "InstallerTestSupport.h"
+#include "support/ChildProcess.h"
 
+#include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <stdexcept>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -83,18 +85,21 @@ SmallFolder::~SmallFolder() {
 }
 
 int runLimited(bool limit, std::size_t maxFileBytes, const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (limit) {
-            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG
-            const rlimit size{maxFileBytes, maxFileBytes};
-            ::setrlimit(RLIMIT_FSIZE, &size);
-        }
-        ::_exit(body());
+    const auto prepare = [&] {
+        if (!limit) return true;
+        const rlimit size{maxFileBytes, maxFileBytes};
+        // A write past the limit then fails with EFBIG.
+        return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &size) == 0;
+    };
+    const std::string outcome = inChild(prepare, [&] { return std::to_string(body()); });
+    int code = -1;
+    const auto [end, error] =
+        std::from_chars(outcome.data(), outcome.data() + outcome.size(), code);
+    if (outcome.empty() || error != std::errc() || end != outcome.data() + outcome.size()) {
+        ADD_FAILURE() << outcome;
+        return -1;
     }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    return code;
 }
 
 int runWithReadOnlyFolder(const std::filesystem::path& folder, const std::function<int()>& body) {

@@ -62,14 +62,15 @@ private:
 };
 
 // Runs `body` in a forked child whose files may not grow past `maxFileBytes` when `limit` is set
-// (writes past it fail with EFBIG); the child's exit code, or -1 when it did not exit.
+// (writes past it fail with EFBIG); what the body returned. A child that did not return (it
+// crashed or could not start) fails the test, saying how it ended, and gives -1.
 int runLimited(bool limit, std::size_t maxFileBytes, const std::function<int()>& body);
 
 // Runs `body` in a forked child in which the folder `folder` (one of the test's own) cannot be
 // written: for an ordinary user its mode is 0555 meanwhile; root, whom mode bits do not stop,
 // gets a read-only bind mount of it in a mount namespace of the child's own, which goes with the
-// child. The child's exit code, -1 when it did not exit, or kNoReadOnlyFolder when the folder
-// could not be made read-only (root without the right to mount).
+// child. What the body returned, -1 as runLimited, or kNoReadOnlyFolder when the folder could not
+// be made read-only (root without the right to mount).
 inline constexpr int kNoReadOnlyFolder = 77;
 int runWithReadOnlyFolder(const std::filesystem::path& folder, const std::function<int()>& body);
 

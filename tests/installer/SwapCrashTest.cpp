@@ -5,6 +5,7 @@
 // remove it.
 #include "InstallerTestSupport.h"
 #include "installer/InstallEngine.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,6 @@
 #include <functional>
 #include <string>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -86,16 +86,12 @@ TEST(SwapCrash, AKilledSwapLeavesNoSecondPluginAndTheNextStartClearsUp) {
         const InstallItem item{"clap.zip", work.path() / "clap.zip", target, "Zorvalinth.clap", {},
                                0};
 
-        const pid_t child = ::fork();
-        if (child == 0) {
-            gKillAtRenameTo = target.string();
-            gKillAfterRename = c.killAfter;
-            (void)runInstall({item}, {});
-            ::_exit(0); // not killed: the test fails below
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ASSERT_EQ(zvtest::inChild([&] {
+                      gKillAtRenameTo = target.string();
+                      gKillAfterRename = c.killAfter;
+                      return runInstall({item}, {}).message;
+                  }),
+                  zvtest::endedBy(SIGKILL));
 
         // Only the item itself may carry a loadable name; the staged copy does not.
         const std::vector<fs::path> expectedLoadable =
@@ -137,15 +133,11 @@ TEST(SwapCrash, AKilledPresetWriteLeavesATemporaryTheNextStartRemoves) {
     ASSERT_EQ(undisturbed.code, 0) << undisturbed.message;
     fs::remove_all(presets);
 
-    const pid_t child = ::fork();
-    if (child == 0) {
-        gKillAtRenameTo = "Warm.ovpreset";
-        (void)runInstall({item}, {});
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ASSERT_EQ(zvtest::inChild([&] {
+                  gKillAtRenameTo = "Warm.ovpreset";
+                  return runInstall({item}, {}).message;
+              }),
+              zvtest::endedBy(SIGKILL));
     const auto left = zvtest::snapshotTree(presets / "Factory/Pads");
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left.begin()->first.rfind(".zv-install-", 0), 0u) << left.begin()->first;

@@ -3,6 +3,7 @@
 
 #include "BrowserFixture.h"
 #include "presets/PresetText.h"
+#include "support/ChildProcess.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -75,6 +76,28 @@ TEST_F(Actions, PasteThatCannotBeWrittenLeavesNoPartialFile) {
     std::signal(SIGXFSZ, previous);
     EXPECT_FALSE(fs::exists(presets / "User/Big.ovpreset"));
     EXPECT_EQ(filesIn("User").size(), 2u);
+}
+
+// A paste killed while it writes (here by the file-size limit's signal) leaves no part of a
+// preset under the name; what it left beside it goes at the next scan.
+TEST_F(Actions, APasteKilledWhileWritingLeavesNoTornPreset) {
+    browser.validatePreset = isPreset;
+    open(0, 2);
+    const std::string big = presetText("Big") + std::string(64 * 1024, ' ');
+    const auto limitFileSize = [] {
+        const rlimit noCore{0, 0}, small{1024, 1024};
+        return std::signal(SIGXFSZ, SIG_DFL) != SIG_ERR && setrlimit(RLIMIT_CORE, &noCore) == 0 &&
+               setrlimit(RLIMIT_FSIZE, &small) == 0;
+    };
+    EXPECT_EQ(zvtest::inChild(limitFileSize,
+                              [&] {
+                                  paste(big);
+                                  return std::string("not killed");
+                              }),
+              zvtest::endedBy(SIGXFSZ));
+    EXPECT_FALSE(fs::exists(presets / "User/Big.ovpreset"));
+    tree.rescan();
+    EXPECT_EQ(filesIn("User"), (std::vector<std::string>{"Default.ovpreset", "Mine.ovpreset"}));
 }
 
 TEST_F(Actions, SaveAsksTheOwnerToWriteIntoTheTargetFolder) {

@@ -2,6 +2,7 @@
 // inside the library, on temporary library folders.
 
 #include "presets/PresetTree.h"
+#include "platform/os/AtomicFile.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -115,17 +116,26 @@ TEST_F(Library, FollowsLinkedFoldersButNeverRound) {
     EXPECT_TRUE(tree.isFavorite(at("User/Pack/P2.ovpreset")));
 }
 
-TEST_F(Library, AScanClearsStaleTemporariesOfKilledWrites) {
+// What killed writes left is cleared, whatever its age; a write still under way (its writer
+// holds its temporary) keeps its temporary, however long it takes.
+TEST_F(Library, AScanClearsTemporariesOfKilledWrites) {
     const auto backdate = [](const fs::path& p) {
         fs::last_write_time(p, fs::last_write_time(p) - std::chrono::hours(1));
     };
-    backdate(touch("Bass/.Sub.ovpreset.zv-staged-k1lled"));
+    touch("Bass/.Sub.ovpreset.zv-staged-k1lled");
     backdate(touch(".favorites.txt.zv-staged-AbC123"));
-    touch("Bass/.Wobble.ovpreset.zv-staged-b3sy01"); // a write still under way
+    ovos::StagedFile underWay(at("Bass/Wobble.ovpreset"));
+    ASSERT_TRUE(underWay.write("half"));
+    std::string busy;
+    for (const auto& entry : fs::directory_iterator(at("Bass")))
+        if (entry.path().filename().string().starts_with(".Wobble")) busy = entry.path();
+    ASSERT_FALSE(busy.empty());
+    backdate(busy);
     tree.rescan();
     EXPECT_FALSE(fs::exists(at("Bass/.Sub.ovpreset.zv-staged-k1lled")));
     EXPECT_FALSE(fs::exists(at(".favorites.txt.zv-staged-AbC123")));
-    EXPECT_TRUE(fs::exists(at("Bass/.Wobble.ovpreset.zv-staged-b3sy01")));
+    EXPECT_TRUE(fs::exists(busy));
+    EXPECT_TRUE(underWay.commit());
 }
 
 // ---- favourites ----

@@ -4,7 +4,7 @@
 # are, "-" sends the WAV or the state into a pipe with nothing else on standard output, and a
 # folder, a FIFO nobody reads, a link into a missing folder or a file the user may not write is a
 # one-line error naming what is at fault. New files follow the umask; a file root replaces stays
-# its owner's; a user's file named like a temporary stays. All in a folder of the test's own; the
+# its owner's; a replaced file keeps its ACL; a user's file named like a temporary stays. All in a folder of the test's own; the
 # device node, which only root may make, is skipped otherwise, and the cases of a plain user run
 # as "nobody" when root runs the test.
 #   out_targets_test.sh ZV_HOST PLUGIN
@@ -96,6 +96,22 @@ if [ "$(id -u)" = 0 ]; then
     render --out theirs.wav >/dev/null || fail "root's render over a user's file"
     [ "$(stat -c '%u:%g %a' theirs.wav)" = "65534:65534 640" ] ||
         fail "root's render made the user's file $(stat -c '%u:%g %a' theirs.wav)"
+fi
+
+# A replaced file keeps its ACL: a named user's read-write and the group's read-only stay, and the
+# group gains no write through the mode (where the file system keeps ACLs).
+echo keep >shared.wav
+chmod 640 shared.wav
+if setfacl -m u:65534:rw,g::r,o::- shared.wav 2>/dev/null; then
+    before=$(getfacl --omit-header --numeric shared.wav)
+    render --out shared.wav >/dev/null || fail "the render over a file with an ACL"
+    after=$(getfacl --omit-header --numeric shared.wav)
+    [ "$after" = "$before" ] || fail "the render's ACL is \"$after\", not \"$before\""
+    [ "$(stat -c %a shared.wav)" = 660 ] || fail "the render's mode is $(stat -c %a shared.wav)"
+elif ! command -v setfacl >/dev/null; then
+    fail "setfacl (Debian's acl) is missing"
+else
+    echo "no ACLs on this file system: that case is skipped"
 fi
 
 # A plain user's refusals.

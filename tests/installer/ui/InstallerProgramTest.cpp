@@ -3,12 +3,11 @@
 // settings nor its payload nor a folder. Run as root, the program is started as an unprivileged
 // user (a root run would write the machine's own folders), with a home of its own.
 #include "installer/InstallerTestSupport.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -18,7 +17,7 @@ namespace fs = std::filesystem;
 constexpr uid_t kNobody = 65534;
 
 struct Outcome {
-    int exitCode = -1;
+    std::string ended; // how the program ended: "" when it succeeded
     std::string out, err;
 };
 
@@ -38,23 +37,18 @@ Outcome runInstaller(const std::vector<std::string>& args, const fs::path& home,
     argv.push_back(nullptr);
     envp.push_back(nullptr);
     const std::string outFile = (logs / "out").string(), errFile = (logs / "err").string();
-    const bool root = ::geteuid() == 0;
 
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const auto redirect = [&] {
         const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
-        if (root &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-            ::_exit(126);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    int status = 0;
+        return out >= 0 && err >= 0 && ::dup2(out, 1) >= 0 && ::dup2(err, 2) >= 0 &&
+               zvtest::becomePlainUser();
+    };
     Outcome outcome;
-    if (::waitpid(child, &status, 0) == child && WIFEXITED(status))
-        outcome.exitCode = WEXITSTATUS(status);
+    outcome.ended = zvtest::inChild(redirect, [&] {
+        ::execve(argv[0], argv.data(), envp.data());
+        return std::string("could not start ") + argv[0];
+    });
     outcome.out = zvtest::readFile(logs / "out");
     outcome.err = zvtest::readFile(logs / "err");
     return outcome;
@@ -82,7 +76,8 @@ TEST(InstallerProgram, WithoutAWindowItWritesNothing) {
             }
         }
         const Outcome outcome = runInstaller(c.args, home.path(), logs.path());
-        EXPECT_EQ(outcome.exitCode, c.exitCode) << outcome.err;
+        EXPECT_EQ(outcome.ended, c.exitCode == 0 ? "" : zvtest::exitedWith(c.exitCode))
+            << outcome.err;
         EXPECT_NE(outcome.out.find(c.out), std::string::npos) << outcome.out;
         EXPECT_EQ(outcome.err, c.err);
         EXPECT_EQ(zvtest::snapshotTree(home.path()),

@@ -6,10 +6,10 @@
 #include "support/TempDir.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -19,6 +19,7 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -54,15 +55,6 @@ void age(const std::filesystem::path& path, int seconds) {
     ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), then, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-// Runs `body` in a child process: its exit code, or 128 and the signal that ended it.
-int inChild(const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(body());
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
-}
-
 // The names in `folder`, hidden ones included.
 std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
@@ -71,26 +63,67 @@ std::set<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-// Writes killed between creating and renaming their temporary leave it behind; the next write
-// into the folder removes those of ours that are old enough, and never a user's own file, however
-// much its name looks like a temporary.
-TEST(AtomicFile, AWriteClearsOnlyItsOwnStaleTemporaries) {
+// The one temporary in `folder` beside `kept`.
+std::string temporaryIn(const fs::path& folder, const std::set<std::string>& kept = {}) {
+    std::string found;
+    for (const std::string& name : namesIn(folder))
+        if (!kept.contains(name)) found += name;
+    return found;
+}
+
+// Half an hour: older than any clean-up by age would have taken for a write under way.
+constexpr int kLongAgo = 1800;
+
+// A write whose temporary is held by its writer is under way, however old the temporary is and
+// whichever program writes it: the clean-up leaves it. Once the writer is killed its temporary
+// is removed at once, and a temporary nobody holds never stays.
+TEST(AtomicFile, TheCleanUpLeavesTemporariesOfRunningWritesWhateverTheirAge) {
     zvtest::TempDir dir;
     const auto at = [&](const std::string& name) { return dir.path() / name; };
-    const int old = ovos::kStaleTemporarySeconds + 60;
+    zvtest::ChildProcess writer([&] {
+        ovos::StagedFile file(at("long.tsv"));
+        (void)file.write("a table written over many minutes");
+        zvtest::tellParentReady();
+        ::pause();
+        return std::string("not killed");
+    });
+    ASSERT_TRUE(writer.awaitReady());
+    const std::string held = temporaryIn(dir.path());
+    ASSERT_EQ(held.rfind(".long.tsv.zv-staged-", 0), 0u) << held;
+    age(at(held), kLongAgo);
+    ovos::StagedFile own(at("own.tsv")); // this program's, as long
+    ASSERT_TRUE(own.write("begun"));
+    const std::string ownTemporary = temporaryIn(dir.path(), {held});
+    age(at(ownTemporary), kLongAgo);
+
+    ASSERT_TRUE(ovos::replaceFileAtomically(at("other.wav"), "another write in the folder"));
+    EXPECT_EQ(ovos::removeStaleTemporaries(dir.path()), 0);
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{held, ownTemporary, "other.wav"}));
+    ASSERT_TRUE(own.commit());
+    EXPECT_EQ(zvtest::readFile(at("own.tsv")), "begun");
+
+    writer.signal(SIGKILL);
+    EXPECT_EQ(writer.outcome(), zvtest::endedBy(SIGKILL));
+    EXPECT_EQ(ovos::removeStaleTemporaries(dir.path()), 1) << "the killed writer's, at once";
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"other.wav", "own.tsv"}));
+}
+
+// Writes killed between creating and renaming their temporary leave it behind; the next write
+// into the folder removes those of ours, and never a user's own file, however much its name
+// looks like a temporary.
+TEST(AtomicFile, AWriteClearsOnlyItsOwnLeftTemporaries) {
+    zvtest::TempDir dir;
+    const auto at = [&](const std::string& name) { return dir.path() / name; };
     // A write killed outright, where no clean-up can run.
-    ASSERT_EQ(inChild([&] {
+    EXPECT_EQ(zvtest::inChild([&] {
                   ovos::StagedFile file(at("killed.wav"));
                   (void)file.write("half a render");
                   ::raise(SIGKILL);
-                  return 0;
+                  return std::string("not killed");
               }),
-              128 + SIGKILL);
-    const std::set<std::string> left = namesIn(dir.path());
-    ASSERT_EQ(left.size(), 1u) << "the killed write's temporary";
-    const std::string killed = *left.begin();
-    EXPECT_EQ(killed.rfind(".killed.wav.", 0), 0u) << killed;
-    age(at(killed), old);
+              zvtest::endedBy(SIGKILL));
+    const std::string killed = temporaryIn(dir.path());
+    EXPECT_EQ(killed.rfind(".killed.wav.zv-staged-", 0), 0u) << killed;
 
     const struct {
         const char* name;
@@ -98,7 +131,6 @@ TEST(AtomicFile, AWriteClearsOnlyItsOwnStaleTemporaries) {
     } files[] = {
         {".settings.txt.zv-staged-a1B2c3", true},
         {".Bass.ovpreset.zv-staged-XYZ789", true},
-        {".fresh.txt.zv-staged-abcdef", false}, // a write under way
         // A user's own files.
         {"notes.tmp-abc123", false},
         {"settings.txt.tmp-a1B2c3", false},
@@ -111,15 +143,14 @@ TEST(AtomicFile, AWriteClearsOnlyItsOwnStaleTemporaries) {
     };
     for (const auto& f : files) {
         zvtest::writeFile(at(f.name), "x");
-        if (std::string(f.name) != ".fresh.txt.zv-staged-abcdef") age(at(f.name), old);
+        age(at(f.name), kLongAgo);
     }
-    // A link named like a temporary, to an old file elsewhere: neither is touched.
+    // A link named like a temporary, to a file elsewhere: neither is touched.
     zvtest::TempDir elsewhere;
     zvtest::writeFile(elsewhere.path() / "target", "keep");
-    age(elsewhere.path() / "target", old);
     fs::create_symlink(elsewhere.path() / "target", at(".link.txt.zv-staged-qwerty"));
-    age(at(".link.txt.zv-staged-qwerty"), old);
     fs::create_directory(at(".folder.zv-staged-fold3r"));
+    ASSERT_EQ(::mkfifo(at(".fifo.txt.zv-staged-f1f0f1").c_str(), 0600), 0);
 
     ASSERT_TRUE(ovos::replaceFileAtomically(at("other.wav"), "new"));
     EXPECT_FALSE(fs::exists(at(killed)));
@@ -128,20 +159,13 @@ TEST(AtomicFile, AWriteClearsOnlyItsOwnStaleTemporaries) {
     EXPECT_TRUE(fs::is_symlink(at(".link.txt.zv-staged-qwerty")));
     EXPECT_EQ(zvtest::readFile(elsewhere.path() / "target"), "keep");
     EXPECT_TRUE(fs::is_directory(at(".folder.zv-staged-fold3r")));
+    EXPECT_TRUE(fs::is_fifo(at(".fifo.txt.zv-staged-f1f0f1")));
 
     // Through a folder that is a link, nothing is removed.
     fs::create_symlink(dir.path(), elsewhere.path() / "linked");
     zvtest::writeFile(at(".again.txt.zv-staged-zzzzzz"), "x");
-    age(at(".again.txt.zv-staged-zzzzzz"), old);
     EXPECT_EQ(ovos::removeStaleTemporaries(elsewhere.path() / "linked"), 0);
     EXPECT_EQ(ovos::removeStaleTemporaries(dir.path()), 1);
-}
-
-// Blocks until the child writes a byte into `ready`.
-void awaitReady(int ready) {
-    char byte = 0;
-    while (::read(ready, &byte, 1) < 0 && errno == EINTR) {
-    }
 }
 
 // A write stopped by Ctrl-C, SIGTERM, a closed terminal or the file size limit removes its
@@ -152,10 +176,7 @@ TEST(AtomicFile, ATerminatingSignalRemovesTheTemporariesOfWritesUnderWay) {
         SCOPED_TRACE(strsignal(signal));
         zvtest::TempDir dir;
         zvtest::writeFile(dir.path() / "song.wav", "the old song");
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe(pipeEnds), 0);
-        const pid_t child = ::fork();
-        if (child == 0) {
+        zvtest::ChildProcess child([&] {
             ::signal(signal, SIG_DFL); // as a program starts
             const rlimit noCore{0, 0}; // SIGXFSZ would leave one
             ::setrlimit(RLIMIT_CORE, &noCore);
@@ -165,18 +186,15 @@ TEST(AtomicFile, ATerminatingSignalRemovesTheTemporariesOfWritesUnderWay) {
                 staged.emplace_back(dir.path() / name); // moves the earlier ones
                 (void)staged.back().write("part of it");
             }
-            (void)::write(pipeEnds[1], "1", 1);
+            zvtest::tellParentReady();
             for (;;)
                 ::pause();
-        }
-        ::close(pipeEnds[1]);
-        awaitReady(pipeEnds[0]);
-        ::close(pipeEnds[0]);
+            return std::string();
+        });
+        ASSERT_TRUE(child.awaitReady());
         EXPECT_EQ(namesIn(dir.path()).size(), 4u) << "the song and three temporaries";
-        ::kill(child, signal);
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        child.signal(signal);
+        EXPECT_EQ(child.outcome(), zvtest::endedBy(signal));
         EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"song.wav"});
         EXPECT_EQ(zvtest::readFile(dir.path() / "song.wav"), "the old song");
     }
@@ -188,32 +206,25 @@ volatile std::sig_atomic_t gStopAsked = 0;
 // does), keeps doing so: its own handler ends the write, whose temporary its clean-up removes.
 TEST(AtomicFile, SignalsAProgramHandlesOrIgnoresStayItsOwn) {
     zvtest::TempDir dir;
-    int pipeEnds[2];
-    ASSERT_EQ(::pipe(pipeEnds), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
+    zvtest::ChildProcess child([&] {
         ::signal(SIGTERM, [](int) { gStopAsked = 1; });
         ::signal(SIGINT, SIG_IGN);
         ovos::removeTemporariesOnTermination();
         {
             ovos::StagedFile file(dir.path() / "settings.txt");
             (void)file.write("half");
-            (void)::write(pipeEnds[1], "1", 1);
+            zvtest::tellParentReady();
             while (!gStopAsked)
                 ::usleep(1000);
         }
-        ::_exit(3);
-    }
-    ::close(pipeEnds[1]);
-    awaitReady(pipeEnds[0]);
-    ::close(pipeEnds[0]);
-    ::kill(child, SIGINT);
+        return std::string("ended by its own handler");
+    });
+    ASSERT_TRUE(child.awaitReady());
+    child.signal(SIGINT);
     ::usleep(100 * 1000);
-    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "SIGINT stays ignored";
-    ::kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "ended by its own handler";
+    EXPECT_TRUE(child.running()) << "SIGINT stays ignored";
+    child.signal(SIGTERM);
+    EXPECT_EQ(child.outcome(), "ended by its own handler");
     EXPECT_TRUE(namesIn(dir.path()).empty());
 }
 
@@ -456,6 +467,127 @@ TEST(AtomicFile, WritesIntoADeviceAsItIs) {
         GTEST_SKIP() << "making a device node needs root";
     ASSERT_TRUE(ovos::replaceFileAtomically(null, "into the device"));
     EXPECT_EQ(kindOf(null), S_IFCHR);
+}
+
+// The ACL of `path` in getfacl's words, ids as numbers; empty when there is none to read.
+std::string aclOf(const fs::path& path) {
+    zvtest::TempDir scratch;
+    const fs::path listing = scratch.path() / "acl";
+    const std::string command = "getfacl --omit-header --numeric --absolute-names '" +
+                                path.string() + "' >'" + listing.string() + "' 2>/dev/null";
+    return std::system(command.c_str()) == 0 ? zvtest::readFile(listing) : "";
+}
+
+// Gives `path` the ACL entries by setfacl; false where the file system keeps no ACLs.
+bool giveAcl(const fs::path& path, const std::string& entries) {
+    const int status =
+        std::system(("setfacl -m " + entries + " '" + path.string() + "' 2>/dev/null").c_str());
+    if (WEXITSTATUS(status) == 127) ADD_FAILURE() << "setfacl (Debian's acl) is missing";
+    return status == 0;
+}
+
+// The value of the extended attribute `name` of `path`; "(none)" when it has none.
+std::string attributeOf(const fs::path& path, const char* name) {
+    char value[256];
+    const ssize_t size = ::getxattr(path.c_str(), name, value, sizeof value);
+    return size < 0 ? "(none)" : std::string(value, size_t(size));
+}
+
+// A replaced file keeps who may use it: a named user's read-write and the group's read-only of
+// its ACL stay as they were (the group gains no write through the mode), and so do its other
+// extended attributes, through a link too. A new file in that folder is left what the folder
+// makes it.
+TEST(AtomicFile, AReplacedFileKeepsItsAclAndExtendedAttributes) {
+    zvtest::TempDir dir;
+    const fs::path file = dir.path() / "song.wav";
+    zvtest::writeFile(file, "old");
+    ::chmod(file.c_str(), 0640);
+    if (!giveAcl(file, "u:65534:rw,g::r,o::-")) GTEST_SKIP() << "no ACLs on this file system";
+    const std::string acl = aclOf(file);
+    ASSERT_NE(acl.find("user:65534:rw-"), std::string::npos) << acl;
+    ASSERT_NE(acl.find("group::r--"), std::string::npos) << acl;
+    const bool userAttributes = ::setxattr(file.c_str(), "user.origin", "take 3", 6, 0) == 0;
+    fs::create_symlink(file, dir.path() / "link.wav");
+
+    for (const char* name : {"song.wav", "link.wav"}) {
+        SCOPED_TRACE(name);
+        std::error_code error;
+        ASSERT_TRUE(ovos::replaceFileAtomically(dir.path() / name, name, error)) << error.message();
+        EXPECT_EQ(zvtest::readFile(file), name);
+        EXPECT_EQ(aclOf(file), acl);
+        EXPECT_EQ(modeOf(file), 0660u) << "the mode's group bits are the ACL's mask";
+        if (userAttributes) {
+            EXPECT_EQ(attributeOf(file, "user.origin"), "take 3");
+        }
+    }
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"link.wav", "song.wav"}));
+
+    // A folder's default ACL gives new files their ACL; it does not widen a replaced file's.
+    zvtest::writeFile(dir.path() / "plain.txt", "old");
+    ::chmod((dir.path() / "plain.txt").c_str(), 0600);
+    ASSERT_TRUE(giveAcl(dir.path(), "d:u:65534:rwx"));
+    ASSERT_TRUE(ovos::replaceFileAtomically(dir.path() / "plain.txt", "new"));
+    EXPECT_EQ(aclOf(dir.path() / "plain.txt"), "user::rw-\ngroup::---\nother::---\n\n");
+    ASSERT_TRUE(ovos::replaceFileAtomically(dir.path() / "new.txt", "new"));
+    EXPECT_NE(aclOf(dir.path() / "new.txt").find("user:65534:rwx"), std::string::npos);
+}
+
+// An attribute the writer may read but not set (a security attribute only root may set, on a
+// file a plain user replaces) cannot be kept: the write fails, the old file stays as it was
+// and no temporary is left.
+TEST(AtomicFile, AnAttributeThatCannotBeKeptFailsTheWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file a security attribute";
+    zvtest::TempDir dir;
+    const fs::path file = dir.path() / "song.wav";
+    zvtest::writeFile(file, "old");
+    if (::setxattr(file.c_str(), "security.zvtest", "label", 5, 0) != 0)
+        GTEST_SKIP() << "no security attributes here: " << strerror(errno);
+    for (const fs::path& p : {dir.path(), file})
+        ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(zvtest::inChild(zvtest::becomePlainUser,
+                              [&] {
+                                  std::error_code error;
+                                  const bool written =
+                                      ovos::replaceFileAtomically(file, "new", error);
+                                  return written ? "written" : error.message();
+                              }),
+              "Operation not permitted");
+    EXPECT_EQ(zvtest::readFile(file), "old");
+    EXPECT_EQ(attributeOf(file, "security.zvtest"), "label");
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"song.wav"});
+}
+
+// A file that must be new is written beside its name and given it only where nothing is: what is
+// there (a file, a link whose end does not exist, or a file that appears while the bytes are
+// written) is kept and the write fails with "File exists", leaving no temporary.
+TEST(AtomicFile, ANewFileNeverTakesThePlaceOfAnother) {
+    zvtest::TempDir dir;
+    const fs::path d = dir.path();
+    zvtest::writeFile(d / "taken.ovpreset", "the user's");
+    fs::create_symlink("elsewhere.ovpreset", d / "dangling.ovpreset");
+    for (const char* name : {"taken.ovpreset", "dangling.ovpreset"}) {
+        std::error_code error;
+        EXPECT_FALSE(ovos::createFileAtomically(d / name, "pasted", error)) << name;
+        EXPECT_EQ(error, std::errc::file_exists) << name;
+    }
+    EXPECT_EQ(zvtest::readFile(d / "taken.ovpreset"), "the user's");
+    EXPECT_EQ(kindOf(d / "dangling.ovpreset"), S_IFLNK);
+
+    ovos::StagedFile late(d / "late.ovpreset", ovos::MissingFolder::Fail, ovos::ExistingFile::Keep);
+    ASSERT_TRUE(late.write("pasted"));
+    zvtest::writeFile(d / "late.ovpreset", "saved meanwhile");
+    EXPECT_FALSE(late.commit());
+    EXPECT_EQ(late.error(), std::errc::file_exists);
+    EXPECT_EQ(zvtest::readFile(d / "late.ovpreset"), "saved meanwhile");
+
+    const mode_t before = ::umask(027);
+    std::error_code error;
+    EXPECT_TRUE(ovos::createFileAtomically(d / "new.ovpreset", "pasted", error)) << error;
+    ::umask(before);
+    EXPECT_EQ(zvtest::readFile(d / "new.ovpreset"), "pasted");
+    EXPECT_EQ(modeOf(d / "new.ovpreset"), 0640u);
+    EXPECT_EQ(namesIn(d), (std::set<std::string>{"dangling.ovpreset", "late.ovpreset",
+                                                 "new.ovpreset", "taken.ovpreset"}));
 }
 
 } // namespace
