@@ -53,6 +53,7 @@ bool feedsGlobalInputs(std::uint8_t source) noexcept {
 
 EngineController::EngineController(ParameterRig& rig, VoiceEngine& engine)
     : rig_(rig), engine_(engine), params_(engine.params) {
+    std::fill(std::begin(ccMemory_), std::end(ccMemory_), kControllerRest);
     lookUpParameters();
 }
 

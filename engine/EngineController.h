@@ -2,6 +2,7 @@
 
 #include "core/EngineRoutes.h"
 #include "core/EngineTargets.h"
+#include "core/MidiValues.h"
 #include "core/ModSource.h"
 #include "core/Operators.h"
 #include "engine/FunctionGenerator.h"
@@ -285,12 +286,12 @@ private:
     bool resync_ = true;
     bool advancing_ = false; // the update in progress is a control step, not a recompute
 
-    double bend_ = 0.0;
-    double wheel_ = 0.0;
-    double pressure_ = 0.0;
-    float smoothedPressure_ = 0.0f;
-    double slide_ = 0.5;
-    double ccMemory_[128] = {};
+    double bend_ = kBendRest;
+    double wheel_ = controllerRest(midicc::kModWheel);
+    double pressure_ = kControllerRest;
+    float smoothedPressure_ = static_cast<float>(kControllerRest);
+    double slide_ = kSlideRest;
+    double ccMemory_[128]; // each at kControllerRest from construction
 
     TableTuning tableTuning_;
     ExternalTuning* mtsTuning_ = nullptr;

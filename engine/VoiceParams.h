@@ -2,6 +2,7 @@
 
 #include "core/EngineRoutes.h"
 #include "core/EngineTargets.h"
+#include "core/MidiValues.h"
 #include "core/Operators.h"
 #include "engine/Envelope.h"
 #include "engine/FilterFactors.h"
@@ -61,10 +62,10 @@ struct VoiceParams : LevelTargetValues {
     const Tuning* tuning = nullptr; // null: equal temperament
     bool retuneContinuous = true;
     bool perChannelTuning = true;
-    float bend = 0.0f;
-    float pressure = 0.0f;
-    float slide = 0.5f;
-    float wheel = 0.0f;
+    float bend = static_cast<float>(kBendRest);
+    float pressure = static_cast<float>(kControllerRest);
+    float slide = static_cast<float>(kSlideRest);
+    float wheel = static_cast<float>(controllerRest(midicc::kModWheel));
     float pressureRiseCoef = 0.0f;
     float pressureFallCoef = 0.0f;
     int ccNumbers[5] = {-1, -1, -1, -1, -1};

@@ -111,7 +111,7 @@ void ZorvalinthPlugin::handleNoteExpression(const clap_event_note_expression_t& 
         break;
     case CLAP_NOTE_EXPRESSION_BRIGHTNESS:
         kind = controller_.mpeEnabled() ? ExpressionKind::SlideRelative : ExpressionKind::Slide;
-        MidiActivity::count(midiActivity_.ccCounts[74]);
+        MidiActivity::count(midiActivity_.ccCounts[midicc::kSlide]);
         break;
     case CLAP_NOTE_EXPRESSION_PRESSURE:
         kind = ExpressionKind::Pressure;
@@ -185,10 +185,7 @@ void ZorvalinthPlugin::handlePressure(int port, int channel, int key, float valu
 }
 
 void ZorvalinthPlugin::handleControlChange(int port, int ch, int cc, int data) noexcept {
-    constexpr int kModWheel = 1;
-    constexpr int kSlide = 74;
-    constexpr int kAllSoundOff = 120;
-    constexpr int kAllNotesOff = 123;
+    using namespace midicc;
     const double v = data / 127.0;
     const bool member = isMpeChannel(ch);
     // On MPE member channels the wheel and slide belong to that channel's notes alone.
@@ -268,10 +265,10 @@ void ZorvalinthPlugin::drainUiNotes() noexcept {
                 engine_.noteExpression(kWildcard, 0, 0, key, kindOf(ExpressionKind::Slide),
                                        2.0f * m.value - 1.0f);
             } else {
-                controller_.setControlChange(74, m.value);
+                controller_.setControlChange(midicc::kSlide, m.value);
                 controller_.setSlide(m.value);
             }
-            MidiActivity::count(midiActivity_.ccCounts[74]);
+            MidiActivity::count(midiActivity_.ccCounts[midicc::kSlide]);
             break;
         case UiNoteQueue::XValue:
             if (mpe)

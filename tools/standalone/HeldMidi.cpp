@@ -1,11 +1,12 @@
 #include "tools/standalone/HeldMidi.h"
 
+#include "core/MidiValues.h"
+
 namespace zvstandalone {
 namespace {
 
-constexpr std::uint8_t kAllSoundOff = 120; // the first of the channel mode messages
-constexpr std::uint8_t kAllNotesOff = 123;
-constexpr std::uint16_t kBendCentre = 0x2000;
+using zorvalinth::midicc::kAllNotesOff;
+using zorvalinth::midicc::kAllSoundOff;
 constexpr std::uint64_t kValueBits = 0x3FFF;
 constexpr int kOrderShift = 16;
 
@@ -91,7 +92,11 @@ template <class F> void HeldMidi::forEachPlace(std::size_t kind, F&& f) noexcept
 
 std::uint16_t HeldMidi::valueOf(std::size_t slot, Setting setting) noexcept {
     if (setting != 0) return std::uint16_t(setting & kValueBits);
-    return slot == kBend ? kBendCentre : 0; // at rest
+    // At rest: where the plug-in's engine rests.
+    if (slot == kBend) return std::uint16_t(zorvalinth::pitchBendWord(zorvalinth::kBendRest));
+    const double rest =
+        slot < kPressure ? zorvalinth::controllerRest(int(slot)) : zorvalinth::kControllerRest;
+    return std::uint16_t(zorvalinth::dataByteOf(rest));
 }
 
 HeldMidi::Message HeldMidi::message(std::uint8_t channel, std::size_t slot,

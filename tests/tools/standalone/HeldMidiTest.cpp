@@ -56,7 +56,11 @@ TEST(HeldMidi, ASourceThatGoesReleasesWhatItLeftSetAndNothingElse) {
          "82 70 0, D2 0 0, A2 70 0, E2 0 64"},
         {"bend back at centre", {{0xE0, 0, 0x60}, {0xE0, 0, 0x40}}, ""},
         {"all notes off clears every channel", {{0x90, 60, 1}, {0x93, 61, 1}, {0xB5, 123, 0}}, ""},
-        {"other controllers too", {{0xB0, 74, 100}, {0xB0, 1, 90}}, "B0 1 0, B0 74 0"},
+        {"other controllers too, each to its rest: slide (CC 74) to its centre",
+         {{0xB0, 74, 100}, {0xB0, 1, 90}, {0xB0, 7, 100}},
+         "B0 1 0, B0 7 0, B0 74 64"},
+        {"slide from below its centre", {{0xB0, 74, 0}}, "B0 74 64"},
+        {"slide back at its centre", {{0xB0, 74, 100}, {0xB0, 74, 64}}, ""},
         {"channel mode messages are no values", {{0xB0, 121, 5}, {0xB0, 127, 1}}, ""},
     };
     for (const Case& c : cases) {
@@ -142,7 +146,7 @@ TEST(HeldMidi, AValueReturnsToWhatASourceStillThereSetLastOrToRest) {
          "B0 74 20, B0 74 10"},
         {"each controller on its own",
          {{B, {0xB0, 7, 100}}, {A, {0xB0, 74, 100}}, gone(A)},
-         "B0 74 0"},
+         "B0 74 64"},
     };
     for (const Case& c : cases) {
         for (const std::uint32_t room : {512u, 1u}) {

@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -104,6 +105,13 @@ struct Recorder {
             std::this_thread::sleep_for(50ms);
     }
 
+    [[nodiscard]] float peak(size_t from, size_t to) const {
+        float p = 0.0f;
+        for (size_t i = from; i < to; ++i)
+            p = std::max(p, std::fabs(samples[i]));
+        return p;
+    }
+
     // The starts of the stretches of `length` samples from `from` on in which no xrun was
     // reported and no period repeats the one before.
     [[nodiscard]] std::vector<size_t> wholeStretches(size_t from, size_t length) const {
@@ -153,6 +161,18 @@ double pitchOf(const float* x, size_t n, double rate, double lowest = 40.0) {
         }
     }
     return 0.0;
+}
+
+// The median pitch of the whole stretches of 1024 samples recorded from `from` on, at least
+// 100 Hz; 0 when fewer than three are whole.
+double medianPitch(const Recorder& rec, size_t from) {
+    constexpr size_t kLength = 1024;
+    std::vector<double> pitches;
+    for (const size_t at : rec.wholeStretches(from, kLength))
+        pitches.push_back(pitchOf(&rec.samples[at], kLength, kRate, 100.0));
+    if (pitches.size() < 3) return 0.0;
+    std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
+    return pitches[pitches.size() / 2];
 }
 
 // The longest main-loop turn zv-standalone reported at its end, -1 when it did not.
@@ -249,45 +269,71 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
 // from jack_midiseq (D4 held for all but 50 of every 48000 frames), the other from the test's
 // port (A4). Time is counted in recorded frames: on a loaded machine the dummy server runs behind
 // the wall clock.
+// zv-standalone's engine in this process, playing through the test's server as it remembers,
+// its first output recorded by the recorder, its main loop turned by the test.
+class InProcessStandalone {
+public:
+    explicit InProcessStandalone(Recorder& rec) : rec_(rec) {}
+    // Empty once it plays into the recorder, else what failed.
+    [[nodiscard]] std::string start() {
+        zvstandalone::StandaloneSettings remembered;
+        remembered.driver = "jack";
+        if (!remembered.save(zvstandalone::StandaloneSettings::file()))
+            return "the settings could not be saved";
+        if (!loaded_.startWithDevices()) return loaded_.error;
+        if (!engine().state().running) return engine().state().message;
+        if (!rec_.activate()) return "the recorder did not start";
+        if (jack_connect(rec_.client, "Zorvalinth:out_1", jack_port_name(rec_.in)) != 0)
+            return "the output could not be recorded";
+        rec_.recording = true;
+        return {};
+    }
+    [[nodiscard]] zvstandalone::StandaloneEngine& engine() { return *loaded_.engine; }
+    [[nodiscard]] const clap_plugin_t* plugin() const { return loaded_.plugin; }
+
+    // Main-loop turns until `done` holds, for at most 20 s.
+    bool turnUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 2000 && !done(); ++i) {
+            engine().idle();
+            std::this_thread::sleep_for(10ms);
+        }
+        return done();
+    }
+    // Main-loop turns until `frames` more are recorded: on a loaded machine the dummy server
+    // runs behind the wall clock.
+    bool turnFor(size_t frames) {
+        const size_t until = rec_.recorded + frames;
+        return turnUntil([&] { return rec_.recorded >= until; });
+    }
+    // The recorder's note `key`, sent again every 100 ms until it sounds: the dummy server drops
+    // whole cycles, and their MIDI events with them. Whether it sounds.
+    bool sound(int key) {
+        const size_t before = rec_.recorded;
+        for (int tries = 0; tries < 30 && rec_.peak(before, rec_.recorded) < 0.01f; ++tries) {
+            rec_.pendingNote = key;
+            turnFor(size_t(kRate / 10));
+        }
+        return rec_.peak(before, rec_.recorded) >= 0.01f;
+    }
+
+private:
+    Recorder& rec_;
+    StandalonePlugin loaded_;
+};
+
 TEST_F(StandaloneJack, ReleasesTheNotesOfAMidiSourceThatGoes) {
     Recorder rec;
     rec.client = connect("zv-test");
     if (!rec.client) GTEST_SKIP() << "jackd could not start here:\n" << readFile(jackdLog());
-    zvstandalone::StandaloneSettings remembered;
-    remembered.driver = "jack";
-    ASSERT_TRUE(remembered.save(zvstandalone::StandaloneSettings::file()));
-    StandalonePlugin loaded;
-    ASSERT_TRUE(loaded.startWithDevices()) << loaded.error;
-    zvstandalone::StandaloneEngine& engine = *loaded.engine;
-    ASSERT_TRUE(engine.state().running) << engine.state().message;
-    const auto* tail = static_cast<const clap_plugin_tail_t*>(
-        loaded.plugin->get_extension(loaded.plugin, CLAP_EXT_TAIL));
+    InProcessStandalone standalone(rec);
+    ASSERT_EQ(standalone.start(), "");
+    const clap_plugin_t* plugin = standalone.plugin();
+    const auto* tail =
+        static_cast<const clap_plugin_tail_t*>(plugin->get_extension(plugin, CLAP_EXT_TAIL));
     ASSERT_NE(tail, nullptr);
     // The preset's release (and what rings after it), plus the half second granted.
-    const auto ringOut = size_t(tail->get(loaded.plugin)) + size_t(kRate / 2);
+    const auto ringOut = size_t(tail->get(plugin)) + size_t(kRate / 2);
     ASSERT_LT(ringOut, size_t(kRate) * 5) << "a preset with a release this long needs another test";
-
-    ASSERT_TRUE(rec.activate());
-    ASSERT_EQ(jack_connect(rec.client, "Zorvalinth:out_1", jack_port_name(rec.in)), 0);
-    rec.recording = true;
-    // Main-loop turns until `done` holds, for at most 20 s.
-    const auto turnUntil = [&engine](const std::function<bool()>& done) {
-        for (int i = 0; i < 2000 && !done(); ++i) {
-            engine.idle();
-            std::this_thread::sleep_for(10ms);
-        }
-        return done();
-    };
-    const auto turnFor = [&](size_t frames) {
-        const size_t until = rec.recorded + frames;
-        return turnUntil([&] { return rec.recorded >= until; });
-    };
-    const auto peak = [&](size_t from, size_t to) {
-        float p = 0.0f;
-        for (size_t i = from; i < to; ++i)
-            p = std::max(p, std::fabs(rec.samples[i]));
-        return p;
-    };
     const auto heard = [&](const char* port) {
         const jack_port_t* p = jack_port_by_name(rec.client, port);
         return p && heardByZorvalinth(p);
@@ -297,49 +343,110 @@ TEST_F(StandaloneJack, ReleasesTheNotesOfAMidiSourceThatGoes) {
         auto seq = std::make_unique<Child>(
             std::vector<std::string>{"jack_midiseq", "zv-seq", "48000", "0", "62", "47950"},
             (data.path() / "midiseq.log").string());
-        EXPECT_TRUE(turnUntil([&] { return heard("zv-seq:out"); }))
+        EXPECT_TRUE(standalone.turnUntil([&] { return heard("zv-seq:out"); }))
             << readFile(data.path() / "midiseq.log");
-        EXPECT_TRUE(turnFor(size_t(kRate))) << "the dummy server stopped";
+        EXPECT_TRUE(standalone.turnFor(size_t(kRate))) << "the dummy server stopped";
         return seq;
     };
     const auto killAndRingOut = [&](Child& seq) {
         seq.kill9();
         const size_t killedAt = rec.recorded;
-        EXPECT_TRUE(turnFor(ringOut + size_t(kRate / 4))) << "the dummy server stopped";
+        EXPECT_TRUE(standalone.turnFor(ringOut + size_t(kRate / 4))) << "the dummy server stopped";
         return killedAt + ringOut;
     };
 
     {
         SCOPED_TRACE("the source alone");
         auto seq = holdD4();
-        ASSERT_GT(peak(0, rec.recorded), 0.01f) << "D4 sounds";
+        ASSERT_GT(rec.peak(0, rec.recorded), 0.01f) << "D4 sounds";
         const size_t after = killAndRingOut(*seq);
-        EXPECT_LT(peak(after, after + size_t(kRate / 4)), 1e-4f) << "below -80 dBFS";
+        EXPECT_LT(rec.peak(after, after + size_t(kRate / 4)), 1e-4f) << "below -80 dBFS";
     }
     {
         SCOPED_TRACE("beside another source");
-        ASSERT_TRUE(turnUntil([&] { return heardByZorvalinth(rec.midiOut); }));
-        // A4, sent again every 100 ms until it sounds: the dummy server drops whole cycles, and
-        // their MIDI events with them.
-        const size_t before = rec.recorded;
-        for (int tries = 0; tries < 30 && peak(before, rec.recorded) < 0.01f; ++tries) {
-            rec.pendingNote = 69;
-            turnFor(size_t(kRate / 10));
-        }
-        ASSERT_GT(peak(before, rec.recorded), 0.01f) << "A4 sounds";
+        ASSERT_TRUE(standalone.turnUntil([&] { return heardByZorvalinth(rec.midiOut); }));
+        ASSERT_TRUE(standalone.sound(69)) << "A4 sounds";
         auto seq = holdD4();
         const size_t after = killAndRingOut(*seq);
-        std::vector<double> pitches;
-        for (const size_t at : rec.wholeStretches(after, 1024))
-            pitches.push_back(pitchOf(&rec.samples[at], 1024, kRate, 100.0));
-        ASSERT_GE(pitches.size(), 3u) << "whole stretches after the release";
-        std::nth_element(pitches.begin(), pitches.begin() + pitches.size() / 2, pitches.end());
-        EXPECT_NEAR(pitches[pitches.size() / 2], 440.0, 440.0 * 0.01) << "A4 alone sounds on";
+        EXPECT_NEAR(medianPitch(rec, after), 440.0, 440.0 * 0.01) << "A4 alone sounds on";
         rec.pendingNote = -2;
     }
     jack_deactivate(rec.client);
     jack_client_close(rec.client);
-    engine.stop();
+    standalone.engine().stop();
+}
+
+// A JACK MIDI source of its own holding one controller at a value, as a knob left there. The
+// message goes out every period: a period the dummy server drops loses nothing.
+struct HeldController {
+    jack_client_t* client = nullptr;
+    jack_port_t* out = nullptr;
+    std::array<unsigned char, 3> message{};
+
+    [[nodiscard]] bool activate() {
+        out = jack_port_register(client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+        jack_set_process_callback(
+            client,
+            [](jack_nframes_t frames, void* self) {
+                const auto& held = *static_cast<HeldController*>(self);
+                void* midi = jack_port_get_buffer(held.out, frames);
+                jack_midi_clear_buffer(midi);
+                jack_midi_event_write(midi, 0, held.message.data(), held.message.size());
+                return 0;
+            },
+            this);
+        return out && jack_activate(client) == 0;
+    }
+};
+
+// A controller that moved the slide (CC 74) goes, unplugged: the slide returns to its rest, the
+// centre, where a note another source holds heard it before the controller came, and not to 0.
+// The sound moves its one carrier's pitch by 4 semitones over the slide's range, so A4 sounds
+// 2 semitones up with the slide at rest.
+TEST_F(StandaloneJack, ASourceThatGoesReturnsTheSlideToItsRest) {
+    writeFile(data.productFolder() / "Presets" / "User" / "Default.ovpreset",
+              R"(<UnitSettings PresetName="Slide Pitch" Version="65536">
+  <Modulation>
+    <Mod source="29" target="2007" depth="0.0833333"/>
+  </Modulation>
+  <Parameters>
+    <PARAM id="2049" name="Level 4" value="0"/>
+  </Parameters>
+</UnitSettings>
+)");
+    Recorder rec;
+    rec.client = connect("zv-test");
+    if (!rec.client) GTEST_SKIP() << "jackd could not start here:\n" << readFile(jackdLog());
+    InProcessStandalone standalone(rec);
+    ASSERT_EQ(standalone.start(), "");
+    ASSERT_TRUE(standalone.turnUntil([&] { return heardByZorvalinth(rec.midiOut); }));
+    ASSERT_TRUE(standalone.sound(69)) << "A4 sounds";
+    // Each reading over the second after the slide last moved, its first quarter left to settle.
+    const auto pitchOverASecond = [&] {
+        const size_t from = rec.recorded + size_t(kRate / 4);
+        EXPECT_TRUE(standalone.turnFor(size_t(kRate))) << "the dummy server stopped";
+        return medianPitch(rec, from);
+    };
+    const double untouched = pitchOverASecond();
+
+    HeldController knob;
+    knob.client = connect("zv-knob");
+    ASSERT_NE(knob.client, nullptr);
+    knob.message = {0xB0, 74, 127};
+    ASSERT_TRUE(knob.activate());
+    ASSERT_TRUE(standalone.turnUntil([&] { return heardByZorvalinth(knob.out); }));
+    const double slideUp = pitchOverASecond();
+    jack_client_close(knob.client);
+    const double afterwards = pitchOverASecond();
+
+    const auto semitonesUp = [](double semitones) { return 440.0 * std::exp2(semitones / 12.0); };
+    EXPECT_NEAR(untouched, semitonesUp(2.0), semitonesUp(2.0) * 0.01) << "the slide at rest";
+    EXPECT_NEAR(slideUp, semitonesUp(4.0), semitonesUp(4.0) * 0.01) << "the slide heard";
+    EXPECT_NEAR(afterwards, untouched, untouched * 0.003) << "back at rest, within 5 cents";
+    rec.pendingNote = -2;
+    jack_deactivate(rec.client);
+    jack_client_close(rec.client);
+    standalone.engine().stop();
 }
 
 // The device rows the plug-in builds from zv-standalone's own extension list the JACK server as
