@@ -124,6 +124,8 @@ if ! strace -f -qq -e trace=rename -o /dev/null true 2>/dev/null; then
     exit 0
 fi
 # The run's renames, counted in a run over a copy: the manifest's is the last of the write.
+# LeakSanitizer cannot work in a traced program.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cp -a lib dry
 strace -f -qq -e trace=rename -o trace.txt "$breed" "$plugin" dry/presets grown.tsv dry/bred.tsv \
     --only "$tide" --jobs 1 >out.txt 2>&1 || fail "the run over a copy failed: $(cat out.txt)"
