@@ -56,9 +56,8 @@ for signal in INT:130 TERM:143 HUP:129; do
 done
 
 # A killed run's scratch folder goes with the next run, which also clears the temporaries that
-# killed writes left in the folder it fills and the manifest's. Aged, as a clean-up that tells
-# them by their age needs; never a scratch folder a live run holds, one of another user or a
-# folder only named alike.
+# killed writes left in the folder it fills and the manifest's; never a scratch folder a live run
+# holds, one of another user or a folder only named alike.
 start_breeding || fail "the run to kill ended first: $(cat out.txt)"
 kill -s KILL "$pid"
 wait "$pid"
@@ -75,8 +74,6 @@ fi
 snapshot
 printf 'torn' >"lib/presets/$tide/.Brilliant Tone.ovpreset.zv-staged-aB3xY9"
 printf 'torn' >lib/.bred.tsv.zv-staged-Qz81Lm
-touch -d '1 hour ago' "lib/presets/$tide/.Brilliant Tone.ovpreset.zv-staged-aB3xY9" \
-    lib/.bred.tsv.zv-staged-Qz81Lm
 breed silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 && fail "the silent child passed"
 same_files "the run after a kill"
 rm held
@@ -157,7 +154,6 @@ status=$?
 [ "$status" = 137 ] || fail "the run killed at its renames ended with $status: $(cat out.txt)"
 [ -f lib/.bred.tsv.zv-breed-journal ] && [ -f "lib/presets/$tide/Simple Tines.ovpreset" ] ||
     fail "the killed run left no half-written library"
-touch -d '1 hour ago' lib/.bred.tsv.zv-staged-*
 edited="lib/presets/$tide/Brilliant Tone.ovpreset"
 cp "$edited" edited && echo '<!-- by hand -->' >>edited && mv edited "$edited"
 breed silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>err.txt && fail "a changed file was put back"

@@ -77,10 +77,10 @@ std::string CandidateFolder::takeName(const std::string& stem) {
 
 bool CandidateFolder::save(const std::string& name, std::string_view text, std::string& error) {
     const fs::path file = fileOf(name);
-    std::string problem = std::strerror(EEXIST);
-    // Another program may have made a file of the name since it was taken: it stays.
-    if (!isTaken(file) && ovos::writeGivenPath(file, text, problem)) return true;
-    error = "cannot write " + file.string() + ": " + problem;
+    std::error_code reason;
+    // A file another program made under the name since it was taken stays.
+    if (ovos::createFileAtomically(file, text, reason, ovos::MissingFolder::Fail)) return true;
+    error = "cannot write " + file.string() + ": " + ovos::writeProblem(file, reason);
     return false;
 }
 

@@ -307,7 +307,6 @@ bool LibraryWrite::write(const std::vector<BredPreset>& presets, std::string_vie
     if (!recoverLocked(error)) return false;
     ovos::StagedFile journal(journal_, ovos::MissingFolder::Fail);
     if (!(journal.write(journalText(entries)) && journal.commit())) return failedWrite(journal);
-    syncFolder(journal_.parent_path());
 
     bool done = keepEarlier(entries, error);
     for (size_t i = 0; done && i < staged.size(); ++i)
@@ -323,6 +322,7 @@ bool LibraryWrite::write(const std::vector<BredPreset>& presets, std::string_vie
         }
     std::string problems;
     if (done) {
+        // The removals, which no commit flushed, survive a power cut before the journal goes.
         for (const fs::path& folder : foldersOf(entries))
             syncFolder(folder);
     } else if (!putBack(entries, problems)) {
