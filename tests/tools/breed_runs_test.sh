@@ -5,71 +5,22 @@
 # its folder and leaves the other folder's files and manifest line alone. Then --propose: a
 # missing --out folder is made; a plain file, a dangling link and a folder the user may not write
 # (as a plain user; skipped where none can be taken on) end the run with one line naming the path
-# and the reason, before anything is bred, and print no candidate.
+# and the reason, before anything is bred, and print no candidate. The table of candidates is
+# staged only once they are bred, and a second run into the same folder takes new names, every
+# earlier candidate and row staying.
 #   breed_runs_test.sh ZV_PRESETBREED PLUGIN CONTENT
 set -u
 breed=$1
 plugin=$2
 content=$3
-work=$(mktemp -d) || exit 1
-trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-mkdir "$work/data" "$work/tmp"
-export XDG_DATA_HOME="$work/data" TMPDIR="$work/tmp"
-cd "$work" || exit 1
-
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
-tide="Artist/Tidewell Sound"
-copper="Artist/Copperfern Lab"
-tab=$(printf '\t')
-# The line of $2 whose first field is $1.
-line_of() {
-    awk -F '\t' -v path="$1" '$1 == path' "$2"
-}
-# The library: its tree and its manifest, and a manifest a sound designer edited by hand.
-mkdir -p "lib/presets/$tide" "lib/presets/$copper"
-for name in "Buoy Bell" "Harbor Fog" "Lantern Keys" "Brilliant Tone"; do
-    cp "$content/presets/$tide/$name.ovpreset" "lib/presets/$tide/"
-done
-cp "$content/presets/$copper/Airy Sequence.ovpreset" "lib/presets/$copper/"
-{
-    printf '%s\t4\tTidewell Sound\t201\n' "$tide"
-    line_of "$tide/Brilliant Tone.ovpreset" "$content/breeding.tsv"
-    printf '%s\t40\tCopperfern Lab\t202\n' "$copper"
-    line_of "$copper/Airy Sequence.ovpreset" "$content/breeding.tsv"
-} >recipe.tsv
-{
-    head -n 1 "$content/bred.tsv"
-    for path in "$copper/Airy Sequence" "$tide/Brilliant Tone"; do
-        line_of "$path.ovpreset" "$content/bred.tsv"
-    done
-} >lib/bred.tsv
-[ "$(wc -l <recipe.tsv)" -eq 4 ] && [ "$(wc -l <lib/bred.tsv)" -eq 3 ] ||
-    fail "the shipped recipe or manifest lacks a line this test takes"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/test_folder.sh"
+. "$here/small_library.sh"
+# A manifest a sound designer edited by hand.
 {
     cat lib/bred.tsv
     printf '%s/Kept By Hand.ovpreset\t%s/Airy Sequence.ovpreset\t5\n' "$copper" "$copper"
 } >lib/edited.tsv
-
-# Every entry of the library: its bytes, and its inode and time, which a rewrite changes even
-# when the bytes stay.
-entries() {
-    find lib -printf '%p %i %s %T@ %m\n' | sort
-}
-snapshot() {
-    rm -rf before && cp -a lib before && entries >entries.before
-}
-unchanged() {
-    diff -r before lib || fail "$1: changed"
-    entries | cmp -s - entries.before || fail "$1: rewritten"
-    if find . -name '.*.zv-staged-*' | grep -q .; then fail "$1: temporary files left"; fi
-    [ -z "$(ls -A tmp)" ] || fail "$1: scratch files left"
-}
-breed() {
-    "$breed" "$plugin" lib/presets "$@" --jobs 2
-}
 
 # A run that passes rebuilds the shipped children of its folder and leaves the other folder's.
 snapshot
@@ -150,30 +101,54 @@ ln -s nowhere dangling
 refused "--out a dangling link" "$work/dangling" "No such file or directory"
 [ -L dangling ] && [ ! -e nowhere ] || fail "the dangling link or its target changed"
 mkdir locked
-if [ "$(id -u)" != 0 ]; then
-    chmod 555 locked
-    refused "--out a folder the user may not write" "$work/locked" "Permission denied"
+if as_user true; then
+    chmod -R a+rX lib recipe.tsv
+    lock_for_user locked
+    refused "--out a folder the user may not write" "$work/locked" "Permission denied" as_user
     refused "--out a new folder in one the user may not write" "$work/locked/new" \
-        "Permission denied"
-elif setpriv --reuid=65534 --regid=65534 --clear-groups test -x "$breed" -a -r "$plugin" \
-    2>/dev/null; then
-    chmod 755 "$work" && chmod 777 data tmp && chmod -R a+rX lib recipe.tsv
-    refused "--out a folder the user may not write" "$work/locked" "Permission denied" \
-        setpriv --reuid=65534 --regid=65534 --clear-groups
-    refused "--out a new folder in one the user may not write" "$work/locked/new" \
-        "Permission denied" setpriv --reuid=65534 --regid=65534 --clear-groups
+        "Permission denied" as_user
 else
     echo "no plain user to run as here: the folder the user may not write is skipped"
 fi
 [ -z "$(ls -A locked)" ] || fail "files left in the folder the user may not write"
 
-breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out new/candidates >out.txt 2>&1 || {
+# The table is staged only once the candidates are bred: while they are, the folder holds no
+# temporary that a clean-up of old ones (aged here as a long breeding ages them) could take.
+breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out new/candidates >out.txt 2>&1 &
+pid=$!
+while [ -z "$(ls -A tmp)" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.01; done
+staged=$(find new -name '.*.zv-staged-*')
+[ -z "$staged" ] || touch -d '1 hour ago' $staged
+wait "$pid" || {
     cat out.txt
     fail "the candidates could not be written into a new folder"
 }
+[ -z "$staged" ] || fail "staged while the candidates were bred: $staged"
 for root in "Buoy Bell" "Harbor Fog" "Lantern Keys"; do
     grep -q "^$root 0 " out.txt && [ -s "new/candidates/$root 0.ovpreset" ] &&
         grep -q "^$tide$tab$root 0$tab" new/candidates/candidates.tsv || fail "no candidate of $root"
 done
 [ "$(wc -l <new/candidates/candidates.tsv)" -eq 3 ] || fail "the table holds other lines"
+
+# A second run into the same folder takes new names: every earlier candidate and row stays, and
+# a name its row still holds is not taken again when its file was removed.
+cp -a new/candidates earlier
+rm "new/candidates/Buoy Bell 0.ovpreset"
+breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --generations 2 \
+    --out new/candidates >out.txt 2>&1 || {
+    cat out.txt
+    fail "the second run of candidates failed"
+}
+for root in "Harbor Fog" "Lantern Keys"; do
+    cmp -s "earlier/$root 0.ovpreset" "new/candidates/$root 0.ovpreset" ||
+        fail "the second run replaced $root 0"
+done
+[ ! -e "new/candidates/Buoy Bell 0.ovpreset" ] || fail "the second run took a name of the first"
+for root in "Buoy Bell" "Harbor Fog" "Lantern Keys"; do
+    grep -q "^$root 1 " out.txt && grep -qF "PresetName=\"$root 1\"" "new/candidates/$root 1.ovpreset" &&
+        grep -q "^$tide$tab$root 1$tab" new/candidates/candidates.tsv ||
+        fail "no new candidate of $root"
+done
+head -n 3 new/candidates/candidates.tsv | cmp -s - earlier/candidates.tsv &&
+    [ "$(wc -l <new/candidates/candidates.tsv)" -eq 6 ] || fail "the earlier rows did not stay"
 echo "every failed run left the library as it was"

@@ -241,6 +241,15 @@ set_tests_properties(zv_presetbreed_leaves_the_library_as_it_was PROPERTIES
     PROCESSORS 2 TIMEOUT 600 PASS_REGULAR_EXPRESSION "every failed run left the library as it was"
     FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
 
+# Breeding runs stopped by a signal, killed, failed part-way through their renames or refused
+# outright leave the library whole, and the next run clears what a killed one left.
+add_test(NAME zv_presetbreed_stopped_runs_leave_the_library_whole
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/breed_stopped_runs_test.sh $<TARGET_FILE:zv-presetbreed>
+                 $<TARGET_FILE:Zorvalinth> ${PROJECT_SOURCE_DIR}/content)
+set_tests_properties(zv_presetbreed_stopped_runs_leave_the_library_whole PROPERTIES
+    PROCESSORS 2 TIMEOUT 900 PASS_REGULAR_EXPRESSION "every stopped run left the library whole"
+    FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
+
 # An empty value is refused by every tool for every option, naming it, before anything is done.
 add_test(NAME zv_tools_refuse_empty_values
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/empty_paths_test.sh $<TARGET_FILE:zv-host>

@@ -135,6 +135,10 @@ bool readRecipe(const std::filesystem::path& path, Recipe& out, std::string& err
     return true;
 }
 
+std::vector<std::string> tabFields(const std::string& line) {
+    return split(line, '\t');
+}
+
 std::string joinSeeds(const std::vector<std::uint64_t>& seeds) {
     std::string out;
     for (std::uint64_t s : seeds) {

@@ -47,6 +47,9 @@ struct Recipe {
 // named so far, or with the system's reason when the file cannot be read.
 [[nodiscard]] bool readRecipe(const std::filesystem::path& path, Recipe& out, std::string& error);
 
+// The tab-separated fields of a line of the tool's tables, empty ones at the end included.
+[[nodiscard]] std::vector<std::string> tabFields(const std::string& line);
+
 // Seeds and tags as the recipe writes them.
 [[nodiscard]] std::string joinSeeds(const std::vector<std::uint64_t>& seeds);
 [[nodiscard]] std::string joinTags(const std::vector<std::string>& tags);
@@ -57,6 +60,12 @@ struct BredEntry {
     std::string parent; // relative to the tree
     std::string seeds;  // as in the recipe
     std::string focus;  // the focus category of each generation, joined by '+'
+};
+
+// A child kept: where it goes in the tree and its file's text.
+struct BredPreset {
+    std::string path; // relative to the tree
+    std::string text;
 };
 
 // The manifest: tab-separated lines of path, parent, seeds, focus, '#' starting a comment line.

@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <thread>
 
@@ -49,30 +47,12 @@ template <typename... Args> std::string formatted(const char* format, Args... ar
     return text;
 }
 
-// A new folder of this process's own under the system's temporary folder: a fixed name there
-// could be made beforehand by another user, or be a link to somewhere else. Empty, with `error`
-// saying why, when none can be made.
-fs::path makeScratchFolder(std::string& error) {
-    const char* tmpdir = std::getenv("TMPDIR");
-    const fs::path temporary = tmpdir && *tmpdir ? tmpdir : "/tmp";
-    std::string pattern = (temporary / "zv-presetbreed-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) return pattern;
-    error = "cannot make a scratch folder in " + temporary.string() + ": " +
-            std::generic_category().message(errno);
-    return {};
-}
-
 } // namespace
 
 PresetBreeder::PresetBreeder(const zvhost::PluginModule& module, fs::path tree, int jobs,
                              zvcheck::TailLimits tails, std::set<std::string> replaced)
-    : module_(module), tree_(std::move(tree)), scratch_(makeScratchFolder(scratchError_)),
-      jobs_(std::max(1, jobs)), tails_(std::move(tails)), replaced_(std::move(replaced)) {}
-
-PresetBreeder::~PresetBreeder() {
-    std::error_code ec;
-    if (!scratch_.empty()) fs::remove_all(scratch_, ec);
-}
+    : module_(module), tree_(std::move(tree)), jobs_(std::max(1, jobs)), tails_(std::move(tails)),
+      replaced_(std::move(replaced)) {}
 
 void PresetBreeder::measureTree() {
     std::vector<Candidate> present;
@@ -98,11 +78,11 @@ PresetBreeder::Candidate PresetBreeder::stage(BredFile bred, const Lineage& line
     c.seeds = joinSeeds(lineage.seeds);
     c.focus = std::move(bred.focus);
     c.text = std::move(bred.text);
-    if (!scratchError_.empty()) {
-        c.writeError = scratchError_;
+    if (!scratch_.error().empty()) {
+        c.writeError = scratch_.error();
         return c;
     }
-    c.file = scratch_ / (scratchName + zorvalinth::kPresetExtension);
+    c.file = scratch_.path() / (scratchName + zorvalinth::kPresetExtension);
     std::error_code ec;
     if (!ovos::replaceFileAtomically(c.file, c.text, ec, ovos::MissingFolder::Fail)) {
         c.writeError = "cannot write " + c.file.string() + ": " + ec.message();
@@ -243,10 +223,11 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
     return Outcome::Failed;
 }
 
-PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder,
-                                              const std::set<std::string>& bred, int perRoot,
-                                              int generations, std::vector<Proposal>& out,
-                                              std::string& error) {
+PresetBreeder::Outcome
+PresetBreeder::propose(const BreedFolder& folder, const std::set<std::string>& bred, int perRoot,
+                       int generations,
+                       const std::function<std::string(const std::string&)>& nameFor,
+                       std::vector<Proposal>& out, std::string& error) {
     std::vector<std::string> roots;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(tree_ / fs::u8path(folder.folder), ec)) {
@@ -268,7 +249,7 @@ PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder,
             for (int g = 1; g <= generations; ++g)
                 lineage.seeds.push_back(folder.seed * 10'000'000u + r * 10'000u + k * 10u + g);
             ovclap::PresetMeta meta;
-            meta.name = stemOf(roots[r]) + " " + std::to_string(k);
+            meta.name = nameFor(stemOf(roots[r]));
             meta.author = folder.author;
             names.push_back(meta.name);
             batch.push_back(stage(breedFile(tree_, lineage, {}, meta), lineage, meta.name));

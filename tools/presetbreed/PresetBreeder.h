@@ -3,10 +3,12 @@
 #include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedLine.h"
 #include "tools/presetbreed/BreedRecipe.h"
+#include "tools/presetbreed/ScratchFolder.h"
 #include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/PresetVerdict.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -27,7 +29,6 @@ public:
     // measured and do not count as present.
     PresetBreeder(const zvhost::PluginModule& module, std::filesystem::path tree, int jobs,
                   zvcheck::TailLimits tails, std::set<std::string> replaced = {});
-    ~PresetBreeder();
     PresetBreeder(const PresetBreeder&) = delete;
     PresetBreeder& operator=(const PresetBreeder&) = delete;
 
@@ -45,11 +46,6 @@ public:
     Outcome fill(const BreedFolder& folder, const Recipe& recipe, std::vector<BredEntry>& manifest,
                  std::string& error);
 
-    // A child kept: where it goes in the tree and its file's text.
-    struct BredPreset {
-        std::string path; // relative to the tree
-        std::string text;
-    };
     [[nodiscard]] const std::vector<BredPreset>& bred() const noexcept { return bred_; }
 
     // A candidate for the sound designer: the name of its file, the file's text, its line of
@@ -62,11 +58,13 @@ public:
     };
     // Breeds `perRoot` candidates of `generations` generations from every hand-made preset of
     // the folder (those not in `bred`) and tells what each does: loudness, the distance to its
-    // root and to the nearest preset of the tree, and the checks it fails. The seeds told are
-    // the ones a recipe line takes. Nothing is written but scratch files. Sets `error` unless
-    // done.
+    // root and to the nearest preset of the tree, and the checks it fails. Each is named by
+    // `nameFor` from its root's name. The seeds told are the ones a recipe line takes. Nothing
+    // is written but scratch files. Sets `error` unless done.
     Outcome propose(const BreedFolder& folder, const std::set<std::string>& bred, int perRoot,
-                    int generations, std::vector<Proposal>& out, std::string& error);
+                    int generations,
+                    const std::function<std::string(const std::string& root)>& nameFor,
+                    std::vector<Proposal>& out, std::string& error);
 
 private:
     struct Candidate {
@@ -94,8 +92,7 @@ private:
 
     const zvhost::PluginModule& module_;
     std::filesystem::path tree_;
-    std::string scratchError_;      // why no scratch folder could be made; set as scratch_ is
-    std::filesystem::path scratch_; // a private folder made for the run
+    ScratchFolder scratch_;
     int jobs_;
     zvcheck::Limits limits_;
     zvcheck::TailLimits tails_;

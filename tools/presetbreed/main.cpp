@@ -4,11 +4,11 @@
 // manifest; a new run replaces the files the manifest lists in the folders it fills, so the same
 // recipe rebuilds the same set. Nothing in the tree changes until every folder is bred and
 // checked: a run that fails for any reason leaves the tree and the manifest as they were. Then
-// every new file is written beside its place, and only once all are written do they replace the
-// old ones, so a failed write (a full disk) leaves the library as it was too; the children no
-// longer bred are removed last. With --propose it instead breeds N candidates from every
-// hand-made preset of each folder into a separate folder and prints what each does, so that a
-// sound designer can choose children and give them their recipe lines.
+// the new files replace the old ones all at once (LibraryWrite), so a failed write (a full disk)
+// leaves the library as it was too, and a killed one is undone by the next run. With --propose
+// it instead breeds N candidates from every hand-made preset of each folder into a separate
+// folder and prints what each does, so that a sound designer can choose children and give them
+// their recipe lines.
 //
 // --tails gives the presets meant to ring long their own limits, as it does to zv-presetcheck.
 //
@@ -16,30 +16,29 @@
 //                  [--tails LIMITS.tsv] [--propose N --out DIR [--generations G]]
 
 #include "platform/os/AtomicFile.h"
-#include "platform/os/BoundedRead.h"
-#include "presets/PresetFile.h"
 #include "tools/headless/CommandLine.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedRecipe.h"
+#include "tools/presetbreed/CandidateFolder.h"
+#include "tools/presetbreed/LibraryWrite.h"
 #include "tools/presetbreed/PresetBreeder.h"
+#include "tools/presetbreed/ScratchFolder.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace zvbreed {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A table of candidates holds a line of some 300 bytes for each; more than this is no such table.
-constexpr std::size_t kMaxTableBytes = 64u << 20;
 
 struct Options {
     std::string pluginPath;
@@ -106,78 +105,36 @@ bool inFolder(const std::string& path, const std::string& folder) {
            path[folder.size()] == '/' && path.find('/', folder.size() + 1) == std::string::npos;
 }
 
-std::string failedWrite(const ovos::StagedFile& file) {
-    return "cannot write " + file.path().string() + ": " + file.error().message();
-}
-
-// Writes the bred presets and the manifest, then removes the earlier children that no new file
-// replaced. Every file is written and flushed beside its place before the first one replaces
-// anything. False with `error` at the first failure, or when an earlier child stays.
-bool writeLibrary(const Options& o, const std::vector<PresetBreeder::BredPreset>& bred,
-                  const std::vector<BredEntry>& manifest, const std::vector<std::string>& earlier,
-                  std::string& error) {
-    std::vector<ovos::StagedFile> staged;
-    staged.reserve(bred.size() + 1);
-    const auto stage = [&](const fs::path& path, std::string_view text) {
-        staged.emplace_back(path);
-        return staged.back().write(text) && staged.back().flush();
-    };
-    bool ok = true;
-    for (const auto& preset : bred)
-        if (ok) ok = stage(o.tree / fs::u8path(preset.path), preset.text);
-    if (ok) ok = stage(o.manifest, manifestText(manifest));
-    std::size_t committed = 0;
-    for (auto& file : staged)
-        if (ok && (ok = file.commit())) ++committed;
-    if (!ok) {
-        for (const auto& file : staged)
-            if (!file.ok()) error = failedWrite(file);
-        error += committed == 0 ? "; the library is unchanged"
-                                : "; " + std::to_string(committed) + " files were already replaced";
+// Where the manifest is, past any links: a regular file, or none yet in a folder that exists (a
+// path the user gives names a folder that exists). False with `error` naming the path and why.
+bool manifestPlace(const fs::path& manifest, fs::path& place, std::string& error) {
+    struct stat info {};
+    if (::stat(manifest.c_str(), &info) == 0) {
+        std::error_code ec;
+        place = fs::canonical(manifest, ec);
+        if (S_ISREG(info.st_mode) && !ec) return true;
+        error = "cannot read " + manifest.string() + ": " +
+                (ec                      ? ec.message()
+                 : S_ISDIR(info.st_mode) ? "is a folder"
+                                         : "is not a regular file");
         return false;
     }
-    for (const std::string& path : earlier)
-        if (std::none_of(bred.begin(), bred.end(), [&](const auto& b) { return b.path == path; })) {
-            const fs::path file = o.tree / fs::u8path(path);
-            std::error_code ec;
-            if (!fs::remove(file, ec) && ec) {
-                error = "cannot remove " + file.string() + ": " + ec.message() +
-                        "; the new presets and manifest are in place";
-                ok = false;
-            }
-        }
-    return ok;
-}
-
-// What a table of candidates holds already: nothing when there is none, or when it is no regular
-// file (a FIFO takes the new rows as they are).
-bool earlierRows(const fs::path& path, std::string& rows, std::string& error) {
+    const std::error_code reason(errno, std::generic_category());
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return true;
-    const ovos::FileBytes table = ovos::readRegularFile(path, kMaxTableBytes);
-    if (table.status == ovos::ReadStatus::Read) {
-        rows = table.bytes;
-        if (!rows.empty() && rows.back() != '\n') rows += '\n';
+    place = manifest;
+    if (reason == std::errc::no_such_file_or_directory &&
+        fs::is_directory(manifest.has_parent_path() ? manifest.parent_path() : ".", ec))
         return true;
-    }
-    error = "cannot read " + path.string() + ": " +
-            (table.status == ovos::ReadStatus::TooLarge ? "larger than a table of candidates is"
-                                                        : std::strerror(errno));
+    error = "cannot write " + manifest.string() + ": " + ovos::writeProblem(manifest, reason);
     return false;
 }
 
-// Writes each candidate into `out`, adds its row to `rows` and prints it once it is saved. False
-// at the first that cannot be written, having said why.
-bool saveCandidates(const fs::path& out, const std::vector<PresetBreeder::Proposal>& proposals,
-                    std::string& rows) {
+// Saves each candidate into `out` under its name and prints it once saved; adds the rows of those
+// saved to `rows`. False at the first that cannot be saved, with `error`.
+bool saveCandidates(CandidateFolder& out, const std::vector<PresetBreeder::Proposal>& proposals,
+                    std::string& rows, std::string& error) {
     for (const PresetBreeder::Proposal& p : proposals) {
-        const fs::path file = out / fs::u8path(p.name + zorvalinth::kPresetExtension);
-        std::string problem;
-        if (!ovos::writeGivenPath(file, p.text, problem)) {
-            std::fprintf(stderr, "zv-presetbreed: cannot write %s: %s\n", file.c_str(),
-                         problem.c_str());
-            return false;
-        }
+        if (!out.save(p.name, p.text, error)) return false;
         rows += p.row;
         std::printf("%s\n", p.summary.c_str());
     }
@@ -185,8 +142,9 @@ bool saveCandidates(const fs::path& out, const std::vector<PresetBreeder::Propos
 }
 
 // Candidates for the sound designer, each file written into the folder --out names (made when
-// missing) and added to the table there; the tree and the manifest stay as they are. A candidate
-// is printed once its file is saved; the first file that cannot be ends the run.
+// missing) and added to the table there, folder by folder; the tree and the manifest stay as
+// they are. A candidate is printed once its file is saved; the first file that cannot be ends
+// the run, the rows of those saved added all the same.
 int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& recipe,
             const std::vector<BredEntry>& manifest, const std::vector<BreedFolder>& folders,
             const zvcheck::TailLimits& tails) {
@@ -195,45 +153,34 @@ int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& 
         bred.insert(c.path);
     for (const BredEntry& e : manifest)
         bred.insert(e.path);
-    // Made and staged before the breeding, which takes minutes: a folder that takes no files ends
-    // the run at once. The rows of earlier runs stay, as their candidates do.
-    std::error_code ec;
-    if (fs::symlink_status(o.out, ec).type() == fs::file_type::not_found &&
-        !fs::create_directories(o.out, ec) && ec) {
-        std::fprintf(stderr, "zv-presetbreed: cannot make %s: %s\n", o.out.c_str(),
-                     ec.message().c_str());
-        return 1;
-    }
-    const fs::path tablePath = o.out / "candidates.tsv";
-    ovos::StagedFile table(tablePath);
-    std::string rows, error;
-    if (!table.ok()) {
-        std::fprintf(stderr, "zv-presetbreed: %s\n", failedWrite(table).c_str());
-        return 1;
-    }
-    if (!earlierRows(tablePath, rows, error)) {
+    // Checked before the breeding, which takes minutes: a folder that takes no files ends the
+    // run at once.
+    CandidateFolder out(o.out);
+    std::string error;
+    if (!out.open(error)) {
         std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         return 1;
     }
-    const std::size_t earlier = rows.size();
     PresetBreeder breeder(module, o.tree, o.jobs, tails);
     breeder.measureTree();
+    const auto nameFor = [&](const std::string& root) { return out.takeName(root); };
     int failures = 0;
     for (const BreedFolder& folder : folders) {
         std::vector<PresetBreeder::Proposal> proposals;
         const auto outcome =
-            breeder.propose(folder, bred, o.propose, o.generations, proposals, error);
+            breeder.propose(folder, bred, o.propose, o.generations, nameFor, proposals, error);
         if (outcome != PresetBreeder::Outcome::Done) {
             std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
             if (outcome == PresetBreeder::Outcome::WriteFailed) return 1;
             ++failures;
             continue;
         }
-        if (!saveCandidates(o.out, proposals, rows)) return 1;
-    }
-    if (rows.size() > earlier && !(table.write(rows) && table.commit())) {
-        std::fprintf(stderr, "zv-presetbreed: %s\n", failedWrite(table).c_str());
-        return 1;
+        std::string rows, tableError;
+        const bool saved = saveCandidates(out, proposals, rows, error);
+        const bool listed = rows.empty() || out.addRows(rows, tableError);
+        if (!saved) std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
+        if (!listed) std::fprintf(stderr, "zv-presetbreed: %s\n", tableError.c_str());
+        if (!saved || !listed) return 1;
     }
     return failures == 0 ? 0 : 1;
 }
@@ -242,7 +189,11 @@ int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& 
 // the manifest.
 int rebuild(const Options& o, const zvhost::PluginModule& module, const Recipe& recipe,
             std::vector<BredEntry> manifest, const std::vector<BreedFolder>& folders,
-            const zvcheck::TailLimits& tails) {
+            const zvcheck::TailLimits& tails, LibraryWrite& library) {
+    // What killed runs left being written in the folders this one fills goes first.
+    for (const BreedFolder& f : folders)
+        ovos::removeStaleTemporaries(o.tree / fs::u8path(f.folder));
+    ovos::removeStaleTemporaries(library.journal().parent_path());
     // Earlier children of the folders to fill are bred anew; those of other folders stay listed.
     std::string error;
     std::vector<std::string> earlier;
@@ -279,7 +230,12 @@ int rebuild(const Options& o, const zvhost::PluginModule& module, const Recipe& 
     }
     std::sort(manifest.begin(), manifest.end(),
               [](const BredEntry& a, const BredEntry& b) { return a.path < b.path; });
-    if (!writeLibrary(o, breeder.bred(), manifest, earlier, error)) {
+    // The earlier children no longer bred go with the write.
+    std::erase_if(earlier, [&](const std::string& path) {
+        return std::any_of(breeder.bred().begin(), breeder.bred().end(),
+                           [&](const BredPreset& b) { return b.path == path; });
+    });
+    if (!library.write(breeder.bred(), manifestText(manifest), earlier, error)) {
         std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         return 1;
     }
@@ -302,8 +258,15 @@ int run(const Options& o) {
             return 1;
         }
     }
+    // A run stopped while it wrote the library is undone before anything else.
+    fs::path manifestFile;
+    if (!manifestPlace(o.manifest, manifestFile, error)) {
+        std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
+        return 1;
+    }
+    LibraryWrite library(o.tree, manifestFile);
     std::vector<BredEntry> manifest;
-    if (!readManifest(o.manifest, manifest, error)) {
+    if (!library.recover(error) || !readManifest(o.manifest, manifest, error)) {
         std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         return 1;
     }
@@ -319,13 +282,17 @@ int run(const Options& o) {
         return 1;
     }
     if (o.propose > 0) return propose(o, module, recipe, manifest, folders, tails);
-    return rebuild(o, module, recipe, std::move(manifest), folders, tails);
+    return rebuild(o, module, recipe, std::move(manifest), folders, tails, library);
 }
 
 } // namespace
 } // namespace zvbreed
 
 int main(int argc, char** argv) {
+    // A file grown past the size limit (ulimit -f) fails its write with EFBIG, which the run
+    // reports and undoes, instead of ending the run without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     ovos::removeTemporariesOnTermination();
+    zvbreed::ScratchFolder::removeOnTermination();
     return zvbreed::run(zvbreed::parseOptions(argc, argv));
 }

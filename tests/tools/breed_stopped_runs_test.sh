@@ -1,0 +1,169 @@
+#!/bin/sh
+# zv-presetbreed stopped, killed or refused, over a small library of the test's own. A run
+# stopped by SIGINT, SIGTERM or SIGHUP leaves no scratch folder; the scratch folder of a killed
+# run, and the temporaries that killed writes left in the folders a run touches, go with the next
+# run, while a scratch folder a live run holds (or another user's) stays. A manifest that is a
+# FIFO, or in a folder that does not exist, is refused with one line; a file-size limit fails the
+# run with its reason. A rename that fails part-way is undone by the run itself, and a run killed
+# between its renames by the next one, which leaves alone a file changed since (the renames are
+# failed or killed through strace; skipped where it cannot trace).
+#   breed_stopped_runs_test.sh ZV_PRESETBREED PLUGIN CONTENT
+breed=$1
+plugin=$2
+content=$3
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/test_folder.sh"
+. "$here/small_library.sh"
+
+# The child's line set to a silent sound: the run breeds, then fails its check.
+sed "s|^\($tide/Brilliant Tone.ovpreset$tab.*\)$|\1 1000=0|" recipe.tsv >silent.tsv
+# A second child for the folder: a run that writes it makes a file the manifest did not list.
+{
+    sed "s|^$tide${tab}4$tab|$tide${tab}5$tab|" recipe.tsv
+    line_of "$tide/Simple Tines.ovpreset" "$content/breeding.tsv"
+} >grown.tsv
+sed "s|^$tide${tab}4$tab|$tide${tab}5$tab|" silent.tsv >grown-silent.tsv
+[ "$(wc -l <grown.tsv)" -eq 5 ] || fail "the shipped recipe lacks a line this test takes"
+
+# Starts a run over the library in the background, as $pid, and waits until it breeds (its
+# scratch folder is made); false when it ended first.
+start_breeding() {
+    env --default-signal=INT "$breed" "$plugin" lib/presets recipe.tsv lib/bred.tsv \
+        --only "$tide" --jobs 1 >out.txt 2>&1 &
+    pid=$!
+    while [ -z "$(ls -A tmp)" ]; do
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.01
+    done
+}
+# The files of the library (not its folders, whose times a removal changes) as they were.
+same_files() {
+    diff -r before lib || fail "$1: changed"
+    find lib -type f -printf '%p %i %s %T@ %m\n' | sort >files.now
+    grep -F -f files.now entries.before | cmp -s - files.now || fail "$1: rewritten"
+    if find lib -name '.*.zv-*' | grep -q .; then fail "$1: left $(find lib -name '.*.zv-*')"; fi
+}
+
+for signal in INT:130 TERM:143 HUP:129; do
+    name=${signal%:*}
+    snapshot
+    start_breeding || fail "SIG$name: the run ended before it was stopped: $(cat out.txt)"
+    kill -s "$name" "$pid"
+    wait "$pid"
+    status=$?
+    [ "$status" = "${signal#*:}" ] || fail "SIG$name: the run ended with $status"
+    unchanged "SIG$name"
+done
+
+# A killed run's scratch folder goes with the next run, which also clears the temporaries that
+# killed writes left in the folder it fills and the manifest's; never a scratch folder a live run
+# holds, one of another user or a folder only named alike.
+start_breeding || fail "the run to kill ended first: $(cat out.txt)"
+kill -s KILL "$pid"
+wait "$pid"
+killed=$(ls tmp)
+mkdir tmp/zv-presetbreed-Live42 tmp/zv-presetbreed-notes
+touch held
+flock tmp/zv-presetbreed-Live42 sh -c 'while [ -e held ]; do sleep 0.1; done' &
+holder=$!
+kept="zv-presetbreed-Live42 zv-presetbreed-notes"
+if [ "$(id -u)" = 0 ]; then
+    mkdir tmp/zv-presetbreed-Other7 && chown 65534:65534 tmp/zv-presetbreed-Other7
+    kept="zv-presetbreed-Live42 zv-presetbreed-Other7 zv-presetbreed-notes"
+fi
+snapshot
+printf 'torn' >"lib/presets/$tide/.Brilliant Tone.ovpreset.zv-staged-aB3xY9"
+printf 'torn' >lib/.bred.tsv.zv-staged-Qz81Lm
+breed silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 && fail "the silent child passed"
+same_files "the run after a kill"
+rm held
+wait "$holder"
+[ "$(echo $(ls tmp))" = "$kept" ] || fail "the scratch folders left are $(ls tmp), not $kept"
+[ ! -e "tmp/$killed" ] || fail "the killed run's scratch folder $killed stayed"
+rm -rf tmp/*
+
+# Refused at once with one line, the library as it was: a FIFO that nobody writes (the run
+# would wait on it for ever) and a manifest in a folder that does not exist (never made).
+mkfifo fifo.tsv
+cp -a lib fresh
+rm "fresh/presets/$tide/Brilliant Tone.ovpreset"
+snapshot
+refused() {
+    expected=$1
+    shift
+    timeout 60 "$breed" "$plugin" "$@" --only "$tide" >out.txt 2>err.txt
+    status=$?
+    [ "$status" = 1 ] && [ "$(cat err.txt)" = "$expected" ] ||
+        fail "ended with $status saying \"$(cat err.txt)\", not \"$expected\""
+    [ ! -s out.txt ] || fail "printed $(cat out.txt)"
+}
+refused "zv-presetbreed: cannot read fifo.tsv: is not a regular file" \
+    lib/presets recipe.tsv fifo.tsv
+refused "zv-presetbreed: cannot write fresh/new/bred.tsv: the folder fresh/new does not exist" \
+    fresh/presets recipe.tsv fresh/new/bred.tsv
+[ ! -e fresh/new ] && [ ! -e "fresh/presets/$tide/Brilliant Tone.ovpreset" ] ||
+    fail "the refused run wrote $(ls fresh)"
+unchanged "a refused manifest"
+rm -rf fresh fifo.tsv
+
+# A file past the size limit fails its write, which the run reports, instead of ending it.
+snapshot
+prlimit --fsize=1024 "$breed" "$plugin" lib/presets recipe.tsv lib/bred.tsv --only "$tide" \
+    --jobs 1 >out.txt 2>err.txt
+status=$?
+[ "$status" = 1 ] && grep -q ": File too large$" err.txt && grep -q "the library is unchanged" err.txt ||
+    fail "under a file-size limit: status $status, $(cat err.txt)"
+unchanged "a file-size limit"
+
+if ! strace -f -qq -e trace=rename -o /dev/null true 2>/dev/null; then
+    echo "strace cannot trace here: the failed and killed renames are skipped"
+    echo "every stopped run left the library whole"
+    exit 0
+fi
+# The run's renames, counted in a run over a copy: the manifest's is the last of the write.
+# LeakSanitizer cannot work in a traced program.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+cp -a lib dry
+strace -f -qq -e trace=rename -o trace.txt "$breed" "$plugin" dry/presets grown.tsv dry/bred.tsv \
+    --only "$tide" --jobs 1 >out.txt 2>&1 || fail "the run over a copy failed: $(cat out.txt)"
+main=$(head -n 1 trace.txt | cut -d ' ' -f 1)
+manifest_rename=$(grep "^$main " trace.txt | grep -n '/dry/bred.tsv") = 0$' | cut -d : -f 1)
+[ -n "$manifest_rename" ] || fail "the run over a copy renamed no manifest: $(cat trace.txt)"
+grown() {
+    strace -f -qq -o /dev/null -e trace=rename -e "inject=rename:$1:when=$manifest_rename" \
+        "$breed" "$plugin" lib/presets grown.tsv lib/bred.tsv --only "$tide" --jobs 1
+}
+
+# The manifest's rename fails after the children's: the run puts back every earlier file and
+# removes the new one, and the next run goes ahead.
+snapshot
+grown error=EIO >out.txt 2>err.txt && fail "the run with a failing rename passed"
+grep -q "bred.tsv: Input/output error; the library is unchanged$" err.txt ||
+    fail "the failed rename said $(cat err.txt)"
+same_files "a rename that failed"
+breed grown.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 ||
+    fail "the run after a failed rename: $(cat out.txt)"
+rm -rf lib && cp -a before lib
+
+# Killed there instead, the run leaves its journal. The next run puts the files back, but not
+# over one that another program changed since: it says which, and where the earlier file is,
+# until that is put back by hand.
+snapshot
+grown signal=KILL >out.txt 2>&1
+status=$?
+[ "$status" = 137 ] || fail "the run killed at its renames ended with $status: $(cat out.txt)"
+[ -f lib/.bred.tsv.zv-breed-journal ] && [ -f "lib/presets/$tide/Simple Tines.ovpreset" ] ||
+    fail "the killed run left no half-written library"
+edited="lib/presets/$tide/Brilliant Tone.ovpreset"
+cp "$edited" edited && echo '<!-- by hand -->' >>edited && mv edited "$edited"
+breed silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>err.txt && fail "a changed file was put back"
+grep -qF "$edited has changed since; the earlier file is lib/presets/$tide/.Brilliant Tone.ovpreset.zv-breed-old" err.txt &&
+    grep -qF "remove $work/lib/.bred.tsv.zv-breed-journal to keep the library as it is" err.txt ||
+    fail "the changed file was not named: $(cat err.txt)"
+[ "$(wc -l <err.txt)" -eq 1 ] || fail "more than one line: $(cat err.txt)"
+tail -n 1 "$edited" | grep -q "by hand" || fail "the file changed since was replaced"
+mv "lib/presets/$tide/.Brilliant Tone.ovpreset.zv-breed-old" "$edited"
+breed grown-silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 && fail "the silent child passed"
+grep -q "Brilliant Tone.ovpreset: .*silen" out.txt || fail "the run after the kill said $(cat out.txt)"
+same_files "the run after a killed write"
+echo "every stopped run left the library whole"

@@ -1,0 +1,51 @@
+# Sourced by the breeding tool's test scripts, after test_folder.sh, with $breed, $plugin and
+# $content set: a small library of the test's own in lib/ (two folders, tree lib/presets and
+# manifest lib/bred.tsv), its recipe (recipe.tsv, one child in each folder) and a scratch folder
+# tmp/ as TMPDIR; `breed` runs the tool over the tree with the rest of the line, and `snapshot`
+# and `unchanged` tell whether a run left the library byte for byte as it was.
+tide="Artist/Tidewell Sound"
+copper="Artist/Copperfern Lab"
+tab=$(printf '\t')
+mkdir tmp
+export TMPDIR="$work/tmp"
+# The line of $2 whose first field is $1.
+line_of() {
+    awk -F '\t' -v path="$1" '$1 == path' "$2"
+}
+mkdir -p "lib/presets/$tide" "lib/presets/$copper"
+for name in "Buoy Bell" "Harbor Fog" "Lantern Keys" "Brilliant Tone"; do
+    cp "$content/presets/$tide/$name.ovpreset" "lib/presets/$tide/"
+done
+cp "$content/presets/$copper/Airy Sequence.ovpreset" "lib/presets/$copper/"
+{
+    printf '%s\t4\tTidewell Sound\t201\n' "$tide"
+    line_of "$tide/Brilliant Tone.ovpreset" "$content/breeding.tsv"
+    printf '%s\t40\tCopperfern Lab\t202\n' "$copper"
+    line_of "$copper/Airy Sequence.ovpreset" "$content/breeding.tsv"
+} >recipe.tsv
+{
+    head -n 1 "$content/bred.tsv"
+    for path in "$copper/Airy Sequence" "$tide/Brilliant Tone"; do
+        line_of "$path.ovpreset" "$content/bred.tsv"
+    done
+} >lib/bred.tsv
+[ "$(wc -l <recipe.tsv)" -eq 4 ] && [ "$(wc -l <lib/bred.tsv)" -eq 3 ] ||
+    fail "the shipped recipe or manifest lacks a line this test takes"
+
+# Every entry of the library: its bytes, and its inode and time, which a rewrite changes even
+# when the bytes stay.
+entries() {
+    find lib -printf '%p %i %s %T@ %m\n' | sort
+}
+snapshot() {
+    rm -rf before && cp -a lib before && entries >entries.before
+}
+unchanged() {
+    diff -r before lib || fail "$1: changed"
+    entries | cmp -s - entries.before || fail "$1: rewritten"
+    if find . -name '.*.zv-staged-*' | grep -q .; then fail "$1: temporary files left"; fi
+    [ -z "$(ls -A tmp)" ] || fail "$1: scratch files left"
+}
+breed() {
+    "$breed" "$plugin" lib/presets "$@" --jobs 2
+}

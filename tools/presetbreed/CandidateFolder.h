@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace zvbreed {
+
+// The folder that --propose saves its candidates into, with their table (candidates.tsv, a row
+// for each). Runs add to it and never replace what earlier runs saved: a candidate takes a name
+// that no file of the folder and no row of the table holds.
+class CandidateFolder {
+public:
+    explicit CandidateFolder(std::filesystem::path folder);
+
+    // Makes the folder when missing and checks that it takes new files and that its table can
+    // be read, so that a folder that cannot hold the candidates ends the run before the
+    // breeding. False with `error` naming the path and the system's reason.
+    [[nodiscard]] bool open(std::string& error);
+
+    // "<stem> <n>", the lowest n whose name is not taken; the name is taken from then on.
+    [[nodiscard]] std::string takeName(const std::string& stem);
+
+    // Saves a candidate's file under its name. False with `error` when it cannot be, or when a
+    // file of that name appeared since open().
+    [[nodiscard]] bool save(const std::string& name, std::string_view text, std::string& error);
+
+    // Adds `rows` to the table: the rows it holds when the write starts stay, and the table is
+    // staged only for the write. False with `error`.
+    [[nodiscard]] bool addRows(std::string_view rows, std::string& error) const;
+
+    [[nodiscard]] std::filesystem::path table() const { return folder_ / "candidates.tsv"; }
+
+private:
+    [[nodiscard]] std::filesystem::path fileOf(const std::string& name) const;
+    // The rows the table holds: none when there is none, or when it is no regular file (a FIFO
+    // takes the new rows as they are).
+    [[nodiscard]] bool tableRows(std::string& rows, std::string& error) const;
+
+    std::filesystem::path folder_;
+    std::set<std::string> taken_;
+};
+
+} // namespace zvbreed

@@ -1,0 +1,337 @@
+#include "tools/presetbreed/LibraryWrite.h"
+
+#include "platform/os/AtomicFile.h"
+#include "platform/os/BoundedRead.h"
+
+#include <cerrno>
+#include <charconv>
+#include <fcntl.h>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace zvbreed {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A journal lists a line of some 100 bytes for each file; more than this is no journal.
+constexpr std::size_t kMaxJournalBytes = 16u << 20;
+
+using FileId = LibraryWrite::FileId;
+using Entry = LibraryWrite::Entry;
+
+std::string systemReason() {
+    return std::generic_category().message(errno);
+}
+
+// The identity of what `path` names, links not followed; false when nothing is there.
+bool idOf(const fs::path& path, FileId& id) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return false;
+    id = {info.st_dev, info.st_ino};
+    return true;
+}
+
+// The second name that keeps an earlier file while the write replaces or removes it: beside it,
+// hidden, and named as no user file and no staged temporary (which a clean-up removes) is.
+fs::path secondName(const fs::path& file) {
+    return file.parent_path() / ("." + file.filename().string() + ".zv-breed-old");
+}
+
+// Makes what renames, links and removals did in `folder` last through a power cut.
+void syncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+// Holds the lock of a folder for as long as it lives; waits while another run holds it.
+class FolderLock {
+public:
+    explicit FolderLock(const fs::path& folder)
+        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int fd_;
+};
+
+std::string idText(bool present, const FileId& id) {
+    return present ? std::to_string(id.device) + ":" + std::to_string(id.inode) : "-";
+}
+
+bool parseId(const std::string& text, bool& present, FileId& id) {
+    present = text != "-";
+    if (!present) return true;
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    const char* end = text.data() + text.size();
+    const auto device = std::from_chars(text.data(), text.data() + colon, id.device);
+    const auto inode = std::from_chars(text.data() + colon + 1, end, id.inode);
+    return device.ec == std::errc() && device.ptr == text.data() + colon &&
+           inode.ec == std::errc() && inode.ptr == end;
+}
+
+// A path inside the tree: relative, without "." or "..", naming a preset.
+bool isTreePresetPath(const std::string& text) {
+    const fs::path path = fs::u8path(text);
+    if (text.empty() || path.is_absolute() || path.extension() != ".ovpreset") return false;
+    for (const fs::path& part : path)
+        if (part == "." || part == ".." || part.empty()) return false;
+    return true;
+}
+
+// Puts back one entry: the earlier file to its place, the new one removed. False with `problem`
+// when what is there is neither (another program changed it since) or the system refuses.
+bool putBackOne(const fs::path& file, const Entry& e, std::string& problem) {
+    FileId now, kept;
+    const bool present = idOf(file, now);
+    const fs::path second = secondName(file);
+    if (e.had && idOf(second, kept) && kept == e.before) {
+        if (present && now == e.before) {
+            // Kept but never replaced: the second name only goes.
+            if (::unlink(second.c_str()) == 0 || errno == ENOENT) return true;
+        } else if (!present || (e.made && now == e.after)) {
+            if (::rename(second.c_str(), file.c_str()) == 0) return true;
+        } else {
+            problem = file.string() + " has changed since; the earlier file is " + second.string();
+            return false;
+        }
+        problem = "cannot put back " + file.string() + ": " + systemReason();
+        return false;
+    }
+    if (e.had) {
+        if (present && now == e.before) return true; // never replaced, or already put back
+        problem = "the earlier " + file.string() + " is gone";
+        return false;
+    }
+    // Nothing was there: only the file the write made goes, never one made since by others.
+    if (!present || !e.made || now != e.after || ::unlink(file.c_str()) == 0) return true;
+    problem = "cannot remove " + file.string() + ": " + systemReason();
+    return false;
+}
+
+} // namespace
+
+LibraryWrite::LibraryWrite(fs::path tree, fs::path manifest)
+    : tree_(std::move(tree)), manifest_(std::move(manifest)),
+      journal_(manifest_.parent_path() /
+               ("." + manifest_.filename().string() + ".zv-breed-journal")) {}
+
+fs::path LibraryWrite::where(const Entry& entry) const {
+    return entry.path.empty() ? manifest_ : tree_ / fs::u8path(entry.path);
+}
+
+std::string LibraryWrite::journalText(const std::vector<Entry>& entries) const {
+    struct stat tree {};
+    (void)::stat(tree_.c_str(), &tree);
+    std::string text = "# zv-presetbreed: a write of the library under way. The next run over the "
+                       "library puts back\n# the files it lists as they were.\ntree\t" +
+                       idText(true, {tree.st_dev, tree.st_ino}) + "\n";
+    for (const Entry& e : entries)
+        text += (e.path.empty() ? "manifest\t" : "preset\t") + e.path + '\t' +
+                idText(e.had, e.before) + '\t' + idText(e.made, e.after) + '\n';
+    return text;
+}
+
+bool LibraryWrite::readJournal(std::vector<Entry>& entries, std::string& error) const {
+    const ovos::FileBytes journal = ovos::readRegularFile(journal_, kMaxJournalBytes);
+    if (journal.status != ovos::ReadStatus::Read) {
+        error = "cannot read " + journal_.string() + ": " +
+                (journal.status == ovos::ReadStatus::TooLarge ? "larger than a journal is"
+                                                              : systemReason());
+        return false;
+    }
+    struct stat tree {};
+    (void)::stat(tree_.c_str(), &tree);
+    const std::string treeLine = "tree\t" + idText(true, {tree.st_dev, tree.st_ino});
+    bool sawTree = false;
+    size_t number = 0;
+    for (size_t start = 0, end; start < journal.bytes.size(); start = end + 1) {
+        end = journal.bytes.find('\n', start);
+        if (end == std::string::npos) end = journal.bytes.size();
+        const std::string line = journal.bytes.substr(start, end - start);
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        if (line.rfind("tree\t", 0) == 0) {
+            sawTree = line == treeLine;
+            if (!sawTree) {
+                error = journal_.string() + " was left by a run over another preset tree: run " +
+                        "zv-presetbreed over that tree to put its files back";
+                return false;
+            }
+            continue;
+        }
+        const auto f = tabFields(line);
+        Entry e;
+        const bool parsed = f.size() == 4 &&
+                            ((f[0] == "manifest" && f[1].empty()) ||
+                             (f[0] == "preset" && isTreePresetPath(f[1]))) &&
+                            parseId(f[2], e.had, e.before) && parseId(f[3], e.made, e.after);
+        if (!parsed || !sawTree) {
+            error = journal_.string() + ":" + std::to_string(number) +
+                    ": not a line of zv-presetbreed's journal";
+            return false;
+        }
+        e.path = f[1];
+        entries.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool LibraryWrite::keepEarlier(const std::vector<Entry>& entries, std::string& error) const {
+    for (const Entry& e : entries) {
+        if (!e.had) continue;
+        const fs::path file = where(e);
+        const fs::path second = secondName(file);
+        // One left by a write that ended before it removed it is a stale copy.
+        if (::link(file.c_str(), second.c_str()) != 0 &&
+            (errno != EEXIST || ::unlink(second.c_str()) != 0 ||
+             ::link(file.c_str(), second.c_str()) != 0)) {
+            error = "cannot keep the earlier " + file.string() +
+                    " while it is replaced: " + systemReason();
+            return false;
+        }
+    }
+    for (const fs::path& folder : foldersOf(entries))
+        syncFolder(folder);
+    return true;
+}
+
+std::set<fs::path> LibraryWrite::foldersOf(const std::vector<Entry>& entries) const {
+    std::set<fs::path> folders;
+    for (const Entry& e : entries)
+        folders.insert(where(e).parent_path());
+    return folders;
+}
+
+bool LibraryWrite::putBack(const std::vector<Entry>& entries, std::string& error) const {
+    for (const Entry& e : entries) {
+        std::string problem;
+        if (!putBackOne(where(e), e, problem)) error += (error.empty() ? "" : "; ") + problem;
+    }
+    for (const fs::path& folder : foldersOf(entries))
+        syncFolder(folder);
+    return error.empty();
+}
+
+void LibraryWrite::finish(const std::vector<Entry>& entries) const {
+    // The journal goes first: without it the second names are only stale copies.
+    ::unlink(journal_.c_str());
+    syncFolder(journal_.parent_path());
+    for (const Entry& e : entries)
+        if (e.had) ::unlink(secondName(where(e)).c_str());
+}
+
+bool LibraryWrite::recover(std::string& error) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(journal_, ec))) return true;
+    const FolderLock lock(journal_.parent_path());
+    return recoverLocked(error);
+}
+
+bool LibraryWrite::recoverLocked(std::string& error) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(journal_, ec))) return true; // none, or put back meanwhile
+    std::vector<Entry> entries;
+    if (!readJournal(entries, error)) return false;
+    std::string problems;
+    if (!putBack(entries, problems)) {
+        error = "a run stopped while it wrote the library, and " + problems +
+                ": put that back by hand, or remove " + journal_.string() +
+                " to keep the library as it is";
+        return false;
+    }
+    finish(entries);
+    for (const fs::path& folder : foldersOf(entries))
+        ovos::removeStaleTemporaries(folder);
+    return true;
+}
+
+bool LibraryWrite::write(const std::vector<BredPreset>& presets, std::string_view manifestText,
+                         const std::vector<std::string>& removed, std::string& error) {
+    std::vector<ovos::StagedFile> staged;
+    staged.reserve(presets.size() + 1);
+    std::vector<Entry> entries;
+    const auto failedWrite = [&](const ovos::StagedFile& file) {
+        error = "cannot write " + file.path().string() + ": " + file.error().message() +
+                "; the library is unchanged";
+        return false;
+    };
+    // Each new file written and flushed beside its place, and what is there now.
+    const auto stage = [&](const std::string& path, std::string_view text) {
+        Entry e;
+        e.path = path;
+        const fs::path file = where(e);
+        struct stat info {};
+        e.had = ::lstat(file.c_str(), &info) == 0;
+        if (e.had && S_ISLNK(info.st_mode)) {
+            error = "cannot replace " + file.string() + ": it is a link; the library is unchanged";
+            return false;
+        }
+        e.before = {info.st_dev, info.st_ino};
+        staged.emplace_back(file,
+                            path.empty() ? ovos::MissingFolder::Fail : ovos::MissingFolder::Create);
+        ovos::StagedFile& out = staged.back();
+        if (!(out.write(text) && out.flush())) return failedWrite(out);
+        e.made = ::fstat(out.descriptor(), &info) == 0;
+        e.after = {info.st_dev, info.st_ino};
+        entries.push_back(std::move(e));
+        return true;
+    };
+    for (const BredPreset& preset : presets)
+        if (!stage(preset.path, preset.text)) return false;
+    if (!stage({}, manifestText)) return false;
+    for (const std::string& path : removed) {
+        Entry e;
+        e.path = path;
+        if (idOf(where(e), e.before)) {
+            e.had = true;
+            entries.push_back(std::move(e));
+        }
+    }
+
+    const FolderLock lock(journal_.parent_path());
+    if (!recoverLocked(error)) return false;
+    ovos::StagedFile journal(journal_, ovos::MissingFolder::Fail);
+    if (!(journal.write(journalText(entries)) && journal.commit())) return failedWrite(journal);
+
+    bool done = keepEarlier(entries, error);
+    for (size_t i = 0; done && i < staged.size(); ++i)
+        if (!staged[i].commit()) {
+            error =
+                "cannot write " + staged[i].path().string() + ": " + staged[i].error().message();
+            done = false;
+        }
+    for (size_t i = staged.size(); done && i < entries.size(); ++i)
+        if (::unlink(where(entries[i]).c_str()) != 0 && errno != ENOENT) {
+            error = "cannot remove " + where(entries[i]).string() + ": " + systemReason();
+            done = false;
+        }
+    std::string problems;
+    if (done) {
+        // The removals, which no commit flushed, survive a power cut before the journal goes.
+        for (const fs::path& folder : foldersOf(entries))
+            syncFolder(folder);
+    } else if (!putBack(entries, problems)) {
+        error += "; " + problems + "; the next run puts back the rest";
+        return false;
+    }
+    finish(entries);
+    if (!done) error += "; the library is unchanged";
+    return done;
+}
+
+} // namespace zvbreed

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "tools/presetbreed/BreedRecipe.h"
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zvbreed {
+
+// Replaces bred presets of a tree and its manifest all at once, or not at all, even when the run
+// is killed or a rename fails part-way.
+//
+// Every new file is written and flushed beside its place first. Then a journal beside the
+// manifest (".<manifest>.zv-breed-journal") lists each file to replace or remove with the
+// identity of the file there now and of the new one, and each file there now gets a second name
+// (".<name>.zv-breed-old", a hard link) before the renames and removals begin. Once all are done
+// the journal goes, and with it the earlier files. A write that fails part-way puts every earlier
+// file back; one that is killed leaves the journal, and the next run puts them back before
+// anything else (recover()). A file that a journal does not find as it left it (another program
+// changed it since) is never removed or written over. Runs over the same manifest take turns
+// through a lock on its folder while they write or put back.
+class LibraryWrite {
+public:
+    // `manifest` is where the manifest is or will be (its folder exists), past any links.
+    LibraryWrite(std::filesystem::path tree, std::filesystem::path manifest);
+
+    // Puts back what the journal of an interrupted write lists and removes the journal. True when
+    // there was none or all is back; false with `error` naming what is not, the journal staying.
+    [[nodiscard]] bool recover(std::string& error);
+
+    // Writes `presets` (paths relative to the tree) and the manifest, then removes `removed`
+    // (relative to the tree). False with `error` saying why and whether the library is as it
+    // was.
+    [[nodiscard]] bool write(const std::vector<BredPreset>& presets, std::string_view manifestText,
+                             const std::vector<std::string>& removed, std::string& error);
+
+    [[nodiscard]] const std::filesystem::path& journal() const noexcept { return journal_; }
+
+    struct FileId {
+        unsigned long long device = 0, inode = 0;
+        friend bool operator==(const FileId&, const FileId&) = default;
+    };
+    // One file the write replaces, makes or removes: where it is (relative to the tree; empty for
+    // the manifest) and what is there before and after (`had`/`made` false when nothing).
+    struct Entry {
+        std::string path;
+        bool had = false;
+        FileId before;
+        bool made = false;
+        FileId after;
+    };
+
+private:
+    [[nodiscard]] bool recoverLocked(std::string& error);
+    [[nodiscard]] std::filesystem::path where(const Entry& entry) const;
+    [[nodiscard]] std::set<std::filesystem::path>
+    foldersOf(const std::vector<Entry>& entries) const;
+    [[nodiscard]] std::string journalText(const std::vector<Entry>& entries) const;
+    [[nodiscard]] bool readJournal(std::vector<Entry>& entries, std::string& error) const;
+    // Gives each earlier file its second name; false with `error` at the first that cannot.
+    [[nodiscard]] bool keepEarlier(const std::vector<Entry>& entries, std::string& error) const;
+    // Puts every earlier file back and removes the new ones; `error` lists what cannot be.
+    [[nodiscard]] bool putBack(const std::vector<Entry>& entries, std::string& error) const;
+    // Removes the journal, then the earlier files' second names.
+    void finish(const std::vector<Entry>& entries) const;
+
+    std::filesystem::path tree_;
+    std::filesystem::path manifest_;
+    std::filesystem::path journal_;
+};
+
+} // namespace zvbreed
