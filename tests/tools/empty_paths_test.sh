@@ -1,6 +1,6 @@
 #!/bin/sh
 # An empty value (what a shell passes for an unset variable) is no option left out: every tool
-# refuses it, for a path option, a positional path or any other option, with status 2 and a first
+# refuses it, for a path option, a positional path or any other option, with status 2 and one
 # line naming what it was given for, before it reads, renders, opens a window or writes anything.
 # Without an X display, so that a window opened by mistake fails at once instead of waiting.
 #   empty_paths_test.sh ZV_HOST PLUGIN ZV_PRESETCHECK ZV_PRESETBREED ZV_BROWSER KITSHOT
@@ -20,7 +20,7 @@ snapshot() { find run tree | sort; }
 before=$(snapshot)
 
 # Runs the rest of the line in run/, which must end with status 2 within a minute, its first line
-# on stderr being $1, and leave every folder as it was.
+# on stderr being $1 (an empty value's its only line), and leave every folder as it was.
 refused() {
     expected=$1
     shift
@@ -29,6 +29,9 @@ refused() {
     [ "$status" = 2 ] || fail "status $status, not 2: $*"
     [ "$(head -n 1 error.txt)" = "$expected" ] ||
         fail "said \"$(head -n 1 error.txt)\", not \"$expected\": $*"
+    case $expected in
+    "empty value for "*) [ "$(wc -l <error.txt)" = 1 ] || fail "said more than one line: $*" ;;
+    esac
     [ "$(snapshot)" = "$before" ] || fail "wrote $(snapshot | grep -vxF "$before"): $*"
 }
 

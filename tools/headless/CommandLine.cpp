@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace zvhost {
 
@@ -11,22 +13,19 @@ const char* optionValue(int argc, char** argv, int& i, std::string& why) {
         why = "missing value for " + std::string(option);
         return nullptr;
     }
-    if (*argv[i + 1] == '\0') {
-        why = emptyValue(option);
-        return nullptr;
-    }
+    if (*argv[i + 1] == '\0') refuseEmpty(option);
     return argv[++i];
 }
 
-std::string emptyValue(std::string_view name) {
-    return "empty value for " + std::string(name);
+void refuseEmpty(std::string_view name) {
+    std::fprintf(stderr, "empty value for %.*s\n", static_cast<int>(name.size()), name.data());
+    std::exit(2);
 }
 
-std::string emptyArgument(std::span<const std::string> arguments,
+void refuseEmptyArguments(std::span<const std::string> arguments,
                           std::span<const char* const> names) {
     for (std::size_t k = 0; k < arguments.size() && k < names.size(); ++k)
-        if (arguments[k].empty()) return emptyValue(names[k]);
-    return {};
+        if (arguments[k].empty()) refuseEmpty(names[k]);
 }
 
 std::optional<double> decimalNumber(std::string_view text) {

@@ -191,7 +191,7 @@ Options parseOptions(int argc, char** argv) {
             if (!param) usage("--param takes ID=TEXT, the ID a parameter's number");
             o.params.push_back(std::move(*param));
         } else if (a.empty())
-            usage(emptyValue("PLUGIN.clap").c_str());
+            refuseEmpty("PLUGIN.clap");
         else if (a[0] == '-')
             usage(("unknown option " + a).c_str());
         else

@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
             else
                 capture = value;
         } else if (arg.empty()) {
-            return usage(zvhost::emptyValue("OUTPUT.png"));
+            zvhost::refuseEmpty("OUTPUT.png");
         } else if (arg[0] != '-' && output.empty()) {
             output = arg;
         } else {

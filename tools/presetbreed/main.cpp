@@ -90,8 +90,7 @@ Options parseOptions(int argc, char** argv) {
     if (positional.size() != 4)
         usage("give the plug-in, the preset tree, the recipe and the manifest");
     constexpr const char* kPositional[] = {"PLUGIN.clap", "TREE", "RECIPE", "MANIFEST"};
-    if (const std::string why = zvhost::emptyArgument(positional, kPositional); !why.empty())
-        usage(why.c_str());
+    zvhost::refuseEmptyArguments(positional, kPositional);
     if (o.propose > 0 && o.out.empty()) usage("--propose needs --out DIR");
     o.pluginPath = positional[0];
     o.tree = fs::u8path(positional[1]);

@@ -102,8 +102,7 @@ Options parseOptions(int argc, char** argv) {
     }
     if (positional.size() != 2) usage("give the plug-in and the preset folder");
     constexpr const char* kPositional[] = {"PLUGIN.clap", "TREE"};
-    if (const std::string why = zvhost::emptyArgument(positional, kPositional); !why.empty())
-        usage(why);
+    zvhost::refuseEmptyArguments(positional, kPositional);
     o.pluginPath = positional[0];
     o.tree = fs::u8path(positional[1]);
     return o;
