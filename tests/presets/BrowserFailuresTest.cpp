@@ -7,10 +7,8 @@
 #include "platform/os/AtomicFile.h"
 #include "support/ChildProcess.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,13 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr fs::perms kWrite =
     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-
-// Files may grow to 1 KiB: a larger write fails as on a full disk.
-bool limitFileSize() {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit small{1024, 1024};
-    return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
-}
 
 bool plainlyRun() {
     return true;
@@ -101,7 +92,7 @@ TEST_F(Failures, ASaveThatFailsKeepsTheDialogOpenWithThePathAndTheReason) {
          {"Default.ovpreset", "Lost.ovpreset", "Mine.ovpreset"}},
         {"a full disk",
          [] {},
-         limitFileSize,
+         zvtest::fileSizeLimit(1024),
          "File too large",
          {"Default.ovpreset", "Mine.ovpreset"}},
         {"a read-only folder",
