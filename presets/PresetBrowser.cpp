@@ -30,6 +30,13 @@ PresetBrowser::PresetBrowser()
     columnViewport_.addChild(&columnStrip_);
 
     detailColumn_.onEditTags = [this] { setTagsMode(!tagsMode_); };
+    detailColumn_.onMetaWritten = [this](const char* change, const std::string& preset,
+                                         const std::error_code& error) {
+        if (error)
+            showFailure(change, preset, error);
+        else
+            clearStatus();
+    };
     addChild(&detailColumn_);
 
     tagCloud_.onPresetClicked = [this](const PresetEntry& preset) {
@@ -385,8 +392,8 @@ void PresetBrowser::toggleTag(const std::string& tag) {
         tags.erase(found);
     else
         tags.push_back(tag);
-    detailColumn_.setTags(tags);
-    tagCloud_.setPresetTags(tags);
+    detailColumn_.setTags(std::move(tags));
+    tagCloud_.setPresetTags(detailColumn_.meta().tags); // the file's, when they were not written
     collectTags();
     tagCloud_.relayout();
 }

@@ -244,6 +244,23 @@ TEST_F(EditorPresets, ASaveThatFailsInTheBrowserSaysWhyAndTakesNothingAsSaved) {
         }
 }
 
+// The editor's meta writer gives its reason: an edit of the detail column that cannot be
+// written says why on the browser's line.
+TEST_F(EditorPresets, AnEditTheBrowserCannotWriteSaysWhy) {
+    const auto lead = makePreset("Lead", 1);
+    open();
+    editor->openPresetBrowser();
+    ovclap::PresetBrowser& browser = editor->browser();
+    browser.selectPath(lead.path);
+    ASSERT_EQ(browser.detailColumn().name(), "Lead");
+    fs::remove(lead.path);
+    browser.detailColumn().authorField().setText("Me");
+    browser.detailColumn().commitEdits();
+    EXPECT_EQ(browser.statusText(),
+              "Could not save the author of \"Lead\": No such file or directory.");
+    EXPECT_EQ(browser.detailColumn().authorField().text(), "") << "the file holds no author";
+}
+
 // ---- the settings page's Save ----
 
 // Save where the settings file cannot be written: a folder has its name (as root too), a full

@@ -55,6 +55,14 @@ protected:
         s += " | rows " + std::to_string(browser.column(browser.levels() - 1).rowCount());
         return s + " | shown " + shownName();
     }
+    // What the browser shows, saved at the display's scale 1 and 2 for a person to look at when
+    // ZV_SHOT_DIR names a folder (a write that fails, under a child's limits, is no fault).
+    void keepShots(const std::string& name) {
+        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+            for (const int scale : {1, 2})
+                (void)kit::renderFrame(browser, 1000, 600, float(scale))
+                    .savePng(std::string(dir) + "/" + name + "_" + std::to_string(scale) + "x.png");
+    }
     // A pack kept elsewhere, linked into User: rows of User are [0] Pack, [1] Default, [2] Mine.
     fs::path linkPack() {
         zvtest::writeFile(pack.path() / "Far.ovpreset", presetText("Far"));
@@ -196,6 +204,129 @@ TEST_F(Failures, OtherActionsThatFailSayWhy) {
     EXPECT_EQ(seen(), "closed | line: Could not change the favourite \"Mine\": Is a directory. | "
                       "rows 2 | shown ");
     EXPECT_FALSE(tree.isFavorite(presets / "User/Mine.ovpreset")) << "the star stays as on disk";
+}
+
+// An edit of the detail column that cannot be written (a folder the user may not write, a full
+// disk, the file gone): a tag added in the tags mode, an author committed with Enter, notes
+// committed as the rename box opens or as another preset is chosen. Each says why on the
+// browser's line, and the column shows what the file holds, not the edit.
+TEST_F(Failures, DetailEditsThatCannotBeWrittenSayWhyAndShowWhatTheFileHolds) {
+    const fs::path bass = presets / "Factory/Bass";
+    const fs::path wobble = bass / "Wobble.ovpreset"; // no author, no notes, tagged Bass
+    const std::string text = zvtest::readFile(wobble);
+    open(0, 1);
+    open(1, 0);
+    open(2, 2);
+    ASSERT_EQ(shownName(), "Wobble");
+    ovclap::DetailColumn& detail = browser.detailColumn();
+    const auto clickIn = [&](const kit::Frame& frame, float x, float y) {
+        click(frame.positionInWindow() + kit::Point{x, y});
+    };
+    const auto shows = [](const std::string& name, const ovclap::PresetMeta& meta,
+                          const std::string& author, const std::string& notes) {
+        std::string line = name + " | " + author + " | " + notes + " |";
+        for (const std::string& tag : meta.tags)
+            line += " " + tag;
+        return line;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        const char* change;
+        const char* shown; // afterwards
+    } edits[] = {
+        {"a tag added",
+         [&] {
+             const kit::Bounds button = detail.layout().tagButton;
+             clickIn(detail, button.x + 3, button.y + 3);
+             for (const ovclap::EditChip& chip : browser.tagCloud().editChips())
+                 if (chip.text == "Dark") clickIn(browser.tagCloud(), chip.x + 2, chip.y + 2);
+         },
+         "save the tags of", "Wobble"},
+        {"the author, with Enter",
+         [&] {
+             clickIn(detail.authorField(), 4, 4);
+             detail.authorField().setText("Bo");
+             key(kit::keys::kReturn);
+         },
+         "save the author of", "Wobble"},
+        {"the notes, as the rename box opens",
+         [&] {
+             detail.notesField().setText("deep");
+             clickIcon(PresetBrowser::kRenameIcon);
+         },
+         "save the notes of", "Wobble"},
+        {"both, as another preset is chosen",
+         [&] {
+             detail.authorField().setText("Bo");
+             detail.notesField().setText("deep");
+             open(2, 1); // Sub
+         },
+         "save the author and notes of", "Sub"},
+    };
+    const struct {
+        const char* what;
+        std::function<void()> obstruct;
+        std::function<bool()> prepare;
+        const char* reason;
+    } obstacles[] = {
+        {"a read-only folder", [&] { fs::permissions(bass, kWrite, fs::perm_options::remove); },
+         becomePlainUser, "Permission denied"},
+        {"a full disk", [] {}, zvtest::fileSizeLimit(text.size()), "File too large"},
+        {"the file gone", [&] { fs::remove(wobble); }, plainlyRun, "No such file or directory"},
+    };
+    for (const auto& obstacle : obstacles) {
+        for (const auto& e : edits) {
+            SCOPED_TRACE(std::string(obstacle.what) + ", " + e.what);
+            obstacle.obstruct();
+            const fs::path shown = bass / (std::string(e.shown) + ".ovpreset");
+            const ovclap::PresetMeta held = ovclap::getPresetMeta(shown);
+            const std::string seen = inChild(obstacle.prepare, [&] {
+                e.edit();
+                keepShots("detail_failure_" + std::to_string(&e - edits));
+                return browser.statusText() + " | " +
+                       shows(detail.name(), detail.meta(), detail.authorField().text(),
+                             detail.notesField().text());
+            });
+            fs::permissions(bass, fs::perms::owner_write, fs::perm_options::add);
+            EXPECT_EQ(seen, "Could not " + std::string(e.change) +
+                                " \"Wobble\": " + obstacle.reason + ". | " +
+                                shows(e.shown, held, held.author, held.notes));
+            if (!fs::exists(wobble)) zvtest::writeFile(wobble, text);
+            EXPECT_EQ(zvtest::readFile(wobble), text);
+            EXPECT_EQ(filesIn("Factory/Bass"),
+                      (std::vector<std::string>{"Low", "Sub.ovpreset", "Wobble.ovpreset"}))
+                << "no temporary left";
+        }
+    }
+}
+
+// The name written into the file after a rename or a paste cannot be written (a file-size limit
+// stands in for a full disk, and the new name makes the file grow): the rename is undone and
+// its box says why; the paste leaves no file and says why on the line.
+TEST_F(Failures, ANameThatCannotBeWrittenUndoesTheRenameOrThePaste) {
+    const fs::path mine = presets / "User/Mine.ovpreset";
+    const std::string text = zvtest::readFile(mine);
+    open(0, 2);
+    open(1, 1);
+    ASSERT_EQ(shownName(), "Mine");
+    const std::string renamed = inChild(zvtest::fileSizeLimit(text.size()), [&] {
+        clickIcon(PresetBrowser::kRenameIcon);
+        confirmDialog("Mine Longer");
+        return seen();
+    });
+    EXPECT_EQ(renamed, "open: Could not rename \"" + mine.string() +
+                           "\": File too large. | rows 2 | shown Mine");
+    const std::string pasted = inChild(zvtest::fileSizeLimit(text.size()), [&] {
+        browser.setClipboardText(text); // named Mine inside: "Pasted Preset" is longer
+        key('v', kit::kModifierControl);
+        return seen();
+    });
+    EXPECT_EQ(
+        pasted,
+        "closed | line: Could not paste into \"User\": File too large. | rows 2 | shown Mine");
+    EXPECT_EQ(filesIn("User"), (std::vector<std::string>{"Default.ovpreset", "Mine.ovpreset"}));
+    EXPECT_EQ(zvtest::readFile(mine), text);
 }
 
 // The line sits in the row of the tabs, between them and the icons, in the danger colour's
