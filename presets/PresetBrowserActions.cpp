@@ -272,13 +272,12 @@ void PresetBrowser::openSaveDialog() {
     }
     openDialog(spec, [this, folder, extension](const std::string& name) -> std::string {
         const fs::path file = folder / (name + extension);
-        // A folder so far only machine-wide gets the user's copy, which the preset goes into.
-        // Where it cannot be made, the save below fails and says why.
-        std::error_code unmade;
-        if (tree_) tree_->prepareFolder(folder, unmade);
-        if (!onSave) return {};
-        if (const std::error_code error = onSave(file, name))
-            return dialogFailure("save", file, error);
+        if (!tree_ || !onSave) return {};
+        // Only into a folder of the user's library: a folder so far only machine-wide gets the
+        // user's copy, and nothing behind a linked folder is replaced or made.
+        std::error_code error;
+        if (tree_->prepareFolder(folder, error)) error = onSave(file, name);
+        if (error) return dialogFailure("save", file, error);
         rescanAfterChange(file, file);
         selectPath(file);
         return {};

@@ -144,9 +144,10 @@ TEST_F(Failures, ASaveThatFailsKeepsTheDialogOpenWithThePathAndTheReason) {
     EXPECT_EQ(window.focusedFrame(), &browser) << "the keyboard comes back to the browser";
 }
 
-// What lies behind a linked folder is listed, never changed. Deleting or renaming a preset of a
-// linked pack is refused in the box, moving it by drag or pasting into the pack on the
-// browser's line; the preset stays shown, the pack as it was. Choosing another row clears it.
+// What lies behind a linked folder is listed, never changed. Deleting, renaming or saving over
+// a preset of a linked pack, or saving a new one there, is refused in the box, moving it by drag
+// or pasting into the pack on the browser's line; the preset stays shown, the pack as it was.
+// Choosing another row clears it.
 TEST_F(Failures, RefusalsInsideALinkedPackSayWhyAndKeepThePresetShown) {
     const fs::path far = linkPack();
     open(0, 2);
@@ -168,6 +169,16 @@ TEST_F(Failures, RefusalsInsideALinkedPackSayWhyAndKeepThePresetShown) {
               "open: Could not rename \"" + far.string() + "\"" + why + " | rows 1 | shown Far");
     key(kit::keys::kEscape);
 
+    for (const std::string name : {"Far", "Near"}) { // over the pack's preset, and beside it
+        clickIcon(PresetBrowser::kSaveIcon);
+        confirmDialog(name);
+        EXPECT_EQ(seen(), "open: Could not save \"" +
+                              (far.parent_path() / (name + ".ovpreset")).string() + "\"" + why +
+                              " | rows 1 | shown Far");
+        keepShots("pack_save_" + name);
+        key(kit::keys::kEscape);
+    }
+
     drag(rowPoint(2, 0), rowPoint(0, 1)); // onto Factory
     EXPECT_EQ(seen(), "closed | line: Could not move \"Far\"" + why + " | rows 1 | shown Far");
     browser.setClipboardText(presetText("Pasted"));
@@ -178,6 +189,7 @@ TEST_F(Failures, RefusalsInsideALinkedPackSayWhyAndKeepThePresetShown) {
     for (const auto& entry : fs::directory_iterator(pack.path()))
         packed.push_back(entry.path().filename().string());
     EXPECT_EQ(packed, std::vector<std::string>{"Far.ovpreset"});
+    EXPECT_TRUE(zvtest::readFile(far) == presetText("Far")) << "the pack's preset as it was";
     EXPECT_EQ(filesIn("Factory"), (std::vector<std::string>{"Bass", "Keys"}));
 
     open(1, 1); // Default: the line has had its say
