@@ -313,6 +313,45 @@ TEST_F(Failures, DetailEditsThatCannotBeWrittenSayWhyAndShowWhatTheFileHolds) {
     }
 }
 
+// An edit that cannot be written as the browser goes (CLOSE, Escape, a double click that loads
+// the preset) holds it open once, its line saying why; the next try goes, as the column then
+// holds nothing unwritten.
+TEST_F(Failures, AnEditThatFailsAsTheBrowserGoesHoldsItOpenOnce) {
+    const fs::path wobble = presets / "Factory/Bass/Wobble.ovpreset";
+    const std::string text = zvtest::readFile(wobble);
+    const struct {
+        const char* what;
+        std::function<void()> leave;
+    } ways[] = {
+        {"CLOSE",
+         [&] {
+             const kit::Bounds b = browser.layout().closeButton;
+             click({b.x + b.width / 2, b.y + b.height / 2});
+         }},
+        {"Escape", [&] { key(kit::keys::kEscape); }},
+        {"a double click", [&] { doubleClick(rowPoint(2, 2)); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        zvtest::writeFile(wobble, text);
+        browser.reload();
+        open(0, 1);
+        open(1, 0);
+        open(2, 2);
+        fs::remove(wobble);
+        browser.detailColumn().notesField().setText("deep");
+        const auto gone = [&] { return closes + cancels + int(activated.size()); };
+        way.leave();
+        EXPECT_EQ(gone(), 0);
+        EXPECT_EQ(browser.statusText(),
+                  "Could not save the notes of \"Wobble\": No such file or directory.");
+        way.leave();
+        EXPECT_GT(gone(), 0);
+        closes = cancels = 0;
+        activated.clear();
+    }
+}
+
 // The name written into the file after a rename or a paste cannot be written (a file-size limit
 // stands in for a full disk, and the new name makes the file grow): the rename is undone and
 // its box says why; the paste leaves no file and says why on the line.
