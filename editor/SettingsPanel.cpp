@@ -39,6 +39,7 @@ constexpr float kRangeX = 452;
 constexpr float kRangeTop = 96;
 constexpr float kTuningValueX = 144;
 constexpr float kTuningRight = 524;
+constexpr float kNoteInset = 6;
 
 constexpr HelpEntry kEyeCandyHelp{
     "Eye Candy", "The animated backdrop on the Genetics and Info pages. It's purely cosmetic, and "
@@ -230,6 +231,12 @@ void SettingsPanel::setTooltips(bool on) {
 void SettingsPanel::setTuningError(std::string message) {
     if (message == tuningError_) return;
     tuningError_ = std::move(message);
+    redraw();
+}
+
+void SettingsPanel::setSaveProblem(std::string message) {
+    if (message == saveProblem_) return;
+    saveProblem_ = std::move(message);
     redraw();
 }
 
@@ -487,8 +494,7 @@ void SettingsPanel::draw(kit::Canvas& canvas) {
              kControllerX + kControllerPitch * float(i), 168, 36, 14);
     text("Range", small, kLabel, kit::Justification::Left, 408, 96, 44, 20);
     text("st", small, kLabel, kit::Justification::Left, 502, 96, 24, 20);
-    text("Save current settings as default.", small, kLabel, kit::Justification::Left, kDeviceX, 96,
-         300, 20);
+    drawSaveNote(canvas, small);
 
     drawTuningRows(canvas, small);
     if (devices_) drawDeviceRows(canvas, small);
@@ -515,6 +521,29 @@ void SettingsPanel::drawTuningRows(kit::Canvas& canvas, const kit::Font& font) c
     canvas.setColor(kit::Color(kError));
     canvas.text(tuningError_, font, kit::Justification::Left, kLeftColumn * s, 476 * s, 464 * s,
                 kSettingsRowHeight * s);
+}
+
+kit::Bounds SettingsPanel::saveNoteBox() noexcept {
+    return {kDeviceX, 96, 300, kSettingsRowHeight};
+}
+
+// The caption, or why the last Save failed in an outlined box as the page's other failures go:
+// shortened from its end where it runs past the box.
+void SettingsPanel::drawSaveNote(kit::Canvas& canvas, const kit::Font& font) const {
+    const float s = scale();
+    const kit::Bounds box = saveNoteBox();
+    if (saveProblem_.empty()) {
+        canvas.setColor(kit::Color(kLabel));
+        canvas.text("Save current settings as default.", font, kit::Justification::Left, box.x * s,
+                    box.y * s, box.width * s, box.height * s);
+        return;
+    }
+    canvas.setColor(kit::Color(kError));
+    canvas.roundedRectBorder(box.x * s, box.y * s, box.width * s, box.height * s, 5 * s, s);
+    const float room = (box.width - 2 * kNoteInset) * s;
+    canvas.setColor(kit::Color(kValue));
+    canvas.text(font.shortened(saveProblem_, room), font, kit::Justification::Left,
+                (box.x + kNoteInset) * s, box.y * s, room, box.height * s);
 }
 
 void SettingsPanel::drawDeviceRows(kit::Canvas& canvas, const kit::Font& font) const {

@@ -71,6 +71,9 @@ public:
     void setTooltips(bool on);
     // The message under the tuning rows; empty hides it.
     void setTuningError(std::string message);
+    // Why the last "Save" wrote nothing, beside the button in place of its caption; empty
+    // shows the caption.
+    void setSaveProblem(std::string message);
 
     // Per editor tick: the controls follow the rig, the status texts their sources.
     void refresh();
@@ -94,6 +97,9 @@ public:
     [[nodiscard]] const std::vector<DeviceRow>& deviceRows() const noexcept { return deviceRows_; }
     [[nodiscard]] const std::string& deviceStatus() const noexcept { return deviceStatus_; }
     [[nodiscard]] const std::string& tuningError() const noexcept { return tuningError_; }
+    [[nodiscard]] const std::string& saveProblem() const noexcept { return saveProblem_; }
+    // Where the "Save" caption, or the problem in its place, is drawn; in units.
+    [[nodiscard]] static kit::Bounds saveNoteBox() noexcept;
     // The "Playing" value and the MTS-ESP status as last drawn.
     [[nodiscard]] const std::string& playingText() const noexcept { return playingText_; }
     [[nodiscard]] const std::string& mtsText() const noexcept { return mtsText_; }
@@ -135,6 +141,7 @@ private:
     [[nodiscard]] std::string tuningStatusText() const;
     void drawTuningRows(kit::Canvas& canvas, const kit::Font& font) const;
     void drawDeviceRows(kit::Canvas& canvas, const kit::Font& font) const;
+    void drawSaveNote(kit::Canvas& canvas, const kit::Font& font) const;
 
     ParameterRig& rig_;
     const MtsTuning* mtsTuning_ = nullptr;
@@ -158,6 +165,7 @@ private:
     std::string playingText_;
     std::string mtsText_;
     std::string tuningError_;
+    std::string saveProblem_;
 };
 
 } // namespace zorvalinth

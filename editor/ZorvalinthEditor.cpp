@@ -215,7 +215,9 @@ void ZorvalinthEditor::buildBrowser() {
     browser_->setStyle(browserStyle());
     browser_->setMetaIO(ovclap::getPresetMeta,
                         [](const std::filesystem::path& path, const ovclap::PresetMeta& meta) {
-                            ovclap::writePresetMeta(path, meta);
+                            std::error_code error;
+                            (void)ovclap::writePresetMeta(path, meta, error);
+                            return error;
                         });
     browser_->setTree(&presetTree_);
     browser_->validatePreset = [](const std::string& text, std::string* name) {

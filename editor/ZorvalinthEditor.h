@@ -189,6 +189,8 @@ public:
     void openTuningDialog();
     void applyTuningFile(const std::filesystem::path& path);
     void clearTuning();
+    // Writes the global settings as every new instance's defaults; a failure is told beside the
+    // settings page's "Save" until a Save succeeds.
     void saveDefaults();
     // The tuning error the settings page shows; empty when there is none.
     [[nodiscard]] const std::string& tuningError() const noexcept { return tuningError_; }

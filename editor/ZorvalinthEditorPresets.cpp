@@ -17,6 +17,8 @@
 #include "presets/PresetFile.h"
 
 #include <cmath>
+#include <map>
+#include <string>
 #include <system_error>
 
 namespace zorvalinth {
@@ -205,15 +207,15 @@ void ZorvalinthEditor::clearTuning() {
 
 void ZorvalinthEditor::saveDefaults() {
     if (!globals_) return;
-    globals_->setInt("eyeCandy", web_->level());
-    const auto store = [this](const char* key, std::uint32_t id) {
+    std::map<std::string, std::string> values{{"eyeCandy", std::to_string(web_->level())}};
+    const auto store = [&](const std::string& key, std::uint32_t id) {
         if (const ParameterState* state = rig_.find(id))
-            globals_->setInt(key, int(std::round(state->plain())));
+            values[key] = std::to_string(int(std::round(state->plain())));
     };
     store("oversampling", 1001);
     store("mpe", 1005);
     for (std::uint32_t i = 0; i < 5; ++i)
-        store(("cc" + std::to_string(i + 1)).c_str(), 8000 + i);
+        store("cc" + std::to_string(i + 1), 8000 + i);
     store("mtsEsp", 1006);
     store("tuningRetune", 1007);
     store("pitchbendOverride", 1008);
@@ -222,7 +224,12 @@ void ZorvalinthEditor::saveDefaults() {
     store("atAttack", 1011);
     store("atDecay", 1012);
     store("outputLimiter", 1013);
-    globals_->setString("tunFile", rig_.tuningActive() ? rig_.externalTuning().path : "");
+    values["tunFile"] = rig_.tuningActive() ? rig_.externalTuning().path : "";
+    // Every Save writes the file, so that a Save after a failed one is not taken for no change.
+    std::error_code error;
+    settingsPage_->setSaveProblem(globals_->saveValues(values, error)
+                                      ? std::string()
+                                      : "Settings not saved: " + error.message());
 }
 
 } // namespace zorvalinth

@@ -53,29 +53,52 @@ void DetailColumn::show(const PresetEntry* preset, const PresetFolder* folder) {
     path_ = preset ? preset->path : std::filesystem::path();
     meta_ = preset && metaReader ? metaReader(path_) : PresetMeta{};
     loadBanner(folder ? folder->banner : std::filesystem::path());
-    authorField_.setText(meta_.author);
-    notesField_.setText(meta_.notes);
-    notesField_.moveCaretToStart(); // a shown note reads from its first line
+    showFields();
     authorField_.setVisible(preset != nullptr);
     notesField_.setVisible(preset != nullptr);
     resized();
     redraw();
 }
 
+void DetailColumn::showFields() {
+    authorField_.setText(meta_.author);
+    notesField_.setText(meta_.notes);
+    notesField_.moveCaretToStart(); // a shown note reads from its first line
+}
+
 void DetailColumn::commitEdits() {
     if (path_.empty() || !metaWriter) return;
-    std::string author = authorField_.text();
-    std::string notes = notesField_.text();
-    if (author == meta_.author && notes == meta_.notes) return;
-    meta_.author = std::move(author);
-    meta_.notes = std::move(notes);
-    metaWriter(path_, meta_);
+    PresetMeta edited = meta_;
+    edited.author = authorField_.text();
+    edited.notes = notesField_.text();
+    const bool author = edited.author != meta_.author;
+    const bool notes = edited.notes != meta_.notes;
+    if (!author && !notes) return;
+    write(std::move(edited), !notes   ? "save the author of"
+                             : author ? "save the author and notes of"
+                                      : "save the notes of");
 }
 
 void DetailColumn::setTags(std::vector<std::string> tags) {
-    meta_.tags = std::move(tags);
-    if (!path_.empty() && metaWriter) metaWriter(path_, meta_);
+    PresetMeta edited = meta_;
+    edited.tags = std::move(tags);
+    if (path_.empty() || !metaWriter)
+        meta_ = std::move(edited);
+    else
+        write(std::move(edited), "save the tags of");
     redraw();
+}
+
+void DetailColumn::write(PresetMeta edited, const char* change) {
+    const std::error_code error = metaWriter(path_, edited);
+    if (!error) {
+        meta_ = std::move(edited);
+    } else {
+        if (metaReader) meta_ = metaReader(path_);
+        showFields();
+        redraw();
+    }
+    if (onMetaWritten) onMetaWritten(change, name_, error);
 }
 
 void DetailColumn::setTagEditing(bool editing) {

@@ -96,13 +96,17 @@ void Globals::parse(const std::string& text) {
     }
 }
 
-bool Globals::save() const {
-    if (path_.empty()) return false;
+bool Globals::save(std::error_code& error) const {
+    error.clear();
+    if (path_.empty()) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory); // no data folder
+        return false;
+    }
     std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" + product_ + "Globals";
     for (const auto& [key, value] : values_)
         content += " " + key + "=\"" + escapeXmlValue(value) + "\"";
     content += "/>\n";
-    return ovos::replaceFileAtomically(path_, content);
+    return ovos::replaceFileAtomically(path_, content, error);
 }
 
 std::string Globals::getString(const std::string& key, const std::string& def) const {
@@ -125,7 +129,8 @@ bool Globals::setString(const std::string& key, const std::string& value) {
     const auto it = values_.find(key);
     if (it != values_.end() && it->second == value) return true;
     values_[key] = value;
-    return save();
+    std::error_code ignored; // these callers have no one to tell
+    return save(ignored);
 }
 
 bool Globals::setInt(const std::string& key, int value) {
@@ -137,7 +142,14 @@ bool Globals::setUiSize(int width, int height) {
     if (getInt("uiWidth", -1) == width && getInt("uiHeight", -1) == height) return true;
     values_["uiWidth"] = std::to_string(width);
     values_["uiHeight"] = std::to_string(height);
-    return save();
+    std::error_code ignored;
+    return save(ignored);
+}
+
+bool Globals::saveValues(const std::map<std::string, std::string>& values, std::error_code& error) {
+    for (const auto& [key, value] : values)
+        values_[key] = value;
+    return save(error);
 }
 
 std::string escapeXmlValue(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace ovclap {
@@ -24,8 +25,9 @@ public:
     void load(const std::string& product);
     // One line saying why the last load ignored an existing file; empty otherwise.
     [[nodiscard]] const std::string& loadProblem() const noexcept { return loadProblem_; }
-    // Writes the whole file; false when there is no data folder or the write failed.
-    bool save() const;
+    // Writes the whole file; false, with the reason, when there is no data folder or the write
+    // failed.
+    bool save(std::error_code& error) const;
 
     [[nodiscard]] std::string getString(const std::string& key, const std::string& def) const;
     // The stored text read as std::stoi would (leading space, sign, stops at the first
@@ -36,6 +38,10 @@ public:
     bool setInt(const std::string& key, int value);
     // Stores "uiWidth" and "uiHeight" together (one save); ignored unless both are above 0.
     bool setUiSize(int width, int height);
+    // Stores every value and writes the whole file, also when nothing changed: what the user
+    // saves is on the disk afterwards, whatever became of the file meanwhile. False, with the
+    // reason, when it could not be written; the values are stored all the same.
+    bool saveValues(const std::map<std::string, std::string>& values, std::error_code& error);
 
     [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
     [[nodiscard]] const std::map<std::string, std::string>& values() const noexcept {

@@ -30,6 +30,15 @@ PresetBrowser::PresetBrowser()
     columnViewport_.addChild(&columnStrip_);
 
     detailColumn_.onEditTags = [this] { setTagsMode(!tagsMode_); };
+    detailColumn_.onMetaWritten = [this](const char* change, const std::string& preset,
+                                         const std::error_code& error) {
+        if (error) {
+            showFailure(change, preset, error);
+            status_.holdsBrowser = true;
+        } else {
+            clearStatus();
+        }
+    };
     addChild(&detailColumn_);
 
     tagCloud_.onPresetClicked = [this](const PresetEntry& preset) {
@@ -299,11 +308,14 @@ void PresetBrowser::clampActiveLevel() {
 
 void PresetBrowser::selectRow(int level, int row) {
     if (level < 0 || level >= levels()) return;
-    clearStatus(); // the user has moved on
     activeLevel_ = level;
     clampActiveLevel();
     const PresetFolder* folder = openFolders_[std::size_t(level)];
     const int n = int(folder->folders.size());
+    const bool isPreset = row >= n && row < n + int(folder->presets.size());
+    // The user has moved on, unless to the preset shown (the second press of a double click).
+    if (!isPreset || folder->presets[std::size_t(row - n)].path != detailColumn_.path())
+        clearStatus();
     if (row < 0 || row >= n + int(folder->presets.size())) return;
     for (std::size_t i = std::size_t(level) + 1; i < columns_.size(); ++i)
         columns_[i]->setSelectedRow(-1);
@@ -328,13 +340,13 @@ void PresetBrowser::activateRow(int level, int row) {
     const int n = int(folder->folders.size());
     if (row < n || row >= n + int(folder->presets.size())) return;
     const PresetEntry preset = folder->presets[std::size_t(row - n)];
-    detailColumn_.commitEdits();
+    if (holdForFailedEdit()) return;
     if (onPresetActivated) onPresetActivated(preset);
     if (onClose) onClose();
 }
 
 void PresetBrowser::cancel() {
-    detailColumn_.commitEdits();
+    if (holdForFailedEdit()) return;
     if (onCancel)
         onCancel();
     else if (onClose)
@@ -342,8 +354,15 @@ void PresetBrowser::cancel() {
 }
 
 void PresetBrowser::close() {
-    detailColumn_.commitEdits();
+    if (holdForFailedEdit()) return;
     if (onClose) onClose();
+}
+
+bool PresetBrowser::holdForFailedEdit() {
+    detailColumn_.commitEdits();
+    if (!status_.holdsBrowser) return false;
+    status_.holdsBrowser = false;
+    return true;
 }
 
 // ---- Pages ----
@@ -385,8 +404,8 @@ void PresetBrowser::toggleTag(const std::string& tag) {
         tags.erase(found);
     else
         tags.push_back(tag);
-    detailColumn_.setTags(tags);
-    tagCloud_.setPresetTags(tags);
+    detailColumn_.setTags(std::move(tags));
+    tagCloud_.setPresetTags(detailColumn_.meta().tags); // the file's, when they were not written
     collectTags();
     tagCloud_.relayout();
 }

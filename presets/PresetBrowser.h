@@ -51,7 +51,9 @@ public:
     enum Icon { kNewFolderIcon = 0, kSaveIcon = 1, kDeleteIcon = 2, kRenameIcon = 3 };
 
     using MetaReader = std::function<PresetMeta(const std::filesystem::path&)>;
-    using MetaWriter = std::function<void(const std::filesystem::path&, const PresetMeta&)>;
+    // Writes a preset's metadata; the reason when it could not, empty once it is in the file.
+    using MetaWriter =
+        std::function<std::error_code(const std::filesystem::path&, const PresetMeta&)>;
 
     PresetBrowser();
     ~PresetBrowser() override;
@@ -116,7 +118,8 @@ public:
     [[nodiscard]] int hoveredIcon() const { return hoveredIcon_; }
     [[nodiscard]] bool isIconEnabled(int icon) const;
     // What the line beside the icons says about the last action done outside a dialog that
-    // failed (a move, a paste, a favourite); empty when there is nothing to say.
+    // failed (a move, a paste, a favourite, an edit of the detail column); empty when there is
+    // nothing to say.
     [[nodiscard]] std::string statusText() const;
 
     void draw(kit::Canvas& canvas) override;
@@ -139,6 +142,7 @@ private:
     // The failure line in three parts: the subject (a name) is shortened when it does not fit.
     struct StatusLine {
         std::string before, subject, after;
+        bool holdsBrowser = false; // an edit failed: leaving waits for one more try
     };
     // Returns why the dialog's action failed; empty when it succeeded.
     using DialogAction = std::function<std::string(const std::string& text)>;
@@ -152,6 +156,10 @@ private:
     void activateRow(int level, int row);
     void cancel();
     void close();
+    // Commits the detail column's edits before the browser goes (a close, a cancel, an
+    // activation). True, once, when an edit could not be written: the browser then stays, so
+    // that its line is read; the next try goes.
+    bool holdForFailedEdit();
     void scrollTo(float position);
     void resetToRoot();
     void collectTags();
@@ -176,7 +184,11 @@ private:
                            const std::filesystem::path& newPath);
     void selectFolderPath(const std::filesystem::path& folderPath);
     void openChain(const std::vector<const PresetFolder*>& chain, int activeLevel);
+    // Commits the detail column's edits, then opens the dialog.
     void openDialog(const BrowserDialogSpec& spec, DialogAction action);
+    // Writes `name` as the preset name inside `file`; the reason when it could not.
+    [[nodiscard]] std::error_code writeName(const std::filesystem::path& file,
+                                            const std::string& name);
     // "Could not <action> "<subject>": <reason>." on the failure line, until the next action.
     void showFailure(const char* action, const std::string& subject, const std::error_code& error);
     void clearStatus();

@@ -117,10 +117,11 @@ void PresetBrowser::pasteFromClipboard() {
         showFailure("paste into", folderLabel(*target.folder), error);
         return;
     }
-    if (metaReader_ && metaWriter_) {
-        PresetMeta meta = metaReader_(file);
-        meta.name = file.stem().string();
-        metaWriter_(file, meta);
+    if (const std::error_code unnamed = writeName(file, file.stem().string())) {
+        std::error_code ignored;
+        fs::remove(file, ignored); // a paste is whole or not at all
+        showFailure("paste into", folderLabel(*target.folder), unnamed);
+        return;
     }
     rescanAfterChange(file, file);
     selectPath(file);
@@ -134,8 +135,16 @@ std::string PresetBrowser::folderLabel(const PresetFolder& folder) const {
     return folder.path.lexically_relative(root).make_preferred().string();
 }
 
+std::error_code PresetBrowser::writeName(const fs::path& file, const std::string& name) {
+    if (!metaReader_ || !metaWriter_) return {};
+    PresetMeta meta = metaReader_(file);
+    meta.name = name;
+    return metaWriter_(file, meta);
+}
+
 void PresetBrowser::openDialog(const BrowserDialogSpec& spec, DialogAction action) {
     clearStatus();
+    detailColumn_.commitEdits(); // after the line is cleared, so that a failed edit shows
     dialog_.onConfirm = [this, action = std::move(action)](const std::string& text) {
         std::string problem = action(text);
         // A failure keeps the box, and its field the keyboard, to try again or cancel.
@@ -191,7 +200,6 @@ void PresetBrowser::openNewFolderDialog() {
 void PresetBrowser::openRenameDialog() {
     const BrowserTarget t = currentTarget();
     if (t.kind == 0 || !tree_ || dialog_.isVisible()) return;
-    detailColumn_.commitEdits();
     const bool isPreset = t.kind == 2;
     BrowserDialogSpec spec;
     spec.title = isPreset ? "RENAME PRESET" : "RENAME FOLDER";
@@ -205,10 +213,14 @@ void PresetBrowser::openRenameDialog() {
         std::error_code error;
         const fs::path renamed = tree_->rename(path, name, error);
         if (renamed.empty()) return dialogFailure("rename", path, error);
-        if (isPreset && metaReader_ && metaWriter_) {
-            PresetMeta meta = metaReader_(renamed);
-            meta.name = name;
-            metaWriter_(renamed, meta);
+        const std::error_code unnamed = isPreset ? writeName(renamed, name) : std::error_code();
+        if (unnamed) {
+            // A file whose name says one thing and its preset another is no rename: the file
+            // takes its old name back. Only where that fails too is the rename left done.
+            std::error_code ignored;
+            if (!tree_->rename(renamed, path.stem().string(), ignored).empty())
+                return dialogFailure("rename", path, unnamed);
+            showFailure("write the new name into", name, unnamed);
         }
         rescanAfterChange(path, renamed);
         if (onRenamed) onRenamed(path, renamed);
@@ -219,7 +231,6 @@ void PresetBrowser::openRenameDialog() {
 void PresetBrowser::openSaveDialog() {
     const BrowserTarget t = currentTarget();
     if (!t.folder || !onSave || !tree_ || dialog_.isVisible()) return;
-    detailColumn_.commitEdits();
     const fs::path folder = t.folder->path;
     const std::string extension = tree_->extension;
     BrowserDialogSpec spec;
@@ -242,13 +253,12 @@ void PresetBrowser::openSaveDialog() {
     }
     openDialog(spec, [this, folder, extension](const std::string& name) -> std::string {
         const fs::path file = folder / (name + extension);
-        // A folder so far only machine-wide gets the user's copy, which the preset goes into.
-        // Where it cannot be made, the save below fails and says why.
-        std::error_code unmade;
-        if (tree_) tree_->prepareFolder(folder, unmade);
-        if (!onSave) return {};
-        if (const std::error_code error = onSave(file, name))
-            return dialogFailure("save", file, error);
+        if (!tree_ || !onSave) return {};
+        // Only into a folder of the user's library: a folder so far only machine-wide gets the
+        // user's copy, and nothing behind a linked folder is replaced or made.
+        std::error_code error;
+        if (tree_->prepareFolder(folder, error)) error = onSave(file, name);
+        if (error) return dialogFailure("save", file, error);
         rescanAfterChange(file, file);
         selectPath(file);
         return {};

@@ -1,6 +1,7 @@
 #include "presets/PresetMeta.h"
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/BoundedRead.h"
 #include "presets/PresetText.h"
 #include "presets/TextScan.h"
 
@@ -58,6 +59,28 @@ void writeTags(std::string& text, const std::vector<std::string>& tags) {
         text.insert(notesEnd + 8, "\n  " + block);
 }
 
+// Why a preset's text could not be had for rewriting it.
+std::error_code readProblem(const std::filesystem::path& path, ovos::ReadStatus status) {
+    switch (status) {
+    case ovos::ReadStatus::Read: // but empty: nothing to write the pieces into
+        return std::make_error_code(std::errc::no_message_available);
+    case ovos::ReadStatus::TooLarge:
+        return std::make_error_code(std::errc::file_too_large);
+    case ovos::ReadStatus::ReadFailed:
+        return std::make_error_code(std::errc::io_error);
+    case ovos::ReadStatus::NotOpened:
+        break;
+    }
+    std::error_code error;
+    const std::filesystem::file_status found = std::filesystem::status(path, error);
+    if (error) return error; // gone, or a folder on the way that cannot be searched
+    if (std::filesystem::is_directory(found))
+        return std::make_error_code(std::errc::is_a_directory);
+    if (!std::filesystem::is_regular_file(found))
+        return std::make_error_code(std::errc::not_supported); // a FIFO or a device
+    return std::make_error_code(std::errc::permission_denied);
+}
+
 } // namespace
 
 PresetMeta getPresetMeta(const std::filesystem::path& path) {
@@ -78,16 +101,22 @@ PresetMeta getPresetMeta(const std::filesystem::path& path) {
     return meta;
 }
 
-bool writePresetMeta(const std::filesystem::path& path, const PresetMeta& meta) {
-    const std::string original = readWholeFile(path);
-    if (original.empty()) return false;
+bool writePresetMeta(const std::filesystem::path& path, const PresetMeta& meta,
+                     std::error_code& error) {
+    error.clear();
+    const ovos::FileBytes file = ovos::readRegularFile(path, kMaxPresetFileBytes);
+    if (file.status != ovos::ReadStatus::Read || file.bytes.empty()) {
+        error = readProblem(path, file.status);
+        return false;
+    }
+    const std::string& original = file.bytes;
     std::string text = original;
     if (!meta.name.empty())
         replaceAttribute(text, "PresetName=\"", meta.name); // a missing name is not inserted
     writeAuthor(text, meta.author);
     writeNotes(text, meta.notes);
     writeTags(text, meta.tags);
-    return text == original || ovos::replaceFileAtomically(path, text);
+    return text == original || ovos::replaceFileAtomically(path, text, error);
 }
 
 std::string presetTagsBlock(const std::vector<std::string>& tags) {

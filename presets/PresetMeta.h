@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace ovclap {
@@ -20,9 +21,10 @@ struct PresetMeta {
 
 // Replaces the four pieces in the file and inserts the missing ones (an empty name keeps the
 // old one), leaving every other byte as it was. The new text replaces the file through a
-// temporary file, and only when it differs. False when the file is empty, unreadable or could
-// not be replaced; it then keeps its old text.
-bool writePresetMeta(const std::filesystem::path& path, const PresetMeta& meta);
+// temporary file, and only when it differs. False, with the reason in `error`, when the file
+// is empty, unreadable or could not be replaced; it then keeps its old text.
+bool writePresetMeta(const std::filesystem::path& path, const PresetMeta& meta,
+                     std::error_code& error);
 
 // The Tags element as files lay it out at two spaces: "<Tags/>" without tags, else the group
 // with one Tag line per tag at four spaces. No leading indentation, no final line feed.

@@ -3,11 +3,13 @@
 // favourite star, and tuning files through a stand-in dialog and through a fake zenity.
 
 #include "EditorFixture.h"
+#include "controls/PillButton.h"
 #include "core/ParameterIds.h"
 #include "editor/SettingsPanel.h"
 #include "editor/TopBar.h"
 #include "panels/ZorvWeb.h"
 #include "presets/PresetFile.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -239,6 +242,98 @@ TEST_F(EditorPresets, ASaveThatFailsInTheBrowserSaysWhyAndTakesNothingAsSaved) {
             (void)editor->renderToBitmap().savePng(std::string(dir) + "/editor_save_failure_" +
                                                    std::to_string(int(scale)) + "x.png");
         }
+}
+
+// The editor's meta writer gives its reason: an edit of the detail column that cannot be
+// written says why on the browser's line.
+TEST_F(EditorPresets, AnEditTheBrowserCannotWriteSaysWhy) {
+    const auto lead = makePreset("Lead", 1);
+    open();
+    editor->openPresetBrowser();
+    ovclap::PresetBrowser& browser = editor->browser();
+    browser.selectPath(lead.path);
+    ASSERT_EQ(browser.detailColumn().name(), "Lead");
+    fs::remove(lead.path);
+    browser.detailColumn().authorField().setText("Me");
+    browser.detailColumn().commitEdits();
+    EXPECT_EQ(browser.statusText(),
+              "Could not save the author of \"Lead\": No such file or directory.");
+    EXPECT_EQ(browser.detailColumn().authorField().text(), "") << "the file holds no author";
+}
+
+// ---- the settings page's Save ----
+
+// Save where the settings file cannot be written: a folder has its name (as root too), a full
+// disk and a folder the user may not write. Beside the button, in the page's red outline, the
+// page says so and why until a Save succeeds; a Save with the values unchanged writes all the
+// same, so the one after a failure is not taken for no change.
+TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWrites) {
+    o.globals.load(zorvalinth::kPresetProduct);
+    const fs::path file = o.globals.path();
+    open();
+    editor->setPage(zorvalinth::PanelId::Settings);
+    zorvalinth::SettingsPanel& settings = editor->settings();
+    const auto save = [&] {
+        const kit::Bounds b = settings.saveButton().boundsInWindow();
+        editor->handleMouseDown({b.x + b.width / 2, b.y + b.height / 2});
+        editor->handleMouseUp({b.x + b.width / 2, b.y + b.height / 2});
+        return settings.saveProblem();
+    };
+
+    fs::create_directories(file);
+    EXPECT_EQ(save(), "Settings not saved: Is a directory");
+    for (const float dpi : {1.0f, 2.0f}) {
+        SCOPED_TRACE(dpi);
+        editor->setDpiScale(dpi);
+        const kit::Bitmap shot = editor->renderToBitmap();
+        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+            (void)shot.savePng(std::string(dir) + "/settings_save_failure_" +
+                               std::to_string(int(dpi)) + "x.png");
+        const float s = editor->uiScale();
+        const kit::Bounds box = zorvalinth::SettingsPanel::saveNoteBox();
+        const kit::Point page = settings.positionInWindow();
+        const auto at = [&](float x, float y) {
+            return shot.pixel(int((page.x + x * s) * dpi), int((page.y + y * s) * dpi)) & 0xffffffu;
+        };
+        const float middle = box.y + box.height / 2;
+        EXPECT_EQ(at(box.x + 0.5f / s, middle), 0xc24444u) << "the outline's left edge";
+        EXPECT_EQ(at(box.right() - 0.5f / s, middle), 0xc24444u) << "... and its right edge";
+        int ink = 0;
+        for (float x = box.x + 6; x < box.x + 120; x += 0.5f)
+            ink += at(x, middle) == 0xdcdcdcu;
+        EXPECT_GT(ink, 0) << "the reason in the page's text colour";
+    }
+    editor->setDpiScale(1);
+
+    fs::remove(file);
+    EXPECT_EQ(save(), "") << "the same values, written once the cause is gone";
+    ASSERT_TRUE(fs::is_regular_file(file));
+    ovclap::Globals written;
+    written.load(zorvalinth::kPresetProduct);
+    EXPECT_EQ(written.values(), o.globals.values());
+    const std::string saved = zvtest::readFile(file);
+
+    // A file-size limit stands in for a full disk; root becomes nobody, who may not write the
+    // folder, as a plain user may not write one made read-only.
+    fs::permissions(home.path(),
+                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+    fs::permissions(file.parent_path(), fs::perms::owner_write, fs::perm_options::remove);
+    const struct {
+        const char* what;
+        std::function<bool()> prepare;
+        const char* said;
+    } cases[] = {
+        {"a full disk", zvtest::fileSizeLimit(16), "Settings not saved: File too large"},
+        {"a read-only folder", zvtest::becomePlainUser, "Settings not saved: Permission denied"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zvtest::inChild(c.prepare, save), c.said) << c.what;
+    fs::permissions(file.parent_path(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(zvtest::readFile(file), saved) << "the file as it was";
+    for (const auto& entry : fs::directory_iterator(file.parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find(".zv-staged-"), std::string::npos)
+            << "no temporary left";
 }
 
 // ---- tuning files ----

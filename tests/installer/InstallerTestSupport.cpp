@@ -85,12 +85,9 @@ SmallFolder::~SmallFolder() {
 }
 
 int runLimited(bool limit, std::size_t maxFileBytes, const std::function<int()>& body) {
-    const auto prepare = [&] {
-        if (!limit) return true;
-        const rlimit size{maxFileBytes, maxFileBytes};
-        // A write past the limit then fails with EFBIG.
-        return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &size) == 0;
-    };
+    // A write past the limit then fails with EFBIG.
+    const std::function<bool()> prepare =
+        limit ? fileSizeLimit(maxFileBytes) : std::function<bool()>([] { return true; });
     const std::string outcome = inChild(prepare, [&] { return std::to_string(body()); });
     int code = -1;
     const auto [end, error] =

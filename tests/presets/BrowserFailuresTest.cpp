@@ -7,10 +7,8 @@
 #include "platform/os/AtomicFile.h"
 #include "support/ChildProcess.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,13 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr fs::perms kWrite =
     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-
-// Files may grow to 1 KiB: a larger write fails as on a full disk.
-bool limitFileSize() {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit small{1024, 1024};
-    return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
-}
 
 bool plainlyRun() {
     return true;
@@ -63,6 +54,14 @@ protected:
         if (!browser.statusText().empty()) s += " | line: " + browser.statusText();
         s += " | rows " + std::to_string(browser.column(browser.levels() - 1).rowCount());
         return s + " | shown " + shownName();
+    }
+    // What the browser shows, saved at the display's scale 1 and 2 for a person to look at when
+    // ZV_SHOT_DIR names a folder (a write that fails, under a child's limits, is no fault).
+    void keepShots(const std::string& name) {
+        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+            for (const int scale : {1, 2})
+                (void)kit::renderFrame(browser, 1000, 600, float(scale))
+                    .savePng(std::string(dir) + "/" + name + "_" + std::to_string(scale) + "x.png");
     }
     // A pack kept elsewhere, linked into User: rows of User are [0] Pack, [1] Default, [2] Mine.
     fs::path linkPack() {
@@ -101,7 +100,7 @@ TEST_F(Failures, ASaveThatFailsKeepsTheDialogOpenWithThePathAndTheReason) {
          {"Default.ovpreset", "Lost.ovpreset", "Mine.ovpreset"}},
         {"a full disk",
          [] {},
-         limitFileSize,
+         zvtest::fileSizeLimit(1024),
          "File too large",
          {"Default.ovpreset", "Mine.ovpreset"}},
         {"a read-only folder",
@@ -145,9 +144,10 @@ TEST_F(Failures, ASaveThatFailsKeepsTheDialogOpenWithThePathAndTheReason) {
     EXPECT_EQ(window.focusedFrame(), &browser) << "the keyboard comes back to the browser";
 }
 
-// What lies behind a linked folder is listed, never changed. Deleting or renaming a preset of a
-// linked pack is refused in the box, moving it by drag or pasting into the pack on the
-// browser's line; the preset stays shown, the pack as it was. Choosing another row clears it.
+// What lies behind a linked folder is listed, never changed. Deleting, renaming or saving over
+// a preset of a linked pack, or saving a new one there, is refused in the box, moving it by drag
+// or pasting into the pack on the browser's line; the preset stays shown, the pack as it was.
+// Choosing another row clears it.
 TEST_F(Failures, RefusalsInsideALinkedPackSayWhyAndKeepThePresetShown) {
     const fs::path far = linkPack();
     open(0, 2);
@@ -169,6 +169,16 @@ TEST_F(Failures, RefusalsInsideALinkedPackSayWhyAndKeepThePresetShown) {
               "open: Could not rename \"" + far.string() + "\"" + why + " | rows 1 | shown Far");
     key(kit::keys::kEscape);
 
+    for (const std::string name : {"Far", "Near"}) { // over the pack's preset, and beside it
+        clickIcon(PresetBrowser::kSaveIcon);
+        confirmDialog(name);
+        EXPECT_EQ(seen(), "open: Could not save \"" +
+                              (far.parent_path() / (name + ".ovpreset")).string() + "\"" + why +
+                              " | rows 1 | shown Far");
+        keepShots("pack_save_" + name);
+        key(kit::keys::kEscape);
+    }
+
     drag(rowPoint(2, 0), rowPoint(0, 1)); // onto Factory
     EXPECT_EQ(seen(), "closed | line: Could not move \"Far\"" + why + " | rows 1 | shown Far");
     browser.setClipboardText(presetText("Pasted"));
@@ -179,6 +189,7 @@ TEST_F(Failures, RefusalsInsideALinkedPackSayWhyAndKeepThePresetShown) {
     for (const auto& entry : fs::directory_iterator(pack.path()))
         packed.push_back(entry.path().filename().string());
     EXPECT_EQ(packed, std::vector<std::string>{"Far.ovpreset"});
+    EXPECT_TRUE(zvtest::readFile(far) == presetText("Far")) << "the pack's preset as it was";
     EXPECT_EQ(filesIn("Factory"), (std::vector<std::string>{"Bass", "Keys"}));
 
     open(1, 1); // Default: the line has had its say
@@ -205,6 +216,168 @@ TEST_F(Failures, OtherActionsThatFailSayWhy) {
     EXPECT_EQ(seen(), "closed | line: Could not change the favourite \"Mine\": Is a directory. | "
                       "rows 2 | shown ");
     EXPECT_FALSE(tree.isFavorite(presets / "User/Mine.ovpreset")) << "the star stays as on disk";
+}
+
+// An edit of the detail column that cannot be written (a folder the user may not write, a full
+// disk, the file gone): a tag added in the tags mode, an author committed with Enter, notes
+// committed as the rename box opens or as another preset is chosen. Each says why on the
+// browser's line, and the column shows what the file holds, not the edit.
+TEST_F(Failures, DetailEditsThatCannotBeWrittenSayWhyAndShowWhatTheFileHolds) {
+    const fs::path bass = presets / "Factory/Bass";
+    const fs::path wobble = bass / "Wobble.ovpreset"; // no author, no notes, tagged Bass
+    const std::string text = zvtest::readFile(wobble);
+    open(0, 1);
+    open(1, 0);
+    open(2, 2);
+    ASSERT_EQ(shownName(), "Wobble");
+    ovclap::DetailColumn& detail = browser.detailColumn();
+    const auto clickIn = [&](const kit::Frame& frame, float x, float y) {
+        click(frame.positionInWindow() + kit::Point{x, y});
+    };
+    const auto shows = [](const std::string& name, const ovclap::PresetMeta& meta,
+                          const std::string& author, const std::string& notes) {
+        std::string line = name + " | " + author + " | " + notes + " |";
+        for (const std::string& tag : meta.tags)
+            line += " " + tag;
+        return line;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        const char* change;
+        const char* shown; // afterwards
+    } edits[] = {
+        {"a tag added",
+         [&] {
+             const kit::Bounds button = detail.layout().tagButton;
+             clickIn(detail, button.x + 3, button.y + 3);
+             for (const ovclap::EditChip& chip : browser.tagCloud().editChips())
+                 if (chip.text == "Dark") clickIn(browser.tagCloud(), chip.x + 2, chip.y + 2);
+         },
+         "save the tags of", "Wobble"},
+        {"the author, with Enter",
+         [&] {
+             clickIn(detail.authorField(), 4, 4);
+             detail.authorField().setText("Bo");
+             key(kit::keys::kReturn);
+         },
+         "save the author of", "Wobble"},
+        {"the notes, as the rename box opens",
+         [&] {
+             detail.notesField().setText("deep");
+             clickIcon(PresetBrowser::kRenameIcon);
+         },
+         "save the notes of", "Wobble"},
+        {"both, as another preset is chosen",
+         [&] {
+             detail.authorField().setText("Bo");
+             detail.notesField().setText("deep");
+             open(2, 1); // Sub
+         },
+         "save the author and notes of", "Sub"},
+    };
+    const struct {
+        const char* what;
+        std::function<void()> obstruct;
+        std::function<bool()> prepare;
+        const char* reason;
+    } obstacles[] = {
+        {"a read-only folder", [&] { fs::permissions(bass, kWrite, fs::perm_options::remove); },
+         becomePlainUser, "Permission denied"},
+        {"a full disk", [] {}, zvtest::fileSizeLimit(text.size()), "File too large"},
+        {"the file gone", [&] { fs::remove(wobble); }, plainlyRun, "No such file or directory"},
+    };
+    for (const auto& obstacle : obstacles) {
+        for (const auto& e : edits) {
+            SCOPED_TRACE(std::string(obstacle.what) + ", " + e.what);
+            obstacle.obstruct();
+            const fs::path shown = bass / (std::string(e.shown) + ".ovpreset");
+            const ovclap::PresetMeta held = ovclap::getPresetMeta(shown);
+            const std::string seen = inChild(obstacle.prepare, [&] {
+                e.edit();
+                keepShots("detail_failure_" + std::to_string(&e - edits));
+                return browser.statusText() + " | " +
+                       shows(detail.name(), detail.meta(), detail.authorField().text(),
+                             detail.notesField().text());
+            });
+            fs::permissions(bass, fs::perms::owner_write, fs::perm_options::add);
+            EXPECT_EQ(seen, "Could not " + std::string(e.change) +
+                                " \"Wobble\": " + obstacle.reason + ". | " +
+                                shows(e.shown, held, held.author, held.notes));
+            if (!fs::exists(wobble)) zvtest::writeFile(wobble, text);
+            EXPECT_EQ(zvtest::readFile(wobble), text);
+            EXPECT_EQ(filesIn("Factory/Bass"),
+                      (std::vector<std::string>{"Low", "Sub.ovpreset", "Wobble.ovpreset"}))
+                << "no temporary left";
+        }
+    }
+}
+
+// An edit that cannot be written as the browser goes (CLOSE, Escape, a double click that loads
+// the preset) holds it open once, its line saying why; the next try goes, as the column then
+// holds nothing unwritten.
+TEST_F(Failures, AnEditThatFailsAsTheBrowserGoesHoldsItOpenOnce) {
+    const fs::path wobble = presets / "Factory/Bass/Wobble.ovpreset";
+    const std::string text = zvtest::readFile(wobble);
+    const struct {
+        const char* what;
+        std::function<void()> leave;
+    } ways[] = {
+        {"CLOSE",
+         [&] {
+             const kit::Bounds b = browser.layout().closeButton;
+             click({b.x + b.width / 2, b.y + b.height / 2});
+         }},
+        {"Escape", [&] { key(kit::keys::kEscape); }},
+        {"a double click", [&] { doubleClick(rowPoint(2, 2)); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        zvtest::writeFile(wobble, text);
+        browser.reload();
+        open(0, 1);
+        open(1, 0);
+        open(2, 2);
+        fs::remove(wobble);
+        browser.detailColumn().notesField().setText("deep");
+        const auto gone = [&] { return closes + cancels + int(activated.size()); };
+        way.leave();
+        EXPECT_EQ(gone(), 0);
+        EXPECT_EQ(browser.statusText(),
+                  "Could not save the notes of \"Wobble\": No such file or directory.");
+        way.leave();
+        EXPECT_GT(gone(), 0);
+        closes = cancels = 0;
+        activated.clear();
+    }
+}
+
+// The name written into the file after a rename or a paste cannot be written (a file-size limit
+// stands in for a full disk, and the new name makes the file grow): the rename is undone and
+// its box says why; the paste leaves no file and says why on the line.
+TEST_F(Failures, ANameThatCannotBeWrittenUndoesTheRenameOrThePaste) {
+    const fs::path mine = presets / "User/Mine.ovpreset";
+    const std::string text = zvtest::readFile(mine);
+    open(0, 2);
+    open(1, 1);
+    ASSERT_EQ(shownName(), "Mine");
+    const std::string renamed = inChild(zvtest::fileSizeLimit(text.size()), [&] {
+        clickIcon(PresetBrowser::kRenameIcon);
+        confirmDialog("Mine Longer");
+        return seen();
+    });
+    EXPECT_EQ(renamed, "open: Could not rename \"" + mine.string() +
+                           "\": File too large. | rows 2 | shown Mine");
+    const std::string pasted = inChild(zvtest::fileSizeLimit(text.size()), [&] {
+        browser.setClipboardText(text); // named Mine inside: "Pasted Preset" is longer
+        key('v', kit::kModifierControl);
+        return seen();
+    });
+    EXPECT_EQ(
+        pasted,
+        "closed | line: Could not paste into \"User\": File too large. | rows 2 | shown Mine");
+    EXPECT_EQ(filesIn("User"), (std::vector<std::string>{"Default.ovpreset", "Mine.ovpreset"}));
+    EXPECT_EQ(zvtest::readFile(mine), text);
 }
 
 // The line sits in the row of the tabs, between them and the icons, in the danger colour's

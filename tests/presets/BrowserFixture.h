@@ -53,7 +53,9 @@ protected:
         browser.setBounds(0, 0, 1000, 600);
         browser.setMetaIO(ovclap::getPresetMeta,
                           [](const fs::path& p, const ovclap::PresetMeta& m) {
-                              (void)ovclap::writePresetMeta(p, m);
+                              std::error_code error;
+                              (void)ovclap::writePresetMeta(p, m, error);
+                              return error;
                           });
         browser.setTree(&tree);
         browser.onPresetSelected = [this](const ovclap::PresetEntry& p) {

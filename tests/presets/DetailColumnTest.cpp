@@ -40,6 +40,7 @@ protected:
         column.metaWriter = [this](const std::filesystem::path& p, const PresetMeta& m) {
             files[p] = m;
             writes.push_back(p);
+            return std::error_code();
         };
         files["/lib/A.ovpreset"] = {"A", "Ann", "warm\nwide", {"Pad", "Warm"}};
         files["/lib/B.ovpreset"] = {"B", "Bo", "", {}};

@@ -476,7 +476,8 @@ TEST_F(PresetFile, SavesThroughALinkIntoTheFileItLeadsTo) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(zvtest::readFile(kept), presetFileText(meta, rig, nullptr));
 
-    ASSERT_TRUE(ovclap::writePresetMeta(link, {"Brighter Lead", "", "", {}}));
+    std::error_code error;
+    ASSERT_TRUE(ovclap::writePresetMeta(link, {"Brighter Lead", "", "", {}}, error)) << error;
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ovclap::getPresetMeta(kept).name, "Brighter Lead");
 }

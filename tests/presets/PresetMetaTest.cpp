@@ -13,15 +13,22 @@ namespace {
 
 using ovclap::getPresetMeta;
 using ovclap::PresetMeta;
-using ovclap::writePresetMeta;
 using zvtest::readFile;
 using zvtest::writeFile;
+
+// What the writer says: empty once the file holds the metadata, else why not.
+std::string writeMeta(const std::filesystem::path& file, const PresetMeta& meta) {
+    std::error_code error;
+    const bool written = ovclap::writePresetMeta(file, meta, error);
+    EXPECT_EQ(written, !error);
+    return error ? error.message() : std::string();
+}
 
 class PresetMetaFile : public ::testing::Test {
 protected:
     std::string edit(const std::string& before, const PresetMeta& meta) {
         writeFile(file, before);
-        EXPECT_TRUE(writePresetMeta(file, meta));
+        EXPECT_EQ(writeMeta(file, meta), "");
         return readFile(file);
     }
 
@@ -99,7 +106,7 @@ TEST_F(PresetMetaFile, LeavesTheSoundByteForByteAndReloadsTheSame) {
     ASSERT_TRUE(zorvalinth::writePresetFile(file, {"Pad", "", "", {}}, rig, nullptr));
     const std::string body = zorvalinth::writePresetBody(rig, nullptr);
 
-    ASSERT_TRUE(writePresetMeta(file, {"Pad 2", "Me & you", "line\n<two>", {"Warm", "Soft"}}));
+    ASSERT_EQ(writeMeta(file, {"Pad 2", "Me & you", "line\n<two>", {"Warm", "Soft"}}), "");
     const std::string text = readFile(file);
     EXPECT_NE(text.find(body), std::string::npos);
     EXPECT_EQ(text, zorvalinth::presetFileText(
@@ -116,15 +123,16 @@ TEST_F(PresetMetaFile, RewritesNothingWhenTheTextIsUnchangedOrUnreadable) {
     writeFile(file, text);
     struct stat before {};
     ASSERT_EQ(::stat(file.c_str(), &before), 0);
-    EXPECT_TRUE(writePresetMeta(file, {"P", "A", "n", {}}));
+    EXPECT_EQ(writeMeta(file, {"P", "A", "n", {}}), "");
     struct stat after {};
     ASSERT_EQ(::stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
 
     writeFile(file, "");
-    EXPECT_FALSE(writePresetMeta(file, {"P", "A", "n", {}}));
+    EXPECT_EQ(writeMeta(file, {"P", "A", "n", {}}), "No data available");
     EXPECT_EQ(readFile(file), "");
-    EXPECT_FALSE(writePresetMeta(dir.path() / "missing.ovpreset", {"P", "", "", {}}));
+    EXPECT_EQ(writeMeta(dir.path() / "missing.ovpreset", {"P", "", "", {}}),
+              "No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing.ovpreset"));
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +138,14 @@ bool becomePlainUser() {
     constexpr uid_t kNobody = 65534;
     return ::geteuid() != 0 ||
            (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0);
+}
+
+std::function<bool()> fileSizeLimit(std::uintmax_t bytes) {
+    return [bytes] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(bytes), rlim_t(bytes)};
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    };
 }
 
 } // namespace zvtest

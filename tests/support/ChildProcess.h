@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -54,5 +55,9 @@ inline constexpr const char* kNotPrepared = "could not prepare the child";
 
 // Folder permissions hold for a plain user only: root becomes "nobody"; anyone else stays.
 bool becomePlainUser();
+
+// A `prepare` that lets files grow to `bytes` only: a larger write fails as on a full disk
+// ("File too large") instead of ending the child.
+std::function<bool()> fileSizeLimit(std::uintmax_t bytes);
 
 } // namespace zvtest

@@ -25,11 +25,13 @@ BrowserOwner::BrowserOwner(ovclap::PresetBrowser& browser)
     : browser_(browser), rng_(std::random_device{}()) {
     tree_.configure(zorvalinth::kPresetProduct, zorvalinth::kPresetExtension);
     browser_.setStyle(productStyle());
-    browser_.setMetaIO(ovclap::getPresetMeta,
-                       [](const std::filesystem::path& file, const ovclap::PresetMeta& meta) {
-                           if (!ovclap::writePresetMeta(file, meta))
-                               std::fprintf(stderr, "could not write %s\n", file.c_str());
-                       });
+    browser_.setMetaIO(ovclap::getPresetMeta, [](const std::filesystem::path& file,
+                                                 const ovclap::PresetMeta& meta) {
+        std::error_code error;
+        if (!ovclap::writePresetMeta(file, meta, error))
+            std::fprintf(stderr, "could not write %s: %s\n", file.c_str(), error.message().c_str());
+        return error;
+    });
     browser_.onPresetSelected = [](const ovclap::PresetEntry& preset) {
         std::printf("selected  %s\n", preset.path.c_str());
     };
