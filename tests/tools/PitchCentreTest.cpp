@@ -155,7 +155,8 @@ TEST(PitchCentre, ReadsWhereTheKeysFirstThreeHarmonicsCentre) {
 }
 
 // A pitch that starts 36 cents flat and settles into tune over 3 s reads flat early in the hold
-// and in tune late; a steady detune and a vibrato read alike across the hold.
+// and in tune late, one that sinks out of tune the other way round; a steady detune and a vibrato
+// read alike across the hold.
 TEST(PitchCentre, AGlideMovesOneWayAcrossTheHold) {
     constexpr double kA4 = 440.0;
     const auto settling = [](double t) { return std::min(0.0, -36.0 + 12.0 * t); };
@@ -164,6 +165,10 @@ TEST(PitchCentre, AGlideMovesOneWayAcrossTheHold) {
     EXPECT_TRUE(glide.glides);
     EXPECT_LT(glide.fromCents, -15.0);
     EXPECT_GT(glide.toCents, -5.0);
+    // Out of tune as well: in tune for a second, then sinking 15 cents a second.
+    const auto sinking = [](double t) { return std::min(0.0, -15.0 * (t - 1.0)); };
+    EXPECT_TRUE(
+        zvcheck::glideOf(readHeld(heldMono(voicedNote(kA4, {0.0}, sinking)), kA4), 10.0).glides);
     for (const auto& steady : {voicedNote(kA4, {-14.0}), voicedNote(kA4, {17.0}, [](double t) {
                                    return 30.0 * std::sin(kHeldTwoPi * 5.5 * t);
                                })})
@@ -209,9 +214,10 @@ TEST(CentreVerdict, TheWordsThatExcuseAHeldNotesCentre) {
     }
 }
 
-// The probe's report of a held D4 read from a synthetic note.
+// The probe's report of held notes that each read as the synthetic one does: D4 and, unless
+// `notesHeld` is 1, A4.
 zvcheck::ProbeReport reportOfHeld(const std::vector<float>& held, const std::string& notes = "",
-                                  std::vector<std::string> tags = {}) {
+                                  std::vector<std::string> tags = {}, int notesHeld = 2) {
     zvcheck::ProbeReport r;
     r.loaded = true;
     r.loudness = zvcheck::targetLufs("Keys");
@@ -219,13 +225,17 @@ zvcheck::ProbeReport reportOfHeld(const std::vector<float>& held, const std::str
     r.tailSeconds = 1.0;
     r.notes = notes;
     r.tags = std::move(tags);
-    r.centres.push_back(readHeld(held, 293.66));
+    zvcheck::HeldCentre read = readHeld(held, 293.66);
+    for (const int16_t key : {62, 69}) {
+        read.key = key;
+        if (static_cast<int>(r.centres.size()) < notesHeld) r.centres.push_back(read);
+    }
     return r;
 }
 
 // The three faults of held notes the check excused as having no pitch of their own (a harmonic
 // split, or one that moves), each named, unless the words say the pitch moves or the sound is
-// metallic; in tune, a chorus passes.
+// metallic; in tune, a chorus passes, and so do the reads of one note alone drifting apart.
 TEST(CentreVerdict, AHeldNoteOffCentreOrGlidingFailsUnlessItsWordsSaySo) {
     constexpr double kD4 = 293.66;
     const auto vibrato = [](double t) { return 30.0 * std::sin(kHeldTwoPi * 5.5 * t); };
@@ -233,26 +243,37 @@ TEST(CentreVerdict, AHeldNoteOffCentreOrGlidingFailsUnlessItsWordsSaySo) {
     struct Case {
         const char* what;
         std::vector<float> held;
-        const char* fails; // what the failure says; null: passes
+        const char* fails; // what a failure says; null: passes
+        int notesHeld = 2;
     };
     const Case cases[] = {
         {"a one-way detuned pair", heldMono(voicedNote(kD4, {0.0, -28.0})),
-         "energy centres more than 10 cents off the key: D4 -14 cents (harmonics -14, -14, -14)"},
+         "energy centres more than 10 cents off the key: D4 -14 cents (harmonics -14, -14, -14); "
+         "A4 -14 cents"},
         {"a vibrato about a sharp centre", heldMono(voicedNote(kD4, {17.0}, vibrato)),
          "energy centres more than 10 cents off the key: D4 +17 cents"},
         {"a glide into tune", heldMono(voicedNote(kD4, {0.0}, settling)),
          "pitch glides where its words do not say so: D4 from -"},
         {"a chorus in tune", heldMono(voicedNote(kD4, {-12.0, 12.0}, vibrato)), nullptr},
+        {"a glide into tune on one note, in tune over its hold",
+         heldMono(voicedNote(kD4, {0.0}, [](double t) { return std::min(0.0, -24.0 + 12.0 * t); })),
+         nullptr, 1},
     };
     for (const Case& c : cases) {
-        const auto failed = zvcheck::failedChecks(reportOfHeld(c.held), {"Keys"}, {});
+        const auto failed =
+            zvcheck::failedChecks(reportOfHeld(c.held, "", {}, c.notesHeld), {"Keys"}, {});
         if (!c.fails) {
             EXPECT_TRUE(failed.empty()) << c.what << ": " << failed.front().detail;
             continue;
         }
-        ASSERT_EQ(failed.size(), 1u) << c.what;
-        EXPECT_EQ(failed[0].check, "pitch") << c.what;
-        EXPECT_NE(failed[0].detail.find(c.fails), std::string::npos) << failed[0].detail;
+        ASSERT_FALSE(failed.empty()) << c.what;
+        EXPECT_TRUE(std::all_of(failed.begin(), failed.end(), [](const zvcheck::Failure& f) {
+            return f.check == "pitch";
+        })) << c.what;
+        EXPECT_TRUE(std::any_of(
+            failed.begin(), failed.end(),
+            [&](const zvcheck::Failure& f) { return f.detail.find(c.fails) != std::string::npos; }))
+            << c.what << ": " << failed[0].detail;
         for (const auto& [notes, tags] :
              {std::pair<std::string, std::vector<std::string>>{"Its pitch drifts.", {}},
               {"", {"Metallic"}}})

@@ -88,16 +88,21 @@ void judgePitchCentres(const ProbeReport& r, double limitCents, std::vector<Fail
     std::vector<HeldCentre> centres = r.centres;
     std::sort(centres.begin(), centres.end(),
               [](const HeldCentre& a, const HeldCentre& b) { return a.key < b.key; });
+    // A pitch envelope or a slow LFO moves every note; the reads of one note alone drifting apart
+    // are a vibrato's leftover beating with a tremolo.
+    constexpr int kLeastGliding = 2;
     std::string glides, off;
+    int gliding = 0;
     for (const HeldCentre& h : centres) {
         const Glide glide = glideOf(h, limitCents);
-        if (glide.glides)
+        if (glide.glides) {
+            ++gliding;
             addNotes(glides, keyName(h.key) + number(" from %+.0f", glide.fromCents) +
                                  number(" to %+.0f cents", glide.toCents));
-        else if (std::fabs(h.hold.cents) > limitCents)
-            addNotes(off, centreText(h));
+        }
+        if (std::fabs(h.hold.cents) > limitCents) addNotes(off, centreText(h));
     }
-    if (!glides.empty())
+    if (gliding >= kLeastGliding)
         failed.push_back(
             {"pitch", "held alone, its pitch glides where its words do not say so: " + glides});
     if (!off.empty())

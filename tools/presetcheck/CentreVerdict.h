@@ -20,8 +20,8 @@ namespace zvcheck {
 [[nodiscard]] bool saysMetallic(const std::string& notes, const std::vector<std::string>& tags);
 
 // Each held note where its energy centres (see PitchCentre.h), unless its words excuse it: a
-// pitch that glides, or one that centres more than `limitCents` off the key over the hold, fails
-// "pitch", the notes named.
+// pitch that glides on two held notes or more, or one that centres more than `limitCents` off the
+// key over the hold, fails "pitch", the notes named.
 void judgePitchCentres(const ProbeReport& report, double limitCents, std::vector<Failure>& failed);
 
 } // namespace zvcheck

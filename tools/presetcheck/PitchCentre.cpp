@@ -122,7 +122,9 @@ Glide glideOf(const HeldCentre& held, double limitCents) {
     glide.fromCents = held.reads.front().cents;
     glide.toCents = held.reads.back().cents;
     const double moved = glide.toCents - glide.fromCents;
-    if (!(std::fabs(glide.fromCents) > limitCents && std::fabs(moved) > limitCents)) return glide;
+    const bool outOfTune =
+        std::fabs(glide.fromCents) > limitCents || std::fabs(glide.toCents) > limitCents;
+    if (!(outOfTune && std::fabs(moved) > limitCents)) return glide;
     const double way = moved > 0.0 ? 1.0 : -1.0;
     for (size_t i = 1; i < kCentreReads; ++i) {
         const double step = held.reads[i].cents - held.reads[i - 1].cents;

@@ -57,9 +57,9 @@ struct HeldCentre {
 [[nodiscard]] HeldCentre heldCentre(const std::vector<float>& interleaved, double sampleRate,
                                     size_t from, size_t to, int16_t key, double keyHz);
 
-// A pitch that moves one way across the reads of a hold, from a first read more than
-// `limitCents` off the key to a last one more than `limitCents` from the first: a glide, into
-// tune or out of it. A vibrato swings back within a read and reads alike in all.
+// A pitch that moves one way across the reads of a hold by more than `limitCents`, the first or
+// the last read more than `limitCents` off the key: a glide, into tune or out of it. A vibrato
+// swings back within a read and reads alike in all.
 struct Glide {
     bool glides = false;
     double fromCents = NAN, toCents = NAN;
