@@ -232,12 +232,15 @@ TEST(PresetVerdict, NamesEveryCheckAReportFails) {
              r.holds[2].underHeardDb = -4.0;
          },
          keys(), "below-30-hz"},
-        // Held D4's fundamental 19 cents sharp, its second and third harmonics in tune.
-        {"a held note's fundamental sharp",
+        // Held D4's energy centred 14 cents flat, over the hold and in every stretch of it.
+        {"a held note centred flat",
          [](auto& r) {
-             const std::vector<zvcheck::Partial> sharp{
-                 {296.9, 0.04, 30.0}, {587.3, 0.02, 30.0}, {881.0, 0.01, 30.0}};
-             r.tunings = {{62, {sharp, sharp, sharp, sharp}}};
+             zvcheck::HeldCentre flat;
+             flat.key = 62;
+             flat.hold.cents = -14.0;
+             for (zvcheck::PitchCentre& stretch : flat.reads)
+                 stretch.cents = -14.0;
+             r.centres = {flat};
          },
          keys(), "pitch"},
         {"a swell the notes overstate",

@@ -66,11 +66,14 @@ void fft(std::vector<std::complex<double>>& x) {
 
 namespace {
 
-// Hann-windowed `size`-point spectra of the channel sum over [from, to), taken every size / 2
-// frames, each bin's power handed to `take` (bin, power) frame by frame; the number of frames.
+// Hann-windowed `size`-point spectra over [from, to), taken every size / 2 frames, each bin's
+// power handed to `take` (bin, power) frame by frame; the number of frames. The power is the
+// channel sum's or, with `bothChannels`, the sum of each channel's: one transform of left + i
+// right holds both, left's and right's powers at bin k adding to the mean of its powers at k and
+// at size - k.
 template <typename Take>
 int eachSpectrum(const std::vector<float>& interleaved, size_t from, size_t to, size_t size,
-                 Take take) {
+                 Take take, bool bothChannels = false) {
     to = std::min(to, interleaved.size() / 2);
     if (size == 0 || to < from + size) return 0;
     const std::vector<double>& window = tablesFor(size).window;
@@ -79,11 +82,14 @@ int eachSpectrum(const std::vector<float>& interleaved, size_t from, size_t to, 
     for (size_t start = from; start + size <= to; start += size / 2, ++frames) {
         for (size_t i = 0; i < size; ++i) {
             const size_t at = 2 * (start + i);
-            frame[i] = window[i] * (static_cast<double>(interleaved[at]) + interleaved[at + 1]);
+            const double left = interleaved[at], right = interleaved[at + 1];
+            frame[i] = bothChannels ? window[i] * std::complex<double>(left, right)
+                                    : std::complex<double>(window[i] * (left + right));
         }
         fft(frame);
         for (size_t k = 0; k <= size / 2; ++k)
-            take(k, std::norm(frame[k]));
+            take(k, bothChannels ? 0.5 * (std::norm(frame[k]) + std::norm(frame[(size - k) % size]))
+                                 : std::norm(frame[k]));
     }
     return frames;
 }
@@ -102,6 +108,17 @@ std::vector<double> powerSpectrum(const std::vector<float>& interleaved, size_t 
     std::vector<double> power(size / 2 + 1, 0.0);
     const int frames =
         eachSpectrum(interleaved, from, to, size, [&](size_t k, double p) { power[k] += p; });
+    if (frames == 0) return {};
+    for (double& p : power)
+        p *= powerScale(size) / frames;
+    return power;
+}
+
+std::vector<double> channelsPowerSpectrum(const std::vector<float>& interleaved, size_t from,
+                                          size_t to, size_t size) {
+    std::vector<double> power(size / 2 + 1, 0.0);
+    const int frames = eachSpectrum(
+        interleaved, from, to, size, [&](size_t k, double p) { power[k] += p; }, true);
     if (frames == 0) return {};
     for (double& p : power)
         p *= powerScale(size) / frames;

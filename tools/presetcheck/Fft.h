@@ -15,8 +15,12 @@ void fft(std::vector<std::complex<double>>& x);
 // when the stretch is shorter than one transform.
 [[nodiscard]] std::vector<double> powerSpectrum(const std::vector<float>& interleaved, size_t from,
                                                 size_t to, size_t size);
-// The same spectra, each bin the largest it reaches in any one of them: a line that sounds in
-// bursts reads at its level while it sounds.
+// The same from each channel, their powers added (a sine of amplitude a in one channel reads
+// a^2 / 2): what two ears take, where a wide effect's channels would cancel in their sum.
+[[nodiscard]] std::vector<double> channelsPowerSpectrum(const std::vector<float>& interleaved,
+                                                        size_t from, size_t to, size_t size);
+// The same spectra as powerSpectrum, each bin the largest it reaches in any one of them: a line
+// that sounds in bursts reads at its level while it sounds.
 [[nodiscard]] std::vector<double> peakPowerSpectrum(const std::vector<float>& interleaved,
                                                     size_t from, size_t to, size_t size);
 

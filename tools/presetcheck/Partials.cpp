@@ -55,7 +55,8 @@ double surroundingMedian(const std::vector<double>& power, size_t k) {
     return std::max(around[around.size() / 2], 1e-300);
 }
 
-// The peaks of a spectrum of `size`-point transforms within `rangeDb` of its strongest bin.
+} // namespace
+
 std::vector<Partial> peaksOf(const std::vector<double>& power, double sampleRate, size_t size,
                              double rangeDb) {
     std::vector<Partial> peaks;
@@ -82,8 +83,6 @@ std::vector<Partial> peaksOf(const std::vector<double>& power, double sampleRate
     return peaks;
 }
 
-} // namespace
-
 std::vector<Partial> spectralPeaks(const std::vector<float>& interleaved, double sampleRate,
                                    size_t from, size_t to, double rangeDb) {
     return peaksOf(powerSpectrum(interleaved, from, to, kPeakFftSize), sampleRate, kPeakFftSize,
@@ -94,20 +93,6 @@ std::vector<Partial> burstPeaks(const std::vector<float>& interleaved, double sa
                                 size_t from, size_t to, double rangeDb) {
     return peaksOf(peakPowerSpectrum(interleaved, from, to, kBurstFftSize), sampleRate,
                    kBurstFftSize, rangeDb);
-}
-
-TunerReads tunerReads(const std::vector<float>& interleaved, double sampleRate, size_t from,
-                      size_t to, double rangeDb) {
-    to = std::min(to, interleaved.size() / 2);
-    if (to < from + kTunerFftSize) return {};
-    TunerReads reads;
-    const size_t span = to - kTunerFftSize - from;
-    for (size_t i = 0; i < kTunerReads; ++i) {
-        const size_t start = from + span * i / (kTunerReads - 1);
-        reads[i] = peaksOf(powerSpectrum(interleaved, start, start + kTunerFftSize, kTunerFftSize),
-                           sampleRate, kTunerFftSize, rangeDb);
-    }
-    return reads;
 }
 
 double underHeardDb(const std::vector<float>& interleaved, double sampleRate, size_t from,
@@ -215,85 +200,6 @@ std::vector<Layer> harmonicLayers(const std::vector<Partial>& all, double leastS
         left = std::move(rest);
     }
     return layers;
-}
-
-namespace {
-
-// The steady partials of one read, by harmonic number, each at its frequency and level under the
-// strongest partial in dB.
-std::map<int, std::pair<double, double>> steadyHarmonics(const std::vector<Partial>& partials,
-                                                         const ClearPartials& clear) {
-    constexpr int kResolved = 8;
-    constexpr double kStandsDb = 10.0;
-    constexpr double kSteadyShare = 0.75; // of its harmonic's power: one partial, not a chorus
-    std::map<int, std::pair<double, double>> steady;
-    const Standout top = strongestPartial(partials);
-    // A note whose strongest partial lies under the lowest fundamental a series is read from (an
-    // octave-down voicing's low notes) has no series here to judge.
-    if (!(top.partial.hz >= kLowestHz * (1.0 - kTolerance))) return steady;
-    const std::vector<Layer> layers = harmonicLayers(partials, clear.clearShare, 1);
-    if (layers.empty()) return steady;
-    const double strongest = top.partial.power;
-    const double floor = strongest * std::pow(10.0, -clear.withinDb / 10.0);
-    const double f0 = layers[0].hz;
-    // A clear partial under the fundamental that is no whole fraction of it (a sub an octave or
-    // two down, which follows the note exactly, is) means the series is not the note's: a metal's
-    // inharmonic partials, two of which fall near a fundamental and its octave, and the note's own
-    // partial under them.
-    constexpr double kFractionCents = 10.0;
-    const auto offSeriesUnder = [&](const Partial& p) {
-        const double n = std::round(f0 / p.hz);
-        return p.hz >= kLowestHz * (1.0 - kTolerance) && p.hz < f0 * (1.0 - kTolerance) &&
-               p.power >= floor && p.standsDb >= kStandsDb &&
-               std::fabs(1200.0 * std::log2(f0 / (n * p.hz))) > kFractionCents;
-    };
-    if (std::any_of(partials.begin(), partials.end(), offSeriesUnder)) return steady;
-    for (const Harmonic& h : harmonicsOf(partials, f0))
-        if (h.number <= kResolved && h.strongest >= floor && h.standsDb >= kStandsDb &&
-            h.strongest >= kSteadyShare * h.power)
-            steady[h.number] = {h.strongestHz, 10.0 * std::log10(h.strongest / strongest)};
-    return steady;
-}
-
-} // namespace
-
-std::vector<TunedPartial> clearPartials(const TunerReads& reads, double noteHz,
-                                        const ClearPartials& clear) {
-    constexpr double kSteadyCents = 3.0;
-    std::array<std::map<int, std::pair<double, double>>, kTunerReads> steady;
-    for (size_t i = 0; i < kTunerReads; ++i)
-        steady[i] = steadyHarmonics(reads[i], clear);
-    std::vector<TunedPartial> out;
-    for (const auto& [k, first] : steady[0]) {
-        double lowest = first.first, highest = first.first, sum = 0.0, level = -INFINITY;
-        bool everywhere = true;
-        for (const auto& read : steady) {
-            const auto h = read.find(k);
-            if (h == read.end()) {
-                everywhere = false;
-                break;
-            }
-            lowest = std::min(lowest, h->second.first);
-            highest = std::max(highest, h->second.first);
-            sum += h->second.first;
-            level = std::max(level, h->second.second);
-        }
-        if (!everywhere || 1200.0 * std::log2(highest / lowest) > kSteadyCents) continue;
-        const double hz = sum / kTunerReads;
-        out.push_back({hz, k, level, centsOutOfTune(hz / k, noteHz)});
-    }
-    std::sort(out.begin(), out.end(),
-              [](const TunedPartial& a, const TunedPartial& b) { return a.belowDb > b.belowDb; });
-    // A tuner locks onto the fundamental or the strongest partial; the weaker upper ones are the
-    // sound's colour, stretched or inharmonic by design (an FM pair's sidebands). Without a clear
-    // fundamental the series may be a coincidence of inharmonic partials (a metal's): nothing
-    // stands clear.
-    if (std::none_of(out.begin(), out.end(), [](const TunedPartial& p) { return p.harmonic == 1; }))
-        return {};
-    out.erase(std::remove_if(out.begin() + 1, out.end(),
-                             [](const TunedPartial& p) { return p.harmonic != 1; }),
-              out.end());
-    return out;
 }
 
 Standout strongestPartial(const std::vector<Partial>& partials) {

@@ -23,23 +23,16 @@ inline constexpr size_t kPeakFftSize = 16384;
 [[nodiscard]] std::vector<Partial> spectralPeaks(const std::vector<float>& interleaved,
                                                  double sampleRate, size_t from, size_t to,
                                                  double rangeDb = 60.0);
+// The peaks of a power spectrum of `size`-point transforms (as the Fft.h spectra make it) within
+// `rangeDb` of its strongest bin, as spectralPeaks finds them.
+[[nodiscard]] std::vector<Partial> peaksOf(const std::vector<double>& power, double sampleRate,
+                                           size_t size, double rangeDb = 60.0);
 // The same from the loudest that each bin of kBurstFftSize-point spectra (12 ms apart at 48 kHz)
 // reaches: a line that sounds in short bursts reads at its level while it sounds.
 inline constexpr size_t kBurstFftSize = 4096;
 [[nodiscard]] std::vector<Partial> burstPeaks(const std::vector<float>& interleaved,
                                               double sampleRate, size_t from, size_t to,
                                               double rangeDb);
-
-// A held note as a tuner reads it, kTunerReads times: the peaks of kTunerFftSize-point spectra
-// (0.73 Hz apart at 48 kHz) starting evenly spaced from the start of [from, to) until the last
-// ends at its end, each partial's own frequency to a cent or two even at E1. A steady partial
-// reads the same in every one; a chorus's (two voices too close to part beat, and the peak they
-// make moves with the beat), a tremolo's or a modulated effect's wander.
-inline constexpr size_t kTunerFftSize = 65536;
-inline constexpr size_t kTunerReads = 4;
-using TunerReads = std::array<std::vector<Partial>, kTunerReads>;
-[[nodiscard]] TunerReads tunerReads(const std::vector<float>& interleaved, double sampleRate,
-                                    size_t from, size_t to, double rangeDb = 60.0);
 
 // The lowest frequency heard as a bass's tone: under it a note is felt, if at all, and spends the
 // output limiter's room.
@@ -111,35 +104,6 @@ struct Standout {
 // octave or two down does too, where it lies at kLowestHeardHz or above) against the strongest of
 // all, in dB: how much of a bass note's root is heard. -infinity when there is none.
 [[nodiscard]] double rootLevelDb(const std::vector<Partial>& partials, double fundamentalHz);
-
-// A partial of a held note as a tuner reads it: its frequency, its number on the note's clear
-// harmonic series, its level under the note's strongest partial, and how far it lies from in tune
-// with the note (its frequency over its number, against centsOutOfTune), in cents.
-struct TunedPartial {
-    double hz = NAN;
-    int harmonic = 0;
-    double belowDb = 0.0;
-    double cents = 0.0;
-};
-// Which partials of a held note a tuner locks onto: its fundamental and, beside a clear
-// fundamental, its strongest partial, where they stand clear. Clear are those of a harmonic layer
-// holding at least `clearShare` of the power (a bell's or a noise's partials form none; nor does a
-// note whose strongest partial lies under 40 Hz, where harmonicPitch reads no fundamental, nor
-// one with a clear partial under the layer's fundamental that is no whole fraction of it within
-// 10 cents: a metal's inharmonic partials falling near a series), among its first eight harmonics
-// (those the ear resolves), within `withinDb` of the strongest partial, standing 10 dB or more
-// above the bins around them and holding three quarters of their harmonic's power, in every one of
-// a tuner's reads and within 3 cents of the same frequency there: a steady partial. A harmonic
-// split by detuned voices or by a tremolo's sidebands, or one a modulated effect moves, has no
-// pitch of its own; the weaker upper partials are the sound's colour.
-struct ClearPartials {
-    double clearShare = 0.5;
-    double withinDb = 12.0;
-};
-// The clear partials of a held note of `noteHz` a tuner locks onto, the strongest first, each at
-// the mean of its reads.
-[[nodiscard]] std::vector<TunedPartial> clearPartials(const TunerReads& reads, double noteHz,
-                                                      const ClearPartials& clear);
 
 // How far `hz` lies from the nearest A (440 Hz times a power of two), in cents, -600 .. 600.
 [[nodiscard]] double centsFromA(double hz);

@@ -314,13 +314,17 @@ std::vector<int16_t> heldKeys(const std::string& category, bool bass) {
     return keys;
 }
 
-// Each key held alone: how it behaves while held, its brightness and, for a bass in the bass
-// register, what lies at its root.
+// Each key held alone: how it behaves while held, its brightness, where it centres and, for a
+// bass in the bass register, what lies at its root; then the keys held only for where they centre.
 void measureHolds(const zvhost::PluginModule& module, const std::string& path,
                   const Settings& settings, const ProbeOptions& options, ProbeReport& report) {
     const double rate = options.sampleRate;
     const size_t from = frameAt(kHeldSpectrumFrom, rate), to = frameAt(kHoldSeconds, rate);
     const bool bass = isBass(options.category, report.name, report.tags);
+    const auto readCentre = [&](const std::vector<float>& audio, int16_t key) {
+        report.centres.push_back(
+            heldCentre(audio, rate, frameAt(kCentreFrom, rate), to, key, keyHz(key)));
+    };
     for (const int16_t key : heldKeys(options.category, bass)) {
         std::vector<float> audio;
         if (!renderHeld(module, path, settings, options, key, rate, audio, report.error)) return;
@@ -331,16 +335,13 @@ void measureHolds(const zvhost::PluginModule& module, const std::string& path,
         if (bass && key >= kLowestBassKey && key <= kHighestBassKey)
             held.rootDb = rootLevelDb(spectralPeaks(audio, rate, from, to), keyHz(key));
         if (key == kLowestBassKey) held.underHeardDb = underHeardDb(audio, rate, from, to);
-        report.tunings.push_back({key, tunerReads(audio, rate, frameAt(kTunerFrom, rate), to)});
+        readCentre(audio, key);
     }
-    for (const int16_t key : kTunedKeys) {
+    for (const int16_t key : spreadKeys(bass)) {
         if (report.held(key)) continue;
         std::vector<float> audio;
-        if (!renderHeld(module, path, settings, options, key, rate, audio, report.error,
-                        kTunerSeconds))
-            return;
-        report.tunings.push_back({key, tunerReads(audio, rate, frameAt(kTunerFrom, rate),
-                                                  frameAt(kTunerSeconds, rate))});
+        if (!renderHeld(module, path, settings, options, key, rate, audio, report.error)) return;
+        readCentre(audio, key);
     }
 }
 

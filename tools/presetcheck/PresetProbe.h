@@ -4,6 +4,7 @@
 #include "tools/headless/PluginModule.h"
 #include "tools/presetcheck/Envelope.h"
 #include "tools/presetcheck/Partials.h"
+#include "tools/presetcheck/PitchCentre.h"
 #include "tools/presetcheck/Ticks.h"
 
 #include <array>
@@ -56,16 +57,10 @@ struct HeldNote {
     double underHeardDb = NAN;
 };
 
-// A key held alone as a tuner hears it: its partials from kTunerFrom seconds on, when a pitch
-// envelope or a slow attack has settled, read at the start and at the end of the hold. Every held
-// key is, and kTunedKeys besides, each for kTunerSeconds (two of the tuner's transforms).
-struct HeldTuning {
-    int16_t key = 0;
-    TunerReads reads;
-};
-inline constexpr double kTunerFrom = 0.5;
-inline constexpr double kTunerSeconds = 2.6;
-inline constexpr std::array<int16_t, 2> kTunedKeys{64, 72}; // E4, C5
+// Every held key, and spreadKeys besides (each held alone for kHoldSeconds), is read for where
+// its energy centres (see PitchCentre.h) from kCentreFrom seconds on, when a pitch envelope or a
+// slow attack has settled.
+inline constexpr double kCentreFrom = 0.5;
 // The frequency of a key in equal temperament on A 440.
 [[nodiscard]] double keyHz(int key);
 
@@ -125,7 +120,7 @@ struct ProbeReport {
     std::vector<Layer> layers;          // the harmonic layers of the held A4, strongest first
     Standout strongest;                 // the held A4's strongest partial
     std::vector<HeldNote> holds;        // each held key alone, C2 and A4 first
-    std::vector<HeldTuning> tunings;    // every held key's partials, kTunedKeys' too
+    std::vector<HeldCentre> centres;    // where every held key centres, spreadKeys' too
     double hardTruePeakDb = -INFINITY;  // dBTP over the hard phrase at either rate
     double fastTruePeakDb = -INFINITY;  // dBTP over the fast notes at either rate
     double shortNoteDb = -INFINITY;     // the loudest window of the 100 ms A4

@@ -1,5 +1,6 @@
 #include "tools/presetcheck/PresetVerdict.h"
 
+#include "tools/presetcheck/CentreVerdict.h"
 #include "tools/presetcheck/NoteClaims.h"
 #include "tools/presetcheck/Partials.h"
 
@@ -105,22 +106,6 @@ void judgePitch(const ProbeReport& r, const Limits& limits, std::vector<Failure>
             return;
         }
     }
-}
-
-// Each held note's clear partials, each at its own pitch as a tuner reads it: on every note the
-// strongest that is out of tune is named. A chorus, a bell or a noise has no clear partial.
-void judgeHeldTuning(const ProbeReport& r, const Limits& limits, std::vector<Failure>& failed) {
-    std::string notes;
-    for (const HeldTuning& h : r.tunings)
-        for (const TunedPartial& p :
-             clearPartials(h.reads, keyHz(h.key), {limits.clearLayerShare, limits.clearPartialDb}))
-            if (std::fabs(p.cents) > limits.pitchCents) {
-                notes += notes.empty() ? "" : "; ";
-                notes += format("%s's harmonic %d at %.1f Hz is %+.0f cents off",
-                                keyName(h.key).c_str(), p.harmonic, p.hz, p.cents);
-                break;
-            }
-    if (!notes.empty()) addFailure(failed, "pitch", "held alone, out of tune: " + notes);
 }
 
 bool hasTag(const ProbeReport& r, const char* tag) {
@@ -372,7 +357,7 @@ std::vector<Failure> failedChecks(const ProbeReport& r, const Surroundings& arou
              r.ticks.first);
     const size_t beforePitch = failed.size();
     judgePitch(r, limits, failed);
-    if (failed.size() == beforePitch) judgeHeldTuning(r, limits, failed);
+    if (failed.size() == beforePitch) judgePitchCentres(r, limits.pitchCents, failed);
     judgeBehaviour(r, limits, failed);
     judgeColour(r, around, limits, failed);
     judgeShortNote(r, limits, failed);

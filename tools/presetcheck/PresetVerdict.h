@@ -46,9 +46,6 @@ struct Limits {
     double shortNoteDb = 12.0;  // a name promising short notes: a 100 ms note under the held peak
     double bassRootDb = 12.0;   // a bass's partial at its root under its strongest partial
     double belowHeardDb = -6.0; // held on E1: the energy under 30 Hz against what lies above
-    // A held note's partial this near the strongest may be clear enough to be heard at its own
-    // pitch (see ClearPartials), which must then be in tune within pitchCents.
-    double clearPartialDb = 12.0;
     double claimTolerance = 1.0 / 3.0; // a figure the notes state, against the measure
     double tailSeconds = 5.0;          // to fall silent after the last note, unless stated longer
     double longestTailSeconds = 30.0;  // the longest limit a preset may be given

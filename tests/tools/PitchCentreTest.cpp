@@ -1,0 +1,286 @@
+// Where a held note's energy centres, on synthetic notes with a known answer: a one-way detuned
+// pair of partials, a vibrato about a sharp centre and a glide into tune, beside what reads in
+// tune (a chorus either way, a sub, an octave-down voicing, a bar's partial) and what has no
+// centre (a noise, a whistle in one); then the words that excuse a preset, and the verdict on its
+// held notes.
+
+#include "tools/presetcheck/PitchCentre.h"
+#include "tools/presetcheck/CentreVerdict.h"
+#include "tools/presetcheck/PresetProbe.h"
+#include "tools/presetcheck/PresetVerdict.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr double kHeldRate = 48000.0;
+constexpr double kHeldTwoPi = 2.0 * std::numbers::pi;
+
+// A held note as the probe renders it, kHoldSeconds of interleaved stereo from a function of time
+// giving the left and right samples.
+std::vector<float> heldStereo(const std::function<std::pair<double, double>(double)>& at) {
+    std::vector<float> out;
+    const auto frames = static_cast<size_t>(zvcheck::kHoldSeconds * kHeldRate);
+    for (size_t i = 0; i < frames; ++i) {
+        const auto [left, right] = at(static_cast<double>(i) / kHeldRate);
+        out.push_back(static_cast<float>(left));
+        out.push_back(static_cast<float>(right));
+    }
+    return out;
+}
+
+std::vector<float> heldMono(const std::function<double(double)>& at) {
+    return heldStereo([&](double t) {
+        const double s = at(t);
+        return std::pair{s, s};
+    });
+}
+
+double offsetBy(double hz, double cents) {
+    return hz * std::pow(2.0, cents / 1200.0);
+}
+
+// A note of six harmonics falling 6 dB each, each sounded by voices at the given offsets in cents;
+// `swing(t)` moves the whole note, in cents (its phase is the running integral of its frequency).
+std::function<double(double)> voicedNote(double hz, std::vector<double> voices,
+                                         std::function<double(double)> swing = nullptr) {
+    auto phase = std::make_shared<std::vector<double>>(6 * voices.size(), 0.0);
+    auto last = std::make_shared<double>(-1.0);
+    return [=](double t) {
+        const double dt = *last < 0.0 ? 0.0 : t - *last;
+        *last = t;
+        const double moved = swing ? swing(t) : 0.0;
+        double s = 0.0;
+        for (int k = 1; k <= 6; ++k)
+            for (size_t v = 0; v < voices.size(); ++v) {
+                double& p = (*phase)[size_t(k - 1) * voices.size() + v];
+                p += kHeldTwoPi * offsetBy(hz * k, voices[v] + moved) * dt;
+                s += std::sin(p) * 0.25 / k / static_cast<double>(voices.size());
+            }
+        return s;
+    };
+}
+
+zvcheck::HeldCentre readHeld(const std::vector<float>& held, double hz) {
+    return zvcheck::heldCentre(held, kHeldRate, size_t(zvcheck::kCentreFrom * kHeldRate),
+                               held.size() / 2, 62, hz);
+}
+
+TEST(PitchCentre, ReadsWhereTheKeysFirstThreeHarmonicsCentre) {
+    constexpr double kD3 = 146.83, kD4 = 293.66, kE1 = 41.2;
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    struct Case {
+        const char* what;
+        std::vector<float> held;
+        double hz;
+        double cents; // NaN: no centre
+    };
+    const Case cases[] = {
+        {"in tune on D4", heldMono(voicedNote(kD4, {0.0})), kD4, 0.0},
+        {"in tune on E1", heldMono(voicedNote(kE1, {0.0})), kE1, 0.0},
+        {"8 cents sharp on E1", heldMono(voicedNote(kE1, {8.0})), kE1, 8.0},
+        // Every harmonic sounded by two voices, one on the note and one 28 cents under it, as a
+        // detune that lowers some operators makes it: resolved on D4, one peak on D3.
+        {"a one-way detuned pair on D4", heldMono(voicedNote(kD4, {0.0, -28.0})), kD4, -14.0},
+        {"a one-way detuned pair on D3", heldMono(voicedNote(kD3, {0.0, -28.0})), kD3, -14.0},
+        {"a chorus either side", heldMono(voicedNote(kD4, {-12.0, 12.0})), kD4, 0.0},
+        // A vibrato of 30 cents either way, 5.5 times a second, about a centre 17 cents sharp.
+        {"a vibrato about a sharp centre",
+         heldMono(voicedNote(kD4, {17.0},
+                             [](double t) { return 30.0 * std::sin(kHeldTwoPi * 5.5 * t); })),
+         kD4, 17.0},
+        // Each harmonic weighs by its power: the fundamental 19 cents sharp (0.045) beside a
+        // third 10 cents flat (0.02), as an FM pair whose carrier alone is retuned makes them.
+        {"a sharp fundamental beside a flat third", heldMono([](double t) {
+             return 0.3 * std::sin(kHeldTwoPi * offsetBy(kD4, 19.0) * t) +
+                    0.2 * std::sin(kHeldTwoPi * offsetBy(3 * kD4, -10.0) * t);
+         }),
+         kD4, (0.045 * 19.0 - 0.02 * 10.0) / 0.065},
+        // Beyond the first three harmonics, or off all of them, a partial is the sound's colour: a
+        // seventh harmonic 30 cents flat, a bar's partial 2.76 times the note.
+        {"a flat seventh harmonic and a bar's partial", heldMono([](double t) {
+             return 0.3 * std::sin(kHeldTwoPi * kD4 * t) +
+                    0.15 * std::sin(kHeldTwoPi * 2 * kD4 * t) +
+                    0.1 * std::sin(kHeldTwoPi * offsetBy(7 * kD4, -30.0) * t) +
+                    0.1 * std::sin(kHeldTwoPi * 2.76 * kD4 * t);
+         }),
+         kD4, 0.0},
+        // A sub an octave under a note 6 cents flat, as loud as the note: in no band.
+        {"a sub under the note", heldMono([f = voicedNote(kD4, {-6.0})](double t) mutable {
+             return f(t) + 0.25 * std::sin(kHeldTwoPi * kD4 / 2 * t);
+         }),
+         kD4, -6.0},
+        // Voiced an octave down: its second, fourth and sixth harmonics are the key's first three.
+        {"an octave-down voicing", heldMono(voicedNote(kD4 / 2, {0.0})), kD4, 0.0},
+        // A noise floor 30 dB under the note does not pull a flat note towards the key.
+        {"a flat note over noise",
+         heldMono([f = voicedNote(kD4, {-14.0}), &random, &noise](double t) mutable {
+             return f(t) + 0.01 * noise(random);
+         }),
+         kD4, -14.0},
+        // Voices whose channels cancel in their sum, as a wide chorus's may: both ears hear them.
+        {"a note in opposite phase in the two channels",
+         heldStereo([f = voicedNote(kD4, {-14.0})](double t) mutable {
+             const double s = f(t);
+             return std::pair{s, -s};
+         }),
+         kD4, -14.0},
+        {"a noise", heldMono([&](double) { return 0.2 * noise(random); }), kD4, NAN},
+        // A whistle 40 cents under D4 in a noise that holds most of the power, as a radio's
+        // carrier in its static: a line, but no series.
+        {"a whistle in a noise", heldMono([&](double t) {
+             return 0.3 * noise(random) + 0.05 * std::sin(kHeldTwoPi * offsetBy(kD4, -40.0) * t);
+         }),
+         kD4, NAN},
+    };
+    for (const Case& c : cases) {
+        const zvcheck::HeldCentre read = readHeld(c.held, c.hz);
+        if (std::isnan(c.cents)) {
+            EXPECT_TRUE(std::isnan(read.hold.cents)) << c.what << ": " << read.hold.cents;
+            continue;
+        }
+        EXPECT_NEAR(read.hold.cents, c.cents, 1.0) << c.what;
+        for (const zvcheck::PitchCentre& stretch : read.reads)
+            EXPECT_NEAR(stretch.cents, c.cents, 1.5) << c.what;
+    }
+}
+
+// A pitch that starts 36 cents flat and settles into tune over 3 s reads flat early in the hold
+// and in tune late, one that sinks out of tune the other way round; a steady detune and a vibrato
+// read alike across the hold.
+TEST(PitchCentre, AGlideMovesOneWayAcrossTheHold) {
+    constexpr double kA4 = 440.0;
+    const auto settling = [](double t) { return std::min(0.0, -36.0 + 12.0 * t); };
+    const zvcheck::Glide glide =
+        zvcheck::glideOf(readHeld(heldMono(voicedNote(kA4, {0.0}, settling)), kA4), 10.0);
+    EXPECT_TRUE(glide.glides);
+    EXPECT_LT(glide.fromCents, -15.0);
+    EXPECT_GT(glide.toCents, -5.0);
+    // Out of tune as well: in tune for a second, then sinking 15 cents a second.
+    const auto sinking = [](double t) { return std::min(0.0, -15.0 * (t - 1.0)); };
+    EXPECT_TRUE(
+        zvcheck::glideOf(readHeld(heldMono(voicedNote(kA4, {0.0}, sinking)), kA4), 10.0).glides);
+    for (const auto& steady : {voicedNote(kA4, {-14.0}), voicedNote(kA4, {17.0}, [](double t) {
+                                   return 30.0 * std::sin(kHeldTwoPi * 5.5 * t);
+                               })})
+        EXPECT_FALSE(zvcheck::glideOf(readHeld(heldMono(steady), kA4), 10.0).glides);
+}
+
+TEST(CentreVerdict, TheWordsThatExcuseAHeldNotesCentre) {
+    struct Case {
+        const char* notes;
+        std::vector<std::string> tags;
+        bool moves, metallic;
+    };
+    const Case cases[] = {
+        {"A low, drifting hum: detuned sines an octave down with slow pitch drift from LFO 2.",
+         {},
+         true,
+         false},
+        {"A trembling sound whose pitch glides up into tune as it swells.", {}, true, false},
+        // Movement without the pitch, or the pitch without movement, says nothing of it.
+        {"Three detuned carriers over one soft modulator. Per-note bend glides each voice.",
+         {},
+         false,
+         false},
+        {"A steady pitch; the filter sweeps slowly.", {}, false, false},
+        {"A raspy sound that sustains while held, bred from Glide Bass: darker.", {}, false, false},
+        {"A bell-like key: an inharmonic 3.5 pair.", {}, false, true},
+        {"A clangy sound that fades slowly while held, bred from Snarl Bass.", {}, false, true},
+        {"A soft pad.", {"Pads", "Metallic"}, false, true},
+        {"A soft pad.", {"Bell"}, false, true},
+        // A parent's name and a noise of the metal type are no words about the sound.
+        {"A throbbing sound that fades slowly while held, bred from Aurora Bells: wider.",
+         {},
+         false,
+         false},
+        {"A trembling sound, bred from Root Hum. A metal noise layer runs beneath it.",
+         {"Moving"},
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(zvcheck::saysPitchMoves(c.notes), c.moves) << c.notes;
+        EXPECT_EQ(zvcheck::saysMetallic(c.notes, c.tags), c.metallic) << c.notes;
+    }
+}
+
+// The probe's report of held notes that each read as the synthetic one does: D4 and, unless
+// `notesHeld` is 1, A4.
+zvcheck::ProbeReport reportOfHeld(const std::vector<float>& held, const std::string& notes = "",
+                                  std::vector<std::string> tags = {}, int notesHeld = 2) {
+    zvcheck::ProbeReport r;
+    r.loaded = true;
+    r.loudness = zvcheck::targetLufs("Keys");
+    r.registerDb = {-20.0, -20.0, -20.0};
+    r.tailSeconds = 1.0;
+    r.notes = notes;
+    r.tags = std::move(tags);
+    zvcheck::HeldCentre read = readHeld(held, 293.66);
+    for (const int16_t key : {62, 69}) {
+        read.key = key;
+        if (static_cast<int>(r.centres.size()) < notesHeld) r.centres.push_back(read);
+    }
+    return r;
+}
+
+// The three faults of held notes the check excused as having no pitch of their own (a harmonic
+// split, or one that moves), each named, unless the words say the pitch moves or the sound is
+// metallic; in tune, a chorus passes, and so do the reads of one note alone drifting apart.
+TEST(CentreVerdict, AHeldNoteOffCentreOrGlidingFailsUnlessItsWordsSaySo) {
+    constexpr double kD4 = 293.66;
+    const auto vibrato = [](double t) { return 30.0 * std::sin(kHeldTwoPi * 5.5 * t); };
+    const auto settling = [](double t) { return std::min(0.0, -36.0 + 12.0 * t); };
+    struct Case {
+        const char* what;
+        std::vector<float> held;
+        const char* fails; // what a failure says; null: passes
+        int notesHeld = 2;
+    };
+    const Case cases[] = {
+        {"a one-way detuned pair", heldMono(voicedNote(kD4, {0.0, -28.0})),
+         "energy centres more than 10 cents off the key: D4 -14 cents (harmonics -14, -14, -14); "
+         "A4 -14 cents"},
+        {"a vibrato about a sharp centre", heldMono(voicedNote(kD4, {17.0}, vibrato)),
+         "energy centres more than 10 cents off the key: D4 +17 cents"},
+        {"a glide into tune", heldMono(voicedNote(kD4, {0.0}, settling)),
+         "pitch glides where its words do not say so: D4 from -"},
+        {"a chorus in tune", heldMono(voicedNote(kD4, {-12.0, 12.0}, vibrato)), nullptr},
+        {"a glide into tune on one note, in tune over its hold",
+         heldMono(voicedNote(kD4, {0.0}, [](double t) { return std::min(0.0, -24.0 + 12.0 * t); })),
+         nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        const auto failed =
+            zvcheck::failedChecks(reportOfHeld(c.held, "", {}, c.notesHeld), {"Keys"}, {});
+        if (!c.fails) {
+            EXPECT_TRUE(failed.empty()) << c.what << ": " << failed.front().detail;
+            continue;
+        }
+        ASSERT_FALSE(failed.empty()) << c.what;
+        EXPECT_TRUE(std::all_of(failed.begin(), failed.end(), [](const zvcheck::Failure& f) {
+            return f.check == "pitch";
+        })) << c.what;
+        EXPECT_TRUE(std::any_of(
+            failed.begin(), failed.end(),
+            [&](const zvcheck::Failure& f) { return f.detail.find(c.fails) != std::string::npos; }))
+            << c.what << ": " << failed[0].detail;
+        for (const auto& [notes, tags] :
+             {std::pair<std::string, std::vector<std::string>>{"Its pitch drifts.", {}},
+              {"", {"Metallic"}}})
+            EXPECT_TRUE(
+                zvcheck::failedChecks(reportOfHeld(c.held, notes, tags), {"Keys"}, {}).empty())
+                << c.what << " excused by " << notes;
+    }
+}
+
+} // namespace

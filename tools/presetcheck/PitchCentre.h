@@ -1,0 +1,74 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace zvcheck {
+
+// Where a held note's energy centres: the energy-weighted centre frequency of each of the key's
+// first three harmonics, each read over a band of kCentreBandCents either side of it, in cents
+// against it. A harmonic split by detuned voices reads between them, weighted by their power; one
+// that a vibrato or a chorus moves reads where it swings about: where the ear hears it. A sound
+// voiced an octave down or up is read on the key's harmonics it sounds; a sub under the key lies
+// in none of the bands.
+inline constexpr int kCentreHarmonics = 3;
+inline constexpr double kCentreBandCents = 100.0;
+inline constexpr size_t kCentreFftSize = 65536; // 0.73 Hz apart at 48 kHz: E1 to a cent or two
+
+struct HarmonicCentre {
+    double cents = NAN;  // against the key's harmonic; NaN where no line stands out of the floor
+    double power = 0.0;  // above the floor around the band, summed over it
+    bool counts = false; // heard: see PitchCentre
+};
+
+// A note's reading: each harmonic's, and where the harmonics that count centre, weighted by their
+// power (NaN when none does). A harmonic counts within kCountsDb of the strongest of the three
+// and within kHeardDb of the note's strongest partial.
+struct PitchCentre {
+    std::array<HarmonicCentre, kCentreHarmonics> harmonics{};
+    double cents = NAN;
+};
+inline constexpr double kCountsDb = 12.0;
+inline constexpr double kHeardDb = 30.0;
+
+// The reading of a power spectrum of `fftSize`-point transforms (as the Fft.h spectra make it) for
+// the key at `keyHz`.
+[[nodiscard]] PitchCentre pitchCentre(const std::vector<double>& power, double sampleRate,
+                                      size_t fftSize, double keyHz);
+
+// A held note read over its whole hold and in kCentreReads stretches of one transform each,
+// evenly spaced from its start to its end: a pitch that glides reads differently in the first and
+// the last. Both channels are read, as two ears hear them (a wide chorus's may cancel in their
+// sum). A note whose partials hold no harmonic series (kSeriesShare of their power on one, as
+// harmonicPitch finds it) has no centre: a noise, a band-pass swept over one, a whistle in one.
+// A metal's partials may fall near a series: its words excuse it (CentreVerdict.h).
+inline constexpr size_t kCentreReads = 4;
+inline constexpr double kSeriesShare = 0.5;
+struct HeldCentre {
+    int16_t key = 0;
+    PitchCentre hold;
+    std::array<PitchCentre, kCentreReads> reads{};
+};
+// Frames [from, to) of interleaved stereo, the key in force at `keyHz`; a stretch shorter than
+// one transform is not read.
+[[nodiscard]] HeldCentre heldCentre(const std::vector<float>& interleaved, double sampleRate,
+                                    size_t from, size_t to, int16_t key, double keyHz);
+
+// A pitch that moves one way across the reads of a hold by more than `limitCents`, the first or
+// the last read more than `limitCents` off the key: a glide, into tune or out of it. A vibrato
+// swings back within a read and reads alike in all.
+struct Glide {
+    bool glides = false;
+    double fromCents = NAN, toCents = NAN;
+};
+[[nodiscard]] Glide glideOf(const HeldCentre& held, double limitCents);
+
+// The keys held only to read where they centre, spread over a sound's range: D3, A3, E4, C5 and
+// D5 (with C2, A4 and its folder's register, C3 to D4, held for the other checks); a bass's E2,
+// A2 and E3 (with E1, C2 and A4).
+[[nodiscard]] std::vector<int16_t> spreadKeys(bool bass);
+
+} // namespace zvcheck
