@@ -3,11 +3,16 @@
 // favourite star, and tuning files through a stand-in dialog and through a fake zenity.
 
 #include "EditorFixture.h"
+#include "controls/EditorFlags.h"
+#include "controls/EditorTheme.h"
 #include "controls/PillButton.h"
+#include "controls/SegmentSwitch.h"
 #include "core/ParameterIds.h"
+#include "editor/PresetDisplay.h"
 #include "editor/SettingsPanel.h"
 #include "editor/TopBar.h"
 #include "panels/ZorvWeb.h"
+#include "platform/gui/graphics/clock.h"
 #include "presets/PresetFile.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
@@ -334,6 +339,69 @@ TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWr
     for (const auto& entry : fs::directory_iterator(file.parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".zv-staged-"), std::string::npos)
             << "no temporary left";
+}
+
+// Settings written as they are chosen (the Mod Open and Tooltips switches, the MIDI channel,
+// the folder of a loaded tuning) where the settings file cannot be written: beside Save the
+// page says so and why, as a failed Save does. The next choice writes the whole store, also
+// when it is the same value again (a channel picked twice, another tuning of the same folder),
+// and the note goes.
+TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
+    o.globals.load(zorvalinth::kPresetProduct);
+    const fs::path file = o.globals.path();
+    zvtest::TempDir tunings;
+    for (const char* name : {"a.tun", "b.tun"})
+        writeText(tunings.path() / name, "[Tuning]\nnote 69 = 7400\n");
+    open();
+    editor->setPage(zorvalinth::PanelId::Settings);
+    zorvalinth::SettingsPanel& settings = editor->settings();
+    const auto press = [&](const zorvalinth::SegmentSwitch& control, float segment, int i) {
+        const kit::Bounds b = control.boundsInWindow();
+        const kit::Point p{b.x + segment * (float(i) + 0.5f), b.y + b.height / 2};
+        editor->handleMouseDown(p);
+        editor->handleMouseUp(p);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> fail, retry;
+        const char* key;
+        std::string written;
+    } cases[] = {
+        {"Mod Open", [&] { press(settings.modOpenSwitch(), 80, 1); },
+         [&] { press(settings.modOpenSwitch(), 80, 0); }, "modOpen", "0"},
+        {"Tooltips", [&] { press(settings.tooltipsSwitch(), 44, 0); },
+         [&] { press(settings.tooltipsSwitch(), 44, 1); }, "tooltips", "1"},
+        {"the MIDI channel", [&] { settings.onMidiChannelChanged(5); },
+         [&] { settings.onMidiChannelChanged(5); }, "midiChannel", "5"},
+        {"the tuning folder", [&] { editor->applyTuningFile(tunings.path() / "a.tun"); },
+         [&] { editor->applyTuningFile(tunings.path() / "b.tun"); }, "tunDir",
+         tunings.path().string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        fs::create_directory(file);
+        c.fail();
+        EXPECT_EQ(settings.saveProblem(), "Settings not saved: Is a directory");
+        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+            for (const float dpi : {1.0f, 2.0f}) {
+                editor->setDpiScale(dpi);
+                (void)editor->renderToBitmap().savePng(std::string(dir) + "/setting_failure_" +
+                                                       std::to_string(&c - cases) + "_" +
+                                                       std::to_string(int(dpi)) + "x.png");
+            }
+        editor->setDpiScale(1);
+        fs::remove(file);
+        c.retry();
+        EXPECT_EQ(settings.saveProblem(), "");
+        ovclap::Globals written;
+        written.load(zorvalinth::kPresetProduct);
+        EXPECT_EQ(written.getString(c.key, ""), c.written);
+        EXPECT_EQ(written.values(), o.globals.values()) << "the whole store on the disk";
+    }
+    editor.reset();
+    zorvalinth::tooltipsEnabled.store(-1);
+    zorvalinth::modOpenMode.store(-1);
 }
 
 // ---- tuning files ----
