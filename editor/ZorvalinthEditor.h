@@ -183,6 +183,7 @@ public:
     std::error_code savePreset(const std::filesystem::path& path, const std::string& name);
     // The previous (-1) or next (+1) preset of the library, wrapping around.
     void stepPreset(int direction);
+    // The star: a favourite that cannot be written says why in the preset display.
     void toggleFavorite();
     // The settings page's "Load" (the dialog opens at the next tick), "Clear" and "Save".
     void requestTuningDialog() noexcept { tuningDialogRequested_ = true; }

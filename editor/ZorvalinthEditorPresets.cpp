@@ -155,7 +155,15 @@ void ZorvalinthEditor::stepPreset(int direction) {
 
 void ZorvalinthEditor::toggleFavorite() {
     if (presetSession_.path.empty()) return;
-    presetTree_.toggleFavorite(presetSession_.path);
+    constexpr const char* kNotSaved = "Not saved";
+    std::error_code error;
+    if (!presetTree_.toggleFavorite(presetSession_.path, error)) {
+        showMomentaryMessage(kNotSaved, error.message());
+    } else if (touchedId_ == 0 && topBar_->isShowingTouched() &&
+               topBar_->touchedName() == kNotSaved) {
+        touchedCountdown_ = 0; // the failure told before is no longer so
+        topBar_->clearTouched();
+    }
     presetTree_.rescan();
     refreshPresetName();
 }

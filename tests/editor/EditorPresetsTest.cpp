@@ -206,6 +206,76 @@ TEST_F(EditorPresets, TheStarTogglesTheFavouritesFile) {
     EXPECT_FALSE(editor->topBar().favoriteFilled());
 }
 
+// The star where the favourites file cannot be written: a folder has its name (as root too), a
+// full disk and a folder the user may not write. The preset display says so and why where the
+// name was, the star stays as the file says, and nothing is left beside the file; once the
+// cause is gone the star is set and the message goes.
+TEST_F(EditorPresets, AFavouriteThatCannotBeWrittenSaysWhyAndTheStarStaysUnset) {
+    kit::ManualClock clock;
+    const kit::ScopedClock useClock(clock);
+    const auto b1 = makePreset("Bass/B1", 1);
+    const fs::path favourites = library() / "favorites.txt";
+    open();
+    editor->loadPreset(b1);
+    editor->tick();
+    const zorvalinth::PresetDisplay& display = editor->topBar().display();
+    const auto star = [&] {
+        const kit::Bounds b = display.boundsInWindow();
+        const float x = b.right() - (zorvalinth::PresetDisplay::kArrowWidth +
+                                     zorvalinth::PresetDisplay::kStarWidth / 2) *
+                                        display.scale();
+        editor->handleMouseDown({x, b.y + b.height / 2});
+        editor->handleMouseUp({x, b.y + b.height / 2});
+        editor->tick();
+        std::string seen = editor->topBar().favoriteFilled() ? "filled" : "unset";
+        if (display.touchedShown())
+            seen += " | " + display.touchedName() + ": " + display.touchedValue();
+        return seen;
+    };
+
+    fs::create_directories(favourites);
+    EXPECT_EQ(star(), "unset | Not saved: Is a directory");
+    clock.advanceMs(200); // the message has faded in
+    for (const float dpi : {1.0f, 2.0f}) {
+        SCOPED_TRACE(dpi);
+        editor->setDpiScale(dpi);
+        const kit::Bitmap shot = editor->renderToBitmap();
+        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+            (void)shot.savePng(std::string(dir) + "/favourite_failure_" + std::to_string(int(dpi)) +
+                               "x.png");
+        const kit::Bounds b = display.boundsInWindow();
+        int accent = 0; // the message's first part; an unset star is grey
+        for (float x = b.x; x < b.right(); x += 0.5f)
+            for (float y = b.y; y < b.bottom(); y += 0.5f)
+                accent += (shot.pixel(int(x * dpi), int(y * dpi)) & 0xffffffu) ==
+                          (zorvalinth::theme::kAccent & 0xffffffu);
+        EXPECT_GT(accent, 0) << "the message in the display";
+    }
+    editor->setDpiScale(1);
+    fs::remove(favourites);
+
+    fs::permissions(home.path(),
+                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+    fs::permissions(library(), fs::perms::owner_write, fs::perm_options::remove);
+    const struct {
+        const char* what;
+        std::function<bool()> prepare;
+        const char* seen;
+    } cases[] = {
+        {"a full disk", zvtest::fileSizeLimit(4), "unset | Not saved: File too large"},
+        {"a read-only folder", zvtest::becomePlainUser, "unset | Not saved: Permission denied"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zvtest::inChild(c.prepare, star), c.seen) << c.what;
+    fs::permissions(library(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(star(), "filled") << "written once the cause is gone, the message gone with it";
+    EXPECT_EQ(zvtest::readFile(favourites), "Bass/B1.ovpreset\n");
+    for (const auto& entry : fs::directory_iterator(library()))
+        EXPECT_EQ(entry.path().filename().string().find(".zv-staged-"), std::string::npos)
+            << "no temporary left";
+}
+
 // Saving from the browser where the file cannot be written (a FIFO nobody reads has the name):
 // the box stays up and says which file and why, and the sound is not taken as saved: its name,
 // its file and the modified mark stay, and the browser neither lists nor selects the preset.
