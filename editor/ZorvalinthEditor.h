@@ -183,6 +183,7 @@ public:
     std::error_code savePreset(const std::filesystem::path& path, const std::string& name);
     // The previous (-1) or next (+1) preset of the library, wrapping around.
     void stepPreset(int direction);
+    // The star: a favourite that cannot be written says why in the preset display.
     void toggleFavorite();
     // The settings page's "Load" (the dialog opens at the next tick), "Clear" and "Save".
     void requestTuningDialog() noexcept { tuningDialogRequested_ = true; }
@@ -190,7 +191,7 @@ public:
     void applyTuningFile(const std::filesystem::path& path);
     void clearTuning();
     // Writes the global settings as every new instance's defaults; a failure is told beside the
-    // settings page's "Save" until a Save succeeds.
+    // settings page's "Save" until a write of the settings succeeds.
     void saveDefaults();
     // The tuning error the settings page shows; empty when there is none.
     [[nodiscard]] const std::string& tuningError() const noexcept { return tuningError_; }
@@ -254,6 +255,10 @@ private:
     void cancelTokenDrags(kit::Frame& frame);
     void wirePresetsAndPopups();
     void setTuningError(std::string text);
+    // A setting written as it is chosen; a failure is told as a failed Save's is.
+    void storeSetting(const std::string& key, const std::string& value);
+    // Beside "Save": nothing once the settings were written, else why not.
+    void showSettingsWritten(bool written, const std::error_code& error);
     void placeAlgorithmPopup();
     // Next to a point, moved to stay inside the content; shows the scrim and the popup.
     void placeModPopup(kit::Point point);

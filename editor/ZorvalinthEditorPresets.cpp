@@ -155,7 +155,15 @@ void ZorvalinthEditor::stepPreset(int direction) {
 
 void ZorvalinthEditor::toggleFavorite() {
     if (presetSession_.path.empty()) return;
-    presetTree_.toggleFavorite(presetSession_.path);
+    constexpr const char* kNotSaved = "Not saved";
+    std::error_code error;
+    if (!presetTree_.toggleFavorite(presetSession_.path, error)) {
+        showMomentaryMessage(kNotSaved, error.message());
+    } else if (touchedId_ == 0 && topBar_->isShowingTouched() &&
+               topBar_->touchedName() == kNotSaved) {
+        touchedCountdown_ = 0; // the failure told before is no longer so
+        topBar_->clearTouched();
+    }
     presetTree_.rescan();
     refreshPresetName();
 }
@@ -194,7 +202,7 @@ void ZorvalinthEditor::applyTuningFile(const fs::path& path) {
     setTuningError({});
     rig_.setExternalTuning(TuningFile{loaded.name, path.string(), std::move(loaded.map)});
     if (rig_.onStateEdited) rig_.onStateEdited();
-    if (globals_) globals_->setString("tunDir", path.parent_path().string());
+    storeSetting("tunDir", path.parent_path().string());
 }
 
 void ZorvalinthEditor::clearTuning() {
@@ -227,9 +235,22 @@ void ZorvalinthEditor::saveDefaults() {
     values["tunFile"] = rig_.tuningActive() ? rig_.externalTuning().path : "";
     // Every Save writes the file, so that a Save after a failed one is not taken for no change.
     std::error_code error;
-    settingsPage_->setSaveProblem(globals_->saveValues(values, error)
-                                      ? std::string()
-                                      : "Settings not saved: " + error.message());
+    const bool written = globals_->saveValues(values, error);
+    showSettingsWritten(written, error);
+}
+
+void ZorvalinthEditor::storeSetting(const std::string& key, const std::string& value) {
+    if (!globals_) return;
+    std::error_code error;
+    const bool written = globals_->setString(key, value, error);
+    showSettingsWritten(written, error);
+}
+
+void ZorvalinthEditor::showSettingsWritten(bool written, const std::error_code& error) {
+    // Each write holds the whole store, so one that succeeds has also saved what a failed one
+    // could not.
+    settingsPage_->setSaveProblem(written ? std::string()
+                                          : "Settings not saved: " + error.message());
 }
 
 } // namespace zorvalinth

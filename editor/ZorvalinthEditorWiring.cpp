@@ -77,16 +77,16 @@ void ZorvalinthEditor::wireSettingsPage() {
     page.onEyeCandyChanged = [this](int level) { setEyeCandy(level); };
     page.onModOpenChanged = [this](int mode) {
         modOpenMode.store(mode == 1 ? 1 : 0, std::memory_order_relaxed);
-        if (globals_) globals_->setInt("modOpen", mode);
+        storeSetting("modOpen", std::to_string(mode));
     };
     page.onTooltipsChanged = [this](bool on) {
         tooltipsEnabled.store(on ? 1 : 0, std::memory_order_relaxed);
-        if (globals_) globals_->setInt("tooltips", on ? 1 : 0);
+        storeSetting("tooltips", on ? "1" : "0");
     };
     page.getMidiChannel = [this] { return int(midiFilter_.channel.load()); };
     page.onMidiChannelChanged = [this](int channel) {
         midiFilter_.channel.store(channel >= 0 && channel <= 16 ? channel : 0);
-        if (globals_) globals_->setInt("midiChannel", channel);
+        storeSetting("midiChannel", std::to_string(channel));
     };
     page.onParamTouch = [this](unsigned id) { touchParameter(id); };
     page.onParamRelease = [this] { releaseParameter(); };

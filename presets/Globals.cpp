@@ -40,6 +40,7 @@ void Globals::load(const std::string& product) {
     values_.clear();
     path_.clear();
     loadProblem_.clear();
+    unsaved_ = false;
     const std::filesystem::path folder = dataFolder(product);
     if (folder.empty()) return;
     path_ = folder / (product + "_globals.txt");
@@ -96,8 +97,9 @@ void Globals::parse(const std::string& text) {
     }
 }
 
-bool Globals::save(std::error_code& error) const {
+bool Globals::save(std::error_code& error) {
     error.clear();
+    unsaved_ = true;
     if (path_.empty()) {
         error = std::make_error_code(std::errc::no_such_file_or_directory); // no data folder
         return false;
@@ -106,7 +108,8 @@ bool Globals::save(std::error_code& error) const {
     for (const auto& [key, value] : values_)
         content += " " + key + "=\"" + escapeXmlValue(value) + "\"";
     content += "/>\n";
-    return ovos::replaceFileAtomically(path_, content, error);
+    unsaved_ = !ovos::replaceFileAtomically(path_, content, error);
+    return !unsaved_;
 }
 
 std::string Globals::getString(const std::string& key, const std::string& def) const {
@@ -125,12 +128,17 @@ int Globals::getInt(const std::string& key, int def) const {
     return static_cast<int>(value);
 }
 
-bool Globals::setString(const std::string& key, const std::string& value) {
+bool Globals::setString(const std::string& key, const std::string& value, std::error_code& error) {
+    error.clear();
     const auto it = values_.find(key);
-    if (it != values_.end() && it->second == value) return true;
+    if (it != values_.end() && it->second == value && !unsaved_) return true;
     values_[key] = value;
+    return save(error);
+}
+
+bool Globals::setString(const std::string& key, const std::string& value) {
     std::error_code ignored; // these callers have no one to tell
-    return save(ignored);
+    return setString(key, value, ignored);
 }
 
 bool Globals::setInt(const std::string& key, int value) {
@@ -139,7 +147,8 @@ bool Globals::setInt(const std::string& key, int value) {
 
 bool Globals::setUiSize(int width, int height) {
     if (width <= 0 || height <= 0) return true;
-    if (getInt("uiWidth", -1) == width && getInt("uiHeight", -1) == height) return true;
+    if (getInt("uiWidth", -1) == width && getInt("uiHeight", -1) == height && !unsaved_)
+        return true;
     values_["uiWidth"] = std::to_string(width);
     values_["uiHeight"] = std::to_string(height);
     std::error_code ignored;

@@ -27,13 +27,15 @@ public:
     [[nodiscard]] const std::string& loadProblem() const noexcept { return loadProblem_; }
     // Writes the whole file; false, with the reason, when there is no data folder or the write
     // failed.
-    bool save(std::error_code& error) const;
+    bool save(std::error_code& error);
 
     [[nodiscard]] std::string getString(const std::string& key, const std::string& def) const;
     // The stored text read as std::stoi would (leading space, sign, stops at the first
     // non-digit); the default when missing, without digits or outside the int range.
     [[nodiscard]] int getInt(const std::string& key, int def) const;
-    // Stores and saves unless the same value is already stored; false when the save failed.
+    // Stores and saves unless the same value is already stored and the file holds the store
+    // (its last write did not fail); false, with the reason, when the save failed.
+    bool setString(const std::string& key, const std::string& value, std::error_code& error);
     bool setString(const std::string& key, const std::string& value);
     bool setInt(const std::string& key, int value);
     // Stores "uiWidth" and "uiHeight" together (one save); ignored unless both are above 0.
@@ -55,6 +57,7 @@ private:
     std::filesystem::path path_;
     std::map<std::string, std::string> values_;
     std::string loadProblem_;
+    bool unsaved_ = false; // the last write failed: the file lacks values the store holds
 };
 
 // XML attribute escaping of the settings file: " & < > become entities, all else is copied.

@@ -107,7 +107,15 @@ void PresetBrowser::setMetaIO(MetaReader reader, MetaWriter writer) {
     metaReader_ = std::move(reader);
     metaWriter_ = std::move(writer);
     detailColumn_.metaReader = metaReader_;
-    detailColumn_.metaWriter = metaWriter_;
+    detailColumn_.metaWriter = nullptr;
+    if (!metaWriter_) return;
+    // The column rewrites the shown preset's own file: only where the library changes entries,
+    // never behind a linked folder or in the machine's library.
+    detailColumn_.metaWriter = [this](const std::filesystem::path& file, const PresetMeta& meta) {
+        if (tree_)
+            if (const std::error_code refusal = tree_->rewriteRefusal(file)) return refusal;
+        return metaWriter_(file, meta);
+    };
 }
 
 void PresetBrowser::setStyle(const BrowserStyle& style) {

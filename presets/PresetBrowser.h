@@ -78,6 +78,9 @@ public:
 
     // ---- Wiring ----
     void setTree(PresetTree* tree);
+    // The writer also serves the detail column's edits, which are refused with the library's
+    // reason for a preset outside the user's presets folder (behind a linked folder, in the
+    // machine-wide library).
     void setMetaIO(MetaReader reader, MetaWriter writer);
     void setStyle(const BrowserStyle& style);
     [[nodiscard]] const BrowserStyle& style() const { return style_; }

@@ -153,6 +153,10 @@ public:
     // (with its missing parents) of one that so far only a machine-wide library has. False for
     // any other path or when it cannot be made.
     bool prepareFolder(const std::filesystem::path& folder, std::error_code& error);
+    // Why a preset file may not be rewritten where it is (its metadata edited): it lies behind a
+    // linked folder, in a machine-wide library or outside the library. Empty for a file of the
+    // user's presets folder.
+    [[nodiscard]] std::error_code rewriteRefusal(const std::filesystem::path& preset) const;
     // "<name><ext>", else "<name> 2<ext>" ... "<name> 999<ext>": the first that does not exist.
     [[nodiscard]] std::filesystem::path uniquePresetPath(const std::filesystem::path& folder,
                                                          const std::string& name) const;

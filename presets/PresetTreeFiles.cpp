@@ -272,6 +272,10 @@ std::error_code PresetTree::outOfReach(const fs::path& item) const {
     return LibraryRefusal::OutsideLibrary;
 }
 
+std::error_code PresetTree::rewriteRefusal(const fs::path& preset) const {
+    return isInLibrary(preset) ? std::error_code() : outOfReach(preset);
+}
+
 fs::path PresetTree::uniquePresetPath(const fs::path& folder, const std::string& name) const {
     if (!isValidEntryName(name) || !isLibraryFolder(folder)) return {};
     // A name a machine-wide library has at this place is taken too: the new file would hide it.

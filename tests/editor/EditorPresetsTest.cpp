@@ -3,11 +3,16 @@
 // favourite star, and tuning files through a stand-in dialog and through a fake zenity.
 
 #include "EditorFixture.h"
+#include "controls/EditorFlags.h"
+#include "controls/EditorTheme.h"
 #include "controls/PillButton.h"
+#include "controls/SegmentSwitch.h"
 #include "core/ParameterIds.h"
+#include "editor/PresetDisplay.h"
 #include "editor/SettingsPanel.h"
 #include "editor/TopBar.h"
 #include "panels/ZorvWeb.h"
+#include "platform/gui/graphics/clock.h"
 #include "presets/PresetFile.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
@@ -201,6 +206,76 @@ TEST_F(EditorPresets, TheStarTogglesTheFavouritesFile) {
     EXPECT_FALSE(editor->topBar().favoriteFilled());
 }
 
+// The star where the favourites file cannot be written: a folder has its name (as root too), a
+// full disk and a folder the user may not write. The preset display says so and why where the
+// name was, the star stays as the file says, and nothing is left beside the file; once the
+// cause is gone the star is set and the message goes.
+TEST_F(EditorPresets, AFavouriteThatCannotBeWrittenSaysWhyAndTheStarStaysUnset) {
+    kit::ManualClock clock;
+    const kit::ScopedClock useClock(clock);
+    const auto b1 = makePreset("Bass/B1", 1);
+    const fs::path favourites = library() / "favorites.txt";
+    open();
+    editor->loadPreset(b1);
+    editor->tick();
+    const zorvalinth::PresetDisplay& display = editor->topBar().display();
+    const auto star = [&] {
+        const kit::Bounds b = display.boundsInWindow();
+        const float x = b.right() - (zorvalinth::PresetDisplay::kArrowWidth +
+                                     zorvalinth::PresetDisplay::kStarWidth / 2) *
+                                        display.scale();
+        editor->handleMouseDown({x, b.y + b.height / 2});
+        editor->handleMouseUp({x, b.y + b.height / 2});
+        editor->tick();
+        std::string seen = editor->topBar().favoriteFilled() ? "filled" : "unset";
+        if (display.touchedShown())
+            seen += " | " + display.touchedName() + ": " + display.touchedValue();
+        return seen;
+    };
+
+    fs::create_directories(favourites);
+    EXPECT_EQ(star(), "unset | Not saved: Is a directory");
+    clock.advanceMs(200); // the message has faded in
+    for (const float dpi : {1.0f, 2.0f}) {
+        SCOPED_TRACE(dpi);
+        editor->setDpiScale(dpi);
+        const kit::Bitmap shot = editor->renderToBitmap();
+        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+            (void)shot.savePng(std::string(dir) + "/favourite_failure_" + std::to_string(int(dpi)) +
+                               "x.png");
+        const kit::Bounds b = display.boundsInWindow();
+        int accent = 0; // the message's first part; an unset star is grey
+        for (float x = b.x; x < b.right(); x += 0.5f)
+            for (float y = b.y; y < b.bottom(); y += 0.5f)
+                accent += (shot.pixel(int(x * dpi), int(y * dpi)) & 0xffffffu) ==
+                          (zorvalinth::theme::kAccent & 0xffffffu);
+        EXPECT_GT(accent, 0) << "the message in the display";
+    }
+    editor->setDpiScale(1);
+    fs::remove(favourites);
+
+    fs::permissions(home.path(),
+                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+    fs::permissions(library(), fs::perms::owner_write, fs::perm_options::remove);
+    const struct {
+        const char* what;
+        std::function<bool()> prepare;
+        const char* seen;
+    } cases[] = {
+        {"a full disk", zvtest::fileSizeLimit(4), "unset | Not saved: File too large"},
+        {"a read-only folder", zvtest::becomePlainUser, "unset | Not saved: Permission denied"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zvtest::inChild(c.prepare, star), c.seen) << c.what;
+    fs::permissions(library(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(star(), "filled") << "written once the cause is gone, the message gone with it";
+    EXPECT_EQ(zvtest::readFile(favourites), "Bass/B1.ovpreset\n");
+    for (const auto& entry : fs::directory_iterator(library()))
+        EXPECT_EQ(entry.path().filename().string().find(".zv-staged-"), std::string::npos)
+            << "no temporary left";
+}
+
 // Saving from the browser where the file cannot be written (a FIFO nobody reads has the name):
 // the box stays up and says which file and why, and the sound is not taken as saved: its name,
 // its file and the modified mark stay, and the browser neither lists nor selects the preset.
@@ -334,6 +409,69 @@ TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWr
     for (const auto& entry : fs::directory_iterator(file.parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".zv-staged-"), std::string::npos)
             << "no temporary left";
+}
+
+// Settings written as they are chosen (the Mod Open and Tooltips switches, the MIDI channel,
+// the folder of a loaded tuning) where the settings file cannot be written: beside Save the
+// page says so and why, as a failed Save does. The next choice writes the whole store, also
+// when it is the same value again (a channel picked twice, another tuning of the same folder),
+// and the note goes.
+TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
+    o.globals.load(zorvalinth::kPresetProduct);
+    const fs::path file = o.globals.path();
+    zvtest::TempDir tunings;
+    for (const char* name : {"a.tun", "b.tun"})
+        writeText(tunings.path() / name, "[Tuning]\nnote 69 = 7400\n");
+    open();
+    editor->setPage(zorvalinth::PanelId::Settings);
+    zorvalinth::SettingsPanel& settings = editor->settings();
+    const auto press = [&](const zorvalinth::SegmentSwitch& control, float segment, int i) {
+        const kit::Bounds b = control.boundsInWindow();
+        const kit::Point p{b.x + segment * (float(i) + 0.5f), b.y + b.height / 2};
+        editor->handleMouseDown(p);
+        editor->handleMouseUp(p);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> fail, retry;
+        const char* key;
+        std::string written;
+    } cases[] = {
+        {"Mod Open", [&] { press(settings.modOpenSwitch(), 80, 1); },
+         [&] { press(settings.modOpenSwitch(), 80, 0); }, "modOpen", "0"},
+        {"Tooltips", [&] { press(settings.tooltipsSwitch(), 44, 0); },
+         [&] { press(settings.tooltipsSwitch(), 44, 1); }, "tooltips", "1"},
+        {"the MIDI channel", [&] { settings.onMidiChannelChanged(5); },
+         [&] { settings.onMidiChannelChanged(5); }, "midiChannel", "5"},
+        {"the tuning folder", [&] { editor->applyTuningFile(tunings.path() / "a.tun"); },
+         [&] { editor->applyTuningFile(tunings.path() / "b.tun"); }, "tunDir",
+         tunings.path().string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        fs::create_directory(file);
+        c.fail();
+        EXPECT_EQ(settings.saveProblem(), "Settings not saved: Is a directory");
+        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+            for (const float dpi : {1.0f, 2.0f}) {
+                editor->setDpiScale(dpi);
+                (void)editor->renderToBitmap().savePng(std::string(dir) + "/setting_failure_" +
+                                                       std::to_string(&c - cases) + "_" +
+                                                       std::to_string(int(dpi)) + "x.png");
+            }
+        editor->setDpiScale(1);
+        fs::remove(file);
+        c.retry();
+        EXPECT_EQ(settings.saveProblem(), "");
+        ovclap::Globals written;
+        written.load(zorvalinth::kPresetProduct);
+        EXPECT_EQ(written.getString(c.key, ""), c.written);
+        EXPECT_EQ(written.values(), o.globals.values()) << "the whole store on the disk";
+    }
+    editor.reset();
+    zorvalinth::tooltipsEnabled.store(-1);
+    zorvalinth::modOpenMode.store(-1);
 }
 
 // ---- tuning files ----

@@ -196,6 +196,94 @@ TEST_F(Failures, RefusalsInsideALinkedPackSayWhyAndKeepThePresetShown) {
     EXPECT_EQ(seen(), "closed | rows 3 | shown Default");
 }
 
+// An edit of the detail column of a linked pack's preset (a tag added in the tags mode, an
+// author committed with Enter, notes committed as another row is chosen) is refused on the
+// browser's line as every other change there; the column shows what the file holds and the
+// pack's file is as it was, byte for byte.
+TEST_F(Failures, DetailEditsInsideALinkedPackAreRefusedAndLeaveThePackAsItWas) {
+    const fs::path far = linkPack();
+    const std::string text = presetText("Far", "Kai", {"Bass"});
+    ovclap::DetailColumn& detail = browser.detailColumn();
+    const auto clickIn = [&](const kit::Frame& frame, float x, float y) {
+        click(frame.positionInWindow() + kit::Point{x, y});
+    };
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        const char* change;
+    } edits[] = {
+        {"a tag added",
+         [&] {
+             const kit::Bounds button = detail.layout().tagButton;
+             clickIn(detail, button.x + 3, button.y + 3);
+             for (const ovclap::EditChip& chip : browser.tagCloud().editChips())
+                 if (chip.text == "Dark") clickIn(browser.tagCloud(), chip.x + 2, chip.y + 2);
+         },
+         "save the tags of"},
+        {"the author, with Enter",
+         [&] {
+             clickIn(detail.authorField(), 4, 4);
+             detail.authorField().setText("Bo");
+             key(kit::keys::kReturn);
+         },
+         "save the author of"},
+        {"the notes, as another row is chosen",
+         [&] {
+             detail.notesField().setText("deep");
+             open(1, 1); // Default
+         },
+         "save the notes of"},
+    };
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.what);
+        zvtest::writeFile(far, text);
+        browser.reload();
+        open(0, 2);
+        open(1, 0); // Pack
+        open(2, 0); // Far
+        ASSERT_EQ(shownName(), "Far");
+        e.edit();
+        keepShots(std::string("pack_detail_") + std::to_string(&e - edits));
+        EXPECT_EQ(browser.statusText(), "Could not " + std::string(e.change) +
+                                            " \"Far\": Inside a linked folder (only the link "
+                                            "itself can change).");
+        if (shownName() == "Far") {
+            EXPECT_EQ(detail.authorField().text(), "Kai") << "what the file holds";
+            EXPECT_EQ(detail.notesField().text(), "");
+            EXPECT_EQ(detail.meta().tags, std::vector<std::string>{"Bass"});
+        }
+        EXPECT_TRUE(zvtest::readFile(far) == text) << "the pack's preset byte for byte";
+        std::vector<std::string> packed;
+        for (const auto& entry : fs::directory_iterator(pack.path()))
+            packed.push_back(entry.path().filename().string());
+        EXPECT_EQ(packed, std::vector<std::string>{"Far.ovpreset"});
+    }
+}
+
+// Nor is a preset of the machine-wide library (installed for every user) rewritten, even where
+// the user could write it (as root): its edit is refused on the line and its file is as it was.
+TEST_F(Failures, DetailEditsOfAMachinePresetAreRefused) {
+    zvtest::TempDir machine;
+    const fs::path warm =
+        machine.path() / "Ostrova/Zorvalinth/Presets/Factory/Pads/Warm Pad.ovpreset";
+    const std::string text = presetText("Warm Pad", "Kai");
+    zvtest::writeFile(warm, text);
+    setenv("XDG_DATA_DIRS", machine.path().c_str(), 1); // the fixture's home restores it
+    tree.rescan();
+    browser.reload();
+    open(0, 1);
+    open(1, 2); // Factory/Pads, the machine's only
+    open(2, 0);
+    ASSERT_EQ(shownName(), "Warm Pad");
+    ovclap::DetailColumn& detail = browser.detailColumn();
+    detail.authorField().setText("Bo");
+    detail.commitEdits();
+    EXPECT_EQ(browser.statusText(), "Could not save the author of \"Warm Pad\": Part of the "
+                                    "presets installed for every user.");
+    EXPECT_EQ(detail.authorField().text(), "Kai");
+    EXPECT_TRUE(zvtest::readFile(warm) == text);
+}
+
 // Failures of the system, one for each other action: a new folder whose name a file has, and a
 // favourite that cannot be written (a folder stands where the favourites file goes).
 TEST_F(Failures, OtherActionsThatFailSayWhy) {
