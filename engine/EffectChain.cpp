@@ -54,6 +54,22 @@ constexpr int kSlotFirstWatch[EffectChain::kSlotCount + 1] = {
     watchOf(param::kMesqMode), watchOf(param::kGrelAlgorithm), watchOf(param::kVrGen1Rate),
     EffectChain::kWatchCount};
 
+// Settings that set off nothing a rest would skip (no glide, rebuild or cleared memory) and bring
+// no sound out of silence, besides every setting of an effect that rests through its settings: a
+// resting chain takes them, catching its effects up first, and they never keep it awake. The
+// delay's width and lo cut and the distortion's output gain only shape what comes out; the chorus
+// feeds back under unity gain; the shifter's sweep and oscillator run free, and passSilence
+// moves them as processing would.
+constexpr uint32_t kTakenRestingIds[] = {
+    param::kMurlWidth, param::kMurlLoCut,   param::kChorusRegen, param::kShiftDepth,
+    param::kShiftRate, param::kShiftAmount, param::kShiftStereo, param::kGrelOut};
+
+constexpr bool takenResting(int watch) {
+    for (uint32_t id : kTakenRestingIds)
+        if (watchOf(id) == watch) return true;
+    return false;
+}
+
 constexpr uint32_t bypassId(int slot) {
     return static_cast<uint32_t>(param::effectBypass(slot));
 }
@@ -201,6 +217,9 @@ EffectChain::EffectChain(ParameterRig& parameterRig)
           std::span<ParamWatch>(mixWatches)})
         for (ParamWatch& w : group)
             w.changes = &changes_;
+    // Their changes are not counted: they leave an effect's quiet count as it is.
+    for (int i = 0; i < kWatchCount; ++i)
+        if (takenResting(i)) watches[i].changes = nullptr;
 }
 
 void EffectChain::prepare(double sampleRate, int maxFrames) {
@@ -376,8 +395,9 @@ void EffectChain::runInOrder(float* left, float* right, int frames) noexcept {
 // switches it back on (a write, so the counter moved), before it runs again. An effect whose
 // fades or settings moved runs again, and for as long as a sound can hide in it before the chain
 // rests: a rest carries on only what runs free, not the glides and rebuilds a change sets off.
-// An effect whose settings set off none (restsThroughSettings) takes them and rests on; while
-// silence runs through it alike whatever they are (settingsCanWait), they wait for the wake.
+// An effect whose settings set off none (restsThroughSettings), or a setting that sets off none
+// (kTakenRestingIds), is taken and the chain rests on; while silence runs through an effect alike
+// whatever its settings are (settingsCanWait), they wait for the wake.
 void EffectChain::updateParameters() noexcept {
     const uint64_t writes = rig.writeCount(); // before the reads: a later write is seen next time
     if (writes == writesSeen_ && !stale_) return;
