@@ -55,19 +55,29 @@ constexpr int kSlotFirstWatch[EffectChain::kSlotCount + 1] = {
     EffectChain::kWatchCount};
 
 // Settings that set off nothing a rest would skip (no glide, rebuild or cleared memory) and bring
-// no sound out of silence, besides every setting of an effect that rests through its settings: a
-// resting chain takes them, catching its effects up first, and they never keep it awake. The
-// delay's width and lo cut and the distortion's output gain only shape what comes out; the chorus
-// feeds back under unity gain; the shifter's sweep and oscillator run free, and passSilence
-// moves them as processing would.
-constexpr uint32_t kTakenRestingIds[] = {
-    param::kMurlWidth, param::kMurlLoCut,   param::kChorusRegen, param::kShiftDepth,
-    param::kShiftRate, param::kShiftAmount, param::kShiftStereo, param::kGrelOut};
+// no sound out of silence, besides every setting of an effect that rests through its settings:
+// they never keep the chain awake. Only the running signal path reads the first group, at once:
+// a resting chain leaves them for the wake. The delay's width and lo cut and the distortion's
+// output gain shape what comes out; the chorus feeds back under unity gain; the shifter's stereo
+// switch picks a sideband.
+constexpr uint32_t kWaitingIds[] = {param::kMurlWidth, param::kMurlLoCut, param::kChorusRegen,
+                                    param::kShiftStereo, param::kGrelOut};
+// The shifter's sweep and oscillator run free on these, and passSilence moves them as processing
+// would: a resting chain catches the effects up and takes them.
+constexpr uint32_t kCaughtUpIds[] = {param::kShiftDepth, param::kShiftRate, param::kShiftAmount};
 
-constexpr bool takenResting(int watch) {
-    for (uint32_t id : kTakenRestingIds)
+constexpr bool watchedIn(int watch, std::span<const uint32_t> ids) {
+    for (uint32_t id : ids)
         if (watchOf(id) == watch) return true;
     return false;
+}
+
+constexpr bool waits(int watch) {
+    return watchedIn(watch, kWaitingIds);
+}
+
+constexpr bool takenResting(int watch) {
+    return waits(watch) || watchedIn(watch, kCaughtUpIds);
 }
 
 constexpr uint32_t bypassId(int slot) {
@@ -396,8 +406,9 @@ void EffectChain::runInOrder(float* left, float* right, int frames) noexcept {
 // fades or settings moved runs again, and for as long as a sound can hide in it before the chain
 // rests: a rest carries on only what runs free, not the glides and rebuilds a change sets off.
 // An effect whose settings set off none (restsThroughSettings), or a setting that sets off none
-// (kTakenRestingIds), is taken and the chain rests on; while silence runs through an effect alike
-// whatever its settings are (settingsCanWait), they wait for the wake.
+// (takenResting), is taken and the chain rests on; while silence runs through an effect alike
+// whatever its settings are (settingsCanWait), or only its signal path reads one (waits), they
+// wait for the wake.
 void EffectChain::updateParameters() noexcept {
     const uint64_t writes = rig.writeCount(); // before the reads: a later write is seen next time
     if (writes == writesSeen_ && !stale_) return;
@@ -435,7 +446,7 @@ bool EffectChain::changeComing() const noexcept {
         if (mixWatches[slot].differs()) return true;
         if (effect.settingsCanWait()) continue;
         for (int w = kSlotFirstWatch[slot]; w < kSlotFirstWatch[slot + 1]; ++w)
-            if (watches[static_cast<std::size_t>(w)].differs()) return true;
+            if (!waits(w) && watches[static_cast<std::size_t>(w)].differs()) return true;
     }
     return false;
 }
@@ -452,8 +463,7 @@ void EffectChain::catchUp() noexcept {
 void EffectChain::endRest() noexcept {
     catchUp();
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        const Effect& effect = *effects[static_cast<std::size_t>(slot)];
-        if (effect.restsThroughSettings() && !effect.settled) updateSlot(slot);
+        if (!effects[static_cast<std::size_t>(slot)]->settled) updateSlot(slot);
     }
     resting_ = false;
 }
