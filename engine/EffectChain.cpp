@@ -66,19 +66,16 @@ constexpr uint32_t kWaitingIds[] = {param::kMurlWidth, param::kMurlLoCut, param:
 // would: a resting chain catches the effects up and takes them.
 constexpr uint32_t kCaughtUpIds[] = {param::kShiftDepth, param::kShiftRate, param::kShiftAmount};
 
-constexpr bool watchedIn(int watch, std::span<const uint32_t> ids) {
+// Per watch: whether its id is among `ids`; worked out at compile time.
+constexpr std::array<bool, EffectChain::kWatchCount> watchesOf(std::span<const uint32_t> ids) {
+    std::array<bool, EffectChain::kWatchCount> of{};
     for (uint32_t id : ids)
-        if (watchOf(id) == watch) return true;
-    return false;
+        of[static_cast<std::size_t>(watchOf(id))] = true;
+    return of;
 }
 
-constexpr bool waits(int watch) {
-    return watchedIn(watch, kWaitingIds);
-}
-
-constexpr bool takenResting(int watch) {
-    return waits(watch) || watchedIn(watch, kCaughtUpIds);
-}
+constexpr auto kWaits = watchesOf(kWaitingIds);
+constexpr auto kCaughtUp = watchesOf(kCaughtUpIds);
 
 constexpr uint32_t bypassId(int slot) {
     return static_cast<uint32_t>(param::effectBypass(slot));
@@ -229,7 +226,7 @@ EffectChain::EffectChain(ParameterRig& parameterRig)
             w.changes = &changes_;
     // Their changes are not counted: they leave an effect's quiet count as it is.
     for (int i = 0; i < kWatchCount; ++i)
-        if (takenResting(i)) watches[i].changes = nullptr;
+        if (kWaits[i] || kCaughtUp[i]) watches[i].changes = nullptr;
 }
 
 void EffectChain::prepare(double sampleRate, int maxFrames) {
@@ -406,9 +403,9 @@ void EffectChain::runInOrder(float* left, float* right, int frames) noexcept {
 // fades or settings moved runs again, and for as long as a sound can hide in it before the chain
 // rests: a rest carries on only what runs free, not the glides and rebuilds a change sets off.
 // An effect whose settings set off none (restsThroughSettings), or a setting that sets off none
-// (takenResting), is taken and the chain rests on; while silence runs through an effect alike
-// whatever its settings are (settingsCanWait), or only its signal path reads one (waits), they
-// wait for the wake.
+// (kWaitingIds, kCaughtUpIds), is taken and the chain rests on; while silence runs through an
+// effect alike whatever its settings are (settingsCanWait), or only its signal path reads one
+// (kWaitingIds), they wait for the wake.
 void EffectChain::updateParameters() noexcept {
     const uint64_t writes = rig.writeCount(); // before the reads: a later write is seen next time
     if (writes == writesSeen_ && !stale_) return;
@@ -446,9 +443,19 @@ bool EffectChain::changeComing() const noexcept {
         if (mixWatches[slot].differs()) return true;
         if (effect.settingsCanWait()) continue;
         for (int w = kSlotFirstWatch[slot]; w < kSlotFirstWatch[slot + 1]; ++w)
-            if (!waits(w) && watches[static_cast<std::size_t>(w)].differs()) return true;
+            if (!kWaits[w] && readsNow(w) && watches[static_cast<std::size_t>(w)].differs())
+                return true;
     }
     return false;
+}
+
+// The delay reads its divisions only while synced and its times only while free; a switch of Sync
+// sends the other pair then.
+bool EffectChain::readsNow(int watch) const noexcept {
+    const bool synced = watches[kDelaySync].last >= 0.5;
+    if (watch == kDelayDivision[0] || watch == kDelayDivision[1]) return synced;
+    if (watch == kDelayTime[0] || watch == kDelayTime[1]) return !synced;
+    return true;
 }
 
 // The effects catch up on the frames of silence passed on since the last call, as they would

@@ -110,6 +110,8 @@ private:
     // Whether a resting chain has a change to hand over now: a fade or a setting moved that its
     // effect cannot take later.
     [[nodiscard]] bool changeComing() const noexcept;
+    // Whether the effect the watch belongs to reads it in its present mode.
+    [[nodiscard]] bool readsNow(int watch) const noexcept;
     void catchUp() noexcept;
     void endRest() noexcept;
 
