@@ -164,14 +164,14 @@ TEST(BreedRecipe, ManifestRoundTripsAMissingOneIsEmptyAndOneNotReadIsAnError) {
     }
 }
 
-// A child up to twice its root's CPU time passes; one past it fails and says by how much; one
-// that could not be timed is left to the other checks.
-TEST(BreedCost, AChildFailsPastTwiceItsRootsCpuTime) {
-    for (const double ratio : {0.6, 1.0, 1.15, 2.0, double(NAN)})
+// A child up to three times its root's CPU time passes; one past it fails and says by how much;
+// one that could not be timed is left to the other checks.
+TEST(BreedCost, AChildFailsPastThreeTimesItsRootsCpuTime) {
+    for (const double ratio : {0.6, 1.0, 1.15, 2.4, 3.0, double(NAN)})
         EXPECT_EQ(zvbreed::costFailure(ratio), "") << ratio;
     EXPECT_EQ(zvbreed::costFailure(5.04),
-              "5.0 x its root's CPU time for eight voices (at most 2.0 x)");
-    EXPECT_NE(zvbreed::costFailure(2.1), "");
+              "5.0 x its root's CPU time for eight voices (at most 3.0 x)");
+    EXPECT_NE(zvbreed::costFailure(3.1), "");
 }
 
 TEST(ShippedPresets, EveryFolderHoldsItsCountAndNothingElseIsShipped) {

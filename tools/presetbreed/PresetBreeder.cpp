@@ -226,8 +226,8 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
         bred_.push_back({relative, c.text});
         keep(c);
         manifest.push_back({relative, c.parent, c.seeds, c.focus});
-        std::printf("%-48s %6.1f LUFS  nearest %5.2f dB  from %s\n", relative.c_str(),
-                    c.report.loudness, distance, c.parent.c_str());
+        std::printf("%-48s %6.1f LUFS  nearest %5.2f dB  cost %4.2f x root  from %s\n",
+                    relative.c_str(), c.report.loudness, distance, c.costRatio, c.parent.c_str());
     }
     removeScratchFiles(batch);
 

@@ -23,10 +23,12 @@ namespace zvbreed {
 // through the plug-in with the test phrase and judged by the preset checks, near-copies of any
 // other preset included. The tree itself is only read: the children kept wait in bred() until
 // the caller writes them.
-// A child may take this many times its root's CPU time for eight voices. Timings on a shared
-// machine scatter by a third between runs, so a bound much nearer 1 would fail children for
-// noise; twice the root still catches a rebuild gone wrong, as one at five times it was.
-inline constexpr double kCostBound = 2.0;
+// A child may take this many times its root's CPU time for eight voices. The shipped children
+// measure from 0.34 to 2.4 times their roots (median 1.16; a few switch in an effect or more
+// operators on purpose), and timings on a shared machine scatter by a third, so a bound near
+// 1.15 would fail sound design and noise; three times still catches a rebuild gone wrong, as one
+// at five times its root was.
+inline constexpr double kCostBound = 3.0;
 // The cost check's failure for a child that takes `ratio` times its root's CPU time; empty when
 // it passes or could not be weighed (a NaN).
 [[nodiscard]] std::string costFailure(double ratio);
