@@ -54,6 +54,29 @@ constexpr int kSlotFirstWatch[EffectChain::kSlotCount + 1] = {
     watchOf(param::kMesqMode), watchOf(param::kGrelAlgorithm), watchOf(param::kVrGen1Rate),
     EffectChain::kWatchCount};
 
+// Settings that set off nothing a rest would skip (no glide, rebuild or cleared memory) and bring
+// no sound out of silence, besides every setting of an effect that rests through its settings:
+// they never keep the chain awake. Only the running signal path reads the first group, at once:
+// a resting chain leaves them for the wake. The delay's width and lo cut and the distortion's
+// output gain shape what comes out; the chorus feeds back under unity gain; the shifter's stereo
+// switch picks a sideband.
+constexpr uint32_t kWaitingIds[] = {param::kMurlWidth, param::kMurlLoCut, param::kChorusRegen,
+                                    param::kShiftStereo, param::kGrelOut};
+// The shifter's sweep and oscillator run free on these, and passSilence moves them as processing
+// would: a resting chain catches the effects up and takes them.
+constexpr uint32_t kCaughtUpIds[] = {param::kShiftDepth, param::kShiftRate, param::kShiftAmount};
+
+// Per watch: whether its id is among `ids`; worked out at compile time.
+constexpr std::array<bool, EffectChain::kWatchCount> watchesOf(std::span<const uint32_t> ids) {
+    std::array<bool, EffectChain::kWatchCount> of{};
+    for (uint32_t id : ids)
+        of[static_cast<std::size_t>(watchOf(id))] = true;
+    return of;
+}
+
+constexpr auto kWaits = watchesOf(kWaitingIds);
+constexpr auto kCaughtUp = watchesOf(kCaughtUpIds);
+
 constexpr uint32_t bypassId(int slot) {
     return static_cast<uint32_t>(param::effectBypass(slot));
 }
@@ -201,6 +224,9 @@ EffectChain::EffectChain(ParameterRig& parameterRig)
           std::span<ParamWatch>(mixWatches)})
         for (ParamWatch& w : group)
             w.changes = &changes_;
+    // Their changes are not counted: they leave an effect's quiet count as it is.
+    for (int i = 0; i < kWatchCount; ++i)
+        if (kWaits[i] || kCaughtUp[i]) watches[i].changes = nullptr;
 }
 
 void EffectChain::prepare(double sampleRate, int maxFrames) {
@@ -376,8 +402,10 @@ void EffectChain::runInOrder(float* left, float* right, int frames) noexcept {
 // switches it back on (a write, so the counter moved), before it runs again. An effect whose
 // fades or settings moved runs again, and for as long as a sound can hide in it before the chain
 // rests: a rest carries on only what runs free, not the glides and rebuilds a change sets off.
-// An effect whose settings set off none (restsThroughSettings) takes them and rests on; while
-// silence runs through it alike whatever they are (settingsCanWait), they wait for the wake.
+// An effect whose settings set off none (restsThroughSettings), or a setting that sets off none
+// (kWaitingIds, kCaughtUpIds), is taken and the chain rests on; while silence runs through an
+// effect alike whatever its settings are (settingsCanWait), or only its signal path reads one
+// (kWaitingIds), they wait for the wake.
 void EffectChain::updateParameters() noexcept {
     const uint64_t writes = rig.writeCount(); // before the reads: a later write is seen next time
     if (writes == writesSeen_ && !stale_) return;
@@ -415,9 +443,19 @@ bool EffectChain::changeComing() const noexcept {
         if (mixWatches[slot].differs()) return true;
         if (effect.settingsCanWait()) continue;
         for (int w = kSlotFirstWatch[slot]; w < kSlotFirstWatch[slot + 1]; ++w)
-            if (watches[static_cast<std::size_t>(w)].differs()) return true;
+            if (!kWaits[w] && readsNow(w) && watches[static_cast<std::size_t>(w)].differs())
+                return true;
     }
     return false;
+}
+
+// The delay reads its divisions only while synced and its times only while free; a switch of Sync
+// sends the other pair then.
+bool EffectChain::readsNow(int watch) const noexcept {
+    const bool synced = watches[kDelaySync].last >= 0.5;
+    if (watch == kDelayDivision[0] || watch == kDelayDivision[1]) return synced;
+    if (watch == kDelayTime[0] || watch == kDelayTime[1]) return !synced;
+    return true;
 }
 
 // The effects catch up on the frames of silence passed on since the last call, as they would
@@ -432,8 +470,7 @@ void EffectChain::catchUp() noexcept {
 void EffectChain::endRest() noexcept {
     catchUp();
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        const Effect& effect = *effects[static_cast<std::size_t>(slot)];
-        if (effect.restsThroughSettings() && !effect.settled) updateSlot(slot);
+        if (!effects[static_cast<std::size_t>(slot)]->settled) updateSlot(slot);
     }
     resting_ = false;
 }

@@ -41,7 +41,8 @@ struct ParamWatch {
 // signal in them (sweeps, LFOs, fades) as processing would have. Any input, a settings change
 // that sets off what a rest would skip (a glide, a rebuild) or a new order wakes it, so what it
 // plays then is what it would have played without the rest. The compressor's settings set off
-// nothing: it takes them resting, however often a modulator moves them.
+// nothing, nor do a few of the others' (the delay's width, the shifter's sweep and shift): the
+// chain takes them resting, however often a modulator moves them.
 class EffectChain {
 public:
     static constexpr int kSlotCount = 6;
@@ -109,6 +110,8 @@ private:
     // Whether a resting chain has a change to hand over now: a fade or a setting moved that its
     // effect cannot take later.
     [[nodiscard]] bool changeComing() const noexcept;
+    // Whether the effect the watch belongs to reads it in its present mode.
+    [[nodiscard]] bool readsNow(int watch) const noexcept;
     void catchUp() noexcept;
     void endRest() noexcept;
 

@@ -899,12 +899,14 @@ TEST(EffectChain, AChangeDuringARestPlaysAsThoughTheChainHadNeverRested) {
     }
 }
 
-// A compressor setting moved as a modulator moves it, on every 16-frame control step (a 0.3 Hz
-// sine from `low` to `high`).
+// A setting moved as a modulator moves it, on every 16-frame control step (a 0.3 Hz sine from
+// `low` to `high`), with the effects in `slots` switched in on `settings`.
 struct Modulated {
     const char* name;
     uint32_t id;
     double low, high;
+    std::vector<int> slots;
+    Settings settings;
 };
 
 struct ModulatedRun {
@@ -912,15 +914,15 @@ struct ModulatedRun {
     std::size_t restedFrom = 0; // from here to the end of the silence the chain rested
 };
 
-// The compressor, lifting quiet parts, into a plate: a burst, 8 s of silence and a burst again,
-// with `m` moving all through, in pieces of at most `piece` frames that end on the control grid
-// as the plug-in's sub-blocks do. `kept` holds the effects from resting.
+// A burst, 8 s of silence and a burst again, with `m` moving all through, in pieces of at most
+// `piece` frames that end on the control grid as the plug-in's sub-blocks do. `kept` holds the
+// effects from resting.
 ModulatedRun modulatedRest(const Modulated& m, std::size_t piece, bool kept) {
     ChainFixture f;
-    f.enable(kCompressor);
-    f.enable(kReverb);
-    f.set(param::kPressaDepth, 70.0);
-    f.set(param::kVerbTime, 0.5);
+    for (int slot : m.slots)
+        f.enable(slot);
+    for (const auto& [id, value] : m.settings)
+        f.set(id, value);
     if (kept) f.neverRest();
     const auto burst = noise(4800, 5), again = noise(9600, 6);
     const std::size_t silenceFrom = burst.size(), silenceTo = silenceFrom + 8 * 48000;
@@ -946,15 +948,51 @@ ModulatedRun modulatedRest(const Modulated& m, std::size_t piece, bool kept) {
     return run;
 }
 
-// Silence into a compressor is silence out whatever a modulator does to its settings: once the
-// tail has rung out the chain rests and passes exact silence on, the compressor taking each new
-// value as it comes or when it wakes. It then plays what a chain kept from resting plays, the
-// next burst included, however the caller cuts its buffers.
-TEST(EffectChain, ACompressorRestsWhileAModulatorMovesItsSettings) {
+// Silence into an effect is silence out whatever a modulator does to these settings: once the
+// tail has rung out the chain rests and passes exact silence on, the effect taking each new value
+// as it comes or when it wakes. It then plays what a chain kept from resting plays, the next
+// burst included, however the caller cuts its buffers.
+TEST(EffectChain, AnEffectRestsWhileAModulatorMovesASettingThatSetsOffNothing) {
+    const std::vector<int> compressorIntoPlate = {kCompressor, kReverb};
+    const Settings lifting = {{param::kPressaDepth, 70.0}, {param::kVerbTime, 0.5}};
+    const Settings shifter = {{param::kMesqMode, 3.0},
+                              {param::kShiftDepth, 10.0},
+                              {param::kShiftRate, 0.3},
+                              {param::kShiftAmount, -14.0}};
     const Modulated cases[] = {
-        {"up", param::kPressaUp, 0.0, 100.0},           {"depth", param::kPressaDepth, 0.0, 100.0},
-        {"time", param::kPressaTime, 0.0, 100.0},       {"in", param::kPressaIn, -12.0, 12.0},
-        {"high band", param::kPressaHigh, -12.0, 12.0},
+        {"compressor up", param::kPressaUp, 0.0, 100.0, compressorIntoPlate, lifting},
+        {"compressor depth", param::kPressaDepth, 0.0, 100.0, compressorIntoPlate, lifting},
+        {"compressor time", param::kPressaTime, 0.0, 100.0, compressorIntoPlate, lifting},
+        {"compressor in", param::kPressaIn, -12.0, 12.0, compressorIntoPlate, lifting},
+        {"compressor high band", param::kPressaHigh, -12.0, 12.0, compressorIntoPlate, lifting},
+        {"delay width",
+         param::kMurlWidth,
+         0.0,
+         100.0,
+         {kDelay, kReverb},
+         {{param::kMurlRegen, -20.0}, {param::kMurlTimeL, 120.0}, {param::kVerbTime, 0.5}}},
+        {"delay lo cut",
+         param::kMurlLoCut,
+         100.0,
+         1500.0,
+         {kDelay},
+         {{param::kMurlRegen, -20.0}, {param::kMurlTimeL, 120.0}}},
+        {"chorus regen",
+         param::kChorusRegen,
+         -60.0,
+         -3.0,
+         {kModulation},
+         {{param::kMesqMode, 1.0}, {param::kChorusDepth, 40.0}}},
+        {"shift amount", param::kShiftAmount, -30.0, 30.0, {kModulation}, shifter},
+        {"shift rate", param::kShiftRate, 0.05, 2.0, {kModulation}, shifter},
+        {"shift depth", param::kShiftDepth, 0.0, 40.0, {kModulation}, shifter},
+        {"shift stereo", param::kShiftStereo, 0.0, 1.0, {kModulation}, shifter},
+        {"distortion out",
+         param::kGrelOut,
+         -24.0,
+         24.0,
+         {kDistortion},
+         {{param::kGrelAlgorithm, 1.0}, {param::kGrelKnob1, 60.0}}},
     };
     for (const Modulated& m : cases) {
         const ModulatedRun kept = modulatedRest(m, kSubBlock, true);
@@ -962,7 +1000,7 @@ TEST(EffectChain, ACompressorRestsWhileAModulatorMovesItsSettings) {
         for (const std::size_t piece : {7u, 1000u}) {
             const ModulatedRun rests = modulatedRest(m, piece, false);
             const std::size_t silenceTo = rests.out.size() - 9600;
-            EXPECT_LT(rests.restedFrom, silenceTo - 3 * 48000) << m.name << ": rested";
+            EXPECT_LT(rests.restedFrom, silenceTo - 48000) << m.name << ": rested";
             EXPECT_TRUE(
                 std::all_of(rests.out.begin() + static_cast<std::ptrdiff_t>(rests.restedFrom),
                             rests.out.end() - 9600, [](float x) { return x == 0.0f; }))

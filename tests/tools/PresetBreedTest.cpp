@@ -8,10 +8,12 @@
 #include "support/TempDir.h"
 #include "tools/presetbreed/BreedLine.h"
 #include "tools/presetbreed/BreedRecipe.h"
+#include "tools/presetbreed/PresetBreeder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -160,6 +162,16 @@ TEST(BreedRecipe, ManifestRoundTripsAMissingOneIsEmptyAndOneNotReadIsAnError) {
         EXPECT_EQ(back[i].seeds, entries[i].seeds);
         EXPECT_EQ(back[i].focus, entries[i].focus);
     }
+}
+
+// A child up to three times its root's CPU time passes; one past it fails and says by how much;
+// one that could not be timed is left to the other checks.
+TEST(BreedCost, AChildFailsPastThreeTimesItsRootsCpuTime) {
+    for (const double ratio : {0.6, 1.0, 1.15, 2.4, 3.0, double(NAN)})
+        EXPECT_EQ(zvbreed::costFailure(ratio), "") << ratio;
+    EXPECT_EQ(zvbreed::costFailure(5.04),
+              "5.0 x its root's CPU time for eight voices (at most 3.0 x)");
+    EXPECT_NE(zvbreed::costFailure(3.1), "");
 }
 
 TEST(ShippedPresets, EveryFolderHoldsItsCountAndNothingElseIsShipped) {

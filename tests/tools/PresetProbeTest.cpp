@@ -123,6 +123,43 @@ TEST_F(ProbedPreset, AStabSpeaksOnAShortNoteAndABassPlaysItsRoot) {
               std::vector<std::string>{});
 }
 
+// The instance must sleep once the tail has passed. Glassy Drone's LFO moves its delay's width
+// all the time: the effects rest through it, a few seconds after its last note; Ringing Sine, with
+// no effect in, sleeps as its voices end.
+TEST_F(ProbedPreset, AnInstanceSleepsOnceItsTailHasPassed) {
+    for (const auto& [preset, category] :
+         {std::pair{std::filesystem::path(ZV_CONTENT_PRESETS) /
+                        "Factory/Ambient/Glassy Drone.ovpreset",
+                    "Ambient"},
+          std::pair{kProbeFixtures / "Ringing Sine.ovpreset", "Keys"}}) {
+        zvcheck::ProbeReport report;
+        const auto failed = failedChecks(preset, category, &report);
+        EXPECT_EQ(std::count(failed.begin(), failed.end(), "rest"), 0) << preset;
+        EXPECT_GT(report.restSeconds, 0.0) << preset;
+        EXPECT_LT(report.restSeconds, report.tailLimit + zvcheck::kRestAllowanceSeconds) << preset;
+    }
+}
+
+// A tail near its limit is heard at twice the rate too, and lasts as long there; one far under
+// its limit is not rendered again.
+TEST_F(ProbedPreset, ATailNearItsLimitIsHeardAtTwiceTheRate) {
+    const std::filesystem::path ringing = kProbeFixtures / "Ringing Sine.ovpreset";
+    for (const double limit : {3.5, 10.0}) {
+        zvcheck::ProbeOptions options;
+        options.measureCpu = false;
+        options.category = "Keys";
+        options.tailLimit = limit;
+        const zvcheck::ProbeReport r = zvcheck::probePreset(module_, ringing.string(), options);
+        ASSERT_TRUE(r.loaded) << r.error;
+        if (limit > 5.0) {
+            EXPECT_TRUE(std::isnan(r.doubleRateTailSeconds));
+            continue;
+        }
+        ASSERT_GT(r.tailSeconds, limit - zvcheck::kTailMarginSeconds);
+        EXPECT_NEAR(r.doubleRateTailSeconds, r.tailSeconds, 0.1);
+    }
+}
+
 // A sine ringing on for 3 s after each note: within -1 dBTP on the test phrase and 0 dBTP played
 // harder, but over -0.5 dBTP where sixteen notes a second ring into each other; 1.6 dB lower it
 // leaves the limiter room there too.

@@ -47,5 +47,5 @@ unchanged() {
     [ -z "$(ls -A tmp)" ] || fail "$1: scratch files left"
 }
 breed() {
-    "$breed" "$plugin" lib/presets "$@" --jobs 2
+    "$breed" "$plugin" lib/presets "$@" --jobs 2 --no-cpu
 }

@@ -73,6 +73,10 @@ bool renderScore(const clap_plugin_t* plugin, HeadlessHost& host, const RenderSe
         return false;
     }
     const auto total = static_cast<int64_t>(std::llround(settings.seconds * settings.sampleRate));
+    const auto restTotal =
+        total + static_cast<int64_t>(std::llround(settings.restSeconds * settings.sampleRate));
+    const auto sleepFrames = static_cast<int64_t>(kSleepSeconds * settings.sampleRate);
+    int64_t sleepsFrom = 0; // frame
     std::vector<float> left(block), right(block);
     float* channels[2] = {left.data(), right.data()};
     clap::helpers::InputEvents in;
@@ -82,8 +86,10 @@ bool renderScore(const clap_plugin_t* plugin, HeadlessHost& host, const RenderSe
     host.enterAudioThread();
     plugin->start_processing(plugin);
     size_t next = 0;
-    for (int64_t pos = 0; pos < total; pos += block) {
-        const auto frames = static_cast<uint32_t>(std::min<int64_t>(block, total - pos));
+    for (int64_t pos = 0; pos < total || (pos < restTotal && pos - sleepsFrom < sleepFrames);
+         pos += block) {
+        const auto frames = static_cast<uint32_t>(
+            std::min<int64_t>(block, (pos < total ? total : restTotal) - pos));
         in.clear();
         out.clear();
         for (; next < score.size(); ++next) {
@@ -98,8 +104,11 @@ bool renderScore(const clap_plugin_t* plugin, HeadlessHost& host, const RenderSe
         clap_process_t process{pos, frames, &transport, nullptr,   &output,
                                0,   1,      in.list(),  out.list()};
         const double before = threadCpuSeconds();
-        if (plugin->process(plugin, &process) == CLAP_PROCESS_ERROR) ++result.processErrors;
+        const clap_process_status status = plugin->process(plugin, &process);
         result.processCpuSeconds += threadCpuSeconds() - before;
+        if (status == CLAP_PROCESS_ERROR) ++result.processErrors;
+        if (status != CLAP_PROCESS_SLEEP) sleepsFrom = pos + frames;
+        if (pos >= total) continue; // the rest is not kept
         for (size_t i = 0; i < out.size(); ++i)
             result.noteEnds += out.at(i)->type == CLAP_EVENT_NOTE_END;
         for (uint32_t i = 0; i < frames; ++i) {
@@ -109,6 +118,9 @@ bool renderScore(const clap_plugin_t* plugin, HeadlessHost& host, const RenderSe
             result.peak = std::max({result.peak, std::fabs(left[i]), std::fabs(right[i])});
         }
     }
+    result.sleepsFrom = sleepsFrom < std::max(total, restTotal)
+                            ? static_cast<double>(sleepsFrom) / settings.sampleRate
+                            : NAN;
     plugin->stop_processing(plugin);
     host.leaveAudioThread();
     plugin->deactivate(plugin);

@@ -12,7 +12,12 @@ struct RenderSettings {
     double sampleRate = 48000.0;
     uint32_t blockSize = 256;
     double seconds = 0.0; // total length rendered
+    // Silence played on after `seconds`, none of it kept, until the plug-in has slept for
+    // kSleepSeconds in a row: for telling when it comes to rest.
+    double restSeconds = 0.0;
 };
+
+inline constexpr double kSleepSeconds = 0.5;
 
 struct RenderResult {
     std::vector<float> interleaved; // stereo frames
@@ -20,6 +25,9 @@ struct RenderResult {
     int processErrors = 0;          // blocks answered with CLAP_PROCESS_ERROR
     float peak = 0.0f;              // largest absolute sample
     double processCpuSeconds = 0.0; // CPU time the rendering thread spent inside process()
+    // Seconds from the start to the block from which the plug-in answered CLAP_PROCESS_SLEEP to
+    // the end of the render, its rest included; NaN when the last block did not.
+    double sleepsFrom = 0.0;
 };
 
 // Activates the plug-in, plays `score` block by block with sample-accurate events and a playing

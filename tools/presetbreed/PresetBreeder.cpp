@@ -49,10 +49,17 @@ template <typename... Args> std::string formatted(const char* format, Args... ar
 
 } // namespace
 
+std::string costFailure(double ratio) {
+    if (!(ratio > kCostBound)) return {};
+    return formatted("%.1f x its root's CPU time for eight voices (at most %.1f x)", ratio,
+                     kCostBound);
+}
+
 PresetBreeder::PresetBreeder(const zvhost::PluginModule& module, fs::path tree, int jobs,
-                             zvcheck::TailLimits tails, std::set<std::string> replaced)
+                             zvcheck::TailLimits tails, bool weighCost,
+                             std::set<std::string> replaced)
     : module_(module), tree_(std::move(tree)), jobs_(std::max(1, jobs)), tails_(std::move(tails)),
-      replaced_(std::move(replaced)) {}
+      replaced_(std::move(replaced)), weighCost_(weighCost) {}
 
 void PresetBreeder::measureTree() {
     std::vector<Candidate> present;
@@ -74,7 +81,7 @@ PresetBreeder::Candidate PresetBreeder::stage(BredFile bred, const Lineage& line
                                               const std::string& scratchName) const {
     Candidate c;
     if (bred.text.empty()) return c;
-    c.parent = lineage.root;
+    c.parent = c.root = lineage.root;
     c.seeds = joinSeeds(lineage.seeds);
     c.focus = std::move(bred.focus);
     c.text = std::move(bred.text);
@@ -110,6 +117,23 @@ void PresetBreeder::probeAll(std::vector<Candidate>& batch, bool expressive) con
     work();
     for (auto& t : threads)
         t.join();
+}
+
+void PresetBreeder::weighCosts(std::vector<Candidate>& batch) {
+    zvcheck::ProbeOptions options;
+    std::string error;
+    for (Candidate& c : batch) {
+        if (c.file.empty() || !c.report.loaded) continue;
+        auto root = rootCosts_.find(c.root);
+        if (root == rootCosts_.end())
+            root = rootCosts_
+                       .emplace(c.root,
+                                zvcheck::eightVoiceCpuPercent(
+                                    module_, (tree_ / fs::u8path(c.root)).string(), options, error))
+                       .first;
+        c.costRatio =
+            zvcheck::eightVoiceCpuPercent(module_, c.file.string(), options, error) / root->second;
+    }
 }
 
 void PresetBreeder::removeScratchFiles(const std::vector<Candidate>& batch) {
@@ -182,6 +206,7 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
         }
     }
     probeAll(batch, expressive);
+    if (weighCost_) weighCosts(batch);
 
     // The folder's median as it will be: what it holds but for the presets bred anew, and them.
     const double centre = folderCentreHz(folder.folder, batch);
@@ -189,8 +214,10 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
         Candidate& c = batch[i];
         const std::string& relative = children[i]->path;
         const double distance = nearest(c.report.print, nullptr);
-        const auto failed =
+        auto failed =
             zvcheck::failedChecks(c.report, {category, distance, expressive, centre}, limits_);
+        if (std::string cost = costFailure(c.costRatio); !cost.empty())
+            failed.push_back({"cost", std::move(cost)});
         if (c.file.empty() || !failed.empty()) {
             failures.push_back(relative + ": " +
                                (c.file.empty() ? std::string("cannot be bred") : joined(failed)));
@@ -199,8 +226,8 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
         bred_.push_back({relative, c.text});
         keep(c);
         manifest.push_back({relative, c.parent, c.seeds, c.focus});
-        std::printf("%-48s %6.1f LUFS  nearest %5.2f dB  from %s\n", relative.c_str(),
-                    c.report.loudness, distance, c.parent.c_str());
+        std::printf("%-48s %6.1f LUFS  nearest %5.2f dB  cost %4.2f x root  from %s\n",
+                    relative.c_str(), c.report.loudness, distance, c.costRatio, c.parent.c_str());
     }
     removeScratchFiles(batch);
 

@@ -7,6 +7,7 @@
 #include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/PresetVerdict.h"
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,13 +23,24 @@ namespace zvbreed {
 // through the plug-in with the test phrase and judged by the preset checks, near-copies of any
 // other preset included. The tree itself is only read: the children kept wait in bred() until
 // the caller writes them.
+// A child may take this many times its root's CPU time for eight voices. The shipped children
+// measure from 0.34 to 2.4 times their roots (median 1.16; a few switch in an effect or more
+// operators on purpose), and timings on a shared machine scatter by a third, so a bound near
+// 1.15 would fail sound design and noise; three times still catches a rebuild gone wrong, as one
+// at five times its root was.
+inline constexpr double kCostBound = 3.0;
+// The cost check's failure for a child that takes `ratio` times its root's CPU time; empty when
+// it passes or could not be weighed (a NaN).
+[[nodiscard]] std::string costFailure(double ratio);
+
 class PresetBreeder {
 public:
     // `tails` gives the presets meant to ring long their own limits, as the tree's check does.
     // `replaced`: presets of the tree (relative paths) that this run breeds anew; they are not
     // measured and do not count as present.
+    // `weighCost`: each child's CPU time for eight voices is measured against its root's.
     PresetBreeder(const zvhost::PluginModule& module, std::filesystem::path tree, int jobs,
-                  zvcheck::TailLimits tails, std::set<std::string> replaced = {});
+                  zvcheck::TailLimits tails, bool weighCost, std::set<std::string> replaced = {});
     PresetBreeder(const PresetBreeder&) = delete;
     PresetBreeder& operator=(const PresetBreeder&) = delete;
 
@@ -70,6 +82,8 @@ private:
     struct Candidate {
         std::string path; // where it goes or lies, relative to the tree
         std::string parent;
+        std::string root;       // the hand-made preset its line starts from, relative to the tree
+        double costRatio = NAN; // its CPU time for eight voices over its root's, when weighed
         std::string seeds;
         std::string focus;
         std::filesystem::path file; // written in the scratch folder
@@ -83,6 +97,8 @@ private:
     [[nodiscard]] Candidate stage(BredFile bred, const Lineage& lineage,
                                   const std::string& scratchName) const;
     void probeAll(std::vector<Candidate>& batch, bool expressive) const;
+    // Each candidate's costRatio, one measure at a time so that none slows another's.
+    void weighCosts(std::vector<Candidate>& batch);
     static void removeScratchFiles(const std::vector<Candidate>& batch);
     void keep(const Candidate& measured); // its print and centre, for the others' checks
     [[nodiscard]] double nearest(const std::vector<float>& print, std::string* name) const;
@@ -99,6 +115,8 @@ private:
     std::map<std::string, std::vector<float>> prints_; // by path relative to the tree
     std::map<std::string, double> centres_;            // on the folder's register, by path
     std::set<std::string> replaced_;
+    bool weighCost_;
+    std::map<std::string, double> rootCosts_; // CPU percent, by root
     std::vector<BredPreset> bred_;
 };
 

@@ -11,8 +11,10 @@
 // their recipe lines.
 //
 // --tails gives the presets meant to ring long their own limits, as it does to zv-presetcheck.
+// A child must also come to rest after its tail, as the checks ask of every preset, and take at
+// most kCostBound times its root's CPU time for eight voices; --no-cpu leaves the time out.
 //
-//   zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] [--only FOLDER]
+//   zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] [--no-cpu] [--only FOLDER]
 //                  [--tails LIMITS.tsv] [--propose N --out DIR [--generations G]]
 
 #include "platform/os/AtomicFile.h"
@@ -49,12 +51,14 @@ struct Options {
     int propose = 0;
     int generations = 1;
     fs::path out;
+    bool weighCost = true;
 };
 
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "%s\nusage: zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] "
-                 "[--only FOLDER] [--tails LIMITS.tsv] [--propose N --out DIR [--generations G]]\n",
+                 "[--no-cpu] [--only FOLDER] [--tails LIMITS.tsv] [--propose N --out DIR "
+                 "[--generations G]]\n",
                  why);
     std::exit(2);
 }
@@ -72,6 +76,8 @@ Options parseOptions(int argc, char** argv) {
         };
         if (a == "--jobs")
             o.jobs = std::clamp(std::atoi(value()), 1, 64);
+        else if (a == "--no-cpu")
+            o.weighCost = false;
         else if (a == "--only")
             o.only = value();
         else if (a == "--tails")
@@ -160,7 +166,7 @@ int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& 
         std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         return 1;
     }
-    PresetBreeder breeder(module, o.tree, o.jobs, tails);
+    PresetBreeder breeder(module, o.tree, o.jobs, tails, o.weighCost);
     breeder.measureTree();
     const auto nameFor = [&](const std::string& root) { return out.takeName(root); };
     int failures = 0;
@@ -205,7 +211,8 @@ int rebuild(const Options& o, const zvhost::PluginModule& module, const Recipe& 
         return false;
     });
 
-    PresetBreeder breeder(module, o.tree, o.jobs, tails, {earlier.begin(), earlier.end()});
+    PresetBreeder breeder(module, o.tree, o.jobs, tails, o.weighCost,
+                          {earlier.begin(), earlier.end()});
     breeder.measureTree();
     int failures = 0;
     for (const BreedFolder& folder : folders) {

@@ -75,7 +75,8 @@ void sortByTime(std::vector<ScoreEvent>& score) {
 // A fresh instance with the preset and the settings, playing `score` for `seconds`.
 bool renderPreset(const zvhost::PluginModule& module, const std::string& presetPath,
                   const Settings& settings, const std::vector<ScoreEvent>& score, double seconds,
-                  const ProbeOptions& options, zvhost::RenderResult& result, std::string& error) {
+                  const ProbeOptions& options, zvhost::RenderResult& result, std::string& error,
+                  double restSeconds = 0.0) {
     const clap_plugin_factory_t* factory = module.factory();
     if (!factory || factory->get_plugin_count(factory) == 0) {
         error = "the module holds no plug-in";
@@ -90,7 +91,7 @@ bool renderPreset(const zvhost::PluginModule& module, const std::string& presetP
         return false;
     }
     const zvhost::PluginExtensions ext(plugin);
-    zvhost::RenderSettings render{options.sampleRate, options.blockSize, seconds};
+    zvhost::RenderSettings render{options.sampleRate, options.blockSize, seconds, restSeconds};
     const bool ok = zvhost::loadPresetFile(plugin, ext, host, presetPath, error) &&
                     zvhost::setParameterTexts(plugin, ext, settings, error) &&
                     zvhost::renderScore(plugin, host, render, score, result, error);
@@ -561,24 +562,56 @@ const HeldNote* ProbeReport::held(int16_t key) const {
     return nullptr;
 }
 
+namespace {
+
+Settings instanceSettings(const ProbeOptions& options) {
+    Settings settings;
+    if (!options.oversampling.empty()) settings.emplace_back(kOversamplingId, options.oversampling);
+    return settings;
+}
+
+// A tail within kTailMarginSeconds of its limit is heard again at twice the probe's rate, where a
+// decay worked out per sample rather than per second would ring longer.
+void measureTailAtDoubleRate(const zvhost::PluginModule& module, const std::string& path,
+                             const Settings& settings, const ProbeOptions& options,
+                             const std::vector<ScoreEvent>& score, ProbeReport& report) {
+    if (!(report.tailSeconds > options.tailLimit - kTailMarginSeconds)) return;
+    ProbeOptions at = options;
+    at.sampleRate = 2.0 * options.sampleRate;
+    zvhost::RenderResult result;
+    if (!renderPreset(module, path, settings, score,
+                      kLastNoteOff + options.tailLimit + kSilenceSeconds, at, result, report.error))
+        return;
+    report.doubleRateTailSeconds =
+        ringSeconds(result.interleaved, at.sampleRate, kLastNoteOff, kSilenceDb);
+}
+
+} // namespace
+
+double eightVoiceCpuPercent(const zvhost::PluginModule& module, const std::string& presetPath,
+                            const ProbeOptions& options, std::string& error) {
+    return cpuPercent(module, presetPath, instanceSettings(options), options, error);
+}
+
 ProbeReport probePreset(const zvhost::PluginModule& module, const std::string& presetPath,
                         const ProbeOptions& options) {
     ProbeReport report;
-    Settings settings;
-    if (!options.oversampling.empty()) settings.emplace_back(kOversamplingId, options.oversampling);
+    const Settings settings = instanceSettings(options);
     zvhost::RenderResult result;
     const std::vector<ScoreEvent> score = testPhrase();
     report.tailLimit = options.tailLimit;
     if (!renderPreset(module, presetPath, settings, score,
                       kLastNoteOff + options.tailLimit + kSilenceSeconds, options, result,
-                      report.error))
+                      report.error, kRestAllowanceSeconds - kSilenceSeconds))
         return report;
     report.loaded = true;
+    report.restSeconds = result.sleepsFrom - kLastNoteOff;
     ovclap::PresetMeta meta = ovclap::getPresetMeta(presetPath);
     report.name = std::move(meta.name);
     report.notes = std::move(meta.notes);
     report.tags = std::move(meta.tags);
     measurePhrase(result.interleaved, options.sampleRate, score, report);
+    measureTailAtDoubleRate(module, presetPath, settings, options, score, report);
     findRateLine(module, presetPath, settings, options, score, kLastNoteOff, result.interleaved,
                  phraseParts(), nullptr, report);
     measureHolds(module, presetPath, settings, options, report);

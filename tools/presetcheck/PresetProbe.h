@@ -32,6 +32,11 @@ inline constexpr Register kSteadyLow{"low", 2.9, 3.8};
 inline constexpr Register kSteadyHeld{"A4", 6.9, 8.0};
 // The last stretch of every render, which must be silent: offsets are measured there.
 inline constexpr double kSilenceSeconds = 1.0;
+// A tail this close to its limit is measured at twice the probe's rate too.
+inline constexpr double kTailMarginSeconds = 1.0;
+// How long after its tail limit an instance may take to sleep: its effects ring on below the
+// check's silence to their own quiet level, 30 dB lower, then hold a delay line's 2 s more.
+inline constexpr double kRestAllowanceSeconds = 8.0;
 
 [[nodiscard]] std::vector<zvhost::ScoreEvent> testPhrase();
 
@@ -111,20 +116,26 @@ struct ProbeReport {
     std::vector<float> print;           // level-normalised spectral print, for near-copy search
     double tailLimit = 5.0;             // the limit the render was long enough to judge
     double tailSeconds = NAN;           // from the last note-off until below the silence level
-    double offsetDb = -INFINITY;        // constant offset in the last second, dBFS; NaN: not silent
-    double fixedLineHz = NAN;           // a strong high line that stays put under C2 and A4
-    double rateLineHz = NAN;            // a high line that moves with the sample rate
-    double rateLineDb = NAN;            // its level under the strongest partial beside it
-    const char* rateLinePart = "";      // the part of a phrase it was heard in
-    TickTrain ticks;                    // the most regular train of broadband ticks
-    std::vector<Layer> layers;          // the harmonic layers of the held A4, strongest first
-    Standout strongest;                 // the held A4's strongest partial
-    std::vector<HeldNote> holds;        // each held key alone, C2 and A4 first
-    std::vector<HeldCentre> centres;    // where every held key centres, spreadKeys' too
-    double hardTruePeakDb = -INFINITY;  // dBTP over the hard phrase at either rate
-    double fastTruePeakDb = -INFINITY;  // dBTP over the fast notes at either rate
-    double shortNoteDb = -INFINITY;     // the loudest window of the 100 ms A4
-    std::string name, notes;            // the preset's own, as its file gives them
+    // The same at twice the rate; NaN unless tailSeconds came within kTailMarginSeconds of the
+    // limit.
+    double doubleRateTailSeconds = NAN;
+    double offsetDb = -INFINITY; // constant offset in the last second, dBFS; NaN: not silent
+    // From the last note-off until the plug-in sleeps for good; NaN when it did not within
+    // kRestAllowanceSeconds of the tail limit.
+    double restSeconds = 0.0;
+    double fixedLineHz = NAN;          // a strong high line that stays put under C2 and A4
+    double rateLineHz = NAN;           // a high line that moves with the sample rate
+    double rateLineDb = NAN;           // its level under the strongest partial beside it
+    const char* rateLinePart = "";     // the part of a phrase it was heard in
+    TickTrain ticks;                   // the most regular train of broadband ticks
+    std::vector<Layer> layers;         // the harmonic layers of the held A4, strongest first
+    Standout strongest;                // the held A4's strongest partial
+    std::vector<HeldNote> holds;       // each held key alone, C2 and A4 first
+    std::vector<HeldCentre> centres;   // where every held key centres, spreadKeys' too
+    double hardTruePeakDb = -INFINITY; // dBTP over the hard phrase at either rate
+    double fastTruePeakDb = -INFINITY; // dBTP over the fast notes at either rate
+    double shortNoteDb = -INFINITY;    // the loudest window of the 100 ms A4
+    std::string name, notes;           // the preset's own, as its file gives them
     std::vector<std::string> tags;
     double cpuPercent = NAN;       // of one core for eight held voices, when measured
     double pressureDistance = NAN; // print difference in dB that full pressure makes
@@ -138,5 +149,11 @@ struct ProbeReport {
 // renders what the options ask for.
 [[nodiscard]] ProbeReport probePreset(const zvhost::PluginModule& module,
                                       const std::string& presetPath, const ProbeOptions& options);
+
+// The share of one core's time the preset's process() takes for eight held voices, as the probe
+// measures it; NaN with `error` when it cannot be rendered.
+[[nodiscard]] double eightVoiceCpuPercent(const zvhost::PluginModule& module,
+                                          const std::string& presetPath,
+                                          const ProbeOptions& options, std::string& error);
 
 } // namespace zvcheck

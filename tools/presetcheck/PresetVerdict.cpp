@@ -343,6 +343,13 @@ std::vector<Failure> failedChecks(const ProbeReport& r, const Surroundings& arou
     if (!(r.tailSeconds <= r.tailLimit))
         fail("tail", "still above -90 dBFS %.1f s after the last note (limit %.0f s)",
              r.tailSeconds, r.tailLimit);
+    else if (r.doubleRateTailSeconds > r.tailLimit)
+        fail("tail",
+             "still above -90 dBFS %.1f s after the last note at twice the rate (limit %.0f s)",
+             r.doubleRateTailSeconds, r.tailLimit);
+    if (std::isnan(r.restSeconds))
+        fail("rest", "never sleeps: still busy %.0f s after the last note, its tail long gone",
+             r.tailLimit + kRestAllowanceSeconds);
     if (r.offsetDb > limits.offsetDb)
         fail("dc-offset", "offset of %.1f dBFS left in silence", r.offsetDb);
     if (!std::isnan(r.fixedLineHz))
