@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace ovsp_meshtide {
 
@@ -59,6 +60,7 @@ void FreqShifter::computeHilbert() noexcept {
 }
 
 void FreqShifter::setSampleRate(float rate) noexcept {
+    settlePending();
     sampleRate = rate;
     computeHilbert();
     shiftIncrement = shiftRate / rate;
@@ -71,7 +73,18 @@ void FreqShifter::clear() noexcept {
     dcAccumulator = 0.0f;
 }
 
+void FreqShifter::setDepth(float amount) noexcept {
+    settlePending();
+    shiftDepth = amount;
+}
+
+void FreqShifter::setAmount(float amount) noexcept {
+    settlePending();
+    shiftAmount = amount;
+}
+
 void FreqShifter::setRate(float hz) noexcept {
+    settlePending();
     shiftRate = hz;
     shiftIncrement = hz / sampleRate;
 }
@@ -93,19 +106,60 @@ void FreqShifter::passSilence(std::int64_t frames) noexcept {
         oscillatorPhase = ovsp_phase_after(oscillatorPhase, steady, frames, kTwoPi);
         return;
     }
-    float phases[kChunk];
-    for (std::int64_t done = 0; done < frames; done += kChunk)
-        oscillatorPhases(phases, static_cast<int>(std::min<std::int64_t>(kChunk, frames - done)),
-                         radiansPerHz);
+    pendingSilence += frames;
+    const std::int64_t whole = pendingSilence - pendingSilence % kRestChunk;
+    pendingSilence -= whole;
+    passSweptSilence(whole, radiansPerHz);
+}
+
+void FreqShifter::settlePending() noexcept {
+    if (pendingSilence == 0) return;
+    const std::int64_t frames = std::exchange(pendingSilence, 0);
+    passSweptSilence(frames, kTwoPi / sampleRate);
+}
+
+// The oscillator turns on the sweep's phase after each frame's step: over a chunk of n frames, by
+// about the integral of its turn from half a step before the first to half a step after the
+// last, taken by Simpson's rule. The sweep is a slow triangle, smooth within a chunk but at its
+// corners and the clamps, where the rule errs by less than the frames' own rounding adds up to.
+void FreqShifter::passSweptSilence(std::int64_t frames, float radiansPerHz) noexcept {
+    const auto increment = static_cast<double>(shiftIncrement);
+    constexpr auto kTurn = static_cast<double>(kTwoPi);
+    for (std::int64_t done = 0; done < frames; done += kRestChunk) {
+        const auto n = static_cast<double>(std::min<std::int64_t>(kRestChunk, frames - done));
+        const auto at = [&](double steps) {
+            const double p = static_cast<double>(shiftPhase) + steps * increment;
+            return radiansPerFrameAt(static_cast<float>(p - std::floor(p)), radiansPerHz);
+        };
+        const double turned = static_cast<double>(oscillatorPhase) +
+                              n * (at(0.5) + 4.0 * at(0.5 * n + 0.5) + at(n + 0.5)) / 6.0;
+        // Rounded chunk by chunk, so that where the calls cut the silence changes nothing.
+        const double wrapped = turned - kTurn * std::floor(turned / kTurn);
+        oscillatorPhase = static_cast<float>(wrapped);
+        if (oscillatorPhase >= kTwoPi) oscillatorPhase = 0.0f;
+        shiftPhase =
+            ovsp_phase_after(shiftPhase, shiftIncrement, static_cast<std::int64_t>(n), 1.0f);
+    }
+    lastAmountBits = 0xffffffffu; // the next frame works its shift out afresh
+}
+
+float FreqShifter::sweepAt(float phase) const noexcept {
+    const float position = phase * 511.0f;
+    const int i = std::clamp(ovsp_to_int(position), 0, 511);
+    const float f = position - static_cast<float>(i);
+    return (1.0f - f) * shiftTable[i] + f * shiftTable[(i + 1) & 511];
+}
+
+double FreqShifter::radiansPerFrameAt(float phase, float radiansPerHz) const noexcept {
+    const float amount =
+        std::clamp((sweepAt(phase) * shiftDepth * 0.5f + 1.0f) * shiftAmount, 0.0f, 1.0f);
+    return static_cast<double>(shiftHz(amount) * radiansPerHz);
 }
 
 float FreqShifter::sweep() noexcept {
     shiftPhase += shiftIncrement;
     if (shiftPhase >= 1.0f) shiftPhase -= 1.0f;
-    const float position = shiftPhase * 511.0f;
-    const int i = std::clamp(ovsp_to_int(position), 0, 511);
-    const float f = position - static_cast<float>(i);
-    return (1.0f - f) * shiftTable[i] + f * shiftTable[(i + 1) & 511];
+    return sweepAt(shiftPhase);
 }
 
 // The sweep does not hear the oscillator: its amounts come first, in a loop without calls, so
@@ -135,6 +189,7 @@ void FreqShifter::oscillatorPhases(float* phases, int n, float radiansPerHz) noe
 // processor overlaps with the feedback chain, instead of three around which the state spills.
 void FreqShifter::process(const float* inL, const float* inR, float* outL, float* outR,
                           int frames) noexcept {
+    settlePending();
     const float radiansPerHz = kTwoPi / sampleRate;
     float phases[kChunk];
     for (int start = 0; start < frames; start += kChunk) {

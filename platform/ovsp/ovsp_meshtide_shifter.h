@@ -21,14 +21,17 @@ struct FreqShifter {
 
     void setSampleRate(float rate) noexcept;
     void clear() noexcept;
-    void setDepth(float amount) noexcept { shiftDepth = amount; }
+    void setDepth(float amount) noexcept;
     void setRate(float hz) noexcept;
-    void setAmount(float amount) noexcept { shiftAmount = amount; }
+    void setAmount(float amount) noexcept;
     void setRegen(float amount) noexcept { shiftRegen = amount * 0.4999f + 0.0001f; }
     void setWet(float amount) noexcept { shiftWet = amount; }
     void setBiDirectional(bool on) noexcept { biDirectional = on; }
     void process(const float* inL, const float* inR, float* outL, float* outR, int frames) noexcept;
-    // The sweep and the oscillator moved on by `frames` frames of silence, as processing would.
+    // The sweep and the oscillator moved on by `frames` frames of silence, as processing would:
+    // bit for bit, but for a swept oscillator's phase, which is integrated over chunks of
+    // kRestChunk frames (within a few microradians of the frame-by-frame sum, and not hung on how
+    // the silence is cut into calls) so that a rest costs next to nothing.
     void passSilence(std::int64_t frames) noexcept;
     // Shift in Hz for an amount 0..1 (0.5 and its dead zone give none).
     [[nodiscard]] static float shiftHz(float amount) noexcept;
@@ -50,6 +53,11 @@ struct FreqShifter {
 
 private:
     static constexpr int kChunk = 8; // frames whose oscillator phases are worked out at once
+    static constexpr int kRestChunk = 64;
+
+    // Frames of silence passed on to a swept oscillator and not yet taken into its phase: they
+    // wait for a whole chunk, or for a process or a new setting.
+    std::int64_t pendingSilence = 0;
 
     // The last amount's bits and its shift; the start is a NaN, whose shift is 0.
     std::uint32_t lastAmountBits = 0xffffffffu;
@@ -57,6 +65,12 @@ private:
 
     void computeHilbert() noexcept;
     [[nodiscard]] float sweep() noexcept;
+    // The sweep's value at a phase, and the shift's phase increment there.
+    [[nodiscard]] float sweepAt(float phase) const noexcept;
+    [[nodiscard]] double radiansPerFrameAt(float phase, float radiansPerHz) const noexcept;
+    // Takes the pending silence into the sweep and the oscillator.
+    void settlePending() noexcept;
+    void passSweptSilence(std::int64_t frames, float radiansPerHz) noexcept;
     // The sweep and the oscillator moved on by n (at most kChunk) frames: the oscillator's phase
     // after each into phases.
     void oscillatorPhases(float* phases, int n, float radiansPerHz) noexcept;

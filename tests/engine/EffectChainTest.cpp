@@ -561,6 +561,11 @@ float worstDifference(const std::vector<float>& a, const std::vector<float>& b) 
 // the given length; `kept` holds the effects from resting, `rested` tells whether the chain
 // rested by the end of the silence. With `change`, it comes at the end of the silence, which
 // then goes on for `after` frames.
+// A swept shifter's oscillator is integrated through a rest rather than summed frame by frame:
+// after seconds of rest its phase stands within a hundredth of a radian or so of the sum's, which
+// drifts as far by its own rounding; the shifted sound is turned by that much, which no one hears.
+constexpr float kSweptShiftTolerance = 0.03f;
+
 std::vector<float> burstRestBurst(const std::vector<int>& slots, const Settings& settings,
                                   double rate, std::size_t piece, bool kept, bool& rested,
                                   const std::function<void(ChainFixture&)>& change = nullptr,
@@ -615,7 +620,8 @@ TEST(EffectChain, AfterARestTheEffectsPlayAsThoughTheyHadNeverRested) {
         {"diffusor", {kModulation}, {{param::kMesqMode, 2.0}, {param::kVaporDepth, 80.0}}},
         {"swept frequency shifter",
          {kModulation},
-         {{param::kMesqMode, 3.0}, {param::kShiftDepth, 60.0}, {param::kShiftAmount, 70.0}}},
+         {{param::kMesqMode, 3.0}, {param::kShiftDepth, 60.0}, {param::kShiftAmount, 70.0}},
+         kSweptShiftTolerance},
         {"steady shift up",
          {kModulation},
          {{param::kMesqMode, 3.0}, {param::kShiftDepth, 0.0}, {param::kShiftAmount, 80.0}}},
@@ -684,6 +690,7 @@ struct EffectCase {
     const char* name;
     int slot;
     Settings settings;
+    float tolerance = Effect::kQuiet;
 };
 
 // The effects whose sound stands still at these settings: the modulation effect's delay modes
@@ -803,7 +810,8 @@ TEST(EffectChain, AfterAResetTheRestPlaysAsThoughTheChainHadNeverRested) {
          {{param::kMesqMode, 2.0}, {param::kVaporDepth, 0.0}, {param::kVaporLoCut, 1.0}}},
         {"frequency shifter",
          kModulation,
-         {{param::kMesqMode, 3.0}, {param::kShiftDepth, 60.0}, {param::kShiftAmount, 70.0}}},
+         {{param::kMesqMode, 3.0}, {param::kShiftDepth, 60.0}, {param::kShiftAmount, 70.0}},
+         kSweptShiftTolerance},
         {"fuzz", kDistortion, {{param::kGrelAlgorithm, 1.0}, {param::kGrelKnob1, 60.0}}},
         {"sample and hold", kDistortion, {{param::kGrelAlgorithm, 6.0}, {param::kGrelKnob3, 60.0}}},
         {"octaver", kDistortion, {{param::kGrelAlgorithm, 9.0}, {param::kGrelKnob2, 70.0}}},
@@ -820,7 +828,7 @@ TEST(EffectChain, AfterAResetTheRestPlaysAsThoughTheChainHadNeverRested) {
         for (const EffectCase& c : cases) {
             const auto rests = resetRestBurst(c, run.rate, run.restingPieces, false);
             const auto kept = resetRestBurst(c, run.rate, run.keptPieces, true);
-            EXPECT_LE(worstDifference(rests, kept), Effect::kQuiet) << c.name << " at " << run.rate;
+            EXPECT_LE(worstDifference(rests, kept), c.tolerance) << c.name << " at " << run.rate;
         }
 }
 
@@ -907,6 +915,7 @@ struct Modulated {
     double low, high;
     std::vector<int> slots;
     Settings settings;
+    float tolerance = Effect::kQuiet;
 };
 
 struct ModulatedRun {
@@ -983,10 +992,28 @@ TEST(EffectChain, AnEffectRestsWhileAModulatorMovesASettingThatSetsOffNothing) {
          -3.0,
          {kModulation},
          {{param::kMesqMode, 1.0}, {param::kChorusDepth, 40.0}}},
-        {"shift amount", param::kShiftAmount, -30.0, 30.0, {kModulation}, shifter},
-        {"shift rate", param::kShiftRate, 0.05, 2.0, {kModulation}, shifter},
-        {"shift depth", param::kShiftDepth, 0.0, 40.0, {kModulation}, shifter},
-        {"shift stereo", param::kShiftStereo, 0.0, 1.0, {kModulation}, shifter},
+        {"shift amount",
+         param::kShiftAmount,
+         -30.0,
+         30.0,
+         {kModulation},
+         shifter,
+         kSweptShiftTolerance},
+        {"shift rate", param::kShiftRate, 0.05, 2.0, {kModulation}, shifter, kSweptShiftTolerance},
+        {"shift depth",
+         param::kShiftDepth,
+         0.0,
+         40.0,
+         {kModulation},
+         shifter,
+         kSweptShiftTolerance},
+        {"shift stereo",
+         param::kShiftStereo,
+         0.0,
+         1.0,
+         {kModulation},
+         shifter,
+         kSweptShiftTolerance},
         {"distortion out",
          param::kGrelOut,
          -24.0,
@@ -1005,7 +1032,7 @@ TEST(EffectChain, AnEffectRestsWhileAModulatorMovesASettingThatSetsOffNothing) {
                 std::all_of(rests.out.begin() + static_cast<std::ptrdiff_t>(rests.restedFrom),
                             rests.out.end() - 9600, [](float x) { return x == 0.0f; }))
                 << m.name << ": silence out";
-            EXPECT_LE(worstDifference(rests.out, kept.out), Effect::kQuiet) << m.name;
+            EXPECT_LE(worstDifference(rests.out, kept.out), m.tolerance) << m.name;
             if (first.empty())
                 first = rests.out;
             else

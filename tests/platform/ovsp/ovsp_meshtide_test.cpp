@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -364,6 +365,43 @@ TEST(MeshtideParts, HilbertPairIsNinetyDegreesApartAcrossTheBand) {
         EXPECT_NEAR(lead, 90.0, 0.3) << hz << " Hz";
         EXPECT_NEAR(std::abs(ci), 0.5, 0.01) << hz << " Hz";
         EXPECT_NEAR(std::abs(cq), 0.5, 0.01) << hz << " Hz";
+    }
+}
+
+// Silence passed over a swept shifter moves its sweep bit for bit as processing would and its
+// oscillator to where the frame-by-frame sum takes it, give or take that sum's own rounding,
+// whatever the settings (clamped, through the dead zone, shifting down) and however the silence
+// is cut into calls.
+TEST(MeshtideParts, ASweptShifterRestsWhereProcessingWouldHaveTakenIt) {
+    struct Case {
+        float depth, rate, amount;
+    };
+    const Case cases[] = {
+        {0.6f, 0.1f, 0.85f}, {1.0f, 1.0f, 1.0f}, {0.3f, 0.7f, 0.5f}, {0.9f, 0.05f, 0.15f}};
+    constexpr std::int64_t kFrames = 3 * 48000 + 77;
+    for (const Case& c : cases) {
+        ovsp_meshtide::FreqShifter processed, whole, cut;
+        for (ovsp_meshtide::FreqShifter* s : {&processed, &whole, &cut}) {
+            s->setSampleRate(48000.0f);
+            s->setDepth(c.depth);
+            s->setRate(c.rate);
+            s->setAmount(c.amount);
+        }
+        std::vector<float> zero(kFrames, 0.0f), out(kFrames), outR(kFrames);
+        processed.process(zero.data(), zero.data(), out.data(), outR.data(),
+                          static_cast<int>(kFrames));
+        whole.passSilence(kFrames);
+        for (std::int64_t done = 0, piece = 1; done < kFrames;
+             done += piece, piece = piece * 3 % 1001)
+            cut.passSilence(std::min(piece, kFrames - done));
+        // A block of silence through each brings what waits into its phases.
+        for (ovsp_meshtide::FreqShifter* s : {&whole, &cut})
+            s->process(zero.data(), zero.data(), out.data(), outR.data(), 0);
+        EXPECT_EQ(whole.shiftPhase, processed.shiftPhase) << c.depth << " " << c.amount;
+        EXPECT_EQ(whole.oscillatorPhase, cut.oscillatorPhase) << c.depth << " " << c.amount;
+        const float apart = std::remainder(whole.oscillatorPhase - processed.oscillatorPhase,
+                                           2.0f * std::numbers::pi_v<float>);
+        EXPECT_LT(std::fabs(apart), 0.02f) << c.depth << " " << c.amount;
     }
 }
 
