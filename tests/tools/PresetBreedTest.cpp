@@ -165,13 +165,27 @@ TEST(BreedRecipe, ManifestRoundTripsAMissingOneIsEmptyAndOneNotReadIsAnError) {
 }
 
 // A child up to three times its root's CPU time passes; one past it fails and says by how much;
-// one that could not be timed is left to the other checks.
-TEST(BreedCost, AChildFailsPastThreeTimesItsRootsCpuTime) {
-    for (const double ratio : {0.6, 1.0, 1.15, 2.4, 3.0, double(NAN)})
-        EXPECT_EQ(zvbreed::costFailure(ratio), "") << ratio;
-    EXPECT_EQ(zvbreed::costFailure(5.04),
-              "5.0 x its root's CPU time for eight voices (at most 3.0 x)");
-    EXPECT_NE(zvbreed::costFailure(3.1), "");
+// one that could not be timed is left to the other checks. A rebuilt child is also held to half
+// as much again as the file it replaces.
+TEST(BreedCost, AChildFailsPastThreeTimesItsRootsCpuTimeOrHalfAgainTheFileItReplaces) {
+    struct Case {
+        double ratio, rebuilt;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {0.6, NAN, ""},
+        {2.4, 1.0, ""},
+        {3.0, 1.5, ""},
+        {NAN, NAN, ""},
+        {1.2, 1.14, ""},
+        {5.04, NAN, "5.0 x its root's CPU time for eight voices (at most 3.0 x)"},
+        {5.04, 1.0, "5.0 x its root's CPU time for eight voices (at most 3.0 x)"},
+        {1.1, 4.6, "4.6 x the CPU time for eight voices of the file it replaces (at most 1.5 x)"},
+        {3.1, 1.6, "1.6 x the CPU time for eight voices of the file it replaces (at most 1.5 x)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zvbreed::costFailure(c.ratio, c.rebuilt), c.failure)
+            << c.ratio << " " << c.rebuilt;
 }
 
 TEST(ShippedPresets, EveryFolderHoldsItsCountAndNothingElseIsShipped) {

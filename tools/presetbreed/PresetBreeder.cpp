@@ -49,7 +49,11 @@ template <typename... Args> std::string formatted(const char* format, Args... ar
 
 } // namespace
 
-std::string costFailure(double ratio) {
+std::string costFailure(double ratio, double rebuiltRatio) {
+    if (rebuiltRatio > kRebuildCostBound)
+        return formatted("%.1f x the CPU time for eight voices of the file it replaces (at most "
+                         "%.1f x)",
+                         rebuiltRatio, kRebuildCostBound);
     if (!(ratio > kCostBound)) return {};
     return formatted("%.1f x its root's CPU time for eight voices (at most %.1f x)", ratio,
                      kCostBound);
@@ -131,8 +135,12 @@ void PresetBreeder::weighCosts(std::vector<Candidate>& batch) {
                                 zvcheck::eightVoiceCpuPercent(
                                     module_, (tree_ / fs::u8path(c.root)).string(), options, error))
                        .first;
-        c.costRatio =
-            zvcheck::eightVoiceCpuPercent(module_, c.file.string(), options, error) / root->second;
+        const double cost = zvcheck::eightVoiceCpuPercent(module_, c.file.string(), options, error);
+        c.costRatio = cost / root->second;
+        if (replaced_.count(c.path))
+            c.rebuiltRatio =
+                cost / zvcheck::eightVoiceCpuPercent(module_, (tree_ / fs::u8path(c.path)).string(),
+                                                     options, error);
     }
 }
 
@@ -216,7 +224,7 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
         const double distance = nearest(c.report.print, nullptr);
         auto failed =
             zvcheck::failedChecks(c.report, {category, distance, expressive, centre}, limits_);
-        if (std::string cost = costFailure(c.costRatio); !cost.empty())
+        if (std::string cost = costFailure(c.costRatio, c.rebuiltRatio); !cost.empty())
             failed.push_back({"cost", std::move(cost)});
         if (c.file.empty() || !failed.empty()) {
             failures.push_back(relative + ": " +
@@ -224,10 +232,13 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
             continue;
         }
         bred_.push_back({relative, c.text});
+        if (c.rebuiltRatio > kCostRiseNamed) costRises_.emplace_back(relative, c.rebuiltRatio);
         keep(c);
         manifest.push_back({relative, c.parent, c.seeds, c.focus});
-        std::printf("%-48s %6.1f LUFS  nearest %5.2f dB  cost %4.2f x root  from %s\n",
-                    relative.c_str(), c.report.loudness, distance, c.costRatio, c.parent.c_str());
+        std::printf("%-48s %6.1f LUFS  nearest %5.2f dB  cost %4.2f x root, %4.2f x before  "
+                    "from %s\n",
+                    relative.c_str(), c.report.loudness, distance, c.costRatio, c.rebuiltRatio,
+                    c.parent.c_str());
     }
     removeScratchFiles(batch);
 

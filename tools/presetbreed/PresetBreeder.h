@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zvbreed {
@@ -29,9 +30,15 @@ namespace zvbreed {
 // 1.15 would fail sound design and noise; three times still catches a rebuild gone wrong, as one
 // at five times its root was.
 inline constexpr double kCostBound = 3.0;
-// The cost check's failure for a child that takes `ratio` times its root's CPU time; empty when
-// it passes or could not be weighed (a NaN).
-[[nodiscard]] std::string costFailure(double ratio);
+// A rebuilt child may take this many times the CPU time of the file it replaces: a rebuild is
+// meant to give the same sounds back, and timings scatter by a third, so half as much again is a
+// sound that changed, not noise. Rises past kCostRiseNamed are named, not failed.
+inline constexpr double kRebuildCostBound = 1.5;
+inline constexpr double kCostRiseNamed = 1.15;
+// The cost check's failure for a child that takes `ratio` times its root's CPU time and
+// `rebuiltRatio` times that of the file it replaces; empty when it passes or could not be
+// weighed (a NaN).
+[[nodiscard]] std::string costFailure(double ratio, double rebuiltRatio = NAN);
 
 class PresetBreeder {
 public:
@@ -59,6 +66,11 @@ public:
                  std::string& error);
 
     [[nodiscard]] const std::vector<BredPreset>& bred() const noexcept { return bred_; }
+    // The rebuilt children that take over kCostRiseNamed times the CPU time of the files they
+    // replace, each with that ratio.
+    [[nodiscard]] const std::vector<std::pair<std::string, double>>& costRises() const noexcept {
+        return costRises_;
+    }
 
     // A candidate for the sound designer: the name of its file, the file's text, its line of
     // the candidates table and the line that shows it once saved.
@@ -84,6 +96,7 @@ private:
         std::string parent;
         std::string root;       // the hand-made preset its line starts from, relative to the tree
         double costRatio = NAN; // its CPU time for eight voices over its root's, when weighed
+        double rebuiltRatio = NAN; // and over the file it replaces, in a rebuild
         std::string seeds;
         std::string focus;
         std::filesystem::path file; // written in the scratch folder
@@ -118,6 +131,7 @@ private:
     bool weighCost_;
     std::map<std::string, double> rootCosts_; // CPU percent, by root
     std::vector<BredPreset> bred_;
+    std::vector<std::pair<std::string, double>> costRises_;
 };
 
 } // namespace zvbreed

@@ -192,6 +192,16 @@ int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& 
 
 // Breeds the recipe's children of `folders` anew and, once every folder passes, writes them and
 // the manifest.
+// What a rebuild would add to a host's load, before it lands.
+void printCostRises(const std::vector<std::pair<std::string, double>>& rises) {
+    if (rises.empty()) return;
+    std::printf("%zu rebuilt children take over %.0f %% more CPU time than the files they "
+                "replace:\n",
+                rises.size(), (zvbreed::kCostRiseNamed - 1.0) * 100.0);
+    for (const auto& [path, ratio] : rises)
+        std::printf("  %s: %.2f x\n", path.c_str(), ratio);
+}
+
 int rebuild(const Options& o, const zvhost::PluginModule& module, const Recipe& recipe,
             std::vector<BredEntry> manifest, const std::vector<BreedFolder>& folders,
             const zvcheck::TailLimits& tails, LibraryWrite& library) {
@@ -225,6 +235,7 @@ int rebuild(const Options& o, const zvhost::PluginModule& module, const Recipe& 
         }
         ++failures;
     }
+    printCostRises(breeder.costRises());
     // Every folder is checked, so that one run names all that fail; one that fails keeps the
     // others from being written, as the recipe and the tree no longer agree.
     if (failures > 0) {
