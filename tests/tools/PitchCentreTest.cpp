@@ -220,6 +220,7 @@ zvcheck::ProbeReport reportOfHeld(const std::vector<float>& held, const std::str
                                   std::vector<std::string> tags = {}, int notesHeld = 2) {
     zvcheck::ProbeReport r;
     r.loaded = true;
+    r.subSounds = true;
     r.loudness = zvcheck::targetLufs("Keys");
     r.registerDb = {-20.0, -20.0, -20.0};
     r.tailSeconds = 1.0;
@@ -280,6 +281,183 @@ TEST(CentreVerdict, AHeldNoteOffCentreOrGlidingFailsUnlessItsWordsSaySo) {
             EXPECT_TRUE(
                 zvcheck::failedChecks(reportOfHeld(c.held, notes, tags), {"Keys"}, {}).empty())
                 << c.what << " excused by " << notes;
+    }
+}
+
+// A held note of sines at the given frequencies and levels (dB under full scale), each on both
+// channels.
+std::vector<float> sines(std::vector<std::pair<double, double>> lines) {
+    return heldMono([lines](double t) {
+        double s = 0.0;
+        for (const auto& [hz, db] : lines)
+            s += std::pow(10.0, db / 20.0) * std::sin(kHeldTwoPi * hz * t);
+        return s;
+    });
+}
+
+// The strongest line an octave or two under the key against the key's own fundamental, a case
+// per shape: what a sub, a detuned key, a low modulator's line, a sound voiced an octave down or
+// a sub too low to be heard make of it.
+TEST(PitchCentre, ASubUnderTheKeyIsWeighedAgainstTheKeysOwnFundamental) {
+    constexpr double kE3 = 164.81, kE1 = 41.2;
+    struct Case {
+        const char* what;
+        std::vector<float> held;
+        double hz;
+        double db; // -infinity: no line under the key
+    };
+    const Case cases[] = {
+        {"the key alone", sines({{kE3, -20.0}, {2 * kE3, -26.0}}), kE3, -INFINITY},
+        {"a sub an octave down, 1 dB over the key",
+         sines({{kE3 / 2, -18.0}, {kE3, -19.0}, {2 * kE3, -25.0}}), kE3, 1.0},
+        {"a sub two octaves down, 6 dB under the key",
+         sines({{kE3 / 4, -26.0}, {kE3, -20.0}, {2 * kE3, -26.0}}), kE3, -6.0},
+        // A key sounded by two voices 15 cents either side weighs as both: the sub, as loud as
+        // one of them, lies 3 dB under.
+        {"a detuned key over a sub as loud as one voice", heldMono([](double t) {
+             return 0.1 * (std::sin(kHeldTwoPi * offsetBy(kE3, -15.0) * t) +
+                           std::sin(kHeldTwoPi * offsetBy(kE3, 15.0) * t) +
+                           std::sin(kHeldTwoPi * kE3 / 2 * t));
+         }),
+         kE3, -3.0},
+        // A low modulator's line a fourth under the key is colour, not a sub.
+        {"a line at three quarters of the key", sines({{0.75 * kE3, -16.0}, {kE3, -20.0}}), kE3,
+         -INFINITY},
+        // Voiced an octave down, its own third harmonic outweighs the key's partial (its second).
+        {"a sound voiced an octave down",
+         sines({{kE3 / 2, -12.0}, {kE3, -24.0}, {1.5 * kE3, -20.0}}), kE3, -INFINITY},
+        // Under E1, an octave down lies under 30 Hz: felt, not heard, and judged as such apart.
+        {"E1's sub an octave down", sines({{kE1 / 2, -12.0}, {kE1, -20.0}, {2 * kE1, -26.0}}), kE1,
+         -INFINITY},
+    };
+    for (const Case& c : cases) {
+        const zvcheck::HeldCentre read = readHeld(c.held, c.hz);
+        if (std::isinf(c.db))
+            EXPECT_EQ(read.sub.overKeyDb, c.db) << c.what;
+        else
+            EXPECT_NEAR(read.sub.overKeyDb, c.db, 0.5) << c.what;
+    }
+}
+
+// A note whose pitch steps with a sequencer (the key, a fifth up, an octave up, a fifth up, 134
+// ms each) or swings two semitones with an LFO spends much of its hold off the key; one in tune,
+// in a vibrato of 30 cents, under a filter sweeping its harmonics 20 dB or over a sub does not.
+TEST(PitchCentre, APitchMovedOffTheKeyIsReadStretchByStretch) {
+    constexpr double kE2 = 82.41, kD4 = 293.66;
+    const auto steps = [](double t) {
+        constexpr double kCents[] = {0.0, 702.0, 1200.0, 702.0};
+        return kCents[static_cast<size_t>(t / 0.134) % 4];
+    };
+    const auto swings = [](double t) { return 200.0 * std::sin(kHeldTwoPi * 2.0 * t); };
+    const auto vibrato = [](double t) { return 30.0 * std::sin(kHeldTwoPi * 5.5 * t); };
+    const auto sweep = [](double t) {
+        double s = 0.0;
+        const double open = 0.5 + 0.5 * std::sin(kHeldTwoPi * 3.0 * t);
+        for (int k = 1; k <= 6; ++k)
+            s +=
+                std::sin(kHeldTwoPi * kD4 * k * t) * 0.25 / k * std::pow(0.1, (k - 1) * (1 - open));
+        return s;
+    };
+    struct Case {
+        const char* what;
+        std::vector<float> held;
+        double hz;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a sequencer stepping by fifths on E2", heldMono(voicedNote(kE2, {0.0}, steps)), kE2,
+         true},
+        {"a sequencer stepping by fifths on D4", heldMono(voicedNote(kD4, {0.0}, steps)), kD4,
+         true},
+        {"an LFO swinging two semitones", heldMono(voicedNote(kD4, {0.0}, swings)), kD4, true},
+        {"in tune", heldMono(voicedNote(kD4, {0.0})), kD4, false},
+        {"a vibrato of 30 cents", heldMono(voicedNote(kD4, {0.0}, vibrato)), kD4, false},
+        {"a filter sweeping the harmonics", heldMono(sweep), kD4, false},
+        {"over a sub an octave down", heldMono([f = voicedNote(kE2, {0.0})](double t) mutable {
+             return f(t) + 0.3 * std::sin(kHeldTwoPi * kE2 / 2 * t);
+         }),
+         kE2, false},
+    };
+    for (const Case& c : cases) {
+        const double share = readHeld(c.held, c.hz).offKeyShare;
+        if (c.moves)
+            EXPECT_GE(share, zvcheck::Limits{}.movedShare) << c.what;
+        else
+            EXPECT_LT(share, 0.02) << c.what;
+    }
+}
+
+// The verdict on held notes from E1 to C5 whose sub outweighs the key, and on held notes whose
+// pitch moves where the words do not say so (on two notes or more); each names the notes and
+// their figures.
+TEST(CentreVerdict, ASubOverTheKeyAndAPitchThatMovesUnsaidFail) {
+    struct Held {
+        int16_t key;
+        double subOverKeyDb, offKeyShare;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Held> held;
+        const char* notes;
+        const char* check; // null: passes
+        const char* detail;
+        bool subSounds = true;
+    };
+    const Case cases[] = {
+        {"a sub 1 dB over E3 and A2",
+         {{45, 1.4, 0.0}, {52, 1.0, 0.0}, {64, -3.0, 0.0}},
+         "",
+         "sub-over-key",
+         "so the note is heard low: A2 +1.4 dB (55.0 Hz); E3 +1.0 dB (82.4 Hz)"},
+        // The same lines from operators voiced an octave down, no sub oscillator sounding.
+        {"no sub", {{45, 1.4, 0.0}, {52, 1.0, 0.0}}, "", nullptr, "", false},
+        {"a sub just under the key", {{28, -0.2, 0.0}, {72, -0.5, 0.0}}, "", nullptr, ""},
+        // Over C5 a sub adds weight to a high note rather than taking it down.
+        {"a sub over D5 alone", {{74, 5.0, 0.0}}, "", nullptr, ""},
+        {"a pitch stepping on two notes",
+         {{40, -6.0, 0.3}, {52, -6.0, 0.25}},
+         "A warm sound that sustains while held.",
+         "pitch-moves",
+         "(share of the hold): E2 30 %; E3 25 %"},
+        {"a pitch stepping, said",
+         {{40, -6.0, 0.3}},
+         "Its pitch steps with the sequencer.",
+         nullptr,
+         ""},
+        {"a sub over E3, voiced so",
+         {{52, 3.0, 0.0}},
+         "A rusty drone voiced an octave down.",
+         nullptr,
+         ""},
+        {"a sub over E3 under a pitch that dives",
+         {{52, 3.0, 0.0}},
+         "A cinematic hit: a pitch dive two octaves down.",
+         nullptr,
+         ""},
+        {"a sub an octave down said, not a voicing",
+         {{52, 3.0, 0.0}},
+         "A growl with a sub an octave down.",
+         "sub-over-key",
+         "E3 +3.0 dB"},
+        {"a pitch off the key for a moment", {{40, -6.0, 0.05}, {52, -6.0, 0.3}}, "", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        zvcheck::ProbeReport r = reportOfHeld(heldMono(voicedNote(293.66, {0.0})), c.notes);
+        r.subSounds = c.subSounds;
+        for (const Held& h : c.held) {
+            zvcheck::HeldCentre& centre = r.centres.emplace_back(r.centres.front());
+            centre.key = h.key;
+            centre.sub = {zvcheck::keyHz(h.key) / 2, h.subOverKeyDb};
+            centre.offKeyShare = h.offKeyShare;
+        }
+        const auto failed = zvcheck::failedChecks(r, {"Keys"}, {});
+        if (!c.check) {
+            EXPECT_TRUE(failed.empty()) << c.what << ": " << failed.front().detail;
+            continue;
+        }
+        ASSERT_EQ(failed.size(), 1u) << c.what;
+        EXPECT_EQ(failed[0].check, c.check) << c.what;
+        EXPECT_NE(failed[0].detail.find(c.detail), std::string::npos) << failed[0].detail;
     }
 }
 

@@ -2,13 +2,16 @@
 // exactly its count, the tree holds no folder the recipe does not name, and the bred presets are
 // the recipe's children as it describes them and as its lines breed them.
 
+#include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetMeta.h"
 #include "support/TempDir.h"
 #include "tools/presetbreed/BreedLine.h"
 #include "tools/presetbreed/BreedRecipe.h"
+#include "tools/presetbreed/PitchMovers.h"
 #include "tools/presetbreed/PresetBreeder.h"
+#include "tools/presetcheck/CentreVerdict.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +191,56 @@ TEST(BreedCost, AChildFailsPastThreeTimesItsRootsCpuTimeOrHalfAgainTheFileItRepl
             << c.ratio << " " << c.rebuilt;
 }
 
+// A bred sound's notes name what moves its heard pitch by more than a semitone while a note is
+// held: a case per mover, and what does not count (a small depth, a sequencer whose steps stay
+// level, an operator that is not heard).
+TEST(PitchMovers, NameWhatMovesAHeardPitchByMoreThanASemitone) {
+    namespace param = zorvalinth::param;
+    struct Route {
+        uint8_t source;
+        int op;
+        double depth;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Route> routes;
+        std::vector<std::pair<uint32_t, double>> values;
+        const char* words;
+    };
+    // Sequencer steps 0, 58 and 100 %: up to 12 semitones at depth 0.25.
+    const std::vector<std::pair<uint32_t, double>> stepping{
+        {param::kSqLength, 4}, {param::sqStep(1), 58.3}, {param::sqStep(2), 100.0}};
+    const Case cases[] = {
+        {"a sequencer on the carrier",
+         {{27, 0, 0.25}},
+         stepping,
+         "Its pitch steps with the sequencer."},
+        {"a sequencer and an LFO",
+         {{27, 0, 0.25}, {3, 0, -0.05}},
+         stepping,
+         "Its pitch steps with the sequencer and wavers with an LFO."},
+        {"an envelope", {{2, 0, 0.5}}, {}, "Its pitch sweeps with an envelope."},
+        {"an LFO under a semitone", {{3, 0, 0.02}}, {}, ""},
+        {"a sequencer at level 0", {{27, 0, 0.25}}, {{param::kSqLevel, 0.0}}, ""},
+        {"a sequencer whose steps are all 0", {{27, 0, 0.25}}, {}, ""},
+        {"an envelope on an operator not heard", {{2, 1, 0.5}}, {}, ""},
+        {"the mod wheel", {{7, 0, 0.5}}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        zorvalinth::ParameterRig rig;
+        rig.setValue(param::kAlgorithm, 1000.0); // the custom graph: operator 1 alone heard
+        rig.customEdges = 0;
+        rig.customAudible = 0x01;
+        for (const auto& [id, value] : c.values)
+            rig.setValue(id, value);
+        for (const Route& r : c.routes) {
+            ASSERT_TRUE(rig.addRouting(r.source, param::pitch(r.op))) << c.what;
+            rig.setRoutingDepth(r.source, param::pitch(r.op), r.depth);
+        }
+        EXPECT_EQ(zvbreed::pitchMoverWords(rig), c.words) << c.what;
+    }
+}
+
 TEST(ShippedPresets, EveryFolderHoldsItsCountAndNothingElseIsShipped) {
     const fs::path content = ZV_CONTENT_DIR;
     zvbreed::Recipe recipe;
@@ -215,7 +268,8 @@ TEST(ShippedPresets, EveryFolderHoldsItsCountAndNothingElseIsShipped) {
 }
 
 // The bred files are exactly the recipe's children, and each carries the name, author, tags and
-// notes its recipe line gives, so a rebuild from the recipe writes the same presets.
+// notes its recipe line gives (the notes ending with what moves the pitch, unless they say it), so
+// a rebuild from the recipe writes the same presets.
 TEST(ShippedPresets, BredPresetsAreTheRecipesChildrenWithTheirNamesTagsAndNotes) {
     const fs::path content = ZV_CONTENT_DIR;
     zvbreed::Recipe recipe;
@@ -242,9 +296,11 @@ TEST(ShippedPresets, BredPresetsAreTheRecipesChildrenWithTheirNamesTagsAndNotes)
         EXPECT_EQ(meta.name, file.stem().string());
         EXPECT_EQ(meta.author, folder->author);
         EXPECT_EQ(meta.tags, c.tags);
-        EXPECT_EQ(meta.notes, c.notes);
         zorvalinth::ParameterRig rig;
         ASSERT_TRUE(zorvalinth::applyPresetFile(rig, file, nullptr));
+        const std::string movers = zvbreed::pitchMoverWords(rig);
+        const bool said = movers.empty() || zvcheck::saysPitchMoves(c.notes);
+        EXPECT_EQ(meta.notes, c.notes + (said ? "" : " " + movers));
         for (const zvbreed::ParameterEdit& e : c.edits) {
             ASSERT_NE(rig.find(e.id), nullptr) << e.id;
             EXPECT_DOUBLE_EQ(rig.find(e.id)->value.load(), e.value) << e.id;

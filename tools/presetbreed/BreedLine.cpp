@@ -5,6 +5,8 @@
 #include "genetics/Mutation.h"
 #include "genetics/Random.h"
 #include "presets/PresetFile.h"
+#include "tools/presetbreed/PitchMovers.h"
+#include "tools/presetcheck/CentreVerdict.h"
 
 #include <algorithm>
 
@@ -65,7 +67,11 @@ BredFile breedFile(const fs::path& tree, const Lineage& lineage,
         if (!rig.find(edit.id)) return out;
         rig.setValue(edit.id, edit.value);
     }
-    out.text = zorvalinth::presetFileText(meta, rig, nullptr);
+    ovclap::PresetMeta said = meta;
+    const std::string movers = pitchMoverWords(rig);
+    if (!movers.empty() && !zvcheck::saysPitchMoves(said.notes))
+        said.notes += (said.notes.empty() ? "" : " ") + movers;
+    out.text = zorvalinth::presetFileText(said, rig, nullptr);
     out.focus = std::move(focus);
     return out;
 }

@@ -24,8 +24,9 @@ inline constexpr int kMaxGenerations = 8;
 [[nodiscard]] bool lineageOf(const Recipe& recipe, const BredChild& child, Lineage& out);
 
 // A bred preset file: the root mutated once per seed with the genetics engine, `edits` set on
-// it, written with `meta`. A child depends on nothing but its root, seeds and edits, so the same
-// line gives the same file whatever else the tree holds.
+// it, written with `meta`, its notes ending with what moves its pitch (see pitchMoverWords) unless
+// they say it already. A child depends on nothing but its root, seeds and edits, so the same line
+// gives the same file whatever else the tree holds.
 struct BredFile {
     std::string text;  // empty when the root does not load or an edit names no parameter
     std::string focus; // the focus category of each generation, joined by '+'

@@ -63,15 +63,29 @@ void addNotes(std::string& list, const std::string& note) {
     list += (list.empty() ? "" : "; ") + note;
 }
 
+std::vector<HeldCentre> sortedByKey(std::vector<HeldCentre> centres) {
+    std::sort(centres.begin(), centres.end(),
+              [](const HeldCentre& a, const HeldCentre& b) { return a.key < b.key; });
+    return centres;
+}
+
 } // namespace
 
 bool saysPitchMoves(const std::string& notes) {
     static const std::set<std::string> kMoves{
-        "drift",  "drifts", "drifting", "glide",   "glides", "gliding", "slides",
-        "sweep",  "sweeps", "dive",     "dives",   "rises",  "lifts",   "leaps",
-        "droops", "falls",  "sinks",    "settles", "bends",  "wanders", "steps"};
+        "drift",  "drifts",  "drifting", "glide",   "glides", "gliding", "slides", "sweep",
+        "sweeps", "dive",    "dives",    "rises",   "lifts",  "leaps",   "droops", "falls",
+        "sinks",  "settles", "bends",    "wanders", "steps",  "wavers"};
     for (const std::vector<std::string>& clause : clausesOf(notes))
         if (holdsAny(clause, {"pitch"}) && holdsAny(clause, kMoves)) return true;
+    return false;
+}
+
+bool saysVoicedLow(const std::string& notes) {
+    for (const std::vector<std::string>& clause : clausesOf(notes))
+        if (holdsAny(clause, {"voiced"}) && holdsAny(clause, {"octave", "octaves"}) &&
+            holdsAny(clause, {"down", "under", "below"}))
+            return true;
     return false;
 }
 
@@ -85,9 +99,7 @@ bool saysMetallic(const std::string& notes, const std::vector<std::string>& tags
 
 void judgePitchCentres(const ProbeReport& r, double limitCents, std::vector<Failure>& failed) {
     if (saysMetallic(r.notes, r.tags) || saysPitchMoves(r.notes)) return;
-    std::vector<HeldCentre> centres = r.centres;
-    std::sort(centres.begin(), centres.end(),
-              [](const HeldCentre& a, const HeldCentre& b) { return a.key < b.key; });
+    const std::vector<HeldCentre> centres = sortedByKey(r.centres);
     // A pitch envelope or a slow LFO moves every note; the reads of one note alone drifting apart
     // are a vibrato's leftover beating with a tremolo.
     constexpr int kLeastGliding = 2;
@@ -108,6 +120,38 @@ void judgePitchCentres(const ProbeReport& r, double limitCents, std::vector<Fail
     if (!off.empty())
         failed.push_back({"pitch", "held alone, its energy centres more than" +
                                        number(" %.0f cents off the key: ", limitCents) + off});
+}
+
+void judgeKeyHeard(const ProbeReport& r, double limitDb, std::vector<Failure>& failed) {
+    if (!r.subSounds || saysVoicedLow(r.notes) || saysPitchMoves(r.notes)) return;
+    std::string low;
+    for (const HeldCentre& h : sortedByKey(r.centres))
+        if (h.key >= kLowestKeyHeard && h.key <= kHighestKeyHeard && h.sub.overKeyDb > limitDb)
+            addNotes(low, keyName(h.key) + number(" %+.1f dB", h.sub.overKeyDb) +
+                              number(" (%.1f Hz)", h.sub.hz));
+    if (!low.empty())
+        failed.push_back(
+            {"sub-over-key", "held alone, its sub outweighs the key's own fundamental" +
+                                 number(" by more than %.0f dB", limitDb) +
+                                 ", so the note is heard low: " + low});
+}
+
+void judgePitchMoves(const ProbeReport& r, double leastShare, std::vector<Failure>& failed) {
+    if (saysPitchMoves(r.notes)) return;
+    std::string moved;
+    int moving = 0;
+    for (const HeldCentre& h : sortedByKey(r.centres))
+        if (h.offKeyShare >= leastShare) {
+            ++moving;
+            addNotes(moved, keyName(h.key) + number(" %.0f %%", 100.0 * h.offKeyShare));
+        }
+    // As with a glide, one note alone is more likely a beating or a filter's notch than a mover.
+    constexpr int kLeastMoving = 2;
+    if (moving >= kLeastMoving)
+        failed.push_back(
+            {"pitch-moves", "held alone, its pitch moves off the key by more than a semitone "
+                            "where its words do not say so (share of the hold): " +
+                                moved});
 }
 
 } // namespace zvcheck

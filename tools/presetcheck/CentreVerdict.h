@@ -24,4 +24,18 @@ namespace zvcheck {
 // key over the hold, fails "pitch", the notes named.
 void judgePitchCentres(const ProbeReport& report, double limitCents, std::vector<Failure>& failed);
 
+// Where the sub oscillator sounds, each held note from E1 to C5 whose strongest line an octave or
+// two under the key lies more than `limitDb` over the key's own fundamental (see subUnderKey)
+// fails "sub-over-key", the notes named: heard an octave or two low. Operators voiced an octave
+// down are the sound's own design: words saying it is voiced low, or that its pitch moves (a
+// dive puts its energy under the key), excuse it.
+inline constexpr int16_t kLowestKeyHeard = 28;  // E1
+inline constexpr int16_t kHighestKeyHeard = 72; // C5
+void judgeKeyHeard(const ProbeReport& report, double limitDb, std::vector<Failure>& failed);
+
+// Held notes whose pitch spends `leastShare` of the hold or more moved off the key (see
+// offKeyShare), on two notes or more, fail "pitch-moves", the notes named, unless the words say
+// the pitch moves.
+void judgePitchMoves(const ProbeReport& report, double leastShare, std::vector<Failure>& failed);
+
 } // namespace zvcheck

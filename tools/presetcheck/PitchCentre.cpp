@@ -54,6 +54,57 @@ double strongestLine(const std::vector<double>& power, double binHz) {
     return strongest;
 }
 
+// The bins within `cents` of `hz`, at least two either side: a line's main lobe.
+Bins binsAround(double hz, double cents, double binHz, size_t count) {
+    const double spread = std::max(hz * (centsToRatio(cents) - 1.0), 2.0 * binHz);
+    return binsBetween(hz - spread, hz + spread, binHz, count);
+}
+
+double bandPower(const std::vector<double>& power, double binHz, double hz, double cents) {
+    const Bins band = binsAround(hz, cents, binHz, power.size());
+    double sum = 0.0;
+    for (size_t k = band.first; k < band.last; ++k)
+        sum += power[k];
+    return sum;
+}
+
+constexpr double kQuarterToneCents = 50.0;
+constexpr int kStepHarmonics = 8;
+
+// Of a stretch's power from a quarter tone under the key to its kStepHarmonics-th harmonic, the
+// share on those harmonics and the share on the first alone, and that power.
+struct OnKey {
+    double share = 0.0, rootShare = 0.0, power = 0.0;
+};
+OnKey onKey(const std::vector<double>& power, double binHz, double keyHz) {
+    const Bins all = binsBetween(keyHz / centsToRatio(kQuarterToneCents),
+                                 (kStepHarmonics + 0.5) * keyHz, binHz, power.size());
+    OnKey out;
+    for (size_t k = all.first; k < all.last; ++k)
+        out.power += power[k];
+    // The bands of neighbouring harmonics overlap on low keys: each bin counts once.
+    std::vector<bool> taken(all.last, false);
+    double on = 0.0;
+    for (int h = 1; h <= kStepHarmonics; ++h) {
+        const Bins band = binsAround(keyHz * h, kQuarterToneCents, binHz, all.last);
+        for (size_t k = std::max(band.first, all.first); k < band.last; ++k)
+            if (!taken[k]) {
+                taken[k] = true;
+                on += power[k];
+            }
+        if (h == 1 && out.power > 0.0) out.rootShare = on / out.power;
+    }
+    if (out.power > 0.0) out.share = on / out.power;
+    return out;
+}
+
+// The value that a tenth of `values` reach.
+double topTenth(std::vector<double> values) {
+    const auto at = values.begin() + long(values.size() * 9 / 10);
+    std::nth_element(values.begin(), at, values.end());
+    return *at;
+}
+
 HarmonicCentre harmonicCentre(const std::vector<double>& power, double binHz, double hz) {
     const double floor = floorAround(power, hz, binHz);
     const Bins band = binsBetween(hz / centsToRatio(kCentreBandCents),
@@ -97,13 +148,73 @@ PitchCentre pitchCentre(const std::vector<double>& power, double sampleRate, siz
     return out;
 }
 
+SubLine subUnderKey(const std::vector<double>& power, double sampleRate, size_t fftSize,
+                    double keyHz) {
+    const double binHz = sampleRate / static_cast<double>(fftSize);
+    const auto band = [&](double hz) { return bandPower(power, binHz, hz, kQuarterToneCents); };
+    const double key = band(keyHz);
+    SubLine out{NAN, -INFINITY};
+    // A sound voiced an octave down has its own third and fifth harmonics there: its lowest line
+    // is its root, not a sub under the key.
+    if (!(key > std::max(band(1.5 * keyHz), band(2.5 * keyHz)))) return out;
+    double sub = 0.0;
+    for (const Partial& p : peaksOf(power, sampleRate, fftSize)) {
+        const double octaves = std::log2(keyHz / p.hz);
+        const bool subPlace =
+            std::fabs(octaves - std::round(octaves)) * 1200.0 <= kQuarterToneCents;
+        if (p.hz < kLowestHeardHz || octaves < 0.5 || octaves > 2.5 || !subPlace ||
+            p.standsDb < kStandsDb)
+            continue;
+        if (band(p.hz) > sub) {
+            sub = band(p.hz);
+            out.hz = p.hz;
+        }
+    }
+    if (sub > 0.0) out.overKeyDb = 10.0 * std::log10(sub / key);
+    return out;
+}
+
+double offKeyShare(const std::vector<float>& interleaved, double sampleRate, size_t from, size_t to,
+                   double keyHz) {
+    const double binHz = sampleRate / static_cast<double>(kStepFftSize);
+    std::vector<OnKey> stretches;
+    double loudest = 0.0;
+    to = std::min(to, interleaved.size() / 2);
+    for (size_t start = from; start + kStepFftSize <= to; start += kStepFftSize / 2) {
+        stretches.push_back(
+            onKey(channelsPowerSpectrum(interleaved, start, start + kStepFftSize, kStepFftSize),
+                  binHz, keyHz));
+        loudest = std::max(loudest, stretches.back().power);
+    }
+    std::erase_if(stretches, [&](const OnKey& s) {
+        return !(s.power > 0.0) || s.power < loudest * std::pow(10.0, -kLoudStepDb / 10.0);
+    });
+    if (stretches.empty()) return NAN;
+    std::vector<double> shares, roots;
+    for (const OnKey& s : stretches) {
+        shares.push_back(s.share);
+        roots.push_back(s.rootShare);
+    }
+    // The steadiest stretches: what a tenth of them reach.
+    const double steadiest = topTenth(shares), steadiestRoot = topTenth(roots);
+    if (!(steadiest >= 0.5)) return NAN;
+    // Moved: the series left, and the key's own fundamental with it (an inharmonic modulator
+    // swelling leaves the fundamental in place).
+    const auto moved = std::count_if(stretches.begin(), stretches.end(), [&](const OnKey& s) {
+        return s.share < 0.5 * steadiest && s.rootShare < 0.1 * steadiestRoot;
+    });
+    return static_cast<double>(moved) / static_cast<double>(stretches.size());
+}
+
 HeldCentre heldCentre(const std::vector<float>& interleaved, double sampleRate, size_t from,
                       size_t to, int16_t key, double keyHz) {
     HeldCentre held;
     held.key = key;
     to = std::min(to, interleaved.size() / 2);
     if (to < from + kCentreFftSize) return held;
+    held.offKeyShare = offKeyShare(interleaved, sampleRate, from, to, keyHz);
     const std::vector<double> power = channelsPowerSpectrum(interleaved, from, to, kCentreFftSize);
+    held.sub = subUnderKey(power, sampleRate, kCentreFftSize, keyHz);
     if (!(harmonicPitch(peaksOf(power, sampleRate, kCentreFftSize)).harmonicShare >= kSeriesShare))
         return held;
     held.hold = pitchCentre(power, sampleRate, kCentreFftSize, keyHz);

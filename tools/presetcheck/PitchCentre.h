@@ -47,15 +47,44 @@ inline constexpr double kHeardDb = 30.0;
 // A metal's partials may fall near a series: its words excuse it (CentreVerdict.h).
 inline constexpr size_t kCentreReads = 4;
 inline constexpr double kSeriesShare = 0.5;
+struct SubLine {
+    double hz = NAN;
+    double overKeyDb = NAN;
+};
 struct HeldCentre {
     int16_t key = 0;
     PitchCentre hold;
     std::array<PitchCentre, kCentreReads> reads{};
+    SubLine sub;              // see subUnderKey; NaN where the note has no centre
+    double offKeyShare = NAN; // see offKeyShare
 };
 // Frames [from, to) of interleaved stereo, the key in force at `keyHz`; a stretch shorter than
 // one transform is not read.
 [[nodiscard]] HeldCentre heldCentre(const std::vector<float>& interleaved, double sampleRate,
                                     size_t from, size_t to, int16_t key, double keyHz);
+
+// The strongest line an octave or two under the key (where a sub oscillator plays, at
+// kLowestHeardHz or above) and how far it lies over the key's own fundamental partial, each the
+// power within a quarter tone of it, in dB: over 0, the note is heard an octave or two low.
+// -infinity when no line lies there, or when the key's fundamental is weaker than a line an
+// octave and a half or two and a half over the key: a sound voiced an octave down, whose own
+// third and fifth harmonics lie there, has its root under the key, not a sub.
+[[nodiscard]] SubLine subUnderKey(const std::vector<double>& power, double sampleRate,
+                                  size_t fftSize, double keyHz);
+
+// How much of a hold its pitch spends moved off the key: of its loud stretches of kStepFftSize
+// frames (within kLoudStepDb of the loudest), the share whose power from a quarter tone under the
+// key up to its eighth harmonic lies less than half as much on the key's first eight harmonics,
+// and less than a tenth as much on its fundamental, as the hold's steadiest stretches do. NaN when
+// even those hold less than half of it there: a sound that does not sit on the key's series (a
+// noise, a bell, one voiced off the key). A sequencer, an LFO or an envelope moving the pitch by
+// more than a semitone takes every partial off them; a filter sweep or a tremolo leaves them in
+// place. Stretches are 85 ms at 48 kHz, shorter than a sequencer's step; on low keys the
+// harmonics' bands cover the whole spectrum and nothing reads as moved.
+inline constexpr size_t kStepFftSize = 4096;
+inline constexpr double kLoudStepDb = 20.0;
+[[nodiscard]] double offKeyShare(const std::vector<float>& interleaved, double sampleRate,
+                                 size_t from, size_t to, double keyHz);
 
 // A pitch that moves one way across the reads of a hold by more than `limitCents`, the first or
 // the last read more than `limitCents` off the key: a glide, into tune or out of it. A vibrato

@@ -1,6 +1,10 @@
 #include "tools/presetcheck/PresetProbe.h"
 
+#include "core/ModSource.h"
 #include "core/OutputLimiter.h"
+#include "core/ParameterIds.h"
+#include "core/ParameterRig.h"
+#include "presets/PresetFile.h"
 #include "presets/PresetMeta.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/Renderer.h"
@@ -465,6 +469,28 @@ void measureExpression(const zvhost::PluginModule& module, const std::string& pa
     }
 }
 
+// Whether the preset's sub oscillator sounds on a note played plainly: a level of its own, or a
+// routing from the note, its velocity or a modulator (a macro or a player's control at rest
+// gives it none).
+bool subSounds(const std::string& presetPath) {
+    using zorvalinth::dsp::ModSource;
+    zorvalinth::ParameterRig rig;
+    if (!zorvalinth::applyPresetFile(rig, presetPath, nullptr)) return false;
+    const uint32_t sub = zorvalinth::param::kSubLevel;
+    const zorvalinth::ParameterState* level = rig.find(sub);
+    const auto played = [](uint8_t source) {
+        const auto s = static_cast<ModSource>(source);
+        return !zorvalinth::dsp::isMacroSource(source) && s != ModSource::Wheel &&
+               s != ModSource::Pressure && s != ModSource::Bend && s != ModSource::Slide &&
+               !(s >= ModSource::Cc1 && s <= ModSource::Cc5);
+    };
+    return (level && level->plain() > 0.0) ||
+           std::any_of(rig.routings().begin(), rig.routings().end(),
+                       [&](const zorvalinth::ModRouting& r) {
+                           return r.targetId == sub && played(r.source);
+                       });
+}
+
 } // namespace
 
 std::vector<ScoreEvent> testPhrase() {
@@ -610,6 +636,7 @@ ProbeReport probePreset(const zvhost::PluginModule& module, const std::string& p
     report.name = std::move(meta.name);
     report.notes = std::move(meta.notes);
     report.tags = std::move(meta.tags);
+    report.subSounds = subSounds(presetPath);
     measurePhrase(result.interleaved, options.sampleRate, score, report);
     measureTailAtDoubleRate(module, presetPath, settings, options, score, report);
     findRateLine(module, presetPath, settings, options, score, kLastNoteOff, result.interleaved,

@@ -137,6 +137,7 @@ struct ProbeReport {
     double shortNoteDb = -INFINITY;    // the loudest window of the 100 ms A4
     std::string name, notes;           // the preset's own, as its file gives them
     std::vector<std::string> tags;
+    bool subSounds = false;        // its sub oscillator sounds on a note played plainly
     double cpuPercent = NAN;       // of one core for eight held voices, when measured
     double pressureDistance = NAN; // print difference in dB that full pressure makes
     double bendDistance = NAN;     // the same for a per-note bend

@@ -365,6 +365,8 @@ std::vector<Failure> failedChecks(const ProbeReport& r, const Surroundings& arou
     const size_t beforePitch = failed.size();
     judgePitch(r, limits, failed);
     if (failed.size() == beforePitch) judgePitchCentres(r, limits.pitchCents, failed);
+    judgeKeyHeard(r, limits.subOverKeyDb, failed);
+    judgePitchMoves(r, limits.movedShare, failed);
     judgeBehaviour(r, limits, failed);
     judgeColour(r, around, limits, failed);
     judgeShortNote(r, limits, failed);

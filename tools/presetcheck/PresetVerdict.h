@@ -20,6 +20,8 @@ struct Limits {
     double audibleExpression = 1.0;  // dB of print change for pressure and bend
     double offsetDb = -80.0;         // constant offset allowed in silence
     double pitchCents = 10.0;        // a harmonic sound's distance from the note played
+    double subOverKeyDb = 0.0;       // a line under a held key over the key's own fundamental
+    double movedShare = 0.2;         // of a hold, its pitch off the key by over a semitone
     double harmonicShare = 0.85;     // of the power on one harmonic series: a harmonic sound
     // A layer holding this share of the power stands clear: its pitch, and its strongest
     // harmonic's, must lie on the equal-tempered scale (an interval from the note is the sound
