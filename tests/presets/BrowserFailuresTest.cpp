@@ -72,6 +72,25 @@ protected:
         return presets / "User/Pack/Far.ovpreset";
     }
 
+    // The detail column's edits as a user makes them: a tag chosen in the tags mode, an author
+    // typed and committed with Enter.
+    void addTagInDetail(const std::string& tag) {
+        const ovclap::DetailColumn& detail = browser.detailColumn();
+        const kit::Bounds button = detail.layout().tagButton;
+        clickIn(detail, button.x + 3, button.y + 3);
+        for (const ovclap::EditChip& chip : browser.tagCloud().editChips())
+            if (chip.text == tag) clickIn(browser.tagCloud(), chip.x + 2, chip.y + 2);
+    }
+    void commitAuthorWithEnter(const std::string& author) {
+        ovclap::DetailColumn& detail = browser.detailColumn();
+        clickIn(detail.authorField(), 4, 4);
+        detail.authorField().setText(author);
+        key(kit::keys::kReturn);
+    }
+    void clickIn(const kit::Frame& frame, float x, float y) {
+        click(frame.positionInWindow() + kit::Point{x, y});
+    }
+
     zvtest::TempDir pack;
 };
 
@@ -204,29 +223,13 @@ TEST_F(Failures, DetailEditsInsideALinkedPackAreRefusedAndLeaveThePackAsItWas) {
     const fs::path far = linkPack();
     const std::string text = presetText("Far", "Kai", {"Bass"});
     ovclap::DetailColumn& detail = browser.detailColumn();
-    const auto clickIn = [&](const kit::Frame& frame, float x, float y) {
-        click(frame.positionInWindow() + kit::Point{x, y});
-    };
     const struct {
         const char* what;
         std::function<void()> edit;
         const char* change;
     } edits[] = {
-        {"a tag added",
-         [&] {
-             const kit::Bounds button = detail.layout().tagButton;
-             clickIn(detail, button.x + 3, button.y + 3);
-             for (const ovclap::EditChip& chip : browser.tagCloud().editChips())
-                 if (chip.text == "Dark") clickIn(browser.tagCloud(), chip.x + 2, chip.y + 2);
-         },
-         "save the tags of"},
-        {"the author, with Enter",
-         [&] {
-             clickIn(detail.authorField(), 4, 4);
-             detail.authorField().setText("Bo");
-             key(kit::keys::kReturn);
-         },
-         "save the author of"},
+        {"a tag added", [&] { addTagInDetail("Dark"); }, "save the tags of"},
+        {"the author, with Enter", [&] { commitAuthorWithEnter("Bo"); }, "save the author of"},
         {"the notes, as another row is chosen",
          [&] {
              detail.notesField().setText("deep");
@@ -319,9 +322,6 @@ TEST_F(Failures, DetailEditsThatCannotBeWrittenSayWhyAndShowWhatTheFileHolds) {
     open(2, 2);
     ASSERT_EQ(shownName(), "Wobble");
     ovclap::DetailColumn& detail = browser.detailColumn();
-    const auto clickIn = [&](const kit::Frame& frame, float x, float y) {
-        click(frame.positionInWindow() + kit::Point{x, y});
-    };
     const auto shows = [](const std::string& name, const ovclap::PresetMeta& meta,
                           const std::string& author, const std::string& notes) {
         std::string line = name + " | " + author + " | " + notes + " |";
@@ -335,21 +335,9 @@ TEST_F(Failures, DetailEditsThatCannotBeWrittenSayWhyAndShowWhatTheFileHolds) {
         const char* change;
         const char* shown; // afterwards
     } edits[] = {
-        {"a tag added",
-         [&] {
-             const kit::Bounds button = detail.layout().tagButton;
-             clickIn(detail, button.x + 3, button.y + 3);
-             for (const ovclap::EditChip& chip : browser.tagCloud().editChips())
-                 if (chip.text == "Dark") clickIn(browser.tagCloud(), chip.x + 2, chip.y + 2);
-         },
-         "save the tags of", "Wobble"},
-        {"the author, with Enter",
-         [&] {
-             clickIn(detail.authorField(), 4, 4);
-             detail.authorField().setText("Bo");
-             key(kit::keys::kReturn);
-         },
-         "save the author of", "Wobble"},
+        {"a tag added", [&] { addTagInDetail("Dark"); }, "save the tags of", "Wobble"},
+        {"the author, with Enter", [&] { commitAuthorWithEnter("Bo"); }, "save the author of",
+         "Wobble"},
         {"the notes, as the rename box opens",
          [&] {
              detail.notesField().setText("deep");
