@@ -405,6 +405,35 @@ TEST(MeshtideParts, ASweptShifterRestsWhereProcessingWouldHaveTakenIt) {
     }
 }
 
+// An unswept shifter turns its oscillator through silence bit for bit as processing would, up or
+// down, however the silence is cut into calls: a long rest leaves the note after it where a
+// shifter that never rested would have played it.
+TEST(MeshtideParts, AnUnsweptShifterRestsExactlyWhereProcessingLeavesIt) {
+    constexpr std::int64_t kFrames = 20 * 44100 + 77;
+    std::vector<float> zero(kFrames, 0.0f), out(kFrames), outR(kFrames);
+    for (const float percent : {-12.0f, 12.0f, -100.0f, -60.0f, -1.5f, 100.0f}) {
+        for (const float rate : {44100.0f, 96000.0f}) {
+            ovsp_meshtide::FreqShifter processed, whole, cut;
+            for (ovsp_meshtide::FreqShifter* s : {&processed, &whole, &cut}) {
+                s->setSampleRate(rate);
+                s->setDepth(0.0f);
+                s->setAmount(percent * 0.005f + 0.5f);
+            }
+            processed.process(zero.data(), zero.data(), out.data(), outR.data(),
+                              static_cast<int>(kFrames));
+            whole.passSilence(kFrames);
+            for (std::int64_t done = 0, piece = 1; done < kFrames;
+                 done += piece, piece = piece * 7 % 4099)
+                cut.passSilence(std::min(piece, kFrames - done));
+            for (ovsp_meshtide::FreqShifter* s : {&whole, &cut}) {
+                EXPECT_EQ(s->oscillatorPhase, processed.oscillatorPhase)
+                    << percent << " % at " << rate;
+                EXPECT_EQ(s->shiftPhase, processed.shiftPhase) << percent << " % at " << rate;
+            }
+        }
+    }
+}
+
 // Every mode: the same input gives the same output however the host splits its blocks, the
 // output stays finite, and the tail after the input stops decays without lingering in the
 // subnormal range (the last second of a 20 s tail is zero or normal).
