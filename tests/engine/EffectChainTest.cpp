@@ -971,6 +971,7 @@ TEST(EffectChain, AnEffectRestsWhileAModulatorMovesASettingThatSetsOffNothing) {
                               {param::kShiftDepth, 10.0},
                               {param::kShiftRate, 0.3},
                               {param::kShiftAmount, -14.0}};
+    const Settings flanger = {{param::kFlangeDepth, 40.0}, {param::kFlangeRate, 0.3}};
     const Modulated cases[] = {
         {"compressor up", param::kPressaUp, 0.0, 100.0, compressorIntoPlate, lifting},
         {"compressor depth", param::kPressaDepth, 0.0, 100.0, compressorIntoPlate, lifting},
@@ -995,6 +996,14 @@ TEST(EffectChain, AnEffectRestsWhileAModulatorMovesASettingThatSetsOffNothing) {
          -3.0,
          {kModulation},
          {{param::kMesqMode, 1.0}, {param::kChorusDepth, 40.0}}},
+        {"chorus rate",
+         param::kChorusRate,
+         0.1,
+         5.0,
+         {kModulation},
+         {{param::kMesqMode, 1.0}, {param::kChorusDepth, 40.0}}},
+        {"flanger rate", param::kFlangeRate, 0.05, 3.0, {kModulation}, flanger},
+        {"flanger depth", param::kFlangeDepth, 0.0, 80.0, {kModulation}, flanger},
         {"shift amount",
          param::kShiftAmount,
          -30.0,
