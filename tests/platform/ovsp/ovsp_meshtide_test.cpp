@@ -405,6 +405,50 @@ TEST(MeshtideParts, ASweptShifterRestsWhereProcessingWouldHaveTakenIt) {
     }
 }
 
+// Silence passed over a swept flanger moves its sweep bit for bit as processing would and its
+// delay glides to where frame-by-frame processing takes them, give or take their own rounding,
+// whatever the settings (clamped at an end of the span, offset, fast and slow, at several rates)
+// and however the silence is cut into calls.
+TEST(MeshtideParts, ASweptFlangerRestsWhereProcessingWouldHaveTakenIt) {
+    struct Case {
+        float depth, rate, manual, offset, sampleRate;
+    };
+    const Case cases[] = {
+        {0.36f, 0.1f, 0.0f, 0.0f, 48000.0f},  {1.0f, 3.0f, 0.0f, 0.0f, 44100.0f},
+        {0.8f, 10.0f, 2.0f, 0.5f, 96000.0f},  {0.5f, 0.02f, -1.0f, 0.0f, 48000.0f},
+        {1.0f, 0.3f, 4.0f, -0.3f, 192000.0f}, {0.2f, 1.0f, 0.0f, 1.0f, 22050.0f}};
+    for (const Case& c : cases) {
+        const auto frames = static_cast<std::int64_t>(c.sampleRate * 7.0f) + 77;
+        ovsp_meshtide::Flanger processed, whole, cut;
+        for (ovsp_meshtide::Flanger* f : {&processed, &whole, &cut}) {
+            f->setSampleRate(c.sampleRate);
+            f->setDepth(c.depth);
+            f->setRate(c.rate);
+            f->setManual(c.manual);
+            f->setOffset(c.offset);
+        }
+        std::vector<float> zero(static_cast<std::size_t>(frames), 0.0f), out(zero), outR(zero);
+        processed.process(zero.data(), zero.data(), out.data(), outR.data(),
+                          static_cast<int>(frames));
+        whole.passSilence(frames);
+        for (std::int64_t done = 0, piece = 1; done < frames;
+             done += piece, piece = piece * 3 % 1001)
+            cut.passSilence(std::min(piece, frames - done));
+        // A block of silence through each brings what waits into its glides.
+        for (ovsp_meshtide::Flanger* f : {&whole, &cut})
+            f->process(zero.data(), zero.data(), out.data(), outR.data(), 0);
+        EXPECT_EQ(whole.phase, processed.phase) << c.rate << " Hz";
+        EXPECT_EQ(whole.rampA.current, cut.rampA.current) << c.rate << " Hz";
+        EXPECT_EQ(whole.rampB.current, cut.rampB.current) << c.rate << " Hz";
+        EXPECT_EQ(whole.regen, processed.regen) << c.rate << " Hz";
+        // A frame's step under half the delay's last bit is lost: the glides lag by as much as
+        // that, over their steps, more or less than the exact sum does.
+        const float rounding = static_cast<float>(processed.rampA.upSteps) * 0x1p-22f;
+        EXPECT_NEAR(whole.rampA.current, processed.rampA.current, rounding) << c.rate << " Hz";
+        EXPECT_NEAR(whole.rampB.current, processed.rampB.current, rounding) << c.rate << " Hz";
+    }
+}
+
 // An unswept shifter turns its oscillator through silence bit for bit as processing would, up or
 // down, however the silence is cut into calls: a long rest leaves the note after it where a
 // shifter that never rested would have played it.
