@@ -368,6 +368,19 @@ TEST(MeshtideParts, HilbertPairIsNinetyDegreesApartAcrossTheBand) {
     }
 }
 
+// Silence through `processed` frame by frame, and passed over `whole` at once and over `cut` in
+// pieces of many lengths; then a block of none through the two, which brings what waits in.
+template <class Part>
+void restThreeWays(Part& processed, Part& whole, Part& cut, std::int64_t frames) {
+    std::vector<float> zero(static_cast<std::size_t>(frames), 0.0f), out(zero), outR(zero);
+    processed.process(zero.data(), zero.data(), out.data(), outR.data(), static_cast<int>(frames));
+    whole.passSilence(frames);
+    for (std::int64_t done = 0, piece = 1; done < frames; done += piece, piece = piece * 3 % 1001)
+        cut.passSilence(std::min(piece, frames - done));
+    for (Part* part : {&whole, &cut})
+        part->process(zero.data(), zero.data(), out.data(), outR.data(), 0);
+}
+
 // Silence passed over a swept shifter moves its sweep bit for bit as processing would and its
 // oscillator to where the frame-by-frame sum takes it, give or take that sum's own rounding,
 // whatever the settings (clamped, through the dead zone, shifting down) and however the silence
@@ -387,16 +400,7 @@ TEST(MeshtideParts, ASweptShifterRestsWhereProcessingWouldHaveTakenIt) {
             s->setRate(c.rate);
             s->setAmount(c.amount);
         }
-        std::vector<float> zero(kFrames, 0.0f), out(kFrames), outR(kFrames);
-        processed.process(zero.data(), zero.data(), out.data(), outR.data(),
-                          static_cast<int>(kFrames));
-        whole.passSilence(kFrames);
-        for (std::int64_t done = 0, piece = 1; done < kFrames;
-             done += piece, piece = piece * 3 % 1001)
-            cut.passSilence(std::min(piece, kFrames - done));
-        // A block of silence through each brings what waits into its phases.
-        for (ovsp_meshtide::FreqShifter* s : {&whole, &cut})
-            s->process(zero.data(), zero.data(), out.data(), outR.data(), 0);
+        restThreeWays(processed, whole, cut, kFrames);
         EXPECT_EQ(whole.shiftPhase, processed.shiftPhase) << c.depth << " " << c.amount;
         EXPECT_EQ(whole.oscillatorPhase, cut.oscillatorPhase) << c.depth << " " << c.amount;
         const float apart = std::remainder(whole.oscillatorPhase - processed.oscillatorPhase,
@@ -427,16 +431,7 @@ TEST(MeshtideParts, ASweptFlangerRestsWhereProcessingWouldHaveTakenIt) {
             f->setManual(c.manual);
             f->setOffset(c.offset);
         }
-        std::vector<float> zero(static_cast<std::size_t>(frames), 0.0f), out(zero), outR(zero);
-        processed.process(zero.data(), zero.data(), out.data(), outR.data(),
-                          static_cast<int>(frames));
-        whole.passSilence(frames);
-        for (std::int64_t done = 0, piece = 1; done < frames;
-             done += piece, piece = piece * 3 % 1001)
-            cut.passSilence(std::min(piece, frames - done));
-        // A block of silence through each brings what waits into its glides.
-        for (ovsp_meshtide::Flanger* f : {&whole, &cut})
-            f->process(zero.data(), zero.data(), out.data(), outR.data(), 0);
+        restThreeWays(processed, whole, cut, frames);
         EXPECT_EQ(whole.phase, processed.phase) << c.rate << " Hz";
         EXPECT_EQ(whole.rampA.current, cut.rampA.current) << c.rate << " Hz";
         EXPECT_EQ(whole.rampB.current, cut.rampB.current) << c.rate << " Hz";
@@ -454,7 +449,6 @@ TEST(MeshtideParts, ASweptFlangerRestsWhereProcessingWouldHaveTakenIt) {
 // shifter that never rested would have played it.
 TEST(MeshtideParts, AnUnsweptShifterRestsExactlyWhereProcessingLeavesIt) {
     constexpr std::int64_t kFrames = 20 * 44100 + 77;
-    std::vector<float> zero(kFrames, 0.0f), out(kFrames), outR(kFrames);
     for (const float percent : {-12.0f, 12.0f, -100.0f, -60.0f, -1.5f, 100.0f}) {
         for (const float rate : {44100.0f, 96000.0f}) {
             ovsp_meshtide::FreqShifter processed, whole, cut;
@@ -463,12 +457,7 @@ TEST(MeshtideParts, AnUnsweptShifterRestsExactlyWhereProcessingLeavesIt) {
                 s->setDepth(0.0f);
                 s->setAmount(percent * 0.005f + 0.5f);
             }
-            processed.process(zero.data(), zero.data(), out.data(), outR.data(),
-                              static_cast<int>(kFrames));
-            whole.passSilence(kFrames);
-            for (std::int64_t done = 0, piece = 1; done < kFrames;
-                 done += piece, piece = piece * 7 % 4099)
-                cut.passSilence(std::min(piece, kFrames - done));
+            restThreeWays(processed, whole, cut, kFrames);
             for (ovsp_meshtide::FreqShifter* s : {&whole, &cut}) {
                 EXPECT_EQ(s->oscillatorPhase, processed.oscillatorPhase)
                     << percent << " % at " << rate;
