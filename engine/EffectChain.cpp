@@ -62,9 +62,11 @@ constexpr int kSlotFirstWatch[EffectChain::kSlotCount + 1] = {
 // switch picks a sideband.
 constexpr uint32_t kWaitingIds[] = {param::kMurlWidth, param::kMurlLoCut, param::kChorusRegen,
                                     param::kShiftStereo, param::kGrelOut};
-// The shifter's sweep and oscillator run free on these, and passSilence moves them as processing
-// would: a resting chain catches the effects up and takes them.
-constexpr uint32_t kCaughtUpIds[] = {param::kShiftDepth, param::kShiftRate, param::kShiftAmount};
+// Only the modulation effect's sweeps read these (the flanger's depth and rate, the chorus rate,
+// the shifter's sweep and shift), and passSilence moves the sweeps, and the glides they drive, as
+// processing would: a resting chain catches the effects up and takes them.
+constexpr uint32_t kCaughtUpIds[] = {param::kFlangeDepth, param::kFlangeRate, param::kChorusRate,
+                                     param::kShiftDepth,  param::kShiftRate,  param::kShiftAmount};
 
 // Per watch: whether its id is among `ids`; worked out at compile time.
 constexpr std::array<bool, EffectChain::kWatchCount> watchesOf(std::span<const uint32_t> ids) {

@@ -41,8 +41,8 @@ struct ParamWatch {
 // signal in them (sweeps, LFOs, fades) as processing would have. Any input, a settings change
 // that sets off what a rest would skip (a glide, a rebuild) or a new order wakes it, so what it
 // plays then is what it would have played without the rest. The compressor's settings set off
-// nothing, nor do a few of the others' (the delay's width, the shifter's sweep and shift): the
-// chain takes them resting, however often a modulator moves them.
+// nothing, nor do a few of the others' (the delay's width, the modulation effect's sweeps, the
+// shift): the chain takes them resting, however often a modulator moves them.
 class EffectChain {
 public:
     static constexpr int kSlotCount = 6;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ovsp_meshtide {
 
@@ -25,9 +26,11 @@ Flanger::Flanger() {
     }
     increment = rate * kTableSize / lfoSampleRate;
     updateRegenTarget();
+    updateGlideSums();
 }
 
 void Flanger::setSampleRate(float sampleRate) noexcept {
+    settlePending();
     for (ModLine* line : {&lineA, &lineC, &lineB, &lineD})
         line->setSampleRate(sampleRate);
     for (int c = 0; c < 2; ++c) {
@@ -38,6 +41,22 @@ void Flanger::setSampleRate(float sampleRate) noexcept {
     increment = rate * kTableSize / lfoSampleRate;
     for (LinearRamp* ramp : {&rampA, &rampB, &rampC})
         ramp->setTimes(ramp->upTime, sampleRate);
+    updateGlideSums();
+}
+
+// The glides' times are set alike up and down, so one decay serves both ways.
+void Flanger::updateGlideSums() noexcept {
+    const double steps = rampA.upSteps;
+    const double keep = 1.0 - 1.0 / steps;
+    double power = 1.0, sum = 0.0, slopeSum = 0.0;
+    for (int m = 0; m <= kRestChunk; ++m) {
+        glideDecay[m] = power;
+        glideSum[m] = sum / steps;
+        glideSlopeSum[m] = slopeSum / steps;
+        sum += power;
+        slopeSum += m * power;
+        power *= keep;
+    }
 }
 
 void Flanger::clear() noexcept {
@@ -51,6 +70,7 @@ void Flanger::clear() noexcept {
 }
 
 void Flanger::settleGlides() noexcept {
+    settlePending();
     const float c = std::clamp(sweepAt(advance(phase)) * depth + manual, 0.0f, kSpanMs);
     rampA.jumpTo(c);
     rampB.jumpTo(c + offset);
@@ -58,17 +78,35 @@ void Flanger::settleGlides() noexcept {
     regen = regenTarget;
 }
 
+void Flanger::setDepth(float amount) noexcept {
+    settlePending();
+    depth = amount * 2.5f;
+}
+
+void Flanger::setManual(float ms) noexcept {
+    settlePending();
+    manual = (ms + 5.0f) * 0.5f;
+}
+
+void Flanger::setOffset(float amount) noexcept {
+    settlePending();
+    offset = amount * 0.9f;
+}
+
 void Flanger::setRate(float hz) noexcept {
+    settlePending();
     rate = hz;
     increment = hz * kTableSize / lfoSampleRate;
 }
 
 void Flanger::setRegenDb(float db) noexcept {
+    settlePending();
     regenDb = db;
     updateRegenTarget();
 }
 
 void Flanger::setInvert(bool on) noexcept {
+    settlePending();
     invert = on;
     updateRegenTarget();
 }
@@ -78,8 +116,8 @@ void Flanger::updateRegenTarget() noexcept {
 }
 
 // The lines take their delays from the glides at the next frame processed, so only the sweep and
-// the glides move here. A swept delay has the glides chase it every frame, which has no shortcut:
-// they run block by block as processBlock runs them.
+// the glides move here. A still delay has the glides arrive and stay; a swept one has them chase
+// it every frame, which is taken a chunk at a time.
 void Flanger::passSilence(std::int64_t frames) noexcept {
     if (frames <= 0) return;
     if (depth == 0.0f) {
@@ -91,9 +129,65 @@ void Flanger::passSilence(std::int64_t frames) noexcept {
         regen = rampC.output;
         return;
     }
+    pendingSilence += frames;
+    for (; pendingSilence >= kRestChunk; pendingSilence -= kRestChunk)
+        if (!restChunk()) glideThrough(kRestChunk);
+}
+
+void Flanger::settlePending() noexcept {
+    if (pendingSilence == 0) return;
+    glideThrough(std::exchange(pendingSilence, 0));
+}
+
+void Flanger::glideThrough(std::int64_t frames) noexcept {
     float ms[4][kBlock], gain[kBlock];
     for (std::int64_t done = 0; done < frames; done += kBlock)
         glide(ms, gain, static_cast<int>(std::min<std::int64_t>(kBlock, frames - done)));
+}
+
+// Each glide moves 1 / steps of the way to a delay that moves every frame: a one-pole. Between
+// two table entries the sweep is a straight line, so the chunk is summed piece by piece in
+// closed form; the glides end as a frame of processing leaves them, chasing the last delay.
+bool Flanger::restChunk() noexcept {
+    const float end = ovsp_phase_after(phase, increment, kRestChunk, kTableSize);
+    if (!(end > phase)) return false; // wraps, or stands still
+    const auto from = static_cast<double>(phase);
+    const double perFrame = (static_cast<double>(end) - from) / kRestChunk;
+    const auto centre = [this](int entry, double p) {
+        const auto at = static_cast<double>(flangeTable[entry]);
+        const double rise = static_cast<double>(flangeTable[(entry + 1) & 511]) - at;
+        return (at + (p - entry) * rise) * depth + manual;
+    };
+    auto a = static_cast<double>(rampA.current), b = static_cast<double>(rampB.current);
+    for (int k = 1; k <= kRestChunk;) {
+        const double p = from + k * perFrame;
+        const int entry = std::min(static_cast<int>(p), 511);
+        // The last frame before the next entry, limited in double: a slow sweep is far from it.
+        const double beforeNext = std::ceil((entry + 1 - from) / perFrame) - 1.0;
+        const int last = std::max(k, static_cast<int>(std::fmin(beforeNext, kRestChunk)));
+        const double first = centre(entry, p);
+        const double final = centre(entry, from + last * perFrame);
+        if (!(std::min(first, final) >= 0.0 && std::max(first, final) <= kSpanMs)) return false;
+        const int m = last - k + 1;
+        const double slope = m > 1 ? (final - first) / (m - 1) : 0.0;
+        const double added = final * glideSum[m] - slope * glideSlopeSum[m];
+        a = a * glideDecay[m] + added;
+        b = b * glideDecay[m] + added + offset * glideSum[m];
+        k = last + 1;
+    }
+    const float c = std::clamp(sweepAt(end) * depth + manual, 0.0f, kSpanMs);
+    const auto chasing = [](LinearRamp& ramp, float target, double value) {
+        ramp.target = target;
+        ramp.current = ramp.output = static_cast<float>(value);
+        ramp.step = static_cast<float>((target - value) / ramp.upSteps);
+        ramp.remaining = ramp.upSteps - 1;
+    };
+    chasing(rampA, c, a);
+    chasing(rampB, c + offset, b);
+    phase = end;
+    rampC.pass(regenTarget, kRestChunk);
+    regen = rampC.output;
+    return true;
 }
 
 float Flanger::advance(float p) const noexcept {
@@ -134,6 +228,7 @@ float Flanger::channel(int c, float x, const LineReadings* readings, int i) noex
 
 void Flanger::process(const float* inL, const float* inR, float* outL, float* outR,
                       int frames) noexcept {
+    settlePending();
     for (int done = 0; done < frames;) {
         const int n = std::min(frames - done, kBlock);
         processBlock(inL + done, inR + done, outL + done, outR + done, n);

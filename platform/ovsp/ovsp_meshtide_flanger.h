@@ -4,6 +4,7 @@
 #include "platform/ovsp/ovsp_meshtide_lines.h"
 #include "platform/ovsp/ovsp_meshtide_ramp.h"
 
+#include <array>
 #include <cstdint>
 
 namespace ovsp_meshtide {
@@ -18,14 +19,17 @@ struct Flanger {
     // The glides at the values the settings and the sweep's next frame ask for, nothing under
     // way: what a reset starts from.
     void settleGlides() noexcept;
-    void setDepth(float amount) noexcept { depth = amount * 2.5f; }
+    void setDepth(float amount) noexcept;
     void setRate(float hz) noexcept;
-    void setManual(float ms) noexcept { manual = (ms + 5.0f) * 0.5f; }
-    void setOffset(float amount) noexcept { offset = amount * 0.9f; }
+    void setManual(float ms) noexcept;
+    void setOffset(float amount) noexcept;
     void setRegenDb(float db) noexcept;
     void setInvert(bool on) noexcept;
     void process(const float* inL, const float* inR, float* outL, float* outR, int frames) noexcept;
-    // The sweep and the glides moved on by `frames` frames of silence, as processing would.
+    // The sweep and the glides moved on by `frames` frames of silence, as processing would: bit
+    // for bit, but for the glides behind a swept delay, which are taken over chunks of
+    // kRestChunk frames at once (within a hair of the frame-by-frame glides, and not hung on how
+    // the silence is cut into calls) so that a rest costs next to nothing.
     void passSilence(std::int64_t frames) noexcept;
 
     OnePoleFilter flangeLowPass[2]{{10000.0f, false}, {10000.0f, false}};
@@ -48,6 +52,24 @@ struct Flanger {
 
 private:
     static constexpr int kBlock = LineReadings::kMaxFrames;
+    static constexpr int kRestChunk = 256;
+
+    // Frames of silence passed on to a swept delay and not yet taken into the sweep and the
+    // glides: they wait for a whole chunk, or for a process or a new setting.
+    std::int64_t pendingSilence = 0;
+    // A glide chasing a target that moves every frame is a one-pole: over m frames its distance
+    // decays by glideDecay[m], and a target moving in a straight line adds glideSum[m] times the
+    // last target less glideSlopeSum[m] times the step per frame, each over the glide's steps.
+    std::array<double, kRestChunk + 1> glideDecay{}, glideSum{}, glideSlopeSum{};
+
+    void updateGlideSums() noexcept;
+    // Takes the pending silence into the sweep and the glides.
+    void settlePending() noexcept;
+    // The sweep and the glides moved on frame by frame as processBlock moves them.
+    void glideThrough(std::int64_t frames) noexcept;
+    // One chunk of silence under a swept delay: false, changing nothing, where the sweep wraps or
+    // the delay reaches an end of its span within it.
+    [[nodiscard]] bool restChunk() noexcept;
 
     void updateRegenTarget() noexcept;
     // Phase p a frame on, wrapped into the table.

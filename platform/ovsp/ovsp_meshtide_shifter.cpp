@@ -96,12 +96,12 @@ float FreqShifter::shiftHz(float amount) noexcept {
     return 0.0f;
 }
 
-// An unswept shift turns the oscillator at a steady rate, which has a shortcut; a swept one has
-// it follow the sweep frame by frame.
+// An unswept shift turns the oscillator at a steady rate, up or down, which has a shortcut; a
+// swept one has it follow the sweep frame by frame.
 void FreqShifter::passSilence(std::int64_t frames) noexcept {
     const float radiansPerHz = kTwoPi / sampleRate;
     const float steady = shiftHz(std::clamp(shiftAmount, 0.0f, 1.0f)) * radiansPerHz;
-    if (shiftDepth == 0.0f && steady >= 0.0f) {
+    if (shiftDepth == 0.0f) {
         shiftPhase = ovsp_phase_after(shiftPhase, shiftIncrement, frames, 1.0f);
         oscillatorPhase = ovsp_phase_after(oscillatorPhase, steady, frames, kTwoPi);
         return;

@@ -565,6 +565,10 @@ float worstDifference(const std::vector<float>& a, const std::vector<float>& b) 
 // after seconds of rest its phase stands within a hundredth of a radian or so of the sum's, which
 // drifts as far by its own rounding; the shifted sound is turned by that much, which no one hears.
 constexpr float kSweptShiftTolerance = 0.03f;
+// A swept flanger's delay glides are summed in closed form through a rest rather than frame by
+// frame: they stand within the rounding the frame-by-frame glides lag by (under a microsecond),
+// which moves the flanged sound by less than a hundredth of a sample.
+constexpr float kSweptFlangeTolerance = 0.03f;
 
 std::vector<float> burstRestBurst(const std::vector<int>& slots, const Settings& settings,
                                   double rate, std::size_t piece, bool kept, bool& rested,
@@ -611,7 +615,14 @@ TEST(EffectChain, AfterARestTheEffectsPlayAsThoughTheyHadNeverRested) {
         {"delay, steady", {kDelay}, {{param::kMurlRegen, -20.0}, {param::kMurlTimeL, 120.0}}},
         {"ambience", {kReverb}, {{param::kVerbAlgorithm, 1.0}, {param::kVerbTime, 0.5}}},
         {"hall", {kReverb}, {{param::kVerbAlgorithm, 2.0}, {param::kVerbTime, 0.5}}},
-        {"swept flanger", {kModulation}, {{param::kFlangeDepth, 80.0}, {param::kFlangeRate, 3.0}}},
+        {"swept flanger",
+         {kModulation},
+         {{param::kFlangeDepth, 80.0}, {param::kFlangeRate, 3.0}},
+         kSweptFlangeTolerance},
+        {"slow flanger, as on pads",
+         {kModulation},
+         {{param::kFlangeDepth, 36.0}, {param::kFlangeRate, 0.1}, {param::kFlangeRegen, -17.0}},
+         kSweptFlangeTolerance},
         // Its feedback keeps a mode near DC ringing for seconds, far below the quiet level.
         {"still flanger", {kModulation}, {{param::kFlangeDepth, 0.0}}, Effect::kQuiet},
         {"ensemble chorus",
@@ -627,7 +638,10 @@ TEST(EffectChain, AfterARestTheEffectsPlayAsThoughTheyHadNeverRested) {
          {{param::kMesqMode, 3.0}, {param::kShiftDepth, 0.0}, {param::kShiftAmount, 80.0}}},
         {"steady shift down",
          {kModulation},
-         {{param::kMesqMode, 3.0}, {param::kShiftDepth, 0.0}, {param::kShiftAmount, 20.0}}},
+         {{param::kMesqMode, 3.0}, {param::kShiftDepth, 0.0}, {param::kShiftAmount, -12.0}}},
+        {"steady shift far down",
+         {kModulation},
+         {{param::kMesqMode, 3.0}, {param::kShiftDepth, 0.0}, {param::kShiftAmount, -80.0}}},
         {"ring modulator",
          {kDistortion},
          {{param::kGrelAlgorithm, 7.0}, {param::kGrelKnob2, 90.0}}},
@@ -799,7 +813,10 @@ TEST(EffectChain, AfterAResetTheRestPlaysAsThoughTheChainHadNeverRested) {
         {"plate", kReverb, {{param::kVerbTime, 0.5}}},
         {"ambience", kReverb, {{param::kVerbAlgorithm, 1.0}}},
         {"hall", kReverb, {{param::kVerbAlgorithm, 2.0}}},
-        {"swept flanger", kModulation, {{param::kFlangeDepth, 80.0}, {param::kFlangeRate, 3.0}}},
+        {"swept flanger",
+         kModulation,
+         {{param::kFlangeDepth, 80.0}, {param::kFlangeRate, 3.0}},
+         kSweptFlangeTolerance},
         {"chorus", kModulation, {{param::kMesqMode, 1.0}, {param::kChorusDepth, 60.0}}},
         {"ensemble",
          kModulation,
@@ -968,6 +985,7 @@ TEST(EffectChain, AnEffectRestsWhileAModulatorMovesASettingThatSetsOffNothing) {
                               {param::kShiftDepth, 10.0},
                               {param::kShiftRate, 0.3},
                               {param::kShiftAmount, -14.0}};
+    const Settings flanger = {{param::kFlangeDepth, 40.0}, {param::kFlangeRate, 0.3}};
     const Modulated cases[] = {
         {"compressor up", param::kPressaUp, 0.0, 100.0, compressorIntoPlate, lifting},
         {"compressor depth", param::kPressaDepth, 0.0, 100.0, compressorIntoPlate, lifting},
@@ -992,6 +1010,14 @@ TEST(EffectChain, AnEffectRestsWhileAModulatorMovesASettingThatSetsOffNothing) {
          -3.0,
          {kModulation},
          {{param::kMesqMode, 1.0}, {param::kChorusDepth, 40.0}}},
+        {"chorus rate",
+         param::kChorusRate,
+         0.1,
+         5.0,
+         {kModulation},
+         {{param::kMesqMode, 1.0}, {param::kChorusDepth, 40.0}}},
+        {"flanger rate", param::kFlangeRate, 0.05, 3.0, {kModulation}, flanger},
+        {"flanger depth", param::kFlangeDepth, 0.0, 80.0, {kModulation}, flanger},
         {"shift amount",
          param::kShiftAmount,
          -30.0,

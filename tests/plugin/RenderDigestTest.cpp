@@ -480,6 +480,19 @@ TEST(RenderDigest, AfterARestTheEffectsPlayAsThoughTheyHadNeverRested) {
                                                  {param::kMesqMode, 1.0},
                                                  {param::kChorusDepth, 60.0}});
     cases.push_back(swept);
+    // A steady shift down turns its oscillator through two minutes of rest as it would have
+    // turned it playing.
+    DigestCase shiftedDown = cases.back();
+    shiftedDown.name = "a note after two minutes' rest through a steady shift down";
+    shiftedDown.settings = {{param::effectBypass(3), 0.0},
+                            {param::kMesqMode, 3.0},
+                            {param::kShiftDepth, 0.0},
+                            {param::kShiftAmount, -12.0},
+                            {param::kShiftRegen, 45.0}};
+    constexpr int kTwoMinutes = 2 * 60 * 48000 / 256;
+    shiftedDown.script = notesAt(kTwoMinutes);
+    shiftedDown.tailBlocks = kTwoMinutes + 100;
+    cases.push_back(shiftedDown);
     for (const DigestCase& c : cases) {
         float peak = 0.0f;
         int firstSleep = -1;

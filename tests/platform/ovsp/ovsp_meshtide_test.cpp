@@ -368,6 +368,19 @@ TEST(MeshtideParts, HilbertPairIsNinetyDegreesApartAcrossTheBand) {
     }
 }
 
+// Silence through `processed` frame by frame, and passed over `whole` at once and over `cut` in
+// pieces of many lengths; then a block of none through the two, which brings what waits in.
+template <class Part>
+void restThreeWays(Part& processed, Part& whole, Part& cut, std::int64_t frames) {
+    std::vector<float> zero(static_cast<std::size_t>(frames), 0.0f), out(zero), outR(zero);
+    processed.process(zero.data(), zero.data(), out.data(), outR.data(), static_cast<int>(frames));
+    whole.passSilence(frames);
+    for (std::int64_t done = 0, piece = 1; done < frames; done += piece, piece = piece * 3 % 1001)
+        cut.passSilence(std::min(piece, frames - done));
+    for (Part* part : {&whole, &cut})
+        part->process(zero.data(), zero.data(), out.data(), outR.data(), 0);
+}
+
 // Silence passed over a swept shifter moves its sweep bit for bit as processing would and its
 // oscillator to where the frame-by-frame sum takes it, give or take that sum's own rounding,
 // whatever the settings (clamped, through the dead zone, shifting down) and however the silence
@@ -387,21 +400,70 @@ TEST(MeshtideParts, ASweptShifterRestsWhereProcessingWouldHaveTakenIt) {
             s->setRate(c.rate);
             s->setAmount(c.amount);
         }
-        std::vector<float> zero(kFrames, 0.0f), out(kFrames), outR(kFrames);
-        processed.process(zero.data(), zero.data(), out.data(), outR.data(),
-                          static_cast<int>(kFrames));
-        whole.passSilence(kFrames);
-        for (std::int64_t done = 0, piece = 1; done < kFrames;
-             done += piece, piece = piece * 3 % 1001)
-            cut.passSilence(std::min(piece, kFrames - done));
-        // A block of silence through each brings what waits into its phases.
-        for (ovsp_meshtide::FreqShifter* s : {&whole, &cut})
-            s->process(zero.data(), zero.data(), out.data(), outR.data(), 0);
+        restThreeWays(processed, whole, cut, kFrames);
         EXPECT_EQ(whole.shiftPhase, processed.shiftPhase) << c.depth << " " << c.amount;
         EXPECT_EQ(whole.oscillatorPhase, cut.oscillatorPhase) << c.depth << " " << c.amount;
         const float apart = std::remainder(whole.oscillatorPhase - processed.oscillatorPhase,
                                            2.0f * std::numbers::pi_v<float>);
         EXPECT_LT(std::fabs(apart), 0.02f) << c.depth << " " << c.amount;
+    }
+}
+
+// Silence passed over a swept flanger moves its sweep bit for bit as processing would and its
+// delay glides to where frame-by-frame processing takes them, give or take their own rounding,
+// whatever the settings (clamped at an end of the span, offset, fast and slow, at several rates)
+// and however the silence is cut into calls.
+TEST(MeshtideParts, ASweptFlangerRestsWhereProcessingWouldHaveTakenIt) {
+    struct Case {
+        float depth, rate, manual, offset, sampleRate;
+    };
+    const Case cases[] = {
+        {0.36f, 0.1f, 0.0f, 0.0f, 48000.0f},  {1.0f, 3.0f, 0.0f, 0.0f, 44100.0f},
+        {0.8f, 10.0f, 2.0f, 0.5f, 96000.0f},  {0.5f, 0.02f, -1.0f, 0.0f, 48000.0f},
+        {1.0f, 0.3f, 4.0f, -0.3f, 192000.0f}, {0.2f, 1.0f, 0.0f, 1.0f, 22050.0f}};
+    for (const Case& c : cases) {
+        const auto frames = static_cast<std::int64_t>(c.sampleRate * 7.0f) + 77;
+        ovsp_meshtide::Flanger processed, whole, cut;
+        for (ovsp_meshtide::Flanger* f : {&processed, &whole, &cut}) {
+            f->setSampleRate(c.sampleRate);
+            f->setDepth(c.depth);
+            f->setRate(c.rate);
+            f->setManual(c.manual);
+            f->setOffset(c.offset);
+        }
+        restThreeWays(processed, whole, cut, frames);
+        EXPECT_EQ(whole.phase, processed.phase) << c.rate << " Hz";
+        EXPECT_EQ(whole.rampA.current, cut.rampA.current) << c.rate << " Hz";
+        EXPECT_EQ(whole.rampB.current, cut.rampB.current) << c.rate << " Hz";
+        EXPECT_EQ(whole.regen, processed.regen) << c.rate << " Hz";
+        // A frame's step under half the delay's last bit is lost: the glides lag by as much as
+        // that, over their steps, more or less than the exact sum does.
+        const float rounding = static_cast<float>(processed.rampA.upSteps) * 0x1p-22f;
+        EXPECT_NEAR(whole.rampA.current, processed.rampA.current, rounding) << c.rate << " Hz";
+        EXPECT_NEAR(whole.rampB.current, processed.rampB.current, rounding) << c.rate << " Hz";
+    }
+}
+
+// An unswept shifter turns its oscillator through silence bit for bit as processing would, up or
+// down, however the silence is cut into calls: a long rest leaves the note after it where a
+// shifter that never rested would have played it.
+TEST(MeshtideParts, AnUnsweptShifterRestsExactlyWhereProcessingLeavesIt) {
+    constexpr std::int64_t kFrames = 20 * 44100 + 77;
+    for (const float percent : {-12.0f, 12.0f, -100.0f, -60.0f, -1.5f, 100.0f}) {
+        for (const float rate : {44100.0f, 96000.0f}) {
+            ovsp_meshtide::FreqShifter processed, whole, cut;
+            for (ovsp_meshtide::FreqShifter* s : {&processed, &whole, &cut}) {
+                s->setSampleRate(rate);
+                s->setDepth(0.0f);
+                s->setAmount(percent * 0.005f + 0.5f);
+            }
+            restThreeWays(processed, whole, cut, kFrames);
+            for (ovsp_meshtide::FreqShifter* s : {&whole, &cut}) {
+                EXPECT_EQ(s->oscillatorPhase, processed.oscillatorPhase)
+                    << percent << " % at " << rate;
+                EXPECT_EQ(s->shiftPhase, processed.shiftPhase) << percent << " % at " << rate;
+            }
+        }
     }
 }
 
