@@ -178,9 +178,11 @@ public:
     bool loadPreset(const ovclap::PresetEntry& entry);
     // The browser's cancel: the sound and the name of before the browser opened.
     void restoreSnapshot();
-    // Writes the sound as a preset file; the reason, with nothing changed, when refused or
+    // Writes the sound as a preset file under `name`, keeping the author, notes and tags of the
+    // preset the library lists there; the reason, with nothing changed, when refused or
     // unwritten.
-    std::error_code savePreset(const std::filesystem::path& path, const std::string& name);
+    [[nodiscard]] std::error_code savePreset(const std::filesystem::path& path,
+                                             const std::string& name);
     // The previous (-1) or next (+1) preset of the library, wrapping around.
     void stepPreset(int direction);
     // The star: a favourite that cannot be written says why in the preset display.

@@ -124,7 +124,11 @@ std::error_code ZorvalinthEditor::savePreset(const fs::path& path, const std::st
     // name's own in the folder it was asked for.
     if (!ovclap::isValidEntryName(name) || path.filename() != fs::path(name + kPresetExtension))
         return std::make_error_code(std::errc::invalid_argument);
-    ovclap::PresetMeta meta;
+    // The sound replaces the one listed there; what the user wrote about it stays, also in the
+    // user's copy that hides a preset installed for every user.
+    const fs::path replaced = presetTree_.listedPreset(path);
+    ovclap::PresetMeta meta =
+        replaced.empty() ? ovclap::PresetMeta() : ovclap::getPresetMeta(replaced);
     meta.name = name;
     const GestureSnapshot loop = gestureLoop_.snapshot();
     std::error_code error;

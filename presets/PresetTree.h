@@ -157,6 +157,10 @@ public:
     // linked folder, in a machine-wide library or outside the library. Empty for a file of the
     // user's presets folder.
     [[nodiscard]] std::error_code rewriteRefusal(const std::filesystem::path& preset) const;
+    // The preset file the library lists at a path of the user's presets folder: the user's own
+    // file, else the machine-wide one of that place, which a file written there would hide.
+    // Empty when neither is a regular file.
+    [[nodiscard]] std::filesystem::path listedPreset(const std::filesystem::path& path) const;
     // "<name><ext>", else "<name> 2<ext>" ... "<name> 999<ext>": the first that does not exist.
     [[nodiscard]] std::filesystem::path uniquePresetPath(const std::filesystem::path& folder,
                                                          const std::string& name) const;

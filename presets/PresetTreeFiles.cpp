@@ -276,6 +276,16 @@ std::error_code PresetTree::rewriteRefusal(const fs::path& preset) const {
     return isInLibrary(preset) ? std::error_code() : outOfReach(preset);
 }
 
+fs::path PresetTree::listedPreset(const fs::path& path) const {
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) return path;
+    const fs::path place = named(path).lexically_relative(named(root.path));
+    if (root.path.empty() || place.empty() || *place.begin() == "..") return {};
+    for (const fs::path& shared : sharedRoots_)
+        if (fs::is_regular_file(shared / place, ec)) return shared / place;
+    return {};
+}
+
 fs::path PresetTree::uniquePresetPath(const fs::path& folder, const std::string& name) const {
     if (!isValidEntryName(name) || !isLibraryFolder(folder)) return {};
     // A name a machine-wide library has at this place is taken too: the new file would hide it.

@@ -276,6 +276,67 @@ TEST_F(EditorPresets, AFavouriteThatCannotBeWrittenSaysWhyAndTheStarStaysUnset) 
             << "no temporary left";
 }
 
+// Save over a preset keeps its name and replaces its sound; what the user wrote about it stays:
+// the file keeps its author, notes and tags, and the detail column shows them. Saved under the
+// name of a preset installed for every user, the user's copy that hides it in the browser
+// carries the words of the original, which stays as it was.
+TEST_F(EditorPresets, SaveOverAPresetKeepsTheAuthorNotesAndTagsOfTheOneItReplaces) {
+    zvtest::TempDir machine;
+    const fs::path machineLibrary = machine.path() / "Ostrova/Zorvalinth/Presets";
+    zorvalinth::ParameterRig machineRig;
+    const ovclap::PresetMeta words{"Warm Pad", "Kai", "Slow and wide.", {"Pad", "Warm"}};
+    const fs::path warm = machineLibrary / "Factory/Pads/Warm Pad.ovpreset";
+    fs::create_directories(warm.parent_path());
+    ASSERT_TRUE(zorvalinth::writePresetFile(warm, words, machineRig, nullptr));
+    const std::string machineText = zvtest::readFile(warm);
+    setenv("XDG_DATA_DIRS", machine.path().c_str(), 1); // the fixture's home restores it
+    const auto own = makePreset("User/Default", 3);
+    std::error_code error;
+    ASSERT_TRUE(ovclap::writePresetMeta(
+        own.path, {"Default", "Me", "First line.\nSecond line.", {"Init", "Mine"}}, error));
+    open();
+    const struct {
+        const char* what;
+        fs::path shown, saved;
+        ovclap::PresetMeta kept;
+    } cases[] = {
+        {"the user's own preset",
+         own.path,
+         own.path,
+         {"Default", "Me", "First line.\nSecond line.", {"Init", "Mine"}}},
+        {"a preset installed for every user", warm, library() / "Factory/Pads/Warm Pad.ovpreset",
+         words},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor->openPresetBrowser();
+        ovclap::PresetBrowser& browser = editor->browser();
+        browser.selectPath(c.shown);
+        ASSERT_EQ(browser.detailColumn().path(), c.shown);
+        o.rig.setValue(param::kMaster, 42);
+        const kit::Bounds b = browser.layout().icons[ovclap::PresetBrowser::kSaveIcon];
+        editor->handleMouseDown({b.x + b.width / 2, b.y + b.height / 2});
+        editor->handleMouseUp({b.x + b.width / 2, b.y + b.height / 2});
+        ASSERT_EQ(browser.dialog().field().text(), c.kept.name) << "the name kept";
+        editor->handleKeyPress({kit::keys::kReturn, 0, false});
+        ASSERT_FALSE(browser.dialog().isVisible()) << browser.dialog().spec().message;
+
+        const ovclap::PresetMeta written = ovclap::getPresetMeta(c.saved);
+        EXPECT_EQ(written.name, c.kept.name);
+        EXPECT_EQ(written.author, c.kept.author);
+        EXPECT_EQ(written.notes, c.kept.notes);
+        EXPECT_EQ(written.tags, c.kept.tags);
+        zorvalinth::ParameterRig reread;
+        ASSERT_TRUE(zorvalinth::applyPresetFile(reread, c.saved, nullptr));
+        EXPECT_EQ(reread.find(param::kMaster)->plain(), 42) << "the sound replaced";
+        EXPECT_EQ(browser.detailColumn().path(), c.saved);
+        EXPECT_EQ(browser.detailColumn().authorField().text(), c.kept.author);
+        EXPECT_EQ(browser.detailColumn().notesField().text(), c.kept.notes);
+        EXPECT_EQ(browser.detailColumn().meta().tags, c.kept.tags);
+    }
+    EXPECT_TRUE(zvtest::readFile(warm) == machineText) << "the machine's preset as it was";
+}
+
 // Saving from the browser where the file cannot be written (a FIFO nobody reads has the name):
 // the box stays up and says which file and why, and the sound is not taken as saved: its name,
 // its file and the modified mark stay, and the browser neither lists nor selects the preset.
