@@ -259,8 +259,9 @@ private:
     void setTuningError(std::string text);
     // A setting written as it is chosen; a failure is told as a failed Save's is.
     void storeSetting(const std::string& key, const std::string& value);
-    // Beside "Save": nothing once the settings were written, else why not.
-    void showSettingsWritten(bool written, const std::error_code& error);
+    // Beside "Save": nothing while the settings file holds every setting, else why not. Also
+    // per tick, for the plug-in's writes of the window size.
+    void showSettingsWritten();
     void placeAlgorithmPopup();
     // Next to a point, moved to stay inside the content; shows the scrim and the popup.
     void placeModPopup(kit::Point point);

@@ -238,23 +238,20 @@ void ZorvalinthEditor::saveDefaults() {
     store("outputLimiter", 1013);
     values["tunFile"] = rig_.tuningActive() ? rig_.externalTuning().path : "";
     // Every Save writes the file, so that a Save after a failed one is not taken for no change.
-    std::error_code error;
-    const bool written = globals_->saveValues(values, error);
-    showSettingsWritten(written, error);
+    (void)globals_->saveValues(values); // told below, from what the store says of its file
+    showSettingsWritten();
 }
 
 void ZorvalinthEditor::storeSetting(const std::string& key, const std::string& value) {
     if (!globals_) return;
-    std::error_code error;
-    const bool written = globals_->setString(key, value, error);
-    showSettingsWritten(written, error);
+    (void)globals_->setString(key, value); // told below, as a Save's failure is
+    showSettingsWritten();
 }
 
-void ZorvalinthEditor::showSettingsWritten(bool written, const std::error_code& error) {
-    // Each write holds the whole store, so one that succeeds has also saved what a failed one
-    // could not.
-    settingsPage_->setSaveProblem(written ? std::string()
-                                          : "Settings not saved: " + error.message());
+void ZorvalinthEditor::showSettingsWritten() {
+    // Each write holds the whole store, so one that succeeds (a resize's too) has also saved
+    // what a failed one could not; one that fails, a resize's too, is told until then.
+    if (globals_) settingsPage_->setSaveFailure(globals_->unwritten());
 }
 
 } // namespace zorvalinth

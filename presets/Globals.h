@@ -25,25 +25,26 @@ public:
     void load(const std::string& product);
     // One line saying why the last load ignored an existing file; empty otherwise.
     [[nodiscard]] const std::string& loadProblem() const noexcept { return loadProblem_; }
-    // Writes the whole file; false, with the reason, when there is no data folder or the write
-    // failed.
-    bool save(std::error_code& error);
+    // Writes the whole file; the reason when there is no data folder or the write failed.
+    [[nodiscard]] std::error_code save();
+    // Why the file lacks values the store holds: the reason its last write failed. Empty once a
+    // write (of any kind: each holds the whole store) has stored every value.
+    [[nodiscard]] const std::error_code& unwritten() const noexcept { return unwritten_; }
 
     [[nodiscard]] std::string getString(const std::string& key, const std::string& def) const;
     // The stored text read as std::stoi would (leading space, sign, stops at the first
     // non-digit); the default when missing, without digits or outside the int range.
     [[nodiscard]] int getInt(const std::string& key, int def) const;
-    // Stores and saves unless the same value is already stored and the file holds the store
-    // (its last write did not fail); false, with the reason, when the save failed.
-    bool setString(const std::string& key, const std::string& value, std::error_code& error);
-    bool setString(const std::string& key, const std::string& value);
-    bool setInt(const std::string& key, int value);
+    // Stores and saves unless the same value is already stored and the file holds the store;
+    // the reason when the save failed.
+    [[nodiscard]] std::error_code setString(const std::string& key, const std::string& value);
+    [[nodiscard]] std::error_code setInt(const std::string& key, int value);
     // Stores "uiWidth" and "uiHeight" together (one save); ignored unless both are above 0.
-    bool setUiSize(int width, int height);
+    [[nodiscard]] std::error_code setUiSize(int width, int height);
     // Stores every value and writes the whole file, also when nothing changed: what the user
-    // saves is on the disk afterwards, whatever became of the file meanwhile. False, with the
-    // reason, when it could not be written; the values are stored all the same.
-    bool saveValues(const std::map<std::string, std::string>& values, std::error_code& error);
+    // saves is on the disk afterwards, whatever became of the file meanwhile. The reason when it
+    // could not be written; the values are stored all the same.
+    [[nodiscard]] std::error_code saveValues(const std::map<std::string, std::string>& values);
 
     [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
     [[nodiscard]] const std::map<std::string, std::string>& values() const noexcept {
@@ -57,7 +58,7 @@ private:
     std::filesystem::path path_;
     std::map<std::string, std::string> values_;
     std::string loadProblem_;
-    bool unsaved_ = false; // the last write failed: the file lacks values the store holds
+    std::error_code unwritten_;
 };
 
 // XML attribute escaping of the settings file: " & < > become entities, all else is copied.

@@ -475,8 +475,8 @@ TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWr
 // Settings written as they are chosen (the Mod Open and Tooltips switches, the MIDI channel,
 // the folder of a loaded tuning) where the settings file cannot be written: beside Save the
 // page says so and why, as a failed Save does. The next choice writes the whole store, also
-// when it is the same value again (a channel picked twice, another tuning of the same folder),
-// and the note goes.
+// when it is the same value again (the segment already chosen, a channel picked twice, another
+// tuning of the same folder), and the note goes.
 TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
     o.globals.load(zorvalinth::kPresetProduct);
     const fs::path file = o.globals.path();
@@ -502,6 +502,10 @@ TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
          [&] { press(settings.modOpenSwitch(), 80, 0); }, "modOpen", "0"},
         {"Tooltips", [&] { press(settings.tooltipsSwitch(), 44, 0); },
          [&] { press(settings.tooltipsSwitch(), 44, 1); }, "tooltips", "1"},
+        {"Mod Open, its chosen segment again", [&] { press(settings.modOpenSwitch(), 80, 1); },
+         [&] { press(settings.modOpenSwitch(), 80, 1); }, "modOpen", "1"},
+        {"Tooltips, its chosen segment again", [&] { press(settings.tooltipsSwitch(), 44, 0); },
+         [&] { press(settings.tooltipsSwitch(), 44, 0); }, "tooltips", "0"},
         {"the MIDI channel", [&] { settings.onMidiChannelChanged(5); },
          [&] { settings.onMidiChannelChanged(5); }, "midiChannel", "5"},
         {"the tuning folder", [&] { editor->applyTuningFile(tunings.path() / "a.tun"); },
@@ -532,6 +536,43 @@ TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
     }
     editor.reset();
     zorvalinth::tooltipsEnabled.store(-1);
+    zorvalinth::modOpenMode.store(-1);
+}
+
+// The note beside Save tells what is on the disk. The plug-in writes the window's size as the
+// grip resizes it: a resize that stores every setting (the one that failed before included)
+// takes the note away, and one that cannot be written says so and why, as a Save does.
+TEST_F(EditorPresets, TheSaveNoteGoesWithAResizeThatStoresEverySettingAndComesWithOneThatFails) {
+    o.globals.load(zorvalinth::kPresetProduct);
+    const fs::path file = o.globals.path();
+    open();
+    editor->setPage(zorvalinth::PanelId::Settings);
+    zorvalinth::SettingsPanel& settings = editor->settings();
+    // A resize as the plug-in makes it: the editor takes the size, the plug-in stores it.
+    const auto resize = [&](int width) {
+        editor->resizeFromGrip(width);
+        (void)o.globals.setUiSize(int(editor->width()), int(editor->height()));
+        editor->tick();
+        return settings.saveProblem();
+    };
+
+    fs::remove(file);
+    fs::create_directory(file);
+    settings.modOpenSwitch().onSelect(1);
+    ASSERT_EQ(settings.saveProblem(), "Settings not saved: Is a directory");
+    fs::remove(file);
+    EXPECT_EQ(resize(900), "") << "the resize stored every setting";
+    ovclap::Globals written;
+    written.load(zorvalinth::kPresetProduct);
+    EXPECT_EQ(written.getString("modOpen", ""), "1");
+    EXPECT_EQ(written.getString("uiWidth", ""), "900");
+
+    fs::remove(file);
+    fs::create_directory(file);
+    EXPECT_EQ(resize(1000), "Settings not saved: Is a directory") << "a failed resize is told";
+    fs::remove(file);
+    EXPECT_EQ(resize(1100), "");
+    editor.reset();
     zorvalinth::modOpenMode.store(-1);
 }
 
@@ -600,10 +641,10 @@ TEST_F(EditorTuning, ABadFileIsReportedOnTheSettingsPageAndChangesNothing) {
 }
 
 TEST_F(EditorTuning, AStoredFolderThatIsNoDirectoryIsNotOffered) {
-    o.globals.setString("tunDir", (files.path() / "gone").string());
+    (void)o.globals.setString("tunDir", (files.path() / "gone").string());
     askForDialog();
     EXPECT_TRUE(request.defaultFolder.empty());
-    o.globals.setString("tunDir", tuning("file.tun", "x").string());
+    (void)o.globals.setString("tunDir", tuning("file.tun", "x").string());
     askForDialog();
     EXPECT_TRUE(request.defaultFolder.empty()) << "a file is no start folder";
 }

@@ -36,9 +36,9 @@ TEST_F(GlobalsFile, LivesInTheProductDataFolder) {
 TEST_F(GlobalsFile, WritesTheExactBytesInKeyOrder) {
     Globals g;
     g.load("Zorvalinth");
-    ASSERT_TRUE(g.setString("tunFile", "/home/a \"b\" & <c>.tun"));
-    ASSERT_TRUE(g.setInt("midiChannel", 3));
-    ASSERT_TRUE(g.setUiSize(1200, 750));
+    ASSERT_FALSE(g.setString("tunFile", "/home/a \"b\" & <c>.tun"));
+    ASSERT_FALSE(g.setInt("midiChannel", 3));
+    ASSERT_FALSE(g.setUiSize(1200, 750));
     EXPECT_EQ(readFile(file()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<ZorvalinthGlobals"
                                 " midiChannel=\"3\""
                                 " tunFile=\"/home/a &quot;b&quot; &amp; &lt;c&gt;.tun\""
@@ -116,11 +116,11 @@ TEST_F(GlobalsFile, NumbersReadLikeStoi) {
 TEST_F(GlobalsFile, UnchangedValuesAndHalfSizesWriteNothing) {
     Globals g;
     g.load("Zorvalinth");
-    ASSERT_TRUE(g.setString("eyeCandy", "2"));
+    ASSERT_FALSE(g.setString("eyeCandy", "2"));
     struct stat before {};
     ASSERT_EQ(stat(file().c_str(), &before), 0);
-    EXPECT_TRUE(g.setString("eyeCandy", "2"));
-    EXPECT_TRUE(g.setUiSize(0, 750));
+    EXPECT_FALSE(g.setString("eyeCandy", "2"));
+    EXPECT_FALSE(g.setUiSize(0, 750));
     struct stat after {};
     ASSERT_EQ(stat(file().c_str(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino) << "the file was not replaced";
@@ -133,12 +133,21 @@ TEST_F(GlobalsFile, AFailedSaveIsReportedAndLeavesWhatWasThere) {
     // A folder in the file's place makes the final rename fail (permissions would not stop a
     // test running as root).
     std::filesystem::create_directories(file() / "kept");
-    EXPECT_FALSE(g.setString("a", "2"));
+    EXPECT_EQ(g.setString("a", "2"), std::errc::is_a_directory);
+    EXPECT_EQ(g.unwritten(), std::errc::is_a_directory) << "the file lacks a value";
     EXPECT_TRUE(std::filesystem::is_directory(file() / "kept"));
     for (const auto& entry : std::filesystem::directory_iterator(home.productFolder()))
         EXPECT_EQ(entry.path().filename().string().find(".zv-staged-"), std::string::npos)
             << "no temporary file left behind";
     EXPECT_EQ(g.getString("a", ""), "2") << "the store keeps the value for the next save";
+
+    // Any later write stores the whole store: the file then lacks nothing.
+    std::filesystem::remove_all(file());
+    EXPECT_FALSE(g.setUiSize(900, 625));
+    EXPECT_FALSE(g.unwritten());
+    Globals back;
+    back.load("Zorvalinth");
+    EXPECT_EQ(back.getString("a", ""), "2");
 }
 
 TEST(XmlValue, EscapesAndUnescapes) {
