@@ -254,6 +254,8 @@ private:
     void finishModulation();
     void refreshModulation();
     void showMomentaryMessage(const std::string& name, const std::string& value);
+    // The same for a write that failed: "Not saved: <reason>".
+    void showNotSaved(const std::error_code& reason);
     void cancelTokenDrags(kit::Frame& frame);
     void wirePresetsAndPopups();
     void setTuningError(std::string text);

@@ -159,12 +159,10 @@ void ZorvalinthEditor::stepPreset(int direction) {
 
 void ZorvalinthEditor::toggleFavorite() {
     if (presetSession_.path.empty()) return;
-    constexpr const char* kNotSaved = "Not saved";
     std::error_code error;
     if (!presetTree_.toggleFavorite(presetSession_.path, error)) {
-        showMomentaryMessage(kNotSaved, error.message());
-    } else if (touchedId_ == 0 && topBar_->isShowingTouched() &&
-               topBar_->touchedName() == kNotSaved) {
+        showNotSaved(error);
+    } else if (topBar_->isShowingFailure()) {
         touchedCountdown_ = 0; // the failure told before is no longer so
         topBar_->clearTouched();
     }

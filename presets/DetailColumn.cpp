@@ -178,10 +178,11 @@ void DetailColumn::drawSections(kit::Canvas& canvas, const Layout& l) {
     const float pad = style_.textInset * s;
     const float label = style_.labelHeight * s;
 
+    // A name too long for its row ends in an ellipsis after a whole letter.
+    const kit::Font titleFont = styleFont(style_, FontWeight::Semibold, style_.titleFontSize);
     canvas.setColor(style_.titleColor);
-    canvas.text(name_, styleFont(style_, FontWeight::Semibold, style_.titleFontSize),
-                kit::Justification::TopLeft, l.nameRow.x, l.nameRow.y, l.nameRow.width,
-                l.nameRow.height);
+    canvas.text(titleFont.shortened(name_, l.nameRow.width), titleFont, kit::Justification::TopLeft,
+                l.nameRow.x, l.nameRow.y, l.nameRow.width, l.nameRow.height);
 
     const kit::Font labelFont = styleFont(style_, FontWeight::Regular, style_.labelFontSize);
     const std::pair<const char*, kit::Bounds> sections[] = {

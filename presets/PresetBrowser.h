@@ -196,6 +196,7 @@ private:
     void showFailure(const char* action, const std::string& subject, const std::error_code& error);
     void clearStatus();
     [[nodiscard]] std::string folderLabel(const PresetFolder& folder) const;
+    [[nodiscard]] std::string folderLabel(const std::filesystem::path& folder) const;
     // Every column lets go of its folder: the tree behind them was rescanned.
     void forgetFolders();
 

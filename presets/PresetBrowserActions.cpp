@@ -130,9 +130,13 @@ void PresetBrowser::pasteFromClipboard() {
 // ---- Dialogs ----
 
 std::string PresetBrowser::folderLabel(const PresetFolder& folder) const {
-    if (tree_ && &folder == &tree_->root) return folder.name;
+    return folderLabel(folder.path);
+}
+
+std::string PresetBrowser::folderLabel(const fs::path& folder) const {
     const fs::path root = tree_ ? tree_->root.path : fs::path();
-    return folder.path.lexically_relative(root).make_preferred().string();
+    if (tree_ && folder == root) return tree_->root.name;
+    return folder.lexically_relative(root).make_preferred().string();
 }
 
 std::error_code PresetBrowser::writeName(const fs::path& file, const std::string& name) {
@@ -258,7 +262,16 @@ void PresetBrowser::openSaveDialog() {
         // user's copy, and nothing behind a linked folder is replaced or made.
         std::error_code error;
         if (tree_->prepareFolder(folder, error)) error = onSave(file, name);
-        if (error) return dialogFailure("save", file, error);
+        if (error) {
+            std::string words = dialogFailure("save", file, error);
+            // A linked pack is never written: the folder that holds its link takes the sound.
+            const fs::path instead = error == LibraryRefusal::LinkedFolder
+                                         ? tree_->writableFolderAbove(folder)
+                                         : fs::path();
+            if (!instead.empty())
+                words += " Save it into \"" + folderLabel(instead) + "\" instead.";
+            return words;
+        }
         rescanAfterChange(file, file);
         selectPath(file);
         return {};

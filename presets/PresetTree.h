@@ -153,6 +153,10 @@ public:
     // (with its missing parents) of one that so far only a machine-wide library has. False for
     // any other path or when it cannot be made.
     bool prepareFolder(const std::filesystem::path& folder, std::error_code& error);
+    // The nearest folder at or above `folder` that the library writes into: where what a linked
+    // folder refuses can be saved instead. Empty when there is none.
+    [[nodiscard]] std::filesystem::path
+    writableFolderAbove(const std::filesystem::path& folder) const;
     // Why a preset file may not be rewritten where it is (its metadata edited): it lies behind a
     // linked folder, in a machine-wide library or outside the library. Empty for a file of the
     // user's presets folder.

@@ -276,6 +276,16 @@ std::error_code PresetTree::rewriteRefusal(const fs::path& preset) const {
     return isInLibrary(preset) ? std::error_code() : outOfReach(preset);
 }
 
+fs::path PresetTree::writableFolderAbove(const fs::path& folder) const {
+    if (root.path.empty()) return {};
+    const fs::path top = named(root.path);
+    for (fs::path p = named(folder); !p.empty(); p = p.parent_path()) {
+        if (isLibraryFolder(p)) return p;
+        if (p == top || p == p.parent_path()) break;
+    }
+    return {};
+}
+
 fs::path PresetTree::listedPreset(const fs::path& path) const {
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) return path;

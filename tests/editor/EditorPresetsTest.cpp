@@ -250,6 +250,36 @@ TEST_F(EditorPresets, AFavouriteThatCannotBeWrittenSaysWhyAndTheStarStaysUnset) 
                 accent += (shot.pixel(int(x * dpi), int(y * dpi)) & 0xffffffu) ==
                           (zorvalinth::theme::kAccent & 0xffffffu);
         EXPECT_GT(accent, 0) << "the message in the display";
+
+        // "Not saved: Is a directory": the colon against the words, a space after it. Columns
+        // of the display's middle band with warm ink (the accent's "Not saved") and with grey
+        // ink (the colon and the reason).
+        const auto ink = [&](float x, bool warm) {
+            for (float y = b.y + b.height * 0.3f; y < b.y + b.height * 0.7f; y += 0.5f / dpi) {
+                const std::uint32_t p = shot.pixel(int(x * dpi), int(y * dpi));
+                const int r = int(p >> 16 & 0xff), g = int(p >> 8 & 0xff), bl = int(p & 0xff);
+                if (warm ? r - bl > 60 : std::abs(r - bl) < 12 && std::abs(r - g) < 12 && r > 90)
+                    return true;
+            }
+            return false;
+        };
+        const float step = 1 / dpi;
+        float wordsEnd = 0;
+        for (float x = b.x; x < b.right(); x += step)
+            if (ink(x, true)) wordsEnd = x;
+        float colonStart = wordsEnd + step;
+        while (colonStart < b.right() && !ink(colonStart, false))
+            colonStart += step;
+        float colonEnd = colonStart;
+        while (colonEnd + step < b.right() && ink(colonEnd + step, false))
+            colonEnd += step;
+        float reasonStart = colonEnd + step;
+        while (reasonStart < b.right() && !ink(reasonStart, false))
+            reasonStart += step;
+        ASSERT_LT(reasonStart, b.right());
+        EXPECT_LT(colonStart - wordsEnd, reasonStart - colonEnd)
+            << "no space before the colon: " << wordsEnd << " " << colonStart << " " << colonEnd
+            << " " << reasonStart;
     }
     editor->setDpiScale(1);
     fs::remove(favourites);
@@ -335,6 +365,54 @@ TEST_F(EditorPresets, SaveOverAPresetKeepsTheAuthorNotesAndTagsOfTheOneItReplace
         EXPECT_EQ(browser.detailColumn().meta().tags, c.kept.tags);
     }
     EXPECT_TRUE(zvtest::readFile(warm) == machineText) << "the machine's preset as it was";
+}
+
+// A preset name too long for the detail column ends in an ellipsis inside its row, at the
+// display's scale 1 and 2: no letter is cut by the column's edge.
+TEST_F(EditorPresets, ALongNameInTheDetailColumnEndsInAnEllipsisInsideItsRow) {
+    const auto harmonium =
+        makePreset("Keys/Brilliant Harmonium of the Long Summer Evenings by the Sea", 1);
+    open();
+    editor->openPresetBrowser();
+    ovclap::DetailColumn& detail = editor->browser().detailColumn();
+    editor->browser().selectPath(harmonium.path);
+    ASSERT_EQ(detail.name(), harmonium.name);
+    for (const float dpi : {1.0f, 2.0f}) {
+        SCOPED_TRACE(dpi);
+        editor->setDpiScale(dpi);
+        const kit::Bitmap shot = editor->renderToBitmap();
+        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+            (void)shot.savePng(std::string(dir) + "/detail_long_name_" + std::to_string(int(dpi)) +
+                               "x.png");
+        const kit::Point at = detail.positionInWindow();
+        const kit::Bounds row = detail.layout().nameRow;
+        const std::uint32_t ground = shot.pixel(int((at.x + 1) * dpi), int((at.y + 1) * dpi));
+        const auto inked = [&](float x, float y) {
+            const std::uint32_t p = shot.pixel(int((at.x + x) * dpi), int((at.y + y) * dpi));
+            for (const int shift : {0, 8, 16})
+                if (std::abs(int(p >> shift & 0xff) - int(ground >> shift & 0xff)) > 40)
+                    return true;
+            return false;
+        };
+        const float step = 0.5f / dpi;
+        float last = 0; // the name's rightmost ink
+        for (float x = row.x; x < detail.width() - step; x += step)
+            for (float y = row.y; y < row.bottom(); y += step)
+                if (inked(x, y)) last = x;
+        EXPECT_GT(last, row.right() - 24) << "the name reaches the row's end";
+        EXPECT_LT(last, row.right()) << "... and ends inside it";
+        // The last few units hold a dot of the ellipsis, not a letter the edge cut.
+        float top = row.bottom(), bottom = row.y;
+        for (float x = last - 4; x <= last; x += step)
+            for (float y = row.y; y < row.bottom(); y += step)
+                if (inked(x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_LT(bottom - top, 0.25f * editor->browser().style().titleFontSize)
+            << "a dot, low on the line";
+    }
+    editor->setDpiScale(1);
 }
 
 // Saving from the browser where the file cannot be written (a FIFO nobody reads has the name):

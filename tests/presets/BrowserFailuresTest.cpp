@@ -164,7 +164,8 @@ TEST_F(Failures, ASaveThatFailsKeepsTheDialogOpenWithThePathAndTheReason) {
 }
 
 // What lies behind a linked folder is listed, never changed. Deleting, renaming or saving over
-// a preset of a linked pack, or saving a new one there, is refused in the box, moving it by drag
+// a preset of a linked pack, or saving a new one there, is refused in the box (a save's saying
+// where the sound can go instead: the folder that holds the link), moving it by drag
 // or pasting into the pack on the browser's line; the preset stays shown, the pack as it was.
 // Choosing another row clears it.
 TEST_F(Failures, RefusalsInsideALinkedPackSayWhyAndKeepThePresetShown) {
@@ -193,7 +194,7 @@ TEST_F(Failures, RefusalsInsideALinkedPackSayWhyAndKeepThePresetShown) {
         confirmDialog(name);
         EXPECT_EQ(seen(), "open: Could not save \"" +
                               (far.parent_path() / (name + ".ovpreset")).string() + "\"" + why +
-                              " | rows 1 | shown Far");
+                              " Save it into \"User\" instead. | rows 1 | shown Far");
         keepShots("pack_save_" + name);
         key(kit::keys::kEscape);
     }
