@@ -159,8 +159,7 @@ void ZorvalinthEditor::stepPreset(int direction) {
 
 void ZorvalinthEditor::toggleFavorite() {
     if (presetSession_.path.empty()) return;
-    std::error_code error;
-    if (!presetTree_.toggleFavorite(presetSession_.path, error)) {
+    if (const std::error_code error = presetTree_.toggleFavorite(presetSession_.path)) {
         showNotSaved(error);
     } else if (topBar_->isShowingFailure()) {
         touchedCountdown_ = 0; // the failure told before is no longer so

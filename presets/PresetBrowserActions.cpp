@@ -105,15 +105,18 @@ void PresetBrowser::pasteFromClipboard() {
     std::string name;
     if (validatePreset && !validatePreset(text, &name)) return;
     if (!isValidEntryName(name)) name = "Pasted Preset";
-    std::error_code error;
+    std::error_code error = tree_->prepareFolder(target.folder->path);
     fs::path file;
-    if (tree_->prepareFolder(target.folder->path, error)) {
+    if (!error) {
         file = tree_->uniquePresetPath(target.folder->path, name);
         if (file.empty()) error = std::make_error_code(std::errc::file_exists);
     }
     // Written in full beside its name and only then given it, never in place of a file: a paste
     // cut short leaves no part of a preset.
-    if (file.empty() || !ovos::createFileAtomically(file, text, error, ovos::MissingFolder::Fail)) {
+    if (!error && !ovos::createFileAtomically(file, text, error, ovos::MissingFolder::Fail) &&
+        !error)
+        error = std::make_error_code(std::errc::io_error);
+    if (error) {
         showFailure("paste into", folderLabel(*target.folder), error);
         return;
     }
@@ -172,8 +175,8 @@ void PresetBrowser::openDeleteDialog() {
         if (!tree_) return {};
         // Edits go to the file first; once it is gone the detail column lets go of it.
         detailColumn_.commitEdits();
-        std::error_code error;
-        if (!tree_->remove(path, error)) return dialogFailure("delete", path, error);
+        if (const std::error_code error = tree_->remove(path))
+            return dialogFailure("delete", path, error);
         if (isWithin(detailColumn_.path(), path)) detailColumn_.show(nullptr, nullptr);
         rescanAfterChange(path, path);
         return {};
@@ -192,9 +195,9 @@ void PresetBrowser::openNewFolderDialog() {
     const fs::path parent = t.folder->path;
     openDialog(spec, [this, parent](const std::string& name) -> std::string {
         if (!tree_) return {};
-        std::error_code error;
-        const fs::path created = tree_->createFolder(parent, name, error);
-        if (created.empty()) return dialogFailure("create", parent / name, error);
+        fs::path created;
+        if (const std::error_code error = tree_->createFolder(parent, name, created))
+            return dialogFailure("create", parent / name, error);
         rescanAfterChange(created, created);
         selectFolderPath(created);
         return {};
@@ -214,15 +217,15 @@ void PresetBrowser::openRenameDialog() {
     const fs::path path = isPreset ? t.preset->path : t.folder->path;
     openDialog(spec, [this, path, isPreset](const std::string& name) -> std::string {
         if (!tree_) return {};
-        std::error_code error;
-        const fs::path renamed = tree_->rename(path, name, error);
-        if (renamed.empty()) return dialogFailure("rename", path, error);
+        fs::path renamed;
+        if (const std::error_code error = tree_->rename(path, name, renamed))
+            return dialogFailure("rename", path, error);
         const std::error_code unnamed = isPreset ? writeName(renamed, name) : std::error_code();
         if (unnamed) {
             // A file whose name says one thing and its preset another is no rename: the file
             // takes its old name back. Only where that fails too is the rename left done.
-            std::error_code ignored;
-            if (!tree_->rename(renamed, path.stem().string(), ignored).empty())
+            fs::path back;
+            if (!tree_->rename(renamed, path.stem().string(), back))
                 return dialogFailure("rename", path, unnamed);
             showFailure("write the new name into", name, unnamed);
         }
@@ -260,8 +263,8 @@ void PresetBrowser::openSaveDialog() {
         if (!tree_ || !onSave) return {};
         // Only into a folder of the user's library: a folder so far only machine-wide gets the
         // user's copy, and nothing behind a linked folder is replaced or made.
-        std::error_code error;
-        if (tree_->prepareFolder(folder, error)) error = onSave(file, name);
+        std::error_code error = tree_->prepareFolder(folder);
+        if (!error) error = onSave(file, name);
         if (error) {
             std::string words = dialogFailure("save", file, error);
             // A linked pack is never written: the folder that holds its link takes the sound.
@@ -344,9 +347,8 @@ void PresetBrowser::dropAt(kit::Point point) {
     endDrag();
     if (target.folder.empty() || !tree_) return;
     detailColumn_.commitEdits();
-    std::error_code error;
-    const fs::path moved = tree_->moveInto(dragged, target.folder, error);
-    if (moved.empty()) {
+    fs::path moved;
+    if (const std::error_code error = tree_->moveInto(dragged, target.folder, moved)) {
         showFailure("move", name, error);
         return;
     }
@@ -379,8 +381,7 @@ void PresetBrowser::toggleFavorite(int level, int row) {
     if (row < n || row >= n + int(folder.presets.size())) return;
     clearStatus();
     const PresetEntry& preset = folder.presets[std::size_t(row - n)];
-    std::error_code error;
-    if (!tree_->toggleFavorite(preset.path, error)) {
+    if (const std::error_code error = tree_->toggleFavorite(preset.path)) {
         showFailure("change the favourite", preset.name, error);
         return;
     }
@@ -407,7 +408,8 @@ void PresetBrowser::rescanAfterChange(const fs::path& oldPath, const fs::path& n
         openPaths.push_back(remap(folder->path));
     const fs::path shown = detailColumn_.path().empty() ? fs::path() : remap(detailColumn_.path());
 
-    if (oldPath != newPath) tree_->remapFavorites(oldPath, newPath);
+    const std::error_code unmapped =
+        oldPath != newPath ? tree_->remapFavorites(oldPath, newPath) : std::error_code();
     forgetFolders(); // every folder pointer dies with the rescan
     openFolders_.clear();
     tree_->rescan();
@@ -442,6 +444,12 @@ void PresetBrowser::rescanAfterChange(const fs::path& oldPath, const fs::path& n
             columns_.back()->setSelectedRow(int(last->folders.size()) + found->index);
     } else {
         detailColumn_.show(nullptr, levels() >= 2 ? last : nullptr);
+    }
+    // The favourites file still names the old place, so the rescan has dropped the favourite.
+    if (unmapped) {
+        std::error_code ec;
+        const fs::path name = fs::is_directory(newPath, ec) ? newPath.filename() : newPath.stem();
+        showFailure("keep the favourites of", name.string(), unmapped);
     }
     redraw();
 }

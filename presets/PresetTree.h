@@ -85,8 +85,9 @@ enum class LibraryRefusal {
 // it: paths are checked against the presets folder with links in their folders resolved (a link
 // is deleted, renamed or moved itself, and nothing behind a linked folder is changed), and
 // renames and moves never replace an existing entry. Favourites name preset files by their path
-// below a library, never climbing out of it. Failures come back as an empty path or false, and
-// where the caller asks, with the reason. Main thread only.
+// below a library, never climbing out of it. Every change returns why it failed (a
+// LibraryRefusal or the system's reason), empty when it was made; one that makes an entry gives
+// its path through `made`, set only then. Main thread only.
 class PresetTree {
 public:
     PresetFolder root;
@@ -125,34 +126,32 @@ public:
 
     void readFavorites();
     // Replaces the favourites file through a temporary file unless it already holds the list.
-    bool writeFavorites() const;
-    bool writeFavorites(std::error_code& error) const;
+    [[nodiscard]] std::error_code writeFavorites() const;
     // Drops favourites whose file is gone and puts the virtual folder first under the root.
     void addFavoritesFolder();
     [[nodiscard]] bool isFavorite(const std::filesystem::path& path) const;
-    // Adds or removes a preset of the library and writes the file; false when refused or the
-    // file could not be written, and then the favourites stay as they were.
-    bool toggleFavorite(const std::filesystem::path& path);
-    bool toggleFavorite(const std::filesystem::path& path, std::error_code& error);
-    // Points favourites at a renamed or moved preset or folder; false when the write failed.
-    bool remapFavorites(const std::filesystem::path& oldPath, const std::filesystem::path& newPath);
+    // Adds or removes a preset of the library and writes the file; when refused or not written
+    // the favourites stay as they were.
+    [[nodiscard]] std::error_code toggleFavorite(const std::filesystem::path& path);
+    // Points favourites at a renamed or moved preset or folder and writes the file.
+    [[nodiscard]] std::error_code remapFavorites(const std::filesystem::path& oldPath,
+                                                 const std::filesystem::path& newPath);
 
-    // Each file operation says why it failed in `error`: a LibraryRefusal or the system's reason.
-    [[nodiscard]] std::filesystem::path createFolder(const std::filesystem::path& parent,
-                                                     const std::string& name,
-                                                     std::error_code& error);
+    [[nodiscard]] std::error_code createFolder(const std::filesystem::path& parent,
+                                               const std::string& name,
+                                               std::filesystem::path& made);
     // Deletes a file or a folder with everything in it; never the presets folder itself.
-    bool remove(const std::filesystem::path& path, std::error_code& error);
+    [[nodiscard]] std::error_code remove(const std::filesystem::path& path);
     // A folder takes the new name, a file the new name with its old extension.
-    [[nodiscard]] std::filesystem::path rename(const std::filesystem::path& path,
-                                               const std::string& newName, std::error_code& error);
-    [[nodiscard]] std::filesystem::path moveInto(const std::filesystem::path& item,
-                                                 const std::filesystem::path& folder,
-                                                 std::error_code& error);
+    [[nodiscard]] std::error_code rename(const std::filesystem::path& path,
+                                         const std::string& newName, std::filesystem::path& made);
+    [[nodiscard]] std::error_code moveInto(const std::filesystem::path& item,
+                                           const std::filesystem::path& folder,
+                                           std::filesystem::path& made);
     // Makes sure a folder of the tree exists in the user's presets folder, making the user's copy
-    // (with its missing parents) of one that so far only a machine-wide library has. False for
-    // any other path or when it cannot be made.
-    bool prepareFolder(const std::filesystem::path& folder, std::error_code& error);
+    // (with its missing parents) of one that so far only a machine-wide library has. Refused for
+    // any other path.
+    [[nodiscard]] std::error_code prepareFolder(const std::filesystem::path& folder);
     // The nearest folder at or above `folder` that the library writes into: where what a linked
     // folder refuses can be saved instead. Empty when there is none.
     [[nodiscard]] std::filesystem::path

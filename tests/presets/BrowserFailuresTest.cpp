@@ -288,8 +288,9 @@ TEST_F(Failures, DetailEditsOfAMachinePresetAreRefused) {
     EXPECT_TRUE(zvtest::readFile(warm) == text);
 }
 
-// Failures of the system, one for each other action: a new folder whose name a file has, and a
-// favourite that cannot be written (a folder stands where the favourites file goes).
+// Failures of the system, one for each other action: a new folder whose name a file has, a
+// favourite that cannot be written (a folder stands where the favourites file goes), and a
+// favourite that cannot follow its preset's move for the same reason.
 TEST_F(Failures, OtherActionsThatFailSayWhy) {
     zvtest::writeFile(presets / "Factory/Pads", "a file, not a folder");
     open(0, 1); // Factory
@@ -308,6 +309,17 @@ TEST_F(Failures, OtherActionsThatFailSayWhy) {
     EXPECT_EQ(seen(), "closed | line: Could not change the favourite \"Mine\": Is a directory. | "
                       "rows 2 | shown ");
     EXPECT_FALSE(tree.isFavorite(presets / "User/Mine.ovpreset")) << "the star stays as on disk";
+
+    // A favourite moved with its preset where the favourites file cannot be written.
+    fs::remove(presets / "favorites.txt");
+    ASSERT_FALSE(tree.toggleFavorite(presets / "User/Mine.ovpreset"));
+    fs::remove(presets / "favorites.txt");
+    fs::create_directory(presets / "favorites.txt");
+    browser.reload();
+    open(0, 2);                           // User
+    drag(rowPoint(1, 1), rowPoint(0, 1)); // Mine onto Factory
+    EXPECT_EQ(browser.statusText(), "Could not keep the favourites of \"Mine\": Is a directory.");
+    EXPECT_TRUE(fs::exists(presets / "Factory/Mine.ovpreset")) << "the move itself is done";
 }
 
 // An edit of the detail column that cannot be written (a folder the user may not write, a full
