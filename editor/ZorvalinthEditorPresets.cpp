@@ -131,9 +131,8 @@ std::error_code ZorvalinthEditor::savePreset(const fs::path& path, const std::st
         replaced.empty() ? ovclap::PresetMeta() : ovclap::getPresetMeta(replaced);
     meta.name = name;
     const GestureSnapshot loop = gestureLoop_.snapshot();
-    std::error_code error;
     // The sound counts as saved only once its file is on the disk.
-    if (!writePresetFile(path, meta, rig_, &loop, error)) return error;
+    if (const std::error_code error = writePresetFile(path, meta, rig_, &loop)) return error;
     presetSession_.name = name;
     presetSession_.path = path;
     presetSession_.savedXml = writePresetBody(rig_, &loop);

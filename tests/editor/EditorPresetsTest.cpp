@@ -51,7 +51,7 @@ struct EditorPresets : ::testing::Test {
         rig.setValue(param::kMaster, master);
         ovclap::PresetMeta meta;
         meta.name = path.stem().string();
-        EXPECT_TRUE(zorvalinth::writePresetFile(path, meta, rig, nullptr));
+        EXPECT_FALSE(zorvalinth::writePresetFile(path, meta, rig, nullptr));
         return {path.stem().string(), path};
     }
     void open() {
@@ -317,13 +317,12 @@ TEST_F(EditorPresets, SaveOverAPresetKeepsTheAuthorNotesAndTagsOfTheOneItReplace
     const ovclap::PresetMeta words{"Warm Pad", "Kai", "Slow and wide.", {"Pad", "Warm"}};
     const fs::path warm = machineLibrary / "Factory/Pads/Warm Pad.ovpreset";
     fs::create_directories(warm.parent_path());
-    ASSERT_TRUE(zorvalinth::writePresetFile(warm, words, machineRig, nullptr));
+    ASSERT_FALSE(zorvalinth::writePresetFile(warm, words, machineRig, nullptr));
     const std::string machineText = zvtest::readFile(warm);
     setenv("XDG_DATA_DIRS", machine.path().c_str(), 1); // the fixture's home restores it
     const auto own = makePreset("User/Default", 3);
-    std::error_code error;
-    ASSERT_TRUE(ovclap::writePresetMeta(
-        own.path, {"Default", "Me", "First line.\nSecond line.", {"Init", "Mine"}}, error));
+    ASSERT_FALSE(ovclap::writePresetMeta(
+        own.path, {"Default", "Me", "First line.\nSecond line.", {"Init", "Mine"}}));
     open();
     const struct {
         const char* what;
