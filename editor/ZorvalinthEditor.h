@@ -195,8 +195,6 @@ public:
     // Writes the global settings as every new instance's defaults; a failure is told beside the
     // settings page's "Save" until a write of the settings succeeds.
     void saveDefaults();
-    // The tuning error the settings page shows; empty when there is none.
-    [[nodiscard]] const std::string& tuningError() const noexcept { return tuningError_; }
     // The open-file dialog; the plug-in's window glue watches its descriptor.
     [[nodiscard]] FileDialogRunner& fileDialog() noexcept { return fileDialog_; }
 
@@ -338,7 +336,6 @@ private:
     std::vector<std::uint8_t> snapshot_; // the state chunk taken when the browser opened
     PresetSession presetCopy_;           // the session at the same moment
     bool tuningDialogRequested_ = false;
-    std::string tuningError_;
     FileDialogRunner fileDialog_;
 };
 

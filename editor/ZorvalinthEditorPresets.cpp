@@ -122,7 +122,8 @@ void ZorvalinthEditor::restoreSnapshot() {
 std::error_code ZorvalinthEditor::savePreset(const fs::path& path, const std::string& name) {
     // The name becomes the file's name: it must be one the library accepts, and the file the
     // name's own in the folder it was asked for.
-    if (!ovclap::isValidEntryName(name) || path.filename() != fs::path(name + kPresetExtension))
+    if (const std::error_code problem = ovclap::entryNameProblem(name)) return problem;
+    if (path.filename() != fs::path(name + kPresetExtension))
         return std::make_error_code(std::errc::invalid_argument);
     // The sound replaces the one listed there; what the user wrote about it stays, also in the
     // user's copy that hides a preset installed for every user.
@@ -171,8 +172,7 @@ void ZorvalinthEditor::toggleFavorite() {
 // ---- tuning ----
 
 void ZorvalinthEditor::setTuningError(std::string text) {
-    tuningError_ = std::move(text);
-    settingsPage_->setTuningError(tuningError_);
+    settingsPage_->setTuningError(std::move(text));
 }
 
 void ZorvalinthEditor::openTuningDialog() {

@@ -49,9 +49,9 @@ void BrowserDialog::confirm() {
     std::string result;
     if (spec_.hasField) {
         result = sanitizeName(field_.text());
-        if (const char* problem = entryNameProblem(result)) {
+        if (const std::error_code problem = entryNameProblem(result)) {
             // An empty field needs no telling; every other refusal says why.
-            if (!result.empty()) showMessage(problem);
+            if (problem != NameProblem::Missing) showMessage(problem.message());
             return;
         }
     }

@@ -50,11 +50,20 @@ struct TagGroup {
 // presets and equal tag counts.
 [[nodiscard]] bool compareNames(const std::string& a, const std::string& b);
 
-// Whether a new preset or folder name may be used: not empty, ".", "..", longer than 200 bytes,
-// or holding a path separator or a control character. Every dialog that takes a name uses it.
+// Why a new preset or folder name may not be used: empty, ".", "..", longer than 200 bytes, or
+// holding a path separator or a control character. Each reason's message is a sentence for the
+// user. Every dialog that takes a name uses it.
+enum class NameProblem {
+    Missing = 1,
+    DotsOnly,
+    TooLong,
+    Separator,
+    ControlCharacter,
+};
+[[nodiscard]] std::error_code make_error_code(NameProblem problem);
+// Empty when the name may be used.
+[[nodiscard]] std::error_code entryNameProblem(std::string_view name);
 [[nodiscard]] bool isValidEntryName(std::string_view name);
-// Why a name may not be used, as a sentence for the user; null when it may.
-[[nodiscard]] const char* entryNameProblem(std::string_view name);
 
 // Why the library refused to change an entry, beside the system's own reasons (a name that is
 // taken is std::errc::file_exists, a missing entry std::errc::no_such_file_or_directory).
@@ -211,3 +220,4 @@ private:
 } // namespace ovclap
 
 template <> struct std::is_error_code_enum<ovclap::LibraryRefusal> : std::true_type {};
+template <> struct std::is_error_code_enum<ovclap::NameProblem> : std::true_type {};

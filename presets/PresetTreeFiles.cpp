@@ -78,6 +78,26 @@ public:
     }
 };
 
+class NameCategory final : public std::error_category {
+public:
+    [[nodiscard]] const char* name() const noexcept override { return "entry name"; }
+    [[nodiscard]] std::string message(int value) const override {
+        switch (NameProblem(value)) {
+        case NameProblem::Missing:
+            return "A name is needed.";
+        case NameProblem::DotsOnly:
+            return "\".\" and \"..\" are not names.";
+        case NameProblem::TooLong:
+            return "The name is longer than 200 bytes.";
+        case NameProblem::Separator:
+            return "A name holds no slash or backslash.";
+        case NameProblem::ControlCharacter:
+            return "A name holds no control characters.";
+        }
+        return "The name cannot be used.";
+    }
+};
+
 } // namespace
 
 std::error_code make_error_code(LibraryRefusal refusal) {
@@ -85,20 +105,25 @@ std::error_code make_error_code(LibraryRefusal refusal) {
     return {int(refusal), category};
 }
 
-const char* entryNameProblem(std::string_view name) {
-    if (name.empty()) return "A name is needed.";
-    if (name == "." || name == "..") return "\".\" and \"..\" are not names.";
-    if (name.size() > kMaxNameBytes) return "The name is longer than 200 bytes.";
+std::error_code make_error_code(NameProblem problem) {
+    static const NameCategory category;
+    return {int(problem), category};
+}
+
+std::error_code entryNameProblem(std::string_view name) {
+    if (name.empty()) return NameProblem::Missing;
+    if (name == "." || name == "..") return NameProblem::DotsOnly;
+    if (name.size() > kMaxNameBytes) return NameProblem::TooLong;
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\') return "A name holds no slash or backslash.";
-        if (u < 0x20 || u == 0x7F) return "A name holds no control characters.";
+        if (c == '/' || c == '\\') return NameProblem::Separator;
+        if (u < 0x20 || u == 0x7F) return NameProblem::ControlCharacter;
     }
-    return nullptr;
+    return {};
 }
 
 bool isValidEntryName(std::string_view name) {
-    return entryNameProblem(name) == nullptr;
+    return !entryNameProblem(name);
 }
 
 bool isInsideFolder(const fs::path& item, const fs::path& folder) {
@@ -144,7 +169,7 @@ std::error_code PresetTree::prepareFolder(const fs::path& folder) {
 
 std::error_code PresetTree::createFolder(const fs::path& parent, const std::string& name,
                                          fs::path& made) {
-    if (!isValidEntryName(name)) return std::make_error_code(std::errc::invalid_argument);
+    if (const std::error_code problem = entryNameProblem(name)) return problem;
     if (const std::error_code refused = prepareFolder(parent)) return refused;
     const fs::path folder = named(parent);
     const fs::path created = folder / name;
@@ -171,7 +196,7 @@ std::error_code PresetTree::remove(const fs::path& path) {
 
 std::error_code PresetTree::rename(const fs::path& path, const std::string& newName,
                                    fs::path& made) {
-    if (!isValidEntryName(newName)) return std::make_error_code(std::errc::invalid_argument);
+    if (const std::error_code problem = entryNameProblem(newName)) return problem;
     const auto status = isInLibrary(path) ? entryStatus(path) : std::nullopt;
     if (!status) return outOfReach(path);
     const fs::path normal = named(path);

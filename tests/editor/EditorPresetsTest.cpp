@@ -694,7 +694,7 @@ TEST_F(EditorTuning, APickLoadsTheTuningAndRemembersItsFolder) {
     EXPECT_TRUE(o.rig.tuningActive());
     EXPECT_EQ(o.rig.externalTuning().path, (files.path() / "fourth.tun").string());
     EXPECT_EQ(o.globals.getString("tunDir", ""), files.path().string());
-    EXPECT_EQ(editor->tuningError(), "");
+    EXPECT_EQ(editor->settings().tuningError(), "");
 
     askForDialog();
     EXPECT_EQ(request.defaultFolder, files.path()) << "opens where the last one was";
@@ -711,7 +711,6 @@ TEST_F(EditorTuning, ABadFileIsReportedOnTheSettingsPageAndChangesNothing) {
     EXPECT_FALSE(o.rig.tuningActive());
     EXPECT_TRUE(settings.tuningError().starts_with("Could not load empty.tun: "))
         << settings.tuningError();
-    EXPECT_EQ(editor->tuningError(), settings.tuningError());
     EXPECT_EQ(o.globals.getString("tunDir", ""), "");
     settings.onClearTuning();
     EXPECT_EQ(settings.tuningError(), "") << "cleared with the tuning";
@@ -804,14 +803,15 @@ TEST_F(FakeZenity, CancellingShowsNoErrorAndChangesNothing) {
     editor->tick();
     waitForAnswer();
     EXPECT_FALSE(o.rig.tuningActive());
-    EXPECT_EQ(editor->tuningError(), "");
+    EXPECT_EQ(editor->settings().tuningError(), "");
 }
 
 TEST_F(FakeZenity, WithoutZenityTheSettingsPageGetsAnError) {
     editor->requestTuningDialog();
     editor->tick();
     EXPECT_FALSE(editor->fileDialog().isOpen());
-    EXPECT_NE(editor->tuningError().find("zenity"), std::string::npos) << editor->tuningError();
+    EXPECT_NE(editor->settings().tuningError().find("zenity"), std::string::npos)
+        << editor->settings().tuningError();
 }
 
 TEST_F(FakeZenity, ClosingTheEditorEndsADialogStillOpen) {

@@ -178,8 +178,9 @@ TEST_F(DialogFixture, ConfirmsOnlyUsableFileNames) {
     }
     EXPECT_TRUE(confirmed.empty());
     // The field turns control characters into spaces; the check behind it still names them.
-    EXPECT_STREQ(ovclap::entryNameProblem("Tab\there"), "A name holds no control characters.");
-    EXPECT_EQ(ovclap::entryNameProblem("Keys-Lead-1"), nullptr);
+    EXPECT_EQ(ovclap::entryNameProblem("Tab\there").message(),
+              "A name holds no control characters.");
+    EXPECT_FALSE(ovclap::entryNameProblem("Keys-Lead-1"));
 
     dialog.field().setText(" Keys/Lead\\1 ");
     dialog.confirm();
