@@ -32,12 +32,10 @@ PresetBrowser::PresetBrowser()
     detailColumn_.onEditTags = [this] { setTagsMode(!tagsMode_); };
     detailColumn_.onMetaWritten = [this](const char* change, const std::string& preset,
                                          const std::error_code& error) {
-        if (error) {
+        if (error)
             showFailure(change, preset, error);
-            status_.holdsBrowser = true;
-        } else {
+        else
             clearStatus();
-        }
     };
     addChild(&detailColumn_);
 
@@ -337,7 +335,9 @@ void PresetBrowser::selectRow(int level, int row) {
     }
     layoutColumns();
     const PresetEntry preset = folder->presets[std::size_t(row - n)];
-    detailColumn_.show(&preset, folder);
+    // The preset shown already (the first press of a double click) keeps its edits for what
+    // comes next to commit: an activation that cannot write them then stays to say so.
+    if (preset.path != detailColumn_.path()) detailColumn_.show(&preset, folder);
     if (tagsMode_) tagCloud_.setPresetTags(detailColumn_.meta().tags);
     if (onPresetSelected) onPresetSelected(preset);
 }
@@ -367,10 +367,7 @@ void PresetBrowser::close() {
 }
 
 bool PresetBrowser::holdForFailedEdit() {
-    detailColumn_.commitEdits();
-    if (!status_.holdsBrowser) return false;
-    status_.holdsBrowser = false;
-    return true;
+    return bool(detailColumn_.commitEdits());
 }
 
 // ---- Pages ----
@@ -632,7 +629,7 @@ void PresetBrowser::copyToClipboard() {
     const BrowserTarget t = currentTarget();
     if (t.kind != 2) return;
     const std::filesystem::path file = t.preset->path;
-    detailColumn_.commitEdits();
+    (void)detailColumn_.commitEdits(); // told on the line
     // A FIFO or a huge file that another program left in the library must not stall the host.
     const std::string text = readWholeFile(file);
     if (!text.empty()) setClipboardText(text);

@@ -145,7 +145,6 @@ private:
     // The failure line in three parts: the subject (a name) is shortened when it does not fit.
     struct StatusLine {
         std::string before, subject, after;
-        bool holdsBrowser = false; // an edit failed: leaving waits for one more try
     };
     // Returns why the dialog's action failed; empty when it succeeded.
     using DialogAction = std::function<std::string(const std::string& text)>;
@@ -160,9 +159,9 @@ private:
     void cancel();
     void close();
     // Commits the detail column's edits before the browser goes (a close, a cancel, an
-    // activation). True, once, when an edit could not be written: the browser then stays, so
-    // that its line is read; the next try goes.
-    bool holdForFailedEdit();
+    // activation). True when they could not be written: the browser then stays, so that its
+    // line is read; the next try goes, as the column then holds nothing unwritten.
+    [[nodiscard]] bool holdForFailedEdit();
     void scrollTo(float position);
     void resetToRoot();
     void collectTags();

@@ -151,7 +151,7 @@ std::error_code PresetBrowser::writeName(const fs::path& file, const std::string
 
 void PresetBrowser::openDialog(const BrowserDialogSpec& spec, DialogAction action) {
     clearStatus();
-    detailColumn_.commitEdits(); // after the line is cleared, so that a failed edit shows
+    (void)detailColumn_.commitEdits(); // told on the line, cleared just before
     dialog_.onConfirm = [this, action = std::move(action)](const std::string& text) {
         std::string problem = action(text);
         // A failure keeps the box, and its field the keyboard, to try again or cancel.
@@ -174,7 +174,7 @@ void PresetBrowser::openDeleteDialog() {
     openDialog(spec, [this, path](const std::string&) -> std::string {
         if (!tree_) return {};
         // Edits go to the file first; once it is gone the detail column lets go of it.
-        detailColumn_.commitEdits();
+        (void)detailColumn_.commitEdits(); // told on the line
         if (const std::error_code error = tree_->remove(path))
             return dialogFailure("delete", path, error);
         if (isWithin(detailColumn_.path(), path)) detailColumn_.show(nullptr, nullptr);
@@ -346,7 +346,7 @@ void PresetBrowser::dropAt(kit::Point point) {
     const std::string name = dragIsFolder_ ? dragged.filename().string() : dragged.stem().string();
     endDrag();
     if (target.folder.empty() || !tree_) return;
-    detailColumn_.commitEdits();
+    (void)detailColumn_.commitEdits(); // told on the line
     fs::path moved;
     if (const std::error_code error = tree_->moveInto(dragged, target.folder, moved)) {
         showFailure("move", name, error);

@@ -468,7 +468,7 @@ TEST_F(EditorPresets, AnEditTheBrowserCannotWriteSaysWhy) {
     ASSERT_EQ(browser.detailColumn().name(), "Lead");
     fs::remove(lead.path);
     browser.detailColumn().authorField().setText("Me");
-    browser.detailColumn().commitEdits();
+    EXPECT_EQ(browser.detailColumn().commitEdits(), std::errc::no_such_file_or_directory);
     EXPECT_EQ(browser.statusText(),
               "Could not save the author of \"Lead\": No such file or directory.");
     EXPECT_EQ(browser.detailColumn().authorField().text(), "") << "the file holds no author";

@@ -281,7 +281,7 @@ TEST_F(Failures, DetailEditsOfAMachinePresetAreRefused) {
     ASSERT_EQ(shownName(), "Warm Pad");
     ovclap::DetailColumn& detail = browser.detailColumn();
     detail.authorField().setText("Bo");
-    detail.commitEdits();
+    EXPECT_EQ(detail.commitEdits(), ovclap::LibraryRefusal::MachineWide);
     EXPECT_EQ(browser.statusText(), "Could not save the author of \"Warm Pad\": Part of the "
                                     "presets installed for every user.");
     EXPECT_EQ(detail.authorField().text(), "Kai");
