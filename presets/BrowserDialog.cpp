@@ -57,12 +57,14 @@ void BrowserDialog::confirm() {
     }
     const auto callback = onConfirm; // the action may drop or replace the callbacks
     const unsigned use = opened_;
-    const std::string problem = callback ? callback(result) : std::string();
+    const ActionFailure failure = callback ? callback(result) : ActionFailure{};
     if (!isVisible() || use != opened_) return; // the action closed the box or reused it
-    if (problem.empty())
+    if (!failure.error) {
         close();
-    else
-        showMessage(problem);
+        return;
+    }
+    const auto [before, subject, after] = failureWords(spec_.verb, failure);
+    showMessage(before + subject + after);
 }
 
 void BrowserDialog::showMessage(const std::string& message) {

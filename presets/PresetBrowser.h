@@ -146,8 +146,8 @@ private:
     struct StatusLine {
         std::string before, subject, after;
     };
-    // Returns why the dialog's action failed; empty when it succeeded.
-    using DialogAction = std::function<std::string(const std::string& text)>;
+    // Returns whether and why the dialog's action failed, the path it failed on its subject.
+    using DialogAction = std::function<ActionFailure(const std::string& text)>;
 
     // Browsing (PresetBrowser.cpp).
     void timerCallback() override;

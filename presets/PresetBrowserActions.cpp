@@ -61,16 +61,9 @@ int folderIndex(const PresetFolder& parent, const PresetFolder* child) {
     return int(child - parent.folders.data());
 }
 
-// "Could not <action> "<subject>": <reason>." in three parts, the subject apart.
-std::array<std::string, 3> failureParts(const char* action, const std::string& subject,
-                                        const std::error_code& error) {
-    return {std::string("Could not ") + action + " \"", subject, "\": " + error.message() + "."};
-}
-
-// What the dialog says when its action failed: the path in full, which the box has room for.
-std::string dialogFailure(const char* action, const fs::path& path, const std::error_code& error) {
-    const auto [before, subject, after] = failureParts(action, path.string(), error);
-    return before + subject + after;
+// A dialog's failure names the whole path, which the box has room for.
+ActionFailure failedOn(const fs::path& path, const std::error_code& error) {
+    return {error, path.string(), {}};
 }
 
 } // namespace
@@ -79,7 +72,7 @@ std::string dialogFailure(const char* action, const fs::path& path, const std::e
 
 void PresetBrowser::showFailure(const char* action, const std::string& subject,
                                 const std::error_code& error) {
-    auto [before, named, after] = failureParts(action, subject, error);
+    auto [before, named, after] = failureWords(action, {error, subject, {}});
     status_ = {std::move(before), std::move(named), std::move(after)};
     redraw();
 }
@@ -153,10 +146,10 @@ void PresetBrowser::openDialog(const BrowserDialogSpec& spec, DialogAction actio
     clearStatus();
     (void)detailColumn_.commitEdits(); // told on the line, cleared just before
     dialog_.onConfirm = [this, action = std::move(action)](const std::string& text) {
-        std::string problem = action(text);
+        ActionFailure failure = action(text);
         // A failure keeps the box, and its field the keyboard, to try again or cancel.
-        if (problem.empty()) requestKeyboardFocus();
-        return problem;
+        if (!failure.error) requestKeyboardFocus();
+        return failure;
     };
     dialog_.onCancel = [this] { requestKeyboardFocus(); };
     dialog_.open(spec);
@@ -167,16 +160,16 @@ void PresetBrowser::openDeleteDialog() {
     if (t.kind == 0 || !tree_ || dialog_.isVisible()) return;
     BrowserDialogSpec spec;
     spec.title = t.kind == 1 ? "DELETE FOLDER" : "DELETE PRESET";
+    spec.verb = "delete";
     spec.message = "Are you sure? This can't be undone!";
     spec.actionLabel = "Delete";
     spec.destructive = true;
     const fs::path path = t.kind == 1 ? t.folder->path : t.preset->path;
-    openDialog(spec, [this, path](const std::string&) -> std::string {
+    openDialog(spec, [this, path](const std::string&) -> ActionFailure {
         if (!tree_) return {};
         // Edits go to the file first; once it is gone the detail column lets go of it.
         (void)detailColumn_.commitEdits(); // told on the line
-        if (const std::error_code error = tree_->remove(path))
-            return dialogFailure("delete", path, error);
+        if (const std::error_code error = tree_->remove(path)) return failedOn(path, error);
         if (isWithin(detailColumn_.path(), path)) detailColumn_.show(nullptr, nullptr);
         rescanAfterChange(path, path);
         return {};
@@ -188,16 +181,17 @@ void PresetBrowser::openNewFolderDialog() {
     if (!t.folder || !tree_ || dialog_.isVisible()) return;
     BrowserDialogSpec spec;
     spec.title = "NEW FOLDER";
+    spec.verb = "create";
     spec.message = "Inside " + folderLabel(*t.folder);
     spec.hasField = true;
     spec.placeholder = "Folder name";
     spec.actionLabel = "Create";
     const fs::path parent = t.folder->path;
-    openDialog(spec, [this, parent](const std::string& name) -> std::string {
+    openDialog(spec, [this, parent](const std::string& name) -> ActionFailure {
         if (!tree_) return {};
         fs::path created;
         if (const std::error_code error = tree_->createFolder(parent, name, created))
-            return dialogFailure("create", parent / name, error);
+            return failedOn(parent / name, error);
         rescanAfterChange(created, created);
         selectFolderPath(created);
         return {};
@@ -210,23 +204,23 @@ void PresetBrowser::openRenameDialog() {
     const bool isPreset = t.kind == 2;
     BrowserDialogSpec spec;
     spec.title = isPreset ? "RENAME PRESET" : "RENAME FOLDER";
+    spec.verb = "rename";
     spec.hasField = true;
     spec.text = isPreset ? t.preset->path.stem().string() : t.folder->name;
     spec.placeholder = isPreset ? "Preset name" : "Folder name";
     spec.actionLabel = "Rename";
     const fs::path path = isPreset ? t.preset->path : t.folder->path;
-    openDialog(spec, [this, path, isPreset](const std::string& name) -> std::string {
+    openDialog(spec, [this, path, isPreset](const std::string& name) -> ActionFailure {
         if (!tree_) return {};
         fs::path renamed;
         if (const std::error_code error = tree_->rename(path, name, renamed))
-            return dialogFailure("rename", path, error);
+            return failedOn(path, error);
         const std::error_code unnamed = isPreset ? writeName(renamed, name) : std::error_code();
         if (unnamed) {
             // A file whose name says one thing and its preset another is no rename: the file
             // takes its old name back. Only where that fails too is the rename left done.
             fs::path back;
-            if (!tree_->rename(renamed, path.stem().string(), back))
-                return dialogFailure("rename", path, unnamed);
+            if (!tree_->rename(renamed, path.stem().string(), back)) return failedOn(path, unnamed);
             showFailure("write the new name into", name, unnamed);
         }
         rescanAfterChange(path, renamed);
@@ -242,6 +236,7 @@ void PresetBrowser::openSaveDialog() {
     const std::string extension = tree_->extension;
     BrowserDialogSpec spec;
     spec.title = "SAVE PRESET";
+    spec.verb = "save";
     spec.message = "Into " + folderLabel(*t.folder);
     spec.hasField = true;
     spec.text = t.kind == 2 ? t.preset->name : std::string();
@@ -258,7 +253,7 @@ void PresetBrowser::openSaveDialog() {
             return name;
         };
     }
-    openDialog(spec, [this, folder, extension](const std::string& name) -> std::string {
+    openDialog(spec, [this, folder, extension](const std::string& name) -> ActionFailure {
         const fs::path file = folder / (name + extension);
         if (!tree_ || !onSave) return {};
         // Only into a folder of the user's library: a folder so far only machine-wide gets the
@@ -266,14 +261,12 @@ void PresetBrowser::openSaveDialog() {
         std::error_code error = tree_->prepareFolder(folder);
         if (!error) error = onSave(file, name);
         if (error) {
-            std::string words = dialogFailure("save", file, error);
+            ActionFailure failure = failedOn(file, error);
             // A linked pack is never written: the folder that holds its link takes the sound.
-            const fs::path instead = error == LibraryRefusal::LinkedFolder
-                                         ? tree_->writableFolderAbove(folder)
-                                         : fs::path();
-            if (!instead.empty())
-                words += " Save it into \"" + folderLabel(instead) + "\" instead.";
-            return words;
+            if (error == LibraryRefusal::LinkedFolder)
+                if (const fs::path instead = tree_->writableFolderAbove(folder); !instead.empty())
+                    failure.instead = folderLabel(instead);
+            return failure;
         }
         rescanAfterChange(file, file);
         selectPath(file);
