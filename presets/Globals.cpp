@@ -33,16 +33,41 @@ void replaceAll(std::string& text, std::string_view entity, char with) {
     text = std::move(out);
 }
 
+class SettingsFileCategory final : public std::error_category {
+public:
+    [[nodiscard]] const char* name() const noexcept override { return "settings file"; }
+    [[nodiscard]] std::string message(int value) const override {
+        switch (SettingsFileProblem(value)) {
+        case SettingsFileProblem::TooLarge:
+            return "is too large";
+        case SettingsFileProblem::Unreadable:
+            return "could not be read";
+        case SettingsFileProblem::NotRegular:
+            return "is not a regular file";
+        }
+        return "could not be read";
+    }
+};
+
 } // namespace
 
-void Globals::load(const std::string& product) {
+std::error_code make_error_code(SettingsFileProblem problem) {
+    static const SettingsFileCategory category;
+    return {int(problem), category};
+}
+
+std::string settingsFileWords(const std::filesystem::path& file, const std::error_code& problem) {
+    return "The settings file " + file.string() + " " + problem.message() +
+           "; the default settings are used.";
+}
+
+std::error_code Globals::load(const std::string& product) {
     product_ = product;
     values_.clear();
     path_.clear();
-    loadProblem_.clear();
     unwritten_.clear();
     const std::filesystem::path folder = dataFolder(product);
-    if (folder.empty()) return;
+    if (folder.empty()) return {};
     path_ = folder / (product + "_globals.txt");
     // Read while the host creates the plug-in: a FIFO, a device or a huge file in its place
     // must not block or bloat that, so only a small regular file is read.
@@ -50,22 +75,18 @@ void Globals::load(const std::string& product) {
     switch (file.status) {
     case ovos::ReadStatus::Read:
         parse(file.bytes);
-        return;
+        return {};
     case ovos::ReadStatus::TooLarge:
-        loadProblem_ = "is too large";
-        break;
+        return SettingsFileProblem::TooLarge;
     case ovos::ReadStatus::ReadFailed:
-        loadProblem_ = "could not be read";
-        break;
+        return SettingsFileProblem::Unreadable;
     case ovos::ReadStatus::NotOpened: {
         std::error_code ec;
-        if (!std::filesystem::exists(path_, ec)) return; // no settings saved yet
-        loadProblem_ = "is not a regular file";
-        break;
+        if (!std::filesystem::exists(path_, ec)) return {}; // no settings saved yet
+        return SettingsFileProblem::NotRegular;
     }
     }
-    loadProblem_ = "The settings file " + path_.string() + " " + loadProblem_ +
-                   "; the default settings are used.";
+    return SettingsFileProblem::Unreadable;
 }
 
 // A tolerant scan for key="value" pairs: element names, the declaration and any text outside

@@ -21,10 +21,8 @@ public:
 
     // Empties the store and reads "<product>_globals.txt" from the product's data folder when it
     // exists. A missing file, or one refused (not a regular file, over kMaxFileBytes, unreadable),
-    // leaves the store empty; a refusal is told by loadProblem().
-    void load(const std::string& product);
-    // One line saying why the last load ignored an existing file; empty otherwise.
-    [[nodiscard]] const std::string& loadProblem() const noexcept { return loadProblem_; }
+    // leaves the store empty; the refusal is returned (a SettingsFileProblem), empty otherwise.
+    [[nodiscard]] std::error_code load(const std::string& product);
     // Writes the whole file; the reason when there is no data folder or the write failed.
     [[nodiscard]] std::error_code save();
     // Why the file lacks values the store holds: the reason its last write failed. Empty once a
@@ -57,9 +55,15 @@ private:
     std::string product_;
     std::filesystem::path path_;
     std::map<std::string, std::string> values_;
-    std::string loadProblem_;
     std::error_code unwritten_;
 };
+
+// Why an existing settings file was not read; each message completes "The settings file <path>".
+enum class SettingsFileProblem { TooLarge = 1, Unreadable, NotRegular };
+[[nodiscard]] std::error_code make_error_code(SettingsFileProblem problem);
+// "The settings file <path> <problem>; the default settings are used."
+[[nodiscard]] std::string settingsFileWords(const std::filesystem::path& file,
+                                            const std::error_code& problem);
 
 // XML attribute escaping of the settings file: " & < > become entities, all else is copied.
 [[nodiscard]] std::string escapeXmlValue(std::string_view text);
@@ -75,3 +79,5 @@ private:
 [[nodiscard]] std::vector<std::filesystem::path> sharedPresetsFolders(const std::string& product);
 
 } // namespace ovclap
+
+template <> struct std::is_error_code_enum<ovclap::SettingsFileProblem> : std::true_type {};

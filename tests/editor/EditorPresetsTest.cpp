@@ -481,7 +481,7 @@ TEST_F(EditorPresets, AnEditTheBrowserCannotWriteSaysWhy) {
 // page says so and why until a Save succeeds; a Save with the values unchanged writes all the
 // same, so the one after a failure is not taken for no change.
 TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWrites) {
-    o.globals.load(zorvalinth::kPresetProduct);
+    ASSERT_FALSE(o.globals.load(zorvalinth::kPresetProduct));
     const fs::path file = o.globals.path();
     open();
     editor->setPage(zorvalinth::PanelId::Settings);
@@ -522,7 +522,7 @@ TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWr
     EXPECT_EQ(save(), "") << "the same values, written once the cause is gone";
     ASSERT_TRUE(fs::is_regular_file(file));
     ovclap::Globals written;
-    written.load(zorvalinth::kPresetProduct);
+    ASSERT_FALSE(written.load(zorvalinth::kPresetProduct));
     EXPECT_EQ(written.values(), o.globals.values());
     const std::string saved = zvtest::readFile(file);
 
@@ -555,7 +555,7 @@ TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWr
 // when it is the same value again (the segment already chosen, a channel picked twice, another
 // tuning of the same folder), and the note goes.
 TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
-    o.globals.load(zorvalinth::kPresetProduct);
+    ASSERT_FALSE(o.globals.load(zorvalinth::kPresetProduct));
     const fs::path file = o.globals.path();
     zvtest::TempDir tunings;
     for (const char* name : {"a.tun", "b.tun"})
@@ -607,7 +607,7 @@ TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
         c.retry();
         EXPECT_EQ(settings.saveProblem(), "");
         ovclap::Globals written;
-        written.load(zorvalinth::kPresetProduct);
+        ASSERT_FALSE(written.load(zorvalinth::kPresetProduct));
         EXPECT_EQ(written.getString(c.key, ""), c.written);
         EXPECT_EQ(written.values(), o.globals.values()) << "the whole store on the disk";
     }
@@ -620,7 +620,7 @@ TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
 // grip resizes it: a resize that stores every setting (the one that failed before included)
 // takes the note away, and one that cannot be written says so and why, as a Save does.
 TEST_F(EditorPresets, TheSaveNoteGoesWithAResizeThatStoresEverySettingAndComesWithOneThatFails) {
-    o.globals.load(zorvalinth::kPresetProduct);
+    ASSERT_FALSE(o.globals.load(zorvalinth::kPresetProduct));
     const fs::path file = o.globals.path();
     open();
     editor->setPage(zorvalinth::PanelId::Settings);
@@ -640,7 +640,7 @@ TEST_F(EditorPresets, TheSaveNoteGoesWithAResizeThatStoresEverySettingAndComesWi
     fs::remove(file);
     EXPECT_EQ(resize(900), "") << "the resize stored every setting";
     ovclap::Globals written;
-    written.load(zorvalinth::kPresetProduct);
+    ASSERT_FALSE(written.load(zorvalinth::kPresetProduct));
     EXPECT_EQ(written.getString("modOpen", ""), "1");
     EXPECT_EQ(written.getString("uiWidth", ""), "900");
 
