@@ -179,7 +179,7 @@ PresetBrowser::Layout PresetBrowser::layout() const {
     l.searchField = {l.searchBox.x + inset, l.searchBox.y,
                      std::max(0.0f, l.searchBox.width - 2 * inset), th};
 
-    if (page_ == 0 && !statusText().empty())
+    if (page_ == 0 && status_.failure.error)
         l.status = {searchX, tabY, std::max(0.0f, l.icons[0].x - m - searchX), th};
 
     const int n = levels();
@@ -486,9 +486,10 @@ void PresetBrowser::drawStatus(kit::Canvas& canvas, const kit::Bounds& box) cons
     const kit::Font font = styleFont(style_, FontWeight::Regular, 11);
     const float inset = 0.6f * style_.textInset * s;
     const float room = box.width - 2 * inset;
-    const float rest = font.stringWidth(status_.before + status_.after);
-    const std::string line = font.shortened(
-        status_.before + font.shortened(status_.subject, room - rest) + status_.after, room);
+    const auto [before, subject, after] = failureWords(status_.verb, status_.failure);
+    const float rest = font.stringWidth(before + after);
+    const std::string line =
+        font.shortened(before + font.shortened(subject, room - rest) + after, room);
     canvas.setColor(style_.textColor);
     canvas.text(line, font, kit::Justification::Left, box.x + inset, box.y, room, box.height);
 }

@@ -142,9 +142,10 @@ private:
         int level = -1;
         int row = -2;
     };
-    // The failure line in three parts: the subject (a name) is shortened when it does not fit.
+    // What the failure line tells: the failed action's verb and its failure (no error: nothing).
     struct StatusLine {
-        std::string before, subject, after;
+        const char* verb = "";
+        ActionFailure failure;
     };
     // Returns whether and why the dialog's action failed, the path it failed on its subject.
     using DialogAction = std::function<ActionFailure(const std::string& text)>;
@@ -191,7 +192,8 @@ private:
     // Writes `name` as the preset name inside `file`; the reason when it could not.
     [[nodiscard]] std::error_code writeName(const std::filesystem::path& file,
                                             const std::string& name);
-    // "Could not <action> "<subject>": <reason>." on the failure line, until the next action.
+    // "Could not <action> "<subject>": <reason>." on the failure line, until the next action;
+    // `action` is a literal (the line keeps the pointer).
     void showFailure(const char* action, const std::string& subject, const std::error_code& error);
     void clearStatus();
     [[nodiscard]] std::string folderLabel(const PresetFolder& folder) const;

@@ -72,19 +72,20 @@ ActionFailure failedOn(const fs::path& path, const std::error_code& error) {
 
 void PresetBrowser::showFailure(const char* action, const std::string& subject,
                                 const std::error_code& error) {
-    auto [before, named, after] = failureWords(action, {error, subject, {}});
-    status_ = {std::move(before), std::move(named), std::move(after)};
+    status_ = {action, {error, subject, {}}};
     redraw();
 }
 
 void PresetBrowser::clearStatus() {
-    if (status_.subject.empty() && status_.before.empty()) return;
+    if (!status_.failure.error) return;
     status_ = {};
     redraw();
 }
 
 std::string PresetBrowser::statusText() const {
-    return status_.before + status_.subject + status_.after;
+    if (!status_.failure.error) return {};
+    const auto [before, subject, after] = failureWords(status_.verb, status_.failure);
+    return before + subject + after;
 }
 
 // ---- Paste ----
