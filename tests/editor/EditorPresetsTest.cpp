@@ -366,50 +366,68 @@ TEST_F(EditorPresets, SaveOverAPresetKeepsTheAuthorNotesAndTagsOfTheOneItReplace
     EXPECT_TRUE(zvtest::readFile(warm) == machineText) << "the machine's preset as it was";
 }
 
-// A preset name too long for the detail column ends in an ellipsis inside its row, at the
-// display's scale 1 and 2: no letter is cut by the column's edge.
-TEST_F(EditorPresets, ALongNameInTheDetailColumnEndsInAnEllipsisInsideItsRow) {
+// A preset name too long for the detail column, or for its row in the folder column, ends in an
+// ellipsis inside its room, at the display's scale 1 and 2: no letter is cut by an edge.
+TEST_F(EditorPresets, ALongNameEndsInAnEllipsisInsideItsRoom) {
     const auto harmonium =
         makePreset("Keys/Brilliant Harmonium of the Long Summer Evenings by the Sea", 1);
     open();
     editor->openPresetBrowser();
-    ovclap::DetailColumn& detail = editor->browser().detailColumn();
-    editor->browser().selectPath(harmonium.path);
+    ovclap::PresetBrowser& browser = editor->browser();
+    ovclap::DetailColumn& detail = browser.detailColumn();
+    browser.selectPath(harmonium.path);
     ASSERT_EQ(detail.name(), harmonium.name);
     for (const float dpi : {1.0f, 2.0f}) {
         SCOPED_TRACE(dpi);
         editor->setDpiScale(dpi);
         const kit::Bitmap shot = editor->renderToBitmap();
         if (const char* dir = std::getenv("ZV_SHOT_DIR"))
-            (void)shot.savePng(std::string(dir) + "/detail_long_name_" + std::to_string(int(dpi)) +
+            (void)shot.savePng(std::string(dir) + "/long_name_" + std::to_string(int(dpi)) +
                                "x.png");
-        const kit::Point at = detail.positionInWindow();
-        const kit::Bounds row = detail.layout().nameRow;
-        const std::uint32_t ground = shot.pixel(int((at.x + 1) * dpi), int((at.y + 1) * dpi));
-        const auto inked = [&](float x, float y) {
-            const std::uint32_t p = shot.pixel(int((at.x + x) * dpi), int((at.y + y) * dpi));
-            for (const int shift : {0, 8, 16})
-                if (std::abs(int(p >> shift & 0xff) - int(ground >> shift & 0xff)) > 40)
-                    return true;
-            return false;
+        // The text in a room (window units): its last ink lies inside the room, near its end,
+        // and is a dot low on the line, not a letter an edge cut. Ink is what differs from the
+        // room's left edge; the scan runs on to `scanEnd`.
+        const auto endsInADot = [&](const kit::Bounds& room, float scanEnd, float fontSize) {
+            const std::uint32_t ground =
+                shot.pixel(int((room.x + 1) * dpi), int((room.y + room.height / 2) * dpi));
+            const auto inked = [&](float x, float y) {
+                const std::uint32_t p = shot.pixel(int(x * dpi), int(y * dpi));
+                for (const int shift : {0, 8, 16})
+                    if (std::abs(int(p >> shift & 0xff) - int(ground >> shift & 0xff)) > 40)
+                        return true;
+                return false;
+            };
+            const float step = 0.5f / dpi;
+            float last = 0;
+            for (float x = room.x + 2; x < scanEnd; x += step)
+                for (float y = room.y + 1; y < room.bottom() - 1; y += step)
+                    if (inked(x, y)) last = x;
+            EXPECT_GT(last, room.right() - 24) << "the text reaches the room's end";
+            EXPECT_LT(last, room.right()) << "... and ends inside it";
+            float top = room.bottom(), bottom = room.y;
+            for (float x = last - 4; x <= last; x += step)
+                for (float y = room.y + 1; y < room.bottom() - 1; y += step)
+                    if (inked(x, y)) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            EXPECT_LT(bottom - top, 0.25f * fontSize) << "a dot, low on the line";
         };
-        const float step = 0.5f / dpi;
-        float last = 0; // the name's rightmost ink
-        for (float x = row.x; x < detail.width() - step; x += step)
-            for (float y = row.y; y < row.bottom(); y += step)
-                if (inked(x, y)) last = x;
-        EXPECT_GT(last, row.right() - 24) << "the name reaches the row's end";
-        EXPECT_LT(last, row.right()) << "... and ends inside it";
-        // The last few units hold a dot of the ellipsis, not a letter the edge cut.
-        float top = row.bottom(), bottom = row.y;
-        for (float x = last - 4; x <= last; x += step)
-            for (float y = row.y; y < row.bottom(); y += step)
-                if (inked(x, y)) {
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-        EXPECT_LT(bottom - top, 0.25f * editor->browser().style().titleFontSize)
-            << "a dot, low on the line";
+        {
+            SCOPED_TRACE("the detail column");
+            const kit::Point at = detail.positionInWindow();
+            const kit::Bounds name = detail.layout().nameRow;
+            endsInADot({at.x + name.x, at.y + name.y, name.width, name.height},
+                       at.x + detail.width() - 0.5f, browser.style().titleFontSize);
+        }
+        {
+            SCOPED_TRACE("the folder column, before the star");
+            const ovclap::FolderColumn& column = browser.column(1);
+            const kit::Bounds row = column.rowBounds(0);
+            const float star = row.x + column.starBounds(0).x; // the star's left, in the window
+            endsInADot({row.x, row.y, star - row.x - 2, row.height}, star - 1,
+                       browser.style().rowFontSize);
+        }
     }
     editor->setDpiScale(1);
 }
