@@ -189,8 +189,10 @@ void ZorvalinthEditor::openTuningDialog() {
         const std::shared_ptr<const bool> token = alive.lock();
         if (token && *token) applyTuningFile(path);
     };
-    std::string error;
-    if (!fileDialog_.open(request, pick, error)) setTuningError(error);
+    if (const std::error_code error = fileDialog_.open(request, pick))
+        setTuningError(error == std::errc::no_such_file_or_directory
+                           ? ovos::noFileDialogMessage("load tuning files")
+                           : "The file dialog could not be started.");
 }
 
 void ZorvalinthEditor::applyTuningFile(const fs::path& path) {
