@@ -18,7 +18,7 @@ SegmentSwitch::SegmentSwitch(std::vector<std::string> labels, float segmentWidth
     : ScaledFrame("segment_switch"), labels_(std::move(labels)), segmentWidth_(segmentWidth) {}
 
 void SegmentSwitch::setSelected(int index) {
-    if (index == selected_) return;
+    if (index == selected_ && !selectAgain) return;
     selected_ = index;
     redraw();
 }
@@ -58,7 +58,7 @@ void SegmentSwitch::mouseDown(const kit::MouseEvent& event) {
     const float cw = scale() * segmentWidth_;
     if (labels_.empty() || cw <= 0) return;
     const int index = std::clamp(int(event.position.x / cw), 0, int(labels_.size()) - 1);
-    if (index == selected_) return;
+    if (index == selected_ && !selectAgain) return;
     selected_ = index;
     redraw();
     if (onSelect) onSelect(index);

@@ -16,8 +16,9 @@ public:
 
     SegmentSwitch(std::vector<std::string> labels, float segmentWidth);
 
-    // A different segment was pressed.
+    // A different segment was pressed, or with selectAgain any segment.
     std::function<void(int)> onSelect;
+    bool selectAgain = false;
 
     // Shows `index` without calling onSelect.
     void setSelected(int index);

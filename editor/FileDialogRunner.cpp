@@ -8,16 +8,17 @@ FileDialogRunner::~FileDialogRunner() {
     release();
 }
 
-bool FileDialogRunner::open(const ovos::FileDialogRequest& request, Pick pick, std::string& error) {
+std::error_code FileDialogRunner::open(const ovos::FileDialogRequest& request, Pick pick) {
     if (hook) {
         hook(request, std::move(pick));
-        return true;
+        return {};
     }
-    if (dialog_) return true;
+    if (dialog_) return {};
+    std::error_code error;
     dialog_ = ovos::OpenFileDialog::start(request, error);
-    if (!dialog_) return false;
+    if (!dialog_) return error ? error : std::make_error_code(std::errc::io_error);
     pick_ = std::move(pick);
-    return true;
+    return {};
 }
 
 void FileDialogRunner::poll() {

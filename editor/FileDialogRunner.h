@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace zorvalinth {
 
@@ -27,10 +28,10 @@ public:
     // Replaces the real dialog (tests): receives the request and the callback to answer with.
     Hook hook;
 
-    // Opens the dialog; `pick` runs later with the chosen file, and not at all on cancel. False,
-    // with `error` saying why, when no dialog can be shown. A dialog already open stays the
-    // only one: the call then does nothing and returns true.
-    bool open(const ovos::FileDialogRequest& request, Pick pick, std::string& error);
+    // Opens the dialog; `pick` runs later with the chosen file, and not at all on cancel. The
+    // system's reason when no dialog can be shown (no_such_file_or_directory: no dialog program).
+    // A dialog already open stays the only one: the call then does nothing.
+    [[nodiscard]] std::error_code open(const ovos::FileDialogRequest& request, Pick pick);
     // Takes the dialog's answer when it has one.
     void poll();
     [[nodiscard]] bool isOpen() const noexcept { return dialog_ != nullptr; }

@@ -45,8 +45,16 @@ void PresetDisplay::setFavorite(bool favorite, bool available) {
     redraw();
 }
 
+void PresetDisplay::showFailure(const std::string& what, const std::string& reason) {
+    showTouched(what, reason);
+    if (failure_) return;
+    failure_ = true;
+    redraw();
+}
+
 void PresetDisplay::showTouched(const std::string& name, const std::string& value) {
-    const bool changed = name != touchedName_ || value != touchedValue_;
+    const bool changed = name != touchedName_ || value != touchedValue_ || failure_;
+    failure_ = false;
     touchedName_ = name;
     touchedValue_ = value;
     const bool wasShown = touchedShown_;
@@ -184,7 +192,8 @@ void PresetDisplay::drawTouched(kit::Canvas& canvas, float alpha) {
     // Between the two dividers, a margin from each: the texts never cover the step arrows.
     const float left = (kArrowWidth + 1 + kTouchedMargin) * s;
     const float right = w - left;
-    const float gap = kColonGap * s;
+    // A value stands apart from its control's name; a failure reads as a sentence.
+    const float gap = failure_ ? font.stringWidth(": ") : kColonGap * s;
     std::string name = touchedName_;
     std::string value = touchedValue_;
     float nameWidth = font.stringWidth(name);
@@ -211,7 +220,8 @@ void PresetDisplay::drawTouched(kit::Canvas& canvas, float alpha) {
     canvas.text(name, font, kit::Justification::Right, left, 0,
                 std::max(colon - gap / 2 - left, 0.0f), h);
     canvas.setColor(kit::Color(theme::kTextSecondary).withAlphaFactor(alpha));
-    canvas.text(":", font, kit::Justification::Center, colon - gap / 2, 0, gap, h);
+    canvas.text(":", font, failure_ ? kit::Justification::Left : kit::Justification::Center,
+                colon - gap / 2, 0, gap, h);
     canvas.text(value, font, kit::Justification::Left, colon + gap / 2, 0,
                 std::max(right - colon - gap / 2, 0.0f), h);
 }

@@ -29,6 +29,8 @@ public:
     // Redraws when either flag changed.
     void setFavorite(bool favorite, bool available);
     void showTouched(const std::string& name, const std::string& value);
+    // In the touched view as one sentence: "<what>: <reason>", the colon against the words.
+    void showFailure(const std::string& what, const std::string& reason);
     void clearTouched();
 
     [[nodiscard]] int zoneAt(kit::Point point) const;
@@ -36,6 +38,8 @@ public:
     [[nodiscard]] bool favorite() const noexcept { return favorite_; }
     [[nodiscard]] bool favoriteAvailable() const noexcept { return favoriteAvailable_; }
     [[nodiscard]] bool touchedShown() const noexcept { return touchedShown_; }
+    // The touched view shows a failure (showFailure), not a control's value.
+    [[nodiscard]] bool failureShown() const noexcept { return touchedShown_ && failure_; }
     [[nodiscard]] const std::string& touchedName() const noexcept { return touchedName_; }
     [[nodiscard]] const std::string& touchedValue() const noexcept { return touchedValue_; }
 
@@ -57,6 +61,7 @@ private:
     std::string touchedValue_;
     bool hovered_ = false;
     bool touchedShown_ = false;
+    bool failure_ = false;
     bool favorite_ = false;
     bool favoriteAvailable_ = false;
     Transition touchedFade_{160};

@@ -95,10 +95,14 @@ SettingsPanel::SettingsPanel(ParameterRig& rig) : Panel("Settings"), rig_(rig) {
     modOpenSwitch_ = makePreference({"Right Click", "Long Press"}, 80, kModOpenHelp, [this](int n) {
         if (onModOpenChanged) onModOpenChanged(n);
     });
+    // Written as they are chosen: choosing the shown value again writes it again, which is how a
+    // failed write is tried once more.
+    modOpenSwitch_->selectAgain = true;
     // Every platform here has a mouse: the tooltips choice always shows.
     tooltipsSwitch_ = makePreference({"Off", "On"}, 44, kTooltipsHelp, [this](int n) {
         if (onTooltipsChanged) onTooltipsChanged(n == 1);
     });
+    tooltipsSwitch_->selectAgain = true;
 
     for (int i = 0; i < 5; ++i)
         addNumberField(i, param::kCcNumber1 + unsigned(i), 3);
@@ -234,10 +238,14 @@ void SettingsPanel::setTuningError(std::string message) {
     redraw();
 }
 
-void SettingsPanel::setSaveProblem(std::string message) {
-    if (message == saveProblem_) return;
-    saveProblem_ = std::move(message);
+void SettingsPanel::setSaveFailure(std::error_code failure) {
+    if (failure == saveFailure_) return;
+    saveFailure_ = failure;
     redraw();
+}
+
+std::string SettingsPanel::saveProblem() const {
+    return saveFailure_ ? "Settings not saved: " + saveFailure_.message() : std::string();
 }
 
 // ---- typed numbers ----
@@ -532,7 +540,7 @@ kit::Bounds SettingsPanel::saveNoteBox() noexcept {
 void SettingsPanel::drawSaveNote(kit::Canvas& canvas, const kit::Font& font) const {
     const float s = scale();
     const kit::Bounds box = saveNoteBox();
-    if (saveProblem_.empty()) {
+    if (!saveFailure_) {
         canvas.setColor(kit::Color(kLabel));
         canvas.text("Save current settings as default.", font, kit::Justification::Left, box.x * s,
                     box.y * s, box.width * s, box.height * s);
@@ -542,7 +550,7 @@ void SettingsPanel::drawSaveNote(kit::Canvas& canvas, const kit::Font& font) con
     canvas.roundedRectBorder(box.x * s, box.y * s, box.width * s, box.height * s, 5 * s, s);
     const float room = (box.width - 2 * kNoteInset) * s;
     canvas.setColor(kit::Color(kValue));
-    canvas.text(font.shortened(saveProblem_, room), font, kit::Justification::Left,
+    canvas.text(font.shortened(saveProblem(), room), font, kit::Justification::Left,
                 (box.x + kNoteInset) * s, box.y * s, room, box.height * s);
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace zorvalinth {
@@ -71,9 +72,9 @@ public:
     void setTooltips(bool on);
     // The message under the tuning rows; empty hides it.
     void setTuningError(std::string message);
-    // Why the last "Save" wrote nothing, beside the button in place of its caption; empty
-    // shows the caption.
-    void setSaveProblem(std::string message);
+    // Why the settings file lacks values the settings hold (its last write failed), told
+    // beside "Save" in place of its caption; empty shows the caption.
+    void setSaveFailure(std::error_code failure);
 
     // Per editor tick: the controls follow the rig, the status texts their sources.
     void refresh();
@@ -97,7 +98,8 @@ public:
     [[nodiscard]] const std::vector<DeviceRow>& deviceRows() const noexcept { return deviceRows_; }
     [[nodiscard]] const std::string& deviceStatus() const noexcept { return deviceStatus_; }
     [[nodiscard]] const std::string& tuningError() const noexcept { return tuningError_; }
-    [[nodiscard]] const std::string& saveProblem() const noexcept { return saveProblem_; }
+    // "Settings not saved: <reason>", empty without a failure.
+    [[nodiscard]] std::string saveProblem() const;
     // Where the "Save" caption, or the problem in its place, is drawn; in units.
     [[nodiscard]] static kit::Bounds saveNoteBox() noexcept;
     // The "Playing" value and the MTS-ESP status as last drawn.
@@ -165,7 +167,7 @@ private:
     std::string playingText_;
     std::string mtsText_;
     std::string tuningError_;
-    std::string saveProblem_;
+    std::error_code saveFailure_;
 };
 
 } // namespace zorvalinth

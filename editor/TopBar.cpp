@@ -90,6 +90,10 @@ void TopBar::showTouched(const std::string& name, const std::string& value) {
     display_->showTouched(name, value);
 }
 
+void TopBar::showNotSaved(const std::error_code& reason) {
+    display_->showFailure("Not saved", reason.message());
+}
+
 void TopBar::clearTouched() {
     display_->clearTouched();
 }
@@ -108,6 +112,10 @@ bool TopBar::favoriteAvailable() const {
 
 bool TopBar::isShowingTouched() const {
     return display_->touchedShown();
+}
+
+bool TopBar::isShowingFailure() const {
+    return display_->failureShown();
 }
 
 const std::string& TopBar::touchedName() const {

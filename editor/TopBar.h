@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace zorvalinth {
 
@@ -35,6 +36,8 @@ public:
     void setPresetName(std::string name);
     void setFavoriteState(bool favorite, bool available);
     void showTouched(const std::string& name, const std::string& value);
+    // "Not saved: <reason>" in the display, as a touched control's value is shown.
+    void showNotSaved(const std::error_code& reason);
     void clearTouched();
     // The toggle exists only while shown (the standalone host).
     void setKeyboardToggleVisible(bool show);
@@ -47,6 +50,8 @@ public:
     [[nodiscard]] bool favoriteFilled() const;
     [[nodiscard]] bool favoriteAvailable() const;
     [[nodiscard]] bool isShowingTouched() const;
+    // The display tells a failure (showNotSaved) and nothing has replaced it.
+    [[nodiscard]] bool isShowingFailure() const;
     [[nodiscard]] const std::string& touchedName() const;
     [[nodiscard]] const std::string& touchedValue() const;
     [[nodiscard]] PanelIcon& icon(int page) const { return *icons_.at(std::size_t(page)); }

@@ -213,12 +213,7 @@ void ZorvalinthEditor::buildBrowser() {
     presetTree_.locate();
     browser_ = std::make_unique<ovclap::PresetBrowser>();
     browser_->setStyle(browserStyle());
-    browser_->setMetaIO(ovclap::getPresetMeta,
-                        [](const std::filesystem::path& path, const ovclap::PresetMeta& meta) {
-                            std::error_code error;
-                            (void)ovclap::writePresetMeta(path, meta, error);
-                            return error;
-                        });
+    browser_->setMetaIO(ovclap::getPresetMeta, ovclap::writePresetMeta);
     browser_->setTree(&presetTree_);
     browser_->validatePreset = [](const std::string& text, std::string* name) {
         return isValidPreset(text, name);

@@ -178,9 +178,11 @@ public:
     bool loadPreset(const ovclap::PresetEntry& entry);
     // The browser's cancel: the sound and the name of before the browser opened.
     void restoreSnapshot();
-    // Writes the sound as a preset file; the reason, with nothing changed, when refused or
+    // Writes the sound as a preset file under `name`, keeping the author, notes and tags of the
+    // preset the library lists there; the reason, with nothing changed, when refused or
     // unwritten.
-    std::error_code savePreset(const std::filesystem::path& path, const std::string& name);
+    [[nodiscard]] std::error_code savePreset(const std::filesystem::path& path,
+                                             const std::string& name);
     // The previous (-1) or next (+1) preset of the library, wrapping around.
     void stepPreset(int direction);
     // The star: a favourite that cannot be written says why in the preset display.
@@ -193,8 +195,6 @@ public:
     // Writes the global settings as every new instance's defaults; a failure is told beside the
     // settings page's "Save" until a write of the settings succeeds.
     void saveDefaults();
-    // The tuning error the settings page shows; empty when there is none.
-    [[nodiscard]] const std::string& tuningError() const noexcept { return tuningError_; }
     // The open-file dialog; the plug-in's window glue watches its descriptor.
     [[nodiscard]] FileDialogRunner& fileDialog() noexcept { return fileDialog_; }
 
@@ -252,13 +252,16 @@ private:
     void finishModulation();
     void refreshModulation();
     void showMomentaryMessage(const std::string& name, const std::string& value);
+    // The same for a write that failed: "Not saved: <reason>".
+    void showNotSaved(const std::error_code& reason);
     void cancelTokenDrags(kit::Frame& frame);
     void wirePresetsAndPopups();
     void setTuningError(std::string text);
     // A setting written as it is chosen; a failure is told as a failed Save's is.
     void storeSetting(const std::string& key, const std::string& value);
-    // Beside "Save": nothing once the settings were written, else why not.
-    void showSettingsWritten(bool written, const std::error_code& error);
+    // Beside "Save": nothing while the settings file holds every setting, else why not. Also
+    // per tick, for the plug-in's writes of the window size.
+    void showSettingsWritten();
     void placeAlgorithmPopup();
     // Next to a point, moved to stay inside the content; shows the scrim and the popup.
     void placeModPopup(kit::Point point);
@@ -333,7 +336,6 @@ private:
     std::vector<std::uint8_t> snapshot_; // the state chunk taken when the browser opened
     PresetSession presetCopy_;           // the session at the same moment
     bool tuningDialogRequested_ = false;
-    std::string tuningError_;
     FileDialogRunner fileDialog_;
 };
 

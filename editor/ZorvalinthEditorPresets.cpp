@@ -122,14 +122,18 @@ void ZorvalinthEditor::restoreSnapshot() {
 std::error_code ZorvalinthEditor::savePreset(const fs::path& path, const std::string& name) {
     // The name becomes the file's name: it must be one the library accepts, and the file the
     // name's own in the folder it was asked for.
-    if (!ovclap::isValidEntryName(name) || path.filename() != fs::path(name + kPresetExtension))
+    if (const std::error_code problem = ovclap::entryNameProblem(name)) return problem;
+    if (path.filename() != fs::path(name + kPresetExtension))
         return std::make_error_code(std::errc::invalid_argument);
-    ovclap::PresetMeta meta;
+    // The sound replaces the one listed there; what the user wrote about it stays, also in the
+    // user's copy that hides a preset installed for every user.
+    const fs::path replaced = presetTree_.listedPreset(path);
+    ovclap::PresetMeta meta =
+        replaced.empty() ? ovclap::PresetMeta() : ovclap::getPresetMeta(replaced);
     meta.name = name;
     const GestureSnapshot loop = gestureLoop_.snapshot();
-    std::error_code error;
     // The sound counts as saved only once its file is on the disk.
-    if (!writePresetFile(path, meta, rig_, &loop, error)) return error;
+    if (const std::error_code error = writePresetFile(path, meta, rig_, &loop)) return error;
     presetSession_.name = name;
     presetSession_.path = path;
     presetSession_.savedXml = writePresetBody(rig_, &loop);
@@ -155,12 +159,9 @@ void ZorvalinthEditor::stepPreset(int direction) {
 
 void ZorvalinthEditor::toggleFavorite() {
     if (presetSession_.path.empty()) return;
-    constexpr const char* kNotSaved = "Not saved";
-    std::error_code error;
-    if (!presetTree_.toggleFavorite(presetSession_.path, error)) {
-        showMomentaryMessage(kNotSaved, error.message());
-    } else if (touchedId_ == 0 && topBar_->isShowingTouched() &&
-               topBar_->touchedName() == kNotSaved) {
+    if (const std::error_code error = presetTree_.toggleFavorite(presetSession_.path)) {
+        showNotSaved(error);
+    } else if (topBar_->isShowingFailure()) {
         touchedCountdown_ = 0; // the failure told before is no longer so
         topBar_->clearTouched();
     }
@@ -171,8 +172,7 @@ void ZorvalinthEditor::toggleFavorite() {
 // ---- tuning ----
 
 void ZorvalinthEditor::setTuningError(std::string text) {
-    tuningError_ = std::move(text);
-    settingsPage_->setTuningError(tuningError_);
+    settingsPage_->setTuningError(std::move(text));
 }
 
 void ZorvalinthEditor::openTuningDialog() {
@@ -189,8 +189,10 @@ void ZorvalinthEditor::openTuningDialog() {
         const std::shared_ptr<const bool> token = alive.lock();
         if (token && *token) applyTuningFile(path);
     };
-    std::string error;
-    if (!fileDialog_.open(request, pick, error)) setTuningError(error);
+    if (const std::error_code error = fileDialog_.open(request, pick))
+        setTuningError(error == std::errc::no_such_file_or_directory
+                           ? ovos::noFileDialogMessage("load tuning files")
+                           : "The file dialog could not be started.");
 }
 
 void ZorvalinthEditor::applyTuningFile(const fs::path& path) {
@@ -234,23 +236,20 @@ void ZorvalinthEditor::saveDefaults() {
     store("outputLimiter", 1013);
     values["tunFile"] = rig_.tuningActive() ? rig_.externalTuning().path : "";
     // Every Save writes the file, so that a Save after a failed one is not taken for no change.
-    std::error_code error;
-    const bool written = globals_->saveValues(values, error);
-    showSettingsWritten(written, error);
+    (void)globals_->saveValues(values); // told below, from what the store says of its file
+    showSettingsWritten();
 }
 
 void ZorvalinthEditor::storeSetting(const std::string& key, const std::string& value) {
     if (!globals_) return;
-    std::error_code error;
-    const bool written = globals_->setString(key, value, error);
-    showSettingsWritten(written, error);
+    (void)globals_->setString(key, value); // told below, as a Save's failure is
+    showSettingsWritten();
 }
 
-void ZorvalinthEditor::showSettingsWritten(bool written, const std::error_code& error) {
-    // Each write holds the whole store, so one that succeeds has also saved what a failed one
-    // could not.
-    settingsPage_->setSaveProblem(written ? std::string()
-                                          : "Settings not saved: " + error.message());
+void ZorvalinthEditor::showSettingsWritten() {
+    // Each write holds the whole store, so one that succeeds (a resize's too) has also saved
+    // what a failed one could not; one that fails, a resize's too, is told until then.
+    if (globals_) settingsPage_->setSaveFailure(globals_->unwritten());
 }
 
 } // namespace zorvalinth

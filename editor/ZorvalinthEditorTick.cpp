@@ -33,6 +33,7 @@ void ZorvalinthEditor::tick() {
     if (currentPage_ == PanelId::Effects) effectsPage_->syncOrder();
     macroPanel_->refresh();
     settingsPage_->refresh();
+    showSettingsWritten();
     refreshModulation();
     refreshModulators();
     updateTooltip();

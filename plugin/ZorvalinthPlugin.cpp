@@ -79,7 +79,7 @@ ZorvalinthPlugin::ZorvalinthPlugin(const clap_host_t* host)
       gestureLoop_(rig_) {
     channelSlide_.fill(-1.0f);
     channelWheel_.fill(-1.0f);
-    settings_.load(kProductName);
+    settingsProblem_ = settings_.load(kProductName);
     applySettings();
     effects_.setMeters(&meters_);
     controller_.setMtsTuning(&mtsTuning_);
@@ -123,8 +123,9 @@ void ZorvalinthPlugin::applySettings() {
 
 bool ZorvalinthPlugin::init() {
     // The settings were read in the constructor, before the host's log was known.
-    if (!settings_.loadProblem().empty())
-        host().log(CLAP_LOG_WARNING, settings_.loadProblem().c_str());
+    if (settingsProblem_)
+        host().log(CLAP_LOG_WARNING,
+                   ovclap::settingsFileWords(settings_.path(), settingsProblem_).c_str());
     suppressRescan_ = true;
     loadDefaultPreset();
     suppressRescan_ = false;

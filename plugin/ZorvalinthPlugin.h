@@ -208,6 +208,7 @@ private:
     std::vector<float> scratchLeft_;
     std::vector<float> scratchRight_;
     ovclap::Globals settings_;
+    std::error_code settingsProblem_; // why the settings file was not read, until init logs it
     PresetSession presetSession_;
     bool suppressRescan_ = false;
     bool skipFirstStateLoad_ = false;

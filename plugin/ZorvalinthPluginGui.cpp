@@ -337,8 +337,9 @@ void ZorvalinthPluginGui::saveSize(int width, int height) {
     ovclap::Globals& settings = plugin_.settings();
     // Kept on the shape and within the limits: the next editor opens at what is stored here.
     if (width > 0 && height > 0) constrainSize(width, height);
-    settings.setUiSize(width, height);
-    settings.setInt("uiScale", roundToInt(editorScale_ * 100.0));
+    // A failure stays with the store (Globals::unwritten), which the settings page tells.
+    if (!settings.setUiSize(width, height))
+        (void)settings.setInt("uiScale", roundToInt(editorScale_ * 100.0));
 }
 
 } // namespace zorvalinth

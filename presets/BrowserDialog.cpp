@@ -49,20 +49,22 @@ void BrowserDialog::confirm() {
     std::string result;
     if (spec_.hasField) {
         result = sanitizeName(field_.text());
-        if (const char* problem = entryNameProblem(result)) {
+        if (const std::error_code problem = entryNameProblem(result)) {
             // An empty field needs no telling; every other refusal says why.
-            if (!result.empty()) showMessage(problem);
+            if (problem != NameProblem::Missing) showMessage(problem.message());
             return;
         }
     }
     const auto callback = onConfirm; // the action may drop or replace the callbacks
     const unsigned use = opened_;
-    const std::string problem = callback ? callback(result) : std::string();
+    const ActionFailure failure = callback ? callback(result) : ActionFailure{};
     if (!isVisible() || use != opened_) return; // the action closed the box or reused it
-    if (problem.empty())
+    if (!failure.error) {
         close();
-    else
-        showMessage(problem);
+        return;
+    }
+    const auto [before, subject, after] = failureWords(spec_.verb, failure);
+    showMessage(before + subject + after);
 }
 
 void BrowserDialog::showMessage(const std::string& message) {

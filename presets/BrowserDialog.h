@@ -4,6 +4,7 @@
 
 #include "platform/gui/graphics/svg.h"
 #include "platform/gui/ui/text_editor.h"
+#include "presets/ActionFailure.h"
 #include "presets/ScaledFrame.h"
 
 #include <functional>
@@ -19,6 +20,7 @@ struct BrowserDialogSpec {
     std::string text; // initial field text
     std::string placeholder;
     std::string actionLabel;
+    std::string verb;                     // what the action does, as its failure names it: "save"
     bool destructive = false;             // danger colours on the action button
     std::function<std::string()> suggest; // with a field: a button that fills it
 };
@@ -44,7 +46,7 @@ public:
     // Calls onConfirm with the sanitized field text (empty without a field) and closes once it
     // succeeded. A field whose text is not a usable file name, or an action that failed, keeps
     // the dialog open with the text as it was and says why in the message (an empty field goes
-    // without saying).
+    // without saying): the name's problem, or the action's failure in failureWords.
     void confirm();
     void cancel();
     // Hides the dialog and drops both callbacks.
@@ -59,8 +61,8 @@ public:
     [[nodiscard]] kit::TextEditor& field() { return field_; }
     [[nodiscard]] int hovered() const { return hovered_; }
 
-    // Runs the action with the box still up; returns why it failed, empty when it succeeded.
-    std::function<std::string(const std::string& text)> onConfirm;
+    // Runs the action with the box still up; what it returns says whether and why it failed.
+    std::function<ActionFailure(const std::string& text)> onConfirm;
     std::function<void()> onCancel;
 
     void draw(kit::Canvas& canvas) override;

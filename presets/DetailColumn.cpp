@@ -38,7 +38,7 @@ DetailColumn::DetailColumn(const BrowserStyle& style)
     : ScaledFrame("detail_column"), style_(style) {
     authorField_.setJustification(kit::Justification::Left);
     authorField_.setPlaceholder("Author");
-    authorField_.onEnterKey.add([this] { commitEdits(); });
+    authorField_.onEnterKey.add([this] { (void)commitEdits(); }); // told to onMetaWritten
     notesField_.setMultiLine(true);
     notesField_.setJustification(kit::Justification::TopLeft);
     notesField_.setPlaceholder("Notes");
@@ -48,7 +48,7 @@ DetailColumn::DetailColumn(const BrowserStyle& style)
 }
 
 void DetailColumn::show(const PresetEntry* preset, const PresetFolder* folder) {
-    commitEdits();
+    (void)commitEdits(); // told to onMetaWritten
     name_ = preset ? preset->name : std::string();
     path_ = preset ? preset->path : std::filesystem::path();
     meta_ = preset && metaReader ? metaReader(path_) : PresetMeta{};
@@ -66,17 +66,17 @@ void DetailColumn::showFields() {
     notesField_.moveCaretToStart(); // a shown note reads from its first line
 }
 
-void DetailColumn::commitEdits() {
-    if (path_.empty() || !metaWriter) return;
+std::error_code DetailColumn::commitEdits() {
+    if (path_.empty() || !metaWriter) return {};
     PresetMeta edited = meta_;
     edited.author = authorField_.text();
     edited.notes = notesField_.text();
     const bool author = edited.author != meta_.author;
     const bool notes = edited.notes != meta_.notes;
-    if (!author && !notes) return;
-    write(std::move(edited), !notes   ? "save the author of"
-                             : author ? "save the author and notes of"
-                                      : "save the notes of");
+    if (!author && !notes) return {};
+    return write(std::move(edited), !notes   ? "save the author of"
+                                    : author ? "save the author and notes of"
+                                             : "save the notes of");
 }
 
 void DetailColumn::setTags(std::vector<std::string> tags) {
@@ -85,11 +85,11 @@ void DetailColumn::setTags(std::vector<std::string> tags) {
     if (path_.empty() || !metaWriter)
         meta_ = std::move(edited);
     else
-        write(std::move(edited), "save the tags of");
+        (void)write(std::move(edited), "save the tags of"); // told to onMetaWritten
     redraw();
 }
 
-void DetailColumn::write(PresetMeta edited, const char* change) {
+std::error_code DetailColumn::write(PresetMeta edited, const char* change) {
     const std::error_code error = metaWriter(path_, edited);
     if (!error) {
         meta_ = std::move(edited);
@@ -99,6 +99,7 @@ void DetailColumn::write(PresetMeta edited, const char* change) {
         redraw();
     }
     if (onMetaWritten) onMetaWritten(change, name_, error);
+    return error;
 }
 
 void DetailColumn::setTagEditing(bool editing) {
@@ -178,10 +179,11 @@ void DetailColumn::drawSections(kit::Canvas& canvas, const Layout& l) {
     const float pad = style_.textInset * s;
     const float label = style_.labelHeight * s;
 
+    // A name too long for its row ends in an ellipsis after a whole letter.
+    const kit::Font titleFont = styleFont(style_, FontWeight::Semibold, style_.titleFontSize);
     canvas.setColor(style_.titleColor);
-    canvas.text(name_, styleFont(style_, FontWeight::Semibold, style_.titleFontSize),
-                kit::Justification::TopLeft, l.nameRow.x, l.nameRow.y, l.nameRow.width,
-                l.nameRow.height);
+    canvas.text(titleFont.shortened(name_, l.nameRow.width), titleFont, kit::Justification::TopLeft,
+                l.nameRow.x, l.nameRow.y, l.nameRow.width, l.nameRow.height);
 
     const kit::Font labelFont = styleFont(style_, FontWeight::Regular, style_.labelFontSize);
     const std::pair<const char*, kit::Bounds> sections[] = {

@@ -37,7 +37,8 @@ public:
     std::function<PresetMeta(const std::filesystem::path&)> metaReader;
     // Writes a preset's metadata; the reason when it could not, empty once it is in the file.
     std::function<std::error_code(const std::filesystem::path&, const PresetMeta&)> metaWriter;
-    // After each write: what it changed, as "save the tags of", the preset's name and the
+    // After each write, also those the column's own gestures start (Enter in the Author field,
+    // another preset shown): what it changed, as "save the tags of", the preset's name and the
     // writer's reason (empty when written).
     std::function<void(const char* change, const std::string& preset, const std::error_code&)>
         onMetaWritten;
@@ -45,9 +46,11 @@ public:
     // Shows a preset (null: none) with its folder's banner (null folder: none); pending edits of
     // the previous preset are written first.
     void show(const PresetEntry* preset, const PresetFolder* folder);
-    // Writes the Author and Notes texts when they differ from what was last read or written.
-    // What cannot be written is not shown as saved: the column then shows what the file holds.
-    void commitEdits();
+    // Writes the Author and Notes texts when they differ from what was last read or written;
+    // the writer's reason when they could not be written (also told to onMetaWritten), empty
+    // when written or unchanged. What cannot be written is not shown as saved: the column then
+    // shows what the file holds, so a second commit has nothing to write.
+    [[nodiscard]] std::error_code commitEdits();
     // Stores the tags and writes them (with the last read author and notes) at once; tags that
     // cannot be written give way to the file's, as edits do.
     void setTags(std::vector<std::string> tags);
@@ -75,7 +78,7 @@ private:
     void loadBanner(const std::filesystem::path& file);
     // Writes `edited` as the shown preset's metadata and keeps it, or, when it cannot be
     // written, reads back what the file holds; then tells onMetaWritten.
-    void write(PresetMeta edited, const char* change);
+    std::error_code write(PresetMeta edited, const char* change);
     // The fields show the author and notes of `meta_`.
     void showFields();
     void drawSections(kit::Canvas& canvas, const Layout& l);

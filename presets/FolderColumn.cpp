@@ -199,7 +199,9 @@ void FolderColumn::drawRow(kit::Canvas& canvas, int row, const kit::Font& font) 
     paint(selected           ? style_.textSelectedColor
           : row == hoverRow_ ? style_.textHoverColor
                              : style_.textColor);
-    canvas.text(name, font, kit::Justification::Left, x0, y, std::max(0.0f, textEnd - x0), h);
+    // A name too long for the row ends in an ellipsis after a whole letter.
+    const float room = std::max(0.0f, textEnd - x0);
+    canvas.text(font.shortened(name, room), font, kit::Justification::Left, x0, y, room, h);
 }
 
 void FolderColumn::mouseMove(const kit::MouseEvent& event) {

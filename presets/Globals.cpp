@@ -33,16 +33,41 @@ void replaceAll(std::string& text, std::string_view entity, char with) {
     text = std::move(out);
 }
 
+class SettingsFileCategory final : public std::error_category {
+public:
+    [[nodiscard]] const char* name() const noexcept override { return "settings file"; }
+    [[nodiscard]] std::string message(int value) const override {
+        switch (SettingsFileProblem(value)) {
+        case SettingsFileProblem::TooLarge:
+            return "is too large";
+        case SettingsFileProblem::Unreadable:
+            return "could not be read";
+        case SettingsFileProblem::NotRegular:
+            return "is not a regular file";
+        }
+        return "could not be read";
+    }
+};
+
 } // namespace
 
-void Globals::load(const std::string& product) {
+std::error_code make_error_code(SettingsFileProblem problem) {
+    static const SettingsFileCategory category;
+    return {int(problem), category};
+}
+
+std::string settingsFileWords(const std::filesystem::path& file, const std::error_code& problem) {
+    return "The settings file " + file.string() + " " + problem.message() +
+           "; the default settings are used.";
+}
+
+std::error_code Globals::load(const std::string& product) {
     product_ = product;
     values_.clear();
     path_.clear();
-    loadProblem_.clear();
-    unsaved_ = false;
+    unwritten_.clear();
     const std::filesystem::path folder = dataFolder(product);
-    if (folder.empty()) return;
+    if (folder.empty()) return {};
     path_ = folder / (product + "_globals.txt");
     // Read while the host creates the plug-in: a FIFO, a device or a huge file in its place
     // must not block or bloat that, so only a small regular file is read.
@@ -50,22 +75,18 @@ void Globals::load(const std::string& product) {
     switch (file.status) {
     case ovos::ReadStatus::Read:
         parse(file.bytes);
-        return;
+        return {};
     case ovos::ReadStatus::TooLarge:
-        loadProblem_ = "is too large";
-        break;
+        return SettingsFileProblem::TooLarge;
     case ovos::ReadStatus::ReadFailed:
-        loadProblem_ = "could not be read";
-        break;
+        return SettingsFileProblem::Unreadable;
     case ovos::ReadStatus::NotOpened: {
         std::error_code ec;
-        if (!std::filesystem::exists(path_, ec)) return; // no settings saved yet
-        loadProblem_ = "is not a regular file";
-        break;
+        if (!std::filesystem::exists(path_, ec)) return {}; // no settings saved yet
+        return SettingsFileProblem::NotRegular;
     }
     }
-    loadProblem_ = "The settings file " + path_.string() + " " + loadProblem_ +
-                   "; the default settings are used.";
+    return SettingsFileProblem::Unreadable;
 }
 
 // A tolerant scan for key="value" pairs: element names, the declaration and any text outside
@@ -97,19 +118,20 @@ void Globals::parse(const std::string& text) {
     }
 }
 
-bool Globals::save(std::error_code& error) {
-    error.clear();
-    unsaved_ = true;
+std::error_code Globals::save() {
     if (path_.empty()) {
-        error = std::make_error_code(std::errc::no_such_file_or_directory); // no data folder
-        return false;
+        unwritten_ = std::make_error_code(std::errc::no_such_file_or_directory); // no data folder
+        return unwritten_;
     }
     std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" + product_ + "Globals";
     for (const auto& [key, value] : values_)
         content += " " + key + "=\"" + escapeXmlValue(value) + "\"";
     content += "/>\n";
-    unsaved_ = !ovos::replaceFileAtomically(path_, content, error);
-    return !unsaved_;
+    std::error_code error;
+    if (!ovos::replaceFileAtomically(path_, content, error) && !error)
+        error = std::make_error_code(std::errc::io_error);
+    unwritten_ = error;
+    return error;
 }
 
 std::string Globals::getString(const std::string& key, const std::string& def) const {
@@ -128,37 +150,30 @@ int Globals::getInt(const std::string& key, int def) const {
     return static_cast<int>(value);
 }
 
-bool Globals::setString(const std::string& key, const std::string& value, std::error_code& error) {
-    error.clear();
+std::error_code Globals::setString(const std::string& key, const std::string& value) {
     const auto it = values_.find(key);
-    if (it != values_.end() && it->second == value && !unsaved_) return true;
+    if (it != values_.end() && it->second == value && !unwritten_) return {};
     values_[key] = value;
-    return save(error);
+    return save();
 }
 
-bool Globals::setString(const std::string& key, const std::string& value) {
-    std::error_code ignored; // these callers have no one to tell
-    return setString(key, value, ignored);
-}
-
-bool Globals::setInt(const std::string& key, int value) {
+std::error_code Globals::setInt(const std::string& key, int value) {
     return setString(key, std::to_string(value));
 }
 
-bool Globals::setUiSize(int width, int height) {
-    if (width <= 0 || height <= 0) return true;
-    if (getInt("uiWidth", -1) == width && getInt("uiHeight", -1) == height && !unsaved_)
-        return true;
+std::error_code Globals::setUiSize(int width, int height) {
+    if (width <= 0 || height <= 0) return {};
+    if (getInt("uiWidth", -1) == width && getInt("uiHeight", -1) == height && !unwritten_)
+        return {};
     values_["uiWidth"] = std::to_string(width);
     values_["uiHeight"] = std::to_string(height);
-    std::error_code ignored;
-    return save(ignored);
+    return save();
 }
 
-bool Globals::saveValues(const std::map<std::string, std::string>& values, std::error_code& error) {
+std::error_code Globals::saveValues(const std::map<std::string, std::string>& values) {
     for (const auto& [key, value] : values)
         values_[key] = value;
-    return save(error);
+    return save();
 }
 
 std::string escapeXmlValue(std::string_view text) {

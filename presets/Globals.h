@@ -21,29 +21,28 @@ public:
 
     // Empties the store and reads "<product>_globals.txt" from the product's data folder when it
     // exists. A missing file, or one refused (not a regular file, over kMaxFileBytes, unreadable),
-    // leaves the store empty; a refusal is told by loadProblem().
-    void load(const std::string& product);
-    // One line saying why the last load ignored an existing file; empty otherwise.
-    [[nodiscard]] const std::string& loadProblem() const noexcept { return loadProblem_; }
-    // Writes the whole file; false, with the reason, when there is no data folder or the write
-    // failed.
-    bool save(std::error_code& error);
+    // leaves the store empty; the refusal is returned (a SettingsFileProblem), empty otherwise.
+    [[nodiscard]] std::error_code load(const std::string& product);
+    // Writes the whole file; the reason when there is no data folder or the write failed.
+    [[nodiscard]] std::error_code save();
+    // Why the file lacks values the store holds: the reason its last write failed. Empty once a
+    // write (of any kind: each holds the whole store) has stored every value.
+    [[nodiscard]] const std::error_code& unwritten() const noexcept { return unwritten_; }
 
     [[nodiscard]] std::string getString(const std::string& key, const std::string& def) const;
     // The stored text read as std::stoi would (leading space, sign, stops at the first
     // non-digit); the default when missing, without digits or outside the int range.
     [[nodiscard]] int getInt(const std::string& key, int def) const;
-    // Stores and saves unless the same value is already stored and the file holds the store
-    // (its last write did not fail); false, with the reason, when the save failed.
-    bool setString(const std::string& key, const std::string& value, std::error_code& error);
-    bool setString(const std::string& key, const std::string& value);
-    bool setInt(const std::string& key, int value);
+    // Stores and saves unless the same value is already stored and the file holds the store;
+    // the reason when the save failed.
+    [[nodiscard]] std::error_code setString(const std::string& key, const std::string& value);
+    [[nodiscard]] std::error_code setInt(const std::string& key, int value);
     // Stores "uiWidth" and "uiHeight" together (one save); ignored unless both are above 0.
-    bool setUiSize(int width, int height);
+    [[nodiscard]] std::error_code setUiSize(int width, int height);
     // Stores every value and writes the whole file, also when nothing changed: what the user
-    // saves is on the disk afterwards, whatever became of the file meanwhile. False, with the
-    // reason, when it could not be written; the values are stored all the same.
-    bool saveValues(const std::map<std::string, std::string>& values, std::error_code& error);
+    // saves is on the disk afterwards, whatever became of the file meanwhile. The reason when it
+    // could not be written; the values are stored all the same.
+    [[nodiscard]] std::error_code saveValues(const std::map<std::string, std::string>& values);
 
     [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
     [[nodiscard]] const std::map<std::string, std::string>& values() const noexcept {
@@ -56,9 +55,15 @@ private:
     std::string product_;
     std::filesystem::path path_;
     std::map<std::string, std::string> values_;
-    std::string loadProblem_;
-    bool unsaved_ = false; // the last write failed: the file lacks values the store holds
+    std::error_code unwritten_;
 };
+
+// Why an existing settings file was not read; each message completes "The settings file <path>".
+enum class SettingsFileProblem { TooLarge = 1, Unreadable, NotRegular };
+[[nodiscard]] std::error_code make_error_code(SettingsFileProblem problem);
+// "The settings file <path> <problem>; the default settings are used."
+[[nodiscard]] std::string settingsFileWords(const std::filesystem::path& file,
+                                            const std::error_code& problem);
 
 // XML attribute escaping of the settings file: " & < > become entities, all else is copied.
 [[nodiscard]] std::string escapeXmlValue(std::string_view text);
@@ -74,3 +79,5 @@ private:
 [[nodiscard]] std::vector<std::filesystem::path> sharedPresetsFolders(const std::string& product);
 
 } // namespace ovclap
+
+template <> struct std::is_error_code_enum<ovclap::SettingsFileProblem> : std::true_type {};

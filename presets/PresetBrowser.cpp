@@ -32,12 +32,10 @@ PresetBrowser::PresetBrowser()
     detailColumn_.onEditTags = [this] { setTagsMode(!tagsMode_); };
     detailColumn_.onMetaWritten = [this](const char* change, const std::string& preset,
                                          const std::error_code& error) {
-        if (error) {
+        if (error)
             showFailure(change, preset, error);
-            status_.holdsBrowser = true;
-        } else {
+        else
             clearStatus();
-        }
     };
     addChild(&detailColumn_);
 
@@ -181,7 +179,7 @@ PresetBrowser::Layout PresetBrowser::layout() const {
     l.searchField = {l.searchBox.x + inset, l.searchBox.y,
                      std::max(0.0f, l.searchBox.width - 2 * inset), th};
 
-    if (page_ == 0 && !statusText().empty())
+    if (page_ == 0 && status_.failure.error)
         l.status = {searchX, tabY, std::max(0.0f, l.icons[0].x - m - searchX), th};
 
     const int n = levels();
@@ -337,7 +335,9 @@ void PresetBrowser::selectRow(int level, int row) {
     }
     layoutColumns();
     const PresetEntry preset = folder->presets[std::size_t(row - n)];
-    detailColumn_.show(&preset, folder);
+    // The preset shown already (the first press of a double click) keeps its edits for what
+    // comes next to commit: an activation that cannot write them then stays to say so.
+    if (preset.path != detailColumn_.path()) detailColumn_.show(&preset, folder);
     if (tagsMode_) tagCloud_.setPresetTags(detailColumn_.meta().tags);
     if (onPresetSelected) onPresetSelected(preset);
 }
@@ -367,10 +367,7 @@ void PresetBrowser::close() {
 }
 
 bool PresetBrowser::holdForFailedEdit() {
-    detailColumn_.commitEdits();
-    if (!status_.holdsBrowser) return false;
-    status_.holdsBrowser = false;
-    return true;
+    return bool(detailColumn_.commitEdits());
 }
 
 // ---- Pages ----
@@ -489,9 +486,10 @@ void PresetBrowser::drawStatus(kit::Canvas& canvas, const kit::Bounds& box) cons
     const kit::Font font = styleFont(style_, FontWeight::Regular, 11);
     const float inset = 0.6f * style_.textInset * s;
     const float room = box.width - 2 * inset;
-    const float rest = font.stringWidth(status_.before + status_.after);
-    const std::string line = font.shortened(
-        status_.before + font.shortened(status_.subject, room - rest) + status_.after, room);
+    const auto [before, subject, after] = failureWords(status_.verb, status_.failure);
+    const float rest = font.stringWidth(before + after);
+    const std::string line =
+        font.shortened(before + font.shortened(subject, room - rest) + after, room);
     canvas.setColor(style_.textColor);
     canvas.text(line, font, kit::Justification::Left, box.x + inset, box.y, room, box.height);
 }
@@ -632,7 +630,7 @@ void PresetBrowser::copyToClipboard() {
     const BrowserTarget t = currentTarget();
     if (t.kind != 2) return;
     const std::filesystem::path file = t.preset->path;
-    detailColumn_.commitEdits();
+    (void)detailColumn_.commitEdits(); // told on the line
     // A FIFO or a huge file that another program left in the library must not stall the host.
     const std::string text = readWholeFile(file);
     if (!text.empty()) setClipboardText(text);

@@ -142,13 +142,13 @@ private:
         int level = -1;
         int row = -2;
     };
-    // The failure line in three parts: the subject (a name) is shortened when it does not fit.
+    // What the failure line tells: the failed action's verb and its failure (no error: nothing).
     struct StatusLine {
-        std::string before, subject, after;
-        bool holdsBrowser = false; // an edit failed: leaving waits for one more try
+        const char* verb = "";
+        ActionFailure failure;
     };
-    // Returns why the dialog's action failed; empty when it succeeded.
-    using DialogAction = std::function<std::string(const std::string& text)>;
+    // Returns whether and why the dialog's action failed, the path it failed on its subject.
+    using DialogAction = std::function<ActionFailure(const std::string& text)>;
 
     // Browsing (PresetBrowser.cpp).
     void timerCallback() override;
@@ -160,9 +160,9 @@ private:
     void cancel();
     void close();
     // Commits the detail column's edits before the browser goes (a close, a cancel, an
-    // activation). True, once, when an edit could not be written: the browser then stays, so
-    // that its line is read; the next try goes.
-    bool holdForFailedEdit();
+    // activation). True when they could not be written: the browser then stays, so that its
+    // line is read; the next try goes, as the column then holds nothing unwritten.
+    [[nodiscard]] bool holdForFailedEdit();
     void scrollTo(float position);
     void resetToRoot();
     void collectTags();
@@ -192,10 +192,12 @@ private:
     // Writes `name` as the preset name inside `file`; the reason when it could not.
     [[nodiscard]] std::error_code writeName(const std::filesystem::path& file,
                                             const std::string& name);
-    // "Could not <action> "<subject>": <reason>." on the failure line, until the next action.
+    // "Could not <action> "<subject>": <reason>." on the failure line, until the next action;
+    // `action` is a literal (the line keeps the pointer).
     void showFailure(const char* action, const std::string& subject, const std::error_code& error);
     void clearStatus();
     [[nodiscard]] std::string folderLabel(const PresetFolder& folder) const;
+    [[nodiscard]] std::string folderLabel(const std::filesystem::path& folder) const;
     // Every column lets go of its folder: the tree behind them was rescanned.
     void forgetFolders();
 

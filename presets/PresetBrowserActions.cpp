@@ -61,16 +61,9 @@ int folderIndex(const PresetFolder& parent, const PresetFolder* child) {
     return int(child - parent.folders.data());
 }
 
-// "Could not <action> "<subject>": <reason>." in three parts, the subject apart.
-std::array<std::string, 3> failureParts(const char* action, const std::string& subject,
-                                        const std::error_code& error) {
-    return {std::string("Could not ") + action + " \"", subject, "\": " + error.message() + "."};
-}
-
-// What the dialog says when its action failed: the path in full, which the box has room for.
-std::string dialogFailure(const char* action, const fs::path& path, const std::error_code& error) {
-    const auto [before, subject, after] = failureParts(action, path.string(), error);
-    return before + subject + after;
+// A dialog's failure names the whole path, which the box has room for.
+ActionFailure failedOn(const fs::path& path, const std::error_code& error) {
+    return {error, path.string(), {}};
 }
 
 } // namespace
@@ -79,19 +72,20 @@ std::string dialogFailure(const char* action, const fs::path& path, const std::e
 
 void PresetBrowser::showFailure(const char* action, const std::string& subject,
                                 const std::error_code& error) {
-    auto [before, named, after] = failureParts(action, subject, error);
-    status_ = {std::move(before), std::move(named), std::move(after)};
+    status_ = {action, {error, subject, {}}};
     redraw();
 }
 
 void PresetBrowser::clearStatus() {
-    if (status_.subject.empty() && status_.before.empty()) return;
+    if (!status_.failure.error) return;
     status_ = {};
     redraw();
 }
 
 std::string PresetBrowser::statusText() const {
-    return status_.before + status_.subject + status_.after;
+    if (!status_.failure.error) return {};
+    const auto [before, subject, after] = failureWords(status_.verb, status_.failure);
+    return before + subject + after;
 }
 
 // ---- Paste ----
@@ -105,15 +99,18 @@ void PresetBrowser::pasteFromClipboard() {
     std::string name;
     if (validatePreset && !validatePreset(text, &name)) return;
     if (!isValidEntryName(name)) name = "Pasted Preset";
-    std::error_code error;
+    std::error_code error = tree_->prepareFolder(target.folder->path);
     fs::path file;
-    if (tree_->prepareFolder(target.folder->path, error)) {
+    if (!error) {
         file = tree_->uniquePresetPath(target.folder->path, name);
         if (file.empty()) error = std::make_error_code(std::errc::file_exists);
     }
     // Written in full beside its name and only then given it, never in place of a file: a paste
     // cut short leaves no part of a preset.
-    if (file.empty() || !ovos::createFileAtomically(file, text, error, ovos::MissingFolder::Fail)) {
+    if (!error && !ovos::createFileAtomically(file, text, error, ovos::MissingFolder::Fail) &&
+        !error)
+        error = std::make_error_code(std::errc::io_error);
+    if (error) {
         showFailure("paste into", folderLabel(*target.folder), error);
         return;
     }
@@ -130,9 +127,13 @@ void PresetBrowser::pasteFromClipboard() {
 // ---- Dialogs ----
 
 std::string PresetBrowser::folderLabel(const PresetFolder& folder) const {
-    if (tree_ && &folder == &tree_->root) return folder.name;
+    return folderLabel(folder.path);
+}
+
+std::string PresetBrowser::folderLabel(const fs::path& folder) const {
     const fs::path root = tree_ ? tree_->root.path : fs::path();
-    return folder.path.lexically_relative(root).make_preferred().string();
+    if (tree_ && folder == root) return tree_->root.name;
+    return folder.lexically_relative(root).make_preferred().string();
 }
 
 std::error_code PresetBrowser::writeName(const fs::path& file, const std::string& name) {
@@ -144,12 +145,12 @@ std::error_code PresetBrowser::writeName(const fs::path& file, const std::string
 
 void PresetBrowser::openDialog(const BrowserDialogSpec& spec, DialogAction action) {
     clearStatus();
-    detailColumn_.commitEdits(); // after the line is cleared, so that a failed edit shows
+    (void)detailColumn_.commitEdits(); // told on the line, cleared just before
     dialog_.onConfirm = [this, action = std::move(action)](const std::string& text) {
-        std::string problem = action(text);
+        ActionFailure failure = action(text);
         // A failure keeps the box, and its field the keyboard, to try again or cancel.
-        if (problem.empty()) requestKeyboardFocus();
-        return problem;
+        if (!failure.error) requestKeyboardFocus();
+        return failure;
     };
     dialog_.onCancel = [this] { requestKeyboardFocus(); };
     dialog_.open(spec);
@@ -160,16 +161,16 @@ void PresetBrowser::openDeleteDialog() {
     if (t.kind == 0 || !tree_ || dialog_.isVisible()) return;
     BrowserDialogSpec spec;
     spec.title = t.kind == 1 ? "DELETE FOLDER" : "DELETE PRESET";
+    spec.verb = "delete";
     spec.message = "Are you sure? This can't be undone!";
     spec.actionLabel = "Delete";
     spec.destructive = true;
     const fs::path path = t.kind == 1 ? t.folder->path : t.preset->path;
-    openDialog(spec, [this, path](const std::string&) -> std::string {
+    openDialog(spec, [this, path](const std::string&) -> ActionFailure {
         if (!tree_) return {};
         // Edits go to the file first; once it is gone the detail column lets go of it.
-        detailColumn_.commitEdits();
-        std::error_code error;
-        if (!tree_->remove(path, error)) return dialogFailure("delete", path, error);
+        (void)detailColumn_.commitEdits(); // told on the line
+        if (const std::error_code error = tree_->remove(path)) return failedOn(path, error);
         if (isWithin(detailColumn_.path(), path)) detailColumn_.show(nullptr, nullptr);
         rescanAfterChange(path, path);
         return {};
@@ -181,16 +182,17 @@ void PresetBrowser::openNewFolderDialog() {
     if (!t.folder || !tree_ || dialog_.isVisible()) return;
     BrowserDialogSpec spec;
     spec.title = "NEW FOLDER";
+    spec.verb = "create";
     spec.message = "Inside " + folderLabel(*t.folder);
     spec.hasField = true;
     spec.placeholder = "Folder name";
     spec.actionLabel = "Create";
     const fs::path parent = t.folder->path;
-    openDialog(spec, [this, parent](const std::string& name) -> std::string {
+    openDialog(spec, [this, parent](const std::string& name) -> ActionFailure {
         if (!tree_) return {};
-        std::error_code error;
-        const fs::path created = tree_->createFolder(parent, name, error);
-        if (created.empty()) return dialogFailure("create", parent / name, error);
+        fs::path created;
+        if (const std::error_code error = tree_->createFolder(parent, name, created))
+            return failedOn(parent / name, error);
         rescanAfterChange(created, created);
         selectFolderPath(created);
         return {};
@@ -203,23 +205,23 @@ void PresetBrowser::openRenameDialog() {
     const bool isPreset = t.kind == 2;
     BrowserDialogSpec spec;
     spec.title = isPreset ? "RENAME PRESET" : "RENAME FOLDER";
+    spec.verb = "rename";
     spec.hasField = true;
     spec.text = isPreset ? t.preset->path.stem().string() : t.folder->name;
     spec.placeholder = isPreset ? "Preset name" : "Folder name";
     spec.actionLabel = "Rename";
     const fs::path path = isPreset ? t.preset->path : t.folder->path;
-    openDialog(spec, [this, path, isPreset](const std::string& name) -> std::string {
+    openDialog(spec, [this, path, isPreset](const std::string& name) -> ActionFailure {
         if (!tree_) return {};
-        std::error_code error;
-        const fs::path renamed = tree_->rename(path, name, error);
-        if (renamed.empty()) return dialogFailure("rename", path, error);
+        fs::path renamed;
+        if (const std::error_code error = tree_->rename(path, name, renamed))
+            return failedOn(path, error);
         const std::error_code unnamed = isPreset ? writeName(renamed, name) : std::error_code();
         if (unnamed) {
             // A file whose name says one thing and its preset another is no rename: the file
             // takes its old name back. Only where that fails too is the rename left done.
-            std::error_code ignored;
-            if (!tree_->rename(renamed, path.stem().string(), ignored).empty())
-                return dialogFailure("rename", path, unnamed);
+            fs::path back;
+            if (!tree_->rename(renamed, path.stem().string(), back)) return failedOn(path, unnamed);
             showFailure("write the new name into", name, unnamed);
         }
         rescanAfterChange(path, renamed);
@@ -235,6 +237,7 @@ void PresetBrowser::openSaveDialog() {
     const std::string extension = tree_->extension;
     BrowserDialogSpec spec;
     spec.title = "SAVE PRESET";
+    spec.verb = "save";
     spec.message = "Into " + folderLabel(*t.folder);
     spec.hasField = true;
     spec.text = t.kind == 2 ? t.preset->name : std::string();
@@ -251,14 +254,21 @@ void PresetBrowser::openSaveDialog() {
             return name;
         };
     }
-    openDialog(spec, [this, folder, extension](const std::string& name) -> std::string {
+    openDialog(spec, [this, folder, extension](const std::string& name) -> ActionFailure {
         const fs::path file = folder / (name + extension);
         if (!tree_ || !onSave) return {};
         // Only into a folder of the user's library: a folder so far only machine-wide gets the
         // user's copy, and nothing behind a linked folder is replaced or made.
-        std::error_code error;
-        if (tree_->prepareFolder(folder, error)) error = onSave(file, name);
-        if (error) return dialogFailure("save", file, error);
+        std::error_code error = tree_->prepareFolder(folder);
+        if (!error) error = onSave(file, name);
+        if (error) {
+            ActionFailure failure = failedOn(file, error);
+            // A linked pack is never written: the folder that holds its link takes the sound.
+            if (error == LibraryRefusal::LinkedFolder)
+                if (const fs::path instead = tree_->writableFolderAbove(folder); !instead.empty())
+                    failure.instead = folderLabel(instead);
+            return failure;
+        }
         rescanAfterChange(file, file);
         selectPath(file);
         return {};
@@ -330,10 +340,9 @@ void PresetBrowser::dropAt(kit::Point point) {
     const std::string name = dragIsFolder_ ? dragged.filename().string() : dragged.stem().string();
     endDrag();
     if (target.folder.empty() || !tree_) return;
-    detailColumn_.commitEdits();
-    std::error_code error;
-    const fs::path moved = tree_->moveInto(dragged, target.folder, error);
-    if (moved.empty()) {
+    (void)detailColumn_.commitEdits(); // told on the line
+    fs::path moved;
+    if (const std::error_code error = tree_->moveInto(dragged, target.folder, moved)) {
         showFailure("move", name, error);
         return;
     }
@@ -366,8 +375,7 @@ void PresetBrowser::toggleFavorite(int level, int row) {
     if (row < n || row >= n + int(folder.presets.size())) return;
     clearStatus();
     const PresetEntry& preset = folder.presets[std::size_t(row - n)];
-    std::error_code error;
-    if (!tree_->toggleFavorite(preset.path, error)) {
+    if (const std::error_code error = tree_->toggleFavorite(preset.path)) {
         showFailure("change the favourite", preset.name, error);
         return;
     }
@@ -394,7 +402,8 @@ void PresetBrowser::rescanAfterChange(const fs::path& oldPath, const fs::path& n
         openPaths.push_back(remap(folder->path));
     const fs::path shown = detailColumn_.path().empty() ? fs::path() : remap(detailColumn_.path());
 
-    if (oldPath != newPath) tree_->remapFavorites(oldPath, newPath);
+    const std::error_code unmapped =
+        oldPath != newPath ? tree_->remapFavorites(oldPath, newPath) : std::error_code();
     forgetFolders(); // every folder pointer dies with the rescan
     openFolders_.clear();
     tree_->rescan();
@@ -429,6 +438,12 @@ void PresetBrowser::rescanAfterChange(const fs::path& oldPath, const fs::path& n
             columns_.back()->setSelectedRow(int(last->folders.size()) + found->index);
     } else {
         detailColumn_.show(nullptr, levels() >= 2 ? last : nullptr);
+    }
+    // The favourites file still names the old place, so the rescan has dropped the favourite.
+    if (unmapped) {
+        std::error_code ec;
+        const fs::path name = fs::is_directory(newPath, ec) ? newPath.filename() : newPath.stem();
+        showFailure("keep the favourites of", name.string(), unmapped);
     }
     redraw();
 }

@@ -49,13 +49,11 @@ bool applyPresetText(ParameterRig& rig, std::string_view text, GestureSnapshot* 
                                          const GestureSnapshot* gesture);
 // Writes presetFileText to `path` through a temporary file in the same folder that replaces
 // the target only once it is complete. False when the folder does not exist or anything
-// fails, with the system's reason in `error`; the old file is then left whole. Creates no
-// folders.
-bool writePresetFile(const std::filesystem::path& path, const ovclap::PresetMeta& meta,
-                     const ParameterRig& rig, const GestureSnapshot* gesture,
-                     std::error_code& error);
-bool writePresetFile(const std::filesystem::path& path, const ovclap::PresetMeta& meta,
-                     const ParameterRig& rig, const GestureSnapshot* gesture);
+// fails, with the system's reason; the old file is then left whole. Creates no folders.
+[[nodiscard]] std::error_code writePresetFile(const std::filesystem::path& path,
+                                              const ovclap::PresetMeta& meta,
+                                              const ParameterRig& rig,
+                                              const GestureSnapshot* gesture);
 
 // True when the text holds both "<UnitSettings" and "<Parameters"; then `name`, when given,
 // receives the unescaped first PresetName value (empty when there is none).

@@ -101,14 +101,10 @@ PresetMeta getPresetMeta(const std::filesystem::path& path) {
     return meta;
 }
 
-bool writePresetMeta(const std::filesystem::path& path, const PresetMeta& meta,
-                     std::error_code& error) {
-    error.clear();
+std::error_code writePresetMeta(const std::filesystem::path& path, const PresetMeta& meta) {
     const ovos::FileBytes file = ovos::readRegularFile(path, kMaxPresetFileBytes);
-    if (file.status != ovos::ReadStatus::Read || file.bytes.empty()) {
-        error = readProblem(path, file.status);
-        return false;
-    }
+    if (file.status != ovos::ReadStatus::Read || file.bytes.empty())
+        return readProblem(path, file.status);
     const std::string& original = file.bytes;
     std::string text = original;
     if (!meta.name.empty())
@@ -116,7 +112,10 @@ bool writePresetMeta(const std::filesystem::path& path, const PresetMeta& meta,
     writeAuthor(text, meta.author);
     writeNotes(text, meta.notes);
     writeTags(text, meta.tags);
-    return text == original || ovos::replaceFileAtomically(path, text, error);
+    std::error_code error;
+    if (text != original && !ovos::replaceFileAtomically(path, text, error) && !error)
+        error = std::make_error_code(std::errc::io_error);
+    return error;
 }
 
 std::string presetTagsBlock(const std::vector<std::string>& tags) {

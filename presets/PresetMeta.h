@@ -21,10 +21,10 @@ struct PresetMeta {
 
 // Replaces the four pieces in the file and inserts the missing ones (an empty name keeps the
 // old one), leaving every other byte as it was. The new text replaces the file through a
-// temporary file, and only when it differs. False, with the reason in `error`, when the file
-// is empty, unreadable or could not be replaced; it then keeps its old text.
-bool writePresetMeta(const std::filesystem::path& path, const PresetMeta& meta,
-                     std::error_code& error);
+// temporary file, and only when it differs. The reason when the file is empty, unreadable or
+// could not be replaced; it then keeps its old text.
+[[nodiscard]] std::error_code writePresetMeta(const std::filesystem::path& path,
+                                              const PresetMeta& meta);
 
 // The Tags element as files lay it out at two spaces: "<Tags/>" without tags, else the group
 // with one Tag line per tag at four spaces. No leading indentation, no final line feed.

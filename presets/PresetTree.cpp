@@ -246,24 +246,18 @@ void PresetTree::readFavorites() {
     }
 }
 
-bool PresetTree::writeFavorites() const {
-    std::error_code ignored;
-    return writeFavorites(ignored);
-}
-
-bool PresetTree::writeFavorites(std::error_code& error) const {
-    error.clear();
+std::error_code PresetTree::writeFavorites() const {
     const fs::path file = favoritesFile();
-    if (file.empty()) {
-        error = LibraryRefusal::OutsideLibrary;
-        return false;
-    }
+    if (file.empty()) return LibraryRefusal::OutsideLibrary;
     std::string text;
     for (const std::string& entry : favorites)
         text += entry + '\n';
     std::error_code ec;
-    if (fs::exists(file, ec) && readWholeFile(file) == text) return true;
-    return ovos::replaceFileAtomically(file, text, error);
+    if (fs::exists(file, ec) && readWholeFile(file) == text) return {};
+    std::error_code error;
+    if (!ovos::replaceFileAtomically(file, text, error) && !error)
+        error = std::make_error_code(std::errc::io_error);
+    return error;
 }
 
 void PresetTree::addFavoritesFolder() {
@@ -280,7 +274,9 @@ void PresetTree::addFavoritesFolder() {
     }
     if (kept.size() != favorites.size()) {
         favorites = std::move(kept);
-        writeFavorites();
+        // Tidying, asked for by no one: a file that cannot be written now keeps the gone
+        // entries, which the next rescan drops again.
+        (void)writeFavorites();
     }
     if (folder.presets.empty()) return;
     std::sort(folder.presets.begin(), folder.presets.end(), byName);
@@ -305,32 +301,26 @@ bool PresetTree::isFavorite(const fs::path& path) const {
     return std::find(favorites.begin(), favorites.end(), relativeForm(path)) != favorites.end();
 }
 
-bool PresetTree::toggleFavorite(const fs::path& path) {
-    std::error_code ignored;
-    return toggleFavorite(path, ignored);
-}
-
-bool PresetTree::toggleFavorite(const fs::path& path, std::error_code& error) {
-    error = LibraryRefusal::OutsideLibrary;
-    if (path.empty() || root.path.empty()) return false;
+std::error_code PresetTree::toggleFavorite(const fs::path& path) {
+    if (path.empty() || root.path.empty()) return LibraryRefusal::OutsideLibrary;
     const std::string entry = relativeForm(path);
-    if (!isFavoriteEntry(entry)) return false; // outside the library, or no preset
+    if (!isFavoriteEntry(entry)) return LibraryRefusal::OutsideLibrary; // or no preset
     const std::vector<std::string> before = favorites;
     const auto it = std::find(favorites.begin(), favorites.end(), entry);
     if (it != favorites.end())
         favorites.erase(it);
     else
         favorites.push_back(entry);
-    if (writeFavorites(error)) return true;
-    favorites = before; // what the file still says
-    return false;
+    const std::error_code error = writeFavorites();
+    if (error) favorites = before; // what the file still says
+    return error;
 }
 
-bool PresetTree::remapFavorites(const fs::path& oldPath, const fs::path& newPath) {
-    if (oldPath.empty() || newPath.empty() || root.path.empty()) return true;
+std::error_code PresetTree::remapFavorites(const fs::path& oldPath, const fs::path& newPath) {
+    if (oldPath.empty() || newPath.empty() || root.path.empty()) return {};
     const std::string from = relativeForm(oldPath);
     const std::string to = relativeForm(newPath);
-    if (from.empty() || to.empty()) return true;
+    if (from.empty() || to.empty()) return {};
     bool changed = false;
     for (std::string& entry : favorites) {
         if (entry == from) {
@@ -342,7 +332,7 @@ bool PresetTree::remapFavorites(const fs::path& oldPath, const fs::path& newPath
             changed = true;
         }
     }
-    return !changed || writeFavorites();
+    return changed ? writeFavorites() : std::error_code();
 }
 
 void PresetTree::collectTags(const std::function<PresetMeta(const fs::path&)>& reader) {

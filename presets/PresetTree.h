@@ -50,11 +50,20 @@ struct TagGroup {
 // presets and equal tag counts.
 [[nodiscard]] bool compareNames(const std::string& a, const std::string& b);
 
-// Whether a new preset or folder name may be used: not empty, ".", "..", longer than 200 bytes,
-// or holding a path separator or a control character. Every dialog that takes a name uses it.
+// Why a new preset or folder name may not be used: empty, ".", "..", longer than 200 bytes, or
+// holding a path separator or a control character. Each reason's message is a sentence for the
+// user. Every dialog that takes a name uses it.
+enum class NameProblem {
+    Missing = 1,
+    DotsOnly,
+    TooLong,
+    Separator,
+    ControlCharacter,
+};
+[[nodiscard]] std::error_code make_error_code(NameProblem problem);
+// Empty when the name may be used.
+[[nodiscard]] std::error_code entryNameProblem(std::string_view name);
 [[nodiscard]] bool isValidEntryName(std::string_view name);
-// Why a name may not be used, as a sentence for the user; null when it may.
-[[nodiscard]] const char* entryNameProblem(std::string_view name);
 
 // Why the library refused to change an entry, beside the system's own reasons (a name that is
 // taken is std::errc::file_exists, a missing entry std::errc::no_such_file_or_directory).
@@ -85,8 +94,9 @@ enum class LibraryRefusal {
 // it: paths are checked against the presets folder with links in their folders resolved (a link
 // is deleted, renamed or moved itself, and nothing behind a linked folder is changed), and
 // renames and moves never replace an existing entry. Favourites name preset files by their path
-// below a library, never climbing out of it. Failures come back as an empty path or false, and
-// where the caller asks, with the reason. Main thread only.
+// below a library, never climbing out of it. Every change returns why it failed (a
+// LibraryRefusal or the system's reason), empty when it was made; one that makes an entry gives
+// its path through `made`, set only then. Main thread only.
 class PresetTree {
 public:
     PresetFolder root;
@@ -125,38 +135,44 @@ public:
 
     void readFavorites();
     // Replaces the favourites file through a temporary file unless it already holds the list.
-    bool writeFavorites() const;
-    bool writeFavorites(std::error_code& error) const;
+    [[nodiscard]] std::error_code writeFavorites() const;
     // Drops favourites whose file is gone and puts the virtual folder first under the root.
     void addFavoritesFolder();
     [[nodiscard]] bool isFavorite(const std::filesystem::path& path) const;
-    // Adds or removes a preset of the library and writes the file; false when refused or the
-    // file could not be written, and then the favourites stay as they were.
-    bool toggleFavorite(const std::filesystem::path& path);
-    bool toggleFavorite(const std::filesystem::path& path, std::error_code& error);
-    // Points favourites at a renamed or moved preset or folder; false when the write failed.
-    bool remapFavorites(const std::filesystem::path& oldPath, const std::filesystem::path& newPath);
+    // Adds or removes a preset of the library and writes the file; when refused or not written
+    // the favourites stay as they were.
+    [[nodiscard]] std::error_code toggleFavorite(const std::filesystem::path& path);
+    // Points favourites at a renamed or moved preset or folder and writes the file.
+    [[nodiscard]] std::error_code remapFavorites(const std::filesystem::path& oldPath,
+                                                 const std::filesystem::path& newPath);
 
-    // Each file operation says why it failed in `error`: a LibraryRefusal or the system's reason.
-    [[nodiscard]] std::filesystem::path createFolder(const std::filesystem::path& parent,
-                                                     const std::string& name,
-                                                     std::error_code& error);
+    [[nodiscard]] std::error_code createFolder(const std::filesystem::path& parent,
+                                               const std::string& name,
+                                               std::filesystem::path& made);
     // Deletes a file or a folder with everything in it; never the presets folder itself.
-    bool remove(const std::filesystem::path& path, std::error_code& error);
+    [[nodiscard]] std::error_code remove(const std::filesystem::path& path);
     // A folder takes the new name, a file the new name with its old extension.
-    [[nodiscard]] std::filesystem::path rename(const std::filesystem::path& path,
-                                               const std::string& newName, std::error_code& error);
-    [[nodiscard]] std::filesystem::path moveInto(const std::filesystem::path& item,
-                                                 const std::filesystem::path& folder,
-                                                 std::error_code& error);
+    [[nodiscard]] std::error_code rename(const std::filesystem::path& path,
+                                         const std::string& newName, std::filesystem::path& made);
+    [[nodiscard]] std::error_code moveInto(const std::filesystem::path& item,
+                                           const std::filesystem::path& folder,
+                                           std::filesystem::path& made);
     // Makes sure a folder of the tree exists in the user's presets folder, making the user's copy
-    // (with its missing parents) of one that so far only a machine-wide library has. False for
-    // any other path or when it cannot be made.
-    bool prepareFolder(const std::filesystem::path& folder, std::error_code& error);
+    // (with its missing parents) of one that so far only a machine-wide library has. Refused for
+    // any other path.
+    [[nodiscard]] std::error_code prepareFolder(const std::filesystem::path& folder);
+    // The nearest folder at or above `folder` that the library writes into: where what a linked
+    // folder refuses can be saved instead. Empty when there is none.
+    [[nodiscard]] std::filesystem::path
+    writableFolderAbove(const std::filesystem::path& folder) const;
     // Why a preset file may not be rewritten where it is (its metadata edited): it lies behind a
     // linked folder, in a machine-wide library or outside the library. Empty for a file of the
     // user's presets folder.
     [[nodiscard]] std::error_code rewriteRefusal(const std::filesystem::path& preset) const;
+    // The preset file the library lists at a path of the user's presets folder: the user's own
+    // file, else the machine-wide one of that place, which a file written there would hide.
+    // Empty when neither is a regular file.
+    [[nodiscard]] std::filesystem::path listedPreset(const std::filesystem::path& path) const;
     // "<name><ext>", else "<name> 2<ext>" ... "<name> 999<ext>": the first that does not exist.
     [[nodiscard]] std::filesystem::path uniquePresetPath(const std::filesystem::path& folder,
                                                          const std::string& name) const;
@@ -204,3 +220,4 @@ private:
 } // namespace ovclap
 
 template <> struct std::is_error_code_enum<ovclap::LibraryRefusal> : std::true_type {};
+template <> struct std::is_error_code_enum<ovclap::NameProblem> : std::true_type {};

@@ -47,11 +47,9 @@ std::optional<fs::file_status> entryStatus(const fs::path& path) {
 }
 
 // Moves or renames without ever replacing what another program may have put at the target.
-bool renameNoReplace(const fs::path& from, const fs::path& to, std::error_code& error) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    error = std::error_code(errno, std::generic_category());
-    return false;
+std::error_code renameNoReplace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    return {errno, std::generic_category()};
 }
 
 // `resolved` relative to `folder` with its links resolved; empty when either is unknown.
@@ -80,6 +78,26 @@ public:
     }
 };
 
+class NameCategory final : public std::error_category {
+public:
+    [[nodiscard]] const char* name() const noexcept override { return "entry name"; }
+    [[nodiscard]] std::string message(int value) const override {
+        switch (NameProblem(value)) {
+        case NameProblem::Missing:
+            return "A name is needed.";
+        case NameProblem::DotsOnly:
+            return "\".\" and \"..\" are not names.";
+        case NameProblem::TooLong:
+            return "The name is longer than 200 bytes.";
+        case NameProblem::Separator:
+            return "A name holds no slash or backslash.";
+        case NameProblem::ControlCharacter:
+            return "A name holds no control characters.";
+        }
+        return "The name cannot be used.";
+    }
+};
+
 } // namespace
 
 std::error_code make_error_code(LibraryRefusal refusal) {
@@ -87,20 +105,25 @@ std::error_code make_error_code(LibraryRefusal refusal) {
     return {int(refusal), category};
 }
 
-const char* entryNameProblem(std::string_view name) {
-    if (name.empty()) return "A name is needed.";
-    if (name == "." || name == "..") return "\".\" and \"..\" are not names.";
-    if (name.size() > kMaxNameBytes) return "The name is longer than 200 bytes.";
+std::error_code make_error_code(NameProblem problem) {
+    static const NameCategory category;
+    return {int(problem), category};
+}
+
+std::error_code entryNameProblem(std::string_view name) {
+    if (name.empty()) return NameProblem::Missing;
+    if (name == "." || name == "..") return NameProblem::DotsOnly;
+    if (name.size() > kMaxNameBytes) return NameProblem::TooLong;
     for (const char c : name) {
         const auto u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\') return "A name holds no slash or backslash.";
-        if (u < 0x20 || u == 0x7F) return "A name holds no control characters.";
+        if (c == '/' || c == '\\') return NameProblem::Separator;
+        if (u < 0x20 || u == 0x7F) return NameProblem::ControlCharacter;
     }
-    return nullptr;
+    return {};
 }
 
 bool isValidEntryName(std::string_view name) {
-    return entryNameProblem(name) == nullptr;
+    return !entryNameProblem(name);
 }
 
 bool isInsideFolder(const fs::path& item, const fs::path& folder) {
@@ -119,13 +142,9 @@ bool PresetTree::isLibraryFolder(const fs::path& folder) const {
     return !ec && !relative.empty() && *relative.begin() != "..";
 }
 
-bool PresetTree::prepareFolder(const fs::path& folder, std::error_code& error) {
-    error.clear();
-    if (isLibraryFolder(folder)) return true;
-    if (root.path.empty() || folder.empty()) {
-        error = LibraryRefusal::OutsideLibrary;
-        return false;
-    }
+std::error_code PresetTree::prepareFolder(const fs::path& folder) {
+    if (isLibraryFolder(folder)) return {};
+    if (root.path.empty() || folder.empty()) return LibraryRefusal::OutsideLibrary;
     const fs::path relative = named(folder).lexically_relative(named(root.path));
     const bool shared =
         !relative.empty() && relative != "." && *relative.begin() != ".." &&
@@ -133,122 +152,89 @@ bool PresetTree::prepareFolder(const fs::path& folder, std::error_code& error) {
             std::error_code ec;
             return fs::is_directory(s / relative, ec) && isInsideFolder(s / relative, s);
         });
-    if (!shared) {
-        error = outOfReach(folder);
-        return false;
-    }
+    if (!shared) return outOfReach(folder);
     // One level at a time, so that nothing planted in the user's folder is followed.
     fs::path made = root.path;
     for (const fs::path& part : relative) {
         made /= part;
         const auto status = entryStatus(made);
-        if (status && !fs::is_directory(*status)) {
-            error = std::make_error_code(std::errc::not_a_directory);
-            return false;
-        }
-        if (!status && ::mkdirat(AT_FDCWD, made.c_str(), 0755) != 0) {
-            error = std::error_code(errno, std::generic_category());
-            return false;
-        }
+        if (status && !fs::is_directory(*status))
+            return std::make_error_code(std::errc::not_a_directory);
+        if (!status && ::mkdirat(AT_FDCWD, made.c_str(), 0755) != 0)
+            return {errno, std::generic_category()};
     }
-    if (isLibraryFolder(folder)) return true;
-    error = LibraryRefusal::LinkedFolder; // a link appeared on the way
-    return false;
+    if (isLibraryFolder(folder)) return {};
+    return LibraryRefusal::LinkedFolder; // a link appeared on the way
 }
 
-fs::path PresetTree::createFolder(const fs::path& parent, const std::string& name,
-                                  std::error_code& error) {
-    if (!isValidEntryName(name)) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        return {};
-    }
-    if (!prepareFolder(parent, error)) return {};
+std::error_code PresetTree::createFolder(const fs::path& parent, const std::string& name,
+                                         fs::path& made) {
+    if (const std::error_code problem = entryNameProblem(name)) return problem;
+    if (const std::error_code refused = prepareFolder(parent)) return refused;
     const fs::path folder = named(parent);
     const fs::path created = folder / name;
-    if (created.parent_path() != folder) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        return {};
-    }
-    if (occupied(created) || !fs::create_directory(created, error)) {
-        if (!error) error = std::make_error_code(std::errc::file_exists);
-        return {};
-    }
-    return created;
+    if (created.parent_path() != folder) return std::make_error_code(std::errc::invalid_argument);
+    if (occupied(created)) return std::make_error_code(std::errc::file_exists);
+    std::error_code error;
+    if (!fs::create_directory(created, error))
+        return error ? error : std::make_error_code(std::errc::file_exists);
+    made = created;
+    return {};
 }
 
-bool PresetTree::remove(const fs::path& path, std::error_code& error) {
-    error.clear();
+std::error_code PresetTree::remove(const fs::path& path) {
     // Also refuses the presets folder itself.
     const auto status = isInLibrary(path) ? entryStatus(path) : std::nullopt;
-    if (!status) {
-        error = outOfReach(path);
-        return false;
-    }
+    if (!status) return outOfReach(path);
+    std::error_code error;
     if (fs::is_directory(*status))
         fs::remove_all(path, error); // links inside are removed, never followed
     else
         fs::remove(path, error);
-    return !error;
+    return error;
 }
 
-fs::path PresetTree::rename(const fs::path& path, const std::string& newName,
-                            std::error_code& error) {
-    error.clear();
-    if (!isValidEntryName(newName)) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        return {};
-    }
+std::error_code PresetTree::rename(const fs::path& path, const std::string& newName,
+                                   fs::path& made) {
+    if (const std::error_code problem = entryNameProblem(newName)) return problem;
     const auto status = isInLibrary(path) ? entryStatus(path) : std::nullopt;
-    if (!status) {
-        error = outOfReach(path);
-        return {};
-    }
+    if (!status) return outOfReach(path);
     const fs::path normal = named(path);
     const fs::path fileName = fs::is_directory(*status)
                                   ? fs::path(newName)
                                   : fs::path(newName + normal.extension().string());
     const fs::path target = normal.parent_path() / fileName;
-    if (target.parent_path() != normal.parent_path()) {
-        error = std::make_error_code(std::errc::invalid_argument);
-        return {};
-    }
-    if (target == normal || occupied(target)) {
-        error = std::make_error_code(std::errc::file_exists);
-        return {};
-    }
-    return renameNoReplace(normal, target, error) ? target : fs::path();
+    if (target.parent_path() != normal.parent_path())
+        return std::make_error_code(std::errc::invalid_argument);
+    if (target == normal || occupied(target)) return std::make_error_code(std::errc::file_exists);
+    if (const std::error_code error = renameNoReplace(normal, target)) return error;
+    made = target;
+    return {};
 }
 
-fs::path PresetTree::moveInto(const fs::path& item, const fs::path& folder,
-                              std::error_code& error) {
-    error.clear();
+std::error_code PresetTree::moveInto(const fs::path& item, const fs::path& folder, fs::path& made) {
     const auto status = isInLibrary(item) ? entryStatus(item) : std::nullopt;
-    if (!status) {
-        error = outOfReach(item);
-        return {};
-    }
-    if (!prepareFolder(folder, error)) return {};
+    if (!status) return outOfReach(item);
+    if (const std::error_code refused = prepareFolder(folder)) return refused;
     const fs::path normalItem = named(item);
     const fs::path normalFolder = named(folder);
     const fs::path target = normalFolder / normalItem.filename();
-    if (target == normalItem || occupied(target)) {
-        error = std::make_error_code(std::errc::file_exists);
-        return {};
-    }
+    if (target == normalItem || occupied(target))
+        return std::make_error_code(std::errc::file_exists);
     if (fs::is_directory(*status)) {
         // Never into itself or below itself, also when reached through a link.
         const fs::path self = resolveFolders(normalItem);
+        std::error_code error;
         for (fs::path p = fs::weakly_canonical(normalFolder, error); !error && !p.empty();
              p = p.parent_path()) {
-            if (p == self) {
-                error = LibraryRefusal::IntoItself;
-                return {};
-            }
+            if (p == self) return LibraryRefusal::IntoItself;
             if (p == p.parent_path()) break;
         }
-        if (error) return {};
+        if (error) return error;
     }
-    return renameNoReplace(normalItem, target, error) ? target : fs::path();
+    if (const std::error_code error = renameNoReplace(normalItem, target)) return error;
+    made = target;
+    return {};
 }
 
 std::error_code PresetTree::outOfReach(const fs::path& item) const {
@@ -274,6 +260,26 @@ std::error_code PresetTree::outOfReach(const fs::path& item) const {
 
 std::error_code PresetTree::rewriteRefusal(const fs::path& preset) const {
     return isInLibrary(preset) ? std::error_code() : outOfReach(preset);
+}
+
+fs::path PresetTree::writableFolderAbove(const fs::path& folder) const {
+    if (root.path.empty()) return {};
+    const fs::path top = named(root.path);
+    for (fs::path p = named(folder); !p.empty(); p = p.parent_path()) {
+        if (isLibraryFolder(p)) return p;
+        if (p == top || p == p.parent_path()) break;
+    }
+    return {};
+}
+
+fs::path PresetTree::listedPreset(const fs::path& path) const {
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec)) return path;
+    const fs::path place = named(path).lexically_relative(named(root.path));
+    if (root.path.empty() || place.empty() || *place.begin() == "..") return {};
+    for (const fs::path& shared : sharedRoots_)
+        if (fs::is_regular_file(shared / place, ec)) return shared / place;
+    return {};
 }
 
 fs::path PresetTree::uniquePresetPath(const fs::path& folder, const std::string& name) const {

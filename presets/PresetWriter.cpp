@@ -201,17 +201,14 @@ std::string presetFileText(const ovclap::PresetMeta& meta, const ParameterRig& r
     return out;
 }
 
-bool writePresetFile(const std::filesystem::path& path, const ovclap::PresetMeta& meta,
-                     const ParameterRig& rig, const GestureSnapshot* gesture,
-                     std::error_code& error) {
-    return ovos::replaceFileAtomically(path, presetFileText(meta, rig, gesture), error,
-                                       ovos::MissingFolder::Fail);
-}
-
-bool writePresetFile(const std::filesystem::path& path, const ovclap::PresetMeta& meta,
-                     const ParameterRig& rig, const GestureSnapshot* gesture) {
-    std::error_code ignored;
-    return writePresetFile(path, meta, rig, gesture, ignored);
+std::error_code writePresetFile(const std::filesystem::path& path, const ovclap::PresetMeta& meta,
+                                const ParameterRig& rig, const GestureSnapshot* gesture) {
+    std::error_code error;
+    if (!ovos::replaceFileAtomically(path, presetFileText(meta, rig, gesture), error,
+                                     ovos::MissingFolder::Fail) &&
+        !error)
+        error = std::make_error_code(std::errc::io_error);
+    return error;
 }
 
 std::filesystem::path defaultPresetPath() {

@@ -44,7 +44,7 @@ void BM_SettingsFileScan(benchmark::State& state) {
     writeText(ovclap::dataFolder("Zorvalinth") / "Zorvalinth_globals.txt", text + "/>");
     ovclap::Globals globals;
     for (auto _ : state) {
-        globals.load("Zorvalinth");
+        benchmark::DoNotOptimize(globals.load("Zorvalinth"));
         benchmark::DoNotOptimize(globals.values().size());
     }
     state.SetComplexityN(state.range(0));

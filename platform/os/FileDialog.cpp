@@ -36,10 +36,10 @@ std::vector<std::string> fileDialogArguments(const FileDialogRequest& request) {
 }
 
 std::unique_ptr<OpenFileDialog> OpenFileDialog::start(const FileDialogRequest& request,
-                                                      std::string& error) {
+                                                      std::error_code& error) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        error = "The file dialog could not be started.";
+        error = {errno, std::generic_category()};
         return nullptr;
     }
     posix_spawn_file_actions_t actions;
@@ -63,8 +63,7 @@ std::unique_ptr<OpenFileDialog> OpenFileDialog::start(const FileDialogRequest& r
     close(pipeFds[1]);
     if (result != 0) {
         close(pipeFds[0]);
-        error = result == ENOENT ? noFileDialogMessage("load tuning files")
-                                 : "The file dialog could not be started.";
+        error = {result, std::generic_category()};
         return nullptr;
     }
     fcntl(pipeFds[0], F_SETFL, fcntl(pipeFds[0], F_GETFL) | O_NONBLOCK);

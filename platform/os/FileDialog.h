@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace ovos {
@@ -33,9 +34,10 @@ struct FileDialogRequest {
 // timer) and calls poll() when it may be readable. Main thread only.
 class OpenFileDialog {
 public:
-    // Starts the dialog; null, with `error` saying why, when it cannot run (zenity missing).
+    // Starts the dialog; null, with the system's reason in `error`, when it cannot run (zenity
+    // missing: no_such_file_or_directory).
     [[nodiscard]] static std::unique_ptr<OpenFileDialog> start(const FileDialogRequest& request,
-                                                               std::string& error);
+                                                               std::error_code& error);
     // A dialog still open is closed and its process reaped.
     ~OpenFileDialog();
     OpenFileDialog(const OpenFileDialog&) = delete;

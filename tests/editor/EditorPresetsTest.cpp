@@ -51,7 +51,7 @@ struct EditorPresets : ::testing::Test {
         rig.setValue(param::kMaster, master);
         ovclap::PresetMeta meta;
         meta.name = path.stem().string();
-        EXPECT_TRUE(zorvalinth::writePresetFile(path, meta, rig, nullptr));
+        EXPECT_FALSE(zorvalinth::writePresetFile(path, meta, rig, nullptr));
         return {path.stem().string(), path};
     }
     void open() {
@@ -250,6 +250,36 @@ TEST_F(EditorPresets, AFavouriteThatCannotBeWrittenSaysWhyAndTheStarStaysUnset) 
                 accent += (shot.pixel(int(x * dpi), int(y * dpi)) & 0xffffffu) ==
                           (zorvalinth::theme::kAccent & 0xffffffu);
         EXPECT_GT(accent, 0) << "the message in the display";
+
+        // "Not saved: Is a directory": the colon against the words, a space after it. Columns
+        // of the display's middle band with warm ink (the accent's "Not saved") and with grey
+        // ink (the colon and the reason).
+        const auto ink = [&](float x, bool warm) {
+            for (float y = b.y + b.height * 0.3f; y < b.y + b.height * 0.7f; y += 0.5f / dpi) {
+                const std::uint32_t p = shot.pixel(int(x * dpi), int(y * dpi));
+                const int r = int(p >> 16 & 0xff), g = int(p >> 8 & 0xff), bl = int(p & 0xff);
+                if (warm ? r - bl > 60 : std::abs(r - bl) < 12 && std::abs(r - g) < 12 && r > 90)
+                    return true;
+            }
+            return false;
+        };
+        const float step = 1 / dpi;
+        float wordsEnd = 0;
+        for (float x = b.x; x < b.right(); x += step)
+            if (ink(x, true)) wordsEnd = x;
+        float colonStart = wordsEnd + step;
+        while (colonStart < b.right() && !ink(colonStart, false))
+            colonStart += step;
+        float colonEnd = colonStart;
+        while (colonEnd + step < b.right() && ink(colonEnd + step, false))
+            colonEnd += step;
+        float reasonStart = colonEnd + step;
+        while (reasonStart < b.right() && !ink(reasonStart, false))
+            reasonStart += step;
+        ASSERT_LT(reasonStart, b.right());
+        EXPECT_LT(colonStart - wordsEnd, reasonStart - colonEnd)
+            << "no space before the colon: " << wordsEnd << " " << colonStart << " " << colonEnd
+            << " " << reasonStart;
     }
     editor->setDpiScale(1);
     fs::remove(favourites);
@@ -274,6 +304,132 @@ TEST_F(EditorPresets, AFavouriteThatCannotBeWrittenSaysWhyAndTheStarStaysUnset) 
     for (const auto& entry : fs::directory_iterator(library()))
         EXPECT_EQ(entry.path().filename().string().find(".zv-staged-"), std::string::npos)
             << "no temporary left";
+}
+
+// Save over a preset keeps its name and replaces its sound; what the user wrote about it stays:
+// the file keeps its author, notes and tags, and the detail column shows them. Saved under the
+// name of a preset installed for every user, the user's copy that hides it in the browser
+// carries the words of the original, which stays as it was.
+TEST_F(EditorPresets, SaveOverAPresetKeepsTheAuthorNotesAndTagsOfTheOneItReplaces) {
+    zvtest::TempDir machine;
+    const fs::path machineLibrary = machine.path() / "Ostrova/Zorvalinth/Presets";
+    zorvalinth::ParameterRig machineRig;
+    const ovclap::PresetMeta words{"Warm Pad", "Kai", "Slow and wide.", {"Pad", "Warm"}};
+    const fs::path warm = machineLibrary / "Factory/Pads/Warm Pad.ovpreset";
+    fs::create_directories(warm.parent_path());
+    ASSERT_FALSE(zorvalinth::writePresetFile(warm, words, machineRig, nullptr));
+    const std::string machineText = zvtest::readFile(warm);
+    setenv("XDG_DATA_DIRS", machine.path().c_str(), 1); // the fixture's home restores it
+    const auto own = makePreset("User/Default", 3);
+    ASSERT_FALSE(ovclap::writePresetMeta(
+        own.path, {"Default", "Me", "First line.\nSecond line.", {"Init", "Mine"}}));
+    open();
+    const struct {
+        const char* what;
+        fs::path shown, saved;
+        ovclap::PresetMeta kept;
+    } cases[] = {
+        {"the user's own preset",
+         own.path,
+         own.path,
+         {"Default", "Me", "First line.\nSecond line.", {"Init", "Mine"}}},
+        {"a preset installed for every user", warm, library() / "Factory/Pads/Warm Pad.ovpreset",
+         words},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        editor->openPresetBrowser();
+        ovclap::PresetBrowser& browser = editor->browser();
+        browser.selectPath(c.shown);
+        ASSERT_EQ(browser.detailColumn().path(), c.shown);
+        o.rig.setValue(param::kMaster, 42);
+        const kit::Bounds b = browser.layout().icons[ovclap::PresetBrowser::kSaveIcon];
+        editor->handleMouseDown({b.x + b.width / 2, b.y + b.height / 2});
+        editor->handleMouseUp({b.x + b.width / 2, b.y + b.height / 2});
+        ASSERT_EQ(browser.dialog().field().text(), c.kept.name) << "the name kept";
+        editor->handleKeyPress({kit::keys::kReturn, 0, false});
+        ASSERT_FALSE(browser.dialog().isVisible()) << browser.dialog().spec().message;
+
+        const ovclap::PresetMeta written = ovclap::getPresetMeta(c.saved);
+        EXPECT_EQ(written.name, c.kept.name);
+        EXPECT_EQ(written.author, c.kept.author);
+        EXPECT_EQ(written.notes, c.kept.notes);
+        EXPECT_EQ(written.tags, c.kept.tags);
+        zorvalinth::ParameterRig reread;
+        ASSERT_TRUE(zorvalinth::applyPresetFile(reread, c.saved, nullptr));
+        EXPECT_EQ(reread.find(param::kMaster)->plain(), 42) << "the sound replaced";
+        EXPECT_EQ(browser.detailColumn().path(), c.saved);
+        EXPECT_EQ(browser.detailColumn().authorField().text(), c.kept.author);
+        EXPECT_EQ(browser.detailColumn().notesField().text(), c.kept.notes);
+        EXPECT_EQ(browser.detailColumn().meta().tags, c.kept.tags);
+    }
+    EXPECT_TRUE(zvtest::readFile(warm) == machineText) << "the machine's preset as it was";
+}
+
+// A preset name too long for the detail column, or for its row in the folder column, ends in an
+// ellipsis inside its room, at the display's scale 1 and 2: no letter is cut by an edge.
+TEST_F(EditorPresets, ALongNameEndsInAnEllipsisInsideItsRoom) {
+    const auto harmonium =
+        makePreset("Keys/Brilliant Harmonium of the Long Summer Evenings by the Sea", 1);
+    open();
+    editor->openPresetBrowser();
+    ovclap::PresetBrowser& browser = editor->browser();
+    ovclap::DetailColumn& detail = browser.detailColumn();
+    browser.selectPath(harmonium.path);
+    ASSERT_EQ(detail.name(), harmonium.name);
+    for (const float dpi : {1.0f, 2.0f}) {
+        SCOPED_TRACE(dpi);
+        editor->setDpiScale(dpi);
+        const kit::Bitmap shot = editor->renderToBitmap();
+        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+            (void)shot.savePng(std::string(dir) + "/long_name_" + std::to_string(int(dpi)) +
+                               "x.png");
+        // The text in a room (window units): its last ink lies inside the room, near its end,
+        // and is a dot low on the line, not a letter an edge cut. Ink is what differs from the
+        // room's left edge; the scan runs on to `scanEnd`.
+        const auto endsInADot = [&](const kit::Bounds& room, float scanEnd, float fontSize) {
+            const std::uint32_t ground =
+                shot.pixel(int((room.x + 1) * dpi), int((room.y + room.height / 2) * dpi));
+            const auto inked = [&](float x, float y) {
+                const std::uint32_t p = shot.pixel(int(x * dpi), int(y * dpi));
+                for (const int shift : {0, 8, 16})
+                    if (std::abs(int(p >> shift & 0xff) - int(ground >> shift & 0xff)) > 40)
+                        return true;
+                return false;
+            };
+            const float step = 0.5f / dpi;
+            float last = 0;
+            for (float x = room.x + 2; x < scanEnd; x += step)
+                for (float y = room.y + 1; y < room.bottom() - 1; y += step)
+                    if (inked(x, y)) last = x;
+            EXPECT_GT(last, room.right() - 24) << "the text reaches the room's end";
+            EXPECT_LT(last, room.right()) << "... and ends inside it";
+            float top = room.bottom(), bottom = room.y;
+            for (float x = last - 4; x <= last; x += step)
+                for (float y = room.y + 1; y < room.bottom() - 1; y += step)
+                    if (inked(x, y)) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+            EXPECT_LT(bottom - top, 0.25f * fontSize) << "a dot, low on the line";
+        };
+        {
+            SCOPED_TRACE("the detail column");
+            const kit::Point at = detail.positionInWindow();
+            const kit::Bounds name = detail.layout().nameRow;
+            endsInADot({at.x + name.x, at.y + name.y, name.width, name.height},
+                       at.x + detail.width() - 0.5f, browser.style().titleFontSize);
+        }
+        {
+            SCOPED_TRACE("the folder column, before the star");
+            const ovclap::FolderColumn& column = browser.column(1);
+            const kit::Bounds row = column.rowBounds(0);
+            const float star = row.x + column.starBounds(0).x; // the star's left, in the window
+            endsInADot({row.x, row.y, star - row.x - 2, row.height}, star - 1,
+                       browser.style().rowFontSize);
+        }
+    }
+    editor->setDpiScale(1);
 }
 
 // Saving from the browser where the file cannot be written (a FIFO nobody reads has the name):
@@ -330,7 +486,7 @@ TEST_F(EditorPresets, AnEditTheBrowserCannotWriteSaysWhy) {
     ASSERT_EQ(browser.detailColumn().name(), "Lead");
     fs::remove(lead.path);
     browser.detailColumn().authorField().setText("Me");
-    browser.detailColumn().commitEdits();
+    EXPECT_EQ(browser.detailColumn().commitEdits(), std::errc::no_such_file_or_directory);
     EXPECT_EQ(browser.statusText(),
               "Could not save the author of \"Lead\": No such file or directory.");
     EXPECT_EQ(browser.detailColumn().authorField().text(), "") << "the file holds no author";
@@ -343,7 +499,7 @@ TEST_F(EditorPresets, AnEditTheBrowserCannotWriteSaysWhy) {
 // page says so and why until a Save succeeds; a Save with the values unchanged writes all the
 // same, so the one after a failure is not taken for no change.
 TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWrites) {
-    o.globals.load(zorvalinth::kPresetProduct);
+    ASSERT_FALSE(o.globals.load(zorvalinth::kPresetProduct));
     const fs::path file = o.globals.path();
     open();
     editor->setPage(zorvalinth::PanelId::Settings);
@@ -384,7 +540,7 @@ TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWr
     EXPECT_EQ(save(), "") << "the same values, written once the cause is gone";
     ASSERT_TRUE(fs::is_regular_file(file));
     ovclap::Globals written;
-    written.load(zorvalinth::kPresetProduct);
+    ASSERT_FALSE(written.load(zorvalinth::kPresetProduct));
     EXPECT_EQ(written.values(), o.globals.values());
     const std::string saved = zvtest::readFile(file);
 
@@ -414,10 +570,10 @@ TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWr
 // Settings written as they are chosen (the Mod Open and Tooltips switches, the MIDI channel,
 // the folder of a loaded tuning) where the settings file cannot be written: beside Save the
 // page says so and why, as a failed Save does. The next choice writes the whole store, also
-// when it is the same value again (a channel picked twice, another tuning of the same folder),
-// and the note goes.
+// when it is the same value again (the segment already chosen, a channel picked twice, another
+// tuning of the same folder), and the note goes.
 TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
-    o.globals.load(zorvalinth::kPresetProduct);
+    ASSERT_FALSE(o.globals.load(zorvalinth::kPresetProduct));
     const fs::path file = o.globals.path();
     zvtest::TempDir tunings;
     for (const char* name : {"a.tun", "b.tun"})
@@ -441,6 +597,10 @@ TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
          [&] { press(settings.modOpenSwitch(), 80, 0); }, "modOpen", "0"},
         {"Tooltips", [&] { press(settings.tooltipsSwitch(), 44, 0); },
          [&] { press(settings.tooltipsSwitch(), 44, 1); }, "tooltips", "1"},
+        {"Mod Open, its chosen segment again", [&] { press(settings.modOpenSwitch(), 80, 1); },
+         [&] { press(settings.modOpenSwitch(), 80, 1); }, "modOpen", "1"},
+        {"Tooltips, its chosen segment again", [&] { press(settings.tooltipsSwitch(), 44, 0); },
+         [&] { press(settings.tooltipsSwitch(), 44, 0); }, "tooltips", "0"},
         {"the MIDI channel", [&] { settings.onMidiChannelChanged(5); },
          [&] { settings.onMidiChannelChanged(5); }, "midiChannel", "5"},
         {"the tuning folder", [&] { editor->applyTuningFile(tunings.path() / "a.tun"); },
@@ -465,12 +625,49 @@ TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
         c.retry();
         EXPECT_EQ(settings.saveProblem(), "");
         ovclap::Globals written;
-        written.load(zorvalinth::kPresetProduct);
+        ASSERT_FALSE(written.load(zorvalinth::kPresetProduct));
         EXPECT_EQ(written.getString(c.key, ""), c.written);
         EXPECT_EQ(written.values(), o.globals.values()) << "the whole store on the disk";
     }
     editor.reset();
     zorvalinth::tooltipsEnabled.store(-1);
+    zorvalinth::modOpenMode.store(-1);
+}
+
+// The note beside Save tells what is on the disk. The plug-in writes the window's size as the
+// grip resizes it: a resize that stores every setting (the one that failed before included)
+// takes the note away, and one that cannot be written says so and why, as a Save does.
+TEST_F(EditorPresets, TheSaveNoteGoesWithAResizeThatStoresEverySettingAndComesWithOneThatFails) {
+    ASSERT_FALSE(o.globals.load(zorvalinth::kPresetProduct));
+    const fs::path file = o.globals.path();
+    open();
+    editor->setPage(zorvalinth::PanelId::Settings);
+    zorvalinth::SettingsPanel& settings = editor->settings();
+    // A resize as the plug-in makes it: the editor takes the size, the plug-in stores it.
+    const auto resize = [&](int width) {
+        editor->resizeFromGrip(width);
+        (void)o.globals.setUiSize(int(editor->width()), int(editor->height()));
+        editor->tick();
+        return settings.saveProblem();
+    };
+
+    fs::remove(file);
+    fs::create_directory(file);
+    settings.modOpenSwitch().onSelect(1);
+    ASSERT_EQ(settings.saveProblem(), "Settings not saved: Is a directory");
+    fs::remove(file);
+    EXPECT_EQ(resize(900), "") << "the resize stored every setting";
+    ovclap::Globals written;
+    ASSERT_FALSE(written.load(zorvalinth::kPresetProduct));
+    EXPECT_EQ(written.getString("modOpen", ""), "1");
+    EXPECT_EQ(written.getString("uiWidth", ""), "900");
+
+    fs::remove(file);
+    fs::create_directory(file);
+    EXPECT_EQ(resize(1000), "Settings not saved: Is a directory") << "a failed resize is told";
+    fs::remove(file);
+    EXPECT_EQ(resize(1100), "");
+    editor.reset();
     zorvalinth::modOpenMode.store(-1);
 }
 
@@ -515,7 +712,7 @@ TEST_F(EditorTuning, APickLoadsTheTuningAndRemembersItsFolder) {
     EXPECT_TRUE(o.rig.tuningActive());
     EXPECT_EQ(o.rig.externalTuning().path, (files.path() / "fourth.tun").string());
     EXPECT_EQ(o.globals.getString("tunDir", ""), files.path().string());
-    EXPECT_EQ(editor->tuningError(), "");
+    EXPECT_EQ(editor->settings().tuningError(), "");
 
     askForDialog();
     EXPECT_EQ(request.defaultFolder, files.path()) << "opens where the last one was";
@@ -532,17 +729,16 @@ TEST_F(EditorTuning, ABadFileIsReportedOnTheSettingsPageAndChangesNothing) {
     EXPECT_FALSE(o.rig.tuningActive());
     EXPECT_TRUE(settings.tuningError().starts_with("Could not load empty.tun: "))
         << settings.tuningError();
-    EXPECT_EQ(editor->tuningError(), settings.tuningError());
     EXPECT_EQ(o.globals.getString("tunDir", ""), "");
     settings.onClearTuning();
     EXPECT_EQ(settings.tuningError(), "") << "cleared with the tuning";
 }
 
 TEST_F(EditorTuning, AStoredFolderThatIsNoDirectoryIsNotOffered) {
-    o.globals.setString("tunDir", (files.path() / "gone").string());
+    (void)o.globals.setString("tunDir", (files.path() / "gone").string());
     askForDialog();
     EXPECT_TRUE(request.defaultFolder.empty());
-    o.globals.setString("tunDir", tuning("file.tun", "x").string());
+    (void)o.globals.setString("tunDir", tuning("file.tun", "x").string());
     askForDialog();
     EXPECT_TRUE(request.defaultFolder.empty()) << "a file is no start folder";
 }
@@ -625,14 +821,15 @@ TEST_F(FakeZenity, CancellingShowsNoErrorAndChangesNothing) {
     editor->tick();
     waitForAnswer();
     EXPECT_FALSE(o.rig.tuningActive());
-    EXPECT_EQ(editor->tuningError(), "");
+    EXPECT_EQ(editor->settings().tuningError(), "");
 }
 
 TEST_F(FakeZenity, WithoutZenityTheSettingsPageGetsAnError) {
     editor->requestTuningDialog();
     editor->tick();
     EXPECT_FALSE(editor->fileDialog().isOpen());
-    EXPECT_NE(editor->tuningError().find("zenity"), std::string::npos) << editor->tuningError();
+    EXPECT_NE(editor->settings().tuningError().find("zenity"), std::string::npos)
+        << editor->settings().tuningError();
 }
 
 TEST_F(FakeZenity, ClosingTheEditorEndsADialogStillOpen) {

@@ -165,17 +165,18 @@ TEST(EditorRoot, VisualLevelZeroNeverShowsTheStorm) {
 
 TEST(EditorRoot, SettingsGiveTheEyeCandyLevelAndTheProcessWideFlags) {
     zvtest::EditorObjects o;
-    o.globals.setInt("eyeCandy", 1);
-    o.globals.setInt("modOpen", 1);
+    // Held in the store, which has no file here (never loaded): the writes fail.
+    (void)o.globals.setInt("eyeCandy", 1);
+    (void)o.globals.setInt("modOpen", 1);
     zorvalinth::tooltipsEnabled = -1;
-    o.globals.setInt("tooltips", 0);
+    (void)o.globals.setInt("tooltips", 0);
     {
         const auto editor = o.makeEditor();
         EXPECT_EQ(editor->web().level(), 1);
         EXPECT_EQ(zorvalinth::modOpenMode.load(), 1);
         EXPECT_EQ(zorvalinth::tooltipsEnabled.load(), 0);
     }
-    o.globals.setInt("tooltips", 1);
+    (void)o.globals.setInt("tooltips", 1);
     const auto second = o.makeEditor();
     EXPECT_EQ(zorvalinth::tooltipsEnabled.load(), 0) << "loaded once per process";
     const auto withoutSettings = o.makeEditor(false);

@@ -32,7 +32,7 @@ ovclap::PresetEntry writePreset(const fs::path& folder, const std::string& name,
     ovclap::PresetMeta meta;
     meta.name = name;
     const fs::path path = folder / (name + zorvalinth::kPresetExtension);
-    EXPECT_TRUE(zorvalinth::writePresetFile(path, meta, rig, nullptr));
+    EXPECT_FALSE(zorvalinth::writePresetFile(path, meta, rig, nullptr));
     return {name, path};
 }
 

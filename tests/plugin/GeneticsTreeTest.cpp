@@ -167,7 +167,7 @@ TEST_F(GeneticsTree, AHostPresetLoadRegrowsAShowingTree) {
         rig.setValue(param::kFilterFreq, 900);
         ovclap::PresetMeta meta;
         meta.name = "Deep Reed";
-        ASSERT_TRUE(zorvalinth::writePresetFile(path, meta, rig, nullptr));
+        ASSERT_FALSE(zorvalinth::writePresetFile(path, meta, rig, nullptr));
     }
     zorvalinth::ZorvalinthEditor& editor = openEditor();
     clickButton(page().geneticsButton());

@@ -207,7 +207,7 @@ void writeShapedPreset(const std::filesystem::path& path, const std::string& nam
     loop.measures = 4;
     loop.lanes[1].assign(10, 0.5f);
     loop.targetIds = {6000, 6001, 0, 0};
-    ASSERT_TRUE(zorvalinth::writePresetFile(path, {name, "", "", {}}, rig, &loop));
+    ASSERT_FALSE(zorvalinth::writePresetFile(path, {name, "", "", {}}, rig, &loop));
 }
 
 std::string laneText(const zorvalinth::GestureSnapshot& loop) {
@@ -300,7 +300,7 @@ TEST(PluginPresetLoad, NamesOfTheLoadedPatchReachTheHostInOneRescan) {
         zorvalinth::ParameterRig rig;
         for (uint32_t id : {6000u, 6001u, 6002u, 6003u, 6004u})
             rig.setDisplayName(id, prefix + std::to_string(id));
-        EXPECT_TRUE(
+        EXPECT_FALSE(
             zorvalinth::writePresetFile(dir.path() / file, {file, "", "", {}}, rig, nullptr));
         return (dir.path() / file).string();
     };

@@ -198,7 +198,7 @@ TEST_F(Actions, RenamingAPresetRewritesItsNameInside) {
 }
 
 TEST_F(Actions, RenamingAnOpenFolderKeepsTheColumnsAndTheFavourites) {
-    ASSERT_TRUE(tree.toggleFavorite(presets / "Factory/Bass/Sub.ovpreset"));
+    ASSERT_FALSE(tree.toggleFavorite(presets / "Factory/Bass/Sub.ovpreset"));
     tree.rescan();
     browser.reload(); // root: [0] Favorites, [1] Artist, [2] Factory, [3] User
     open(0, 2);
@@ -238,7 +238,7 @@ TEST_F(Actions, DraggingMovesPresetsAndFoldersIntoOtherFolders) {
 }
 
 TEST_F(Actions, DropsIntoTheSameFolderItselfOrFavouritesAreRefused) {
-    ASSERT_TRUE(tree.toggleFavorite(presets / "User/Mine.ovpreset"));
+    ASSERT_FALSE(tree.toggleFavorite(presets / "User/Mine.ovpreset"));
     tree.rescan();
     browser.reload(); // root: [0] Favorites, [1] Artist, [2] Factory, [3] User
     open(0, 2);

@@ -23,6 +23,7 @@ BrowserDialogSpec nameSpec() {
     spec.text = "Old";
     spec.placeholder = "Preset name";
     spec.actionLabel = "Rename";
+    spec.verb = "rename";
     return spec;
 }
 
@@ -53,7 +54,7 @@ protected:
     kit::ApplicationEditor window;
     BrowserDialog dialog{style};
     std::vector<std::string> confirmed;
-    std::string failure; // what the action answers: why it failed, empty when it succeeded
+    ovclap::ActionFailure failure; // what the action answers: no error when it succeeded
     int cancels = 0;
 };
 
@@ -178,8 +179,9 @@ TEST_F(DialogFixture, ConfirmsOnlyUsableFileNames) {
     }
     EXPECT_TRUE(confirmed.empty());
     // The field turns control characters into spaces; the check behind it still names them.
-    EXPECT_STREQ(ovclap::entryNameProblem("Tab\there"), "A name holds no control characters.");
-    EXPECT_EQ(ovclap::entryNameProblem("Keys-Lead-1"), nullptr);
+    EXPECT_EQ(ovclap::entryNameProblem("Tab\there").message(),
+              "A name holds no control characters.");
+    EXPECT_FALSE(ovclap::entryNameProblem("Keys-Lead-1"));
 
     dialog.field().setText(" Keys/Lead\\1 ");
     dialog.confirm();
@@ -263,22 +265,40 @@ TEST_F(DialogFixture, HoverTracksButtonsAndCursor) {
 }
 
 // The action answers with why it failed: the box stays open with the text as typed and says it
-// in the message row, which grows a line at a time up to three (a path too long for them is cut
-// in its middle). Nothing of it is drawn outside its row and the buttons stay below it, at the
-// display's scale 1 and 2. Confirming again runs the action again; once it succeeds, the box
+// in the message row ("Could not <verb> "<path>": <reason>.", and where the library knows one,
+// the folder to do it in instead), which grows a line at a time up to three (a path too long for
+// them is cut in its middle). Nothing of it is drawn outside its row and the buttons stay below it,
+// at the display's scale 1 and 2. Confirming again runs the action again; once it succeeds, the box
 // closes.
 TEST_F(DialogFixture, AFailedActionKeepsTheBoxAndSaysWhyInItsRow) {
     const std::string folder = "/home/somebody/.local/share/Ostrova/Zorvalinth/Presets/User/";
+    const auto error = [](std::errc e) { return std::make_error_code(e); };
     const struct Case {
         const char* what;
-        std::string failure;
+        ovclap::ActionFailure failure;
+        std::string said;
         int lines;
     } cases[] = {
-        {"short", "No space left on device.", 1},
-        {"a path", "Could not save \"" + folder + "Old.ovpreset\": Permission denied.", 3},
+        {"a name",
+         {error(std::errc::no_space_on_device), "Old", {}},
+         "Could not rename \"Old\": No space left on device.",
+         2},
+        {"a path",
+         {error(std::errc::permission_denied), folder + "Old.ovpreset", {}},
+         "Could not rename \"" + folder + "Old.ovpreset\": Permission denied.",
+         3},
         {"a path too long for three lines",
-         "Could not save \"" + folder + std::string(40, 'x') + "/" + std::string(60, 'y') +
+         {error(std::errc::no_space_on_device),
+          folder + std::string(40, 'x') + "/" + std::string(60, 'y') + "/Old.ovpreset",
+          {}},
+         "Could not rename \"" + folder + std::string(40, 'x') + "/" + std::string(60, 'y') +
              "/Old.ovpreset\": No space left on device.",
+         3},
+        {"a place to do it instead",
+         {ovclap::LibraryRefusal::LinkedFolder, folder + "Pack/Old.ovpreset", "User"},
+         "Could not rename \"" + folder +
+             "Pack/Old.ovpreset\": Inside a linked folder (only the link itself can change). "
+             "Rename it into \"User\" instead.",
          3},
     };
     dialog.setBounds(0, 0, 900, 300);
@@ -290,14 +310,14 @@ TEST_F(DialogFixture, AFailedActionKeepsTheBoxAndSaysWhyInItsRow) {
             dialog.field().setText("Old");
             dialog.confirm();
             ASSERT_TRUE(dialog.isVisible());
-            EXPECT_EQ(dialog.spec().message, c.failure);
+            EXPECT_EQ(dialog.spec().message, c.said);
             EXPECT_EQ(dialog.field().text(), "Old");
 
             const kit::Bitmap shot = kit::renderFrame(dialog, 900, 300, scale);
             if (const char* dir = std::getenv("ZV_SHOT_DIR"))
                 (void)shot.savePng(std::string(dir) + "/dialog_failure_" + std::to_string(c.lines) +
                                    "_" + std::to_string(int(scale)) + "x_" +
-                                   std::to_string(int(c.failure.size())) + ".png");
+                                   std::to_string(int(c.said.size())) + ".png");
             const BrowserDialog::Layout l = dialog.layout();
             const kit::Font font = ovclap::makeStyleFont(style, ovclap::FontWeight::Regular,
                                                          style.dialogMessageFontSize, scale);
@@ -324,9 +344,9 @@ TEST_F(DialogFixture, AFailedActionKeepsTheBoxAndSaysWhyInItsRow) {
             dialog.close();
         }
     }
-    EXPECT_EQ(confirmed.size(), 6u);
+    EXPECT_EQ(confirmed.size(), 8u);
 
-    failure.clear();
+    failure = {};
     openWith(nameSpec());
     dialog.confirm();
     EXPECT_FALSE(dialog.isVisible()) << "a success closes the box";

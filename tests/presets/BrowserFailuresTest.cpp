@@ -164,7 +164,8 @@ TEST_F(Failures, ASaveThatFailsKeepsTheDialogOpenWithThePathAndTheReason) {
 }
 
 // What lies behind a linked folder is listed, never changed. Deleting, renaming or saving over
-// a preset of a linked pack, or saving a new one there, is refused in the box, moving it by drag
+// a preset of a linked pack, or saving a new one there, is refused in the box (a save's saying
+// where the sound can go instead: the folder that holds the link), moving it by drag
 // or pasting into the pack on the browser's line; the preset stays shown, the pack as it was.
 // Choosing another row clears it.
 TEST_F(Failures, RefusalsInsideALinkedPackSayWhyAndKeepThePresetShown) {
@@ -193,7 +194,7 @@ TEST_F(Failures, RefusalsInsideALinkedPackSayWhyAndKeepThePresetShown) {
         confirmDialog(name);
         EXPECT_EQ(seen(), "open: Could not save \"" +
                               (far.parent_path() / (name + ".ovpreset")).string() + "\"" + why +
-                              " | rows 1 | shown Far");
+                              " Save it into \"User\" instead. | rows 1 | shown Far");
         keepShots("pack_save_" + name);
         key(kit::keys::kEscape);
     }
@@ -280,15 +281,16 @@ TEST_F(Failures, DetailEditsOfAMachinePresetAreRefused) {
     ASSERT_EQ(shownName(), "Warm Pad");
     ovclap::DetailColumn& detail = browser.detailColumn();
     detail.authorField().setText("Bo");
-    detail.commitEdits();
+    EXPECT_EQ(detail.commitEdits(), ovclap::LibraryRefusal::MachineWide);
     EXPECT_EQ(browser.statusText(), "Could not save the author of \"Warm Pad\": Part of the "
                                     "presets installed for every user.");
     EXPECT_EQ(detail.authorField().text(), "Kai");
     EXPECT_TRUE(zvtest::readFile(warm) == text);
 }
 
-// Failures of the system, one for each other action: a new folder whose name a file has, and a
-// favourite that cannot be written (a folder stands where the favourites file goes).
+// Failures of the system, one for each other action: a new folder whose name a file has, a
+// favourite that cannot be written (a folder stands where the favourites file goes), and a
+// favourite that cannot follow its preset's move for the same reason.
 TEST_F(Failures, OtherActionsThatFailSayWhy) {
     zvtest::writeFile(presets / "Factory/Pads", "a file, not a folder");
     open(0, 1); // Factory
@@ -307,6 +309,17 @@ TEST_F(Failures, OtherActionsThatFailSayWhy) {
     EXPECT_EQ(seen(), "closed | line: Could not change the favourite \"Mine\": Is a directory. | "
                       "rows 2 | shown ");
     EXPECT_FALSE(tree.isFavorite(presets / "User/Mine.ovpreset")) << "the star stays as on disk";
+
+    // A favourite moved with its preset where the favourites file cannot be written.
+    fs::remove(presets / "favorites.txt");
+    ASSERT_FALSE(tree.toggleFavorite(presets / "User/Mine.ovpreset"));
+    fs::remove(presets / "favorites.txt");
+    fs::create_directory(presets / "favorites.txt");
+    browser.reload();
+    open(0, 2);                           // User
+    drag(rowPoint(1, 1), rowPoint(0, 1)); // Mine onto Factory
+    EXPECT_EQ(browser.statusText(), "Could not keep the favourites of \"Mine\": Is a directory.");
+    EXPECT_TRUE(fs::exists(presets / "Factory/Mine.ovpreset")) << "the move itself is done";
 }
 
 // An edit of the detail column that cannot be written (a folder the user may not write, a full

@@ -51,12 +51,7 @@ protected:
         window.setBounds(0, 0, 1000, 600);
         window.addChild(&browser);
         browser.setBounds(0, 0, 1000, 600);
-        browser.setMetaIO(ovclap::getPresetMeta,
-                          [](const fs::path& p, const ovclap::PresetMeta& m) {
-                              std::error_code error;
-                              (void)ovclap::writePresetMeta(p, m, error);
-                              return error;
-                          });
+        browser.setMetaIO(ovclap::getPresetMeta, ovclap::writePresetMeta);
         browser.setTree(&tree);
         browser.onPresetSelected = [this](const ovclap::PresetEntry& p) {
             selected.push_back(p.name);

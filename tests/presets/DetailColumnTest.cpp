@@ -95,7 +95,7 @@ TEST_F(DetailFixture, ShowsMetadataAndCommitsOnlyChangedEdits) {
     EXPECT_EQ(column.notesField().text(), "warm\nwide");
     EXPECT_TRUE(column.authorField().isVisible());
 
-    column.commitEdits();
+    EXPECT_FALSE(column.commitEdits());
     window.handleMouseDown({100 + 20, 20 + 50}); // focus the Author field
     window.handleKeyPress({kit::keys::kReturn, 0, false});
     EXPECT_TRUE(writes.empty()) << "nothing differs from what was read";

@@ -19,7 +19,7 @@ protected:
     Globals loadWith(const std::string& content) {
         writeFile(file(), content);
         Globals g;
-        g.load("Zorvalinth");
+        EXPECT_FALSE(g.load("Zorvalinth"));
         return g;
     }
     zvtest::ScopedDataHome home;
@@ -27,7 +27,7 @@ protected:
 
 TEST_F(GlobalsFile, LivesInTheProductDataFolder) {
     Globals g;
-    g.load("Zorvalinth");
+    ASSERT_FALSE(g.load("Zorvalinth"));
     EXPECT_EQ(g.path(), file());
     EXPECT_TRUE(g.values().empty()) << "no file yet";
     EXPECT_EQ(ovclap::presetsFolder("Zorvalinth"), home.productFolder() / "Presets");
@@ -35,16 +35,16 @@ TEST_F(GlobalsFile, LivesInTheProductDataFolder) {
 
 TEST_F(GlobalsFile, WritesTheExactBytesInKeyOrder) {
     Globals g;
-    g.load("Zorvalinth");
-    ASSERT_TRUE(g.setString("tunFile", "/home/a \"b\" & <c>.tun"));
-    ASSERT_TRUE(g.setInt("midiChannel", 3));
-    ASSERT_TRUE(g.setUiSize(1200, 750));
+    ASSERT_FALSE(g.load("Zorvalinth"));
+    ASSERT_FALSE(g.setString("tunFile", "/home/a \"b\" & <c>.tun"));
+    ASSERT_FALSE(g.setInt("midiChannel", 3));
+    ASSERT_FALSE(g.setUiSize(1200, 750));
     EXPECT_EQ(readFile(file()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<ZorvalinthGlobals"
                                 " midiChannel=\"3\""
                                 " tunFile=\"/home/a &quot;b&quot; &amp; &lt;c&gt;.tun\""
                                 " uiHeight=\"750\" uiWidth=\"1200\"/>\n");
     Globals back;
-    back.load("Zorvalinth");
+    ASSERT_FALSE(back.load("Zorvalinth"));
     EXPECT_EQ(back.values(), g.values());
 }
 
@@ -72,34 +72,44 @@ TEST_F(GlobalsFile, ReadsPairsTolerantly) {
 // Read while the host creates the plug-in: what is no small regular file must neither block
 // nor fill memory, and gives the defaults with a reason.
 TEST_F(GlobalsFile, RefusesWhatIsNoSmallRegularFile) {
+    using ovclap::SettingsFileProblem;
     const struct {
         const char* what;
         std::function<void(const std::filesystem::path&)> make;
+        SettingsFileProblem problem;
+        const char* said;
     } cases[] = {
-        {"a FIFO", [](const auto& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"a FIFO", [](const auto& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         SettingsFileProblem::NotRegular, "is not a regular file"},
         {"a link to an endless device",
-         [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); }},
-        {"a folder", [](const auto& path) { std::filesystem::create_directory(path); }},
+         [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         SettingsFileProblem::NotRegular, "is not a regular file"},
+        {"a folder", [](const auto& path) { std::filesystem::create_directory(path); },
+         SettingsFileProblem::NotRegular, "is not a regular file"},
         {"a large file",
          [](const auto& path) {
              writeFile(path, "<G a=\"1\"/>" + std::string(Globals::kMaxFileBytes, ' '));
-         }},
+         },
+         SettingsFileProblem::TooLarge, "is too large"},
     };
     std::filesystem::create_directories(home.productFolder());
     for (const auto& c : cases) {
         std::filesystem::remove_all(file());
         c.make(file());
         Globals g;
-        g.load("Zorvalinth");
+        const std::error_code problem = g.load("Zorvalinth");
+        EXPECT_EQ(problem, c.problem) << c.what;
         EXPECT_TRUE(g.values().empty()) << c.what;
-        EXPECT_NE(g.loadProblem().find(file().string()), std::string::npos) << c.what;
+        EXPECT_EQ(ovclap::settingsFileWords(g.path(), problem),
+                  "The settings file " + file().string() + " " + c.said +
+                      "; the default settings are used.")
+            << c.what;
     }
     std::filesystem::remove_all(file());
-    EXPECT_EQ(loadWith("<G a=\"1\"/>").loadProblem(), "");
+    EXPECT_EQ(loadWith("<G a=\"1\"/>").getString("a", ""), "1");
     std::filesystem::remove_all(file());
     Globals none;
-    none.load("Zorvalinth");
-    EXPECT_EQ(none.loadProblem(), "") << "no file yet is no problem";
+    EXPECT_FALSE(none.load("Zorvalinth")) << "no file yet is no problem";
 }
 
 TEST_F(GlobalsFile, NumbersReadLikeStoi) {
@@ -115,12 +125,12 @@ TEST_F(GlobalsFile, NumbersReadLikeStoi) {
 
 TEST_F(GlobalsFile, UnchangedValuesAndHalfSizesWriteNothing) {
     Globals g;
-    g.load("Zorvalinth");
-    ASSERT_TRUE(g.setString("eyeCandy", "2"));
+    ASSERT_FALSE(g.load("Zorvalinth"));
+    ASSERT_FALSE(g.setString("eyeCandy", "2"));
     struct stat before {};
     ASSERT_EQ(stat(file().c_str(), &before), 0);
-    EXPECT_TRUE(g.setString("eyeCandy", "2"));
-    EXPECT_TRUE(g.setUiSize(0, 750));
+    EXPECT_FALSE(g.setString("eyeCandy", "2"));
+    EXPECT_FALSE(g.setUiSize(0, 750));
     struct stat after {};
     ASSERT_EQ(stat(file().c_str(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino) << "the file was not replaced";
@@ -129,16 +139,25 @@ TEST_F(GlobalsFile, UnchangedValuesAndHalfSizesWriteNothing) {
 
 TEST_F(GlobalsFile, AFailedSaveIsReportedAndLeavesWhatWasThere) {
     Globals g;
-    g.load("Zorvalinth");
+    ASSERT_FALSE(g.load("Zorvalinth"));
     // A folder in the file's place makes the final rename fail (permissions would not stop a
     // test running as root).
     std::filesystem::create_directories(file() / "kept");
-    EXPECT_FALSE(g.setString("a", "2"));
+    EXPECT_EQ(g.setString("a", "2"), std::errc::is_a_directory);
+    EXPECT_EQ(g.unwritten(), std::errc::is_a_directory) << "the file lacks a value";
     EXPECT_TRUE(std::filesystem::is_directory(file() / "kept"));
     for (const auto& entry : std::filesystem::directory_iterator(home.productFolder()))
         EXPECT_EQ(entry.path().filename().string().find(".zv-staged-"), std::string::npos)
             << "no temporary file left behind";
     EXPECT_EQ(g.getString("a", ""), "2") << "the store keeps the value for the next save";
+
+    // Any later write stores the whole store: the file then lacks nothing.
+    std::filesystem::remove_all(file());
+    EXPECT_FALSE(g.setUiSize(900, 625));
+    EXPECT_FALSE(g.unwritten());
+    Globals back;
+    ASSERT_FALSE(back.load("Zorvalinth"));
+    EXPECT_EQ(back.getString("a", ""), "2");
 }
 
 TEST(XmlValue, EscapesAndUnescapes) {

@@ -438,7 +438,7 @@ TEST_F(PresetFile, SavesThroughATemporaryFileAndKeepsTheOldOneOnFailure) {
     zvtest::writeFile(path, "old");
     set(kFreq, 440.0);
     const PresetMeta meta{"Lead", "", "", {}};
-    ASSERT_TRUE(writePresetFile(path, meta, rig, nullptr));
+    ASSERT_FALSE(writePresetFile(path, meta, rig, nullptr));
     EXPECT_EQ(zvtest::readFile(path), presetFileText(meta, rig, nullptr));
 
     set(kFreq, 20.0);
@@ -446,13 +446,13 @@ TEST_F(PresetFile, SavesThroughATemporaryFileAndKeepsTheOldOneOnFailure) {
     ASSERT_TRUE(applyPresetFile(loaded, path, nullptr));
     EXPECT_EQ(loaded.find(kFreq)->plain(), 440.0);
 
-    EXPECT_FALSE(writePresetFile(dir.path() / "no such folder" / "x.ovpreset", meta, rig, nullptr))
+    EXPECT_TRUE(writePresetFile(dir.path() / "no such folder" / "x.ovpreset", meta, rig, nullptr))
         << "creates no folders";
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "no such folder"));
     std::filesystem::create_directory(dir.path() / "Folder.ovpreset");
-    EXPECT_FALSE(writePresetFile(dir.path() / "Folder.ovpreset", meta, rig, nullptr));
+    EXPECT_TRUE(writePresetFile(dir.path() / "Folder.ovpreset", meta, rig, nullptr));
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Folder.ovpreset"));
-    EXPECT_FALSE(writePresetFile(dir.path() / std::string(300, 'x'), meta, rig, nullptr));
+    EXPECT_TRUE(writePresetFile(dir.path() / std::string(300, 'x'), meta, rig, nullptr));
 
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
@@ -472,12 +472,11 @@ TEST_F(PresetFile, SavesThroughALinkIntoTheFileItLeadsTo) {
     std::filesystem::create_symlink(kept, link);
     set(kFreq, 440.0);
     const PresetMeta meta{"Lead", "", "", {}};
-    ASSERT_TRUE(writePresetFile(link, meta, rig, nullptr));
+    ASSERT_FALSE(writePresetFile(link, meta, rig, nullptr));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(zvtest::readFile(kept), presetFileText(meta, rig, nullptr));
 
-    std::error_code error;
-    ASSERT_TRUE(ovclap::writePresetMeta(link, {"Brighter Lead", "", "", {}}, error)) << error;
+    ASSERT_FALSE(ovclap::writePresetMeta(link, {"Brighter Lead", "", "", {}}));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ovclap::getPresetMeta(kept).name, "Brighter Lead");
 }

@@ -18,9 +18,7 @@ using zvtest::writeFile;
 
 // What the writer says: empty once the file holds the metadata, else why not.
 std::string writeMeta(const std::filesystem::path& file, const PresetMeta& meta) {
-    std::error_code error;
-    const bool written = ovclap::writePresetMeta(file, meta, error);
-    EXPECT_EQ(written, !error);
+    const std::error_code error = ovclap::writePresetMeta(file, meta);
     return error ? error.message() : std::string();
 }
 
@@ -103,7 +101,7 @@ TEST_F(PresetMetaFile, LeavesTheSoundByteForByteAndReloadsTheSame) {
     zorvalinth::ParameterRig rig;
     rig.find(3002)->setPlain(440.0);
     ASSERT_TRUE(rig.addRouting(1, 3002));
-    ASSERT_TRUE(zorvalinth::writePresetFile(file, {"Pad", "", "", {}}, rig, nullptr));
+    ASSERT_FALSE(zorvalinth::writePresetFile(file, {"Pad", "", "", {}}, rig, nullptr));
     const std::string body = zorvalinth::writePresetBody(rig, nullptr);
 
     ASSERT_EQ(writeMeta(file, {"Pad 2", "Me & you", "line\n<two>", {"Warm", "Soft"}}), "");

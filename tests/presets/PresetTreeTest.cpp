@@ -43,7 +43,10 @@ protected:
     fs::path presets = home.productFolder() / "Presets";
     zvtest::TempDir outside;
     PresetTree tree;
-    std::error_code ec; // why the last file operation failed; these tests look only at results
+    // Where the last file operation put its entry, and that path for an operation that made it;
+    // these tests look only at results.
+    fs::path madeBy(const std::error_code& error) const { return error ? fs::path() : made; }
+    fs::path made;
 };
 
 // ---- scanning ----
@@ -110,7 +113,7 @@ TEST_F(Library, FollowsLinkedFoldersButNeverRound) {
     tree.root.forEachPreset([&](const PresetEntry&) { ++listed; });
     EXPECT_EQ(listed, 6);
     // A preset of the pack is a favourite like any other, and stays one.
-    EXPECT_TRUE(tree.toggleFavorite(at("User/Pack/P2.ovpreset")));
+    EXPECT_FALSE(tree.toggleFavorite(at("User/Pack/P2.ovpreset")));
     tree.rescan();
     EXPECT_EQ(tree.favorites, std::vector<std::string>{"User/Pack/P2.ovpreset"});
     EXPECT_TRUE(tree.isFavorite(at("User/Pack/P2.ovpreset")));
@@ -145,19 +148,19 @@ TEST_F(Library, FavouritesToggleIntoALineFileAndAFolderInFront) {
     const fs::path b = touch("User/B.ovpreset");
     touch("User/C.ovpreset");
     tree.rescan();
-    EXPECT_TRUE(tree.toggleFavorite(b));
-    EXPECT_TRUE(tree.toggleFavorite(a));
+    EXPECT_FALSE(tree.toggleFavorite(b));
+    EXPECT_FALSE(tree.toggleFavorite(a));
     EXPECT_EQ(favoritesFile(), "User/B.ovpreset\nFactory/Bass/A.ovpreset\n");
     EXPECT_TRUE(tree.isFavorite(a));
     EXPECT_FALSE(tree.isFavorite(at("User/C.ovpreset")));
 
-    EXPECT_TRUE(tree.toggleFavorite(b));
-    EXPECT_TRUE(tree.toggleFavorite(b));
+    EXPECT_FALSE(tree.toggleFavorite(b));
+    EXPECT_FALSE(tree.toggleFavorite(b));
     EXPECT_EQ(favoritesFile(), "Factory/Bass/A.ovpreset\nUser/B.ovpreset\n") << "moved to the end";
 
-    EXPECT_FALSE(tree.toggleFavorite(outside.path() / "X.ovpreset"));
-    EXPECT_FALSE(tree.toggleFavorite(presets / ".." / "X.ovpreset"));
-    EXPECT_FALSE(tree.toggleFavorite(touch("User/notes.txt")));
+    EXPECT_TRUE(tree.toggleFavorite(outside.path() / "X.ovpreset"));
+    EXPECT_TRUE(tree.toggleFavorite(presets / ".." / "X.ovpreset"));
+    EXPECT_TRUE(tree.toggleFavorite(touch("User/notes.txt")));
     EXPECT_EQ(favoritesFile(), "Factory/Bass/A.ovpreset\nUser/B.ovpreset\n");
 
     tree.rescan();
@@ -200,11 +203,11 @@ TEST_F(Library, RemapsFavouritesOfARenamedFolderOnly) {
     const fs::path x = touch("Factory/Bass/X.ovpreset");
     const fs::path y = touch("Factory/Bassline/Y.ovpreset");
     tree.rescan();
-    ASSERT_TRUE(tree.toggleFavorite(x));
-    ASSERT_TRUE(tree.toggleFavorite(y));
-    const fs::path low = tree.rename(at("Factory/Bass"), "Low", ec);
+    ASSERT_FALSE(tree.toggleFavorite(x));
+    ASSERT_FALSE(tree.toggleFavorite(y));
+    const fs::path low = madeBy(tree.rename(at("Factory/Bass"), "Low", made));
     ASSERT_EQ(low, at("Factory/Low"));
-    EXPECT_TRUE(tree.remapFavorites(at("Factory/Bass"), low));
+    EXPECT_FALSE(tree.remapFavorites(at("Factory/Bass"), low));
     EXPECT_EQ(favoritesFile(), "Factory/Low/X.ovpreset\nFactory/Bassline/Y.ovpreset\n");
     EXPECT_TRUE(tree.isFavorite(at("Factory/Low/X.ovpreset")));
 }
@@ -218,8 +221,8 @@ TEST_F(Library, NewNamesAreCheckedEverywhere) {
                                 "a\\b", "a\nb", "a\x7f", std::string(201, 'n')};
     for (const std::string& bad : bads) {
         EXPECT_FALSE(ovclap::isValidEntryName(bad)) << bad;
-        EXPECT_TRUE(tree.createFolder(user, bad, ec).empty()) << bad;
-        EXPECT_TRUE(tree.rename(preset, bad, ec).empty()) << bad;
+        EXPECT_TRUE(madeBy(tree.createFolder(user, bad, made)).empty()) << bad;
+        EXPECT_TRUE(madeBy(tree.rename(preset, bad, made)).empty()) << bad;
         EXPECT_TRUE(tree.uniquePresetPath(user, bad).empty()) << bad;
     }
     EXPECT_TRUE(ovclap::isValidEntryName(std::string(200, 'n')));
@@ -228,13 +231,13 @@ TEST_F(Library, NewNamesAreCheckedEverywhere) {
 }
 
 TEST_F(Library, CreatesFoldersOnlyInsideTheLibrary) {
-    EXPECT_EQ(tree.createFolder(presets, "Mine", ec), at("Mine"));
-    EXPECT_EQ(tree.createFolder(presets / "Mine/", "Sub", ec), at("Mine/Sub"));
-    EXPECT_TRUE(tree.createFolder(presets, "Mine", ec).empty()) << "exists";
-    EXPECT_TRUE(tree.createFolder(at("Missing"), "Sub", ec).empty());
-    EXPECT_TRUE(tree.createFolder(outside.path(), "Sub", ec).empty());
+    EXPECT_EQ(madeBy(tree.createFolder(presets, "Mine", made)), at("Mine"));
+    EXPECT_EQ(madeBy(tree.createFolder(presets / "Mine/", "Sub", made)), at("Mine/Sub"));
+    EXPECT_TRUE(madeBy(tree.createFolder(presets, "Mine", made)).empty()) << "exists";
+    EXPECT_TRUE(madeBy(tree.createFolder(at("Missing"), "Sub", made)).empty());
+    EXPECT_TRUE(madeBy(tree.createFolder(outside.path(), "Sub", made)).empty());
     fs::create_directory_symlink(outside.path(), at("Link"));
-    EXPECT_TRUE(tree.createFolder(at("Link"), "Sub", ec).empty()) << "through a link";
+    EXPECT_TRUE(madeBy(tree.createFolder(at("Link"), "Sub", made)).empty()) << "through a link";
     EXPECT_FALSE(fs::exists(outside.path() / "Sub"));
 }
 
@@ -242,19 +245,20 @@ TEST_F(Library, RenamesKeepTheExtensionAndNeverReplace) {
     const fs::path pad = touch("User/Pad.ovpreset", "pad");
     touch("User/Lead.ovpreset", "lead");
     folder("User/Folder");
-    EXPECT_EQ(tree.rename(pad, "Soft", ec), at("User/Soft.ovpreset"));
-    EXPECT_TRUE(tree.rename(at("User/Soft.ovpreset"), "Lead", ec).empty()) << "exists";
+    EXPECT_EQ(madeBy(tree.rename(pad, "Soft", made)), at("User/Soft.ovpreset"));
+    EXPECT_TRUE(madeBy(tree.rename(at("User/Soft.ovpreset"), "Lead", made)).empty()) << "exists";
     EXPECT_EQ(zvtest::readFile(at("User/Lead.ovpreset")), "lead");
-    EXPECT_TRUE(tree.rename(at("User/Soft.ovpreset"), "Soft", ec).empty()) << "same name";
-    EXPECT_EQ(tree.rename(at("User/Soft.ovpreset"), "x.ovpreset", ec),
+    EXPECT_TRUE(madeBy(tree.rename(at("User/Soft.ovpreset"), "Soft", made)).empty()) << "same name";
+    EXPECT_EQ(madeBy(tree.rename(at("User/Soft.ovpreset"), "x.ovpreset", made)),
               at("User/x.ovpreset.ovpreset"));
-    EXPECT_EQ(tree.rename(at("User/Folder"), "Other.ovpreset", ec), at("User/Other.ovpreset"))
+    EXPECT_EQ(madeBy(tree.rename(at("User/Folder"), "Other.ovpreset", made)),
+              at("User/Other.ovpreset"))
         << "a folder keeps no extension";
-    EXPECT_TRUE(tree.rename(at("User/Missing.ovpreset"), "M", ec).empty());
-    EXPECT_TRUE(tree.rename(presets, "Renamed", ec).empty()) << "the library itself";
+    EXPECT_TRUE(madeBy(tree.rename(at("User/Missing.ovpreset"), "M", made)).empty());
+    EXPECT_TRUE(madeBy(tree.rename(presets, "Renamed", made)).empty()) << "the library itself";
     const fs::path foreign = outside.path() / "F.ovpreset";
     zvtest::writeFile(foreign, "f");
-    EXPECT_TRUE(tree.rename(foreign, "G", ec).empty());
+    EXPECT_TRUE(madeBy(tree.rename(foreign, "G", made)).empty());
     EXPECT_TRUE(fs::exists(foreign));
 }
 
@@ -266,21 +270,24 @@ TEST_F(Library, MovesStayInsideAndNeverIntoThemselves) {
     fs::create_directory_symlink(at("Factory/Bass/Deep"), at("User/DeepLink"));
     fs::create_directory_symlink(outside.path(), at("Out"));
 
-    EXPECT_TRUE(tree.moveInto(bass, at("Factory/Bass/Deep"), ec).empty()) << "into itself";
-    EXPECT_TRUE(tree.moveInto(bass, bass, ec).empty());
-    EXPECT_TRUE(tree.moveInto(bass, at("User/DeepLink"), ec).empty()) << "below itself via a link";
-    EXPECT_TRUE(tree.moveInto(x, at("Factory/Bass"), ec).empty()) << "already there";
-    EXPECT_TRUE(tree.moveInto(x, at("User"), ec).empty()) << "never replaces";
+    EXPECT_TRUE(madeBy(tree.moveInto(bass, at("Factory/Bass/Deep"), made)).empty())
+        << "into itself";
+    EXPECT_TRUE(madeBy(tree.moveInto(bass, bass, made)).empty());
+    EXPECT_TRUE(madeBy(tree.moveInto(bass, at("User/DeepLink"), made)).empty())
+        << "below itself via a link";
+    EXPECT_TRUE(madeBy(tree.moveInto(x, at("Factory/Bass"), made)).empty()) << "already there";
+    EXPECT_TRUE(madeBy(tree.moveInto(x, at("User"), made)).empty()) << "never replaces";
     EXPECT_EQ(zvtest::readFile(at("User/X.ovpreset")), "mine");
-    EXPECT_TRUE(tree.moveInto(x, at("Out"), ec).empty()) << "out through a link";
-    EXPECT_TRUE(tree.moveInto(x, outside.path(), ec).empty());
+    EXPECT_TRUE(madeBy(tree.moveInto(x, at("Out"), made)).empty()) << "out through a link";
+    EXPECT_TRUE(madeBy(tree.moveInto(x, outside.path(), made)).empty());
     EXPECT_TRUE(fs::exists(x));
 
-    EXPECT_EQ(tree.moveInto(bass, presets, ec), at("Bass")) << "up to the top";
-    EXPECT_EQ(tree.moveInto(at("Bass/X.ovpreset"), at("Factory"), ec), at("Factory/X.ovpreset"));
+    EXPECT_EQ(madeBy(tree.moveInto(bass, presets, made)), at("Bass")) << "up to the top";
+    EXPECT_EQ(madeBy(tree.moveInto(at("Bass/X.ovpreset"), at("Factory"), made)),
+              at("Factory/X.ovpreset"));
     const fs::path foreign = outside.path() / "F.ovpreset";
     zvtest::writeFile(foreign, "f");
-    EXPECT_TRUE(tree.moveInto(foreign, at("User"), ec).empty()) << "nothing is pulled in";
+    EXPECT_TRUE(madeBy(tree.moveInto(foreign, at("User"), made)).empty()) << "nothing is pulled in";
 }
 
 TEST_F(Library, RemovesOnlyInsideTheLibraryAndNeverThroughLinks) {
@@ -289,14 +296,14 @@ TEST_F(Library, RemovesOnlyInsideTheLibraryAndNeverThroughLinks) {
     fs::create_directory_symlink(outside.path(), at("Factory/Bass/Link"));
     fs::create_directory_symlink(outside.path(), at("Out"));
 
-    EXPECT_FALSE(tree.remove(presets, ec));
-    EXPECT_FALSE(tree.remove(presets / ".", ec));
-    EXPECT_FALSE(tree.remove(outside.path() / "Keep.ovpreset", ec));
-    EXPECT_FALSE(tree.remove(at("Out/Keep.ovpreset"), ec)) << "inside only by a link";
-    EXPECT_FALSE(tree.remove(at("Factory/Missing.ovpreset"), ec));
-    EXPECT_TRUE(tree.remove(at("Factory/Bass"), ec));
+    EXPECT_TRUE(tree.remove(presets));
+    EXPECT_TRUE(tree.remove(presets / "."));
+    EXPECT_TRUE(tree.remove(outside.path() / "Keep.ovpreset"));
+    EXPECT_TRUE(tree.remove(at("Out/Keep.ovpreset"))) << "inside only by a link";
+    EXPECT_TRUE(tree.remove(at("Factory/Missing.ovpreset")));
+    EXPECT_FALSE(tree.remove(at("Factory/Bass")));
     EXPECT_FALSE(fs::exists(at("Factory/Bass")));
-    EXPECT_TRUE(tree.remove(at("Out"), ec)) << "the link itself";
+    EXPECT_FALSE(tree.remove(at("Out"))) << "the link itself";
     EXPECT_EQ(zvtest::readFile(outside.path() / "Keep.ovpreset"), "keep");
 }
 
@@ -321,7 +328,7 @@ TEST_F(Library, GroupsTagsAndAuthorsCaseInsensitively) {
     const fs::path b = touch("Factory/B.ovpreset");
     const fs::path c = touch("User/C.ovpreset");
     tree.rescan();
-    ASSERT_TRUE(tree.toggleFavorite(a));
+    ASSERT_FALSE(tree.toggleFavorite(a));
     tree.rescan();
     const std::map<fs::path, PresetMeta> metas{
         {a, {"", "Ann", "", {"Bass", "Warm", "Bass"}}},

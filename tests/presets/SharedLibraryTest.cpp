@@ -117,30 +117,32 @@ TEST_F(TwoUsers, EachTreeListsTheMachinePresetsBesideTheUsersOwn) {
 // user's copy of that folder; the machine's presets are never renamed, moved or deleted.
 TEST_F(TwoUsers, WritesGoToTheUsersOwnFolderOnly) {
     PresetTree ben = treeOf("ben");
-    std::error_code ec;
+    fs::path made;
+    const auto madeBy = [&](const std::error_code& error) { return error ? fs::path() : made; };
     const fs::path root = ben.root.path;
     const fs::path machineSub = shared / "Factory/Bass/Sub.ovpreset";
-    EXPECT_FALSE(ben.remove(machineSub, ec));
-    EXPECT_TRUE(ben.rename(machineSub, "Renamed", ec).empty());
-    EXPECT_TRUE(ben.moveInto(machineSub, root / "User", ec).empty());
-    EXPECT_FALSE(ben.remove(root / "Factory", ec)) << "a folder only the machine has";
-    EXPECT_TRUE(ben.rename(root / "Factory/Bass", "Low", ec).empty());
+    EXPECT_TRUE(ben.remove(machineSub));
+    EXPECT_TRUE(madeBy(ben.rename(machineSub, "Renamed", made)).empty());
+    EXPECT_TRUE(madeBy(ben.moveInto(machineSub, root / "User", made)).empty());
+    EXPECT_TRUE(ben.remove(root / "Factory")) << "a folder only the machine has";
+    EXPECT_TRUE(madeBy(ben.rename(root / "Factory/Bass", "Low", made)).empty());
 
     // A free name avoids the machine's presets too, which the new file would hide.
-    ASSERT_TRUE(ben.prepareFolder(root / "Factory/Bass", ec));
+    ASSERT_FALSE(ben.prepareFolder(root / "Factory/Bass"));
     EXPECT_TRUE(fs::is_directory(home("ben") / "Factory/Bass"));
     EXPECT_EQ(ben.uniquePresetPath(root / "Factory/Bass", "Sub"),
               root / "Factory/Bass/Sub 2.ovpreset");
-    EXPECT_EQ(ben.createFolder(root / "Artist/Kai", "Mine", ec), root / "Artist/Kai/Mine");
+    EXPECT_EQ(madeBy(ben.createFolder(root / "Artist/Kai", "Mine", made)),
+              root / "Artist/Kai/Mine");
     EXPECT_TRUE(fs::is_directory(home("ben") / "Artist/Kai/Mine"));
     zvtest::writeFile(home("ben") / "User/Lead.ovpreset", "ben's lead");
-    EXPECT_EQ(ben.moveInto(root / "User/Lead.ovpreset", root / "Factory/Pads", ec),
+    EXPECT_EQ(madeBy(ben.moveInto(root / "User/Lead.ovpreset", root / "Factory/Pads", made)),
               root / "Factory/Pads/Lead.ovpreset");
     EXPECT_EQ(zvtest::readFile(home("ben") / "Factory/Pads/Lead.ovpreset"), "ben's lead");
     // Neither a place no library has nor one outside the library is made.
-    EXPECT_FALSE(ben.prepareFolder(root / "Nowhere", ec));
-    EXPECT_FALSE(ben.prepareFolder(shared / "Factory", ec));
-    EXPECT_FALSE(ben.prepareFolder(root / ".." / "Elsewhere", ec));
+    EXPECT_TRUE(ben.prepareFolder(root / "Nowhere"));
+    EXPECT_TRUE(ben.prepareFolder(shared / "Factory"));
+    EXPECT_TRUE(ben.prepareFolder(root / ".." / "Elsewhere"));
     EXPECT_FALSE(fs::exists(home("ben") / "Nowhere"));
 
     ben.rescan();
@@ -153,7 +155,7 @@ TEST_F(TwoUsers, WritesGoToTheUsersOwnFolderOnly) {
 TEST_F(TwoUsers, FavouritesNameMachinePresetsByTheirPlace) {
     PresetTree ben = treeOf("ben");
     const fs::path machineSub = shared / "Factory/Bass/Sub.ovpreset";
-    ASSERT_TRUE(ben.toggleFavorite(machineSub));
+    ASSERT_FALSE(ben.toggleFavorite(machineSub));
     EXPECT_EQ(zvtest::readFile(home("ben") / "favorites.txt"), "Factory/Bass/Sub.ovpreset\n");
     EXPECT_TRUE(ben.isFavorite(machineSub));
     ben.rescan();

@@ -27,8 +27,8 @@ BrowserOwner::BrowserOwner(ovclap::PresetBrowser& browser)
     browser_.setStyle(productStyle());
     browser_.setMetaIO(ovclap::getPresetMeta, [](const std::filesystem::path& file,
                                                  const ovclap::PresetMeta& meta) {
-        std::error_code error;
-        if (!ovclap::writePresetMeta(file, meta, error))
+        const std::error_code error = ovclap::writePresetMeta(file, meta);
+        if (error)
             std::fprintf(stderr, "could not write %s: %s\n", file.c_str(), error.message().c_str());
         return error;
     });
@@ -51,9 +51,7 @@ BrowserOwner::BrowserOwner(ovclap::PresetBrowser& browser)
     browser_.onSave = [this](const std::filesystem::path& file, const std::string& name) {
         ovclap::PresetMeta meta;
         meta.name = name;
-        std::error_code error;
-        zorvalinth::writePresetFile(file, meta, rig_, nullptr, error);
-        return error;
+        return zorvalinth::writePresetFile(file, meta, rig_, nullptr);
     };
     browser_.onLibraryChanged = [] { std::printf("favourites changed\n"); };
     browser_.suggestName = [this] {

@@ -1,0 +1,26 @@
+// Why a library action failed, as the browser's surfaces (its dialog, its line) tell it.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace ovclap {
+
+// What an action of the browser gives back: no error when it succeeded, else the reason, the
+// entry it failed on (a path in a dialog, a name on the line) and, where the library knows one,
+// the folder it can be done in instead.
+struct ActionFailure {
+    std::error_code error;
+    std::string subject;
+    std::string instead;
+};
+
+// "Could not <verb> "<subject>": <reason>." in three parts, the subject apart so that a surface
+// short of room can shorten it; a place to do it instead adds " <Verb> it into "<instead>"
+// instead." to the last part. The one wording of every failure the browser tells.
+[[nodiscard]] std::array<std::string, 3> failureWords(std::string_view verb,
+                                                      const ActionFailure& failure);
+
+} // namespace ovclap
