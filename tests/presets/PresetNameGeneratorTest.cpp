@@ -160,6 +160,25 @@ TEST(PresetNameWords, AreCapitalisedUniqueAndTheWeightedListsDisjoint) {
             EXPECT_EQ(word.find(' '), std::string::npos) << word;
 }
 
+// A bred preset's name must be true of it, and a name that names a voice mode promises how it
+// plays, which a word drawn for its colour cannot know: no word of the lists names one.
+TEST(PresetNameWords, NoneNamesAVoiceMode) {
+    const std::set<std::string> modes{"mono",   "monophonic", "poly",     "polyphonic",
+                                      "legato", "retrig",     "retrigger"};
+    for (const NamedList& list : allLists())
+        for (const std::string entry : list.words) {
+            std::string word;
+            for (const char c : entry + " ") {
+                if (std::isalpha(static_cast<unsigned char>(c))) {
+                    word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                    continue;
+                }
+                EXPECT_EQ(modes.count(word), 0u) << list.name << ": " << entry;
+                word.clear();
+            }
+        }
+}
+
 const SoundProfile kProfiles[] = {
     SoundProfile{},
     SoundProfile{1.0f, 0.0f, 0.1f, 0.5f, 0.0f, 0.0f, 0.0f, false},

@@ -16,6 +16,7 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -275,12 +276,72 @@ TEST(CentreVerdict, AHeldNoteOffCentreOrGlidingFailsUnlessItsWordsSaySo) {
             failed.begin(), failed.end(),
             [&](const zvcheck::Failure& f) { return f.detail.find(c.fails) != std::string::npos; }))
             << c.what << ": " << failed[0].detail;
-        for (const auto& [notes, tags] :
-             {std::pair<std::string, std::vector<std::string>>{"Its pitch drifts.", {}},
-              {"", {"Metallic"}}})
-            EXPECT_TRUE(
-                zvcheck::failedChecks(reportOfHeld(c.held, notes, tags), {"Keys"}, {}).empty())
-                << c.what << " excused by " << notes;
+        // Words excuse only what the sound bears out: a glide is a pitch that drifts; a steady
+        // detune is not, and none of the three holds partials off a harmonic series.
+        const bool moves = c.held.data() == cases[2].held.data();
+        for (const auto& [notes, tags, excused] :
+             {std::tuple<std::string, std::vector<std::string>, bool>{
+                  "Its pitch drifts.", {}, moves},
+              {"", {"Metallic"}, false}})
+            EXPECT_EQ(
+                zvcheck::failedChecks(reportOfHeld(c.held, notes, tags), {"Keys"}, {}).empty(),
+                excused)
+                << c.what << " with " << notes;
+    }
+}
+
+// The words that excuse a note off the key hold only where the sound does what they say: a pitch
+// that rises where it rises, not where it sits flat; a bell where its partials are off a harmonic
+// series, not on a harmonic note tagged Bell.
+TEST(CentreVerdict, AnExcuseHoldsOnlyWhereTheSoundBearsItOut) {
+    constexpr double kD4 = 293.66;
+    const auto rising = [](double t) { return std::min(0.0, -36.0 + 12.0 * t); };
+    const auto flatBell = [](double t) {
+        return 0.2 * std::sin(kHeldTwoPi * offsetBy(kD4, -20.0) * t) +
+               0.15 * std::sin(kHeldTwoPi * 2.76 * kD4 * t) +
+               0.12 * std::sin(kHeldTwoPi * 5.4 * kD4 * t);
+    };
+    struct Case {
+        const char* what;
+        std::vector<float> held;
+        const char* notes;
+        std::vector<std::string> tags;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"a rise said, rising",
+         heldMono(voicedNote(kD4, {0.0}, rising)),
+         "Its pitch starts flat and rises toward the key.",
+         {},
+         true},
+        {"a rise said, sitting flat",
+         heldMono(voicedNote(kD4, {-20.0})),
+         "Its pitch starts about 35 cents flat and rises toward the key.",
+         {},
+         false},
+        {"a fall said, rising",
+         heldMono(voicedNote(kD4, {0.0}, rising)),
+         "Its pitch falls at the strike.",
+         {},
+         false},
+        {"a bell off a harmonic series", heldMono(flatBell), "", {"Bell"}, true},
+        {"a harmonic note tagged Bell", heldMono(voicedNote(kD4, {-20.0})), "", {"Bell"}, false},
+        {"a harmonic note tagged Metallic",
+         heldMono(voicedNote(kD4, {-20.0})),
+         "",
+         {"Metallic"},
+         false},
+    };
+    for (const Case& c : cases) {
+        const auto failed =
+            zvcheck::failedChecks(reportOfHeld(c.held, c.notes, c.tags), {"Keys"}, {});
+        EXPECT_EQ(failed.empty(), c.passes)
+            << c.what << ": " << (failed.empty() ? "" : failed.front().detail);
+        if (c.passes) continue;
+        EXPECT_EQ(failed.front().check, "pitch") << c.what << ": " << failed.front().detail;
+        // A Metallic tag on a harmonic note is false as well as no excuse.
+        const bool metallic = c.tags == std::vector<std::string>{"Metallic"};
+        EXPECT_EQ(failed.back().check, metallic ? "tags" : "pitch") << c.what;
     }
 }
 
@@ -296,8 +357,8 @@ std::vector<float> sines(std::vector<std::pair<double, double>> lines) {
 }
 
 // The strongest line an octave or two under the key against the key's own fundamental, a case
-// per shape: what a sub, a detuned key, a low modulator's line, a sound voiced an octave down or
-// a sub too low to be heard make of it.
+// per shape: what a sub (a square's odd harmonics with it), a detuned key, a low modulator's line,
+// a sound voiced an octave down or a sub too low to be heard make of it.
 TEST(PitchCentre, ASubUnderTheKeyIsWeighedAgainstTheKeysOwnFundamental) {
     constexpr double kE3 = 164.81, kE1 = 41.2;
     struct Case {
@@ -323,9 +384,14 @@ TEST(PitchCentre, ASubUnderTheKeyIsWeighedAgainstTheKeysOwnFundamental) {
         // A low modulator's line a fourth under the key is colour, not a sub.
         {"a line at three quarters of the key", sines({{0.75 * kE3, -16.0}, {kE3, -20.0}}), kE3,
          -INFINITY},
-        // Voiced an octave down, its own third harmonic outweighs the key's partial (its second).
+        // Voiced an octave down, its root outweighs the key's partial (its second) as a sub
+        // would: which of the two made it, the note with its sub silenced tells.
         {"a sound voiced an octave down",
-         sines({{kE3 / 2, -12.0}, {kE3, -24.0}, {1.5 * kE3, -20.0}}), kE3, -INFINITY},
+         sines({{kE3 / 2, -12.0}, {kE3, -24.0}, {1.5 * kE3, -20.0}}), kE3, 12.0},
+        // A square sub an octave down has its third harmonic at one and a half times the key:
+        // it does not hide the sub.
+        {"a square sub an octave down",
+         sines({{kE3 / 2, -12.0}, {kE3, -20.0}, {1.5 * kE3, -21.5}, {2 * kE3, -26.0}}), kE3, 8.0},
         // Under E1, an octave down lies under 30 Hz: felt, not heard, and judged as such apart.
         {"E1's sub an octave down", sines({{kE1 / 2, -12.0}, {kE1, -20.0}, {2 * kE1, -26.0}}), kE1,
          -INFINITY},
@@ -336,6 +402,62 @@ TEST(PitchCentre, ASubUnderTheKeyIsWeighedAgainstTheKeysOwnFundamental) {
             EXPECT_EQ(read.sub.overKeyDb, c.db) << c.what;
         else
             EXPECT_NEAR(read.sub.overKeyDb, c.db, 0.5) << c.what;
+    }
+}
+
+// What the sub adds to the line under the key: the note held with its sub and with it silenced.
+// A sub that sounds the whole line adds without bound; one doubling the operators' own root as
+// loud adds 6 dB; where the operators sound the line alone, the sub adds nothing.
+TEST(PitchCentre, WhatTheSubAddsIsHeardAgainstTheNoteWithItSilenced) {
+    constexpr double kD3 = 146.83;
+    const auto at = [](const std::vector<float>& with, const std::vector<float>& without) {
+        return zvcheck::subAddedDb(with, without, kHeldRate,
+                                   size_t(zvcheck::kCentreFrom * kHeldRate), with.size() / 2,
+                                   kD3 / 2);
+    };
+    const auto key = sines({{kD3, -20.0}, {2 * kD3, -26.0}});
+    const auto subbed = sines({{kD3 / 2, -12.0}, {kD3, -20.0}, {2 * kD3, -26.0}});
+    const auto voicedLow = sines({{kD3 / 2, -12.0}, {kD3, -20.0}});
+    EXPECT_GT(at(subbed, key), 40.0);
+    EXPECT_NEAR(at(heldMono([](double t) {
+                       return 2.0 * std::pow(10.0, -12.0 / 20.0) *
+                              std::sin(kHeldTwoPi * kD3 / 2 * t);
+                   }),
+                   sines({{kD3 / 2, -12.0}})),
+                6.0, 0.2);
+    EXPECT_NEAR(at(voicedLow, voicedLow), 0.0, 0.1);
+}
+
+// A harmonic series standing on a half or a quarter of the key, its root against the key's own
+// partial: an organ's sine an octave down over the key's faint partial, a clean series two
+// octaves down without the key, and what stands on the key (a note, one with a faint line an
+// octave down for colour, a noise).
+TEST(PitchCentre, ASeriesStandingUnderTheKeyIsHeardThere) {
+    constexpr double kD4 = 293.66;
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    struct Case {
+        const char* what;
+        std::vector<float> held;
+        int octaves;
+        double rootOverKeyDb;
+    };
+    const Case cases[] = {
+        {"a sine an octave down over the key's faint partial",
+         sines({{kD4 / 2, -12.0}, {kD4, -64.0}, {1.5 * kD4, -30.0}, {2 * kD4, -36.0}}), 1, 52.0},
+        // Its fourth harmonic is the key's partial, 12 dB under its root.
+        {"a clean series two octaves down", heldMono(voicedNote(kD4 / 4, {0.0})), 2, 12.0},
+        {"the key's own series", heldMono(voicedNote(kD4, {0.0})), 0, 0.0},
+        {"a faint line an octave down for colour",
+         sines({{kD4 / 2, -40.0}, {kD4, -12.0}, {2 * kD4, -18.0}, {3 * kD4, -24.0}}), 0, 0.0},
+        {"a noise", heldMono([&](double) { return 0.2 * noise(random); }), 0, 0.0},
+    };
+    for (const Case& c : cases) {
+        const zvcheck::LowSeries low = readHeld(c.held, kD4).low;
+        EXPECT_EQ(low.octaves, c.octaves) << c.what;
+        if (c.octaves > 0) {
+            EXPECT_NEAR(low.rootOverKeyDb, c.rootOverKeyDb, 1.0) << c.what;
+        }
     }
 }
 
@@ -387,13 +509,17 @@ TEST(PitchCentre, APitchMovedOffTheKeyIsReadStretchByStretch) {
     }
 }
 
-// The verdict on held notes from E1 to C5 whose sub outweighs the key, and on held notes whose
-// pitch moves where the words do not say so (on two notes or more); each names the notes and
-// their figures.
-TEST(CentreVerdict, ASubOverTheKeyAndAPitchThatMovesUnsaidFail) {
+// The verdict on held notes from E1 to C5 whose sub outweighs the key (the line the sub adds, not
+// the operators' own), on held notes whose pitch moves where the words do not say so (on two
+// notes or more), and on held notes whose series stands under the key (on two notes or more);
+// each names the notes and their figures.
+TEST(CentreVerdict, ANoteHeardLowOrAPitchThatMovesUnsaidFails) {
+    constexpr double kOperators = 0.0, kSub = INFINITY; // what the sub adds to the line
     struct Held {
         int16_t key;
         double subOverKeyDb, offKeyShare;
+        double subAddedDb = kSub;
+        zvcheck::LowSeries low = {};
     };
     struct Case {
         const char* what;
@@ -402,6 +528,13 @@ TEST(CentreVerdict, ASubOverTheKeyAndAPitchThatMovesUnsaidFail) {
         const char* check; // null: passes
         const char* detail;
         bool subSounds = true;
+        double subUnder = 2.0; // the key over the sub's line
+    };
+    const zvcheck::LowSeries octaveDown{1, 30.0}, twoDown{2, 40.0};
+    // D3 and D4, their series standing under the key as `low` says, no sub over them.
+    const auto onD3AndD4 = [](zvcheck::LowSeries low, double offKeyShare = 0.0) {
+        return std::vector<Held>{{50, -INFINITY, offKeyShare, NAN, low},
+                                 {62, -INFINITY, offKeyShare, NAN, low}};
     };
     const Case cases[] = {
         {"a sub 1 dB over E3 and A2",
@@ -411,6 +544,18 @@ TEST(CentreVerdict, ASubOverTheKeyAndAPitchThatMovesUnsaidFail) {
          "so the note is heard low: A2 +1.4 dB (55.0 Hz); E3 +1.0 dB (82.4 Hz)"},
         // The same lines from operators voiced an octave down, no sub oscillator sounding.
         {"no sub", {{45, 1.4, 0.0}, {52, 1.0, 0.0}}, "", nullptr, "", false},
+        // A sub under a line the operators sound an octave down adds little to it.
+        {"a sub beside operators voiced low",
+         {{45, 1.4, 0.0, 1.0}, {52, 1.0, 0.0, kOperators}},
+         "",
+         nullptr,
+         ""},
+        // A square sub an octave down: no line at the key, the sub's the strongest under it.
+        {"a sub where the key has no line",
+         {{62, 100.0, 0.0}, {69, 98.0, 0.0}},
+         "",
+         "sub-over-key",
+         "D4 +100.0 dB"},
         {"a sub just under the key", {{28, -0.2, 0.0}, {72, -0.5, 0.0}}, "", nullptr, ""},
         // Over C5 a sub adds weight to a high note rather than taking it down.
         {"a sub over D5 alone", {{74, 5.0, 0.0}}, "", nullptr, ""},
@@ -424,22 +569,49 @@ TEST(CentreVerdict, ASubOverTheKeyAndAPitchThatMovesUnsaidFail) {
          "Its pitch steps with the sequencer.",
          nullptr,
          ""},
-        {"a sub over E3, voiced so",
+        // Words of a voicing excuse the sub's line as far down as they say, no further; nor does
+        // a dive that the hold does not show.
+        {"a sub an octave under E3, said to be voiced so",
          {{52, 3.0, 0.0}},
          "A rusty drone voiced an octave down.",
          nullptr,
          ""},
-        {"a sub over E3 under a pitch that dives",
+        {"a sub two octaves under E3, said to be voiced an octave down",
          {{52, 3.0, 0.0}},
+         "A rusty drone voiced an octave down.",
+         "sub-over-key",
+         "E3 +3.0 dB (41.2 Hz)",
+         true,
+         4.0},
+        {"a sub over E3 under a pitch that dives at the strike",
+         {{52, 3.0, 0.0}},
+         "A cinematic hit: a pitch dive two octaves down.",
+         "sub-over-key",
+         "E3 +3.0 dB"},
+        {"a sub over E3 under a pitch that dives through the hold",
+         {{52, 3.0, 0.3}},
          "A cinematic hit: a pitch dive two octaves down.",
          nullptr,
          ""},
-        {"a sub an octave down said, not a voicing",
-         {{52, 3.0, 0.0}},
-         "A growl with a sub an octave down.",
-         "sub-over-key",
-         "E3 +3.0 dB"},
         {"a pitch off the key for a moment", {{40, -6.0, 0.05}, {52, -6.0, 0.3}}, "", nullptr, ""},
+        // Voiced an octave down, half its partials lie off the key's harmonics.
+        {"off the key's series where voiced an octave down", onD3AndD4(octaveDown, 0.3),
+         "A trembling sound. It is voiced an octave down.", nullptr, ""},
+        {"a series an octave down on two notes", onD3AndD4(octaveDown), "", "series-under-key",
+         "heard low: D3 an octave down, its root +30 dB over the key; D4 an octave down"},
+        {"a series an octave down, said", onD3AndD4(octaveDown),
+         "A dusky drone. It is voiced an octave down.", nullptr, ""},
+        {"a series two octaves down, said to be one", onD3AndD4(twoDown),
+         "A dusky drone. It is voiced an octave down.", "series-under-key",
+         "D3 two octaves down, its root +40 dB"},
+        {"a series two octaves down, said", onD3AndD4(twoDown), "A drone voiced two octaves down.",
+         nullptr, ""},
+        {"a faint octave under the key", onD3AndD4({1, 3.0}), "", nullptr, ""},
+        {"a series an octave down on one note",
+         {{50, -INFINITY, 0.0, NAN, octaveDown}},
+         "",
+         nullptr,
+         ""},
     };
     for (const Case& c : cases) {
         zvcheck::ProbeReport r = reportOfHeld(heldMono(voicedNote(293.66, {0.0})), c.notes);
@@ -447,15 +619,16 @@ TEST(CentreVerdict, ASubOverTheKeyAndAPitchThatMovesUnsaidFail) {
         for (const Held& h : c.held) {
             zvcheck::HeldCentre& centre = r.centres.emplace_back(r.centres.front());
             centre.key = h.key;
-            centre.sub = {zvcheck::keyHz(h.key) / 2, h.subOverKeyDb};
+            centre.sub = {zvcheck::keyHz(h.key) / c.subUnder, h.subOverKeyDb, h.subAddedDb};
             centre.offKeyShare = h.offKeyShare;
+            centre.low = h.low;
         }
         const auto failed = zvcheck::failedChecks(r, {"Keys"}, {});
         if (!c.check) {
             EXPECT_TRUE(failed.empty()) << c.what << ": " << failed.front().detail;
             continue;
         }
-        ASSERT_EQ(failed.size(), 1u) << c.what;
+        ASSERT_EQ(failed.size(), 1u) << c.what << ": " << failed[0].detail;
         EXPECT_EQ(failed[0].check, c.check) << c.what;
         EXPECT_NE(failed[0].detail.find(c.detail), std::string::npos) << failed[0].detail;
     }

@@ -1,6 +1,8 @@
 // The preset check's measuring pieces: the loudness meter against sines of known level and its
 // gates, the spectral print, and the verdict on a preset's report.
 
+#include "core/ParameterIds.h"
+#include "core/ParameterRig.h"
 #include "support/TempDir.h"
 #include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/Loudness.h"
@@ -158,6 +160,27 @@ TEST(PresetVerdict, NamesEveryCheckAReportFails) {
         {"rings too long", [](auto& r) { r.tailSeconds = 5.5; }, keys(), "tail"},
         {"rings too long at twice the rate", [](auto& r) { r.doubleRateTailSeconds = 5.5; }, keys(),
          "tail"},
+        // The velocity-127 chord drives the effects harder than the test phrase does.
+        {"rings too long after a loud chord", [](auto& r) { r.loudTailSeconds = 5.2; }, keys(),
+         "tail"},
+        {"named mono, playing poly",
+         [](auto& r) {
+             r.name = "Clear Mono Bass";
+             r.voiceMode = "Poly";
+         },
+         keys(), "voice-mode"},
+        {"named poly, playing one note at a time",
+         [](auto& r) {
+             r.name = "Wide Poly Pad";
+             r.voiceMode = "Mono";
+         },
+         keys(), "voice-mode"},
+        {"named legato, retriggering",
+         [](auto& r) {
+             r.name = "Legato Lead";
+             r.voiceMode = "Retrig";
+         },
+         keys(), "voice-mode"},
         {"offset in silence", [](auto& r) { r.offsetDb = -46.0; }, keys(), "dc-offset"},
         {"never sleeps", [](auto& r) { r.restSeconds = NAN; }, keys(), "rest"},
         {"line under both notes", [](auto& r) { r.fixedLineHz = 15900.0; }, keys(), "high-line"},
@@ -329,7 +352,19 @@ TEST(PresetVerdict, PassesWhatEachCheckAllows) {
     zvcheck::ProbeReport hall = good;
     hall.tailLimit = 12.0;
     hall.tailSeconds = 11.0;
+    hall.loudTailSeconds = 11.8;
     EXPECT_EQ(passes(hall, keys()), "");
+    // A name's voice mode as played: mono in either mode that plays one note at a time; words
+    // that only begin like one name none ("Monolith", "Polygon").
+    for (const auto& [name, mode] :
+         {std::pair{"Clear Mono Bass", "Retrig"}, std::pair{"Rough Mono Bass", "Mono"},
+          std::pair{"Wide Poly Pad", "Poly"}, std::pair{"Retrig Lead", "Retrig"},
+          std::pair{"Monolith Polygon", "Retrig"}}) {
+        zvcheck::ProbeReport played = good;
+        played.name = name;
+        played.voiceMode = mode;
+        EXPECT_EQ(passes(played, keys()), "") << name;
+    }
     // A stab within 12 dB of its held peak on a 100 ms note; a short note is no concern of a
     // name that promises none ("Hitchhiker" is no hit).
     zvcheck::ProbeReport stab = good;
@@ -353,6 +388,23 @@ TEST(PresetVerdict, PassesWhatEachCheckAllows) {
     heldOf(noted, 36).shape.attackSeconds = 0.5; // C2 is not the register: not judged
     noted.tags = {"Keys", "Sustaining", "Bright", "Swelling"};
     EXPECT_EQ(passes(noted, keys()), "");
+}
+
+// Every voice mode the parameter table offers is a word a name may promise: played in another
+// mode, the name fails.
+TEST(PresetVerdict, EveryVoiceModeOfTheParameterTableIsANameWordThatMustHold) {
+    const zorvalinth::ParameterRig rig;
+    const std::vector<std::string>& modes =
+        rig.find(zorvalinth::param::kVoiceMode)->descriptor->choices;
+    ASSERT_GE(modes.size(), 2u);
+    for (const std::string& mode : modes) {
+        zvcheck::ProbeReport r = goodReport();
+        r.name = "Plain " + mode + " Lead";
+        r.voiceMode = mode == modes[0] ? modes[1] : modes[0];
+        const auto failed = zvcheck::failedChecks(r, keys(), {});
+        ASSERT_EQ(failed.size(), 1u) << r.name;
+        EXPECT_EQ(failed[0].check, "voice-mode") << r.name;
+    }
 }
 
 // A subfolder of the library is named, and so limited, as the whole library names it; a tree

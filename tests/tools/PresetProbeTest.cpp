@@ -160,6 +160,56 @@ TEST_F(ProbedPreset, ATailNearItsLimitIsHeardAtTwiceTheRate) {
     }
 }
 
+// The loud chord, struck at velocity 127 and released after 200 ms, rings its release out as the
+// test phrase's last note does.
+TEST_F(ProbedPreset, TheLoudChordsTailIsMeasuredAsTheTestPhrasesIs) {
+    zvcheck::ProbeOptions options;
+    options.measureCpu = false;
+    options.category = "Keys";
+    options.tailLimit = 10.0;
+    const zvcheck::ProbeReport r =
+        zvcheck::probePreset(module_, (kProbeFixtures / "Ringing Sine.ovpreset").string(), options);
+    ASSERT_TRUE(r.loaded) << r.error;
+    EXPECT_NEAR(r.loudTailSeconds, 3.0, 0.15); // its release
+    EXPECT_NEAR(r.loudTailSeconds, r.tailSeconds, 0.15);
+}
+
+// A sub oscillator under a sine, sounded by its level or by velocity routed onto it (which a
+// level of 0 does not silence), is heard in what it adds: the note held again with the sub
+// silenced lacks its line. A sine without a sub is not held again.
+TEST_F(ProbedPreset, ASubIsWeighedByWhatItAddsWhateverSoundsIt) {
+    std::stringstream read;
+    read << std::ifstream(kProbeFixtures / "Ringing Sine.ovpreset").rdbuf();
+    const std::string sine = read.str();
+    zvtest::TempDir dir;
+    const auto probe = [&](const std::string& param, const std::string& routing) {
+        std::string text = sine;
+        text.replace(text.find("</Parameters>"), 0, param);
+        if (!routing.empty())
+            text.replace(text.find("<Parameters>"), 0, "<Modulation>" + routing + "</Modulation>");
+        const auto path = dir.path() / "Sub Sine.ovpreset";
+        std::ofstream(path) << text;
+        zvcheck::ProbeOptions options;
+        options.measureCpu = false;
+        options.category = "Keys";
+        return zvcheck::probePreset(module_, path.string(), options);
+    };
+    const auto byLevel = probe(R"(<PARAM id="2145" name="Sub Level" value="100"/>)", "");
+    const auto byVelocity = probe("", R"(<Mod source="5" target="2145" depth="1"/>)");
+    for (const zvcheck::ProbeReport* r : {&byLevel, &byVelocity}) {
+        ASSERT_TRUE(r->loaded) << r->error;
+        EXPECT_TRUE(r->subSounds);
+        for (const zvcheck::HeldCentre& h : r->centres) {
+            if (h.key < zvcheck::kLowestKeyHeard || h.key > zvcheck::kHighestKeyHeard) continue;
+            EXPECT_GT(h.sub.addedDb, 40.0) << zvcheck::keyName(h.key);
+        }
+    }
+    const auto plain = probe("", "");
+    ASSERT_FALSE(plain.centres.empty());
+    for (const zvcheck::HeldCentre& h : plain.centres)
+        EXPECT_TRUE(std::isnan(h.sub.addedDb)) << zvcheck::keyName(h.key);
+}
+
 // A sine ringing on for 3 s after each note: within -1 dBTP on the test phrase and 0 dBTP played
 // harder, but over -0.5 dBTP where sixteen notes a second ring into each other; 1.6 dB lower it
 // leaves the limiter room there too.

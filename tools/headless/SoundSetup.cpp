@@ -36,17 +36,6 @@ bool saveState(const clap_plugin_t* plugin, const PluginExtensions& ext,
     return true;
 }
 
-bool loadState(const clap_plugin_t* plugin, const PluginExtensions& ext,
-               const std::vector<uint8_t>& bytes, std::string& error) {
-    if (!needState(ext, error)) return false;
-    const clap::helpers::ByteSource source(bytes);
-    if (!ext.state->load(plugin, source.stream())) {
-        error = "the plug-in refused the state";
-        return false;
-    }
-    return true;
-}
-
 // False with `error` naming `path` and saying why it cannot be read as a file.
 bool readable(const std::string& path, std::string& error) {
     const std::string problem = fileProblem(std::filesystem::u8path(path));
@@ -64,6 +53,17 @@ bool hasParameter(const clap_plugin_t* plugin, const clap_plugin_params_t* param
 }
 
 } // namespace
+
+bool loadState(const clap_plugin_t* plugin, const PluginExtensions& ext,
+               const std::vector<uint8_t>& bytes, std::string& error) {
+    if (!needState(ext, error)) return false;
+    const clap::helpers::ByteSource source(bytes);
+    if (!ext.state->load(plugin, source.stream())) {
+        error = "the plug-in refused the state";
+        return false;
+    }
+    return true;
+}
 
 bool loadStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
                    const std::string& path, std::string& error) {

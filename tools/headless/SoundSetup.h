@@ -3,6 +3,7 @@
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,9 @@ namespace zvhost {
 // extension.
 bool loadStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
                    const std::string& path, std::string& error);
+// A state as the plug-in saves it (or as its state chunk is written), through the state extension.
+bool loadState(const clap_plugin_t* plugin, const PluginExtensions& ext,
+               const std::vector<uint8_t>& bytes, std::string& error);
 // The plug-in's state, written to `path` whole or not at all, into a folder that exists.
 bool saveStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
                    const std::string& path, std::string& error);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <set>
 
 namespace zvcheck {
@@ -43,7 +44,7 @@ bool holdsAny(const std::vector<std::string>& words, const std::set<std::string>
 }
 
 std::string number(const char* format, double value) {
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, format, value);
     return text;
 }
@@ -71,21 +72,83 @@ std::vector<HeldCentre> sortedByKey(std::vector<HeldCentre> centres) {
 
 } // namespace
 
-bool saysPitchMoves(const std::string& notes) {
-    static const std::set<std::string> kMoves{
-        "drift",  "drifts",  "drifting", "glide",   "glides", "gliding", "slides", "sweep",
-        "sweeps", "dive",    "dives",    "rises",   "lifts",  "leaps",   "droops", "falls",
-        "sinks",  "settles", "bends",    "wanders", "steps",  "wavers"};
-    for (const std::vector<std::string>& clause : clausesOf(notes))
-        if (holdsAny(clause, {"pitch"}) && holdsAny(clause, kMoves)) return true;
-    return false;
+namespace {
+
+// The words that move a pitch, each with the way it says: up, down or either.
+const std::map<std::string, PitchWay>& movingWords() {
+    static const std::map<std::string, PitchWay> kMoves{
+        {"drift", PitchWay::Either},  {"drifts", PitchWay::Either},  {"drifting", PitchWay::Either},
+        {"glide", PitchWay::Either},  {"glides", PitchWay::Either},  {"gliding", PitchWay::Either},
+        {"slides", PitchWay::Either}, {"sweep", PitchWay::Either},   {"sweeps", PitchWay::Either},
+        {"dive", PitchWay::Down},     {"dives", PitchWay::Down},     {"rises", PitchWay::Up},
+        {"lifts", PitchWay::Up},      {"leaps", PitchWay::Up},       {"droops", PitchWay::Down},
+        {"falls", PitchWay::Down},    {"sinks", PitchWay::Down},     {"settles", PitchWay::Either},
+        {"bends", PitchWay::Either},  {"wanders", PitchWay::Either}, {"steps", PitchWay::Either},
+        {"wavers", PitchWay::Either}};
+    return kMoves;
 }
 
-bool saysVoicedLow(const std::string& notes) {
+// The ways the clauses naming the pitch say it moves, each clause's first moving word.
+std::vector<PitchWay> saidWays(const std::string& notes) {
+    std::vector<PitchWay> ways;
+    for (const std::vector<std::string>& clause : clausesOf(notes)) {
+        if (!holdsAny(clause, {"pitch"})) continue;
+        for (const std::string& w : clause)
+            if (const auto it = movingWords().find(w); it != movingWords().end()) {
+                ways.push_back(it->second);
+                break;
+            }
+    }
+    return ways;
+}
+
+// Whether a held note's share of its hold off the key (see offKeyShare) tells a moving pitch: not
+// where its series stands under the key, whose odd harmonics lie off the key's own and come and go
+// with a tremolo.
+bool readsOffKey(const HeldCentre& h) {
+    return h.low.octaves == 0;
+}
+
+// Whether a held note's pitch moves `way` over its hold: its reads, first to last, by more than
+// `limitCents` that way (either way: from the lowest to the highest), or its pitch off the key
+// by more than a semitone for a while (a sequencer, an LFO or an envelope moving it that far
+// leaves the reads' bands).
+bool movesThatWay(const HeldCentre& h, PitchWay way, double limitCents) {
+    constexpr double kMovedAWhile = 0.05; // of the hold
+    if (readsOffKey(h) && h.offKeyShare >= kMovedAWhile) return true;
+    const double first = h.reads.front().cents, last = h.reads.back().cents;
+    if (way == PitchWay::Up) return last - first > limitCents;
+    if (way == PitchWay::Down) return first - last > limitCents;
+    double low = INFINITY, high = -INFINITY;
+    for (const PitchCentre& read : h.reads)
+        if (!std::isnan(read.cents)) {
+            low = std::min(low, read.cents);
+            high = std::max(high, read.cents);
+        }
+    return high - low > limitCents;
+}
+
+// How many octaves down a clause of the notes says the sound is voiced: 1 for "voiced an octave
+// down", 2 for "voiced two octaves down"; 0 when none says so.
+int saidOctavesDown(const std::string& notes) {
     for (const std::vector<std::string>& clause : clausesOf(notes))
-        if (holdsAny(clause, {"voiced"}) && holdsAny(clause, {"octave", "octaves"}) &&
-            holdsAny(clause, {"down", "under", "below"}))
-            return true;
+        if (holdsAny(clause, {"voiced"}) && holdsAny(clause, {"down", "under", "below"})) {
+            if (holdsAny(clause, {"octave"})) return 1;
+            if (holdsAny(clause, {"two"}) && holdsAny(clause, {"octaves"})) return 2;
+        }
+    return 0;
+}
+
+} // namespace
+
+bool saysPitchMoves(const std::string& notes) {
+    return !saidWays(notes).empty();
+}
+
+bool pitchMovesAsSaid(const ProbeReport& r, double limitCents) {
+    for (const PitchWay way : saidWays(r.notes))
+        for (const HeldCentre& h : r.centres)
+            if (movesThatWay(h, way, limitCents)) return true;
     return false;
 }
 
@@ -97,8 +160,21 @@ bool saysMetallic(const std::string& notes, const std::vector<std::string>& tags
     return false;
 }
 
-void judgePitchCentres(const ProbeReport& r, double limitCents, std::vector<Failure>& failed) {
-    if (saysMetallic(r.notes, r.tags) || saysPitchMoves(r.notes)) return;
+bool soundsHarmonic(const ProbeReport& r, double cleanShare) {
+    std::vector<double> shares;
+    for (const HeldCentre& h : r.centres)
+        shares.push_back(h.seriesShare);
+    if (shares.empty()) return false;
+    const auto middle = shares.begin() + long(shares.size() / 2);
+    std::nth_element(shares.begin(), middle, shares.end());
+    return *middle >= cleanShare;
+}
+
+void judgePitchCentres(const ProbeReport& r, double limitCents, double cleanShare,
+                       std::vector<Failure>& failed) {
+    if ((saysMetallic(r.notes, r.tags) && !soundsHarmonic(r, cleanShare)) ||
+        pitchMovesAsSaid(r, limitCents))
+        return;
     const std::vector<HeldCentre> centres = sortedByKey(r.centres);
     // A pitch envelope or a slow LFO moves every note; the reads of one note alone drifting apart
     // are a vibrato's leftover beating with a tremolo.
@@ -122,11 +198,14 @@ void judgePitchCentres(const ProbeReport& r, double limitCents, std::vector<Fail
                                        number(" %.0f cents off the key: ", limitCents) + off});
 }
 
-void judgeKeyHeard(const ProbeReport& r, double limitDb, std::vector<Failure>& failed) {
-    if (!r.subSounds || saysVoicedLow(r.notes) || saysPitchMoves(r.notes)) return;
+void judgeKeyHeard(const ProbeReport& r, double limitDb, double limitCents,
+                   std::vector<Failure>& failed) {
+    if (!r.subSounds || pitchMovesAsSaid(r, limitCents)) return;
+    const int said = saidOctavesDown(r.notes);
     std::string low;
     for (const HeldCentre& h : sortedByKey(r.centres))
-        if (h.key >= kLowestKeyHeard && h.key <= kHighestKeyHeard && h.sub.overKeyDb > limitDb)
+        if (h.key >= kLowestKeyHeard && h.key <= kHighestKeyHeard && h.sub.overKeyDb > limitDb &&
+            h.sub.addedDb >= kSubAddsDb && std::lround(std::log2(keyHz(h.key) / h.sub.hz)) != said)
             addNotes(low, keyName(h.key) + number(" %+.1f dB", h.sub.overKeyDb) +
                               number(" (%.1f Hz)", h.sub.hz));
     if (!low.empty())
@@ -136,12 +215,34 @@ void judgeKeyHeard(const ProbeReport& r, double limitDb, std::vector<Failure>& f
                                  ", so the note is heard low: " + low});
 }
 
+void judgeSeriesUnderKey(const ProbeReport& r, double limitDb, std::vector<Failure>& failed) {
+    const int said = saidOctavesDown(r.notes);
+    std::string low;
+    int lowNotes = 0;
+    for (const HeldCentre& h : sortedByKey(r.centres)) {
+        const bool subsDoing = h.sub.addedDb >= kSubAddsDb;
+        if (h.low.octaves == 0 || h.low.octaves == said || !(h.low.rootOverKeyDb > limitDb) ||
+            subsDoing)
+            continue;
+        ++lowNotes;
+        addNotes(low, keyName(h.key) + (h.low.octaves == 1 ? " an octave" : " two octaves") +
+                          number(" down, its root %+.0f dB over the key", h.low.rootOverKeyDb));
+    }
+    // As with a glide, a single note may be a resonance's doing; a voicing holds on every note.
+    constexpr int kLeastLow = 2;
+    if (lowNotes >= kLeastLow)
+        failed.push_back({"series-under-key",
+                          "held alone, its harmonic series stands under the key where its words "
+                          "do not say it is voiced so, so the note is heard low: " +
+                              low});
+}
+
 void judgePitchMoves(const ProbeReport& r, double leastShare, std::vector<Failure>& failed) {
     if (saysPitchMoves(r.notes)) return;
     std::string moved;
     int moving = 0;
     for (const HeldCentre& h : sortedByKey(r.centres))
-        if (h.offKeyShare >= leastShare) {
+        if (readsOffKey(h) && h.offKeyShare >= leastShare) {
             ++moving;
             addNotes(moved, keyName(h.key) + number(" %.0f %%", 100.0 * h.offKeyShare));
         }

@@ -123,6 +123,23 @@ HarmonicCentre harmonicCentre(const std::vector<double>& power, double binHz, do
     return {1200.0 * std::log2(weighted / sum / hz), sum};
 }
 
+// The share of the partials' power (from 40 Hz to 12 kHz) that lies on f0's harmonic series,
+// each harmonic within a fortieth of its own frequency (or 3 % of f0, what harmonicPitch allows):
+// a vibrato or a chorus swings the higher harmonics further and keeps them on it; a bar's or a
+// bell's partials lie off it. 0 without partials or a series.
+double onSeries(const std::vector<Partial>& partials, double f0) {
+    constexpr double kLowest = 40.0, kHighest = 12000.0, kOwnShare = 1.0 / 40.0;
+    double on = 0.0, total = 0.0;
+    for (const Partial& p : partials) {
+        if (p.hz < kLowest || p.hz > kHighest) continue;
+        total += p.power;
+        const double k = std::round(p.hz / f0);
+        if (k >= 1.0 && std::fabs(p.hz - k * f0) <= std::max(0.03 * f0, kOwnShare * p.hz))
+            on += p.power;
+    }
+    return total > 0.0 && f0 > 0.0 ? on / total : 0.0;
+}
+
 } // namespace
 
 PitchCentre pitchCentre(const std::vector<double>& power, double sampleRate, size_t fftSize,
@@ -152,11 +169,7 @@ SubLine subUnderKey(const std::vector<double>& power, double sampleRate, size_t 
                     double keyHz) {
     const double binHz = sampleRate / static_cast<double>(fftSize);
     const auto band = [&](double hz) { return bandPower(power, binHz, hz, kQuarterToneCents); };
-    const double key = band(keyHz);
     SubLine out{NAN, -INFINITY};
-    // A sound voiced an octave down has its own third and fifth harmonics there: its lowest line
-    // is its root, not a sub under the key.
-    if (!(key > std::max(band(1.5 * keyHz), band(2.5 * keyHz)))) return out;
     double sub = 0.0;
     for (const Partial& p : peaksOf(power, sampleRate, fftSize)) {
         const double octaves = std::log2(keyHz / p.hz);
@@ -170,8 +183,33 @@ SubLine subUnderKey(const std::vector<double>& power, double sampleRate, size_t 
             out.hz = p.hz;
         }
     }
-    if (sub > 0.0) out.overKeyDb = 10.0 * std::log10(sub / key);
+    if (sub > 0.0) out.overKeyDb = 10.0 * std::log10(sub / std::max(band(keyHz), 1e-300));
     return out;
+}
+
+double subAddedDb(const std::vector<float>& withSub, const std::vector<float>& silenced,
+                  double sampleRate, size_t from, size_t to, double lineHz) {
+    const double binHz = sampleRate / static_cast<double>(kCentreFftSize);
+    const auto line = [&](const std::vector<float>& audio) {
+        return bandPower(channelsPowerSpectrum(audio, from, to, kCentreFftSize), binHz, lineHz,
+                         kQuarterToneCents);
+    };
+    const double with = line(withSub), without = line(silenced);
+    if (!(without > 0.0)) return with > 0.0 ? INFINITY : NAN;
+    return 10.0 * std::log10(with / without);
+}
+
+LowSeries lowSeries(const std::vector<double>& power, double sampleRate, size_t fftSize,
+                    double keyHz, const Pitch& pitch) {
+    if (!(pitch.harmonicShare >= kSeriesShare)) return {};
+    const double octaves = std::log2(keyHz / pitch.hz);
+    const double whole = std::round(octaves);
+    if (whole < 1.0 || whole > 2.0 || std::fabs(octaves - whole) * 1200.0 > kQuarterToneCents)
+        return {};
+    const double binHz = sampleRate / static_cast<double>(fftSize);
+    const double root = bandPower(power, binHz, pitch.hz, kQuarterToneCents);
+    const double key = std::max(bandPower(power, binHz, keyHz, kQuarterToneCents), 1e-300);
+    return {static_cast<int>(whole), 10.0 * std::log10(root / key)};
 }
 
 double offKeyShare(const std::vector<float>& interleaved, double sampleRate, size_t from, size_t to,
@@ -215,8 +253,10 @@ HeldCentre heldCentre(const std::vector<float>& interleaved, double sampleRate, 
     held.offKeyShare = offKeyShare(interleaved, sampleRate, from, to, keyHz);
     const std::vector<double> power = channelsPowerSpectrum(interleaved, from, to, kCentreFftSize);
     held.sub = subUnderKey(power, sampleRate, kCentreFftSize, keyHz);
-    if (!(harmonicPitch(peaksOf(power, sampleRate, kCentreFftSize)).harmonicShare >= kSeriesShare))
-        return held;
+    const Pitch series = harmonicPitch(peaksOf(power, sampleRate, kCentreFftSize));
+    held.low = lowSeries(power, sampleRate, kCentreFftSize, keyHz, series);
+    held.seriesShare = onSeries(peaksOf(power, sampleRate, kCentreFftSize), series.hz);
+    if (!(series.harmonicShare >= kSeriesShare)) return held;
     held.hold = pitchCentre(power, sampleRate, kCentreFftSize, keyHz);
     const size_t span = to - kCentreFftSize - from;
     for (size_t i = 0; i < kCentreReads; ++i) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/presetcheck/Partials.h"
+
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -50,6 +52,17 @@ inline constexpr double kSeriesShare = 0.5;
 struct SubLine {
     double hz = NAN;
     double overKeyDb = NAN;
+    // What the sub oscillator adds to the line: its power against the same band's with the sub
+    // silenced, in dB (infinite where nothing lay there without it); NaN when not weighed.
+    double addedDb = NAN;
+};
+// Where a held note's harmonic series stands: its root (see harmonicPitch) in octaves under the
+// key, a whole 1 or 2 where it stands on a half or a quarter of the key (0 otherwise), and that
+// root against the key's own partial, each the power within a quarter tone of it, in dB. A note
+// whose series stands there is heard that much lower unless the key's partial outweighs the root.
+struct LowSeries {
+    int octaves = 0;
+    double rootOverKeyDb = NAN;
 };
 struct HeldCentre {
     int16_t key = 0;
@@ -57,20 +70,31 @@ struct HeldCentre {
     std::array<PitchCentre, kCentreReads> reads{};
     SubLine sub;              // see subUnderKey; NaN where the note has no centre
     double offKeyShare = NAN; // see offKeyShare
+    // Of the partials' power, the share on the note's harmonic series, each harmonic within a
+    // fortieth of its frequency: under harmonicShare, the partials of a metal or a bell.
+    double seriesShare = 0.0;
+    LowSeries low;
 };
-// Frames [from, to) of interleaved stereo, the key in force at `keyHz`; a stretch shorter than
-// one transform is not read.
 [[nodiscard]] HeldCentre heldCentre(const std::vector<float>& interleaved, double sampleRate,
                                     size_t from, size_t to, int16_t key, double keyHz);
 
 // The strongest line an octave or two under the key (where a sub oscillator plays, at
 // kLowestHeardHz or above) and how far it lies over the key's own fundamental partial, each the
-// power within a quarter tone of it, in dB: over 0, the note is heard an octave or two low.
-// -infinity when no line lies there, or when the key's fundamental is weaker than a line an
-// octave and a half or two and a half over the key: a sound voiced an octave down, whose own
-// third and fifth harmonics lie there, has its root under the key, not a sub.
+// power within a quarter tone of it, in dB: over 0, the note is heard an octave or two low (the
+// sub's doing only where the sub adds the line: see subAddedDb). -infinity when no line lies
+// there.
 [[nodiscard]] SubLine subUnderKey(const std::vector<double>& power, double sampleRate,
                                   size_t fftSize, double keyHz);
+// The same held note rendered with its sub oscillator and with the sub silenced, frames
+// [from, to) of each: the power within a quarter tone of `lineHz` in the first against the
+// second, in dB.
+[[nodiscard]] double subAddedDb(const std::vector<float>& withSub,
+                                const std::vector<float>& silenced, double sampleRate, size_t from,
+                                size_t to, double lineHz);
+
+// See LowSeries: `series` as harmonicPitch finds it in the peaks of `power`, against the key.
+[[nodiscard]] LowSeries lowSeries(const std::vector<double>& power, double sampleRate,
+                                  size_t fftSize, double keyHz, const Pitch& series);
 
 // How much of a hold its pitch spends moved off the key: of its loud stretches of kStepFftSize
 // frames (within kLoudStepDb of the loudest), the share whose power from a quarter tone under the

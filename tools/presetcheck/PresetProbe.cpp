@@ -4,6 +4,7 @@
 #include "core/OutputLimiter.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
+#include "core/StateChunk.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetMeta.h"
 #include "tools/headless/HeadlessHost.h"
@@ -76,11 +77,21 @@ void sortByTime(std::vector<ScoreEvent>& score) {
     });
 }
 
+// The hard phrase's chord at velocity 127, released at `off`.
+std::vector<ScoreEvent> chordAt127(double off) {
+    std::vector<ScoreEvent> score;
+    int32_t id = 0;
+    for (int16_t key : {57, 60, 64, 67})
+        addNote(score, id++, key, kHardParts[0].from, off, 1.0);
+    return score;
+}
+
 // A fresh instance with the preset and the settings, playing `score` for `seconds`.
+// A `state` given (see subSilencedState) is loaded over the preset, before the settings.
 bool renderPreset(const zvhost::PluginModule& module, const std::string& presetPath,
                   const Settings& settings, const std::vector<ScoreEvent>& score, double seconds,
                   const ProbeOptions& options, zvhost::RenderResult& result, std::string& error,
-                  double restSeconds = 0.0) {
+                  double restSeconds = 0.0, const std::vector<uint8_t>* state = nullptr) {
     const clap_plugin_factory_t* factory = module.factory();
     if (!factory || factory->get_plugin_count(factory) == 0) {
         error = "the module holds no plug-in";
@@ -97,6 +108,7 @@ bool renderPreset(const zvhost::PluginModule& module, const std::string& presetP
     const zvhost::PluginExtensions ext(plugin);
     zvhost::RenderSettings render{options.sampleRate, options.blockSize, seconds, restSeconds};
     const bool ok = zvhost::loadPresetFile(plugin, ext, host, presetPath, error) &&
+                    (!state || zvhost::loadState(plugin, ext, *state, error)) &&
                     zvhost::setParameterTexts(plugin, ext, settings, error) &&
                     zvhost::renderScore(plugin, host, render, score, result, error);
     plugin->destroy(plugin);
@@ -226,13 +238,15 @@ void measurePhrase(const std::vector<float>& audio, double rate,
 // One key held alone from 0 until the end of the render, at `rate`.
 bool renderHeld(const zvhost::PluginModule& module, const std::string& path,
                 const Settings& settings, const ProbeOptions& options, int16_t key, double rate,
-                std::vector<float>& audio, std::string& error, double seconds = kHoldSeconds) {
+                std::vector<float>& audio, std::string& error,
+                const std::vector<uint8_t>* state = nullptr) {
     std::vector<ScoreEvent> score;
-    addNote(score, 0, key, 0.0, seconds + 1.0, kHeldVelocity);
+    addNote(score, 0, key, 0.0, kHoldSeconds + 1.0, kHeldVelocity);
     ProbeOptions at = options;
     at.sampleRate = rate;
     zvhost::RenderResult result;
-    if (!renderPreset(module, path, settings, score, seconds, at, result, error)) return false;
+    if (!renderPreset(module, path, settings, score, kHoldSeconds, at, result, error, 0.0, state))
+        return false;
     audio = std::move(result.interleaved);
     return true;
 }
@@ -319,6 +333,23 @@ std::vector<int16_t> heldKeys(const std::string& category, bool bass) {
     return keys;
 }
 
+// The preset with its sub oscillator silenced, as a state to load over it: its level 0 and every
+// routing onto the level gone (a velocity or a note routed there sounds it from 0).
+std::vector<uint8_t> subSilencedState(const std::string& presetPath) {
+    zorvalinth::ParameterRig rig;
+    if (!zorvalinth::applyPresetFile(rig, presetPath, nullptr)) return {};
+    const uint32_t sub = zorvalinth::param::kSubLevel;
+    rig.setValue(sub, 0.0);
+    const std::vector<zorvalinth::ModRouting> routings = rig.routings();
+    for (const zorvalinth::ModRouting& r : routings)
+        if (r.targetId == sub) rig.removeRouting(r.source, r.targetId);
+    return zorvalinth::writeStateChunk(rig, nullptr);
+}
+
+// A line under the key this far under the key's fundamental or more is not weighed against the
+// note with its sub silenced: a line so weak does not take the note down.
+constexpr double kWeighSubOverKeyDb = -12.0;
+
 // Each key held alone: how it behaves while held, its brightness, where it centres and, for a
 // bass in the bass register, what lies at its root; then the keys held only for where they centre.
 void measureHolds(const zvhost::PluginModule& module, const std::string& path,
@@ -326,9 +357,21 @@ void measureHolds(const zvhost::PluginModule& module, const std::string& path,
     const double rate = options.sampleRate;
     const size_t from = frameAt(kHeldSpectrumFrom, rate), to = frameAt(kHoldSeconds, rate);
     const bool bass = isBass(options.category, report.name, report.tags);
+    const std::vector<uint8_t> subSilenced =
+        report.subSounds ? subSilencedState(path) : std::vector<uint8_t>();
+    const size_t centreFrom = frameAt(kCentreFrom, rate);
     const auto readCentre = [&](const std::vector<float>& audio, int16_t key) {
-        report.centres.push_back(
-            heldCentre(audio, rate, frameAt(kCentreFrom, rate), to, key, keyHz(key)));
+        HeldCentre& centre =
+            report.centres.emplace_back(heldCentre(audio, rate, centreFrom, to, key, keyHz(key)));
+        if (!report.subSounds || key < kLowestKeyHeard || key > kHighestKeyHeard ||
+            !(centre.sub.overKeyDb > kWeighSubOverKeyDb))
+            return true;
+        std::vector<float> silenced;
+        if (!renderHeld(module, path, settings, options, key, rate, silenced, report.error,
+                        &subSilenced))
+            return false;
+        centre.sub.addedDb = subAddedDb(audio, silenced, rate, centreFrom, to, centre.sub.hz);
+        return true;
     };
     for (const int16_t key : heldKeys(options.category, bass)) {
         std::vector<float> audio;
@@ -340,13 +383,14 @@ void measureHolds(const zvhost::PluginModule& module, const std::string& path,
         if (bass && key >= kLowestBassKey && key <= kHighestBassKey)
             held.rootDb = rootLevelDb(spectralPeaks(audio, rate, from, to), keyHz(key));
         if (key == kLowestBassKey) held.underHeardDb = underHeardDb(audio, rate, from, to);
-        readCentre(audio, key);
+        if (!readCentre(audio, key)) return;
     }
     for (const int16_t key : spreadKeys(bass)) {
         if (report.held(key)) continue;
         std::vector<float> audio;
-        if (!renderHeld(module, path, settings, options, key, rate, audio, report.error)) return;
-        readCentre(audio, key);
+        if (!renderHeld(module, path, settings, options, key, rate, audio, report.error) ||
+            !readCentre(audio, key))
+            return;
     }
 }
 
@@ -469,13 +513,13 @@ void measureExpression(const zvhost::PluginModule& module, const std::string& pa
     }
 }
 
-// Whether the preset's sub oscillator sounds on a note played plainly: a level of its own, or a
-// routing from the note, its velocity or a modulator (a macro or a player's control at rest
-// gives it none).
-bool subSounds(const std::string& presetPath) {
+// What the preset's parameters say: whether its sub oscillator sounds on a note played plainly
+// (a level of its own, or a routing from the note, its velocity or a modulator: a macro or a
+// player's control at rest gives it none), and its voice mode.
+void readParameters(const std::string& presetPath, ProbeReport& report) {
     using zorvalinth::dsp::ModSource;
     zorvalinth::ParameterRig rig;
-    if (!zorvalinth::applyPresetFile(rig, presetPath, nullptr)) return false;
+    if (!zorvalinth::applyPresetFile(rig, presetPath, nullptr)) return;
     const uint32_t sub = zorvalinth::param::kSubLevel;
     const zorvalinth::ParameterState* level = rig.find(sub);
     const auto played = [](uint8_t source) {
@@ -484,11 +528,16 @@ bool subSounds(const std::string& presetPath) {
                s != ModSource::Pressure && s != ModSource::Bend && s != ModSource::Slide &&
                !(s >= ModSource::Cc1 && s <= ModSource::Cc5);
     };
-    return (level && level->plain() > 0.0) ||
-           std::any_of(rig.routings().begin(), rig.routings().end(),
-                       [&](const zorvalinth::ModRouting& r) {
-                           return r.targetId == sub && played(r.source);
-                       });
+    report.subSounds = (level && level->plain() > 0.0) ||
+                       std::any_of(rig.routings().begin(), rig.routings().end(),
+                                   [&](const zorvalinth::ModRouting& r) {
+                                       return r.targetId == sub && played(r.source);
+                                   });
+    if (const zorvalinth::ParameterState* mode = rig.find(zorvalinth::param::kVoiceMode)) {
+        const auto& choices = mode->descriptor->choices;
+        const auto index = static_cast<size_t>(std::lround(mode->plain()));
+        if (index < choices.size()) report.voiceMode = choices[index];
+    }
 }
 
 } // namespace
@@ -506,12 +555,16 @@ std::vector<ScoreEvent> testPhrase() {
 }
 
 std::vector<ScoreEvent> hardPhrase() {
-    std::vector<ScoreEvent> score;
-    int32_t id = 0;
-    for (int16_t key : {57, 60, 64, 67})
-        addNote(score, id++, key, kHardParts[0].from, kHardParts[0].to - 0.5, 1.0);
+    std::vector<ScoreEvent> score = chordAt127(kHardParts[0].to - 0.5);
+    auto id = static_cast<int32_t>(score.size() / 2);
     addNote(score, id++, 12, kHardParts[1].from, kHardParts[1].to - 0.5, 1.0);  // C0
     addNote(score, id++, 108, kHardParts[2].from, kHardParts[2].to - 0.5, 1.0); // C8
+    sortByTime(score);
+    return score;
+}
+
+std::vector<ScoreEvent> loudChord() {
+    std::vector<ScoreEvent> score = chordAt127(kLoudChordOff);
     sortByTime(score);
     return score;
 }
@@ -597,19 +650,37 @@ Settings instanceSettings(const ProbeOptions& options) {
 }
 
 // A tail within kTailMarginSeconds of its limit is heard again at twice the probe's rate, where a
-// decay worked out per sample rather than per second would ring longer.
-void measureTailAtDoubleRate(const zvhost::PluginModule& module, const std::string& path,
-                             const Settings& settings, const ProbeOptions& options,
-                             const std::vector<ScoreEvent>& score, ProbeReport& report) {
-    if (!(report.tailSeconds > options.tailLimit - kTailMarginSeconds)) return;
+// decay worked out per sample rather than per second would ring longer: how long `score` rings
+// there after `lastOff`; NaN when it is not heard again.
+double tailAtDoubleRate(const zvhost::PluginModule& module, const std::string& path,
+                        const Settings& settings, const ProbeOptions& options,
+                        const std::vector<ScoreEvent>& score, double lastOff, double tailSeconds,
+                        std::string& error) {
+    if (!(tailSeconds > options.tailLimit - kTailMarginSeconds)) return NAN;
     ProbeOptions at = options;
     at.sampleRate = 2.0 * options.sampleRate;
     zvhost::RenderResult result;
+    if (!renderPreset(module, path, settings, score, lastOff + options.tailLimit + kSilenceSeconds,
+                      at, result, error))
+        return NAN;
+    return ringSeconds(result.interleaved, at.sampleRate, lastOff, kSilenceDb);
+}
+
+// The hard phrase's loud chord alone and its tail, at the probe's rate and, near the limit, at
+// twice it.
+void measureLoudTail(const zvhost::PluginModule& module, const std::string& path,
+                     const Settings& settings, const ProbeOptions& options, ProbeReport& report) {
+    const std::vector<ScoreEvent> score = loudChord();
+    zvhost::RenderResult result;
     if (!renderPreset(module, path, settings, score,
-                      kLastNoteOff + options.tailLimit + kSilenceSeconds, at, result, report.error))
+                      kLoudChordOff + options.tailLimit + kSilenceSeconds, options, result,
+                      report.error))
         return;
-    report.doubleRateTailSeconds =
-        ringSeconds(result.interleaved, at.sampleRate, kLastNoteOff, kSilenceDb);
+    const double seconds =
+        ringSeconds(result.interleaved, options.sampleRate, kLoudChordOff, kSilenceDb);
+    report.loudTailSeconds =
+        std::fmax(seconds, tailAtDoubleRate(module, path, settings, options, score, kLoudChordOff,
+                                            seconds, report.error));
 }
 
 } // namespace
@@ -636,9 +707,11 @@ ProbeReport probePreset(const zvhost::PluginModule& module, const std::string& p
     report.name = std::move(meta.name);
     report.notes = std::move(meta.notes);
     report.tags = std::move(meta.tags);
-    report.subSounds = subSounds(presetPath);
+    readParameters(presetPath, report);
     measurePhrase(result.interleaved, options.sampleRate, score, report);
-    measureTailAtDoubleRate(module, presetPath, settings, options, score, report);
+    report.doubleRateTailSeconds = tailAtDoubleRate(module, presetPath, settings, options, score,
+                                                    kLastNoteOff, report.tailSeconds, report.error);
+    measureLoudTail(module, presetPath, settings, options, report);
     findRateLine(module, presetPath, settings, options, score, kLastNoteOff, result.interleaved,
                  phraseParts(), nullptr, report);
     measureHolds(module, presetPath, settings, options, report);

@@ -46,6 +46,10 @@ inline constexpr int16_t kHeldLowKey = 36;     // C2
 inline constexpr int16_t kHeldHighKey = 69;    // A4
 inline constexpr int16_t kLowestBassKey = 28;  // E1
 inline constexpr int16_t kHighestBassKey = 40; // E2
+// The held keys where a sub may take the note down: from E1 to C5 (over it a sub adds weight to
+// a high note rather than taking it down).
+inline constexpr int16_t kLowestKeyHeard = 28;  // E1
+inline constexpr int16_t kHighestKeyHeard = 72; // C5
 // A held note's name: "C2", "A4", "F#3".
 [[nodiscard]] std::string keyName(int16_t key);
 
@@ -76,6 +80,11 @@ inline constexpr double kCentreFrom = 0.5;
 inline constexpr std::array<Register, 3> kHardParts{
     {{"velocity-127 chord", 0.0, 2.0}, {"C0", 2.0, 3.5}, {"C8", 3.5, 5.0}}};
 [[nodiscard]] std::vector<zvhost::ScoreEvent> hardPhrase();
+// The hard phrase's chord struck alone and released at kLoudChordOff, while a struck sound is at
+// its loudest: its tail is judged as the test phrase's is. Loud playing drives the effects and
+// a decay's start harder than the test phrase's chord, held at velocity 96 until it has faded.
+inline constexpr double kLoudChordOff = 0.2;
+[[nodiscard]] std::vector<zvhost::ScoreEvent> loudChord();
 inline constexpr double kOtherRate = 44100.0;
 
 // Played fast, at the probe's rate and, near a limit, at the other one too: first a 100 ms A4 at
@@ -119,6 +128,10 @@ struct ProbeReport {
     // The same at twice the rate; NaN unless tailSeconds came within kTailMarginSeconds of the
     // limit.
     double doubleRateTailSeconds = NAN;
+    // The loud chord (see loudChord): from its note-off until below the silence level, at the
+    // probe's rate or, where that comes within kTailMarginSeconds of the limit, at twice it,
+    // whichever rings longer.
+    double loudTailSeconds = NAN;
     double offsetDb = -INFINITY; // constant offset in the last second, dBFS; NaN: not silent
     // From the last note-off until the plug-in sleeps for good; NaN when it did not within
     // kRestAllowanceSeconds of the tail limit.
@@ -138,6 +151,7 @@ struct ProbeReport {
     std::string name, notes;           // the preset's own, as its file gives them
     std::vector<std::string> tags;
     bool subSounds = false;        // its sub oscillator sounds on a note played plainly
+    std::string voiceMode;         // the Voice Mode as the parameter table names it ("Poly")
     double cpuPercent = NAN;       // of one core for eight held voices, when measured
     double pressureDistance = NAN; // print difference in dB that full pressure makes
     double bendDistance = NAN;     // the same for a per-note bend

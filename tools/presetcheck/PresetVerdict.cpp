@@ -169,6 +169,16 @@ void judgeBehaviour(const ProbeReport& r, const Limits& limits, std::vector<Fail
     }
 }
 
+// Metallic: the held notes' partials off a harmonic series, as a metal's lie while it sounds. (A
+// bell's clang is in its strike, which the held notes' reads leave out: its tag is not judged.)
+void judgeMetallicTag(const ProbeReport& r, const Limits& limits, std::vector<Failure>& failed) {
+    if (hasTag(r, "Metallic") && !r.centres.empty() && soundsHarmonic(r, limits.cleanSeriesShare))
+        addFailure(failed, "tags",
+                   format("tagged Metallic, but its held notes' partials lie on a harmonic series "
+                          "(%.0f %% of their power or more on the median note)",
+                          100.0 * limits.cleanSeriesShare));
+}
+
 // Bright and Dark: the held A4 against fixed limits, then the folder's register against the
 // folder's median.
 void judgeColour(const ProbeReport& r, const Surroundings& around, const Limits& limits,
@@ -215,6 +225,33 @@ bool promisesShortNotes(const std::string& name) {
         word.clear();
     }
     return false;
+}
+
+// A word of the name that names a voice mode is true of the preset: "Mono" (or "Monophonic")
+// plays one note at a time, in Mono or Retrig; "Legato" in Mono, which does not restart the
+// envelopes; "Retrig" in Retrig; "Poly" (or "Polyphonic") in Poly.
+void judgeVoiceModeName(const ProbeReport& r, std::vector<Failure>& failed) {
+    static const std::map<std::string, std::vector<std::string>> kModesNamed{
+        {"mono", {"Mono", "Retrig"}}, {"monophonic", {"Mono", "Retrig"}},
+        {"legato", {"Mono"}},         {"retrig", {"Retrig"}},
+        {"poly", {"Poly"}},           {"polyphonic", {"Poly"}}};
+    std::string word;
+    for (const char c : r.name + " ") {
+        if (std::isalpha(static_cast<unsigned char>(c))) {
+            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            continue;
+        }
+        const auto named = kModesNamed.find(word);
+        word.clear();
+        if (named == kModesNamed.end() || r.voiceMode.empty()) continue;
+        const std::vector<std::string>& modes = named->second;
+        if (std::find(modes.begin(), modes.end(), r.voiceMode) == modes.end()) {
+            addFailure(
+                failed, "voice-mode",
+                format("named for %s, but it plays %s", named->first.c_str(), r.voiceMode.c_str()));
+            return;
+        }
+    }
 }
 
 void judgeShortNote(const ProbeReport& r, const Limits& limits, std::vector<Failure>& failed) {
@@ -347,6 +384,9 @@ std::vector<Failure> failedChecks(const ProbeReport& r, const Surroundings& arou
         fail("tail",
              "still above -90 dBFS %.1f s after the last note at twice the rate (limit %.0f s)",
              r.doubleRateTailSeconds, r.tailLimit);
+    else if (r.loudTailSeconds > r.tailLimit)
+        fail("tail", "still above -90 dBFS %.1f s after a chord at velocity 127 (limit %.0f s)",
+             r.loudTailSeconds, r.tailLimit);
     if (std::isnan(r.restSeconds))
         fail("rest", "never sleeps: still busy %.0f s after the last note, its tail long gone",
              r.tailLimit + kRestAllowanceSeconds);
@@ -364,11 +404,15 @@ std::vector<Failure> failedChecks(const ProbeReport& r, const Surroundings& arou
              r.ticks.first);
     const size_t beforePitch = failed.size();
     judgePitch(r, limits, failed);
-    if (failed.size() == beforePitch) judgePitchCentres(r, limits.pitchCents, failed);
-    judgeKeyHeard(r, limits.subOverKeyDb, failed);
+    if (failed.size() == beforePitch)
+        judgePitchCentres(r, limits.pitchCents, limits.cleanSeriesShare, failed);
+    judgeKeyHeard(r, limits.subOverKeyDb, limits.pitchCents, failed);
+    judgeSeriesUnderKey(r, limits.rootOverKeyDb, failed);
+    judgeVoiceModeName(r, failed);
     judgePitchMoves(r, limits.movedShare, failed);
     judgeBehaviour(r, limits, failed);
     judgeColour(r, around, limits, failed);
+    judgeMetallicTag(r, limits, failed);
     judgeShortNote(r, limits, failed);
     judgeBassRoot(r, limits, failed);
     judgeBelowHeard(r, limits, failed);

@@ -21,8 +21,13 @@ struct Limits {
     double offsetDb = -80.0;         // constant offset allowed in silence
     double pitchCents = 10.0;        // a harmonic sound's distance from the note played
     double subOverKeyDb = 0.0;       // a line under a held key over the key's own fundamental
+    double rootOverKeyDb = 6.0;      // a series' root under a held key over the key's partial
     double movedShare = 0.2;         // of a hold, its pitch off the key by over a semitone
     double harmonicShare = 0.85;     // of the power on one harmonic series: a harmonic sound
+    // Of the held notes' partials, the median's share on one harmonic series (each harmonic within
+    // a fortieth of its frequency) that makes a sound neither metallic nor bell-like while held:
+    // its tag Metallic is false, and neither Metallic nor Bell excuses its tuning.
+    double cleanSeriesShare = 0.98;
     // A layer holding this share of the power stands clear: its pitch, and its strongest
     // harmonic's, must lie on the equal-tempered scale (an interval from the note is the sound
     // designer's choice; a few cents off is not).
