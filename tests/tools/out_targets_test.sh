@@ -69,7 +69,9 @@ ln -s nodir/m d/ln3
 refused_saying "zv-host: cannot write d/ln3: the folder d/nodir does not exist" render --out d/ln3
 
 # The state to standard output, alone or beside a render; standard output cannot take both.
-render --save-state - >piped.state 2>messages.txt || fail "the state to standard output"
+# (The state alone renders nothing, and so takes no --seconds.)
+"$host" "$plugin" --quiet --save-state - >piped.state 2>messages.txt ||
+    fail "the state to standard output"
 cmp -s piped.state plain.state || fail "standard output does not hold the state"
 grep -q "^Saved     -$" messages.txt || fail "the messages did not go to standard error"
 render --out beside.wav --save-state - >piped.state 2>/dev/null || fail "the state beside a render"

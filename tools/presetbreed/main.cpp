@@ -18,7 +18,7 @@
 //                  [--tails LIMITS.tsv] [--propose N --out DIR [--generations G]]
 
 #include "platform/os/AtomicFile.h"
-#include "tools/headless/CommandLine.h"
+#include "tools/commandline/CommandLine.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedRecipe.h"
 #include "tools/presetbreed/CandidateFolder.h"
@@ -54,28 +54,42 @@ struct Options {
     bool weighCost = true;
 };
 
-[[noreturn]] void usage(const char* why) {
-    std::fprintf(stderr,
-                 "%s\nusage: zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] "
-                 "[--no-cpu] [--only FOLDER] [--tails LIMITS.tsv] [--propose N --out DIR "
-                 "[--generations G]]\n",
-                 why);
-    std::exit(2);
+constexpr const char* kUsage =
+    "usage: zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] [--no-cpu] "
+    "[--only FOLDER] [--tails LIMITS.tsv] [--propose N --out DIR [--generations G]]\n"
+    "       zv-presetbreed --help\n";
+
+[[noreturn]] void usage(const std::string& why) {
+    zvtools::refuseCommandLine(why, kUsage);
+}
+
+// The whole number `text` gives for `option` within `least` and `most`; anything else ends with
+// usage.
+int count(const std::string& option, const char* text, int least, int most) {
+    std::string why;
+    const auto n = zvtools::numberIn(
+        option, text, {.least = double(least), .most = double(most), .whole = true}, why);
+    if (!n) usage(why);
+    return static_cast<int>(*n);
 }
 
 Options parseOptions(int argc, char** argv) {
     Options o;
+    zvtools::GivenOptions given;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const auto value = [&] {
             std::string why;
-            const char* given = zvhost::optionValue(argc, argv, i, why);
-            if (!given) usage(why.c_str());
-            return given;
+            const char* text = zvtools::optionValue(argc, argv, i, why);
+            if (!text) usage(why);
+            return text;
         };
-        if (a == "--jobs")
-            o.jobs = std::clamp(std::atoi(value()), 1, 64);
+        if (!a.empty() && a[0] == '-') given.add(a);
+        if (a == "--help" || a == "-h")
+            zvtools::answerHelp(kUsage);
+        else if (a == "--jobs")
+            o.jobs = count(a, value(), 1, 64);
         else if (a == "--no-cpu")
             o.weighCost = false;
         else if (a == "--only")
@@ -83,20 +97,24 @@ Options parseOptions(int argc, char** argv) {
         else if (a == "--tails")
             o.tails = value();
         else if (a == "--propose")
-            o.propose = std::clamp(std::atoi(value()), 1, 1000);
+            o.propose = count(a, value(), 1, 1000);
         else if (a == "--generations")
-            o.generations = std::clamp(std::atoi(value()), 1, 8);
+            o.generations = count(a, value(), 1, 8);
         else if (a == "--out")
             o.out = fs::u8path(value());
         else if (!a.empty() && a[0] == '-')
-            usage(("unknown option " + a).c_str());
+            usage("unknown option " + a);
         else
             positional.push_back(a);
     }
     if (positional.size() != 4)
         usage("give the plug-in, the preset tree, the recipe and the manifest");
     constexpr const char* kPositional[] = {"PLUGIN.clap", "TREE", "RECIPE", "MANIFEST"};
-    zvhost::refuseEmptyArguments(positional, kPositional);
+    zvtools::refuseEmptyArguments(positional, kPositional);
+    // Candidates alone go to --out, bred over --generations; a rebuild would pass both over.
+    if (const std::string idle = given.firstOf({"--out", "--generations"});
+        !idle.empty() && o.propose == 0)
+        usage(idle + " does nothing without --propose");
     if (o.propose > 0 && o.out.empty()) usage("--propose needs --out DIR");
     o.pluginPath = positional[0];
     o.tree = fs::u8path(positional[1]);

@@ -1,11 +1,23 @@
-#include "tools/headless/CommandLine.h"
+#include "tools/commandline/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
-namespace zvhost {
+namespace zvtools {
+
+void refuseCommandLine(std::string_view why, std::string_view usageText) {
+    std::fprintf(stderr, "%.*s\n%.*s", static_cast<int>(why.size()), why.data(),
+                 static_cast<int>(usageText.size()), usageText.data());
+    std::exit(2);
+}
+
+void answerHelp(std::string_view usageText) {
+    std::fwrite(usageText.data(), 1, usageText.size(), stdout);
+    std::exit(0);
+}
 
 const char* optionValue(int argc, char** argv, int& i, std::string& why) {
     const std::string_view option = argv[i];
@@ -36,6 +48,20 @@ std::optional<double> decimalNumber(std::string_view text) {
     return value;
 }
 
+std::optional<double> numberIn(std::string_view option, std::string_view text,
+                               const NumberRange& range, std::string& why) {
+    const std::optional<double> v = decimalNumber(text);
+    const bool fits = v && (range.aboveLeast ? *v > range.least : *v >= range.least) &&
+                      *v <= range.most && (!range.whole || *v == std::floor(*v));
+    if (fits) return v;
+    char words[120];
+    std::snprintf(words, sizeof words, "a %s number %s %g%s %g", range.whole ? "whole" : "decimal",
+                  range.aboveLeast ? "above" : "from", range.least,
+                  range.aboveLeast ? ", at most" : " to", range.most);
+    why = "bad value for " + std::string(option) + ": " + std::string(text) + " (" + words + ")";
+    return std::nullopt;
+}
+
 std::optional<std::pair<clap_id, std::string>> parameterValue(std::string_view text) {
     const std::size_t eq = text.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
@@ -47,4 +73,14 @@ std::optional<std::pair<clap_id, std::string>> parameterValue(std::string_view t
     return std::pair{id, std::string(text.substr(eq + 1))};
 }
 
-} // namespace zvhost
+bool GivenOptions::has(std::string_view option) const {
+    return std::find(given_.begin(), given_.end(), option) != given_.end();
+}
+
+std::string GivenOptions::firstOf(std::initializer_list<std::string_view> options) const {
+    for (const std::string& g : given_)
+        if (std::find(options.begin(), options.end(), g) != options.end()) return g;
+    return {};
+}
+
+} // namespace zvtools
