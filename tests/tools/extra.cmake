@@ -268,3 +268,11 @@ set_tests_properties(zv_tools_name_unwritable_paths PROPERTIES
     PASS_REGULAR_EXPRESSION "every unwritable path was named with its reason")
 set_tests_properties(zv_tools_refuse_command_line_mistakes zv_tools_name_unwritable_paths PROPERTIES
     TIMEOUT 300 FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
+
+# The sample library is put in place whole: stopped, failed and killed runs leave nothing in its
+# place, and the next run succeeds.
+add_test(NAME zv_browser_makes_the_sample_library_whole
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/sample_library_test.sh $<TARGET_FILE:zv-browser>)
+set_tests_properties(zv_browser_makes_the_sample_library_whole PROPERTIES
+    TIMEOUT 120 PASS_REGULAR_EXPRESSION "every sample library was put in place whole"
+    FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")

@@ -69,7 +69,7 @@ refused_saying "zv-browser: cannot write full/Factory/Bass/Sub Floor.ovpreset: F
 mkdir rolib
 lock_for_user rolib
 if as_user true; then
-    refused_saying "zv-browser: cannot make rolib/Factory/Bass: Permission denied" \
+    refused_saying "zv-browser: cannot write rolib: Permission denied" \
         as_user "$browser" --make-sample rolib
 else
     echo "no plain user to run as: the read-only sample folder is skipped"

@@ -7,8 +7,9 @@
 
 namespace browsertool {
 
-// Writes the sample library into `presetsFolder`, which must not exist or be empty. Returns an
-// error text, empty on success.
+// Writes the sample library into `presetsFolder`, which must not exist or be empty, whole or not
+// at all (StagedFolder). Returns an error text, empty on success; "stopped" when a signal to
+// stop came while it was written, which then ends the program.
 [[nodiscard]] std::string makeSampleLibrary(const std::filesystem::path& presetsFolder);
 
 } // namespace browsertool

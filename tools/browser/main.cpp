@@ -10,6 +10,7 @@
 #include "tools/browser/Shots.h"
 #include "tools/commandline/CommandLine.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -125,6 +126,9 @@ int showWindow(ovclap::PresetBrowser& browser, browsertool::BrowserOwner& owner)
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file grown past the size limit (ulimit -f) fails its write with EFBIG, which is said and
+    // undone, instead of ending the program where it stands.
+    std::signal(SIGXFSZ, SIG_IGN);
     ovos::removeTemporariesOnTermination();
     const Options o = parseOptions(argc, argv);
     if (!o.sample.empty()) {

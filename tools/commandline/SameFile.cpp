@@ -11,9 +11,11 @@ namespace {
 // More links than this in a row are a loop, as the system counts them.
 constexpr int kMostLinksFollowed = 40;
 
-// `path` past a chain of dangling links: where the last of them points.
+} // namespace
+
 fs::path pastDanglingLinks(fs::path path) {
     std::error_code ec;
+    if (fs::exists(path, ec)) return path;
     for (int hop = 0; hop < kMostLinksFollowed && fs::is_symlink(path, ec); ++hop) {
         const fs::path target = fs::read_symlink(path, ec);
         if (ec) break;
@@ -21,8 +23,6 @@ fs::path pastDanglingLinks(fs::path path) {
     }
     return path;
 }
-
-} // namespace
 
 std::string fileIdentity(const fs::path& path) {
     struct stat info {};
