@@ -50,6 +50,14 @@ wait "$reader"
 same_render from-fifo.wav plain.wav || fail "the FIFO's reader did not get the render"
 refused_saying "zv-host: cannot write fifo: no program reads from this FIFO" render --out fifo
 
+# Both outputs are checked before the run: neither is written where the other cannot be.
+refused_saying "zv-host: cannot write nofolder/song.wav: the folder nofolder does not exist" \
+    render --save-state first.state --out nofolder/song.wav
+[ ! -e first.state ] || fail "the state was saved beside a render that could not be written"
+refused_saying "zv-host: cannot write nofolder/song.state: the folder nofolder does not exist" \
+    render --save-state nofolder/song.state --out first.wav
+[ ! -e first.wav ] || fail "the render was written beside a state that could not be saved"
+
 render --out - 2>messages.txt | cat >piped.wav
 same_render piped.wav plain.wav || fail "the WAV on standard output is not the render"
 grep -q "^Rendered .*" messages.txt && grep -q "^Wrote     -$" messages.txt ||

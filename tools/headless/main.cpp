@@ -538,6 +538,27 @@ int saveStateOnly(const PluginModule& module, const Options& options) {
     return 0;
 }
 
+// Whether each file the run writes can be written where it is named, known before the run rather
+// than after it, so that one output is not written while the other fails: a file is staged there
+// and dropped, which fails as the write would (a missing folder, a folder in its place, a file or
+// a folder the user may not write). A device, FIFO or socket is left unopened, as closing it
+// would end what its reader reads. False after saying why.
+bool outputsWritable(const Options& o) {
+    for (const std::string* path : {&o.outPath, &o.saveStatePath, &o.editorShotPath}) {
+        if (path->empty() || namesStandardOutput(*path)) continue;
+        const std::filesystem::path file = std::filesystem::u8path(*path);
+        struct stat info {};
+        if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+            continue;
+        const ovos::StagedFile probe(file, ovos::MissingFolder::Fail);
+        if (probe.ok()) continue;
+        std::fprintf(stderr, "zv-host: cannot write %s: %s\n", path->c_str(),
+                     ovos::writeProblem(file, probe.error()).c_str());
+        return false;
+    }
+    return true;
+}
+
 int run(Options options) {
     // Taken before the module opens: nothing the plug-in prints may land in the WAV or the state.
     const bool rendersToStandardOutput =
@@ -551,6 +572,7 @@ int run(Options options) {
         return 1;
     }
     const int wavOut = rendersToStandardOutput ? standardOutput : -1;
+    if (!options.listPresets && !outputsWritable(options)) return 1;
     if (savesToStandardOutput) options.stateOut = standardOutput;
     PluginModule module;
     std::string error;
