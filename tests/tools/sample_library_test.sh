@@ -2,8 +2,8 @@
 # zv-browser --make-sample puts the sample library in place whole or not at all: a run stopped by
 # SIGINT, SIGTERM or SIGHUP (sent through strace while it writes), one that fails at the size
 # limit, and one killed outright leave nothing where the library goes, and the next run makes it
-# whole, clearing what the killed one left. A plain file there is named as such; a dangling link
-# leads to where the library is made.
+# whole, clearing what the killed one left. A plain file there is named as such, and a dangling
+# link as one, naming where it leads.
 #   sample_library_test.sh ZV_BROWSER
 browser=$1
 . "$(dirname "$0")/test_folder.sh"
@@ -46,7 +46,8 @@ echo text >run/plain
     fail "onto a plain file: $("$browser" --make-sample run/plain 2>&1)"
 rm run/plain
 ln -s elsewhere/library run/link
-"$browser" --make-sample run/link || fail "through a dangling link"
-[ "$(cd run/elsewhere/library && find . | sort)" = "$whole" ] ||
-    fail "through a dangling link: the library is not where the link leads"
+said=$("$browser" --make-sample run/link 2>&1)
+[ "$said" = "zv-browser: cannot make run/link: a link to elsewhere/library, which does not exist" ] ||
+    fail "onto a dangling link: $said"
+[ -L run/link ] && [ ! -e run/elsewhere ] || fail "the dangling link or its target changed"
 echo "every sample library was put in place whole"

@@ -59,7 +59,10 @@ StagedFolder::StagedFolder(fs::path target) {
     const sigset_t stop = stopSignals();
     ::sigprocmask(SIG_BLOCK, &stop, &previousMask_);
     const std::string named = target.string();
-    target = zvtools::pastDanglingLinks(target);
+    if (const std::string dangling = zvtools::danglingLinkProblem(target); !dangling.empty()) {
+        error_ = "cannot make " + named + ": " + dangling;
+        return;
+    }
     std::error_code ec;
     struct stat info {};
     mode_t mode = newFolderMode();

@@ -14,7 +14,7 @@ namespace browsertool {
 // staged folder that nobody holds was left by a run that was killed, and the next one removes
 // it. SIGINT, SIGTERM and SIGHUP are held back while the folder is staged (filling it takes a
 // moment); one that came meanwhile discards it, then ends the program as it would have. A
-// dangling link at the target leads to where the folder is made, as a file written through one.
+// dangling link at the target is refused, naming where it leads.
 class StagedFolder {
 public:
     // Stages a folder for `target`, which must be missing or an empty folder (whose permissions

@@ -11,8 +11,8 @@ namespace {
 // More links than this in a row are a loop, as the system counts them.
 constexpr int kMostLinksFollowed = 40;
 
-} // namespace
-
+// `path` past a chain of dangling links: where the last of them points, where a writer following
+// them makes its file. Any other path is given back as it is.
 fs::path pastDanglingLinks(fs::path path) {
     std::error_code ec;
     if (fs::exists(path, ec)) return path;
@@ -22,6 +22,14 @@ fs::path pastDanglingLinks(fs::path path) {
         path = target.is_absolute() ? target : path.parent_path() / target;
     }
     return path;
+}
+
+} // namespace
+
+std::string danglingLinkProblem(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec) || fs::exists(path, ec)) return {};
+    return "a link to " + fs::read_symlink(path, ec).string() + ", which does not exist";
 }
 
 std::string fileIdentity(const fs::path& path) {

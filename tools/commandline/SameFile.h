@@ -12,9 +12,10 @@ namespace zvtools {
 // lands in, past links, and its name (a dangling link leads to its target's place).
 [[nodiscard]] std::string fileIdentity(const std::filesystem::path& path);
 
-// `path` past a chain of dangling links: where the last of them points, where a writer following
-// them makes its file. Any other path is given back as it is.
-[[nodiscard]] std::filesystem::path pastDanglingLinks(std::filesystem::path path);
+// Where `path` is a dangling link, what is wrong with it as a folder to write into: "a link to
+// TARGET, which does not exist"; else empty. A folder is never made where such a link leads: the
+// link more likely outlived its folder (a drive unmounted, a folder moved) than awaits one.
+[[nodiscard]] std::string danglingLinkProblem(const std::filesystem::path& path);
 
 // Whether `a` and `b` lead to one file as fileIdentity() tells it.
 [[nodiscard]] bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);

@@ -82,7 +82,8 @@ void PresetBreeder::measureTree() {
 }
 
 PresetBreeder::Candidate PresetBreeder::stage(BredFile bred, const Lineage& lineage,
-                                              const std::string& scratchName) const {
+                                              const std::string& scratchName,
+                                              const fs::path& shownAs) const {
     Candidate c;
     if (bred.text.empty()) return c;
     c.parent = c.root = lineage.root;
@@ -96,7 +97,7 @@ PresetBreeder::Candidate PresetBreeder::stage(BredFile bred, const Lineage& line
     c.file = scratch_.path() / (scratchName + zorvalinth::kPresetExtension);
     std::error_code ec;
     if (!ovos::replaceFileAtomically(c.file, c.text, ec, ovos::MissingFolder::Fail)) {
-        c.writeError = "cannot write " + c.file.string() + ": " + ec.message();
+        c.writeError = "cannot write " + shownAs.string() + ": " + ec.message();
         c.file.clear();
     }
     return c;
@@ -205,7 +206,8 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
         std::string why;
         (void)recipeChildFile(tree_, recipe, folder, child, bred, why); // failed: no file, below
         children.push_back(&child);
-        batch.push_back(stage(std::move(bred), lineage, "child-" + std::to_string(batch.size())));
+        batch.push_back(stage(std::move(bred), lineage, "child-" + std::to_string(batch.size()),
+                              tree_ / fs::u8path(child.path)));
         batch.back().path = child.path;
         batch.back().parent = child.parent;
         if (!batch.back().writeError.empty()) {
@@ -265,7 +267,7 @@ PresetBreeder::Outcome
 PresetBreeder::propose(const BreedFolder& folder, const std::set<std::string>& bred, int perRoot,
                        int generations,
                        const std::function<std::string(const std::string&)>& nameFor,
-                       std::vector<Proposal>& out, std::string& error) {
+                       const fs::path& into, std::vector<Proposal>& out, std::string& error) {
     std::vector<std::string> roots;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(tree_ / fs::u8path(folder.folder), ec)) {
@@ -290,7 +292,8 @@ PresetBreeder::propose(const BreedFolder& folder, const std::set<std::string>& b
             meta.name = nameFor(stemOf(roots[r]));
             meta.author = folder.author;
             names.push_back(meta.name);
-            batch.push_back(stage(breedFile(tree_, lineage, {}, meta), lineage, meta.name));
+            batch.push_back(stage(breedFile(tree_, lineage, {}, meta), lineage, meta.name,
+                                  into / fs::u8path(meta.name + zorvalinth::kPresetExtension)));
             batch.back().path = folder.folder + "/" + meta.name + zorvalinth::kPresetExtension;
             if (!batch.back().writeError.empty()) {
                 error = batch.back().writeError;

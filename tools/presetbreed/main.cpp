@@ -190,8 +190,8 @@ int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& 
     int failures = 0;
     for (const BreedFolder& folder : folders) {
         std::vector<PresetBreeder::Proposal> proposals;
-        const auto outcome =
-            breeder.propose(folder, bred, o.propose, o.generations, nameFor, proposals, error);
+        const auto outcome = breeder.propose(folder, bred, o.propose, o.generations, nameFor, o.out,
+                                             proposals, error);
         if (outcome != PresetBreeder::Outcome::Done) {
             std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
             if (outcome == PresetBreeder::Outcome::WriteFailed) return 1;
