@@ -1,6 +1,7 @@
 #include "tools/browser/StagedFolder.h"
 
 #include "tools/commandline/SameFile.h"
+#include "tools/heldfolders/HeldFolders.h"
 
 #include <cerrno>
 #include <cstring>
@@ -151,23 +152,7 @@ void StagedFolder::discard() noexcept {
 }
 
 int StagedFolder::removeAbandoned(const fs::path& folder) {
-    int removed = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!isStagedName(it->path().filename().native())) continue;
-        // A folder of this user's (never a link) whose lock nobody holds: its run has ended
-        // without removing it.
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            std::error_code ignored;
-            removed += fs::remove_all(it->path(), ignored) > 0;
-        }
-        ::close(fd);
-    }
-    return removed;
+    return zvtools::removeUnheldFolders(folder, isStagedName);
 }
 
 } // namespace browsertool

@@ -44,17 +44,13 @@ Options parseOptions(int argc, char** argv) {
             usage(!arg.empty() && arg[0] == '-' ? "unknown option " + arg
                                                 : "unexpected argument \"" + arg + "\"");
         given.add(arg);
-        std::string why;
-        const char* value = zvtools::optionValue(argc, argv, i, why);
-        if (!value) usage(why);
+        const char* value = zvtools::optionValue(argc, argv, i, kUsage);
         if (arg == "--presets")
             o.presets = value;
-        else if (arg == "--scale") {
-            const auto scale =
-                zvtools::numberIn(arg, value, {.least = 0, .most = 8, .aboveLeast = true}, why);
-            if (!scale) usage(why);
-            o.scale = static_cast<float>(*scale);
-        } else if (arg == "--shots")
+        else if (arg == "--scale")
+            o.scale = static_cast<float>(
+                zvtools::numberIn(arg, value, {.least = 0, .most = 8, .aboveLeast = true}, kUsage));
+        else if (arg == "--shots")
             o.shots = value;
         else
             o.sample = value;

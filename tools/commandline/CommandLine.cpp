@@ -19,12 +19,9 @@ void answerHelp(std::string_view usageText) {
     std::exit(0);
 }
 
-const char* optionValue(int argc, char** argv, int& i, std::string& why) {
+const char* optionValue(int argc, char** argv, int& i, std::string_view usageText) {
     const std::string_view option = argv[i];
-    if (i + 1 >= argc) {
-        why = "missing value for " + std::string(option);
-        return nullptr;
-    }
+    if (i + 1 >= argc) refuseCommandLine("missing value for " + std::string(option), usageText);
     if (*argv[i + 1] == '\0') refuseEmpty(option);
     return argv[++i];
 }
@@ -48,18 +45,19 @@ std::optional<double> decimalNumber(std::string_view text) {
     return value;
 }
 
-std::optional<double> numberIn(std::string_view option, std::string_view text,
-                               const NumberRange& range, std::string& why) {
+double numberIn(std::string_view option, std::string_view text, const NumberRange& range,
+                std::string_view usageText) {
     const std::optional<double> v = decimalNumber(text);
     const bool fits = v && (range.aboveLeast ? *v > range.least : *v >= range.least) &&
                       *v <= range.most && (!range.whole || *v == std::floor(*v));
-    if (fits) return v;
+    if (fits) return *v;
     char words[120];
     std::snprintf(words, sizeof words, "a %s number %s %g%s %g", range.whole ? "whole" : "decimal",
                   range.aboveLeast ? "above" : "from", range.least,
                   range.aboveLeast ? ", at most" : " to", range.most);
-    why = "bad value for " + std::string(option) + ": " + std::string(text) + " (" + words + ")";
-    return std::nullopt;
+    refuseCommandLine("bad value for " + std::string(option) + ": " + std::string(text) + " (" +
+                          words + ")",
+                      usageText);
 }
 
 std::optional<std::pair<clap_id, std::string>> parameterValue(std::string_view text) {

@@ -21,12 +21,13 @@ namespace zvtools {
 // Answers --help: the usage on standard output, status 0.
 [[noreturn]] void answerHelp(std::string_view usageText);
 
-// The value of the option argv[i], the argument after it, moving `i` onto it. Null, with `why`
-// naming the option, when there is none. An empty one ends the program (refuseEmpty): a shell
+// The value of the option argv[i], the argument after it, moving `i` onto it. When there is none
+// the program ends with a line naming the option above `usageText` (refuseCommandLine). An
+// empty one ends the program too (refuseEmpty): a shell
 // passes an unset variable as an empty argument, and a tool that read it as the option left out
 // would do what was not asked (render into its default file in the current folder, open a window
 // instead of saving a picture).
-[[nodiscard]] const char* optionValue(int argc, char** argv, int& i, std::string& why);
+[[nodiscard]] const char* optionValue(int argc, char** argv, int& i, std::string_view usageText);
 
 // Ends the program, status 2, with one line naming what an empty value was given for: an option,
 // or a positional argument as the usage names it ("TREE"). The usage text would only bury the
@@ -50,11 +51,12 @@ struct NumberRange {
     bool aboveLeast = false;
 };
 
-// The number `text` gives for `option` when it is a decimal number within `range`; otherwise
-// none, with `why` naming the option, the text and the range ("bad value for --jobs: abc (a whole
-// number from 1 to 64)"). A value outside the range is refused, never brought into it.
-[[nodiscard]] std::optional<double> numberIn(std::string_view option, std::string_view text,
-                                             const NumberRange& range, std::string& why);
+// The number `text` gives for `option` when it is a decimal number within `range`; otherwise the
+// program ends with a line naming the option, the text and the range ("bad value for --jobs: abc
+// (a whole number from 1 to 64)") above `usageText`. A value outside the range is refused, never
+// brought into it.
+[[nodiscard]] double numberIn(std::string_view option, std::string_view text,
+                              const NumberRange& range, std::string_view usageText);
 
 // A parameter value as --param takes it, "ID=TEXT": the id in decimal digits within clap_id's
 // range, and the display text after the first '='.

@@ -105,11 +105,8 @@ constexpr double kTailSeconds = 1.5;
 
 // A number above 0 and at most `max`, whole when asked; anything else ends with usage.
 double number(const char* text, const char* option, double max, bool whole = false) {
-    std::string why;
-    const std::optional<double> v = zvtools::numberIn(
-        option, text, {.least = 0.0, .most = max, .whole = whole, .aboveLeast = true}, why);
-    if (!v) usage(why);
-    return *v;
+    return zvtools::numberIn(
+        option, text, {.least = 0.0, .most = max, .whole = whole, .aboveLeast = true}, kUsage);
 }
 
 // A length asked for must hold a frame at the rate asked for (either option may come first).
@@ -191,12 +188,7 @@ Options parseOptions(int argc, char** argv) {
     const char* secondsText = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const auto value = [&] {
-            std::string why;
-            const char* text = zvtools::optionValue(argc, argv, i, why);
-            if (!text) usage(why);
-            return text;
-        };
+        const auto value = [&] { return zvtools::optionValue(argc, argv, i, kUsage); };
         if (!a.empty() && a[0] == '-') given.add(a);
         if (a == "--help" || a == "-h")
             zvtools::answerHelp(kUsage);

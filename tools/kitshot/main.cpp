@@ -95,23 +95,18 @@ int main(int argc, char** argv) {
     zvtools::GivenOptions given;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        std::string why;
         if (!arg.empty() && arg[0] == '-') given.add(arg);
         if (arg == "--help" || arg == "-h") {
             zvtools::answerHelp(kUsage);
         } else if (arg == "--window") {
             window = true;
         } else if (arg == "--scale" || arg == "--capture") {
-            const char* value = zvtools::optionValue(argc, argv, i, why);
-            if (!value) usage(why);
-            if (arg == "--capture") {
+            const char* value = zvtools::optionValue(argc, argv, i, kUsage);
+            if (arg == "--capture")
                 capture = value;
-                continue;
-            }
-            const auto s =
-                zvtools::numberIn(arg, value, {.least = 0, .most = 8, .aboveLeast = true}, why);
-            if (!s) usage(why);
-            scale = static_cast<float>(*s);
+            else
+                scale = static_cast<float>(zvtools::numberIn(
+                    arg, value, {.least = 0, .most = 8, .aboveLeast = true}, kUsage));
         } else if (arg.empty()) {
             zvtools::refuseEmpty("OUTPUT.png");
         } else if (arg[0] == '-') {

@@ -1,5 +1,7 @@
 #include "tools/presetbreed/ScratchFolder.h"
 
+#include "tools/heldfolders/HeldFolders.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -152,23 +154,7 @@ void ScratchFolder::removeOnTermination() {
 }
 
 int ScratchFolder::removeAbandoned(const fs::path& temporary) {
-    int removed = 0;
-    std::error_code ec;
-    for (fs::directory_iterator it(temporary, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!isScratchName(it->path().filename().native())) continue;
-        // A folder of this user's (never a link) whose lock nobody holds: its run has ended
-        // without removing it.
-        const int fd = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            std::error_code ignored;
-            removed += fs::remove_all(it->path(), ignored) > 0;
-        }
-        ::close(fd);
-    }
-    return removed;
+    return zvtools::removeUnheldFolders(temporary, isScratchName);
 }
 
 } // namespace zvbreed

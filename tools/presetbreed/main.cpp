@@ -66,11 +66,8 @@ constexpr const char* kUsage =
 // The whole number `text` gives for `option` within `least` and `most`; anything else ends with
 // usage.
 int count(const std::string& option, const char* text, int least, int most) {
-    std::string why;
-    const auto n = zvtools::numberIn(
-        option, text, {.least = double(least), .most = double(most), .whole = true}, why);
-    if (!n) usage(why);
-    return static_cast<int>(*n);
+    return static_cast<int>(zvtools::numberIn(
+        option, text, {.least = double(least), .most = double(most), .whole = true}, kUsage));
 }
 
 Options parseOptions(int argc, char** argv) {
@@ -79,12 +76,7 @@ Options parseOptions(int argc, char** argv) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const auto value = [&] {
-            std::string why;
-            const char* text = zvtools::optionValue(argc, argv, i, why);
-            if (!text) usage(why);
-            return text;
-        };
+        const auto value = [&] { return zvtools::optionValue(argc, argv, i, kUsage); };
         if (!a.empty() && a[0] == '-') given.add(a);
         if (a == "--help" || a == "-h")
             zvtools::answerHelp(kUsage);

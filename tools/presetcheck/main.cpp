@@ -77,12 +77,7 @@ Options parseOptions(int argc, char** argv) {
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const auto value = [&] {
-            std::string why;
-            const char* given = zvtools::optionValue(argc, argv, i, why);
-            if (!given) usage(why);
-            return given;
-        };
+        const auto value = [&] { return zvtools::optionValue(argc, argv, i, kUsage); };
         if (a == "--help" || a == "-h")
             zvtools::answerHelp(kUsage);
         else if (a == "--no-cpu")
@@ -94,11 +89,8 @@ Options parseOptions(int argc, char** argv) {
                 usage("bad value for --oversampling: " + o.probe.oversampling +
                       " (1x, 2x, 4x or 8x)");
         } else if (a == "--jobs") {
-            std::string why;
-            const auto jobs =
-                zvtools::numberIn(a, value(), {.least = 1, .most = 64, .whole = true}, why);
-            if (!jobs) usage(why);
-            o.jobs = static_cast<int>(*jobs);
+            o.jobs = static_cast<int>(
+                zvtools::numberIn(a, value(), {.least = 1, .most = 64, .whole = true}, kUsage));
         } else if (a == "--tails")
             o.tailsPath = value();
         else if (a == "--expected")
