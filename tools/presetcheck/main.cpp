@@ -273,19 +273,12 @@ bool writeReport(const std::string& path, const std::vector<Entry>& entries, std
 }
 
 // Whether the report can be written where `path` points, known before a check of many minutes
-// rather than after it: a file is staged there and dropped, which fails as the report's own write
-// would (a missing folder, a folder in its place, one the user may not write). A device or a FIFO
-// is left unopened, as closing it would end what its reader reads.
+// rather than after it.
 bool reportWritable(const std::string& path, std::string& problem) {
     const fs::path file = fs::u8path(path);
-    std::error_code ec;
-    const fs::file_type type = fs::status(file, ec).type();
-    if (type == fs::file_type::fifo || type == fs::file_type::character ||
-        type == fs::file_type::block || type == fs::file_type::socket)
-        return true;
-    const ovos::StagedFile probe(file, ovos::MissingFolder::Fail);
-    if (probe.ok()) return true;
-    problem = ovos::writeProblem(file, probe.error());
+    const std::error_code reason = ovos::StagedFile::canWrite(file, ovos::MissingFolder::Fail);
+    if (!reason) return true;
+    problem = ovos::writeProblem(file, reason);
     return false;
 }
 
