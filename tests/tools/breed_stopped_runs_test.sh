@@ -125,13 +125,13 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cp -a lib dry
 strace -f -qq -e trace=rename -o trace.txt "$breed" "$plugin" dry/presets grown.tsv dry/bred.tsv \
-    --only "$tide" --jobs 1 >out.txt 2>&1 || fail "the run over a copy failed: $(cat out.txt)"
+    --only "$tide" --jobs 1 --no-cpu >out.txt 2>&1 || fail "the run over a copy failed: $(cat out.txt)"
 main=$(head -n 1 trace.txt | cut -d ' ' -f 1)
 manifest_rename=$(grep "^$main " trace.txt | grep -n '/dry/bred.tsv") = 0$' | cut -d : -f 1)
 [ -n "$manifest_rename" ] || fail "the run over a copy renamed no manifest: $(cat trace.txt)"
 grown() {
     strace -f -qq -o /dev/null -e trace=rename -e "inject=rename:$1:when=$manifest_rename" \
-        "$breed" "$plugin" lib/presets grown.tsv lib/bred.tsv --only "$tide" --jobs 1
+        "$breed" "$plugin" lib/presets grown.tsv lib/bred.tsv --only "$tide" --jobs 1 --no-cpu
 }
 
 # The manifest's rename fails after the children's: the run puts back every earlier file and

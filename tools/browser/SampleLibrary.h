@@ -8,8 +8,7 @@
 namespace browsertool {
 
 // Writes the sample library into `presetsFolder`, which must not exist or be empty, whole or not
-// at all (StagedFolder). Returns an error text, empty on success; "stopped" when a signal to
-// stop came while it was written, which then ends the program.
+// at all (StagedFolder). Returns an error text, empty on success.
 [[nodiscard]] std::string makeSampleLibrary(const std::filesystem::path& presetsFolder);
 
 } // namespace browsertool

@@ -1,13 +1,11 @@
 #include "tools/browser/StagedFolder.h"
 
+#include "platform/os/FileSync.h"
 #include "tools/commandline/SameFile.h"
-#include "tools/heldfolders/HeldFolders.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,35 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kStagedMark = ".zv-staged-";
-constexpr size_t kStagedLetters = 6; // mkdtemp's
-
-// ".<name>.zv-staged-" and six letters or digits: only such a folder is ever taken for one.
-bool isStagedName(std::string_view name) {
-    const size_t tail = kStagedMark.size() + kStagedLetters;
-    if (name.size() <= tail + 1 || name[0] != '.') return false;
-    const size_t mark = name.size() - tail;
-    return name.substr(mark, kStagedMark.size()) == kStagedMark &&
-           name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789",
-                                  mark + kStagedMark.size()) == std::string_view::npos;
-}
-
-// The signals that stop a run from a terminal or a service manager.
-sigset_t stopSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        sigaddset(&set, signal);
-    return set;
-}
-
-bool stopSignalPending() {
-    sigset_t pending;
-    if (::sigpending(&pending) != 0) return false;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        if (sigismember(&pending, signal) == 1) return true;
-    return false;
-}
+constexpr std::string_view kStagedMark = ".zv-sample-";
 
 // The permissions a new folder gets: 0777 less the umask.
 mode_t newFolderMode() {
@@ -56,9 +26,7 @@ mode_t newFolderMode() {
 
 } // namespace
 
-StagedFolder::StagedFolder(fs::path target) {
-    const sigset_t stop = stopSignals();
-    ::sigprocmask(SIG_BLOCK, &stop, &previousMask_);
+StagedFolder::StagedFolder(fs::path target) : named_(target) {
     const std::string named = target.string();
     if (const std::string dangling = zvtools::danglingLinkProblem(target); !dangling.empty()) {
         error_ = "cannot make " + named + ": " + dangling;
@@ -95,64 +63,31 @@ StagedFolder::StagedFolder(fs::path target) {
     }
     target_ = target.lexically_normal();
     if (!target_.has_filename()) target_ = target_.parent_path();
-    removeAbandoned(target_.parent_path());
-    std::string pattern = (target_.parent_path() / ("." + target_.filename().string())).string() +
-                          std::string(kStagedMark) + "XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        error_ = "cannot make " + named + ": " + std::strerror(errno);
-        return;
+    const fs::path parent = target_.parent_path();
+    ovos::removeAbandonedTemporaries(parent, ovos::HeldTemporary::Kind::Folder, kStagedMark);
+    folder_ = ovos::HeldTemporary::create(parent, ovos::HeldTemporary::Kind::Folder, {},
+                                          kStagedMark, 0, ec);
+    // Made for its owner alone; it opens up as the folder it becomes.
+    if (!ec && ::fchmod(folder_.descriptor(), mode) != 0) ec.assign(errno, std::generic_category());
+    if (ec) {
+        error_ = "cannot make " + named + ": " + ec.message();
+        folder_.remove();
     }
-    lock_ = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock_ < 0 || ::flock(lock_, LOCK_EX | LOCK_NB) != 0 || ::fchmod(lock_, mode) != 0) {
-        error_ = "cannot make " + named + ": " + std::strerror(errno);
-        fs::remove_all(pattern, ec);
-        return;
-    }
-    staged_ = pattern;
-}
-
-StagedFolder::~StagedFolder() {
-    discard();
-    // A signal that came meanwhile is delivered here, and ends the program as it would have.
-    ::sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
 }
 
 bool StagedFolder::commit() {
-    if (staged_.empty()) return false;
-    if (stopSignalPending()) {
-        error_ = "stopped";
-        discard();
+    std::error_code ec;
+    if (!folder_.held()) return false;
+    if (!folder_.settleFolder(target_, ec)) {
+        error_ = "cannot make " + named_.string() + ": " + ec.message();
         return false;
     }
-    if (::rename(staged_.c_str(), target_.c_str()) != 0) {
-        error_ = "cannot make " + target_.string() + ": " + std::strerror(errno);
-        discard();
-        return false;
-    }
-    staged_.clear();
-    ::close(lock_);
-    lock_ = -1;
     // The rename survives a power cut once the folder that holds it is flushed.
-    const int folder = ::open(target_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool flushed = folder >= 0 && (::fsync(folder) == 0 || errno == EINVAL);
-    if (!flushed)
-        error_ = "cannot flush " + target_.parent_path().string() + ": " + std::strerror(errno);
-    if (folder >= 0) ::close(folder);
-    return flushed;
-}
-
-void StagedFolder::discard() noexcept {
-    if (!staged_.empty()) {
-        std::error_code ec;
-        fs::remove_all(staged_, ec);
-        staged_.clear();
+    if (const std::error_code synced = ovos::syncFolder(target_.parent_path())) {
+        error_ = "cannot flush " + target_.parent_path().string() + ": " + synced.message();
+        return false;
     }
-    if (lock_ >= 0) ::close(lock_);
-    lock_ = -1;
-}
-
-int StagedFolder::removeAbandoned(const fs::path& folder) {
-    return zvtools::removeUnheldFolders(folder, isStagedName);
+    return true;
 }
 
 } // namespace browsertool

@@ -531,21 +531,15 @@ int saveStateOnly(const PluginModule& module, const Options& options) {
 }
 
 // Whether each file the run writes can be written where it is named, known before the run rather
-// than after it, so that one output is not written while the other fails: a file is staged there
-// and dropped, which fails as the write would (a missing folder, a folder in its place, a file or
-// a folder the user may not write). A device, FIFO or socket is left unopened, as closing it
-// would end what its reader reads. False after saying why.
+// than after it, so that one output is not written while the other fails. False after saying why.
 bool outputsWritable(const Options& o) {
     for (const std::string* path : {&o.outPath, &o.saveStatePath, &o.editorShotPath}) {
         if (path->empty() || namesStandardOutput(*path)) continue;
         const std::filesystem::path file = std::filesystem::u8path(*path);
-        struct stat info {};
-        if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
-            continue;
-        const ovos::StagedFile probe(file, ovos::MissingFolder::Fail);
-        if (probe.ok()) continue;
+        const std::error_code reason = ovos::StagedFile::canWrite(file, ovos::MissingFolder::Fail);
+        if (!reason) continue;
         std::fprintf(stderr, "zv-host: cannot write %s: %s\n", path->c_str(),
-                     ovos::writeProblem(file, probe.error()).c_str());
+                     ovos::writeProblem(file, reason).c_str());
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "platform/os/AtomicFile.h"
 #include "platform/os/BoundedRead.h"
+#include "platform/os/FileSync.h"
 
 #include <cerrno>
 #include <charconv>
@@ -30,10 +31,7 @@ std::string systemReason() {
 
 // The identity of what `path` names, links not followed; false when nothing is there.
 bool idOf(const fs::path& path, FileId& id) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return false;
-    id = {info.st_dev, info.st_ino};
-    return true;
+    return ovos::identityAt(path, id);
 }
 
 // The second name that keeps an earlier file while the write replaces or removes it: beside it,
@@ -42,12 +40,12 @@ fs::path secondName(const fs::path& file) {
     return file.parent_path() / ("." + file.filename().string() + ".zv-breed-old");
 }
 
-// Makes what renames, links and removals did in `folder` last through a power cut.
-void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
+// Makes what renames, links and removals did in `folder` last through a power cut; false with
+// `error` saying why it cannot.
+bool syncFolder(const fs::path& folder, std::string& error) {
+    const std::error_code reason = ovos::syncFolder(folder);
+    if (reason) error = "cannot flush " + folder.string() + ": " + reason.message();
+    return !reason;
 }
 
 // Holds the lock of a folder for as long as it lives; waits while another run holds it.
@@ -68,20 +66,32 @@ private:
     int fd_;
 };
 
+// A file's identity as the journal writes it: "device:inode:size:modified".
 std::string idText(bool present, const FileId& id) {
-    return present ? std::to_string(id.device) + ":" + std::to_string(id.inode) : "-";
+    return present ? std::to_string(id.device) + ":" + std::to_string(id.inode) + ":" +
+                         std::to_string(id.size) + ":" + std::to_string(id.modifiedNs)
+                   : "-";
 }
 
 bool parseId(const std::string& text, bool& present, FileId& id) {
     present = text != "-";
     if (!present) return true;
-    const auto colon = text.find(':');
-    if (colon == std::string::npos) return false;
+    const char* at = text.data();
     const char* end = text.data() + text.size();
-    const auto device = std::from_chars(text.data(), text.data() + colon, id.device);
-    const auto inode = std::from_chars(text.data() + colon + 1, end, id.inode);
-    return device.ec == std::errc() && device.ptr == text.data() + colon &&
-           inode.ec == std::errc() && inode.ptr == end;
+    const auto field = [&](auto& value, bool last) {
+        const auto parsed = std::from_chars(at, end, value);
+        const bool ok = parsed.ec == std::errc() &&
+                        (last ? parsed.ptr == end : parsed.ptr != end && *parsed.ptr == ':');
+        at = parsed.ptr + (ok && !last);
+        return ok;
+    };
+    return field(id.device, false) && field(id.inode, false) && field(id.size, false) &&
+           field(id.modifiedNs, true);
+}
+
+// The tree's folder as the journal names it: "device:inode".
+std::string treeText(const struct stat& tree) {
+    return std::to_string(tree.st_dev) + ":" + std::to_string(tree.st_ino);
 }
 
 // A path inside the tree: relative, without "." or "..", naming a preset.
@@ -139,7 +149,7 @@ std::string LibraryWrite::journalText(const std::vector<Entry>& entries) const {
     (void)::stat(tree_.c_str(), &tree);
     std::string text = "# zv-presetbreed: a write of the library under way. The next run over the "
                        "library puts back\n# the files it lists as they were.\ntree\t" +
-                       idText(true, {tree.st_dev, tree.st_ino}) + "\n";
+                       treeText(tree) + "\n";
     for (const Entry& e : entries)
         text += (e.path.empty() ? "manifest\t" : "preset\t") + e.path + '\t' +
                 idText(e.had, e.before) + '\t' + idText(e.made, e.after) + '\n';
@@ -156,7 +166,7 @@ bool LibraryWrite::readJournal(std::vector<Entry>& entries, std::string& error) 
     }
     struct stat tree {};
     (void)::stat(tree_.c_str(), &tree);
-    const std::string treeLine = "tree\t" + idText(true, {tree.st_dev, tree.st_ino});
+    const std::string treeLine = "tree\t" + treeText(tree);
     bool sawTree = false;
     size_t number = 0;
     for (size_t start = 0, end; start < journal.bytes.size(); start = end + 1) {
@@ -206,7 +216,7 @@ bool LibraryWrite::keepEarlier(const std::vector<Entry>& entries, std::string& e
         }
     }
     for (const fs::path& folder : foldersOf(entries))
-        syncFolder(folder);
+        if (!syncFolder(folder, error)) return false;
     return true;
 }
 
@@ -222,17 +232,23 @@ bool LibraryWrite::putBack(const std::vector<Entry>& entries, std::string& error
         std::string problem;
         if (!putBackOne(where(e), e, problem)) error += (error.empty() ? "" : "; ") + problem;
     }
-    for (const fs::path& folder : foldersOf(entries))
-        syncFolder(folder);
+    for (const fs::path& folder : foldersOf(entries)) {
+        std::string problem;
+        if (!syncFolder(folder, problem)) error += (error.empty() ? "" : "; ") + problem;
+    }
     return error.empty();
 }
 
-void LibraryWrite::finish(const std::vector<Entry>& entries) const {
+bool LibraryWrite::finish(const std::vector<Entry>& entries, std::string& error) const {
     // The journal goes first: without it the second names are only stale copies.
-    ::unlink(journal_.c_str());
-    syncFolder(journal_.parent_path());
+    if (::unlink(journal_.c_str()) != 0) {
+        error = "cannot remove " + journal_.string() + ": " + systemReason();
+        return false;
+    }
+    if (!syncFolder(journal_.parent_path(), error)) return false;
     for (const Entry& e : entries)
         if (e.had) ::unlink(secondName(where(e)).c_str());
+    return true;
 }
 
 bool LibraryWrite::recover(std::string& error) {
@@ -254,7 +270,7 @@ bool LibraryWrite::recoverLocked(std::string& error) {
                 " to keep the library as it is";
         return false;
     }
-    finish(entries);
+    if (!finish(entries, error)) return false;
     for (const fs::path& folder : foldersOf(entries))
         ovos::removeStaleTemporaries(folder);
     return true;
@@ -281,13 +297,14 @@ bool LibraryWrite::write(const std::vector<BredPreset>& presets, std::string_vie
             error = "cannot replace " + file.string() + ": it is a link; the library is unchanged";
             return false;
         }
-        e.before = {info.st_dev, info.st_ino};
+        if (e.had) (void)idOf(file, e.before);
         staged.emplace_back(file,
                             path.empty() ? ovos::MissingFolder::Fail : ovos::MissingFolder::Create);
         ovos::StagedFile& out = staged.back();
-        if (!(out.write(text) && out.flush())) return failedWrite(out);
-        e.made = ::fstat(out.descriptor(), &info) == 0;
-        e.after = {info.st_dev, info.st_ino};
+        const std::optional<FileId> made = out.write(text) ? out.identity() : std::nullopt;
+        if (!made) return failedWrite(out);
+        e.made = true;
+        e.after = *made;
         entries.push_back(std::move(e));
         return true;
     };
@@ -324,12 +341,16 @@ bool LibraryWrite::write(const std::vector<BredPreset>& presets, std::string_vie
     if (done) {
         // The removals, which no commit flushed, survive a power cut before the journal goes.
         for (const fs::path& folder : foldersOf(entries))
-            syncFolder(folder);
+            if (!syncFolder(folder, problems)) break;
     } else if (!putBack(entries, problems)) {
         error += "; " + problems + "; the next run puts back the rest";
         return false;
     }
-    finish(entries);
+    if (!problems.empty() || !finish(entries, problems)) {
+        error +=
+            (error.empty() ? "" : "; ") + problems + "; the next run puts the earlier files back";
+        return false;
+    }
     if (!done) error += "; the library is unchanged";
     return done;
 }

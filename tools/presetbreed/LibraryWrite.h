@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/os/AtomicFile.h"
 #include "tools/presetbreed/BreedRecipe.h"
 
 #include <filesystem>
@@ -39,10 +40,7 @@ public:
 
     [[nodiscard]] const std::filesystem::path& journal() const noexcept { return journal_; }
 
-    struct FileId {
-        unsigned long long device = 0, inode = 0;
-        friend bool operator==(const FileId&, const FileId&) = default;
-    };
+    using FileId = ovos::FileIdentity;
     // One file the write replaces, makes or removes: where it is (relative to the tree; empty for
     // the manifest) and what is there before and after (`had`/`made` false when nothing).
     struct Entry {
@@ -64,8 +62,9 @@ private:
     [[nodiscard]] bool keepEarlier(const std::vector<Entry>& entries, std::string& error) const;
     // Puts every earlier file back and removes the new ones; `error` lists what cannot be.
     [[nodiscard]] bool putBack(const std::vector<Entry>& entries, std::string& error) const;
-    // Removes the journal, then the earlier files' second names.
-    void finish(const std::vector<Entry>& entries) const;
+    // Removes the journal, then the earlier files' second names; false with `error` when the
+    // journal stays.
+    [[nodiscard]] bool finish(const std::vector<Entry>& entries, std::string& error) const;
 
     std::filesystem::path tree_;
     std::filesystem::path manifest_;

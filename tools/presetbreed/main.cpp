@@ -24,7 +24,6 @@
 #include "tools/presetbreed/CandidateFolder.h"
 #include "tools/presetbreed/LibraryWrite.h"
 #include "tools/presetbreed/PresetBreeder.h"
-#include "tools/presetbreed/ScratchFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -320,6 +319,5 @@ int main(int argc, char** argv) {
     // reports and undoes, instead of ending the run without a word.
     std::signal(SIGXFSZ, SIG_IGN);
     ovos::removeTemporariesOnTermination();
-    zvbreed::ScratchFolder::removeOnTermination();
     return zvbreed::run(zvbreed::parseOptions(argc, argv));
 }

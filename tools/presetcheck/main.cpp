@@ -292,7 +292,7 @@ int run(const Options& o) {
     std::optional<ovos::StagedFile> report;
     if (!o.reportPath.empty()) {
         report.emplace(fs::u8path(o.reportPath), ovos::MissingFolder::Fail);
-        if (!report->ok()) return reportNotWritten(o.reportPath, report->error());
+        if (report->error()) return reportNotWritten(o.reportPath, report->error());
     }
     if ((!o.tailsPath.empty() &&
          !readTailLimits(o.tailsPath, limits.longestTailSeconds, tails, error)) ||
