@@ -111,9 +111,11 @@ bool holdsAttribute(int fd, const char* name, const std::vector<char>& value) {
     return size == ssize_t(value.size()) && std::equal(value.begin(), value.end(), held.begin());
 }
 
-// Gives the file `fd` the extended attributes of the file at `path` that this process may read,
-// its access ACL (system.posix_acl_access) included; false with errno set when one cannot be set.
-bool copyAttributes(const char* path, int fd) {
+// Gives the file `fd` the extended attributes of the file at `path`, its access ACL
+// (system.posix_acl_access) included; false with errno set and `failed` naming the attribute
+// when one cannot be read (a user attribute of a file this process may only write) or set (a
+// security attribute only root may set): what is not kept would be lost with the old file.
+bool copyAttributes(const char* path, int fd, std::string& failed) {
     std::vector<char> names, value;
     if (!attributeNames(path, names)) return false;
     for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
@@ -121,15 +123,24 @@ bool copyAttributes(const char* path, int fd) {
         // The right to run with privileges belongs to the contents it was given for.
         if (std::string_view(name) == "security.capability") continue;
         if (!attributeValue(path, name, value)) {
-            // Gone meanwhile, or not this process's to read (a user attribute of a file it may
-            // only write): what it cannot read it cannot keep.
-            if (errno == ENODATA || errno == EACCES || errno == EPERM) continue;
+            if (errno == ENODATA) continue; // gone meanwhile
+            failed = name;
             return false;
         }
         if (holdsAttribute(fd, name, value)) continue;
-        if (::fsetxattr(fd, name, value.data(), value.size(), 0) != 0) return false;
+        if (::fsetxattr(fd, name, value.data(), value.size(), 0) != 0) {
+            failed = name;
+            return false;
+        }
     }
     return true;
+}
+
+// Whether the folder `folder` is sticky and keeps the file `file` for its owner: another user
+// (not root, nor the folder's owner) may write into the file but not replace it.
+bool stickyKeepsFromUs(const struct stat& folder, const struct stat& file) {
+    const uid_t us = ::geteuid();
+    return (folder.st_mode & S_ISVTX) != 0 && us != 0 && file.st_uid != us && folder.st_uid != us;
 }
 
 FileIdentity identityOf(const struct stat& info) {
@@ -190,6 +201,13 @@ void StagedFile::stage(const std::filesystem::path& file, MissingFolder missing,
                        const struct stat* replaced) {
     target_ = file;
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    // Known now rather than at the rename, after all was written.
+    struct stat folderInfo {};
+    if (replaced && ::stat(folder.c_str(), &folderInfo) == 0 &&
+        stickyKeepsFromUs(folderInfo, *replaced)) {
+        error_ = std::make_error_code(std::errc::operation_not_permitted);
+        return;
+    }
     std::error_code ec;
     if (missing == MissingFolder::Create) std::filesystem::create_directories(folder, ec);
     removeStaleTemporaries(folder);
@@ -224,7 +242,8 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
     : path_(std::move(other.path_)), target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)), stream_(std::exchange(other.stream_, -1)),
       replacedMode_(other.replacedMode_), replacing_(other.replacing_),
-      keepExisting_(other.keepExisting_), flushed_(other.flushed_), error_(other.error_) {}
+      keepExisting_(other.keepExisting_), flushed_(other.flushed_), error_(other.error_),
+      detail_(std::move(other.detail_)) {}
 
 StagedFile::~StagedFile() {
     discard();
@@ -303,16 +322,30 @@ bool StagedFile::takeOverAttributes() {
     // After the change of owner, which clears the set-id bits. Where the mode cannot be set, the
     // new file stays private.
     (void)::fchmod(fd, replacedMode_);
-    return copyAttributes(target_.c_str(), fd);
+    std::string attribute;
+    if (copyAttributes(target_.c_str(), fd, attribute)) return true;
+    if (!attribute.empty()) detail_ = "its extended attribute " + attribute + " cannot be kept";
+    return false;
 }
 
 bool StagedFile::putInPlace() {
     const std::filesystem::path temporary = temporary_.path();
     if (!keepExisting_) return ::rename(temporary.c_str(), target_.c_str()) == 0;
-    // A new file takes its name only where nothing is: link(2) never replaces.
-    if (::link(temporary.c_str(), target_.c_str()) != 0) return false;
-    (void)::unlink(temporary.c_str());
-    return true;
+    // A new file takes its name only where nothing is: link(2) never replaces. A file system
+    // without hard links (EPERM: FAT, many network shares) renames without replacing instead.
+    if (::link(temporary.c_str(), target_.c_str()) == 0) {
+        (void)::unlink(temporary.c_str());
+        return true;
+    }
+    if (errno != EPERM) return false;
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // Neither: the reason is the file system, not a permission the user lacks.
+    detail_ = "the file system makes no hard links and cannot rename without replacing, which a "
+              "new file needs";
+    errno = EPERM;
+    return false;
 }
 
 namespace {
@@ -342,10 +375,15 @@ bool replaceFileAtomically(const std::filesystem::path& path, std::string_view b
 
 bool writeGivenPath(const std::filesystem::path& path, std::string_view bytes,
                     std::string& problem) {
-    std::error_code reason;
-    if (replaceFileAtomically(path, bytes, reason, MissingFolder::Fail)) return true;
-    problem = writeProblem(path, reason);
+    StagedFile file(path, MissingFolder::Fail);
+    if (file.write(bytes) && file.commit()) return true;
+    problem = file.problem();
     return false;
+}
+
+std::string StagedFile::problem() const {
+    const std::string words = writeProblem(path_, error_);
+    return detail_.empty() ? words : detail_ + ": " + words;
 }
 
 std::string writeProblem(const std::filesystem::path& path, std::error_code reason) {
@@ -364,6 +402,11 @@ std::string writeProblem(const std::filesystem::path& path, std::error_code reas
         if (!S_ISDIR(info.st_mode)) return folder.string() + " is not a folder";
         return "the folder " + folder.string() + " takes no new files";
     }
+    struct stat file {};
+    if (reason == std::errc::operation_not_permitted && ::stat(folder.c_str(), &info) == 0 &&
+        ::stat(lands.c_str(), &file) == 0 && stickyKeepsFromUs(info, file))
+        return "the folder " + folder.string() +
+               " is sticky and the file is another user's, which only they may replace";
     if (reason == std::errc::permission_denied && ::access(folder.c_str(), W_OK | X_OK) != 0) {
         const bool exists = ::access(lands.c_str(), F_OK) == 0;
         if (!exists || ::access(lands.c_str(), W_OK) == 0)

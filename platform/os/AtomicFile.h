@@ -25,11 +25,11 @@ namespace ovos {
 //
 // A new file gets the permissions any program's new file gets (0666 less the umask, or what the
 // folder's default ACL says). A replaced file keeps its permissions, its ACL and its extended
-// attributes (those the process may read) and, where root replaces it, its owner and group.
-// Access is never widened for want of them: where the ACL or another attribute cannot be set on
-// the new file, the commit fails and the old file stays; where the mode cannot, the new file
-// stays private. File capabilities (security.capability) are not carried over, as no write to a
-// file keeps them.
+// attributes and, where root replaces it, its owner and group. Nothing is dropped unsaid and access
+// is never widened for want of them: where the ACL or another attribute cannot be read from the
+// old file or set on the new one, the commit fails naming it (problem()) and the old file stays;
+// where the mode cannot, the new file stays private. File capabilities (security.capability) are
+// not carried over, as no write to a file keeps them.
 //
 // The temporary is a HeldTemporary named ".<name>.zv-staged-" and six letters or digits, held
 // from the moment it is created until the commit or discard: one nobody holds was left by a
@@ -39,8 +39,10 @@ namespace ovos {
 // in that file's folder and the link stays (a dangling link makes its target). A device, a FIFO
 // or a socket is no file to replace: the bytes go straight to it as they are written, and there
 // commit() only closes it; a FIFO that nobody reads is refused rather than waited on, as a FIFO
-// another program left in a user folder would hang the writer. A folder, and a file that the
-// running user may not write, are refused.
+// another program left in a user folder would hang the writer. A folder, a file that the running
+// user may not write, and another user's file in a sticky folder (which only they may replace)
+// are refused before anything is written. A file that must be new is linked to its name; where
+// the file system makes no hard links it is renamed there without replacing anything.
 enum class MissingFolder { Create, Fail };
 
 // What a commit does to something already at the path: replaces it, or keeps it and fails with
@@ -78,6 +80,9 @@ public:
 
     // Empty while all went well; the first failure's reason from then on.
     [[nodiscard]] const std::error_code& error() const noexcept { return error_; }
+    // Why it failed in the user's words (writeProblem), naming the extended attribute that could
+    // not be kept, or the file system's missing hard links, where that was why.
+    [[nodiscard]] std::string problem() const;
     [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
 
     bool write(std::string_view bytes);
@@ -116,6 +121,7 @@ private:
     bool keepExisting_ = false;
     bool flushed_ = false;
     std::error_code error_;
+    std::string detail_; // what the system's reason leaves unsaid: the attribute not kept, say
 };
 
 // Replaces `path` with `bytes` through a StagedFile. False on any failure, in which case the old

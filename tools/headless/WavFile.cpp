@@ -158,7 +158,7 @@ bool writeStereoWav(const std::string& path, const std::vector<float>& interleav
         return false;
     }
     if (!staged.commit()) {
-        error = writeProblem(target, staged.error());
+        error = staged.problem();
         return false;
     }
     return true;

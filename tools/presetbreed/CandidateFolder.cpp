@@ -82,10 +82,10 @@ std::string CandidateFolder::takeName(const std::string& stem) {
 
 bool CandidateFolder::save(const std::string& name, std::string_view text, std::string& error) {
     const fs::path file = fileOf(name);
-    std::error_code reason;
     // A file another program made under the name since it was taken stays.
-    if (ovos::createFileAtomically(file, text, reason, ovos::MissingFolder::Fail)) return true;
-    error = "cannot write " + file.string() + ": " + ovos::writeProblem(file, reason);
+    ovos::StagedFile staged(file, ovos::MissingFolder::Fail, ovos::ExistingFile::Keep);
+    if (staged.write(text) && staged.commit()) return true;
+    error = "cannot write " + file.string() + ": " + staged.problem();
     return false;
 }
 

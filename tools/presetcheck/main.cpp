@@ -275,9 +275,9 @@ std::string reportText(const std::vector<Entry>& entries) {
 }
 
 // Says why the report could not be written; the run's status.
-int reportNotWritten(const std::string& path, std::error_code reason) {
+int reportNotWritten(const std::string& path, const ovos::StagedFile& report) {
     std::fprintf(stderr, "zv-presetcheck: cannot write %s: %s\n", path.c_str(),
-                 ovos::writeProblem(fs::u8path(path), reason).c_str());
+                 report.problem().c_str());
     return 1;
 }
 
@@ -292,7 +292,7 @@ int run(const Options& o) {
     std::optional<ovos::StagedFile> report;
     if (!o.reportPath.empty()) {
         report.emplace(fs::u8path(o.reportPath), ovos::MissingFolder::Fail);
-        if (report->error()) return reportNotWritten(o.reportPath, report->error());
+        if (report->error()) return reportNotWritten(o.reportPath, *report);
     }
     if ((!o.tailsPath.empty() &&
          !readTailLimits(o.tailsPath, limits.longestTailSeconds, tails, error)) ||
@@ -342,7 +342,7 @@ int run(const Options& o) {
     printTable(entries, expected, limits, o);
     std::fflush(stdout);
     if (report && !(report->write(reportText(entries)) && report->commit()))
-        return reportNotWritten(o.reportPath, report->error());
+        return reportNotWritten(o.reportPath, *report);
     const Outcome outcome = judge(entries, expected);
     return outcome.unexpected > 0 || !outcome.stale.empty() ? 1 : 0;
 }
