@@ -107,6 +107,8 @@ refused "--scale does nothing with --window" "$kitshot" --window --scale 2
 refused "--capture does nothing without --window" "$kitshot" --capture a.png a.png
 refused "--seconds does nothing with --editor" "$host" "$plugin" --editor --seconds 2
 refused "--out does nothing with --presets" "$host" "$plugin" --presets --out a.wav
+refused "bad value for --editor-size's height: 200px (a whole number from 1 to 16384)" \
+    "$host" "$plugin" --editor --editor-size 300x200px
 refused "--editor-size does nothing without --editor or --editor-shot" \
     "$host" "$plugin" --editor-size 300x200 --out a.wav
 refused "--midi does nothing with --layer: each layer names its own" \

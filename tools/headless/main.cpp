@@ -109,6 +109,13 @@ double number(const char* text, const char* option, double max, bool whole = fal
         option, text, {.least = 0.0, .most = max, .whole = whole, .aboveLeast = true}, kUsage);
 }
 
+// A window's side in pixels, as --editor-size takes it.
+int pixels(const char* side, std::string_view text) {
+    constexpr double kMostPixels = 16384.0;
+    return static_cast<int>(
+        zvtools::numberIn(side, text, {.least = 1, .most = kMostPixels, .whole = true}, kUsage));
+}
+
 // A length asked for must hold a frame at the rate asked for (either option may come first).
 void checkSecondsHoldAFrame(const Options& o, const char* text) {
     if (o.render.seconds <= 0.0 || o.render.seconds * o.render.sampleRate >= 1.0) return;
@@ -222,10 +229,11 @@ Options parseOptions(int argc, char** argv) {
             o.editor = true;
             o.editorShotPath = value();
         } else if (a == "--editor-size") {
-            const char* size = value();
-            if (std::sscanf(size, "%dx%d", &o.editorWidth, &o.editorHeight) != 2 ||
-                o.editorWidth <= 0 || o.editorHeight <= 0)
-                usage("--editor-size takes WIDTHxHEIGHT in pixels");
+            const std::string_view size = value();
+            const size_t x = size.find('x');
+            if (x == std::string_view::npos) usage("--editor-size takes WIDTHxHEIGHT in pixels");
+            o.editorWidth = pixels("--editor-size's width", size.substr(0, x));
+            o.editorHeight = pixels("--editor-size's height", size.substr(x + 1));
         } else if (a == "--layer") {
             const std::string layer = value();
             const size_t eq = layer.rfind('=');
