@@ -4,7 +4,7 @@
 # tree, which it would otherwise refuse first), leaving nothing where the report goes, also where
 # it is a FIFO or a socket no one reads; a report that fails at the end (a full disk, through
 # strace) is said under the table, which reaches standard output all the same; zv-browser says
-# it of each file of --make-sample's library. The full disk is a file size limit
+# it of each file of --make-sample's library, and names a dangling link given for --shots as one. The full disk is a file size limit
 # (RLIMIT_FSIZE, SIGXFSZ ignored); the read-only folders' cases run as "nobody" when root runs the
 # test.
 #   unwritable_paths_test.sh ZV_PRESETCHECK PLUGIN ZV_BROWSER
@@ -66,6 +66,9 @@ fi
 
 refused_saying "zv-browser: cannot write full/Factory/Bass/Sub Floor.ovpreset: File too large" \
     full_disk "$browser" --make-sample full
+ln -s nowhere/shots dangling
+refused_saying "zv-browser: cannot make the folder dangling: a link to nowhere/shots, which does not exist" \
+    "$browser" --shots dangling
 mkdir rolib
 lock_for_user rolib
 if as_user true; then
