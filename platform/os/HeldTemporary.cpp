@@ -248,11 +248,7 @@ HeldTemporary HeldTemporary::create(const std::filesystem::path& folder, Kind ki
     name += stem;
     const std::string base = name;
     // A signal that ends the program waits until the temporary is listed for its handler.
-    sigset_t ending, previous;
-    sigemptyset(&ending);
-    for (const int signal : kEndingSignals)
-        sigaddset(&ending, signal);
-    ::pthread_sigmask(SIG_BLOCK, &ending, &previous);
+    const EndingSignalsDeferred deferred;
     made.fd_ = kind == Kind::File ? createHeldFile(base, mark, fileMode, name)
                                   : createHeldFolder(base, mark, name);
     if (made.fd_ < 0) {
@@ -263,7 +259,6 @@ HeldTemporary HeldTemporary::create(const std::filesystem::path& folder, Kind ki
         name.copy(made.listed_.get() + 1, name.size());
         made.slot_ = list(made.listed_.get());
     }
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return made;
 }
 
@@ -351,6 +346,18 @@ int removeAbandonedTemporaries(const std::filesystem::path& folder, HeldTemporar
     }
     ::closedir(dir);
     return removed;
+}
+
+EndingSignalsDeferred::EndingSignalsDeferred() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : kEndingSignals)
+        sigaddset(&ending, signal);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+}
+
+EndingSignalsDeferred::~EndingSignalsDeferred() {
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 void removeTemporariesOnTermination() {

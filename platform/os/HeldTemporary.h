@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -75,5 +76,19 @@ int removeAbandonedTemporaries(const std::filesystem::path& folder, HeldTemporar
 // handles or ignores (a job started in the background ignores SIGINT) stays as it is. For
 // programs, called once from main; a plug-in leaves its host's signals alone.
 void removeTemporariesOnTermination();
+
+// While it lives, the signals that removeTemporariesOnTermination() takes wait, on this thread,
+// and come once it ends: for a step that must finish once begun (a set of renames), as a
+// signal's clean-up could not finish or undo it.
+class EndingSignalsDeferred {
+public:
+    EndingSignalsDeferred();
+    ~EndingSignalsDeferred();
+    EndingSignalsDeferred(const EndingSignalsDeferred&) = delete;
+    EndingSignalsDeferred& operator=(const EndingSignalsDeferred&) = delete;
+
+private:
+    sigset_t previous_;
+};
 
 } // namespace ovos

@@ -117,8 +117,8 @@ else
 fi
 [ -z "$(ls -A locked)" ] || fail "files left in the folder the user may not write"
 
-# The table is staged only once the candidates are bred: while they are, the folder holds no
-# temporary that a clean-up of old ones (aged here as a long breeding ages them) could take.
+# While the candidates are bred their names are held by staged files, which a clean-up of old
+# ones never takes, however old they grow (aged here as a long breeding ages them).
 breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out new/candidates >out.txt 2>&1 &
 pid=$!
 while [ -z "$(ls -A tmp)" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.01; done
@@ -128,7 +128,7 @@ wait "$pid" || {
     cat out.txt
     fail "the candidates could not be written into a new folder"
 }
-[ -z "$staged" ] || fail "staged while the candidates were bred: $staged"
+[ -z "$(find new -name '.*.zv-staged-*')" ] || fail "left $(find new -name '.*.zv-staged-*')"
 for root in "Buoy Bell" "Harbor Fog" "Lantern Keys"; do
     grep -q "^$root 0 " out.txt && [ -s "new/candidates/$root 0.ovpreset" ] &&
         grep -q "^$tide$tab$root 0$tab" new/candidates/candidates.tsv || fail "no candidate of $root"

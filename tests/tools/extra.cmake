@@ -250,6 +250,15 @@ set_tests_properties(zv_presetbreed_stopped_runs_leave_the_library_whole PROPERT
     PROCESSORS 2 TIMEOUT 900 PASS_REGULAR_EXPRESSION "every stopped run left the library whole"
     FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
 
+# Breeding runs given options that do nothing or harm, run twice at once or run again: refused
+# before anything runs, taking turns, keeping every user's folder and proposing new seeds.
+add_test(NAME zv_presetbreed_doubled_runs_keep_the_users_files
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/breed_doubled_runs_test.sh $<TARGET_FILE:zv-presetbreed>
+                 $<TARGET_FILE:Zorvalinth> ${PROJECT_SOURCE_DIR}/content)
+set_tests_properties(zv_presetbreed_doubled_runs_keep_the_users_files PROPERTIES
+    PROCESSORS 2 TIMEOUT 600 PASS_REGULAR_EXPRESSION "every doubled run kept the user's files"
+    FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
+
 # Every tool refuses a mistake in its command line (an empty value, a number outside its range,
 # an option the run passes over, zv-host's output over an input) before anything is done, and
 # answers --help.

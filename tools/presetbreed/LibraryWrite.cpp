@@ -3,6 +3,7 @@
 #include "platform/os/AtomicFile.h"
 #include "platform/os/BoundedRead.h"
 #include "platform/os/FileSync.h"
+#include "platform/os/FolderLock.h"
 
 #include <cerrno>
 #include <charconv>
@@ -40,6 +41,13 @@ fs::path secondName(const fs::path& file) {
     return file.parent_path() / ("." + file.filename().string() + ".zv-breed-old");
 }
 
+// Whether `path` is named as secondName() names a preset's or the manifest's earlier file.
+bool isSecondName(const fs::path& path) {
+    const std::string name = path.filename().string();
+    constexpr std::string_view kSuffix = ".zv-breed-old";
+    return name.size() > kSuffix.size() + 1 && name.front() == '.' && name.ends_with(kSuffix);
+}
+
 // Makes what renames, links and removals did in `folder` last through a power cut; false with
 // `error` saying why it cannot.
 bool syncFolder(const fs::path& folder, std::string& error) {
@@ -47,24 +55,6 @@ bool syncFolder(const fs::path& folder, std::string& error) {
     if (reason) error = "cannot flush " + folder.string() + ": " + reason.message();
     return !reason;
 }
-
-// Holds the lock of a folder for as long as it lives; waits while another run holds it.
-class FolderLock {
-public:
-    explicit FolderLock(const fs::path& folder)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int fd_;
-};
 
 // A file's identity as the journal writes it: "device:inode:size:modified".
 std::string idText(bool present, const FileId& id) {
@@ -153,7 +143,8 @@ std::string LibraryWrite::journalText(const std::vector<Entry>& entries) const {
     for (const Entry& e : entries)
         text += (e.path.empty() ? "manifest\t" : "preset\t") + e.path + '\t' +
                 idText(e.had, e.before) + '\t' + idText(e.made, e.after) + '\n';
-    return text;
+    // A journal cut short, or emptied, lacks it: the entries it lost cannot be put back.
+    return text + "end\t" + std::to_string(entries.size()) + "\n";
 }
 
 bool LibraryWrite::readJournal(std::vector<Entry>& entries, std::string& error) const {
@@ -168,13 +159,27 @@ bool LibraryWrite::readJournal(std::vector<Entry>& entries, std::string& error) 
     (void)::stat(tree_.c_str(), &tree);
     const std::string treeLine = "tree\t" + treeText(tree);
     bool sawTree = false;
+    bool sawEnd = false;
     size_t number = 0;
+    const auto damaged = [&](const std::string& why) {
+        error = journal_.string() + " is damaged (" + why +
+                "): a run stopped while it wrote the library, which may be part old and part " +
+                "new, and what it changed is not known. Each earlier file is kept beside its " +
+                "place as .NAME.zv-breed-old: put back by hand those to keep, then remove " +
+                journal_.string();
+        return false;
+    };
     for (size_t start = 0, end; start < journal.bytes.size(); start = end + 1) {
         end = journal.bytes.find('\n', start);
         if (end == std::string::npos) end = journal.bytes.size();
         const std::string line = journal.bytes.substr(start, end - start);
         ++number;
         if (line.empty() || line[0] == '#') continue;
+        if (sawEnd) return damaged("line " + std::to_string(number) + " follows its end");
+        if (line == "end\t" + std::to_string(entries.size()) && sawTree) {
+            sawEnd = true;
+            continue;
+        }
         if (line.rfind("tree\t", 0) == 0) {
             sawTree = line == treeLine;
             if (!sawTree) {
@@ -190,15 +195,12 @@ bool LibraryWrite::readJournal(std::vector<Entry>& entries, std::string& error) 
                             ((f[0] == "manifest" && f[1].empty()) ||
                              (f[0] == "preset" && isTreePresetPath(f[1]))) &&
                             parseId(f[2], e.had, e.before) && parseId(f[3], e.made, e.after);
-        if (!parsed || !sawTree) {
-            error = journal_.string() + ":" + std::to_string(number) +
-                    ": not a line of zv-presetbreed's journal";
-            return false;
-        }
+        if (!parsed || !sawTree)
+            return damaged("line " + std::to_string(number) + " is not a line of its journal");
         e.path = f[1];
         entries.push_back(std::move(e));
     }
-    return true;
+    return sawEnd || damaged(journal.bytes.empty() ? "empty" : "cut short");
 }
 
 bool LibraryWrite::keepEarlier(const std::vector<Entry>& entries, std::string& error) const {
@@ -251,10 +253,42 @@ bool LibraryWrite::finish(const std::vector<Entry>& entries, std::string& error)
     return true;
 }
 
+bool LibraryWrite::hold(const std::function<void()>& whileWaiting, std::string& error) {
+    if (held_) return true;
+    auto lock = std::make_unique<ovos::FolderLock>(journal_.parent_path(), whileWaiting);
+    if (lock->error()) {
+        error = "cannot lock " + journal_.parent_path().string() + ": " + lock->error().message();
+        return false;
+    }
+    held_ = std::move(lock);
+    return true;
+}
+
+void LibraryWrite::clearLeftovers(const std::vector<std::string>& folders) const {
+    std::vector<fs::path> places = {manifest_.parent_path()};
+    for (const std::string& folder : folders)
+        places.push_back(tree_ / fs::u8path(folder));
+    for (const fs::path& place : places)
+        ovos::removeStaleTemporaries(place);
+    // Second names are stale only while no write is under way, which the lock tells; a journal
+    // left needs them.
+    std::unique_ptr<ovos::FolderLock> lock;
+    if (!held_)
+        lock = std::make_unique<ovos::FolderLock>(manifest_.parent_path(), nullptr,
+                                                  ovos::FolderLock::Wait::No);
+    std::error_code ec;
+    if ((lock && lock->error()) || fs::exists(fs::symlink_status(journal_, ec))) return;
+    for (const fs::path& place : places)
+        for (fs::directory_iterator it(place, ec), end; !ec && it != end; it.increment(ec))
+            if (isSecondName(it->path()) && it->is_regular_file(ec) && !it->is_symlink(ec))
+                fs::remove(it->path(), ec);
+}
+
 bool LibraryWrite::recover(std::string& error) {
     std::error_code ec;
+    if (held_) return recoverLocked(error);
     if (!fs::exists(fs::symlink_status(journal_, ec))) return true;
-    const FolderLock lock(journal_.parent_path());
+    const ovos::FolderLock lock(journal_.parent_path());
     return recoverLocked(error);
 }
 
@@ -278,6 +312,9 @@ bool LibraryWrite::recoverLocked(std::string& error) {
 
 bool LibraryWrite::write(const std::vector<BredPreset>& presets, std::string_view manifestText,
                          const std::vector<std::string>& removed, std::string& error) {
+    // Before anything is staged: another run's write would take the earlier files' second names
+    // from under this one.
+    if (!hold({}, error)) return false;
     std::vector<ovos::StagedFile> staged;
     staged.reserve(presets.size() + 1);
     std::vector<Entry> entries;
@@ -320,8 +357,10 @@ bool LibraryWrite::write(const std::vector<BredPreset>& presets, std::string_vie
         }
     }
 
-    const FolderLock lock(journal_.parent_path());
     if (!recoverLocked(error)) return false;
+    // From the journal to its removal the write runs to its end: Ctrl-C or SIGTERM there would
+    // leave a library part old and part new for the next run to put back.
+    const ovos::EndingSignalsDeferred deferred;
     ovos::StagedFile journal(journal_, ovos::MissingFolder::Fail);
     if (!(journal.write(journalText(entries)) && journal.commit())) return failedWrite(journal);
 

@@ -69,6 +69,14 @@ int count(const std::string& option, const char* text, int least, int most) {
         option, text, {.least = double(least), .most = double(most), .whole = true}, kUsage));
 }
 
+// Whether `path` is `folder` or lies inside it, links followed as far as they exist.
+bool isWithin(const fs::path& path, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path relative =
+        fs::weakly_canonical(path, ec).lexically_relative(fs::weakly_canonical(folder, ec));
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 Options parseOptions(int argc, char** argv) {
     Options o;
     zvtools::GivenOptions given;
@@ -111,6 +119,10 @@ Options parseOptions(int argc, char** argv) {
     o.tree = fs::u8path(positional[1]);
     o.recipe = fs::u8path(positional[2]);
     o.manifest = fs::u8path(positional[3]);
+    // Candidates saved into the tree would be taken for its presets by the next rebuild.
+    if (o.propose > 0 && isWithin(o.out, o.tree))
+        usage(("--out " + o.out.string() + " is inside the preset tree; give a folder outside it")
+                  .c_str());
     return o;
 }
 
@@ -178,11 +190,12 @@ int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& 
     PresetBreeder breeder(module, o.tree, o.jobs, tails, o.weighCost);
     breeder.measureTree();
     const auto nameFor = [&](const std::string& root) { return out.takeName(root); };
+    const auto seedsTaken = [&](const std::string& seeds) { return out.holdsSeeds(seeds); };
     int failures = 0;
     for (const BreedFolder& folder : folders) {
         std::vector<PresetBreeder::Proposal> proposals;
-        const auto outcome = breeder.propose(folder, bred, o.propose, o.generations, nameFor, o.out,
-                                             proposals, error);
+        const auto outcome = breeder.propose(folder, bred, o.propose, o.generations, nameFor,
+                                             seedsTaken, o.out, proposals, error);
         if (outcome != PresetBreeder::Outcome::Done) {
             std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
             if (outcome == PresetBreeder::Outcome::WriteFailed) return 1;
@@ -214,10 +227,6 @@ void printCostRises(const std::vector<std::pair<std::string, double>>& rises) {
 int rebuild(const Options& o, const zvhost::PluginModule& module, const Recipe& recipe,
             std::vector<BredEntry> manifest, const std::vector<BreedFolder>& folders,
             const zvcheck::TailLimits& tails, LibraryWrite& library) {
-    // What killed runs left being written in the folders this one fills goes first.
-    for (const BreedFolder& f : folders)
-        ovos::removeStaleTemporaries(o.tree / fs::u8path(f.folder));
-    ovos::removeStaleTemporaries(library.journal().parent_path());
     // Earlier children of the folders to fill are bred anew; those of other folders stay listed.
     std::string error;
     std::vector<std::string> earlier;
@@ -291,11 +300,21 @@ int run(const Options& o) {
         return 1;
     }
     LibraryWrite library(o.tree, manifestFile);
+    const auto waiting = [&] {
+        std::fprintf(stderr, "zv-presetbreed: another run is writing %s; waiting for it to end\n",
+                     o.manifest.string().c_str());
+    };
     std::vector<BredEntry> manifest;
-    if (!library.recover(error) || !readManifest(o.manifest, manifest, error)) {
+    if ((o.propose == 0 && !library.hold(waiting, error)) || !library.recover(error) ||
+        !readManifest(o.manifest, manifest, error)) {
         std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         return 1;
     }
+    // What killed runs left in the recipe's folders goes, whichever they filled.
+    std::vector<std::string> recipeFolders;
+    for (const BreedFolder& f : recipe.folders)
+        recipeFolders.push_back(f.folder);
+    library.clearLeftovers(recipeFolders);
     zvhost::PluginModule module;
     if (!module.open(o.pluginPath, error)) {
         std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
