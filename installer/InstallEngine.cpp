@@ -5,6 +5,7 @@
 #include "installer/StagingFolder.h"
 #include "installer/ZipReader.h"
 #include "platform/os/BoundedRead.h"
+#include "platform/os/FileSync.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -52,20 +53,6 @@ std::string errnoText(int error) {
     return std::generic_category().message(error);
 }
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n == 0) errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
 // The kept names that exist in the destination, as normalised '/'-separated relative names.
 std::vector<std::string> existingKeptNames(const DestinationTree& tree,
                                            const std::filesystem::path& destination,
@@ -109,7 +96,8 @@ int copyItem(const std::filesystem::path& from, const std::filesystem::path& to)
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) break;
-        if (!writeAll(out.get(), chunk, std::size_t(n))) return errno;
+        if (const std::error_code e = ovos::writeAll(out.get(), {chunk, std::size_t(n)}))
+            return e.value();
     }
     if (::fsync(out.get()) != 0 || !out.close()) return errno;
     return 0;
@@ -363,7 +351,7 @@ bool writeArchive(const CheckedArchive& archive, const std::filesystem::path& de
                         dataError = "it holds more than the archive declares";
                         return false;
                     }
-                    return writeAll(fd, data, size);
+                    return !ovos::writeAll(fd, {data, size});
                 },
                 &dataError);
         });

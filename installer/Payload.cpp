@@ -1,25 +1,12 @@
 #include "installer/Payload.h"
 
 #include "installer/UniqueFd.h"
+#include "platform/os/FileSync.h"
 
 #include <cerrno>
 #include <fcntl.h>
 
 namespace ovinstaller {
-namespace {
-
-bool writeAll(int fd, const unsigned char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-} // namespace
 
 void writePayload(const std::filesystem::path& folder, std::span<const PayloadEntry> entries) {
     for (const PayloadEntry& entry : entries) {
@@ -28,7 +15,8 @@ void writePayload(const std::filesystem::path& folder, std::span<const PayloadEn
         UniqueFd fd(
             ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd.valid()) continue;
-        const bool written = writeAll(fd.get(), entry.data, entry.size);
+        const bool written =
+            !ovos::writeAll(fd.get(), {reinterpret_cast<const char*>(entry.data), entry.size});
         if (!fd.close() || !written) ::unlink(file.c_str());
     }
 }

@@ -1,7 +1,5 @@
 #include "installer/StagingFolder.h"
 
-#include "installer/DestinationTree.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -17,15 +15,7 @@
 namespace ovinstaller {
 namespace {
 
-constexpr size_t kRandomLetters = 6; // mkdtemp's XXXXXX
 constexpr int kStagingFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-bool isStagingName(std::string_view name, std::string_view prefix) {
-    return name.size() == prefix.size() + kRandomLetters && name.starts_with(prefix) &&
-           std::all_of(name.begin() + std::ptrdiff_t(prefix.size()), name.end(), [](char c) {
-               return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-           });
-}
 
 bool isTemporaryFileName(std::string_view name) {
     const std::string_view prefix = kSwapPrefix;
@@ -38,19 +28,17 @@ bool sameObject(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether `name` in the folder `parentFd` is something a killed run left: a folder (or, without
-// `folder`, a regular file), never a link, owned by this user, whose lock no running installer
-// holds. `held` keeps it open and locked, so no installer starting meanwhile can take it.
-bool isLeftover(int parentFd, const char* name, bool folder, UniqueFd& held) {
+// Whether `name` in the folder `parentFd` is a file a killed run left: a regular file, never a
+// link, owned by this user, whose lock no running installer holds. `held` keeps it open and
+// locked, so no installer starting meanwhile can take it.
+bool isLeftover(int parentFd, const char* name, UniqueFd& held) {
     struct stat there {
     }, opened{};
-    if (::fstatat(parentFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !(folder ? S_ISDIR(there.st_mode) : S_ISREG(there.st_mode)) || there.st_uid != ::geteuid())
+    if (::fstatat(parentFd, name, &there, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(there.st_mode) ||
+        there.st_uid != ::geteuid())
         return false;
     // Not blocking: something swapped in meanwhile (a FIFO) fails the check below instead.
-    held.reset(
-        ::openat(parentFd, name,
-                 folder ? kStagingFolderFlags : O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    held.reset(::openat(parentFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     bool locked = false;
     return held.valid() && lockWithoutWaiting(held.get(), locked) && locked &&
            ::fstat(held.get(), &opened) == 0 && sameObject(opened, there);
@@ -77,7 +65,7 @@ int removeLeftTemporaryFilesIn(int folderFd, int depth) {
     for (const std::string& name : entryNames(folderFd)) {
         UniqueFd held;
         if (isTemporaryFileName(name)) {
-            if (isLeftover(folderFd, name.c_str(), false, held) &&
+            if (isLeftover(folderFd, name.c_str(), held) &&
                 ::unlinkat(folderFd, name.c_str(), 0) == 0)
                 ++removed;
             continue;
@@ -96,33 +84,6 @@ bool lockWithoutWaiting(int fd, bool& locked) {
     return locked || errno != EWOULDBLOCK;
 }
 
-StagingFolder::StagingFolder(StagingFolder&& other) noexcept
-    : path_(std::move(other.path_)), lock_(std::move(other.lock_)) {
-    other.path_.clear();
-}
-
-StagingFolder& StagingFolder::operator=(StagingFolder&& other) noexcept {
-    if (this != &other) {
-        remove();
-        path_ = std::move(other.path_);
-        lock_ = std::move(other.lock_);
-        other.path_.clear();
-    }
-    return *this;
-}
-
-StagingFolder::~StagingFolder() {
-    remove();
-}
-
-void StagingFolder::remove() noexcept {
-    if (path_.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec); // what cannot be removed stays; nothing to report to
-    path_.clear();
-    lock_.reset(); // only once the folder is gone
-}
-
 std::filesystem::path temporaryFolder(std::string& error) {
     const char* tmpdir = std::getenv("TMPDIR");
     std::filesystem::path folder = tmpdir && tmpdir[0] == '/' ? tmpdir : "/tmp";
@@ -136,31 +97,11 @@ std::filesystem::path temporaryFolder(std::string& error) {
 
 StagingFolder makeStagingFolderIn(const std::filesystem::path& parent, const std::string& prefix,
                                   std::string& error) {
-    // Another installer's start-up may take a folder for a leftover between its creation and
-    // its lock; the folder is then made again under a new name.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = (parent / (prefix + "XXXXXX")).string();
-        if (!::mkdtemp(name.data())) {
-            error = std::strerror(errno);
-            return {};
-        }
-        UniqueFd folder(::open(name.c_str(), kStagingFolderFlags));
-        if (!folder.valid()) {
-            if (errno == ENOENT) continue;
-            error = std::strerror(errno);
-            ::rmdir(name.c_str());
-            return {};
-        }
-        bool locked = false;
-        struct stat held {
-        }, there{};
-        if (!lockWithoutWaiting(folder.get(), locked) || ::fstat(folder.get(), &held) != 0 ||
-            ::lstat(name.c_str(), &there) != 0 || !sameObject(held, there))
-            continue;
-        return StagingFolder(std::move(name), std::move(folder));
-    }
-    error = "No free name for a staging folder in " + parent.string();
-    return {};
+    std::error_code reason;
+    StagingFolder made = ovos::HeldTemporary::create(parent, ovos::HeldTemporary::Kind::Folder, {},
+                                                     prefix, 0, reason);
+    if (reason) error = reason.message();
+    return made;
 }
 
 StagingFolder makeStagingFolder(std::string& error) {
@@ -170,16 +111,7 @@ StagingFolder makeStagingFolder(std::string& error) {
 }
 
 int removeLeftStagingFolders(const std::filesystem::path& parent, const std::string& prefix) {
-    const UniqueFd parentFd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parentFd.valid()) return 0;
-    int removed = 0;
-    for (const std::string& name : entryNames(parentFd.get())) {
-        UniqueFd held;
-        if (isStagingName(name, prefix) && isLeftover(parentFd.get(), name.c_str(), true, held) &&
-            removeTreeAt(parentFd.get(), name.c_str()) == 0)
-            ++removed;
-    }
-    return removed;
+    return ovos::removeAbandonedTemporaries(parent, ovos::HeldTemporary::Kind::Folder, prefix);
 }
 
 int removeLeftTemporaryFiles(const std::filesystem::path& tree) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "installer/UniqueFd.h"
+#include "platform/os/HeldTemporary.h"
 
 #include <filesystem>
 #include <string>
@@ -16,36 +17,17 @@ inline constexpr char kSwapPrefix[] = ".zv-install-";
 // this many lower-case hexadecimal digits. It is locked (flock) from its creation to its rename.
 inline constexpr int kTemporaryFileDigits = 8;
 
-// A private folder, removed with everything in it when the holder is destroyed. While held it is
-// locked (flock on the folder), which tells it from one that a killed run left behind. Moving
-// hands the folder over and empties the source, so it is removed exactly once.
-class StagingFolder {
-public:
-    StagingFolder() = default;
-    StagingFolder(std::filesystem::path path, UniqueFd lock)
-        : path_(std::move(path)), lock_(std::move(lock)) {}
-    StagingFolder(StagingFolder&& other) noexcept;
-    StagingFolder& operator=(StagingFolder&& other) noexcept;
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-    ~StagingFolder();
-
-    // Empty when there is no folder.
-    [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
-
-private:
-    void remove() noexcept;
-
-    std::filesystem::path path_;
-    UniqueFd lock_; // the folder itself, locked while held
-};
+// A private folder, removed with everything in it when the holder is destroyed: a held temporary
+// folder, which tells it from one that a killed run left behind. Moving hands the folder over and
+// empties the source, so it is removed exactly once.
+using StagingFolder = ovos::HeldTemporary;
 
 // The temporary folder: $TMPDIR when it is absolute, else /tmp. Empty (with
 // `error` set) when that is not a folder.
 [[nodiscard]] std::filesystem::path temporaryFolder(std::string& error);
 
-// A new folder <parent>/<prefix>XXXXXX made with mkdtemp (created atomically under a name nobody
-// held, readable only by its owner) and locked. On failure the path is empty and `error` tells
+// A new folder <parent>/<prefix> and six letters or digits (created atomically under a name
+// nobody held, readable only by its owner), held. On failure the path is empty and `error` tells
 // why.
 [[nodiscard]] StagingFolder makeStagingFolderIn(const std::filesystem::path& parent,
                                                 const std::string& prefix, std::string& error);
@@ -54,9 +36,9 @@ private:
 [[nodiscard]] StagingFolder makeStagingFolder(std::string& error);
 
 // Removes from `parent` (not below it) the staging folders that runs killed before they could
-// remove them left behind: folders (never links) named `prefix` and six letters or digits,
-// owned by this user, that no running installer holds; their contents go with them, links
-// inside never followed. Returns how many were removed.
+// remove them left behind: held temporary folders named `prefix` and six letters or digits that
+// no running installer holds (ovos::removeAbandonedTemporaries); their contents go with them,
+// links inside never followed. Returns how many were removed.
 int removeLeftStagingFolders(const std::filesystem::path& parent, const std::string& prefix);
 
 // Removes anywhere below `tree` (links never followed) the temporary files that installs killed

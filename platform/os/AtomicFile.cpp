@@ -1,104 +1,30 @@
 #include "platform/os/AtomicFile.h"
 
+#include "platform/os/FileSync.h"
+
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
-#include <sys/file.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace ovos {
 namespace {
 
-bool writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = EIO;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return true;
-}
+// The mark of a staged file's temporary, which a user's file never carries.
+constexpr std::string_view kStagedMark = ".zv-staged-";
 
 std::error_code lastError() noexcept {
     return {errno, std::generic_category()};
-}
-
-// A temporary is ".<name>.zv-staged-" and six letters or digits: hidden while it is written,
-// and named as no user file is, so that the clean-up never takes a user's own file.
-constexpr std::string_view kTemporaryMark = ".zv-staged-";
-constexpr std::string_view kTemporaryLetters =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-constexpr size_t kTemporaryRandomLetters = 6;
-
-bool isTemporaryName(std::string_view name) {
-    const size_t end = kTemporaryMark.size() + kTemporaryRandomLetters;
-    if (name.size() < end + 2 || name.front() != '.') return false;
-    const size_t mark = name.size() - end;
-    return name.substr(mark, kTemporaryMark.size()) == kTemporaryMark &&
-           name.find_first_not_of(kTemporaryLetters, mark + kTemporaryMark.size()) ==
-               std::string_view::npos;
-}
-
-// Six letters or digits, as unpredictable as the system makes them.
-std::string randomLetters() {
-    unsigned char bytes[kTemporaryRandomLetters];
-    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
-        // Without the system's randomness the exclusive creation still keeps this safe; the
-        // next try gets other letters.
-        static std::atomic<unsigned> counter{0};
-        const unsigned seed = unsigned(::getpid()) * 2654435761u + unsigned(::time(nullptr)) +
-                              counter.fetch_add(40503u);
-        for (size_t i = 0; i < sizeof bytes; ++i)
-            bytes[i] = static_cast<unsigned char>(seed >> (4 * i));
-    }
-    std::string letters;
-    for (const unsigned char b : bytes)
-        letters += kTemporaryLetters[b % kTemporaryLetters.size()];
-    return letters;
-}
-
-// The temporaries being written, for a terminating signal to remove: a fixed table that the
-// handler reads without a lock or an allocation. A slot points at a path owned by its
-// StagedFile. The handler takes each path out before removing its file; a StagedFile that then
-// finds its slot empty leaves its path to the dying process. A full table only means a killed
-// write's temporary waits for the stale clean-up.
-constexpr int kListedTemporaries = 1024;
-std::atomic<const char*> gListed[kListedTemporaries];
-static_assert(std::atomic<const char*>::is_always_lock_free);
-
-int listTemporary(const char* path) noexcept {
-    for (int i = 0; i < kListedTemporaries; ++i) {
-        const char* free = nullptr;
-        if (gListed[i].compare_exchange_strong(free, path)) return i;
-    }
-    return -1;
-}
-
-// What stops a program, by the user's wish (Ctrl-C, a closed terminal, SIGTERM) or by a file
-// grown past the size limit.
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
-
-void removeListedAndEnd(int signal) {
-    for (std::atomic<const char*>& slot : gListed)
-        if (const char* path = slot.exchange(nullptr)) ::unlink(path);
-    // The handler was reset to the default as it ran: the signal now ends the program as it
-    // would have, once this returns.
-    ::raise(signal);
 }
 
 // Where a file made at `path` lands: `path`, or where the links there lead when nothing is at
@@ -145,23 +71,6 @@ int connectTo(const std::filesystem::path& path) {
     return -1;
 }
 
-// Removes the temporary `name` of the folder `dirFd` when the writer that made it is gone: no one
-// holds its lock. The lock is held until it is removed, so that no writer starts on that file
-// meanwhile (a writer that finds its new file locked, or removed, makes another).
-bool removeIfAbandoned(int dirFd, const char* name) {
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat opened {};
-    struct stat named {};
-    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-                         S_ISREG(opened.st_mode) &&
-                         ::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
-                         ::unlinkat(dirFd, name, 0) == 0;
-    ::close(fd);
-    return removed;
-}
-
 // The names of the extended attributes of `path`, each ended by a zero byte; false with errno set
 // when they cannot be listed. A file system without them, or a file gone, has none.
 bool attributeNames(const char* path, std::vector<char>& names) {
@@ -202,9 +111,11 @@ bool holdsAttribute(int fd, const char* name, const std::vector<char>& value) {
     return size == ssize_t(value.size()) && std::equal(value.begin(), value.end(), held.begin());
 }
 
-// Gives the file `fd` the extended attributes of the file at `path` that this process may read,
-// its access ACL (system.posix_acl_access) included; false with errno set when one cannot be set.
-bool copyAttributes(const char* path, int fd) {
+// Gives the file `fd` the extended attributes of the file at `path`, its access ACL
+// (system.posix_acl_access) included; false with errno set and `failed` naming the attribute
+// when one cannot be read (a user attribute of a file this process may only write) or set (a
+// security attribute only root may set): what is not kept would be lost with the old file.
+bool copyAttributes(const char* path, int fd, std::string& failed) {
     std::vector<char> names, value;
     if (!attributeNames(path, names)) return false;
     for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
@@ -212,52 +123,42 @@ bool copyAttributes(const char* path, int fd) {
         // The right to run with privileges belongs to the contents it was given for.
         if (std::string_view(name) == "security.capability") continue;
         if (!attributeValue(path, name, value)) {
-            // Gone meanwhile, or not this process's to read (a user attribute of a file it may
-            // only write): what it cannot read it cannot keep.
-            if (errno == ENODATA || errno == EACCES || errno == EPERM) continue;
+            if (errno == ENODATA) continue; // gone meanwhile
+            failed = name;
             return false;
         }
         if (holdsAttribute(fd, name, value)) continue;
-        if (::fsetxattr(fd, name, value.data(), value.size(), 0) != 0) return false;
+        if (::fsetxattr(fd, name, value.data(), value.size(), 0) != 0) {
+            failed = name;
+            return false;
+        }
     }
     return true;
 }
 
-// Flushes the folder's entries to the disk, so that a file just renamed or linked there survives a
-// power cut. A file system that has no way to flush a folder (EINVAL) keeps them as it can.
-bool syncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-    const int reason = errno;
-    ::close(fd);
-    errno = reason;
-    return synced;
+// Whether the folder `folder` is sticky and keeps the file `file` for its owner: another user
+// (not root, nor the folder's owner) may write into the file but not replace it.
+bool stickyKeepsFromUs(const struct stat& folder, const struct stat& file) {
+    const uid_t us = ::geteuid();
+    return (folder.st_mode & S_ISVTX) != 0 && us != 0 && file.st_uid != us && folder.st_uid != us;
+}
+
+FileIdentity identityOf(const struct stat& info) {
+    return {info.st_dev, info.st_ino, (unsigned long long)info.st_size,
+            info.st_mtim.tv_sec * 1'000'000'000ll + info.st_mtim.tv_nsec};
 }
 
 } // namespace
 
+bool identityAt(const std::filesystem::path& path, FileIdentity& identity) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) return false;
+    identity = identityOf(info);
+    return true;
+}
+
 int removeStaleTemporaries(const std::filesystem::path& folder) {
-    // Through a descriptor of the folder itself, so that neither the folder nor an entry can be
-    // swapped for a link between the check and the removal.
-    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dirFd < 0) return 0;
-    DIR* dir = ::fdopendir(dirFd);
-    if (!dir) {
-        ::close(dirFd);
-        return 0;
-    }
-    int removed = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryName(entry->d_name)) continue;
-        struct stat info {};
-        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode))
-            continue;
-        if (removeIfAbandoned(dirFd, entry->d_name)) ++removed;
-    }
-    ::closedir(dir);
-    return removed;
+    return removeAbandonedTemporaries(folder, HeldTemporary::Kind::File, kStagedMark);
 }
 
 StagedFile::StagedFile(std::filesystem::path path, MissingFolder missing, ExistingFile existing)
@@ -300,100 +201,75 @@ void StagedFile::stage(const std::filesystem::path& file, MissingFolder missing,
                        const struct stat* replaced) {
     target_ = file;
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    // Known now rather than at the rename, after all was written.
+    struct stat folderInfo {};
+    if (replaced && ::stat(folder.c_str(), &folderInfo) == 0 &&
+        stickyKeepsFromUs(folderInfo, *replaced)) {
+        error_ = std::make_error_code(std::errc::operation_not_permitted);
+        return;
+    }
     std::error_code ec;
     if (missing == MissingFolder::Create) std::filesystem::create_directories(folder, ec);
     removeStaleTemporaries(folder);
     // A new file is created with the usual bits, which the umask (or the folder's default ACL)
     // narrows as for any program's file; a replacement stays private until its commit gives it
     // the old file's.
-    std::string hidden(1, '.');
-    hidden += file.filename().native();
-    if (!createLockedTemporary((folder / hidden).native(), replaced ? 0600 : 0666)) {
-        error_ = lastError();
-        return;
-    }
-    if (!replaced) return;
+    temporary_ =
+        HeldTemporary::create(folder, HeldTemporary::Kind::File, "." + file.filename().native(),
+                              kStagedMark, replaced ? 0600 : 0666, error_);
+    if (error_ || !replaced) return;
     replacing_ = true;
     replacedMode_ = replaced->st_mode & 07777;
     // Root replacing another user's file hands the new one to that user, as the old one was, at
     // once, so that the user's own programs can tell whether its writer still runs; where the
     // file system keeps no owners this fails and changes nothing.
-    if (::geteuid() == 0) (void)::fchown(fd_, replaced->st_uid, replaced->st_gid);
-}
-
-bool StagedFile::createLockedTemporary(const std::string& stem, unsigned mode) {
-    constexpr int kTries = 100;
-    for (int i = 0; i < kTries; ++i) {
-        const std::string name = stem + std::string(kTemporaryMark) + randomLetters();
-        const int fd =
-            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EEXIST) return false;
-        if (fd < 0) continue;
-        // Locked before anything is written. A clean-up that came between the creation and the
-        // lock holds the lock itself or has removed the file: it is left to it, and another
-        // name taken. A file system without locks leaves the temporary to no clean-up.
-        struct stat info {};
-        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-        if (!locked || ::fstat(fd, &info) != 0 || info.st_nlink == 0) {
-            ::close(fd);
-            continue;
-        }
-        fd_ = fd;
-        temporary_ = std::make_unique<char[]>(name.size() + 1);
-        name.copy(temporary_.get(), name.size());
-        listed_ = listTemporary(temporary_.get());
-        return true;
-    }
-    errno = EEXIST;
-    return false;
+    if (::geteuid() == 0) (void)::fchown(descriptor(), replaced->st_uid, replaced->st_gid);
 }
 
 void StagedFile::openStream(bool socket) {
-    stream_ = true;
     if (socket) {
-        fd_ = connectTo(path_);
+        stream_ = connectTo(path_);
     } else {
         // Opening a FIFO that nobody reads would wait for ever; it fails at once instead
         // (ENXIO). The writes then wait for the reader as usual.
-        fd_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        stream_ = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (stream_ >= 0) ::fcntl(stream_, F_SETFL, ::fcntl(stream_, F_GETFL) & ~O_NONBLOCK);
     }
-    if (fd_ < 0) error_ = lastError();
+    if (stream_ < 0) error_ = lastError();
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : path_(std::move(other.path_)), target_(std::move(other.target_)),
-      temporary_(std::move(other.temporary_)), listed_(other.listed_), fd_(other.fd_),
+      temporary_(std::move(other.temporary_)), stream_(std::exchange(other.stream_, -1)),
       replacedMode_(other.replacedMode_), replacing_(other.replacing_),
-      keepExisting_(other.keepExisting_), stream_(other.stream_), flushed_(other.flushed_),
-      error_(other.error_) {
-    other.listed_ = -1;
-    other.fd_ = -1;
-}
+      keepExisting_(other.keepExisting_), flushed_(other.flushed_), error_(other.error_),
+      detail_(std::move(other.detail_)) {}
 
 StagedFile::~StagedFile() {
     discard();
 }
 
-void StagedFile::unlist() noexcept {
-    const char* path = temporary_.get();
-    if (listed_ >= 0 && !gListed[listed_].compare_exchange_strong(path, nullptr))
-        (void)temporary_.release(); // a signal handler holds it while the program ends
-    listed_ = -1;
-    temporary_.reset();
+std::error_code StagedFile::canWrite(const std::filesystem::path& path, MissingFolder missing) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+        return ::access(path.c_str(), W_OK) == 0 ? std::error_code() : lastError();
+    return StagedFile(path, missing).error();
+}
+
+int StagedFile::descriptor() const noexcept {
+    return stream_ >= 0 ? stream_ : temporary_.descriptor();
 }
 
 void StagedFile::discard() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (temporary_) ::unlink(temporary_.get());
-    unlist();
+    if (stream_ >= 0) ::close(stream_);
+    stream_ = -1;
+    temporary_.remove();
 }
 
 bool StagedFile::write(std::string_view bytes) {
-    if (!ok() || fd_ < 0) return false;
-    if (!writeAll(fd_, bytes)) fail(lastError());
-    return ok();
+    if (error_ || descriptor() < 0) return false;
+    if (const std::error_code reason = writeAll(descriptor(), bytes)) fail(reason);
+    return !error_;
 }
 
 void StagedFile::fail(std::error_code reason) noexcept {
@@ -402,19 +278,27 @@ void StagedFile::fail(std::error_code reason) noexcept {
 }
 
 bool StagedFile::flush() {
-    if (!ok() || fd_ < 0) return false;
+    if (error_ || descriptor() < 0) return false;
     // A pipe or a terminal holds nothing to flush to a disk.
-    if (!flushed_ && !stream_ && ::fsync(fd_) != 0) fail(lastError());
-    flushed_ = ok();
-    return ok();
+    if (!flushed_ && stream_ < 0 && ::fsync(descriptor()) != 0) fail(lastError());
+    flushed_ = !error_;
+    return flushed_;
+}
+
+std::optional<FileIdentity> StagedFile::identity() {
+    struct stat info {};
+    if (!flush() || stream_ >= 0) return std::nullopt;
+    if (::fstat(descriptor(), &info) != 0) {
+        fail(lastError());
+        return std::nullopt;
+    }
+    return identityOf(info);
 }
 
 bool StagedFile::commit() {
     if (!flush()) return false;
-    if (stream_) {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) == 0) return true;
+    if (stream_ >= 0) {
+        if (::close(std::exchange(stream_, -1)) == 0) return true;
         fail(lastError());
         return false;
     }
@@ -422,35 +306,46 @@ bool StagedFile::commit() {
         fail(lastError());
         return false;
     }
-    // In place: the temporary's name is free, and its lock goes with the descriptor, which has
+    // In place: the temporary's name is free, and its hold goes with the descriptor, which has
     // nothing left to flush.
-    unlist();
-    ::close(fd_);
-    fd_ = -1;
-    if (!syncFolder(target_.has_parent_path() ? target_.parent_path() : ".")) {
-        error_ = lastError();
-        return false;
-    }
-    return true;
+    temporary_.release();
+    error_ = syncFolder(target_.has_parent_path() ? target_.parent_path() : ".");
+    return !error_;
 }
 
 bool StagedFile::takeOverAttributes() {
+    const int fd = descriptor();
     // An ACL the new file took from the folder's default goes first: the old file's own, copied
     // with the other attributes, decides who may use it, or, where it had none, its mode.
-    if (::fremovexattr(fd_, "system.posix_acl_access") != 0 && errno != ENODATA && errno != ENOTSUP)
+    if (::fremovexattr(fd, "system.posix_acl_access") != 0 && errno != ENODATA && errno != ENOTSUP)
         return false;
     // After the change of owner, which clears the set-id bits. Where the mode cannot be set, the
     // new file stays private.
-    (void)::fchmod(fd_, replacedMode_);
-    return copyAttributes(target_.c_str(), fd_);
+    (void)::fchmod(fd, replacedMode_);
+    std::string attribute;
+    if (copyAttributes(target_.c_str(), fd, attribute)) return true;
+    if (!attribute.empty()) detail_ = "its extended attribute " + attribute + " cannot be kept";
+    return false;
 }
 
 bool StagedFile::putInPlace() {
-    if (!keepExisting_) return ::rename(temporary_.get(), target_.c_str()) == 0;
-    // A new file takes its name only where nothing is: link(2) never replaces.
-    if (::link(temporary_.get(), target_.c_str()) != 0) return false;
-    (void)::unlink(temporary_.get());
-    return true;
+    const std::filesystem::path temporary = temporary_.path();
+    if (!keepExisting_) return ::rename(temporary.c_str(), target_.c_str()) == 0;
+    // A new file takes its name only where nothing is: link(2) never replaces. A file system
+    // without hard links (EPERM: FAT, many network shares) renames without replacing instead.
+    if (::link(temporary.c_str(), target_.c_str()) == 0) {
+        (void)::unlink(temporary.c_str());
+        return true;
+    }
+    if (errno != EPERM) return false;
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // Neither: the reason is the file system, not a permission the user lacks.
+    detail_ = "the file system makes no hard links and cannot rename without replacing, which a "
+              "new file needs";
+    errno = EPERM;
+    return false;
 }
 
 namespace {
@@ -480,10 +375,15 @@ bool replaceFileAtomically(const std::filesystem::path& path, std::string_view b
 
 bool writeGivenPath(const std::filesystem::path& path, std::string_view bytes,
                     std::string& problem) {
-    std::error_code reason;
-    if (replaceFileAtomically(path, bytes, reason, MissingFolder::Fail)) return true;
-    problem = writeProblem(path, reason);
+    StagedFile file(path, MissingFolder::Fail);
+    if (file.write(bytes) && file.commit()) return true;
+    problem = file.problem();
     return false;
+}
+
+std::string StagedFile::problem() const {
+    const std::string words = writeProblem(path_, error_);
+    return detail_.empty() ? words : detail_ + ": " + words;
 }
 
 std::string writeProblem(const std::filesystem::path& path, std::error_code reason) {
@@ -502,6 +402,11 @@ std::string writeProblem(const std::filesystem::path& path, std::error_code reas
         if (!S_ISDIR(info.st_mode)) return folder.string() + " is not a folder";
         return "the folder " + folder.string() + " takes no new files";
     }
+    struct stat file {};
+    if (reason == std::errc::operation_not_permitted && ::stat(folder.c_str(), &info) == 0 &&
+        ::stat(lands.c_str(), &file) == 0 && stickyKeepsFromUs(info, file))
+        return "the folder " + folder.string() +
+               " is sticky and the file is another user's, which only they may replace";
     if (reason == std::errc::permission_denied && ::access(folder.c_str(), W_OK | X_OK) != 0) {
         const bool exists = ::access(lands.c_str(), F_OK) == 0;
         if (!exists || ::access(lands.c_str(), W_OK) == 0)
@@ -510,29 +415,6 @@ std::string writeProblem(const std::filesystem::path& path, std::error_code reas
                    reason.message();
     }
     return reason.message();
-}
-
-bool writeToDescriptor(int fd, std::string_view bytes, std::error_code& error) {
-    if (writeAll(fd, bytes)) return true;
-    error = lastError();
-    return false;
-}
-
-void removeTemporariesOnTermination() {
-    for (const int signal : kEndingSignals) {
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
-            current.sa_handler != SIG_DFL)
-            continue;
-        struct sigaction action {};
-        action.sa_handler = removeListedAndEnd;
-        // One handler at a time; it runs once, the default then taking over.
-        sigemptyset(&action.sa_mask);
-        for (const int other : kEndingSignals)
-            sigaddset(&action.sa_mask, other);
-        action.sa_flags = SA_RESETHAND;
-        ::sigaction(signal, &action, nullptr);
-    }
 }
 
 } // namespace ovos

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/os/HeldTemporary.h"
+
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -22,28 +25,41 @@ namespace ovos {
 //
 // A new file gets the permissions any program's new file gets (0666 less the umask, or what the
 // folder's default ACL says). A replaced file keeps its permissions, its ACL and its extended
-// attributes (those the process may read) and, where root replaces it, its owner and group.
-// Access is never widened for want of them: where the ACL or another attribute cannot be set on
-// the new file, the commit fails and the old file stays; where the mode cannot, the new file
-// stays private. File capabilities (security.capability) are not carried over, as no write to a
-// file keeps them.
+// attributes and, where root replaces it, its owner and group. Nothing is dropped unsaid and access
+// is never widened for want of them: where the ACL or another attribute cannot be read from the
+// old file or set on the new one, the commit fails naming it (problem()) and the old file stays;
+// where the mode cannot, the new file stays private. File capabilities (security.capability) are
+// not carried over, as no write to a file keeps them.
 //
-// The temporary is named ".<name>.zv-staged-" and six letters or digits, so that no user's file
-// is taken for one, and its writer holds an exclusive advisory lock (flock) on it from the moment
-// it is created until the commit or discard: a temporary nobody holds was left by a writer that
-// was killed (removeStaleTemporaries).
+// The temporary is a HeldTemporary named ".<name>.zv-staged-" and six letters or digits, held
+// from the moment it is created until the commit or discard: one nobody holds was left by a
+// writer that was killed (removeStaleTemporaries).
 //
 // What the path names stays what it is. A link is followed, so the file it leads to is replaced
 // in that file's folder and the link stays (a dangling link makes its target). A device, a FIFO
 // or a socket is no file to replace: the bytes go straight to it as they are written, and there
 // commit() only closes it; a FIFO that nobody reads is refused rather than waited on, as a FIFO
-// another program left in a user folder would hang the writer. A folder, and a file that the
-// running user may not write, are refused.
+// another program left in a user folder would hang the writer. A folder, a file that the running
+// user may not write, and another user's file in a sticky folder (which only they may replace)
+// are refused before anything is written. A file that must be new is linked to its name; where
+// the file system makes no hard links it is renamed there without replacing anything.
 enum class MissingFolder { Create, Fail };
 
 // What a commit does to something already at the path: replaces it, or keeps it and fails with
 // EEXIST (a file that must be new; a link there is kept too, dangling or not).
 enum class ExistingFile { Replace, Keep };
+
+// Which file a path names: its device and inode, and its size and time of last modification,
+// so that a file written in place since (by an editor, say) is told from the one seen before.
+struct FileIdentity {
+    unsigned long long device = 0, inode = 0, size = 0;
+    long long modifiedNs = 0; // since the epoch
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of what `path` names, links not followed; false with errno set when nothing is
+// there or it cannot be looked up.
+[[nodiscard]] bool identityAt(const std::filesystem::path& path, FileIdentity& identity);
 
 class StagedFile {
 public:
@@ -55,51 +71,57 @@ public:
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    // False once anything failed.
-    [[nodiscard]] bool ok() const noexcept { return !error_; }
+    // Whether `path` can be written as a StagedFile writes it: empty when it can, else the
+    // system's reason, as the write itself would fail (a missing folder, a folder in its place,
+    // one the user may not write). Nothing is left behind, and a device, FIFO or socket is not
+    // opened (closing one would end what its reader reads): it can be written where the user may.
+    [[nodiscard]] static std::error_code canWrite(const std::filesystem::path& path,
+                                                  MissingFolder missing = MissingFolder::Create);
+
+    // Empty while all went well; the first failure's reason from then on.
     [[nodiscard]] const std::error_code& error() const noexcept { return error_; }
+    // Why it failed in the user's words (writeProblem), naming the extended attribute that could
+    // not be kept, or the file system's missing hard links, where that was why.
+    [[nodiscard]] std::string problem() const;
     [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
-    // The temporary's descriptor, for writers that stream (-1 after a failure or a commit).
-    [[nodiscard]] int descriptor() const noexcept { return fd_; }
 
     bool write(std::string_view bytes);
-    // Records a failure of a writer that streamed through descriptor().
-    void fail(std::error_code reason) noexcept;
-    // Flushes the temporary to the disk: where a full disk shows on file systems that allocate
-    // blocks late. Staging several files, flush them all before committing any.
-    bool flush();
+    // Flushes what was written to the disk (where a full disk shows on file systems that
+    // allocate blocks late) and gives the identity the file has at the path once committed;
+    // nothing after a failure, or for a device, FIFO or socket. Staging several files, ask each
+    // before committing any.
+    [[nodiscard]] std::optional<FileIdentity> identity();
     // Flushes (unless done), puts the temporary in place of the target and flushes the folder.
     // A folder that cannot be flushed fails the commit with the file already in place.
     bool commit();
+    // Drops what was written: the temporary goes and the target stays as it was.
+    void discard() noexcept;
 
 private:
     // Makes the temporary beside `file` for a commit to put in its place, new or in the image of
     // the file it replaces.
     void stage(const std::filesystem::path& file, MissingFolder missing,
                const struct stat* replaced);
-    // Creates the temporary at a free name beside `stem`, locked; false with errno set.
-    bool createLockedTemporary(const std::string& stem, unsigned mode);
     // Opens a device, FIFO or socket to write to as it is.
     void openStream(bool socket);
+    [[nodiscard]] int descriptor() const noexcept;
+    bool flush();
+    void fail(std::error_code reason) noexcept;
     // Gives the temporary the replaced file's mode, ACL and extended attributes.
     bool takeOverAttributes();
     // Renames or links the temporary to the target.
     bool putInPlace();
-    // Takes the temporary off the list that a terminating signal clears.
-    void unlist() noexcept;
-    void discard() noexcept;
 
     std::filesystem::path path_;
-    std::filesystem::path target_;      // the file replaced: path_ with its links followed
-    std::unique_ptr<char[]> temporary_; // its path; null when there is none
-    int listed_ = -1;                   // its place on that list, -1 when it is not on it
-    int fd_ = -1;
+    std::filesystem::path target_; // the file replaced: path_ with its links followed
+    HeldTemporary temporary_;
+    int stream_ = -1;           // a device, FIFO or socket written as it is
     unsigned replacedMode_ = 0; // the permission bits of the file replaced
     bool replacing_ = false;
     bool keepExisting_ = false;
-    bool stream_ = false;
     bool flushed_ = false;
     std::error_code error_;
+    std::string detail_; // what the system's reason leaves unsaid: the attribute not kept, say
 };
 
 // Replaces `path` with `bytes` through a StagedFile. False on any failure, in which case the old
@@ -131,23 +153,8 @@ private:
 // is written only while a program reads from it, which is said so.
 [[nodiscard]] std::string writeProblem(const std::filesystem::path& path, std::error_code reason);
 
-// Writes all of `bytes` to `fd` (standard output, say); false with `error` set when it could not.
-[[nodiscard]] bool writeToDescriptor(int fd, std::string_view bytes, std::error_code& error);
-
-// Removes from `folder` (not below it) the temporaries that killed writes left: entries named as
-// StagedFile names them, regular files (never links) that no writer holds, whatever their age.
-// A temporary whose writer still runs (this program or another, however long it takes) is held
-// and stays; one this process may not open, which it cannot tell, stays too. A writer's hold
-// goes with it when it is killed, so its temporary can be removed at once. A folder that is
-// itself a link is left alone. Returns how many were removed.
+// Removes from `folder` (not below it) the temporaries that killed writes left: files named as
+// StagedFile names them that nobody holds (removeAbandonedTemporaries). Returns how many went.
 int removeStaleTemporaries(const std::filesystem::path& folder);
-
-// Lets SIGINT, SIGTERM, SIGHUP and SIGXFSZ (a file past the size limit) first remove the
-// temporaries of the staged files under way, then end the program as they would have (a render
-// stopped with Ctrl-C leaves no temporary).
-// Only a signal that still ends the program is taken: one the program handles or ignores (a
-// job started in the background ignores SIGINT) stays as it is. For programs; a plug-in leaves
-// its host's signals alone.
-void removeTemporariesOnTermination();
 
 } // namespace ovos

@@ -52,22 +52,31 @@ TEST(StagingFolder, UnusableTemporaryFolderIsReported) {
     EXPECT_EQ(error, "Not a directory");
 }
 
-// What a killed run left is removed at the next start: only folders the installer names by its
-// prefix and six random letters, its user's own, that no running installer holds; never what a
-// link points at.
+// What a killed run left is removed at the next start: only folders the installer made (named by
+// its prefix and six random letters, marked as its own), its user's, that no running installer
+// holds; never a folder only named alike, nor what a link points at.
 TEST(StagingFolder, LeftoversOfKilledRunsAreRemovedAndNothingElse) {
     zvtest::TempDir parent, outside;
     zvtest::writeFile(outside.path() / "victim", "precious");
     const fs::path p = parent.path();
-    zvtest::writeFile(p / ".zv-install-a1B2c3/new", "a killed run's copy");
-    zvtest::writeFile(p / ".zv-install-Zz9Yy8/Zorvalinth.clap", "an older run's copy");
-    fs::create_directory_symlink(outside.path(), p / ".zv-install-Zz9Yy8/into-outside");
+    std::string error;
+    std::vector<fs::path> killed;
+    for (const char* copy : {"a killed run's copy", "an older run's copy"}) {
+        StagingFolder left = makeStagingFolderIn(p, kSwapPrefix, error);
+        ASSERT_FALSE(left.path().empty()) << error;
+        zvtest::writeFile(left.path() / "new", copy);
+        killed.push_back(left.path());
+        left.release(); // as a killed run leaves it: made and marked, no longer held
+    }
+    fs::create_directory_symlink(outside.path(), killed[1] / "into-outside");
     fs::create_directory_symlink(outside.path(), p / ".zv-install-link01");
     zvtest::writeFile(p / ".zv-install-file01", "a file of that name");
+    zvtest::writeFile(p / ".zv-install-a1B2c3/new", "a user's folder named alike");
+    // A marker copied from another folder does not make a folder the installer's.
+    fs::copy(killed[0], p / ".zv-install-Copy01");
     for (const char* other : {".zv-install-abc", ".zv-install-abcdefg", ".zv-install-ab.def",
                               "zv-install-abcdef", "ov_installer2.abcdef"})
         fs::create_directories(p / other);
-    std::string error;
     const StagingFolder running = makeStagingFolderIn(p, kSwapPrefix, error);
     ASSERT_FALSE(running.path().empty()) << error;
     zvtest::writeFile(running.path() / "new", "another installer's copy in progress");
@@ -77,12 +86,11 @@ TEST(StagingFolder, LeftoversOfKilledRunsAreRemovedAndNothingElse) {
     for (const auto& entry : fs::directory_iterator(p))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    const std::vector<std::string> kept = {
-        ".zv-install-ab.def",  ".zv-install-abc",
-        ".zv-install-abcdefg", ".zv-install-file01",
-        ".zv-install-link01",  "ov_installer2.abcdef",
-        "zv-install-abcdef",   running.path().filename().string()};
-    auto expected = kept;
+    std::vector<std::string> expected = {".zv-install-Copy01",  ".zv-install-a1B2c3",
+                                         ".zv-install-ab.def",  ".zv-install-abc",
+                                         ".zv-install-abcdefg", ".zv-install-file01",
+                                         ".zv-install-link01",  "ov_installer2.abcdef",
+                                         "zv-install-abcdef",   running.path().filename().string()};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
     EXPECT_EQ(zvtest::readFile(outside.path() / "victim"), "precious");

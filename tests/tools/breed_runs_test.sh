@@ -5,7 +5,8 @@
 # its folder and leaves the other folder's files and manifest line alone. Then --propose: a
 # missing --out folder is made; a plain file, a dangling link and a folder the user may not write
 # (as a plain user; skipped where none can be taken on) end the run with one line naming the path
-# and the reason, before anything is bred, and print no candidate. The table of candidates is
+# and the reason, before anything is bred, and print no candidate; so does the file size limit,
+# naming the candidate in the --out folder. The table of candidates is
 # staged only once they are bred, and a second run into the same folder takes new names, every
 # earlier candidate and row staying.
 #   breed_runs_test.sh ZV_PRESETBREED PLUGIN CONTENT
@@ -98,8 +99,12 @@ printf 'kept' >plain
 refused "--out a plain file" "$work/plain" "Not a directory"
 [ "$(cat plain)" = kept ] || fail "the plain file changed"
 ln -s nowhere dangling
-refused "--out a dangling link" "$work/dangling" "No such file or directory"
+refused "--out a dangling link" "$work/dangling" "a link to nowhere, which does not exist"
 [ -L dangling ] && [ ! -e nowhere ] || fail "the dangling link or its target changed"
+# At the file size limit the candidate is named as the file it becomes in DIR, not as its scratch
+# copy.
+at_size_limit() { (trap '' XFSZ && exec prlimit --fsize=1024 "$@"); }
+refused "--out at the file size limit" "$work/limited" "File too large" at_size_limit
 mkdir locked
 if as_user true; then
     chmod -R a+rX lib recipe.tsv
@@ -112,8 +117,8 @@ else
 fi
 [ -z "$(ls -A locked)" ] || fail "files left in the folder the user may not write"
 
-# The table is staged only once the candidates are bred: while they are, the folder holds no
-# temporary that a clean-up of old ones (aged here as a long breeding ages them) could take.
+# While the candidates are bred their names are held by staged files, which a clean-up of old
+# ones never takes, however old they grow (aged here as a long breeding ages them).
 breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out new/candidates >out.txt 2>&1 &
 pid=$!
 while [ -z "$(ls -A tmp)" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.01; done
@@ -123,7 +128,7 @@ wait "$pid" || {
     cat out.txt
     fail "the candidates could not be written into a new folder"
 }
-[ -z "$staged" ] || fail "staged while the candidates were bred: $staged"
+[ -z "$(find new -name '.*.zv-staged-*')" ] || fail "left $(find new -name '.*.zv-staged-*')"
 for root in "Buoy Bell" "Harbor Fog" "Lantern Keys"; do
     grep -q "^$root 0 " out.txt && [ -s "new/candidates/$root 0.ovpreset" ] &&
         grep -q "^$tide$tab$root 0$tab" new/candidates/candidates.tsv || fail "no candidate of $root"

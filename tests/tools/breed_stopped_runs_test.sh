@@ -120,19 +120,94 @@ if ! strace -f -qq -e trace=rename -o /dev/null true 2>/dev/null; then
     echo "every stopped run left the library whole"
     exit 0
 fi
-# The run's renames, counted in a run over a copy: the manifest's is the last of the write.
-# LeakSanitizer cannot work in a traced program.
+# The run's renames and removals, counted in a run over a copy: the journal's rename is the
+# first of the write, the manifest's the last; then the journal is removed, then the earlier
+# files' second names. LeakSanitizer cannot work in a traced program.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cp -a lib dry
-strace -f -qq -e trace=rename -o trace.txt "$breed" "$plugin" dry/presets grown.tsv dry/bred.tsv \
-    --only "$tide" --jobs 1 >out.txt 2>&1 || fail "the run over a copy failed: $(cat out.txt)"
+strace -f -qq -e trace=rename,unlink -o trace.txt "$breed" "$plugin" dry/presets grown.tsv \
+    dry/bred.tsv --only "$tide" --jobs 1 --no-cpu >out.txt 2>&1 ||
+    fail "the run over a copy failed: $(cat out.txt)"
 main=$(head -n 1 trace.txt | cut -d ' ' -f 1)
-manifest_rename=$(grep "^$main " trace.txt | grep -n '/dry/bred.tsv") = 0$' | cut -d : -f 1)
-[ -n "$manifest_rename" ] || fail "the run over a copy renamed no manifest: $(cat trace.txt)"
-grown() {
-    strace -f -qq -o /dev/null -e trace=rename -e "inject=rename:$1:when=$manifest_rename" \
-        "$breed" "$plugin" lib/presets grown.tsv lib/bred.tsv --only "$tide" --jobs 1
+# The number of the first call $1 of the run's main thread whose line holds $2 (strace pads the
+# process ids it prints to one width).
+nth_call() {
+    grep -E "^$main +$1\(" trace.txt | grep -nF "$2" | head -n 1 | cut -d : -f 1
 }
+# (A call another thread interrupts is split over two lines, the first holding its arguments.)
+journal_rename=$(nth_call rename '/dry/.bred.tsv.zv-breed-journal"')
+manifest_rename=$(nth_call rename '/dry/bred.tsv"')
+journal_unlink=$(nth_call unlink '/dry/.bred.tsv.zv-breed-journal"')
+second_unlink=$(nth_call unlink '.zv-breed-old"')
+[ -n "$journal_rename" ] && [ -n "$manifest_rename" ] && [ -n "$journal_unlink" ] &&
+    [ -n "$second_unlink" ] || fail "the run over a copy wrote no journal: $(cat trace.txt)"
+# Runs the grown recipe over the library with `inject=$2` at the $3-th call $1 of the main
+# thread.
+grown_at() {
+    strace -f -qq -o /dev/null -e "trace=$1" -e "inject=$1:$2:when=$3" \
+        "$breed" "$plugin" lib/presets grown.tsv lib/bred.tsv --only "$tide" --jobs 1 --no-cpu
+}
+grown() {
+    grown_at rename "$1" "$manifest_rename"
+}
+# The library as the grown recipe's write leaves it, and nothing beside it.
+written_whole() {
+    diff -r dry lib || fail "$1: not the library written whole"
+    if find lib -name '.*.zv-*' | grep -q .; then fail "$1: left $(find lib -name '.*.zv-*')"; fi
+}
+
+# SIGTERM among the renames waits until the write is done, then ends the run as it would have.
+grown signal=TERM >out.txt 2>&1
+status=$?
+[ "$status" = 143 ] || fail "SIGTERM among the renames: the run ended with $status: $(cat out.txt)"
+written_whole "SIGTERM among the renames"
+rm -rf lib && cp -a before lib
+
+# Killed as it removes the earlier files' second names, the run leaves them, written; the next
+# run, of either kind, removes them.
+grown_at unlink signal=KILL "$second_unlink" >out.txt 2>&1
+[ $? = 137 ] && find lib -name '.*.zv-breed-old' | grep -q . ||
+    fail "the run killed at its last removals left no second names: $(cat out.txt)"
+breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out candidates >out.txt 2>&1 ||
+    fail "--propose after a kill at the last removals: $(cat out.txt)"
+written_whole "--propose after a kill at the last removals"
+rm -rf lib candidates && cp -a before lib
+
+# Killed before its journal is in place, the run leaves its staged files, held by nobody; the
+# next run, a --propose run as well, removes them.
+snapshot
+grown_at rename signal=KILL "$journal_rename" >out.txt 2>&1
+[ $? = 137 ] && find lib -name '.*.zv-staged-*' | grep -q . ||
+    fail "the run killed before its journal left no staged files: $(cat out.txt)"
+breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out candidates >out.txt 2>&1 ||
+    fail "--propose after a kill before the journal: $(cat out.txt)"
+same_files "--propose after a kill before the journal"
+rm -rf lib candidates && cp -a before lib
+
+# A journal that cannot be removed fails the run, which says so; the next run puts back the
+# earlier files.
+snapshot
+grown_at unlink error=EACCES "$journal_unlink" >out.txt 2>err.txt &&
+    fail "the run whose journal stayed passed"
+grep -qF "cannot remove $work/lib/.bred.tsv.zv-breed-journal: Permission denied" err.txt ||
+    fail "the journal that stayed was not named: $(cat err.txt)"
+breed silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 && fail "the silent child passed"
+same_files "the run after a journal that stayed"
+
+# A journal emptied or cut short after a kill is no list of what to put back: the next run says
+# what to do and changes nothing.
+journal=lib/.bred.tsv.zv-breed-journal
+for damage in empty "cut short"; do
+    grown signal=KILL >out.txt 2>&1
+    [ $? = 137 ] && [ -f "$journal" ] || fail "the killed run left no journal: $(cat out.txt)"
+    if [ "$damage" = empty ]; then : >"$journal"; else sed -i '$d' "$journal"; fi
+    rm -rf damaged && cp -a lib damaged
+    breed recipe.tsv lib/bred.tsv --only "$tide" >out.txt 2>err.txt && fail "a $damage journal passed"
+    grep -qF "$work/$journal is damaged ($damage): " err.txt &&
+        grep -qF "then remove $work/$journal" err.txt || fail "a $damage journal: $(cat err.txt)"
+    diff -r damaged lib || fail "the run after a $damage journal changed the library"
+    rm -rf lib && cp -a before lib
+done
 
 # The manifest's rename fails after the children's: the run puts back every earlier file and
 # removes the new one, and the next run goes ahead.
@@ -155,7 +230,9 @@ status=$?
 [ -f lib/.bred.tsv.zv-breed-journal ] && [ -f "lib/presets/$tide/Simple Tines.ovpreset" ] ||
     fail "the killed run left no half-written library"
 edited="lib/presets/$tide/Brilliant Tone.ovpreset"
-cp "$edited" edited && echo '<!-- by hand -->' >>edited && mv edited "$edited"
+touch -r "$edited" stamp
+echo '<!-- by hand -->' >>"$edited" # in place, as some editors write
+touch -r stamp "$edited"            # within the same moment
 breed silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>err.txt && fail "a changed file was put back"
 grep -qF "$edited has changed since; the earlier file is lib/presets/$tide/.Brilliant Tone.ovpreset.zv-breed-old" err.txt &&
     grep -qF "remove $work/lib/.bred.tsv.zv-breed-journal to keep the library as it is" err.txt ||

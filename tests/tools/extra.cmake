@@ -250,9 +250,20 @@ set_tests_properties(zv_presetbreed_stopped_runs_leave_the_library_whole PROPERT
     PROCESSORS 2 TIMEOUT 900 PASS_REGULAR_EXPRESSION "every stopped run left the library whole"
     FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
 
-# An empty value is refused by every tool for every option, naming it, before anything is done.
-add_test(NAME zv_tools_refuse_empty_values
-         COMMAND ${CMAKE_CURRENT_LIST_DIR}/empty_paths_test.sh $<TARGET_FILE:zv-host>
+# Breeding runs given options that do nothing or harm, run twice at once or run again: refused
+# before anything runs, taking turns, keeping every user's folder and proposing new seeds.
+add_test(NAME zv_presetbreed_doubled_runs_keep_the_users_files
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/breed_doubled_runs_test.sh $<TARGET_FILE:zv-presetbreed>
+                 $<TARGET_FILE:Zorvalinth> ${PROJECT_SOURCE_DIR}/content)
+set_tests_properties(zv_presetbreed_doubled_runs_keep_the_users_files PROPERTIES
+    PROCESSORS 2 TIMEOUT 600 PASS_REGULAR_EXPRESSION "every doubled run kept the user's files"
+    FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
+
+# Every tool refuses a mistake in its command line (an empty value, a number outside its range,
+# an option the run passes over, zv-host's output over an input) before anything is done, and
+# answers --help.
+add_test(NAME zv_tools_refuse_command_line_mistakes
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/command_lines_test.sh $<TARGET_FILE:zv-host>
                  $<TARGET_FILE:Zorvalinth> $<TARGET_FILE:zv-presetcheck>
                  $<TARGET_FILE:zv-presetbreed> $<TARGET_FILE:zv-browser> $<TARGET_FILE:kitshot>)
 # A report that cannot be written is named before the check, a sample library's file with why.
@@ -260,9 +271,17 @@ add_test(NAME zv_tools_name_unwritable_paths
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/unwritable_paths_test.sh
                  $<TARGET_FILE:zv-presetcheck> $<TARGET_FILE:Zorvalinth>
                  $<TARGET_FILE:zv-browser>)
-set_tests_properties(zv_tools_refuse_empty_values PROPERTIES
-    PASS_REGULAR_EXPRESSION "every empty value was refused")
+set_tests_properties(zv_tools_refuse_command_line_mistakes PROPERTIES
+    PASS_REGULAR_EXPRESSION "every command line mistake was refused")
 set_tests_properties(zv_tools_name_unwritable_paths PROPERTIES
     PASS_REGULAR_EXPRESSION "every unwritable path was named with its reason")
-set_tests_properties(zv_tools_refuse_empty_values zv_tools_name_unwritable_paths PROPERTIES
+set_tests_properties(zv_tools_refuse_command_line_mistakes zv_tools_name_unwritable_paths PROPERTIES
     TIMEOUT 300 FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
+
+# The sample library is put in place whole: stopped, failed and killed runs leave nothing in its
+# place, and the next run succeeds.
+add_test(NAME zv_browser_makes_the_sample_library_whole
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/sample_library_test.sh $<TARGET_FILE:zv-browser>)
+set_tests_properties(zv_browser_makes_the_sample_library_whole PROPERTIES
+    TIMEOUT 120 PASS_REGULAR_EXPRESSION "every sample library was put in place whole"
+    FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")

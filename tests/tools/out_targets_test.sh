@@ -50,6 +50,14 @@ wait "$reader"
 same_render from-fifo.wav plain.wav || fail "the FIFO's reader did not get the render"
 refused_saying "zv-host: cannot write fifo: no program reads from this FIFO" render --out fifo
 
+# Both outputs are checked before the run: neither is written where the other cannot be.
+refused_saying "zv-host: cannot write nofolder/song.wav: the folder nofolder does not exist" \
+    render --save-state first.state --out nofolder/song.wav
+[ ! -e first.state ] || fail "the state was saved beside a render that could not be written"
+refused_saying "zv-host: cannot write nofolder/song.state: the folder nofolder does not exist" \
+    render --save-state nofolder/song.state --out first.wav
+[ ! -e first.wav ] || fail "the render was written beside a state that could not be saved"
+
 render --out - 2>messages.txt | cat >piped.wav
 same_render piped.wav plain.wav || fail "the WAV on standard output is not the render"
 grep -q "^Rendered .*" messages.txt && grep -q "^Wrote     -$" messages.txt ||
@@ -69,7 +77,9 @@ ln -s nodir/m d/ln3
 refused_saying "zv-host: cannot write d/ln3: the folder d/nodir does not exist" render --out d/ln3
 
 # The state to standard output, alone or beside a render; standard output cannot take both.
-render --save-state - >piped.state 2>messages.txt || fail "the state to standard output"
+# (The state alone renders nothing, and so takes no --seconds.)
+"$host" "$plugin" --quiet --save-state - >piped.state 2>messages.txt ||
+    fail "the state to standard output"
 cmp -s piped.state plain.state || fail "standard output does not hold the state"
 grep -q "^Saved     -$" messages.txt || fail "the messages did not go to standard error"
 render --out beside.wav --save-state - >piped.state 2>/dev/null || fail "the state beside a render"

@@ -1,14 +1,17 @@
 #!/bin/sh
 # Where a tool cannot write what it was asked to, it says why in one line with the path and the
 # system's reason: zv-presetcheck of its --report before it checks anything (here over an empty
-# tree, which it would otherwise refuse first), leaving nothing where the report goes, and
-# zv-browser of each file of --make-sample's library. The full disk is a file size limit
+# tree, which it would otherwise refuse first), leaving nothing where the report goes, also where
+# it is a FIFO or a socket no one reads; a report that fails at the end (a full disk, through
+# strace) is said under the table, which reaches standard output all the same; zv-browser says
+# it of each file of --make-sample's library, and names a dangling link given for --shots as one. The full disk is a file size limit
 # (RLIMIT_FSIZE, SIGXFSZ ignored); the read-only folders' cases run as "nobody" when root runs the
 # test.
 #   unwritable_paths_test.sh ZV_PRESETCHECK PLUGIN ZV_BROWSER
 check=$1
 plugin=$2
 browser=$3
+fixtures=$(cd "$(dirname "$0")/fixtures" && pwd)
 . "$(dirname "$0")/test_folder.sh"
 
 # Runs the rest of the line, which must end with status 1 and the one line $1 on stderr.
@@ -33,6 +36,26 @@ refused_saying "zv-presetcheck: cannot write folder: Is a directory" report fold
 # A report that can be written is checked without a trace: the empty tree then ends the run.
 refused_saying "zv-presetcheck: no presets under tree" report reports/report.tsv
 [ -z "$(ls -A reports)" ] || fail "checking the report left $(ls -A reports)"
+mkfifo fifo
+refused_saying "zv-presetcheck: cannot write fifo: no program reads from this FIFO" report fifo
+if command -v python3 >/dev/null; then
+    python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("socket")'
+    refused_saying "zv-presetcheck: cannot write socket: Connection refused" report socket
+fi
+if strace -f -qq -e trace=fsync -o /dev/null true 2>/dev/null; then
+    mkdir -p checked/Factory/Bass
+    cp "$fixtures/Dark.ovpreset" checked/Factory/Bass/
+    strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:error=ENOSPC \
+        "$check" "$plugin" checked --no-cpu --report reports/failures.tsv >table.txt 2>error.txt
+    status=$?
+    [ "$status" = 1 ] || fail "a report the disk refused: status $status, not 1"
+    [ "$(cat error.txt)" = "zv-presetcheck: cannot write reports/failures.tsv: No space left on device" ] ||
+        fail "a report the disk refused: said \"$(cat error.txt)\""
+    grep -q "^1 presets, " table.txt || fail "a report the disk refused took the table: $(cat table.txt)"
+    [ -z "$(ls -A reports)" ] || fail "a report the disk refused left $(ls -A reports)"
+else
+    echo "strace cannot trace here: the report the disk refuses is skipped"
+fi
 lock_for_user ro
 if as_user true; then
     refused_saying "zv-presetcheck: cannot write ro/report.tsv: the folder ro is not writable: Permission denied" \
@@ -43,10 +66,13 @@ fi
 
 refused_saying "zv-browser: cannot write full/Factory/Bass/Sub Floor.ovpreset: File too large" \
     full_disk "$browser" --make-sample full
+ln -s nowhere/shots dangling
+refused_saying "zv-browser: cannot make the folder dangling: a link to nowhere/shots, which does not exist" \
+    "$browser" --shots dangling
 mkdir rolib
 lock_for_user rolib
 if as_user true; then
-    refused_saying "zv-browser: cannot make rolib/Factory/Bass: Permission denied" \
+    refused_saying "zv-browser: cannot write rolib: Permission denied" \
         as_user "$browser" --make-sample rolib
 else
     echo "no plain user to run as: the read-only sample folder is skipped"

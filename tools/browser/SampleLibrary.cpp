@@ -5,6 +5,7 @@
 #include "platform/gui/graphics/canvas.h"
 #include "platform/os/AtomicFile.h"
 #include "presets/PresetFile.h"
+#include "tools/browser/StagedFolder.h"
 
 #include <string_view>
 #include <utility>
@@ -63,34 +64,34 @@ std::vector<unsigned char> bannerPng() {
 } // namespace
 
 std::string makeSampleLibrary(const fs::path& presetsFolder) {
-    std::error_code error;
-    if (fs::exists(presetsFolder, error) && !fs::is_empty(presetsFolder, error))
-        return presetsFolder.string() + " is not empty";
+    StagedFolder staged(presetsFolder);
+    if (staged.path().empty()) return staged.error();
+    // Each file is named as it will be found, not by the folder it is staged in.
     std::string problem;
-    const auto write = [&problem](const fs::path& file, std::string_view bytes) {
-        if (ovos::writeGivenPath(file, bytes, problem)) return true;
-        problem = "cannot write " + file.string() + ": " + problem;
+    const auto write = [&](const fs::path& file, std::string_view bytes) {
+        if (ovos::writeGivenPath(staged.path() / file, bytes, problem)) return true;
+        problem = "cannot write " + (presetsFolder / file).string() + ": " + problem;
         return false;
     };
     zorvalinth::ParameterRig rig;
     for (const Sample& sample : samples()) {
-        const fs::path folder = presetsFolder / sample.folder;
-        if (!fs::create_directories(folder, error) && error)
-            return "cannot make " + folder.string() + ": " + error.message();
+        const fs::path folder = sample.folder;
+        std::error_code error;
+        if (!fs::create_directories(staged.path() / folder, error) && error)
+            return "cannot make " + (presetsFolder / folder).string() + ": " + error.message();
         const ovclap::PresetMeta meta{sample.name, sample.author, sample.notes, sample.tags};
         const fs::path file = folder / (std::string(sample.name) + zorvalinth::kPresetExtension);
         if (!write(file, zorvalinth::presetFileText(meta, rig, nullptr))) return problem;
     }
     const std::vector<unsigned char> banner = bannerPng();
     const std::pair<fs::path, std::string_view> files[] = {
-        {presetsFolder / "Factory" / "banner.png",
+        {fs::path("Factory") / "banner.png",
          {reinterpret_cast<const char*>(banner.data()), banner.size()}},
-        {presetsFolder / "favorites.txt",
-         "Factory/Pads/Slow Tide.ovpreset\nFactory/Bass/Rubber Band.ovpreset\n"},
+        {"favorites.txt", "Factory/Pads/Slow Tide.ovpreset\nFactory/Bass/Rubber Band.ovpreset\n"},
     };
     for (const auto& [file, bytes] : files)
         if (!write(file, bytes)) return problem;
-    return {};
+    return staged.commit() ? std::string() : staged.error();
 }
 
 } // namespace browsertool

@@ -7,8 +7,8 @@
 
 namespace browsertool {
 
-// Writes the sample library into `presetsFolder`, which must not exist or be empty. Returns an
-// error text, empty on success.
+// Writes the sample library into `presetsFolder`, which must not exist or be empty, whole or not
+// at all (StagedFolder). Returns an error text, empty on success.
 [[nodiscard]] std::string makeSampleLibrary(const std::filesystem::path& presetsFolder);
 
 } // namespace browsertool

@@ -8,8 +8,9 @@
 #include "tools/browser/BrowserOwner.h"
 #include "tools/browser/SampleLibrary.h"
 #include "tools/browser/Shots.h"
-#include "tools/headless/CommandLine.h"
+#include "tools/commandline/CommandLine.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,11 +20,46 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int usage(const std::string& why = {}) {
-    if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
-    std::fprintf(stderr, "usage: zv-browser [--presets DIR] [--scale S] [--shots OUTDIR]\n"
-                         "       zv-browser --make-sample DIR\n");
-    return 2;
+constexpr const char* kUsage = "usage: zv-browser [--presets DIR] [--scale S] [--shots OUTDIR]\n"
+                               "       zv-browser --make-sample DIR\n"
+                               "       zv-browser --help\n";
+
+[[noreturn]] void usage(const std::string& why) {
+    zvtools::refuseCommandLine(why, kUsage);
+}
+
+struct Options {
+    float scale = 1.0f;
+    std::string presets, shots, sample;
+};
+
+Options parseOptions(int argc, char** argv) {
+    Options o;
+    zvtools::GivenOptions given;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") zvtools::answerHelp(kUsage);
+        // Every other option takes a value.
+        if (arg != "--presets" && arg != "--scale" && arg != "--shots" && arg != "--make-sample")
+            usage(!arg.empty() && arg[0] == '-' ? "unknown option " + arg
+                                                : "unexpected argument \"" + arg + "\"");
+        given.add(arg);
+        const char* value = zvtools::optionValue(argc, argv, i, kUsage);
+        if (arg == "--presets")
+            o.presets = value;
+        else if (arg == "--scale")
+            o.scale = static_cast<float>(
+                zvtools::numberIn(arg, value, {.least = 0, .most = 8, .aboveLeast = true}, kUsage));
+        else if (arg == "--shots")
+            o.shots = value;
+        else
+            o.sample = value;
+    }
+    // Making the sample library shows nothing.
+    if (const std::string idle = given.firstOf({"--presets", "--scale", "--shots"});
+        !idle.empty() && !o.sample.empty())
+        usage(idle + " does nothing with --make-sample");
+    return o;
 }
 
 // The library always lives in the product's data folder; to show another presets folder, the
@@ -86,42 +122,26 @@ int showWindow(ovclap::PresetBrowser& browser, browsertool::BrowserOwner& owner)
 } // namespace
 
 int main(int argc, char** argv) {
+    // A file grown past the size limit (ulimit -f) fails its write with EFBIG, which is said and
+    // undone, instead of ending the program where it stands.
+    std::signal(SIGXFSZ, SIG_IGN);
     ovos::removeTemporariesOnTermination();
-    float scale = 1.0f;
-    std::string presets, shots, sample;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        // Every option takes a value.
-        if (arg != "--presets" && arg != "--scale" && arg != "--shots" && arg != "--make-sample")
-            return usage();
-        std::string why;
-        const char* value = zvhost::optionValue(argc, argv, i, why);
-        if (!value) return usage(why);
-        if (arg == "--presets")
-            presets = value;
-        else if (arg == "--scale")
-            scale = std::strtof(value, nullptr);
-        else if (arg == "--shots")
-            shots = value;
-        else
-            sample = value;
-    }
-    if (!(scale > 0 && scale <= 8)) return usage();
-    if (!sample.empty()) {
-        const std::string error = browsertool::makeSampleLibrary(sample);
+    const Options o = parseOptions(argc, argv);
+    if (!o.sample.empty()) {
+        const std::string error = browsertool::makeSampleLibrary(o.sample);
         if (error.empty()) return 0;
         std::fprintf(stderr, "zv-browser: %s\n", error.c_str());
         return 1;
     }
 
     PresetsRedirect redirect;
-    if (!presets.empty() && !redirect.point(presets)) {
-        std::fprintf(stderr, "zv-browser: %s is not a folder\n", presets.c_str());
+    if (!o.presets.empty() && !redirect.point(o.presets)) {
+        std::fprintf(stderr, "zv-browser: %s is not a folder\n", o.presets.c_str());
         return 1;
     }
     ovclap::PresetBrowser browser;
     browsertool::BrowserOwner owner(browser);
-    if (!shots.empty()) return browsertool::renderShots(browser, owner, shots, scale) ? 0 : 1;
-    browser.setScale(scale);
+    if (!o.shots.empty()) return browsertool::renderShots(browser, owner, o.shots, o.scale) ? 0 : 1;
+    browser.setScale(o.scale);
     return showWindow(browser, owner);
 }

@@ -8,6 +8,7 @@
 #include "platform/clap/preset_discovery.h"
 #include "platform/os/AtomicFile.h"
 #include "platform/os/BoundedRead.h"
+#include "platform/os/FileSync.h"
 #include "tools/headless/FileProblem.h"
 
 #include <filesystem>
@@ -103,9 +104,8 @@ bool saveStateTo(int fd, const clap_plugin_t* plugin, const PluginExtensions& ex
                  std::string& error) {
     std::vector<uint8_t> bytes;
     if (!saveState(plugin, ext, bytes, error)) return false;
-    std::error_code reason;
-    if (!ovos::writeToDescriptor(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                                 reason)) {
+    if (const std::error_code reason =
+            ovos::writeAll(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
         error = "cannot write the state to standard output: " + reason.message();
         return false;
     }

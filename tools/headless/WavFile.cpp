@@ -1,10 +1,12 @@
 #include "tools/headless/WavFile.h"
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/FileSync.h"
 #include "tools/headless/FileProblem.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <limits>
 #include <sndfile.h>
 #include <system_error>
@@ -22,8 +24,10 @@ class WavSink {
 public:
     // The first pass: nothing is sent.
     WavSink() = default;
-    // The second pass: `header` goes out first, then the samples, to `fd`.
-    WavSink(int fd, std::string header) : fd_(fd), finalHeader_(std::move(header)) {}
+    // Where the second pass sends its bytes, in order; the system's reason when it cannot.
+    using Out = std::function<std::error_code(std::string_view bytes)>;
+    // The second pass: `header` goes out first, then the samples, to `out`.
+    WavSink(Out out, std::string header) : out_(std::move(out)), finalHeader_(std::move(header)) {}
 
     // The callbacks libsndfile calls with this sink as its user data.
     static SF_VIRTUAL_IO io() {
@@ -40,13 +44,13 @@ public:
     // passes.
     void headerWritten() {
         headerSize_ = end_;
-        if (fd_ >= 0 && header_.size() != finalHeader_.size())
+        if (out_ && header_.size() != finalHeader_.size())
             error_ = std::make_error_code(std::errc::io_error);
     }
     // Called once libsndfile has closed: sends the header when no sample followed it. (The
     // second pass's own header differs at most in the time stamp of its peak chunk.)
     bool finish() {
-        if (fd_ >= 0 && !sent_) send(finalHeader_);
+        if (out_ && !sent_) send(finalHeader_);
         return !error_;
     }
 
@@ -69,7 +73,7 @@ private:
             header_.resize(std::max(header_.size(), at + size_t(inHeader)));
             header_.replace(at, size_t(inHeader), bytes, size_t(inHeader));
         }
-        if (inHeader < count && fd_ >= 0) {
+        if (inHeader < count && out_) {
             // A descriptor that cannot seek takes what follows the header only in order.
             if (position_ + inHeader != std::max(headerSize_, sent_))
                 error_ = std::make_error_code(std::errc::invalid_seek);
@@ -84,21 +88,16 @@ private:
 
     void send(std::string_view bytes) {
         sent_ += static_cast<sf_count_t>(bytes.size());
-        while (!error_ && !bytes.empty()) {
-            const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) error_ = {n < 0 ? errno : EIO, std::generic_category()};
-            if (n > 0) bytes.remove_prefix(size_t(n));
-        }
+        if (!error_) error_ = out_(bytes);
     }
 
-    int fd_ = -1;
+    Out out_; // empty in the first pass
     std::string finalHeader_;
     std::string header_; // as libsndfile wrote it last (in the first pass, the final one)
     sf_count_t headerSize_ = std::numeric_limits<sf_count_t>::max(); // all of it until open ends
     sf_count_t position_ = 0;
     sf_count_t end_ = 0;
-    sf_count_t sent_ = 0; // bytes sent to fd_, the header's included: the file's next offset
+    sf_count_t sent_ = 0; // bytes sent out, the header's included: the file's next offset
     std::error_code error_;
 };
 
@@ -128,14 +127,21 @@ bool encode(WavSink& sink, const std::vector<float>& interleaved, int sampleRate
     return false;
 }
 
+// Encodes the frames twice: once for the final header, once to send them to `out`.
+bool encodeTo(const WavSink::Out& out, const std::vector<float>& interleaved, int sampleRate,
+              std::string& error) {
+    WavSink measure;
+    if (!encode(measure, interleaved, sampleRate, error)) return false;
+    WavSink sink(out, measure.header());
+    return encode(sink, interleaved, sampleRate, error);
+}
+
 } // namespace
 
 bool writeStereoWav(int fd, const std::vector<float>& interleaved, int sampleRate,
                     std::string& error) {
-    WavSink measure;
-    if (!encode(measure, interleaved, sampleRate, error)) return false;
-    WavSink out(fd, measure.header());
-    return encode(out, interleaved, sampleRate, error);
+    return encodeTo([fd](std::string_view bytes) { return ovos::writeAll(fd, bytes); }, interleaved,
+                    sampleRate, error);
 }
 
 bool writeStereoWav(const std::string& path, const std::vector<float>& interleaved, int sampleRate,
@@ -144,12 +150,15 @@ bool writeStereoWav(const std::string& path, const std::vector<float>& interleav
     // partial file, and an older file of that name as it was.
     const std::filesystem::path target = std::filesystem::u8path(path);
     ovos::StagedFile staged(target, ovos::MissingFolder::Fail);
-    if (staged.ok() && !writeStereoWav(staged.descriptor(), interleaved, sampleRate, error)) {
-        staged.fail(std::make_error_code(std::errc::io_error));
+    const auto toStaged = [&](std::string_view bytes) {
+        return staged.write(bytes) ? std::error_code() : staged.error();
+    };
+    if (!staged.error() && !encodeTo(toStaged, interleaved, sampleRate, error)) {
+        staged.discard();
         return false;
     }
     if (!staged.commit()) {
-        error = writeProblem(target, staged.error());
+        error = staged.problem();
         return false;
     }
     return true;

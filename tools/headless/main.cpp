@@ -30,7 +30,8 @@
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
 #include "platform/os/AtomicFile.h"
-#include "tools/headless/CommandLine.h"
+#include "tools/commandline/CommandLine.h"
+#include "tools/commandline/SameFile.h"
 #include "tools/headless/EditorHost.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/MidiFile.h"
@@ -49,6 +50,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -80,22 +82,18 @@ struct Options {
 // within this.
 constexpr int kEditorSettleMs = 600;
 
-void printUsage(std::FILE* to) {
-    std::fputs("usage: zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] "
-               "[--block FRAMES] [--seconds S] [--load-state FILE] [--preset FILE.ovpreset] "
-               "[--tuning FILE.tun] [--param ID=TEXT]... [--save-state FILE] [--quiet]\n"
-               "       zv-host PLUGIN.clap --layer PRESET=FILE.mid... [--out FILE.wav]\n"
-               "       zv-host PLUGIN.clap --presets\n"
-               "       zv-host PLUGIN.clap --editor [--editor-size WxH]\n"
-               "       zv-host PLUGIN.clap --editor-shot FILE.png [--editor-size WxH]\n"
-               "       zv-host --help\n",
-               to);
-}
+constexpr const char* kUsage =
+    "usage: zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] "
+    "[--block FRAMES] [--seconds S] [--load-state FILE] [--preset FILE.ovpreset] "
+    "[--tuning FILE.tun] [--param ID=TEXT]... [--save-state FILE] [--quiet]\n"
+    "       zv-host PLUGIN.clap --layer PRESET=FILE.mid... [--out FILE.wav]\n"
+    "       zv-host PLUGIN.clap --presets\n"
+    "       zv-host PLUGIN.clap --editor [--editor-size WxH]\n"
+    "       zv-host PLUGIN.clap --editor-shot FILE.png [--editor-size WxH]\n"
+    "       zv-host --help\n";
 
-[[noreturn]] void usage(const char* why) {
-    std::fprintf(stderr, "%s\n", why);
-    printUsage(stderr);
-    std::exit(2);
+[[noreturn]] void usage(const std::string& why) {
+    zvtools::refuseCommandLine(why, kUsage);
 }
 
 // What a render can be asked for: the rates and block sizes hosts use, and at most an hour.
@@ -105,17 +103,17 @@ constexpr double kMaxSeconds = 3600.0;
 // What a render adds after the score's last event, for the notes to ring out.
 constexpr double kTailSeconds = 1.5;
 
-// A decimal number above 0 and at most `max`, whole when asked; anything else ends with usage.
+// A number above 0 and at most `max`, whole when asked; anything else ends with usage.
 double number(const char* text, const char* option, double max, bool whole = false) {
-    const std::optional<double> v = decimalNumber(text);
-    if (!v || *v <= 0 || *v > max || (whole && *v != std::floor(*v))) {
-        char why[160];
-        std::snprintf(why, sizeof why,
-                      "bad value for %s: %s (a%s decimal number above 0, at most %g)", option, text,
-                      whole ? " whole" : "", max);
-        usage(why);
-    }
-    return *v;
+    return zvtools::numberIn(
+        option, text, {.least = 0.0, .most = max, .whole = whole, .aboveLeast = true}, kUsage);
+}
+
+// A window's side in pixels, as --editor-size takes it.
+int pixels(const char* side, std::string_view text) {
+    constexpr double kMostPixels = 16384.0;
+    return static_cast<int>(
+        zvtools::numberIn(side, text, {.least = 1, .most = kMostPixels, .whole = true}, kUsage));
 }
 
 // A length asked for must hold a frame at the rate asked for (either option may come first).
@@ -132,21 +130,76 @@ bool namesStandardOutput(const std::string& path) {
     return path == "-" || path == "/dev/stdout";
 }
 
+// Refuses an option that the run asked for would pass over: each run reads only its own.
+void refuseIdleOptions(const zvtools::GivenOptions& given, const Options& o) {
+    std::string idle;
+    if (o.listPresets) {
+        idle = given.firstOf({"--midi", "--out", "--rate", "--block", "--seconds", "--load-state",
+                              "--preset", "--tuning", "--param", "--save-state", "--layer",
+                              "--editor", "--editor-shot", "--editor-size"});
+        if (!idle.empty()) usage(idle + " does nothing with --presets");
+    } else if (o.editor) {
+        const char* mode = given.has("--editor-shot") ? "--editor-shot" : "--editor";
+        idle = given.firstOf({"--midi", "--out", "--rate", "--block", "--seconds", "--layer"});
+        if (!idle.empty()) usage(idle + " does nothing with " + mode);
+    } else if (given.has("--editor-size")) {
+        usage("--editor-size does nothing without --editor or --editor-shot");
+    } else if (o.outPath.empty() && !o.saveStatePath.empty()) {
+        // --save-state alone writes the state and renders nothing; a render it names needs --out.
+        if (!given.firstOf({"--midi", "--layer", "--rate", "--block", "--seconds"}).empty())
+            usage("--save-state alone renders nothing: give --out for the render");
+    } else if (!o.layers.empty()) {
+        idle = given.firstOf({"--midi", "--preset"});
+        if (!idle.empty()) usage(idle + " does nothing with --layer: each layer names its own");
+    }
+}
+
+// A character device (/dev/null) takes any number of writes and gives nothing back to read.
+bool isCharacterDevice(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+// Refuses an output that is one of the run's inputs or the other output, through links too:
+// writing it would destroy what the run reads, or one result would land over the other.
+void refuseWritingOverItsFiles(const Options& o) {
+    std::vector<std::pair<std::string, std::string>> read = {{"--midi", o.midiPath},
+                                                             {"--preset", o.presetPath},
+                                                             {"--load-state", o.loadStatePath},
+                                                             {"--tuning", o.tuningPath}};
+    for (const auto& [preset, midi] : o.layers) {
+        read.emplace_back("--layer", preset);
+        read.emplace_back("--layer", midi);
+    }
+    std::vector<std::pair<std::string, std::string>> written;
+    for (const auto& output : {std::pair<std::string, std::string>{"--out", o.outPath},
+                               {"--save-state", o.saveStatePath},
+                               {"--editor-shot", o.editorShotPath}})
+        if (!output.second.empty() && !namesStandardOutput(output.second) &&
+            !isCharacterDevice(output.second))
+            written.push_back(output);
+    for (size_t k = 0; k < written.size(); ++k) {
+        const auto& [option, path] = written[k];
+        for (const auto& [input, inputPath] : read)
+            if (!inputPath.empty() && zvtools::sameFile(path, inputPath))
+                usage(option + " " + path + " is the file " + input + " reads");
+        for (size_t other = k + 1; other < written.size(); ++other)
+            if (zvtools::sameFile(path, written[other].second))
+                usage(option + " " + path + " is the file " + written[other].first + " writes");
+    }
+}
+
 Options parseOptions(int argc, char** argv) {
     Options o;
+    zvtools::GivenOptions given;
     const char* secondsText = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const auto value = [&] {
-            std::string why;
-            const char* given = optionValue(argc, argv, i, why);
-            if (!given) usage(why.c_str());
-            return given;
-        };
-        if (a == "--help" || a == "-h") {
-            printUsage(stdout);
-            std::exit(0);
-        } else if (a == "--out")
+        const auto value = [&] { return zvtools::optionValue(argc, argv, i, kUsage); };
+        if (!a.empty() && a[0] == '-') given.add(a);
+        if (a == "--help" || a == "-h")
+            zvtools::answerHelp(kUsage);
+        else if (a == "--out")
             o.outPath = value();
         else if (a == "--midi")
             o.midiPath = value();
@@ -176,10 +229,11 @@ Options parseOptions(int argc, char** argv) {
             o.editor = true;
             o.editorShotPath = value();
         } else if (a == "--editor-size") {
-            const char* size = value();
-            if (std::sscanf(size, "%dx%d", &o.editorWidth, &o.editorHeight) != 2 ||
-                o.editorWidth <= 0 || o.editorHeight <= 0)
-                usage("--editor-size takes WIDTHxHEIGHT in pixels");
+            const std::string_view size = value();
+            const size_t x = size.find('x');
+            if (x == std::string_view::npos) usage("--editor-size takes WIDTHxHEIGHT in pixels");
+            o.editorWidth = pixels("--editor-size's width", size.substr(0, x));
+            o.editorHeight = pixels("--editor-size's height", size.substr(x + 1));
         } else if (a == "--layer") {
             const std::string layer = value();
             const size_t eq = layer.rfind('=');
@@ -187,24 +241,24 @@ Options parseOptions(int argc, char** argv) {
                 usage("--layer takes PRESET=FILE.mid");
             o.layers.emplace_back(layer.substr(0, eq), layer.substr(eq + 1));
         } else if (a == "--param") {
-            auto param = parameterValue(value());
+            auto param = zvtools::parameterValue(value());
             if (!param) usage("--param takes ID=TEXT, the ID a parameter's number");
             o.params.push_back(std::move(*param));
         } else if (a.empty())
-            refuseEmpty("PLUGIN.clap");
+            zvtools::refuseEmpty("PLUGIN.clap");
         else if (a[0] == '-')
-            usage(("unknown option " + a).c_str());
+            usage("unknown option " + a);
         else
             o.pluginPath = a;
     }
     if (o.pluginPath.empty()) usage("no plug-in given");
     if (secondsText) checkSecondsHoldAFrame(o, secondsText);
-    // --save-state alone writes the state and renders nothing; a render it names needs --out.
-    if (o.outPath.empty() && !o.saveStatePath.empty() && (!o.midiPath.empty() || !o.layers.empty()))
-        usage("--save-state alone renders nothing: give --out for the render");
-    if (o.outPath.empty() && o.saveStatePath.empty()) o.outPath = "zv-host.wav";
+    refuseIdleOptions(given, o);
+    if (o.outPath.empty() && o.saveStatePath.empty() && !o.editor && !o.listPresets)
+        o.outPath = "zv-host.wav";
     if (namesStandardOutput(o.outPath) && namesStandardOutput(o.saveStatePath))
         usage("--out and --save-state cannot both write to standard output");
+    refuseWritingOverItsFiles(o);
     return o;
 }
 
@@ -484,6 +538,21 @@ int saveStateOnly(const PluginModule& module, const Options& options) {
     return 0;
 }
 
+// Whether each file the run writes can be written where it is named, known before the run rather
+// than after it, so that one output is not written while the other fails. False after saying why.
+bool outputsWritable(const Options& o) {
+    for (const std::string* path : {&o.outPath, &o.saveStatePath, &o.editorShotPath}) {
+        if (path->empty() || namesStandardOutput(*path)) continue;
+        const std::filesystem::path file = std::filesystem::u8path(*path);
+        const std::error_code reason = ovos::StagedFile::canWrite(file, ovos::MissingFolder::Fail);
+        if (!reason) continue;
+        std::fprintf(stderr, "zv-host: cannot write %s: %s\n", path->c_str(),
+                     ovos::writeProblem(file, reason).c_str());
+        return false;
+    }
+    return true;
+}
+
 int run(Options options) {
     // Taken before the module opens: nothing the plug-in prints may land in the WAV or the state.
     const bool rendersToStandardOutput =
@@ -497,6 +566,7 @@ int run(Options options) {
         return 1;
     }
     const int wavOut = rendersToStandardOutput ? standardOutput : -1;
+    if (!options.listPresets && !outputsWritable(options)) return 1;
     if (savesToStandardOutput) options.stateOut = standardOutput;
     PluginModule module;
     std::string error;

@@ -5,7 +5,7 @@
 #include "platform/gui/ui/frame_renderer.h"
 #include "platform/gui/window/application_window.h"
 #include "platform/os/AtomicFile.h"
-#include "tools/headless/CommandLine.h"
+#include "tools/commandline/CommandLine.h"
 #include "tools/kitshot/sample_page.h"
 #include "tools/kitshot/x11_capture.h"
 
@@ -19,11 +19,12 @@
 
 namespace {
 
-int usage(const std::string& why = {}) {
-    if (!why.empty()) std::fprintf(stderr, "%s\n", why.c_str());
-    std::fprintf(stderr, "usage: kitshot [--scale S] OUTPUT.png\n"
-                         "       kitshot --window [--capture OUTPUT.png]\n");
-    return 2;
+constexpr const char* kUsage = "usage: kitshot [--scale S] OUTPUT.png\n"
+                               "       kitshot --window [--capture OUTPUT.png]\n"
+                               "       kitshot --help\n";
+
+[[noreturn]] void usage(const std::string& why) {
+    zvtools::refuseCommandLine(why, kUsage);
 }
 
 // Writes `bitmap` as a PNG to `path`, replacing a file whole or not at all; false after saying
@@ -91,27 +92,36 @@ int main(int argc, char** argv) {
     bool window = false;
     std::string output;
     std::string capture;
+    zvtools::GivenOptions given;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        std::string why;
-        if (arg == "--window") {
+        if (!arg.empty() && arg[0] == '-') given.add(arg);
+        if (arg == "--help" || arg == "-h") {
+            zvtools::answerHelp(kUsage);
+        } else if (arg == "--window") {
             window = true;
         } else if (arg == "--scale" || arg == "--capture") {
-            const char* value = zvhost::optionValue(argc, argv, i, why);
-            if (!value) return usage(why);
-            if (arg == "--scale")
-                scale = std::strtof(value, nullptr);
-            else
+            const char* value = zvtools::optionValue(argc, argv, i, kUsage);
+            if (arg == "--capture")
                 capture = value;
+            else
+                scale = static_cast<float>(zvtools::numberIn(
+                    arg, value, {.least = 0, .most = 8, .aboveLeast = true}, kUsage));
         } else if (arg.empty()) {
-            zvhost::refuseEmpty("OUTPUT.png");
-        } else if (arg[0] != '-' && output.empty()) {
+            zvtools::refuseEmpty("OUTPUT.png");
+        } else if (arg[0] == '-') {
+            usage("unknown option " + arg);
+        } else if (output.empty()) {
             output = arg;
         } else {
-            return usage();
+            usage("unexpected argument \"" + arg + "\"");
         }
     }
+    // The window draws at the display's scale and saves only through --capture.
+    if (window && given.has("--scale")) usage("--scale does nothing with --window");
+    if (window && !output.empty()) usage(output + " does nothing with --window: give --capture");
+    if (!window && given.has("--capture")) usage("--capture does nothing without --window");
     if (window) return showWindow(capture);
-    if (output.empty() || !(scale > 0 && scale <= 8)) return usage();
+    if (output.empty()) usage("give OUTPUT.png");
     return renderHeadless(output, scale);
 }

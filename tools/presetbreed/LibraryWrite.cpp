@@ -2,6 +2,8 @@
 
 #include "platform/os/AtomicFile.h"
 #include "platform/os/BoundedRead.h"
+#include "platform/os/FileSync.h"
+#include "platform/os/FolderLock.h"
 
 #include <cerrno>
 #include <charconv>
@@ -30,10 +32,7 @@ std::string systemReason() {
 
 // The identity of what `path` names, links not followed; false when nothing is there.
 bool idOf(const fs::path& path, FileId& id) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return false;
-    id = {info.st_dev, info.st_ino};
-    return true;
+    return ovos::identityAt(path, id);
 }
 
 // The second name that keeps an earlier file while the write replaces or removes it: beside it,
@@ -42,46 +41,47 @@ fs::path secondName(const fs::path& file) {
     return file.parent_path() / ("." + file.filename().string() + ".zv-breed-old");
 }
 
-// Makes what renames, links and removals did in `folder` last through a power cut.
-void syncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    (void)::fsync(fd);
-    ::close(fd);
+// Whether `path` is named as secondName() names a preset's or the manifest's earlier file.
+bool isSecondName(const fs::path& path) {
+    const std::string name = path.filename().string();
+    constexpr std::string_view kSuffix = ".zv-breed-old";
+    return name.size() > kSuffix.size() + 1 && name.front() == '.' && name.ends_with(kSuffix);
 }
 
-// Holds the lock of a folder for as long as it lives; waits while another run holds it.
-class FolderLock {
-public:
-    explicit FolderLock(const fs::path& folder)
-        : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
+// Makes what renames, links and removals did in `folder` last through a power cut; false with
+// `error` saying why it cannot.
+bool syncFolder(const fs::path& folder, std::string& error) {
+    const std::error_code reason = ovos::syncFolder(folder);
+    if (reason) error = "cannot flush " + folder.string() + ": " + reason.message();
+    return !reason;
+}
 
-private:
-    int fd_;
-};
-
+// A file's identity as the journal writes it: "device:inode:size:modified".
 std::string idText(bool present, const FileId& id) {
-    return present ? std::to_string(id.device) + ":" + std::to_string(id.inode) : "-";
+    return present ? std::to_string(id.device) + ":" + std::to_string(id.inode) + ":" +
+                         std::to_string(id.size) + ":" + std::to_string(id.modifiedNs)
+                   : "-";
 }
 
 bool parseId(const std::string& text, bool& present, FileId& id) {
     present = text != "-";
     if (!present) return true;
-    const auto colon = text.find(':');
-    if (colon == std::string::npos) return false;
+    const char* at = text.data();
     const char* end = text.data() + text.size();
-    const auto device = std::from_chars(text.data(), text.data() + colon, id.device);
-    const auto inode = std::from_chars(text.data() + colon + 1, end, id.inode);
-    return device.ec == std::errc() && device.ptr == text.data() + colon &&
-           inode.ec == std::errc() && inode.ptr == end;
+    const auto field = [&](auto& value, bool last) {
+        const auto parsed = std::from_chars(at, end, value);
+        const bool ok = parsed.ec == std::errc() &&
+                        (last ? parsed.ptr == end : parsed.ptr != end && *parsed.ptr == ':');
+        at = parsed.ptr + (ok && !last);
+        return ok;
+    };
+    return field(id.device, false) && field(id.inode, false) && field(id.size, false) &&
+           field(id.modifiedNs, true);
+}
+
+// The tree's folder as the journal names it: "device:inode".
+std::string treeText(const struct stat& tree) {
+    return std::to_string(tree.st_dev) + ":" + std::to_string(tree.st_ino);
 }
 
 // A path inside the tree: relative, without "." or "..", naming a preset.
@@ -139,11 +139,12 @@ std::string LibraryWrite::journalText(const std::vector<Entry>& entries) const {
     (void)::stat(tree_.c_str(), &tree);
     std::string text = "# zv-presetbreed: a write of the library under way. The next run over the "
                        "library puts back\n# the files it lists as they were.\ntree\t" +
-                       idText(true, {tree.st_dev, tree.st_ino}) + "\n";
+                       treeText(tree) + "\n";
     for (const Entry& e : entries)
         text += (e.path.empty() ? "manifest\t" : "preset\t") + e.path + '\t' +
                 idText(e.had, e.before) + '\t' + idText(e.made, e.after) + '\n';
-    return text;
+    // A journal cut short, or emptied, lacks it: the entries it lost cannot be put back.
+    return text + "end\t" + std::to_string(entries.size()) + "\n";
 }
 
 bool LibraryWrite::readJournal(std::vector<Entry>& entries, std::string& error) const {
@@ -156,15 +157,29 @@ bool LibraryWrite::readJournal(std::vector<Entry>& entries, std::string& error) 
     }
     struct stat tree {};
     (void)::stat(tree_.c_str(), &tree);
-    const std::string treeLine = "tree\t" + idText(true, {tree.st_dev, tree.st_ino});
+    const std::string treeLine = "tree\t" + treeText(tree);
     bool sawTree = false;
+    bool sawEnd = false;
     size_t number = 0;
+    const auto damaged = [&](const std::string& why) {
+        error = journal_.string() + " is damaged (" + why +
+                "): a run stopped while it wrote the library, which may be part old and part " +
+                "new, and what it changed is not known. Each earlier file is kept beside its " +
+                "place as .NAME.zv-breed-old: put back by hand those to keep, then remove " +
+                journal_.string();
+        return false;
+    };
     for (size_t start = 0, end; start < journal.bytes.size(); start = end + 1) {
         end = journal.bytes.find('\n', start);
         if (end == std::string::npos) end = journal.bytes.size();
         const std::string line = journal.bytes.substr(start, end - start);
         ++number;
         if (line.empty() || line[0] == '#') continue;
+        if (sawEnd) return damaged("line " + std::to_string(number) + " follows its end");
+        if (line == "end\t" + std::to_string(entries.size()) && sawTree) {
+            sawEnd = true;
+            continue;
+        }
         if (line.rfind("tree\t", 0) == 0) {
             sawTree = line == treeLine;
             if (!sawTree) {
@@ -180,15 +195,12 @@ bool LibraryWrite::readJournal(std::vector<Entry>& entries, std::string& error) 
                             ((f[0] == "manifest" && f[1].empty()) ||
                              (f[0] == "preset" && isTreePresetPath(f[1]))) &&
                             parseId(f[2], e.had, e.before) && parseId(f[3], e.made, e.after);
-        if (!parsed || !sawTree) {
-            error = journal_.string() + ":" + std::to_string(number) +
-                    ": not a line of zv-presetbreed's journal";
-            return false;
-        }
+        if (!parsed || !sawTree)
+            return damaged("line " + std::to_string(number) + " is not a line of its journal");
         e.path = f[1];
         entries.push_back(std::move(e));
     }
-    return true;
+    return sawEnd || damaged(journal.bytes.empty() ? "empty" : "cut short");
 }
 
 bool LibraryWrite::keepEarlier(const std::vector<Entry>& entries, std::string& error) const {
@@ -206,7 +218,7 @@ bool LibraryWrite::keepEarlier(const std::vector<Entry>& entries, std::string& e
         }
     }
     for (const fs::path& folder : foldersOf(entries))
-        syncFolder(folder);
+        if (!syncFolder(folder, error)) return false;
     return true;
 }
 
@@ -222,23 +234,61 @@ bool LibraryWrite::putBack(const std::vector<Entry>& entries, std::string& error
         std::string problem;
         if (!putBackOne(where(e), e, problem)) error += (error.empty() ? "" : "; ") + problem;
     }
-    for (const fs::path& folder : foldersOf(entries))
-        syncFolder(folder);
+    for (const fs::path& folder : foldersOf(entries)) {
+        std::string problem;
+        if (!syncFolder(folder, problem)) error += (error.empty() ? "" : "; ") + problem;
+    }
     return error.empty();
 }
 
-void LibraryWrite::finish(const std::vector<Entry>& entries) const {
+bool LibraryWrite::finish(const std::vector<Entry>& entries, std::string& error) const {
     // The journal goes first: without it the second names are only stale copies.
-    ::unlink(journal_.c_str());
-    syncFolder(journal_.parent_path());
+    if (::unlink(journal_.c_str()) != 0) {
+        error = "cannot remove " + journal_.string() + ": " + systemReason();
+        return false;
+    }
+    if (!syncFolder(journal_.parent_path(), error)) return false;
     for (const Entry& e : entries)
         if (e.had) ::unlink(secondName(where(e)).c_str());
+    return true;
+}
+
+bool LibraryWrite::hold(const std::function<void()>& whileWaiting, std::string& error) {
+    if (held_) return true;
+    auto lock = std::make_unique<ovos::FolderLock>(journal_.parent_path(), whileWaiting);
+    if (lock->error()) {
+        error = "cannot lock " + journal_.parent_path().string() + ": " + lock->error().message();
+        return false;
+    }
+    held_ = std::move(lock);
+    return true;
+}
+
+void LibraryWrite::clearLeftovers(const std::vector<std::string>& folders) const {
+    std::vector<fs::path> places = {manifest_.parent_path()};
+    for (const std::string& folder : folders)
+        places.push_back(tree_ / fs::u8path(folder));
+    for (const fs::path& place : places)
+        ovos::removeStaleTemporaries(place);
+    // Second names are stale only while no write is under way, which the lock tells; a journal
+    // left needs them.
+    std::unique_ptr<ovos::FolderLock> lock;
+    if (!held_)
+        lock = std::make_unique<ovos::FolderLock>(manifest_.parent_path(), nullptr,
+                                                  ovos::FolderLock::Wait::No);
+    std::error_code ec;
+    if ((lock && lock->error()) || fs::exists(fs::symlink_status(journal_, ec))) return;
+    for (const fs::path& place : places)
+        for (fs::directory_iterator it(place, ec), end; !ec && it != end; it.increment(ec))
+            if (isSecondName(it->path()) && it->is_regular_file(ec) && !it->is_symlink(ec))
+                fs::remove(it->path(), ec);
 }
 
 bool LibraryWrite::recover(std::string& error) {
     std::error_code ec;
+    if (held_) return recoverLocked(error);
     if (!fs::exists(fs::symlink_status(journal_, ec))) return true;
-    const FolderLock lock(journal_.parent_path());
+    const ovos::FolderLock lock(journal_.parent_path());
     return recoverLocked(error);
 }
 
@@ -254,7 +304,7 @@ bool LibraryWrite::recoverLocked(std::string& error) {
                 " to keep the library as it is";
         return false;
     }
-    finish(entries);
+    if (!finish(entries, error)) return false;
     for (const fs::path& folder : foldersOf(entries))
         ovos::removeStaleTemporaries(folder);
     return true;
@@ -262,6 +312,9 @@ bool LibraryWrite::recoverLocked(std::string& error) {
 
 bool LibraryWrite::write(const std::vector<BredPreset>& presets, std::string_view manifestText,
                          const std::vector<std::string>& removed, std::string& error) {
+    // Before anything is staged: another run's write would take the earlier files' second names
+    // from under this one.
+    if (!hold({}, error)) return false;
     std::vector<ovos::StagedFile> staged;
     staged.reserve(presets.size() + 1);
     std::vector<Entry> entries;
@@ -281,13 +334,14 @@ bool LibraryWrite::write(const std::vector<BredPreset>& presets, std::string_vie
             error = "cannot replace " + file.string() + ": it is a link; the library is unchanged";
             return false;
         }
-        e.before = {info.st_dev, info.st_ino};
+        if (e.had) (void)idOf(file, e.before);
         staged.emplace_back(file,
                             path.empty() ? ovos::MissingFolder::Fail : ovos::MissingFolder::Create);
         ovos::StagedFile& out = staged.back();
-        if (!(out.write(text) && out.flush())) return failedWrite(out);
-        e.made = ::fstat(out.descriptor(), &info) == 0;
-        e.after = {info.st_dev, info.st_ino};
+        const std::optional<FileId> made = out.write(text) ? out.identity() : std::nullopt;
+        if (!made) return failedWrite(out);
+        e.made = true;
+        e.after = *made;
         entries.push_back(std::move(e));
         return true;
     };
@@ -303,8 +357,10 @@ bool LibraryWrite::write(const std::vector<BredPreset>& presets, std::string_vie
         }
     }
 
-    const FolderLock lock(journal_.parent_path());
     if (!recoverLocked(error)) return false;
+    // From the journal to its removal the write runs to its end: Ctrl-C or SIGTERM there would
+    // leave a library part old and part new for the next run to put back.
+    const ovos::EndingSignalsDeferred deferred;
     ovos::StagedFile journal(journal_, ovos::MissingFolder::Fail);
     if (!(journal.write(journalText(entries)) && journal.commit())) return failedWrite(journal);
 
@@ -324,12 +380,16 @@ bool LibraryWrite::write(const std::vector<BredPreset>& presets, std::string_vie
     if (done) {
         // The removals, which no commit flushed, survive a power cut before the journal goes.
         for (const fs::path& folder : foldersOf(entries))
-            syncFolder(folder);
+            if (!syncFolder(folder, problems)) break;
     } else if (!putBack(entries, problems)) {
         error += "; " + problems + "; the next run puts back the rest";
         return false;
     }
-    finish(entries);
+    if (!problems.empty() || !finish(entries, problems)) {
+        error +=
+            (error.empty() ? "" : "; ") + problems + "; the next run puts the earlier files back";
+        return false;
+    }
     if (!done) error += "; the library is unchanged";
     return done;
 }

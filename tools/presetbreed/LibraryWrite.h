@@ -1,8 +1,12 @@
 #pragma once
 
+#include "platform/os/AtomicFile.h"
+#include "platform/os/FolderLock.h"
 #include "tools/presetbreed/BreedRecipe.h"
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,15 +25,25 @@ namespace zvbreed {
 // file back; one that is killed leaves the journal, and the next run puts them back before
 // anything else (recover()). A file that a journal does not find as it left it (another program
 // changed it since) is never removed or written over. Runs over the same manifest take turns
-// through a lock on its folder while they write or put back.
+// through a lock on its folder: a rebuild holds it from before it reads the manifest to its end.
 class LibraryWrite {
 public:
     // `manifest` is where the manifest is or will be (its folder exists), past any links.
     LibraryWrite(std::filesystem::path tree, std::filesystem::path manifest);
 
+    // Takes the library's lock for as long as this lives, so that a second run over the library
+    // waits until this one has ended (calling `whileWaiting` first) rather than writing beside
+    // it. False with `error` when the folder cannot be locked.
+    [[nodiscard]] bool hold(const std::function<void()>& whileWaiting, std::string& error);
+
     // Puts back what the journal of an interrupted write lists and removes the journal. True when
     // there was none or all is back; false with `error` naming what is not, the journal staying.
     [[nodiscard]] bool recover(std::string& error);
+
+    // Removes what killed writes left in `folders` (relative to the tree) and beside the
+    // manifest: staged temporaries nobody holds and, while no write is under way and no journal
+    // needs them, the earlier files' second names.
+    void clearLeftovers(const std::vector<std::string>& folders) const;
 
     // Writes `presets` (paths relative to the tree) and the manifest, then removes `removed`
     // (relative to the tree). False with `error` saying why and whether the library is as it
@@ -39,10 +53,7 @@ public:
 
     [[nodiscard]] const std::filesystem::path& journal() const noexcept { return journal_; }
 
-    struct FileId {
-        unsigned long long device = 0, inode = 0;
-        friend bool operator==(const FileId&, const FileId&) = default;
-    };
+    using FileId = ovos::FileIdentity;
     // One file the write replaces, makes or removes: where it is (relative to the tree; empty for
     // the manifest) and what is there before and after (`had`/`made` false when nothing).
     struct Entry {
@@ -64,12 +75,14 @@ private:
     [[nodiscard]] bool keepEarlier(const std::vector<Entry>& entries, std::string& error) const;
     // Puts every earlier file back and removes the new ones; `error` lists what cannot be.
     [[nodiscard]] bool putBack(const std::vector<Entry>& entries, std::string& error) const;
-    // Removes the journal, then the earlier files' second names.
-    void finish(const std::vector<Entry>& entries) const;
+    // Removes the journal, then the earlier files' second names; false with `error` when the
+    // journal stays.
+    [[nodiscard]] bool finish(const std::vector<Entry>& entries, std::string& error) const;
 
     std::filesystem::path tree_;
     std::filesystem::path manifest_;
     std::filesystem::path journal_;
+    std::unique_ptr<ovos::FolderLock> held_;
 };
 
 } // namespace zvbreed

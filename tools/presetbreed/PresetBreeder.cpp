@@ -82,7 +82,8 @@ void PresetBreeder::measureTree() {
 }
 
 PresetBreeder::Candidate PresetBreeder::stage(BredFile bred, const Lineage& lineage,
-                                              const std::string& scratchName) const {
+                                              const std::string& scratchName,
+                                              const fs::path& shownAs) const {
     Candidate c;
     if (bred.text.empty()) return c;
     c.parent = c.root = lineage.root;
@@ -96,7 +97,7 @@ PresetBreeder::Candidate PresetBreeder::stage(BredFile bred, const Lineage& line
     c.file = scratch_.path() / (scratchName + zorvalinth::kPresetExtension);
     std::error_code ec;
     if (!ovos::replaceFileAtomically(c.file, c.text, ec, ovos::MissingFolder::Fail)) {
-        c.writeError = "cannot write " + c.file.string() + ": " + ec.message();
+        c.writeError = "cannot write " + shownAs.string() + ": " + ec.message();
         c.file.clear();
     }
     return c;
@@ -142,6 +143,14 @@ void PresetBreeder::weighCosts(std::vector<Candidate>& batch) {
                 cost / zvcheck::eightVoiceCpuPercent(module_, (tree_ / fs::u8path(c.path)).string(),
                                                      options, error);
     }
+}
+
+std::string PresetBreeder::costText(const Candidate& c) const {
+    if (!weighCost_) return "cost not measured";
+    std::string text = formatted("cost %4.2f x root", c.costRatio);
+    // A child that replaces no file has nothing to be weighed against.
+    if (!std::isnan(c.rebuiltRatio)) text += formatted(", %4.2f x before", c.rebuiltRatio);
+    return text;
 }
 
 void PresetBreeder::removeScratchFiles(const std::vector<Candidate>& batch) {
@@ -205,7 +214,8 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
         std::string why;
         (void)recipeChildFile(tree_, recipe, folder, child, bred, why); // failed: no file, below
         children.push_back(&child);
-        batch.push_back(stage(std::move(bred), lineage, "child-" + std::to_string(batch.size())));
+        batch.push_back(stage(std::move(bred), lineage, "child-" + std::to_string(batch.size()),
+                              tree_ / fs::u8path(child.path)));
         batch.back().path = child.path;
         batch.back().parent = child.parent;
         if (!batch.back().writeError.empty()) {
@@ -235,10 +245,8 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
         if (c.rebuiltRatio > kCostRiseNamed) costRises_.emplace_back(relative, c.rebuiltRatio);
         keep(c);
         manifest.push_back({relative, c.parent, c.seeds, c.focus});
-        std::printf("%-48s %6.1f LUFS  nearest %5.2f dB  cost %4.2f x root, %4.2f x before  "
-                    "from %s\n",
-                    relative.c_str(), c.report.loudness, distance, c.costRatio, c.rebuiltRatio,
-                    c.parent.c_str());
+        std::printf("%-48s %6.1f LUFS  nearest %5.2f dB  %s  from %s\n", relative.c_str(),
+                    c.report.loudness, distance, costText(c).c_str(), c.parent.c_str());
     }
     removeScratchFiles(batch);
 
@@ -265,7 +273,8 @@ PresetBreeder::Outcome
 PresetBreeder::propose(const BreedFolder& folder, const std::set<std::string>& bred, int perRoot,
                        int generations,
                        const std::function<std::string(const std::string&)>& nameFor,
-                       std::vector<Proposal>& out, std::string& error) {
+                       const std::function<bool(const std::string&)>& seedsTaken,
+                       const fs::path& into, std::vector<Proposal>& out, std::string& error) {
     std::vector<std::string> roots;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(tree_ / fs::u8path(folder.folder), ec)) {
@@ -281,16 +290,21 @@ PresetBreeder::propose(const BreedFolder& folder, const std::set<std::string>& b
     generations = std::clamp(generations, 1, kMaxGenerations);
     std::vector<Candidate> batch;
     std::vector<std::string> names;
+    // Each root's k-th line of seeds; a thousand lines per root keep the roots' seeds apart.
+    constexpr int kLinesPerRoot = 1000;
     for (size_t r = 0; r < roots.size(); ++r)
-        for (int k = 0; k < perRoot; ++k) {
+        for (int k = 0, made = 0; made < perRoot && k < kLinesPerRoot; ++k) {
             Lineage lineage{roots[r], {}};
             for (int g = 1; g <= generations; ++g)
                 lineage.seeds.push_back(folder.seed * 10'000'000u + r * 10'000u + k * 10u + g);
+            if (seedsTaken(joinSeeds(lineage.seeds))) continue;
+            ++made;
             ovclap::PresetMeta meta;
             meta.name = nameFor(stemOf(roots[r]));
             meta.author = folder.author;
             names.push_back(meta.name);
-            batch.push_back(stage(breedFile(tree_, lineage, {}, meta), lineage, meta.name));
+            batch.push_back(stage(breedFile(tree_, lineage, {}, meta), lineage, meta.name,
+                                  into / fs::u8path(meta.name + zorvalinth::kPresetExtension)));
             batch.back().path = folder.folder + "/" + meta.name + zorvalinth::kPresetExtension;
             if (!batch.back().writeError.empty()) {
                 error = batch.back().writeError;

@@ -83,12 +83,17 @@ public:
     // Breeds `perRoot` candidates of `generations` generations from every hand-made preset of
     // the folder (those not in `bred`) and tells what each does: loudness, the distance to its
     // root and to the nearest preset of the tree, and the checks it fails. Each is named by
-    // `nameFor` from its root's name. The seeds told are the ones a recipe line takes. Nothing
-    // is written but scratch files. Sets `error` unless done.
+    // `nameFor` from its root's name. The seeds told are the ones a recipe line takes; seeds that
+    // `seedsTaken` says an earlier proposal holds are passed over, so that each run offers
+    // children not offered before. Nothing is written but scratch files; one that cannot be is
+    // named as the file it becomes in `into`, the folder the candidates go to. Sets `error`
+    // unless done.
     Outcome propose(const BreedFolder& folder, const std::set<std::string>& bred, int perRoot,
                     int generations,
                     const std::function<std::string(const std::string& root)>& nameFor,
-                    std::vector<Proposal>& out, std::string& error);
+                    const std::function<bool(const std::string& seeds)>& seedsTaken,
+                    const std::filesystem::path& into, std::vector<Proposal>& out,
+                    std::string& error);
 
 private:
     struct Candidate {
@@ -106,12 +111,16 @@ private:
     };
 
     // The bred file written in the scratch folder as `scratchName`; no file when it could not be
-    // bred.
+    // bred. A write that fails names the file as the user knows it, `shownAs` (where it goes),
+    // not its scratch copy.
     [[nodiscard]] Candidate stage(BredFile bred, const Lineage& lineage,
-                                  const std::string& scratchName) const;
+                                  const std::string& scratchName,
+                                  const std::filesystem::path& shownAs) const;
     void probeAll(std::vector<Candidate>& batch, bool expressive) const;
     // Each candidate's costRatio, one measure at a time so that none slows another's.
     void weighCosts(std::vector<Candidate>& batch);
+    // What a child's line says of its CPU time.
+    [[nodiscard]] std::string costText(const Candidate& c) const;
     static void removeScratchFiles(const std::vector<Candidate>& batch);
     void keep(const Candidate& measured); // its print and centre, for the others' checks
     [[nodiscard]] double nearest(const std::vector<float>& print, std::string* name) const;

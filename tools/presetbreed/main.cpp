@@ -18,13 +18,12 @@
 //                  [--tails LIMITS.tsv] [--propose N --out DIR [--generations G]]
 
 #include "platform/os/AtomicFile.h"
-#include "tools/headless/CommandLine.h"
+#include "tools/commandline/CommandLine.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedRecipe.h"
 #include "tools/presetbreed/CandidateFolder.h"
 #include "tools/presetbreed/LibraryWrite.h"
 #include "tools/presetbreed/PresetBreeder.h"
-#include "tools/presetbreed/ScratchFolder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,28 +53,42 @@ struct Options {
     bool weighCost = true;
 };
 
-[[noreturn]] void usage(const char* why) {
-    std::fprintf(stderr,
-                 "%s\nusage: zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] "
-                 "[--no-cpu] [--only FOLDER] [--tails LIMITS.tsv] [--propose N --out DIR "
-                 "[--generations G]]\n",
-                 why);
-    std::exit(2);
+constexpr const char* kUsage =
+    "usage: zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] [--no-cpu] "
+    "[--only FOLDER] [--tails LIMITS.tsv] [--propose N --out DIR [--generations G]]\n"
+    "       zv-presetbreed --help\n";
+
+[[noreturn]] void usage(const std::string& why) {
+    zvtools::refuseCommandLine(why, kUsage);
+}
+
+// The whole number `text` gives for `option` within `least` and `most`; anything else ends with
+// usage.
+int count(const std::string& option, const char* text, int least, int most) {
+    return static_cast<int>(zvtools::numberIn(
+        option, text, {.least = double(least), .most = double(most), .whole = true}, kUsage));
+}
+
+// Whether `path` is `folder` or lies inside it, links followed as far as they exist.
+bool isWithin(const fs::path& path, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path relative =
+        fs::weakly_canonical(path, ec).lexically_relative(fs::weakly_canonical(folder, ec));
+    return !relative.empty() && *relative.begin() != "..";
 }
 
 Options parseOptions(int argc, char** argv) {
     Options o;
+    zvtools::GivenOptions given;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const auto value = [&] {
-            std::string why;
-            const char* given = zvhost::optionValue(argc, argv, i, why);
-            if (!given) usage(why.c_str());
-            return given;
-        };
-        if (a == "--jobs")
-            o.jobs = std::clamp(std::atoi(value()), 1, 64);
+        const auto value = [&] { return zvtools::optionValue(argc, argv, i, kUsage); };
+        if (!a.empty() && a[0] == '-') given.add(a);
+        if (a == "--help" || a == "-h")
+            zvtools::answerHelp(kUsage);
+        else if (a == "--jobs")
+            o.jobs = count(a, value(), 1, 64);
         else if (a == "--no-cpu")
             o.weighCost = false;
         else if (a == "--only")
@@ -83,25 +96,33 @@ Options parseOptions(int argc, char** argv) {
         else if (a == "--tails")
             o.tails = value();
         else if (a == "--propose")
-            o.propose = std::clamp(std::atoi(value()), 1, 1000);
+            o.propose = count(a, value(), 1, 1000);
         else if (a == "--generations")
-            o.generations = std::clamp(std::atoi(value()), 1, 8);
+            o.generations = count(a, value(), 1, 8);
         else if (a == "--out")
             o.out = fs::u8path(value());
         else if (!a.empty() && a[0] == '-')
-            usage(("unknown option " + a).c_str());
+            usage("unknown option " + a);
         else
             positional.push_back(a);
     }
     if (positional.size() != 4)
         usage("give the plug-in, the preset tree, the recipe and the manifest");
     constexpr const char* kPositional[] = {"PLUGIN.clap", "TREE", "RECIPE", "MANIFEST"};
-    zvhost::refuseEmptyArguments(positional, kPositional);
+    zvtools::refuseEmptyArguments(positional, kPositional);
+    // Candidates alone go to --out, bred over --generations; a rebuild would pass both over.
+    if (const std::string idle = given.firstOf({"--out", "--generations"});
+        !idle.empty() && o.propose == 0)
+        usage(idle + " does nothing without --propose");
     if (o.propose > 0 && o.out.empty()) usage("--propose needs --out DIR");
     o.pluginPath = positional[0];
     o.tree = fs::u8path(positional[1]);
     o.recipe = fs::u8path(positional[2]);
     o.manifest = fs::u8path(positional[3]);
+    // Candidates saved into the tree would be taken for its presets by the next rebuild.
+    if (o.propose > 0 && isWithin(o.out, o.tree))
+        usage(("--out " + o.out.string() + " is inside the preset tree; give a folder outside it")
+                  .c_str());
     return o;
 }
 
@@ -169,11 +190,12 @@ int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& 
     PresetBreeder breeder(module, o.tree, o.jobs, tails, o.weighCost);
     breeder.measureTree();
     const auto nameFor = [&](const std::string& root) { return out.takeName(root); };
+    const auto seedsTaken = [&](const std::string& seeds) { return out.holdsSeeds(seeds); };
     int failures = 0;
     for (const BreedFolder& folder : folders) {
         std::vector<PresetBreeder::Proposal> proposals;
-        const auto outcome =
-            breeder.propose(folder, bred, o.propose, o.generations, nameFor, proposals, error);
+        const auto outcome = breeder.propose(folder, bred, o.propose, o.generations, nameFor,
+                                             seedsTaken, o.out, proposals, error);
         if (outcome != PresetBreeder::Outcome::Done) {
             std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
             if (outcome == PresetBreeder::Outcome::WriteFailed) return 1;
@@ -205,10 +227,6 @@ void printCostRises(const std::vector<std::pair<std::string, double>>& rises) {
 int rebuild(const Options& o, const zvhost::PluginModule& module, const Recipe& recipe,
             std::vector<BredEntry> manifest, const std::vector<BreedFolder>& folders,
             const zvcheck::TailLimits& tails, LibraryWrite& library) {
-    // What killed runs left being written in the folders this one fills goes first.
-    for (const BreedFolder& f : folders)
-        ovos::removeStaleTemporaries(o.tree / fs::u8path(f.folder));
-    ovos::removeStaleTemporaries(library.journal().parent_path());
     // Earlier children of the folders to fill are bred anew; those of other folders stay listed.
     std::string error;
     std::vector<std::string> earlier;
@@ -282,11 +300,21 @@ int run(const Options& o) {
         return 1;
     }
     LibraryWrite library(o.tree, manifestFile);
+    const auto waiting = [&] {
+        std::fprintf(stderr, "zv-presetbreed: another run is writing %s; waiting for it to end\n",
+                     o.manifest.string().c_str());
+    };
     std::vector<BredEntry> manifest;
-    if (!library.recover(error) || !readManifest(o.manifest, manifest, error)) {
+    if ((o.propose == 0 && !library.hold(waiting, error)) || !library.recover(error) ||
+        !readManifest(o.manifest, manifest, error)) {
         std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         return 1;
     }
+    // What killed runs left in the recipe's folders goes, whichever they filled.
+    std::vector<std::string> recipeFolders;
+    for (const BreedFolder& f : recipe.folders)
+        recipeFolders.push_back(f.folder);
+    library.clearLeftovers(recipeFolders);
     zvhost::PluginModule module;
     if (!module.open(o.pluginPath, error)) {
         std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
@@ -310,6 +338,5 @@ int main(int argc, char** argv) {
     // reports and undoes, instead of ending the run without a word.
     std::signal(SIGXFSZ, SIG_IGN);
     ovos::removeTemporariesOnTermination();
-    zvbreed::ScratchFolder::removeOnTermination();
     return zvbreed::run(zvbreed::parseOptions(argc, argv));
 }

@@ -16,7 +16,7 @@
 // every failure as "PRESET<TAB>CHECK<TAB>DETAIL", the form --expected reads.
 
 #include "platform/os/AtomicFile.h"
-#include "tools/headless/CommandLine.h"
+#include "tools/commandline/CommandLine.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/Partials.h"
@@ -27,10 +27,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,35 +62,35 @@ struct Entry {
 
 constexpr const char* kUsage = "usage: zv-presetcheck PLUGIN.clap TREE [--no-cpu] "
                                "[--oversampling 1x|2x|4x|8x] [--jobs N] [--tails LIMITS.tsv] "
-                               "[--expected FAILURES.tsv] [--report FAILURES.tsv]";
+                               "[--expected FAILURES.tsv] [--report FAILURES.tsv]\n"
+                               "       zv-presetcheck --help\n";
 
 [[noreturn]] void usage(const std::string& why) {
-    std::fprintf(stderr, "%s\n%s\n", why.c_str(), kUsage);
-    std::exit(2);
+    zvtools::refuseCommandLine(why, kUsage);
 }
+
+// The factors the instance setting offers, as its text shows them: one of these is what runs.
+constexpr const char* kOversamplingFactors[] = {"1x", "2x", "4x", "8x"};
 
 Options parseOptions(int argc, char** argv) {
     Options o;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        const auto value = [&] {
-            std::string why;
-            const char* given = zvhost::optionValue(argc, argv, i, why);
-            if (!given) usage(why);
-            return given;
-        };
-        if (a == "--no-cpu")
+        const auto value = [&] { return zvtools::optionValue(argc, argv, i, kUsage); };
+        if (a == "--help" || a == "-h")
+            zvtools::answerHelp(kUsage);
+        else if (a == "--no-cpu")
             o.probe.measureCpu = false;
-        else if (a == "--oversampling")
+        else if (a == "--oversampling") {
             o.probe.oversampling = value();
-        else if (a == "--jobs") {
-            const char* jobs = value();
-            char* end = nullptr;
-            const long n = std::strtol(jobs, &end, 10);
-            if (*end != '\0' || n < 1 || n > 64)
-                usage("bad value for --jobs: " + std::string(jobs));
-            o.jobs = static_cast<int>(n);
+            if (std::find(std::begin(kOversamplingFactors), std::end(kOversamplingFactors),
+                          o.probe.oversampling) == std::end(kOversamplingFactors))
+                usage("bad value for --oversampling: " + o.probe.oversampling +
+                      " (1x, 2x, 4x or 8x)");
+        } else if (a == "--jobs") {
+            o.jobs = static_cast<int>(
+                zvtools::numberIn(a, value(), {.least = 1, .most = 64, .whole = true}, kUsage));
         } else if (a == "--tails")
             o.tailsPath = value();
         else if (a == "--expected")
@@ -102,7 +104,7 @@ Options parseOptions(int argc, char** argv) {
     }
     if (positional.size() != 2) usage("give the plug-in and the preset folder");
     constexpr const char* kPositional[] = {"PLUGIN.clap", "TREE"};
-    zvhost::refuseEmptyArguments(positional, kPositional);
+    zvtools::refuseEmptyArguments(positional, kPositional);
     o.pluginPath = positional[0];
     o.tree = fs::u8path(positional[1]);
     return o;
@@ -264,34 +266,18 @@ void printTable(const std::vector<Entry>& entries, const ExpectedFailures& expec
             o.probe.oversampling.empty() ? "as set" : o.probe.oversampling.c_str());
 }
 
-bool writeReport(const std::string& path, const std::vector<Entry>& entries, std::string& problem) {
+std::string reportText(const std::vector<Entry>& entries) {
     std::string text = "# preset\tcheck\tdetail\n";
     for (const Entry& e : entries)
         for (const Failure& f : e.failures)
             text += e.name + '\t' + f.check + '\t' + f.detail + '\n';
-    return ovos::writeGivenPath(std::filesystem::u8path(path), text, problem);
-}
-
-// Whether the report can be written where `path` points, known before a check of many minutes
-// rather than after it: a file is staged there and dropped, which fails as the report's own write
-// would (a missing folder, a folder in its place, one the user may not write). A device or a FIFO
-// is left unopened, as closing it would end what its reader reads.
-bool reportWritable(const std::string& path, std::string& problem) {
-    const fs::path file = fs::u8path(path);
-    std::error_code ec;
-    const fs::file_type type = fs::status(file, ec).type();
-    if (type == fs::file_type::fifo || type == fs::file_type::character ||
-        type == fs::file_type::block || type == fs::file_type::socket)
-        return true;
-    const ovos::StagedFile probe(file, ovos::MissingFolder::Fail);
-    if (probe.ok()) return true;
-    problem = ovos::writeProblem(file, probe.error());
-    return false;
+    return text;
 }
 
 // Says why the report could not be written; the run's status.
-int reportNotWritten(const std::string& path, const std::string& problem) {
-    std::fprintf(stderr, "zv-presetcheck: cannot write %s: %s\n", path.c_str(), problem.c_str());
+int reportNotWritten(const std::string& path, const ovos::StagedFile& report) {
+    std::fprintf(stderr, "zv-presetcheck: cannot write %s: %s\n", path.c_str(),
+                 report.problem().c_str());
     return 1;
 }
 
@@ -300,8 +286,14 @@ int run(const Options& o) {
     TailLimits tails;
     ExpectedFailures expected;
     std::string error;
-    if (!o.reportPath.empty() && !reportWritable(o.reportPath, error))
-        return reportNotWritten(o.reportPath, error);
+    // The report's file is staged, or its FIFO or socket opened, before a check of many minutes
+    // rather than after it, and held until the end: what can never take it (a missing folder, a
+    // folder in its place, a FIFO no one reads) is refused at once.
+    std::optional<ovos::StagedFile> report;
+    if (!o.reportPath.empty()) {
+        report.emplace(fs::u8path(o.reportPath), ovos::MissingFolder::Fail);
+        if (report->error()) return reportNotWritten(o.reportPath, *report);
+    }
     if ((!o.tailsPath.empty() &&
          !readTailLimits(o.tailsPath, limits.longestTailSeconds, tails, error)) ||
         (!o.expectedPath.empty() && !readExpectedFailures(o.expectedPath, expected, error))) {
@@ -346,9 +338,11 @@ int run(const Options& o) {
         e.failures = failedChecks(
             e.report, {e.category, e.nearest, e.expressive, folderMedianHz(centres[folderOf(e)])},
             limits);
-    if (!o.reportPath.empty() && !writeReport(o.reportPath, entries, error))
-        return reportNotWritten(o.reportPath, error);
+    // The table goes out first: a report that fails at the end loses nothing of the check.
     printTable(entries, expected, limits, o);
+    std::fflush(stdout);
+    if (report && !(report->write(reportText(entries)) && report->commit()))
+        return reportNotWritten(o.reportPath, *report);
     const Outcome outcome = judge(entries, expected);
     return outcome.unexpected > 0 || !outcome.stale.empty() ? 1 : 0;
 }
@@ -357,6 +351,9 @@ int run(const Options& o) {
 } // namespace zvcheck
 
 int main(int argc, char** argv) {
+    // A report grown past the size limit (ulimit -f) fails its write with EFBIG, said in a line
+    // under the table, instead of ending the run without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     ovos::removeTemporariesOnTermination();
     return zvcheck::run(zvcheck::parseOptions(argc, argv));
 }

@@ -2,7 +2,7 @@
 // any host does, shows the editor in a window, plays through an audio device and takes notes from
 // MIDI inputs; the plug-in's settings page chooses the devices through the standalone host's
 // device extension.
-#include "tools/headless/CommandLine.h"
+#include "tools/commandline/CommandLine.h"
 #include "tools/headless/EditorHost.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
@@ -89,7 +89,7 @@ bool parse(int argc, char** argv, Options& o, std::string& why) {
         if (a == "--no-editor") {
             o.editor = false;
         } else if (a == "--seconds") {
-            const std::optional<double> seconds = zvhost::decimalNumber(argv[++i]);
+            const std::optional<double> seconds = zvtools::decimalNumber(argv[++i]);
             if (!seconds || *seconds < 0) {
                 why = std::string("bad value for --seconds: ") + argv[i] +
                       " (a decimal number, at least 0)";
@@ -97,7 +97,7 @@ bool parse(int argc, char** argv, Options& o, std::string& why) {
             }
             o.seconds = *seconds;
         } else if (a == "--param") {
-            auto param = zvhost::parameterValue(argv[++i]);
+            auto param = zvtools::parameterValue(argv[++i]);
             if (!param) {
                 why = "--param takes ID=TEXT, the ID a parameter's number";
                 return false;

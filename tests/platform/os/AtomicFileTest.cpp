@@ -6,16 +6,22 @@
 #include "support/TempDir.h"
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <set>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -532,9 +538,16 @@ TEST(AtomicFile, AReplacedFileKeepsItsAclAndExtendedAttributes) {
     EXPECT_NE(aclOf(dir.path() / "new.txt").find("user:65534:rwx"), std::string::npos);
 }
 
+// Writes `bytes` over `file` and says how it went: "written", or why not in the user's words.
+std::string replaceSaying(const fs::path& file, std::string_view bytes,
+                          ovos::ExistingFile existing = ovos::ExistingFile::Replace) {
+    ovos::StagedFile staged(file, ovos::MissingFolder::Fail, existing);
+    return staged.write(bytes) && staged.commit() ? "written" : staged.problem();
+}
+
 // An attribute the writer may read but not set (a security attribute only root may set, on a
-// file a plain user replaces) cannot be kept: the write fails, the old file stays as it was
-// and no temporary is left.
+// file a plain user replaces) cannot be kept: the write fails naming it, the old file stays as
+// it was and no temporary is left.
 TEST(AtomicFile, AnAttributeThatCannotBeKeptFailsTheWrite) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file a security attribute";
     zvtest::TempDir dir;
@@ -544,17 +557,96 @@ TEST(AtomicFile, AnAttributeThatCannotBeKeptFailsTheWrite) {
         GTEST_SKIP() << "no security attributes here: " << strerror(errno);
     for (const fs::path& p : {dir.path(), file})
         ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(zvtest::inChild(zvtest::becomePlainUser,
-                              [&] {
-                                  std::error_code error;
-                                  const bool written =
-                                      ovos::replaceFileAtomically(file, "new", error);
-                                  return written ? "written" : error.message();
-                              }),
-              "Operation not permitted");
+    EXPECT_EQ(zvtest::inChild(zvtest::becomePlainUser, [&] { return replaceSaying(file, "new"); }),
+              "its extended attribute security.zvtest cannot be kept: Operation not permitted");
     EXPECT_EQ(zvtest::readFile(file), "old");
     EXPECT_EQ(attributeOf(file, "security.zvtest"), "label");
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"song.wav"});
+}
+
+// An attribute the writer may not read (a user attribute of its owner's file that the owner may
+// only write, mode 0200) is not dropped unsaid: the write fails naming it, and the old file
+// stays with it.
+TEST(AtomicFile, AnAttributeThatCannotBeReadFailsTheWrite) {
+    zvtest::TempDir dir;
+    const fs::path file = dir.path() / "song.wav";
+    zvtest::writeFile(file, "old");
+    if (::setxattr(file.c_str(), "user.origin", "take 3", 6, 0) != 0)
+        GTEST_SKIP() << "no user attributes here: " << strerror(errno);
+    ::chmod(file.c_str(), 0200);
+    if (::geteuid() == 0) {
+        for (const fs::path& p : {dir.path(), file})
+            ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+    }
+    EXPECT_EQ(zvtest::inChild(zvtest::becomePlainUser, [&] { return replaceSaying(file, "new"); }),
+              "its extended attribute user.origin cannot be kept: Permission denied");
+    ::chmod(file.c_str(), 0600);
+    EXPECT_EQ(zvtest::readFile(file), "old");
+    EXPECT_EQ(attributeOf(file, "user.origin"), "take 3");
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"song.wav"});
+}
+
+// Another user's file in a sticky folder (as /tmp) may be written into but only replaced by its
+// owner: the write is refused before a byte is written, naming why, and canWrite says so too.
+TEST(AtomicFile, AnotherUsersFileInAStickyFolderIsRefusedFirst) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may make a file another user's";
+    zvtest::TempDir dir;
+    const fs::path file = dir.path() / "song.wav";
+    zvtest::writeFile(file, "root's");
+    ::chmod(file.c_str(), 0666);
+    ::chmod(dir.path().c_str(), 01777);
+    EXPECT_EQ(zvtest::inChild(zvtest::becomePlainUser,
+                              [&] {
+                                  if (ovos::StagedFile::canWrite(file) !=
+                                      std::errc::operation_not_permitted)
+                                      return std::string("canWrite took it");
+                                  const ovos::StagedFile staged(file);
+                                  return staged.problem();
+                              }),
+              "the folder " + dir.path().string() +
+                  " is sticky and the file is another user's, which only they may replace");
+    EXPECT_EQ(zvtest::readFile(file), "root's");
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"song.wav"});
+}
+
+// A `prepare` for a child: the system calls `calls` fail with `error` from then on, as on a file
+// system that lacks what they do.
+bool failSystemCalls(std::initializer_list<long> calls, int error) {
+    std::vector<sock_filter> filter{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    for (const long call : calls) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(call), 0, 1));
+        filter.push_back(
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (unsigned(error) & SECCOMP_RET_DATA)));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+           ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A file system without hard links (FAT, many network shares: link(2) fails with EPERM) still
+// takes a new file, renamed to its name without replacing what is there; where it cannot rename
+// so either, the write fails saying so, and nothing is left.
+TEST(AtomicFile, ANewFileNeedsNoHardLinks) {
+    zvtest::TempDir dir;
+    const fs::path d = dir.path();
+    zvtest::writeFile(d / "taken.ovpreset", "the user's");
+    const auto noLinks = [] { return failSystemCalls({SYS_link, SYS_linkat}, EPERM); };
+    const auto noLinksNorRenames = [] {
+        return failSystemCalls({SYS_link, SYS_linkat}, EPERM) &&
+               failSystemCalls({SYS_renameat2}, EINVAL);
+    };
+    const auto create = [&](const char* name) {
+        return [&d, name] { return replaceSaying(d / name, "pasted", ovos::ExistingFile::Keep); };
+    };
+    EXPECT_EQ(zvtest::inChild(noLinks, create("new.ovpreset")), "written");
+    EXPECT_EQ(zvtest::readFile(d / "new.ovpreset"), "pasted");
+    EXPECT_EQ(zvtest::inChild(noLinks, create("taken.ovpreset")), "File exists");
+    EXPECT_EQ(zvtest::readFile(d / "taken.ovpreset"), "the user's");
+    EXPECT_EQ(zvtest::inChild(noLinksNorRenames, create("other.ovpreset")),
+              "the file system makes no hard links and cannot rename without replacing, which a "
+              "new file needs: Operation not permitted");
+    EXPECT_EQ(namesIn(d), (std::set<std::string>{"new.ovpreset", "taken.ovpreset"}));
 }
 
 // A file that must be new is written beside its name and given it only where nothing is: what is

@@ -1,0 +1,380 @@
+#include "platform/os/HeldTemporary.h"
+
+#include "platform/os/FileSync.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace ovos {
+namespace {
+
+using Kind = HeldTemporary::Kind;
+
+constexpr std::string_view kLetters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t kRandomLetters = 6;
+// The marker inside a temporary folder, and what it says: the folder's device and inode.
+constexpr char kMarkerName[] = ".zv-temporary";
+constexpr char kMarkerFormat[] = "zorvalinth temporary folder %llu:%llu\n";
+// The letters of the signal list that say what a path is.
+constexpr char kFileLetter = 'f';
+constexpr char kFolderLetter = 'd';
+
+// Six letters or digits, as unpredictable as the system makes them.
+std::string randomLetters() {
+    unsigned char bytes[kRandomLetters];
+    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != ssize_t(sizeof bytes)) {
+        // Without the system's randomness the exclusive creation still keeps this safe; the
+        // next try gets other letters.
+        static std::atomic<unsigned> counter{0};
+        const unsigned seed = unsigned(::getpid()) * 2654435761u + unsigned(::time(nullptr)) +
+                              counter.fetch_add(40503u);
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(seed >> (4 * i));
+    }
+    std::string letters;
+    for (const unsigned char b : bytes)
+        letters += kLetters[b % kLetters.size()];
+    return letters;
+}
+
+// A temporary's name: a folder's is the mark and the letters; a file's is hidden, a stem first.
+bool isTemporaryName(std::string_view name, Kind kind, std::string_view mark) {
+    const size_t end = mark.size() + kRandomLetters;
+    if (kind == Kind::Folder ? name.size() != end : name.size() < end + 2 || name.front() != '.')
+        return false;
+    const size_t at = name.size() - end;
+    return name.substr(at, mark.size()) == mark &&
+           name.find_first_not_of(kLetters, at + mark.size()) == std::string_view::npos;
+}
+
+// What the marker of the folder `info` says.
+std::string markerText(const struct stat& info) {
+    char text[96];
+    std::snprintf(text, sizeof text, kMarkerFormat, (unsigned long long)info.st_dev,
+                  (unsigned long long)info.st_ino);
+    return text;
+}
+
+bool writeMarker(int folderFd) {
+    struct stat info {};
+    if (::fstat(folderFd, &info) != 0) return false;
+    const int fd =
+        ::openat(folderFd, kMarkerName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = !writeAll(fd, markerText(info));
+    return ::close(fd) == 0 && written;
+}
+
+// Whether the folder `folderFd` holds the marker that names it.
+bool holdsOwnMarker(int folderFd, const struct stat& info) {
+    const int fd = ::openat(folderFd, kMarkerName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const std::string expected = markerText(info);
+    char text[96];
+    const ssize_t n = ::read(fd, text, sizeof text);
+    ::close(fd);
+    return n == ssize_t(expected.size()) &&
+           expected.compare(0, expected.size(), text, size_t(n)) == 0;
+}
+
+// Far deeper than any folder a run makes; keeps a pathological tree from exhausting the stack.
+constexpr int kMaxDepth = 32;
+
+// Removes all that the folder `fd` holds, links never followed, with calls that a signal handler
+// may make.
+void emptyFolder(int fd, int depth) noexcept {
+    // Removing entries while reading the folder may skip some: read it again until a pass
+    // removes none.
+    for (bool removed = true; removed;) {
+        removed = false;
+        ::lseek(fd, 0, SEEK_SET);
+        alignas(dirent64) char entries[1024];
+        for (ssize_t n; (n = ::getdents64(fd, entries, sizeof entries)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+                at += entry->d_reclen;
+                const char* name = entry->d_name;
+                if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+                if (::unlinkat(fd, name, 0) == 0) {
+                    removed = true;
+                    continue;
+                }
+                if (errno != EISDIR || depth >= kMaxDepth) continue;
+                const int sub = ::openat(fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (sub < 0) continue;
+                emptyFolder(sub, depth + 1);
+                ::close(sub);
+                removed = ::unlinkat(fd, name, AT_REMOVEDIR) == 0 || removed;
+            }
+    }
+}
+
+// Removes a listed temporary: a file, or a folder with all it holds. Safe in a signal handler.
+void removeListed(const char* listed) noexcept {
+    const char* path = listed + 1;
+    if (listed[0] == kFileLetter) {
+        ::unlink(path);
+        return;
+    }
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        emptyFolder(fd, 0);
+        ::close(fd);
+    }
+    ::rmdir(path);
+}
+
+// The temporaries under way, for a terminating signal to remove: a fixed table that the handler
+// reads without a lock or an allocation. A slot points at a path owned by its HeldTemporary. The
+// handler takes each path out before removing it; a HeldTemporary that then finds its slot
+// empty leaves its path to the dying process. A full table only means a killed run's temporary
+// waits for the next sweep.
+constexpr int kListed = 1024;
+std::atomic<const char*> gListed[kListed];
+static_assert(std::atomic<const char*>::is_always_lock_free);
+
+int list(const char* listed) noexcept {
+    for (int i = 0; i < kListed; ++i) {
+        const char* free = nullptr;
+        if (gListed[i].compare_exchange_strong(free, listed)) return i;
+    }
+    return -1;
+}
+
+// What stops a program, by the user's wish (Ctrl-C, a closed terminal, SIGTERM) or by a file
+// grown past the size limit.
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+
+void removeListedAndEnd(int signal) {
+    for (std::atomic<const char*>& slot : gListed)
+        if (const char* listed = slot.exchange(nullptr)) removeListed(listed);
+    // The handler was reset to the default as it ran: the signal now ends the program as it
+    // would have, once this returns.
+    ::raise(signal);
+}
+
+// Makes the file at a free name and takes its hold; -1 with errno set when it cannot. A sweep
+// that came between the creation and the lock holds the lock itself or has removed the file: it
+// is left to it, and another name taken. A file system without locks leaves the file to no
+// sweep.
+int createHeldFile(const std::string& stem, std::string_view mark, unsigned mode,
+                   std::string& name) {
+    constexpr int kTries = 100;
+    for (int i = 0; i < kTries; ++i) {
+        name = stem + std::string(mark) + randomLetters();
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST) return -1;
+        if (fd < 0) continue;
+        struct stat info {};
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        if (locked && ::fstat(fd, &info) == 0 && info.st_nlink > 0) return fd;
+        ::close(fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Makes the folder, holds it and marks it; -1 with errno set when it cannot. No sweep takes a
+// folder before its marker is written, so the hold comes first without a race; a run killed
+// before it wrote the marker leaves an empty folder that no sweep takes.
+int createHeldFolder(const std::string& stem, std::string_view mark, std::string& name) {
+    name = stem + std::string(mark) + "XXXXXX";
+    if (!::mkdtemp(name.data())) return -1;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && writeMarker(fd)) return fd;
+    const int reason = errno;
+    if (fd >= 0) {
+        emptyFolder(fd, 0);
+        ::close(fd);
+    }
+    ::rmdir(name.c_str());
+    errno = reason;
+    return -1;
+}
+
+// Removes the folder `name` of `dirFd` when it is a temporary folder that nobody holds, under
+// its hold so that no run starts on it meanwhile.
+bool removeIfAbandonedFolder(int dirFd, const char* name) {
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool abandoned = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
+                           ::flock(fd, LOCK_EX | LOCK_NB) == 0 && holdsOwnMarker(fd, info);
+    if (abandoned) emptyFolder(fd, 0);
+    ::close(fd);
+    return abandoned && ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0;
+}
+
+// Removes the temporary file `name` of `dirFd` when nobody holds it, under its hold so that no
+// writer starts on it meanwhile (a writer that finds its new file locked, or removed, makes
+// another).
+bool removeIfAbandonedFile(int dirFd, const char* name) {
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat opened {};
+    struct stat named {};
+    const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+                         S_ISREG(opened.st_mode) &&
+                         ::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                         named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+                         ::unlinkat(dirFd, name, 0) == 0;
+    ::close(fd);
+    return removed;
+}
+
+} // namespace
+
+HeldTemporary HeldTemporary::create(const std::filesystem::path& folder, Kind kind,
+                                    std::string_view stem, std::string_view mark, unsigned fileMode,
+                                    std::error_code& error) {
+    HeldTemporary made;
+    std::string name = (folder / "x").native();
+    name.pop_back();
+    name += stem;
+    const std::string base = name;
+    // A signal that ends the program waits until the temporary is listed for its handler.
+    const EndingSignalsDeferred deferred;
+    made.fd_ = kind == Kind::File ? createHeldFile(base, mark, fileMode, name)
+                                  : createHeldFolder(base, mark, name);
+    if (made.fd_ < 0) {
+        error = {errno, std::generic_category()};
+    } else {
+        made.listed_ = std::make_unique<char[]>(name.size() + 2);
+        made.listed_[0] = kind == Kind::File ? kFileLetter : kFolderLetter;
+        name.copy(made.listed_.get() + 1, name.size());
+        made.slot_ = list(made.listed_.get());
+    }
+    return made;
+}
+
+HeldTemporary::HeldTemporary(HeldTemporary&& other) noexcept
+    : listed_(std::move(other.listed_)), slot_(std::exchange(other.slot_, -1)),
+      fd_(std::exchange(other.fd_, -1)) {}
+
+HeldTemporary& HeldTemporary::operator=(HeldTemporary&& other) noexcept {
+    if (this != &other) {
+        remove();
+        listed_ = std::move(other.listed_);
+        slot_ = std::exchange(other.slot_, -1);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+HeldTemporary::~HeldTemporary() {
+    remove();
+}
+
+std::filesystem::path HeldTemporary::path() const {
+    return listed_ ? std::filesystem::path(listed_.get() + 1) : std::filesystem::path();
+}
+
+void HeldTemporary::unlist() noexcept {
+    const char* listed = listed_.get();
+    if (slot_ >= 0 && !gListed[slot_].compare_exchange_strong(listed, nullptr))
+        (void)listed_.release(); // a signal handler holds it while the program ends
+    slot_ = -1;
+    listed_.reset();
+}
+
+void HeldTemporary::remove() noexcept {
+    // Removed while still held, so that no sweep takes a half-removed folder meanwhile.
+    if (listed_ && fd_ >= 0) removeListed(listed_.get());
+    release();
+}
+
+void HeldTemporary::release() noexcept {
+    unlist();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool HeldTemporary::settleFolder(const std::filesystem::path& place, std::error_code& error) {
+    if (fd_ < 0 || !listed_ || listed_[0] != kFolderLetter) {
+        error = std::make_error_code(std::errc::bad_file_descriptor);
+        return false;
+    }
+    if (::unlinkat(fd_, kMarkerName, 0) != 0 && errno != ENOENT) {
+        error = {errno, std::generic_category()};
+        return false;
+    }
+    if (::rename(listed_.get() + 1, place.c_str()) != 0) {
+        error = {errno, std::generic_category()};
+        (void)writeMarker(fd_);
+        return false;
+    }
+    release();
+    return true;
+}
+
+int removeAbandonedTemporaries(const std::filesystem::path& folder, HeldTemporary::Kind kind,
+                               std::string_view mark) {
+    // Through a descriptor of the folder itself, so that neither the folder nor an entry can be
+    // swapped for a link between the check and the removal.
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) return 0;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name, kind, mark)) continue;
+        struct stat info {};
+        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !(kind == Kind::File ? S_ISREG(info.st_mode) : S_ISDIR(info.st_mode)))
+            continue;
+        if (kind == Kind::File ? removeIfAbandonedFile(dirFd, entry->d_name)
+                               : removeIfAbandonedFolder(dirFd, entry->d_name))
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+EndingSignalsDeferred::EndingSignalsDeferred() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const int signal : kEndingSignals)
+        sigaddset(&ending, signal);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+}
+
+EndingSignalsDeferred::~EndingSignalsDeferred() {
+    ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
+
+void removeTemporariesOnTermination() {
+    for (const int signal : kEndingSignals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) != 0 ||
+            current.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = removeListedAndEnd;
+        // One handler at a time; it runs once, the default then taking over.
+        sigemptyset(&action.sa_mask);
+        for (const int other : kEndingSignals)
+            sigaddset(&action.sa_mask, other);
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+} // namespace ovos

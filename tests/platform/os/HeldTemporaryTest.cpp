@@ -1,0 +1,109 @@
+#include "platform/os/HeldTemporary.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = ovos::HeldTemporary::Kind;
+
+constexpr std::string_view kMark = "zv-test-";
+
+std::set<std::string> entriesOf(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+ovos::HeldTemporary made(const fs::path& in, Kind kind, std::string_view stem = {}) {
+    std::error_code error;
+    ovos::HeldTemporary temporary = ovos::HeldTemporary::create(in, kind, stem, kMark, 0666, error);
+    EXPECT_TRUE(temporary.held()) << error.message();
+    return temporary;
+}
+
+// A private folder, gone with all it holds (a folder inside, a link never followed) when its
+// holder ends; handed over once by a move.
+TEST(HeldTemporary, AFolderIsPrivateAndGoesWithAllItHolds) {
+    zvtest::TempDir dir, outside;
+    zvtest::writeFile(outside.path() / "victim", "precious");
+    fs::path path;
+    {
+        ovos::HeldTemporary first = made(dir.path(), Kind::Folder);
+        path = first.path();
+        EXPECT_EQ(path.parent_path(), dir.path());
+        EXPECT_EQ(path.filename().string().size(), kMark.size() + 6);
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        zvtest::writeFile(path / "deep/er/file", "x");
+        fs::create_directory_symlink(outside.path(), path / "deep/outside");
+        const ovos::HeldTemporary moved = std::move(first);
+        EXPECT_FALSE(first.held());
+        EXPECT_EQ(moved.path(), path);
+    }
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(entriesOf(dir.path()).empty());
+    EXPECT_EQ(zvtest::readFile(outside.path() / "victim"), "precious");
+}
+
+// A sweep takes only what a run of this program made and nobody holds: never a folder or file
+// merely named alike (a user's "zv-test-output"), nor one whose marker was copied from another.
+TEST(HeldTemporary, ASweepRemovesOnlyWhatAKilledRunOfItsOwnLeft) {
+    zvtest::TempDir dir;
+    const fs::path d = dir.path();
+    ovos::HeldTemporary killedFolder = made(d, Kind::Folder);
+    ovos::HeldTemporary killedFile = made(d, Kind::File, ".song.wav");
+    const fs::path killed[] = {killedFolder.path(), killedFile.path()};
+    zvtest::writeFile(killed[0] / "half", "x");
+    killedFolder.release(); // as a killed run leaves them
+    killedFile.release();
+    const ovos::HeldTemporary live = made(d, Kind::Folder);
+    zvtest::writeFile(d / "zv-test-output/notes.txt", "a user's own");
+    zvtest::writeFile(d / "zv-test-batch1/notes.txt", "a user's own");
+    fs::copy(killed[0], d / "zv-test-Copied");
+    const std::set<std::string> kept = {"zv-test-output", "zv-test-batch1", "zv-test-Copied",
+                                        live.path().filename().string()};
+
+    EXPECT_EQ(ovos::removeAbandonedTemporaries(d, Kind::File, kMark), 1);
+    EXPECT_EQ(ovos::removeAbandonedTemporaries(d, Kind::Folder, kMark), 1);
+    EXPECT_EQ(entriesOf(d), kept);
+    EXPECT_EQ(zvtest::readFile(d / "zv-test-output/notes.txt"), "a user's own");
+}
+
+// Ctrl-C, SIGTERM, a closed terminal or a file past the size limit removes every temporary under
+// way, folders with what they hold, and the program still ends by that signal.
+TEST(HeldTemporary, ATerminatingSignalRemovesEveryTemporaryUnderWay) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
+        SCOPED_TRACE(strsignal(signal));
+        zvtest::TempDir dir;
+        zvtest::ChildProcess child([&] {
+            ::signal(signal, SIG_DFL); // as a program starts
+            const rlimit noCore{0, 0}; // SIGXFSZ would leave one
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ovos::removeTemporariesOnTermination();
+            const ovos::HeldTemporary folder = made(dir.path(), Kind::Folder);
+            zvtest::writeFile(folder.path() / "inner/file", "x");
+            const ovos::HeldTemporary file = made(dir.path(), Kind::File, ".a.state");
+            zvtest::tellParentReady();
+            for (;;)
+                ::pause();
+            return std::string();
+        });
+        ASSERT_TRUE(child.awaitReady());
+        EXPECT_EQ(entriesOf(dir.path()).size(), 2u);
+        child.signal(signal);
+        EXPECT_EQ(child.outcome(), zvtest::endedBy(signal));
+        EXPECT_TRUE(entriesOf(dir.path()).empty());
+    }
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#!/bin/sh
+# zv-presetbreed given options that would do nothing or harm, run twice at once or run again,
+# over a small library of the test's own. --out without --propose, or inside the tree, is refused
+# before anything runs; --no-cpu says the cost was not measured. A user's folder named like a
+# scratch folder is never removed, and can take the candidates. A second run of candidates draws
+# seeds no earlier row holds; two at once into one folder keep each other's names and rows; two
+# rebuilds at once take turns.
+#   breed_doubled_runs_test.sh ZV_PRESETBREED PLUGIN CONTENT
+breed=$1
+plugin=$2
+content=$3
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/test_folder.sh"
+. "$here/small_library.sh"
+
+# Refused with status 2 and the line that says why, nothing run or made.
+snapshot
+refused() {
+    expected=$1
+    shift
+    "$breed" "$plugin" lib/presets recipe.tsv lib/bred.tsv --only "$tide" --no-cpu "$@" \
+        >out.txt 2>err.txt
+    status=$?
+    [ "$status" = 2 ] && grep -qF -- "$expected" err.txt ||
+        fail "$*: ended with $status saying \"$(cat err.txt)\", not \"$expected\""
+    [ ! -s out.txt ] || fail "$*: printed $(cat out.txt)"
+}
+refused "--out does nothing without --propose" --out candidates
+[ ! -e candidates ] || fail "--out without --propose made its folder"
+refused "is inside the preset tree" --propose 1 --out "lib/presets/$tide/candidates"
+refused "is inside the preset tree" --propose 1 --out lib/presets
+ln -s "lib/presets/$tide" linked
+refused "is inside the preset tree" --propose 1 --out linked/candidates
+unchanged "a refused option"
+
+# Each child's line says its cost was not measured, not a ratio of nothing.
+breed recipe.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 || fail "the rebuild: $(cat out.txt)"
+grep -q "Brilliant Tone.ovpreset .* cost not measured  from " out.txt && ! grep -q nan out.txt ||
+    fail "--no-cpu printed $(cat out.txt)"
+
+# A user's folders named like scratch folders stay, and one takes the candidates. Run again, the
+# candidates draw seeds that no earlier row holds.
+mkdir tmp/zv-presetbreed-batch1 && echo notes >tmp/zv-presetbreed-batch1/notes.txt
+for run in 1 2; do
+    breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out "$TMPDIR/zv-presetbreed-output" \
+        >out.txt 2>&1 || fail "candidates into \$TMPDIR/zv-presetbreed-output, run $run: $(cat out.txt)"
+done
+[ "$(echo $(ls tmp))" = "zv-presetbreed-batch1 zv-presetbreed-output" ] &&
+    [ "$(cat tmp/zv-presetbreed-batch1/notes.txt)" = notes ] || fail "tmp holds $(ls -R tmp)"
+table=tmp/zv-presetbreed-output/candidates.tsv
+[ "$(wc -l <"$table")" -eq 6 ] || fail "the table holds $(cat "$table")"
+repeated=$(cut -f 4 "$table" | sort | uniq -d)
+[ -z "$repeated" ] || fail "the second run bred seeds again: $repeated"
+
+# Two runs of candidates at once into one folder: each takes its own names, and the table keeps
+# both runs' rows.
+"$breed" "$plugin" lib/presets recipe.tsv lib/bred.tsv --only "$tide" --no-cpu --jobs 1 \
+    --propose 1 --out both >out1.txt 2>&1 &
+first=$!
+"$breed" "$plugin" lib/presets recipe.tsv lib/bred.tsv --only "$tide" --no-cpu --jobs 1 \
+    --propose 1 --out both >out2.txt 2>&1 || fail "the second run at once: $(cat out2.txt)"
+wait "$first" || fail "the first run at once: $(cat out1.txt)"
+[ "$(ls both/*.ovpreset | wc -l)" -eq 6 ] && [ "$(wc -l <both/candidates.tsv)" -eq 6 ] &&
+    [ -z "$(cut -f 2 both/candidates.tsv | sort | uniq -d)" ] ||
+    fail "two runs at once left $(ls both) and $(cat both/candidates.tsv)"
+[ -z "$(find both -name '.*.zv-*')" ] || fail "left $(find both -name '.*.zv-*')"
+
+# Two rebuilds at once, the first adding a child, the second breeding the recipe as it was:
+# the second waits for the first (both held here until they are under way) and starts from the
+# library the first left, rather than writing beside it from what it read before. Both end
+# well, and the library agrees with its manifest: the recipe as it was rebuilds it as it was.
+{
+    sed "s|^$tide${tab}4$tab|$tide${tab}5$tab|" recipe.tsv
+    line_of "$tide/Simple Tines.ovpreset" "$content/breeding.tsv"
+} >grown.tsv
+snapshot
+touch held
+flock lib sh -c 'while [ -e held ]; do sleep 0.05; done' &
+holder=$!
+until ! flock -n lib true; do sleep 0.05; done
+# Starts a rebuild with the recipe $1 as run $2 and waits until it waits, or (as a run that
+# waited only to write would) until it has staged the manifest.
+start_rebuild() {
+    "$breed" "$plugin" lib/presets "$1" lib/bred.tsv --only "$tide" --no-cpu --jobs 1 \
+        >"out$2.txt" 2>&1 &
+    eval "pid$2=\$!"
+    tries=0
+    until grep -q 'waiting for it to end' "out$2.txt" ||
+        [ "$(find lib -maxdepth 1 -name '.bred.tsv.zv-staged-*' | wc -l)" -eq "$2" ]; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 1200 ] || fail "rebuild $2 neither waited nor staged: $(cat "out$2.txt")"
+        sleep 0.1
+    done
+}
+start_rebuild grown.tsv 1
+start_rebuild recipe.tsv 2
+rm held
+wait "$holder"
+wait "$pid1" || fail "the first of two rebuilds: $(cat out1.txt)"
+wait "$pid2" || fail "the second of two rebuilds: $(cat out2.txt)"
+[ -z "$(find lib -name '.*.zv-*')" ] || fail "two rebuilds left $(find lib -name '.*.zv-*')"
+breed recipe.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 ||
+    fail "the library disagrees with its manifest after two rebuilds: $(cat out.txt)"
+diff -r before lib || fail "two rebuilds at once changed the library"
+echo "every doubled run kept the user's files"
