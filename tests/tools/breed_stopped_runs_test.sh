@@ -163,26 +163,25 @@ status=$?
 written_whole "SIGTERM among the renames"
 rm -rf lib && cp -a before lib
 
-# Killed as it removes the earlier files' second names, the run leaves them, written; the next
-# run, of either kind, removes them.
-grown_at unlink signal=KILL "$second_unlink" >out.txt 2>&1
-[ $? = 137 ] && find lib -name '.*.zv-breed-old' | grep -q . ||
-    fail "the run killed at its last removals left no second names: $(cat out.txt)"
-breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out candidates >out.txt 2>&1 ||
-    fail "--propose after a kill at the last removals: $(cat out.txt)"
-written_whole "--propose after a kill at the last removals"
-rm -rf lib candidates && cp -a before lib
-
-# Killed before its journal is in place, the run leaves its staged files, held by nobody; the
-# next run, a --propose run as well, removes them.
+# Kills the grown recipe's run at its $2-th call $1, which leaves files named $3; a --propose
+# run then clears them, after which `$4 "$5"` holds.
+kill_then_propose() {
+    grown_at "$1" signal=KILL "$2" >out.txt 2>&1
+    [ $? = 137 ] && find lib -name "$3" | grep -q . ||
+        fail "$5: the killed run left no $3: $(cat out.txt)"
+    breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out candidates >out.txt 2>&1 ||
+        fail "$5: $(cat out.txt)"
+    "$4" "$5"
+    rm -rf lib candidates && cp -a before lib
+}
+# Killed as it removes the earlier files' second names, the run leaves them, its write done;
+# killed before its journal is in place, its staged files, held by nobody. The next run, of
+# either kind, removes them.
+kill_then_propose unlink "$second_unlink" '.*.zv-breed-old' written_whole \
+    "--propose after a kill at the last removals"
 snapshot
-grown_at rename signal=KILL "$journal_rename" >out.txt 2>&1
-[ $? = 137 ] && find lib -name '.*.zv-staged-*' | grep -q . ||
-    fail "the run killed before its journal left no staged files: $(cat out.txt)"
-breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out candidates >out.txt 2>&1 ||
-    fail "--propose after a kill before the journal: $(cat out.txt)"
-same_files "--propose after a kill before the journal"
-rm -rf lib candidates && cp -a before lib
+kill_then_propose rename "$journal_rename" '.*.zv-staged-*' same_files \
+    "--propose after a kill before the journal"
 
 # A journal that cannot be removed fails the run, which says so; the next run puts back the
 # earlier files.
