@@ -126,7 +126,7 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cp -a lib dry
 strace -f -qq -e trace=rename,unlink -o trace.txt "$breed" "$plugin" dry/presets grown.tsv \
-    dry/bred.tsv --only "$tide" --jobs 1 --no-cpu >out.txt 2>&1 ||
+    dry/bred.tsv --only "$tide" --jobs 2 --no-cpu >out.txt 2>&1 ||
     fail "the run over a copy failed: $(cat out.txt)"
 main=$(head -n 1 trace.txt | cut -d ' ' -f 1)
 # The number of the first call $1 of the run's main thread whose line holds $2 (strace pads the
@@ -145,7 +145,7 @@ second_unlink=$(nth_call unlink '.zv-breed-old"')
 # thread.
 grown_at() {
     strace -f -qq -o /dev/null -e "trace=$1" -e "inject=$1:$2:when=$3" \
-        "$breed" "$plugin" lib/presets grown.tsv lib/bred.tsv --only "$tide" --jobs 1 --no-cpu
+        "$breed" "$plugin" lib/presets grown.tsv lib/bred.tsv --only "$tide" --jobs 2 --no-cpu
 }
 grown() {
     grown_at rename "$1" "$manifest_rename"
@@ -196,17 +196,19 @@ same_files "the run after a journal that stayed"
 # A journal emptied or cut short after a kill is no list of what to put back: the next run says
 # what to do and changes nothing.
 journal=lib/.bred.tsv.zv-breed-journal
+grown signal=KILL >out.txt 2>&1
+[ $? = 137 ] && [ -f "$journal" ] || fail "the killed run left no journal: $(cat out.txt)"
+rm -rf killed && cp -a lib killed
 for damage in empty "cut short"; do
-    grown signal=KILL >out.txt 2>&1
-    [ $? = 137 ] && [ -f "$journal" ] || fail "the killed run left no journal: $(cat out.txt)"
     if [ "$damage" = empty ]; then : >"$journal"; else sed -i '$d' "$journal"; fi
     rm -rf damaged && cp -a lib damaged
     breed recipe.tsv lib/bred.tsv --only "$tide" >out.txt 2>err.txt && fail "a $damage journal passed"
     grep -qF "$work/$journal is damaged ($damage): " err.txt &&
         grep -qF "then remove $work/$journal" err.txt || fail "a $damage journal: $(cat err.txt)"
     diff -r damaged lib || fail "the run after a $damage journal changed the library"
-    rm -rf lib && cp -a before lib
+    rm -rf lib && cp -a killed lib
 done
+rm -rf lib killed && cp -a before lib
 
 # The manifest's rename fails after the children's: the run puts back every earlier file and
 # removes the new one, and the next run goes ahead.
