@@ -198,17 +198,16 @@ same_files "the run after a journal that stayed"
 journal=lib/.bred.tsv.zv-breed-journal
 grown signal=KILL >out.txt 2>&1
 [ $? = 137 ] && [ -f "$journal" ] || fail "the killed run left no journal: $(cat out.txt)"
-rm -rf killed && cp -a lib killed
+cp "$journal" journal.whole
 for damage in empty "cut short"; do
-    if [ "$damage" = empty ]; then : >"$journal"; else sed -i '$d' "$journal"; fi
+    if [ "$damage" = empty ]; then : >"$journal"; else sed '$d' journal.whole >"$journal"; fi
     rm -rf damaged && cp -a lib damaged
     breed recipe.tsv lib/bred.tsv --only "$tide" >out.txt 2>err.txt && fail "a $damage journal passed"
     grep -qF "$work/$journal is damaged ($damage): " err.txt &&
         grep -qF "then remove $work/$journal" err.txt || fail "a $damage journal: $(cat err.txt)"
     diff -r damaged lib || fail "the run after a $damage journal changed the library"
-    rm -rf lib && cp -a killed lib
 done
-rm -rf lib killed && cp -a before lib
+rm -rf lib && cp -a before lib
 
 # The manifest's rename fails after the children's: the run puts back every earlier file and
 # removes the new one, and the next run goes ahead.
