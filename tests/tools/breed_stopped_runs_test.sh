@@ -126,7 +126,7 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cp -a lib dry
 strace -f -qq -e trace=rename,unlink -o trace.txt "$breed" "$plugin" dry/presets grown.tsv \
-    dry/bred.tsv --only "$tide" --jobs 1 --no-cpu >out.txt 2>&1 ||
+    dry/bred.tsv --only "$tide" --jobs 2 --no-cpu >out.txt 2>&1 ||
     fail "the run over a copy failed: $(cat out.txt)"
 main=$(head -n 1 trace.txt | cut -d ' ' -f 1)
 # The number of the first call $1 of the run's main thread whose line holds $2 (strace pads the
@@ -145,7 +145,7 @@ second_unlink=$(nth_call unlink '.zv-breed-old"')
 # thread.
 grown_at() {
     strace -f -qq -o /dev/null -e "trace=$1" -e "inject=$1:$2:when=$3" \
-        "$breed" "$plugin" lib/presets grown.tsv lib/bred.tsv --only "$tide" --jobs 1 --no-cpu
+        "$breed" "$plugin" lib/presets grown.tsv lib/bred.tsv --only "$tide" --jobs 2 --no-cpu
 }
 grown() {
     grown_at rename "$1" "$manifest_rename"
@@ -163,26 +163,25 @@ status=$?
 written_whole "SIGTERM among the renames"
 rm -rf lib && cp -a before lib
 
-# Killed as it removes the earlier files' second names, the run leaves them, written; the next
-# run, of either kind, removes them.
-grown_at unlink signal=KILL "$second_unlink" >out.txt 2>&1
-[ $? = 137 ] && find lib -name '.*.zv-breed-old' | grep -q . ||
-    fail "the run killed at its last removals left no second names: $(cat out.txt)"
-breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out candidates >out.txt 2>&1 ||
-    fail "--propose after a kill at the last removals: $(cat out.txt)"
-written_whole "--propose after a kill at the last removals"
-rm -rf lib candidates && cp -a before lib
-
-# Killed before its journal is in place, the run leaves its staged files, held by nobody; the
-# next run, a --propose run as well, removes them.
+# Kills the grown recipe's run at its $2-th call $1, which leaves files named $3; a --propose
+# run then clears them, after which `$4 "$5"` holds.
+kill_then_propose() {
+    grown_at "$1" signal=KILL "$2" >out.txt 2>&1
+    [ $? = 137 ] && find lib -name "$3" | grep -q . ||
+        fail "$5: the killed run left no $3: $(cat out.txt)"
+    breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out candidates >out.txt 2>&1 ||
+        fail "$5: $(cat out.txt)"
+    "$4" "$5"
+    rm -rf lib candidates && cp -a before lib
+}
+# Killed as it removes the earlier files' second names, the run leaves them, its write done;
+# killed before its journal is in place, its staged files, held by nobody. The next run, of
+# either kind, removes them.
+kill_then_propose unlink "$second_unlink" '.*.zv-breed-old' written_whole \
+    "--propose after a kill at the last removals"
 snapshot
-grown_at rename signal=KILL "$journal_rename" >out.txt 2>&1
-[ $? = 137 ] && find lib -name '.*.zv-staged-*' | grep -q . ||
-    fail "the run killed before its journal left no staged files: $(cat out.txt)"
-breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out candidates >out.txt 2>&1 ||
-    fail "--propose after a kill before the journal: $(cat out.txt)"
-same_files "--propose after a kill before the journal"
-rm -rf lib candidates && cp -a before lib
+kill_then_propose rename "$journal_rename" '.*.zv-staged-*' same_files \
+    "--propose after a kill before the journal"
 
 # A journal that cannot be removed fails the run, which says so; the next run puts back the
 # earlier files.
@@ -197,17 +196,18 @@ same_files "the run after a journal that stayed"
 # A journal emptied or cut short after a kill is no list of what to put back: the next run says
 # what to do and changes nothing.
 journal=lib/.bred.tsv.zv-breed-journal
+grown signal=KILL >out.txt 2>&1
+[ $? = 137 ] && [ -f "$journal" ] || fail "the killed run left no journal: $(cat out.txt)"
+cp "$journal" journal.whole
 for damage in empty "cut short"; do
-    grown signal=KILL >out.txt 2>&1
-    [ $? = 137 ] && [ -f "$journal" ] || fail "the killed run left no journal: $(cat out.txt)"
-    if [ "$damage" = empty ]; then : >"$journal"; else sed -i '$d' "$journal"; fi
+    if [ "$damage" = empty ]; then : >"$journal"; else sed '$d' journal.whole >"$journal"; fi
     rm -rf damaged && cp -a lib damaged
     breed recipe.tsv lib/bred.tsv --only "$tide" >out.txt 2>err.txt && fail "a $damage journal passed"
     grep -qF "$work/$journal is damaged ($damage): " err.txt &&
         grep -qF "then remove $work/$journal" err.txt || fail "a $damage journal: $(cat err.txt)"
     diff -r damaged lib || fail "the run after a $damage journal changed the library"
-    rm -rf lib && cp -a before lib
 done
+rm -rf lib && cp -a before lib
 
 # The manifest's rename fails after the children's: the run puts back every earlier file and
 # removes the new one, and the next run goes ahead.
