@@ -1,5 +1,6 @@
 // The installer window drawn headless: layout probes at three sizes, rows, selection, overlays,
 // destinations and the support mail.
+#include "installer/StagingFolder.h"
 #include "installer/ui/SupportMail.h"
 #include "installer/window/WindowFixture.h"
 #include "platform/gui/graphics/bitmap.h"
@@ -405,12 +406,22 @@ TEST_F(InstallerWindowTest, AddressToastCoversNoText) {
 TEST_F(InstallerWindowTest, StartingRemovesWhatKilledRunsLeft) {
     const std::filesystem::path partialPreset =
         home.presetsFolder() / "Factory/Pads/.zv-install-bfeaecde";
-    zvtest::writeFile(home.clapFolder() / ".zv-install-Ab12Cd/new", "a killed run's copy");
-    zvtest::writeFile(home.path() / "ov_installer2.Ef34Gh/clap.zip", "a killed run's payload");
+    std::string error;
+    // Made and marked as the installer makes them, then no longer held: as a killed run leaves
+    // them.
+    std::filesystem::create_directories(home.clapFolder());
+    StagingFolder swap = makeStagingFolderIn(home.clapFolder(), kSwapPrefix, error);
+    StagingFolder staging = makeStagingFolderIn(home.path(), kStagingPrefix, error);
+    ASSERT_FALSE(swap.path().empty() || staging.path().empty()) << error;
+    const std::filesystem::path swapPath = swap.path(), stagingPath = staging.path();
+    zvtest::writeFile(swapPath / "new", "a killed run's copy");
+    zvtest::writeFile(stagingPath / "clap.zip", "a killed run's payload");
+    swap.release();
+    staging.release();
     zvtest::writeFile(partialPreset, "the first 13 KB of a preset");
     auto window = zvtest::makeWindow(payload);
-    EXPECT_FALSE(std::filesystem::exists(home.clapFolder() / ".zv-install-Ab12Cd"));
-    EXPECT_FALSE(std::filesystem::exists(home.path() / "ov_installer2.Ef34Gh"));
+    EXPECT_FALSE(std::filesystem::exists(swapPath));
+    EXPECT_FALSE(std::filesystem::exists(stagingPath));
     EXPECT_FALSE(std::filesystem::exists(partialPreset));
 }
 
