@@ -345,6 +345,53 @@ TEST(CentreVerdict, AnExcuseHoldsOnlyWhereTheSoundBearsItOut) {
     }
 }
 
+// A tone whose harmonic series holds under half of its partials' power, two lines off it (a
+// resonance, a bar's partials) outweighing it, is read loosely: held off the key alike on three
+// notes or more, it fails; in tune, on two notes alone, or swinging about the key, it passes.
+TEST(CentreVerdict, AToneOffTheKeyBesideStrongerLinesFailsOnManyNotes) {
+    constexpr double kD4 = 293.66;
+    const auto beside = [](std::function<double(double)> tone) {
+        return heldMono([tone](double t) mutable {
+            return tone(t) + 0.45 * std::sin(kHeldTwoPi * 1.41 * kD4 * t) +
+                   0.45 * std::sin(kHeldTwoPi * 2.47 * kD4 * t);
+        });
+    };
+    const auto slowSwing = [](double t) { return 40.0 * std::sin(kHeldTwoPi * 0.25 * t); };
+    struct Case {
+        const char* what;
+        std::vector<float> held;
+        int notesHeld;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"20 cents sharp on four notes", beside(voicedNote(kD4, {20.0})), 4, false},
+        {"in tune on four notes", beside(voicedNote(kD4, {0.0})), 4, true},
+        {"20 cents sharp on two notes", beside(voicedNote(kD4, {20.0})), 2, true},
+        {"swinging slowly about the key", beside(voicedNote(kD4, {0.0}, slowSwing)), 4, true},
+    };
+    for (const Case& c : cases) {
+        zvcheck::ProbeReport r = reportOfHeld({}, "", {}, 0);
+        zvcheck::HeldCentre read = readHeld(c.held, kD4);
+        ASSERT_LT(read.seriesShare, zvcheck::kSeriesShare) << c.what;
+        EXPECT_TRUE(std::isnan(read.hold.cents)) << c.what << ": no centre of its own";
+        for (int n = 0; n < c.notesHeld; ++n) {
+            read.key = static_cast<int16_t>(50 + 5 * n);
+            r.centres.push_back(read);
+        }
+        const auto failed = zvcheck::failedChecks(r, {"Keys"}, {});
+        EXPECT_EQ(failed.empty(), c.passes)
+            << c.what << " (" << read.loose.cents << " cents, reads " << read.loose.spread
+            << " apart): " << (failed.empty() ? "" : failed.front().detail);
+        if (c.passes) continue;
+        ASSERT_EQ(failed.size(), 1u) << c.what;
+        EXPECT_EQ(failed.front().check, "pitch");
+        EXPECT_NE(
+            failed.front().detail.find("more than 10 cents sharp, alike on these notes: D3 +20"),
+            std::string::npos)
+            << failed.front().detail;
+    }
+}
+
 // A held note of sines at the given frequencies and levels (dB under full scale), each on both
 // channels.
 std::vector<float> sines(std::vector<std::pair<double, double>> lines) {

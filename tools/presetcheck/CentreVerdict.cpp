@@ -139,6 +139,31 @@ int saidOctavesDown(const std::string& notes) {
     return 0;
 }
 
+// Notes whose partials hold their series loosely (see LooseCentre), read steadily more than
+// `limitCents` off the key the same way on kLeastLooseOff notes or more: a tone tuned off the key
+// beside a chorus or a noise. One such note alone is more likely a resonance's doing, and a read
+// that swings is a vibrato's or a beating's.
+void judgeLooseCentres(const std::vector<HeldCentre>& centres, double limitCents,
+                       std::vector<Failure>& failed) {
+    constexpr int kLeastLooseOff = 3;
+    const double steadyCents = 1.5 * limitCents;
+    std::string sides[2];
+    int counts[2] = {0, 0};
+    for (const HeldCentre& h : centres) {
+        if (!(std::fabs(h.loose.cents) > limitCents && h.loose.spread <= steadyCents)) continue;
+        const int side = h.loose.cents > 0.0 ? 1 : 0;
+        ++counts[side];
+        addNotes(sides[side], keyName(h.key) + number(" %+.0f cents", h.loose.cents));
+    }
+    const int side = counts[1] > counts[0] ? 1 : 0;
+    if (counts[side] >= kLeastLooseOff)
+        failed.push_back({"pitch", "held alone, its tone (a harmonic series under half its "
+                                   "partials' power) centres more than" +
+                                       number(" %.0f cents ", limitCents) +
+                                       (side ? "sharp" : "flat") +
+                                       ", alike on these notes: " + sides[side]});
+}
+
 } // namespace
 
 bool saysPitchMoves(const std::string& notes) {
@@ -196,6 +221,7 @@ void judgePitchCentres(const ProbeReport& r, double limitCents, double cleanShar
     if (!off.empty())
         failed.push_back({"pitch", "held alone, its energy centres more than" +
                                        number(" %.0f cents off the key: ", limitCents) + off});
+    judgeLooseCentres(centres, limitCents, failed);
 }
 
 void judgeKeyHeard(const ProbeReport& r, double limitDb, double limitCents,

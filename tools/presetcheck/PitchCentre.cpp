@@ -256,15 +256,28 @@ HeldCentre heldCentre(const std::vector<float>& interleaved, double sampleRate, 
     const Pitch series = harmonicPitch(peaksOf(power, sampleRate, kCentreFftSize));
     held.low = lowSeries(power, sampleRate, kCentreFftSize, keyHz, series);
     held.seriesShare = onSeries(peaksOf(power, sampleRate, kCentreFftSize), series.hz);
-    if (!(series.harmonicShare >= kSeriesShare)) return held;
-    held.hold = pitchCentre(power, sampleRate, kCentreFftSize, keyHz);
+    if (!(series.harmonicShare >= kLooseSeriesShare)) return held;
+    PitchCentre hold = pitchCentre(power, sampleRate, kCentreFftSize, keyHz);
+    std::array<PitchCentre, kCentreReads> reads{};
     const size_t span = to - kCentreFftSize - from;
     for (size_t i = 0; i < kCentreReads; ++i) {
         const size_t start = from + span * i / (kCentreReads - 1);
-        held.reads[i] = pitchCentre(
+        reads[i] = pitchCentre(
             channelsPowerSpectrum(interleaved, start, start + kCentreFftSize, kCentreFftSize),
             sampleRate, kCentreFftSize, keyHz);
     }
+    if (series.harmonicShare >= kSeriesShare) {
+        held.hold = hold;
+        held.reads = reads;
+        return held;
+    }
+    // A read with no centre (NaN) leaves the spread NaN: not a steady note.
+    double lowest = INFINITY, highest = -INFINITY;
+    for (const PitchCentre& read : reads) {
+        lowest = std::isnan(read.cents) ? NAN : std::min(lowest, read.cents);
+        highest = std::isnan(read.cents) ? NAN : std::max(highest, read.cents);
+    }
+    held.loose = {hold.cents, highest - lowest};
     return held;
 }
 

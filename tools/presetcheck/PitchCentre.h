@@ -49,6 +49,15 @@ inline constexpr double kHeardDb = 30.0;
 // A metal's partials may fall near a series: its words excuse it (CentreVerdict.h).
 inline constexpr size_t kCentreReads = 4;
 inline constexpr double kSeriesShare = 0.5;
+// A note whose series holds less than that but at least kLooseSeriesShare (a chorus, a noise or
+// a resonance beside a tone) is still read, loosely: where it centres over the hold and how far
+// its reads lie apart. One such note may be a resonance's doing or a swing; many alike off the key
+// are the tone's own tuning (CentreVerdict.h).
+inline constexpr double kLooseSeriesShare = 0.3;
+struct LooseCentre {
+    double cents = NAN;  // over the hold, as PitchCentre reads it
+    double spread = NAN; // between the lowest and the highest read
+};
 struct SubLine {
     double hz = NAN;
     double overKeyDb = NAN;
@@ -74,6 +83,7 @@ struct HeldCentre {
     // fortieth of its frequency: under harmonicShare, the partials of a metal or a bell.
     double seriesShare = 0.0;
     LowSeries low;
+    LooseCentre loose; // NaN unless the series holds from kLooseSeriesShare to kSeriesShare
 };
 [[nodiscard]] HeldCentre heldCentre(const std::vector<float>& interleaved, double sampleRate,
                                     size_t from, size_t to, int16_t key, double keyHz);
