@@ -392,6 +392,63 @@ TEST(CentreVerdict, AToneOffTheKeyBesideStrongerLinesFailsOnManyNotes) {
     }
 }
 
+// A layer held off the key beside one in tune moves one harmonic and hardly the note's centre: a
+// note in tune whose second harmonic a layer 89 cents sharp pulls 18 cents sharp (as an operator
+// that an envelope's sustain holds off its ratio makes it) centres a few cents sharp over the hold.
+// On three notes or more, most of those held, it fails, also where the words say the pitch dives at
+// the strike (the reads hold steady after it); on two notes, on three of seven, swaying slowly, or
+// in tune, it passes.
+TEST(CentreVerdict, AHarmonicHeldSteadilyOffTheKeyFailsOnManyNotes) {
+    constexpr double kD4 = 293.66;
+    // The note's six harmonics beside a layer of its own an octave up, a quarter as loud.
+    const auto layered = [](double layerCents, std::function<double(double)> sway) {
+        return heldMono([note = voicedNote(kD4, {0.0}),
+                         layer = voicedNote(2 * kD4, {layerCents}, sway)](double t) mutable {
+            return note(t) + 0.25 * layer(t);
+        });
+    };
+    const auto sway = [](double t) { return 40.0 * std::sin(kHeldTwoPi * 0.25 * t); };
+    struct Case {
+        const char* what;
+        std::vector<float> held;
+        const char* notes;
+        int notesHeld;
+        bool passes;
+        int inTuneHeld = 0; // notes held beside them without the layer
+    };
+    const Case cases[] = {
+        {"a sharp layer on four notes", layered(89.0, nullptr), "", 4, false},
+        {"a sharp layer on four notes, a dive said at the strike", layered(89.0, nullptr),
+         "Envelope 2 dives its pitch as each note strikes.", 4, false},
+        {"a sharp layer on two notes", layered(89.0, nullptr), "", 2, true},
+        {"a sharp layer on three notes of seven", layered(89.0, nullptr), "", 3, true, 4},
+        {"a layer in tune on four notes", layered(0.0, nullptr), "", 4, true},
+        {"a sharp layer swaying slowly", layered(89.0, sway), "", 4, true},
+    };
+    const zvcheck::HeldCentre inTune = readHeld(layered(0.0, nullptr), kD4);
+    for (const Case& c : cases) {
+        zvcheck::ProbeReport r = reportOfHeld({}, c.notes, {}, 0);
+        zvcheck::HeldCentre read = readHeld(c.held, kD4);
+        EXPECT_LT(std::fabs(read.hold.cents), 10.0) << c.what << ": the note's centre";
+        for (int n = 0; n < c.notesHeld + c.inTuneHeld; ++n) {
+            zvcheck::HeldCentre& held = r.centres.emplace_back(n < c.notesHeld ? read : inTune);
+            held.key = static_cast<int16_t>(50 + 5 * n);
+        }
+        const auto failed = zvcheck::failedChecks(r, {"Keys"}, {});
+        EXPECT_EQ(failed.empty(), c.passes)
+            << c.what << " (second harmonic " << read.harmonics[1].cents << " cents, reads "
+            << read.harmonics[1].spread
+            << " apart): " << (failed.empty() ? "" : failed.front().detail);
+        if (c.passes) continue;
+        ASSERT_EQ(failed.size(), 1u) << c.what;
+        EXPECT_EQ(failed.front().check, "pitch");
+        EXPECT_NE(failed.front().detail.find("harmonics sits steadily more than 10 cents sharp of "
+                                             "the key, alike on these notes: D3 harmonic 2 +18"),
+                  std::string::npos)
+            << failed.front().detail;
+    }
+}
+
 // A held note of sines at the given frequencies and levels (dB under full scale), each on both
 // channels.
 std::vector<float> sines(std::vector<std::pair<double, double>> lines) {

@@ -229,4 +229,35 @@ TEST_F(ProbedPreset, FastNotesLeaveTheLimiterRoom) {
     EXPECT_EQ(failedChecks(cooler, "Keys"), std::vector<std::string>{});
 }
 
+// Dark Strike as it was: envelope 2 dives two of its operators at the strike, but its sustain,
+// left at 3.7 %, holds them 89 cents sharp of the carrier, so the key's second harmonic sits
+// 15-18 cents sharp on every held note while the note's centre stays within 10 cents; its words
+// tell only of the dive. With the sustain at 0 the harmonic returns to the key.
+TEST_F(ProbedPreset, AnOperatorHeldSharpAfterItsDiveFails) {
+    const std::filesystem::path old = kProbeFixtures / "Dark Strike.ovpreset";
+    const auto pitchFailure = [&](const std::filesystem::path& preset) {
+        zvcheck::ProbeReport report;
+        failedChecks(preset, "FX", &report);
+        for (const zvcheck::Failure& f : zvcheck::failedChecks(report, {"FX"}, zvcheck::Limits{}))
+            if (f.check == "pitch") return f.detail;
+        return std::string();
+    };
+    const std::string held = pitchFailure(old);
+    EXPECT_NE(held.find("harmonics sits steadily more than 10 cents sharp of the key, alike on "
+                        "these notes: D3 harmonic 2 +18 cents"),
+              std::string::npos)
+        << held;
+
+    zvtest::TempDir dir;
+    std::stringstream read;
+    read << std::ifstream(old).rdbuf();
+    std::string text = read.str();
+    const std::string sustain = R"(name="EG Sustain 2" value="3.7302599999999999")";
+    ASSERT_NE(text.find(sustain), std::string::npos);
+    text.replace(text.find(sustain), sustain.size(), R"(name="EG Sustain 2" value="0")");
+    const auto mended = dir.path() / "Dark Strike.ovpreset";
+    std::ofstream(mended) << text;
+    EXPECT_EQ(pitchFailure(mended), "");
+}
+
 } // namespace

@@ -128,6 +128,12 @@ bool movesThatWay(const HeldCentre& h, PitchWay way, double limitCents) {
     return high - low > limitCents;
 }
 
+// Whether a held note's pitch moves over its hold one of the ways its words say (see saidWays).
+bool movesAsSaid(const HeldCentre& h, const std::vector<PitchWay>& said, double limitCents) {
+    return std::any_of(said.begin(), said.end(),
+                       [&](PitchWay way) { return movesThatWay(h, way, limitCents); });
+}
+
 // How many octaves down a clause of the notes says the sound is voiced: 1 for "voiced an octave
 // down", 2 for "voiced two octaves down"; 0 when none says so.
 int saidOctavesDown(const std::string& notes) {
@@ -164,6 +170,81 @@ void judgeLooseCentres(const std::vector<HeldCentre>& centres, double limitCents
                                        ", alike on these notes: " + sides[side]});
 }
 
+// Notes on which one of the key's first three harmonics, counting in the note's reading, sits
+// steadily (its reads within kSteadyCents of each other) more than `limitCents` off the key, the
+// same way on kLeastLayerOff notes or more and on most of the notes read: a layer tuned off the
+// key beside one in tune (an operator an envelope's sustain holds off its ratio), heard as a
+// harmonic out of tune while the note's centre stays near the key. Detuned voices, a chorus or a
+// vibrato split or swing the harmonic about the key and read unsteady or near it; a sideband or a
+// resonance that outweighs a harmonic on some keys and not on others is the sound's colour. A
+// note whose pitch moves as its words say is excused; a dive at the strike, gone before the reads,
+// does not excuse how the note holds.
+void judgeSteadyHarmonics(const std::vector<HeldCentre>& centres, const std::vector<PitchWay>& said,
+                          double limitCents, std::vector<Failure>& failed) {
+    constexpr double kSteadyCents = 6.0;
+    constexpr int kLeastLayerOff = 3;
+    std::string sides[2];
+    int counts[2] = {0, 0}, read = 0;
+    for (const HeldCentre& h : centres) {
+        if (std::none_of(h.harmonics.begin(), h.harmonics.end(),
+                         [](const HarmonicHold& harmonic) { return harmonic.counts; }))
+            continue;
+        ++read;
+        if (movesAsSaid(h, said, limitCents)) continue;
+        for (const int side : {0, 1}) {
+            const HarmonicHold* furthest = nullptr;
+            size_t which = 0;
+            for (size_t k = 0; k < h.harmonics.size(); ++k) {
+                const HarmonicHold& harmonic = h.harmonics[k];
+                const double way = side ? harmonic.cents : -harmonic.cents;
+                if (harmonic.counts && harmonic.spread <= kSteadyCents && way > limitCents &&
+                    (!furthest || std::fabs(harmonic.cents) > std::fabs(furthest->cents))) {
+                    furthest = &harmonic;
+                    which = k;
+                }
+            }
+            if (!furthest) continue;
+            ++counts[side];
+            addNotes(sides[side], keyName(h.key) + number(" harmonic %.0f", double(which + 1)) +
+                                      number(" %+.0f cents", furthest->cents));
+        }
+    }
+    const int side = counts[1] > counts[0] ? 1 : 0;
+    if (counts[side] >= kLeastLayerOff && 2 * counts[side] > read)
+        failed.push_back({"pitch", "held alone, one of its key's first three harmonics sits "
+                                   "steadily more than" +
+                                       number(" %.0f cents ", limitCents) +
+                                       (side ? "sharp" : "flat") +
+                                       " of the key, alike on these notes: " + sides[side]});
+}
+
+// Each held note where its energy centres over the hold and across its reads (see
+// judgePitchCentres).
+void judgeHeldCentres(const std::vector<HeldCentre>& centres, double limitCents,
+                      std::vector<Failure>& failed) {
+    // A pitch envelope or a slow LFO moves every note; the reads of one note alone drifting apart
+    // are a vibrato's leftover beating with a tremolo.
+    constexpr int kLeastGliding = 2;
+    std::string glides, off;
+    int gliding = 0;
+    for (const HeldCentre& h : centres) {
+        const Glide glide = glideOf(h, limitCents);
+        if (glide.glides) {
+            ++gliding;
+            addNotes(glides, keyName(h.key) + number(" from %+.0f", glide.fromCents) +
+                                 number(" to %+.0f cents", glide.toCents));
+        }
+        if (std::fabs(h.hold.cents) > limitCents) addNotes(off, centreText(h));
+    }
+    if (gliding >= kLeastGliding)
+        failed.push_back(
+            {"pitch", "held alone, its pitch glides where its words do not say so: " + glides});
+    if (!off.empty())
+        failed.push_back({"pitch", "held alone, its energy centres more than" +
+                                       number(" %.0f cents off the key: ", limitCents) + off});
+    judgeLooseCentres(centres, limitCents, failed);
+}
+
 } // namespace
 
 bool saysPitchMoves(const std::string& notes) {
@@ -171,10 +252,9 @@ bool saysPitchMoves(const std::string& notes) {
 }
 
 bool pitchMovesAsSaid(const ProbeReport& r, double limitCents) {
-    for (const PitchWay way : saidWays(r.notes))
-        for (const HeldCentre& h : r.centres)
-            if (movesThatWay(h, way, limitCents)) return true;
-    return false;
+    const std::vector<PitchWay> said = saidWays(r.notes);
+    return std::any_of(r.centres.begin(), r.centres.end(),
+                       [&](const HeldCentre& h) { return movesAsSaid(h, said, limitCents); });
 }
 
 bool saysMetallic(const std::string& notes, const std::vector<std::string>& tags) {
@@ -197,31 +277,13 @@ bool soundsHarmonic(const ProbeReport& r, double cleanShare) {
 
 void judgePitchCentres(const ProbeReport& r, double limitCents, double cleanShare,
                        std::vector<Failure>& failed) {
-    if ((saysMetallic(r.notes, r.tags) && !soundsHarmonic(r, cleanShare)) ||
-        pitchMovesAsSaid(r, limitCents))
-        return;
+    if (saysMetallic(r.notes, r.tags) && !soundsHarmonic(r, cleanShare)) return;
     const std::vector<HeldCentre> centres = sortedByKey(r.centres);
-    // A pitch envelope or a slow LFO moves every note; the reads of one note alone drifting apart
-    // are a vibrato's leftover beating with a tremolo.
-    constexpr int kLeastGliding = 2;
-    std::string glides, off;
-    int gliding = 0;
-    for (const HeldCentre& h : centres) {
-        const Glide glide = glideOf(h, limitCents);
-        if (glide.glides) {
-            ++gliding;
-            addNotes(glides, keyName(h.key) + number(" from %+.0f", glide.fromCents) +
-                                 number(" to %+.0f cents", glide.toCents));
-        }
-        if (std::fabs(h.hold.cents) > limitCents) addNotes(off, centreText(h));
-    }
-    if (gliding >= kLeastGliding)
-        failed.push_back(
-            {"pitch", "held alone, its pitch glides where its words do not say so: " + glides});
-    if (!off.empty())
-        failed.push_back({"pitch", "held alone, its energy centres more than" +
-                                       number(" %.0f cents off the key: ", limitCents) + off});
-    judgeLooseCentres(centres, limitCents, failed);
+    const size_t before = failed.size();
+    if (!pitchMovesAsSaid(r, limitCents)) judgeHeldCentres(centres, limitCents, failed);
+    // A harmonic off the key is the finer reading of a note that centres off it: named once.
+    if (failed.size() == before)
+        judgeSteadyHarmonics(centres, saidWays(r.notes), limitCents, failed);
 }
 
 void judgeKeyHeard(const ProbeReport& r, double limitDb, double limitCents,

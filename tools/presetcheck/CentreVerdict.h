@@ -33,7 +33,10 @@ enum class PitchWay { Either, Up, Down };
 
 // Each held note where its energy centres (see PitchCentre.h), unless its words excuse it (and
 // the sound bears them out): a pitch that glides on two held notes or more, or one that centres
-// more than `limitCents` off the key over the hold, fails "pitch", the notes named.
+// more than `limitCents` off the key over the hold, fails "pitch", the notes named. Where none
+// does, one of the key's first three harmonics held steadily more than `limitCents` off the key
+// the same way on most notes (a layer off the key beside one in tune) fails it too; words that
+// say the pitch moves excuse only the notes that move so.
 void judgePitchCentres(const ProbeReport& report, double limitCents, double cleanShare,
                        std::vector<Failure>& failed);
 

@@ -140,6 +140,20 @@ double onSeries(const std::vector<Partial>& partials, double f0) {
     return total > 0.0 && f0 > 0.0 ? on / total : 0.0;
 }
 
+// How far apart the reads lie, each in the cents `centsOf` takes from it; NaN where one has none
+// (not a steady note).
+template <typename CentsOf>
+double spreadOf(const std::array<PitchCentre, kCentreReads>& reads, CentsOf centsOf) {
+    double lowest = INFINITY, highest = -INFINITY;
+    for (const PitchCentre& read : reads) {
+        const double cents = centsOf(read);
+        if (std::isnan(cents)) return NAN;
+        lowest = std::min(lowest, cents);
+        highest = std::max(highest, cents);
+    }
+    return highest - lowest;
+}
+
 } // namespace
 
 PitchCentre pitchCentre(const std::vector<double>& power, double sampleRate, size_t fftSize,
@@ -266,18 +280,17 @@ HeldCentre heldCentre(const std::vector<float>& interleaved, double sampleRate, 
             channelsPowerSpectrum(interleaved, start, start + kCentreFftSize, kCentreFftSize),
             sampleRate, kCentreFftSize, keyHz);
     }
+    for (size_t k = 0; k < kCentreHarmonics; ++k)
+        held.harmonics[k] = {
+            hold.harmonics[k].cents,
+            spreadOf(reads, [k](const PitchCentre& read) { return read.harmonics[k].cents; }),
+            hold.harmonics[k].counts};
     if (series.harmonicShare >= kSeriesShare) {
         held.hold = hold;
         held.reads = reads;
         return held;
     }
-    // A read with no centre (NaN) leaves the spread NaN: not a steady note.
-    double lowest = INFINITY, highest = -INFINITY;
-    for (const PitchCentre& read : reads) {
-        lowest = std::isnan(read.cents) ? NAN : std::min(lowest, read.cents);
-        highest = std::isnan(read.cents) ? NAN : std::max(highest, read.cents);
-    }
-    held.loose = {hold.cents, highest - lowest};
+    held.loose = {hold.cents, spreadOf(reads, [](const PitchCentre& read) { return read.cents; })};
     return held;
 }
 

@@ -73,6 +73,14 @@ struct LowSeries {
     int octaves = 0;
     double rootOverKeyDb = NAN;
 };
+// One of the key's harmonics over a hold: where it centres over the whole hold (NaN where no
+// line stands there), how far its kCentreReads reads lie apart (NaN where one has no line), and
+// whether it counts in the hold's reading (see PitchCentre).
+struct HarmonicHold {
+    double cents = NAN;
+    double spread = NAN;
+    bool counts = false;
+};
 struct HeldCentre {
     int16_t key = 0;
     PitchCentre hold;
@@ -84,6 +92,10 @@ struct HeldCentre {
     double seriesShare = 0.0;
     LowSeries low;
     LooseCentre loose; // NaN unless the series holds from kLooseSeriesShare to kSeriesShare
+    // Each of the key's first three harmonics alone, wherever the series holds kLooseSeriesShare
+    // or more: a layer tuned off the key beside one in tune moves one harmonic and hardly the
+    // note's centre.
+    std::array<HarmonicHold, kCentreHarmonics> harmonics{};
 };
 [[nodiscard]] HeldCentre heldCentre(const std::vector<float>& interleaved, double sampleRate,
                                     size_t from, size_t to, int16_t key, double keyHz);
