@@ -45,7 +45,9 @@ fi
 if strace -f -qq -e trace=fsync -o /dev/null true 2>/dev/null; then
     mkdir -p checked/Factory/Bass
     cp "$fixtures/Dark.ovpreset" checked/Factory/Bass/
-    strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:error=ENOSPC \
+    # LeakSanitizer cannot work in a traced program.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:error=ENOSPC \
         "$check" "$plugin" checked --no-cpu --report reports/failures.tsv >table.txt 2>error.txt
     status=$?
     [ "$status" = 1 ] || fail "a report the disk refused: status $status, not 1"
