@@ -27,20 +27,6 @@ std::error_code lastError() noexcept {
     return {errno, std::generic_category()};
 }
 
-// Where a file made at `path` lands: `path`, or where the links there lead when nothing is at
-// their end yet (the shell's `>` makes a dangling link's target the same way).
-std::filesystem::path whereLinksLead(std::filesystem::path path, std::error_code& error) {
-    constexpr int kMaxLinks = 40; // the system's own limit on links in one lookup
-    for (int links = 0; links < kMaxLinks; ++links) {
-        std::error_code ec;
-        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
-        if (ec) return path; // no link: the file is made here
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
-    return {};
-}
-
 // `path` with every link resolved.
 std::filesystem::path realPath(const std::filesystem::path& path, std::error_code& error) {
     char* real = ::realpath(path.c_str(), nullptr);
@@ -149,6 +135,18 @@ FileIdentity identityOf(const struct stat& info) {
 }
 
 } // namespace
+
+std::filesystem::path whereLinksLead(std::filesystem::path path, std::error_code& error) {
+    constexpr int kMaxLinks = 40; // the system's own limit on links in one lookup
+    for (int links = 0; links < kMaxLinks; ++links) {
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        if (ec) return path; // no link: the file is made here
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return {};
+}
 
 bool identityAt(const std::filesystem::path& path, FileIdentity& identity) {
     struct stat info {};
