@@ -754,18 +754,19 @@ TEST_F(EditorPresets, APresetThatCannotBeReadIsToldInTheBrowserAndTheDisplay) {
 TEST_F(EditorPresets, TheSessionFollowsItsPresetRenamedOrMovedInTheBrowser) {
     kit::ManualClock clock;
     const kit::ScopedClock useClock(clock);
+    // The rename box of a row, confirmed with a new name.
+    const auto rename = [&](int level, const std::string& name, const std::string& to) {
+        click(row(level, name));
+        click(editor->browser().layout().icons[ovclap::PresetBrowser::kRenameIcon]);
+        editor->browser().dialog().field().setText(to);
+        editor->handleKeyPress({kit::keys::kReturn, 0, false});
+    };
     const struct {
         const char* what;
         std::function<void()> act;
         const char* path; // of the preset afterwards, in the library
     } cases[] = {
-        {"the preset renamed",
-         [&] {
-             click(row(1, "Organ"));
-             click(editor->browser().layout().icons[ovclap::PresetBrowser::kRenameIcon]);
-             editor->browser().dialog().field().setText("Church Organ");
-             editor->handleKeyPress({kit::keys::kReturn, 0, false});
-         },
+        {"the preset renamed", [&] { rename(1, "Organ", "Church Organ"); },
          "Keys/Church Organ.ovpreset"},
         {"the preset dragged into Pads",
          [&] {
@@ -776,14 +777,7 @@ TEST_F(EditorPresets, TheSessionFollowsItsPresetRenamedOrMovedInTheBrowser) {
              editor->handleMouseUp({to.x + 20, to.y + 5});
          },
          "Pads/Organ.ovpreset"},
-        {"its folder renamed",
-         [&] {
-             click(row(0, "Keys"));
-             click(editor->browser().layout().icons[ovclap::PresetBrowser::kRenameIcon]);
-             editor->browser().dialog().field().setText("Organs");
-             editor->handleKeyPress({kit::keys::kReturn, 0, false});
-         },
-         "Organs/Organ.ovpreset"},
+        {"its folder renamed", [&] { rename(0, "Keys", "Organs"); }, "Organs/Organ.ovpreset"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
