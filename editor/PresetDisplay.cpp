@@ -15,6 +15,11 @@ constexpr std::uint32_t kArrowHover = 0xffe8e8e8;
 // the name and the value.
 constexpr float kTouchedMargin = 5;
 constexpr float kColonGap = 12;
+// The name's box keeps clear of the arrows and the star on both sides, so that it stays
+// centred whether or not the star shows.
+constexpr float kNameInset = 46;
+// A failure's two lines fill the display's height.
+constexpr float kFailureFontSize = 11;
 
 // A rounded five-pointed star in a 24 x 24 box, outlined or filled.
 kit::Svg makeStar(bool filled) {
@@ -45,11 +50,17 @@ void PresetDisplay::setFavorite(bool favorite, bool available) {
     redraw();
 }
 
-void PresetDisplay::showFailure(const std::string& what, const std::string& reason) {
-    showTouched(what, reason);
-    if (failure_) return;
+void PresetDisplay::showFailure(ovclap::FailureLines lines) {
+    failureLines_ = std::move(lines);
     failure_ = true;
+    showTouchedView();
     redraw();
+}
+
+std::string PresetDisplay::failureText() const {
+    if (!failureShown()) return {};
+    const ovclap::FailureLines& l = failureLines_;
+    return l.before + l.subject + l.closing + " " + l.reason;
 }
 
 void PresetDisplay::showTouched(const std::string& name, const std::string& value) {
@@ -57,12 +68,14 @@ void PresetDisplay::showTouched(const std::string& name, const std::string& valu
     failure_ = false;
     touchedName_ = name;
     touchedValue_ = value;
-    const bool wasShown = touchedShown_;
-    if (!wasShown) {
-        touchedShown_ = true;
-        touchedFade_.setTarget(true);
-    }
-    if (changed || !wasShown) redraw();
+    if (showTouchedView() || changed) redraw();
+}
+
+bool PresetDisplay::showTouchedView() {
+    if (touchedShown_) return false;
+    touchedShown_ = true;
+    touchedFade_.setTarget(true);
+    return true;
 }
 
 void PresetDisplay::clearTouched() {
@@ -154,11 +167,15 @@ void PresetDisplay::draw(kit::Canvas& canvas) {
     const float touched = touchedFade_.value();
     if (touched < 1) {
         if (favoriteAvailable_) drawStar(canvas, 1 - touched);
+        // A name too long for its box ends in an ellipsis, as in the browser's columns.
+        const kit::Font font = makeFont(ovclap::FontWeight::Regular, 13 * s, dpiScale());
+        const float box = std::max(w - 2 * kNameInset * s, 0.0f);
         canvas.setColor(kit::Color(theme::kTextBright).withAlphaFactor(1 - touched));
-        canvas.text(name_, makeFont(ovclap::FontWeight::Regular, 13 * s, dpiScale()),
-                    kit::Justification::Center, 46 * s, 0, std::max(w - 92 * s, 0.0f), h);
+        canvas.text(font.shortened(name_, box), font, kit::Justification::Center, kNameInset * s, 0,
+                    box, h);
     }
-    if (touched > 0) drawTouched(canvas, touched);
+    if (touched > 0 && failure_) drawFailure(canvas, touched);
+    if (touched > 0 && !failure_) drawTouched(canvas, touched);
     if (touchedFade_.isRunning()) redraw();
 }
 
@@ -192,8 +209,7 @@ void PresetDisplay::drawTouched(kit::Canvas& canvas, float alpha) {
     // Between the two dividers, a margin from each: the texts never cover the step arrows.
     const float left = (kArrowWidth + 1 + kTouchedMargin) * s;
     const float right = w - left;
-    // A value stands apart from its control's name; a failure reads as a sentence.
-    const float gap = failure_ ? font.stringWidth(": ") : kColonGap * s;
+    const float gap = kColonGap * s;
     std::string name = touchedName_;
     std::string value = touchedValue_;
     float nameWidth = font.stringWidth(name);
@@ -220,10 +236,29 @@ void PresetDisplay::drawTouched(kit::Canvas& canvas, float alpha) {
     canvas.text(name, font, kit::Justification::Right, left, 0,
                 std::max(colon - gap / 2 - left, 0.0f), h);
     canvas.setColor(kit::Color(theme::kTextSecondary).withAlphaFactor(alpha));
-    canvas.text(":", font, failure_ ? kit::Justification::Left : kit::Justification::Center,
-                colon - gap / 2, 0, gap, h);
+    canvas.text(":", font, kit::Justification::Center, colon - gap / 2, 0, gap, h);
     canvas.text(value, font, kit::Justification::Left, colon + gap / 2, 0,
                 std::max(right - colon - gap / 2, 0.0f), h);
+}
+
+// What failed in the accent, why beneath it in grey, each line centred between the arrows. The
+// subject gives way first, so that the words around it stay.
+void PresetDisplay::drawFailure(kit::Canvas& canvas, float alpha) {
+    const float s = scale();
+    const float left = (kArrowWidth + 1 + kTouchedMargin) * s;
+    const float room = std::max(width() - 2 * left, 0.0f);
+    const kit::Font font = makeFont(ovclap::FontWeight::Regular, kFailureFontSize * s, dpiScale());
+    const float line = font.lineHeight();
+    const float top = (height() - 2 * line) / 2;
+    const ovclap::FailureLines& l = failureLines_;
+    const float around = font.stringWidth(l.before + l.closing);
+    const std::string what =
+        font.shortened(l.before + font.shortened(l.subject, room - around) + l.closing, room);
+    canvas.setColor(kit::Color(theme::kAccent).withAlphaFactor(alpha));
+    canvas.text(what, font, kit::Justification::Center, left, top, room, line);
+    canvas.setColor(kit::Color(theme::kTextSecondary).withAlphaFactor(alpha));
+    canvas.text(font.shortened(l.reason, room), font, kit::Justification::Center, left, top + line,
+                room, line);
 }
 
 } // namespace zorvalinth

@@ -5,6 +5,7 @@
 #include "controls/ScaledFrame.h"
 #include "controls/Transition.h"
 #include "platform/gui/graphics/svg.h"
+#include "presets/ActionFailure.h"
 
 #include <functional>
 #include <string>
@@ -29,8 +30,9 @@ public:
     // Redraws when either flag changed.
     void setFavorite(bool favorite, bool available);
     void showTouched(const std::string& name, const std::string& value);
-    // In the touched view as one sentence: "<what>: <reason>", the colon against the words.
-    void showFailure(const std::string& what, const std::string& reason);
+    // In the touched view's place, on two lines: what failed (its subject shortened first) and
+    // why, each ending in an ellipsis where it does not fit between the arrows.
+    void showFailure(ovclap::FailureLines lines);
     void clearTouched();
 
     [[nodiscard]] int zoneAt(kit::Point point) const;
@@ -40,6 +42,8 @@ public:
     [[nodiscard]] bool touchedShown() const noexcept { return touchedShown_; }
     // The touched view shows a failure (showFailure), not a control's value.
     [[nodiscard]] bool failureShown() const noexcept { return touchedShown_ && failure_; }
+    // The failure shown, its two lines as one sentence; empty when none is shown.
+    [[nodiscard]] std::string failureText() const;
     [[nodiscard]] const std::string& touchedName() const noexcept { return touchedName_; }
     [[nodiscard]] const std::string& touchedValue() const noexcept { return touchedValue_; }
 
@@ -54,6 +58,9 @@ private:
     void drawArrows(kit::Canvas& canvas);
     void drawStar(kit::Canvas& canvas, float alpha);
     void drawTouched(kit::Canvas& canvas, float alpha);
+    void drawFailure(kit::Canvas& canvas, float alpha);
+    // Starts the fade into the touched view; true when it was not shown.
+    bool showTouchedView();
 
     int hoverZone_ = 0;
     std::string name_ = "Init";
@@ -62,6 +69,7 @@ private:
     bool hovered_ = false;
     bool touchedShown_ = false;
     bool failure_ = false;
+    ovclap::FailureLines failureLines_;
     bool favorite_ = false;
     bool favoriteAvailable_ = false;
     Transition touchedFade_{160};

@@ -10,6 +10,7 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "platform/gui/graphics/canvas.h"
+#include "presets/Globals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -245,7 +246,10 @@ void SettingsPanel::setSaveFailure(std::error_code failure) {
 }
 
 std::string SettingsPanel::saveProblem() const {
-    return saveFailure_ ? "Settings not saved: " + saveFailure_.message() : std::string();
+    if (!saveFailure_) return {};
+    if (saveFailure_.category() == make_error_code(ovclap::SettingsFileProblem::Folder).category())
+        return "The settings file " + saveFailure_.message() + ".";
+    return "Settings not saved: " + saveFailure_.message();
 }
 
 // ---- typed numbers ----

@@ -72,8 +72,9 @@ public:
     void setTooltips(bool on);
     // The message under the tuning rows; empty hides it.
     void setTuningError(std::string message);
-    // Why the settings file lacks values the settings hold (its last write failed), told
-    // beside "Save" in place of its caption; empty shows the caption.
+    // Why the settings file lacks values the settings hold (its last write failed, or a
+    // SettingsFileProblem: it could not be read), told beside "Save" in place of its caption;
+    // empty shows the caption.
     void setSaveFailure(std::error_code failure);
 
     // Per editor tick: the controls follow the rig, the status texts their sources.
@@ -98,7 +99,8 @@ public:
     [[nodiscard]] const std::vector<DeviceRow>& deviceRows() const noexcept { return deviceRows_; }
     [[nodiscard]] const std::string& deviceStatus() const noexcept { return deviceStatus_; }
     [[nodiscard]] const std::string& tuningError() const noexcept { return tuningError_; }
-    // "Settings not saved: <reason>", empty without a failure.
+    // "Settings not saved: <reason>", or "The settings file <problem>." for one that could not
+    // be read; empty without a failure.
     [[nodiscard]] std::string saveProblem() const;
     // Where the "Save" caption, or the problem in its place, is drawn; in units.
     [[nodiscard]] static kit::Bounds saveNoteBox() noexcept;

@@ -90,8 +90,8 @@ void TopBar::showTouched(const std::string& name, const std::string& value) {
     display_->showTouched(name, value);
 }
 
-void TopBar::showNotSaved(const std::error_code& reason) {
-    display_->showFailure("Not saved", reason.message());
+void TopBar::showFailure(ovclap::FailureLines lines) {
+    display_->showFailure(std::move(lines));
 }
 
 void TopBar::clearTouched() {
@@ -116,6 +116,10 @@ bool TopBar::isShowingTouched() const {
 
 bool TopBar::isShowingFailure() const {
     return display_->failureShown();
+}
+
+std::string TopBar::failureText() const {
+    return display_->failureText();
 }
 
 const std::string& TopBar::touchedName() const {

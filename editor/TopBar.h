@@ -4,12 +4,12 @@
 #include "controls/ScaledFrame.h"
 #include "editor/PanelId.h"
 #include "platform/gui/ui/svg_frame.h"
+#include "presets/ActionFailure.h"
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <string>
-#include <system_error>
 
 namespace zorvalinth {
 
@@ -36,8 +36,8 @@ public:
     void setPresetName(std::string name);
     void setFavoriteState(bool favorite, bool available);
     void showTouched(const std::string& name, const std::string& value);
-    // "Not saved: <reason>" in the display, as a touched control's value is shown.
-    void showNotSaved(const std::error_code& reason);
+    // A failure in the display, in the touched view's place, until cleared or replaced.
+    void showFailure(ovclap::FailureLines lines);
     void clearTouched();
     // The toggle exists only while shown (the standalone host).
     void setKeyboardToggleVisible(bool show);
@@ -50,8 +50,10 @@ public:
     [[nodiscard]] bool favoriteFilled() const;
     [[nodiscard]] bool favoriteAvailable() const;
     [[nodiscard]] bool isShowingTouched() const;
-    // The display tells a failure (showNotSaved) and nothing has replaced it.
+    // The display tells a failure (showFailure) and nothing has replaced it.
     [[nodiscard]] bool isShowingFailure() const;
+    // That failure as one sentence; empty without one.
+    [[nodiscard]] std::string failureText() const;
     [[nodiscard]] const std::string& touchedName() const;
     [[nodiscard]] const std::string& touchedValue() const;
     [[nodiscard]] PanelIcon& icon(int page) const { return *icons_.at(std::size_t(page)); }

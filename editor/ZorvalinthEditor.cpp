@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zorvalinth {
 namespace {
@@ -111,6 +112,8 @@ ZorvalinthEditor::ZorvalinthEditor(ParameterRig& rig, PresetSession& presetSessi
     listenForTooltips(content_);
     listenForTooltips(*algorithmPopup_);
     listenForTooltips(*grip_);
+    // The preset the plug-in could not start with, said now that there is a window to say it.
+    if (presetSession_.unread.error) showFailure("load", std::exchange(presetSession_.unread, {}));
 
     chooseDefaultSize();
     finishModulation();
@@ -215,9 +218,7 @@ void ZorvalinthEditor::buildBrowser() {
     browser_->setStyle(browserStyle());
     browser_->setMetaIO(ovclap::getPresetMeta, ovclap::writePresetMeta);
     browser_->setTree(&presetTree_);
-    browser_->validatePreset = [](const std::string& text, std::string* name) {
-        return isValidPreset(text, name);
-    };
+    browser_->validatePreset = presetTextProblem;
     browser_->setOnTop(true);
     addChild(browser_.get(), false);
 }
@@ -233,6 +234,9 @@ void ZorvalinthEditor::chooseDefaultSize() {
 }
 
 ZorvalinthEditor::~ZorvalinthEditor() {
+    // Words typed into the detail column are the user's too: they go to the file as at the
+    // browser's own commit points, and where they cannot, the host's log says so.
+    if (browser_->commitEdits() && log) log(browser_->statusText());
     *alive_ = false;
     stop();
     keyboard_.releaseAll(); // no note may outlive the editor
@@ -289,6 +293,7 @@ ovclap::BrowserStyle ZorvalinthEditor::browserStyle() const {
 
 void ZorvalinthEditor::setPage(int page) {
     if (unsigned(page) > unsigned(PanelId::About)) return;
+    clearFailure();
     applyPage(page);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/gui/ui/event_timer.h"
 #include "platform/gui/ui/palette.h"
 #include "platform/gui/window/application_window.h"
+#include "presets/ActionFailure.h"
 #include "presets/BrowserStyle.h"
 #include "presets/PresetBrowser.h"
 #include "presets/PresetSession.h"
@@ -24,6 +25,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -95,6 +97,10 @@ public:
     // Called when the editor wants the host to give its window a new native size (after it
     // resized the window itself). Set by the plug-in.
     std::function<void()> onResizeRequest;
+    // Where the editor tells what it can no longer show: edits of the browser's detail column
+    // that cannot be written as the editor goes. Set by the plug-in to the host's log; may be
+    // empty.
+    std::function<void(const std::string& line)> log;
 
     // The token deferred callbacks hold: false once the editor is being destroyed.
     [[nodiscard]] std::shared_ptr<const bool> aliveToken() const noexcept { return alive_; }
@@ -174,8 +180,9 @@ public:
     // ---- presets, tuning and defaults (ZorvalinthEditorPresets.cpp) ----
     // Keeps the sound to return to on cancel, then shows the browser.
     void openPresetBrowser();
-    // Replaces the sound with a preset file; false (the sound unchanged) when it cannot be read.
-    bool loadPreset(const ovclap::PresetEntry& entry);
+    // Replaces the sound with a preset file; the reason, with the sound and the session as they
+    // were, when it cannot be read.
+    [[nodiscard]] std::error_code loadPreset(const ovclap::PresetEntry& entry);
     // The browser's cancel: the sound and the name of before the browser opened.
     void restoreSnapshot();
     // Writes the sound as a preset file under `name`, keeping the author, notes and tags of the
@@ -183,9 +190,12 @@ public:
     // unwritten.
     [[nodiscard]] std::error_code savePreset(const std::filesystem::path& path,
                                              const std::string& name);
-    // The previous (-1) or next (+1) preset of the library, wrapping around.
+    // The previous (-1) or next (+1) preset of the library that can be read, wrapping around;
+    // each other preset is tried at most once, and those passed over are told in the preset
+    // display with why.
     void stepPreset(int direction);
-    // The star: a favourite that cannot be written says why in the preset display.
+    // The star: a favourite that cannot be written, or a preset file that is gone, says why in
+    // the preset display; the session lets go of a file that is gone.
     void toggleFavorite();
     // The settings page's "Load" (the dialog opens at the next tick), "Clear" and "Save".
     void requestTuningDialog() noexcept { tuningDialogRequested_ = true; }
@@ -252,8 +262,17 @@ private:
     void finishModulation();
     void refreshModulation();
     void showMomentaryMessage(const std::string& name, const std::string& value);
-    // The same for a write that failed: "Not saved: <reason>".
-    void showNotSaved(const std::error_code& reason);
+    // A failure of the presets in the preset display, worded as the browser words it; it stays
+    // until the next action (clearFailure) or a message that replaces it.
+    void showFailure(std::string_view verb, const ovclap::ActionFailure& failure);
+    void showFailure(ovclap::FailureLines lines);
+    void clearFailure();
+    // The browser's loads: a preset that cannot be read is told in the preset display too.
+    [[nodiscard]] std::error_code loadFromBrowser(const ovclap::PresetEntry& entry);
+    // The session follows its preset, or a folder holding it, renamed or moved in the browser,
+    // and lets go of one deleted there (as does the state kept for the browser's cancel).
+    void followMove(const std::filesystem::path& from, const std::filesystem::path& to);
+    void forgetDeleted(const std::filesystem::path& deleted);
     void cancelTokenDrags(kit::Frame& frame);
     void wirePresetsAndPopups();
     void setTuningError(std::string text);

@@ -228,10 +228,4 @@ void ZorvalinthEditor::showMomentaryMessage(const std::string& name, const std::
     topBar_->showTouched(name, value);
 }
 
-void ZorvalinthEditor::showNotSaved(const std::error_code& reason) {
-    if (touchedId_ != 0) return;
-    touchedCountdown_ = kMessageTicks;
-    topBar_->showNotSaved(reason);
-}
-
 } // namespace zorvalinth

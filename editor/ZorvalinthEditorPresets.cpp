@@ -39,6 +39,40 @@ bool isDirectory(const fs::path& path) {
     return !path.empty() && fs::is_directory(path, error);
 }
 
+// `path` is `entry` itself or lies below it (compared as paths: the entry may be gone).
+bool isAtOrBelow(const fs::path& path, const fs::path& entry) {
+    const fs::path below = path.lexically_relative(entry);
+    return !path.empty() && !below.empty() && *below.begin() != "..";
+}
+
+// `path` once `from` went to `to`.
+fs::path moved(const fs::path& path, const fs::path& from, const fs::path& to) {
+    if (!isAtOrBelow(path, from)) return path;
+    const fs::path below = path.lexically_relative(from);
+    return below == "." ? to : to / below;
+}
+
+// The presets a step passed over, told as one failure to load: their names, and each reason
+// once, as the one wording words a reason.
+struct PassedOver {
+    std::string names;
+    std::string reasons;
+    std::error_code first;
+
+    void add(const std::string& name, const std::error_code& error) {
+        if (!first) first = error;
+        names += (names.empty() ? "" : "\", \"") + name;
+        const std::string reason = ovclap::failureLines("", {error, {}, {}}).reason;
+        if (reasons.find(reason) == std::string::npos)
+            reasons += (reasons.empty() ? "" : " ") + reason;
+    }
+    [[nodiscard]] ovclap::FailureLines lines() const {
+        ovclap::FailureLines lines = ovclap::failureLines("load", {first, names, {}});
+        lines.reason = reasons;
+        return lines;
+    }
+};
+
 } // namespace
 
 void ZorvalinthEditor::wirePresetsAndPopups() {
@@ -50,9 +84,17 @@ void ZorvalinthEditor::wirePresetsAndPopups() {
     topBar_->setKeyboardToggleVisible(standalone_);
     topBar_->setKeyboardToggleOn(standalone_);
 
-    browser_->onPresetSelected = [this](const ovclap::PresetEntry& entry) { loadPreset(entry); };
-    browser_->onPresetActivated = [this](const ovclap::PresetEntry& entry) { loadPreset(entry); };
+    browser_->onPresetSelected = [this](const ovclap::PresetEntry& entry) {
+        return loadFromBrowser(entry);
+    };
+    browser_->onPresetActivated = [this](const ovclap::PresetEntry& entry) {
+        return loadFromBrowser(entry);
+    };
     browser_->onCancel = [this] { restoreSnapshot(); };
+    browser_->onRenamed = [this](const fs::path& from, const fs::path& to) {
+        followMove(from, to);
+    };
+    browser_->onDeleted = [this](const fs::path& deleted) { forgetDeleted(deleted); };
     browser_->onSave = [this](const fs::path& path, const std::string& name) {
         return savePreset(path, name);
     };
@@ -71,6 +113,7 @@ void ZorvalinthEditor::wirePresetsAndPopups() {
 // ---- presets ----
 
 void ZorvalinthEditor::openPresetBrowser() {
+    clearFailure();
     const GestureSnapshot loop = gestureLoop_.snapshot();
     snapshot_ = rig_.saveStateToBytes(&loop);
     presetCopy_.name = presetSession_.name;
@@ -84,12 +127,12 @@ void ZorvalinthEditor::openPresetBrowser() {
     browser_->requestKeyboardFocus();
 }
 
-bool ZorvalinthEditor::loadPreset(const ovclap::PresetEntry& entry) {
+std::error_code ZorvalinthEditor::loadPreset(const ovclap::PresetEntry& entry) {
     if (rig_.onBeforeLoad) rig_.onBeforeLoad();
     releaseScreenNotes();
     GestureSnapshot loop;
-    const bool ok = applyPresetFile(rig_, entry.path, &loop);
-    if (ok) {
+    const std::error_code error = applyPresetFile(rig_, entry.path, &loop);
+    if (!error) {
         gestureLoop_.restore(loop);
         presetSession_.update(rig_, gestureLoop_, entry.name, entry.path);
         applyOpenMasks();
@@ -98,10 +141,20 @@ bool ZorvalinthEditor::loadPreset(const ovclap::PresetEntry& entry) {
     }
     // Also after a failed read: the fade-out that the load began must end.
     rig_.finishLoad();
-    return ok;
+    return error;
+}
+
+std::error_code ZorvalinthEditor::loadFromBrowser(const ovclap::PresetEntry& entry) {
+    const std::error_code error = loadPreset(entry);
+    if (error)
+        showFailure("load", {error, entry.name, {}});
+    else
+        clearFailure();
+    return error;
 }
 
 void ZorvalinthEditor::restoreSnapshot() {
+    clearFailure();
     if (rig_.onBeforeLoad) rig_.onBeforeLoad();
     releaseScreenNotes();
     GestureSnapshot loop;
@@ -138,35 +191,77 @@ std::error_code ZorvalinthEditor::savePreset(const fs::path& path, const std::st
     presetSession_.path = path;
     presetSession_.savedXml = writePresetBody(rig_, &loop);
     refreshPresetName();
+    clearFailure();
     return {};
 }
 
 void ZorvalinthEditor::stepPreset(int direction) {
+    clearFailure();
     if (!presetTree_.isScanned()) presetTree_.rescan();
     std::vector<ovclap::PresetEntry> presets;
     collectPresets(presetTree_.root, presets);
     const int n = int(presets.size());
     if (n == 0) return;
-    int next = direction < 1 ? n - 1 : 0;
-    for (int i = 0; i < n; ++i) {
-        if (presets[std::size_t(i)].path != presetSession_.path || presetSession_.path.empty())
-            continue;
-        next = (n + (direction + i) % n) % n;
-        break;
+    const int step = direction < 1 ? -1 : 1;
+    int at = step < 0 ? n : -1; // without a current preset the first step lands on an end
+    for (int i = 0; i < n && !presetSession_.path.empty(); ++i)
+        if (presets[std::size_t(i)].path == presetSession_.path) at = i;
+    // Every other preset once at most, the nearest first; the current one is not loaded again.
+    const int tries = at >= 0 && at < n ? n - 1 : n;
+    PassedOver passed;
+    for (int k = 0; k < tries; ++k) {
+        at = (at + step + n) % n;
+        const ovclap::PresetEntry& entry = presets[std::size_t(at)];
+        const std::error_code error = loadPreset(entry);
+        if (!error) break;
+        passed.add(entry.name, error);
     }
-    loadPreset(presets[std::size_t(next)]);
+    if (passed.first) showFailure(passed.lines());
 }
 
 void ZorvalinthEditor::toggleFavorite() {
+    clearFailure();
     if (presetSession_.path.empty()) return;
-    if (const std::error_code error = presetTree_.toggleFavorite(presetSession_.path)) {
-        showNotSaved(error);
-    } else if (topBar_->isShowingFailure()) {
-        touchedCountdown_ = 0; // the failure told before is no longer so
-        topBar_->clearTouched();
-    }
+    // A file renamed, moved or deleted by another program: the star has nothing to mark.
+    std::error_code error = presetFileGone(presetSession_.path);
+    if (error)
+        presetSession_.path.clear();
+    else
+        error = presetTree_.toggleFavorite(presetSession_.path);
+    if (error) showFailure("change the favourite", {error, presetSession_.name, {}});
     presetTree_.rescan();
     refreshPresetName();
+}
+
+void ZorvalinthEditor::followMove(const fs::path& from, const fs::path& to) {
+    for (PresetSession* session : {&presetSession_, &presetCopy_}) {
+        if (!isAtOrBelow(session->path, from)) continue;
+        if (session->path == from) session->name = to.stem().string(); // the preset itself
+        session->path = moved(session->path, from, to);
+    }
+    refreshPresetName();
+}
+
+void ZorvalinthEditor::forgetDeleted(const fs::path& deleted) {
+    for (PresetSession* session : {&presetSession_, &presetCopy_})
+        if (isAtOrBelow(session->path, deleted)) session->path.clear();
+    refreshPresetName();
+}
+
+// ---- failures in the preset display ----
+
+void ZorvalinthEditor::showFailure(std::string_view verb, const ovclap::ActionFailure& failure) {
+    showFailure(ovclap::failureLines(verb, failure));
+}
+
+void ZorvalinthEditor::showFailure(ovclap::FailureLines lines) {
+    if (touchedId_ != 0) return; // the held control keeps the display
+    touchedCountdown_ = 0;
+    topBar_->showFailure(std::move(lines));
+}
+
+void ZorvalinthEditor::clearFailure() {
+    if (topBar_->isShowingFailure()) topBar_->clearTouched();
 }
 
 // ---- tuning ----
@@ -249,7 +344,11 @@ void ZorvalinthEditor::storeSetting(const std::string& key, const std::string& v
 void ZorvalinthEditor::showSettingsWritten() {
     // Each write holds the whole store, so one that succeeds (a resize's too) has also saved
     // what a failed one could not; one that fails, a resize's too, is told until then.
-    if (globals_) settingsPage_->setSaveFailure(globals_->unwritten());
+    if (!globals_) return;
+    // A file that could not be read is told until a write replaces it, and a write that failed
+    // is told over it (the store it leaves unwritten holds more than the defaults).
+    const std::error_code& unwritten = globals_->unwritten();
+    settingsPage_->setSaveFailure(unwritten ? unwritten : globals_->unread());
 }
 
 } // namespace zorvalinth

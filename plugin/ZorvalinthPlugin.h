@@ -129,12 +129,12 @@ private:
     // Writes the stored instance settings into the global parameters, without host events.
     void applySettings();
     void installHooks();
-    // The user's default preset, or the Init sound when there is none; before any audio runs, so
-    // without fade, load counter or rescan.
+    // The user's default preset, or the Init sound when there is none or it cannot be read (the
+    // editor then says why); before any audio runs, so without fade, load counter or rescan.
     void loadDefaultPreset();
-    // Reads a preset file into the rig and the recorder; false, with nothing changed, when it
-    // is not a preset.
-    bool applyPreset(const std::filesystem::path& path);
+    // Reads a preset file into the rig and the recorder; the reason, with nothing changed, when
+    // it cannot be read or is no preset.
+    [[nodiscard]] std::error_code applyPreset(const std::filesystem::path& path);
     // Hands a loaded loop to the recorder without asking the host to process.
     void restoreGestures(const GestureSnapshot& loop);
     [[nodiscard]] bool outputStageIsVca() const noexcept { return engine_.params.outputStage == 0; }

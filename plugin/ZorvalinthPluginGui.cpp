@@ -67,6 +67,9 @@ bool ZorvalinthPluginGui::create(const char* api, bool floating) {
         editor_.reset();
         return false;
     }
+    editor_->log = [this](const std::string& line) {
+        host_.log(CLAP_LOG_WARNING, ("Zorvalinth's editor, closing: " + line).c_str());
+    };
     editorScale_ = editor_->dpiScale();
     restoreStoredSize();
     if (hostScale_ > 0) setEditorScale(hostScale_);
@@ -142,7 +145,14 @@ void ZorvalinthPluginGui::unwatchConnection() noexcept {
     fd_ = -1;
 }
 
+void ZorvalinthPluginGui::noticeClosedWindow() {
+    if (fd_ < 0 || windowGone_ || editor_->isOpen()) return;
+    windowGone_ = true;
+    host_.requestCallback();
+}
+
 void ZorvalinthPluginGui::destroy() noexcept {
+    windowGone_ = false;
     unwatchConnection();
     unwatchTimers();
     if (editor_) editor_->close();
@@ -253,6 +263,7 @@ void ZorvalinthPluginGui::onTimer(clap_id timerId) {
     if (!editor_ || timerId != timerId_) return;
     // Events Xlib already read from the socket leave the descriptor quiet: take them here too.
     editor_->processQueuedEvents();
+    noticeClosedWindow();
     editor_->timerTick();
     requestFlushForEdits();
 }
@@ -266,6 +277,7 @@ void ZorvalinthPluginGui::onPosixFd(int fd, clap_posix_fd_flags_t flags) {
         editor_->processQueuedEvents(); // as in onTimer
     else
         return;
+    noticeClosedWindow();
     // The timers due run now, and the frame an event asked for goes out here when the frame
     // pace allows it.
     editor_->timerTick();
@@ -280,6 +292,14 @@ void ZorvalinthPluginGui::requestFlushForEdits() {
 }
 
 void ZorvalinthPluginGui::onMainThread() {
+    if (windowGone_) {
+        // The connection's descriptor closed with the window: the host stops watching it and
+        // the timers, and learns that the editor is gone.
+        windowGone_ = false;
+        unwatchConnection();
+        unwatchTimers();
+        host_.guiClosed(true);
+    }
     if (preScaleWidth_ != 0) {
         preScaleWidth_ = 0;
         preScaleHeight_ = 0;

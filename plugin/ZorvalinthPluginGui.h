@@ -24,7 +24,9 @@ class ZorvalinthPlugin;
 // descriptor drives the kit's timers from a host timer at the frame pace instead. The timer
 // descriptor (or host timer) is registered in create and the connection in setParent, all given
 // back in destroy: hosts walk their tables while they call onTimer and onPosixFd, so neither
-// callback ever changes them (re-arming the descriptor leaves the host's table alone).
+// callback ever changes them (re-arming the descriptor leaves the host's table alone). A window
+// that closes itself (a close request sent to it) gives them back at the next main-thread
+// callback and tells the host that it is gone, so that nothing wakes the host for it.
 // Main thread only, except the resize hook's flag.
 class ZorvalinthPluginGui final : public clap::helpers::PluginGui {
 public:
@@ -76,6 +78,9 @@ private:
     [[nodiscard]] bool isEditorSize(int width, int height) const noexcept;
     void installResizeHook();
     void unwatchConnection() noexcept;
+    // After the editor's event handling: a window that closed itself is given back later, from
+    // onMainThread, as the host's tables may not change inside its callbacks.
+    void noticeClosedWindow();
     // Registers what wakes the kit's timers: the timer descriptor, else a host timer.
     bool watchTimers();
     void unwatchTimers() noexcept;
@@ -95,6 +100,7 @@ private:
     bool wakeupWatched_ = false;                   // registered with the host
     clap_id timerId_ = CLAP_INVALID_ID; // at the kit's frame pace when the host refused wakeup_
     int fd_ = -1;                       // the connection, registered with the host while >= 0
+    bool windowGone_ = false;           // the window closed itself; its hooks go back next
 };
 
 } // namespace zorvalinth

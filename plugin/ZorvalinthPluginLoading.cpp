@@ -12,11 +12,11 @@
 
 namespace zorvalinth {
 
-bool ZorvalinthPlugin::applyPreset(const std::filesystem::path& path) {
+std::error_code ZorvalinthPlugin::applyPreset(const std::filesystem::path& path) {
     GestureSnapshot loop;
-    if (!applyPresetFile(rig_, path, &loop)) return false;
+    if (const std::error_code error = applyPresetFile(rig_, path, &loop)) return error;
     restoreGestures(loop);
-    return true;
+    return {};
 }
 
 void ZorvalinthPlugin::restoreGestures(const GestureSnapshot& loop) {
@@ -30,10 +30,16 @@ void ZorvalinthPlugin::restoreGestures(const GestureSnapshot& loop) {
 void ZorvalinthPlugin::loadDefaultPreset() {
     const std::filesystem::path path = defaultPresetPath();
     std::error_code ec;
-    if (!path.empty() && std::filesystem::is_regular_file(path, ec) && applyPreset(path))
-        presetSession_.update(rig_, gestureLoop_, "Default", path);
-    else
+    if (path.empty() || !std::filesystem::exists(path, ec)) { // no default preset is no fault
         presetSession_.update(rig_, gestureLoop_, "Init", {});
+        return;
+    }
+    if (const std::error_code error = applyPreset(path)) {
+        presetSession_.update(rig_, gestureLoop_, "Init", {});
+        presetSession_.unread = {error, "Default", {}}; // for the editor to tell
+        return;
+    }
+    presetSession_.update(rig_, gestureLoop_, "Default", path);
 }
 
 bool ZorvalinthPlugin::stateSave(const clap_ostream_t& stream) {
@@ -66,7 +72,7 @@ bool ZorvalinthPlugin::presetLoadFromLocation(uint32_t kind, const char* locatio
     }
     const std::filesystem::path path = std::filesystem::u8path(location);
     rig_.onBeforeLoad();
-    const bool ok = applyPreset(path);
+    const bool ok = !applyPreset(path);
     // A file that is no preset changed nothing, but the fade-out it caused still ends.
     rig_.finishLoad();
     if (!ok) {

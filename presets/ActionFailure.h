@@ -17,9 +17,21 @@ struct ActionFailure {
     std::string instead;
 };
 
+// The same words as two lines, for a surface too narrow for one: "Could not <verb>
+// "<subject>":" (`before`, `subject`, `closing`) and "<reason>." with the place to do it
+// instead.
+struct FailureLines {
+    std::string before;
+    std::string subject;
+    std::string closing;
+    std::string reason;
+};
+[[nodiscard]] FailureLines failureLines(std::string_view verb, const ActionFailure& failure);
+
 // "Could not <verb> "<subject>": <reason>." in three parts, the subject apart so that a surface
 // short of room can shorten it; a place to do it instead adds " <Verb> it into "<instead>"
-// instead." to the last part. The one wording of every failure the browser tells.
+// instead." to the last part. The one wording of every failure the browser tells, and of those
+// the editor tells of its presets.
 [[nodiscard]] std::array<std::string, 3> failureWords(std::string_view verb,
                                                       const ActionFailure& failure);
 

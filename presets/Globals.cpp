@@ -44,6 +44,8 @@ public:
             return "could not be read";
         case SettingsFileProblem::NotRegular:
             return "is not a regular file";
+        case SettingsFileProblem::Folder:
+            return "is a folder";
         }
         return "could not be read";
     }
@@ -66,9 +68,15 @@ std::error_code Globals::load(const std::string& product) {
     values_.clear();
     path_.clear();
     unwritten_.clear();
+    unread_.clear();
     const std::filesystem::path folder = dataFolder(product);
     if (folder.empty()) return {};
     path_ = folder / (product + "_globals.txt");
+    unread_ = read();
+    return unread_;
+}
+
+std::error_code Globals::read() {
     // Read while the host creates the plug-in: a FIFO, a device or a huge file in its place
     // must not block or bloat that, so only a small regular file is read.
     const ovos::FileBytes file = ovos::readRegularFile(path_, kMaxFileBytes);
@@ -82,8 +90,11 @@ std::error_code Globals::load(const std::string& product) {
         return SettingsFileProblem::Unreadable;
     case ovos::ReadStatus::NotOpened: {
         std::error_code ec;
-        if (!std::filesystem::exists(path_, ec)) return {}; // no settings saved yet
-        return SettingsFileProblem::NotRegular;
+        const std::filesystem::file_status found = std::filesystem::status(path_, ec);
+        if (!std::filesystem::exists(found)) return {}; // no settings saved yet
+        if (std::filesystem::is_directory(found)) return SettingsFileProblem::Folder;
+        if (!std::filesystem::is_regular_file(found)) return SettingsFileProblem::NotRegular;
+        return SettingsFileProblem::Unreadable; // a file the user may not read
     }
     }
     return SettingsFileProblem::Unreadable;
@@ -131,6 +142,7 @@ std::error_code Globals::save() {
     if (!ovos::replaceFileAtomically(path_, content, error) && !error)
         error = std::make_error_code(std::errc::io_error);
     unwritten_ = error;
+    if (!error) unread_.clear(); // the file now holds the store
     return error;
 }
 

@@ -23,6 +23,8 @@ public:
     // exists. A missing file, or one refused (not a regular file, over kMaxFileBytes, unreadable),
     // leaves the store empty; the refusal is returned (a SettingsFileProblem), empty otherwise.
     [[nodiscard]] std::error_code load(const std::string& product);
+    // Why the file load found was not read, until a write has stored every value over it.
+    [[nodiscard]] const std::error_code& unread() const noexcept { return unread_; }
     // Writes the whole file; the reason when there is no data folder or the write failed.
     [[nodiscard]] std::error_code save();
     // Why the file lacks values the store holds: the reason its last write failed. Empty once a
@@ -50,16 +52,19 @@ public:
     }
 
 private:
+    // Reads the file at path_ into the store; why not, empty also when there is none.
+    [[nodiscard]] std::error_code read();
     void parse(const std::string& text);
 
     std::string product_;
     std::filesystem::path path_;
     std::map<std::string, std::string> values_;
     std::error_code unwritten_;
+    std::error_code unread_;
 };
 
 // Why an existing settings file was not read; each message completes "The settings file <path>".
-enum class SettingsFileProblem { TooLarge = 1, Unreadable, NotRegular };
+enum class SettingsFileProblem { TooLarge = 1, Unreadable, NotRegular, Folder };
 [[nodiscard]] std::error_code make_error_code(SettingsFileProblem problem);
 // "The settings file <path> <problem>; the default settings are used."
 [[nodiscard]] std::string settingsFileWords(const std::filesystem::path& file,

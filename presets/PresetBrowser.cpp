@@ -40,7 +40,8 @@ PresetBrowser::PresetBrowser()
     addChild(&detailColumn_);
 
     tagCloud_.onPresetClicked = [this](const PresetEntry& preset) {
-        if (onPresetSelected) onPresetSelected(preset);
+        clearStatus();
+        if (onPresetSelected) failedToLoad(preset, onPresetSelected(preset));
     };
     tagCloud_.onTagToggled = [this](const std::string& tag) { toggleTag(tag); };
     addChild(&tagCloud_, false);
@@ -339,7 +340,7 @@ void PresetBrowser::selectRow(int level, int row) {
     // comes next to commit: an activation that cannot write them then stays to say so.
     if (preset.path != detailColumn_.path()) detailColumn_.show(&preset, folder);
     if (tagsMode_) tagCloud_.setPresetTags(detailColumn_.meta().tags);
-    if (onPresetSelected) onPresetSelected(preset);
+    if (onPresetSelected) failedToLoad(preset, onPresetSelected(preset));
 }
 
 void PresetBrowser::activateRow(int level, int row) {
@@ -349,8 +350,13 @@ void PresetBrowser::activateRow(int level, int row) {
     if (row < n || row >= n + int(folder->presets.size())) return;
     const PresetEntry preset = folder->presets[std::size_t(row - n)];
     if (holdForFailedEdit()) return;
-    if (onPresetActivated) onPresetActivated(preset);
+    if (onPresetActivated && failedToLoad(preset, onPresetActivated(preset))) return;
     if (onClose) onClose();
+}
+
+bool PresetBrowser::failedToLoad(const PresetEntry& preset, const std::error_code& error) {
+    if (error) showFailure("load", preset.name, error);
+    return bool(error);
 }
 
 void PresetBrowser::cancel() {
@@ -367,7 +373,11 @@ void PresetBrowser::close() {
 }
 
 bool PresetBrowser::holdForFailedEdit() {
-    return bool(detailColumn_.commitEdits());
+    return bool(commitEdits());
+}
+
+std::error_code PresetBrowser::commitEdits() {
+    return detailColumn_.commitEdits(); // told on the line through onMetaWritten
 }
 
 // ---- Pages ----

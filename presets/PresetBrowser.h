@@ -59,22 +59,27 @@ public:
     ~PresetBrowser() override;
 
     // ---- Callbacks set by the owner (all optional) ----
-    std::function<void(const PresetEntry&)> onPresetSelected;
-    // Followed by onClose.
-    std::function<void(const PresetEntry&)> onPresetActivated;
+    // Loads a preset; the reason when it could not (told on the line), empty once loaded.
+    std::function<std::error_code(const PresetEntry&)> onPresetSelected;
+    // The same; followed by onClose once loaded, while a preset that could not be loaded keeps
+    // the browser open, its line saying why.
+    std::function<std::error_code(const PresetEntry&)> onPresetActivated;
     // Empty: cancelling closes.
     std::function<void()> onCancel;
     std::function<void()> onClose;
     std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)>
         onRenamed;
+    // After a preset or a folder was deleted.
+    std::function<void(const std::filesystem::path& deleted)> onDeleted;
     // Writes a new preset file; the reason when it could not (the SAVE PRESET dialog then stays
     // open and says it), empty once the file is on the disk. Empty: no saving from the browser.
     std::function<std::error_code(const std::filesystem::path& file, const std::string& name)>
         onSave;
     std::function<void()> onLibraryChanged;
     std::function<std::string()> suggestName;
-    // Whether clipboard text is a preset, and its name. Empty: any text is accepted.
-    std::function<bool(const std::string& text, std::string* name)> validatePreset;
+    // Why clipboard text is no preset (told on the line), empty when it is one, with its name.
+    // Empty: any text is accepted.
+    std::function<std::error_code(const std::string& text, std::string* name)> validatePreset;
 
     // ---- Wiring ----
     void setTree(PresetTree* tree);
@@ -90,6 +95,9 @@ public:
     void selectPath(const std::filesystem::path& presetPath);
     void showPage(int page);
     void setTagsMode(bool on);
+    // Writes the detail column's pending edits, as the browser does before it goes; the reason
+    // when they could not be written, which its line tells too.
+    [[nodiscard]] std::error_code commitEdits();
 
     // ---- Library actions ----
     void pasteFromClipboard();
@@ -189,6 +197,12 @@ private:
     void openChain(const std::vector<const PresetFolder*>& chain, int activeLevel);
     // Commits the detail column's edits, then opens the dialog.
     void openDialog(const BrowserDialogSpec& spec, DialogAction action);
+    // The folder to name where a linked folder refuses a save: the nearest one above it that the
+    // library writes, or, for a pack linked at the library's top, its User folder (the top
+    // itself is no folder the browser shows). Empty when there is none.
+    [[nodiscard]] std::filesystem::path saveInsteadOf(const std::filesystem::path& folder) const;
+    // Tells a preset that could not be loaded on the line; true when it was not.
+    bool failedToLoad(const PresetEntry& preset, const std::error_code& error);
     // Writes `name` as the preset name inside `file`; the reason when it could not.
     [[nodiscard]] std::error_code writeName(const std::filesystem::path& file,
                                             const std::string& name);

@@ -57,6 +57,9 @@ std::vector<const PresetFolder*> folderChain(const PresetFolder& root, const fs:
     return chain;
 }
 
+// The folder of the library's top where the musician's own presets go.
+constexpr const char* kUserFolder = "User";
+
 int folderIndex(const PresetFolder& parent, const PresetFolder* child) {
     return int(child - parent.folders.data());
 }
@@ -97,7 +100,11 @@ void PresetBrowser::pasteFromClipboard() {
     const std::string text = clipboardText();
     if (text.empty()) return;
     std::string name;
-    if (validatePreset && !validatePreset(text, &name)) return;
+    if (const std::error_code refused =
+            validatePreset ? validatePreset(text, &name) : std::error_code()) {
+        showFailure("paste into", folderLabel(*target.folder), refused);
+        return;
+    }
     if (!isValidEntryName(name)) name = "Pasted Preset";
     std::error_code error = tree_->prepareFolder(target.folder->path);
     fs::path file;
@@ -173,6 +180,7 @@ void PresetBrowser::openDeleteDialog() {
         if (const std::error_code error = tree_->remove(path)) return failedOn(path, error);
         if (isWithin(detailColumn_.path(), path)) detailColumn_.show(nullptr, nullptr);
         rescanAfterChange(path, path);
+        if (onDeleted) onDeleted(path);
         return {};
     });
 }
@@ -263,9 +271,9 @@ void PresetBrowser::openSaveDialog() {
         if (!error) error = onSave(file, name);
         if (error) {
             ActionFailure failure = failedOn(file, error);
-            // A linked pack is never written: the folder that holds its link takes the sound.
+            // A linked pack is never written: a folder above it takes the sound.
             if (error == LibraryRefusal::LinkedFolder)
-                if (const fs::path instead = tree_->writableFolderAbove(folder); !instead.empty())
+                if (const fs::path instead = saveInsteadOf(folder); !instead.empty())
                     failure.instead = folderLabel(instead);
             return failure;
         }
@@ -273,6 +281,17 @@ void PresetBrowser::openSaveDialog() {
         selectPath(file);
         return {};
     });
+}
+
+fs::path PresetBrowser::saveInsteadOf(const fs::path& folder) const {
+    const fs::path instead = tree_->writableFolderAbove(folder);
+    if (instead.empty() || instead.lexically_relative(tree_->root.path) != ".") return instead;
+    const auto& tops = tree_->root.folders;
+    const auto user = std::find_if(tops.begin(), tops.end(), [](const PresetFolder& top) {
+        return !top.isVirtual && top.name == kUserFolder;
+    });
+    if (user == tops.end() || tree_->writableFolderAbove(user->path) != user->path) return {};
+    return user->path;
 }
 
 // ---- Drag and drop ----

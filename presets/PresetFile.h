@@ -25,14 +25,30 @@ struct ParameterState;
 inline constexpr const char* kPresetProduct = "Zorvalinth";
 inline constexpr const char* kPresetExtension = ".ovpreset";
 
-// Reads a preset file into the rig. False, with nothing changed, when the file cannot be read
-// (or is over 16 MiB) or is no preset. Otherwise every non-global parameter, the effect order,
-// the routings and the custom names start from their reset values and take what the file
-// holds; unusable pieces are skipped one by one. `gesture`, when given, receives the file's
-// loop (2 measures, empty lanes and no targets when the file has none).
-bool applyPresetFile(ParameterRig& rig, const std::filesystem::path& path,
-                     GestureSnapshot* gesture);
-// The same for preset text already in memory.
+// Why a preset file was not read, beside the system's own reasons (a missing file is
+// std::errc::no_such_file_or_directory, one the user may not read permission_denied). Each
+// message is a sentence's start for the user: "Not a Zorvalinth preset".
+enum class PresetFileProblem {
+    NotAPreset = 1, // its text lacks "<UnitSettings" or "<Parameters": damaged, empty, another's
+    TooLarge,       // over 16 MiB, which no preset is
+    Folder,         // a folder has the name
+    NotRegular,     // a FIFO, a device or a socket, which a reader could wait on for ever
+};
+[[nodiscard]] std::error_code make_error_code(PresetFileProblem problem);
+
+// Why no preset file is at `path` (any more): the system's reason, as no such file, or a folder
+// or something else in its place. Empty when a regular file is there.
+[[nodiscard]] std::error_code presetFileGone(const std::filesystem::path& path);
+
+// Reads a preset file into the rig. The reason, with nothing changed, when the file cannot be
+// read or is no preset. Otherwise every non-global parameter, the effect order, the routings and
+// the custom names start from their reset values and take what the file holds; unusable pieces
+// are skipped one by one. `gesture`, when given, receives the file's loop (2 measures, empty
+// lanes and no targets when the file has none).
+[[nodiscard]] std::error_code applyPresetFile(ParameterRig& rig, const std::filesystem::path& path,
+                                              GestureSnapshot* gesture);
+// The same for preset text already in memory; false, with nothing changed, for a text that is
+// no preset.
 bool applyPresetText(ParameterRig& rig, std::string_view text, GestureSnapshot* gesture);
 
 // The sound as preset body lines, from the Effects line to the end of Parameters. The same rig
@@ -58,6 +74,8 @@ bool applyPresetText(ParameterRig& rig, std::string_view text, GestureSnapshot* 
 // True when the text holds both "<UnitSettings" and "<Parameters"; then `name`, when given,
 // receives the unescaped first PresetName value (empty when there is none).
 [[nodiscard]] bool isValidPreset(std::string_view text, std::string* name = nullptr);
+// The same as a reason, for the browser's paste: PresetFileProblem::NotAPreset, or empty.
+[[nodiscard]] std::error_code presetTextProblem(std::string_view text, std::string* name);
 
 // Stores the clamped value without raising the change counter or queueing a host event: whole
 // loads raise every counter afterwards. NaN is not stored.
@@ -69,3 +87,5 @@ void setEntryValue(ParameterState& state, double value) noexcept;
 [[nodiscard]] std::filesystem::path defaultPresetPath();
 
 } // namespace zorvalinth
+
+template <> struct std::is_error_code_enum<zorvalinth::PresetFileProblem> : std::true_type {};

@@ -4,12 +4,18 @@
 
 #include "core/LaneHex.h"
 #include "core/ParameterRig.h"
+#include "platform/os/BoundedRead.h"
 #include "presets/NumberText.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetText.h"
 #include "presets/TextScan.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -169,7 +175,49 @@ GestureSnapshot readGesture(std::string_view text) {
     return g;
 }
 
+class PresetFileCategory final : public std::error_category {
+public:
+    [[nodiscard]] const char* name() const noexcept override { return "preset file"; }
+    [[nodiscard]] std::string message(int value) const override {
+        switch (PresetFileProblem(value)) {
+        case PresetFileProblem::NotAPreset:
+            return std::string("Not a ") + kPresetProduct + " preset";
+        case PresetFileProblem::TooLarge:
+            return "Too large to be a preset";
+        case PresetFileProblem::Folder:
+            return "Is a folder";
+        case PresetFileProblem::NotRegular:
+            return "Not a regular file";
+        }
+        return "Not readable as a preset";
+    }
+};
+
+// Why a file the bounded reader did not read is unreadable: asked of the system again, as the
+// reader only knows that it failed.
+std::error_code unreadable(const std::filesystem::path& path, ovos::ReadStatus status) {
+    if (status == ovos::ReadStatus::TooLarge) return PresetFileProblem::TooLarge;
+    if (const std::error_code gone = presetFileGone(path)) return gone;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {errno, std::generic_category()};
+    ::close(fd);
+    return std::make_error_code(std::errc::io_error);
+}
+
 } // namespace
+
+std::error_code presetFileGone(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {errno, std::generic_category()};
+    if (S_ISDIR(info.st_mode)) return PresetFileProblem::Folder;
+    if (!S_ISREG(info.st_mode)) return PresetFileProblem::NotRegular;
+    return {};
+}
+
+std::error_code make_error_code(PresetFileProblem problem) {
+    static const PresetFileCategory category;
+    return {int(problem), category};
+}
 
 bool isValidPreset(std::string_view text, std::string* name) {
     if (text.find("<UnitSettings") == std::string_view::npos ||
@@ -192,9 +240,16 @@ bool applyPresetText(ParameterRig& rig, std::string_view text, GestureSnapshot* 
     return true;
 }
 
-bool applyPresetFile(ParameterRig& rig, const std::filesystem::path& path,
-                     GestureSnapshot* gesture) {
-    return applyPresetText(rig, ovclap::readWholeFile(path), gesture);
+std::error_code presetTextProblem(std::string_view text, std::string* name) {
+    return isValidPreset(text, name) ? std::error_code() : PresetFileProblem::NotAPreset;
+}
+
+std::error_code applyPresetFile(ParameterRig& rig, const std::filesystem::path& path,
+                                GestureSnapshot* gesture) {
+    const ovos::FileBytes file = ovos::readRegularFile(path, ovclap::kMaxPresetFileBytes);
+    if (file.status != ovos::ReadStatus::Read) return unreadable(path, file.status);
+    if (!applyPresetText(rig, file.bytes, gesture)) return PresetFileProblem::NotAPreset;
+    return {};
 }
 
 void setEntryValue(ParameterState& state, double value) noexcept {

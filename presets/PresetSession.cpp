@@ -11,6 +11,7 @@ void PresetSession::update(const ParameterRig& rig, const GestureLoop& gestures,
     path = std::move(newPath);
     const GestureSnapshot loop = gestures.snapshot();
     savedXml = writePresetBody(rig, &loop);
+    unread = {};
 }
 
 } // namespace zorvalinth

@@ -120,6 +120,12 @@ bool HostProxy::guiRequestResize(uint32_t width, uint32_t height) const noexcept
     return false;
 }
 
+void HostProxy::guiClosed(bool wasDestroyed) const noexcept {
+    if (gui_ && mayCall(reinterpret_cast<const void*>(gui_->closed), "clap_host_gui", "closed",
+                        Thread::Main))
+        gui_->closed(host_, wasDestroyed);
+}
+
 bool HostProxy::registerTimer(uint32_t periodMs, clap_id& timerId) const noexcept {
     if (timerSupport_ && mayCall(reinterpret_cast<const void*>(timerSupport_->register_timer),
                                  "clap_host_timer_support", "register_timer", Thread::Main))

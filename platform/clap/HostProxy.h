@@ -54,6 +54,7 @@ public:
     void latencyChanged() const noexcept;                                   // main thread
     void tailChanged() const noexcept;                                      // audio thread
     bool guiRequestResize(uint32_t width, uint32_t height) const noexcept;  // any thread
+    void guiClosed(bool wasDestroyed) const noexcept;                       // main thread
     bool registerTimer(uint32_t periodMs, clap_id& timerId) const noexcept; // main thread
     bool unregisterTimer(clap_id timerId) const noexcept;                   // main thread
     bool registerFd(int fd, clap_posix_fd_flags_t flags) const noexcept;    // main thread

@@ -4,10 +4,12 @@
 
 #include "EditorFixture.h"
 #include "controls/EditorFlags.h"
+#include "controls/EditorFonts.h"
 #include "controls/EditorTheme.h"
 #include "controls/PillButton.h"
 #include "controls/SegmentSwitch.h"
 #include "core/ParameterIds.h"
+#include "editor/PanelIcon.h"
 #include "editor/PresetDisplay.h"
 #include "editor/SettingsPanel.h"
 #include "editor/TopBar.h"
@@ -37,6 +39,36 @@ void writeText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// The ink of the preset display's text between its arrows, in a shot at the display scale
+// `dpi`: warm (the accent) and grey pixels above and below the display's middle, and the
+// leftmost and rightmost of each (window units).
+struct Ink {
+    int warmAbove = 0, warmBelow = 0, greyAbove = 0, greyBelow = 0;
+    float warmFirst = 1e9f, warmLast = -1, greyFirst = 1e9f, greyLast = -1;
+};
+Ink inkOf(const kit::Bitmap& shot, float dpi, const zorvalinth::PresetDisplay& display) {
+    const kit::Bounds b = display.boundsInWindow();
+    const float arrows = (zorvalinth::PresetDisplay::kArrowWidth + 1) * display.scale();
+    const float middle = b.y + b.height / 2;
+    Ink ink;
+    for (float x = b.x + arrows; x < b.right() - arrows; x += 0.5f / dpi)
+        for (float y = b.y + 1; y < b.bottom() - 1; y += 0.5f / dpi) {
+            const std::uint32_t p = shot.pixel(int(x * dpi), int(y * dpi));
+            const int r = int(p >> 16 & 0xff), g = int(p >> 8 & 0xff), bl = int(p & 0xff);
+            const bool warm = r - bl > 60;
+            const bool grey = std::abs(r - bl) < 12 && std::abs(r - g) < 12 && r > 90;
+            if (!warm && !grey) continue;
+            int& count = y < middle ? (warm ? ink.warmAbove : ink.greyAbove)
+                                    : (warm ? ink.warmBelow : ink.greyBelow);
+            ++count;
+            float& first = warm ? ink.warmFirst : ink.greyFirst;
+            float& last = warm ? ink.warmLast : ink.greyLast;
+            first = std::min(first, x);
+            last = std::max(last, x);
+        }
+    return ink;
+}
+
 struct EditorPresets : ::testing::Test {
     zvtest::ScopedDataHome home;
     zvtest::EditorObjects o;
@@ -60,6 +92,36 @@ struct EditorPresets : ::testing::Test {
         editor->tick();
     }
     double master() const { return o.rig.find(param::kMaster)->plain(); }
+    // A press and a release at a window point (of the middle of a rectangle).
+    void click(kit::Point p) {
+        editor->handleMouseDown(p);
+        editor->handleMouseUp(p);
+    }
+    void click(const kit::Bounds& b) { click({b.x + b.width / 2, b.y + b.height / 2}); }
+    // The row of the folder or preset named `name` in the browser's column `level`.
+    int rowOf(int level, const std::string& name) {
+        const ovclap::PresetFolder& folder =
+            *editor->browser().openFolders().at(std::size_t(level));
+        for (std::size_t i = 0; i < folder.folders.size(); ++i)
+            if (folder.folders[i].name == name) return int(i);
+        for (std::size_t i = 0; i < folder.presets.size(); ++i)
+            if (folder.presets[i].name == name) return int(folder.folders.size() + i);
+        ADD_FAILURE() << "no row " << name << " in column " << level;
+        return -1;
+    }
+    kit::Bounds row(int level, const std::string& name) {
+        return editor->browser().column(level).rowBounds(rowOf(level, name));
+    }
+    // The editor at the display's scale 1 and 2, kept as PNGs when ZV_SHOT_DIR names a folder.
+    void keepShots(const std::string& name) {
+        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+            for (const float dpi : {1.0f, 2.0f}) {
+                editor->setDpiScale(dpi);
+                (void)editor->renderToBitmap().savePng(std::string(dir) + "/" + name + "_" +
+                                                       std::to_string(int(dpi)) + "x.png");
+            }
+        editor->setDpiScale(1);
+    }
 };
 
 TEST_F(EditorPresets, CancelAfterSeveralPreviewsRestoresTheSoundAndTheName) {
@@ -107,7 +169,8 @@ TEST_F(EditorPresets, ActivationKeepsThePresetAndClosesTheBrowser) {
     // A file that is no preset changes nothing, but every control still refreshes.
     writeText(library() / "Broken.ovpreset", "not a preset");
     const std::int32_t count = o.rig.find(param::kMaster)->changeCount.load();
-    EXPECT_FALSE(editor->loadPreset({"Broken", library() / "Broken.ovpreset"}));
+    EXPECT_EQ(editor->loadPreset({"Broken", library() / "Broken.ovpreset"}),
+              zorvalinth::PresetFileProblem::NotAPreset);
     EXPECT_EQ(master(), 55);
     EXPECT_EQ(o.session.name, "Organ");
     EXPECT_GT(o.rig.find(param::kMaster)->changeCount.load(), count);
@@ -196,7 +259,7 @@ TEST_F(EditorPresets, TheStarTogglesTheFavouritesFile) {
     open();
     editor->toggleFavorite();
     EXPECT_FALSE(fs::exists(library() / "favorites.txt")) << "no file, no favourite";
-    editor->loadPreset(b1);
+    ASSERT_FALSE(editor->loadPreset(b1));
     editor->toggleFavorite();
     EXPECT_NE(zvtest::readFile(library() / "favorites.txt").find("Bass/B1.ovpreset"),
               std::string::npos);
@@ -216,7 +279,7 @@ TEST_F(EditorPresets, AFavouriteThatCannotBeWrittenSaysWhyAndTheStarStaysUnset) 
     const auto b1 = makePreset("Bass/B1", 1);
     const fs::path favourites = library() / "favorites.txt";
     open();
-    editor->loadPreset(b1);
+    ASSERT_FALSE(editor->loadPreset(b1));
     editor->tick();
     const zorvalinth::PresetDisplay& display = editor->topBar().display();
     const auto star = [&] {
@@ -228,13 +291,13 @@ TEST_F(EditorPresets, AFavouriteThatCannotBeWrittenSaysWhyAndTheStarStaysUnset) 
         editor->handleMouseUp({x, b.y + b.height / 2});
         editor->tick();
         std::string seen = editor->topBar().favoriteFilled() ? "filled" : "unset";
-        if (display.touchedShown())
-            seen += " | " + display.touchedName() + ": " + display.touchedValue();
+        if (display.failureShown()) seen += " | " + editor->topBar().failureText();
         return seen;
     };
 
     fs::create_directories(favourites);
-    EXPECT_EQ(star(), "unset | Not saved: Is a directory");
+    EXPECT_EQ(star(), "unset | Could not change the favourite \"B1\": Is a directory.")
+        << "worded as the browser's star words it";
     clock.advanceMs(200); // the message has faded in
     for (const float dpi : {1.0f, 2.0f}) {
         SCOPED_TRACE(dpi);
@@ -243,43 +306,12 @@ TEST_F(EditorPresets, AFavouriteThatCannotBeWrittenSaysWhyAndTheStarStaysUnset) 
         if (const char* dir = std::getenv("ZV_SHOT_DIR"))
             (void)shot.savePng(std::string(dir) + "/favourite_failure_" + std::to_string(int(dpi)) +
                                "x.png");
-        const kit::Bounds b = display.boundsInWindow();
-        int accent = 0; // the message's first part; an unset star is grey
-        for (float x = b.x; x < b.right(); x += 0.5f)
-            for (float y = b.y; y < b.bottom(); y += 0.5f)
-                accent += (shot.pixel(int(x * dpi), int(y * dpi)) & 0xffffffu) ==
-                          (zorvalinth::theme::kAccent & 0xffffffu);
-        EXPECT_GT(accent, 0) << "the message in the display";
-
-        // "Not saved: Is a directory": the colon against the words, a space after it. Columns
-        // of the display's middle band with warm ink (the accent's "Not saved") and with grey
-        // ink (the colon and the reason).
-        const auto ink = [&](float x, bool warm) {
-            for (float y = b.y + b.height * 0.3f; y < b.y + b.height * 0.7f; y += 0.5f / dpi) {
-                const std::uint32_t p = shot.pixel(int(x * dpi), int(y * dpi));
-                const int r = int(p >> 16 & 0xff), g = int(p >> 8 & 0xff), bl = int(p & 0xff);
-                if (warm ? r - bl > 60 : std::abs(r - bl) < 12 && std::abs(r - g) < 12 && r > 90)
-                    return true;
-            }
-            return false;
-        };
-        const float step = 1 / dpi;
-        float wordsEnd = 0;
-        for (float x = b.x; x < b.right(); x += step)
-            if (ink(x, true)) wordsEnd = x;
-        float colonStart = wordsEnd + step;
-        while (colonStart < b.right() && !ink(colonStart, false))
-            colonStart += step;
-        float colonEnd = colonStart;
-        while (colonEnd + step < b.right() && ink(colonEnd + step, false))
-            colonEnd += step;
-        float reasonStart = colonEnd + step;
-        while (reasonStart < b.right() && !ink(reasonStart, false))
-            reasonStart += step;
-        ASSERT_LT(reasonStart, b.right());
-        EXPECT_LT(colonStart - wordsEnd, reasonStart - colonEnd)
-            << "no space before the colon: " << wordsEnd << " " << colonStart << " " << colonEnd
-            << " " << reasonStart;
+        // What failed in the accent above the display's middle, why in grey below it.
+        const Ink ink = inkOf(shot, dpi, display);
+        EXPECT_GT(ink.warmAbove, 0) << "what failed";
+        EXPECT_EQ(ink.warmBelow, 0);
+        EXPECT_GT(ink.greyBelow, 0) << "why";
+        EXPECT_EQ(ink.greyAbove, 0);
     }
     editor->setDpiScale(1);
     fs::remove(favourites);
@@ -293,8 +325,10 @@ TEST_F(EditorPresets, AFavouriteThatCannotBeWrittenSaysWhyAndTheStarStaysUnset) 
         std::function<bool()> prepare;
         const char* seen;
     } cases[] = {
-        {"a full disk", zvtest::fileSizeLimit(4), "unset | Not saved: File too large"},
-        {"a read-only folder", zvtest::becomePlainUser, "unset | Not saved: Permission denied"},
+        {"a full disk", zvtest::fileSizeLimit(4),
+         "unset | Could not change the favourite \"B1\": File too large."},
+        {"a read-only folder", zvtest::becomePlainUser,
+         "unset | Could not change the favourite \"B1\": Permission denied."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(zvtest::inChild(c.prepare, star), c.seen) << c.what;
@@ -304,6 +338,19 @@ TEST_F(EditorPresets, AFavouriteThatCannotBeWrittenSaysWhyAndTheStarStaysUnset) 
     for (const auto& entry : fs::directory_iterator(library()))
         EXPECT_EQ(entry.path().filename().string().find(".zv-staged-"), std::string::npos)
             << "no temporary left";
+
+    // The browser's star says it in the same words.
+    fs::remove(favourites);
+    fs::create_directories(favourites);
+    editor->openPresetBrowser(); // reads the favourites again: none
+    editor->browser().onClose();
+    const std::string topBar = star();
+    EXPECT_EQ(topBar, "unset | Could not change the favourite \"B1\": Is a directory.");
+    editor->openPresetBrowser();
+    const ovclap::FolderColumn& column = editor->browser().column(1); // revealed: Bass
+    const kit::Bounds row = column.rowBounds(0);
+    click(kit::Point{row.x + column.starBounds(0).x + 4, row.y + row.height / 2});
+    EXPECT_EQ("unset | " + editor->browser().statusText(), topBar);
 }
 
 // Save over a preset keeps its name and replaces its sound; what the user wrote about it stays:
@@ -356,7 +403,7 @@ TEST_F(EditorPresets, SaveOverAPresetKeepsTheAuthorNotesAndTagsOfTheOneItReplace
         EXPECT_EQ(written.notes, c.kept.notes);
         EXPECT_EQ(written.tags, c.kept.tags);
         zorvalinth::ParameterRig reread;
-        ASSERT_TRUE(zorvalinth::applyPresetFile(reread, c.saved, nullptr));
+        ASSERT_FALSE(zorvalinth::applyPresetFile(reread, c.saved, nullptr));
         EXPECT_EQ(reread.find(param::kMaster)->plain(), 42) << "the sound replaced";
         EXPECT_EQ(browser.detailColumn().path(), c.saved);
         EXPECT_EQ(browser.detailColumn().authorField().text(), c.kept.author);
@@ -366,8 +413,9 @@ TEST_F(EditorPresets, SaveOverAPresetKeepsTheAuthorNotesAndTagsOfTheOneItReplace
     EXPECT_TRUE(zvtest::readFile(warm) == machineText) << "the machine's preset as it was";
 }
 
-// A preset name too long for the detail column, or for its row in the folder column, ends in an
-// ellipsis inside its room, at the display's scale 1 and 2: no letter is cut by an edge.
+// A preset name too long for the detail column, for its row in the folder column, or for the
+// top bar's preset display ends in an ellipsis inside its room, at the display's scale 1 and 2:
+// no letter is cut by an edge.
 TEST_F(EditorPresets, ALongNameEndsInAnEllipsisInsideItsRoom) {
     const auto harmonium =
         makePreset("Keys/Brilliant Harmonium of the Long Summer Evenings by the Sea", 1);
@@ -377,47 +425,52 @@ TEST_F(EditorPresets, ALongNameEndsInAnEllipsisInsideItsRoom) {
     ovclap::DetailColumn& detail = browser.detailColumn();
     browser.selectPath(harmonium.path);
     ASSERT_EQ(detail.name(), harmonium.name);
-    for (const float dpi : {1.0f, 2.0f}) {
-        SCOPED_TRACE(dpi);
+    // The text in a room (window units) of a shot at the display scale `dpi`: its last ink lies
+    // inside the room, near its end, and is a dot low on the line, not a letter an edge cut.
+    // Ink is what differs from the room's left edge; the scan runs on to `scanEnd`.
+    const auto endsInADot = [](const kit::Bitmap& shot, float dpi, const kit::Bounds& room,
+                               float scanEnd, float fontSize) {
+        const std::uint32_t ground =
+            shot.pixel(int((room.x + 1) * dpi), int((room.y + room.height / 2) * dpi));
+        const auto inked = [&](float x, float y) {
+            const std::uint32_t p = shot.pixel(int(x * dpi), int(y * dpi));
+            for (const int shift : {0, 8, 16})
+                if (std::abs(int(p >> shift & 0xff) - int(ground >> shift & 0xff)) > 40)
+                    return true;
+            return false;
+        };
+        const float step = 0.5f / dpi;
+        float last = 0;
+        for (float x = room.x + 2; x < scanEnd; x += step)
+            for (float y = room.y + 1; y < room.bottom() - 1; y += step)
+                if (inked(x, y)) last = x;
+        EXPECT_GT(last, room.right() - 24) << "the text reaches the room's end";
+        EXPECT_LT(last, room.right()) << "... and ends inside it";
+        float top = room.bottom(), bottom = room.y;
+        for (float x = last - 4; x <= last; x += step)
+            for (float y = room.y + 1; y < room.bottom() - 1; y += step)
+                if (inked(x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_LT(bottom - top, 0.25f * fontSize) << "a dot, low on the line";
+    };
+    const auto shotAt = [&](float dpi, const char* name) {
         editor->setDpiScale(dpi);
         const kit::Bitmap shot = editor->renderToBitmap();
         if (const char* dir = std::getenv("ZV_SHOT_DIR"))
-            (void)shot.savePng(std::string(dir) + "/long_name_" + std::to_string(int(dpi)) +
+            (void)shot.savePng(std::string(dir) + "/" + name + "_" + std::to_string(int(dpi)) +
                                "x.png");
-        // The text in a room (window units): its last ink lies inside the room, near its end,
-        // and is a dot low on the line, not a letter an edge cut. Ink is what differs from the
-        // room's left edge; the scan runs on to `scanEnd`.
-        const auto endsInADot = [&](const kit::Bounds& room, float scanEnd, float fontSize) {
-            const std::uint32_t ground =
-                shot.pixel(int((room.x + 1) * dpi), int((room.y + room.height / 2) * dpi));
-            const auto inked = [&](float x, float y) {
-                const std::uint32_t p = shot.pixel(int(x * dpi), int(y * dpi));
-                for (const int shift : {0, 8, 16})
-                    if (std::abs(int(p >> shift & 0xff) - int(ground >> shift & 0xff)) > 40)
-                        return true;
-                return false;
-            };
-            const float step = 0.5f / dpi;
-            float last = 0;
-            for (float x = room.x + 2; x < scanEnd; x += step)
-                for (float y = room.y + 1; y < room.bottom() - 1; y += step)
-                    if (inked(x, y)) last = x;
-            EXPECT_GT(last, room.right() - 24) << "the text reaches the room's end";
-            EXPECT_LT(last, room.right()) << "... and ends inside it";
-            float top = room.bottom(), bottom = room.y;
-            for (float x = last - 4; x <= last; x += step)
-                for (float y = room.y + 1; y < room.bottom() - 1; y += step)
-                    if (inked(x, y)) {
-                        top = std::min(top, y);
-                        bottom = std::max(bottom, y);
-                    }
-            EXPECT_LT(bottom - top, 0.25f * fontSize) << "a dot, low on the line";
-        };
+        return shot;
+    };
+    for (const float dpi : {1.0f, 2.0f}) {
+        SCOPED_TRACE(dpi);
+        const kit::Bitmap shot = shotAt(dpi, "long_name");
         {
             SCOPED_TRACE("the detail column");
             const kit::Point at = detail.positionInWindow();
             const kit::Bounds name = detail.layout().nameRow;
-            endsInADot({at.x + name.x, at.y + name.y, name.width, name.height},
+            endsInADot(shot, dpi, {at.x + name.x, at.y + name.y, name.width, name.height},
                        at.x + detail.width() - 0.5f, browser.style().titleFontSize);
         }
         {
@@ -425,9 +478,23 @@ TEST_F(EditorPresets, ALongNameEndsInAnEllipsisInsideItsRoom) {
             const ovclap::FolderColumn& column = browser.column(1);
             const kit::Bounds row = column.rowBounds(0);
             const float star = row.x + column.starBounds(0).x; // the star's left, in the window
-            endsInADot({row.x, row.y, star - row.x - 2, row.height}, star - 1,
+            endsInADot(shot, dpi, {row.x, row.y, star - row.x - 2, row.height}, star - 1,
                        browser.style().rowFontSize);
         }
+    }
+    browser.onPresetActivated(harmonium);
+    browser.onClose();
+    editor->tick();
+    ASSERT_EQ(editor->topBar().presetName(), harmonium.name);
+    const zorvalinth::PresetDisplay& display = editor->topBar().display();
+    for (const float dpi : {1.0f, 2.0f}) {
+        SCOPED_TRACE(dpi);
+        SCOPED_TRACE("the top bar, before the star");
+        const kit::Bitmap shot = shotAt(dpi, "long_name_top_bar");
+        const kit::Bounds b = display.boundsInWindow();
+        const float s = display.scale();
+        const float star = b.right() - 40 * s; // the star's left
+        endsInADot(shot, dpi, {b.x + 46 * s, b.y, b.width - 92 * s, b.height}, star - 1, 13 * s);
     }
     editor->setDpiScale(1);
 }
@@ -490,6 +557,315 @@ TEST_F(EditorPresets, AnEditTheBrowserCannotWriteSaysWhy) {
     EXPECT_EQ(browser.statusText(),
               "Could not save the author of \"Lead\": No such file or directory.");
     EXPECT_EQ(browser.detailColumn().authorField().text(), "") << "the file holds no author";
+}
+
+// Words typed into the detail column and left there (no Enter, no other preset chosen) are the
+// user's work too: the editor writes them as it is destroyed, as a host does when it closes the
+// plug-in's window or removes the instance, and tells the host's log what it could not write.
+TEST_F(EditorPresets, WordsTypedInTheDetailColumnAreWrittenAsTheEditorCloses) {
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> obstruct;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"written", [](const fs::path&) {}, {}},
+        {"the file gone",
+         [](const fs::path& file) { fs::remove(file); },
+         {"Could not save the author and notes of \"Lead\": No such file or directory."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto lead = makePreset("Keys/Lead", 1);
+        open();
+        std::vector<std::string> logged;
+        editor->log = [&](const std::string& line) { logged.push_back(line); };
+        editor->openPresetBrowser();
+        ovclap::DetailColumn& detail = editor->browser().detailColumn();
+        click(row(0, "Keys"));
+        click(row(1, "Lead"));
+        ASSERT_EQ(detail.path(), lead.path);
+        click(detail.authorField().boundsInWindow());
+        editor->handleTextInput("Mira Öst");
+        click(detail.notesField().boundsInWindow());
+        editor->handleTextInput("Bright & slow,");
+        editor->handleKeyPress({kit::keys::kReturn, 0, false});
+        editor->handleTextInput("then \"warm\".");
+        c.obstruct(lead.path);
+        editor.reset();
+
+        EXPECT_EQ(logged, c.logged);
+        if (!fs::exists(lead.path)) continue;
+        const ovclap::PresetMeta meta = ovclap::getPresetMeta(lead.path);
+        EXPECT_EQ(meta.author, "Mira Öst");
+        EXPECT_EQ(meta.notes, "Bright & slow,\nthen \"warm\".");
+        EXPECT_EQ(meta.name, "Lead");
+        zorvalinth::ParameterRig reread;
+        ASSERT_FALSE(zorvalinth::applyPresetFile(reread, lead.path, nullptr));
+        EXPECT_EQ(reread.find(param::kMaster)->plain(), 1) << "the sound as it was";
+    }
+}
+
+// The display's arrows pass over presets that cannot be read to the next one that loads, each
+// tried at most once, and the preset display says which it passed over and why until the next
+// action; where none of the others loads, the sound and the session stay.
+TEST_F(EditorPresets, StepsPassOverPresetsThatCannotBeReadAndSayWhich) {
+    kit::ManualClock clock;
+    const kit::ScopedClock useClock(clock);
+    const auto a = makePreset("Pads/A", 1);
+    writeText(library() / "Pads/B.ovpreset", "<UnitSettings PresetName=\"B\">"); // cut short
+    const auto c = makePreset("Pads/C", 3);
+    open();
+    int loads = 0;
+    o.rig.onBeforeLoad = [&] { ++loads; };
+    ASSERT_FALSE(editor->loadPreset(a));
+    const kit::Bounds display = editor->topBar().display().boundsInWindow();
+    const auto arrow = [&](int direction) {
+        click(kit::Point{direction > 0 ? display.right() - 10 : display.x + 10, display.y + 15});
+        clock.advanceMs(500);
+        editor->tick();
+        return o.session.name + " | " + editor->topBar().failureText();
+    };
+    const std::string passedB = "Could not load \"B\": Not a Zorvalinth preset.";
+    EXPECT_EQ(arrow(1), "C | " + passedB);
+    EXPECT_EQ(master(), 3);
+    for (int i = 0; i < 100; ++i)
+        editor->tick();
+    EXPECT_EQ(editor->topBar().failureText(), passedB) << "until the next action";
+    clock.advanceMs(200);
+    keepShots("step_passed_over");
+    EXPECT_EQ(arrow(-1), "A | " + passedB);
+    EXPECT_EQ(arrow(-1), "C | ") << "nothing passed over, nothing said";
+
+    // From C, every other preset unreadable, for two reasons.
+    fs::remove(a.path); // gone since the library was listed
+    loads = 0;
+    EXPECT_EQ(arrow(1), "C | Could not load \"A\", \"B\": No such file or directory. Not a "
+                        "Zorvalinth preset.");
+    EXPECT_EQ(loads, 2) << "each of the others tried once";
+    EXPECT_EQ(master(), 3);
+    EXPECT_EQ(o.session.path, c.path);
+    click(editor->topBar().icon(zorvalinth::PanelId::Effects).boundsInWindow());
+    EXPECT_EQ(editor->topBar().failureText(), "") << "a page chosen: the next action";
+}
+
+// A failure in the preset display fits between its arrows at the display's scale 1 and 2: a long
+// name gives way first, ending in an ellipsis, and the reason beneath it stays whole.
+TEST_F(EditorPresets, AFailureInThePresetDisplayFitsBetweenItsArrows) {
+    kit::ManualClock clock;
+    const kit::ScopedClock useClock(clock);
+    const auto a = makePreset("A", 1);
+    const std::string name = "Brilliant Harmonium of the Long Summer Evenings by the Sea";
+    writeText(library() / (name + ".ovpreset"), "");
+    open();
+    ASSERT_FALSE(editor->loadPreset(a));
+    editor->stepPreset(1);
+    ASSERT_EQ(editor->topBar().failureText(),
+              "Could not load \"" + name + "\": Not a Zorvalinth preset.");
+    clock.advanceMs(200); // faded in
+    editor->tick();
+    const zorvalinth::PresetDisplay& display = editor->topBar().display();
+    for (const float dpi : {1.0f, 2.0f}) {
+        SCOPED_TRACE(dpi);
+        editor->setDpiScale(dpi);
+        const kit::Bitmap shot = editor->renderToBitmap();
+        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+            (void)shot.savePng(std::string(dir) + "/display_failure_" + std::to_string(int(dpi)) +
+                               "x.png");
+        const kit::Bounds b = display.boundsInWindow();
+        const float s = display.scale();
+        const float left = b.x + 28 * s, right = b.right() - 28 * s; // inside the dividers
+        const Ink ink = inkOf(shot, dpi, display);
+        EXPECT_GE(ink.warmFirst, left - 0.5f);
+        EXPECT_LE(ink.warmLast, right + 0.5f);
+        EXPECT_LT(ink.warmFirst, left + 8 * s) << "what failed fills its line: shortened to it";
+        EXPECT_GT(ink.warmLast, right - 8 * s);
+        const float reason = zorvalinth::makeFont(ovclap::FontWeight::Regular, 11, 1)
+                                 .stringWidth("Not a Zorvalinth preset.");
+        EXPECT_NEAR(ink.greyLast - ink.greyFirst, reason * s, 2 * s) << "the reason whole";
+        EXPECT_EQ(ink.warmBelow + ink.greyAbove, 0) << "each on its line";
+    }
+    editor->setDpiScale(1);
+}
+
+// A preset that cannot be read, chosen in the browser: a damaged or empty file, a FIFO or a
+// folder in its place, one gone since the library was listed, one the user may not read. The
+// browser's line and the preset display say which and why, the sound and the session stay as
+// they were, and a double click leaves the browser open to read it.
+TEST_F(EditorPresets, APresetThatCannotBeReadIsToldInTheBrowserAndTheDisplay) {
+    kit::ManualClock clock;
+    const kit::ScopedClock useClock(clock);
+    const fs::path odd = library() / "Odd";
+    const auto at = [&](const std::string& name) { return odd / (name + ".ovpreset"); };
+    writeText(at("Broken"), "<?xml version=\"1.0\"?>\n<UnitSettings PresetName=\"Broken\">\n");
+    writeText(at("Empty"), "");
+    ASSERT_EQ(::mkfifo(at("Fifo").c_str(), 0644), 0);
+    writeText(at("Folder"), "");
+    writeText(at("Gone"), "");
+    makePreset("Odd/Locked", 7);
+    fs::permissions(at("Locked"), fs::perms::none);
+    fs::permissions(home.path(), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+    open();
+    o.rig.setValue(param::kMaster, 42);
+    editor->openPresetBrowser();
+    ovclap::PresetBrowser& browser = editor->browser();
+    fs::remove(at("Folder")); // listed as a preset, a folder since
+    fs::create_directory(at("Folder"));
+    fs::remove(at("Gone"));
+    click(row(0, "Odd"));
+    const struct {
+        const char* name;
+        std::function<bool()> prepare; // of the process that loads
+        const char* reason;
+    } cases[] = {
+        {"Broken", [] { return true; }, "Not a Zorvalinth preset"},
+        {"Empty", [] { return true; }, "Not a Zorvalinth preset"},
+        {"Fifo", [] { return true; }, "Not a regular file"},
+        {"Folder", [] { return true; }, "Is a folder"},
+        {"Gone", [] { return true; }, "No such file or directory"},
+        {"Locked", zvtest::becomePlainUser, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string seen = zvtest::inChild(c.prepare, [&] {
+            const kit::Bounds r = row(1, c.name);
+            editor->handleMouseDown({r.x + 20, r.y + r.height / 2}); // a double click
+            editor->handleMouseUp({r.x + 20, r.y + r.height / 2});
+            editor->handleMouseDown({r.x + 20, r.y + r.height / 2});
+            editor->handleMouseUp({r.x + 20, r.y + r.height / 2});
+            clock.advanceMs(500);
+            editor->tick();
+            return std::string(browser.isVisible() ? "open" : "closed") + " | " +
+                   browser.statusText() + " | " + editor->topBar().failureText() + " | " +
+                   o.session.name + " " + std::to_string(int(master()));
+        });
+        const std::string said =
+            "Could not load \"" + std::string(c.name) + "\": " + c.reason + ".";
+        EXPECT_EQ(seen, "open | " + said + " | " + said + " | Init 42");
+    }
+    const kit::Bounds broken = row(1, "Broken");
+    click({broken.x + 20, broken.y + broken.height / 2});
+    keepShots("browser_unreadable");
+}
+
+// The session follows the preset it holds through a rename or a move in the browser, of the
+// preset or of a folder holding it: the display shows its new name, the star marks the file where
+// it now is, and the browser's cancel keeps the new place.
+TEST_F(EditorPresets, TheSessionFollowsItsPresetRenamedOrMovedInTheBrowser) {
+    kit::ManualClock clock;
+    const kit::ScopedClock useClock(clock);
+    // The rename box of a row, confirmed with a new name.
+    const auto rename = [&](int level, const std::string& name, const std::string& to) {
+        click(row(level, name));
+        click(editor->browser().layout().icons[ovclap::PresetBrowser::kRenameIcon]);
+        editor->browser().dialog().field().setText(to);
+        editor->handleKeyPress({kit::keys::kReturn, 0, false});
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        const char* path; // of the preset afterwards, in the library
+    } cases[] = {
+        {"the preset renamed", [&] { rename(1, "Organ", "Church Organ"); },
+         "Keys/Church Organ.ovpreset"},
+        {"the preset dragged into Pads",
+         [&] {
+             const kit::Bounds from = row(1, "Organ"), to = row(0, "Pads");
+             editor->handleMouseDown({from.x + 20, from.y + 5});
+             editor->handleMouseMove({from.x + 20, from.y + 11});
+             editor->handleMouseMove({to.x + 20, to.y + 5});
+             editor->handleMouseUp({to.x + 20, to.y + 5});
+         },
+         "Pads/Organ.ovpreset"},
+        {"its folder renamed", [&] { rename(0, "Keys", "Organs"); }, "Organs/Organ.ovpreset"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(library());
+        const auto organ = makePreset("Keys/Organ", 5);
+        fs::create_directories(library() / "Pads");
+        open();
+        ASSERT_FALSE(editor->loadPreset(organ));
+        editor->toggleFavorite();
+        editor->openPresetBrowser();
+        click(row(0, "Keys"));
+        clock.advanceMs(500);
+        c.act();
+        clock.advanceMs(500);
+        const fs::path now = library() / c.path;
+        ASSERT_TRUE(fs::is_regular_file(now));
+        EXPECT_EQ(o.session.path, now);
+        EXPECT_EQ(o.session.name, now.stem().string());
+        editor->tick();
+        EXPECT_EQ(editor->topBar().presetName(), now.stem().string());
+        EXPECT_TRUE(editor->topBar().favoriteFilled()) << "the star marks the new place";
+        editor->handleKeyPress({kit::keys::kEscape, 0, false}); // the browser's cancel
+        ASSERT_FALSE(editor->browser().isVisible());
+        EXPECT_EQ(o.session.path, now) << "the place kept for the cancel followed too";
+        editor->tick();
+        EXPECT_EQ(editor->topBar().presetName(), now.stem().string());
+        EXPECT_EQ(master(), 5);
+    }
+}
+
+// A preset deleted in the browser, by itself or with its folder, leaves the session without a
+// file: the star goes, and so it does after the cancel. One removed by another program is not
+// marked: the star says why and goes, and the favourites file gains nothing.
+TEST_F(EditorPresets, ADeletedPresetLeavesTheSessionWithoutAFile) {
+    kit::ManualClock clock;
+    const kit::ScopedClock useClock(clock);
+    const struct {
+        const char* what;
+        int level;
+        const char* row;
+    } cases[] = {{"the preset", 1, "Organ"}, {"its folder", 0, "Keys"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(library());
+        const auto organ = makePreset("Keys/Organ", 5);
+        open();
+        ASSERT_FALSE(editor->loadPreset(organ));
+        editor->openPresetBrowser();
+        click(row(0, "Keys"));
+        clock.advanceMs(500);
+        click(row(c.level, c.row));
+        click(editor->browser().layout().icons[ovclap::PresetBrowser::kDeleteIcon]);
+        editor->handleKeyPress({kit::keys::kReturn, 0, false});
+        ASSERT_FALSE(fs::exists(organ.path));
+        EXPECT_TRUE(o.session.path.empty());
+        editor->handleKeyPress({kit::keys::kEscape, 0, false});
+        EXPECT_TRUE(o.session.path.empty()) << "nor does the cancel bring the file back";
+        editor->tick();
+        EXPECT_FALSE(editor->topBar().favoriteAvailable());
+        EXPECT_EQ(editor->topBar().presetName(), "Organ") << "the sound keeps its name";
+    }
+
+    const auto bass = makePreset("Bass/B1", 1);
+    ASSERT_FALSE(editor->loadPreset(bass));
+    editor->tick();
+    fs::remove(bass.path);
+    const kit::Bounds b = editor->topBar().display().boundsInWindow();
+    click(kit::Point{b.right() - 30, b.y + b.height / 2}); // the star
+    editor->tick();
+    EXPECT_EQ(editor->topBar().failureText(),
+              "Could not change the favourite \"B1\": No such file or directory.");
+    EXPECT_TRUE(o.session.path.empty());
+    EXPECT_FALSE(editor->topBar().favoriteAvailable());
+    EXPECT_EQ(zvtest::readFile(library() / "favorites.txt").find("B1"), std::string::npos);
+}
+
+// Clipboard text that is no preset, pasted into the browser, is refused on its line.
+TEST_F(EditorPresets, APasteThatIsNoPresetIsToldOnTheBrowsersLine) {
+    makePreset("User/Default", 0);
+    open();
+    editor->openPresetBrowser();
+    ovclap::PresetBrowser& browser = editor->browser();
+    click(row(0, "User"));
+    browser.setClipboardText("Dear diary, today I made a bass.");
+    editor->handleKeyPress({'v', kit::kModifierControl, false});
+    EXPECT_EQ(browser.statusText(), "Could not paste into \"User\": Not a Zorvalinth preset.");
+    EXPECT_EQ(browser.column(1).rowCount(), 1) << "nothing written";
+    keepShots("paste_no_preset");
 }
 
 // ---- the settings page's Save ----
@@ -565,6 +941,58 @@ TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWr
     for (const auto& entry : fs::directory_iterator(file.parent_path()))
         EXPECT_EQ(entry.path().filename().string().find(".zv-staged-"), std::string::npos)
             << "no temporary left";
+}
+
+// A settings file that cannot be read (a FIFO or a folder in its place) is told beside the
+// settings page's Save, as a failed write is, at the display's scale 1 and 2, until a write
+// stores every setting in its place.
+TEST_F(EditorPresets, ASettingsFileThatCannotBeReadIsToldOnTheSettingsPage) {
+    const fs::path file = home.productFolder() / "Zorvalinth_globals.txt";
+    fs::create_directories(file.parent_path());
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* said;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); },
+         "The settings file is not a regular file."},
+        {"a folder", [&] { fs::create_directory(file); }, "The settings file is a folder."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(file);
+        c.make();
+        ASSERT_TRUE(o.globals.load(zorvalinth::kPresetProduct));
+        open();
+        editor->setPage(zorvalinth::PanelId::Settings);
+        zorvalinth::SettingsPanel& settings = editor->settings();
+        EXPECT_EQ(settings.saveProblem(), c.said);
+        for (const float dpi : {1.0f, 2.0f}) {
+            editor->setDpiScale(dpi);
+            const kit::Bitmap shot = editor->renderToBitmap();
+            if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+                (void)shot.savePng(std::string(dir) + "/settings_unread_" +
+                                   std::to_string(&c - cases) + "_" + std::to_string(int(dpi)) +
+                                   "x.png");
+            const float s = editor->uiScale();
+            const kit::Bounds box = zorvalinth::SettingsPanel::saveNoteBox();
+            const kit::Point page = settings.positionInWindow();
+            const float y = page.y + (box.y + box.height / 2) * s;
+            const auto at = [&](float x) {
+                return shot.pixel(int((page.x + x * s) * dpi), int(y * dpi)) & 0xffffffu;
+            };
+            EXPECT_EQ(at(box.x + 0.5f / s), 0xc24444u) << dpi << ": in the failure's outline";
+            int ink = 0;
+            for (float x = box.x + 6; x < box.right() - 6; x += 0.5f)
+                ink += at(x) == 0xdcdcdcu;
+            EXPECT_GT(ink, 0) << dpi;
+        }
+        editor->setDpiScale(1);
+    }
+    fs::remove_all(file);
+    editor->saveDefaults();
+    EXPECT_EQ(editor->settings().saveProblem(), "") << "written over: nothing left unread";
+    ASSERT_TRUE(fs::is_regular_file(file));
 }
 
 // Settings written as they are chosen (the Mod Open and Tooltips switches, the MIDI channel,

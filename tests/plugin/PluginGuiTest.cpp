@@ -5,6 +5,7 @@
 #include "platform/gui/ui/event_timer.h"
 #include "platform/gui/window/application_window.h"
 #include "plugin/ZorvalinthPlugin.h"
+#include "presets/PresetFile.h"
 #include "support/FakeHost.h"
 #include "support/TempDir.h"
 
@@ -298,18 +299,51 @@ TEST(PluginGui, TheTimerDescriptorWakesTheHostAtARunningAnimationsPace) {
     EXPECT_TRUE(tickPace) << "still woken at the frame pace with nothing animating";
 }
 
-TEST(PluginGui, DestroyingThePluginWithItsEditorOpenReleasesTheHooks) {
-    zvtest::ScopedDataHome home;
-    zvtest::FakeHost host(editorHost());
+// A plug-in of `host` with its editor open, headless; the caller destroys it through its record.
+ZorvalinthPlugin& withEditorOpen(zvtest::FakeHost& host) {
     unsetenv("DISPLAY");
     auto* object = new ZorvalinthPlugin(host.host());
     const clap_plugin_t* plugin = object->clapPlugin();
     plugin->init(plugin);
     const auto* gui =
         static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
-    ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+    EXPECT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+    return *object;
+}
+
+TEST(PluginGui, DestroyingThePluginWithItsEditorOpenReleasesTheHooks) {
+    zvtest::ScopedDataHome home;
+    zvtest::FakeHost host(editorHost());
+    const clap_plugin_t* plugin = withEditorOpen(host).clapPlugin();
     plugin->destroy(plugin);
     EXPECT_TRUE(host.timers.empty());
+}
+
+// An instance removed while words typed into the browser's detail column wait there: they are
+// written as its editor goes, and what cannot be written is told in the host's log.
+TEST(PluginGui, AnInstanceRemovedWithWordsTypedWritesThemOrLogsWhy) {
+    zvtest::ScopedDataHome home;
+    const auto lead = home.productFolder() / "Presets" / "Lead.ovpreset";
+    for (const bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "the file gone" : "written");
+        std::filesystem::create_directories(lead.parent_path());
+        ASSERT_FALSE(zorvalinth::writePresetFile(lead, {"Lead", "", "", {}},
+                                                 zorvalinth::ParameterRig(), nullptr));
+        zvtest::FakeHost host(editorHost());
+        ZorvalinthPlugin& object = withEditorOpen(host);
+        zorvalinth::ZorvalinthEditor& editor = *object.editor();
+        editor.openPresetBrowser();
+        editor.browser().selectPath(lead);
+        editor.browser().detailColumn().authorField().setText("Mira");
+        if (gone) std::filesystem::remove(lead);
+        object.clapPlugin()->destroy(object.clapPlugin());
+        EXPECT_EQ(host.count("log: Zorvalinth's editor, closing: Could not save the author of "
+                             "\"Lead\": No such file or directory."),
+                  gone ? 1 : 0);
+        if (!gone) {
+            EXPECT_EQ(ovclap::getPresetMeta(lead).author, "Mira");
+        }
+    }
 }
 
 TEST(PluginGui, CallsWithoutAnEditorAreAnsweredSafely) {

@@ -5,6 +5,8 @@
 #include "core/LaneHex.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
+#include "editor/TopBar.h"
+#include "editor/ZorvalinthEditor.h"
 #include "platform/clap/EventBuilders.h"
 #include "platform/clap/preset_discovery.h"
 #include "presets/Globals.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -345,24 +348,32 @@ TEST(PluginPresetLoad, WhatIsNoPresetFileIsRefusedAndChangesNothing) {
     }
 }
 
+// The user's default preset starts the instance without a sound of the host's; one that cannot
+// be read starts it as Init, and the editor says why as it opens (once).
 TEST(PluginInit, LoadsTheUsersDefaultPresetQuietly) {
     zvtest::ScopedDataHome home;
+    unsetenv("DISPLAY"); // the editor headless
     const auto path = ovclap::presetsFolder("Zorvalinth") / "User" / "Default.ovpreset";
     const struct {
         const char* what;
         std::function<void()> make;
         const char* name;
+        const char* told; // by the editor as it opens
     } cases[] = {
-        {"no file", [] {}, "Init"},
-        {"a preset", [&] { writeShapedPreset(path, "Mine"); }, "Default"},
-        {"not a preset", [&] { zvtest::writeFile(path, "hello"); }, "Init"},
-        {"a folder", [&] { std::filesystem::create_directories(path); }, "Init"},
+        {"no file", [] {}, "Init", ""},
+        {"a preset", [&] { writeShapedPreset(path, "Mine"); }, "Default", ""},
+        {"not a preset", [&] { zvtest::writeFile(path, "hello"); }, "Init",
+         "Could not load \"Default\": Not a Zorvalinth preset."},
+        {"a folder", [&] { std::filesystem::create_directories(path); }, "Init",
+         "Could not load \"Default\": Is a folder."},
     };
+    zvtest::HostOffer offer;
+    offer.gui = offer.timerSupport = offer.posixFdSupport = true;
     for (const auto& c : cases) {
         std::filesystem::remove_all(path.parent_path());
         std::filesystem::create_directories(path.parent_path());
         c.make();
-        zvtest::FakeHost host;
+        zvtest::FakeHost host(offer);
         auto* object = new zorvalinth::ZorvalinthPlugin(host.host());
         ASSERT_TRUE(object->clapPlugin()->init(object->clapPlugin()));
         const bool loaded = std::string(c.name) == "Default";
@@ -375,7 +386,16 @@ TEST(PluginInit, LoadsTheUsersDefaultPresetQuietly) {
             << c.what;
         EXPECT_EQ(object->rig().find(kMaster)->changeCount.load(), 0) << c.what;
         EXPECT_EQ(host.count("params"), 0) << c.what;
-        object->clapPlugin()->destroy(object->clapPlugin());
+
+        const clap_plugin_t* plugin = object->clapPlugin();
+        const auto* gui =
+            static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
+        for (const char* told : {c.told, ""}) { // the second editor has nothing to say
+            ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
+            EXPECT_EQ(object->editor()->topBar().failureText(), told) << c.what;
+            gui->destroy(plugin);
+        }
+        plugin->destroy(plugin);
     }
 }
 

@@ -15,10 +15,12 @@ using browsertest::presetText;
 using ovclap::PresetBrowser;
 namespace fs = std::filesystem;
 
-bool isPreset(const std::string& text, std::string* name) {
-    if (text.find("<UnitSettings") == std::string::npos) return false;
+// The owner's check of a paste: why the text is no preset, else its name.
+std::error_code isPreset(const std::string& text, std::string* name) {
+    if (text.find("<UnitSettings") == std::string::npos)
+        return std::make_error_code(std::errc::invalid_argument);
     *name = ovclap::textBetween(text, "PresetName=\"", "\"");
-    return true;
+    return {};
 }
 
 class Actions : public BrowserFixture {
@@ -47,6 +49,9 @@ TEST_F(Actions, PasteWritesNumberedFilesWhoseNameIsTheFileStem) {
 
     paste("just some text");
     EXPECT_EQ(filesIn("User").size(), 4u) << "rejected by the validator";
+    EXPECT_EQ(browser.statusText(), "Could not paste into \"User\": Invalid argument.")
+        << "the validator's reason on the line";
+    EXPECT_EQ(shownName(), "Warm Pad 2") << "the selection stays";
 }
 
 TEST_F(Actions, PasteFallsBackToPastedPresetForMissingOrUnsafeNames) {

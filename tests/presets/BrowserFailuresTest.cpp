@@ -216,6 +216,25 @@ TEST_F(Failures, RefusalsInsideALinkedPackSayWhyAndKeepThePresetShown) {
     EXPECT_EQ(seen(), "closed | rows 3 | shown Default");
 }
 
+// A pack linked at the library's top has above it only the library itself, which the browser
+// lists as no folder: a save refused there names the User folder, which the musician can see
+// and choose.
+TEST_F(Failures, ASaveRefusedInAPackLinkedAtTheTopNamesTheUserFolder) {
+    zvtest::writeFile(pack.path() / "Far.ovpreset", presetText("Far"));
+    fs::create_directory_symlink(pack.path(), presets / "Pack");
+    tree.rescan();
+    browser.reload();
+    open(0, 2); // Pack, after Artist and Factory
+    open(1, 0); // Far
+    ASSERT_EQ(shownName(), "Far");
+    clickIcon(PresetBrowser::kSaveIcon);
+    confirmDialog("Near");
+    EXPECT_EQ(seen(), "open: Could not save \"" + (presets / "Pack/Near.ovpreset").string() +
+                          "\": Inside a linked folder (only the link itself can change). Save it "
+                          "into \"User\" instead. | rows 1 | shown Far");
+    keepShots("pack_at_top_save");
+}
+
 // An edit of the detail column of a linked pack's preset (a tag added in the tags mode, an
 // author committed with Enter, notes committed as another row is chosen) is refused on the
 // browser's line as every other change there; the column shows what the file holds and the

@@ -55,9 +55,11 @@ protected:
         browser.setTree(&tree);
         browser.onPresetSelected = [this](const ovclap::PresetEntry& p) {
             selected.push_back(p.name);
+            return std::error_code();
         };
         browser.onPresetActivated = [this](const ovclap::PresetEntry& p) {
             activated.push_back(p.name);
+            return std::error_code();
         };
         browser.onCancel = [this] { ++cancels; };
         browser.onClose = [this] { ++closes; };

@@ -85,7 +85,7 @@ TEST_F(GlobalsFile, RefusesWhatIsNoSmallRegularFile) {
          [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); },
          SettingsFileProblem::NotRegular, "is not a regular file"},
         {"a folder", [](const auto& path) { std::filesystem::create_directory(path); },
-         SettingsFileProblem::NotRegular, "is not a regular file"},
+         SettingsFileProblem::Folder, "is a folder"},
         {"a large file",
          [](const auto& path) {
              writeFile(path, "<G a=\"1\"/>" + std::string(Globals::kMaxFileBytes, ' '));
@@ -99,12 +99,17 @@ TEST_F(GlobalsFile, RefusesWhatIsNoSmallRegularFile) {
         Globals g;
         const std::error_code problem = g.load("Zorvalinth");
         EXPECT_EQ(problem, c.problem) << c.what;
+        EXPECT_EQ(g.unread(), problem) << c.what << ": kept for the settings page";
         EXPECT_TRUE(g.values().empty()) << c.what;
         EXPECT_EQ(ovclap::settingsFileWords(g.path(), problem),
                   "The settings file " + file().string() + " " + c.said +
                       "; the default settings are used.")
             << c.what;
     }
+    Globals kept;
+    ASSERT_EQ(kept.load("Zorvalinth"), SettingsFileProblem::TooLarge);
+    ASSERT_FALSE(kept.setString("a", "2"));
+    EXPECT_FALSE(kept.unread()) << "a write that stores every value replaces the unread file";
     std::filesystem::remove_all(file());
     EXPECT_EQ(loadWith("<G a=\"1\"/>").getString("a", ""), "1");
     std::filesystem::remove_all(file());

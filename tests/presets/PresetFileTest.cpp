@@ -6,9 +6,12 @@
 #include "core/ParameterTable.h"
 #include "presets/PresetMeta.h"
 #include "presets/PresetText.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -197,19 +200,47 @@ TEST_F(PresetFile, MarkersAloneMakeAPresetThatResetsTheSound) {
     EXPECT_EQ(gesture.targetIds, (std::array<int32_t, 4>{}));
 }
 
+// A file that cannot be read as a preset gives its reason in the user's words, and the sound
+// stays as it was: a FIFO is not waited on, a huge file not read whole.
 TEST_F(PresetFile, RefusesTextsAndFilesThatAreNoPresetsAndChangesNothing) {
     set(kFreq, 100.0);
     gesture.measures = 7;
-    zvtest::TempDir dir;
-    const auto big = dir.path() / "big.ovpreset";
-    zvtest::writeFile(big, preset("") + std::string(ovclap::kMaxPresetFileBytes, ' '));
     for (const std::string text : {"", "<UnitSettings>", "<Parameters>",
                                    "<unitsettings><parameters>", "<UnitSetting <Parameter"})
         EXPECT_FALSE(load(text)) << text;
-    EXPECT_FALSE(applyPresetFile(rig, dir.path() / "missing.ovpreset", &gesture));
-    EXPECT_FALSE(applyPresetFile(rig, big, &gesture)) << "over 16 MiB";
-    EXPECT_EQ(value(kFreq), 100.0);
-    EXPECT_EQ(gesture.measures, 7);
+
+    zvtest::TempDir dir;
+    const auto at = [&](const char* name) { return dir.path() / name; };
+    zvtest::writeFile(at("big.ovpreset"),
+                      preset("") + std::string(ovclap::kMaxPresetFileBytes, ' '));
+    zvtest::writeFile(at("empty.ovpreset"), "");
+    zvtest::writeFile(at("damaged.ovpreset"), preset("").substr(0, 40));
+    zvtest::writeFile(at("locked.ovpreset"), preset(""));
+    std::filesystem::permissions(at("locked.ovpreset"), std::filesystem::perms::none);
+    std::filesystem::create_directory(at("folder.ovpreset"));
+    ASSERT_EQ(::mkfifo(at("fifo.ovpreset").c_str(), 0644), 0);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"missing.ovpreset", "No such file or directory"},
+        {"empty.ovpreset", "Not a Zorvalinth preset"},
+        {"damaged.ovpreset", "Not a Zorvalinth preset"},
+        {"big.ovpreset", "Too large to be a preset"},
+        {"folder.ovpreset", "Is a folder"},
+        {"fifo.ovpreset", "Not a regular file"},
+        {"locked.ovpreset", "Permission denied"}, // read by a plain user
+    };
+    for (const auto& c : cases) {
+        const std::string said = zvtest::inChild(zvtest::becomePlainUser, [&] {
+            const std::error_code error = applyPresetFile(rig, at(c.name), &gesture);
+            const bool kept = value(kFreq) == 100.0 && gesture.measures == 7;
+            return error.message() + (kept ? "" : " (the sound changed)");
+        });
+        EXPECT_EQ(said, c.reason) << c.name;
+    }
 
     std::string name = "x";
     EXPECT_TRUE(isValidPreset("<UnitSettings PresetName=\"a &amp; b\"><Parameters>", &name));
@@ -443,7 +474,7 @@ TEST_F(PresetFile, SavesThroughATemporaryFileAndKeepsTheOldOneOnFailure) {
 
     set(kFreq, 20.0);
     ParameterRig loaded;
-    ASSERT_TRUE(applyPresetFile(loaded, path, nullptr));
+    ASSERT_FALSE(applyPresetFile(loaded, path, nullptr));
     EXPECT_EQ(loaded.find(kFreq)->plain(), 440.0);
 
     EXPECT_TRUE(writePresetFile(dir.path() / "no such folder" / "x.ovpreset", meta, rig, nullptr))

@@ -297,7 +297,7 @@ TEST(ShippedPresets, BredPresetsAreTheRecipesChildrenWithTheirNamesTagsAndNotes)
         EXPECT_EQ(meta.author, folder->author);
         EXPECT_EQ(meta.tags, c.tags);
         zorvalinth::ParameterRig rig;
-        ASSERT_TRUE(zorvalinth::applyPresetFile(rig, file, nullptr));
+        ASSERT_FALSE(zorvalinth::applyPresetFile(rig, file, nullptr));
         const std::string movers = zvbreed::pitchMoverWords(rig);
         const bool said = movers.empty() || zvcheck::saysPitchMoves(c.notes);
         EXPECT_EQ(meta.notes, c.notes + (said ? "" : " " + movers));

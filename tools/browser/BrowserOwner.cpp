@@ -34,9 +34,11 @@ BrowserOwner::BrowserOwner(ovclap::PresetBrowser& browser)
     });
     browser_.onPresetSelected = [](const ovclap::PresetEntry& preset) {
         std::printf("selected  %s\n", preset.path.c_str());
+        return std::error_code();
     };
     browser_.onPresetActivated = [](const ovclap::PresetEntry& preset) {
         std::printf("activated %s\n", preset.path.c_str());
+        return std::error_code();
     };
     browser_.onCancel = [this] {
         std::printf("cancelled\n");
@@ -57,9 +59,7 @@ BrowserOwner::BrowserOwner(ovclap::PresetBrowser& browser)
     browser_.suggestName = [this] {
         return zorvalinth::makePresetName(rng_, zorvalinth::SoundProfile{});
     };
-    browser_.validatePreset = [](const std::string& text, std::string* name) {
-        return zorvalinth::isValidPreset(text, name);
-    };
+    browser_.validatePreset = zorvalinth::presetTextProblem;
     browser_.setTree(&tree_);
 }
 

@@ -209,6 +209,14 @@ void EditorHost::run(int runForMs) {
         std::vector<Fd>& fds = fdsCalled_;
         fds = fds_;
         for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (watch[i].revents & POLLNVAL) {
+                // Closed behind its registration: polled again it would wake every turn.
+                std::fprintf(stderr,
+                             "descriptor %d was closed while registered; no longer watched\n",
+                             fds[i].fd);
+                std::erase_if(fds_, [fd = fds[i].fd](const Fd& f) { return f.fd == fd; });
+                continue;
+            }
             if (!watch[i].revents || !fdSupport_) continue;
             clap_posix_fd_flags_t flags = 0;
             if (watch[i].revents & POLLIN) flags |= CLAP_POSIX_FD_READ;

@@ -38,7 +38,7 @@ BredFile breedFile(const fs::path& tree, const Lineage& lineage,
                    const std::vector<ParameterEdit>& edits, const ovclap::PresetMeta& meta) {
     BredFile out;
     ParameterRig rig;
-    if (!zorvalinth::applyPresetFile(rig, tree / fs::u8path(lineage.root), nullptr)) return out;
+    if (zorvalinth::applyPresetFile(rig, tree / fs::u8path(lineage.root), nullptr)) return out;
     rig.finishLoad();
     const genetics::Genome root = genetics::captureGenome(rig);
     ParameterRig descriptors;

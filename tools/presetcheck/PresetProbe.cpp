@@ -337,7 +337,7 @@ std::vector<int16_t> heldKeys(const std::string& category, bool bass) {
 // routing onto the level gone (a velocity or a note routed there sounds it from 0).
 std::vector<uint8_t> subSilencedState(const std::string& presetPath) {
     zorvalinth::ParameterRig rig;
-    if (!zorvalinth::applyPresetFile(rig, presetPath, nullptr)) return {};
+    if (zorvalinth::applyPresetFile(rig, presetPath, nullptr)) return {};
     const uint32_t sub = zorvalinth::param::kSubLevel;
     rig.setValue(sub, 0.0);
     const std::vector<zorvalinth::ModRouting> routings = rig.routings();
@@ -519,7 +519,7 @@ void measureExpression(const zvhost::PluginModule& module, const std::string& pa
 void readParameters(const std::string& presetPath, ProbeReport& report) {
     using zorvalinth::dsp::ModSource;
     zorvalinth::ParameterRig rig;
-    if (!zorvalinth::applyPresetFile(rig, presetPath, nullptr)) return;
+    if (zorvalinth::applyPresetFile(rig, presetPath, nullptr)) return;
     const uint32_t sub = zorvalinth::param::kSubLevel;
     const zorvalinth::ParameterState* level = rig.find(sub);
     const auto played = [](uint8_t source) {

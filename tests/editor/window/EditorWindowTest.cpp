@@ -443,6 +443,40 @@ TEST_F(EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind) {
     EXPECT_EQ(host->count("fd.unregister"), 40);
 }
 
+// A close request sent to the editor's own window (by a window manager, or any program) closes
+// it. The editor then gives back the connection's descriptor, which closed with the window and
+// which a host would otherwise poll at full speed, and its timer, and tells the host that its
+// window is gone; the host's destroy then has nothing more to give back.
+TEST_F(EditorWindow, AWindowClosedByItselfGivesBackItsHooksAndTellsTheHost) {
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(pumpUntil([&] { return children().size() == 1; }));
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = children().front();
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, close.xclient.window, False, NoEventMask, &close);
+    XFlush(display);
+    int callbacks = host->count("request_callback");
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+            if (host->count("request_callback") > callbacks) { // the host's main-thread callback
+                ++callbacks;
+                plugin->on_main_thread(plugin);
+            }
+            return host->count("gui.closed") > 0;
+        },
+        5000));
+    EXPECT_TRUE(host->fds.empty());
+    EXPECT_TRUE(host->timers.empty());
+    EXPECT_TRUE(children().empty());
+    const int unregistered = host->count("fd.unregister");
+    gui->destroy(plugin);
+    EXPECT_EQ(host->count("fd.unregister"), unregistered);
+    EXPECT_EQ(host->count("gui.closed"), 1);
+}
+
 // Sets the server's Xft.dpi for the life of the object (the server outlives single tests).
 class ScopedServerDpi {
 public:
