@@ -140,6 +140,12 @@ std::vector<std::filesystem::path> factoryPresets() {
     return files;
 }
 
+// A node of a tree grown from a factory preset, as the failures name it.
+std::string nodeName(const std::filesystem::path& preset, uint64_t seed, int node) {
+    return preset.lexically_relative(ZV_FACTORY_PRESETS).string() + ", tree " +
+           std::to_string(seed) + ", node " + std::to_string(node);
+}
+
 // Loads the preset into a fresh plug-in and applies the genome over it: free-running modulators
 // and effect tails start the same for every audition, whichever ran before on the thread.
 zvtest::RenderedNote audition(const std::filesystem::path& preset, const Genome* genome) {
@@ -355,9 +361,8 @@ std::vector<Heard> childrenAgainstRoot(const std::filesystem::path& file, uint32
     std::vector<Heard> out;
     for (int node = 1; node < tree.size(); node += kEveryNth) {
         const PhraseAndNote child = phraseAndNote(file, &tree.nodes()[size_t(node)].genome);
-        out.push_back({file.lexically_relative(ZV_FACTORY_PRESETS).string() + ", tree " +
-                           std::to_string(seed) + ", node " + std::to_string(node),
-                       child.phraseLufs - root.phraseLufs, child.noteDb - root.noteDb});
+        out.push_back({nodeName(file, seed, node), child.phraseLufs - root.phraseLufs,
+                       child.noteDb - root.noteDb});
     }
     return out;
 }
@@ -436,8 +441,7 @@ std::vector<RingOut> childrenRingingOut(const std::filesystem::path& file,
             zorvalinth::ParameterRig& rig = harness.object().rig();
             EXPECT_TRUE(zorvalinth::applyPresetFile(rig, file, nullptr)) << file;
             applyGenome(rig, tree.nodes()[size_t(node)].genome);
-            out.push_back({file.lexically_relative(ZV_FACTORY_PRESETS).string() + ", tree " +
-                               std::to_string(seed) + ", node " + std::to_string(node),
+            out.push_back({nodeName(file, seed, node),
                            zvtest::ringOutSeconds(harness, 0.5, kSilenceDb, kQuietSeconds,
                                                   longest + kQuietSeconds)});
         }
