@@ -1,7 +1,11 @@
 #include "genetics/DescendantTree.h"
 
+#include "core/ParameterIds.h"
+#include "genetics/Internal.h"
 #include "genetics/Mutation.h"
+#include "genetics/ValueMoves.h"
 #include "presets/PresetNameGenerator.h"
+#include "presets/VoiceModeWords.h"
 
 #include <algorithm>
 #include <array>
@@ -12,6 +16,7 @@ namespace zorvalinth::genetics {
 namespace {
 
 constexpr int64_t kAppearUs = 150'000; // each generation's delay and fade-in
+constexpr uint32_t kVoiceModeId = detail::idOf(param::kVoiceMode);
 
 bool isFiller(std::string_view word) {
     static constexpr std::array<std::string_view, 18> kFillers{
@@ -92,7 +97,8 @@ void DescendantTree::growChildren(int node, int count) {
         }
         GenomeNode child;
         mutate(child.genome, nodes_[size_t(node)].genome, nodes_[0].genome, i, focus, context_);
-        child.genome.name = nameChild(nodes_[size_t(node)].genome.name);
+        child.genome.name = nameChild(nodes_[size_t(node)].genome.name,
+                                      detail::roundedValue(child.genome, kVoiceModeId));
         child.parent = node;
         child.depth = nodes_[size_t(node)].depth + 1;
         nodes_.push_back(std::move(child));
@@ -115,8 +121,11 @@ std::vector<std::string> DescendantTree::nameWords(const std::string& name) {
     return words;
 }
 
-std::string DescendantTree::nameChild(const std::string& parentName) {
+std::string DescendantTree::nameChild(const std::string& parentName, int voiceMode) {
     std::vector<std::string> words = nameWords(parentName);
+    // "Mono-Synth" names a voice mode too.
+    std::erase_if(
+        words, [voiceMode](const std::string& w) { return !wordsTrueOfVoiceMode(w, voiceMode); });
     std::string fresh = "Mutant";
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::vector<std::string> candidates =

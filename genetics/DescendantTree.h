@@ -37,7 +37,9 @@ public:
     [[nodiscard]] uint64_t freshSeed() { return overlayRng_.next64(); }
 
     // The name of a new child of a node named `parentName`: one of its kept words and a fresh one.
-    [[nodiscard]] std::string nameChild(const std::string& parentName);
+    // A kept word that names a voice mode is true of the child's `voiceMode` ("Voice Mode"
+    // choice): a child playing Poly is not named Mono after its parent.
+    [[nodiscard]] std::string nameChild(const std::string& parentName, int voiceMode);
     // The words of a name that naming keeps: no filler words, only letters, "-" and "'".
     [[nodiscard]] static std::vector<std::string> nameWords(const std::string& name);
 

@@ -5,6 +5,7 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
 #include "genetics/CompoundMoves.h"
+#include "genetics/Guards.h"
 #include "genetics/Internal.h"
 #include "genetics/MoveBuilder.h"
 #include "genetics/ParameterClasses.h"
@@ -72,7 +73,7 @@ void appendPressaMoves(Builder& b, const Genome& parent) {
 
 void appendMurklineMoves(Builder& b, const Genome& parent) {
     b.addEffectStep(1.5, p::kMurlRegen, "Murl regen", 3, 6, -30,
-                    std::max(parent.get(p::kMurlRegen, 0.0), -3.0));
+                    delayRegenCap(b.genome(), parent, b.context().rig));
     b.addEffectStep(1, p::kMurlDepth, "Murl wow", 2, 6, 0,
                     std::max(parent.get(p::kMurlDepth, 0.0), 15.0));
     b.addEffectRatioStep(0.8, p::kMurlLoCut, "Murl low cut", 1.2, 1.4, 100, 1500);

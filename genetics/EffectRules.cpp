@@ -68,9 +68,15 @@ void guardReverb(GuardContext& gc) {
         capAtParentOr(gc, p::kVerbTime, 7.0, "G15 reverb time over cap");
 }
 
+// The regen is held where the loop it runs, with the child's saturation and rows, is no hotter
+// than its parent's or the bred cap: over unity an echo never dies away.
 void guardDelay(GuardContext& gc) {
     capAtParentOr(gc, p::kMurklineMix, 70.0, "G15 delay mix over cap");
-    capAtParentOr(gc, p::kMurlRegen, -3.0, "G15 delay regen over cap");
+    const uint32_t regen = idOf(p::kMurlRegen);
+    const double cap = delayRegenCap(gc.child, gc.parent, gc.context.rig);
+    if (gc.child.get(regen, 0.0) <= cap + kGuardTolerance) return;
+    gc.report("G15 delay regen over cap");
+    gc.repair(regen, cap);
 }
 
 void guardShift(GuardContext& gc) {

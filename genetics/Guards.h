@@ -56,6 +56,8 @@ void guardRows(GuardContext& gc);
 // How far the genome's rows can pull the target below its set value, in 0..1 positions: the
 // depths of rows from bipolar sources and of negative rows.
 [[nodiscard]] double downwardSwing(const Genome& genome, uint32_t target);
+// The same above it: the depths of rows from bipolar sources and of positive rows.
+[[nodiscard]] double upwardSwing(const Genome& genome, uint32_t target);
 // The last of the child's rows into the target that the parent does not hold; null when none.
 [[nodiscard]] ModRouting* lastNewRowInto(GuardContext& gc, uint32_t target);
 // Keeps the lowest point the target can swing to (position p less the child's swing) at or
@@ -70,6 +72,18 @@ void guardModulators(GuardContext& gc);
 // The effect rules: the chain kept close to the parent's (one switch per generation, no
 // crowding, wet mixes, long tails, feedback, shift and distortion knobs held near the parent's).
 void guardEffects(GuardContext& gc);
+// The most one pass round the delay's feedback loop can amplify a quiet echo, with its regen and
+// saturation wherever the genome's rows can take them.
+[[nodiscard]] double delayLoopGain(const Genome& genome, const ParameterRig* rig);
+// The loop gain in dB breeding may give a delay of its own accord: each pass at least 4 dB
+// quieter, so that even over the longest pass a line holds (2 s: a synced time at a slow tempo)
+// the echoes fall 90 dB within 45 s.
+inline constexpr double kBredDelayLoopDb = -4.0;
+// The highest "Murl Regen" the child may have: the one that takes its loop gain to its parent's
+// or, when higher, to kBredDelayLoopDb. Rows and saturation raise the loop gain as they do in
+// the processor, so a parent's regen is the child's only where its loop is no hotter.
+[[nodiscard]] double delayRegenCap(const Genome& child, const Genome& parent,
+                                   const ParameterRig* rig);
 // Raises the distortion knob id to floor when the child holds less.
 void guardGrindelFloor(GuardContext& gc, uint32_t id, double floor);
 // The voice rules: parameters breeding never moves are put back, the glide capped, and a

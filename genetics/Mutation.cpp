@@ -1,11 +1,14 @@
 #include "genetics/Mutation.h"
 
+#include "core/ParameterIds.h"
 #include "genetics/Guards.h"
+#include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
 #include "genetics/RigQueries.h"
 #include "genetics/Roles.h"
 #include "genetics/RoutingMoves.h"
 #include "genetics/ValueMoves.h"
+#include "presets/VoiceModeWords.h"
 
 #include <algorithm>
 #include <array>
@@ -150,10 +153,17 @@ public:
     }
 
     [[nodiscard]] bool flagged() const noexcept { return flagged_; }
+    // The first five labels, leaving out a voice mode the child does not play in the end (a
+    // later move or the level rule may have taken it back).
     [[nodiscard]] std::string description() const {
+        const int mode = roundedValue(child_, idOf(param::kVoiceMode));
         std::string text;
-        for (size_t i = 0; i < std::min<size_t>(labels_.size(), 5); ++i)
-            text += (i ? ", " : "") + labels_[i];
+        int told = 0;
+        for (const std::string& label : labels_) {
+            if (told == 5) break;
+            if (!wordsTrueOfVoiceMode(label, mode)) continue;
+            text += (told++ ? ", " : "") + label;
+        }
         return text;
     }
 

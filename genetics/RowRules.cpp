@@ -141,6 +141,14 @@ double downwardSwing(const Genome& g, uint32_t target) {
     return swing;
 }
 
+double upwardSwing(const Genome& g, uint32_t target) {
+    double swing = 0.0;
+    for (const ModRouting& row : g.routings)
+        if (row.targetId == target && (isBipolarSource(row.source) || row.depth > 0.0))
+            swing += std::fabs(row.depth);
+    return swing;
+}
+
 ModRouting* lastNewRowInto(GuardContext& gc, uint32_t target) {
     for (auto row = gc.child.routings.rbegin(); row != gc.child.routings.rend(); ++row)
         if (row->targetId == target && !holds(gc.parent, *row)) return &*row;

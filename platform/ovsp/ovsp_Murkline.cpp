@@ -2,6 +2,7 @@
 
 #include "platform/ovsp/ovsp_convert.h"
 #include "platform/ovsp/ovsp_denormal.h"
+#include "platform/ovsp/ovsp_murkline_loop.h"
 #include "platform/ovsp/ovsp_phase.h"
 #include "platform/ovsp/ovsp_reverb_lanes.h"
 #include "platform/ovsp/ovsp_sample_memory.h"
@@ -22,9 +23,6 @@ int lengthFor(float samplesPerMs) noexcept {
     return static_cast<int>(kMaxTimeMs * samplesPerMs + 1.0f);
 }
 
-// Tape-style soft clip: the cubic 1.5 a - 0.5 a^3 on the input limited to -1..1, so the curve
-// stays monotonic and reaches +-1 with zero slope. (Limiting only after the cubic would fold
-// louder inputs back towards zero and into the opposite polarity.)
 // std::clamp on a float or on each lane of a Float4.
 template <class T> T clampLanes(T v, float low, float high) noexcept {
     if constexpr (sizeof(T) == sizeof(float))
@@ -34,9 +32,11 @@ template <class T> T clampLanes(T v, float low, float high) noexcept {
                        : (high < v ? ovsp_reverb_lanes::splat<T>(high) : v);
 }
 
+// Tape-style soft clip: the line-input shaper on the input limited to -1..1, so the curve stays
+// monotonic and reaches +-1 with zero slope. (Limiting only after the cubic would fold louder
+// inputs back towards zero and into the opposite polarity.)
 template <class T> T softClip(T a) noexcept {
-    a = clampLanes(a, -1.0f, 1.0f);
-    return (3.0f - a * a) * a * 0.5f;
+    return ovsp_murkline::shape(clampLanes(a, -1.0f, 1.0f));
 }
 
 // Lanes that fail a check, gathered over vectors and single frames.
@@ -695,8 +695,8 @@ void ovsp_Murkline::frame(float inLeft, float inRight, float& outLeft, float& ou
 
 void ovsp_Murkline::processStereo(const float* inL, const float* inR, float* outL, float* outR,
                                   int frames) noexcept {
-    const float s = 0.98f * saturation;
-    const Saturator sat{1.0f - s, (10.0f * s * s * s + 1.0f) * (1.0f - 0.75f * saturation)};
+    const Saturator sat{ovsp_murkline::saturationLimit(saturation),
+                        ovsp_murkline::saturationGain(saturation)};
 
     // Only the block updates use the LFO's value: it is read where one starts and where the
     // call ends, from the phase the frames before left.

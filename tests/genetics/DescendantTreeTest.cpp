@@ -4,10 +4,15 @@
 #include "genetics/DescendantTree.h"
 #include "core/ParameterRig.h"
 #include "genetics/GenomeBridge.h"
+#include "presets/PresetFile.h"
+#include "presets/VoiceModeWords.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,9 @@ namespace {
 using namespace zorvalinth::genetics;
 
 constexpr int64_t kGrown = 5'000'000; // the growth's time stamp in the tests, microseconds
+// "Voice Mode" and its choices.
+constexpr uint32_t kVoiceModeId = 1002;
+constexpr int kPoly = 0, kMono = 1, kRetrig = 2;
 constexpr int64_t kShown = kGrown + 1'000'000;
 
 std::vector<int> parentsOf(const DescendantTree& tree) {
@@ -150,25 +158,101 @@ TEST(DescendantNames, WordsKept) {
 TEST(DescendantNames, ChildNamesKeepAParentWord) {
     DescendantTree tree(2024, 17);
     for (int i = 0; i < 40; ++i) {
-        const std::string one = tree.nameChild("Bass");
+        const std::string one = tree.nameChild("Bass", kPoly);
         const auto words = DescendantTree::nameWords(one);
         ASSERT_EQ(words.size(), 2u) << one;
         EXPECT_TRUE(words[0] == "Bass" || words[1] == "Bass") << one;
 
-        const std::string two = tree.nameChild("Velvet Choir");
+        const std::string two = tree.nameChild("Velvet Choir", kPoly);
         const auto kept = DescendantTree::nameWords(two);
         ASSERT_EQ(kept.size(), 2u) << two;
         EXPECT_NE(contains(kept, "Velvet"), contains(kept, "Choir")) << two;
 
-        const std::string many = tree.nameChild("Bass of the Night Drive");
+        const std::string many = tree.nameChild("Bass of the Night Drive", kPoly);
         const auto pair = DescendantTree::nameWords(many);
         ASSERT_EQ(pair.size(), 2u) << many;
         EXPECT_TRUE(contains(pair, "Bass") || contains(pair, "Night") || contains(pair, "Drive"));
 
-        const std::string none = tree.nameChild("303 808");
+        const std::string none = tree.nameChild("303 808", kPoly);
         EXPECT_EQ(DescendantTree::nameWords(none).size(), 1u) << none;
         EXPECT_EQ(none.find(' '), std::string::npos) << none;
     }
+}
+
+// A parent's word naming a voice mode is kept only by a child that plays so: "Mono" by Mono and
+// Retrig, "Legato" by Mono, "Poly" by Poly. A name left with no word takes the fresh word alone.
+TEST(DescendantNames, AVoiceModeWordIsKeptOnlyWhereTheChildPlaysSo) {
+    struct Case {
+        const char* parent;
+        const char* word;
+        int mode;
+        bool kept; // may be kept: the draws keep it now and then
+    };
+    const Case cases[] = {
+        {"Basic Mono Lead", "Mono", kPoly, false},
+        {"Basic Mono Lead", "Mono", kMono, true},
+        {"Basic Mono Lead", "Mono", kRetrig, true},
+        {"Legato Strings", "Legato", kRetrig, false},
+        {"Legato Strings", "Legato", kMono, true},
+        {"Wide Poly Pad", "Poly", kMono, false},
+        {"Wide Poly Pad", "Poly", kPoly, true},
+        {"MONO", "MONO", kPoly, false},
+        {"Mono-Synth Bass", "Mono-Synth", kPoly, false},
+    };
+    DescendantTree tree(2024, 17);
+    for (const Case& c : cases) {
+        int kept = 0;
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = tree.nameChild(c.parent, c.mode);
+            const std::vector<std::string> words = DescendantTree::nameWords(name);
+            kept += contains(words, c.word);
+            if (DescendantTree::nameWords(c.parent).size() == 1) {
+                EXPECT_EQ(words.size(), 1u) << c.parent << " -> " << name;
+            }
+        }
+        EXPECT_EQ(kept > 0, c.kept) << c.parent << " playing " << c.mode << ": kept " << kept;
+    }
+}
+
+// Trees grown from every factory preset whose name names a voice mode, from many seeds: every
+// child's name and notes say only the voice mode it plays, whether the words are its parent's
+// or fresh. Breeding moves a child to another mode often enough that some do.
+TEST(DescendantNames, BredNamesAndNotesSayOnlyTheVoiceModeTheChildPlays) {
+    const zorvalinth::ParameterRig rig;
+    const Context context{&rig, {true, true, true, true, true, true, true, true}};
+    int roots = 0, children = 0, moved = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(ZV_FACTORY_PRESETS)) {
+        const std::string name = entry.path().stem().string();
+        bool modeWord = false;
+        for (const int mode : {kPoly, kMono, kRetrig})
+            modeWord = modeWord || !zorvalinth::wordsTrueOfVoiceMode(name, mode);
+        if (entry.path().extension() != ".ovpreset" || !modeWord) continue;
+        ++roots;
+        zorvalinth::ParameterRig loaded;
+        ASSERT_TRUE(zorvalinth::applyPresetFile(loaded, entry.path(), nullptr)) << entry.path();
+        Genome root = captureGenome(loaded);
+        root.name = name;
+        const int rootMode = int(std::lround(root.get(kVoiceModeId, 0.0)));
+        for (uint64_t seed = 1; seed <= 8; ++seed) {
+            DescendantTree tree(seed, uint32_t(seed));
+            tree.growTree(root, seed, context, kGrown);
+            for (int i = 1; i < tree.size(); ++i, ++children) {
+                const Genome& child = tree.nodes()[size_t(i)].genome;
+                const int mode = int(std::lround(child.get(kVoiceModeId, 0.0)));
+                moved += mode != rootMode;
+                EXPECT_TRUE(zorvalinth::wordsTrueOfVoiceMode(child.name, mode))
+                    << name << ", tree " << seed << ": " << child.name << " plays " << mode;
+                EXPECT_TRUE(zorvalinth::wordsTrueOfVoiceMode(child.description, mode))
+                    << name << ", tree " << seed << ": \"" << child.description << "\" plays "
+                    << mode;
+            }
+        }
+    }
+    EXPECT_GE(roots, 8);
+    EXPECT_GT(moved, children / 20) << "of " << children;
+    std::printf("%d children of %d presets named for a voice mode, %d playing another than their "
+                "root\n",
+                children, roots, moved);
 }
 
 // Positions in units do not depend on the scale: 1080 x 588 at 1x and 2160 x 1176 at 2x lay out

@@ -755,6 +755,9 @@ std::vector<RuleCase> ruleCases() {
          },
          {},
          {}},
+        // The delay's loop passes a quiet echo at 1.5 times the regen gain (the slope of its line
+        // input's shaper), times the saturator's gain: 1 at no saturation, 2.6 near full. A bred
+        // loop stays 4 dB under unity, or at its parent's gain where that is higher.
         {"delayMixAndRegenCapped",
          guardEffects,
          [](Genome&, Genome& parent, Genome& child) {
@@ -766,7 +769,49 @@ std::vector<RuleCase> ruleCases() {
              child.set(5040, -1);
          },
          {"G15 delay mix over cap", "G15 delay regen over cap"},
-         {{5033, 70}, {5040, -3}}},
+         {{5033, 70}, {5040, -7.521825}}},
+        {"delayKeepsTheRegenOfAParentThatRingsOn",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5032, 0);
+             parent.set(5040, -2);
+             child = parent;
+             child.set(5040, -1);
+         },
+         {"G15 delay regen over cap"},
+         {{5040, -2}}},
+        {"delaySaturationRaisedLowersTheRegen",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5032, 0);
+             parent.set(5040, -10);
+             child = parent;
+             child.set(5043, 100);
+         },
+         {"G15 delay regen over cap"},
+         {{5040, -15.831242}}},
+        {"delayRowsOntoSaturationCountWhereTheyPeak",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5032, 0);
+             parent.set(5040, -10);
+             parent.set(5043, 60);
+             child = parent;
+             child.setRouting(3, 5043, 0.3); // LFO 1: 30 % to 90 %, near the saturator's peak
+         },
+         {"G15 delay regen over cap"},
+         {{5040, -13.702914}}},
+        {"delayRowsOntoRegenCountWhereTheyPeak",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5032, 0);
+             parent.set(5040, -20);
+             parent.setRouting(5, 5040, 0.2); // velocity: up to 6 dB over the knob
+             child = parent;
+             child.set(5040, -5);
+         },
+         {"G15 delay regen over cap"},
+         {{5040, -13.521825}}},
         {"frequencyShiftCappedBothWays",
          guardEffects,
          [](Genome&, Genome& parent, Genome& child) {

@@ -520,8 +520,10 @@ TEST_F(CatalogueFixture, EffectRangesFollowTheParent) {
     g.set(5117, -28);
     Genome parent = g;
 
-    parent.set(5040, -10); // the delay's feedback: at most -3, or the parent's when higher
-    EXPECT_DOUBLE_EQ(outcomes(g, parent, "Murl regen", 5040).highest, -3);
+    // The delay's feedback: its loop 4 dB under unity (the regen 4 dB under 1 / 1.5, the slope of
+    // the line input's shaper), or the parent's loop where that is hotter.
+    parent.set(5040, -10);
+    EXPECT_NEAR(outcomes(g, parent, "Murl regen", 5040).highest, -7.521825, 1e-6);
     parent.set(5040, 0);
     EXPECT_GT(outcomes(g, parent, "Murl regen", 5040).highest, -3);
     EXPECT_DOUBLE_EQ(outcomes(g, parent, "Murkline mix", 5033).highest, 70);

@@ -8,6 +8,7 @@
 #include "genetics/GenomeBridge.h"
 #include "genetics/Guards.h"
 #include "genetics/Mutation.h"
+#include "genetics/ParameterClasses.h"
 #include "presets/PresetFile.h"
 #include "tools/presetcheck/Loudness.h"
 
@@ -18,10 +19,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <mutex>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +138,12 @@ std::vector<std::filesystem::path> factoryPresets() {
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// A node of a tree grown from a factory preset, as the failures name it.
+std::string nodeName(const std::filesystem::path& preset, uint64_t seed, int node) {
+    return preset.lexically_relative(ZV_FACTORY_PRESETS).string() + ", tree " +
+           std::to_string(seed) + ", node " + std::to_string(node);
 }
 
 // Loads the preset into a fresh plug-in and applies the genome over it: free-running modulators
@@ -283,6 +292,35 @@ TEST(BreedingRender, ChildrenOfTreesFromDrawnSeedsAreHeardWithin12DbOfTheirRoot)
     std::printf("%d children heard, %d more than 12 dB under their root\n", children, farBelow);
 }
 
+// What `gather` (given a preset's index) finds for every stride-th preset, on up to four threads.
+template <class T>
+std::vector<T> gatherOverPresets(const std::vector<std::filesystem::path>& presets, size_t stride,
+                                 const std::function<std::vector<T>(size_t)>& gather) {
+    std::vector<T> all;
+    std::mutex guard;
+    size_t next = 0;
+    const auto work = [&] {
+        for (;;) {
+            size_t i = 0;
+            {
+                const std::lock_guard<std::mutex> lock(guard);
+                if (next >= presets.size()) return;
+                i = next;
+                next += stride;
+            }
+            std::vector<T> found = gather(i);
+            const std::lock_guard<std::mutex> lock(guard);
+            all.insert(all.end(), found.begin(), found.end());
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned j = 0; j < std::clamp(std::thread::hardware_concurrency(), 1u, 4u); ++j)
+        workers.emplace_back(work);
+    for (std::thread& w : workers)
+        w.join();
+    return all;
+}
+
 // Every factory preset grows a tree from a seed of its own, the seeds spread evenly over the
 // 32-bit range (a golden-ratio step apart), and a third of each tree's nodes, from every
 // generation, is auditioned over its preset: on a held note, over its loudest 50 ms, and on a
@@ -323,9 +361,8 @@ std::vector<Heard> childrenAgainstRoot(const std::filesystem::path& file, uint32
     std::vector<Heard> out;
     for (int node = 1; node < tree.size(); node += kEveryNth) {
         const PhraseAndNote child = phraseAndNote(file, &tree.nodes()[size_t(node)].genome);
-        out.push_back({file.lexically_relative(ZV_FACTORY_PRESETS).string() + ", tree " +
-                           std::to_string(seed) + ", node " + std::to_string(node),
-                       child.phraseLufs - root.phraseLufs, child.noteDb - root.noteDb});
+        out.push_back({nodeName(file, seed, node), child.phraseLufs - root.phraseLufs,
+                       child.noteDb - root.noteDb});
     }
     return out;
 }
@@ -339,29 +376,9 @@ TEST(BreedingRender, ChildrenOfEveryFactoryPresetSoundWithin12DbOfItOnAPhraseAnd
     constexpr size_t kStride = 1;
 #endif
     constexpr uint32_t kSeedStep = 0x9E3779B1u;
-    std::vector<Heard> all;
-    std::mutex guard;
-    size_t next = 0;
-    const auto work = [&] {
-        for (;;) {
-            size_t i = 0;
-            {
-                const std::lock_guard<std::mutex> lock(guard);
-                if (next >= presets.size()) return;
-                i = next;
-                next += kStride;
-            }
-            std::vector<Heard> heard =
-                childrenAgainstRoot(presets[i], kSeedStep * static_cast<uint32_t>(i + 1));
-            const std::lock_guard<std::mutex> lock(guard);
-            all.insert(all.end(), heard.begin(), heard.end());
-        }
-    };
-    std::vector<std::thread> workers;
-    for (unsigned j = 0; j < std::clamp(std::thread::hardware_concurrency(), 1u, 4u); ++j)
-        workers.emplace_back(work);
-    for (std::thread& w : workers)
-        w.join();
+    const std::vector<Heard> all = gatherOverPresets<Heard>(presets, kStride, [&](size_t i) {
+        return childrenAgainstRoot(presets[i], kSeedStep * static_cast<uint32_t>(i + 1));
+    });
 
     constexpr double kWithinDb = 12.0;
     int louder = 0;
@@ -384,6 +401,82 @@ TEST(BreedingRender, ChildrenOfEveryFactoryPresetSoundWithin12DbOfItOnAPhraseAnd
     std::printf("%zu children: %d readings more than 12 dB louder and %d more than 12 dB quieter "
                 "than their root; from %+.1f to %+.1f dB\n",
                 all.size(), louder, quieter, quietest, loudest);
+}
+
+// Every factory preset with its delay on grows a tree from each of three seeds, and every child
+// plays a note and is left to ring: each falls under the check's silence (-90 dBFS) within a
+// minute. A delay whose loop gain reached unity held its echoes for ever (68 of these 1512
+// children when it was recorded); the guard keeps a bred loop 4 dB under unity, so that even over
+// the longest pass a line holds (2 s) the echoes fall 90 dB within 45 s of the note's release.
+struct RingOut {
+    std::string where;
+    double seconds = 0.0;
+};
+
+std::vector<std::filesystem::path> delayBearingFactoryPresets() {
+    std::vector<std::filesystem::path> out;
+    for (const std::filesystem::path& file : factoryPresets()) {
+        zorvalinth::ParameterRig rig;
+        EXPECT_TRUE(zorvalinth::applyPresetFile(rig, file, nullptr)) << file;
+        if (isEffectActive(captureGenome(rig), kMurkline)) out.push_back(file);
+    }
+    return out;
+}
+
+std::vector<RingOut> childrenRingingOut(const std::filesystem::path& file,
+                                        std::span<const uint64_t> seeds, double longest) {
+    constexpr double kSilenceDb = -90.0;
+    constexpr double kQuietSeconds = 2.1; // longer than the delay's longest pass
+    zorvalinth::ParameterRig descriptors;
+    const Context context{&descriptors, {true, true, true, true, true, true, true, true}};
+    zorvalinth::ParameterRig loaded;
+    EXPECT_TRUE(zorvalinth::applyPresetFile(loaded, file, nullptr)) << file;
+    const Genome root = captureGenome(loaded);
+    std::vector<RingOut> out;
+    for (const uint64_t seed : seeds) {
+        DescendantTree tree(1, 1);
+        tree.growTree(root, seed, context, 0);
+        for (int node = 1; node < tree.size(); ++node) {
+            zvtest::PluginHarness harness(zvtest::kRenderBlock);
+            zorvalinth::ParameterRig& rig = harness.object().rig();
+            EXPECT_TRUE(zorvalinth::applyPresetFile(rig, file, nullptr)) << file;
+            applyGenome(rig, tree.nodes()[size_t(node)].genome);
+            out.push_back({nodeName(file, seed, node),
+                           zvtest::ringOutSeconds(harness, 0.5, kSilenceDb, kQuietSeconds,
+                                                  longest + kQuietSeconds)});
+        }
+    }
+    return out;
+}
+
+TEST(BreedingRender, ChildrenOfEveryDelayBearingFactoryPresetFallSilent) {
+    const std::vector<std::filesystem::path> presets = delayBearingFactoryPresets();
+    ASSERT_GT(presets.size(), 20u);
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr size_t kStride = 6;
+    const std::span<const uint64_t> seeds(kTreeSeeds, 1);
+#else
+    constexpr size_t kStride = 1;
+    const std::span<const uint64_t> seeds(kTreeSeeds);
+#endif
+    constexpr double kLongest = 60.0;
+    const std::vector<RingOut> all = gatherOverPresets<RingOut>(presets, kStride, [&](size_t i) {
+        return childrenRingingOut(presets[i], seeds, kLongest);
+    });
+
+    int ringing = 0;
+    const RingOut* longestTail = nullptr;
+    for (const RingOut& r : all) {
+        ringing += r.seconds > kLongest;
+        EXPECT_LE(r.seconds, kLongest) << r.where << " still sounds a minute after its note";
+        if (!longestTail || r.seconds > longestTail->seconds) longestTail = &r;
+    }
+    EXPECT_GE(all.size(), 10 * seeds.size() * ((presets.size() + kStride - 1) / kStride));
+    ASSERT_NE(longestTail, nullptr);
+    std::printf("%zu children of %zu presets with a delay: %d still sound a minute after their "
+                "note; the longest falls silent after %.1f s (%s)\n",
+                all.size(), (presets.size() + kStride - 1) / kStride, ringing, longestTail->seconds,
+                longestTail->where.c_str());
 }
 
 } // namespace

@@ -101,6 +101,33 @@ std::vector<float> renderPhrase(PluginHarness& harness, const std::vector<Phrase
     return frames;
 }
 
+double ringOutSeconds(PluginHarness& harness, double holdSeconds, double silenceDb,
+                      double quietSeconds, double longestSeconds) {
+    constexpr double kRate = 48000.0;
+    harness.reactivate(kRate, kRenderBlock);
+    const auto blocksOf = [&](double seconds) {
+        return static_cast<int64_t>(std::ceil(seconds * kRate / kRenderBlock));
+    };
+    const int64_t held = blocksOf(holdSeconds);
+    const double silence = std::pow(10.0, silenceDb / 20.0);
+    int64_t lastHeard = held; // the block after the last one that sounded
+    for (int64_t block = 0; block < held + blocksOf(longestSeconds); ++block) {
+        PluginHarness::Events in;
+        if (block == 0) in.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_ON, 0, -1, 0, 0, 57, 0.8));
+        if (block == held)
+            in.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_OFF, 0, -1, 0, 0, 57, 0.0));
+        harness.run(kRenderBlock, in);
+        bool heard = false;
+        for (const auto& channel : harness.buffers)
+            for (const float x : channel)
+                heard = heard || !(std::fabs(x) < silence);
+        if (heard) lastHeard = block + 1;
+        if (block >= held && block - lastHeard >= blocksOf(quietSeconds))
+            return double(std::max<int64_t>(lastHeard - held, 0)) * kRenderBlock / kRate;
+    }
+    return longestSeconds;
+}
+
 bool loudnessRuleCannotRaise(const Genome& g) {
     const Roles r = analyseRoles(g);
     const double sub = g.get(2145, 0.0);

@@ -47,6 +47,13 @@ inline constexpr double kPhraseSeconds = 3.0;
 [[nodiscard]] std::vector<float> renderPhrase(PluginHarness& harness,
                                               const std::vector<PhraseNote>& notes, double seconds);
 
+// The sound already in the harness's rig, after a reactivation, playing one note (key 57,
+// velocity 0.8) for `holdSeconds` and then left to ring: the seconds from the note-off to the
+// start of the first stretch of `quietSeconds` with no sample at or over `silenceDb` dBFS, at
+// 48 kHz; `longestSeconds` when it still sounds that long after the note-off.
+[[nodiscard]] double ringOutSeconds(PluginHarness& harness, double holdSeconds, double silenceDb,
+                                    double quietSeconds, double longestSeconds);
+
 // True when the loudness rule has nothing left to raise: it lifts only the carriers it may scale
 // (those that also modulate only when no pure carrier, sub or noise can carry the level), the
 // sub and the noise, each up to full.

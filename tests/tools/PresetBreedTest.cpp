@@ -7,6 +7,7 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetMeta.h"
 #include "support/TempDir.h"
+#include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedLine.h"
 #include "tools/presetbreed/BreedRecipe.h"
 #include "tools/presetbreed/PitchMovers.h"
@@ -189,6 +190,67 @@ TEST(BreedCost, AChildFailsPastThreeTimesItsRootsCpuTimeOrHalfAgainTheFileItRepl
     for (const Case& c : cases)
         EXPECT_EQ(zvbreed::costFailure(c.ratio, c.rebuilt), c.failure)
             << c.ratio << " " << c.rebuilt;
+}
+
+// A child still sounding where its judge stops listening, a second past its tail limit, after
+// either phrase rings on; one that falls silent before, or whose tails were not read, does not.
+TEST(BreedJudge, AChildRingingToTheEndOfItsTailsRenderRingsOn) {
+    struct Case {
+        double limit, tail, loudTail;
+        bool ringsOn;
+    };
+    const Case cases[] = {
+        {5.0, 4.2, 5.5, false}, {5.0, 6.0, 3.0, true},  {8.0, 2.0, 9.0, true},
+        {8.0, 8.9, 8.9, false}, {5.0, NAN, NAN, false},
+    };
+    for (const Case& c : cases) {
+        zvcheck::ProbeReport report;
+        report.tailLimit = c.limit;
+        report.tailSeconds = c.tail;
+        report.loudTailSeconds = c.loudTail;
+        EXPECT_EQ(zvbreed::ringsPastItsRender(report), c.ringsOn)
+            << c.limit << " " << c.tail << " " << c.loudTail;
+    }
+}
+
+// A candidate bred from a root whose delay holds its echoes for ever (the root's own regen of
+// 0 dB, which breeding leaves it) is not offered, and is judged by its root's tail limit, not by
+// the default of a name the tree does not list.
+TEST(BreedJudge, ACandidateThatRingsOnIsNotOfferedAndIsHeldToItsRootsLimit) {
+    const zvtest::TempDir dir;
+    const fs::path tree = dir.path() / "presets";
+    fs::create_directories(tree / "Factory/FX");
+    zorvalinth::ParameterRig rig;
+    ASSERT_TRUE(zorvalinth::applyPresetFile(
+        rig, fs::path(ZV_CONTENT_PRESETS) / "Factory/FX/Laser Zap.ovpreset", nullptr));
+    rig.setValue(zorvalinth::param::kMurlRegen, 0.0);
+    ovclap::PresetMeta meta;
+    meta.name = "Ringing Zap";
+    std::ofstream(tree / "Factory/FX/Ringing Zap.ovpreset")
+        << zorvalinth::presetFileText(meta, rig, nullptr);
+
+    zvhost::PluginModule module;
+    std::string error;
+    ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
+    zvcheck::TailLimits tails;
+    tails.byPath["Factory/FX/Ringing Zap.ovpreset"] = 7.0;
+    zvbreed::PresetBreeder breeder(module, tree, 1, tails, false);
+    std::vector<zvbreed::PresetBreeder::Proposal> proposals;
+    ASSERT_EQ(breeder.propose(
+                  {"Factory/FX", 2, "Test", 1}, {}, 1, 1,
+                  [](const std::string& root) { return root + " 0"; },
+                  [](const std::string&) { return false; }, dir.path() / "out", proposals, error),
+              zvbreed::PresetBreeder::Outcome::Done)
+        << error;
+    ASSERT_EQ(proposals.size(), 1u);
+    EXPECT_FALSE(proposals[0].offered);
+    EXPECT_TRUE(proposals[0].text.empty());
+    EXPECT_TRUE(proposals[0].row.empty());
+    EXPECT_NE(proposals[0].summary.find("Ringing Zap 0"), std::string::npos);
+    EXPECT_NE(proposals[0].summary.find("not offered: it still sounds 8 s after its last note, "
+                                        "its root's limit 7 s"),
+              std::string::npos)
+        << proposals[0].summary;
 }
 
 // A bred sound's notes name what moves its heard pitch by more than a semitone while a note is

@@ -59,6 +59,12 @@ std::string costFailure(double ratio, double rebuiltRatio) {
                      kCostBound);
 }
 
+bool ringsPastItsRender(const zvcheck::ProbeReport& report) {
+    // A tail is read to the render's last frame at most; a millisecond spares the rounding.
+    const double end = report.tailLimit + zvcheck::kSilenceSeconds - 1e-3;
+    return report.tailSeconds >= end || report.loudTailSeconds >= end;
+}
+
 PresetBreeder::PresetBreeder(const zvhost::PluginModule& module, fs::path tree, int jobs,
                              zvcheck::TailLimits tails, bool weighCost,
                              std::set<std::string> replaced)
@@ -103,14 +109,16 @@ PresetBreeder::Candidate PresetBreeder::stage(BredFile bred, const Lineage& line
     return c;
 }
 
-void PresetBreeder::probeAll(std::vector<Candidate>& batch, bool expressive) const {
+void PresetBreeder::probeAll(std::vector<Candidate>& batch, bool expressive,
+                             TailLimitOf limitOf) const {
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < batch.size(); i = next++) {
             zvcheck::ProbeOptions options;
             options.measureCpu = false;
             options.probeExpression = expressive;
-            options.tailLimit = tails_.limitFor(batch[i].path, limits_.tailSeconds);
+            options.tailLimit = tails_.limitFor(
+                limitOf == TailLimitOf::Root ? batch[i].root : batch[i].path, limits_.tailSeconds);
             options.category = zvcheck::categoryOf(batch[i].path);
             if (!batch[i].file.empty())
                 batch[i].report = zvcheck::probePreset(module_, batch[i].file.string(), options);
@@ -314,13 +322,25 @@ PresetBreeder::propose(const BreedFolder& folder, const std::set<std::string>& b
         }
     const std::string category = zvcheck::categoryOf(folder.folder + "/x");
     const bool expressive = category == "MPE";
-    probeAll(batch, expressive);
+    probeAll(batch, expressive, TailLimitOf::Root);
     removeScratchFiles(batch);
     const double centre = folderCentreHz(folder.folder, {});
 
     for (size_t i = 0; i < batch.size(); ++i) {
         const Candidate& c = batch[i];
         if (c.file.empty() || !c.report.loaded) continue;
+        if (ringsPastItsRender(c.report)) {
+            out.push_back(
+                {names[i],
+                 {},
+                 {},
+                 formatted("%-30s %-24s not offered: it still sounds %.0f s after its last note, "
+                           "its root's limit %.0f s",
+                           names[i].c_str(), c.seeds.c_str(),
+                           c.report.tailLimit + zvcheck::kSilenceSeconds, c.report.tailLimit),
+                 false});
+            continue;
+        }
         std::string nearestName;
         const double distance = nearest(c.report.print, &nearestName);
         const auto parent = prints_.find(c.parent);

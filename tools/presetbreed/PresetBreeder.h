@@ -40,6 +40,10 @@ inline constexpr double kCostRiseNamed = 1.15;
 // weighed (a NaN).
 [[nodiscard]] std::string costFailure(double ratio, double rebuiltRatio = NAN);
 
+// Whether a child still sounds where its judge stops listening, the check's silent second past
+// its tail limit, after the test phrase or the loud chord: it rings on well past what it may.
+[[nodiscard]] bool ringsPastItsRender(const zvcheck::ProbeReport& report);
+
 class PresetBreeder {
 public:
     // `tails` gives the presets meant to ring long their own limits, as the tree's check does.
@@ -73,16 +77,20 @@ public:
     }
 
     // A candidate for the sound designer: the name of its file, the file's text, its line of
-    // the candidates table and the line that shows it once saved.
+    // the candidates table and the line that shows it once saved. One not offered has only its
+    // name and the line saying why.
     struct Proposal {
         std::string name;
         std::string text;
         std::string row;
         std::string summary;
+        bool offered = true;
     };
     // Breeds `perRoot` candidates of `generations` generations from every hand-made preset of
     // the folder (those not in `bred`) and tells what each does: loudness, the distance to its
-    // root and to the nearest preset of the tree, and the checks it fails. Each is named by
+    // root and to the nearest preset of the tree, and the checks it fails, its tail held to its
+    // root's limit. One that rings past its render (see ringsPastItsRender) is not offered.
+    // Each is named by
     // `nameFor` from its root's name. The seeds told are the ones a recipe line takes; seeds that
     // `seedsTaken` says an earlier proposal holds are passed over, so that each run offers
     // children not offered before. Nothing is written but scratch files; one that cannot be is
@@ -116,7 +124,11 @@ private:
     [[nodiscard]] Candidate stage(BredFile bred, const Lineage& lineage,
                                   const std::string& scratchName,
                                   const std::filesystem::path& shownAs) const;
-    void probeAll(std::vector<Candidate>& batch, bool expressive) const;
+    // Each candidate's report, its tail held to the limit of its own path or, for a candidate
+    // the tree does not hold, of its root.
+    enum class TailLimitOf { Path, Root };
+    void probeAll(std::vector<Candidate>& batch, bool expressive,
+                  TailLimitOf limitOf = TailLimitOf::Path) const;
     // Each candidate's costRatio, one measure at a time so that none slows another's.
     void weighCosts(std::vector<Candidate>& batch);
     // What a child's line says of its CPU time.

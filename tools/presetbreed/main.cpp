@@ -155,12 +155,13 @@ bool manifestPlace(const fs::path& manifest, fs::path& place, std::string& error
     return false;
 }
 
-// Saves each candidate into `out` under its name and prints it once saved; adds the rows of those
-// saved to `rows`. False at the first that cannot be saved, with `error`.
+// Saves each candidate offered into `out` under its name and prints it once saved, and prints why
+// each other is not offered; adds the rows of those saved to `rows`. False at the first that
+// cannot be saved, with `error`.
 bool saveCandidates(CandidateFolder& out, const std::vector<PresetBreeder::Proposal>& proposals,
                     std::string& rows, std::string& error) {
     for (const PresetBreeder::Proposal& p : proposals) {
-        if (!out.save(p.name, p.text, error)) return false;
+        if (p.offered && !out.save(p.name, p.text, error)) return false;
         rows += p.row;
         std::printf("%s\n", p.summary.c_str());
     }
