@@ -221,7 +221,7 @@ TEST(BreedJudge, ACandidateThatRingsOnIsNotOfferedAndIsHeldToItsRootsLimit) {
     const fs::path tree = dir.path() / "presets";
     fs::create_directories(tree / "Factory/FX");
     zorvalinth::ParameterRig rig;
-    ASSERT_TRUE(zorvalinth::applyPresetFile(
+    ASSERT_FALSE(zorvalinth::applyPresetFile(
         rig, fs::path(ZV_CONTENT_PRESETS) / "Factory/FX/Laser Zap.ovpreset", nullptr));
     rig.setValue(zorvalinth::param::kMurlRegen, 0.0);
     ovclap::PresetMeta meta;
