@@ -54,6 +54,7 @@ public:
 
 private:
     UniqueFd root_;
+    std::filesystem::path rootPath_; // for the temporaries' names, which a signal removes by
     int openError_ = 0;
     std::string linkMet_;
 };

@@ -1,12 +1,13 @@
 #!/bin/sh
 # zv-presetbreed stopped, killed or refused, over a small library of the test's own. A run
 # stopped by SIGINT, SIGTERM or SIGHUP leaves no scratch folder; the scratch folder of a killed
-# run, and the temporaries that killed writes left in the folders a run touches, go with the next
-# run, while a scratch folder a live run holds (or another user's) stays. A manifest that is a
-# FIFO, or in a folder that does not exist, is refused with one line; a file-size limit fails the
-# run with its reason. A rename that fails part-way is undone by the run itself, and a run killed
-# between its renames by the next one, which leaves alone a file changed since (the renames are
-# failed or killed through strace; skipped where it cannot trace).
+# run (killed at any step of making or removing it too), and the temporaries that killed writes
+# left in the folders a run touches, go with the next run, while a scratch folder a live run holds
+# (or another user's) stays. A manifest that is a FIFO, or in a folder that does not exist, is
+# refused with one line; a file-size limit fails the run with its reason. A rename that fails
+# part-way is undone by the run itself, and a run killed between its renames by the next one,
+# which leaves alone a file changed since (the renames are failed or killed through strace;
+# skipped where it cannot trace).
 #   breed_stopped_runs_test.sh ZV_PRESETBREED PLUGIN CONTENT
 breed=$1
 plugin=$2
@@ -120,10 +121,38 @@ if ! strace -f -qq -e trace=rename -o /dev/null true 2>/dev/null; then
     echo "every stopped run left the library whole"
     exit 0
 fi
+
+# A run killed at any step of making its scratch folder or of removing it leaves nothing that the
+# next run does not remove: the folder is born marked and stays marked until it goes. The runs
+# are over a tree whose folder holds no hand-made preset: each makes its scratch folder, fails at
+# once and removes it. Each is killed as it enters each call that names the folder or its marker,
+# and the call after, so that every state between two of them is met.
+mkdir -p "bare/$tide"
+# Runs the rest of the line with such a run at its end, each run alike.
+bare() {
+    rm -rf bare-out
+    "$@" "$breed" "$plugin" bare recipe.tsv bare/bred.tsv --only "$tide" --propose 1 \
+        --out bare-out --jobs 1 --no-cpu >/dev/null 2>&1
+}
+calls=mkdir,mkdirat,openat,flock,write,rename,renameat,renameat2,unlink,unlinkat,rmdir
+bare strace -qq -o scratch.txt -e "trace=$calls"
+points=$(awk -F '(' '/^[a-z_0-9]+\(/ { n[$1]++; mine = /zv-presetbreed-|\.zv-temporary/
+                                     if (mine || last) print $1 ":" n[$1]; last = mine }' scratch.txt)
+[ "$(echo "$points" | wc -l)" -ge 4 ] || fail "the traced run made no scratch folder: $(cat scratch.txt)"
+for point in $points; do
+    bare strace -qq -o /dev/null -e "trace=$calls" \
+        -e "inject=${point%:*}:signal=KILL:when=${point#*:}"
+    [ $? = 137 ] || fail "the run to kill at $point was not killed"
+    bare
+    [ -z "$(ls -A tmp)" ] || fail "a run killed at $point left $(ls -A tmp)"
+done
+rm -rf bare bare-out
+
 # The run's renames and removals, counted in a run over a copy: the journal's rename is the
 # first of the write, the manifest's the last; then the journal is removed, then the earlier
 # files' second names. LeakSanitizer cannot work in a traced program.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 cp -a lib dry
 strace -f -qq -e trace=rename,unlink -o trace.txt "$breed" "$plugin" dry/presets grown.tsv \
     dry/bred.tsv --only "$tide" --jobs 2 --no-cpu >out.txt 2>&1 ||

@@ -285,3 +285,10 @@ add_test(NAME zv_browser_makes_the_sample_library_whole
 set_tests_properties(zv_browser_makes_the_sample_library_whole PROPERTIES
     TIMEOUT 120 PASS_REGULAR_EXPRESSION "every sample library was put in place whole"
     FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
+
+# The browser's own folder beside another presets folder goes with it, however it is stopped.
+add_test(NAME zv_browser_stopped_leaves_nothing
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/browser_stops_test.sh $<TARGET_FILE:zv-browser>)
+set_tests_properties(zv_browser_stopped_leaves_nothing PROPERTIES
+    SKIP_RETURN_CODE 77 TIMEOUT 120 PASS_REGULAR_EXPRESSION "every stopped browser left nothing behind"
+    FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
