@@ -284,11 +284,11 @@ void LibraryWrite::clearLeftovers(const std::vector<std::string>& folders) const
                 fs::remove(it->path(), ec);
 }
 
-bool LibraryWrite::recover(std::string& error) {
+bool LibraryWrite::recover(const std::function<void()>& whileWaiting, std::string& error) {
     std::error_code ec;
     if (held_) return recoverLocked(error);
     if (!fs::exists(fs::symlink_status(journal_, ec))) return true;
-    const ovos::FolderLock lock(journal_.parent_path());
+    const ovos::FolderLock lock(journal_.parent_path(), whileWaiting);
     return recoverLocked(error);
 }
 

@@ -38,7 +38,9 @@ public:
 
     // Puts back what the journal of an interrupted write lists and removes the journal. True when
     // there was none or all is back; false with `error` naming what is not, the journal staying.
-    [[nodiscard]] bool recover(std::string& error);
+    // A journal of a write under way is left to it: this waits until it ends, calling
+    // `whileWaiting` first.
+    [[nodiscard]] bool recover(const std::function<void()>& whileWaiting, std::string& error);
 
     // Removes what killed writes left in `folders` (relative to the tree) and beside the
     // manifest: staged temporaries nobody holds and, while no write is under way and no journal
