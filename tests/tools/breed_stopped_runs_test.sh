@@ -250,8 +250,9 @@ breed grown.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 ||
 rm -rf lib && cp -a before lib
 
 # Killed there instead, the run leaves its journal. The next run puts the files back, but not
-# over one that another program changed since: it says which, and where the earlier file is,
-# until that is put back by hand.
+# over one that another program changed since, in place (as some editors write) and within the
+# same moment, its size kept or not: it says which, and where the earlier file is, until that is
+# put back by hand.
 snapshot
 grown signal=KILL >out.txt 2>&1
 status=$?
@@ -259,15 +260,23 @@ status=$?
 [ -f lib/.bred.tsv.zv-breed-journal ] && [ -f "lib/presets/$tide/Simple Tines.ovpreset" ] ||
     fail "the killed run left no half-written library"
 edited="lib/presets/$tide/Brilliant Tone.ovpreset"
-touch -r "$edited" stamp
-echo '<!-- by hand -->' >>"$edited" # in place, as some editors write
-touch -r stamp "$edited"            # within the same moment
-breed silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>err.txt && fail "a changed file was put back"
-grep -qF "$edited has changed since; the earlier file is lib/presets/$tide/.Brilliant Tone.ovpreset.zv-breed-old" err.txt &&
-    grep -qF "remove $work/lib/.bred.tsv.zv-breed-journal to keep the library as it is" err.txt ||
-    fail "the changed file was not named: $(cat err.txt)"
-[ "$(wc -l <err.txt)" -eq 1 ] || fail "more than one line: $(cat err.txt)"
-tail -n 1 "$edited" | grep -q "by hand" || fail "the file changed since was replaced"
+for edit in "its size kept" "a line added"; do
+    touch -r "$edited" stamp
+    if [ "$edit" = "a line added" ]; then
+        echo '<!-- by hand -->' >>"$edited"
+    else
+        printf ' ' | dd of="$edited" bs=1 count=1 conv=notrunc 2>/dev/null # its first byte, "<"
+    fi
+    touch -r stamp "$edited"
+    cp "$edited" edited.copy
+    breed silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>err.txt &&
+        fail "$edit: a changed file was put back"
+    grep -qF "$edited has changed since; the earlier file is lib/presets/$tide/.Brilliant Tone.ovpreset.zv-breed-old" err.txt &&
+        grep -qF "remove $work/lib/.bred.tsv.zv-breed-journal to keep the library as it is" err.txt ||
+        fail "$edit: the changed file was not named: $(cat err.txt)"
+    [ "$(wc -l <err.txt)" -eq 1 ] || fail "$edit: more than one line: $(cat err.txt)"
+    cmp -s "$edited" edited.copy || fail "$edit: the file changed since was replaced"
+done
 mv "lib/presets/$tide/.Brilliant Tone.ovpreset.zv-breed-old" "$edited"
 breed grown-silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 && fail "the silent child passed"
 grep -q "Brilliant Tone.ovpreset: .*silen" out.txt || fail "the run after the kill said $(cat out.txt)"
