@@ -54,7 +54,8 @@ public:
 
 private:
     UniqueFd root_;
-    std::filesystem::path rootPath_; // for the temporaries' names, which a signal removes by
+    // Names the temporaries made below it, as a terminating signal removes them.
+    std::filesystem::path rootPath_;
     int openError_ = 0;
     std::string linkMet_;
 };

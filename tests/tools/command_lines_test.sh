@@ -4,8 +4,9 @@
 # passes for an unset variable, no option left out) with one line naming what it was given for; a
 # number that is no decimal or lies outside its range, naming the range; an option that does
 # nothing in the run asked for; and zv-host's output that is one of its inputs or its other
-# output, through links too. --help answers the usage with status 0. Without an X display, so
-# that a window opened by mistake fails at once instead of waiting.
+# output, through links too. A run asked for does what it promises, or says why not (ends).
+# --help answers the usage with status 0. Without an X display, so that a window opened by
+# mistake fails at once instead of waiting.
 #   command_lines_test.sh ZV_HOST PLUGIN ZV_PRESETCHECK ZV_PRESETBREED ZV_BROWSER KITSHOT
 host=$1
 plugin=$2
