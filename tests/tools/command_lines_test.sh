@@ -64,12 +64,13 @@ refused() {
 }
 
 # Runs the rest of the line in run/ as refused() does, for a run that does its work or fails at
-# it: it must end with status $1 within a minute, a line of what it printed holding $2.
+# it (a breeding run takes minutes in the sanitizers' build): it must end with status $1 within
+# ten minutes, a line of what it printed holding $2.
 ends() {
     wanted=$1
     expected=$2
     shift 2
-    (cd run && timeout 60 "$@") >said.txt 2>&1
+    (cd run && timeout 600 "$@") >said.txt 2>&1
     status=$?
     [ "$status" = "$wanted" ] || fail "status $status, not $wanted: $*: $(cat said.txt)"
     grep -qF -- "$expected" said.txt || fail "said \"$(cat said.txt)\", not \"$expected\": $*"

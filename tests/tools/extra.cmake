@@ -277,6 +277,8 @@ set_tests_properties(zv_tools_name_unwritable_paths PROPERTIES
     PASS_REGULAR_EXPRESSION "every unwritable path was named with its reason")
 set_tests_properties(zv_tools_refuse_command_line_mistakes zv_tools_name_unwritable_paths PROPERTIES
     TIMEOUT 300 FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
+# Its runs that do their work breed a dozen candidates, minutes in the sanitizers' build.
+set_tests_properties(zv_tools_refuse_command_line_mistakes PROPERTIES PROCESSORS 2 TIMEOUT 900)
 
 # The sample library is put in place whole: stopped, failed and killed runs leave nothing in its
 # place, and the next run succeeds.
