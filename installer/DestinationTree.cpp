@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -73,40 +72,23 @@ UniqueFd openFolder(int root, const std::vector<std::string>& parts, size_t coun
     return current;
 }
 
-// A fresh file next to the target: a random name taken with O_EXCL, so nothing already there
-// (a link someone planted included) is ever opened. It is locked, which tells it from one a
-// killed install left; another installer's start may take it for such a leftover between its
-// creation and its lock, and it is then made again under a new name.
-UniqueFd createTemporary(int folder, std::string& name, mode_t mode, int& error) {
-    static_assert(kTemporaryFileDigits == 8, "the name's format below");
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%s%08x", kSwapPrefix, unsigned(random()));
-        UniqueFd file(
-            ::openat(folder, buffer, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (!file.valid()) {
-            if (errno == EEXIST) continue;
-            break;
-        }
-        bool locked = false;
-        struct stat held {
-        }, there{};
-        if (!lockWithoutWaiting(file.get(), locked) || ::fstat(file.get(), &held) != 0 ||
-            ::fstatat(folder, buffer, &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-            held.st_ino != there.st_ino || held.st_dev != there.st_dev)
-            continue;
-        name = buffer;
-        return file;
-    }
-    error = errno != 0 ? errno : EEXIST;
-    return {};
+// A fresh file in `folder` (which `path` names), held until it is renamed over its target or
+// removed: a new name taken with O_EXCL, so nothing already there (a link someone planted
+// included) is ever opened. Its hold tells it from one a killed install left.
+ovos::HeldTemporary createTemporary(int folder, const std::filesystem::path& path, mode_t mode,
+                                    int& error) {
+    std::error_code reason;
+    ovos::HeldTemporary made =
+        ovos::HeldTemporary::createAt(folder, path, ovos::HeldTemporary::Kind::File,
+                                      kTemporaryFileStem, ovos::kStagedMark, mode, reason);
+    error = reason.value();
+    return made;
 }
 
 } // namespace
 
 DestinationTree::DestinationTree(const std::filesystem::path& root)
-    : root_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    : root_(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), rootPath_(root) {
     if (!root_.valid()) openError_ = errno;
 }
 
@@ -137,26 +119,20 @@ int DestinationTree::replaceFile(std::string_view relative, bool executable,
     if (!folder.valid()) return error;
     const char* leaf = parts.back().c_str();
 
-    std::string temporary;
-    UniqueFd file = createTemporary(folder.get(), temporary, executable ? 0755 : 0644, error);
-    if (!file.valid()) return error;
-    // Holds the temporary's lock past the close below, until it is renamed or removed.
-    const UniqueFd lock(::fcntl(file.get(), F_DUPFD_CLOEXEC, 0));
+    ovos::HeldTemporary temporary = createTemporary(
+        folder.get(), rootPath_ / joined(parts, parts.size() - 1), executable ? 0755 : 0644, error);
+    if (!temporary.held()) return error;
     errno = 0;
-    bool written = fill(file.get()) && ::fsync(file.get()) == 0;
+    const bool written = fill(temporary.descriptor()) && ::fsync(temporary.descriptor()) == 0;
     error = written ? 0 : errno != 0 ? errno : EIO; // a failed fill need not set errno
-    if (!file.close() && written) {
-        written = false;
-        error = errno;
-    }
     struct stat old {};
     if (written && ::fstatat(folder.get(), leaf, &old, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISDIR(old.st_mode))
         error = removeTreeAt(folder.get(), leaf);
     if (written && error == 0 &&
-        ::renameat(folder.get(), temporary.c_str(), folder.get(), leaf) != 0)
+        ::renameat(folder.get(), temporary.path().filename().c_str(), folder.get(), leaf) != 0)
         error = errno;
-    if (error != 0) ::unlinkat(folder.get(), temporary.c_str(), 0);
+    if (error == 0) temporary.release(); // in place; otherwise it goes with its holder
     return error;
 }
 
@@ -167,9 +143,10 @@ int DestinationTree::probeWrite() const {
     // Without O_TMPFILE in the kernel (EISDIR) or the file system (EOPNOTSUPP).
     if (errno != EISDIR && errno != EOPNOTSUPP) return errno;
     int error = 0;
-    std::string name;
-    if (!createTemporary(root_.get(), name, 0600, error).valid()) return error;
-    return ::unlinkat(root_.get(), name.c_str(), 0) == 0 ? 0 : errno;
+    ovos::HeldTemporary probe = createTemporary(root_.get(), rootPath_, 0600, error);
+    if (!probe.held()) return error;
+    probe.remove();
+    return 0;
 }
 
 bool DestinationTree::exists(std::string_view relative) const {

@@ -54,6 +54,8 @@ public:
 
 private:
     UniqueFd root_;
+    // Names the temporaries made below it, as a terminating signal removes them.
+    std::filesystem::path rootPath_;
     int openError_ = 0;
     std::string linkMet_;
 };

@@ -70,8 +70,8 @@ struct InstallResult {
 
 // Removes what killed runs left behind: their staging folders in the temporary folder, the swap
 // folders beside the items in `destinationFolders` and the temporary files anywhere in the
-// preset tree `presetsFolder` (only what the installer made, by its prefix, owned by this user,
-// that no running installer holds). Called when the installer starts.
+// preset tree `presetsFolder` (only held temporaries, owned by this user, that no running
+// installer or other writer holds). Called when the installer starts.
 void removeLeftovers(const std::vector<std::filesystem::path>& destinationFolders,
                      const std::filesystem::path& presetsFolder);
 

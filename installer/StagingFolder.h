@@ -1,6 +1,7 @@
 #pragma once
 
 #include "installer/UniqueFd.h"
+#include "platform/os/AtomicFile.h"
 #include "platform/os/HeldTemporary.h"
 
 #include <filesystem>
@@ -13,9 +14,10 @@ namespace ovinstaller {
 // that holds its new copy during the swap.
 inline constexpr char kStagingPrefix[] = "ov_installer2.";
 inline constexpr char kSwapPrefix[] = ".zv-install-";
-// The temporary file beside an unpacked file, renamed over it once written: kSwapPrefix and
-// this many lower-case hexadecimal digits. It is locked (flock) from its creation to its rename.
-inline constexpr int kTemporaryFileDigits = 8;
+// The temporary file beside an unpacked file, renamed over it once written: a held temporary
+// named as the staged writer's (ovos::kStagedMark) after this stem, of a length that fits
+// beside a file of any name.
+inline constexpr char kTemporaryFileStem[] = ".zv-install";
 
 // A private folder, removed with everything in it when the holder is destroyed: a held temporary
 // folder, which tells it from one that a killed run left behind. Moving hands the folder over and
@@ -41,14 +43,9 @@ using StagingFolder = ovos::HeldTemporary;
 // links inside never followed. Returns how many were removed.
 int removeLeftStagingFolders(const std::filesystem::path& parent, const std::string& prefix);
 
-// Removes anywhere below `tree` (links never followed) the temporary files that installs killed
-// before their rename left: regular files named as kTemporaryFileDigits says, owned by this
-// user, that no running install holds. Returns how many were removed.
+// Removes anywhere below `tree` (links never followed) the temporary files that writes killed
+// before their rename left, the installer's and the staged writer's: abandoned held temporary
+// files (ovos::removeAbandonedTemporariesAt), owned by this user. Returns how many were removed.
 int removeLeftTemporaryFiles(const std::filesystem::path& tree);
-
-// Takes the lock of an open folder or file without waiting; `locked` tells whether it was taken.
-// False only when another holder has it. Where the file system has no locks it is never taken,
-// so nothing there is ever taken for a leftover, which nobody could have locked either.
-bool lockWithoutWaiting(int fd, bool& locked);
 
 } // namespace ovinstaller

@@ -20,9 +20,6 @@
 namespace ovos {
 namespace {
 
-// The mark of a staged file's temporary, which a user's file never carries.
-constexpr std::string_view kStagedMark = ".zv-staged-";
-
 std::error_code lastError() noexcept {
     return {errno, std::generic_category()};
 }

@@ -45,6 +45,9 @@ namespace ovos {
 // the file system makes no hard links it is renamed there without replacing anything.
 enum class MissingFolder { Create, Fail };
 
+// The mark of a staged file's temporary, which a user's file never carries.
+inline constexpr std::string_view kStagedMark = ".zv-staged-";
+
 // What a commit does to something already at the path: replaces it, or keeps it and fails with
 // EEXIST (a file that must be new; a link there is kept too, dangling or not).
 enum class ExistingFile { Replace, Keep };

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,6 +30,10 @@ constexpr size_t kRandomLetters = 6;
 // The marker inside a temporary folder, and what it says: the folder's device and inode.
 constexpr char kMarkerName[] = ".zv-temporary";
 constexpr char kMarkerFormat[] = "zorvalinth temporary folder %llu:%llu\n";
+// What a folder's name becomes while it is made and marked, and while it is emptied and removed:
+// hidden, and ending so, as no user names a folder. A killed run can leave a folder without its
+// marker only there, where the name alone proves it a temporary.
+constexpr std::string_view kPartialEnd = ".zv-partial";
 // The letters of the signal list that say what a path is.
 constexpr char kFileLetter = 'f';
 constexpr char kFolderLetter = 'd';
@@ -59,6 +64,38 @@ bool isTemporaryName(std::string_view name, Kind kind, std::string_view mark) {
     const size_t at = name.size() - end;
     return name.substr(at, mark.size()) == mark &&
            name.find_first_not_of(kLetters, at + mark.size()) == std::string_view::npos;
+}
+
+// A folder's name while it is made or removed: "." + its name + kPartialEnd.
+bool isPartialName(std::string_view name, std::string_view mark) {
+    return name.size() > 1 + kPartialEnd.size() && name.front() == '.' &&
+           name.ends_with(kPartialEnd) &&
+           isTemporaryName(name.substr(1, name.size() - 1 - kPartialEnd.size()), Kind::Folder,
+                           mark);
+}
+
+// The partial name of the folder `name` (a path, or a name in a folder): beside it.
+std::string partialOf(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    const size_t leaf = slash == std::string::npos ? 0 : slash + 1;
+    std::string partial = name;
+    partial.insert(leaf, 1, '.');
+    return partial += kPartialEnd;
+}
+
+// Renames `from` to `to` in the folder `dirFd` unless something is at `to` (EEXIST), with calls
+// that a signal handler may make.
+int renameWithoutReplacing(int dirFd, const char* from, const char* to) noexcept {
+    if (::renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system that cannot say so in the rename: a name taken between the look and the
+    // rename is as unlikely as six random letters twice over.
+    struct stat there {};
+    if (::fstatat(dirFd, to, &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::renameat(dirFd, from, dirFd, to);
 }
 
 // What the marker of the folder `info` says.
@@ -123,19 +160,36 @@ void emptyFolder(int fd, int depth) noexcept {
     }
 }
 
-// Removes a listed temporary: a file, or a folder with all it holds. Safe in a signal handler.
-void removeListed(const char* listed) noexcept {
-    const char* path = listed + 1;
-    if (listed[0] == kFileLetter) {
-        ::unlink(path);
-        return;
-    }
-    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+// Removes the folder `name` of `dirFd`, held or abandoned, with all it holds: under its partial
+// name `partial` (which `name` may be already), so that a kill while it is emptied (its marker
+// gone, say) leaves it where a sweep knows it by its name. False when it stays. Safe in a signal
+// handler.
+bool removeFolder(int dirFd, const char* name, const char* partial) noexcept {
+    const char* at = name;
+    if (std::strcmp(name, partial) != 0 &&
+        (renameWithoutReplacing(dirFd, name, partial) == 0 || errno == ENOENT))
+        at = partial; // not at its name: a move or an earlier try took it there
+    const int fd = ::openat(dirFd, at, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         emptyFolder(fd, 0);
         ::close(fd);
     }
-    ::rmdir(path);
+    return ::unlinkat(dirFd, at, AT_REMOVEDIR) == 0;
+}
+
+// A listed temporary: its kind's letter, its path, and a folder's partial name after the path's
+// ending zero.
+const char* partialOfListed(const char* listed) noexcept {
+    return listed + 1 + std::strlen(listed + 1) + 1;
+}
+
+// Removes a listed temporary: a file, or a folder with all it holds. Safe in a signal handler.
+void removeListed(const char* listed) noexcept {
+    const char* path = listed + 1;
+    if (listed[0] == kFileLetter)
+        ::unlink(path);
+    else
+        removeFolder(AT_FDCWD, path, partialOfListed(listed));
 }
 
 // The temporaries under way, for a terminating signal to remove: a fixed table that the handler
@@ -167,17 +221,17 @@ void removeListedAndEnd(int signal) {
     ::raise(signal);
 }
 
-// Makes the file at a free name and takes its hold; -1 with errno set when it cannot. A sweep
-// that came between the creation and the lock holds the lock itself or has removed the file: it
-// is left to it, and another name taken. A file system without locks leaves the file to no
-// sweep.
-int createHeldFile(const std::string& stem, std::string_view mark, unsigned mode,
+// Makes the file at a free name in the folder `dirFd` and takes its hold; -1 with errno set when
+// it cannot. A sweep that came between the creation and the lock holds the lock itself or has
+// removed the file: it is left to it, and another name taken. A file system without locks leaves
+// the file to no sweep.
+int createHeldFile(int dirFd, const std::string& stem, std::string_view mark, unsigned mode,
                    std::string& name) {
     constexpr int kTries = 100;
     for (int i = 0; i < kTries; ++i) {
         name = stem + std::string(mark) + randomLetters();
-        const int fd =
-            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd = ::openat(dirFd, name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST) return -1;
         if (fd < 0) continue;
         struct stat info {};
@@ -189,47 +243,73 @@ int createHeldFile(const std::string& stem, std::string_view mark, unsigned mode
     return -1;
 }
 
-// Makes the folder, holds it and marks it; -1 with errno set when it cannot. No sweep takes a
-// folder before its marker is written, so the hold comes first without a race; a run killed
-// before it wrote the marker leaves an empty folder that no sweep takes.
-int createHeldFolder(const std::string& stem, std::string_view mark, std::string& name) {
-    name = stem + std::string(mark) + "XXXXXX";
-    if (!::mkdtemp(name.data())) return -1;
-    const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd >= 0 && ::flock(fd, LOCK_EX) == 0 && writeMarker(fd)) return fd;
-    const int reason = errno;
-    if (fd >= 0) {
-        emptyFolder(fd, 0);
+// Makes the folder in the folder `dirFd`, holds it and marks it; -1 with errno set when it
+// cannot. It is made, held and marked under its partial name, then takes its own by one rename,
+// so that it is born marked: a run killed before that leaves it where a sweep knows it by its
+// name. A sweep that came between the making and the hold holds the folder itself or has removed
+// it: it is left to it, and another name taken.
+int createHeldFolder(int dirFd, const std::string& stem, std::string_view mark, std::string& name) {
+    constexpr int kTries = 100;
+    for (int i = 0; i < kTries; ++i) {
+        name = stem + std::string(mark) + randomLetters();
+        const std::string partial = partialOf(name);
+        if (::mkdirat(dirFd, partial.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        const int fd =
+            ::openat(dirFd, partial.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) continue;
+            const int reason = errno;
+            ::unlinkat(dirFd, partial.c_str(), AT_REMOVEDIR);
+            errno = reason;
+            return -1;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            continue;
+        }
+        if (writeMarker(fd) && renameWithoutReplacing(dirFd, partial.c_str(), name.c_str()) == 0)
+            return fd;
+        const int reason = errno;
+        removeFolder(dirFd, partial.c_str(), partial.c_str());
         ::close(fd);
+        if (reason != ENOENT && reason != EEXIST) {
+            errno = reason;
+            return -1;
+        }
     }
-    ::rmdir(name.c_str());
-    errno = reason;
+    errno = EEXIST;
     return -1;
 }
 
-// Removes the folder `name` of `dirFd` when it is a temporary folder that nobody holds, under
-// its hold so that no run starts on it meanwhile.
-bool removeIfAbandonedFolder(int dirFd, const char* name) {
+// Removes the folder `name` of `dirFd` when it is a temporary folder that nobody holds (one at
+// its partial name need not hold its marker), under its hold so that no run starts on it
+// meanwhile.
+bool removeIfAbandonedFolder(int dirFd, const char* name, bool partial) {
     const int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat info {};
     const bool abandoned = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
-                           ::flock(fd, LOCK_EX | LOCK_NB) == 0 && holdsOwnMarker(fd, info);
-    if (abandoned) emptyFolder(fd, 0);
+                           ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                           (partial || holdsOwnMarker(fd, info));
+    const bool removed =
+        abandoned && removeFolder(dirFd, name, partial ? name : partialOf(name).c_str());
     ::close(fd);
-    return abandoned && ::unlinkat(dirFd, name, AT_REMOVEDIR) == 0;
+    return removed;
 }
 
-// Removes the temporary file `name` of `dirFd` when nobody holds it, under its hold so that no
-// writer starts on it meanwhile (a writer that finds its new file locked, or removed, makes
-// another).
+// Removes the temporary file `name` of `dirFd` when it is this user's (another's is theirs to
+// clear) and nobody holds it, under its hold so that no writer starts on it meanwhile (a writer
+// that finds its new file locked, or removed, makes another).
 bool removeIfAbandonedFile(int dirFd, const char* name) {
     const int fd = ::openat(dirFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat opened {};
     struct stat named {};
     const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
-                         S_ISREG(opened.st_mode) &&
+                         S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
                          ::fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                          named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
                          ::unlinkat(dirFd, name, 0) == 0;
@@ -242,23 +322,38 @@ bool removeIfAbandonedFile(int dirFd, const char* name) {
 HeldTemporary HeldTemporary::create(const std::filesystem::path& folder, Kind kind,
                                     std::string_view stem, std::string_view mark, unsigned fileMode,
                                     std::error_code& error) {
+    const int folderFd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        error = {errno, std::generic_category()};
+        return {};
+    }
+    HeldTemporary made = createAt(folderFd, folder, kind, stem, mark, fileMode, error);
+    ::close(folderFd);
+    return made;
+}
+
+HeldTemporary HeldTemporary::createAt(int folderFd, const std::filesystem::path& folder, Kind kind,
+                                      std::string_view stem, std::string_view mark,
+                                      unsigned fileMode, std::error_code& error) {
     HeldTemporary made;
-    std::string name = (folder / "x").native();
-    name.pop_back();
-    name += stem;
-    const std::string base = name;
+    std::string name;
     // A signal that ends the program waits until the temporary is listed for its handler.
     const EndingSignalsDeferred deferred;
-    made.fd_ = kind == Kind::File ? createHeldFile(base, mark, fileMode, name)
-                                  : createHeldFolder(base, mark, name);
+    made.fd_ = kind == Kind::File
+                   ? createHeldFile(folderFd, std::string(stem), mark, fileMode, name)
+                   : createHeldFolder(folderFd, std::string(stem), mark, name);
     if (made.fd_ < 0) {
         error = {errno, std::generic_category()};
-    } else {
-        made.listed_ = std::make_unique<char[]>(name.size() + 2);
-        made.listed_[0] = kind == Kind::File ? kFileLetter : kFolderLetter;
-        name.copy(made.listed_.get() + 1, name.size());
-        made.slot_ = list(made.listed_.get());
+        return made;
     }
+    const std::string path = folder.empty() ? name : (folder / name).native();
+    const std::string partial = kind == Kind::File ? std::string() : partialOf(path);
+    made.listed_ = std::make_unique<char[]>(1 + path.size() + 1 + partial.size() + 1);
+    made.listed_[0] = kind == Kind::File ? kFileLetter : kFolderLetter;
+    path.copy(made.listed_.get() + 1, path.size());
+    partial.copy(made.listed_.get() + 1 + path.size() + 1, partial.size());
+    made.slot_ = list(made.listed_.get());
     return made;
 }
 
@@ -309,13 +404,17 @@ bool HeldTemporary::settleFolder(const std::filesystem::path& place, std::error_
         error = std::make_error_code(std::errc::bad_file_descriptor);
         return false;
     }
-    if (::unlinkat(fd_, kMarkerName, 0) != 0 && errno != ENOENT) {
+    // Unmarked only at its partial name, which a sweep knows, never at its own.
+    const char* path = listed_.get() + 1;
+    const char* partial = partialOfListed(listed_.get());
+    if (renameWithoutReplacing(AT_FDCWD, path, partial) != 0) {
         error = {errno, std::generic_category()};
         return false;
     }
-    if (::rename(listed_.get() + 1, place.c_str()) != 0) {
+    if ((::unlinkat(fd_, kMarkerName, 0) != 0 && errno != ENOENT) ||
+        ::rename(partial, place.c_str()) != 0) {
         error = {errno, std::generic_category()};
-        (void)writeMarker(fd_);
+        if (::rename(partial, path) == 0) (void)writeMarker(fd_); // the marker, where it went
         return false;
     }
     release();
@@ -328,20 +427,29 @@ int removeAbandonedTemporaries(const std::filesystem::path& folder, HeldTemporar
     // swapped for a link between the check and the removal.
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dirFd < 0) return 0;
-    DIR* dir = ::fdopendir(dirFd);
+    const int removed = removeAbandonedTemporariesAt(dirFd, kind, mark);
+    ::close(dirFd);
+    return removed;
+}
+
+int removeAbandonedTemporariesAt(int folderFd, HeldTemporary::Kind kind, std::string_view mark) {
+    // Listed through a descriptor of its own, which keeps its own place in the listing.
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
     if (!dir) {
-        ::close(dirFd);
+        if (listFd >= 0) ::close(listFd);
         return 0;
     }
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryName(entry->d_name, kind, mark)) continue;
+        const bool partial = kind == Kind::Folder && isPartialName(entry->d_name, mark);
+        if (!partial && !isTemporaryName(entry->d_name, kind, mark)) continue;
         struct stat info {};
-        if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
             !(kind == Kind::File ? S_ISREG(info.st_mode) : S_ISDIR(info.st_mode)))
             continue;
-        if (kind == Kind::File ? removeIfAbandonedFile(dirFd, entry->d_name)
-                               : removeIfAbandonedFolder(dirFd, entry->d_name))
+        if (kind == Kind::File ? removeIfAbandonedFile(folderFd, entry->d_name)
+                               : removeIfAbandonedFolder(folderFd, entry->d_name, partial))
             ++removed;
     }
     ::closedir(dir);

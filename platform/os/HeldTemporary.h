@@ -17,8 +17,12 @@ namespace ovos {
 // and its maker holds an exclusive advisory lock (flock) on it from its creation until it goes:
 // one that nobody holds was left by a run that was killed. A name alone proves nothing (a user
 // may call a folder anything), so a folder also holds a marker file that names the folder itself
-// (its device and inode), written while it is held; one without it is never taken for a
-// temporary. A file is only ever made hidden, under a name with the mark that no user gives.
+// (its device and inode); one at its name without it is never taken for a temporary. A folder is
+// born marked: it is made, held and marked under a partial name (".", its name, ".zv-partial")
+// and then renamed to its own; it goes the same way back, renamed to that name before it is
+// emptied. A file is only ever made hidden, under a name with the mark that no user gives, and so
+// is a folder at its partial name: there the name is proof enough, as a killed run may leave it
+// unmarked there.
 class HeldTemporary {
 public:
     enum class Kind { File, Folder };
@@ -31,6 +35,12 @@ public:
     [[nodiscard]] static HeldTemporary create(const std::filesystem::path& folder, Kind kind,
                                               std::string_view stem, std::string_view mark,
                                               unsigned fileMode, std::error_code& error);
+    // The same in the folder open at `folderFd`, which `folder` names for path() and for a
+    // signal's removal: for a maker that reached the folder without following links.
+    [[nodiscard]] static HeldTemporary createAt(int folderFd, const std::filesystem::path& folder,
+                                                Kind kind, std::string_view stem,
+                                                std::string_view mark, unsigned fileMode,
+                                                std::error_code& error);
     HeldTemporary(HeldTemporary&& other) noexcept;
     HeldTemporary& operator=(HeldTemporary&& other) noexcept;
     HeldTemporary(const HeldTemporary&) = delete;
@@ -49,26 +59,31 @@ public:
     // Lets go of it where it is, no longer a temporary: a file its maker renamed into its place.
     void release() noexcept;
     // Puts a held folder in `place` by one rename (a name not taken, or an empty folder it takes
-    // the place of), no longer a temporary: its marker is taken out first, so that a sweep there
-    // never takes what it became. False with `error` when the rename fails, the folder then still
-    // held and marked.
+    // the place of), no longer a temporary: its marker is taken out first, at its partial name,
+    // so that a sweep there never takes what it became. False with `error` when the rename fails,
+    // the folder then still held and marked.
     [[nodiscard]] bool settleFolder(const std::filesystem::path& place, std::error_code& error);
 
 private:
     void unlist() noexcept;
 
-    std::unique_ptr<char[]> listed_; // its kind's letter, then its path, as the signal reads it
-    int slot_ = -1;                  // its place on that list, -1 when it is not on it
+    // Its kind's letter, its path and a folder's partial name, each path ended by a zero byte, as
+    // the signal reads them.
+    std::unique_ptr<char[]> listed_;
+    int slot_ = -1; // its place on that list, -1 when it is not on it
     int fd_ = -1;
 };
 
 // Removes from `folder` (not below it) the temporaries of `kind` named with `mark` that runs of
 // this program left: regular files (never links) or folders of this user that hold their own
-// marker, that nobody holds, whatever their age. One whose maker still runs (this program or
-// another, however long it takes) is held and stays; one this process may not open, which it
-// cannot tell, stays too. A folder that is itself a link is left alone. Returns how many went.
+// marker or are at their partial name, that nobody holds, whatever their age. One whose maker
+// still runs (this program or another, however long it takes) is held and stays; one this process
+// may not open, which it cannot tell, stays too. A folder that is itself a link is left alone.
+// Returns how many went.
 int removeAbandonedTemporaries(const std::filesystem::path& folder, HeldTemporary::Kind kind,
                                std::string_view mark);
+// The same in the folder open at `folderFd`.
+int removeAbandonedTemporariesAt(int folderFd, HeldTemporary::Kind kind, std::string_view mark);
 
 // Lets SIGINT, SIGTERM, SIGHUP and SIGXFSZ (a file past the size limit) first remove every
 // temporary under way, then end the program as they would have (a render stopped with Ctrl-C

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,32 +100,35 @@ TEST(StagingFolder, LeftoversOfKilledRunsAreRemovedAndNothingElse) {
 }
 
 // The temporary files of preset writes a killed run left go at the next start, at any depth of
-// the preset tree: only regular files of the installer's name, its user's own, that no running
-// install holds; never through a link.
+// the preset tree, the installer's and any other writer's: only regular files named as held
+// temporaries, its user's own, that no running write holds; never through a link.
 TEST(StagingFolder, LeftTemporaryFilesAreRemovedAndNothingElse) {
     zvtest::TempDir tree, outside;
     const fs::path p = tree.path();
-    zvtest::writeFile(outside.path() / ".zv-install-0badf00d", "beyond a link");
-    const std::vector<std::string> removed = {".zv-install-0123abcd",
-                                              "Factory/Pads/.zv-install-bfeaecde",
-                                              "Artist/Kai/Deep/.zv-install-ffffffff"};
-    const std::vector<std::string> kept = {
-        "Factory/Pads/Warm.ovpreset", ".zv-install-0123abc",   ".zv-install-0123abcde",
-        ".zv-install-0123ABCD",       ".zv-install-0123abcg",  "zv-install-0123abcd",
-        "User/.zv-install-1234567",   "User/Default.ovpreset", "User/.zv-install-22222222"};
+    zvtest::writeFile(outside.path() / ".zv-install.zv-staged-0badf0", "beyond a link");
+    const std::vector<std::string> removed = {".zv-install.zv-staged-0123ab",
+                                              "Factory/Pads/.Warm.ovpreset.zv-staged-bfEaec",
+                                              "Artist/Kai/Deep/.zv-install.zv-staged-ffffff"};
+    const std::vector<std::string> kept = {"Factory/Pads/Warm.ovpreset",
+                                           ".zv-install.zv-staged-0123a",
+                                           ".zv-install.zv-staged-0123a-",
+                                           "zv-install.zv-staged-0123ab",
+                                           ".zv-install-0123abcd",
+                                           "User/Default.ovpreset",
+                                           "User/.zv-install.zv-staged-Live22"};
     for (const auto& names : {removed, kept})
         for (const std::string& name : names)
             zvtest::writeFile(p / name, "x");
-    fs::create_directories(p / "Factory/.zv-install-00000000"); // a folder of that name
-    fs::create_symlink(outside.path() / ".zv-install-0badf00d", p / "User/.zv-install-11111111");
+    fs::create_directories(p / "Factory/.zv-install.zv-staged-000000"); // a folder of that name
+    fs::create_symlink(outside.path() / ".zv-install.zv-staged-0badf0",
+                       p / "User/.zv-install.zv-staged-111111");
     fs::create_directory_symlink(outside.path(), p / "Linked");
-    // A running install holds its temporary locked.
-    const UniqueFd live(::open((p / "User/.zv-install-22222222").c_str(), O_RDONLY));
-    bool locked = false;
-    ASSERT_TRUE(lockWithoutWaiting(live.get(), locked) && locked);
+    // A running write holds its temporary locked.
+    const UniqueFd live(::open((p / "User/.zv-install.zv-staged-Live22").c_str(), O_RDONLY));
+    ASSERT_EQ(::flock(live.get(), LOCK_EX | LOCK_NB), 0);
     if (::geteuid() == 0) { // another user's temporary is theirs to clear
-        zvtest::writeFile(p / "User/.zv-install-33333333", "x");
-        ASSERT_EQ(::chown((p / "User/.zv-install-33333333").c_str(), 65534, 65534), 0);
+        zvtest::writeFile(p / "User/.zv-install.zv-staged-333333", "x");
+        ASSERT_EQ(::chown((p / "User/.zv-install.zv-staged-333333").c_str(), 65534, 65534), 0);
     }
     const auto before = zvtest::snapshotTree(p);
 
@@ -133,7 +137,7 @@ TEST(StagingFolder, LeftTemporaryFilesAreRemovedAndNothingElse) {
     for (const std::string& name : removed)
         expected.erase(name);
     EXPECT_EQ(zvtest::snapshotTree(p), expected);
-    EXPECT_EQ(zvtest::readFile(outside.path() / ".zv-install-0badf00d"), "beyond a link");
+    EXPECT_EQ(zvtest::readFile(outside.path() / ".zv-install.zv-staged-0badf0"), "beyond a link");
     EXPECT_EQ(removeLeftTemporaryFiles(p / "missing"), 0);
 }
 

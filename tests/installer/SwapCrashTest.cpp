@@ -140,7 +140,7 @@ TEST(SwapCrash, AKilledPresetWriteLeavesATemporaryTheNextStartRemoves) {
               zvtest::endedBy(SIGKILL));
     const auto left = zvtest::snapshotTree(presets / "Factory/Pads");
     ASSERT_EQ(left.size(), 1u);
-    EXPECT_EQ(left.begin()->first.rfind(".zv-install-", 0), 0u) << left.begin()->first;
+    EXPECT_EQ(left.begin()->first.rfind(".zv-install.zv-staged-", 0), 0u) << left.begin()->first;
 
     removeLeftovers({}, presets);
     EXPECT_EQ(zvtest::snapshotTree(presets),

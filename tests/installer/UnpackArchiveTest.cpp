@@ -252,7 +252,7 @@ TEST_F(UnpackFixture, OrdinaryArchiveUnpacksWithItsTreeAndModes) {
               fs::perms::none);
     // No temporary file is left beside what was written.
     for (const auto& [path, kind] : zvtest::snapshotTree(dest))
-        EXPECT_EQ(path.find(".zv-install-"), std::string::npos) << path;
+        EXPECT_EQ(path.find(".zv-staged-"), std::string::npos) << path;
 }
 
 TEST_F(UnpackFixture, FolderWhereAFileShouldBeIsReplacedByTheFile) {

@@ -10,6 +10,7 @@
 #include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedLine.h"
 #include "tools/presetbreed/BreedRecipe.h"
+#include "tools/presetbreed/CandidateFolder.h"
 #include "tools/presetbreed/PitchMovers.h"
 #include "tools/presetbreed/PresetBreeder.h"
 #include "tools/presetcheck/CentreVerdict.h"
@@ -24,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -256,6 +258,57 @@ TEST(BreedJudge, ACandidateThatRingsOnIsNotOfferedAndIsHeldToItsRootsLimit) {
 // A bred sound's notes name what moves its heard pitch by more than a semitone while a note is
 // held: a case per mover, and what does not count (a small depth, a sequencer whose steps stay
 // level, an operator that is not heard).
+// The limit on open files, narrowed while it lives to a few more than are open.
+class FewDescriptors {
+public:
+    explicit FewDescriptors(rlim_t more) {
+        ::getrlimit(RLIMIT_NOFILE, &before_);
+        rlimit narrow = before_;
+        narrow.rlim_cur = std::distance(fs::directory_iterator("/proc/self/fd"), {}) + more;
+        ::setrlimit(RLIMIT_NOFILE, &narrow);
+    }
+    ~FewDescriptors() { ::setrlimit(RLIMIT_NOFILE, &before_); }
+    FewDescriptors(const FewDescriptors&) = delete;
+    FewDescriptors& operator=(const FewDescriptors&) = delete;
+
+private:
+    rlimit before_{};
+};
+
+// A run takes as many candidates' seeds and names as it asks for, far more than it may open
+// files (64 candidates of each of a large folder's roots outgrow the usual 1024), and saves them
+// all; another run into the folder at the same time takes none of them.
+TEST(CandidateFolder, ARunTakesManyNamesWithFewDescriptorsAndAnotherRunNoneOfThem) {
+    zvtest::TempDir dir;
+    const fs::path out = dir.path() / "candidates";
+    std::string error;
+    std::set<std::string> names;
+    {
+        const FewDescriptors few(16);
+        zvbreed::CandidateFolder first(out), second(out);
+        ASSERT_TRUE(first.open(error)) << error;
+        ASSERT_TRUE(second.open(error)) << error;
+        for (int i = 0; i < 100; ++i) {
+            const std::string seeds = std::to_string(1000 + i);
+            std::string name, again;
+            ASSERT_TRUE(first.reserve("Buoy Bell", seeds, name, error)) << error;
+            ASSERT_TRUE(second.reserve("Buoy Bell", seeds, again, error)) << error;
+            EXPECT_EQ(name, "Buoy Bell " + std::to_string(i));
+            EXPECT_EQ(again, "") << "the seeds " << seeds << " the first run took";
+            names.insert(name);
+        }
+        std::string other;
+        ASSERT_TRUE(second.reserve("Buoy Bell", "7", other, error)) << error;
+        EXPECT_EQ(other, "Buoy Bell 100");
+        for (const std::string& name : names)
+            ASSERT_TRUE(first.save(name, "a candidate", error)) << error;
+    }
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(out))
+        left.insert(entry.path().stem().string());
+    EXPECT_EQ(left, names) << "the candidates saved, and nothing of the runs";
+}
+
 TEST(PitchMovers, NameWhatMovesAHeardPitchByMoreThanASemitone) {
     namespace param = zorvalinth::param;
     struct Route {

@@ -3,8 +3,8 @@
 # over a small library of the test's own. --out without --propose, or inside the tree, is refused
 # before anything runs; --no-cpu says the cost was not measured. A user's folder named like a
 # scratch folder is never removed, and can take the candidates. A second run of candidates draws
-# seeds no earlier row holds; two at once into one folder keep each other's names and rows; two
-# rebuilds at once take turns.
+# seeds no earlier row holds; two at once into one folder keep each other's names, seeds and rows;
+# two rebuilds at once take turns.
 #   breed_doubled_runs_test.sh ZV_PRESETBREED PLUGIN CONTENT
 breed=$1
 plugin=$2
@@ -52,8 +52,8 @@ table=tmp/zv-presetbreed-output/candidates.tsv
 repeated=$(cut -f 4 "$table" | sort | uniq -d)
 [ -z "$repeated" ] || fail "the second run bred seeds again: $repeated"
 
-# Two runs of candidates at once into one folder: each takes its own names, and the table keeps
-# both runs' rows.
+# Two runs of candidates at once into one folder: each takes its own names and seeds, and the
+# table keeps both runs' rows.
 "$breed" "$plugin" lib/presets recipe.tsv lib/bred.tsv --only "$tide" --no-cpu --jobs 1 \
     --propose 1 --out both >out1.txt 2>&1 &
 first=$!
@@ -61,7 +61,8 @@ first=$!
     --propose 1 --out both >out2.txt 2>&1 || fail "the second run at once: $(cat out2.txt)"
 wait "$first" || fail "the first run at once: $(cat out1.txt)"
 [ "$(ls both/*.ovpreset | wc -l)" -eq 6 ] && [ "$(wc -l <both/candidates.tsv)" -eq 6 ] &&
-    [ -z "$(cut -f 2 both/candidates.tsv | sort | uniq -d)" ] ||
+    [ -z "$(cut -f 2 both/candidates.tsv | sort | uniq -d)" ] &&
+    [ -z "$(cut -f 4 both/candidates.tsv | sort | uniq -d)" ] ||
     fail "two runs at once left $(ls both) and $(cat both/candidates.tsv)"
 [ -z "$(find both -name '.*.zv-*')" ] || fail "left $(find both -name '.*.zv-*')"
 

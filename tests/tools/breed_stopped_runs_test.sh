@@ -1,12 +1,13 @@
 #!/bin/sh
 # zv-presetbreed stopped, killed or refused, over a small library of the test's own. A run
 # stopped by SIGINT, SIGTERM or SIGHUP leaves no scratch folder; the scratch folder of a killed
-# run, and the temporaries that killed writes left in the folders a run touches, go with the next
-# run, while a scratch folder a live run holds (or another user's) stays. A manifest that is a
-# FIFO, or in a folder that does not exist, is refused with one line; a file-size limit fails the
-# run with its reason. A rename that fails part-way is undone by the run itself, and a run killed
-# between its renames by the next one, which leaves alone a file changed since (the renames are
-# failed or killed through strace; skipped where it cannot trace).
+# run (killed at any step of making or removing it too), and the temporaries that killed writes
+# left in the folders a run touches, go with the next run, while a scratch folder a live run holds
+# (or another user's) stays. A manifest that is a FIFO, or in a folder that does not exist, is
+# refused with one line; a file-size limit fails the run with its reason. A rename that fails
+# part-way is undone by the run itself, and a run killed between its renames by the next one,
+# which leaves alone a file changed since (the renames are failed or killed through strace;
+# skipped where it cannot trace).
 #   breed_stopped_runs_test.sh ZV_PRESETBREED PLUGIN CONTENT
 breed=$1
 plugin=$2
@@ -120,10 +121,38 @@ if ! strace -f -qq -e trace=rename -o /dev/null true 2>/dev/null; then
     echo "every stopped run left the library whole"
     exit 0
 fi
+
+# A run killed at any step of making its scratch folder or of removing it leaves nothing that the
+# next run does not remove: the folder is born marked and stays marked until it goes. The runs
+# are over a tree whose folder holds no hand-made preset: each makes its scratch folder, fails at
+# once and removes it. Each is killed as it enters each call that names the folder or its marker,
+# and the call after, so that every state between two of them is met.
+mkdir -p "bare/$tide"
+# Runs the rest of the line with such a run at its end, each run alike.
+bare() {
+    rm -rf bare-out
+    "$@" "$breed" "$plugin" bare recipe.tsv bare/bred.tsv --only "$tide" --propose 1 \
+        --out bare-out --jobs 1 --no-cpu >/dev/null 2>&1
+}
+calls=mkdir,mkdirat,openat,flock,write,rename,renameat,renameat2,unlink,unlinkat,rmdir
+bare strace -qq -o scratch.txt -e "trace=$calls"
+points=$(awk -F '(' '/^[a-z_0-9]+\(/ { n[$1]++; mine = /zv-presetbreed-|\.zv-temporary/
+                                     if (mine || last) print $1 ":" n[$1]; last = mine }' scratch.txt)
+[ "$(echo "$points" | wc -l)" -ge 4 ] || fail "the traced run made no scratch folder: $(cat scratch.txt)"
+for point in $points; do
+    bare strace -qq -o /dev/null -e "trace=$calls" \
+        -e "inject=${point%:*}:signal=KILL:when=${point#*:}"
+    [ $? = 137 ] || fail "the run to kill at $point was not killed"
+    bare
+    [ -z "$(ls -A tmp)" ] || fail "a run killed at $point left $(ls -A tmp)"
+done
+rm -rf bare bare-out
+
 # The run's renames and removals, counted in a run over a copy: the journal's rename is the
 # first of the write, the manifest's the last; then the journal is removed, then the earlier
 # files' second names. LeakSanitizer cannot work in a traced program.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 cp -a lib dry
 strace -f -qq -e trace=rename,unlink -o trace.txt "$breed" "$plugin" dry/presets grown.tsv \
     dry/bred.tsv --only "$tide" --jobs 2 --no-cpu >out.txt 2>&1 ||
@@ -221,8 +250,9 @@ breed grown.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 ||
 rm -rf lib && cp -a before lib
 
 # Killed there instead, the run leaves its journal. The next run puts the files back, but not
-# over one that another program changed since: it says which, and where the earlier file is,
-# until that is put back by hand.
+# over one that another program changed since, in place (as some editors write) and within the
+# same moment, its size kept or not: it says which, and where the earlier file is, until that is
+# put back by hand.
 snapshot
 grown signal=KILL >out.txt 2>&1
 status=$?
@@ -230,15 +260,23 @@ status=$?
 [ -f lib/.bred.tsv.zv-breed-journal ] && [ -f "lib/presets/$tide/Simple Tines.ovpreset" ] ||
     fail "the killed run left no half-written library"
 edited="lib/presets/$tide/Brilliant Tone.ovpreset"
-touch -r "$edited" stamp
-echo '<!-- by hand -->' >>"$edited" # in place, as some editors write
-touch -r stamp "$edited"            # within the same moment
-breed silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>err.txt && fail "a changed file was put back"
-grep -qF "$edited has changed since; the earlier file is lib/presets/$tide/.Brilliant Tone.ovpreset.zv-breed-old" err.txt &&
-    grep -qF "remove $work/lib/.bred.tsv.zv-breed-journal to keep the library as it is" err.txt ||
-    fail "the changed file was not named: $(cat err.txt)"
-[ "$(wc -l <err.txt)" -eq 1 ] || fail "more than one line: $(cat err.txt)"
-tail -n 1 "$edited" | grep -q "by hand" || fail "the file changed since was replaced"
+for edit in "its size kept" "a line added"; do
+    touch -r "$edited" stamp
+    if [ "$edit" = "a line added" ]; then
+        echo '<!-- by hand -->' >>"$edited"
+    else
+        printf ' ' | dd of="$edited" bs=1 count=1 conv=notrunc 2>/dev/null # its first byte, "<"
+    fi
+    touch -r stamp "$edited"
+    cp "$edited" edited.copy
+    breed silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>err.txt &&
+        fail "$edit: a changed file was put back"
+    grep -qF "$edited has changed since; the earlier file is lib/presets/$tide/.Brilliant Tone.ovpreset.zv-breed-old" err.txt &&
+        grep -qF "remove $work/lib/.bred.tsv.zv-breed-journal to keep the library as it is" err.txt ||
+        fail "$edit: the changed file was not named: $(cat err.txt)"
+    [ "$(wc -l <err.txt)" -eq 1 ] || fail "$edit: more than one line: $(cat err.txt)"
+    cmp -s "$edited" edited.copy || fail "$edit: the file changed since was replaced"
+done
 mv "lib/presets/$tide/.Brilliant Tone.ovpreset.zv-breed-old" "$edited"
 breed grown-silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 && fail "the silent child passed"
 grep -q "Brilliant Tone.ovpreset: .*silen" out.txt || fail "the run after the kill said $(cat out.txt)"

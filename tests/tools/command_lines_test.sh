@@ -4,8 +4,9 @@
 # passes for an unset variable, no option left out) with one line naming what it was given for; a
 # number that is no decimal or lies outside its range, naming the range; an option that does
 # nothing in the run asked for; and zv-host's output that is one of its inputs or its other
-# output, through links too. --help answers the usage with status 0. Without an X display, so
-# that a window opened by mistake fails at once instead of waiting.
+# output, through links too. A run asked for does what it promises, or says why not (ends).
+# --help answers the usage with status 0. Without an X display, so that a window opened by
+# mistake fails at once instead of waiting.
 #   command_lines_test.sh ZV_HOST PLUGIN ZV_PRESETCHECK ZV_PRESETBREED ZV_BROWSER KITSHOT
 host=$1
 plugin=$2
@@ -14,8 +15,11 @@ breed=$4
 browser=$5
 kitshot=$6
 fixtures=$(cd "$(dirname "$0")/fixtures" && pwd)
+presets=$(cd "$(dirname "$0")/../../content/presets" && pwd)
 . "$(dirname "$0")/test_folder.sh"
 unset DISPLAY
+mkdir tmp
+export TMPDIR="$work/tmp"
 
 # The tools run in a folder of their own, where a default file would land, beside an empty preset
 # tree. The folder holds zv-host's inputs: a MIDI file with a symbolic and a hard link to it, a
@@ -28,6 +32,18 @@ cp "$fixtures/Dark.ovpreset" run/Dark.ovpreset
 cp "$fixtures/fourth.tun" run/fourth.tun
 echo "a state saved earlier" >run/saved.state
 ln -s missing.wav run/dangling.wav
+# Beside them, preset trees to breed from: a few hand-made presets of one folder (its recipe in
+# run/), one whose only preset is no preset, and one whose manifest's folder another run holds
+# while it writes.
+tide="Artist/Tidewell Sound"
+mkdir -p "few/$tide" "unread/$tide" "held/$tide"
+for name in "Buoy Bell" "Harbor Fog" "Lantern Keys"; do
+    cp "$presets/$tide/$name.ovpreset" "few/$tide/"
+done
+cp "few/$tide/Buoy Bell.ovpreset" "held/$tide/"
+echo "no preset" >"unread/$tide/Only.ovpreset"
+printf '%s\t4\tTidewell Sound\t201\n' "$tide" >run/few.tsv
+touch held/.bred.tsv.zv-breed-journal
 snapshot() { find run tree | sort && find run tree -type f -exec cksum {} + | sort; }
 before=$(snapshot)
 
@@ -44,6 +60,20 @@ refused() {
     case $expected in
     "empty value for "*) [ "$(wc -l <error.txt)" = 1 ] || fail "said more than one line: $*" ;;
     esac
+    [ "$(snapshot)" = "$before" ] || fail "wrote $(snapshot | grep -vxF "$before"): $*"
+}
+
+# Runs the rest of the line in run/ as refused() does, for a run that does its work or fails at
+# it (a breeding run takes minutes in the sanitizers' build): it must end with status $1 within
+# ten minutes, a line of what it printed holding $2.
+ends() {
+    wanted=$1
+    expected=$2
+    shift 2
+    (cd run && timeout 600 "$@") >said.txt 2>&1
+    status=$?
+    [ "$status" = "$wanted" ] || fail "status $status, not $wanted: $*: $(cat said.txt)"
+    grep -qF -- "$expected" said.txt || fail "said \"$(cat said.txt)\", not \"$expected\": $*"
     [ "$(snapshot)" = "$before" ] || fail "wrote $(snapshot | grep -vxF "$before"): $*"
 }
 
@@ -134,6 +164,13 @@ refused "--out missing.wav is the file --save-state writes" \
     "$host" "$plugin" --save-state dangling.wav --out missing.wav
 refused "--editor-shot saved.state is the file --load-state reads" \
     "$host" "$plugin" --load-state saved.state --editor-shot saved.state
+
+# What a run promises, it does: a tree whose only preset is no preset is said to be so; a run
+# holds the names of many candidates without a descriptor each; a run that finds another writing
+# the library says it waits.
+ends 1 "zv-presetbreed: $tide/Only.ovpreset: cannot be read as a preset (not a preset), so nothing is bred from it" "$breed" "$plugin" ../unread few.tsv ../unread/bred.tsv --propose 1 --out ../unread-out --no-cpu
+ends 0 "Lantern Keys 3 " sh -c 'ulimit -n 16 && exec "$@"' - "$breed" "$plugin" ../few few.tsv ../few/bred.tsv --propose 4 --out ../few-out --no-cpu --jobs 2
+ends 124 "zv-presetbreed: another run is writing ../held/bred.tsv; waiting for it to end" flock ../held timeout 2 "$breed" "$plugin" ../held few.tsv ../held/bred.tsv --propose 1 --out ../held-out --no-cpu
 
 # --help: the usage on stdout, status 0, from every tool.
 for tool in "$host" "$check" "$breed" "$browser" "$kitshot"; do

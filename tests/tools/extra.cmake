@@ -277,6 +277,8 @@ set_tests_properties(zv_tools_name_unwritable_paths PROPERTIES
     PASS_REGULAR_EXPRESSION "every unwritable path was named with its reason")
 set_tests_properties(zv_tools_refuse_command_line_mistakes zv_tools_name_unwritable_paths PROPERTIES
     TIMEOUT 300 FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
+# Its runs that do their work breed a dozen candidates, minutes in the sanitizers' build.
+set_tests_properties(zv_tools_refuse_command_line_mistakes PROPERTIES PROCESSORS 2 TIMEOUT 900)
 
 # The sample library is put in place whole: stopped, failed and killed runs leave nothing in its
 # place, and the next run succeeds.
@@ -284,4 +286,11 @@ add_test(NAME zv_browser_makes_the_sample_library_whole
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/sample_library_test.sh $<TARGET_FILE:zv-browser>)
 set_tests_properties(zv_browser_makes_the_sample_library_whole PROPERTIES
     TIMEOUT 120 PASS_REGULAR_EXPRESSION "every sample library was put in place whole"
+    FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
+
+# The browser's own folder beside another presets folder goes with it, however it is stopped.
+add_test(NAME zv_browser_stopped_leaves_nothing
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/browser_stops_test.sh $<TARGET_FILE:zv-browser>)
+set_tests_properties(zv_browser_stopped_leaves_nothing PROPERTIES
+    SKIP_RETURN_CODE 77 TIMEOUT 120 PASS_REGULAR_EXPRESSION "every stopped browser left nothing behind"
     FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")

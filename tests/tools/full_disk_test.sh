@@ -103,10 +103,10 @@ breed)
         "$disk/presets/bred.tsv" --jobs 2 || fail "the run with room failed"
     [ "$(ls "$folder" | wc -l)" -eq 4 ] && [ ! -e "$folder/Earlier Child.ovpreset" ] &&
         grep -q "Brilliant Reese" "$disk/presets/bred.tsv" || fail "the run with room left $(ls "$folder")"
-    # Candidates into a folder on the full disk: none is printed as saved, and no part of one
-    # (nor of their table) is left.
+    # Candidates into a folder on the full disk: the run ends before it breeds, none is printed
+    # as saved, and no part of one (nor of their table) is left.
     fill 0
-    TMPDIR="$work/tmp" fails_saying "cannot write $disk/candidates/Rubber Bass 0.ovpreset: No space left on device" \
+    TMPDIR="$work/tmp" fails_saying "cannot write $disk/candidates: No space left on device" \
         "$breed" "$plugin" "$disk/presets" "$work/recipe.tsv" "$disk/presets/bred.tsv" --jobs 2 \
         --propose 1 --out "$disk/candidates"
     if grep -q LUFS "$work/out"; then fail "a candidate printed as saved"; fi

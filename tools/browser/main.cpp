@@ -4,7 +4,7 @@
 //   zv-browser --make-sample DIR                          write a sample library into DIR
 // Without --presets the browser shows the user's own presets folder.
 #include "platform/gui/window/application_window.h"
-#include "platform/os/AtomicFile.h"
+#include "platform/os/HeldTemporary.h"
 #include "tools/browser/BrowserOwner.h"
 #include "tools/browser/SampleLibrary.h"
 #include "tools/browser/Shots.h"
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -63,32 +64,31 @@ Options parseOptions(int argc, char** argv) {
 }
 
 // The library always lives in the product's data folder; to show another presets folder, the
-// data folder is moved to a temporary one whose presets folder is a link to it. The link and
-// the temporary folders (never what the link points to) are removed at the end.
+// data folder is moved to a temporary one whose presets folder is a link to it. The temporary
+// folder is a held one named "zv-browser-" and six letters or digits in $TMPDIR (or /tmp): it
+// goes at the end, or with the program on a signal that ends it (the link with it, never what
+// the link leads to), and one that a killed run left goes with the next run that makes one.
 class PresetsRedirect {
 public:
     bool point(const fs::path& presets) {
         std::error_code error;
         const fs::path target = fs::absolute(presets, error);
         if (error || !fs::is_directory(target, error)) return false;
-        std::string pattern = (fs::temp_directory_path(error) / "zv-browser-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return false;
-        home_ = pattern;
-        link_ = home_ / "Ostrova" / "Zorvalinth" / "Presets";
-        fs::create_directories(link_.parent_path(), error);
-        fs::create_directory_symlink(target, link_, error);
-        return !error && setenv("XDG_DATA_HOME", home_.c_str(), 1) == 0;
-    }
-    ~PresetsRedirect() {
-        if (home_.empty()) return;
-        std::error_code error;
-        fs::remove(link_, error); // the link itself
-        fs::remove_all(home_, error);
+        const fs::path temporary = fs::temp_directory_path(error);
+        if (error) return false;
+        ovos::removeAbandonedTemporaries(temporary, ovos::HeldTemporary::Kind::Folder, kMark);
+        home_ = ovos::HeldTemporary::create(temporary, ovos::HeldTemporary::Kind::Folder, {}, kMark,
+                                            0, error);
+        if (error) return false;
+        const fs::path link = home_.path() / "Ostrova" / "Zorvalinth" / "Presets";
+        fs::create_directories(link.parent_path(), error);
+        fs::create_directory_symlink(target, link, error);
+        return !error && setenv("XDG_DATA_HOME", home_.path().c_str(), 1) == 0;
     }
 
 private:
-    fs::path home_;
-    fs::path link_;
+    static constexpr std::string_view kMark = "zv-browser-";
+    ovos::HeldTemporary home_;
 };
 
 // The application window, with the browser filling it.

@@ -1,7 +1,7 @@
 #include "tools/presetbreed/CandidateFolder.h"
 
-#include "platform/os/AtomicFile.h"
 #include "platform/os/BoundedRead.h"
+#include "platform/os/FileSync.h"
 #include "platform/os/FolderLock.h"
 #include "presets/PresetFile.h"
 #include "tools/commandline/SameFile.h"
@@ -9,7 +9,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +21,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A table of candidates holds a line of some 300 bytes for each; more than this is no such table.
+// A table of candidates holds a line of some 300 bytes for each; more than this is no such table,
+// and a run's list, of some 40 bytes a line, is far shorter.
 constexpr std::size_t kMaxTableBytes = 64u << 20;
+
+// A run's list of what it takes, a held temporary file: this stem, the staged writer's mark and
+// six letters or digits; a line of name and seeds for each candidate, under this heading.
+constexpr std::string_view kListStem = ".candidates.tsv.taken";
+constexpr std::string_view kListHeading =
+    "# zv-presetbreed: the names and seeds of candidates that a run under way takes\n";
 
 // Whether anything is at `path`: a name that cannot be looked up counts as taken.
 bool isTaken(const fs::path& path) {
@@ -28,7 +37,27 @@ bool isTaken(const fs::path& path) {
     return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT;
 }
 
+// Whether the list at `path` belongs to a run under way, which holds it: one nobody holds was
+// left by a run that was killed. Where the file system has no locks, every list counts.
+bool isHeld(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
 } // namespace
+
+void CandidateFolder::Taken::add(const std::string& lines, size_t nameField, size_t seedsField) {
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with('#')) continue;
+        const auto f = tabFields(line);
+        if (f.size() > nameField) names.insert(f[nameField]);
+        if (f.size() > seedsField) seeds.insert(f[seedsField]);
+    }
+}
 
 CandidateFolder::CandidateFolder(fs::path folder) : folder_(std::move(folder)) {}
 
@@ -61,57 +90,72 @@ bool CandidateFolder::open(std::string& error) {
     }
     std::string rows;
     if (!tableRows(rows, error)) return false;
-    // The second field of a row is the candidate's name, the fourth its seeds.
-    std::istringstream lines(rows);
-    for (std::string line; std::getline(lines, line);) {
-        const auto f = tabFields(line);
-        if (f.size() > 1) taken_.insert(f[1]);
-        if (f.size() > 3) seeds_.insert(f[3]);
+    ovos::removeStaleTemporaries(folder_);
+    // Its first line, written now, finds a full disk before the breeding.
+    list_ = ovos::HeldTemporary::create(folder_, ovos::HeldTemporary::Kind::File, kListStem,
+                                        ovos::kStagedMark, 0666, ec);
+    if (!ec) ec = ovos::writeAll(list_.descriptor(), kListHeading);
+    if (ec) error = "cannot write " + folder_.string() + ": " + ec.message();
+    return !ec;
+}
+
+CandidateFolder::Taken CandidateFolder::takenNow() {
+    ovos::FileIdentity now;
+    if (!ovos::identityAt(table(), now)) {
+        inTable_ = {};
+        tableSeen_.reset();
+    } else if (now != tableSeen_) {
+        std::string rows, unread;
+        inTable_ = {};
+        // The second field of a row is the candidate's name, the fourth its seeds. A table that
+        // cannot be read now, which open() could, holds what it held.
+        if (tableRows(rows, unread)) inTable_.add(rows, 1, 3);
+        tableSeen_ = now;
     }
-    return true;
-}
-
-bool CandidateFolder::stagedByAnother(const std::string& name) const {
-    // A staged file is named ".<file name>.zv-staged-" and six letters or digits.
-    const std::string staged = "." + fileOf(name).filename().string() + ".zv-staged-";
+    Taken taken = inTable_;
+    const std::string list = std::string(kListStem) + std::string(ovos::kStagedMark);
     std::error_code ec;
-    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().filename().string().starts_with(staged)) return true;
-    return false;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->path().filename().string().starts_with(list) || it->path() == list_.path() ||
+            !isHeld(it->path()))
+            continue;
+        const ovos::FileBytes lines = ovos::readRegularFile(it->path(), kMaxTableBytes);
+        if (lines.status == ovos::ReadStatus::Read) taken.add(lines.bytes, 0, 1);
+    }
+    return taken;
 }
 
-std::string CandidateFolder::takeName(const std::string& stem) {
-    // Under the folder's lock, so that another run takes its names either before this one's
-    // staged file is made, or after, seeing it.
+bool CandidateFolder::reserve(const std::string& stem, const std::string& seeds, std::string& name,
+                              std::string& error) {
+    // Under the folder's lock, so that another run takes its seeds and names either before this
+    // one lists them, or after, seeing them.
     const ovos::FolderLock lock(folder_);
-    std::string name;
+    name.clear();
+    const Taken others = takenNow();
+    if (others.seeds.count(seeds) || mine_.seeds.count(seeds)) return true;
     // A folder holds far fewer names than this; the bound only keeps a folder that answers no
     // look-up from holding the run, its save then saying why.
     constexpr int kMostNumbers = 1'000'000;
     for (int n = 0; n < kMostNumbers; ++n) {
         name = stem + " " + std::to_string(n);
-        if (!taken_.count(name) && !isTaken(fileOf(name)) && !stagedByAnother(name)) break;
+        if (!others.holdsName(name) && !mine_.holdsName(name) && !isTaken(fileOf(name))) break;
     }
-    taken_.insert(name);
-    reserved_.emplace(
-        name, ovos::StagedFile(fileOf(name), ovos::MissingFolder::Fail, ovos::ExistingFile::Keep));
-    return name;
-}
-
-bool CandidateFolder::save(const std::string& name, std::string_view text, std::string& error) {
-    const fs::path file = fileOf(name);
-    auto reserved = reserved_.find(name);
-    if (reserved == reserved_.end()) {
-        error = "cannot write " + file.string() + ": " +
-                std::make_error_code(std::errc::invalid_argument).message();
+    const std::string line = name + '\t' + seeds + '\n';
+    if (const std::error_code reason = ovos::writeAll(list_.descriptor(), line)) {
+        error = "cannot write " + folder_.string() + ": " + reason.message();
         return false;
     }
-    ovos::StagedFile& staged = reserved->second;
+    mine_.add(line, 0, 1);
+    return true;
+}
+
+bool CandidateFolder::save(const std::string& name, std::string_view text,
+                           std::string& error) const {
     // A file another program made under the name since it was taken stays.
-    const bool saved = staged.write(text) && staged.commit();
-    if (!saved) error = "cannot write " + file.string() + ": " + staged.problem();
-    reserved_.erase(reserved);
-    return saved;
+    ovos::StagedFile file(fileOf(name), ovos::MissingFolder::Fail, ovos::ExistingFile::Keep);
+    if (file.write(text) && file.commit()) return true;
+    error = "cannot write " + fileOf(name).string() + ": " + file.problem();
+    return false;
 }
 
 bool CandidateFolder::addRows(std::string_view rows, std::string& error) const {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
+#include <nettle/sha2.h>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -20,8 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A journal lists a line of some 100 bytes for each file; more than this is no journal.
+// A journal lists a line of some 200 bytes for each file; more than this is no journal.
 constexpr std::size_t kMaxJournalBytes = 16u << 20;
+// A preset or a manifest is far smaller; a file larger than this is none the write made.
+constexpr std::size_t kMaxWrittenBytes = 64u << 20;
 
 using FileId = LibraryWrite::FileId;
 using Entry = LibraryWrite::Entry;
@@ -33,6 +36,33 @@ std::string systemReason() {
 // The identity of what `path` names, links not followed; false when nothing is there.
 bool idOf(const fs::path& path, FileId& id) {
     return ovos::identityAt(path, id);
+}
+
+// What `bytes` hold, as the journal writes it: their SHA-256 in hexadecimal.
+std::string digestOf(std::string_view bytes) {
+    sha256_ctx context;
+    sha256_init(&context);
+    sha256_update(&context, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
+    uint8_t digest[SHA256_DIGEST_SIZE];
+    sha256_digest(&context, sizeof digest, digest);
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (const uint8_t byte : digest) {
+        text += kHex[byte >> 4];
+        text += kHex[byte & 15];
+    }
+    return text;
+}
+
+// Whether `file`, whose identity is `now`, is the file the write made: the same file, holding
+// what it was written with. A file edited in place keeps its identity but for its size and time,
+// which an editor may keep too, so its content tells it. A journal of an earlier version, which
+// holds no digest, tells it by its identity alone.
+bool isWhatWasMade(const fs::path& file, const FileId& now, const Entry& e) {
+    if (!e.made || now.device != e.after.device || now.inode != e.after.inode) return false;
+    if (e.digest.empty()) return now == e.after;
+    const ovos::FileBytes bytes = ovos::readRegularFile(file, kMaxWrittenBytes);
+    return bytes.status == ovos::ReadStatus::Read && digestOf(bytes.bytes) == e.digest;
 }
 
 // The second name that keeps an earlier file while the write replaces or removes it: beside it,
@@ -79,6 +109,14 @@ bool parseId(const std::string& text, bool& present, FileId& id) {
            field(id.modifiedNs, true);
 }
 
+// A digest as idText writes a file's identity: "-" for no file made.
+bool parseDigest(const std::string& text, bool made, std::string& digest) {
+    if (!made) return text == "-";
+    digest = text;
+    return text.size() == 2 * SHA256_DIGEST_SIZE &&
+           text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 // The tree's folder as the journal names it: "device:inode".
 std::string treeText(const struct stat& tree) {
     return std::to_string(tree.st_dev) + ":" + std::to_string(tree.st_ino);
@@ -98,12 +136,13 @@ bool isTreePresetPath(const std::string& text) {
 bool putBackOne(const fs::path& file, const Entry& e, std::string& problem) {
     FileId now, kept;
     const bool present = idOf(file, now);
+    const bool made = present && isWhatWasMade(file, now, e);
     const fs::path second = secondName(file);
     if (e.had && idOf(second, kept) && kept == e.before) {
         if (present && now == e.before) {
             // Kept but never replaced: the second name only goes.
             if (::unlink(second.c_str()) == 0 || errno == ENOENT) return true;
-        } else if (!present || (e.made && now == e.after)) {
+        } else if (!present || made) {
             if (::rename(second.c_str(), file.c_str()) == 0) return true;
         } else {
             problem = file.string() + " has changed since; the earlier file is " + second.string();
@@ -117,8 +156,9 @@ bool putBackOne(const fs::path& file, const Entry& e, std::string& problem) {
         problem = "the earlier " + file.string() + " is gone";
         return false;
     }
-    // Nothing was there: only the file the write made goes, never one made since by others.
-    if (!present || !e.made || now != e.after || ::unlink(file.c_str()) == 0) return true;
+    // Nothing was there: only the file the write made goes, never one made or edited since by
+    // others.
+    if (!made || ::unlink(file.c_str()) == 0) return true;
     problem = "cannot remove " + file.string() + ": " + systemReason();
     return false;
 }
@@ -142,7 +182,8 @@ std::string LibraryWrite::journalText(const std::vector<Entry>& entries) const {
                        treeText(tree) + "\n";
     for (const Entry& e : entries)
         text += (e.path.empty() ? "manifest\t" : "preset\t") + e.path + '\t' +
-                idText(e.had, e.before) + '\t' + idText(e.made, e.after) + '\n';
+                idText(e.had, e.before) + '\t' + idText(e.made, e.after) + '\t' +
+                (e.made ? e.digest : "-") + '\n';
     // A journal cut short, or emptied, lacks it: the entries it lost cannot be put back.
     return text + "end\t" + std::to_string(entries.size()) + "\n";
 }
@@ -189,12 +230,14 @@ bool LibraryWrite::readJournal(std::vector<Entry>& entries, std::string& error) 
             }
             continue;
         }
+        // The digest of what was made ends the line; an earlier version's journal lacks it.
         const auto f = tabFields(line);
         Entry e;
-        const bool parsed = f.size() == 4 &&
+        const bool parsed = (f.size() == 4 || f.size() == 5) &&
                             ((f[0] == "manifest" && f[1].empty()) ||
                              (f[0] == "preset" && isTreePresetPath(f[1]))) &&
-                            parseId(f[2], e.had, e.before) && parseId(f[3], e.made, e.after);
+                            parseId(f[2], e.had, e.before) && parseId(f[3], e.made, e.after) &&
+                            (f.size() == 4 || parseDigest(f[4], e.made, e.digest));
         if (!parsed || !sawTree)
             return damaged("line " + std::to_string(number) + " is not a line of its journal");
         e.path = f[1];
@@ -284,11 +327,11 @@ void LibraryWrite::clearLeftovers(const std::vector<std::string>& folders) const
                 fs::remove(it->path(), ec);
 }
 
-bool LibraryWrite::recover(std::string& error) {
+bool LibraryWrite::recover(const std::function<void()>& whileWaiting, std::string& error) {
     std::error_code ec;
     if (held_) return recoverLocked(error);
     if (!fs::exists(fs::symlink_status(journal_, ec))) return true;
-    const ovos::FolderLock lock(journal_.parent_path());
+    const ovos::FolderLock lock(journal_.parent_path(), whileWaiting);
     return recoverLocked(error);
 }
 
@@ -342,6 +385,7 @@ bool LibraryWrite::write(const std::vector<BredPreset>& presets, std::string_vie
         if (!made) return failedWrite(out);
         e.made = true;
         e.after = *made;
+        e.digest = digestOf(text);
         entries.push_back(std::move(e));
         return true;
     };

@@ -19,12 +19,14 @@ namespace zvbreed {
 //
 // Every new file is written and flushed beside its place first. Then a journal beside the
 // manifest (".<manifest>.zv-breed-journal") lists each file to replace or remove with the
-// identity of the file there now and of the new one, and each file there now gets a second name
+// identity of the file there now and of the new one, and the digest of what the new one holds,
+// and each file there now gets a second name
 // (".<name>.zv-breed-old", a hard link) before the renames and removals begin. Once all are done
 // the journal goes, and with it the earlier files. A write that fails part-way puts every earlier
 // file back; one that is killed leaves the journal, and the next run puts them back before
 // anything else (recover()). A file that a journal does not find as it left it (another program
-// changed it since) is never removed or written over. Runs over the same manifest take turns
+// changed it since, in place included, whatever its size and time say) is never removed or
+// written over. Runs over the same manifest take turns
 // through a lock on its folder: a rebuild holds it from before it reads the manifest to its end.
 class LibraryWrite {
 public:
@@ -38,7 +40,9 @@ public:
 
     // Puts back what the journal of an interrupted write lists and removes the journal. True when
     // there was none or all is back; false with `error` naming what is not, the journal staying.
-    [[nodiscard]] bool recover(std::string& error);
+    // A journal of a write under way is left to it: this waits until it ends, calling
+    // `whileWaiting` first.
+    [[nodiscard]] bool recover(const std::function<void()>& whileWaiting, std::string& error);
 
     // Removes what killed writes left in `folders` (relative to the tree) and beside the
     // manifest: staged temporaries nobody holds and, while no write is under way and no journal
@@ -62,6 +66,7 @@ public:
         FileId before;
         bool made = false;
         FileId after;
+        std::string digest; // of what was made (SHA-256, hexadecimal); empty when not known
     };
 
 private:

@@ -277,12 +277,11 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
     return Outcome::Failed;
 }
 
-PresetBreeder::Outcome
-PresetBreeder::propose(const BreedFolder& folder, const std::set<std::string>& bred, int perRoot,
-                       int generations,
-                       const std::function<std::string(const std::string&)>& nameFor,
-                       const std::function<bool(const std::string&)>& seedsTaken,
-                       const fs::path& into, std::vector<Proposal>& out, std::string& error) {
+PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder,
+                                              const std::set<std::string>& bred, int perRoot,
+                                              int generations, const Reserve& reserve,
+                                              const fs::path& into, std::vector<Proposal>& out,
+                                              std::string& error) {
     std::vector<std::string> roots;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(tree_ / fs::u8path(folder.folder), ec)) {
@@ -298,17 +297,26 @@ PresetBreeder::propose(const BreedFolder& folder, const std::set<std::string>& b
     generations = std::clamp(generations, 1, kMaxGenerations);
     std::vector<Candidate> batch;
     std::vector<std::string> names;
+    std::vector<std::string> failures;
     // Each root's k-th line of seeds; a thousand lines per root keep the roots' seeds apart.
     constexpr int kLinesPerRoot = 1000;
-    for (size_t r = 0; r < roots.size(); ++r)
+    for (size_t r = 0; r < roots.size(); ++r) {
+        if (const std::string problem = rootProblem(tree_, roots[r]); !problem.empty()) {
+            failures.push_back(roots[r] + ": cannot be read as a preset (" + problem +
+                               "), so nothing is bred from it");
+            continue;
+        }
         for (int k = 0, made = 0; made < perRoot && k < kLinesPerRoot; ++k) {
             Lineage lineage{roots[r], {}};
             for (int g = 1; g <= generations; ++g)
                 lineage.seeds.push_back(folder.seed * 10'000'000u + r * 10'000u + k * 10u + g);
-            if (seedsTaken(joinSeeds(lineage.seeds))) continue;
-            ++made;
             ovclap::PresetMeta meta;
-            meta.name = nameFor(stemOf(roots[r]));
+            if (!reserve(stemOf(roots[r]), joinSeeds(lineage.seeds), meta.name, error)) {
+                removeScratchFiles(batch);
+                return Outcome::WriteFailed;
+            }
+            if (meta.name.empty()) continue; // an earlier proposal's seeds
+            ++made;
             meta.author = folder.author;
             names.push_back(meta.name);
             batch.push_back(stage(breedFile(tree_, lineage, {}, meta), lineage, meta.name,
@@ -320,6 +328,7 @@ PresetBreeder::propose(const BreedFolder& folder, const std::set<std::string>& b
                 return Outcome::WriteFailed;
             }
         }
+    }
     const std::string category = zvcheck::categoryOf(folder.folder + "/x");
     const bool expressive = category == "MPE";
     probeAll(batch, expressive, TailLimitOf::Root);
@@ -328,7 +337,12 @@ PresetBreeder::propose(const BreedFolder& folder, const std::set<std::string>& b
 
     for (size_t i = 0; i < batch.size(); ++i) {
         const Candidate& c = batch[i];
-        if (c.file.empty() || !c.report.loaded) continue;
+        if (c.file.empty() || !c.report.loaded) {
+            failures.push_back(
+                names[i] + ": " +
+                (c.file.empty() || c.report.error.empty() ? "cannot be bred" : c.report.error));
+            continue;
+        }
         if (ringsPastItsRender(c.report)) {
             out.push_back(
                 {names[i],
@@ -358,7 +372,9 @@ PresetBreeder::propose(const BreedFolder& folder, const std::set<std::string>& b
                                  names[i].c_str(), c.seeds.c_str(), c.report.loudness, fromParent,
                                  distance, verdict.c_str())});
     }
-    return Outcome::Done;
+    if (failures.empty()) return Outcome::Done;
+    error = joined(failures);
+    return Outcome::Failed;
 }
 
 } // namespace zvbreed

@@ -61,7 +61,7 @@ public:
     enum class Outcome {
         Done,
         Failed,      // a child cannot be bred or fails a check, or the count is not reached;
-                     // a folder has no hand-made preset to propose from
+                     // a folder has no hand-made preset to propose from, or one it cannot read
         WriteFailed, // a file could not be written; the run must stop
     };
     // Rebuilds the recipe's children of one folder; appends them to `manifest` and bred(). Sets
@@ -86,22 +86,23 @@ public:
         std::string summary;
         bool offered = true;
     };
+    // Takes the seeds of a candidate (as a recipe line gives them) and, in `name`, its name after
+    // its root's (`stem`); `name` stays empty when another proposal holds those seeds. False with
+    // `error` when it cannot.
+    using Reserve = std::function<bool(const std::string& stem, const std::string& seeds,
+                                       std::string& name, std::string& error)>;
     // Breeds `perRoot` candidates of `generations` generations from every hand-made preset of
     // the folder (those not in `bred`) and tells what each does: loudness, the distance to its
     // root and to the nearest preset of the tree, and the checks it fails, its tail held to its
-    // root's limit. One that rings past its render (see ringsPastItsRender) is not offered.
-    // Each is named by
-    // `nameFor` from its root's name. The seeds told are the ones a recipe line takes; seeds that
-    // `seedsTaken` says an earlier proposal holds are passed over, so that each run offers
-    // children not offered before. Nothing is written but scratch files; one that cannot be is
-    // named as the file it becomes in `into`, the folder the candidates go to. Sets `error`
-    // unless done.
+    // root's limit; one that rings past its render (see ringsPastItsRender) is not offered. Each
+    // takes its seeds and name through `reserve`: seeds another proposal holds are passed over,
+    // so that each run offers children not offered before. Nothing is written but scratch files;
+    // one that cannot be is named as the file it becomes in `into`, the folder the candidates go
+    // to. A root that cannot be read, or a candidate the plug-in cannot render, fails the folder,
+    // naming it, the other candidates in `out` all the same. Sets `error` unless done.
     Outcome propose(const BreedFolder& folder, const std::set<std::string>& bred, int perRoot,
-                    int generations,
-                    const std::function<std::string(const std::string& root)>& nameFor,
-                    const std::function<bool(const std::string& seeds)>& seedsTaken,
-                    const std::filesystem::path& into, std::vector<Proposal>& out,
-                    std::string& error);
+                    int generations, const Reserve& reserve, const std::filesystem::path& into,
+                    std::vector<Proposal>& out, std::string& error);
 
 private:
     struct Candidate {

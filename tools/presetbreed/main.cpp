@@ -171,7 +171,8 @@ bool saveCandidates(CandidateFolder& out, const std::vector<PresetBreeder::Propo
 // Candidates for the sound designer, each file written into the folder --out names (made when
 // missing) and added to the table there, folder by folder; the tree and the manifest stay as
 // they are. A candidate is printed once its file is saved; the first file that cannot be ends
-// the run, the rows of those saved added all the same.
+// the run, the rows of those saved added all the same. A folder that offers none, or not all
+// (a root that cannot be read), is named and fails the run, what it offers saved all the same.
 int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& recipe,
             const std::vector<BredEntry>& manifest, const std::vector<BreedFolder>& folders,
             const zvcheck::TailLimits& tails) {
@@ -190,18 +191,17 @@ int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& 
     }
     PresetBreeder breeder(module, o.tree, o.jobs, tails, o.weighCost);
     breeder.measureTree();
-    const auto nameFor = [&](const std::string& root) { return out.takeName(root); };
-    const auto seedsTaken = [&](const std::string& seeds) { return out.holdsSeeds(seeds); };
+    const auto reserve = [&](const std::string& stem, const std::string& seeds, std::string& name,
+                             std::string& why) { return out.reserve(stem, seeds, name, why); };
     int failures = 0;
     for (const BreedFolder& folder : folders) {
         std::vector<PresetBreeder::Proposal> proposals;
-        const auto outcome = breeder.propose(folder, bred, o.propose, o.generations, nameFor,
-                                             seedsTaken, o.out, proposals, error);
+        const auto outcome = breeder.propose(folder, bred, o.propose, o.generations, reserve, o.out,
+                                             proposals, error);
         if (outcome != PresetBreeder::Outcome::Done) {
             std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
             if (outcome == PresetBreeder::Outcome::WriteFailed) return 1;
             ++failures;
-            continue;
         }
         std::string rows, tableError;
         const bool saved = saveCandidates(out, proposals, rows, error);
@@ -306,7 +306,7 @@ int run(const Options& o) {
                      o.manifest.string().c_str());
     };
     std::vector<BredEntry> manifest;
-    if ((o.propose == 0 && !library.hold(waiting, error)) || !library.recover(error) ||
+    if ((o.propose == 0 && !library.hold(waiting, error)) || !library.recover(waiting, error) ||
         !readManifest(o.manifest, manifest, error)) {
         std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         return 1;

@@ -405,7 +405,7 @@ TEST_F(InstallerWindowTest, AddressToastCoversNoText) {
 // folder, the swap folders beside the installed items and the temporary files in the presets.
 TEST_F(InstallerWindowTest, StartingRemovesWhatKilledRunsLeft) {
     const std::filesystem::path partialPreset =
-        home.presetsFolder() / "Factory/Pads/.zv-install-bfeaecde";
+        home.presetsFolder() / "Factory/Pads/.zv-install.zv-staged-bfEaec";
     std::string error;
     // Made and marked as the installer makes them, then no longer held: as a killed run leaves
     // them.

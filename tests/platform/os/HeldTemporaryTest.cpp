@@ -57,6 +57,8 @@ TEST(HeldTemporary, AFolderIsPrivateAndGoesWithAllItHolds) {
 
 // A sweep takes only what a run of this program made and nobody holds: never a folder or file
 // merely named alike (a user's "zv-test-output"), nor one whose marker was copied from another.
+// A folder that a run killed while it was made or removed, at its partial name, goes whether it
+// is marked or not.
 TEST(HeldTemporary, ASweepRemovesOnlyWhatAKilledRunOfItsOwnLeft) {
     zvtest::TempDir dir;
     const fs::path d = dir.path();
@@ -66,15 +68,25 @@ TEST(HeldTemporary, ASweepRemovesOnlyWhatAKilledRunOfItsOwnLeft) {
     zvtest::writeFile(killed[0] / "half", "x");
     killedFolder.release(); // as a killed run leaves them
     killedFile.release();
+    fs::create_directory(d / ".zv-test-Born12.zv-partial");
+    zvtest::writeFile(d / ".zv-test-Gone34.zv-partial/half", "x");
     const ovos::HeldTemporary live = made(d, Kind::Folder);
     zvtest::writeFile(d / "zv-test-output/notes.txt", "a user's own");
     zvtest::writeFile(d / "zv-test-batch1/notes.txt", "a user's own");
+    fs::create_directory(d / "zv-test-empty1");
+    fs::create_directory(d / ".zv-test-empty1");
+    fs::create_directory(d / ".zv-test-empty.zv-partial");
     fs::copy(killed[0], d / "zv-test-Copied");
-    const std::set<std::string> kept = {"zv-test-output", "zv-test-batch1", "zv-test-Copied",
+    const std::set<std::string> kept = {"zv-test-output",
+                                        "zv-test-batch1",
+                                        "zv-test-empty1",
+                                        ".zv-test-empty1",
+                                        ".zv-test-empty.zv-partial",
+                                        "zv-test-Copied",
                                         live.path().filename().string()};
 
     EXPECT_EQ(ovos::removeAbandonedTemporaries(d, Kind::File, kMark), 1);
-    EXPECT_EQ(ovos::removeAbandonedTemporaries(d, Kind::Folder, kMark), 1);
+    EXPECT_EQ(ovos::removeAbandonedTemporaries(d, Kind::Folder, kMark), 3);
     EXPECT_EQ(entriesOf(d), kept);
     EXPECT_EQ(zvtest::readFile(d / "zv-test-output/notes.txt"), "a user's own");
 }
