@@ -240,8 +240,11 @@ TEST(BreedJudge, ACandidateThatRingsOnIsNotOfferedAndIsHeldToItsRootsLimit) {
     std::vector<zvbreed::PresetBreeder::Proposal> proposals;
     ASSERT_EQ(breeder.propose(
                   {"Factory/FX", 2, "Test", 1}, {}, 1, 1,
-                  [](const std::string& root) { return root + " 0"; },
-                  [](const std::string&) { return false; }, dir.path() / "out", proposals, error),
+                  [](const std::string& stem, const std::string&, std::string& name, std::string&) {
+                      name = stem + " 0";
+                      return true;
+                  },
+                  dir.path() / "out", proposals, error),
               zvbreed::PresetBreeder::Outcome::Done)
         << error;
     ASSERT_EQ(proposals.size(), 1u);
