@@ -587,7 +587,7 @@ TEST(AtomicFile, AnAttributeThatCannotBeReadFailsTheWrite) {
 }
 
 // Another user's file in a sticky folder (as /tmp) may be written into but only replaced by its
-// owner: the write is refused before a byte is written, naming why, and canWrite says so too.
+// owner: the write is refused before a byte is written, naming why, and tried() says so too.
 TEST(AtomicFile, AnotherUsersFileInAStickyFolderIsRefusedFirst) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root may make a file another user's";
     zvtest::TempDir dir;
@@ -597,9 +597,9 @@ TEST(AtomicFile, AnotherUsersFileInAStickyFolderIsRefusedFirst) {
     ::chmod(dir.path().c_str(), 01777);
     EXPECT_EQ(zvtest::inChild(zvtest::becomePlainUser,
                               [&] {
-                                  if (ovos::StagedFile::canWrite(file) !=
+                                  if (ovos::StagedFile::tried(file).error() !=
                                       std::errc::operation_not_permitted)
-                                      return std::string("canWrite took it");
+                                      return std::string("tried() took it");
                                   const ovos::StagedFile staged(file);
                                   return staged.problem();
                               }),
