@@ -31,9 +31,9 @@ bool isStream(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
-// Whether the folder at `path` takes new entries from this user; errno says why not.
-bool takesNewEntries(const fs::path& path) {
-    return ::access(path.c_str(), W_OK | X_OK) == 0;
+// Why the folder at `path` takes no new entries from this user; empty when it does.
+std::string newEntriesRefused(const fs::path& path) {
+    return ::access(path.c_str(), W_OK | X_OK) == 0 ? std::string() : std::strerror(errno);
 }
 
 } // namespace
@@ -109,10 +109,9 @@ void RunFiles::proveOutputs() {
         const fs::path path = fs::u8path(e.path);
         if (e.role == Role::FolderWritten) {
             const PathPlace place = placeOf(path);
-            if (place.exists && !takesNewEntries(path))
-                fail("cannot write " + e.path + ": " + std::strerror(errno));
-            if (!place.exists && !takesNewEntries(place.folder))
-                fail("cannot make " + e.path + ": " + std::strerror(errno));
+            const std::string refused = newEntriesRefused(place.exists ? path : place.folder);
+            if (!refused.empty())
+                fail((place.exists ? "cannot write " : "cannot make ") + e.path + ": " + refused);
             continue;
         }
         if (e.role != Role::FileWritten || e.standardOutput) continue;
@@ -120,9 +119,10 @@ void RunFiles::proveOutputs() {
         const PathPlace place = placeOf(path);
         if (e.use.folderMade && !place.exists && !place.error &&
             std::distance(place.rest.begin(), place.rest.end()) > 1) {
-            if (!takesNewEntries(place.folder))
+            const std::string refused = newEntriesRefused(place.folder);
+            if (!refused.empty())
                 fail("cannot write " + e.path + ": the folder " + place.folder.string() +
-                     " is not writable: " + std::strerror(errno));
+                     " is not writable: " + refused);
             continue;
         }
         const ovos::StagedFile tried = ovos::StagedFile::tried(path);

@@ -6,36 +6,37 @@
 //           [--param ID=TEXT]... [--save-state FILE] [--quiet]
 //   zv-host PLUGIN.clap --layer PRESET=FILE.mid [--layer PRESET=FILE.mid]... [--out FILE.wav]
 //   zv-host PLUGIN.clap --presets
-//   zv-host PLUGIN.clap --editor [--editor-size WxH]
+//   zv-host PLUGIN.clap --editor [--editor-size WxH] [--save-state FILE]
 //   zv-host PLUGIN.clap --editor-shot FILE.png [--editor-size WxH]
 //   zv-host --help
 //
 // The sound is set up in this order before rendering: a state saved earlier (--load-state), a
 // preset file through the plug-in's preset loading (--preset), a tuning file (--tuning), then
 // single parameters by id from their display text ("440 Hz", "On", "50") through the plug-in's
-// own text parsing (--param). --save-state writes the state that results, which --load-state
-// takes back; without --out it is all that is written (else the render goes to zv-host.wav).
-// The folders of the files written must exist; a file is replaced whole (through a link, the
-// file it leads to), a device or FIFO is written as it is. --out - (or /dev/stdout) sends the WAV
-// to standard output, --save-state - the state (not both), and all that is printed then goes to
-// standard error. --presets indexes the plug-in's presets through its preset-discovery
-// provider, as an indexing host does, and renders nothing. Each --layer plays a MIDI file
-// through its own instance with its own preset, as tracks of a song do; the layers are summed
-// and the sum is scaled down, when it would, to peak at -1 dBFS. --editor shows the plug-in's
-// editor embedded in a window of zv-host's own, driven as a Linux host drives it (GUI extension,
-// timers and the X connection's descriptor), until the window is closed; --editor-shot saves
-// what that window shows once the editor has settled, as a PNG written as --out is, and closes
-// it. Both need an X display.
+// own text parsing (--param). --save-state writes the state that results (with the editor, once
+// its window is closed), which --load-state takes back, also from the same file; without --out it
+// is all that is written (else the render goes to zv-host.wav). Every file written is opened
+// before the run and put in its place once all are written; their folders must exist; a file is
+// replaced whole (through a link, the file it leads to), a device or FIFO is written as it is.
+// --out - (or /dev/stdout) sends the WAV to standard output, --save-state - the state (not both),
+// and all that is printed then goes to standard error. --presets indexes the plug-in's presets
+// through its preset-discovery provider, as an indexing host does, and renders nothing. Each
+// --layer plays a MIDI file through its own instance with its own preset, as tracks of a song do;
+// the layers are summed and the sum is scaled down, when it would, to peak at -1 dBFS. --editor
+// shows the plug-in's editor embedded in a window of zv-host's own, driven as a Linux host drives
+// it (GUI extension, timers and the X connection's descriptor), until the window is closed;
+// --editor-shot saves what that window shows once the editor has settled, as a PNG written as --out
+// is, and closes it. Both need an X display.
 
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
 #include "platform/commandline/CommandLine.h"
 #include "platform/commandline/RunFiles.h"
-#include "platform/os/AtomicFile.h"
-#include "platform/os/FileSync.h"
+#include "platform/os/HeldTemporary.h"
 #include "tools/headless/EditorHost.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/MidiFile.h"
+#include "tools/headless/Output.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/headless/PresetIndex.h"
 #include "tools/headless/Renderer.h"
@@ -49,9 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -226,36 +225,6 @@ Options readOptions(const ovcli::CommandLine& line, ovcli::RunFiles& files) {
     files.check();
     return o;
 }
-
-// A file the run writes, opened before its work: staged beside its place (a device, FIFO or
-// socket opened as it is), or standard output. Every output of a run is written before any is
-// put in its place, so that a run that fails at the end leaves none of them.
-class Output {
-public:
-    Output() = default;
-    Output(std::string path, std::optional<ovos::StagedFile> file, int fd)
-        : path_(std::move(path)), file_(std::move(file)), fd_(fd) {}
-
-    [[nodiscard]] bool given() const { return file_.has_value() || fd_ >= 0; }
-    [[nodiscard]] const std::string& path() const { return path_; }
-
-    // Where the bytes go, for a writer that streams them.
-    [[nodiscard]] std::error_code write(std::string_view bytes) {
-        if (!file_) return ovos::writeAll(fd_, bytes);
-        return file_->write(bytes) ? std::error_code() : file_->error();
-    }
-    // Puts the file written in its place; nothing to do on standard output.
-    [[nodiscard]] bool commit() { return !file_ || file_->commit(); }
-    // Why the write or the commit failed, from its `reason`, in the user's words.
-    [[nodiscard]] std::string problem(std::error_code reason) const {
-        return file_ && file_->error() ? file_->problem() : reason.message();
-    }
-
-private:
-    std::string path_;
-    std::optional<ovos::StagedFile> file_;
-    int fd_ = -1;
-};
 
 // The files of a run, and the state it saves into its file.
 struct Outputs {

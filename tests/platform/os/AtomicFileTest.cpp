@@ -580,6 +580,16 @@ TEST(AtomicFile, AnAttributeThatCannotBeReadFailsTheWrite) {
     }
     EXPECT_EQ(zvtest::inChild(zvtest::becomePlainUser, [&] { return replaceSaying(file, "new"); }),
               "its extended attribute user.origin cannot be kept: Permission denied");
+    // Known before a byte is written, and tried without a change to the folder.
+    struct stat before {};
+    ASSERT_EQ(::stat(dir.path().c_str(), &before), 0);
+    EXPECT_EQ(zvtest::inChild(zvtest::becomePlainUser,
+                              [&] { return ovos::StagedFile::tried(file).problem(); }),
+              "its extended attribute user.origin cannot be kept: Permission denied");
+    struct stat after {};
+    ASSERT_EQ(::stat(dir.path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     ::chmod(file.c_str(), 0600);
     EXPECT_EQ(zvtest::readFile(file), "old");
     EXPECT_EQ(attributeOf(file, "user.origin"), "take 3");
