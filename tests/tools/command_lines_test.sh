@@ -85,22 +85,33 @@ on_display() {
     [ -n "$display" ] && command -v xdotool >/dev/null || return 77
     (export DISPLAY="$display" && "$@")
 }
-# The editor with --save-state writes the state once its window is closed, not before it shows.
+# The editor with --save-state writes the state once its window is closed, not before it shows,
+# with what was done in it: the voice mode set to Mono with a click on its choice (where the
+# editor's default size lays it).
 saves_when_closed() {
-    $host Q.clap --quiet --editor --save-state closed.state >/dev/null &
+    $host Q.clap --quiet --editor --save-state closed.state >editor.txt &
     shown=$!
     window=$(timeout 20 xdotool search --sync --name "zv-host editor" | head -n 1)
-    [ -e closed.state ] && echo "the state was written while the window showed" >&2
-    [ -n "$window" ] && xdotool windowclose "$window"
+    early=$(ls closed.state 2>/dev/null)
+    sleep 1
+    [ -n "$window" ] && xdotool mousemove --window "$window" 583 571 click 1 && sleep 0.5 &&
+        xdotool windowclose "$window"
     wait "$shown" || return
-    [ -s closed.state ] && $host Q.clap --quiet --load-state closed.state --out /dev/null >/dev/null
+    rm editor.txt
+    [ -z "$early" ] || { echo "the state was written while the window showed" >&2 && return 1; }
+    if ! $host Q.clap --load-state closed.state --seconds 0.1 --out /dev/null |
+        grep -q "Voice Mode *Global *Mono"; then
+        echo "the state saved is not the editor's" >&2
+        return 1
+    fi
+    rm closed.state
 }
 # A state loaded, changed and saved over itself.
 edits_in_place() {
     $host Q.clap --quiet --save-state edited.state >/dev/null && cp edited.state unchanged.state &&
         $host Q.clap --quiet --load-state edited.state --param 1000=37 --save-state edited.state \
             >/dev/null || return
-    if cmp -s edited.state unchanged.state; then echo "the state is as it was" >&2; fi
+    cmp -s edited.state unchanged.state && echo "the state is as it was" >&2 && return 1
     rm edited.state unchanged.state
 }
 
@@ -241,10 +252,9 @@ while IFS="$tab" read -r status said command; do
         skipped=$((skipped + 1))
         continue
     fi
-    [ "$ran" = "$status" ] || fail "status $ran, not $status, saying \"$(head -n 1 err.txt)\": $command"
-    if [ "$said" != - ]; then
-        [ "$(head -n 1 err.txt)" = "$said" ] || fail "said \"$(head -n 1 err.txt)\", not \"$said\": $command"
-    fi
+    first=$(head -n 1 err.txt)
+    [ "$ran" = "$status" ] || fail "status $ran, not $status, saying \"$first\": $command"
+    [ "$said" = - ] || [ "$first" = "$said" ] || fail "said \"$first\", not \"$said\": $command"
     case $said in
     "empty value for "*) [ "$(wc -l <err.txt)" = 1 ] || fail "said more than one line: $command" ;;
     esac
@@ -257,7 +267,8 @@ done <<ROWS
 $rows
 ROWS
 [ "$skipped" = 0 ] ||
-    echo "$skipped cases skipped: no plain user, mount namespace, user attributes, X display or zv-standalone here"
+    echo "$skipped cases skipped: no plain user, mount namespace, user attributes, X display" \
+        "or zv-standalone here"
 
 # --help: the usage on stdout, status 0, from every program.
 for tool in "$1" "$3" "$4" "$5" "$6" ${8:+"$8"}; do
