@@ -11,10 +11,6 @@
 
 namespace ovcli {
 
-// The files and folders a run reads and writes, each with its role: every one its command line
-// names (the plug-in and the positional arguments too) and those the program adds, so that one
-// check before the run's work finds what would go wrong with any of them, in the same words in
-// every program, and the run then writes all of its outputs or none.
 // How a file the program adds to a run's files is written, beyond its role.
 struct FileUse {
     // The label of the input it may replace, read in full before it is written.
@@ -28,6 +24,10 @@ struct FileUse {
     bool folderMade = false;
 };
 
+// The files and folders a run reads and writes, each with its role: every one its command line
+// names (the plug-in and the positional arguments too) and those the program adds, so that one
+// check before the run's work finds what would go wrong with any of them, in the same words in
+// every program, and the run then writes all of its outputs or none.
 class RunFiles {
 public:
     // Takes every file or folder `line` names, by its option's role.
