@@ -15,7 +15,7 @@
 #   zv_model     core/: the parameter model, the exchanges between the audio thread and the UI,
 #                and the vocabulary shared with the engine, on the platform layers and the DSP
 #                library (whose headers declare what each effect is: its types, names, knobs)
-#   platform     zv_clap, zv_os, zv_tuning, zv_mts, zv_kit; zv_ovsp
+#   platform     zv_clap, zv_os, zv_tuning, zv_mts, zv_kit, zv_command_line; zv_ovsp
 set(zv_platform_deps Threads::Threads ${CMAKE_DL_LIBS})
 foreach(layer zv_clap zv_os zv_tuning zv_mts)
     if(TARGET ${layer})

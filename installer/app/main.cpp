@@ -1,41 +1,40 @@
 // zv-installer: installs the plug-in, the standalone program and the factory presets.
 #include "installer/Product.h"
 #include "installer/ui/InstallerWindow.h"
+#include "platform/commandline/CommandLine.h"
 
 #include <cstdio>
 #include <string>
-#include <string_view>
 #include <sys/stat.h>
 
 namespace {
 
-void printHelp() {
-    std::printf("zv-installer: the %s %s installer. In its window it installs what it\n"
-                "carries: the CLAP plug-in and the factory presets (and the standalone program\n"
-                "when the build has one).\n"
-                "\n"
-                "Usage: zv-installer [--help]\n"
-                "\n"
-                "Run as yourself it installs into your own folders: ~/.clap, ~/.local/bin and\n"
-                "the preset library in $XDG_DATA_HOME/Ostrova/%s/Presets (~/.local/share\n"
-                "by default). Run as root (sudo, pkexec) it installs for every user of the\n"
-                "machine: /usr/lib/clap, /usr/local/bin and the preset library in\n"
-                "/usr/local/share/Ostrova/%s/Presets. It needs an X display for its\n"
-                "window and writes nothing without one.\n",
-                ovinstaller::kProductName, ovinstaller::kProductVersion, ovinstaller::kProductName,
-                ovinstaller::kProductName);
+// What --help says: what the installer does and where it puts it.
+std::string helpText() {
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "zv-installer: the %s %s installer. In its window it installs what it\n"
+                  "carries: the CLAP plug-in and the factory presets (and the standalone program\n"
+                  "when the build has one).\n"
+                  "\n"
+                  "Usage: zv-installer [--help]\n"
+                  "\n"
+                  "Run as yourself it installs into your own folders: ~/.clap, ~/.local/bin and\n"
+                  "the preset library in $XDG_DATA_HOME/Ostrova/%s/Presets (~/.local/share\n"
+                  "by default). Run as root (sudo, pkexec) it installs for every user of the\n"
+                  "machine: /usr/lib/clap, /usr/local/bin and the preset library in\n"
+                  "/usr/local/share/Ostrova/%s/Presets. It needs an X display for its\n"
+                  "window and writes nothing without one.\n",
+                  ovinstaller::kProductName, ovinstaller::kProductVersion,
+                  ovinstaller::kProductName, ovinstaller::kProductName);
+    return text;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            printHelp();
-            return 0;
-        }
-    }
+    // It takes no options but --help: anything else is refused before a window opens.
+    (void)ovcli::CommandLine(argc, argv, "zv-installer", {}, helpText());
     const std::string title = std::string(ovinstaller::kProductName) + " Installer";
     // Nothing is written (payload, settings, clear-up) unless the window can open.
     if (!kit::ApplicationWindow::canShow()) {

@@ -126,6 +126,36 @@ bool stickyKeepsFromUs(const struct stat& folder, const struct stat& file) {
     return (folder.st_mode & S_ISVTX) != 0 && us != 0 && file.st_uid != us && folder.st_uid != us;
 }
 
+// A file made in `folder` to try there what a new file takes, gone once closed: one that no
+// name leads to (O_TMPFILE), so that the folder is not changed, or, where the file system makes
+// none, a held temporary named for `file`. Holds nothing, error() saying why, when none can be
+// made.
+class TrialFile {
+public:
+    TrialFile(const std::filesystem::path& folder, const std::filesystem::path& file)
+        : fd_(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)) {
+        // A kernel or file system without such files says EISDIR or EOPNOTSUPP.
+        if (fd_ >= 0 || (errno != EISDIR && errno != EOPNOTSUPP))
+            error_ = fd_ >= 0 ? std::error_code() : lastError();
+        else
+            named_ = HeldTemporary::create(folder, HeldTemporary::Kind::File, "." + file.native(),
+                                           kStagedMark, 0600, error_);
+    }
+    ~TrialFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TrialFile(const TrialFile&) = delete;
+    TrialFile& operator=(const TrialFile&) = delete;
+
+    [[nodiscard]] int descriptor() const noexcept { return fd_ >= 0 ? fd_ : named_.descriptor(); }
+    [[nodiscard]] const std::error_code& error() const noexcept { return error_; }
+
+private:
+    int fd_;
+    HeldTemporary named_;
+    std::error_code error_;
+};
+
 FileIdentity identityOf(const struct stat& info) {
     return {info.st_dev, info.st_ino, (unsigned long long)info.st_size,
             info.st_mtim.tv_sec * 1'000'000'000ll + info.st_mtim.tv_nsec};
@@ -158,6 +188,18 @@ int removeStaleTemporaries(const std::filesystem::path& folder) {
 
 StagedFile::StagedFile(std::filesystem::path path, MissingFolder missing, ExistingFile existing)
     : path_(std::move(path)), keepExisting_(existing == ExistingFile::Keep) {
+    open(missing);
+}
+
+StagedFile::StagedFile(std::filesystem::path path, Trial) : path_(std::move(path)), trial_(true) {
+    open(MissingFolder::Fail);
+}
+
+StagedFile StagedFile::tried(const std::filesystem::path& path) {
+    return {path, Trial{}};
+}
+
+void StagedFile::open(MissingFolder missing) {
     if (path_.empty() || !path_.has_filename()) {
         error_ = std::make_error_code(std::errc::is_a_directory);
         return;
@@ -183,7 +225,11 @@ StagedFile::StagedFile(std::filesystem::path path, MissingFolder missing, Existi
     } else if (S_ISDIR(info.st_mode)) {
         error_ = std::make_error_code(std::errc::is_a_directory);
     } else if (!S_ISREG(info.st_mode)) {
-        openStream(S_ISSOCK(info.st_mode));
+        // Opened only to be written: closing it would end what its reader reads.
+        if (!trial_)
+            openStream(S_ISSOCK(info.st_mode));
+        else if (::access(path_.c_str(), W_OK) != 0)
+            error_ = lastError();
     } else if (::access(path_.c_str(), W_OK) != 0) {
         error_ = lastError(); // replacing it would bypass its permissions
     } else {
@@ -203,6 +249,13 @@ void StagedFile::stage(const std::filesystem::path& file, MissingFolder missing,
         error_ = std::make_error_code(std::errc::operation_not_permitted);
         return;
     }
+    if (trial_) {
+        // A file no name leads to shows the folder takes one, the folder left as it is.
+        const TrialFile trial(folder, file.filename());
+        error_ = trial.error();
+        if (!error_ && replaced) error_ = attributesKept();
+        return;
+    }
     std::error_code ec;
     if (missing == MissingFolder::Create) std::filesystem::create_directories(folder, ec);
     removeStaleTemporaries(folder);
@@ -214,6 +267,10 @@ void StagedFile::stage(const std::filesystem::path& file, MissingFolder missing,
                               kStagedMark, replaced ? 0600 : 0666, error_);
     if (error_ || !replaced) return;
     replacing_ = true;
+    if (const std::error_code reason = attributesKept()) {
+        fail(reason);
+        return;
+    }
     replacedMode_ = replaced->st_mode & 07777;
     // Root replacing another user's file hands the new one to that user, as the old one was, at
     // once, so that the user's own programs can tell whether its writer still runs; where the
@@ -237,18 +294,11 @@ StagedFile::StagedFile(StagedFile&& other) noexcept
     : path_(std::move(other.path_)), target_(std::move(other.target_)),
       temporary_(std::move(other.temporary_)), stream_(std::exchange(other.stream_, -1)),
       replacedMode_(other.replacedMode_), replacing_(other.replacing_),
-      keepExisting_(other.keepExisting_), flushed_(other.flushed_), error_(other.error_),
-      detail_(std::move(other.detail_)) {}
+      keepExisting_(other.keepExisting_), trial_(other.trial_), flushed_(other.flushed_),
+      error_(other.error_), detail_(std::move(other.detail_)) {}
 
 StagedFile::~StagedFile() {
     discard();
-}
-
-std::error_code StagedFile::canWrite(const std::filesystem::path& path, MissingFolder missing) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
-        return ::access(path.c_str(), W_OK) == 0 ? std::error_code() : lastError();
-    return StagedFile(path, missing).error();
 }
 
 int StagedFile::descriptor() const noexcept {
@@ -306,6 +356,16 @@ bool StagedFile::commit() {
     temporary_.release();
     error_ = syncFolder(target_.has_parent_path() ? target_.parent_path() : ".");
     return !error_;
+}
+
+std::error_code StagedFile::attributesKept() {
+    const TrialFile trial(target_.has_parent_path() ? target_.parent_path() : ".",
+                          target_.filename());
+    std::string attribute;
+    if (trial.error() || copyAttributes(target_.c_str(), trial.descriptor(), attribute))
+        return trial.error();
+    if (!attribute.empty()) detail_ = "its extended attribute " + attribute + " cannot be kept";
+    return lastError();
 }
 
 bool StagedFile::takeOverAttributes() {

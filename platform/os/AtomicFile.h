@@ -27,8 +27,9 @@ namespace ovos {
 // folder's default ACL says). A replaced file keeps its permissions, its ACL and its extended
 // attributes and, where root replaces it, its owner and group. Nothing is dropped unsaid and access
 // is never widened for want of them: where the ACL or another attribute cannot be read from the
-// old file or set on the new one, the commit fails naming it (problem()) and the old file stays;
-// where the mode cannot, the new file stays private. File capabilities (security.capability) are
+// old file or set on the new one, the staging (known before the bytes are made, however long
+// that takes) or the commit fails naming it (problem()) and the old file stays; where the mode
+// cannot, the new file stays private. File capabilities (security.capability) are
 // not carried over, as no write to a file keeps them.
 //
 // The temporary is a HeldTemporary named ".<name>.zv-staged-" and six letters or digits, held
@@ -80,12 +81,13 @@ public:
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
-    // Whether `path` can be written as a StagedFile writes it: empty when it can, else the
-    // system's reason, as the write itself would fail (a missing folder, a folder in its place,
-    // one the user may not write). Nothing is left behind, and a device, FIFO or socket is not
-    // opened (closing one would end what its reader reads): it can be written where the user may.
-    [[nodiscard]] static std::error_code canWrite(const std::filesystem::path& path,
-                                                  MissingFolder missing = MissingFolder::Create);
+    // `path` tried as a StagedFile in a folder that exists writes it, but for the bytes and
+    // without changing the folder: its error() and problem() say why it cannot be written, as
+    // the write itself would fail (a missing folder, a folder in its place, one the user may not
+    // write, an attribute that cannot be kept), and it holds nothing either way. A device, FIFO
+    // or socket is not opened (closing one would end what its reader reads): it can be written
+    // where the user may.
+    [[nodiscard]] static StagedFile tried(const std::filesystem::path& path);
 
     // Empty while all went well; the first failure's reason from then on.
     [[nodiscard]] const std::error_code& error() const noexcept { return error_; }
@@ -107,6 +109,12 @@ public:
     void discard() noexcept;
 
 private:
+    struct Trial {};
+    // Tries `path` as the public constructor stages it, but for the temporary: where it would be
+    // made, a file no name leads to shows the folder takes one.
+    StagedFile(std::filesystem::path path, Trial);
+    // What the constructors share: looks at what `path_` names and stages its file.
+    void open(MissingFolder missing);
     // Makes the temporary beside `file` for a commit to put in its place, new or in the image of
     // the file it replaces.
     void stage(const std::filesystem::path& file, MissingFolder missing,
@@ -116,6 +124,9 @@ private:
     [[nodiscard]] int descriptor() const noexcept;
     bool flush();
     void fail(std::error_code reason) noexcept;
+    // Why the replaced file's extended attributes cannot all be kept, tried on a second
+    // temporary beside the first, which stays private until the commit; nothing when they can.
+    [[nodiscard]] std::error_code attributesKept();
     // Gives the temporary the replaced file's mode, ACL and extended attributes.
     bool takeOverAttributes();
     // Renames or links the temporary to the target.
@@ -128,6 +139,7 @@ private:
     unsigned replacedMode_ = 0; // the permission bits of the file replaced
     bool replacing_ = false;
     bool keepExisting_ = false;
+    bool trial_ = false; // tried, not to be written
     bool flushed_ = false;
     std::error_code error_;
     std::string detail_; // what the system's reason leaves unsaid: the attribute not kept, say

@@ -196,7 +196,13 @@ TEST(HeadlessHost, RendersAScoreThroughThePluginAndWritesAFloatWav) {
     EXPECT_EQ(host.logCount.load(), 0);
 
     const auto wav = dir.path() / "out.wav";
-    ASSERT_TRUE(zvhost::writeStereoWav(wav.string(), result.interleaved, 44100, error)) << error;
+    std::string written;
+    const auto toWritten = [&](std::string_view bytes) {
+        written += bytes;
+        return std::error_code();
+    };
+    ASSERT_TRUE(zvhost::writeStereoWav(toWritten, result.interleaved, 44100, error)) << error;
+    zvtest::writeFile(wav, written);
     SF_INFO info{};
     SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
     ASSERT_NE(file, nullptr);
@@ -263,7 +269,9 @@ TEST(HeadlessHost, RendersAPresetAndAStateThatSavesAndReloadsToTheSameSound) {
     Instance first;
     ASSERT_TRUE(zvhost::loadPresetFile(first.plugin, first.extensions(), first.host, preset, error))
         << error;
-    ASSERT_TRUE(zvhost::saveStateFile(first.plugin, first.extensions(), state, error)) << error;
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(zvhost::saveState(first.plugin, first.extensions(), saved, error)) << error;
+    zvtest::writeFile(state, std::string(saved.begin(), saved.end()));
     const std::vector<float> dark = first.render(phrase, 2.0);
     EXPECT_NE(dark, plain) << "the preset changed the sound";
 
@@ -279,37 +287,6 @@ TEST(HeadlessHost, RendersAPresetAndAStateThatSavesAndReloadsToTheSameSound) {
     EXPECT_EQ(error, notPreset + ": Not a Zorvalinth preset");
     EXPECT_FALSE(zvhost::loadStateFile(reopened.plugin, reopened.extensions(), notPreset, error));
     EXPECT_EQ(error, notPreset + ": the plug-in refused the state");
-}
-
-// The render and the state go where the user said, into folders that exist: a mistyped folder is
-// said so and never made, and a place that takes no files says why, also where the file exists.
-TEST(HeadlessHost, WritesItsFilesOnlyIntoFoldersThatExist) {
-    using testing::AnyOf;
-    using testing::EndsWith;
-    zvtest::ScopedDataHome home;
-    zvtest::TempDir dir;
-    Instance instance;
-    const std::vector<float> frames(2 * 480, 0.0f);
-    const std::function<bool(const std::string&, std::string&)> writers[] = {
-        [&](const std::string& path, std::string& error) {
-            return zvhost::writeStereoWav(path, frames, 48000, error);
-        },
-        [&](const std::string& path, std::string& error) {
-            return zvhost::saveStateFile(instance.plugin, instance.extensions(), path, error);
-        },
-    };
-    const auto missing = dir.path() / "missing" / "folder";
-    for (const auto& write : writers) {
-        std::string error;
-        EXPECT_FALSE(write((missing / "song.wav").string(), error));
-        EXPECT_THAT(error, EndsWith("the folder " + missing.string() + " does not exist"));
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "missing"));
-        // Whoever runs it: root may open the file but not make one beside it.
-        EXPECT_FALSE(write("/proc/version", error));
-        EXPECT_THAT(error, AnyOf(EndsWith("the folder /proc takes no new files"),
-                                 EndsWith("Permission denied")));
-        EXPECT_TRUE(write((dir.path() / "song.wav").string(), error)) << error;
-    }
 }
 
 // Frequency from the mean spacing of rising zero crossings of the left channel, in a window

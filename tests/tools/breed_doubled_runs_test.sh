@@ -27,10 +27,10 @@ refused() {
 }
 refused "--out does nothing without --propose" --out candidates
 [ ! -e candidates ] || fail "--out without --propose made its folder"
-refused "is inside the preset tree" --propose 1 --out "lib/presets/$tide/candidates"
-refused "is inside the preset tree" --propose 1 --out lib/presets
+refused "is inside the folder TREE reads; give one outside it" --propose 1 --out "lib/presets/$tide/candidates"
+refused "--out lib/presets is the folder TREE reads; give one outside it" --propose 1 --out lib/presets
 ln -s "lib/presets/$tide" linked
-refused "is inside the preset tree" --propose 1 --out linked/candidates
+refused "is inside the folder TREE reads; give one outside it" --propose 1 --out linked/candidates
 unchanged "a refused option"
 
 # Each child's line says its cost was not measured, not a ratio of nothing.

@@ -88,28 +88,28 @@ refused() {
         --out "$out" >out.txt 2>err.txt; then
         fail "$name: the run succeeded"
     fi
-    [ "$(wc -l <err.txt)" -eq 1 ] && grep -q "^zv-presetbreed: cannot " err.txt &&
-        grep -qF " $out" err.txt && grep -qF ": $reason" err.txt || {
+    [ "$(wc -l <err.txt)" -eq 1 ] && grep -q "^zv-presetbreed: " err.txt &&
+        grep -qF " $out" err.txt && grep -qF "$reason" err.txt || {
         cat err.txt
         fail "$name: expected one line naming $out and \"$reason\""
     }
     [ ! -s out.txt ] || fail "$name: candidates printed: $(cat out.txt)"
 }
 printf 'kept' >plain
-refused "--out a plain file" "$work/plain" "Not a directory"
+refused "--out a plain file" "$work/plain" " is a file, not a folder"
 [ "$(cat plain)" = kept ] || fail "the plain file changed"
 ln -s nowhere dangling
-refused "--out a dangling link" "$work/dangling" "a link to nowhere, which does not exist"
+refused "--out a dangling link" "$work/dangling" " is a link to nowhere, which does not exist"
 [ -L dangling ] && [ ! -e nowhere ] || fail "the dangling link or its target changed"
 # At the file size limit the candidate is named as the file it becomes in DIR, not as its scratch
 # copy.
 at_size_limit() { (trap '' XFSZ && exec prlimit --fsize=1024 "$@"); }
-refused "--out at the file size limit" "$work/limited" "File too large" at_size_limit
+refused "--out at the file size limit" "$work/limited" ": File too large" at_size_limit
 mkdir locked
 if as_user true; then
     chmod -R a+rX lib recipe.tsv
     lock_for_user locked
-    refused "--out a folder the user may not write" "$work/locked" "Permission denied" as_user
+    refused "--out a folder the user may not write" "$work/locked" ": Permission denied" as_user
     refused "--out a new folder in one the user may not write" "$work/locked/new" \
         "Permission denied" as_user
 else

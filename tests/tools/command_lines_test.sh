@@ -1,37 +1,72 @@
 #!/bin/sh
-# Every tool reads its command line one way, and refuses with status 2 and a first line saying
-# why, before it reads, renders, opens a window or writes anything: an empty value (what a shell
-# passes for an unset variable, no option left out) with one line naming what it was given for; a
-# number that is no decimal or lies outside its range, naming the range; an option that does
-# nothing in the run asked for; and zv-host's output that is one of its inputs or its other
-# output, through links too. A run asked for does what it promises, or says why not (ends).
-# --help answers the usage with status 0. Without an X display, so that a window opened by
-# mistake fails at once instead of waiting.
+# Every program reads its command line one way and checks the files and folders a run reads and
+# writes before its work, in one table of cases. Refused with status 2 and a first line saying
+# why, before anything is read or written: an empty value (what a shell passes for an unset
+# variable, no option left out) in one line naming it; an option given twice; a number that is
+# no plain number of its range (4.0 or 1e1 for a whole number, one far too large), naming the
+# range; an option that does nothing in the run asked for; and an output that is an input of the
+# run (the plug-in and the positional arguments too), lies in a folder it reads, or is another
+# output, however it is named (links, hard links, a bind mount, `..` after a folder not there
+# yet). With status 1 and nothing written: a folder given that is none, in the same words from
+# every program, and an output that cannot be written, found before the work (a FIFO nobody
+# reads, an attribute that cannot be kept) or past the size limit, said. What a run promises, it
+# does: a state edited in place, the editor's state saved once its window closes, a plug-in named
+# without a slash opened from the current folder, a breeding run whose only root is no preset
+# saying so, many candidates' names held without a descriptor each, a run that finds another
+# writing the library saying that it waits. --help answers the usage with status 0.
+# Without an X display, but for the cases that ask for one, so that a window opened by mistake
+# fails at once instead of waiting.
 #   command_lines_test.sh ZV_HOST PLUGIN ZV_PRESETCHECK ZV_PRESETBREED ZV_BROWSER KITSHOT
-host=$1
-plugin=$2
-check=$3
-breed=$4
-browser=$5
-kitshot=$6
-fixtures=$(cd "$(dirname "$0")/fixtures" && pwd)
-presets=$(cd "$(dirname "$0")/../../content/presets" && pwd)
-. "$(dirname "$0")/test_folder.sh"
+#                         ZV_INSTALLER [ZV_STANDALONE]
+here=$(cd "$(dirname "$0")" && pwd)
+fixtures="$here/fixtures"
+presets=$(cd "$here/../../content/presets" && pwd)
+. "$here/test_folder.sh"
+# The display the test is given (run_under_xvfb.sh), kept for the cases that ask for one.
+display=${DISPLAY:-}
 unset DISPLAY
-mkdir tmp
-export TMPDIR="$work/tmp"
+# A program still running after a minute has missed its refusal (or waits on a FIFO).
+host="timeout 60 $1"
+plugin=$2
+check="timeout 60 $3"
+breed="timeout 60 $4"
+breed_program=$4
+browser="timeout 60 $5"
+kitshot="timeout 60 $6"
+installer="timeout 60 $7"
+standalone=${8:+timeout 60 $8}
+export JACK_DEFAULT_SERVER=zv-none PULSE_SERVER=unix:/nonexistent
 
-# The tools run in a folder of their own, where a default file would land, beside an empty preset
-# tree. The folder holds zv-host's inputs: a MIDI file with a symbolic and a hard link to it, a
-# preset, a state, a tuning and a state saved earlier, each of which an output may name.
-mkdir run tree
+# The programs run in run/, where a default file would land, beside a preset tree (a folder with
+# a preset, one without), an empty tree and a folder of the plain user's. run/ holds the inputs:
+# the plug-in (named without a slash), a MIDI file with a symbolic and a hard link to it, a
+# preset, a tuning, a state saved earlier, a recipe, lists of tails and expected failures, a
+# table of candidates, a plain file, a FIFO and dangling links.
+mkdir run tree tree/Fold tree/Empty empty theirs mnt
+cp "$plugin" run/Q.clap
 cp "$fixtures/midi/no-end-of-track.mid" run/song.mid
 ln -s song.mid run/link.mid
 ln run/song.mid run/hard.mid
 cp "$fixtures/Dark.ovpreset" run/Dark.ovpreset
+cp "$fixtures/Dark.ovpreset" tree/Fold/Dark.ovpreset
 cp "$fixtures/fourth.tun" run/fourth.tun
 echo "a state saved earlier" >run/saved.state
+printf 'Empty\t1\tTest Team\t1\n' >run/recipe.tsv
+printf 'Fold\t8\n' >run/limits.tsv
+printf '# preset\tcheck\tdetail\n' >run/expected.tsv
+mkdir run/cand && echo "a table kept" >run/cand/candidates.tsv
+echo text >run/plain
+mkfifo run/fifo
 ln -s missing.wav run/dangling.wav
+ln -s nowhere run/dangling
+# A file whose attribute its owner, the plain user, may not read (mode 0200): it cannot be kept.
+touch theirs/attr.wav
+attributes=no
+python3 -c 'import os, sys; os.setxattr(sys.argv[1], "user.origin", b"take 3")' theirs/attr.wav \
+    2>/dev/null && attributes=yes
+chmod 0200 theirs/attr.wav
+[ "$(id -u)" = 0 ] && chown -R 65534:65534 theirs
+chmod -R a+rX run tree empty
 # Beside them, preset trees to breed from: a few hand-made presets of one folder (its recipe in
 # run/), one whose only preset is no preset, and one whose manifest's folder another run holds
 # while it writes.
@@ -44,140 +79,235 @@ cp "few/$tide/Buoy Bell.ovpreset" "held/$tide/"
 echo "no preset" >"unread/$tide/Only.ovpreset"
 printf '%s\t4\tTidewell Sound\t201\n' "$tide" >run/few.tsv
 touch held/.bred.tsv.zv-breed-journal
-snapshot() { find run tree | sort && find run tree -type f -exec cksum {} + | sort; }
+
+# Every entry, a file with what a write changes: its inode (a file replaced), size and time.
+snapshot() {
+    find run tree empty theirs mnt \( -type d -printf '%p\n' \) -o -printf '%p %i %s %T@ %m\n' |
+        sort
+}
+
+# What some cases run their program through: as the plain user, in a mount namespace where
+# mnt/ is a bind mount of run/, below the file size limit with SIGXFSZ as it comes, and on an X
+# display of their own; status 77 where that cannot be.
+with_attributes() { [ "$attributes" = yes ] || return 77; as_user "$@"; }
+bound() {
+    namespace="unshare --mount"
+    [ "$(id -u)" = 0 ] || namespace="$namespace --map-root-user"
+    $namespace true 2>/dev/null || return 77
+    $namespace sh -c 'mount --bind ../run ../mnt && exec "$@"' sh "$@"
+}
+size_limited() { prlimit --fsize=4096 "$@"; }
+on_display() {
+    [ -n "$display" ] && command -v xdotool >/dev/null || return 77
+    (export DISPLAY="$display" && "$@")
+}
+# The editor with --save-state writes the state once its window is closed, not before it shows,
+# with what was done in it: the voice mode set to Mono with a click on its choice (where the
+# editor's default size lays it).
+saves_when_closed() {
+    $host Q.clap --quiet --editor --save-state closed.state >editor.txt &
+    shown=$!
+    window=$(timeout 20 xdotool search --sync --name "zv-host editor" | head -n 1)
+    early=$(ls closed.state 2>/dev/null)
+    sleep 1
+    [ -n "$window" ] && xdotool mousemove --window "$window" 583 571 click 1 && sleep 0.5 &&
+        xdotool windowclose "$window"
+    wait "$shown" || return
+    rm editor.txt
+    [ -z "$early" ] || { echo "the state was written while the window showed" >&2 && return 1; }
+    if ! $host Q.clap --load-state closed.state --seconds 0.1 --out /dev/null |
+        grep -q "Voice Mode *Global *Mono"; then
+        echo "the state saved is not the editor's" >&2
+        return 1
+    fi
+    rm closed.state
+}
+# A state loaded, changed and saved over itself.
+edits_in_place() {
+    $host Q.clap --quiet --save-state edited.state >/dev/null && cp edited.state unchanged.state &&
+        $host Q.clap --quiet --load-state edited.state --param 1000=37 --save-state edited.state \
+            >/dev/null || return
+    cmp -s edited.state unchanged.state && echo "the state is as it was" >&2 && return 1
+    rm edited.state unchanged.state
+}
+# Four candidates of each of three roots proposed under a limit of 16 open files: every one
+# saved, the last of the last root among them (a breeding run takes minutes in the sanitizers'
+# build).
+proposes_with_few_descriptors() {
+    (ulimit -n 16 && exec timeout 600 "$breed_program" Q.clap ../few few.tsv ../few/bred.tsv \
+        --propose 4 --out ../few-out --no-cpu --jobs 2) >proposed.txt 2>&1
+    ran=$?
+    said=$(cat proposed.txt) && rm proposed.txt
+    [ "$ran" = 0 ] && case $said in *"Lantern Keys 3 "*) true ;; *) false ;; esac && return
+    echo "status $ran, saying: $said" >&2
+    return 1
+}
+
+# The cases: the status, the first line on stderr ("-" when it is not looked at) and the command
+# line, run in run/. A refused run (any status but 0) leaves every folder as it was, and one
+# whose value is empty says one line alone.
+cases() {
+    cat <<'EOF'
+2	empty value for --out	$host Q.clap --out ''
+2	empty value for --save-state	$host Q.clap --save-state ''
+2	empty value for --editor-shot	$host Q.clap --editor-shot ''
+2	empty value for --midi	$host Q.clap --midi ''
+2	empty value for --load-state	$host Q.clap --load-state ''
+2	empty value for --preset	$host Q.clap --preset ''
+2	empty value for --tuning	$host Q.clap --tuning ''
+2	empty value for --layer	$host Q.clap --layer ''
+2	--layer takes PRESET=FILE.mid	$host Q.clap --layer '=song.mid'
+2	--layer takes PRESET=FILE.mid	$host Q.clap --layer 'Pad.ovpreset='
+2	empty value for PLUGIN.clap	$host '' --out render.wav
+2	empty value for --report	$check Q.clap ../tree --report ''
+2	empty value for --tails	$check Q.clap ../tree --tails ''
+2	empty value for --expected	$check Q.clap ../tree --expected ''
+2	empty value for --oversampling	$check Q.clap ../tree --oversampling ''
+2	empty value for PLUGIN.clap	$check '' ../tree
+2	empty value for TREE	$check Q.clap ''
+2	empty value for --out	$breed Q.clap ../tree recipe.tsv bred.tsv --propose 1 --out ''
+2	empty value for --tails	$breed Q.clap ../tree recipe.tsv bred.tsv --tails ''
+2	empty value for --only	$breed Q.clap ../tree recipe.tsv bred.tsv --only ''
+2	empty value for PLUGIN.clap	$breed '' ../tree recipe.tsv bred.tsv
+2	empty value for TREE	$breed Q.clap '' recipe.tsv bred.tsv
+2	empty value for RECIPE	$breed Q.clap ../tree '' bred.tsv
+2	empty value for MANIFEST	$breed Q.clap ../tree recipe.tsv ''
+2	empty value for --presets	$browser --presets ''
+2	empty value for --shots	$browser --shots ''
+2	empty value for --make-sample	$browser --make-sample ''
+2	empty value for OUTPUT.png	$kitshot ''
+2	empty value for --capture	$kitshot --window --capture ''
+2	empty value for --seconds	$standalone Q.clap --no-editor --seconds ''
+2	empty value for --param	$standalone Q.clap --no-editor --param ''
+2	bad value for --generations: 12 (a whole number from 1 to 8)	$breed Q.clap ../tree recipe.tsv bred.tsv --propose 1 --out new --generations 12
+2	bad value for --propose: two (a whole number from 1 to 1000)	$breed Q.clap ../tree recipe.tsv bred.tsv --propose two --out new
+2	bad value for --propose: 1e1 (a whole number from 1 to 1000)	$breed Q.clap ../tree recipe.tsv bred.tsv --propose 1e1 --out new
+2	bad value for --generations: 1x (a whole number from 1 to 8)	$breed Q.clap ../tree recipe.tsv bred.tsv --propose 1 --out new --generations 1x
+2	bad value for --jobs: abc (a whole number from 1 to 64)	$breed Q.clap ../tree recipe.tsv bred.tsv --jobs abc
+2	bad value for --oversampling: 3x (1x, 2x, 4x or 8x)	$check Q.clap ../tree --oversampling 3x
+2	bad value for --oversampling: banana (1x, 2x, 4x or 8x)	$check Q.clap ../tree --oversampling banana
+2	bad value for --jobs: 4x (a whole number from 1 to 64)	$check Q.clap ../tree --jobs 4x
+2	bad value for --jobs: 4.0 (a whole number from 1 to 64)	$check Q.clap ../tree --jobs 4.0
+2	bad value for --rate: 1e2 (a whole number above 0, at most 768000)	$host Q.clap --rate 1e2 --out rate.wav
+2	bad value for --block: 256.0 (a whole number above 0, at most 16384)	$host Q.clap --block 256.0 --out block.wav
+2	bad value for --seconds: 99999999999999999999 (a decimal number above 0, at most 86400)	$standalone Q.clap --no-editor --seconds 99999999999999999999
+2	bad value for --seconds: nan (a decimal number above 0, at most 86400)	$standalone Q.clap --no-editor --seconds nan
+2	bad value for --scale: 2x (a decimal number above 0, at most 8)	$browser --scale 2x
+2	bad value for --scale: 0 (a decimal number above 0, at most 8)	$kitshot --scale 0 a.png
+2	--out given twice: give it once	$host Q.clap --out a.wav --out b.wav
+2	--midi given twice: give it once	$host Q.clap --midi song.mid --midi link.mid --out a.wav
+2	--report given twice: give it once	$check Q.clap ../tree --report a.tsv --report b.tsv
+2	--propose given twice: give it once	$breed Q.clap ../tree recipe.tsv bred.tsv --propose 1 --propose 2 --out new
+2	--no-editor given twice: give it once	$standalone Q.clap --no-editor --no-editor --seconds 1
+2	unknown option --frobnicate	$browser --frobnicate
+2	unknown option --frobnicate	$standalone --frobnicate
+2	unknown option --frobnicate	$installer --frobnicate
+2	unexpected argument "now"	$installer now
+2	--generations does nothing without --propose	$breed Q.clap ../tree recipe.tsv bred.tsv --generations 2
+2	--out does nothing without --propose	$breed Q.clap ../tree recipe.tsv bred.tsv --out new
+2	--shots does nothing with --make-sample	$browser --make-sample new --shots shots
+2	--scale does nothing with --window	$kitshot --window --scale 2
+2	--capture does nothing without --window	$kitshot --capture a.png a.png
+2	--seconds does nothing with --editor	$host Q.clap --editor --seconds 2
+2	--out does nothing with --presets	$host Q.clap --presets --out a.wav
+2	bad value for --editor-size's height: 200px (a whole number from 1 to 16384)	$host Q.clap --editor --editor-size 300x200px
+2	--editor-size does nothing without --editor or --editor-shot	$host Q.clap --editor-size 300x200 --out a.wav
+2	--midi does nothing with --layer: each layer names its own	$host Q.clap --layer Dark.ovpreset=song.mid --midi song.mid --out a.wav
+2	--seconds does nothing with --save-state alone, which renders nothing: drop --seconds, or give --out FILE.wav for the render	$host Q.clap --save-state new.state --seconds 2
+2	--out song.mid is the file --midi reads	$host Q.clap --midi song.mid --out song.mid
+2	--out hard.mid is the file --midi reads	$host Q.clap --midi link.mid --out hard.mid
+2	--out ./Dark.ovpreset is the file --preset reads	$host Q.clap --preset Dark.ovpreset --out ./Dark.ovpreset
+2	--out fourth.tun is the file --tuning reads	$host Q.clap --tuning fourth.tun --out fourth.tun
+2	--out link.mid is the file --layer reads	$host Q.clap --layer Dark.ovpreset=song.mid --out link.mid
+2	--out new.state is the file --save-state writes	$host Q.clap --save-state ../run/new.state --out new.state
+2	--out missing.wav is the file --save-state writes	$host Q.clap --save-state dangling.wav --out missing.wav
+2	--out saved.state is the file --load-state reads	$host Q.clap --load-state saved.state --save-state saved.state --out saved.state
+2	--editor-shot saved.state is the file --load-state reads	$host Q.clap --load-state saved.state --editor-shot saved.state
+2	--out Q.clap is the file PLUGIN.clap reads	$host ./Q.clap --out Q.clap
+2	--save-state Q.clap is the file PLUGIN.clap reads	$host ./Q.clap --save-state Q.clap
+2	--save-state ../mnt/nb.wav is the file --out writes	bound $host Q.clap --quiet --out nb.wav --save-state ../mnt/nb.wav
+2	--report Q.clap is the file PLUGIN.clap reads	$check ./Q.clap ../tree --report Q.clap
+2	--report limits.tsv is the file --tails reads	$check Q.clap ../tree --tails limits.tsv --report limits.tsv
+2	--report ./expected.tsv is the file --expected reads	$check Q.clap ../tree --expected expected.tsv --report ./expected.tsv
+2	--report ../tree/Fold/Dark.ovpreset is inside the folder TREE reads	$check Q.clap ../tree --report ../tree/Fold/Dark.ovpreset
+2	MANIFEST limits.tsv is the file --tails reads	$breed Q.clap ../tree recipe.tsv limits.tsv --tails limits.tsv
+2	MANIFEST recipe.tsv is the file RECIPE reads	$breed Q.clap ../tree recipe.tsv recipe.tsv
+2	--out's table cand/candidates.tsv is the file --tails reads	$breed Q.clap ../tree recipe.tsv bred.tsv --propose 1 --out cand --tails cand/candidates.tsv
+2	--out's table ./cand/candidates.tsv is the file MANIFEST reads	$breed Q.clap ../tree recipe.tsv cand/candidates.tsv --propose 1 --out ./cand
+2	--out nonexist/../../tree/Empty is inside the folder TREE reads; give one outside it	$breed Q.clap ../tree recipe.tsv bred.tsv --propose 1 --out nonexist/../../tree/Empty
+2	--shots ../tree is the folder --presets reads; give one outside it	$browser --presets ../tree --shots ../tree
+2	--shots ../tree/Fold/shots is inside the folder --presets reads; give one outside it	$browser --presets ../tree --shots ../tree/Fold/shots
+1	zv-presetcheck: plain is a file, not a folder	$check Q.clap plain
+1	zv-presetcheck: dangling is a link to nowhere, which does not exist	$check Q.clap dangling
+1	zv-presetcheck: missing does not exist	$check Q.clap missing
+1	zv-presetbreed: plain is a file, not a folder	$breed Q.clap plain recipe.tsv bred.tsv
+1	zv-presetbreed: dangling is a link to nowhere, which does not exist	$breed Q.clap dangling recipe.tsv bred.tsv
+1	zv-presetbreed: missing does not exist	$breed Q.clap missing recipe.tsv bred.tsv
+1	zv-presetbreed: plain is a file, not a folder	$breed Q.clap ../tree recipe.tsv bred.tsv --propose 1 --out plain
+1	zv-browser: plain is a file, not a folder	$browser --presets plain --shots shots
+1	zv-browser: dangling is a link to nowhere, which does not exist	$browser --presets dangling --shots shots
+1	zv-browser: missing does not exist	$browser --presets missing --shots shots
+1	zv-browser: dangling is a link to nowhere, which does not exist	$browser --shots dangling
+1	zv-browser: plain is a file, not a folder	$browser --make-sample plain
+1	zv-host: cannot write fifo: no program reads from this FIFO	$host Q.clap --quiet --seconds 0.5 --save-state two.state --out fifo
+1	zv-host: cannot write ../theirs/attr.wav: its extended attribute user.origin cannot be kept: Permission denied	with_attributes $host Q.clap --quiet --seconds 0.5 --save-state ../theirs/two.state --out ../theirs/attr.wav
+1	zv-presetcheck: cannot write ../theirs/attr.wav: its extended attribute user.origin cannot be kept: Permission denied	with_attributes $check Q.clap ../empty --report ../theirs/attr.wav
+1	zv-host: cannot write big.wav: File too large	size_limited $host Q.clap --quiet --seconds 0.5 --out big.wav
+1	zv-host: cannot write big.png: File too large	on_display size_limited $host Q.clap --quiet --editor-shot big.png
+1	kitshot: cannot write big.png: File too large	size_limited $kitshot big.png
+1	zv-host: parameter 1000 does not take "150" (0 % to 100 %)	$host Q.clap --quiet --param 1000=150 --out param.wav
+1	zv-presetcheck: no presets under ../empty	$check Q.clap ../empty
+1	zv-presetbreed: Empty: holds 0 presets, not 1	$breed Q.clap ../tree recipe.tsv bred.tsv
+1	zv-presetbreed: Artist/Tidewell Sound/Only.ovpreset: cannot be read as a preset (not a preset), so nothing is bred from it	$breed Q.clap ../unread few.tsv ../unread/bred.tsv --propose 1 --out ../unread-out --no-cpu
+124	zv-presetbreed: another run is writing ../held/bred.tsv; waiting for it to end	flock ../held timeout 2 $breed Q.clap ../held few.tsv ../held/bred.tsv --propose 1 --out ../held-out --no-cpu
+0	-	$host Q.clap --presets
+0	-	proposes_with_few_descriptors
+0	-	$standalone Q.clap --no-editor --seconds 0.1
+0	-	edits_in_place
+0	-	on_display saves_when_closed
+EOF
+}
+
 before=$(snapshot)
-
-# Runs the rest of the line in run/, which must end with status 2 within a minute, its first line
-# on stderr being $1 (an empty value's its only line), and leave every folder as it was.
-refused() {
-    expected=$1
-    shift
-    (cd run && timeout 60 "$@") >/dev/null 2>error.txt
-    status=$?
-    [ "$status" = 2 ] || fail "status $status, not 2: $*"
-    [ "$(head -n 1 error.txt)" = "$expected" ] ||
-        fail "said \"$(head -n 1 error.txt)\", not \"$expected\": $*"
-    case $expected in
-    "empty value for "*) [ "$(wc -l <error.txt)" = 1 ] || fail "said more than one line: $*" ;;
+skipped=0
+tab=$(printf '\t')
+rows=$(cases)
+while IFS="$tab" read -r status said command; do
+    if [ -z "$standalone" ] && case $command in *'$standalone'*) true ;; *) false ;; esac; then
+        skipped=$((skipped + 1))
+        continue
+    fi
+    (cd run && eval "$command") </dev/null >out.txt 2>err.txt
+    ran=$?
+    if [ "$ran" = 77 ]; then
+        skipped=$((skipped + 1))
+        continue
+    fi
+    first=$(head -n 1 err.txt)
+    [ "$ran" = "$status" ] || fail "status $ran, not $status, saying \"$first\": $command"
+    [ "$said" = - ] || [ "$first" = "$said" ] || fail "said \"$first\", not \"$said\": $command"
+    case $said in
+    "empty value for "*) [ "$(wc -l <err.txt)" = 1 ] || fail "said more than one line: $command" ;;
     esac
-    [ "$(snapshot)" = "$before" ] || fail "wrote $(snapshot | grep -vxF "$before"): $*"
-}
+    if [ "$status" = 0 ]; then
+        before=$(snapshot)
+    else
+        [ "$(snapshot)" = "$before" ] || fail "wrote $(snapshot | grep -vxF "$before"): $command"
+    fi
+done <<ROWS
+$rows
+ROWS
+[ "$skipped" = 0 ] ||
+    echo "$skipped cases skipped: no plain user, mount namespace, user attributes, X display" \
+        "or zv-standalone here"
 
-# Runs the rest of the line in run/ as refused() does, for a run that does its work or fails at
-# it (a breeding run takes minutes in the sanitizers' build): it must end with status $1 within
-# ten minutes, a line of what it printed holding $2.
-ends() {
-    wanted=$1
-    expected=$2
-    shift 2
-    (cd run && timeout 600 "$@") >said.txt 2>&1
-    status=$?
-    [ "$status" = "$wanted" ] || fail "status $status, not $wanted: $*: $(cat said.txt)"
-    grep -qF -- "$expected" said.txt || fail "said \"$(cat said.txt)\", not \"$expected\": $*"
-    [ "$(snapshot)" = "$before" ] || fail "wrote $(snapshot | grep -vxF "$before"): $*"
-}
-
-refused "empty value for --out" "$host" "$plugin" --out ''
-refused "empty value for --save-state" "$host" "$plugin" --save-state ''
-refused "empty value for --editor-shot" "$host" "$plugin" --editor-shot ''
-refused "empty value for --midi" "$host" "$plugin" --midi ''
-refused "empty value for --load-state" "$host" "$plugin" --load-state ''
-refused "empty value for --preset" "$host" "$plugin" --preset ''
-refused "empty value for --tuning" "$host" "$plugin" --tuning ''
-refused "empty value for --layer" "$host" "$plugin" --layer ''
-refused "--layer takes PRESET=FILE.mid" "$host" "$plugin" --layer '=song.mid'
-refused "--layer takes PRESET=FILE.mid" "$host" "$plugin" --layer 'Pad.ovpreset='
-refused "empty value for PLUGIN.clap" "$host" '' --out render.wav
-
-refused "empty value for --report" "$check" "$plugin" ../tree --report ''
-refused "empty value for --tails" "$check" "$plugin" ../tree --tails ''
-refused "empty value for --expected" "$check" "$plugin" ../tree --expected ''
-refused "empty value for --oversampling" "$check" "$plugin" ../tree --oversampling ''
-refused "empty value for PLUGIN.clap" "$check" '' ../tree
-refused "empty value for TREE" "$check" "$plugin" ''
-
-refused "empty value for --out" "$breed" "$plugin" ../tree recipe.tsv bred.tsv --propose 1 --out ''
-refused "empty value for --tails" "$breed" "$plugin" ../tree recipe.tsv bred.tsv --tails ''
-refused "empty value for --only" "$breed" "$plugin" ../tree recipe.tsv bred.tsv --only ''
-refused "empty value for PLUGIN.clap" "$breed" '' ../tree recipe.tsv bred.tsv
-refused "empty value for TREE" "$breed" "$plugin" '' recipe.tsv bred.tsv
-refused "empty value for RECIPE" "$breed" "$plugin" ../tree '' bred.tsv
-refused "empty value for MANIFEST" "$breed" "$plugin" ../tree recipe.tsv ''
-
-refused "empty value for --presets" "$browser" --presets ''
-refused "empty value for --shots" "$browser" --shots ''
-refused "empty value for --make-sample" "$browser" --make-sample ''
-
-refused "empty value for OUTPUT.png" "$kitshot" ''
-refused "empty value for --capture" "$kitshot" --window --capture ''
-
-# Numbers outside their range or no decimal numbers, naming the range; options the run passes
-# over.
-refused "bad value for --generations: 12 (a whole number from 1 to 8)" \
-    "$breed" "$plugin" ../tree recipe.tsv bred.tsv --propose 1 --out new --generations 12
-refused "bad value for --propose: two (a whole number from 1 to 1000)" \
-    "$breed" "$plugin" ../tree recipe.tsv bred.tsv --propose two --out new
-refused "bad value for --generations: 1x (a whole number from 1 to 8)" \
-    "$breed" "$plugin" ../tree recipe.tsv bred.tsv --propose 1 --out new --generations 1x
-refused "bad value for --jobs: abc (a whole number from 1 to 64)" \
-    "$breed" "$plugin" ../tree recipe.tsv bred.tsv --jobs abc
-refused "--generations does nothing without --propose" \
-    "$breed" "$plugin" ../tree recipe.tsv bred.tsv --generations 2
-refused "--out does nothing without --propose" "$breed" "$plugin" ../tree recipe.tsv bred.tsv --out new
-refused "bad value for --oversampling: 3x (1x, 2x, 4x or 8x)" \
-    "$check" "$plugin" ../tree --oversampling 3x
-refused "bad value for --oversampling: banana (1x, 2x, 4x or 8x)" \
-    "$check" "$plugin" ../tree --oversampling banana
-refused "bad value for --jobs: 4x (a whole number from 1 to 64)" "$check" "$plugin" ../tree --jobs 4x
-refused "bad value for --scale: 2x (a decimal number above 0, at most 8)" "$browser" --scale 2x
-refused "--shots does nothing with --make-sample" "$browser" --make-sample new --shots shots
-refused "unknown option --frobnicate" "$browser" --frobnicate
-refused "bad value for --scale: 0 (a decimal number above 0, at most 8)" "$kitshot" --scale 0 a.png
-refused "--scale does nothing with --window" "$kitshot" --window --scale 2
-refused "--capture does nothing without --window" "$kitshot" --capture a.png a.png
-refused "--seconds does nothing with --editor" "$host" "$plugin" --editor --seconds 2
-refused "--out does nothing with --presets" "$host" "$plugin" --presets --out a.wav
-refused "bad value for --editor-size's height: 200px (a whole number from 1 to 16384)" \
-    "$host" "$plugin" --editor --editor-size 300x200px
-refused "--editor-size does nothing without --editor or --editor-shot" \
-    "$host" "$plugin" --editor-size 300x200 --out a.wav
-refused "--midi does nothing with --layer: each layer names its own" \
-    "$host" "$plugin" --layer Dark.ovpreset=song.mid --midi song.mid --out a.wav
-refused "--save-state alone renders nothing: give --out for the render" \
-    "$host" "$plugin" --save-state new.state --seconds 2
-
-# zv-host's outputs over its inputs and over each other, named however: nothing rendered, nothing
-# written.
-refused "--out song.mid is the file --midi reads" "$host" "$plugin" --midi song.mid --out song.mid
-refused "--out hard.mid is the file --midi reads" "$host" "$plugin" --midi link.mid --out hard.mid
-refused "--out ./Dark.ovpreset is the file --preset reads" \
-    "$host" "$plugin" --preset Dark.ovpreset --out ./Dark.ovpreset
-refused "--save-state saved.state is the file --load-state reads" \
-    "$host" "$plugin" --load-state saved.state --save-state saved.state --out a.wav
-refused "--out fourth.tun is the file --tuning reads" \
-    "$host" "$plugin" --tuning fourth.tun --out fourth.tun
-refused "--out link.mid is the file --layer reads" \
-    "$host" "$plugin" --layer Dark.ovpreset=song.mid --out link.mid
-refused "--out new.state is the file --save-state writes" \
-    "$host" "$plugin" --save-state ../run/new.state --out new.state
-refused "--out missing.wav is the file --save-state writes" \
-    "$host" "$plugin" --save-state dangling.wav --out missing.wav
-refused "--editor-shot saved.state is the file --load-state reads" \
-    "$host" "$plugin" --load-state saved.state --editor-shot saved.state
-
-# What a run promises, it does: a tree whose only preset is no preset is said to be so; a run
-# holds the names of many candidates without a descriptor each; a run that finds another writing
-# the library says it waits.
-ends 1 "zv-presetbreed: $tide/Only.ovpreset: cannot be read as a preset (not a preset), so nothing is bred from it" "$breed" "$plugin" ../unread few.tsv ../unread/bred.tsv --propose 1 --out ../unread-out --no-cpu
-ends 0 "Lantern Keys 3 " sh -c 'ulimit -n 16 && exec "$@"' - "$breed" "$plugin" ../few few.tsv ../few/bred.tsv --propose 4 --out ../few-out --no-cpu --jobs 2
-ends 124 "zv-presetbreed: another run is writing ../held/bred.tsv; waiting for it to end" flock ../held timeout 2 "$breed" "$plugin" ../held few.tsv ../held/bred.tsv --propose 1 --out ../held-out --no-cpu
-
-# --help: the usage on stdout, status 0, from every tool.
-for tool in "$host" "$check" "$breed" "$browser" "$kitshot"; do
+# --help: the usage on stdout, status 0, from every program.
+for tool in "$1" "$3" "$4" "$5" "$6" ${8:+"$8"}; do
     usage=$("$tool" --help) || fail "$tool --help: status $?"
     case $usage in
     "usage: $(basename "$tool") "*) ;;
     *) fail "$tool --help said \"$usage\"" ;;
     esac
 done
+"$7" --help | grep -q "^Usage: zv-installer \[--help\]$" || fail "zv-installer --help"
 echo "every command line mistake was refused"

@@ -41,7 +41,7 @@ add_test(NAME zv_host_refuses_a_render_without_a_file
          COMMAND zv-host $<TARGET_FILE:Zorvalinth> --quiet --midi ${CMAKE_CURRENT_LIST_DIR}/fixtures/midi/no-end-of-track.mid
                  --save-state ${CMAKE_CURRENT_BINARY_DIR}/zv-host-alone.state)
 set_tests_properties(zv_host_refuses_a_render_without_a_file PROPERTIES
-    PASS_REGULAR_EXPRESSION "--save-state alone renders nothing: give --out for the render"
+    PASS_REGULAR_EXPRESSION "--midi does nothing with --save-state alone, which renders nothing: drop --midi, or give --out FILE.wav for the render"
     FAIL_REGULAR_EXPRESSION "Rendered|Wrote|Saved")
 
 # Out-of-range options are refused with a message naming the option, before anything renders:
@@ -73,10 +73,10 @@ foreach(case
         "zv_host_refuses_a_negative_parameter_id|zv-host|2|stderr|^--param takes ID=TEXT|PLUGIN;--param;-1=5;--out;${zv_host_refused}"
         "zv_host_refuses_a_length_under_a_frame|zv-host|2|stderr|^bad value for --seconds: 0.0009 \\(shorter than a frame at 1000 Hz\\)$|PLUGIN;--seconds;0.0009;--rate;1000;--out;${zv_host_refused}"
         "zv_standalone_help_prints_the_usage|zv-standalone|0|stdout|^usage: zv-standalone .*--param ID=TEXT|--help"
-        "zv_standalone_refuses_an_unknown_option|zv-standalone|2|stderr|^zv-standalone: unknown option --frobnicate$|--frobnicate"
-        "zv_standalone_refuses_seconds_nan|zv-standalone|2|stderr|^zv-standalone: bad value for --seconds: nan|PLUGIN;--no-editor;--seconds;nan"
+        "zv_standalone_refuses_an_unknown_option|zv-standalone|2|stderr|^unknown option --frobnicate$|--frobnicate"
+        "zv_standalone_refuses_seconds_nan|zv-standalone|2|stderr|^bad value for --seconds: nan \\(a decimal number above 0, at most 86400\\)$|PLUGIN;--no-editor;--seconds;nan"
         "zv_standalone_refuses_an_unknown_parameter|zv-standalone|1|stderr|^zv-standalone: no parameter 99999$|PLUGIN;--no-editor;--seconds;0.2;--param;99999=5"
-        "zv_standalone_refuses_a_parameter_text|zv-standalone|1|stderr|^zv-standalone: parameter 1000 does not take \"frob\"$|PLUGIN;--no-editor;--seconds;0.2;--param;1000=frob")
+        "zv_standalone_refuses_a_parameter_text|zv-standalone|1|stderr|^zv-standalone: parameter 1000 does not take \"frob\" \\(0 % to 100 %\\)$|PLUGIN;--no-editor;--seconds;0.2;--param;1000=frob")
     string(REPLACE "|" ";" fields "${case}")
     list(POP_FRONT fields name program status stream expected)
     if(NOT TARGET ${program})
@@ -259,13 +259,19 @@ set_tests_properties(zv_presetbreed_doubled_runs_keep_the_users_files PROPERTIES
     PROCESSORS 2 TIMEOUT 600 PASS_REGULAR_EXPRESSION "every doubled run kept the user's files"
     FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
 
-# Every tool refuses a mistake in its command line (an empty value, a number outside its range,
-# an option the run passes over, zv-host's output over an input) before anything is done, and
-# answers --help.
-add_test(NAME zv_tools_refuse_command_line_mistakes
-         COMMAND ${CMAKE_CURRENT_LIST_DIR}/command_lines_test.sh $<TARGET_FILE:zv-host>
-                 $<TARGET_FILE:Zorvalinth> $<TARGET_FILE:zv-presetcheck>
-                 $<TARGET_FILE:zv-presetbreed> $<TARGET_FILE:zv-browser> $<TARGET_FILE:kitshot>)
+# Every program, the standalone one and the installer too, reads its command line one way and
+# checks the files of a run before its work: one table of cases, a few of which need an X
+# display (a private Xvfb where there is one) and xdotool.
+find_program(ZV_XVFB Xvfb)
+set(zv_command_lines ${CMAKE_CURRENT_LIST_DIR}/command_lines_test.sh $<TARGET_FILE:zv-host>
+    $<TARGET_FILE:Zorvalinth> $<TARGET_FILE:zv-presetcheck> $<TARGET_FILE:zv-presetbreed>
+    $<TARGET_FILE:zv-browser> $<TARGET_FILE:kitshot> $<TARGET_FILE:zv-installer>
+    $<$<TARGET_EXISTS:zv-standalone>:$<TARGET_FILE:zv-standalone>>)
+if(ZV_XVFB)
+    list(PREPEND zv_command_lines
+         ${PROJECT_SOURCE_DIR}/tests/platform/gui/window/run_under_xvfb.sh)
+endif()
+add_test(NAME zv_tools_refuse_command_line_mistakes COMMAND ${zv_command_lines})
 # A report that cannot be written is named before the check, a sample library's file with why.
 add_test(NAME zv_tools_name_unwritable_paths
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/unwritable_paths_test.sh

@@ -86,9 +86,13 @@ refused_saying "$says: cannot write $(picture fifos fifo.png): no program reads 
 mkdir ro
 cp before.png "$(picture ro old.png)"
 lock_for_user ro
+# The browser's pictures go into a folder it proves first; the others' are files of their own.
+case "$kind" in
+shots) ro_says="$says: cannot write ro: Permission denied" ;;
+*) ro_says="$says: cannot write $(picture ro old.png): the folder ro is not writable (the file is replaced by a new one made there): Permission denied" ;;
+esac
 if as_user true; then
-    refused_saying "$says: cannot write $(picture ro old.png): the folder ro is not writable (the file is replaced by a new one made there): Permission denied" \
-        shoot ro old.png as_user
+    refused_saying "$ro_says" shoot ro old.png as_user
     cmp -s before.png "$(picture ro old.png)" || fail "the read-only folder's picture changed"
 else
     echo "no plain user to run as: the read-only folder case is skipped"

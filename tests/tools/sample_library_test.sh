@@ -47,7 +47,7 @@ echo text >run/plain
 rm run/plain
 ln -s elsewhere/library run/link
 said=$("$browser" --make-sample run/link 2>&1)
-[ "$said" = "zv-browser: cannot make run/link: a link to elsewhere/library, which does not exist" ] ||
+[ "$said" = "zv-browser: run/link is a link to elsewhere/library, which does not exist" ] ||
     fail "onto a dangling link: $said"
 [ -L run/link ] && [ ! -e run/elsewhere ] || fail "the dangling link or its target changed"
 echo "every sample library was put in place whole"

@@ -3,7 +3,6 @@
 #include "platform/gui/graphics/clock.h"
 #include "platform/gui/ui/frame_renderer.h"
 #include "platform/os/AtomicFile.h"
-#include "tools/commandline/SameFile.h"
 
 #include <cstdio>
 #include <optional>
@@ -105,11 +104,6 @@ void settle(kit::ManualClock& clock, kit::Frame& frame, float width, float heigh
 
 bool renderShots(ovclap::PresetBrowser& browser, BrowserOwner& owner, const fs::path& folder,
                  float scale) {
-    if (const std::string dangling = zvtools::danglingLinkProblem(folder); !dangling.empty()) {
-        std::fprintf(stderr, "zv-browser: cannot make the folder %s: %s\n", folder.c_str(),
-                     dangling.c_str());
-        return false;
-    }
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) {

@@ -1,7 +1,7 @@
 #include "tools/browser/StagedFolder.h"
 
+#include "platform/commandline/PathPlace.h"
 #include "platform/os/FileSync.h"
-#include "tools/commandline/SameFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,18 +28,13 @@ mode_t newFolderMode() {
 
 StagedFolder::StagedFolder(fs::path target) : named_(target) {
     const std::string named = target.string();
-    if (const std::string dangling = zvtools::danglingLinkProblem(target); !dangling.empty()) {
-        error_ = "cannot make " + named + ": " + dangling;
-        return;
-    }
+    // A file, or a dangling link (which the rename would replace), takes no folder.
+    error_ = ovcli::folderProblem(target, false);
+    if (!error_.empty()) return;
     std::error_code ec;
     struct stat info {};
     mode_t mode = newFolderMode();
     if (::stat(target.c_str(), &info) == 0) {
-        if (!S_ISDIR(info.st_mode)) {
-            error_ = named + " is a file, not a folder";
-            return;
-        }
         if (!fs::is_empty(target, ec) || ec) {
             error_ = ec ? "cannot read " + named + ": " + ec.message() : named + " is not empty";
             return;

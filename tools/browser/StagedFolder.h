@@ -12,8 +12,8 @@ namespace browsertool {
 
 // The folder is a held temporary (ovos::HeldTemporary) in the target's own folder, where a
 // rename stays on one file system, named ".zv-sample-" and six letters or digits: a signal that
-// ends the program removes it, and one that a killed run left is removed by the next. A dangling
-// link at the target is refused, naming where it leads.
+// ends the program removes it, and one that a killed run left is removed by the next. A file or
+// a dangling link at the target is refused as ovcli::folderProblem words it.
 class StagedFolder {
 public:
     // Stages a folder for `target`, which must be missing or an empty folder (whose permissions

@@ -3,14 +3,14 @@
 //   zv-browser [--presets DIR] [--scale S] --shots OUTDIR  each frame as a PNG in OUTDIR
 //   zv-browser --make-sample DIR                          write a sample library into DIR
 // Without --presets the browser shows the user's own presets folder.
+#include "platform/commandline/CommandLine.h"
+#include "platform/commandline/RunFiles.h"
 #include "platform/gui/window/application_window.h"
 #include "platform/os/HeldTemporary.h"
 #include "tools/browser/BrowserOwner.h"
 #include "tools/browser/SampleLibrary.h"
 #include "tools/browser/Shots.h"
-#include "tools/commandline/CommandLine.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,41 +25,30 @@ constexpr const char* kUsage = "usage: zv-browser [--presets DIR] [--scale S] [-
                                "       zv-browser --make-sample DIR\n"
                                "       zv-browser --help\n";
 
-[[noreturn]] void usage(const std::string& why) {
-    zvtools::refuseCommandLine(why, kUsage);
-}
+using ovcli::Role;
+constexpr ovcli::Option kOptions[] = {
+    {.name = "--presets", .role = Role::FolderRead},
+    {.name = "--scale", .role = Role::Number, .range = {.most = 8, .aboveLeast = true}},
+    {.name = "--shots", .role = Role::FolderWritten},
+    {.name = "--make-sample", .role = Role::FolderWritten},
+};
 
 struct Options {
     float scale = 1.0f;
     std::string presets, shots, sample;
 };
 
-Options parseOptions(int argc, char** argv) {
+Options readOptions(const ovcli::CommandLine& line) {
     Options o;
-    zvtools::GivenOptions given;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") zvtools::answerHelp(kUsage);
-        // Every other option takes a value.
-        if (arg != "--presets" && arg != "--scale" && arg != "--shots" && arg != "--make-sample")
-            usage(!arg.empty() && arg[0] == '-' ? "unknown option " + arg
-                                                : "unexpected argument \"" + arg + "\"");
-        given.add(arg);
-        const char* value = zvtools::optionValue(argc, argv, i, kUsage);
-        if (arg == "--presets")
-            o.presets = value;
-        else if (arg == "--scale")
-            o.scale = static_cast<float>(
-                zvtools::numberIn(arg, value, {.least = 0, .most = 8, .aboveLeast = true}, kUsage));
-        else if (arg == "--shots")
-            o.shots = value;
-        else
-            o.sample = value;
-    }
+    o.presets = line.value("--presets");
+    o.scale = static_cast<float>(line.number("--scale", o.scale));
+    o.shots = line.value("--shots");
+    o.sample = line.value("--make-sample");
     // Making the sample library shows nothing.
-    if (const std::string idle = given.firstOf({"--presets", "--scale", "--shots"});
+    if (const std::string idle = line.firstOf({"--presets", "--scale", "--shots"});
         !idle.empty() && !o.sample.empty())
-        usage(idle + " does nothing with --make-sample");
+        line.refuse(idle + " does nothing with --make-sample");
+    ovcli::RunFiles(line).check();
     return o;
 }
 
@@ -122,11 +111,8 @@ int showWindow(ovclap::PresetBrowser& browser, browsertool::BrowserOwner& owner)
 } // namespace
 
 int main(int argc, char** argv) {
-    // A file grown past the size limit (ulimit -f) fails its write with EFBIG, which is said and
-    // undone, instead of ending the program where it stands.
-    std::signal(SIGXFSZ, SIG_IGN);
     ovos::removeTemporariesOnTermination();
-    const Options o = parseOptions(argc, argv);
+    const Options o = readOptions(ovcli::CommandLine(argc, argv, "zv-browser", kOptions, kUsage));
     if (!o.sample.empty()) {
         const std::string error = browsertool::makeSampleLibrary(o.sample);
         if (error.empty()) return 0;

@@ -12,7 +12,10 @@ PluginModule::~PluginModule() {
 bool PluginModule::open(const std::string& path, std::string& error) {
     // Kept mapped after dlclose: a plug-in may pull in libraries (GLib's type system among them)
     // that cannot be unloaded safely.
-    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    // A name without a slash would send dlopen through the library search path; a path given
+    // is the file there, relative to the current folder as any other.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    library_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!library_) {
         const char* why = dlerror();
         error = why ? why : "cannot open " + path;
@@ -27,7 +30,7 @@ bool PluginModule::open(const std::string& path, std::string& error) {
         error = path + " was built for another CLAP major version";
         return false;
     }
-    if (!entry_->init || !entry_->get_factory || !entry_->init(path.c_str())) {
+    if (!entry_->init || !entry_->get_factory || !entry_->init(file.c_str())) {
         error = "clap_entry.init failed";
         return false;
     }

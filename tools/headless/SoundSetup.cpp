@@ -6,11 +6,11 @@
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
 #include "platform/clap/preset_discovery.h"
-#include "platform/os/AtomicFile.h"
 #include "platform/os/BoundedRead.h"
-#include "platform/os/FileSync.h"
 #include "tools/headless/FileProblem.h"
 
+#include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -25,18 +25,6 @@ bool needState(const PluginExtensions& ext, std::string& error) {
     return ext.state != nullptr;
 }
 
-bool saveState(const clap_plugin_t* plugin, const PluginExtensions& ext,
-               std::vector<uint8_t>& bytes, std::string& error) {
-    clap::helpers::ByteSink sink;
-    if (!needState(ext, error)) return false;
-    if (!ext.state->save(plugin, sink.stream())) {
-        error = "the plug-in could not save its state";
-        return false;
-    }
-    bytes = std::move(sink.bytes);
-    return true;
-}
-
 // False with `error` naming `path` and saying why it cannot be read as a file.
 bool readable(const std::string& path, std::string& error) {
     const std::string problem = fileProblem(std::filesystem::u8path(path));
@@ -44,12 +32,12 @@ bool readable(const std::string& path, std::string& error) {
     return problem.empty();
 }
 
-bool hasParameter(const clap_plugin_t* plugin, const clap_plugin_params_t* params, clap_id id) {
+// The parameter `id`'s info; false when the plug-in has none of that id.
+bool parameterInfo(const clap_plugin_t* plugin, const clap_plugin_params_t* params, clap_id id,
+                   clap_param_info_t& info) {
     const uint32_t count = params->count(plugin);
-    for (uint32_t i = 0; i < count; ++i) {
-        clap_param_info_t info{};
+    for (uint32_t i = 0; i < count; ++i)
         if (params->get_info(plugin, i, &info) && info.id == id) return true;
-    }
     return false;
 }
 
@@ -87,28 +75,15 @@ bool loadStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
     return true;
 }
 
-bool saveStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
-                   const std::string& path, std::string& error) {
-    std::vector<uint8_t> bytes;
-    if (!saveState(plugin, ext, bytes, error)) return false;
-    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    std::string problem;
-    if (!ovos::writeGivenPath(std::filesystem::u8path(path), text, problem)) {
-        error = "cannot write " + path + ": " + problem;
+bool saveState(const clap_plugin_t* plugin, const PluginExtensions& ext,
+               std::vector<uint8_t>& bytes, std::string& error) {
+    clap::helpers::ByteSink sink;
+    if (!needState(ext, error)) return false;
+    if (!ext.state->save(plugin, sink.stream())) {
+        error = "the plug-in could not save its state";
         return false;
     }
-    return true;
-}
-
-bool saveStateTo(int fd, const clap_plugin_t* plugin, const PluginExtensions& ext,
-                 std::string& error) {
-    std::vector<uint8_t> bytes;
-    if (!saveState(plugin, ext, bytes, error)) return false;
-    if (const std::error_code reason =
-            ovos::writeAll(fd, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
-        error = "cannot write the state to standard output: " + reason.message();
-        return false;
-    }
+    bytes = std::move(sink.bytes);
     return true;
 }
 
@@ -140,18 +115,42 @@ bool setParameterTexts(const clap_plugin_t* plugin, const PluginExtensions& ext,
     clap::helpers::OutputEvents out;
     for (const auto& [id, text] : values) {
         double value = 0.0;
-        if (!hasParameter(plugin, ext.params, id)) {
+        clap_param_info_t info{};
+        if (!parameterInfo(plugin, ext.params, id, info)) {
             error = "no parameter " + std::to_string(id);
             return false;
         }
         if (!ext.params->text_to_value(plugin, id, text.c_str(), &value)) {
             error = "parameter " + std::to_string(id) + " does not take \"" + text + "\"";
+            // What it takes, where that is a range rather than a list of names.
+            if ((info.flags & CLAP_PARAM_IS_ENUM) == 0)
+                error += " (" + valueText(plugin, ext.params, id, info.min_value) + " to " +
+                         valueText(plugin, ext.params, id, info.max_value) + ")";
             return false;
         }
         in.add(clap::helpers::paramValueEvent(id, value));
     }
     ext.params->flush(plugin, in.list(), out.list());
     return true;
+}
+
+std::string valueText(const clap_plugin_t* plugin, const clap_plugin_params_t* params, clap_id id,
+                      double value) {
+    char text[128];
+    if (!params->value_to_text(plugin, id, value, text, sizeof text))
+        std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::optional<std::pair<clap_id, std::string>> parameterValue(std::string_view text) {
+    const std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    clap_id id = 0;
+    const char* idEnd = text.data() + eq;
+    // from_chars takes no sign for an unsigned type: "-1" is refused, not wrapped around.
+    const auto [stop, ec] = std::from_chars(text.data(), idEnd, id);
+    if (ec != std::errc{} || stop != idEnd) return std::nullopt;
+    return std::pair{id, std::string(text.substr(eq + 1))};
 }
 
 bool applyTuningFile(const clap_plugin_t* plugin, const PluginExtensions& ext,

@@ -4,7 +4,9 @@
 #include "tools/headless/PluginModule.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,25 +15,30 @@ namespace zvhost {
 // Puts a sound into a created plug-in the ways a host can, before rendering. Each returns false
 // with `error` set when it could not. Main thread, while the plug-in is not active.
 
-// A state file written by saveStateFile (a saved project's plug-in state), through the state
+// A state file as saveState gives it (a saved project's plug-in state), through the state
 // extension.
 bool loadStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
                    const std::string& path, std::string& error);
 // A state as the plug-in saves it (or as its state chunk is written), through the state extension.
 bool loadState(const clap_plugin_t* plugin, const PluginExtensions& ext,
                const std::vector<uint8_t>& bytes, std::string& error);
-// The plug-in's state, written to `path` whole or not at all, into a folder that exists.
-bool saveStateFile(const clap_plugin_t* plugin, const PluginExtensions& ext,
-                   const std::string& path, std::string& error);
-// The plug-in's state, written to the descriptor `fd` (standard output).
-bool saveStateTo(int fd, const clap_plugin_t* plugin, const PluginExtensions& ext,
-                 std::string& error);
+// The plug-in's state as it saves it, through the state extension, into `bytes`.
+bool saveState(const clap_plugin_t* plugin, const PluginExtensions& ext,
+               std::vector<uint8_t>& bytes, std::string& error);
 // A preset file, through the preset-load extension; `error` takes the plug-in's own message.
 bool loadPresetFile(const clap_plugin_t* plugin, const PluginExtensions& ext, HeadlessHost& host,
                     const std::string& path, std::string& error);
+// A parameter's value as the plug-in shows it ("100 %"), or the number where it gives no text.
+[[nodiscard]] std::string valueText(const clap_plugin_t* plugin, const clap_plugin_params_t* params,
+                                    clap_id id, double value);
+// A parameter value as --param gives it, "ID=TEXT": the id in decimal digits within clap_id's
+// range, and the display text after the first '='.
+[[nodiscard]] std::optional<std::pair<clap_id, std::string>> parameterValue(std::string_view text);
 // Parameters by id from their display text ("440 Hz", "On", "50") through the plug-in's own text
 // parsing, sent in one parameter flush as a host does while the plug-in is inactive. Nothing is
-// sent when an id names no parameter ("no parameter 99999") or a text is refused.
+// sent when an id names no parameter ("no parameter 99999") or a text is refused, which is said
+// with the parameter's range unless it takes names: "parameter 1000 does not take "150" (0 % to
+// 100 %)".
 bool setParameterTexts(const clap_plugin_t* plugin, const PluginExtensions& ext,
                        const std::vector<std::pair<clap_id, std::string>>& values,
                        std::string& error);

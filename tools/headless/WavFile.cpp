@@ -1,16 +1,9 @@
 #include "tools/headless/WavFile.h"
 
-#include "platform/os/AtomicFile.h"
-#include "platform/os/FileSync.h"
-#include "tools/headless/FileProblem.h"
-
 #include <algorithm>
-#include <cerrno>
-#include <functional>
+#include <cstdio>
 #include <limits>
 #include <sndfile.h>
-#include <system_error>
-#include <unistd.h>
 
 namespace zvhost {
 namespace {
@@ -25,7 +18,7 @@ public:
     // The first pass: nothing is sent.
     WavSink() = default;
     // Where the second pass sends its bytes, in order; the system's reason when it cannot.
-    using Out = std::function<std::error_code(std::string_view bytes)>;
+    using Out = ByteWriter;
     // The second pass: `header` goes out first, then the samples, to `out`.
     WavSink(Out out, std::string header) : out_(std::move(out)), finalHeader_(std::move(header)) {}
 
@@ -127,41 +120,15 @@ bool encode(WavSink& sink, const std::vector<float>& interleaved, int sampleRate
     return false;
 }
 
+} // namespace
+
 // Encodes the frames twice: once for the final header, once to send them to `out`.
-bool encodeTo(const WavSink::Out& out, const std::vector<float>& interleaved, int sampleRate,
-              std::string& error) {
+bool writeStereoWav(const ByteWriter& out, const std::vector<float>& interleaved, int sampleRate,
+                    std::string& error) {
     WavSink measure;
     if (!encode(measure, interleaved, sampleRate, error)) return false;
     WavSink sink(out, measure.header());
     return encode(sink, interleaved, sampleRate, error);
-}
-
-} // namespace
-
-bool writeStereoWav(int fd, const std::vector<float>& interleaved, int sampleRate,
-                    std::string& error) {
-    return encodeTo([fd](std::string_view bytes) { return ovos::writeAll(fd, bytes); }, interleaved,
-                    sampleRate, error);
-}
-
-bool writeStereoWav(const std::string& path, const std::vector<float>& interleaved, int sampleRate,
-                    std::string& error) {
-    // A file is written beside its place and renamed over it once whole: a failure leaves no
-    // partial file, and an older file of that name as it was.
-    const std::filesystem::path target = std::filesystem::u8path(path);
-    ovos::StagedFile staged(target, ovos::MissingFolder::Fail);
-    const auto toStaged = [&](std::string_view bytes) {
-        return staged.write(bytes) ? std::error_code() : staged.error();
-    };
-    if (!staged.error() && !encodeTo(toStaged, interleaved, sampleRate, error)) {
-        staged.discard();
-        return false;
-    }
-    if (!staged.commit()) {
-        error = staged.problem();
-        return false;
-    }
-    return true;
 }
 
 } // namespace zvhost

@@ -1,19 +1,20 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace zvhost {
 
-// Writes interleaved stereo frames as a 32-bit float WAV file to `path`, into a folder that
-// exists: a file (or a link's file) is replaced whole or not at all, a device, FIFO or socket
-// takes the bytes as they come. False with `error` set on failure.
-bool writeStereoWav(const std::string& path, const std::vector<float>& interleaved, int sampleRate,
-                    std::string& error);
+// Where the bytes of a file go, in order; the system's reason when they cannot.
+using ByteWriter = std::function<std::error_code(std::string_view bytes)>;
 
-// The same file written in order to the descriptor `fd`, which need not seek (a pipe, a
-// terminal): the header with its final sizes comes first.
-bool writeStereoWav(int fd, const std::vector<float>& interleaved, int sampleRate,
+// Writes interleaved stereo frames as a 32-bit float WAV file through `out`, in order, to what
+// need not seek (a staged file, a pipe, a terminal): the header with its final sizes comes
+// first. False with `error` set on failure.
+bool writeStereoWav(const ByteWriter& out, const std::vector<float>& interleaved, int sampleRate,
                     std::string& error);
 
 } // namespace zvhost

@@ -6,35 +6,37 @@
 //           [--param ID=TEXT]... [--save-state FILE] [--quiet]
 //   zv-host PLUGIN.clap --layer PRESET=FILE.mid [--layer PRESET=FILE.mid]... [--out FILE.wav]
 //   zv-host PLUGIN.clap --presets
-//   zv-host PLUGIN.clap --editor [--editor-size WxH]
+//   zv-host PLUGIN.clap --editor [--editor-size WxH] [--save-state FILE]
 //   zv-host PLUGIN.clap --editor-shot FILE.png [--editor-size WxH]
 //   zv-host --help
 //
 // The sound is set up in this order before rendering: a state saved earlier (--load-state), a
 // preset file through the plug-in's preset loading (--preset), a tuning file (--tuning), then
 // single parameters by id from their display text ("440 Hz", "On", "50") through the plug-in's
-// own text parsing (--param). --save-state writes the state that results, which --load-state
-// takes back; without --out it is all that is written (else the render goes to zv-host.wav).
-// The folders of the files written must exist; a file is replaced whole (through a link, the
-// file it leads to), a device or FIFO is written as it is. --out - (or /dev/stdout) sends the WAV
-// to standard output, --save-state - the state (not both), and all that is printed then goes to
-// standard error. --presets indexes the plug-in's presets through its preset-discovery
-// provider, as an indexing host does, and renders nothing. Each --layer plays a MIDI file
-// through its own instance with its own preset, as tracks of a song do; the layers are summed
-// and the sum is scaled down, when it would, to peak at -1 dBFS. --editor shows the plug-in's
-// editor embedded in a window of zv-host's own, driven as a Linux host drives it (GUI extension,
-// timers and the X connection's descriptor), until the window is closed; --editor-shot saves
-// what that window shows once the editor has settled, as a PNG written as --out is, and closes
-// it. Both need an X display.
+// own text parsing (--param). --save-state writes the state that results (with the editor, once
+// its window is closed), which --load-state takes back, also from the same file; without --out it
+// is all that is written (else the render goes to zv-host.wav). Every file written is opened
+// before the run and put in its place once all are written; their folders must exist; a file is
+// replaced whole (through a link, the file it leads to), a device or FIFO is written as it is.
+// --out - (or /dev/stdout) sends the WAV to standard output, --save-state - the state (not both),
+// and all that is printed then goes to standard error. --presets indexes the plug-in's presets
+// through its preset-discovery provider, as an indexing host does, and renders nothing. Each
+// --layer plays a MIDI file through its own instance with its own preset, as tracks of a song do;
+// the layers are summed and the sum is scaled down, when it would, to peak at -1 dBFS. --editor
+// shows the plug-in's editor embedded in a window of zv-host's own, driven as a Linux host drives
+// it (GUI extension, timers and the X connection's descriptor), until the window is closed;
+// --editor-shot saves what that window shows once the editor has settled, as a PNG written as --out
+// is, and closes it. Both need an X display.
 
 #include "platform/clap/EventBuffers.h"
 #include "platform/clap/EventBuilders.h"
-#include "platform/os/AtomicFile.h"
-#include "tools/commandline/CommandLine.h"
-#include "tools/commandline/SameFile.h"
+#include "platform/commandline/CommandLine.h"
+#include "platform/commandline/RunFiles.h"
+#include "platform/os/HeldTemporary.h"
 #include "tools/headless/EditorHost.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/MidiFile.h"
+#include "tools/headless/Output.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/headless/PresetIndex.h"
 #include "tools/headless/Renderer.h"
@@ -48,9 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -66,7 +66,6 @@ struct Options {
     std::string presetPath;
     std::string tuningPath;
     std::string saveStatePath;
-    int stateOut = -1; // the state's descriptor when it goes to standard output
     RenderSettings render;
     std::vector<std::pair<clap_id, std::string>> params;
     std::vector<std::pair<std::string, std::string>> layers; // preset and MIDI file
@@ -88,13 +87,9 @@ constexpr const char* kUsage =
     "[--tuning FILE.tun] [--param ID=TEXT]... [--save-state FILE] [--quiet]\n"
     "       zv-host PLUGIN.clap --layer PRESET=FILE.mid... [--out FILE.wav]\n"
     "       zv-host PLUGIN.clap --presets\n"
-    "       zv-host PLUGIN.clap --editor [--editor-size WxH]\n"
+    "       zv-host PLUGIN.clap --editor [--editor-size WxH] [--save-state FILE]\n"
     "       zv-host PLUGIN.clap --editor-shot FILE.png [--editor-size WxH]\n"
     "       zv-host --help\n";
-
-[[noreturn]] void usage(const std::string& why) {
-    zvtools::refuseCommandLine(why, kUsage);
-}
 
 // What a render can be asked for: the rates and block sizes hosts use, and at most an hour.
 constexpr double kMaxRateHz = 768000.0;
@@ -103,26 +98,50 @@ constexpr double kMaxSeconds = 3600.0;
 // What a render adds after the score's last event, for the notes to ring out.
 constexpr double kTailSeconds = 1.5;
 
-// A number above 0 and at most `max`, whole when asked; anything else ends with usage.
-double number(const char* text, const char* option, double max, bool whole = false) {
-    return zvtools::numberIn(
-        option, text, {.least = 0.0, .most = max, .whole = whole, .aboveLeast = true}, kUsage);
-}
+using ovcli::Role;
+constexpr ovcli::Option kOptions[] = {
+    {.name = "PLUGIN.clap", .role = Role::FileRead, .required = true},
+    {.name = "--midi", .role = Role::FileRead},
+    {.name = "--out", .role = Role::FileWritten, .opened = true, .standardOutput = true},
+    {.name = "--rate",
+     .role = Role::Number,
+     .range = {.most = kMaxRateHz, .whole = true, .aboveLeast = true}},
+    {.name = "--block",
+     .role = Role::Number,
+     .range = {.most = kMaxBlockFrames, .whole = true, .aboveLeast = true}},
+    {.name = "--seconds", .role = Role::Number, .range = {.most = kMaxSeconds, .aboveLeast = true}},
+    {.name = "--load-state", .role = Role::FileRead},
+    {.name = "--preset", .role = Role::FileRead},
+    {.name = "--tuning", .role = Role::FileRead},
+    {.name = "--param", .role = Role::Text, .repeats = true},
+    // A state loaded, changed and saved over itself is read whole before it is replaced.
+    {.name = "--save-state",
+     .role = Role::FileWritten,
+     .mayReplace = "--load-state",
+     .opened = true,
+     .standardOutput = true},
+    {.name = "--quiet"},
+    {.name = "--layer", .role = Role::Text, .repeats = true},
+    {.name = "--presets"},
+    {.name = "--editor"},
+    {.name = "--editor-shot", .role = Role::FileWritten, .opened = true},
+    {.name = "--editor-size", .role = Role::Text},
+};
 
 // A window's side in pixels, as --editor-size takes it.
-int pixels(const char* side, std::string_view text) {
+int pixels(const ovcli::CommandLine& line, const char* side, std::string_view text) {
     constexpr double kMostPixels = 16384.0;
     return static_cast<int>(
-        zvtools::numberIn(side, text, {.least = 1, .most = kMostPixels, .whole = true}, kUsage));
+        line.numberIn(side, text, {.least = 1, .most = kMostPixels, .whole = true}));
 }
 
-// A length asked for must hold a frame at the rate asked for (either option may come first).
-void checkSecondsHoldAFrame(const Options& o, const char* text) {
+// A length asked for must hold a frame at the rate asked for.
+void checkSecondsHoldAFrame(const ovcli::CommandLine& line, const Options& o) {
     if (o.render.seconds <= 0.0 || o.render.seconds * o.render.sampleRate >= 1.0) return;
     char why[160];
     std::snprintf(why, sizeof why, "bad value for --seconds: %s (shorter than a frame at %g Hz)",
-                  text, o.render.sampleRate);
-    usage(why);
+                  line.value("--seconds").c_str(), o.render.sampleRate);
+    line.refuse(why);
 }
 
 // "-" and "/dev/stdout" send the WAV or the state to standard output, as into a pipe.
@@ -131,143 +150,107 @@ bool namesStandardOutput(const std::string& path) {
 }
 
 // Refuses an option that the run asked for would pass over: each run reads only its own.
-void refuseIdleOptions(const zvtools::GivenOptions& given, const Options& o) {
+void refuseIdleOptions(const ovcli::CommandLine& line, const Options& o) {
     std::string idle;
     if (o.listPresets) {
-        idle = given.firstOf({"--midi", "--out", "--rate", "--block", "--seconds", "--load-state",
-                              "--preset", "--tuning", "--param", "--save-state", "--layer",
-                              "--editor", "--editor-shot", "--editor-size"});
-        if (!idle.empty()) usage(idle + " does nothing with --presets");
+        idle = line.firstOf({"--midi", "--out", "--rate", "--block", "--seconds", "--load-state",
+                             "--preset", "--tuning", "--param", "--save-state", "--layer",
+                             "--editor", "--editor-shot", "--editor-size"});
+        if (!idle.empty()) line.refuse(idle + " does nothing with --presets");
     } else if (o.editor) {
-        const char* mode = given.has("--editor-shot") ? "--editor-shot" : "--editor";
-        idle = given.firstOf({"--midi", "--out", "--rate", "--block", "--seconds", "--layer"});
-        if (!idle.empty()) usage(idle + " does nothing with " + mode);
-    } else if (given.has("--editor-size")) {
-        usage("--editor-size does nothing without --editor or --editor-shot");
+        const char* mode = line.has("--editor-shot") ? "--editor-shot" : "--editor";
+        idle = line.firstOf({"--midi", "--out", "--rate", "--block", "--seconds", "--layer"});
+        if (!idle.empty()) line.refuse(idle + " does nothing with " + mode);
+    } else if (line.has("--editor-size")) {
+        line.refuse("--editor-size does nothing without --editor or --editor-shot");
     } else if (o.outPath.empty() && !o.saveStatePath.empty()) {
-        // --save-state alone writes the state and renders nothing; a render it names needs --out.
-        if (!given.firstOf({"--midi", "--layer", "--rate", "--block", "--seconds"}).empty())
-            usage("--save-state alone renders nothing: give --out for the render");
+        // --save-state alone writes the state and renders nothing: an option of a render was
+        // most likely left over, or the render's file forgotten.
+        idle = line.firstOf({"--midi", "--layer", "--rate", "--block", "--seconds"});
+        if (!idle.empty())
+            line.refuse(idle + " does nothing with --save-state alone, which renders nothing: " +
+                        "drop " + idle + ", or give --out FILE.wav for the render");
     } else if (!o.layers.empty()) {
-        idle = given.firstOf({"--midi", "--preset"});
-        if (!idle.empty()) usage(idle + " does nothing with --layer: each layer names its own");
+        idle = line.firstOf({"--midi", "--preset"});
+        if (!idle.empty())
+            line.refuse(idle + " does nothing with --layer: each layer names its own");
     }
 }
 
-// A character device (/dev/null) takes any number of writes and gives nothing back to read.
-bool isCharacterDevice(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
-}
-
-// Refuses an output that is one of the run's inputs or the other output, through links too:
-// writing it would destroy what the run reads, or one result would land over the other.
-void refuseWritingOverItsFiles(const Options& o) {
-    std::vector<std::pair<std::string, std::string>> read = {{"--midi", o.midiPath},
-                                                             {"--preset", o.presetPath},
-                                                             {"--load-state", o.loadStatePath},
-                                                             {"--tuning", o.tuningPath}};
-    for (const auto& [preset, midi] : o.layers) {
-        read.emplace_back("--layer", preset);
-        read.emplace_back("--layer", midi);
-    }
-    std::vector<std::pair<std::string, std::string>> written;
-    for (const auto& output : {std::pair<std::string, std::string>{"--out", o.outPath},
-                               {"--save-state", o.saveStatePath},
-                               {"--editor-shot", o.editorShotPath}})
-        if (!output.second.empty() && !namesStandardOutput(output.second) &&
-            !isCharacterDevice(output.second))
-            written.push_back(output);
-    for (size_t k = 0; k < written.size(); ++k) {
-        const auto& [option, path] = written[k];
-        for (const auto& [input, inputPath] : read)
-            if (!inputPath.empty() && zvtools::sameFile(path, inputPath))
-                usage(option + " " + path + " is the file " + input + " reads");
-        for (size_t other = k + 1; other < written.size(); ++other)
-            if (zvtools::sameFile(path, written[other].second))
-                usage(option + " " + path + " is the file " + written[other].first + " writes");
-    }
-}
-
-Options parseOptions(int argc, char** argv) {
+Options readOptions(const ovcli::CommandLine& line, ovcli::RunFiles& files) {
     Options o;
-    zvtools::GivenOptions given;
-    const char* secondsText = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const auto value = [&] { return zvtools::optionValue(argc, argv, i, kUsage); };
-        if (!a.empty() && a[0] == '-') given.add(a);
-        if (a == "--help" || a == "-h")
-            zvtools::answerHelp(kUsage);
-        else if (a == "--out")
-            o.outPath = value();
-        else if (a == "--midi")
-            o.midiPath = value();
-        else if (a == "--load-state")
-            o.loadStatePath = value();
-        else if (a == "--preset")
-            o.presetPath = value();
-        else if (a == "--tuning")
-            o.tuningPath = value();
-        else if (a == "--save-state")
-            o.saveStatePath = value();
-        else if (a == "--rate")
-            o.render.sampleRate = number(value(), "--rate", kMaxRateHz, true);
-        else if (a == "--block")
-            o.render.blockSize =
-                static_cast<uint32_t>(number(value(), "--block", kMaxBlockFrames, true));
-        else if (a == "--seconds") {
-            secondsText = value();
-            o.render.seconds = number(secondsText, "--seconds", kMaxSeconds);
-        } else if (a == "--quiet")
-            o.quiet = true;
-        else if (a == "--presets")
-            o.listPresets = true;
-        else if (a == "--editor")
-            o.editor = true;
-        else if (a == "--editor-shot") {
-            o.editor = true;
-            o.editorShotPath = value();
-        } else if (a == "--editor-size") {
-            const std::string_view size = value();
-            const size_t x = size.find('x');
-            if (x == std::string_view::npos) usage("--editor-size takes WIDTHxHEIGHT in pixels");
-            o.editorWidth = pixels("--editor-size's width", size.substr(0, x));
-            o.editorHeight = pixels("--editor-size's height", size.substr(x + 1));
-        } else if (a == "--layer") {
-            const std::string layer = value();
-            const size_t eq = layer.rfind('=');
-            if (eq == std::string::npos || eq == 0 || eq + 1 == layer.size())
-                usage("--layer takes PRESET=FILE.mid");
-            o.layers.emplace_back(layer.substr(0, eq), layer.substr(eq + 1));
-        } else if (a == "--param") {
-            auto param = zvtools::parameterValue(value());
-            if (!param) usage("--param takes ID=TEXT, the ID a parameter's number");
-            o.params.push_back(std::move(*param));
-        } else if (a.empty())
-            zvtools::refuseEmpty("PLUGIN.clap");
-        else if (a[0] == '-')
-            usage("unknown option " + a);
-        else
-            o.pluginPath = a;
+    o.pluginPath = line.value("PLUGIN.clap");
+    o.outPath = line.value("--out");
+    o.midiPath = line.value("--midi");
+    o.loadStatePath = line.value("--load-state");
+    o.presetPath = line.value("--preset");
+    o.tuningPath = line.value("--tuning");
+    o.saveStatePath = line.value("--save-state");
+    o.render.sampleRate = line.number("--rate", o.render.sampleRate);
+    o.render.blockSize = static_cast<uint32_t>(line.number("--block", o.render.blockSize));
+    o.render.seconds = line.number("--seconds", o.render.seconds);
+    o.quiet = line.has("--quiet");
+    o.listPresets = line.has("--presets");
+    o.editorShotPath = line.value("--editor-shot");
+    o.editor = line.has("--editor") || !o.editorShotPath.empty();
+    if (line.has("--editor-size")) {
+        const std::string size = line.value("--editor-size");
+        const size_t x = size.find('x');
+        if (x == std::string::npos) line.refuse("--editor-size takes WIDTHxHEIGHT in pixels");
+        o.editorWidth = pixels(line, "--editor-size's width", std::string_view(size).substr(0, x));
+        o.editorHeight =
+            pixels(line, "--editor-size's height", std::string_view(size).substr(x + 1));
     }
-    if (o.pluginPath.empty()) usage("no plug-in given");
-    if (secondsText) checkSecondsHoldAFrame(o, secondsText);
-    refuseIdleOptions(given, o);
-    if (o.outPath.empty() && o.saveStatePath.empty() && !o.editor && !o.listPresets)
+    for (const std::string& layer : line.values("--layer")) {
+        const size_t eq = layer.rfind('=');
+        if (eq == std::string::npos || eq == 0 || eq + 1 == layer.size())
+            line.refuse("--layer takes PRESET=FILE.mid");
+        o.layers.emplace_back(layer.substr(0, eq), layer.substr(eq + 1));
+        files.add("--layer", o.layers.back().first, Role::FileRead);
+        files.add("--layer", o.layers.back().second, Role::FileRead);
+    }
+    for (const std::string& text : line.values("--param")) {
+        auto param = parameterValue(text);
+        if (!param) line.refuse("--param takes ID=TEXT, the ID a parameter's number");
+        o.params.push_back(std::move(*param));
+    }
+    checkSecondsHoldAFrame(line, o);
+    refuseIdleOptions(line, o);
+    if (o.outPath.empty() && o.saveStatePath.empty() && !o.editor && !o.listPresets) {
         o.outPath = "zv-host.wav";
+        files.add("--out", o.outPath, Role::FileWritten, {.opened = true});
+    }
     if (namesStandardOutput(o.outPath) && namesStandardOutput(o.saveStatePath))
-        usage("--out and --save-state cannot both write to standard output");
-    refuseWritingOverItsFiles(o);
+        line.refuse("--out and --save-state cannot both write to standard output");
+    files.check();
     return o;
 }
 
-std::string valueText(const clap_plugin_t* plugin, const clap_plugin_params_t* params, clap_id id,
-                      double value) {
-    char text[128] = "?";
-    if (!params->value_to_text(plugin, id, value, text, sizeof text))
-        std::snprintf(text, sizeof text, "%g", value);
-    return text;
+// The files of a run, and the state it saves into its file.
+struct Outputs {
+    Output wav, state, shot;
+    std::vector<uint8_t> stateBytes;
+};
+
+// Says that `output` could not be written; false.
+bool notWritten(const Output& output, std::error_code reason) {
+    std::fprintf(stderr, "zv-host: cannot write %s: %s\n", output.path().c_str(),
+                 output.problem(reason).c_str());
+    return false;
+}
+
+// Writes the state saved, then puts every file written in its place; false after saying why.
+bool finishOutputs(Outputs& out) {
+    if (out.state.given()) {
+        const std::string_view bytes(reinterpret_cast<const char*>(out.stateBytes.data()),
+                                     out.stateBytes.size());
+        if (const std::error_code reason = out.state.write(bytes))
+            return notWritten(out.state, reason);
+    }
+    for (Output* o : {&out.state, &out.wav, &out.shot})
+        if (!o->commit()) return notWritten(*o, {});
+    if (out.state.given()) std::printf("Saved     %s\n", out.state.path().c_str());
+    return true;
 }
 
 void printDescriptor(const clap_plugin_descriptor_t& d) {
@@ -334,16 +317,22 @@ bool setUpSound(const clap_plugin_t* plugin, const PluginExtensions& ext, Headle
         (o.loadStatePath.empty() || loadStateFile(plugin, ext, o.loadStatePath, error)) &&
         (o.presetPath.empty() || loadPresetFile(plugin, ext, host, o.presetPath, error)) &&
         (o.tuningPath.empty() || applyTuningFile(plugin, ext, o.tuningPath, error)) &&
-        setParameters(plugin, ext, o, error) &&
-        (o.saveStatePath.empty() ||
-         (o.stateOut >= 0 ? saveStateTo(o.stateOut, plugin, ext, error)
-                          : saveStateFile(plugin, ext, o.saveStatePath, error)));
+        setParameters(plugin, ext, o, error);
     if (!ok && !error.empty()) std::fprintf(stderr, "zv-host: %s\n", error.c_str());
     if (ok && !o.loadStatePath.empty()) std::printf("State     %s\n", o.loadStatePath.c_str());
     if (ok && !o.presetPath.empty()) std::printf("Preset    %s\n", o.presetPath.c_str());
     if (ok && !o.tuningPath.empty()) std::printf("Tuning    %s\n", o.tuningPath.c_str());
-    if (ok && !o.saveStatePath.empty()) std::printf("Saved     %s\n", o.saveStatePath.c_str());
     return ok;
+}
+
+// The plug-in's state as it stands, for the state's file when the run saves one; false after
+// reporting a failure.
+bool takeState(const clap_plugin_t* plugin, Outputs& out) {
+    std::string error;
+    if (!out.state.given() || saveState(plugin, PluginExtensions(plugin), out.stateBytes, error))
+        return true;
+    std::fprintf(stderr, "zv-host: %s\n", error.c_str());
+    return false;
 }
 
 // Creates the module's first plug-in on `host`, prints what it declares and sets the sound up;
@@ -372,15 +361,17 @@ const clap_plugin_t* createWithSound(const PluginModule& module, HeadlessHost& h
     return plugin;
 }
 
-// Shows the editor until its window closes, or saves a screenshot of it.
-int showEditor(const clap_plugin_t* plugin, EditorHost& editor, const Options& options) {
+// Shows the editor until its window closes, or takes a screenshot of it into `out.shot` once it
+// has settled; then takes the state it leaves, with what was done in the window.
+int showEditor(const clap_plugin_t* plugin, EditorHost& editor, const Options& options,
+               Outputs& out) {
     std::string error;
     if (!editor.open(plugin, options.editorWidth, options.editorHeight, error)) {
         std::fprintf(stderr, "zv-host: %s\n", error.c_str());
         return 1;
     }
     int status = 0;
-    if (options.editorShotPath.empty()) {
+    if (!out.shot.given()) {
         editor.run(-1);
     } else {
         editor.run(kEditorSettleMs);
@@ -390,15 +381,12 @@ int showEditor(const clap_plugin_t* plugin, EditorHost& editor, const Options& o
             std::fprintf(stderr, "zv-host: cannot capture the editor%s%s\n",
                          error.empty() ? "" : ": ", error.c_str());
             status = 1;
-        } else if (!ovos::writeGivenPath(std::filesystem::u8path(options.editorShotPath),
-                                         {reinterpret_cast<const char*>(png.data()), png.size()},
-                                         error)) {
-            std::fprintf(stderr, "zv-host: cannot write %s: %s\n", options.editorShotPath.c_str(),
-                         error.c_str());
+        } else if (const std::error_code reason =
+                       out.shot.write({reinterpret_cast<const char*>(png.data()), png.size()})) {
+            (void)notWritten(out.shot, reason);
             status = 1;
         } else {
-            std::printf("Editor    %d x %d\nWrote     %s\n", shot.width(), shot.height(),
-                        options.editorShotPath.c_str());
+            std::printf("Editor    %d x %d\n", shot.width(), shot.height());
         }
     }
     editor.close();
@@ -408,11 +396,13 @@ int showEditor(const clap_plugin_t* plugin, EditorHost& editor, const Options& o
                      editor.timerCount(), editor.fdCount());
         status = 1;
     }
+    if (status == 0 && !(takeState(plugin, out) && finishOutputs(out))) status = 1;
+    if (status == 0 && out.shot.given()) std::printf("Wrote     %s\n", out.shot.path().c_str());
     return status;
 }
 
 // Creates the plug-in with the editor's host services offered and shows its editor.
-int runEditor(const PluginModule& module, const Options& options) {
+int runEditor(const PluginModule& module, const Options& options, Outputs& out) {
     // Gestures are printed while the window shows: each line goes out whole, also into a pipe
     // or a file.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -421,7 +411,7 @@ int runEditor(const PluginModule& module, const Options& options) {
     EditorHost editor(host);
     const clap_plugin_t* plugin = createWithSound(module, host, options);
     if (!plugin) return 1;
-    const int status = showEditor(plugin, editor, options);
+    const int status = showEditor(plugin, editor, options, out);
     plugin->destroy(plugin);
     return status;
 }
@@ -442,13 +432,18 @@ std::string secondsText(double seconds) {
     return s;
 }
 
-// Creates the plug-in, sets the sound up, prints what it declares and renders the score of the
-// options (the built-in phrase or the MIDI file) into `result`; false after reporting a failure.
+// Creates the plug-in, sets the sound up, takes the state it saves, prints what it declares and
+// renders the score of the options (the built-in phrase or the MIDI file) into `result`; false
+// after reporting a failure.
 bool renderSound(const PluginModule& module, const Options& options, RenderSettings& render,
-                 RenderResult& result) {
+                 RenderResult& result, Outputs& out) {
     HeadlessHost host;
     const clap_plugin_t* plugin = createWithSound(module, host, options);
     if (!plugin) return false;
+    if (!takeState(plugin, out)) {
+        plugin->destroy(plugin);
+        return false;
+    }
     const PluginExtensions ext(plugin);
     if (ext.params && !options.quiet) printParameters(plugin, ext.params);
 
@@ -493,13 +488,13 @@ bool renderSound(const PluginModule& module, const Options& options, RenderSetti
 // Renders every layer through its own instance and sums them into `mix`, scaled down to peak
 // at -1 dBFS when the sum would peak higher.
 bool renderLayers(const PluginModule& module, const Options& options, RenderSettings& render,
-                  RenderResult& mix) {
+                  RenderResult& mix, Outputs& out) {
     for (const auto& [preset, midi] : options.layers) {
         Options layer = options;
         layer.presetPath = preset;
         layer.midiPath = midi;
         RenderResult result;
-        if (!renderSound(module, layer, render, result)) return false;
+        if (!renderSound(module, layer, render, result, out)) return false;
         if (result.interleaved.size() > mix.interleaved.size())
             mix.interleaved.resize(result.interleaved.size(), 0.0f);
         for (size_t i = 0; i < result.interleaved.size(); ++i)
@@ -520,54 +515,69 @@ bool renderLayers(const PluginModule& module, const Options& options, RenderSett
     return true;
 }
 
-// Keeps standard output for the WAV alone and sends everything else printed there, the
-// plug-in's own output included, to standard error. Returns the WAV's descriptor.
+// Keeps standard output for the WAV or the state alone and sends everything else printed there,
+// the plug-in's own output included, to standard error. Returns their descriptor.
 int takeStandardOutput() {
     std::fflush(stdout);
-    const int wav = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (wav >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
-    return wav;
+    const int kept = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (kept >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    return kept;
 }
 
 // Sets the sound up and saves its state, rendering nothing.
-int saveStateOnly(const PluginModule& module, const Options& options) {
+int saveStateOnly(const PluginModule& module, const Options& options, Outputs& out) {
     HeadlessHost host;
     const clap_plugin_t* plugin = createWithSound(module, host, options);
     if (!plugin) return 1;
+    const bool saved = takeState(plugin, out) && finishOutputs(out);
     plugin->destroy(plugin);
-    return 0;
+    return saved ? 0 : 1;
 }
 
-// Whether each file the run writes can be written where it is named, known before the run rather
-// than after it, so that one output is not written while the other fails. False after saying why.
-bool outputsWritable(const Options& o) {
-    for (const std::string* path : {&o.outPath, &o.saveStatePath, &o.editorShotPath}) {
-        if (path->empty() || namesStandardOutput(*path)) continue;
-        const std::filesystem::path file = std::filesystem::u8path(*path);
-        const std::error_code reason = ovos::StagedFile::canWrite(file, ovos::MissingFolder::Fail);
-        if (!reason) continue;
-        std::fprintf(stderr, "zv-host: cannot write %s: %s\n", path->c_str(),
-                     ovos::writeProblem(file, reason).c_str());
-        return false;
+// Renders the sound and writes it with the state.
+int renderToFiles(const PluginModule& module, const Options& options, Outputs& out) {
+    RenderSettings render;
+    RenderResult result;
+    const bool rendered = options.layers.empty()
+                              ? renderSound(module, options, render, result, out)
+                              : renderLayers(module, options, render, result, out);
+    if (!rendered) return 1;
+    std::string error;
+    const int rate = static_cast<int>(std::lround(render.sampleRate));
+    std::error_code reason;
+    const auto toWav = [&](std::string_view bytes) { return reason = out.wav.write(bytes); };
+    if (!writeStereoWav(toWav, result.interleaved, rate, error)) {
+        std::fprintf(stderr, "zv-host: cannot write %s: %s\n", out.wav.path().c_str(),
+                     reason ? out.wav.problem(reason).c_str() : error.c_str());
+        return 1;
     }
-    return true;
+    if (!finishOutputs(out)) return 1;
+    const double peakDb = result.peak > 0.0f ? 20.0 * std::log10(result.peak) : -INFINITY;
+    // What was rendered, counted from the frames, not what was asked for.
+    const double renderedSeconds =
+        static_cast<double>(result.interleaved.size() / 2) / render.sampleRate;
+    std::printf("Rendered  %.2f s at %.0f Hz, blocks of %u, %d note ends, peak %.1f dBFS\n",
+                renderedSeconds, render.sampleRate, render.blockSize, result.noteEnds, peakDb);
+    std::printf("Wrote     %s\n", out.wav.path().c_str());
+    return result.processErrors == 0 ? 0 : 1;
 }
 
-int run(Options options) {
+int run(const Options& options, ovcli::RunFiles& files) {
     // Taken before the module opens: nothing the plug-in prints may land in the WAV or the state.
-    const bool rendersToStandardOutput =
-        !options.listPresets && !options.editor && namesStandardOutput(options.outPath);
-    const bool savesToStandardOutput =
-        !options.listPresets && namesStandardOutput(options.saveStatePath);
-    const int standardOutput =
-        rendersToStandardOutput || savesToStandardOutput ? takeStandardOutput() : -1;
-    if ((rendersToStandardOutput || savesToStandardOutput) && standardOutput < 0) {
+    const bool toStandardOutput =
+        namesStandardOutput(options.outPath) || namesStandardOutput(options.saveStatePath);
+    const int standardOutput = toStandardOutput ? takeStandardOutput() : -1;
+    if (toStandardOutput && standardOutput < 0) {
         std::fprintf(stderr, "zv-host: no standard output: %s\n", std::strerror(errno));
         return 1;
     }
-    const int wavOut = rendersToStandardOutput ? standardOutput : -1;
-    if (!options.listPresets && !outputsWritable(options)) return 1;
-    if (savesToStandardOutput) options.stateOut = standardOutput;
+    const auto output = [&](const std::string& path, const char* option) {
+        return Output(path, files.take(option), namesStandardOutput(path) ? standardOutput : -1);
+    };
+    Outputs out{output(options.outPath, "--out"),
+                output(options.saveStatePath, "--save-state"),
+                output(options.editorShotPath, "--editor-shot"),
+                {}};
     PluginModule module;
     std::string error;
     if (!module.open(options.pluginPath, error)) {
@@ -579,28 +589,9 @@ int run(Options options) {
         std::fprintf(stderr, "zv-host: %s\n", error.c_str());
         return 1;
     }
-    if (options.editor) return runEditor(module, options);
-    if (options.outPath.empty()) return saveStateOnly(module, options);
-    RenderSettings render;
-    RenderResult result;
-    const bool rendered = options.layers.empty() ? renderSound(module, options, render, result)
-                                                 : renderLayers(module, options, render, result);
-    if (!rendered) return 1;
-    const int rate = static_cast<int>(std::lround(render.sampleRate));
-    if (!(wavOut >= 0 ? writeStereoWav(wavOut, result.interleaved, rate, error)
-                      : writeStereoWav(options.outPath, result.interleaved, rate, error))) {
-        std::fprintf(stderr, "zv-host: cannot write %s: %s\n", options.outPath.c_str(),
-                     error.c_str());
-        return 1;
-    }
-    const double peakDb = result.peak > 0.0f ? 20.0 * std::log10(result.peak) : -INFINITY;
-    // What was rendered, counted from the frames, not what was asked for.
-    const double renderedSeconds =
-        static_cast<double>(result.interleaved.size() / 2) / render.sampleRate;
-    std::printf("Rendered  %.2f s at %.0f Hz, blocks of %u, %d note ends, peak %.1f dBFS\n",
-                renderedSeconds, render.sampleRate, render.blockSize, result.noteEnds, peakDb);
-    std::printf("Wrote     %s\n", options.outPath.c_str());
-    return result.processErrors == 0 ? 0 : 1;
+    if (options.editor) return runEditor(module, options, out);
+    if (options.outPath.empty()) return saveStateOnly(module, options, out);
+    return renderToFiles(module, options, out);
 }
 
 } // namespace
@@ -608,5 +599,8 @@ int run(Options options) {
 
 int main(int argc, char** argv) {
     ovos::removeTemporariesOnTermination();
-    return zvhost::run(zvhost::parseOptions(argc, argv));
+    const ovcli::CommandLine line(argc, argv, "zv-host", zvhost::kOptions, zvhost::kUsage);
+    ovcli::RunFiles files(line);
+    const zvhost::Options options = zvhost::readOptions(line, files);
+    return zvhost::run(options, files);
 }

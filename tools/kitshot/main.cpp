@@ -2,17 +2,18 @@
 //   kitshot [--scale S] OUTPUT.png            draw the page headless at scale S (default 1)
 //   kitshot --window [--capture OUTPUT.png]   show the page; with --capture, save a screenshot
 //                                             of the window once it has drawn, and quit
+#include "platform/commandline/CommandLine.h"
+#include "platform/commandline/RunFiles.h"
 #include "platform/gui/ui/frame_renderer.h"
 #include "platform/gui/window/application_window.h"
 #include "platform/os/AtomicFile.h"
-#include "tools/commandline/CommandLine.h"
 #include "tools/kitshot/sample_page.h"
 #include "tools/kitshot/x11_capture.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,33 +24,36 @@ constexpr const char* kUsage = "usage: kitshot [--scale S] OUTPUT.png\n"
                                "       kitshot --window [--capture OUTPUT.png]\n"
                                "       kitshot --help\n";
 
-[[noreturn]] void usage(const std::string& why) {
-    zvtools::refuseCommandLine(why, kUsage);
-}
+using ovcli::Role;
+constexpr ovcli::Option kOptions[] = {
+    {.name = "OUTPUT.png", .role = Role::FileWritten, .opened = true},
+    {.name = "--scale", .role = Role::Number, .range = {.most = 8, .aboveLeast = true}},
+    {.name = "--window"},
+    {.name = "--capture", .role = Role::FileWritten, .opened = true},
+};
 
-// Writes `bitmap` as a PNG to `path`, replacing a file whole or not at all; false after saying
-// why it could not.
-bool savePicture(const kit::Bitmap& bitmap, const std::string& path) {
+// Writes `bitmap` as a PNG into `file`, opened before it was drawn, which then takes its place
+// whole; false after saying why it could not.
+bool savePicture(const kit::Bitmap& bitmap, ovos::StagedFile& file) {
     const std::vector<unsigned char> png = bitmap.encodePng();
-    std::string problem = "no PNG could be made of it";
-    if (!png.empty() &&
-        ovos::writeGivenPath(std::filesystem::u8path(path),
-                             {reinterpret_cast<const char*>(png.data()), png.size()}, problem))
+    if (!png.empty() && file.write({reinterpret_cast<const char*>(png.data()), png.size()}) &&
+        file.commit())
         return true;
-    std::fprintf(stderr, "kitshot: cannot write %s: %s\n", path.c_str(), problem.c_str());
+    std::fprintf(stderr, "kitshot: cannot write %s: %s\n", file.path().c_str(),
+                 png.empty() ? "no PNG could be made of it" : file.problem().c_str());
     return false;
 }
 
-int renderHeadless(const std::string& output, float scale) {
+int renderHeadless(ovos::StagedFile& output, float scale) {
     kitshot::SamplePage page;
     const kit::Bitmap bitmap =
         kit::renderFrame(page, kitshot::SamplePage::kWidth, kitshot::SamplePage::kHeight, scale);
     if (!savePicture(bitmap, output)) return 1;
-    std::printf("%s: %d x %d pixels\n", output.c_str(), bitmap.width(), bitmap.height());
+    std::printf("%s: %d x %d pixels\n", output.path().c_str(), bitmap.width(), bitmap.height());
     return 0;
 }
 
-int showWindow(const std::string& capture) {
+int showWindow(std::optional<ovos::StagedFile> capture) {
     kit::ApplicationWindow window("kitshot");
     kitshot::SamplePage page;
     window.setTitle("Zorvalinth kit sample");
@@ -62,7 +66,7 @@ int showWindow(const std::string& capture) {
         return 1;
     }
     page.setBounds(window.localBounds());
-    if (capture.empty()) {
+    if (!capture) {
         window.runEventLoop();
         return 0;
     }
@@ -78,8 +82,8 @@ int showWindow(const std::string& capture) {
         std::fprintf(stderr, "kitshot: cannot capture the window\n");
         return 1;
     }
-    if (!savePicture(shot, capture)) return 1;
-    std::printf("%s: %d x %d pixels at display scale %g\n", capture.c_str(), shot.width(),
+    if (!savePicture(shot, *capture)) return 1;
+    std::printf("%s: %d x %d pixels at display scale %g\n", capture->path().c_str(), shot.width(),
                 shot.height(), double(window.displayScale()));
     return 0;
 }
@@ -88,40 +92,17 @@ int showWindow(const std::string& capture) {
 
 int main(int argc, char** argv) {
     ovos::removeTemporariesOnTermination();
-    float scale = 1.0f;
-    bool window = false;
-    std::string output;
-    std::string capture;
-    zvtools::GivenOptions given;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!arg.empty() && arg[0] == '-') given.add(arg);
-        if (arg == "--help" || arg == "-h") {
-            zvtools::answerHelp(kUsage);
-        } else if (arg == "--window") {
-            window = true;
-        } else if (arg == "--scale" || arg == "--capture") {
-            const char* value = zvtools::optionValue(argc, argv, i, kUsage);
-            if (arg == "--capture")
-                capture = value;
-            else
-                scale = static_cast<float>(zvtools::numberIn(
-                    arg, value, {.least = 0, .most = 8, .aboveLeast = true}, kUsage));
-        } else if (arg.empty()) {
-            zvtools::refuseEmpty("OUTPUT.png");
-        } else if (arg[0] == '-') {
-            usage("unknown option " + arg);
-        } else if (output.empty()) {
-            output = arg;
-        } else {
-            usage("unexpected argument \"" + arg + "\"");
-        }
-    }
+    const ovcli::CommandLine line(argc, argv, "kitshot", kOptions, kUsage);
+    const bool window = line.has("--window");
     // The window draws at the display's scale and saves only through --capture.
-    if (window && given.has("--scale")) usage("--scale does nothing with --window");
-    if (window && !output.empty()) usage(output + " does nothing with --window: give --capture");
-    if (!window && given.has("--capture")) usage("--capture does nothing without --window");
-    if (window) return showWindow(capture);
-    if (output.empty()) usage("give OUTPUT.png");
-    return renderHeadless(output, scale);
+    if (window && line.has("--scale")) line.refuse("--scale does nothing with --window");
+    if (window && line.has("OUTPUT.png"))
+        line.refuse(line.value("OUTPUT.png") + " does nothing with --window: give --capture");
+    if (!window && line.has("--capture")) line.refuse("--capture does nothing without --window");
+    if (!window && !line.has("OUTPUT.png")) line.refuse("give OUTPUT.png");
+    ovcli::RunFiles files(line);
+    files.check();
+    if (window) return showWindow(files.take("--capture"));
+    std::optional<ovos::StagedFile> output = files.take("OUTPUT.png");
+    return renderHeadless(*output, static_cast<float>(line.number("--scale", 1)));
 }

@@ -4,7 +4,6 @@
 #include "platform/os/FileSync.h"
 #include "platform/os/FolderLock.h"
 #include "presets/PresetFile.h"
-#include "tools/commandline/SameFile.h"
 #include "tools/presetbreed/BreedRecipe.h"
 
 #include <cerrno>
@@ -66,10 +65,6 @@ fs::path CandidateFolder::fileOf(const std::string& name) const {
 }
 
 bool CandidateFolder::open(std::string& error) {
-    if (const std::string dangling = zvtools::danglingLinkProblem(folder_); !dangling.empty()) {
-        error = "cannot write " + folder_.string() + ": " + dangling;
-        return false;
-    }
     std::error_code ec;
     if (fs::symlink_status(folder_, ec).type() == fs::file_type::not_found &&
         !fs::create_directories(folder_, ec) && ec) {

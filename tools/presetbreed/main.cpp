@@ -17,8 +17,9 @@
 //   zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] [--no-cpu] [--only FOLDER]
 //                  [--tails LIMITS.tsv] [--propose N --out DIR [--generations G]]
 
+#include "platform/commandline/CommandLine.h"
+#include "platform/commandline/RunFiles.h"
 #include "platform/os/AtomicFile.h"
-#include "tools/commandline/CommandLine.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedRecipe.h"
 #include "tools/presetbreed/CandidateFolder.h"
@@ -27,7 +28,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,71 +58,44 @@ constexpr const char* kUsage =
     "[--only FOLDER] [--tails LIMITS.tsv] [--propose N --out DIR [--generations G]]\n"
     "       zv-presetbreed --help\n";
 
-[[noreturn]] void usage(const std::string& why) {
-    zvtools::refuseCommandLine(why, kUsage);
-}
+// A rebuild reads the manifest and writes it anew with the presets of the tree it fills;
+// candidates go to a folder of their own, outside the tree, where the next rebuild would count
+// them.
+using ovcli::Role;
+constexpr ovcli::Option kOptions[] = {
+    {.name = "PLUGIN.clap", .role = Role::FileRead, .required = true},
+    {.name = "TREE", .role = Role::FolderRead, .required = true},
+    {.name = "RECIPE", .role = Role::FileRead, .required = true},
+    {.name = "MANIFEST", .role = Role::FileRead, .required = true},
+    {.name = "--jobs", .role = Role::Number, .range = {.least = 1, .most = 64, .whole = true}},
+    {.name = "--no-cpu"},
+    {.name = "--only", .role = Role::Text},
+    {.name = "--tails", .role = Role::FileRead},
+    {.name = "--propose", .role = Role::Number, .range = {.least = 1, .most = 1000, .whole = true}},
+    {.name = "--out", .role = Role::FolderWritten},
+    {.name = "--generations",
+     .role = Role::Number,
+     .range = {.least = 1, .most = 8, .whole = true}},
+};
 
-// The whole number `text` gives for `option` within `least` and `most`; anything else ends with
-// usage.
-int count(const std::string& option, const char* text, int least, int most) {
-    return static_cast<int>(zvtools::numberIn(
-        option, text, {.least = double(least), .most = double(most), .whole = true}, kUsage));
-}
-
-// Whether `path` is `folder` or lies inside it, links followed as far as they exist.
-bool isWithin(const fs::path& path, const fs::path& folder) {
-    std::error_code ec;
-    const fs::path relative =
-        fs::weakly_canonical(path, ec).lexically_relative(fs::weakly_canonical(folder, ec));
-    return !relative.empty() && *relative.begin() != "..";
-}
-
-Options parseOptions(int argc, char** argv) {
+Options readOptions(const ovcli::CommandLine& line) {
     Options o;
-    zvtools::GivenOptions given;
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const auto value = [&] { return zvtools::optionValue(argc, argv, i, kUsage); };
-        if (!a.empty() && a[0] == '-') given.add(a);
-        if (a == "--help" || a == "-h")
-            zvtools::answerHelp(kUsage);
-        else if (a == "--jobs")
-            o.jobs = count(a, value(), 1, 64);
-        else if (a == "--no-cpu")
-            o.weighCost = false;
-        else if (a == "--only")
-            o.only = value();
-        else if (a == "--tails")
-            o.tails = value();
-        else if (a == "--propose")
-            o.propose = count(a, value(), 1, 1000);
-        else if (a == "--generations")
-            o.generations = count(a, value(), 1, 8);
-        else if (a == "--out")
-            o.out = fs::u8path(value());
-        else if (!a.empty() && a[0] == '-')
-            usage("unknown option " + a);
-        else
-            positional.push_back(a);
-    }
-    if (positional.size() != 4)
-        usage("give the plug-in, the preset tree, the recipe and the manifest");
-    constexpr const char* kPositional[] = {"PLUGIN.clap", "TREE", "RECIPE", "MANIFEST"};
-    zvtools::refuseEmptyArguments(positional, kPositional);
+    o.pluginPath = line.value("PLUGIN.clap");
+    o.tree = fs::u8path(line.value("TREE"));
+    o.recipe = fs::u8path(line.value("RECIPE"));
+    o.manifest = fs::u8path(line.value("MANIFEST"));
+    o.jobs = static_cast<int>(line.number("--jobs", o.jobs));
+    o.weighCost = !line.has("--no-cpu");
+    o.only = line.value("--only");
+    o.tails = line.value("--tails");
+    o.propose = static_cast<int>(line.number("--propose", 0));
+    o.generations = static_cast<int>(line.number("--generations", o.generations));
+    o.out = fs::u8path(line.value("--out"));
     // Candidates alone go to --out, bred over --generations; a rebuild would pass both over.
-    if (const std::string idle = given.firstOf({"--out", "--generations"});
+    if (const std::string idle = line.firstOf({"--out", "--generations"});
         !idle.empty() && o.propose == 0)
-        usage(idle + " does nothing without --propose");
-    if (o.propose > 0 && o.out.empty()) usage("--propose needs --out DIR");
-    o.pluginPath = positional[0];
-    o.tree = fs::u8path(positional[1]);
-    o.recipe = fs::u8path(positional[2]);
-    o.manifest = fs::u8path(positional[3]);
-    // Candidates saved into the tree would be taken for its presets by the next rebuild.
-    if (o.propose > 0 && isWithin(o.out, o.tree))
-        usage(("--out " + o.out.string() + " is inside the preset tree; give a folder outside it")
-                  .c_str());
+        line.refuse(idle + " does nothing without --propose");
+    if (o.propose > 0 && o.out.empty()) line.refuse("--propose needs --out DIR");
     return o;
 }
 
@@ -147,7 +120,8 @@ bool manifestPlace(const fs::path& manifest, fs::path& place, std::string& error
     }
     const std::error_code reason(errno, std::generic_category());
     std::error_code ec;
-    place = manifest;
+    // Absolute, so that a name alone ("bred.tsv") has the current folder as its folder.
+    place = fs::absolute(manifest, ec);
     if (reason == std::errc::no_such_file_or_directory &&
         fs::is_directory(manifest.has_parent_path() ? manifest.parent_path() : ".", ec))
         return true;
@@ -278,7 +252,27 @@ int rebuild(const Options& o, const zvhost::PluginModule& module, const Recipe& 
     return 0;
 }
 
-int run(const Options& o) {
+// What the run writes besides its arguments: candidates' table, or the manifest and the presets
+// of the folders a rebuild fills; then the check of all the run's files, before any is written.
+void checkFiles(const Options& o, const Recipe& recipe, const std::vector<BreedFolder>& folders,
+                ovcli::RunFiles& files) {
+    if (o.propose > 0) {
+        files.add("--out's table", (o.out / "candidates.tsv").string(), ovcli::Role::FileWritten,
+                  {.folderMade = true});
+    } else {
+        // The manifest may lie in the tree, as the bred presets do.
+        files.add("MANIFEST", o.manifest.string(), ovcli::Role::FileWritten,
+                  {.mayReplace = "MANIFEST", .within = "TREE"});
+        for (const BredChild& c : recipe.children)
+            if (std::any_of(folders.begin(), folders.end(),
+                            [&](const BreedFolder& f) { return inFolder(c.path, f.folder); }))
+                files.add("the bred preset", (o.tree / fs::u8path(c.path)).string(),
+                          ovcli::Role::FileWritten, {.within = "TREE", .folderMade = true});
+    }
+    files.check();
+}
+
+int run(const Options& o, ovcli::RunFiles& files) {
     std::string error;
     Recipe recipe;
     if (!readRecipe(o.recipe, recipe, error)) {
@@ -294,6 +288,7 @@ int run(const Options& o) {
             return 1;
         }
     }
+    checkFiles(o, recipe, folders, files);
     // A run stopped while it wrote the library is undone before anything else.
     fs::path manifestFile;
     if (!manifestPlace(o.manifest, manifestFile, error)) {
@@ -335,9 +330,8 @@ int run(const Options& o) {
 } // namespace zvbreed
 
 int main(int argc, char** argv) {
-    // A file grown past the size limit (ulimit -f) fails its write with EFBIG, which the run
-    // reports and undoes, instead of ending the run without a word.
-    std::signal(SIGXFSZ, SIG_IGN);
     ovos::removeTemporariesOnTermination();
-    return zvbreed::run(zvbreed::parseOptions(argc, argv));
+    const ovcli::CommandLine line(argc, argv, "zv-presetbreed", zvbreed::kOptions, zvbreed::kUsage);
+    ovcli::RunFiles files(line);
+    return zvbreed::run(zvbreed::readOptions(line), files);
 }

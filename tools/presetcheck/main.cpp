@@ -15,8 +15,9 @@
 // --tails gives presets meant to ring long their own limits (see CheckLists.h); --report writes
 // every failure as "PRESET<TAB>CHECK<TAB>DETAIL", the form --expected reads.
 
+#include "platform/commandline/CommandLine.h"
+#include "platform/commandline/RunFiles.h"
 #include "platform/os/AtomicFile.h"
-#include "tools/commandline/CommandLine.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/Partials.h"
@@ -27,7 +28,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,48 +65,38 @@ constexpr const char* kUsage = "usage: zv-presetcheck PLUGIN.clap TREE [--no-cpu
                                "[--expected FAILURES.tsv] [--report FAILURES.tsv]\n"
                                "       zv-presetcheck --help\n";
 
-[[noreturn]] void usage(const std::string& why) {
-    zvtools::refuseCommandLine(why, kUsage);
-}
+using ovcli::Role;
+constexpr ovcli::Option kOptions[] = {
+    {.name = "PLUGIN.clap", .role = Role::FileRead, .required = true},
+    {.name = "TREE", .role = Role::FolderRead, .required = true},
+    {.name = "--no-cpu"},
+    {.name = "--oversampling", .role = Role::Text},
+    {.name = "--jobs", .role = Role::Number, .range = {.least = 1, .most = 64, .whole = true}},
+    {.name = "--tails", .role = Role::FileRead},
+    {.name = "--expected", .role = Role::FileRead},
+    // Opened before a check of many minutes rather than after it, and held to the end.
+    {.name = "--report", .role = Role::FileWritten, .opened = true},
+};
 
 // The factors the instance setting offers, as its text shows them: one of these is what runs.
 constexpr const char* kOversamplingFactors[] = {"1x", "2x", "4x", "8x"};
 
-Options parseOptions(int argc, char** argv) {
+Options readOptions(const ovcli::CommandLine& line, ovcli::RunFiles& files) {
     Options o;
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const auto value = [&] { return zvtools::optionValue(argc, argv, i, kUsage); };
-        if (a == "--help" || a == "-h")
-            zvtools::answerHelp(kUsage);
-        else if (a == "--no-cpu")
-            o.probe.measureCpu = false;
-        else if (a == "--oversampling") {
-            o.probe.oversampling = value();
-            if (std::find(std::begin(kOversamplingFactors), std::end(kOversamplingFactors),
-                          o.probe.oversampling) == std::end(kOversamplingFactors))
-                usage("bad value for --oversampling: " + o.probe.oversampling +
-                      " (1x, 2x, 4x or 8x)");
-        } else if (a == "--jobs") {
-            o.jobs = static_cast<int>(
-                zvtools::numberIn(a, value(), {.least = 1, .most = 64, .whole = true}, kUsage));
-        } else if (a == "--tails")
-            o.tailsPath = value();
-        else if (a == "--expected")
-            o.expectedPath = value();
-        else if (a == "--report")
-            o.reportPath = value();
-        else if (!a.empty() && a[0] == '-')
-            usage("unknown option " + a);
-        else
-            positional.push_back(a);
-    }
-    if (positional.size() != 2) usage("give the plug-in and the preset folder");
-    constexpr const char* kPositional[] = {"PLUGIN.clap", "TREE"};
-    zvtools::refuseEmptyArguments(positional, kPositional);
-    o.pluginPath = positional[0];
-    o.tree = fs::u8path(positional[1]);
+    o.pluginPath = line.value("PLUGIN.clap");
+    o.tree = fs::u8path(line.value("TREE"));
+    o.probe.measureCpu = !line.has("--no-cpu");
+    o.probe.oversampling = line.value("--oversampling");
+    if (line.has("--oversampling") &&
+        std::find(std::begin(kOversamplingFactors), std::end(kOversamplingFactors),
+                  o.probe.oversampling) == std::end(kOversamplingFactors))
+        line.refuse("bad value for --oversampling: " + o.probe.oversampling +
+                    " (1x, 2x, 4x or 8x)");
+    o.jobs = static_cast<int>(line.number("--jobs", o.jobs));
+    o.tailsPath = line.value("--tails");
+    o.expectedPath = line.value("--expected");
+    o.reportPath = line.value("--report");
+    files.check();
     return o;
 }
 
@@ -281,19 +271,12 @@ int reportNotWritten(const std::string& path, const ovos::StagedFile& report) {
     return 1;
 }
 
-int run(const Options& o) {
+// Checks the presets; `report`, opened before the check, takes their failures.
+int run(const Options& o, std::optional<ovos::StagedFile> report) {
     const Limits limits;
     TailLimits tails;
     ExpectedFailures expected;
     std::string error;
-    // The report's file is staged, or its FIFO or socket opened, before a check of many minutes
-    // rather than after it, and held until the end: what can never take it (a missing folder, a
-    // folder in its place, a FIFO no one reads) is refused at once.
-    std::optional<ovos::StagedFile> report;
-    if (!o.reportPath.empty()) {
-        report.emplace(fs::u8path(o.reportPath), ovos::MissingFolder::Fail);
-        if (report->error()) return reportNotWritten(o.reportPath, *report);
-    }
     if ((!o.tailsPath.empty() &&
          !readTailLimits(o.tailsPath, limits.longestTailSeconds, tails, error)) ||
         (!o.expectedPath.empty() && !readExpectedFailures(o.expectedPath, expected, error))) {
@@ -351,9 +334,9 @@ int run(const Options& o) {
 } // namespace zvcheck
 
 int main(int argc, char** argv) {
-    // A report grown past the size limit (ulimit -f) fails its write with EFBIG, said in a line
-    // under the table, instead of ending the run without a word.
-    std::signal(SIGXFSZ, SIG_IGN);
     ovos::removeTemporariesOnTermination();
-    return zvcheck::run(zvcheck::parseOptions(argc, argv));
+    const ovcli::CommandLine line(argc, argv, "zv-presetcheck", zvcheck::kOptions, zvcheck::kUsage);
+    ovcli::RunFiles files(line);
+    const zvcheck::Options options = zvcheck::readOptions(line, files);
+    return zvcheck::run(options, files.take("--report"));
 }

@@ -2,7 +2,7 @@
 // any host does, shows the editor in a window, plays through an audio device and takes notes from
 // MIDI inputs; the plug-in's settings page chooses the devices through the standalone host's
 // device extension.
-#include "tools/commandline/CommandLine.h"
+#include "platform/commandline/CommandLine.h"
 #include "tools/headless/EditorHost.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
@@ -39,25 +39,34 @@ void shutOutAudioAtExit() {
     if (gPlaying) gPlaying->shutOutAudio();
 }
 
+constexpr const char* kUsage =
+    "usage: zv-standalone [Zorvalinth.clap] [--no-editor] [--seconds S] [--param ID=TEXT]...\n"
+    "       zv-standalone --help\n"
+    "  Without a module path: Zorvalinth.clap next to this program, in ~/.clap or\n"
+    "  in /usr/lib/clap.\n"
+    "  --no-editor       play without a window (stop with Ctrl+C)\n"
+    "  --seconds S       quit after S seconds\n"
+    "  --param ID=TEXT   set a parameter from its display text before playing\n";
+
+// At most a day: a longer run is one until the window is closed.
+constexpr double kMostSeconds = 86400.0;
+
+using ovcli::Role;
+constexpr ovcli::Option kOptions[] = {
+    {.name = "Zorvalinth.clap", .role = Role::FileRead},
+    {.name = "--no-editor"},
+    {.name = "--seconds",
+     .role = Role::Number,
+     .range = {.most = kMostSeconds, .aboveLeast = true}},
+    {.name = "--param", .role = Role::Text, .repeats = true},
+};
+
 struct Options {
     std::string module;
     bool editor = true;
-    bool help = false;
     double seconds = -1.0; // run until closed or signalled
     std::vector<std::pair<clap_id, std::string>> params;
 };
-
-void printUsage(std::FILE* to) {
-    std::fputs("usage: zv-standalone [Zorvalinth.clap] [--no-editor] [--seconds S] "
-               "[--param ID=TEXT]...\n"
-               "       zv-standalone --help\n"
-               "  Without a module path: Zorvalinth.clap next to this program, in ~/.clap or\n"
-               "  in /usr/lib/clap.\n"
-               "  --no-editor       play without a window (stop with Ctrl+C)\n"
-               "  --seconds S       quit after S seconds\n"
-               "  --param ID=TEXT   set a parameter from its display text before playing\n",
-               to);
-}
 
 // Zorvalinth.clap next to this program, else in the user's or the system's CLAP folder.
 std::filesystem::path defaultModule() {
@@ -73,48 +82,17 @@ std::filesystem::path defaultModule() {
     return places.front();
 }
 
-// The command line into `o`; false with `why` saying what it cannot take.
-bool parse(int argc, char** argv, Options& o, std::string& why) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool valued = a == "--seconds" || a == "--param";
-        if (valued && i + 1 >= argc) {
-            why = "missing value for " + a;
-            return false;
-        }
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-            return true;
-        }
-        if (a == "--no-editor") {
-            o.editor = false;
-        } else if (a == "--seconds") {
-            const std::optional<double> seconds = zvtools::decimalNumber(argv[++i]);
-            if (!seconds || *seconds < 0) {
-                why = std::string("bad value for --seconds: ") + argv[i] +
-                      " (a decimal number, at least 0)";
-                return false;
-            }
-            o.seconds = *seconds;
-        } else if (a == "--param") {
-            auto param = zvtools::parameterValue(argv[++i]);
-            if (!param) {
-                why = "--param takes ID=TEXT, the ID a parameter's number";
-                return false;
-            }
-            o.params.push_back(std::move(*param));
-        } else if (!a.empty() && a[0] == '-') {
-            why = "unknown option " + a;
-            return false;
-        } else if (!a.empty() && o.module.empty()) {
-            o.module = a;
-        } else {
-            why = "unexpected argument \"" + a + "\"";
-            return false;
-        }
+Options readOptions(const ovcli::CommandLine& line) {
+    Options o;
+    o.module = line.value("Zorvalinth.clap", defaultModule().string());
+    o.editor = !line.has("--no-editor");
+    o.seconds = line.number("--seconds", o.seconds);
+    for (const std::string& text : line.values("--param")) {
+        auto param = zvhost::parameterValue(text);
+        if (!param) line.refuse("--param takes ID=TEXT, the ID a parameter's number");
+        o.params.push_back(std::move(*param));
     }
-    if (o.module.empty()) o.module = defaultModule().string();
-    return true;
+    return o;
 }
 
 // "1 time", "2 times".
@@ -212,17 +190,9 @@ void runWithEditor(zvhost::EditorHost& editor, double seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options;
+    Options options =
+        readOptions(ovcli::CommandLine(argc, argv, "zv-standalone", kOptions, kUsage));
     std::string error;
-    if (!parse(argc, argv, options, error)) {
-        std::fprintf(stderr, "zv-standalone: %s\n", error.c_str());
-        printUsage(stderr);
-        return 2;
-    }
-    if (options.help) {
-        printUsage(stdout);
-        return 0;
-    }
     std::signal(SIGINT, [](int) { gQuit = true; });
     std::signal(SIGTERM, [](int) { gQuit = true; });
 

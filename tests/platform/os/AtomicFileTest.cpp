@@ -580,6 +580,16 @@ TEST(AtomicFile, AnAttributeThatCannotBeReadFailsTheWrite) {
     }
     EXPECT_EQ(zvtest::inChild(zvtest::becomePlainUser, [&] { return replaceSaying(file, "new"); }),
               "its extended attribute user.origin cannot be kept: Permission denied");
+    // Known before a byte is written, and tried without a change to the folder.
+    struct stat before {};
+    ASSERT_EQ(::stat(dir.path().c_str(), &before), 0);
+    EXPECT_EQ(zvtest::inChild(zvtest::becomePlainUser,
+                              [&] { return ovos::StagedFile::tried(file).problem(); }),
+              "its extended attribute user.origin cannot be kept: Permission denied");
+    struct stat after {};
+    ASSERT_EQ(::stat(dir.path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     ::chmod(file.c_str(), 0600);
     EXPECT_EQ(zvtest::readFile(file), "old");
     EXPECT_EQ(attributeOf(file, "user.origin"), "take 3");
@@ -587,7 +597,7 @@ TEST(AtomicFile, AnAttributeThatCannotBeReadFailsTheWrite) {
 }
 
 // Another user's file in a sticky folder (as /tmp) may be written into but only replaced by its
-// owner: the write is refused before a byte is written, naming why, and canWrite says so too.
+// owner: the write is refused before a byte is written, naming why, and tried() says so too.
 TEST(AtomicFile, AnotherUsersFileInAStickyFolderIsRefusedFirst) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root may make a file another user's";
     zvtest::TempDir dir;
@@ -597,9 +607,9 @@ TEST(AtomicFile, AnotherUsersFileInAStickyFolderIsRefusedFirst) {
     ::chmod(dir.path().c_str(), 01777);
     EXPECT_EQ(zvtest::inChild(zvtest::becomePlainUser,
                               [&] {
-                                  if (ovos::StagedFile::canWrite(file) !=
+                                  if (ovos::StagedFile::tried(file).error() !=
                                       std::errc::operation_not_permitted)
-                                      return std::string("canWrite took it");
+                                      return std::string("tried() took it");
                                   const ovos::StagedFile staged(file);
                                   return staged.problem();
                               }),
