@@ -12,7 +12,7 @@ PACKAGES=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev libsndfile1-dev libsmf-dev libfreetype-dev libcairo2-dev
           librsvg2-dev libx11-dev libxinerama-dev libstb-dev libzip-dev fonts-quicksand clang
           libclang-rt-14-dev xvfb xauth clang-format librtaudio-dev librtmidi-dev
-          jackd2 libjack-jackd2-dev libasound2-dev acl strace nettle-dev)
+          jackd2 libjack-jackd2-dev libasound2-dev acl strace nettle-dev xdotool)
 # Parallel jobs; JOBS=2 ./build.sh test keeps a shared machine usable.
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # The sanitizer and fuzz builds: batched sources (see CMakeLists.txt) and line tables only, which

@@ -97,7 +97,7 @@ std::string ParameterDescriptor::formatValue(double value) const {
     return text;
 }
 
-bool ParameterDescriptor::parseText(const char* text, double& result, bool refusingOutside) const {
+bool ParameterDescriptor::parseText(const char* text, double& result) const {
     if (!text) return false;
     if (stepped && !choices.empty()) {
         for (size_t i = 0; i < choices.size(); ++i)
@@ -113,7 +113,6 @@ bool ParameterDescriptor::parseText(const char* text, double& result, bool refus
     while (*end == ' ')
         ++end;
     if (unit == Hertz && (*end == 'k' || *end == 'K')) number *= 1000.0;
-    if (refusingOutside && clamp(number) != number) return false;
     result = clamp(number);
     return true;
 }

@@ -60,11 +60,8 @@ struct ParameterDescriptor {
     // No rounding: a stepped host value of 2.7 is stored as 2.7.
     [[nodiscard]] double fromHostValue(double hostValue) const noexcept;
     [[nodiscard]] std::string formatValue(double value) const;
-    // Choice labels (case-insensitive, whole text) or a number with an optional "k" for Hertz,
-    // brought into the range, as a field the user types into takes it; or, `refusingOutside`,
-    // refused outside it, as a host's text is: a clamped value would pass for what was typed.
-    [[nodiscard]] bool parseText(const char* text, double& result,
-                                 bool refusingOutside = false) const;
+    // Choice labels (case-insensitive, whole text) or a number with an optional "k" for Hertz.
+    [[nodiscard]] bool parseText(const char* text, double& result) const;
     [[nodiscard]] uint32_t clapFlags() const noexcept;
 
 private:

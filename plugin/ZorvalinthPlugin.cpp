@@ -284,7 +284,7 @@ bool ZorvalinthPlugin::paramsValueToText(clap_id id, double value, char* text,
 bool ZorvalinthPlugin::paramsTextToValue(clap_id id, const char* text, double& value) const {
     const ParameterState* state = rig_.find(id);
     double plain = 0.0;
-    if (!state || !state->descriptor->parseText(text, plain, true)) return false;
+    if (!state || !state->descriptor->parseText(text, plain)) return false;
     value = state->descriptor->toHostValue(plain);
     return true;
 }

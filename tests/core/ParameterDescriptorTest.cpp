@@ -118,17 +118,6 @@ TEST(ParameterText, ParsesLabelsNumbersAndKilohertz) {
     }
     double result = 0;
     EXPECT_FALSE(param(1000).parseText(nullptr, result));
-
-    // A host's text outside the range is refused, its bounds taken.
-    for (const Case& c : {Case{1000, "150", false, 0}, Case{3002, "99k", false, 0},
-                          Case{3002, "inf", false, 0}, Case{2001, "-7", false, 0},
-                          Case{1000, "100", true, 100}, Case{3002, "20k", true, 20000}}) {
-        result = -1;
-        EXPECT_EQ(param(c.id).parseText(c.text, result, true), c.parses) << c.id << " " << c.text;
-        if (c.parses) {
-            EXPECT_DOUBLE_EQ(result, c.value) << c.id << " " << c.text;
-        }
-    }
 }
 
 TEST(HostText, CutsOnCharacterBoundariesAndKeepsTheTerminator) {

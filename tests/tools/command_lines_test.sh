@@ -255,10 +255,11 @@ cases() {
 1	zv-host: cannot write big.wav: File too large	size_limited $host Q.clap --quiet --seconds 0.5 --out big.wav
 1	zv-host: cannot write big.png: File too large	on_display size_limited $host Q.clap --quiet --editor-shot big.png
 1	kitshot: cannot write big.png: File too large	size_limited $kitshot big.png
-1	zv-host: parameter 1000 does not take "150" (0 % to 100 %)	$host Q.clap --quiet --param 1000=150 --out param.wav
+0	zv-host: parameter 1000 takes "150" as 100 %, the end of its range (0 % to 100 %)	$host Q.clap --quiet --seconds 0.1 --param 1000=150 --out param.wav
+0	zv-standalone: parameter 1000 takes "150" as 100 %, the end of its range (0 % to 100 %)	$standalone Q.clap --no-editor --seconds 0.1 --param 1000=150
 1	zv-presetcheck: no presets under ../empty	$check Q.clap ../empty
 1	zv-presetbreed: Empty: holds 0 presets, not 1	$breed Q.clap ../tree recipe.tsv bred.tsv
-1	zv-presetbreed: Artist/Tidewell Sound/Only.ovpreset: cannot be read as a preset (not a preset), so nothing is bred from it	$breed Q.clap ../unread few.tsv ../unread/bred.tsv --propose 1 --out ../unread-out --no-cpu
+1	zv-presetbreed: Artist/Tidewell Sound/Only.ovpreset: Not a Zorvalinth preset; nothing is bred from it	$breed Q.clap ../unread few.tsv ../unread/bred.tsv --propose 1 --out ../unread-out --no-cpu
 124	zv-presetbreed: another run is writing ../held/bred.tsv; waiting for it to end	flock ../held timeout 2 $breed Q.clap ../held few.tsv ../held/bred.tsv --propose 1 --out ../held-out --no-cpu
 0	-	$host Q.clap --presets
 0	-	proposes_with_few_descriptors

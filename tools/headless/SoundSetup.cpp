@@ -11,6 +11,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -140,6 +141,35 @@ std::string valueText(const clap_plugin_t* plugin, const clap_plugin_params_t* p
     if (!params->value_to_text(plugin, id, value, text, sizeof text))
         std::snprintf(text, sizeof text, "%g", value);
     return text;
+}
+
+namespace {
+
+// The number a text starts with, if it starts with one.
+std::optional<double> leadingNumber(const std::string& text) {
+    char* end = nullptr;
+    const double number = std::strtod(text.c_str(), &end);
+    if (end == text.c_str()) return std::nullopt;
+    return number;
+}
+
+} // namespace
+
+std::string rangeEndNote(const clap_plugin_t* plugin, const clap_plugin_params_t* params,
+                         clap_id id, const std::string& text) {
+    clap_param_info_t info{};
+    double value = 0.0;
+    if (!parameterInfo(plugin, params, id, info) || (info.flags & CLAP_PARAM_IS_ENUM) != 0 ||
+        !params->get_value(plugin, id, &value) ||
+        (value != info.min_value && value != info.max_value))
+        return {};
+    // The typed number is the end's own (its shown number or its value): nothing was changed.
+    const std::string shown = valueText(plugin, params, id, value);
+    const std::optional<double> typed = leadingNumber(text);
+    if (!typed || *typed == value || typed == leadingNumber(shown)) return {};
+    return "parameter " + std::to_string(id) + " takes \"" + text + "\" as " + shown +
+           ", the end of its range (" + valueText(plugin, params, id, info.min_value) + " to " +
+           valueText(plugin, params, id, info.max_value) + ")";
 }
 
 std::optional<std::pair<clap_id, std::string>> parameterValue(std::string_view text) {

@@ -42,6 +42,12 @@ bool loadPresetFile(const clap_plugin_t* plugin, const PluginExtensions& ext, He
 bool setParameterTexts(const clap_plugin_t* plugin, const PluginExtensions& ext,
                        const std::vector<std::pair<clap_id, std::string>>& values,
                        std::string& error);
+// What a plug-in that brings typed text into a parameter's range made of `text` where it took it
+// as an end of the range for a number beyond it: "parameter 1000 takes "150" as 100 %, the end
+// of its range (0 % to 100 %)"; empty where the value is what was typed.
+[[nodiscard]] std::string rangeEndNote(const clap_plugin_t* plugin,
+                                       const clap_plugin_params_t* params, clap_id id,
+                                       const std::string& text);
 // Retunes Zorvalinth from an AnaMark tuning file. The tuning travels inside the plug-in's state,
 // as in a saved project: the state is saved, given the tuning and loaded back.
 bool applyTuningFile(const clap_plugin_t* plugin, const PluginExtensions& ext,

@@ -305,6 +305,8 @@ bool setParameters(const clap_plugin_t* plugin, const PluginExtensions& ext, con
         double value = 0.0;
         if (ext.params->get_value(plugin, id, &value))
             std::printf("Set %u = %s\n", id, valueText(plugin, ext.params, id, value).c_str());
+        if (const std::string note = rangeEndNote(plugin, ext.params, id, text); !note.empty())
+            std::fprintf(stderr, "zv-host: %s\n", note.c_str());
     }
     return true;
 }

@@ -9,11 +9,6 @@
 #include "tools/presetcheck/CentreVerdict.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zvbreed {
 
@@ -39,19 +34,9 @@ bool lineageOf(const Recipe& recipe, const BredChild& child, Lineage& out) {
     return false; // a loop, or a line too long
 }
 
-std::string rootProblem(const fs::path& tree, const std::string& root) {
+std::error_code rootProblem(const fs::path& tree, const std::string& root) {
     ParameterRig rig;
-    const fs::path file = tree / fs::u8path(root);
-    if (zorvalinth::applyPresetFile(rig, file, nullptr)) return {};
-    // The loader says only that it failed; a second look at the file says why.
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) return std::strerror(errno);
-    if (!S_ISREG(info.st_mode)) return "not a file";
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    ::close(fd);
-    constexpr off_t kMostPresetBytes = 16 << 20; // past what the loader reads
-    return info.st_size > kMostPresetBytes ? "larger than a preset may be" : "not a preset";
+    return zorvalinth::applyPresetFile(rig, tree / fs::u8path(root), nullptr);
 }
 
 BredFile breedFile(const fs::path& tree, const Lineage& lineage,

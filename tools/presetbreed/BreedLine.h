@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace zvbreed {
@@ -23,9 +24,10 @@ inline constexpr int kMaxGenerations = 8;
 // False when the child's line of parents loops or is longer than kMaxGenerations.
 [[nodiscard]] bool lineageOf(const Recipe& recipe, const BredChild& child, Lineage& out);
 
-// Why the hand-made preset `root` (relative to the tree) cannot be bred from, in a few words (the
-// system's reason where the file cannot be read); empty when it can.
-[[nodiscard]] std::string rootProblem(const std::filesystem::path& tree, const std::string& root);
+// Why the hand-made preset `root` (relative to the tree) cannot be bred from: the preset loader's
+// reason; none when it can.
+[[nodiscard]] std::error_code rootProblem(const std::filesystem::path& tree,
+                                          const std::string& root);
 
 // A bred preset file: the root mutated once per seed with the genetics engine, `edits` set on
 // it, written with `meta`, its notes ending with what moves its pitch (see pitchMoverWords) unless

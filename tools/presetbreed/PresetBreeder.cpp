@@ -301,9 +301,8 @@ PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder,
     // Each root's k-th line of seeds; a thousand lines per root keep the roots' seeds apart.
     constexpr int kLinesPerRoot = 1000;
     for (size_t r = 0; r < roots.size(); ++r) {
-        if (const std::string problem = rootProblem(tree_, roots[r]); !problem.empty()) {
-            failures.push_back(roots[r] + ": cannot be read as a preset (" + problem +
-                               "), so nothing is bred from it");
+        if (const std::error_code problem = rootProblem(tree_, roots[r])) {
+            failures.push_back(roots[r] + ": " + problem.message() + "; nothing is bred from it");
             continue;
         }
         for (int k = 0, made = 0; made < perRoot && k < kLinesPerRoot; ++k) {

@@ -246,6 +246,11 @@ int main(int argc, char** argv) {
             plugin->destroy(plugin);
             return 1;
         }
+        if (const clap_plugin_params_t* params = zvhost::PluginExtensions(plugin).params)
+            for (const auto& [id, text] : options.params)
+                if (const std::string note = zvhost::rangeEndNote(plugin, params, id, text);
+                    !note.empty())
+                    std::fprintf(stderr, "zv-standalone: %s\n", note.c_str());
         engine.start();
         // Registered once the plug-in has been set up and has played, so it runs before the
         // destructors of what it set up.
