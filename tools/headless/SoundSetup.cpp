@@ -145,12 +145,15 @@ std::string valueText(const clap_plugin_t* plugin, const clap_plugin_params_t* p
 
 namespace {
 
-// The number a text starts with, if it starts with one.
+// The number a text starts with, if it starts with one, a "k" after it read as thousands (so
+// that "20000" is the "20.00 kHz" shown).
 std::optional<double> leadingNumber(const std::string& text) {
     char* end = nullptr;
     const double number = std::strtod(text.c_str(), &end);
     if (end == text.c_str()) return std::nullopt;
-    return number;
+    while (*end == ' ')
+        ++end;
+    return *end == 'k' || *end == 'K' ? number * 1000.0 : number;
 }
 
 } // namespace
