@@ -201,13 +201,14 @@ TEST_F(ProbedPreset, ASubIsWeighedByWhatItAddsWhateverSoundsIt) {
         EXPECT_TRUE(r->subSounds);
         for (const zvcheck::HeldCentre& h : r->centres) {
             if (h.key < zvcheck::kLowestKeyHeard || h.key > zvcheck::kHighestKeyHeard) continue;
-            EXPECT_GT(h.sub.addedDb, 40.0) << zvcheck::keyName(h.key);
+            EXPECT_GT(h.subs[0].addedDb, 40.0) << zvcheck::keyName(h.key);
         }
     }
     const auto plain = probe("", "");
     ASSERT_FALSE(plain.centres.empty());
     for (const zvcheck::HeldCentre& h : plain.centres)
-        EXPECT_TRUE(std::isnan(h.sub.addedDb)) << zvcheck::keyName(h.key);
+        for (const zvcheck::SubLine& line : h.subs)
+            EXPECT_TRUE(std::isnan(line.addedDb)) << zvcheck::keyName(h.key);
 }
 
 // A sine ringing on for 3 s after each note: within -1 dBTP on the test phrase and 0 dBTP played

@@ -3,6 +3,7 @@
 #include "tools/presetcheck/PitchCentre.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -68,6 +69,16 @@ std::vector<HeldCentre> sortedByKey(std::vector<HeldCentre> centres) {
     std::sort(centres.begin(), centres.end(),
               [](const HeldCentre& a, const HeldCentre& b) { return a.key < b.key; });
     return centres;
+}
+
+// The held notes read for what stands under their keys: at the held notes' velocity, and again
+// at velocity 127 (see ProbeReport::hardCentres), named so.
+struct HeldSet {
+    const std::vector<HeldCentre>* centres;
+    const char* velocity; // after the key's name
+};
+std::array<HeldSet, 2> heldSets(const ProbeReport& r) {
+    return {HeldSet{&r.centres, ""}, HeldSet{&r.hardCentres, " at velocity 127"}};
 }
 
 } // namespace
@@ -170,6 +181,39 @@ void judgeLooseCentres(const std::vector<HeldCentre>& centres, double limitCents
                                        ", alike on these notes: " + sides[side]});
 }
 
+// Notes whose partials hold no series of their own but one around the key (see
+// HeldCentre::near) that lies more than `limitCents` off it the same way, on kLeastNearOff notes
+// or more and on most of the notes so read: a tone tuned off the key under a strong line far off
+// it. A noise's or a metal's partials fill the sieve here and there, one way on one note and the
+// other on the next.
+void judgeNearSeries(const std::vector<HeldCentre>& centres, double limitCents,
+                     std::vector<Failure>& failed) {
+    constexpr int kLeastNearOff = 3;
+    std::string sides[2];
+    int counts[2] = {0, 0}, read = 0;
+    for (const HeldCentre& h : centres) {
+        if (std::isnan(h.near.cents)) continue;
+        ++read;
+        if (!(std::fabs(h.near.cents) > limitCents)) continue;
+        const int side = h.near.cents > 0.0 ? 1 : 0;
+        ++counts[side];
+        addNotes(sides[side], keyName(h.key) + number(" %+.0f cents", h.near.cents) +
+                                  (h.near.octaves == 1   ? " an octave down"
+                                   : h.near.octaves == 2 ? " two octaves down"
+                                                         : "") +
+                                  number(" (%.0f %%)", 100.0 * h.near.share));
+    }
+    const int side = counts[1] > counts[0] ? 1 : 0;
+    if (counts[side] >= kLeastNearOff && 2 * counts[side] > read)
+        failed.push_back({"pitch", "held alone, its partials hold no series of their own, but the "
+                                   "one they hold around the key lies more than" +
+                                       number(" %.0f cents ", limitCents) +
+                                       (side ? "sharp" : "flat") +
+                                       " of it, alike on these notes (the share of their power "
+                                       "on it): " +
+                                       sides[side]});
+}
+
 // Notes on which one of the key's first three harmonics, counting in the note's reading, sits
 // steadily (its reads within kSteadyCents of each other) more than `limitCents` off the key, the
 // same way on kLeastLayerOff notes or more and on most of the notes read: a layer tuned off the
@@ -243,6 +287,7 @@ void judgeHeldCentres(const std::vector<HeldCentre>& centres, double limitCents,
         failed.push_back({"pitch", "held alone, its energy centres more than" +
                                        number(" %.0f cents off the key: ", limitCents) + off});
     judgeLooseCentres(centres, limitCents, failed);
+    judgeNearSeries(centres, limitCents, failed);
 }
 
 } // namespace
@@ -291,11 +336,19 @@ void judgeKeyHeard(const ProbeReport& r, double limitDb, double limitCents,
     if (!r.subSounds || pitchMovesAsSaid(r, limitCents)) return;
     const int said = saidOctavesDown(r.notes);
     std::string low;
-    for (const HeldCentre& h : sortedByKey(r.centres))
-        if (h.key >= kLowestKeyHeard && h.key <= kHighestKeyHeard && h.sub.overKeyDb > limitDb &&
-            h.sub.addedDb >= kSubAddsDb && std::lround(std::log2(keyHz(h.key) / h.sub.hz)) != said)
-            addNotes(low, keyName(h.key) + number(" %+.1f dB", h.sub.overKeyDb) +
-                              number(" (%.1f Hz)", h.sub.hz));
+    for (const HeldSet& set : heldSets(r))
+        for (const HeldCentre& h : sortedByKey(*set.centres)) {
+            if (h.key < kLowestKeyHeard || h.key > kHighestKeyHeard) continue;
+            for (size_t at = 0; at < kSubPlaces; ++at) {
+                const SubLine& sub = h.subs[at];
+                if (sub.overKeyDb > limitDb && sub.addedDb >= kSubAddsDb &&
+                    static_cast<int>(at) + 1 != said)
+                    addNotes(low, keyName(h.key) + set.velocity +
+                                      number(" %+.1f dB", sub.overKeyDb) +
+                                      number(" (%.1f Hz, ", sub.hz) +
+                                      (at == 0 ? "an octave down)" : "two octaves down)"));
+            }
+        }
     if (!low.empty())
         failed.push_back(
             {"sub-over-key", "held alone, its sub outweighs the key's own fundamental" +
@@ -305,24 +358,27 @@ void judgeKeyHeard(const ProbeReport& r, double limitDb, double limitCents,
 
 void judgeSeriesUnderKey(const ProbeReport& r, double limitDb, std::vector<Failure>& failed) {
     const int said = saidOctavesDown(r.notes);
-    std::string low;
-    int lowNotes = 0;
-    for (const HeldCentre& h : sortedByKey(r.centres)) {
-        const bool subsDoing = h.sub.addedDb >= kSubAddsDb;
-        if (h.low.octaves == 0 || h.low.octaves == said || !(h.low.rootOverKeyDb > limitDb) ||
-            subsDoing)
-            continue;
-        ++lowNotes;
-        addNotes(low, keyName(h.key) + (h.low.octaves == 1 ? " an octave" : " two octaves") +
-                          number(" down, its root %+.0f dB over the key", h.low.rootOverKeyDb));
-    }
     // As with a glide, a single note may be a resonance's doing; a voicing holds on every note.
     constexpr int kLeastLow = 2;
-    if (lowNotes >= kLeastLow)
-        failed.push_back({"series-under-key",
-                          "held alone, its harmonic series stands under the key where its words "
-                          "do not say it is voiced so, so the note is heard low: " +
-                              low});
+    for (const HeldSet& set : heldSets(r)) {
+        std::string low;
+        int lowNotes = 0;
+        for (const HeldCentre& h : sortedByKey(*set.centres)) {
+            if (h.low.octaves == 0 || h.low.octaves == said || !(h.low.rootOverKeyDb > limitDb) ||
+                h.subs[size_t(h.low.octaves) - 1].addedDb >= kSubAddsDb)
+                continue;
+            ++lowNotes;
+            addNotes(low, keyName(h.key) + (h.low.octaves == 1 ? " an octave" : " two octaves") +
+                              number(" down, its root %+.0f dB over the key", h.low.rootOverKeyDb));
+        }
+        if (lowNotes < kLeastLow) continue;
+        failed.push_back({"series-under-key", std::string("held alone") + set.velocity +
+                                                  ", its harmonic series stands under the key "
+                                                  "where its words do not say it is voiced so, "
+                                                  "so the note is heard low: " +
+                                                  low});
+        return;
+    }
 }
 
 void judgePitchMoves(const ProbeReport& r, double leastShare, std::vector<Failure>& failed) {

@@ -141,6 +141,36 @@ Pitch harmonicPitch(const std::vector<Partial>& all, double highestHz) {
     return {f0, explained(partials, f0) / total};
 }
 
+NearSeries seriesNear(const std::vector<Partial>& all, double noteHz, double widthCents,
+                      double highestHz) {
+    std::vector<Partial> partials;
+    double total = 0.0;
+    for (const Partial& p : all)
+        if (p.hz >= kLowestHz * (1.0 - kTolerance) && p.hz <= highestHz) {
+            partials.push_back(p);
+            total += p.power;
+        }
+    if (!(total > 0.0) || !(noteHz > 0.0)) return {};
+    constexpr int kOctavesUnder = 2;
+    double best = 0.0, chosen = 0.0;
+    int octaves = 0;
+    for (int o = 0; o <= kOctavesUnder; ++o)
+        for (double c = -std::floor(widthCents); c <= widthCents; c += 1.0) {
+            const double f0 = noteHz * std::exp2(c / 1200.0 - o);
+            if (f0 < kLowestHz) continue;
+            const double score = explained(partials, f0, kHarmonicWeight);
+            if (score > best) {
+                best = score;
+                chosen = f0;
+                octaves = o;
+            }
+        }
+    if (!(chosen > 0.0)) return {};
+    const double f0 = refined(partials, chosen);
+    return {1200.0 * std::log2(f0 / noteHz) + 1200.0 * octaves, octaves,
+            explained(partials, f0) / total};
+}
+
 std::vector<Harmonic> harmonicsOf(const std::vector<Partial>& partials, double f0,
                                   std::vector<Partial>* rest) {
     std::map<int, Harmonic> harmonics;
