@@ -156,6 +156,50 @@ TEST(PitchCentre, ReadsWhereTheKeysFirstThreeHarmonicsCentre) {
     }
 }
 
+// A tone whose partials hold no series of their own (strong lines far off the key outweigh it,
+// as detuned operators or a wide vibrato's ends do) is read by its series around the key, 30
+// cents sharp or in tune; a noise holds none there.
+TEST(PitchCentre, ASeriesAroundTheKeyIsReadUnderStrongLinesFarOffIt) {
+    constexpr double kD4 = 293.66;
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    // Lines 150 cents flat, 170 cents sharp and at 2.41 times the key, each as strong as the tone.
+    const auto farOff = [](double t) {
+        double s = 0.0;
+        for (const double hz : {offsetBy(kD4, -150.0), offsetBy(kD4, 170.0), 2.41 * kD4})
+            s += 0.37 * std::sin(kHeldTwoPi * hz * t);
+        return s;
+    };
+    const auto under = [&](double hz, double cents, double level) {
+        return heldMono([f = voicedNote(hz, {cents}), farOff, level](double t) mutable {
+            return level * f(t) + farOff(t);
+        });
+    };
+    struct Case {
+        const char* what;
+        std::vector<float> held;
+        double cents; // NaN: none read
+        int octaves;
+    };
+    const Case cases[] = {
+        {"30 cents sharp", under(kD4, 30.0, 1.1), 30.0, 0},
+        {"in tune", under(kD4, 0.0, 1.1), 0.0, 0},
+        {"a noise", heldMono([&](double) { return 0.2 * noise(random); }), NAN, 0},
+    };
+    for (const Case& c : cases) {
+        const zvcheck::HeldCentre read = readHeld(c.held, kD4);
+        EXPECT_TRUE(std::isnan(read.hold.cents) && std::isnan(read.loose.cents))
+            << c.what << ": its own series held " << read.hold.cents << ", " << read.loose.cents;
+        if (std::isnan(c.cents)) {
+            EXPECT_TRUE(std::isnan(read.near.cents)) << c.what << ": " << read.near.cents;
+            continue;
+        }
+        EXPECT_NEAR(read.near.cents, c.cents, 2.0) << c.what;
+        EXPECT_EQ(read.near.octaves, c.octaves) << c.what;
+        EXPECT_GE(read.near.share, zvcheck::kNearSeriesShare) << c.what;
+    }
+}
+
 // A pitch that starts 36 cents flat and settles into tune over 3 s reads flat early in the hold
 // and in tune late, one that sinks out of tune the other way round; a steady detune and a vibrato
 // read alike across the hold.

@@ -211,8 +211,10 @@ std::vector<std::string> openingWords(const std::string& notes) {
 }
 
 // A claim of a preset's colour and where it is made: a tag, a word of its name or of the words
-// its notes open with. The spectral centre tells bright from dark, and these words say one or
-// the other; a word of colour beyond them (a soft or a round sound) it cannot tell.
+// its notes open with. The spectral centre tells bright from dark, which these words say. It
+// cannot tell a sparkling, glassy or icy sound (as much clear or cold as bright), nor a warm or a
+// mellow one: warmth is fullness low in the spectrum, which raises a bass's centre over a bare
+// sub's.
 struct ColourClaim {
     bool bright;
     const char* check; // "tags" or "words"
@@ -220,10 +222,9 @@ struct ColourClaim {
 };
 std::vector<ColourClaim> colourClaims(const ProbeReport& r) {
     static const std::map<std::string, bool> kColourWords{
-        {"bright", true},    {"brilliant", true}, {"sparkling", true}, {"shining", true},
-        {"glassy", true},    {"icy", true},       {"airy", true},      {"dark", false},
-        {"shadowed", false}, {"dusky", false},    {"murky", false},    {"warm", false},
-        {"mellow", false},   {"deep", false}};
+        {"bright", true}, {"brilliant", true}, {"shining", true},
+        {"airy", true},   {"dark", false},     {"shadowed", false},
+        {"dusky", false}, {"murky", false},    {"deep", false}};
     std::vector<ColourClaim> claims;
     if (hasTag(r, "Bright")) claims.push_back({true, "tags", "tagged Bright"});
     if (hasTag(r, "Dark")) claims.push_back({false, "tags", "tagged Dark"});
@@ -245,8 +246,9 @@ std::vector<ColourClaim> colourClaims(const ProbeReport& r) {
 }
 
 // Each claim of colour (see colourClaims): a bright one needs the held A4's spectral centre at
-// brightAtLeastHz or more and the folder's register colourMargin over the folder's median, a dark
-// one the A4 at darkAtMostHz or less and the register that much under the median.
+// brightAtLeastHz or more and the folder's register over the folder's median (by colourMargin for
+// a tag, wordColourMargin for a word), a dark one the A4 at darkAtMostHz or less and the register
+// that much under the median.
 void judgeColour(const ProbeReport& r, const Surroundings& around, const Limits& limits,
                  std::vector<Failure>& failed) {
     const HeldNote* a4 = r.held(kHeldHighKey);
@@ -254,8 +256,10 @@ void judgeColour(const ProbeReport& r, const Surroundings& around, const Limits&
     if (!a4) return;
     const double centre = a4->centreHz;
     const double median = around.folderCentreHz;
-    const double over = 1.0 + limits.colourMargin;
     for (const ColourClaim& claim : colourClaims(r)) {
+        const double margin =
+            std::string(claim.check) == "tags" ? limits.colourMargin : limits.wordColourMargin;
+        const double over = 1.0 + margin;
         const bool a4Holds =
             claim.bright ? centre >= limits.brightAtLeastHz : centre <= limits.darkAtMostHz;
         if (!a4Holds) {
@@ -269,11 +273,11 @@ void judgeColour(const ProbeReport& r, const Surroundings& around, const Limits&
             claim.bright ? own->centreHz >= median * over : own->centreHz <= median / over;
         if (!folderHolds)
             addFailure(failed, claim.check,
-                       format("%s, but the held %s's spectral centre is %.0f Hz, not %.0f %% %s "
-                              "its folder's median of %.0f",
+                       format("%s, but the held %s's spectral centre is %.0f Hz, not %s%s its "
+                              "folder's median of %.0f",
                               claim.said.c_str(), keyName(own->key).c_str(), own->centreHz,
-                              100.0 * limits.colourMargin, claim.bright ? "over" : "under",
-                              median));
+                              margin > 0.0 ? format("%.0f %% ", 100.0 * margin).c_str() : "",
+                              claim.bright ? "over" : "under", median));
     }
 }
 
