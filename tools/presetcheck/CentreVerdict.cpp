@@ -65,6 +65,24 @@ void addNotes(std::string& list, const std::string& note) {
     list += (list.empty() ? "" : "; ") + note;
 }
 
+// Notes off the key, each named on the side it lies: the side most lie on, their count and names.
+class OffTheKey {
+public:
+    void add(double cents, const std::string& note) {
+        const int side = cents > 0.0 ? 1 : 0;
+        ++counts_[side];
+        addNotes(notes_[side], note);
+    }
+    [[nodiscard]] int count() const { return counts_[side()]; }
+    [[nodiscard]] const std::string& notes() const { return notes_[side()]; }
+    [[nodiscard]] const char* way() const { return side() ? "sharp" : "flat"; }
+
+private:
+    [[nodiscard]] int side() const { return counts_[1] > counts_[0] ? 1 : 0; }
+    std::string notes_[2];
+    int counts_[2] = {0, 0};
+};
+
 std::vector<HeldCentre> sortedByKey(std::vector<HeldCentre> centres) {
     std::sort(centres.begin(), centres.end(),
               [](const HeldCentre& a, const HeldCentre& b) { return a.key < b.key; });
@@ -164,21 +182,15 @@ void judgeLooseCentres(const std::vector<HeldCentre>& centres, double limitCents
                        std::vector<Failure>& failed) {
     constexpr int kLeastLooseOff = 3;
     const double steadyCents = 1.5 * limitCents;
-    std::string sides[2];
-    int counts[2] = {0, 0};
-    for (const HeldCentre& h : centres) {
-        if (!(std::fabs(h.loose.cents) > limitCents && h.loose.spread <= steadyCents)) continue;
-        const int side = h.loose.cents > 0.0 ? 1 : 0;
-        ++counts[side];
-        addNotes(sides[side], keyName(h.key) + number(" %+.0f cents", h.loose.cents));
-    }
-    const int side = counts[1] > counts[0] ? 1 : 0;
-    if (counts[side] >= kLeastLooseOff)
+    OffTheKey off;
+    for (const HeldCentre& h : centres)
+        if (std::fabs(h.loose.cents) > limitCents && h.loose.spread <= steadyCents)
+            off.add(h.loose.cents, keyName(h.key) + number(" %+.0f cents", h.loose.cents));
+    if (off.count() >= kLeastLooseOff)
         failed.push_back({"pitch", "held alone, its tone (a harmonic series under half its "
                                    "partials' power) centres more than" +
-                                       number(" %.0f cents ", limitCents) +
-                                       (side ? "sharp" : "flat") +
-                                       ", alike on these notes: " + sides[side]});
+                                       number(" %.0f cents ", limitCents) + off.way() +
+                                       ", alike on these notes: " + off.notes()});
 }
 
 // Notes whose partials hold no series of their own but one around the key (see
@@ -189,29 +201,25 @@ void judgeLooseCentres(const std::vector<HeldCentre>& centres, double limitCents
 void judgeNearSeries(const std::vector<HeldCentre>& centres, double limitCents,
                      std::vector<Failure>& failed) {
     constexpr int kLeastNearOff = 3;
-    std::string sides[2];
-    int counts[2] = {0, 0}, read = 0;
+    OffTheKey off;
+    int read = 0;
     for (const HeldCentre& h : centres) {
         if (std::isnan(h.near.cents)) continue;
         ++read;
         if (!(std::fabs(h.near.cents) > limitCents)) continue;
-        const int side = h.near.cents > 0.0 ? 1 : 0;
-        ++counts[side];
-        addNotes(sides[side], keyName(h.key) + number(" %+.0f cents", h.near.cents) +
+        off.add(h.near.cents, keyName(h.key) + number(" %+.0f cents", h.near.cents) +
                                   (h.near.octaves == 1   ? " an octave down"
                                    : h.near.octaves == 2 ? " two octaves down"
                                                          : "") +
                                   number(" (%.0f %%)", 100.0 * h.near.share));
     }
-    const int side = counts[1] > counts[0] ? 1 : 0;
-    if (counts[side] >= kLeastNearOff && 2 * counts[side] > read)
+    if (off.count() >= kLeastNearOff && 2 * off.count() > read)
         failed.push_back({"pitch", "held alone, its partials hold no series of their own, but the "
                                    "one they hold around the key lies more than" +
-                                       number(" %.0f cents ", limitCents) +
-                                       (side ? "sharp" : "flat") +
+                                       number(" %.0f cents ", limitCents) + off.way() +
                                        " of it, alike on these notes (the share of their power "
                                        "on it): " +
-                                       sides[side]});
+                                       off.notes()});
 }
 
 // Notes on which one of the key's first three harmonics, counting in the note's reading, sits
@@ -227,8 +235,8 @@ void judgeSteadyHarmonics(const std::vector<HeldCentre>& centres, const std::vec
                           double limitCents, std::vector<Failure>& failed) {
     constexpr double kSteadyCents = 6.0;
     constexpr int kLeastLayerOff = 3;
-    std::string sides[2];
-    int counts[2] = {0, 0}, read = 0;
+    OffTheKey off;
+    int read = 0;
     for (const HeldCentre& h : centres) {
         if (std::none_of(h.harmonics.begin(), h.harmonics.end(),
                          [](const HarmonicHold& harmonic) { return harmonic.counts; }))
@@ -248,18 +256,15 @@ void judgeSteadyHarmonics(const std::vector<HeldCentre>& centres, const std::vec
                 }
             }
             if (!furthest) continue;
-            ++counts[side];
-            addNotes(sides[side], keyName(h.key) + number(" harmonic %.0f", double(which + 1)) +
-                                      number(" %+.0f cents", furthest->cents));
+            off.add(furthest->cents, keyName(h.key) + number(" harmonic %.0f", double(which + 1)) +
+                                         number(" %+.0f cents", furthest->cents));
         }
     }
-    const int side = counts[1] > counts[0] ? 1 : 0;
-    if (counts[side] >= kLeastLayerOff && 2 * counts[side] > read)
+    if (off.count() >= kLeastLayerOff && 2 * off.count() > read)
         failed.push_back({"pitch", "held alone, one of its key's first three harmonics sits "
                                    "steadily more than" +
-                                       number(" %.0f cents ", limitCents) +
-                                       (side ? "sharp" : "flat") +
-                                       " of the key, alike on these notes: " + sides[side]});
+                                       number(" %.0f cents ", limitCents) + off.way() +
+                                       " of the key, alike on these notes: " + off.notes()});
 }
 
 // Each held note where its energy centres over the hold and across its reads (see

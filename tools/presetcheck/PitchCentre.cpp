@@ -283,15 +283,20 @@ void readUnderKey(const HoldSpectrum& hold, double sampleRate, double keyHz, Hel
     held.low = lowSeries(hold.power, sampleRate, kCentreFftSize, keyHz, hold.series);
 }
 
+// Whether frames [from, to) of a hold (`to` clipped to it) are long enough to read.
+bool readable(const std::vector<float>& interleaved, size_t from, size_t& to) {
+    to = std::min(to, interleaved.size() / 2);
+    return to >= from + kCentreFftSize;
+}
+
 } // namespace
 
 HeldCentre heldUnderKey(const std::vector<float>& interleaved, double sampleRate, size_t from,
                         size_t to, int16_t key, double keyHz) {
     HeldCentre held;
     held.key = key;
-    to = std::min(to, interleaved.size() / 2);
-    if (to < from + kCentreFftSize) return held;
-    readUnderKey(holdSpectrum(interleaved, sampleRate, from, to), sampleRate, keyHz, held);
+    if (readable(interleaved, from, to))
+        readUnderKey(holdSpectrum(interleaved, sampleRate, from, to), sampleRate, keyHz, held);
     return held;
 }
 
@@ -299,8 +304,7 @@ HeldCentre heldCentre(const std::vector<float>& interleaved, double sampleRate, 
                       size_t to, int16_t key, double keyHz) {
     HeldCentre held;
     held.key = key;
-    to = std::min(to, interleaved.size() / 2);
-    if (to < from + kCentreFftSize) return held;
+    if (!readable(interleaved, from, to)) return held;
     held.offKeyShare = offKeyShare(interleaved, sampleRate, from, to, keyHz);
     const HoldSpectrum spectrum = holdSpectrum(interleaved, sampleRate, from, to);
     readUnderKey(spectrum, sampleRate, keyHz, held);

@@ -217,8 +217,8 @@ std::vector<std::string> openingWords(const std::string& notes) {
 // sub's.
 struct ColourClaim {
     bool bright;
-    const char* check; // "tags" or "words"
-    std::string said;  // "tagged Bright", "named Dark Bloom"
+    bool tag;         // else a word, judged by "words"
+    std::string said; // "tagged Bright", "named Dark Bloom"
 };
 std::vector<ColourClaim> colourClaims(const ProbeReport& r) {
     static const std::map<std::string, bool> kColourWords{
@@ -226,8 +226,8 @@ std::vector<ColourClaim> colourClaims(const ProbeReport& r) {
         {"airy", true},   {"dark", false},     {"shadowed", false},
         {"dusky", false}, {"murky", false},    {"deep", false}};
     std::vector<ColourClaim> claims;
-    if (hasTag(r, "Bright")) claims.push_back({true, "tags", "tagged Bright"});
-    if (hasTag(r, "Dark")) claims.push_back({false, "tags", "tagged Dark"});
+    if (hasTag(r, "Bright")) claims.push_back({true, true, "tagged Bright"});
+    if (hasTag(r, "Dark")) claims.push_back({false, true, "tagged Dark"});
     const std::vector<std::string> named = lowerWords(r.name), opening = openingWords(r.notes);
     for (const bool bright : {true, false}) {
         const auto said = [&](const std::vector<std::string>& words) {
@@ -240,7 +240,7 @@ std::vector<ColourClaim> colourClaims(const ProbeReport& r) {
         if (said(named) != named.end()) where = "named " + r.name;
         if (const auto word = said(opening); word != opening.end())
             where += (where.empty() ? "" : " and ") + std::string("its notes call it ") + *word;
-        if (!where.empty()) claims.push_back({bright, "words", where});
+        if (!where.empty()) claims.push_back({bright, false, where});
     }
     return claims;
 }
@@ -257,13 +257,13 @@ void judgeColour(const ProbeReport& r, const Surroundings& around, const Limits&
     const double centre = a4->centreHz;
     const double median = around.folderCentreHz;
     for (const ColourClaim& claim : colourClaims(r)) {
-        const double margin =
-            std::string(claim.check) == "tags" ? limits.colourMargin : limits.wordColourMargin;
+        const char* check = claim.tag ? "tags" : "words";
+        const double margin = claim.tag ? limits.colourMargin : limits.wordColourMargin;
         const double over = 1.0 + margin;
         const bool a4Holds =
             claim.bright ? centre >= limits.brightAtLeastHz : centre <= limits.darkAtMostHz;
         if (!a4Holds) {
-            addFailure(failed, claim.check,
+            addFailure(failed, check,
                        format("%s, but the held A4's spectral centre is %.0f Hz",
                               claim.said.c_str(), centre));
             continue;
@@ -272,7 +272,7 @@ void judgeColour(const ProbeReport& r, const Surroundings& around, const Limits&
         const bool folderHolds =
             claim.bright ? own->centreHz >= median * over : own->centreHz <= median / over;
         if (!folderHolds)
-            addFailure(failed, claim.check,
+            addFailure(failed, check,
                        format("%s, but the held %s's spectral centre is %.0f Hz, not %s%s its "
                               "folder's median of %.0f",
                               claim.said.c_str(), keyName(own->key).c_str(), own->centreHz,
