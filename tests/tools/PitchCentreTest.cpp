@@ -10,6 +10,7 @@
 #include "tools/presetcheck/PresetVerdict.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -152,6 +153,50 @@ TEST(PitchCentre, ReadsWhereTheKeysFirstThreeHarmonicsCentre) {
         EXPECT_NEAR(read.hold.cents, c.cents, 1.0) << c.what;
         for (const zvcheck::PitchCentre& stretch : read.reads)
             EXPECT_NEAR(stretch.cents, c.cents, 1.5) << c.what;
+    }
+}
+
+// A tone whose partials hold no series of their own (strong lines far off the key outweigh it,
+// as detuned operators or a wide vibrato's ends do) is read by its series around the key, 30
+// cents sharp or in tune; a noise holds none there.
+TEST(PitchCentre, ASeriesAroundTheKeyIsReadUnderStrongLinesFarOffIt) {
+    constexpr double kD4 = 293.66;
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    // Lines 150 cents flat, 170 cents sharp and at 2.41 times the key, each as strong as the tone.
+    const auto farOff = [](double t) {
+        double s = 0.0;
+        for (const double hz : {offsetBy(kD4, -150.0), offsetBy(kD4, 170.0), 2.41 * kD4})
+            s += 0.37 * std::sin(kHeldTwoPi * hz * t);
+        return s;
+    };
+    const auto under = [&](double hz, double cents, double level) {
+        return heldMono([f = voicedNote(hz, {cents}), farOff, level](double t) mutable {
+            return level * f(t) + farOff(t);
+        });
+    };
+    struct Case {
+        const char* what;
+        std::vector<float> held;
+        double cents; // NaN: none read
+        int octaves;
+    };
+    const Case cases[] = {
+        {"30 cents sharp", under(kD4, 30.0, 1.1), 30.0, 0},
+        {"in tune", under(kD4, 0.0, 1.1), 0.0, 0},
+        {"a noise", heldMono([&](double) { return 0.2 * noise(random); }), NAN, 0},
+    };
+    for (const Case& c : cases) {
+        const zvcheck::HeldCentre read = readHeld(c.held, kD4);
+        EXPECT_TRUE(std::isnan(read.hold.cents) && std::isnan(read.loose.cents))
+            << c.what << ": its own series held " << read.hold.cents << ", " << read.loose.cents;
+        if (std::isnan(c.cents)) {
+            EXPECT_TRUE(std::isnan(read.near.cents)) << c.what << ": " << read.near.cents;
+            continue;
+        }
+        EXPECT_NEAR(read.near.cents, c.cents, 2.0) << c.what;
+        EXPECT_EQ(read.near.octaves, c.octaves) << c.what;
+        EXPECT_GE(read.near.share, zvcheck::kNearSeriesShare) << c.what;
     }
 }
 
@@ -460,52 +505,76 @@ std::vector<float> sines(std::vector<std::pair<double, double>> lines) {
     });
 }
 
-// The strongest line an octave or two under the key against the key's own fundamental, a case
-// per shape: what a sub (a square's odd harmonics with it), a detuned key, a low modulator's line,
-// a sound voiced an octave down or a sub too low to be heard make of it.
+// The strongest line at each of the sub's places, an octave and two octaves under the key,
+// against the key's own fundamental, a case per shape: what a sub (a square's odd harmonics with
+// it), a detuned key, a low modulator's line, a sound voiced an octave down (with a sub two
+// octaves down beneath its root) or a sub too low to be heard make of it.
 TEST(PitchCentre, ASubUnderTheKeyIsWeighedAgainstTheKeysOwnFundamental) {
     constexpr double kE3 = 164.81, kE1 = 41.2;
+    constexpr double kNone = -INFINITY;
     struct Case {
         const char* what;
         std::vector<float> held;
         double hz;
-        double db; // -infinity: no line under the key
+        std::array<double, zvcheck::kSubPlaces> db; // an octave and two octaves down
     };
     const Case cases[] = {
-        {"the key alone", sines({{kE3, -20.0}, {2 * kE3, -26.0}}), kE3, -INFINITY},
+        {"the key alone", sines({{kE3, -20.0}, {2 * kE3, -26.0}}), kE3, {kNone, kNone}},
         {"a sub an octave down, 1 dB over the key",
-         sines({{kE3 / 2, -18.0}, {kE3, -19.0}, {2 * kE3, -25.0}}), kE3, 1.0},
+         sines({{kE3 / 2, -18.0}, {kE3, -19.0}, {2 * kE3, -25.0}}),
+         kE3,
+         {1.0, kNone}},
         {"a sub two octaves down, 6 dB under the key",
-         sines({{kE3 / 4, -26.0}, {kE3, -20.0}, {2 * kE3, -26.0}}), kE3, -6.0},
+         sines({{kE3 / 4, -26.0}, {kE3, -20.0}, {2 * kE3, -26.0}}),
+         kE3,
+         {kNone, -6.0}},
         // A key sounded by two voices 15 cents either side weighs as both: the sub, as loud as
         // one of them, lies 3 dB under.
-        {"a detuned key over a sub as loud as one voice", heldMono([](double t) {
+        {"a detuned key over a sub as loud as one voice",
+         heldMono([](double t) {
              return 0.1 * (std::sin(kHeldTwoPi * offsetBy(kE3, -15.0) * t) +
                            std::sin(kHeldTwoPi * offsetBy(kE3, 15.0) * t) +
                            std::sin(kHeldTwoPi * kE3 / 2 * t));
          }),
-         kE3, -3.0},
+         kE3,
+         {-3.0, kNone}},
         // A low modulator's line a fourth under the key is colour, not a sub.
-        {"a line at three quarters of the key", sines({{0.75 * kE3, -16.0}, {kE3, -20.0}}), kE3,
-         -INFINITY},
+        {"a line at three quarters of the key",
+         sines({{0.75 * kE3, -16.0}, {kE3, -20.0}}),
+         kE3,
+         {kNone, kNone}},
         // Voiced an octave down, its root outweighs the key's partial (its second) as a sub
-        // would: which of the two made it, the note with its sub silenced tells.
+        // would: which of the two made it, the note with its sub silenced tells. A sub two
+        // octaves down under that root is read at its own place, not hidden by the root.
         {"a sound voiced an octave down",
-         sines({{kE3 / 2, -12.0}, {kE3, -24.0}, {1.5 * kE3, -20.0}}), kE3, 12.0},
+         sines({{kE3 / 2, -12.0}, {kE3, -24.0}, {1.5 * kE3, -20.0}}),
+         kE3,
+         {12.0, kNone}},
+        {"a sub two octaves down under a sound voiced an octave down",
+         sines({{kE3 / 4, -21.0}, {kE3 / 2, -12.0}, {kE3, -24.0}, {1.5 * kE3, -20.0}}),
+         kE3,
+         {12.0, 3.0}},
         // A square sub an octave down has its third harmonic at one and a half times the key:
         // it does not hide the sub.
         {"a square sub an octave down",
-         sines({{kE3 / 2, -12.0}, {kE3, -20.0}, {1.5 * kE3, -21.5}, {2 * kE3, -26.0}}), kE3, 8.0},
-        // Under E1, an octave down lies under 30 Hz: felt, not heard, and judged as such apart.
-        {"E1's sub an octave down", sines({{kE1 / 2, -12.0}, {kE1, -20.0}, {2 * kE1, -26.0}}), kE1,
-         -INFINITY},
+         sines({{kE3 / 2, -12.0}, {kE3, -20.0}, {1.5 * kE3, -21.5}, {2 * kE3, -26.0}}),
+         kE3,
+         {8.0, kNone}},
+        // Under E1, the sub's places lie under 30 Hz: felt, not heard, and judged as such apart.
+        {"E1's sub an octave down",
+         sines({{kE1 / 2, -12.0}, {kE1, -20.0}, {2 * kE1, -26.0}}),
+         kE1,
+         {kNone, kNone}},
     };
     for (const Case& c : cases) {
         const zvcheck::HeldCentre read = readHeld(c.held, c.hz);
-        if (std::isinf(c.db))
-            EXPECT_EQ(read.sub.overKeyDb, c.db) << c.what;
-        else
-            EXPECT_NEAR(read.sub.overKeyDb, c.db, 0.5) << c.what;
+        for (size_t at = 0; at < zvcheck::kSubPlaces; ++at) {
+            const double db = read.subs[at].overKeyDb;
+            if (std::isinf(c.db[at]))
+                EXPECT_EQ(db, c.db[at]) << c.what << ", place " << at;
+            else
+                EXPECT_NEAR(db, c.db[at], 0.5) << c.what << ", place " << at;
+        }
     }
 }
 
@@ -633,6 +702,7 @@ TEST(CentreVerdict, ANoteHeardLowOrAPitchThatMovesUnsaidFails) {
         const char* detail;
         bool subSounds = true;
         double subUnder = 2.0; // the key over the sub's line
+        bool hard = false;     // held at velocity 127 (the held notes' velocity reads nothing)
     };
     const zvcheck::LowSeries octaveDown{1, 30.0}, twoDown{2, 40.0};
     // D3 and D4, their series standing under the key as `low` says, no sub over them.
@@ -645,7 +715,17 @@ TEST(CentreVerdict, ANoteHeardLowOrAPitchThatMovesUnsaidFails) {
          {{45, 1.4, 0.0}, {52, 1.0, 0.0}, {64, -3.0, 0.0}},
          "",
          "sub-over-key",
-         "so the note is heard low: A2 +1.4 dB (55.0 Hz); E3 +1.0 dB (82.4 Hz)"},
+         "so the note is heard low: A2 +1.4 dB (55.0 Hz, an octave down); E3 +1.0 dB (82.4 Hz, "
+         "an octave down)"},
+        // Velocity may raise a sub that the held notes' velocity leaves under the key.
+        {"a sub over E3 and A2 at velocity 127 alone",
+         {{45, 1.4, 0.0}, {52, 1.0, 0.0}},
+         "",
+         "sub-over-key",
+         "heard low: A2 at velocity 127 +1.4 dB (55.0 Hz, an octave down); E3 at velocity 127",
+         true,
+         2.0,
+         true},
         // The same lines from operators voiced an octave down, no sub oscillator sounding.
         {"no sub", {{45, 1.4, 0.0}, {52, 1.0, 0.0}}, "", nullptr, "", false},
         // A sub under a line the operators sound an octave down adds little to it.
@@ -684,7 +764,7 @@ TEST(CentreVerdict, ANoteHeardLowOrAPitchThatMovesUnsaidFails) {
          {{52, 3.0, 0.0}},
          "A rusty drone voiced an octave down.",
          "sub-over-key",
-         "E3 +3.0 dB (41.2 Hz)",
+         "E3 +3.0 dB (41.2 Hz, two octaves down)",
          true,
          4.0},
         {"a sub over E3 under a pitch that dives at the strike",
@@ -703,6 +783,9 @@ TEST(CentreVerdict, ANoteHeardLowOrAPitchThatMovesUnsaidFails) {
          "A trembling sound. It is voiced an octave down.", nullptr, ""},
         {"a series an octave down on two notes", onD3AndD4(octaveDown), "", "series-under-key",
          "heard low: D3 an octave down, its root +30 dB over the key; D4 an octave down"},
+        {"a series an octave down on two notes at velocity 127", onD3AndD4(octaveDown), "",
+         "series-under-key", "held alone at velocity 127, its harmonic series stands under the key",
+         true, 2.0, true},
         {"a series an octave down, said", onD3AndD4(octaveDown),
          "A dusky drone. It is voiced an octave down.", nullptr, ""},
         {"a series two octaves down, said to be one", onD3AndD4(twoDown),
@@ -720,10 +803,12 @@ TEST(CentreVerdict, ANoteHeardLowOrAPitchThatMovesUnsaidFails) {
     for (const Case& c : cases) {
         zvcheck::ProbeReport r = reportOfHeld(heldMono(voicedNote(293.66, {0.0})), c.notes);
         r.subSounds = c.subSounds;
+        const zvcheck::HeldCentre held = r.centres.front();
         for (const Held& h : c.held) {
-            zvcheck::HeldCentre& centre = r.centres.emplace_back(r.centres.front());
+            zvcheck::HeldCentre& centre = (c.hard ? r.hardCentres : r.centres).emplace_back(held);
             centre.key = h.key;
-            centre.sub = {zvcheck::keyHz(h.key) / c.subUnder, h.subOverKeyDb, h.subAddedDb};
+            centre.subs[c.subUnder > 2.0 ? 1 : 0] = {zvcheck::keyHz(h.key) / c.subUnder,
+                                                     h.subOverKeyDb, h.subAddedDb};
             centre.offKeyShare = h.offKeyShare;
             centre.low = h.low;
         }

@@ -82,6 +82,39 @@ TEST(TruePeak, FindsThePeakBetweenSamples) {
     EXPECT_EQ(zvcheck::truePeakDb(std::vector<float>(200, 0.0f)), -INFINITY);
 }
 
+// How far peaks between samples rise over the samples around them where a render is loud: a
+// sine at a quarter of the rate with its samples 45 degrees off the crests rises 3 dB over every
+// sample; one on the crests, a low tone, or the same quarter-rate line played 20 dB quieter
+// before a loud low tone (a stretch a limiter holding the loud one would not reach) does not.
+TEST(TruePeak, ThePeaksBetweenSamplesRiseOverTheSamplesAroundThemWhereItIsLoud) {
+    struct Case {
+        const char* what;
+        std::function<double(double)> at;
+        double riseDb;
+    };
+    const Case cases[] = {
+        {"fs/4 between crests",
+         [](double t) { return 0.5 * std::sin(kTwoPi * 12000.0 * t + std::numbers::pi / 4); },
+         3.01},
+        {"fs/4 on the crests", [](double t) { return 0.5 * std::sin(kTwoPi * 12000.0 * t); }, 0.0},
+        {"a low tone", [](double t) { return tone(220.0, t); }, 0.0},
+        {"a quiet high line before a loud low tone",
+         [](double t) {
+             return t < 0.1 ? 0.05 * std::sin(kTwoPi * 12000.0 * t + std::numbers::pi / 4)
+                            : tone(220.0, t);
+         },
+         0.0},
+    };
+    for (const Case& c : cases) {
+        // Faded in and out over 10 ms, as a render starts and ends in silence.
+        const auto x = signal(0.2, [&](double t) {
+            return std::min({1.0, t / 0.01, (0.2 - t) / 0.01}) * c.at(t);
+        });
+        EXPECT_NEAR(zvcheck::intersampleRiseDb(x), c.riseDb, 0.1) << c.what;
+    }
+    EXPECT_EQ(zvcheck::intersampleRiseDb(std::vector<float>(200, 0.0f)), 0.0);
+}
+
 // A tone read through a delay line, as a chorus reads it: `jump` gives the delay in samples at
 // each time. Only the read position jumps; the tone itself is steady.
 std::vector<float> delayedTone(double seconds, const std::function<double(double)>& delay) {
@@ -170,6 +203,44 @@ TEST(Partials, PitchOfADetunedToneInCentsFromA) {
         EXPECT_NEAR(zvcheck::centsFromA(pitch.hz), c.cents, 1.0) << c.hz;
         EXPECT_GT(pitch.harmonicShare, 0.99) << c.hz;
     }
+}
+
+// The series a set of partials holds around a note, read by a sieve within a quarter tone of it
+// and of the octave or two under it: strong lines far off the note (which harmonicPitch takes for
+// the series) do not move it; a series on a half of the note is read there, the octave named.
+TEST(Partials, TheSeriesAroundANoteIsReadWithinAQuarterToneOfItOrAnOctaveOrTwoUnder) {
+    constexpr double kD4 = 293.66;
+    const auto series = [](double f0, int count, double power) {
+        std::vector<zvcheck::Partial> partials;
+        for (int k = 1; k <= count; ++k)
+            partials.push_back({f0 * k, power / (k * k)});
+        return partials;
+    };
+    const auto cents = [](double hz, double c) { return hz * std::pow(2.0, c / 1200.0); };
+    struct Case {
+        const char* what;
+        std::vector<zvcheck::Partial> partials;
+        double cents;
+        int octaves;
+    };
+    std::vector<zvcheck::Partial> sharpUnderLines = series(cents(kD4, 30.0), 6, 0.1);
+    for (const double hz : {cents(kD4, -150.0), cents(kD4, 170.0)})
+        sharpUnderLines.push_back({hz, 0.3});
+    std::vector<zvcheck::Partial> octaveDown = series(cents(kD4 / 2, -25.0), 8, 0.1);
+    octaveDown.push_back({cents(kD4, -150.0), 0.2});
+    const Case cases[] = {
+        {"30 cents sharp under strong lines far off it", sharpUnderLines, 30.0, 0},
+        {"an octave down, 25 cents flat", octaveDown, -25.0, 1},
+        {"two octaves down, in tune", series(kD4 / 4, 12, 0.1), 0.0, 2},
+    };
+    for (const Case& c : cases) {
+        const zvcheck::NearSeries near = zvcheck::seriesNear(c.partials, kD4, 50.0);
+        EXPECT_NEAR(near.cents, c.cents, 0.5) << c.what;
+        EXPECT_EQ(near.octaves, c.octaves) << c.what;
+    }
+    const double farOff = zvcheck::harmonicPitch(sharpUnderLines).hz;
+    EXPECT_GT(std::fabs(1200.0 * std::log2(farOff / kD4)), 100.0) << farOff;
+    EXPECT_TRUE(std::isnan(zvcheck::seriesNear({}, kD4, 50.0).cents));
 }
 
 TEST(Partials, ABellIsNotHarmonic) {

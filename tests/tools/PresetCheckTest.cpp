@@ -245,6 +245,21 @@ TEST(PresetVerdict, NamesEveryCheckAReportFails) {
         {"bright under the folder's median", [](auto& r) { heldOf(r, 62).centreHz = 900.0; },
          keys(), "tags"},
         {"bright by a hair", [](auto& r) { heldOf(r, 62).centreHz = 1240.0; }, keys(), "tags"},
+        // A word of colour in the name or in the words the notes open with, judged as a tag: on
+        // A4, then on the register against the folder.
+        {"named bright, duller than its folder",
+         [](auto& r) {
+             r.name = "Bright Keys";
+             r.tags = {"Keys", "Sustaining"};
+             heldOf(r, 62).centreHz = 1100.0;
+         },
+         keys(), "words"},
+        {"described dark, bright on A4",
+         [](auto& r) {
+             r.tags = {"Keys", "Sustaining"};
+             r.notes = "A dark, soft key: a sine under a felt hammer.";
+         },
+         keys(), "words"},
         {"a stab that speaks late",
          [](auto& r) {
              r.name = "Brass Stab";
@@ -258,6 +273,25 @@ TEST(PresetVerdict, NamesEveryCheckAReportFails) {
              r.holds[2].underHeardDb = -4.0;
          },
          keys(), "below-30-hz"},
+        // Played at velocity 127, the velocity raising the sub.
+        {"a sub outweighing the note on E1 played hard",
+         [](auto& r) {
+             r.holds[2].key = 28;
+             r.holds[2].underHeardDb = -8.6;
+             r.holds[2].hardUnderHeardDb = -5.2;
+         },
+         keys(), "below-30-hz"},
+        // Partials holding no series of their own, but one around the key 30 cents sharp of it
+        // on each of three notes.
+        {"a series around the key sharp on every note",
+         [](auto& r) {
+             for (const int16_t key : {50, 62, 69}) {
+                 zvcheck::HeldCentre& held = r.centres.emplace_back();
+                 held.key = key;
+                 held.near = {30.0, 0, 0.33};
+             }
+         },
+         keys(), "pitch"},
         // Held D4's energy centred 14 cents flat, over the hold and in every stretch of it.
         {"a held note centred flat",
          [](auto& r) {
@@ -378,6 +412,31 @@ TEST(PresetVerdict, PassesWhatEachCheckAllows) {
     zvcheck::ProbeReport bass = good;
     bass.holds[0].rootDb = -10.0;
     EXPECT_EQ(passes(bass, keys()), "");
+    // Words of colour only where the sound's own words say them: a part's colour ("a bright FM
+    // stack", "a dark hall") and a comparison with a parent ("darker (56 % lower spectral
+    // centre)") say nothing, nor does a warmth, which the centre cannot tell; a word on its side
+    // of the folder's median holds without a tag's margin.
+    zvcheck::ProbeReport worded = good;
+    worded.tags = {"Keys", "Sustaining"};
+    worded.name = "Warm Keys";
+    worded.notes = "A vocal key: a ladder on a bright FM stack in a dark hall, bred from Velour "
+                   "Pad: darker (56 % lower spectral centre).";
+    EXPECT_EQ(passes(worded, keys()), "");
+    worded.name = "Bright Keys";
+    heldOf(worded, 62).centreHz = 1210.0;
+    EXPECT_EQ(passes(worded, keys()), "");
+    // A series around the key off it on one note of three, or off it either way.
+    for (const std::vector<double>& cents :
+         {std::vector<double>{30.0, 2.0, -1.0}, std::vector<double>{30.0, -25.0, 28.0, -30.0}}) {
+        zvcheck::ProbeReport near = good;
+        int16_t key = 50;
+        for (const double c : cents) {
+            zvcheck::HeldCentre& held = near.centres.emplace_back();
+            held.key = key++;
+            held.near = {c, 0, 0.3};
+        }
+        EXPECT_EQ(passes(near, keys()), "") << cents.size();
+    }
     // Figures the notes state within a third of what A4 and the register measure.
     zvcheck::ProbeReport noted = good;
     noted.notes = "A keys sound that swells in over 150 ms and pulses about 5 times a second.";

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -103,6 +105,49 @@ protected:
         return checks;
     }
 
+    // The detail of each check a preset fails, by check, probed as a preset of `category`.
+    std::map<std::string, std::string> failures(const std::filesystem::path& preset,
+                                                const std::string& category) {
+        zvcheck::ProbeOptions options;
+        options.measureCpu = false;
+        options.category = category;
+        const zvcheck::ProbeReport report = zvcheck::probePreset(module_, preset.string(), options);
+        std::map<std::string, std::string> failed;
+        for (const zvcheck::Failure& f :
+             zvcheck::failedChecks(report, {category}, zvcheck::Limits{}))
+            failed[f.check] += f.detail;
+        return failed;
+    }
+
+    // Each preset as it was (a fixture) and as the library ships it, probed at once: the first
+    // fails `check` saying `says`, the second does not fail it.
+    struct Mended {
+        const char* name;
+        const char* category;
+        const char* says;
+    };
+    void expectMended(const std::vector<Mended>& presets, const std::string& check) {
+        std::vector<std::future<std::map<std::string, std::string>>> was, is;
+        for (const Mended& m : presets) {
+            const std::string file = std::string(m.name) + ".ovpreset";
+            was.push_back(std::async(std::launch::async, [this, file, m] {
+                return failures(kProbeFixtures / file, m.category);
+            }));
+            is.push_back(std::async(std::launch::async, [this, file, m] {
+                return failures(std::filesystem::path(ZV_CONTENT_PRESETS) / "Factory" / m.category /
+                                    file,
+                                m.category);
+            }));
+        }
+        for (size_t i = 0; i < presets.size(); ++i) {
+            const auto before = was[i].get(), after = is[i].get();
+            ASSERT_TRUE(before.count(check)) << presets[i].name << " as it was";
+            EXPECT_NE(before.at(check).find(presets[i].says), std::string::npos)
+                << before.at(check);
+            EXPECT_FALSE(after.count(check)) << presets[i].name << ": " << after.begin()->second;
+        }
+    }
+
     zvtest::ScopedDataHome home_;
     zvhost::PluginModule module_;
     std::string error_;
@@ -174,9 +219,10 @@ TEST_F(ProbedPreset, TheLoudChordsTailIsMeasuredAsTheTestPhrasesIs) {
     EXPECT_NEAR(r.loudTailSeconds, r.tailSeconds, 0.15);
 }
 
-// A sub oscillator under a sine, sounded by its level or by velocity routed onto it (which a
-// level of 0 does not silence), is heard in what it adds: the note held again with the sub
-// silenced lacks its line. A sine without a sub is not held again.
+// A sub oscillator under a sine, sounded by its level, by velocity routed onto it (which a level
+// of 0 does not silence) or by a macro set half way with a routing onto it, is heard in what it
+// adds: the note held again with the sub silenced lacks its line. A sine without a sub is not
+// held again.
 TEST_F(ProbedPreset, ASubIsWeighedByWhatItAddsWhateverSoundsIt) {
     std::stringstream read;
     read << std::ifstream(kProbeFixtures / "Ringing Sine.ovpreset").rdbuf();
@@ -196,18 +242,21 @@ TEST_F(ProbedPreset, ASubIsWeighedByWhatItAddsWhateverSoundsIt) {
     };
     const auto byLevel = probe(R"(<PARAM id="2145" name="Sub Level" value="100"/>)", "");
     const auto byVelocity = probe("", R"(<Mod source="5" target="2145" depth="1"/>)");
-    for (const zvcheck::ProbeReport* r : {&byLevel, &byVelocity}) {
+    const auto byMacro = probe(R"(<PARAM id="6000" name="Macro 1" value="50"/>)",
+                               R"(<Mod source="8" target="2145" depth="1"/>)");
+    for (const zvcheck::ProbeReport* r : {&byLevel, &byVelocity, &byMacro}) {
         ASSERT_TRUE(r->loaded) << r->error;
         EXPECT_TRUE(r->subSounds);
         for (const zvcheck::HeldCentre& h : r->centres) {
             if (h.key < zvcheck::kLowestKeyHeard || h.key > zvcheck::kHighestKeyHeard) continue;
-            EXPECT_GT(h.sub.addedDb, 40.0) << zvcheck::keyName(h.key);
+            EXPECT_GT(h.subs[0].addedDb, 40.0) << zvcheck::keyName(h.key);
         }
     }
     const auto plain = probe("", "");
     ASSERT_FALSE(plain.centres.empty());
     for (const zvcheck::HeldCentre& h : plain.centres)
-        EXPECT_TRUE(std::isnan(h.sub.addedDb)) << zvcheck::keyName(h.key);
+        for (const zvcheck::SubLine& line : h.subs)
+            EXPECT_TRUE(std::isnan(line.addedDb)) << zvcheck::keyName(h.key);
 }
 
 // A sine ringing on for 3 s after each note: within -1 dBTP on the test phrase and 0 dBTP played
@@ -258,6 +307,27 @@ TEST_F(ProbedPreset, AnOperatorHeldSharpAfterItsDiveFails) {
     const auto mended = dir.path() / "Dark Strike.ovpreset";
     std::ofstream(mended) << text;
     EXPECT_EQ(pitchFailure(mended), "");
+}
+
+// Two presets as they shipped: Sparkling Swell's operator 1 sat half a semitone sharp beside
+// operators a Detune of 33 % lowered by up to 1.6 semitones, and Wide Sweep's fundamental 39
+// cents flat among metal partials; neither held a series of its own, so neither was read. Read
+// around the key, Sparkling Swell lies some 30 cents sharp and Wide Sweep some 45 flat; mended,
+// the first sounds its key and the second says it is metallic.
+TEST_F(ProbedPreset, PartialsOffTheKeyUnderLinesFarFromItAreReadAroundTheKey) {
+    expectMended({{"Sparkling Swell", "Vintage FM", "around the key lies more than 10 cents sharp"},
+                  {"Wide Sweep", "FX", "around the key lies more than 10 cents flat"}},
+                 "pitch");
+}
+
+// Two presets as they shipped: Dusky Noise's pulse sub two octaves down, hidden behind the line
+// an octave down that its words excuse, and Icy Low End's sub, under the key at velocity 95 but
+// over it at 127. Mended, Dusky Noise says how far down it is voiced and Icy Low End's sub stays
+// under the key however hard it is played.
+TEST_F(ProbedPreset, TheSubIsJudgedAtEachPlaceAndAtVelocity127) {
+    expectMended({{"Dusky Noise", "FX", "Hz, two octaves down)"},
+                  {"Icy Low End", "Bass", "at velocity 127 +"}},
+                 "sub-over-key");
 }
 
 } // namespace

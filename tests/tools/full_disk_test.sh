@@ -81,7 +81,7 @@ breed)
         >"$disk/presets/bred.tsv"
     {
         printf 'Factory/Bass\t4\tTest Team\t7\n'
-        printf 'Factory/Bass/Airy Low End.ovpreset\tFactory/Bass/Rubber Bass.ovpreset\t1030070051+1030070052\tBass\tA note.\n'
+        printf 'Factory/Bass/Round Low End.ovpreset\tFactory/Bass/Rubber Bass.ovpreset\t1030070051+1030070052\tBass\tA note.\n'
         printf 'Factory/Bass/Brilliant Reese.ovpreset\tFactory/Bass/Solid FM Bass.ovpreset\t1030090022\tBass\t\n'
     } >"$work/recipe.tsv"
     mkdir "$work/before" && cp -a "$disk/presets" "$work/before/"

@@ -3,6 +3,7 @@
 #include "tools/presetcheck/PitchCentre.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -64,10 +65,38 @@ void addNotes(std::string& list, const std::string& note) {
     list += (list.empty() ? "" : "; ") + note;
 }
 
+// Notes off the key, each named on the side it lies: the side most lie on, their count and names.
+class OffTheKey {
+public:
+    void add(double cents, const std::string& note) {
+        const int side = cents > 0.0 ? 1 : 0;
+        ++counts_[side];
+        addNotes(notes_[side], note);
+    }
+    [[nodiscard]] int count() const { return counts_[side()]; }
+    [[nodiscard]] const std::string& notes() const { return notes_[side()]; }
+    [[nodiscard]] const char* way() const { return side() ? "sharp" : "flat"; }
+
+private:
+    [[nodiscard]] int side() const { return counts_[1] > counts_[0] ? 1 : 0; }
+    std::string notes_[2];
+    int counts_[2] = {0, 0};
+};
+
 std::vector<HeldCentre> sortedByKey(std::vector<HeldCentre> centres) {
     std::sort(centres.begin(), centres.end(),
               [](const HeldCentre& a, const HeldCentre& b) { return a.key < b.key; });
     return centres;
+}
+
+// The held notes read for what stands under their keys: at the held notes' velocity, and again
+// at velocity 127 (see ProbeReport::hardCentres), named so.
+struct HeldSet {
+    const std::vector<HeldCentre>* centres;
+    const char* velocity; // after the key's name
+};
+std::array<HeldSet, 2> heldSets(const ProbeReport& r) {
+    return {HeldSet{&r.centres, ""}, HeldSet{&r.hardCentres, " at velocity 127"}};
 }
 
 } // namespace
@@ -153,21 +182,44 @@ void judgeLooseCentres(const std::vector<HeldCentre>& centres, double limitCents
                        std::vector<Failure>& failed) {
     constexpr int kLeastLooseOff = 3;
     const double steadyCents = 1.5 * limitCents;
-    std::string sides[2];
-    int counts[2] = {0, 0};
-    for (const HeldCentre& h : centres) {
-        if (!(std::fabs(h.loose.cents) > limitCents && h.loose.spread <= steadyCents)) continue;
-        const int side = h.loose.cents > 0.0 ? 1 : 0;
-        ++counts[side];
-        addNotes(sides[side], keyName(h.key) + number(" %+.0f cents", h.loose.cents));
-    }
-    const int side = counts[1] > counts[0] ? 1 : 0;
-    if (counts[side] >= kLeastLooseOff)
+    OffTheKey off;
+    for (const HeldCentre& h : centres)
+        if (std::fabs(h.loose.cents) > limitCents && h.loose.spread <= steadyCents)
+            off.add(h.loose.cents, keyName(h.key) + number(" %+.0f cents", h.loose.cents));
+    if (off.count() >= kLeastLooseOff)
         failed.push_back({"pitch", "held alone, its tone (a harmonic series under half its "
                                    "partials' power) centres more than" +
-                                       number(" %.0f cents ", limitCents) +
-                                       (side ? "sharp" : "flat") +
-                                       ", alike on these notes: " + sides[side]});
+                                       number(" %.0f cents ", limitCents) + off.way() +
+                                       ", alike on these notes: " + off.notes()});
+}
+
+// Notes whose partials hold no series of their own but one around the key (see
+// HeldCentre::near) that lies more than `limitCents` off it the same way, on kLeastNearOff notes
+// or more and on most of the notes so read: a tone tuned off the key under a strong line far off
+// it. A noise's or a metal's partials fill the sieve here and there, one way on one note and the
+// other on the next.
+void judgeNearSeries(const std::vector<HeldCentre>& centres, double limitCents,
+                     std::vector<Failure>& failed) {
+    constexpr int kLeastNearOff = 3;
+    OffTheKey off;
+    int read = 0;
+    for (const HeldCentre& h : centres) {
+        if (std::isnan(h.near.cents)) continue;
+        ++read;
+        if (!(std::fabs(h.near.cents) > limitCents)) continue;
+        off.add(h.near.cents, keyName(h.key) + number(" %+.0f cents", h.near.cents) +
+                                  (h.near.octaves == 1   ? " an octave down"
+                                   : h.near.octaves == 2 ? " two octaves down"
+                                                         : "") +
+                                  number(" (%.0f %%)", 100.0 * h.near.share));
+    }
+    if (off.count() >= kLeastNearOff && 2 * off.count() > read)
+        failed.push_back({"pitch", "held alone, its partials hold no series of their own, but the "
+                                   "one they hold around the key lies more than" +
+                                       number(" %.0f cents ", limitCents) + off.way() +
+                                       " of it, alike on these notes (the share of their power "
+                                       "on it): " +
+                                       off.notes()});
 }
 
 // Notes on which one of the key's first three harmonics, counting in the note's reading, sits
@@ -183,8 +235,8 @@ void judgeSteadyHarmonics(const std::vector<HeldCentre>& centres, const std::vec
                           double limitCents, std::vector<Failure>& failed) {
     constexpr double kSteadyCents = 6.0;
     constexpr int kLeastLayerOff = 3;
-    std::string sides[2];
-    int counts[2] = {0, 0}, read = 0;
+    OffTheKey off;
+    int read = 0;
     for (const HeldCentre& h : centres) {
         if (std::none_of(h.harmonics.begin(), h.harmonics.end(),
                          [](const HarmonicHold& harmonic) { return harmonic.counts; }))
@@ -204,18 +256,15 @@ void judgeSteadyHarmonics(const std::vector<HeldCentre>& centres, const std::vec
                 }
             }
             if (!furthest) continue;
-            ++counts[side];
-            addNotes(sides[side], keyName(h.key) + number(" harmonic %.0f", double(which + 1)) +
-                                      number(" %+.0f cents", furthest->cents));
+            off.add(furthest->cents, keyName(h.key) + number(" harmonic %.0f", double(which + 1)) +
+                                         number(" %+.0f cents", furthest->cents));
         }
     }
-    const int side = counts[1] > counts[0] ? 1 : 0;
-    if (counts[side] >= kLeastLayerOff && 2 * counts[side] > read)
+    if (off.count() >= kLeastLayerOff && 2 * off.count() > read)
         failed.push_back({"pitch", "held alone, one of its key's first three harmonics sits "
                                    "steadily more than" +
-                                       number(" %.0f cents ", limitCents) +
-                                       (side ? "sharp" : "flat") +
-                                       " of the key, alike on these notes: " + sides[side]});
+                                       number(" %.0f cents ", limitCents) + off.way() +
+                                       " of the key, alike on these notes: " + off.notes()});
 }
 
 // Each held note where its energy centres over the hold and across its reads (see
@@ -243,6 +292,7 @@ void judgeHeldCentres(const std::vector<HeldCentre>& centres, double limitCents,
         failed.push_back({"pitch", "held alone, its energy centres more than" +
                                        number(" %.0f cents off the key: ", limitCents) + off});
     judgeLooseCentres(centres, limitCents, failed);
+    judgeNearSeries(centres, limitCents, failed);
 }
 
 } // namespace
@@ -291,11 +341,19 @@ void judgeKeyHeard(const ProbeReport& r, double limitDb, double limitCents,
     if (!r.subSounds || pitchMovesAsSaid(r, limitCents)) return;
     const int said = saidOctavesDown(r.notes);
     std::string low;
-    for (const HeldCentre& h : sortedByKey(r.centres))
-        if (h.key >= kLowestKeyHeard && h.key <= kHighestKeyHeard && h.sub.overKeyDb > limitDb &&
-            h.sub.addedDb >= kSubAddsDb && std::lround(std::log2(keyHz(h.key) / h.sub.hz)) != said)
-            addNotes(low, keyName(h.key) + number(" %+.1f dB", h.sub.overKeyDb) +
-                              number(" (%.1f Hz)", h.sub.hz));
+    for (const HeldSet& set : heldSets(r))
+        for (const HeldCentre& h : sortedByKey(*set.centres)) {
+            if (h.key < kLowestKeyHeard || h.key > kHighestKeyHeard) continue;
+            for (size_t at = 0; at < kSubPlaces; ++at) {
+                const SubLine& sub = h.subs[at];
+                if (sub.overKeyDb > limitDb && sub.addedDb >= kSubAddsDb &&
+                    static_cast<int>(at) + 1 != said)
+                    addNotes(low, keyName(h.key) + set.velocity +
+                                      number(" %+.1f dB", sub.overKeyDb) +
+                                      number(" (%.1f Hz, ", sub.hz) +
+                                      (at == 0 ? "an octave down)" : "two octaves down)"));
+            }
+        }
     if (!low.empty())
         failed.push_back(
             {"sub-over-key", "held alone, its sub outweighs the key's own fundamental" +
@@ -305,24 +363,27 @@ void judgeKeyHeard(const ProbeReport& r, double limitDb, double limitCents,
 
 void judgeSeriesUnderKey(const ProbeReport& r, double limitDb, std::vector<Failure>& failed) {
     const int said = saidOctavesDown(r.notes);
-    std::string low;
-    int lowNotes = 0;
-    for (const HeldCentre& h : sortedByKey(r.centres)) {
-        const bool subsDoing = h.sub.addedDb >= kSubAddsDb;
-        if (h.low.octaves == 0 || h.low.octaves == said || !(h.low.rootOverKeyDb > limitDb) ||
-            subsDoing)
-            continue;
-        ++lowNotes;
-        addNotes(low, keyName(h.key) + (h.low.octaves == 1 ? " an octave" : " two octaves") +
-                          number(" down, its root %+.0f dB over the key", h.low.rootOverKeyDb));
-    }
     // As with a glide, a single note may be a resonance's doing; a voicing holds on every note.
     constexpr int kLeastLow = 2;
-    if (lowNotes >= kLeastLow)
-        failed.push_back({"series-under-key",
-                          "held alone, its harmonic series stands under the key where its words "
-                          "do not say it is voiced so, so the note is heard low: " +
-                              low});
+    for (const HeldSet& set : heldSets(r)) {
+        std::string low;
+        int lowNotes = 0;
+        for (const HeldCentre& h : sortedByKey(*set.centres)) {
+            if (h.low.octaves == 0 || h.low.octaves == said || !(h.low.rootOverKeyDb > limitDb) ||
+                h.subs[size_t(h.low.octaves) - 1].addedDb >= kSubAddsDb)
+                continue;
+            ++lowNotes;
+            addNotes(low, keyName(h.key) + (h.low.octaves == 1 ? " an octave" : " two octaves") +
+                              number(" down, its root %+.0f dB over the key", h.low.rootOverKeyDb));
+        }
+        if (lowNotes < kLeastLow) continue;
+        failed.push_back({"series-under-key", std::string("held alone") + set.velocity +
+                                                  ", its harmonic series stands under the key "
+                                                  "where its words do not say it is voiced so, "
+                                                  "so the note is heard low: " +
+                                                  low});
+        return;
+    }
 }
 
 void judgePitchMoves(const ProbeReport& r, double leastShare, std::vector<Failure>& failed) {

@@ -32,29 +32,32 @@ enum class PitchWay { Either, Up, Down };
 [[nodiscard]] bool soundsHarmonic(const ProbeReport& report, double cleanShare);
 
 // Each held note where its energy centres (see PitchCentre.h), unless its words excuse it (and
-// the sound bears them out): a pitch that glides on two held notes or more, or one that centres
-// more than `limitCents` off the key over the hold, fails "pitch", the notes named. Where none
+// the sound bears them out): a pitch that glides on two held notes or more, one that centres
+// more than `limitCents` off the key over the hold, or partials whose series around the key lies
+// that far off it the same way on most notes, fails "pitch", the notes named. Where none
 // does, one of the key's first three harmonics held steadily more than `limitCents` off the key
 // the same way on most notes (a layer off the key beside one in tune) fails it too; words that
 // say the pitch moves excuse only the notes that move so.
 void judgePitchCentres(const ProbeReport& report, double limitCents, double cleanShare,
                        std::vector<Failure>& failed);
 
-// Where the sub oscillator sounds, each held note from E1 to C5 whose strongest line an octave or
-// two under the key lies more than `limitDb` over the key's own fundamental (see subUnderKey),
-// where the sub brings at least kSubAddsDb of that line (the note held with the sub silenced),
-// fails "sub-over-key", the notes named: heard an octave or two low. A line there that the
-// operators sound is the voicing's (judgeSeriesUnderKey). Notes that say the sound is voiced as
-// far down as the sub lies ("voiced an octave down"), or that the pitch moves where it does (a
-// dive puts its energy under the key), excuse it.
+// Where the sub oscillator sounds, each held note from E1 to C5, at the held notes' velocity and
+// at 127, whose strongest line at either of the sub's places (an octave and two octaves under
+// the key: see subsUnderKey) lies more than `limitDb` over the key's own fundamental, where the
+// sub brings at least kSubAddsDb of that line (the note held with the sub silenced), fails
+// "sub-over-key", the notes named: heard an octave or two low. A line there that the operators
+// sound is the voicing's (judgeSeriesUnderKey). Notes that say the sound is voiced as far down
+// as the line lies ("voiced an octave down"), or that the pitch moves where it does (a dive puts
+// its energy under the key), excuse it.
 inline constexpr double kSubAddsDb = 3.0; // the sub sounds at least half of the line
 void judgeKeyHeard(const ProbeReport& report, double limitDb, double limitCents,
                    std::vector<Failure>& failed);
 
 // Held notes whose harmonic series stands on a half or a quarter of the key, its root more than
 // `limitDb` over the key's own partial (see LowSeries), not by the sub's doing, on two notes or
-// more, fail "series-under-key", the notes named: heard an octave or two low. Notes that say the
-// sound is voiced that far down ("voiced an octave down", "voiced two octaves down") excuse it.
+// more at one velocity (the held notes' or 127), fail "series-under-key", the notes named: heard
+// an octave or two low. Notes that say the sound is voiced that far down ("voiced an octave
+// down", "voiced two octaves down") excuse it.
 void judgeSeriesUnderKey(const ProbeReport& report, double limitDb, std::vector<Failure>& failed);
 
 // Held notes whose pitch spends `leastShare` of the hold or more moved off the key (see

@@ -44,6 +44,21 @@ bool near(const std::vector<Partial>& lines, double hz, double toleranceHz) {
                        [&](const Partial& p) { return std::fabs(p.hz - hz) <= toleranceHz; });
 }
 
+// The partials from kLowestHz (less the tolerance) to `highestHz`, and their power.
+struct Heard {
+    std::vector<Partial> partials;
+    double total = 0.0;
+};
+Heard heardPartials(const std::vector<Partial>& all, double highestHz) {
+    Heard heard;
+    for (const Partial& p : all)
+        if (p.hz >= kLowestHz * (1.0 - kTolerance) && p.hz <= highestHz) {
+            heard.partials.push_back(p);
+            heard.total += p.power;
+        }
+    return heard;
+}
+
 // The median power of the bins from 4 to 24 either side of bin k: the floor a line stands on.
 double surroundingMedian(const std::vector<double>& power, size_t k) {
     std::vector<double> around;
@@ -107,12 +122,7 @@ double underHeardDb(const std::vector<float>& interleaved, double sampleRate, si
 }
 
 Pitch harmonicPitch(const std::vector<Partial>& all, double highestHz) {
-    std::vector<Partial> partials;
-    for (const Partial& p : all)
-        if (p.hz >= kLowestHz * (1.0 - kTolerance) && p.hz <= highestHz) partials.push_back(p);
-    double total = 0.0;
-    for (const Partial& p : partials)
-        total += p.power;
+    const auto [partials, total] = heardPartials(all, highestHz);
     if (partials.empty() || total <= 0.0) return {};
 
     std::vector<Partial> strongest = partials;
@@ -139,6 +149,30 @@ Pitch harmonicPitch(const std::vector<Partial>& all, double highestHz) {
     if (chosen <= 0.0) return {};
     const double f0 = refined(partials, chosen);
     return {f0, explained(partials, f0) / total};
+}
+
+NearSeries seriesNear(const std::vector<Partial>& all, double noteHz, double widthCents,
+                      double highestHz) {
+    const auto [partials, total] = heardPartials(all, highestHz);
+    if (!(total > 0.0) || !(noteHz > 0.0)) return {};
+    constexpr int kOctavesUnder = 2;
+    double best = 0.0, chosen = 0.0;
+    int octaves = 0;
+    for (int o = 0; o <= kOctavesUnder; ++o)
+        for (double c = -std::floor(widthCents); c <= widthCents; c += 1.0) {
+            const double f0 = noteHz * std::exp2(c / 1200.0 - o);
+            if (f0 < kLowestHz) continue;
+            const double score = explained(partials, f0, kHarmonicWeight);
+            if (score > best) {
+                best = score;
+                chosen = f0;
+                octaves = o;
+            }
+        }
+    if (!(chosen > 0.0)) return {};
+    const double f0 = refined(partials, chosen);
+    return {1200.0 * std::log2(f0 / noteHz) + 1200.0 * octaves, octaves,
+            explained(partials, f0) / total};
 }
 
 std::vector<Harmonic> harmonicsOf(const std::vector<Partial>& partials, double f0,
@@ -169,13 +203,7 @@ std::vector<Harmonic> harmonicsOf(const std::vector<Partial>& partials, double f
 
 std::vector<Layer> harmonicLayers(const std::vector<Partial>& all, double leastShare, int most,
                                   double highestHz) {
-    std::vector<Partial> left;
-    double total = 0.0;
-    for (const Partial& p : all)
-        if (p.hz >= kLowestHz * (1.0 - kTolerance) && p.hz <= highestHz) {
-            left.push_back(p);
-            total += p.power;
-        }
+    auto [left, total] = heardPartials(all, highestHz);
     std::vector<Layer> layers;
     while (static_cast<int>(layers.size()) < most && total > 0.0) {
         const double f0 = harmonicPitch(left, highestHz).hz;

@@ -55,6 +55,21 @@ struct Pitch {
 };
 [[nodiscard]] Pitch harmonicPitch(const std::vector<Partial>& partials, double highestHz = 12000.0);
 
+// The harmonic series a set of partials holds around a note, its fundamental read by a sieve
+// within `widthCents` of `noteHz` or of the octave or two under it (a sound voiced low): of the
+// candidates a cent apart, the one whose harmonics explain the most power, weighted as
+// harmonicPitch weighs them, refined as it refines its choice. harmonicPitch's series may be one
+// that a strong partial far off the note makes (an operator detuned by a semitone or more, the
+// ends of a wide vibrato); the series a sound sounds around its note, off it by a quarter tone or
+// less, is this one. Partials above `highestHz` are left out; NaN and 0 without partials.
+struct NearSeries {
+    double cents = NAN; // of its fundamental against the note or the octave it stands on
+    int octaves = 0;    // 0 on the note, 1 or 2 under it
+    double share = 0.0; // of the partials' power on it, as harmonicPitch's share
+};
+[[nodiscard]] NearSeries seriesNear(const std::vector<Partial>& partials, double noteHz,
+                                    double widthCents, double highestHz = 12000.0);
+
 // A harmonic series standing in a set of partials (one layer of a sound): its fundamental, the
 // share of all the partials' power on it, how many partials it holds, and its strongest
 // harmonic: its number and where it lies (the power-weighted mean of the partials around it, so

@@ -179,25 +179,27 @@ PitchCentre pitchCentre(const std::vector<double>& power, double sampleRate, siz
     return out;
 }
 
-SubLine subUnderKey(const std::vector<double>& power, double sampleRate, size_t fftSize,
-                    double keyHz) {
+SubLines subsUnderKey(const std::vector<double>& power, double sampleRate, size_t fftSize,
+                      double keyHz) {
     const double binHz = sampleRate / static_cast<double>(fftSize);
     const auto band = [&](double hz) { return bandPower(power, binHz, hz, kQuarterToneCents); };
-    SubLine out{NAN, -INFINITY};
-    double sub = 0.0;
+    SubLines out;
+    std::array<double, kSubPlaces> strongest{};
     for (const Partial& p : peaksOf(power, sampleRate, fftSize)) {
         const double octaves = std::log2(keyHz / p.hz);
-        const bool subPlace =
-            std::fabs(octaves - std::round(octaves)) * 1200.0 <= kQuarterToneCents;
-        if (p.hz < kLowestHeardHz || octaves < 0.5 || octaves > 2.5 || !subPlace ||
-            p.standsDb < kStandsDb)
+        const double place = std::round(octaves);
+        if (p.hz < kLowestHeardHz || place < 1.0 || place > double(kSubPlaces) ||
+            std::fabs(octaves - place) * 1200.0 > kQuarterToneCents || p.standsDb < kStandsDb)
             continue;
-        if (band(p.hz) > sub) {
-            sub = band(p.hz);
-            out.hz = p.hz;
+        const auto at = static_cast<size_t>(place) - 1;
+        if (band(p.hz) > strongest[at]) {
+            strongest[at] = band(p.hz);
+            out[at].hz = p.hz;
         }
     }
-    if (sub > 0.0) out.overKeyDb = 10.0 * std::log10(sub / std::max(band(keyHz), 1e-300));
+    const double key = std::max(band(keyHz), 1e-300);
+    for (size_t at = 0; at < kSubPlaces; ++at)
+        if (strongest[at] > 0.0) out[at].overKeyDb = 10.0 * std::log10(strongest[at] / key);
     return out;
 }
 
@@ -258,19 +260,63 @@ double offKeyShare(const std::vector<float>& interleaved, double sampleRate, siz
     return static_cast<double>(moved) / static_cast<double>(stretches.size());
 }
 
+namespace {
+
+// A held note's spectrum over its hold, its peaks and the series they hold.
+struct HoldSpectrum {
+    std::vector<double> power;
+    std::vector<Partial> peaks;
+    Pitch series;
+};
+
+HoldSpectrum holdSpectrum(const std::vector<float>& interleaved, double sampleRate, size_t from,
+                          size_t to) {
+    HoldSpectrum out;
+    out.power = channelsPowerSpectrum(interleaved, from, to, kCentreFftSize);
+    out.peaks = peaksOf(out.power, sampleRate, kCentreFftSize);
+    out.series = harmonicPitch(out.peaks);
+    return out;
+}
+
+void readUnderKey(const HoldSpectrum& hold, double sampleRate, double keyHz, HeldCentre& held) {
+    held.subs = subsUnderKey(hold.power, sampleRate, kCentreFftSize, keyHz);
+    held.low = lowSeries(hold.power, sampleRate, kCentreFftSize, keyHz, hold.series);
+}
+
+// Whether frames [from, to) of a hold (`to` clipped to it) are long enough to read.
+bool readable(const std::vector<float>& interleaved, size_t from, size_t& to) {
+    to = std::min(to, interleaved.size() / 2);
+    return to >= from + kCentreFftSize;
+}
+
+} // namespace
+
+HeldCentre heldUnderKey(const std::vector<float>& interleaved, double sampleRate, size_t from,
+                        size_t to, int16_t key, double keyHz) {
+    HeldCentre held;
+    held.key = key;
+    if (readable(interleaved, from, to))
+        readUnderKey(holdSpectrum(interleaved, sampleRate, from, to), sampleRate, keyHz, held);
+    return held;
+}
+
 HeldCentre heldCentre(const std::vector<float>& interleaved, double sampleRate, size_t from,
                       size_t to, int16_t key, double keyHz) {
     HeldCentre held;
     held.key = key;
-    to = std::min(to, interleaved.size() / 2);
-    if (to < from + kCentreFftSize) return held;
+    if (!readable(interleaved, from, to)) return held;
     held.offKeyShare = offKeyShare(interleaved, sampleRate, from, to, keyHz);
-    const std::vector<double> power = channelsPowerSpectrum(interleaved, from, to, kCentreFftSize);
-    held.sub = subUnderKey(power, sampleRate, kCentreFftSize, keyHz);
-    const Pitch series = harmonicPitch(peaksOf(power, sampleRate, kCentreFftSize));
-    held.low = lowSeries(power, sampleRate, kCentreFftSize, keyHz, series);
-    held.seriesShare = onSeries(peaksOf(power, sampleRate, kCentreFftSize), series.hz);
-    if (!(series.harmonicShare >= kLooseSeriesShare)) return held;
+    const HoldSpectrum spectrum = holdSpectrum(interleaved, sampleRate, from, to);
+    readUnderKey(spectrum, sampleRate, keyHz, held);
+    const std::vector<double>& power = spectrum.power;
+    const std::vector<Partial>& peaks = spectrum.peaks;
+    const Pitch& series = spectrum.series;
+    held.seriesShare = onSeries(peaks, series.hz);
+    if (!(series.harmonicShare >= kLooseSeriesShare)) {
+        const NearSeries near = seriesNear(peaks, keyHz, kNearSeriesCents);
+        if (near.share >= kNearSeriesShare) held.near = near;
+        return held;
+    }
     PitchCentre hold = pitchCentre(power, sampleRate, kCentreFftSize, keyHz);
     std::array<PitchCentre, kCentreReads> reads{};
     const size_t span = to - kCentreFftSize - from;

@@ -58,13 +58,26 @@ struct LooseCentre {
     double cents = NAN;  // over the hold, as PitchCentre reads it
     double spread = NAN; // between the lowest and the highest read
 };
+// A note whose series holds less still may hold one around its key: a tone tuned off the key by
+// up to a quarter tone, whose partials a strong line far off it (an operator detuned by a
+// semitone or more, a wide vibrato's ends) outweighs, so that harmonicPitch finds that line's
+// series. It is read by a sieve within kNearSeriesCents of the key and of the octave or two
+// under it (see seriesNear) and counts where it holds kNearSeriesShare of the partials' power or
+// more: a noise's or a reverb's scatter fills a sieve that wide to a twentieth or a tenth.
+inline constexpr double kNearSeriesCents = 50.0;
+inline constexpr double kNearSeriesShare = 0.2;
 struct SubLine {
     double hz = NAN;
-    double overKeyDb = NAN;
+    double overKeyDb = -INFINITY;
     // What the sub oscillator adds to the line: its power against the same band's with the sub
     // silenced, in dB (infinite where nothing lay there without it); NaN when not weighed.
     double addedDb = NAN;
 };
+// The places a sub oscillator plays under a key, each weighed on its own: an octave down and two
+// octaves down. A sound voiced an octave down sounds its own root at the first, which may hide
+// a sub at the second from a reading of the strongest line alone.
+inline constexpr size_t kSubPlaces = 2;
+using SubLines = std::array<SubLine, kSubPlaces>; // [0] an octave down, [1] two octaves down
 // Where a held note's harmonic series stands: its root (see harmonicPitch) in octaves under the
 // key, a whole 1 or 2 where it stands on a half or a quarter of the key (0 otherwise), and that
 // root against the key's own partial, each the power within a quarter tone of it, in dB. A note
@@ -85,13 +98,14 @@ struct HeldCentre {
     int16_t key = 0;
     PitchCentre hold;
     std::array<PitchCentre, kCentreReads> reads{};
-    SubLine sub;              // see subUnderKey; NaN where the note has no centre
+    SubLines subs;            // see subsUnderKey
     double offKeyShare = NAN; // see offKeyShare
     // Of the partials' power, the share on the note's harmonic series, each harmonic within a
     // fortieth of its frequency: under harmonicShare, the partials of a metal or a bell.
     double seriesShare = 0.0;
     LowSeries low;
     LooseCentre loose; // NaN unless the series holds from kLooseSeriesShare to kSeriesShare
+    NearSeries near;   // NaN cents unless it holds less, and the sieve finds one around the key
     // Each of the key's first three harmonics alone, wherever the series holds kLooseSeriesShare
     // or more: a layer tuned off the key beside one in tune moves one harmonic and hardly the
     // note's centre.
@@ -99,14 +113,18 @@ struct HeldCentre {
 };
 [[nodiscard]] HeldCentre heldCentre(const std::vector<float>& interleaved, double sampleRate,
                                     size_t from, size_t to, int16_t key, double keyHz);
+// The same read only for what stands under the key (its subs and its series' place; the rest
+// left unread), as the notes held again at another velocity are read.
+[[nodiscard]] HeldCentre heldUnderKey(const std::vector<float>& interleaved, double sampleRate,
+                                      size_t from, size_t to, int16_t key, double keyHz);
 
-// The strongest line an octave or two under the key (where a sub oscillator plays, at
-// kLowestHeardHz or above) and how far it lies over the key's own fundamental partial, each the
-// power within a quarter tone of it, in dB: over 0, the note is heard an octave or two low (the
-// sub's doing only where the sub adds the line: see subAddedDb). -infinity when no line lies
-// there.
-[[nodiscard]] SubLine subUnderKey(const std::vector<double>& power, double sampleRate,
-                                  size_t fftSize, double keyHz);
+// At each place a sub oscillator plays (an octave and two octaves under the key, at
+// kLowestHeardHz or above), the strongest line there and how far it lies over the key's own
+// fundamental partial, each the power within a quarter tone of it, in dB: over 0, the note is
+// heard that much low (the sub's doing only where the sub adds the line: see subAddedDb).
+// -infinity where no line lies there.
+[[nodiscard]] SubLines subsUnderKey(const std::vector<double>& power, double sampleRate,
+                                    size_t fftSize, double keyHz);
 // The same held note rendered with its sub oscillator and with the sub silenced, frames
 // [from, to) of each: the power within a quarter tone of `lineHz` in the first against the
 // second, in dB.

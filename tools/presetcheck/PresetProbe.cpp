@@ -1,6 +1,5 @@
 #include "tools/presetcheck/PresetProbe.h"
 
-#include "core/ModSource.h"
 #include "core/OutputLimiter.h"
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
@@ -56,6 +55,7 @@ constexpr double kHeldSpectrumFrom = 0.3;
 constexpr double kBeforeEvent = 0.002, kAfterEvent = 0.06;
 // The velocity of the held notes and the test phrase's A4, and of the fast notes.
 constexpr double kHeldVelocity = 0.75;
+constexpr double kHardVelocity = 1.0; // the hard phrase's
 constexpr double kFastVelocity = 110.0 / 127.0;
 // The repeated note: C5, whose cycles do not fit the repeat a whole number of times. An A, whose
 // do (55 of A4's in an eighth of a second), puts every new note in phase with those still
@@ -235,13 +235,13 @@ void measurePhrase(const std::vector<float>& audio, double rate,
                                     strongHighLines(held), lineTolerance(rate));
 }
 
-// One key held alone from 0 until the end of the render, at `rate`.
+// One key held alone from 0 until the end of the render, at `rate` and `velocity` (0..1).
 bool renderHeld(const zvhost::PluginModule& module, const std::string& path,
                 const Settings& settings, const ProbeOptions& options, int16_t key, double rate,
                 std::vector<float>& audio, std::string& error,
-                const std::vector<uint8_t>* state = nullptr) {
+                const std::vector<uint8_t>* state = nullptr, double velocity = kHeldVelocity) {
     std::vector<ScoreEvent> score;
-    addNote(score, 0, key, 0.0, kHoldSeconds + 1.0, kHeldVelocity);
+    addNote(score, 0, key, 0.0, kHoldSeconds + 1.0, velocity);
     ProbeOptions at = options;
     at.sampleRate = rate;
     zvhost::RenderResult result;
@@ -350,32 +350,70 @@ std::vector<uint8_t> subSilencedState(const std::string& presetPath) {
 // note with its sub silenced: a line so weak does not take the note down.
 constexpr double kWeighSubOverKeyDb = -12.0;
 
+// Renders a preset's keys held alone, at any velocity, and weighs what its sub adds under them.
+class HeldReader {
+public:
+    HeldReader(const zvhost::PluginModule& module, const std::string& path,
+               const Settings& settings, const ProbeOptions& options, ProbeReport& report)
+        : module_(module), path_(path), settings_(settings), options_(options), report_(report),
+          subSilenced_(report.subSounds ? subSilencedState(path) : std::vector<uint8_t>()) {}
+
+    // `key` held at `velocity` into `audio`; false with the report's error when it cannot be.
+    bool render(int16_t key, double velocity, std::vector<float>& audio) {
+        return renderHeld(module_, path_, settings_, options_, key, options_.sampleRate, audio,
+                          report_.error, nullptr, velocity);
+    }
+
+    // What the sub adds at each of its places on `centre` (`audio`, held at `velocity`), where
+    // the sub sounds and a line there comes near the key: the note held again with the sub
+    // silenced.
+    bool weighSubs(const std::vector<float>& audio, double velocity, HeldCentre& centre) {
+        const bool near = std::any_of(centre.subs.begin(), centre.subs.end(), [](const SubLine& l) {
+            return l.overKeyDb > kWeighSubOverKeyDb;
+        });
+        if (!report_.subSounds || centre.key < kLowestKeyHeard || centre.key > kHighestKeyHeard ||
+            !near)
+            return true;
+        std::vector<float> silenced;
+        if (!renderHeld(module_, path_, settings_, options_, centre.key, options_.sampleRate,
+                        silenced, report_.error, &subSilenced_, velocity))
+            return false;
+        for (SubLine& line : centre.subs)
+            if (line.overKeyDb > kWeighSubOverKeyDb)
+                line.addedDb =
+                    subAddedDb(audio, silenced, options_.sampleRate, from(), to(), line.hz);
+        return true;
+    }
+
+    [[nodiscard]] size_t from() const { return frameAt(kCentreFrom, options_.sampleRate); }
+    [[nodiscard]] size_t to() const { return frameAt(kHoldSeconds, options_.sampleRate); }
+
+private:
+    const zvhost::PluginModule& module_;
+    const std::string& path_;
+    const Settings& settings_;
+    const ProbeOptions& options_;
+    ProbeReport& report_;
+    const std::vector<uint8_t> subSilenced_;
+};
+
 // Each key held alone: how it behaves while held, its brightness, where it centres and, for a
-// bass in the bass register, what lies at its root; then the keys held only for where they centre.
+// bass in the bass register, what lies at its root; then the keys held only for where they
+// centre; then those from E1 to C5 again at velocity 127, for what stands under them.
 void measureHolds(const zvhost::PluginModule& module, const std::string& path,
                   const Settings& settings, const ProbeOptions& options, ProbeReport& report) {
     const double rate = options.sampleRate;
     const size_t from = frameAt(kHeldSpectrumFrom, rate), to = frameAt(kHoldSeconds, rate);
     const bool bass = isBass(options.category, report.name, report.tags);
-    const std::vector<uint8_t> subSilenced =
-        report.subSounds ? subSilencedState(path) : std::vector<uint8_t>();
-    const size_t centreFrom = frameAt(kCentreFrom, rate);
+    HeldReader reader(module, path, settings, options, report);
     const auto readCentre = [&](const std::vector<float>& audio, int16_t key) {
-        HeldCentre& centre =
-            report.centres.emplace_back(heldCentre(audio, rate, centreFrom, to, key, keyHz(key)));
-        if (!report.subSounds || key < kLowestKeyHeard || key > kHighestKeyHeard ||
-            !(centre.sub.overKeyDb > kWeighSubOverKeyDb))
-            return true;
-        std::vector<float> silenced;
-        if (!renderHeld(module, path, settings, options, key, rate, silenced, report.error,
-                        &subSilenced))
-            return false;
-        centre.sub.addedDb = subAddedDb(audio, silenced, rate, centreFrom, to, centre.sub.hz);
-        return true;
+        return reader.weighSubs(audio, kHeldVelocity,
+                                report.centres.emplace_back(heldCentre(
+                                    audio, rate, reader.from(), reader.to(), key, keyHz(key))));
     };
     for (const int16_t key : heldKeys(options.category, bass)) {
         std::vector<float> audio;
-        if (!renderHeld(module, path, settings, options, key, rate, audio, report.error)) return;
+        if (!reader.render(key, kHeldVelocity, audio)) return;
         HeldNote& held = report.holds.emplace_back();
         held.key = key;
         held.shape = heldShape(audio, rate, keyHz(key));
@@ -388,9 +426,19 @@ void measureHolds(const zvhost::PluginModule& module, const std::string& path,
     for (const int16_t key : spreadKeys(bass)) {
         if (report.held(key)) continue;
         std::vector<float> audio;
-        if (!renderHeld(module, path, settings, options, key, rate, audio, report.error) ||
-            !readCentre(audio, key))
-            return;
+        if (!reader.render(key, kHeldVelocity, audio) || !readCentre(audio, key)) return;
+    }
+    for (const HeldCentre& read : report.centres) {
+        const int16_t key = read.key;
+        if (key < kLowestKeyHeard || key > kHighestKeyHeard) continue;
+        std::vector<float> audio;
+        if (!reader.render(key, kHardVelocity, audio)) return;
+        for (HeldNote& held : report.holds)
+            if (key == kLowestBassKey && held.key == key)
+                held.hardUnderHeardDb = underHeardDb(audio, rate, from, to);
+        HeldCentre& centre = report.hardCentres.emplace_back(
+            heldUnderKey(audio, rate, reader.from(), reader.to(), key, keyHz(key)));
+        if (!reader.weighSubs(audio, kHardVelocity, centre)) return;
     }
 }
 
@@ -424,7 +472,24 @@ bool phrasePeak(const zvhost::PluginModule& module, const std::string& path,
     return true;
 }
 
-// The hard phrase's true peak, and a line in it that follows the rate.
+// How far the peaks between samples rise over the samples around them in a phrase rendered at
+// the probe's rate (`audio`) and at the other rate (`atOther`, when it was): the report keeps the
+// most and where.
+void notePeakRise(const std::vector<float>& audio, const std::vector<float>& atOther,
+                  const ProbeOptions& options, const char* phrase, ProbeReport& report) {
+    for (const auto& [render, rate] : {std::pair{&audio, options.sampleRate},
+                                       std::pair{&atOther, otherRate(options.sampleRate)}}) {
+        if (render->empty()) continue;
+        const double rise = intersampleRiseDb(*render);
+        if (!(rise > report.peakRiseDb)) continue;
+        report.peakRiseDb = rise;
+        report.peakRisePhrase = phrase;
+        report.peakRiseRate = rate;
+    }
+}
+
+// The hard phrase's true peak, how far its peaks between samples rise and a line in it that
+// follows the rate.
 void measureHardPhrase(const zvhost::PluginModule& module, const std::string& path,
                        const Settings& settings, const ProbeOptions& options, ProbeReport& report) {
     const std::vector<ScoreEvent> score = hardPhrase();
@@ -433,11 +498,13 @@ void measureHardPhrase(const zvhost::PluginModule& module, const std::string& pa
     if (!phrasePeak(module, path, settings, options, score, seconds, 0.0, audio, atOther,
                     report.hardTruePeakDb, report.error))
         return;
+    notePeakRise(audio, atOther, options, "played harder", report);
     findRateLine(module, path, settings, options, score, seconds, audio, hardParts(),
                  atOther.empty() ? nullptr : &atOther, report);
 }
 
-// The fast phrase: how loud the short note gets, and the fast notes' true peak.
+// The fast phrase: how loud the short note gets, and the fast notes' true peak and how far their
+// peaks between samples rise.
 void measureFastPhrase(const zvhost::PluginModule& module, const std::string& path,
                        const Settings& settings, const ProbeOptions& options, ProbeReport& report) {
     const double rate = options.sampleRate;
@@ -445,6 +512,7 @@ void measureFastPhrase(const zvhost::PluginModule& module, const std::string& pa
     if (!phrasePeak(module, path, settings, options, fastPhrase(), kFastNotes.to, kFastNotes.from,
                     audio, atOther, report.fastTruePeakDb, report.error))
         return;
+    notePeakRise(audio, atOther, options, "played fast", report);
     report.shortNoteDb =
         peakWindowDb(audio, rate, frameAt(kShortNote.from, rate), frameAt(kShortNote.to, rate));
 }
@@ -513,26 +581,18 @@ void measureExpression(const zvhost::PluginModule& module, const std::string& pa
     }
 }
 
-// What the preset's parameters say: whether its sub oscillator sounds on a note played plainly
-// (a level of its own, or a routing from the note, its velocity or a modulator: a macro or a
-// player's control at rest gives it none), and its voice mode.
+// What the preset's parameters say: whether its sub oscillator may sound (a level of its own, or
+// any row onto the level: the note, its velocity and the modulators raise it as the note plays,
+// a macro or a slide where they rest, the player's controls as they move), and its voice mode.
 void readParameters(const std::string& presetPath, ProbeReport& report) {
-    using zorvalinth::dsp::ModSource;
     zorvalinth::ParameterRig rig;
     if (zorvalinth::applyPresetFile(rig, presetPath, nullptr)) return;
     const uint32_t sub = zorvalinth::param::kSubLevel;
     const zorvalinth::ParameterState* level = rig.find(sub);
-    const auto played = [](uint8_t source) {
-        const auto s = static_cast<ModSource>(source);
-        return !zorvalinth::dsp::isMacroSource(source) && s != ModSource::Wheel &&
-               s != ModSource::Pressure && s != ModSource::Bend && s != ModSource::Slide &&
-               !(s >= ModSource::Cc1 && s <= ModSource::Cc5);
-    };
-    report.subSounds = (level && level->plain() > 0.0) ||
-                       std::any_of(rig.routings().begin(), rig.routings().end(),
-                                   [&](const zorvalinth::ModRouting& r) {
-                                       return r.targetId == sub && played(r.source);
-                                   });
+    report.subSounds =
+        (level && level->plain() > 0.0) ||
+        std::any_of(rig.routings().begin(), rig.routings().end(),
+                    [&](const zorvalinth::ModRouting& r) { return r.targetId == sub; });
     if (const zorvalinth::ParameterState* mode = rig.find(zorvalinth::param::kVoiceMode)) {
         const auto& choices = mode->descriptor->choices;
         const auto index = static_cast<size_t>(std::lround(mode->plain()));
@@ -591,6 +651,10 @@ std::vector<ScoreEvent> fastPhrase() {
         addNote(score, id++, kRepeatedKey, at, at + 1.0 / 16.0, kFastVelocity);
     sortByTime(score);
     return score;
+}
+
+double limiterCeilingDb() {
+    return 20.0 * std::log10(static_cast<double>(kCeiling));
 }
 
 double keyHz(int key) {

@@ -61,15 +61,20 @@ struct HeldNote {
     // an octave or two down counts where it is heard) in dB under the strongest partial; NaN when
     // not measured.
     double rootDb = NAN;
-    // Held on E1: the energy under kLowestHeardHz against the energy above, in dB; NaN when not
-    // held there.
+    // Held on E1: the energy under kLowestHeardHz against the energy above, in dB, at the held
+    // notes' velocity and at 127 (a low note played loud drives a sub and a fold the hardest);
+    // NaN when not held there.
     double underHeardDb = NAN;
+    double hardUnderHeardDb = NAN;
 };
 
 // Every held key, and spreadKeys besides (each held alone for kHoldSeconds), is read for where
 // its energy centres (see PitchCentre.h) from kCentreFrom seconds on, when a pitch envelope or a
 // slow attack has settled.
 inline constexpr double kCentreFrom = 0.5;
+// The level the output limiter holds every sample under, in dBFS.
+[[nodiscard]] double limiterCeilingDb();
+
 // The frequency of a key in equal temperament on A 440.
 [[nodiscard]] double keyHz(int key);
 
@@ -136,21 +141,31 @@ struct ProbeReport {
     // From the last note-off until the plug-in sleeps for good; NaN when it did not within
     // kRestAllowanceSeconds of the tail limit.
     double restSeconds = 0.0;
-    double fixedLineHz = NAN;          // a strong high line that stays put under C2 and A4
-    double rateLineHz = NAN;           // a high line that moves with the sample rate
-    double rateLineDb = NAN;           // its level under the strongest partial beside it
-    const char* rateLinePart = "";     // the part of a phrase it was heard in
-    TickTrain ticks;                   // the most regular train of broadband ticks
-    std::vector<Layer> layers;         // the harmonic layers of the held A4, strongest first
-    Standout strongest;                // the held A4's strongest partial
-    std::vector<HeldNote> holds;       // each held key alone, C2 and A4 first
-    std::vector<HeldCentre> centres;   // where every held key centres, spreadKeys' too
+    double fixedLineHz = NAN;        // a strong high line that stays put under C2 and A4
+    double rateLineHz = NAN;         // a high line that moves with the sample rate
+    double rateLineDb = NAN;         // its level under the strongest partial beside it
+    const char* rateLinePart = "";   // the part of a phrase it was heard in
+    TickTrain ticks;                 // the most regular train of broadband ticks
+    std::vector<Layer> layers;       // the harmonic layers of the held A4, strongest first
+    Standout strongest;              // the held A4's strongest partial
+    std::vector<HeldNote> holds;     // each held key alone, C2 and A4 first
+    std::vector<HeldCentre> centres; // where every held key centres, spreadKeys' too
+    // The same keys from E1 to C5 held again at velocity 127, as the hard phrase plays them, read
+    // for what stands under each (see heldUnderKey): velocity may raise a sub or an operator's
+    // root.
+    std::vector<HeldCentre> hardCentres;
     double hardTruePeakDb = -INFINITY; // dBTP over the hard phrase at either rate
     double fastTruePeakDb = -INFINITY; // dBTP over the fast notes at either rate
-    double shortNoteDb = -INFINITY;    // the loudest window of the 100 ms A4
-    std::string name, notes;           // the preset's own, as its file gives them
+    // The most the peaks between samples rise over the samples around them (see
+    // intersampleRiseDb) in the hard and the fast phrase at the rates they were played, and
+    // where: played into the output limiter, the true peak passes its ceiling by this much.
+    double peakRiseDb = 0.0;
+    const char* peakRisePhrase = "";
+    double peakRiseRate = NAN;
+    double shortNoteDb = -INFINITY; // the loudest window of the 100 ms A4
+    std::string name, notes;        // the preset's own, as its file gives them
     std::vector<std::string> tags;
-    bool subSounds = false;        // its sub oscillator sounds on a note played plainly
+    bool subSounds = false;        // its sub oscillator may sound (see readParameters)
     std::string voiceMode;         // the Voice Mode as the parameter table names it ("Poly")
     double cpuPercent = NAN;       // of one core for eight held voices, when measured
     double pressureDistance = NAN; // print difference in dB that full pressure makes

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 
 namespace zvcheck {
 
@@ -179,51 +180,112 @@ void judgeMetallicTag(const ProbeReport& r, const Limits& limits, std::vector<Fa
                           100.0 * limits.cleanSeriesShare));
 }
 
-// Bright and Dark: the held A4 against fixed limits, then the folder's register against the
-// folder's median.
+// The words of a text in lower case, each a run of letters.
+std::vector<std::string> lowerWords(const std::string& text) {
+    std::vector<std::string> words(1);
+    for (const char c : text) {
+        if (std::isalpha(static_cast<unsigned char>(c)))
+            words.back() += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        else if (!words.back().empty())
+            words.emplace_back();
+    }
+    if (words.back().empty()) words.pop_back();
+    return words;
+}
+
+// The words a preset's notes open with, which say what the sound is ("A dark, soft pad", "A
+// glassy lead", "A warm sound"): up to the end of the first clause or the first word that goes
+// on to its parts ("... that swells", "... with a sub", "... of operators", "... in a dark
+// hall").
+std::vector<std::string> openingWords(const std::string& notes) {
+    static const std::set<std::string> kGoesOn{"that",  "which",   "whose",   "with",  "for", "of",
+                                               "under", "over",    "through", "from",  "in",  "on",
+                                               "into",  "beneath", "where",   "while", "and"};
+    const size_t end = notes.find_first_of(".:;");
+    std::vector<std::string> words;
+    for (std::string& word : lowerWords(notes.substr(0, end))) {
+        if (kGoesOn.count(word)) break;
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+// A claim of a preset's colour and where it is made: a tag, a word of its name or of the words
+// its notes open with. The spectral centre tells bright from dark, which these words say. It
+// cannot tell a sparkling, glassy or icy sound (as much clear or cold as bright), nor a warm or a
+// mellow one: warmth is fullness low in the spectrum, which raises a bass's centre over a bare
+// sub's.
+struct ColourClaim {
+    bool bright;
+    bool tag;         // else a word, judged by "words"
+    std::string said; // "tagged Bright", "named Dark Bloom"
+};
+std::vector<ColourClaim> colourClaims(const ProbeReport& r) {
+    static const std::map<std::string, bool> kColourWords{
+        {"bright", true}, {"brilliant", true}, {"shining", true},
+        {"airy", true},   {"dark", false},     {"shadowed", false},
+        {"dusky", false}, {"murky", false},    {"deep", false}};
+    std::vector<ColourClaim> claims;
+    if (hasTag(r, "Bright")) claims.push_back({true, true, "tagged Bright"});
+    if (hasTag(r, "Dark")) claims.push_back({false, true, "tagged Dark"});
+    const std::vector<std::string> named = lowerWords(r.name), opening = openingWords(r.notes);
+    for (const bool bright : {true, false}) {
+        const auto said = [&](const std::vector<std::string>& words) {
+            return std::find_if(words.begin(), words.end(), [&](const std::string& w) {
+                const auto it = kColourWords.find(w);
+                return it != kColourWords.end() && it->second == bright;
+            });
+        };
+        std::string where;
+        if (said(named) != named.end()) where = "named " + r.name;
+        if (const auto word = said(opening); word != opening.end())
+            where += (where.empty() ? "" : " and ") + std::string("its notes call it ") + *word;
+        if (!where.empty()) claims.push_back({bright, false, where});
+    }
+    return claims;
+}
+
+// Each claim of colour (see colourClaims): a bright one needs the held A4's spectral centre at
+// brightAtLeastHz or more and the folder's register over the folder's median (by colourMargin for
+// a tag, wordColourMargin for a word), a dark one the A4 at darkAtMostHz or less and the register
+// that much under the median.
 void judgeColour(const ProbeReport& r, const Surroundings& around, const Limits& limits,
                  std::vector<Failure>& failed) {
     const HeldNote* a4 = r.held(kHeldHighKey);
     const HeldNote* own = r.held(registerKey(around.category));
-    const double centre = a4 ? a4->centreHz : NAN;
+    if (!a4) return;
+    const double centre = a4->centreHz;
     const double median = around.folderCentreHz;
-    const double over = 1.0 + limits.colourMargin;
-    const auto againstFolder = [&](const char* tag, const char* side) {
-        addFailure(failed, "tags",
-                   format("tagged %s, but the held %s's spectral centre is %.0f Hz, not %.0f %% "
-                          "%s its folder's median of %.0f",
-                          tag, keyName(own->key).c_str(), own->centreHz,
-                          100.0 * limits.colourMargin, side, median));
-    };
-    if (hasTag(r, "Bright")) {
-        if (!(centre >= limits.brightAtLeastHz))
-            addFailure(
-                failed, "tags",
-                format("tagged Bright, but the held A4's spectral centre is %.0f Hz", centre));
-        else if (own && !std::isnan(median) && !(own->centreHz >= median * over))
-            againstFolder("Bright", "over");
-    }
-    if (hasTag(r, "Dark")) {
-        if (!(centre <= limits.darkAtMostHz))
-            addFailure(failed, "tags",
-                       format("tagged Dark, but the held A4's spectral centre is %.0f Hz", centre));
-        else if (own && !std::isnan(median) && !(own->centreHz <= median / over))
-            againstFolder("Dark", "under");
+    for (const ColourClaim& claim : colourClaims(r)) {
+        const char* check = claim.tag ? "tags" : "words";
+        const double margin = claim.tag ? limits.colourMargin : limits.wordColourMargin;
+        const double over = 1.0 + margin;
+        const bool a4Holds =
+            claim.bright ? centre >= limits.brightAtLeastHz : centre <= limits.darkAtMostHz;
+        if (!a4Holds) {
+            addFailure(failed, check,
+                       format("%s, but the held A4's spectral centre is %.0f Hz",
+                              claim.said.c_str(), centre));
+            continue;
+        }
+        if (!own || std::isnan(median)) continue;
+        const bool folderHolds =
+            claim.bright ? own->centreHz >= median * over : own->centreHz <= median / over;
+        if (!folderHolds)
+            addFailure(failed, check,
+                       format("%s, but the held %s's spectral centre is %.0f Hz, not %s%s its "
+                              "folder's median of %.0f",
+                              claim.said.c_str(), keyName(own->key).c_str(), own->centreHz,
+                              margin > 0.0 ? format("%.0f %% ", 100.0 * margin).c_str() : "",
+                              claim.bright ? "over" : "under", median));
     }
 }
 
 // A name that promises a short note (a stab, a pluck, a hit, a strike) speaks on one.
 bool promisesShortNotes(const std::string& name) {
-    std::string word;
-    for (const char c : name + " ") {
-        if (std::isalpha(static_cast<unsigned char>(c))) {
-            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            continue;
-        }
+    for (const std::string& word : lowerWords(name))
         for (const char* promise : {"stab", "pluck", "hit", "strike"})
             if (word == promise || word == std::string(promise) + "s") return true;
-        word.clear();
-    }
     return false;
 }
 
@@ -235,15 +297,10 @@ void judgeVoiceModeName(const ProbeReport& r, std::vector<Failure>& failed) {
         {"mono", {"Mono", "Retrig"}}, {"monophonic", {"Mono", "Retrig"}},
         {"legato", {"Mono"}},         {"retrig", {"Retrig"}},
         {"poly", {"Poly"}},           {"polyphonic", {"Poly"}}};
-    std::string word;
-    for (const char c : r.name + " ") {
-        if (std::isalpha(static_cast<unsigned char>(c))) {
-            word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            continue;
-        }
+    if (r.voiceMode.empty()) return;
+    for (const std::string& word : lowerWords(r.name)) {
         const auto named = kModesNamed.find(word);
-        word.clear();
-        if (named == kModesNamed.end() || r.voiceMode.empty()) continue;
+        if (named == kModesNamed.end()) continue;
         const std::vector<std::string>& modes = named->second;
         if (std::find(modes.begin(), modes.end(), r.voiceMode) == modes.end()) {
             addFailure(
@@ -265,15 +322,19 @@ void judgeShortNote(const ProbeReport& r, const Limits& limits, std::vector<Fail
                           under));
 }
 
-// Held on E1, what is felt rather than heard (under 30 Hz: a sub an octave down, an offset) stays
-// well under what is heard.
+// Held on E1, at the held notes' velocity and at 127, what is felt rather than heard (under
+// 30 Hz: a sub an octave down, an offset) stays well under what is heard.
 void judgeBelowHeard(const ProbeReport& r, const Limits& limits, std::vector<Failure>& failed) {
     for (const HeldNote& h : r.holds)
-        if (!std::isnan(h.underHeardDb) && !(h.underHeardDb <= limits.belowHeardDb))
-            addFailure(failed, "below-30-hz",
-                       format("held on %s, its energy under 30 Hz is %+.0f dB against what lies "
-                              "above (at most %.0f)",
-                              keyName(h.key).c_str(), h.underHeardDb, limits.belowHeardDb));
+        for (const auto& [db, velocity] :
+             {std::pair{h.underHeardDb, ""}, std::pair{h.hardUnderHeardDb, " at velocity 127"}})
+            if (!std::isnan(db) && !(db <= limits.belowHeardDb)) {
+                addFailure(failed, "below-30-hz",
+                           format("held on %s%s, its energy under 30 Hz is %+.1f dB against what "
+                                  "lies above (at most %.0f)",
+                                  keyName(h.key).c_str(), velocity, db, limits.belowHeardDb));
+                return;
+            }
 }
 
 // A bass has its root: a partial at or under the fundamental near the strongest, from E1 to E2.

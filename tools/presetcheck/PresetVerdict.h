@@ -46,10 +46,12 @@ struct Limits {
     double tagMarginDb = 2.0;
     // The held A4's spectral centre: "Bright" below brightAtLeastHz, or "Dark" above
     // darkAtMostHz, contradicts the tag; so does the folder's register less than colourMargin
-    // (a share) over (under) the folder's median.
+    // (a share) over (under) the folder's median. A tag sets a sound apart from its folder; a
+    // word of colour in a name or a note only says which way it leans: wordColourMargin.
     double brightAtLeastHz = 700.0;
     double darkAtMostHz = 1000.0;
     double colourMargin = 0.05;
+    double wordColourMargin = 0.0;
     double shortNoteDb = 12.0;  // a name promising short notes: a 100 ms note under the held peak
     double bassRootDb = 12.0;   // a bass's partial at its root under its strongest partial
     double belowHeardDb = -6.0; // held on E1: the energy under 30 Hz against what lies above

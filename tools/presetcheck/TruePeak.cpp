@@ -49,19 +49,47 @@ Phases makePhases() {
     return phases;
 }
 
+const Phases& phases() {
+    static const Phases made = makePhases();
+    return made;
+}
+
+constexpr size_t kPad = kTaps;
+
+// One channel of interleaved frames with kPad zeros either side, and its largest sample.
+std::vector<double> paddedChannel(const std::vector<float>& interleaved, int channel,
+                                  double& peak) {
+    const size_t frames = interleaved.size() / 2;
+    std::vector<double> x(frames + 2 * kPad, 0.0);
+    peak = 0.0;
+    for (size_t i = 0; i < frames; ++i) {
+        x[kPad + i] = interleaved[2 * i + static_cast<size_t>(channel)];
+        peak = std::max(peak, std::fabs(x[kPad + i]));
+    }
+    return x;
+}
+
+// The largest magnitude of the points between input sample `n` and the next (`x` padded).
+double pointsAfter(const std::vector<double>& x, size_t n, const Phases& phases) {
+    const double* window = &x[kPad + n - kTaps / 2 + 1];
+    double largest = 0.0;
+    for (const auto& phase : phases) {
+        double y = 0.0;
+        for (int k = 0; k < kTaps; ++k)
+            y += phase[static_cast<size_t>(k)] * window[k];
+        largest = std::max(largest, std::fabs(y));
+    }
+    return largest;
+}
+
 // Blocks of input whose neighbourhood cannot interpolate above the peak found so far are
 // skipped: no point between samples exceeds the largest nearby sample times the sum of the
 // coefficients' magnitudes.
 double channelPeak(const std::vector<float>& interleaved, int channel, const Phases& phases) {
     constexpr size_t kBlock = 64;
-    constexpr size_t kPad = kTaps;
     const size_t frames = interleaved.size() / 2;
-    std::vector<double> x(frames + 2 * kPad, 0.0);
     double peak = 0.0;
-    for (size_t i = 0; i < frames; ++i) {
-        x[kPad + i] = interleaved[2 * i + static_cast<size_t>(channel)];
-        peak = std::max(peak, std::fabs(x[kPad + i]));
-    }
+    const std::vector<double> x = paddedChannel(interleaved, channel, peak);
     double gain = 0.0;
     for (const auto& phase : phases) {
         double sum = 0.0;
@@ -85,26 +113,45 @@ double channelPeak(const std::vector<float>& interleaved, int channel, const Pha
     std::sort(order.begin(), order.end(), std::greater<>());
     for (const auto& [nearby, b] : order) {
         if (nearby * gain <= peak) break;
-        for (size_t n = b * kBlock; n < std::min(frames, (b + 1) * kBlock); ++n) {
-            const double* window = &x[kPad + n - kTaps / 2 + 1];
-            for (const auto& phase : phases) {
-                double y = 0.0;
-                for (int k = 0; k < kTaps; ++k)
-                    y += phase[static_cast<size_t>(k)] * window[k];
-                peak = std::max(peak, std::fabs(y));
-            }
-        }
+        for (size_t n = b * kBlock; n < std::min(frames, (b + 1) * kBlock); ++n)
+            peak = std::max(peak, pointsAfter(x, n, phases));
     }
     return peak;
+}
+
+// See intersampleRiseDb: one channel's, as a ratio of magnitudes, at least 1; `loud` the
+// smallest sample of a loud stretch.
+double channelRise(const std::vector<float>& interleaved, int channel, double loud) {
+    const size_t frames = interleaved.size() / 2;
+    double peak = 0.0;
+    const std::vector<double> x = paddedChannel(interleaved, channel, peak);
+    double rise = 1.0;
+    for (size_t n = 0; n < frames; ++n) {
+        const auto reach = x.begin() + long(kPad + n - kTaps / 2 + 1);
+        double around = 0.0;
+        for (auto it = reach; it != reach + kTaps; ++it)
+            around = std::max(around, std::fabs(*it));
+        if (around >= loud) rise = std::max(rise, pointsAfter(x, n, phases()) / around);
+    }
+    return rise;
 }
 
 } // namespace
 
 double truePeakDb(const std::vector<float>& interleaved) {
-    static const Phases phases = makePhases();
     const double peak =
-        std::max(channelPeak(interleaved, 0, phases), channelPeak(interleaved, 1, phases));
+        std::max(channelPeak(interleaved, 0, phases()), channelPeak(interleaved, 1, phases()));
     return peak > 0.0 ? 20.0 * std::log10(peak) : -INFINITY;
+}
+
+double intersampleRiseDb(const std::vector<float>& interleaved) {
+    double peak = 0.0;
+    for (const float v : interleaved)
+        peak = std::max(peak, static_cast<double>(std::fabs(v)));
+    if (!(peak > 0.0)) return 0.0;
+    const double loud = peak * std::pow(10.0, -kRiseLoudDb / 20.0);
+    return 20.0 * std::log10(std::max(channelRise(interleaved, 0, loud),
+                                      channelRise(interleaved, 1, loud)));
 }
 
 } // namespace zvcheck

@@ -226,11 +226,13 @@ void printTable(const std::vector<Entry>& entries, const ExpectedFailures& expec
                 "High", "Centre", "Att", "Held", "Tail", "Offset", "Cents", "NN dB", "Nearest",
                 "CPU%", "Pres", "Bend", "Result");
     const Entry* costliest = nullptr;
+    const Entry* steepest = nullptr; // whose peaks between samples rise the most
     for (const Entry& e : entries) {
         printRow(e, expected, limits);
         if (!std::isnan(e.report.cpuPercent) &&
             (!costliest || e.report.cpuPercent > costliest->report.cpuPercent))
             costliest = &e;
+        if (!steepest || e.report.peakRiseDb > steepest->report.peakRiseDb) steepest = &e;
     }
     const Outcome outcome = judge(entries, expected);
     for (const auto& [preset, check] : outcome.stale)
@@ -249,6 +251,13 @@ void printTable(const std::vector<Entry>& entries, const ExpectedFailures& expec
         limits.loudnessTolerance, limits.truePeakDb, limits.hardTruePeakDb, limits.fastTruePeakDb,
         limits.registerSpreadDb, limits.tailSeconds, limits.offsetDb, limits.pitchCents,
         limits.nearCopyDistance);
+    if (steepest && steepest->report.peakRiseDb > 0.0)
+        std::printf("Between samples, peaks rise up to %.1f dB over the samples around them (%s, "
+                    "%s at %.1f kHz): played into the output limiter, which holds samples under "
+                    "%.1f dBFS, a preset's true peak may reach %+.1f dBTP.\n",
+                    steepest->report.peakRiseDb, steepest->name.c_str(),
+                    steepest->report.peakRisePhrase, steepest->report.peakRiseRate / 1000.0,
+                    limiterCeilingDb(), limiterCeilingDb() + steepest->report.peakRiseDb);
     if (costliest)
         std::printf(
             "Costliest: %s, %.2f %% of one core for 8 voices at %.0f Hz, oversampling %s.\n",
