@@ -39,19 +39,6 @@ bool isDirectory(const fs::path& path) {
     return !path.empty() && fs::is_directory(path, error);
 }
 
-// `path` is `entry` itself or lies below it (compared as paths: the entry may be gone).
-bool isAtOrBelow(const fs::path& path, const fs::path& entry) {
-    const fs::path below = path.lexically_relative(entry);
-    return !path.empty() && !below.empty() && *below.begin() != "..";
-}
-
-// `path` once `from` went to `to`.
-fs::path moved(const fs::path& path, const fs::path& from, const fs::path& to) {
-    if (!isAtOrBelow(path, from)) return path;
-    const fs::path below = path.lexically_relative(from);
-    return below == "." ? to : to / below;
-}
-
 // The presets a step passed over, told as one failure to load: their names, and each reason
 // once, as the one wording words a reason.
 struct PassedOver {
@@ -235,16 +222,15 @@ void ZorvalinthEditor::toggleFavorite() {
 
 void ZorvalinthEditor::followMove(const fs::path& from, const fs::path& to) {
     for (PresetSession* session : {&presetSession_, &presetCopy_}) {
-        if (!isAtOrBelow(session->path, from)) continue;
         if (session->path == from) session->name = to.stem().string(); // the preset itself
-        session->path = moved(session->path, from, to);
+        session->path = ovclap::movedPath(session->path, from, to);
     }
     refreshPresetName();
 }
 
 void ZorvalinthEditor::forgetDeleted(const fs::path& deleted) {
     for (PresetSession* session : {&presetSession_, &presetCopy_})
-        if (isAtOrBelow(session->path, deleted)) session->path.clear();
+        if (ovclap::isWithin(session->path, deleted)) session->path.clear();
     refreshPresetName();
 }
 

@@ -23,6 +23,13 @@
 
 namespace ovclap {
 
+// `path` is `entry` or lies below it (compared as paths, not as text: either may be gone).
+[[nodiscard]] bool isWithin(const std::filesystem::path& path, const std::filesystem::path& entry);
+// Where `path` is once `from` was renamed or moved to `to`; itself when it lies outside `from`.
+[[nodiscard]] std::filesystem::path movedPath(const std::filesystem::path& path,
+                                              const std::filesystem::path& from,
+                                              const std::filesystem::path& to);
+
 // What the icons, key commands and dialogs act on.
 struct BrowserTarget {
     int kind = 0; // 0 nothing, 1 a folder row selected, 2 a preset row selected

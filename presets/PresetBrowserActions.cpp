@@ -12,16 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// `p` is `ancestor` or lies below it (compared as paths, not as text).
-bool isWithin(const fs::path& p, const fs::path& ancestor) {
-    if (ancestor.empty()) return false;
-    for (fs::path q = p; !q.empty(); q = q.parent_path()) {
-        if (q == ancestor) return true;
-        if (q == q.parent_path()) break;
-    }
-    return false;
-}
-
 struct FoundPreset {
     const PresetFolder* folder = nullptr;
     int index = -1;
@@ -70,6 +60,21 @@ ActionFailure failedOn(const fs::path& path, const std::error_code& error) {
 }
 
 } // namespace
+
+bool isWithin(const fs::path& path, const fs::path& entry) {
+    if (entry.empty()) return false;
+    for (fs::path q = path; !q.empty(); q = q.parent_path()) {
+        if (q == entry) return true;
+        if (q == q.parent_path()) break;
+    }
+    return false;
+}
+
+fs::path movedPath(const fs::path& path, const fs::path& from, const fs::path& to) {
+    if (path == from) return to;
+    if (isWithin(path, from)) return to / path.lexically_relative(from);
+    return path;
+}
 
 // ---- The failure line ----
 
@@ -411,11 +416,7 @@ void PresetBrowser::deferredRescan() {
 
 void PresetBrowser::rescanAfterChange(const fs::path& oldPath, const fs::path& newPath) {
     if (!tree_) return;
-    const auto remap = [&](const fs::path& p) {
-        if (p == oldPath) return newPath;
-        if (isWithin(p, oldPath)) return newPath / p.lexically_relative(oldPath);
-        return p;
-    };
+    const auto remap = [&](const fs::path& p) { return movedPath(p, oldPath, newPath); };
     std::vector<fs::path> openPaths;
     for (const PresetFolder* folder : openFolders_)
         openPaths.push_back(remap(folder->path));

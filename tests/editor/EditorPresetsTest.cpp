@@ -112,14 +112,22 @@ struct EditorPresets : ::testing::Test {
     kit::Bounds row(int level, const std::string& name) {
         return editor->browser().column(level).rowBounds(rowOf(level, name));
     }
-    // The editor at the display's scale 1 and 2, kept as PNGs when ZV_SHOT_DIR names a folder.
-    void keepShots(const std::string& name) {
+    // The editor at the display's scale `dpi`, kept as <name>_<dpi>x.png when ZV_SHOT_DIR names
+    // a folder. The scale stays set.
+    kit::Bitmap shotAt(float dpi, const std::string& name) {
+        editor->setDpiScale(dpi);
+        kit::Bitmap shot = editor->renderToBitmap();
         if (const char* dir = std::getenv("ZV_SHOT_DIR"))
-            for (const float dpi : {1.0f, 2.0f}) {
-                editor->setDpiScale(dpi);
-                (void)editor->renderToBitmap().savePng(std::string(dir) + "/" + name + "_" +
-                                                       std::to_string(int(dpi)) + "x.png");
-            }
+            (void)shot.savePng(std::string(dir) + "/" + name + "_" + std::to_string(int(dpi)) +
+                               "x.png");
+        return shot;
+    }
+    // The editor at the display's scale 1 and 2, kept as PNGs when ZV_SHOT_DIR names a folder;
+    // back at scale 1 afterwards.
+    void keepShots(const std::string& name) {
+        if (std::getenv("ZV_SHOT_DIR"))
+            for (const float dpi : {1.0f, 2.0f})
+                (void)shotAt(dpi, name);
         editor->setDpiScale(1);
     }
 };
@@ -301,11 +309,7 @@ TEST_F(EditorPresets, AFavouriteThatCannotBeWrittenSaysWhyAndTheStarStaysUnset) 
     clock.advanceMs(200); // the message has faded in
     for (const float dpi : {1.0f, 2.0f}) {
         SCOPED_TRACE(dpi);
-        editor->setDpiScale(dpi);
-        const kit::Bitmap shot = editor->renderToBitmap();
-        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
-            (void)shot.savePng(std::string(dir) + "/favourite_failure_" + std::to_string(int(dpi)) +
-                               "x.png");
+        const kit::Bitmap shot = shotAt(dpi, "favourite_failure");
         // What failed in the accent above the display's middle, why in grey below it.
         const Ink ink = inkOf(shot, dpi, display);
         EXPECT_GT(ink.warmAbove, 0) << "what failed";
@@ -455,14 +459,6 @@ TEST_F(EditorPresets, ALongNameEndsInAnEllipsisInsideItsRoom) {
                 }
         EXPECT_LT(bottom - top, 0.25f * fontSize) << "a dot, low on the line";
     };
-    const auto shotAt = [&](float dpi, const char* name) {
-        editor->setDpiScale(dpi);
-        const kit::Bitmap shot = editor->renderToBitmap();
-        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
-            (void)shot.savePng(std::string(dir) + "/" + name + "_" + std::to_string(int(dpi)) +
-                               "x.png");
-        return shot;
-    };
     for (const float dpi : {1.0f, 2.0f}) {
         SCOPED_TRACE(dpi);
         const kit::Bitmap shot = shotAt(dpi, "long_name");
@@ -534,12 +530,7 @@ TEST_F(EditorPresets, ASaveThatFailsInTheBrowserSaysWhyAndTakesNothingAsSaved) {
     EXPECT_TRUE(o.session.path.empty());
     editor->tick();
     EXPECT_EQ(editor->topBar().presetName(), "Init*") << "still modified";
-    if (const char* dir = std::getenv("ZV_SHOT_DIR"))
-        for (const float scale : {1.0f, 2.0f}) {
-            editor->setDpiScale(scale);
-            (void)editor->renderToBitmap().savePng(std::string(dir) + "/editor_save_failure_" +
-                                                   std::to_string(int(scale)) + "x.png");
-        }
+    keepShots("editor_save_failure");
 }
 
 // The editor's meta writer gives its reason: an edit of the detail column that cannot be
@@ -666,11 +657,7 @@ TEST_F(EditorPresets, AFailureInThePresetDisplayFitsBetweenItsArrows) {
     const zorvalinth::PresetDisplay& display = editor->topBar().display();
     for (const float dpi : {1.0f, 2.0f}) {
         SCOPED_TRACE(dpi);
-        editor->setDpiScale(dpi);
-        const kit::Bitmap shot = editor->renderToBitmap();
-        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
-            (void)shot.savePng(std::string(dir) + "/display_failure_" + std::to_string(int(dpi)) +
-                               "x.png");
+        const kit::Bitmap shot = shotAt(dpi, "display_failure");
         const kit::Bounds b = display.boundsInWindow();
         const float s = display.scale();
         const float left = b.x + 28 * s, right = b.right() - 28 * s; // inside the dividers
@@ -891,11 +878,7 @@ TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWr
     EXPECT_EQ(save(), "Settings not saved: Is a directory");
     for (const float dpi : {1.0f, 2.0f}) {
         SCOPED_TRACE(dpi);
-        editor->setDpiScale(dpi);
-        const kit::Bitmap shot = editor->renderToBitmap();
-        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
-            (void)shot.savePng(std::string(dir) + "/settings_save_failure_" +
-                               std::to_string(int(dpi)) + "x.png");
+        const kit::Bitmap shot = shotAt(dpi, "settings_save_failure");
         const float s = editor->uiScale();
         const kit::Bounds box = zorvalinth::SettingsPanel::saveNoteBox();
         const kit::Point page = settings.positionInWindow();
@@ -968,12 +951,7 @@ TEST_F(EditorPresets, ASettingsFileThatCannotBeReadIsToldOnTheSettingsPage) {
         zorvalinth::SettingsPanel& settings = editor->settings();
         EXPECT_EQ(settings.saveProblem(), c.said);
         for (const float dpi : {1.0f, 2.0f}) {
-            editor->setDpiScale(dpi);
-            const kit::Bitmap shot = editor->renderToBitmap();
-            if (const char* dir = std::getenv("ZV_SHOT_DIR"))
-                (void)shot.savePng(std::string(dir) + "/settings_unread_" +
-                                   std::to_string(&c - cases) + "_" + std::to_string(int(dpi)) +
-                                   "x.png");
+            const kit::Bitmap shot = shotAt(dpi, "settings_unread_" + std::to_string(&c - cases));
             const float s = editor->uiScale();
             const kit::Bounds box = zorvalinth::SettingsPanel::saveNoteBox();
             const kit::Point page = settings.positionInWindow();
@@ -1041,14 +1019,7 @@ TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
         fs::create_directory(file);
         c.fail();
         EXPECT_EQ(settings.saveProblem(), "Settings not saved: Is a directory");
-        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
-            for (const float dpi : {1.0f, 2.0f}) {
-                editor->setDpiScale(dpi);
-                (void)editor->renderToBitmap().savePng(std::string(dir) + "/setting_failure_" +
-                                                       std::to_string(&c - cases) + "_" +
-                                                       std::to_string(int(dpi)) + "x.png");
-            }
-        editor->setDpiScale(1);
+        keepShots("setting_failure_" + std::to_string(&c - cases));
         fs::remove(file);
         c.retry();
         EXPECT_EQ(settings.saveProblem(), "");
