@@ -16,10 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool namesStandardOutput(const std::string& path) {
-    return path == "-" || path == "/dev/stdout";
-}
-
 bool isCharacterDevice(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
