@@ -205,11 +205,7 @@ Options readOptions(const ovcli::CommandLine& line, ovcli::RunFiles& files) {
         files.add("--layer", o.layers.back().first, Role::FileRead);
         files.add("--layer", o.layers.back().second, Role::FileRead);
     }
-    for (const std::string& text : line.values("--param")) {
-        auto param = parameterValue(text);
-        if (!param) line.refuse("--param takes ID=TEXT, the ID a parameter's number");
-        o.params.push_back(std::move(*param));
-    }
+    o.params = parameterValues(line);
     checkSecondsHoldAFrame(line, o);
     refuseIdleOptions(line, o);
     if (o.outPath.empty() && o.saveStatePath.empty() && !o.editor && !o.listPresets) {
