@@ -40,6 +40,10 @@ std::optional<double> numberOf(std::string_view text, const NumberRange& range) 
 
 } // namespace
 
+bool namesStandardOutput(std::string_view path) {
+    return path == "-" || path == "/dev/stdout";
+}
+
 CommandLine::CommandLine(int argc, char** argv, std::string_view program,
                          std::span<const Option> options, std::string_view usage)
     : program_(program), usage_(usage) {

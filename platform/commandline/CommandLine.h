@@ -49,6 +49,9 @@ struct Option {
     bool standardOutput = false;
 };
 
+// Whether `path`, given for a file written, names standard output: "-" or "/dev/stdout".
+[[nodiscard]] bool namesStandardOutput(std::string_view path);
+
 class CommandLine {
 public:
     // Reads argv by `options`. --help (or -h) prints `usage` on standard output and ends the

@@ -16,10 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool namesStandardOutput(const std::string& path) {
-    return path == "-" || path == "/dev/stdout";
-}
-
 bool isCharacterDevice(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
@@ -63,8 +59,12 @@ bool RunFiles::writesFile(const Entry& entry) const {
 void RunFiles::check() {
     std::signal(SIGXFSZ, SIG_IGN);
     checkFolders();
-    refuseOverlaps();
-    proveOutputs();
+    // Where each path leads, found once for both checks below.
+    std::vector<PathPlace> places;
+    for (const Entry& e : entries_)
+        places.push_back(placeOf(fs::u8path(e.path)));
+    refuseOverlaps(places);
+    proveOutputs(places);
     openOutputs();
 }
 
@@ -76,13 +76,13 @@ void RunFiles::checkFolders() {
     }
 }
 
-void RunFiles::refuseOverlaps() const {
-    std::vector<PathPlace> places;
+void RunFiles::refuseOverlaps(const std::vector<PathPlace>& places) const {
+    std::vector<bool> writes;
     for (const Entry& e : entries_)
-        places.push_back(placeOf(fs::u8path(e.path)));
+        writes.push_back(writesFile(e));
     for (size_t w = 0; w < entries_.size(); ++w) {
         const Entry& out = entries_[w];
-        const bool file = writesFile(out);
+        const bool file = writes[w];
         if (!file && out.role != Role::FolderWritten) continue;
         const std::string named = out.label + " " + out.path;
         for (size_t k = 0; k < entries_.size(); ++k) {
@@ -91,7 +91,7 @@ void RunFiles::refuseOverlaps() const {
             if (file && other.role == Role::FileRead && r == Relation::Same &&
                 out.use.mayReplace != other.label)
                 line_.refuse(named + " is the file " + other.label + " reads");
-            if (file && k < w && writesFile(other) && r == Relation::Same)
+            if (file && k < w && writes[k] && r == Relation::Same)
                 line_.refuse(named + " is the file " + other.label + " writes");
             if (file && other.role == Role::FolderRead && r == Relation::Inside &&
                 out.use.within != other.label)
@@ -104,11 +104,12 @@ void RunFiles::refuseOverlaps() const {
     }
 }
 
-void RunFiles::proveOutputs() {
-    for (const Entry& e : entries_) {
+void RunFiles::proveOutputs(const std::vector<PathPlace>& places) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        const PathPlace& place = places[i];
         const fs::path path = fs::u8path(e.path);
         if (e.role == Role::FolderWritten) {
-            const PathPlace place = placeOf(path);
             const std::string refused = newEntriesRefused(place.exists ? path : place.folder);
             if (!refused.empty())
                 fail((place.exists ? "cannot write " : "cannot make ") + e.path + ": " + refused);
@@ -116,7 +117,6 @@ void RunFiles::proveOutputs() {
         }
         if (e.role != Role::FileWritten || e.standardOutput) continue;
         // A folder the write makes need only be made where the first that exists takes it.
-        const PathPlace place = placeOf(path);
         if (e.use.folderMade && !place.exists && !place.error &&
             std::distance(place.rest.begin(), place.rest.end()) > 1) {
             const std::string refused = newEntriesRefused(place.folder);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/commandline/CommandLine.h"
+#include "platform/commandline/PathPlace.h"
 #include "platform/os/AtomicFile.h"
 
 #include <map>
@@ -69,8 +70,9 @@ private:
     };
     [[nodiscard]] bool writesFile(const Entry& entry) const;
     void checkFolders();
-    void refuseOverlaps() const;
-    void proveOutputs();
+    // Each takes where every entry's path leads (PathPlace), in the entries' order.
+    void refuseOverlaps(const std::vector<PathPlace>& places) const;
+    void proveOutputs(const std::vector<PathPlace>& places);
     void openOutputs();
     // Ends the program with status 1, "PROGRAM: `why`", the files opened dropped.
     [[noreturn]] void fail(const std::string& why);

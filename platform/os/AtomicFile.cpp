@@ -156,13 +156,9 @@ private:
     std::error_code error_;
 };
 
-FileIdentity identityOf(const struct stat& info) {
-    return {info.st_dev, info.st_ino, (unsigned long long)info.st_size,
-            info.st_mtim.tv_sec * 1'000'000'000ll + info.st_mtim.tv_nsec};
-}
-
-} // namespace
-
+// Where a file made at `path` lands: `path`, or where the links there lead when nothing is at
+// their end yet (the shell's `>` makes a dangling link's target the same way). Empty with
+// `error` set when the links run in a loop.
 std::filesystem::path whereLinksLead(std::filesystem::path path, std::error_code& error) {
     constexpr int kMaxLinks = 40; // the system's own limit on links in one lookup
     for (int links = 0; links < kMaxLinks; ++links) {
@@ -174,6 +170,13 @@ std::filesystem::path whereLinksLead(std::filesystem::path path, std::error_code
     error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
     return {};
 }
+
+FileIdentity identityOf(const struct stat& info) {
+    return {info.st_dev, info.st_ino, (unsigned long long)info.st_size,
+            info.st_mtim.tv_sec * 1'000'000'000ll + info.st_mtim.tv_nsec};
+}
+
+} // namespace
 
 bool identityAt(const std::filesystem::path& path, FileIdentity& identity) {
     struct stat info {};

@@ -65,12 +65,6 @@ struct FileIdentity {
 // there or it cannot be looked up.
 [[nodiscard]] bool identityAt(const std::filesystem::path& path, FileIdentity& identity);
 
-// Where a file made at `path` lands: `path`, or where the links there lead when nothing is at
-// their end yet (the shell's `>` makes a dangling link's target the same way). Empty with
-// `error` set when the links run in a loop.
-[[nodiscard]] std::filesystem::path whereLinksLead(std::filesystem::path path,
-                                                   std::error_code& error);
-
 class StagedFile {
 public:
     explicit StagedFile(std::filesystem::path path, MissingFolder missing = MissingFolder::Create,

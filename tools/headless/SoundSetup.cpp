@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace zvhost {
@@ -156,6 +158,19 @@ std::optional<double> leadingNumber(const std::string& text) {
     return *end == 'k' || *end == 'K' ? number * 1000.0 : number;
 }
 
+// A parameter value as --param gives it, "ID=TEXT": the id in decimal digits within clap_id's
+// range, and the display text after the first '='.
+std::optional<std::pair<clap_id, std::string>> parameterValue(std::string_view text) {
+    const std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    clap_id id = 0;
+    const char* idEnd = text.data() + eq;
+    // from_chars takes no sign for an unsigned type: "-1" is refused, not wrapped around.
+    const auto [stop, ec] = std::from_chars(text.data(), idEnd, id);
+    if (ec != std::errc{} || stop != idEnd) return std::nullopt;
+    return std::pair{id, std::string(text.substr(eq + 1))};
+}
+
 } // namespace
 
 std::string rangeEndNote(const clap_plugin_t* plugin, const clap_plugin_params_t* params,
@@ -175,15 +190,14 @@ std::string rangeEndNote(const clap_plugin_t* plugin, const clap_plugin_params_t
            valueText(plugin, params, id, info.max_value) + ")";
 }
 
-std::optional<std::pair<clap_id, std::string>> parameterValue(std::string_view text) {
-    const std::size_t eq = text.find('=');
-    if (eq == std::string_view::npos) return std::nullopt;
-    clap_id id = 0;
-    const char* idEnd = text.data() + eq;
-    // from_chars takes no sign for an unsigned type: "-1" is refused, not wrapped around.
-    const auto [stop, ec] = std::from_chars(text.data(), idEnd, id);
-    if (ec != std::errc{} || stop != idEnd) return std::nullopt;
-    return std::pair{id, std::string(text.substr(eq + 1))};
+std::vector<std::pair<clap_id, std::string>> parameterValues(const ovcli::CommandLine& line) {
+    std::vector<std::pair<clap_id, std::string>> values;
+    for (const std::string& text : line.values("--param")) {
+        auto value = parameterValue(text);
+        if (!value) line.refuse("--param takes ID=TEXT, the ID a parameter's number");
+        values.push_back(std::move(*value));
+    }
+    return values;
 }
 
 bool applyTuningFile(const clap_plugin_t* plugin, const PluginExtensions& ext,

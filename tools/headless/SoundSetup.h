@@ -1,12 +1,11 @@
 #pragma once
 
+#include "platform/commandline/CommandLine.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,9 +30,11 @@ bool loadPresetFile(const clap_plugin_t* plugin, const PluginExtensions& ext, He
 // A parameter's value as the plug-in shows it ("100 %"), or the number where it gives no text.
 [[nodiscard]] std::string valueText(const clap_plugin_t* plugin, const clap_plugin_params_t* params,
                                     clap_id id, double value);
-// A parameter value as --param gives it, "ID=TEXT": the id in decimal digits within clap_id's
-// range, and the display text after the first '='.
-[[nodiscard]] std::optional<std::pair<clap_id, std::string>> parameterValue(std::string_view text);
+// The values of --param in `line`, each "ID=TEXT": the id in decimal digits within clap_id's
+// range, and the display text after the first '='. Any other is refused as a mistake of the
+// command line.
+[[nodiscard]] std::vector<std::pair<clap_id, std::string>>
+parameterValues(const ovcli::CommandLine& line);
 // Parameters by id from their display text ("440 Hz", "On", "50") through the plug-in's own text
 // parsing, sent in one parameter flush as a host does while the plug-in is inactive. Nothing is
 // sent when an id names no parameter ("no parameter 99999") or a text is refused, which is said

@@ -98,6 +98,7 @@ constexpr double kMaxSeconds = 3600.0;
 // What a render adds after the score's last event, for the notes to ring out.
 constexpr double kTailSeconds = 1.5;
 
+using ovcli::namesStandardOutput;
 using ovcli::Role;
 constexpr ovcli::Option kOptions[] = {
     {.name = "PLUGIN.clap", .role = Role::FileRead, .required = true},
@@ -142,11 +143,6 @@ void checkSecondsHoldAFrame(const ovcli::CommandLine& line, const Options& o) {
     std::snprintf(why, sizeof why, "bad value for --seconds: %s (shorter than a frame at %g Hz)",
                   line.value("--seconds").c_str(), o.render.sampleRate);
     line.refuse(why);
-}
-
-// "-" and "/dev/stdout" send the WAV or the state to standard output, as into a pipe.
-bool namesStandardOutput(const std::string& path) {
-    return path == "-" || path == "/dev/stdout";
 }
 
 // Refuses an option that the run asked for would pass over: each run reads only its own.
@@ -209,11 +205,7 @@ Options readOptions(const ovcli::CommandLine& line, ovcli::RunFiles& files) {
         files.add("--layer", o.layers.back().first, Role::FileRead);
         files.add("--layer", o.layers.back().second, Role::FileRead);
     }
-    for (const std::string& text : line.values("--param")) {
-        auto param = parameterValue(text);
-        if (!param) line.refuse("--param takes ID=TEXT, the ID a parameter's number");
-        o.params.push_back(std::move(*param));
-    }
+    o.params = parameterValues(line);
     checkSecondsHoldAFrame(line, o);
     refuseIdleOptions(line, o);
     if (o.outPath.empty() && o.saveStatePath.empty() && !o.editor && !o.listPresets) {

@@ -87,11 +87,7 @@ Options readOptions(const ovcli::CommandLine& line) {
     o.module = line.value("Zorvalinth.clap", defaultModule().string());
     o.editor = !line.has("--no-editor");
     o.seconds = line.number("--seconds", o.seconds);
-    for (const std::string& text : line.values("--param")) {
-        auto param = zvhost::parameterValue(text);
-        if (!param) line.refuse("--param takes ID=TEXT, the ID a parameter's number");
-        o.params.push_back(std::move(*param));
-    }
+    o.params = zvhost::parameterValues(line);
     return o;
 }
 
