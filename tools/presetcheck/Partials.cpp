@@ -59,6 +59,25 @@ Heard heardPartials(const std::vector<Partial>& all, double highestHz) {
     return heard;
 }
 
+// Of `candidates`, the fundamental whose harmonics explain the most of the partials' power, a
+// harmonic weighing less the higher its number (a subharmonic explains what the fundamental does,
+// but only at higher numbers), refined, with the share of `total` on its series; {} where none
+// explains any.
+Pitch bestSeries(const std::vector<Partial>& partials, double total,
+                 const std::vector<double>& candidates) {
+    double chosen = 0.0, best = 0.0;
+    for (const double f0 : candidates) {
+        const double score = explained(partials, f0, kHarmonicWeight);
+        if (score > best) {
+            best = score;
+            chosen = f0;
+        }
+    }
+    if (chosen <= 0.0) return {};
+    const double f0 = refined(partials, chosen);
+    return {f0, explained(partials, f0) / total};
+}
+
 // The median power of the bins from 4 to 24 either side of bin k: the floor a line stands on.
 double surroundingMedian(const std::vector<double>& power, size_t k) {
     std::vector<double> around;
@@ -136,19 +155,7 @@ Pitch harmonicPitch(const std::vector<Partial>& all, double highestHz) {
     for (const Partial& p : strongest)
         for (int n = 1; n <= kHighestHarmonic; ++n)
             if (p.hz / n >= lowest) candidates.push_back(p.hz / n);
-    // Each candidate scores the power it explains, a harmonic weighing less the higher its
-    // number: a subharmonic explains what the fundamental does, but only at higher numbers.
-    double chosen = 0.0, best = 0.0;
-    for (double f0 : candidates) {
-        const double score = explained(partials, f0, kHarmonicWeight);
-        if (score > best) {
-            best = score;
-            chosen = f0;
-        }
-    }
-    if (chosen <= 0.0) return {};
-    const double f0 = refined(partials, chosen);
-    return {f0, explained(partials, f0) / total};
+    return bestSeries(partials, total, candidates);
 }
 
 NearSeries seriesNear(const std::vector<Partial>& all, double noteHz, double widthCents,
@@ -156,23 +163,18 @@ NearSeries seriesNear(const std::vector<Partial>& all, double noteHz, double wid
     const auto [partials, total] = heardPartials(all, highestHz);
     if (!(total > 0.0) || !(noteHz > 0.0)) return {};
     constexpr int kOctavesUnder = 2;
-    double best = 0.0, chosen = 0.0;
-    int octaves = 0;
+    std::vector<double> candidates;
     for (int o = 0; o <= kOctavesUnder; ++o)
-        for (double c = -std::floor(widthCents); c <= widthCents; c += 1.0) {
-            const double f0 = noteHz * std::exp2(c / 1200.0 - o);
-            if (f0 < kLowestHz) continue;
-            const double score = explained(partials, f0, kHarmonicWeight);
-            if (score > best) {
-                best = score;
-                chosen = f0;
-                octaves = o;
-            }
-        }
-    if (!(chosen > 0.0)) return {};
-    const double f0 = refined(partials, chosen);
-    return {1200.0 * std::log2(f0 / noteHz) + 1200.0 * octaves, octaves,
-            explained(partials, f0) / total};
+        for (double c = -std::floor(widthCents); c <= widthCents; c += 1.0)
+            if (const double f0 = noteHz * std::exp2(c / 1200.0 - o); f0 >= kLowestHz)
+                candidates.push_back(f0);
+    const Pitch series = bestSeries(partials, total, candidates);
+    if (!(series.hz > 0.0)) return {};
+    // The refined fundamental stays within the harmonics' tolerance of its candidate, far nearer
+    // its octave than the next.
+    const int octaves = static_cast<int>(std::lround(std::log2(noteHz / series.hz)));
+    return {1200.0 * std::log2(series.hz / noteHz) + 1200.0 * octaves, octaves,
+            series.harmonicShare};
 }
 
 std::vector<Harmonic> harmonicsOf(const std::vector<Partial>& partials, double f0,

@@ -179,13 +179,13 @@ PitchCentre pitchCentre(const std::vector<double>& power, double sampleRate, siz
     return out;
 }
 
-SubLines subsUnderKey(const std::vector<double>& power, double sampleRate, size_t fftSize,
-                      double keyHz) {
+SubLines subsUnderKey(const std::vector<double>& power, const std::vector<Partial>& peaks,
+                      double sampleRate, size_t fftSize, double keyHz) {
     const double binHz = sampleRate / static_cast<double>(fftSize);
     const auto band = [&](double hz) { return bandPower(power, binHz, hz, kQuarterToneCents); };
     SubLines out;
     std::array<double, kSubPlaces> strongest{};
-    for (const Partial& p : peaksOf(power, sampleRate, fftSize)) {
+    for (const Partial& p : peaks) {
         const double octaves = std::log2(keyHz / p.hz);
         const double place = std::round(octaves);
         if (p.hz < kLowestHeardHz || place < 1.0 || place > double(kSubPlaces) ||
@@ -279,7 +279,7 @@ HoldSpectrum holdSpectrum(const std::vector<float>& interleaved, double sampleRa
 }
 
 void readUnderKey(const HoldSpectrum& hold, double sampleRate, double keyHz, HeldCentre& held) {
-    held.subs = subsUnderKey(hold.power, sampleRate, kCentreFftSize, keyHz);
+    held.subs = subsUnderKey(hold.power, hold.peaks, sampleRate, kCentreFftSize, keyHz);
     held.low = lowSeries(hold.power, sampleRate, kCentreFftSize, keyHz, hold.series);
 }
 

@@ -122,8 +122,9 @@ struct HeldCentre {
 // kLowestHeardHz or above), the strongest line there and how far it lies over the key's own
 // fundamental partial, each the power within a quarter tone of it, in dB: over 0, the note is
 // heard that much low (the sub's doing only where the sub adds the line: see subAddedDb).
-// -infinity where no line lies there.
-[[nodiscard]] SubLines subsUnderKey(const std::vector<double>& power, double sampleRate,
+// -infinity where no line lies there. `peaks` are those of `power`, as peaksOf finds them.
+[[nodiscard]] SubLines subsUnderKey(const std::vector<double>& power,
+                                    const std::vector<Partial>& peaks, double sampleRate,
                                     size_t fftSize, double keyHz);
 // The same held note rendered with its sub oscillator and with the sub silenced, frames
 // [from, to) of each: the power within a quarter tone of `lineHz` in the first against the

@@ -1,5 +1,8 @@
 #include "tools/presetcheck/PresetVerdict.h"
 
+#include "core/ParameterIds.h"
+#include "core/ParameterTable.h"
+#include "presets/VoiceModeWords.h"
 #include "tools/presetcheck/CentreVerdict.h"
 #include "tools/presetcheck/NoteClaims.h"
 #include "tools/presetcheck/Partials.h"
@@ -289,26 +292,28 @@ bool promisesShortNotes(const std::string& name) {
     return false;
 }
 
-// A word of the name that names a voice mode is true of the preset: "Mono" (or "Monophonic")
-// plays one note at a time, in Mono or Retrig; "Legato" in Mono, which does not restart the
-// envelopes; "Retrig" in Retrig; "Poly" (or "Polyphonic") in Poly.
+// The Voice Mode choice a report names, by its place in the parameter table; -1 for none.
+int voiceModeIndex(const std::string& mode) {
+    const std::vector<zorvalinth::ParameterDescriptor>& table = zorvalinth::parameterDescriptors();
+    const auto voiceMode =
+        std::find_if(table.begin(), table.end(), [](const zorvalinth::ParameterDescriptor& d) {
+            return d.id == zorvalinth::param::kVoiceMode;
+        });
+    if (voiceMode == table.end()) return -1;
+    const auto at = std::find(voiceMode->choices.begin(), voiceMode->choices.end(), mode);
+    return at == voiceMode->choices.end() ? -1 : int(at - voiceMode->choices.begin());
+}
+
+// A word of the name that names a voice mode is true of the preset (see wordsTrueOfVoiceMode).
 void judgeVoiceModeName(const ProbeReport& r, std::vector<Failure>& failed) {
-    static const std::map<std::string, std::vector<std::string>> kModesNamed{
-        {"mono", {"Mono", "Retrig"}}, {"monophonic", {"Mono", "Retrig"}},
-        {"legato", {"Mono"}},         {"retrig", {"Retrig"}},
-        {"poly", {"Poly"}},           {"polyphonic", {"Poly"}}};
     if (r.voiceMode.empty()) return;
-    for (const std::string& word : lowerWords(r.name)) {
-        const auto named = kModesNamed.find(word);
-        if (named == kModesNamed.end()) continue;
-        const std::vector<std::string>& modes = named->second;
-        if (std::find(modes.begin(), modes.end(), r.voiceMode) == modes.end()) {
-            addFailure(
-                failed, "voice-mode",
-                format("named for %s, but it plays %s", named->first.c_str(), r.voiceMode.c_str()));
+    const int mode = voiceModeIndex(r.voiceMode);
+    for (const std::string& word : lowerWords(r.name))
+        if (!zorvalinth::wordsTrueOfVoiceMode(word, mode)) {
+            addFailure(failed, "voice-mode",
+                       format("named for %s, but it plays %s", word.c_str(), r.voiceMode.c_str()));
             return;
         }
-    }
 }
 
 void judgeShortNote(const ProbeReport& r, const Limits& limits, std::vector<Failure>& failed) {
