@@ -144,7 +144,7 @@ protected:
             ASSERT_TRUE(before.count(check)) << presets[i].name << " as it was";
             EXPECT_NE(before.at(check).find(presets[i].says), std::string::npos)
                 << before.at(check);
-            EXPECT_FALSE(after.count(check)) << presets[i].name << ": " << after.begin()->second;
+            EXPECT_FALSE(after.count(check)) << presets[i].name << ": " << after.at(check);
         }
     }
 
