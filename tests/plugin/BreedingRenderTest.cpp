@@ -42,6 +42,12 @@ constexpr double kQuietest = 0.063; // -24 dB under the root: heard, far from si
 constexpr double kLoudest = 15.85; // +24 dB
 constexpr int kLines = 34;
 constexpr int kGenerations = 3;
+// The sweeps over many presets and trees take a sample of them under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 Genome presetSound(const std::string& relative, uint64_t seed) {
     zorvalinth::ParameterRig rig;
@@ -179,11 +185,7 @@ TEST(BreedingRender, EveryChildOfEveryFactoryPresetIsHeardNearItsRoot) {
     const std::vector<std::filesystem::path> presets = factoryPresets();
     ASSERT_GT(presets.size(), 200u);
     const bool wholeSet = std::getenv("ZV_BREEDING_WHOLE_SET") != nullptr;
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr int kStride = 90;
-#else
-    constexpr int kStride = 9;
-#endif
+    constexpr int kStride = kSanitized ? 90 : 9;
     std::vector<int> chosen;
     for (int i = 0; i < int(presets.size()); i += wholeSet ? 1 : kStride)
         chosen.push_back(i);
@@ -268,11 +270,7 @@ std::vector<HeardChild> heardChildren(const char* preset, uint64_t firstSeed, in
 
 TEST(BreedingRender, ChildrenOfTreesFromDrawnSeedsAreHeardWithin12DbOfTheirRoot) {
     const char* const roots[] = {"Vintage FM/Kalimba", "MPE/Round Voice", "MPE/Pressure Brass"};
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr int kTrees = 2;
-#else
-    constexpr int kTrees = 12;
-#endif
+    constexpr int kTrees = kSanitized ? 2 : 12;
     std::vector<std::vector<HeardChild>> results(std::size(roots));
     std::vector<std::thread> workers;
     for (size_t r = 0; r < std::size(roots); ++r)
@@ -370,11 +368,7 @@ std::vector<Heard> childrenAgainstRoot(const std::filesystem::path& file, uint32
 TEST(BreedingRender, ChildrenOfEveryFactoryPresetSoundWithin12DbOfItOnAPhraseAndAHeldNote) {
     const std::vector<std::filesystem::path> presets = factoryPresets();
     ASSERT_GT(presets.size(), 200u);
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr size_t kStride = 30;
-#else
-    constexpr size_t kStride = 1;
-#endif
+    constexpr size_t kStride = kSanitized ? 30 : 1;
     constexpr uint32_t kSeedStep = 0x9E3779B1u;
     const std::vector<Heard> all = gatherOverPresets<Heard>(presets, kStride, [&](size_t i) {
         return childrenAgainstRoot(presets[i], kSeedStep * static_cast<uint32_t>(i + 1));
@@ -452,13 +446,8 @@ std::vector<RingOut> childrenRingingOut(const std::filesystem::path& file,
 TEST(BreedingRender, ChildrenOfEveryDelayBearingFactoryPresetFallSilent) {
     const std::vector<std::filesystem::path> presets = delayBearingFactoryPresets();
     ASSERT_GT(presets.size(), 20u);
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr size_t kStride = 6;
-    const std::span<const uint64_t> seeds(kTreeSeeds, 1);
-#else
-    constexpr size_t kStride = 1;
-    const std::span<const uint64_t> seeds(kTreeSeeds);
-#endif
+    constexpr size_t kStride = kSanitized ? 6 : 1;
+    const std::span<const uint64_t> seeds(kTreeSeeds, kSanitized ? 1 : std::size(kTreeSeeds));
     constexpr double kLongest = 60.0;
     const std::vector<RingOut> all = gatherOverPresets<RingOut>(presets, kStride, [&](size_t i) {
         return childrenRingingOut(presets[i], seeds, kLongest);
@@ -471,12 +460,12 @@ TEST(BreedingRender, ChildrenOfEveryDelayBearingFactoryPresetFallSilent) {
         EXPECT_LE(r.seconds, kLongest) << r.where << " still sounds a minute after its note";
         if (!longestTail || r.seconds > longestTail->seconds) longestTail = &r;
     }
-    EXPECT_GE(all.size(), 10 * seeds.size() * ((presets.size() + kStride - 1) / kStride));
+    const size_t roots = (presets.size() + kStride - 1) / kStride;
+    EXPECT_GE(all.size(), 10 * seeds.size() * roots);
     ASSERT_NE(longestTail, nullptr);
     std::printf("%zu children of %zu presets with a delay: %d still sound a minute after their "
                 "note; the longest falls silent after %.1f s (%s)\n",
-                all.size(), (presets.size() + kStride - 1) / kStride, ringing, longestTail->seconds,
-                longestTail->where.c_str());
+                all.size(), roots, ringing, longestTail->seconds, longestTail->where.c_str());
 }
 
 } // namespace
