@@ -49,11 +49,15 @@ constexpr bool kSanitized = true;
 constexpr bool kSanitized = false;
 #endif
 
-Genome presetSound(const std::string& relative, uint64_t seed) {
+// The sound of a preset file, as breeding takes it.
+Genome presetGenome(const std::filesystem::path& file) {
     zorvalinth::ParameterRig rig;
-    const std::string path = std::string(ZV_FACTORY_PRESETS) + "/" + relative;
-    EXPECT_FALSE(zorvalinth::applyPresetFile(rig, path, nullptr)) << path;
-    Genome g = captureGenome(rig);
+    EXPECT_FALSE(zorvalinth::applyPresetFile(rig, file, nullptr)) << file;
+    return captureGenome(rig);
+}
+
+Genome presetSound(const std::string& relative, uint64_t seed) {
+    Genome g = presetGenome(std::string(ZV_FACTORY_PRESETS) + "/" + relative);
     g.seed = seed;
     return g;
 }
@@ -152,13 +156,19 @@ std::string nodeName(const std::filesystem::path& preset, uint64_t seed, int nod
            std::to_string(seed) + ", node " + std::to_string(node);
 }
 
-// Loads the preset into a fresh plug-in and applies the genome over it: free-running modulators
-// and effect tails start the same for every audition, whichever ran before on the thread.
-zvtest::RenderedNote audition(const std::filesystem::path& preset, const Genome* genome) {
-    zvtest::PluginHarness harness(zvtest::kRenderBlock);
+// Loads the preset into the harness's fresh plug-in and applies the genome, when given, over it:
+// free-running modulators and effect tails start the same for every audition, whichever ran
+// before on the thread.
+void loadSound(zvtest::PluginHarness& harness, const std::filesystem::path& preset,
+               const Genome* genome) {
     zorvalinth::ParameterRig& rig = harness.object().rig();
     EXPECT_FALSE(zorvalinth::applyPresetFile(rig, preset, nullptr)) << preset;
     if (genome) applyGenome(rig, *genome);
+}
+
+zvtest::RenderedNote audition(const std::filesystem::path& preset, const Genome* genome) {
+    zvtest::PluginHarness harness(zvtest::kRenderBlock);
+    loadSound(harness, preset, genome);
     return zvtest::renderHeldNote(harness, kBlocks);
 }
 
@@ -167,9 +177,7 @@ std::vector<Audition> auditionTrees(const std::vector<std::filesystem::path>& pr
     const Context context{&descriptors, {true, true, true, true, true, true, true, true}};
     const std::filesystem::path& file = presets[size_t(preset)];
     const double rootPeak = audition(file, nullptr).peak;
-    zorvalinth::ParameterRig loaded;
-    EXPECT_FALSE(zorvalinth::applyPresetFile(loaded, file, nullptr)) << file;
-    const Genome root = captureGenome(loaded);
+    const Genome root = presetGenome(file);
     std::vector<Audition> out;
     for (const uint64_t seed : kTreeSeeds) {
         DescendantTree tree(1, 1);
@@ -248,9 +256,7 @@ std::vector<HeardChild> heardChildren(const char* preset, uint64_t firstSeed, in
     const Context context{&descriptors, {true, true, true, true, true, true, true, true}};
     const std::filesystem::path file =
         std::filesystem::path(ZV_FACTORY_PRESETS) / (std::string(preset) + ".ovpreset");
-    zorvalinth::ParameterRig loaded;
-    EXPECT_FALSE(zorvalinth::applyPresetFile(loaded, file, nullptr)) << file;
-    const Genome root = captureGenome(loaded);
+    const Genome root = presetGenome(file);
     const double rootLevel = audition(file, nullptr).heard;
     std::mt19937_64 seeds(firstSeed);
     std::vector<HeardChild> out;
@@ -331,9 +337,7 @@ struct PhraseAndNote {
 
 PhraseAndNote phraseAndNote(const std::filesystem::path& preset, const Genome* genome) {
     zvtest::PluginHarness harness(zvtest::kRenderBlock);
-    zorvalinth::ParameterRig& rig = harness.object().rig();
-    EXPECT_FALSE(zorvalinth::applyPresetFile(rig, preset, nullptr)) << preset;
-    if (genome) applyGenome(rig, *genome);
+    loadSound(harness, preset, genome);
     PhraseAndNote out;
     out.noteDb = decibels(zvtest::renderHeldNote(harness, kBlocks).heard);
     out.phraseLufs = zvcheck::integratedLoudness(
@@ -351,11 +355,9 @@ std::vector<Heard> childrenAgainstRoot(const std::filesystem::path& file, uint32
     constexpr int kEveryNth = 3;
     zorvalinth::ParameterRig descriptors;
     const Context context{&descriptors, {true, true, true, true, true, true, true, true}};
-    zorvalinth::ParameterRig loaded;
-    EXPECT_FALSE(zorvalinth::applyPresetFile(loaded, file, nullptr)) << file;
     const PhraseAndNote root = phraseAndNote(file, nullptr);
     DescendantTree tree(1, 1);
-    tree.growTree(captureGenome(loaded), seed, context, 0);
+    tree.growTree(presetGenome(file), seed, context, 0);
     std::vector<Heard> out;
     for (int node = 1; node < tree.size(); node += kEveryNth) {
         const PhraseAndNote child = phraseAndNote(file, &tree.nodes()[size_t(node)].genome);
@@ -409,11 +411,8 @@ struct RingOut {
 
 std::vector<std::filesystem::path> delayBearingFactoryPresets() {
     std::vector<std::filesystem::path> out;
-    for (const std::filesystem::path& file : factoryPresets()) {
-        zorvalinth::ParameterRig rig;
-        EXPECT_FALSE(zorvalinth::applyPresetFile(rig, file, nullptr)) << file;
-        if (isEffectActive(captureGenome(rig), kMurkline)) out.push_back(file);
-    }
+    for (const std::filesystem::path& file : factoryPresets())
+        if (isEffectActive(presetGenome(file), kMurkline)) out.push_back(file);
     return out;
 }
 
@@ -423,18 +422,14 @@ std::vector<RingOut> childrenRingingOut(const std::filesystem::path& file,
     constexpr double kQuietSeconds = 2.1; // longer than the delay's longest pass
     zorvalinth::ParameterRig descriptors;
     const Context context{&descriptors, {true, true, true, true, true, true, true, true}};
-    zorvalinth::ParameterRig loaded;
-    EXPECT_FALSE(zorvalinth::applyPresetFile(loaded, file, nullptr)) << file;
-    const Genome root = captureGenome(loaded);
+    const Genome root = presetGenome(file);
     std::vector<RingOut> out;
     for (const uint64_t seed : seeds) {
         DescendantTree tree(1, 1);
         tree.growTree(root, seed, context, 0);
         for (int node = 1; node < tree.size(); ++node) {
             zvtest::PluginHarness harness(zvtest::kRenderBlock);
-            zorvalinth::ParameterRig& rig = harness.object().rig();
-            EXPECT_FALSE(zorvalinth::applyPresetFile(rig, file, nullptr)) << file;
-            applyGenome(rig, tree.nodes()[size_t(node)].genome);
+            loadSound(harness, file, &tree.nodes()[size_t(node)].genome);
             out.push_back({nodeName(file, seed, node),
                            zvtest::ringOutSeconds(harness, 0.5, kSilenceDb, kQuietSeconds,
                                                   longest + kQuietSeconds)});
