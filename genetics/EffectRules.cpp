@@ -72,11 +72,8 @@ void guardReverb(GuardContext& gc) {
 // than its parent's or the bred cap: over unity an echo never dies away.
 void guardDelay(GuardContext& gc) {
     capAtParentOr(gc, p::kMurklineMix, 70.0, "G15 delay mix over cap");
-    const uint32_t regen = idOf(p::kMurlRegen);
-    const double cap = delayRegenCap(gc.child, gc.parent, gc.context.rig);
-    if (gc.child.get(regen, 0.0) <= cap + kGuardTolerance) return;
-    gc.report("G15 delay regen over cap");
-    gc.repair(regen, cap);
+    capAt(gc, p::kMurlRegen, delayRegenCap(gc.child, gc.parent, gc.context.rig),
+          "G15 delay regen over cap");
 }
 
 void guardShift(GuardContext& gc) {

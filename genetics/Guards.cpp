@@ -24,11 +24,14 @@ void GuardContext::report(const std::string& text) const {
     if (reasons) reasons->push_back(text);
 }
 
-void capAtParentOr(GuardContext& gc, param::ParamId id, double fixedCap, const char* text) {
-    const double cap = std::max(gc.parent.get(idOf(id), 0.0), fixedCap);
+void capAt(GuardContext& gc, param::ParamId id, double cap, const char* text) {
     if (gc.child.get(idOf(id), 0.0) <= cap + kGuardTolerance) return;
     gc.report(text);
     gc.repair(idOf(id), cap);
+}
+
+void capAtParentOr(GuardContext& gc, param::ParamId id, double fixedCap, const char* text) {
+    capAt(gc, id, std::max(gc.parent.get(idOf(id), 0.0), fixedCap), text);
 }
 
 std::string fixedText(double x) {

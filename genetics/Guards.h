@@ -31,6 +31,8 @@ struct GuardContext {
 // The margin by which a child's value may pass a rule's cap or floor before the rule acts.
 inline constexpr double kGuardTolerance = 1e-6;
 
+// Reports and repairs a child value over the cap.
+void capAt(GuardContext& gc, param::ParamId id, double cap, const char* text);
 // Reports and repairs a child value over max(the parent's, the fixed cap).
 void capAtParentOr(GuardContext& gc, param::ParamId id, double fixedCap, const char* text);
 

@@ -42,12 +42,22 @@ constexpr double kQuietest = 0.063; // -24 dB under the root: heard, far from si
 constexpr double kLoudest = 15.85; // +24 dB
 constexpr int kLines = 34;
 constexpr int kGenerations = 3;
+// The sweeps over many presets and trees take a sample of them under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The sound of a preset file, as breeding takes it.
+Genome presetGenome(const std::filesystem::path& file) {
+    zorvalinth::ParameterRig rig;
+    EXPECT_FALSE(zorvalinth::applyPresetFile(rig, file, nullptr)) << file;
+    return captureGenome(rig);
+}
 
 Genome presetSound(const std::string& relative, uint64_t seed) {
-    zorvalinth::ParameterRig rig;
-    const std::string path = std::string(ZV_FACTORY_PRESETS) + "/" + relative;
-    EXPECT_FALSE(zorvalinth::applyPresetFile(rig, path, nullptr)) << path;
-    Genome g = captureGenome(rig);
+    Genome g = presetGenome(std::string(ZV_FACTORY_PRESETS) + "/" + relative);
     g.seed = seed;
     return g;
 }
@@ -146,13 +156,19 @@ std::string nodeName(const std::filesystem::path& preset, uint64_t seed, int nod
            std::to_string(seed) + ", node " + std::to_string(node);
 }
 
-// Loads the preset into a fresh plug-in and applies the genome over it: free-running modulators
-// and effect tails start the same for every audition, whichever ran before on the thread.
-zvtest::RenderedNote audition(const std::filesystem::path& preset, const Genome* genome) {
-    zvtest::PluginHarness harness(zvtest::kRenderBlock);
+// Loads the preset into the harness's fresh plug-in and applies the genome, when given, over it:
+// free-running modulators and effect tails start the same for every audition, whichever ran
+// before on the thread.
+void loadSound(zvtest::PluginHarness& harness, const std::filesystem::path& preset,
+               const Genome* genome) {
     zorvalinth::ParameterRig& rig = harness.object().rig();
     EXPECT_FALSE(zorvalinth::applyPresetFile(rig, preset, nullptr)) << preset;
     if (genome) applyGenome(rig, *genome);
+}
+
+zvtest::RenderedNote audition(const std::filesystem::path& preset, const Genome* genome) {
+    zvtest::PluginHarness harness(zvtest::kRenderBlock);
+    loadSound(harness, preset, genome);
     return zvtest::renderHeldNote(harness, kBlocks);
 }
 
@@ -161,9 +177,7 @@ std::vector<Audition> auditionTrees(const std::vector<std::filesystem::path>& pr
     const Context context{&descriptors, {true, true, true, true, true, true, true, true}};
     const std::filesystem::path& file = presets[size_t(preset)];
     const double rootPeak = audition(file, nullptr).peak;
-    zorvalinth::ParameterRig loaded;
-    EXPECT_FALSE(zorvalinth::applyPresetFile(loaded, file, nullptr)) << file;
-    const Genome root = captureGenome(loaded);
+    const Genome root = presetGenome(file);
     std::vector<Audition> out;
     for (const uint64_t seed : kTreeSeeds) {
         DescendantTree tree(1, 1);
@@ -179,11 +193,7 @@ TEST(BreedingRender, EveryChildOfEveryFactoryPresetIsHeardNearItsRoot) {
     const std::vector<std::filesystem::path> presets = factoryPresets();
     ASSERT_GT(presets.size(), 200u);
     const bool wholeSet = std::getenv("ZV_BREEDING_WHOLE_SET") != nullptr;
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr int kStride = 90;
-#else
-    constexpr int kStride = 9;
-#endif
+    constexpr int kStride = kSanitized ? 90 : 9;
     std::vector<int> chosen;
     for (int i = 0; i < int(presets.size()); i += wholeSet ? 1 : kStride)
         chosen.push_back(i);
@@ -246,9 +256,7 @@ std::vector<HeardChild> heardChildren(const char* preset, uint64_t firstSeed, in
     const Context context{&descriptors, {true, true, true, true, true, true, true, true}};
     const std::filesystem::path file =
         std::filesystem::path(ZV_FACTORY_PRESETS) / (std::string(preset) + ".ovpreset");
-    zorvalinth::ParameterRig loaded;
-    EXPECT_FALSE(zorvalinth::applyPresetFile(loaded, file, nullptr)) << file;
-    const Genome root = captureGenome(loaded);
+    const Genome root = presetGenome(file);
     const double rootLevel = audition(file, nullptr).heard;
     std::mt19937_64 seeds(firstSeed);
     std::vector<HeardChild> out;
@@ -268,11 +276,7 @@ std::vector<HeardChild> heardChildren(const char* preset, uint64_t firstSeed, in
 
 TEST(BreedingRender, ChildrenOfTreesFromDrawnSeedsAreHeardWithin12DbOfTheirRoot) {
     const char* const roots[] = {"Vintage FM/Kalimba", "MPE/Round Voice", "MPE/Pressure Brass"};
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr int kTrees = 2;
-#else
-    constexpr int kTrees = 12;
-#endif
+    constexpr int kTrees = kSanitized ? 2 : 12;
     std::vector<std::vector<HeardChild>> results(std::size(roots));
     std::vector<std::thread> workers;
     for (size_t r = 0; r < std::size(roots); ++r)
@@ -333,9 +337,7 @@ struct PhraseAndNote {
 
 PhraseAndNote phraseAndNote(const std::filesystem::path& preset, const Genome* genome) {
     zvtest::PluginHarness harness(zvtest::kRenderBlock);
-    zorvalinth::ParameterRig& rig = harness.object().rig();
-    EXPECT_FALSE(zorvalinth::applyPresetFile(rig, preset, nullptr)) << preset;
-    if (genome) applyGenome(rig, *genome);
+    loadSound(harness, preset, genome);
     PhraseAndNote out;
     out.noteDb = decibels(zvtest::renderHeldNote(harness, kBlocks).heard);
     out.phraseLufs = zvcheck::integratedLoudness(
@@ -353,11 +355,9 @@ std::vector<Heard> childrenAgainstRoot(const std::filesystem::path& file, uint32
     constexpr int kEveryNth = 3;
     zorvalinth::ParameterRig descriptors;
     const Context context{&descriptors, {true, true, true, true, true, true, true, true}};
-    zorvalinth::ParameterRig loaded;
-    EXPECT_FALSE(zorvalinth::applyPresetFile(loaded, file, nullptr)) << file;
     const PhraseAndNote root = phraseAndNote(file, nullptr);
     DescendantTree tree(1, 1);
-    tree.growTree(captureGenome(loaded), seed, context, 0);
+    tree.growTree(presetGenome(file), seed, context, 0);
     std::vector<Heard> out;
     for (int node = 1; node < tree.size(); node += kEveryNth) {
         const PhraseAndNote child = phraseAndNote(file, &tree.nodes()[size_t(node)].genome);
@@ -370,11 +370,7 @@ std::vector<Heard> childrenAgainstRoot(const std::filesystem::path& file, uint32
 TEST(BreedingRender, ChildrenOfEveryFactoryPresetSoundWithin12DbOfItOnAPhraseAndAHeldNote) {
     const std::vector<std::filesystem::path> presets = factoryPresets();
     ASSERT_GT(presets.size(), 200u);
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr size_t kStride = 30;
-#else
-    constexpr size_t kStride = 1;
-#endif
+    constexpr size_t kStride = kSanitized ? 30 : 1;
     constexpr uint32_t kSeedStep = 0x9E3779B1u;
     const std::vector<Heard> all = gatherOverPresets<Heard>(presets, kStride, [&](size_t i) {
         return childrenAgainstRoot(presets[i], kSeedStep * static_cast<uint32_t>(i + 1));
@@ -415,11 +411,8 @@ struct RingOut {
 
 std::vector<std::filesystem::path> delayBearingFactoryPresets() {
     std::vector<std::filesystem::path> out;
-    for (const std::filesystem::path& file : factoryPresets()) {
-        zorvalinth::ParameterRig rig;
-        EXPECT_FALSE(zorvalinth::applyPresetFile(rig, file, nullptr)) << file;
-        if (isEffectActive(captureGenome(rig), kMurkline)) out.push_back(file);
-    }
+    for (const std::filesystem::path& file : factoryPresets())
+        if (isEffectActive(presetGenome(file), kMurkline)) out.push_back(file);
     return out;
 }
 
@@ -429,18 +422,14 @@ std::vector<RingOut> childrenRingingOut(const std::filesystem::path& file,
     constexpr double kQuietSeconds = 2.1; // longer than the delay's longest pass
     zorvalinth::ParameterRig descriptors;
     const Context context{&descriptors, {true, true, true, true, true, true, true, true}};
-    zorvalinth::ParameterRig loaded;
-    EXPECT_FALSE(zorvalinth::applyPresetFile(loaded, file, nullptr)) << file;
-    const Genome root = captureGenome(loaded);
+    const Genome root = presetGenome(file);
     std::vector<RingOut> out;
     for (const uint64_t seed : seeds) {
         DescendantTree tree(1, 1);
         tree.growTree(root, seed, context, 0);
         for (int node = 1; node < tree.size(); ++node) {
             zvtest::PluginHarness harness(zvtest::kRenderBlock);
-            zorvalinth::ParameterRig& rig = harness.object().rig();
-            EXPECT_FALSE(zorvalinth::applyPresetFile(rig, file, nullptr)) << file;
-            applyGenome(rig, tree.nodes()[size_t(node)].genome);
+            loadSound(harness, file, &tree.nodes()[size_t(node)].genome);
             out.push_back({nodeName(file, seed, node),
                            zvtest::ringOutSeconds(harness, 0.5, kSilenceDb, kQuietSeconds,
                                                   longest + kQuietSeconds)});
@@ -452,13 +441,8 @@ std::vector<RingOut> childrenRingingOut(const std::filesystem::path& file,
 TEST(BreedingRender, ChildrenOfEveryDelayBearingFactoryPresetFallSilent) {
     const std::vector<std::filesystem::path> presets = delayBearingFactoryPresets();
     ASSERT_GT(presets.size(), 20u);
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr size_t kStride = 6;
-    const std::span<const uint64_t> seeds(kTreeSeeds, 1);
-#else
-    constexpr size_t kStride = 1;
-    const std::span<const uint64_t> seeds(kTreeSeeds);
-#endif
+    constexpr size_t kStride = kSanitized ? 6 : 1;
+    const std::span<const uint64_t> seeds(kTreeSeeds, kSanitized ? 1 : std::size(kTreeSeeds));
     constexpr double kLongest = 60.0;
     const std::vector<RingOut> all = gatherOverPresets<RingOut>(presets, kStride, [&](size_t i) {
         return childrenRingingOut(presets[i], seeds, kLongest);
@@ -471,12 +455,12 @@ TEST(BreedingRender, ChildrenOfEveryDelayBearingFactoryPresetFallSilent) {
         EXPECT_LE(r.seconds, kLongest) << r.where << " still sounds a minute after its note";
         if (!longestTail || r.seconds > longestTail->seconds) longestTail = &r;
     }
-    EXPECT_GE(all.size(), 10 * seeds.size() * ((presets.size() + kStride - 1) / kStride));
+    const size_t roots = (presets.size() + kStride - 1) / kStride;
+    EXPECT_GE(all.size(), 10 * seeds.size() * roots);
     ASSERT_NE(longestTail, nullptr);
     std::printf("%zu children of %zu presets with a delay: %d still sound a minute after their "
                 "note; the longest falls silent after %.1f s (%s)\n",
-                all.size(), (presets.size() + kStride - 1) / kStride, ringing, longestTail->seconds,
-                longestTail->where.c_str());
+                all.size(), roots, ringing, longestTail->seconds, longestTail->where.c_str());
 }
 
 } // namespace

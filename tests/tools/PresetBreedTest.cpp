@@ -258,9 +258,6 @@ TEST(BreedJudge, ACandidateThatRingsOnIsNotOfferedAndIsHeldToItsRootsLimit) {
         << proposals[0].summary;
 }
 
-// A bred sound's notes name what moves its heard pitch by more than a semitone while a note is
-// held: a case per mover, and what does not count (a small depth, a sequencer whose steps stay
-// level, an operator that is not heard).
 // The limit on open files, narrowed while it lives to a few more than are open.
 class FewDescriptors {
 public:
@@ -312,6 +309,9 @@ TEST(CandidateFolder, ARunTakesManyNamesWithFewDescriptorsAndAnotherRunNoneOfThe
     EXPECT_EQ(left, names) << "the candidates saved, and nothing of the runs";
 }
 
+// A bred sound's notes name what moves its heard pitch by more than a semitone while a note is
+// held: a case per mover, and what does not count (a small depth, a sequencer whose steps stay
+// level, an operator that is not heard).
 TEST(PitchMovers, NameWhatMovesAHeardPitchByMoreThanASemitone) {
     namespace param = zorvalinth::param;
     struct Route {
