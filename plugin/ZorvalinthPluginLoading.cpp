@@ -72,11 +72,13 @@ bool ZorvalinthPlugin::presetLoadFromLocation(uint32_t kind, const char* locatio
     }
     const std::filesystem::path path = std::filesystem::u8path(location);
     rig_.onBeforeLoad();
-    const bool ok = !applyPreset(path);
+    const std::error_code error = applyPreset(path);
     // A file that is no preset changed nothing, but the fade-out it caused still ends.
     rig_.finishLoad();
-    if (!ok) {
-        host().presetLoadOnError(kind, location, key, 0, "Not a Zorvalinth preset");
+    if (error) {
+        // Its own reason: a file that could not be read ("Too many open files") is not said to
+        // be no preset.
+        host().presetLoadOnError(kind, location, key, 0, error.message().c_str());
         return false;
     }
     std::string name = ovclap::getPresetMeta(path).name;

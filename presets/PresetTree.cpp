@@ -41,31 +41,43 @@ std::vector<PresetEntry> presetsOf(const std::vector<TagGroup>& groups, const st
     return {};
 }
 
-// Fills a folder from the disk, recursively. A link to a folder is followed as the folder it
-// leads to, unless that folder is on the trail: the scan is inside it already, and would go
-// round for ever. `tidy` also clears the folder of temporaries that killed writes left; only the
-// user's own folders are tidied, never a machine-wide library nor what lies behind a link.
+// Fills a folder from the disk, recursively, noting each place it cannot read in `unread` and
+// going on past it. A link to a folder is followed as the folder it leads to, unless that folder
+// is on the trail: the scan is inside it already, and would go round for ever. A folder's entries
+// are read whole before its sub-folders, so that the scan holds one descriptor however deep the
+// tree. `tidy` also clears the folder of temporaries that killed writes left; only the user's own
+// folders are tidied, never a machine-wide library nor what lies behind a link.
 void scanInto(PresetFolder& folder, const std::string& wantedExtension, bool tidy,
-              ovos::FolderTrail& trail) {
+              ovos::FolderTrail& trail, std::vector<UnreadPlace>& unread) {
     if (tidy) ovos::removeStaleTemporaries(folder.path);
+    std::vector<fs::directory_entry> entries;
     std::error_code ec;
-    fs::directory_iterator it(folder.path, fs::directory_options::skip_permission_denied, ec);
-    // A failed step ends this folder's scan, never the program.
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const fs::directory_entry& entry = *it;
+    for (fs::directory_iterator it(folder.path, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec))
+        entries.push_back(*it);
+    if (ec) unread.push_back({folder.path, ec});
+    for (const fs::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
-        if (name.empty() || name.front() == '.') continue;
+        if (name.empty() || name.front() == '.' || name == "__MACOSX") continue;
         std::error_code statusError;
         const fs::file_status own = entry.symlink_status(statusError);
-        if (statusError) continue;
+        if (statusError) {
+            unread.push_back({entry.path(), statusError});
+            continue;
+        }
         const bool link = fs::is_symlink(own);
-        const bool directory = fs::is_directory(link ? entry.status(statusError) : own);
-        if (directory) {
-            if (name == "__MACOSX" || !trail.enter(entry.path())) continue;
+        const fs::file_status status = link ? entry.status(statusError) : own;
+        // A link to nowhere is listed as the file its name says, and named as unread.
+        if (statusError) unread.push_back({entry.path(), statusError});
+        if (fs::is_directory(status)) {
+            if (!trail.enter(entry.path(), statusError)) {
+                if (statusError) unread.push_back({entry.path(), statusError});
+                continue;
+            }
             PresetFolder sub;
             sub.name = name;
             sub.path = entry.path();
-            scanInto(sub, wantedExtension, tidy && !link, trail);
+            scanInto(sub, wantedExtension, tidy && !link, trail, unread);
             trail.leave();
             folder.folders.push_back(std::move(sub));
         } else if (lowerAscii(name) == "banner.png") {
@@ -78,10 +90,18 @@ void scanInto(PresetFolder& folder, const std::string& wantedExtension, bool tid
     std::sort(folder.presets.begin(), folder.presets.end(), byName);
 }
 
-// Fills a folder and all below it from the disk.
-void scanTree(PresetFolder& folder, const std::string& wantedExtension, bool tidy) {
+// Fills a folder and all below it from the disk; the places it could not read.
+std::vector<UnreadPlace> scanTree(PresetFolder& folder, const std::string& wantedExtension,
+                                  bool tidy) {
+    std::vector<UnreadPlace> unread;
     ovos::FolderTrail trail;
-    if (trail.enter(folder.path)) scanInto(folder, wantedExtension, tidy, trail);
+    std::error_code error;
+    if (trail.enter(folder.path, error))
+        scanInto(folder, wantedExtension, tidy, trail, unread);
+    else
+        unread.push_back(
+            {folder.path, error ? error : std::make_error_code(std::errc::not_a_directory)});
+    return unread;
 }
 
 // Adds a machine-wide library's folder to the tree's folder at the same place: sub-folders of
@@ -118,6 +138,18 @@ bool sameFolder(const fs::path& a, const fs::path& b) {
 }
 
 } // namespace
+
+std::string unreadText(const UnreadPlace& place) {
+    return "cannot read " + place.path.string() + ": " + place.reason.message();
+}
+
+PresetTreeRead readPresetTree(const fs::path& folder, const std::string& presetExtension) {
+    PresetTreeRead read;
+    read.folder.name = folder.filename().string();
+    read.folder.path = folder;
+    read.unread = scanTree(read.folder, lowerAscii(presetExtension), false);
+    return read;
+}
 
 std::string lowerAscii(std::string text) {
     for (char& c : text)
@@ -172,6 +204,7 @@ void PresetTree::findLibraries(bool create) {
     root = PresetFolder{};
     clearGroups();
     sharedRoots_.clear();
+    unread_.clear();
     located_ = scanned_ = false;
     root.path = presetsFolder(product);
     root.name = product;
@@ -189,17 +222,16 @@ void PresetTree::findLibraries(bool create) {
 
 void PresetTree::scanLibraries(bool tidy) {
     const std::string wanted = lowerAscii(extension);
-    scanTree(root, wanted, tidy);
+    // A user's presets folder not made yet (scanToRead makes none) lists nothing and lacks nothing.
+    std::error_code ec;
+    if (fs::exists(root.path, ec) || ec) unread_ = scanTree(root, wanted, tidy);
     for (const fs::path& shared : sharedRoots_) {
         PresetFolder machine;
         machine.path = shared;
-        scanTree(machine, wanted, false);
+        for (UnreadPlace& place : scanTree(machine, wanted, false))
+            unread_.push_back(std::move(place));
         mergeShared(root, machine);
     }
-}
-
-void PresetTree::scanFolder(PresetFolder& folder, const std::string& presetExtension) const {
-    scanTree(folder, lowerAscii(presetExtension), true);
 }
 
 fs::path PresetTree::favoritesFile() const {

@@ -32,6 +32,28 @@ struct PresetFolder {
     void forEachPreset(const std::function<void(const PresetEntry&)>& visit) const;
 };
 
+// A place a scan could not read: a folder it could not open or list to its end, or an entry
+// whose kind it could not learn (a link to nowhere, say), with the system's reason.
+struct UnreadPlace {
+    std::filesystem::path path;
+    std::error_code reason;
+};
+// "cannot read PATH: REASON", the words every program names such a place in.
+[[nodiscard]] std::string unreadText(const UnreadPlace& place);
+
+// What a scan of a folder tree found: the folder, filled with what could be read below it, and
+// every place it could not read, each passed over for the rest.
+struct PresetTreeRead {
+    PresetFolder folder;
+    std::vector<UnreadPlace> unread;
+};
+// Reads a folder tree of presets as the library's scan does (links to folders followed, but never
+// into one the scan is inside; hidden entries and "__MACOSX" passed over; the extension compared
+// without regard to case) and changes nothing on the disk: for the programs that check or breed
+// the presets of a tree, which must name what they could not read.
+[[nodiscard]] PresetTreeRead readPresetTree(const std::filesystem::path& folder,
+                                            const std::string& presetExtension);
+
 struct TagCount {
     std::string name; // as written where it was first met
     int32_t count = 0;
@@ -129,9 +151,10 @@ public:
     }
     // Whether the root lists the disk's presets: the last rescan found the presets folder.
     [[nodiscard]] bool isScanned() const { return scanned_; }
-    // Fills the folder's banner, sub-folders and presets from the disk, recursively, following
-    // linked folders except those it is inside.
-    void scanFolder(PresetFolder& folder, const std::string& presetExtension) const;
+    // The places of the user's presets folder and the machine-wide libraries that the last rescan
+    // or scanToRead could not read. The browser lists what it could read (a folder it could not
+    // open shows empty); a program that must show the library whole names these.
+    [[nodiscard]] const std::vector<UnreadPlace>& unread() const { return unread_; }
 
     void readFavorites();
     // Replaces the favourites file through a temporary file unless it already holds the list.
@@ -209,6 +232,7 @@ private:
 
     // The machine-wide libraries found at the last rescan, most important first.
     std::vector<std::filesystem::path> sharedRoots_;
+    std::vector<UnreadPlace> unread_;
     bool located_ = false;
     bool scanned_ = false;
 };

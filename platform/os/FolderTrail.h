@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <sys/types.h>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -13,8 +14,12 @@ namespace ovos {
 class FolderTrail {
 public:
     // Steps into `folder`; false, and no step, when it is on the trail already or is no folder
-    // (links followed) that can be looked at.
-    [[nodiscard]] bool enter(const std::filesystem::path& folder);
+    // (links followed) that can be looked at. `error` is set only when it cannot be looked at.
+    [[nodiscard]] bool enter(const std::filesystem::path& folder, std::error_code& error);
+    [[nodiscard]] bool enter(const std::filesystem::path& folder) {
+        std::error_code error;
+        return enter(folder, error);
+    }
     // Steps back out of the folder entered last.
     void leave() { folders_.pop_back(); }
 

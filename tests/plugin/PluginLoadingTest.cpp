@@ -317,6 +317,7 @@ TEST(PluginPresetLoad, NamesOfTheLoadedPatchReachTheHostInOneRescan) {
     EXPECT_EQ(p.object().rig().displayName(6003), "B6003");
 }
 
+// A location that is no preset file is refused with its own reason and changes nothing.
 TEST(PluginPresetLoad, WhatIsNoPresetFileIsRefusedAndChangesNothing) {
     zvtest::TempDir dir;
     zvtest::writeFile(dir.path() / "notes.txt", "<UnitSettings> but no parameters");
@@ -334,7 +335,7 @@ TEST(PluginPresetLoad, WhatIsNoPresetFileIsRefusedAndChangesNothing) {
          false},
         {CLAP_PRESET_DISCOVERY_LOCATION_FILE, nullptr, "Zorvalinth presets are files", false},
         {CLAP_PRESET_DISCOVERY_LOCATION_FILE, text.c_str(), "Not a Zorvalinth preset", true},
-        {CLAP_PRESET_DISCOVERY_LOCATION_FILE, missing.c_str(), "Not a Zorvalinth preset", true},
+        {CLAP_PRESET_DISCOVERY_LOCATION_FILE, missing.c_str(), "No such file or directory", true},
     };
     for (const auto& c : cases) {
         Stopped p;

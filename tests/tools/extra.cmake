@@ -277,11 +277,23 @@ add_test(NAME zv_tools_name_unwritable_paths
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/unwritable_paths_test.sh
                  $<TARGET_FILE:zv-presetcheck> $<TARGET_FILE:Zorvalinth>
                  $<TARGET_FILE:zv-browser>)
+# A tree a tool reads is read whole or the run names what it could not read: a folder a plain user
+# may not open, and few open files.
+add_test(NAME zv_tools_name_unreadable_trees
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/unreadable_trees_test.sh
+                 $<TARGET_FILE:zv-presetcheck> $<TARGET_FILE:Zorvalinth>
+                 $<TARGET_FILE:zv-browser> $<TARGET_FILE:zv-presetbreed> ${PROJECT_SOURCE_DIR}/content)
+set_tests_properties(zv_tools_name_unreadable_trees PROPERTIES
+    PASS_REGULAR_EXPRESSION "every tree was read whole or its failure named")
+if(ZV_SANITIZE)
+    set_tests_properties(zv_tools_name_unreadable_trees PROPERTIES ENVIRONMENT ZV_SANITIZED=1)
+endif()
 set_tests_properties(zv_tools_refuse_command_line_mistakes PROPERTIES
     PASS_REGULAR_EXPRESSION "every command line mistake was refused")
 set_tests_properties(zv_tools_name_unwritable_paths PROPERTIES
     PASS_REGULAR_EXPRESSION "every unwritable path was named with its reason")
-set_tests_properties(zv_tools_refuse_command_line_mistakes zv_tools_name_unwritable_paths PROPERTIES
+set_tests_properties(zv_tools_refuse_command_line_mistakes zv_tools_name_unwritable_paths
+                     zv_tools_name_unreadable_trees PROPERTIES
     TIMEOUT 300 FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
 # Its runs that do their work breed a dozen candidates, minutes in the sanitizers' build.
 set_tests_properties(zv_tools_refuse_command_line_mistakes PROPERTIES PROCESSORS 2 TIMEOUT 900)

@@ -2,15 +2,18 @@
 //   zv-browser [--presets DIR] [--scale S]                 the browser in a window
 //   zv-browser [--presets DIR] [--scale S] --shots OUTDIR  each frame as a PNG in OUTDIR
 //   zv-browser --make-sample DIR                          write a sample library into DIR
-// Without --presets the browser shows the user's own presets folder.
+// Without --presets the browser shows the user's own presets folder. A place of the library it
+// cannot read is named, with why, and ends the run before anything is shown or written.
 #include "platform/commandline/CommandLine.h"
 #include "platform/commandline/RunFiles.h"
 #include "platform/gui/window/application_window.h"
 #include "platform/os/HeldTemporary.h"
+#include "presets/PresetTree.h"
 #include "tools/browser/BrowserOwner.h"
 #include "tools/browser/SampleLibrary.h"
 #include "tools/browser/Shots.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -59,26 +62,51 @@ Options readOptions(const ovcli::CommandLine& line) {
 // the link leads to), and one that a killed run left goes with the next run that makes one.
 class PresetsRedirect {
 public:
-    bool point(const fs::path& presets) {
+    // Why the data folder could not be moved; empty once it is.
+    [[nodiscard]] std::error_code point(const fs::path& presets) {
         std::error_code error;
         const fs::path target = fs::absolute(presets, error);
-        if (error || !fs::is_directory(target, error)) return false;
+        if (error) return error;
         const fs::path temporary = fs::temp_directory_path(error);
-        if (error) return false;
+        if (error) return error;
         ovos::removeAbandonedTemporaries(temporary, ovos::HeldTemporary::Kind::Folder, kMark);
         home_ = ovos::HeldTemporary::create(temporary, ovos::HeldTemporary::Kind::Folder, {}, kMark,
                                             0, error);
-        if (error) return false;
+        if (error) return error;
         const fs::path link = home_.path() / "Ostrova" / "Zorvalinth" / "Presets";
         fs::create_directories(link.parent_path(), error);
-        fs::create_directory_symlink(target, link, error);
-        return !error && setenv("XDG_DATA_HOME", home_.path().c_str(), 1) == 0;
+        if (!error) fs::create_directory_symlink(target, link, error);
+        if (!error && setenv("XDG_DATA_HOME", home_.path().c_str(), 1) != 0)
+            error.assign(errno, std::generic_category());
+        if (!error) {
+            presets_ = presets;
+            link_ = link;
+        }
+        return error;
+    }
+
+    // A place of the library as the user knows it: below the link, under the folder they gave.
+    [[nodiscard]] fs::path shown(const fs::path& place) const {
+        if (link_.empty()) return place;
+        const fs::path relative = place.lexically_relative(link_);
+        if (relative.empty() || *relative.begin() == "..") return place;
+        return relative == "." ? presets_ : presets_ / relative;
     }
 
 private:
     static constexpr std::string_view kMark = "zv-browser-";
     ovos::HeldTemporary home_;
+    fs::path presets_, link_;
 };
+
+// Names each place of the library the browser could not read; false when there was one. The
+// tool shows a library whole or not at all: a folder passed over would show as empty.
+bool readWhole(const ovclap::PresetTree& tree, const PresetsRedirect& redirect) {
+    for (const ovclap::UnreadPlace& place : tree.unread())
+        std::fprintf(stderr, "zv-browser: %s\n",
+                     ovclap::unreadText({redirect.shown(place.path), place.reason}).c_str());
+    return tree.unread().empty();
+}
 
 // The application window, with the browser filling it.
 class BrowserWindow : public kit::ApplicationWindow {
@@ -121,12 +149,15 @@ int main(int argc, char** argv) {
     }
 
     PresetsRedirect redirect;
-    if (!o.presets.empty() && !redirect.point(o.presets)) {
-        std::fprintf(stderr, "zv-browser: %s is not a folder\n", o.presets.c_str());
-        return 1;
-    }
+    if (!o.presets.empty())
+        if (const std::error_code error = redirect.point(o.presets)) {
+            std::fprintf(stderr, "zv-browser: cannot show %s: %s\n", o.presets.c_str(),
+                         error.message().c_str());
+            return 1;
+        }
     ovclap::PresetBrowser browser;
     browsertool::BrowserOwner owner(browser);
+    if (!readWhole(owner.tree(), redirect)) return 1;
     if (!o.shots.empty()) return browsertool::renderShots(browser, owner, o.shots, o.scale) ? 0 : 1;
     browser.setScale(o.scale);
     return showWindow(browser, owner);

@@ -2,6 +2,7 @@
 
 #include "platform/os/AtomicFile.h"
 #include "presets/PresetFile.h"
+#include "presets/PresetTree.h"
 #include "tools/presetcheck/SpectralPrint.h"
 
 #include <algorithm>
@@ -41,6 +42,23 @@ std::string joined(const std::vector<zvcheck::Failure>& failures) {
     return joined(texts);
 }
 
+// The presets lying in `folder` of the tree, not below it, as paths relative to the tree, but for
+// those `left`; each place of the folder that could not be read goes to `unread`.
+std::vector<std::string> presetsIn(const fs::path& tree, const std::string& folder,
+                                   const std::set<std::string>& left,
+                                   std::vector<std::string>& unread) {
+    const ovclap::PresetTreeRead read =
+        ovclap::readPresetTree(tree / fs::u8path(folder), zorvalinth::kPresetExtension);
+    for (const ovclap::UnreadPlace& place : read.unread)
+        unread.push_back(ovclap::unreadText(place));
+    std::vector<std::string> presets;
+    for (const ovclap::PresetEntry& preset : read.folder.presets)
+        if (std::string relative = preset.path.lexically_relative(tree).generic_string();
+            !left.count(relative))
+            presets.push_back(std::move(relative));
+    return presets;
+}
+
 template <typename... Args> std::string formatted(const char* format, Args... args) {
     std::string text(std::size_t(std::snprintf(nullptr, 0, format, args...)), '\0');
     std::snprintf(text.data(), text.size() + 1, format, args...);
@@ -71,20 +89,20 @@ PresetBreeder::PresetBreeder(const zvhost::PluginModule& module, fs::path tree, 
     : module_(module), tree_(std::move(tree)), jobs_(std::max(1, jobs)), tails_(std::move(tails)),
       replaced_(std::move(replaced)), weighCost_(weighCost) {}
 
-void PresetBreeder::measureTree() {
+std::vector<ovclap::UnreadPlace> PresetBreeder::measureTree() {
+    ovclap::PresetTreeRead read = ovclap::readPresetTree(tree_, zorvalinth::kPresetExtension);
+    if (!read.unread.empty()) return std::move(read.unread);
     std::vector<Candidate> present;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(tree_, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file() && it->path().extension() == zorvalinth::kPresetExtension &&
-            !replaced_.count(it->path().lexically_relative(tree_).generic_string())) {
-            Candidate c;
-            c.file = it->path();
-            c.path = c.file.lexically_relative(tree_).generic_string();
-            present.push_back(std::move(c));
-        }
+    read.folder.forEachPreset([&](const ovclap::PresetEntry& preset) {
+        Candidate c;
+        c.file = preset.path;
+        c.path = c.file.lexically_relative(tree_).generic_string();
+        if (!replaced_.count(c.path)) present.push_back(std::move(c));
+    });
     probeAll(present, false);
     for (const Candidate& c : present)
         if (c.report.loaded) keep(c);
+    return {};
 }
 
 PresetBreeder::Candidate PresetBreeder::stage(BredFile bred, const Lineage& lineage,
@@ -261,12 +279,8 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
     // The folder as it will be: what it holds now but for the presets bred anew, and the
     // children kept.
     std::set<std::string> presets;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(tree_ / fs::u8path(folder.folder), ec)) {
-        const std::string relative = entry.path().lexically_relative(tree_).generic_string();
-        if (entry.path().extension() == zorvalinth::kPresetExtension && !replaced_.count(relative))
-            presets.insert(relative);
-    }
+    for (std::string& relative : presetsIn(tree_, folder.folder, replaced_, failures))
+        presets.insert(std::move(relative));
     for (const BredPreset& b : bred_)
         if (parentFolderOf(b.path) == folder.folder) presets.insert(b.path);
     if (int(presets.size()) != folder.count)
@@ -282,14 +296,13 @@ PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder,
                                               int generations, const Reserve& reserve,
                                               const fs::path& into, std::vector<Proposal>& out,
                                               std::string& error) {
-    std::vector<std::string> roots;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(tree_ / fs::u8path(folder.folder), ec)) {
-        const std::string relative = entry.path().lexically_relative(tree_).generic_string();
-        if (entry.path().extension() == zorvalinth::kPresetExtension && !bred.count(relative))
-            roots.push_back(relative);
+    std::vector<std::string> unread;
+    std::vector<std::string> roots = presetsIn(tree_, folder.folder, bred, unread);
+    if (!unread.empty()) {
+        error = joined(unread);
+        return Outcome::Failed;
     }
-    std::sort(roots.begin(), roots.end());
+    std::sort(roots.begin(), roots.end()); // in byte order: a root's index is in its seeds
     if (roots.empty()) {
         error = folder.folder + ": no hand-made presets to breed from";
         return Outcome::Failed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "presets/PresetTree.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedLine.h"
 #include "tools/presetbreed/BreedRecipe.h"
@@ -56,12 +57,15 @@ public:
     PresetBreeder& operator=(const PresetBreeder&) = delete;
 
     // Measures the presets already in the tree, for the near-copy check and parent distances.
-    void measureTree();
+    // The places of the tree that could not be read, when there are any, and then nothing is
+    // measured: a check against part of the tree would pass near-copies of the rest.
+    [[nodiscard]] std::vector<ovclap::UnreadPlace> measureTree();
 
     enum class Outcome {
         Done,
         Failed,      // a child cannot be bred or fails a check, or the count is not reached;
-                     // a folder has no hand-made preset to propose from, or one it cannot read
+                     // a folder has no hand-made preset to propose from, or one it cannot read;
+                     // a place of the folder cannot be read
         WriteFailed, // a file could not be written; the run must stop
     };
     // Rebuilds the recipe's children of one folder; appends them to `manifest` and bred(). Sets

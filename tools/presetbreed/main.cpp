@@ -142,6 +142,14 @@ bool saveCandidates(CandidateFolder& out, const std::vector<PresetBreeder::Propo
     return true;
 }
 
+// Measures the tree's presets; false after naming each place of the tree that could not be read.
+bool measured(PresetBreeder& breeder) {
+    const std::vector<ovclap::UnreadPlace> unread = breeder.measureTree();
+    for (const ovclap::UnreadPlace& place : unread)
+        std::fprintf(stderr, "zv-presetbreed: %s\n", ovclap::unreadText(place).c_str());
+    return unread.empty();
+}
+
 // Candidates for the sound designer, each file written into the folder --out names (made when
 // missing) and added to the table there, folder by folder; the tree and the manifest stay as
 // they are. A candidate is printed once its file is saved; the first file that cannot be ends
@@ -164,7 +172,7 @@ int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& 
         return 1;
     }
     PresetBreeder breeder(module, o.tree, o.jobs, tails, o.weighCost);
-    breeder.measureTree();
+    if (!measured(breeder)) return 1;
     const auto reserve = [&](const std::string& stem, const std::string& seeds, std::string& name,
                              std::string& why) { return out.reserve(stem, seeds, name, why); };
     int failures = 0;
@@ -216,7 +224,7 @@ int rebuild(const Options& o, const zvhost::PluginModule& module, const Recipe& 
 
     PresetBreeder breeder(module, o.tree, o.jobs, tails, o.weighCost,
                           {earlier.begin(), earlier.end()});
-    breeder.measureTree();
+    if (!measured(breeder)) return 1;
     int failures = 0;
     for (const BreedFolder& folder : folders) {
         const auto outcome = breeder.fill(folder, recipe, manifest, error);

@@ -5,7 +5,8 @@
 // levels, how long it rings, the offset left in silence, the held note's pitch, the distance to its
 // nearest neighbour, CPU cost of eight voices and, for MPE presets, the response to pressure and
 // per-note bend; under each preset the checks it fails. Exits with 1 when a preset fails a check
-// that the expected-failures list does not name, or when a listed failure no longer happens.
+// that the expected-failures list does not name, or when a listed failure no longer happens, and
+// before checking anything when a place of the tree cannot be read (each named, with why).
 //
 //   zv-presetcheck PLUGIN.clap TREE [--no-cpu] [--oversampling 1x|2x|4x|8x] [--jobs N]
 //                  [--tails LIMITS.tsv] [--expected FAILURES.tsv] [--report FAILURES.tsv]
@@ -18,6 +19,8 @@
 #include "platform/commandline/CommandLine.h"
 #include "platform/commandline/RunFiles.h"
 #include "platform/os/AtomicFile.h"
+#include "presets/PresetFile.h"
+#include "presets/PresetTree.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/Partials.h"
@@ -100,24 +103,27 @@ Options readOptions(const ovcli::CommandLine& line, ovcli::RunFiles& files) {
     return o;
 }
 
-// The presets under `tree`, named by their paths from `top`.
-std::vector<Entry> presetsUnder(const fs::path& tree, const fs::path& top) {
-    std::vector<Entry> entries;
+// The presets under `tree`, named by their paths from `top`; false when a place of the tree
+// could not be read, after naming each.
+bool presetsUnder(const fs::path& tree, const fs::path& top, std::vector<Entry>& entries) {
+    const ovclap::PresetTreeRead read = ovclap::readPresetTree(tree, zorvalinth::kPresetExtension);
+    for (const ovclap::UnreadPlace& place : read.unread)
+        std::fprintf(stderr, "zv-presetcheck: %s\n", ovclap::unreadText(place).c_str());
+    if (!read.unread.empty()) return false;
     std::error_code ec;
     fs::path at = fs::weakly_canonical(tree, ec);
     if (ec) at = tree;
-    for (fs::recursive_directory_iterator it(tree, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file() && it->path().extension() == ".ovpreset") {
-            Entry e;
-            e.name =
-                (at / it->path().lexically_relative(tree)).lexically_relative(top).generic_string();
-            e.category = categoryOf(e.name);
-            e.expressive = e.category == "MPE";
-            entries.push_back(std::move(e));
-        }
+    read.folder.forEachPreset([&](const ovclap::PresetEntry& preset) {
+        Entry e;
+        e.name =
+            (at / preset.path.lexically_relative(tree)).lexically_relative(top).generic_string();
+        e.category = categoryOf(e.name);
+        e.expressive = e.category == "MPE";
+        entries.push_back(std::move(e));
+    });
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    return entries;
+    return true;
 }
 
 void findNearest(std::vector<Entry>& entries) {
@@ -298,7 +304,8 @@ int run(const Options& o, std::optional<ovos::StagedFile> report) {
         return 1;
     }
     const fs::path top = libraryTop(o.tree);
-    std::vector<Entry> entries = presetsUnder(o.tree, top);
+    std::vector<Entry> entries;
+    if (!presetsUnder(o.tree, top, entries)) return 1;
     if (entries.empty()) {
         std::fprintf(stderr, "zv-presetcheck: no presets under %s\n", o.tree.string().c_str());
         return 1;
