@@ -58,9 +58,10 @@ public:
     enum Icon { kNewFolderIcon = 0, kSaveIcon = 1, kDeleteIcon = 2, kRenameIcon = 3 };
 
     using MetaReader = std::function<PresetMeta(const std::filesystem::path&)>;
-    // Writes a preset's metadata; the reason when it could not, empty once it is in the file.
-    using MetaWriter =
-        std::function<std::error_code(const std::filesystem::path&, const PresetMeta&)>;
+    // Writes what an edit changes of a preset's metadata (read, then edited), as
+    // writePresetMeta does; the reason when it could not, empty once it is in the file.
+    using MetaWriter = std::function<std::error_code(const std::filesystem::path&,
+                                                     const PresetMeta&, const PresetMeta&)>;
 
     PresetBrowser();
     ~PresetBrowser() override;

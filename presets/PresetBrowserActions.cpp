@@ -150,9 +150,11 @@ std::string PresetBrowser::folderLabel(const fs::path& folder) const {
 
 std::error_code PresetBrowser::writeName(const fs::path& file, const std::string& name) {
     if (!metaReader_ || !metaWriter_) return {};
-    PresetMeta meta = metaReader_(file);
-    meta.name = name;
-    return metaWriter_(file, meta);
+    const PresetMeta read = metaReader_(file);
+    if (read.name.empty()) return {}; // a file that names no preset (one damaged, say) keeps none
+    PresetMeta named = read;
+    named.name = name;
+    return metaWriter_(file, read, named);
 }
 
 void PresetBrowser::openDialog(const BrowserDialogSpec& spec, DialogAction action) {

@@ -372,8 +372,9 @@ TEST_F(EditorPresets, SaveOverAPresetKeepsTheAuthorNotesAndTagsOfTheOneItReplace
     const std::string machineText = zvtest::readFile(warm);
     setenv("XDG_DATA_DIRS", machine.path().c_str(), 1); // the fixture's home restores it
     const auto own = makePreset("User/Default", 3);
-    ASSERT_FALSE(ovclap::writePresetMeta(
-        own.path, {"Default", "Me", "First line.\nSecond line.", {"Init", "Mine"}}));
+    ASSERT_FALSE(
+        ovclap::writePresetMeta(own.path, ovclap::getPresetMeta(own.path),
+                                {"Default", "Me", "First line.\nSecond line.", {"Init", "Mine"}}));
     open();
     const struct {
         const char* what;

@@ -421,6 +421,83 @@ TEST_F(Failures, DetailEditsThatCannotBeWrittenSayWhyAndShowWhatTheFileHolds) {
     }
 }
 
+// Words typed for a preset that cannot be read (damaged, empty, a FIFO or a folder in its place,
+// gone since the library was listed, one the user may not read) are not taken silently: as
+// another preset is chosen, or CLOSE is pressed, the line says why they were not saved, in the
+// words a load of it says, and the column shows what the file holds. CLOSE is held once, so that
+// the line is read; the file stays as it was.
+TEST_F(Failures, WordsTypedForAPresetThatCannotBeReadAreNotSavedAndSayWhy) {
+    const fs::path odd = presets / "Odd"; // row 2 of the top, after Artist and Factory
+    const auto at = [&](const std::string& name) { return odd / (name + ".ovpreset"); };
+    const struct {
+        const char* name;
+        int row;
+        std::function<void()> make;  // before the library is listed
+        std::function<void()> spoil; // after
+        std::function<bool()> prepare;
+        const char* reason;
+    } cases[] = {
+        {"Broken", 0,
+         [&] { zvtest::writeFile(at("Broken"), "<UnitSettings PresetName=\"Broken\">"); }, [] {},
+         plainlyRun, "Not a Zorvalinth preset"},
+        {"Empty", 1, [&] { zvtest::writeFile(at("Empty"), ""); }, [] {}, plainlyRun,
+         "Not a Zorvalinth preset"},
+        {"Fifo", 2, [&] { ASSERT_EQ(::mkfifo(at("Fifo").c_str(), 0644), 0); }, [] {}, plainlyRun,
+         "Not a regular file"},
+        {"Folder", 4, [&] { zvtest::writeFile(at("Folder"), presetText("Folder")); },
+         [&] {
+             fs::remove(at("Folder"));
+             fs::create_directory(at("Folder"));
+         },
+         plainlyRun, "Is a folder"},
+        {"Gone", 5, [&] { zvtest::writeFile(at("Gone"), presetText("Gone")); },
+         [&] { fs::remove(at("Gone")); }, plainlyRun, "No such file or directory"},
+        {"Locked", 6,
+         [&] {
+             zvtest::writeFile(at("Locked"), presetText("Locked", "Kai"));
+             fs::permissions(at("Locked"), fs::perms::owner_write);
+         },
+         [] {}, becomePlainUser, "Permission denied"},
+    };
+    zvtest::writeFile(at("Fine"), presetText("Fine")); // row 3
+    const struct {
+        const char* what;
+        std::function<void()> leave;
+    } ways[] = {
+        {"another preset chosen", [&] { open(1, 3); }},
+        {"CLOSE",
+         [&] {
+             click(browser.layout().closeButton.position() + kit::Point{4, 4});
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(c.name) + ", " + way.what);
+            for (const auto& each : cases) { // every row as the library was listed
+                fs::remove_all(at(each.name));
+                each.make();
+            }
+            tree.rescan();
+            browser.reload();
+            c.spoil();
+            const std::string before =
+                fs::is_regular_file(at(c.name)) ? zvtest::readFile(at(c.name)) : "";
+            const std::string seen = inChild(c.prepare, [&] {
+                open(0, 2);
+                open(1, c.row);
+                ovclap::DetailColumn& detail = browser.detailColumn();
+                detail.authorField().setText("Bo");
+                detail.notesField().setText("typed");
+                way.leave();
+                return browser.statusText() + " | " + std::to_string(closes);
+            });
+            EXPECT_EQ(seen, "Could not save the author and notes of \"" + std::string(c.name) +
+                                "\": " + c.reason + ". | 0");
+            if (fs::is_regular_file(at(c.name))) EXPECT_EQ(zvtest::readFile(at(c.name)), before);
+        }
+    }
+}
+
 // An edit that cannot be written as the browser goes (CLOSE, Escape, a double click that loads
 // the preset) holds it open once, its line saying why; the next try goes, as the column then
 // holds nothing unwritten.
