@@ -60,6 +60,8 @@ public:
     [[nodiscard]] int hitTest(kit::Point point) const;
     [[nodiscard]] kit::TextEditor& field() { return field_; }
     [[nodiscard]] int hovered() const { return hovered_; }
+    // How often the box was opened: an action that opened it again (another box) left it up.
+    [[nodiscard]] unsigned uses() const { return opened_; }
 
     // Runs the action with the box still up; what it returns says whether and why it failed.
     std::function<ActionFailure(const std::string& text)> onConfirm;

@@ -94,10 +94,10 @@ protected:
     zvtest::TempDir pack;
 };
 
-// Saving where the preset cannot be written: a FIFO nobody reads, a folder that has the name,
-// a full disk and a folder the user may not write. The box stays with the name typed, says
-// which file and why, and nothing new is listed or selected; once the cause is gone the same
-// box saves.
+// Saving where the preset cannot be written: a FIFO nobody reads (asked to replace first, as
+// any file of the name), a folder that has the name, a full disk and a folder the user may not
+// write. The box stays with the name typed, says which file and why, and nothing new is listed
+// or selected; once the cause is gone the same box saves.
 TEST_F(Failures, ASaveThatFailsKeepsTheDialogOpenWithThePathAndTheReason) {
     const fs::path file = presets / "User/Lost.ovpreset";
     const struct Case {
@@ -106,27 +106,32 @@ TEST_F(Failures, ASaveThatFailsKeepsTheDialogOpenWithThePathAndTheReason) {
         std::function<bool()> prepare; // of the process that saves
         const char* reason;
         std::vector<std::string> left; // the folder's entries afterwards
+        const char* after; // where the keyboard is: in the name's field, or the Replace box's
     } cases[] = {
         {"a FIFO nobody reads",
          [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); },
          plainlyRun,
          "No such device or address",
-         {"Default.ovpreset", "Lost.ovpreset", "Mine.ovpreset"}},
+         {"Default.ovpreset", "Lost.ovpreset", "Mine.ovpreset"},
+         ""},
         {"a folder at the name",
          [&] { fs::create_directory(file); },
          plainlyRun,
          "Is a directory",
-         {"Default.ovpreset", "Lost.ovpreset", "Mine.ovpreset"}},
+         {"Default.ovpreset", "Lost.ovpreset", "Mine.ovpreset"},
+         " | typing"},
         {"a full disk",
          [] {},
          zvtest::fileSizeLimit(1024),
          "File too large",
-         {"Default.ovpreset", "Mine.ovpreset"}},
+         {"Default.ovpreset", "Mine.ovpreset"},
+         " | typing"},
         {"a read-only folder",
          [&] { fs::permissions(presets / "User", kWrite, fs::perm_options::remove); },
          becomePlainUser,
          "Permission denied",
-         {"Default.ovpreset", "Mine.ovpreset"}},
+         {"Default.ovpreset", "Mine.ovpreset"},
+         " | typing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,13 +141,14 @@ TEST_F(Failures, ASaveThatFailsKeepsTheDialogOpenWithThePathAndTheReason) {
         const std::string failed = inChild(c.prepare, [&] {
             clickIcon(PresetBrowser::kSaveIcon);
             confirmDialog("Lost");
+            if (browser.dialog().spec().title == "REPLACE PRESET") key(kit::keys::kReturn);
             const bool typing = window.focusedFrame() == &browser.dialog().field();
             return seen() + " | field " + browser.dialog().field().text() +
                    (typing ? " | typing" : "");
         });
         fs::permissions(presets / "User", fs::perms::owner_write, fs::perm_options::add);
         EXPECT_EQ(failed, "open: Could not save \"" + file.string() + "\": " + c.reason +
-                              ". | rows 2 | shown  | field Lost | typing");
+                              ". | rows 2 | shown  | field Lost" + c.after);
         EXPECT_EQ(filesIn("User"), c.left) << "no temporary left, the obstacle as it was";
         EXPECT_FALSE(fs::is_regular_file(file));
         std::error_code ignored;
