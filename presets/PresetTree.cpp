@@ -16,6 +16,9 @@ namespace {
 
 constexpr auto byName = [](const auto& a, const auto& b) { return compareNames(a.name, b.name); };
 
+// The favourites file's name, in the presets folder.
+constexpr const char* kFavoritesFile = "favorites.txt";
+
 using Groups = std::map<std::string, TagGroup>; // by lower-cased name
 
 void addToGroup(Groups& groups, const std::string& name, const PresetEntry& preset) {
@@ -82,6 +85,13 @@ void scanInto(PresetFolder& folder, const std::string& wantedExtension, bool tid
 void scanTree(PresetFolder& folder, const std::string& wantedExtension, bool tidy) {
     ovos::FolderTrail trail;
     if (trail.enter(folder.path)) scanInto(folder, wantedExtension, tidy, trail);
+}
+
+// Fills a library's top folder: a folder there that has the favourites file's name is no
+// preset folder.
+void scanLibrary(PresetFolder& top, const std::string& wantedExtension, bool tidy) {
+    scanTree(top, wantedExtension, tidy);
+    std::erase_if(top.folders, [](const PresetFolder& sub) { return sub.name == kFavoritesFile; });
 }
 
 // Adds a machine-wide library's folder to the tree's folder at the same place: sub-folders of
@@ -189,11 +199,11 @@ void PresetTree::findLibraries(bool create) {
 
 void PresetTree::scanLibraries(bool tidy) {
     const std::string wanted = lowerAscii(extension);
-    scanTree(root, wanted, tidy);
+    scanLibrary(root, wanted, tidy);
     for (const fs::path& shared : sharedRoots_) {
         PresetFolder machine;
         machine.path = shared;
-        scanTree(machine, wanted, false);
+        scanLibrary(machine, wanted, false);
         mergeShared(root, machine);
     }
 }
@@ -203,7 +213,7 @@ void PresetTree::scanFolder(PresetFolder& folder, const std::string& presetExten
 }
 
 fs::path PresetTree::favoritesFile() const {
-    return root.path.empty() ? fs::path() : root.path / "favorites.txt";
+    return root.path.empty() ? fs::path() : root.path / kFavoritesFile;
 }
 
 std::string PresetTree::relativeForm(const fs::path& path) const {
@@ -252,8 +262,9 @@ std::error_code PresetTree::writeFavorites() const {
     std::string text;
     for (const std::string& entry : favorites)
         text += entry + '\n';
+    // Only a file holding the list is left as it is: a folder in its place holds none.
     std::error_code ec;
-    if (fs::exists(file, ec) && readWholeFile(file) == text) return {};
+    if (fs::is_regular_file(file, ec) && readWholeFile(file) == text) return {};
     std::error_code error;
     if (!ovos::replaceFileAtomically(file, text, error) && !error)
         error = std::make_error_code(std::errc::io_error);
