@@ -499,7 +499,9 @@ TEST_F(Failures, WordsTypedForAPresetThatCannotBeReadAreNotSavedAndSayWhy) {
             });
             EXPECT_EQ(seen, "Could not save the author and notes of \"" + std::string(c.name) +
                                 "\": " + c.reason + ". | 0");
-            if (fs::is_regular_file(at(c.name))) EXPECT_EQ(zvtest::readFile(at(c.name)), before);
+            if (fs::is_regular_file(at(c.name))) {
+                EXPECT_EQ(zvtest::readFile(at(c.name)), before);
+            }
         }
     }
 }

@@ -165,7 +165,9 @@ TEST_F(PresetMetaFile, AFileThatIsNoPresetIsWordedAsTheLoaderWordsIt) {
         const std::error_code written = ovclap::writePresetMeta(file, read, edited);
         EXPECT_EQ(written.message(), c.reason);
         EXPECT_EQ(written, loaded);
-        if (std::filesystem::is_regular_file(file)) EXPECT_EQ(readFile(file), text);
+        if (std::filesystem::is_regular_file(file)) {
+            EXPECT_EQ(readFile(file), text);
+        }
         std::filesystem::remove(file);
     }
 }

@@ -92,7 +92,9 @@ TEST_F(TwoEditors, EachWritesOnlyItsOwnWordsInEitherOrder) {
         EXPECT_EQ(a.browser.statusText() + b.browser.statusText(), "");
         EXPECT_EQ(b.closes, 1);
         EXPECT_EQ(a.detail().authorField().text(), "Ann");
-        if (!authorFirst) EXPECT_EQ(a.detail().notesField().text(), "Bright and slow.");
+        if (!authorFirst) {
+            EXPECT_EQ(a.detail().notesField().text(), "Bright and slow.");
+        }
     }
 }
 
