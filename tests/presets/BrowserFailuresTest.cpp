@@ -495,10 +495,13 @@ TEST_F(Failures, WordsTypedForAPresetThatCannotBeReadAreNotSavedAndSayWhy) {
                 detail.authorField().setText("Bo");
                 detail.notesField().setText("typed");
                 way.leave();
-                return browser.statusText() + " | " + std::to_string(closes);
+                keepShots("unreadable_words_" + std::string(c.name) + "_" +
+                          std::to_string(&way - ways));
+                return browser.statusText() + " | " + std::to_string(closes) + " | " +
+                       detail.authorField().text() + detail.notesField().text();
             });
             EXPECT_EQ(seen, "Could not save the author and notes of \"" + std::string(c.name) +
-                                "\": " + c.reason + ". | 0");
+                                "\": " + c.reason + ". | 0 | ");
             if (fs::is_regular_file(at(c.name))) {
                 EXPECT_EQ(zvtest::readFile(at(c.name)), before);
             }
