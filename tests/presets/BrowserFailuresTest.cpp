@@ -314,8 +314,8 @@ TEST_F(Failures, DetailEditsOfAMachinePresetAreRefused) {
 }
 
 // Failures of the system, one for each other action: a new folder whose name a file has, a
-// favourite that cannot be written (a folder stands where the favourites file goes), and a
-// favourite that cannot follow its preset's move for the same reason.
+// favourite that cannot be written (a folder stands where the favourites file goes, which is
+// not listed), and a favourite that cannot follow its preset's move for the same reason.
 TEST_F(Failures, OtherActionsThatFailSayWhy) {
     zvtest::writeFile(presets / "Factory/Pads", "a file, not a folder");
     open(0, 1); // Factory
@@ -334,6 +334,11 @@ TEST_F(Failures, OtherActionsThatFailSayWhy) {
     EXPECT_EQ(seen(), "closed | line: Could not change the favourite \"Mine\": Is a directory. | "
                       "rows 2 | shown ");
     EXPECT_FALSE(tree.isFavorite(presets / "User/Mine.ovpreset")) << "the star stays as on disk";
+    tree.rescan();
+    browser.reload();
+    EXPECT_EQ(browser.column(0).rowCount(), 3) << "the folder in the favourites file's place is "
+                                                  "no preset folder: Artist, Factory, User";
+    keepShots("favourites_folder");
 
     // A favourite moved with its preset where the favourites file cannot be written.
     fs::remove(presets / "favorites.txt");
