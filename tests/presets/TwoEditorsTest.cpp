@@ -21,12 +21,7 @@ struct Editor {
     int closes = 0;
 
     Editor() {
-        tree.configure("Zorvalinth", ".ovpreset");
-        window.setBounds(0, 0, 1000, 600);
-        window.addChild(&browser);
-        browser.setBounds(0, 0, 1000, 600);
-        browser.setMetaIO(ovclap::getPresetMeta, ovclap::writePresetMeta);
-        browser.setTree(&tree);
+        browsertest::browseLibrary(window, tree, browser);
         browser.onClose = [this] { ++closes; };
         clickRow(0, 0); // User, the only folder
         clickRow(1, 0); // Default
