@@ -59,8 +59,30 @@ void PresetDisplay::showFailure(ovclap::FailureLines lines) {
 
 std::string PresetDisplay::failureText() const {
     if (!failureShown()) return {};
+    return failureLines_.sentence();
+}
+
+kit::Font PresetDisplay::failureFont() const {
+    return makeFont(ovclap::FontWeight::Regular, kFailureFontSize * scale(), dpiScale());
+}
+
+float PresetDisplay::failureRoom() const {
+    return std::max(width() - 2 * (kArrowWidth + 1 + kTouchedMargin) * scale(), 0.0f);
+}
+
+std::array<std::string, 2> PresetDisplay::failureRows() const {
+    const kit::Font font = failureFont();
+    const float room = failureRoom();
     const ovclap::FailureLines& l = failureLines_;
-    return l.before + l.subject + l.closing + " " + l.reason;
+    // The entry's room beside what failed, and beside why.
+    const float byLead = room - font.stringWidth(l.lead + " \"\":");
+    const float byReason = room - font.stringWidth("\"\": " + l.reason);
+    const float entry = font.stringWidth(l.subject);
+    if (!l.firstOfSeveral && (entry <= byLead || (entry > byReason && byLead >= byReason)))
+        return {font.shortened(l.lead + " \"" + font.shortened(l.subject, byLead) + "\":", room),
+                font.shortened(l.reason, room)};
+    return {font.shortened(l.lead + ":", room),
+            font.shortened("\"" + font.shortened(l.subject, byReason) + "\": " + l.reason, room)};
 }
 
 void PresetDisplay::showTouched(const std::string& name, const std::string& value) {
@@ -241,24 +263,18 @@ void PresetDisplay::drawTouched(kit::Canvas& canvas, float alpha) {
                 std::max(right - colon - gap / 2, 0.0f), h);
 }
 
-// What failed in the accent, why beneath it in grey, each line centred between the arrows. The
-// subject gives way first, so that the words around it stay.
+// What failed in the accent, why beneath it in grey, each line centred between the arrows.
 void PresetDisplay::drawFailure(kit::Canvas& canvas, float alpha) {
-    const float s = scale();
-    const float left = (kArrowWidth + 1 + kTouchedMargin) * s;
-    const float room = std::max(width() - 2 * left, 0.0f);
-    const kit::Font font = makeFont(ovclap::FontWeight::Regular, kFailureFontSize * s, dpiScale());
+    const float left = (kArrowWidth + 1 + kTouchedMargin) * scale();
+    const float room = failureRoom();
+    const kit::Font font = failureFont();
     const float line = font.lineHeight();
     const float top = (height() - 2 * line) / 2;
-    const ovclap::FailureLines& l = failureLines_;
-    const float around = font.stringWidth(l.before + l.closing);
-    const std::string what =
-        font.shortened(l.before + font.shortened(l.subject, room - around) + l.closing, room);
+    const auto [what, why] = failureRows();
     canvas.setColor(kit::Color(theme::kAccent).withAlphaFactor(alpha));
     canvas.text(what, font, kit::Justification::Center, left, top, room, line);
     canvas.setColor(kit::Color(theme::kTextSecondary).withAlphaFactor(alpha));
-    canvas.text(font.shortened(l.reason, room), font, kit::Justification::Center, left, top + line,
-                room, line);
+    canvas.text(why, font, kit::Justification::Center, left, top + line, room, line);
 }
 
 } // namespace zorvalinth

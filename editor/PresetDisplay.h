@@ -7,6 +7,7 @@
 #include "platform/gui/graphics/svg.h"
 #include "presets/ActionFailure.h"
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -30,8 +31,7 @@ public:
     // Redraws when either flag changed.
     void setFavorite(bool favorite, bool available);
     void showTouched(const std::string& name, const std::string& value);
-    // In the touched view's place, on two lines: what failed (its subject shortened first) and
-    // why, each ending in an ellipsis where it does not fit between the arrows.
+    // In the touched view's place, on two lines (failureRows) until cleared or replaced.
     void showFailure(ovclap::FailureLines lines);
     void clearTouched();
 
@@ -42,8 +42,13 @@ public:
     [[nodiscard]] bool touchedShown() const noexcept { return touchedShown_; }
     // The touched view shows a failure (showFailure), not a control's value.
     [[nodiscard]] bool failureShown() const noexcept { return touchedShown_ && failure_; }
-    // The failure shown, its two lines as one sentence; empty when none is shown.
+    // The failure shown, as one sentence; empty when none is shown.
     [[nodiscard]] std::string failureText() const;
+    // The failure's two lines as drawn between the arrows: what failed with the entry it failed
+    // on ("Could not load "B":") over why, or, where the entry fits better beside why or is the
+    // first of several, what failed alone ("Could not load 3 presets:") over the entry and why.
+    // The entry gives way first, ending in an ellipsis; the rest stays whole where it fits.
+    [[nodiscard]] std::array<std::string, 2> failureRows() const;
     [[nodiscard]] const std::string& touchedName() const noexcept { return touchedName_; }
     [[nodiscard]] const std::string& touchedValue() const noexcept { return touchedValue_; }
 
@@ -59,6 +64,9 @@ private:
     void drawStar(kit::Canvas& canvas, float alpha);
     void drawTouched(kit::Canvas& canvas, float alpha);
     void drawFailure(kit::Canvas& canvas, float alpha);
+    [[nodiscard]] kit::Font failureFont() const;
+    // Between the dividers, a margin from each.
+    [[nodiscard]] float failureRoom() const;
     // Starts the fade into the touched view; true when it was not shown.
     bool showTouchedView();
 

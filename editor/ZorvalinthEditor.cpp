@@ -236,7 +236,7 @@ void ZorvalinthEditor::chooseDefaultSize() {
 ZorvalinthEditor::~ZorvalinthEditor() {
     // Words typed into the detail column are the user's too: they go to the file as at the
     // browser's own commit points, and where they cannot, the host's log says so.
-    if (browser_->commitEdits() && log) log(browser_->statusText());
+    if (browser_->commitEdits() && log) log("closing: " + browser_->statusText());
     *alive_ = false;
     stop();
     keyboard_.releaseAll(); // no note may outlive the editor

@@ -20,6 +20,7 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace zorvalinth {
 namespace {
@@ -38,27 +39,6 @@ bool isDirectory(const fs::path& path) {
     std::error_code error;
     return !path.empty() && fs::is_directory(path, error);
 }
-
-// The presets a step passed over, told as one failure to load: their names, and each reason
-// once, as the one wording words a reason.
-struct PassedOver {
-    std::string names;
-    std::string reasons;
-    std::error_code first;
-
-    void add(const std::string& name, const std::error_code& error) {
-        if (!first) first = error;
-        names += (names.empty() ? "" : "\", \"") + name;
-        const std::string reason = ovclap::failureLines("", {error, {}, {}}).reason;
-        if (reasons.find(reason) == std::string::npos)
-            reasons += (reasons.empty() ? "" : " ") + reason;
-    }
-    [[nodiscard]] ovclap::FailureLines lines() const {
-        ovclap::FailureLines lines = ovclap::failureLines("load", {first, names, {}});
-        lines.reason = reasons;
-        return lines;
-    }
-};
 
 } // namespace
 
@@ -195,15 +175,21 @@ void ZorvalinthEditor::stepPreset(int direction) {
         if (presets[std::size_t(i)].path == presetSession_.path) at = i;
     // Every other preset once at most, the nearest first; the current one is not loaded again.
     const int tries = at >= 0 && at < n ? n - 1 : n;
-    PassedOver passed;
+    std::vector<ovclap::ActionFailure> passed;
     for (int k = 0; k < tries; ++k) {
         at = (at + step + n) % n;
         const ovclap::PresetEntry& entry = presets[std::size_t(at)];
         const std::error_code error = loadPreset(entry);
         if (!error) break;
-        passed.add(entry.name, error);
+        passed.push_back({error, entry.name, {}});
     }
-    if (passed.first) showFailure(passed.lines());
+    if (passed.empty()) return;
+    // The display says how many and the first; the host's log names each with its reason.
+    showFailure(ovclap::failureLines("load", "presets", passed));
+    if (passed.size() > 1 && log)
+        for (const ovclap::ActionFailure& failure : passed)
+            log("stepping through the presets: " +
+                ovclap::failureLines("load", failure).sentence());
 }
 
 void ZorvalinthEditor::toggleFavorite() {

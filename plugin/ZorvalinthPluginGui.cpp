@@ -68,7 +68,7 @@ bool ZorvalinthPluginGui::create(const char* api, bool floating) {
         return false;
     }
     editor_->log = [this](const std::string& line) {
-        host_.log(CLAP_LOG_WARNING, ("Zorvalinth's editor, closing: " + line).c_str());
+        host_.log(CLAP_LOG_WARNING, ("Zorvalinth's editor, " + line).c_str());
     };
     editorScale_ = editor_->dpiScale();
     restoreStoredSize();

@@ -2,6 +2,10 @@
 
 namespace ovclap {
 
+std::string FailureLines::sentence() const {
+    return lead + (firstOfSeveral ? ": \"" : " \"") + subject + "\": " + reason;
+}
+
 FailureLines failureLines(std::string_view verb, const ActionFailure& failure) {
     std::string reason = failure.error.message() + ".";
     if (!failure.instead.empty() && !verb.empty()) {
@@ -9,12 +13,22 @@ FailureLines failureLines(std::string_view verb, const ActionFailure& failure) {
         if (capital[0] >= 'a' && capital[0] <= 'z') capital[0] = char(capital[0] - 'a' + 'A');
         reason += " " + capital + " it into \"" + failure.instead + "\" instead.";
     }
-    return {"Could not " + std::string(verb) + " \"", failure.subject, "\":", std::move(reason)};
+    return {"Could not " + std::string(verb), failure.subject, std::move(reason)};
+}
+
+FailureLines failureLines(std::string_view verb, std::string_view entries,
+                          const std::vector<ActionFailure>& failures) {
+    if (failures.empty()) return {};
+    FailureLines lines = failureLines(verb, failures.front());
+    if (failures.size() == 1) return lines;
+    lines.lead += " " + std::to_string(failures.size()) + " " + std::string(entries);
+    lines.firstOfSeveral = true;
+    return lines;
 }
 
 std::array<std::string, 3> failureWords(std::string_view verb, const ActionFailure& failure) {
     FailureLines lines = failureLines(verb, failure);
-    return {std::move(lines.before), std::move(lines.subject), lines.closing + " " + lines.reason};
+    return {lines.lead + " \"", std::move(lines.subject), "\": " + lines.reason};
 }
 
 } // namespace ovclap

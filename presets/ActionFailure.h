@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace ovclap {
 
@@ -17,16 +18,24 @@ struct ActionFailure {
     std::string instead;
 };
 
-// The same words as two lines, for a surface too narrow for one: "Could not <verb>
-// "<subject>":" (`before`, `subject`, `closing`) and "<reason>." with the place to do it
-// instead.
+// The same words in parts, for a surface too narrow for one line: what failed (`lead`, "Could
+// not <verb>", for several entries "Could not <verb> <count> <entries>"), the entry it failed on
+// (the first of several) and why (`reason`, "<reason>." with the place to do it instead).
 struct FailureLines {
-    std::string before;
+    std::string lead;
     std::string subject;
-    std::string closing;
     std::string reason;
+    bool firstOfSeveral = false;
+
+    // `Could not <verb> "<subject>": <reason>.`; for several `Could not <verb> <count>
+    // <entries>: "<first>": <its reason>.`
+    [[nodiscard]] std::string sentence() const;
 };
 [[nodiscard]] FailureLines failureLines(std::string_view verb, const ActionFailure& failure);
+// The entries one action failed on, `entries` naming them in the plural ("presets"): how many,
+// and the first with its reason. One alone is told as failureLines tells it.
+[[nodiscard]] FailureLines failureLines(std::string_view verb, std::string_view entries,
+                                        const std::vector<ActionFailure>& failures);
 
 // "Could not <verb> "<subject>": <reason>." in three parts, the subject apart so that a surface
 // short of room can shorten it; a place to do it instead adds " <Verb> it into "<instead>"

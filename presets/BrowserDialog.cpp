@@ -5,6 +5,7 @@
 #include "presets/PresetTree.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace ovclap {
 namespace {
@@ -29,6 +30,7 @@ BrowserDialog::BrowserDialog(const BrowserStyle& style)
 void BrowserDialog::open(const BrowserDialogSpec& spec) {
     ++opened_;
     spec_ = spec;
+    failedPath_.clear();
     hovered_ = kNone;
     field_.setVisible(spec_.hasField);
     if (spec_.hasField) {
@@ -65,10 +67,12 @@ void BrowserDialog::confirm() {
     }
     const auto [before, subject, after] = failureWords(spec_.verb, failure);
     showMessage(before + subject + after);
+    failedPath_ = subject; // a dialog's failure names the path it failed on
 }
 
 void BrowserDialog::showMessage(const std::string& message) {
     spec_.message = message;
+    failedPath_.clear();
     resized();
     redraw();
 }
@@ -109,8 +113,7 @@ BrowserDialog::Layout BrowserDialog::layout() const {
     const float inset = style_.textInset * s;
 
     const float bw = std::min(width(), style_.dialogWidth * s);
-    const float messageWidth = bw - 2 * pad - 2 * inset;
-    const float messageH = messageHeight(messageWidth);
+    const float messageH = messageHeight(messageWidth());
     float content = titleH + pad;
     if (spec_.hasField) content += fieldH + gap;
     if (!spec_.message.empty()) content += messageH + gap;
@@ -128,7 +131,7 @@ BrowserDialog::Layout BrowserDialog::layout() const {
     }
     if (!spec_.message.empty()) {
         const float top = (spec_.hasField ? l.field.bottom() : l.title.bottom()) + gap;
-        l.message = {l.title.x + inset, top, messageWidth, messageH};
+        l.message = {l.title.x + inset, top, messageWidth(), messageH};
     }
     const float buttonY = l.box.bottom() - pad - bh0;
     l.action = {l.box.right() - pad - bw0, buttonY, bw0, bh0};
@@ -144,8 +147,50 @@ float BrowserDialog::messageHeight(float width) const {
     const float oneLine = style_.dialogMessageHeight * scale();
     if (spec_.message.empty()) return 0;
     const kit::Font font = messageFont();
-    const int lines = font.lineCount(kit::toUtf32(spec_.message), width);
+    const int lines = font.lineCount(kit::toUtf32(shownMessage(width)), width);
     return oneLine + float(std::clamp(lines, 1, kMaxMessageLines) - 1) * font.lineHeight();
+}
+
+float BrowserDialog::messageWidth() const {
+    const float s = scale();
+    const float box = std::min(width(), style_.dialogWidth * s);
+    return box - 2 * style_.dialogPadding * s - 2 * style_.textInset * s;
+}
+
+std::string BrowserDialog::shownMessage() const {
+    return shownMessage(messageWidth());
+}
+
+std::string BrowserDialog::shownMessage(float width) const {
+    const std::string& message = spec_.message;
+    const kit::Font font = messageFont();
+    const auto fits = [&](const std::string& text) {
+        return font.lineCount(kit::toUtf32(text), width) <= kMaxMessageLines;
+    };
+    const std::size_t at = failedPath_.empty() ? std::string::npos : message.find(failedPath_);
+    if (at == std::string::npos || fits(message)) return message;
+    // What the message holds around the path's folders, the file's name with what follows.
+    const std::size_t nameSize = std::filesystem::path(failedPath_).filename().string().size();
+    const std::u32string folders =
+        kit::toUtf32(std::string_view(failedPath_).substr(0, failedPath_.size() - nameSize));
+    const std::string before = message.substr(0, at);
+    const std::string after = message.substr(at + failedPath_.size() - nameSize);
+    // The folders' first and last characters, `kept` of them, around an ellipsis.
+    const auto cut = [&](std::size_t kept) {
+        return before +
+               kit::toUtf8(folders.substr(0, (kept + 1) / 2) + U"\u2026" +
+                           folders.substr(folders.size() - kept / 2)) +
+               after;
+    };
+    std::size_t low = 0, high = folders.empty() ? 0 : folders.size() - 1;
+    while (low < high) {
+        const std::size_t middle = high - (high - low) / 2;
+        if (fits(cut(middle)))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return cut(low);
 }
 
 int BrowserDialog::hitTest(kit::Point point) const {
@@ -195,7 +240,7 @@ void BrowserDialog::draw(kit::Canvas& canvas) {
 
     if (!spec_.message.empty()) {
         canvas.setColor(style_.textColor);
-        canvas.text(kit::Text(spec_.message, messageFont(), kit::Justification::Left, true),
+        canvas.text(kit::Text(shownMessage(), messageFont(), kit::Justification::Left, true),
                     l.message.x, l.message.y, l.message.width, l.message.height);
     }
 

@@ -56,10 +56,16 @@ public:
     [[nodiscard]] static std::string sanitizeName(const std::string& text);
 
     [[nodiscard]] const BrowserDialogSpec& spec() const { return spec_; }
+    // The message as drawn: where it wraps past kMaxMessageLines and names the path an action
+    // failed on, the path's folders are cut in their middle until it fits; the file's name
+    // stays whole.
+    [[nodiscard]] std::string shownMessage() const;
     [[nodiscard]] Layout layout() const;
     [[nodiscard]] int hitTest(kit::Point point) const;
     [[nodiscard]] kit::TextEditor& field() { return field_; }
     [[nodiscard]] int hovered() const { return hovered_; }
+    // How often the box was opened: an action that opened it again (another box) left it up.
+    [[nodiscard]] unsigned uses() const { return opened_; }
 
     // Runs the action with the box still up; what it returns says whether and why it failed.
     std::function<ActionFailure(const std::string& text)> onConfirm;
@@ -83,10 +89,13 @@ private:
     [[nodiscard]] kit::Font messageFont() const;
     // The message row: one line's height, and more for each line the message wraps to.
     [[nodiscard]] float messageHeight(float width) const;
+    [[nodiscard]] float messageWidth() const;
+    [[nodiscard]] std::string shownMessage(float width) const;
 
     const BrowserStyle& style_;
     BrowserDialogSpec spec_;
     kit::TextEditor field_{"dialog_field"};
+    std::string failedPath_; // the path the message names, of the action that failed
     int hovered_ = kNone;
     unsigned opened_ = 0; // counts the uses, so confirm knows its action opened no other
     kit::Svg dice_;

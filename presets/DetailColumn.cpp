@@ -32,6 +32,22 @@ bool isSmallPng(std::string_view data, std::uint32_t maxSide) {
     return width > 0 && height > 0 && width <= maxSide && height <= maxSide;
 }
 
+// What a write of the column's metadata did not save, as its failure names it: every piece the
+// edit changes or, where the file kept its own words (`kept`), those it does not hold as edited
+// (`now`). The column writes the tags alone, the author and notes together.
+const char* unsavedChange(const PresetMeta& read, const PresetMeta& edited, const PresetMeta& now,
+                          bool kept) {
+    const auto unsaved = [&](const auto& was, const auto& is, const auto& held) {
+        return is != was && (!kept || held != is);
+    };
+    if (unsaved(read.tags, edited.tags, now.tags)) return "save the tags of";
+    const bool author = unsaved(read.author, edited.author, now.author);
+    const bool notes = unsaved(read.notes, edited.notes, now.notes);
+    return !notes   ? "save the author of"
+           : author ? "save the author and notes of"
+                    : "save the notes of";
+}
+
 } // namespace
 
 DetailColumn::DetailColumn(const BrowserStyle& style)
@@ -54,6 +70,7 @@ void DetailColumn::show(const PresetEntry* preset, const PresetFolder* folder) {
     meta_ = preset && metaReader ? metaReader(path_) : PresetMeta{};
     loadBanner(folder ? folder->banner : std::filesystem::path());
     showFields();
+    notesField_.moveCaretToStart(); // a shown note reads from its first line
     authorField_.setVisible(preset != nullptr);
     notesField_.setVisible(preset != nullptr);
     resized();
@@ -61,9 +78,10 @@ void DetailColumn::show(const PresetEntry* preset, const PresetFolder* folder) {
 }
 
 void DetailColumn::showFields() {
-    authorField_.setText(meta_.author);
+    if (authorField_.text() != meta_.author) authorField_.setText(meta_.author);
+    if (notesField_.text() == meta_.notes) return;
     notesField_.setText(meta_.notes);
-    notesField_.moveCaretToStart(); // a shown note reads from its first line
+    notesField_.moveCaretToStart();
 }
 
 std::error_code DetailColumn::commitEdits() {
@@ -71,12 +89,8 @@ std::error_code DetailColumn::commitEdits() {
     PresetMeta edited = meta_;
     edited.author = authorField_.text();
     edited.notes = notesField_.text();
-    const bool author = edited.author != meta_.author;
-    const bool notes = edited.notes != meta_.notes;
-    if (!author && !notes) return {};
-    return write(std::move(edited), !notes   ? "save the author of"
-                                    : author ? "save the author and notes of"
-                                             : "save the notes of");
+    if (edited.author == meta_.author && edited.notes == meta_.notes) return {};
+    return write(edited);
 }
 
 void DetailColumn::setTags(std::vector<std::string> tags) {
@@ -85,20 +99,22 @@ void DetailColumn::setTags(std::vector<std::string> tags) {
     if (path_.empty() || !metaWriter)
         meta_ = std::move(edited);
     else
-        (void)write(std::move(edited), "save the tags of"); // told to onMetaWritten
+        (void)write(edited); // told to onMetaWritten
     redraw();
 }
 
-std::error_code DetailColumn::write(PresetMeta edited, const char* change) {
-    const std::error_code error = metaWriter(path_, edited);
-    if (!error) {
-        meta_ = std::move(edited);
-    } else {
-        if (metaReader) meta_ = metaReader(path_);
-        showFields();
-        redraw();
-    }
-    if (onMetaWritten) onMetaWritten(change, name_, error);
+std::error_code DetailColumn::write(const PresetMeta& edited) {
+    const PresetMeta read = meta_;
+    const std::error_code error = metaWriter(path_, read, edited);
+    // What the file holds now: the edit, the file's own words where it kept them, and what
+    // another editor wrote there meanwhile.
+    meta_ = metaReader ? metaReader(path_) : error ? read : edited;
+    showFields();
+    redraw();
+    if (onMetaWritten)
+        onMetaWritten(
+            unsavedChange(read, edited, meta_, error == MetaEditProblem::ChangedElsewhere), name_,
+            error);
     return error;
 }
 

@@ -35,8 +35,12 @@ public:
 
     std::function<void()> onEditTags;
     std::function<PresetMeta(const std::filesystem::path&)> metaReader;
-    // Writes a preset's metadata; the reason when it could not, empty once it is in the file.
-    std::function<std::error_code(const std::filesystem::path&, const PresetMeta&)> metaWriter;
+    // Writes onto a preset's file the pieces of its metadata that an edit changes from what was
+    // read (as writePresetMeta does); the reason when it could not write them all, empty once
+    // they are in the file.
+    std::function<std::error_code(const std::filesystem::path&, const PresetMeta& read,
+                                  const PresetMeta& edited)>
+        metaWriter;
     // After each write, also those the column's own gestures start (Enter in the Author field,
     // another preset shown): what it changed, as "save the tags of", the preset's name and the
     // writer's reason (empty when written).
@@ -46,13 +50,15 @@ public:
     // Shows a preset (null: none) with its folder's banner (null folder: none); pending edits of
     // the previous preset are written first.
     void show(const PresetEntry* preset, const PresetFolder* folder);
-    // Writes the Author and Notes texts when they differ from what was last read or written;
-    // the writer's reason when they could not be written (also told to onMetaWritten), empty
-    // when written or unchanged. What cannot be written is not shown as saved: the column then
-    // shows what the file holds, so a second commit has nothing to write.
+    // Writes the Author or Notes text that differs from what was last read or written, and only
+    // that, onto the file as it is now; the writer's reason when it could not be written (also
+    // told to onMetaWritten), empty when written or unchanged. A text the file changed since it
+    // was read keeps the file's words. Afterwards the column shows what the file holds, also
+    // what another editor wrote there meanwhile, so what was not written is not shown as saved
+    // and a second commit has nothing to write.
     [[nodiscard]] std::error_code commitEdits();
-    // Stores the tags and writes them (with the last read author and notes) at once; tags that
-    // cannot be written give way to the file's, as edits do.
+    // Stores the tags and writes them alone at once; tags that cannot be written give way to the
+    // file's, as edits do.
     void setTags(std::vector<std::string> tags);
     void setTagEditing(bool editing);
     [[nodiscard]] bool isTagEditing() const { return tagEditing_; }
@@ -76,10 +82,11 @@ public:
 
 private:
     void loadBanner(const std::filesystem::path& file);
-    // Writes `edited` as the shown preset's metadata and keeps it, or, when it cannot be
-    // written, reads back what the file holds; then tells onMetaWritten.
-    std::error_code write(PresetMeta edited, const char* change);
-    // The fields show the author and notes of `meta_`.
+    // Writes what `edited` changes from the shown preset's metadata, reads back what the file
+    // then holds and tells onMetaWritten.
+    std::error_code write(const PresetMeta& edited);
+    // The fields show the author and notes of `meta_`; one that shows them already is left as it
+    // is, its caret too.
     void showFields();
     void drawSections(kit::Canvas& canvas, const Layout& l);
     void drawTagChips(kit::Canvas& canvas, const kit::Bounds& tags);

@@ -110,10 +110,11 @@ void PresetBrowser::setMetaIO(MetaReader reader, MetaWriter writer) {
     if (!metaWriter_) return;
     // The column rewrites the shown preset's own file: only where the library changes entries,
     // never behind a linked folder or in the machine's library.
-    detailColumn_.metaWriter = [this](const std::filesystem::path& file, const PresetMeta& meta) {
+    detailColumn_.metaWriter = [this](const std::filesystem::path& file, const PresetMeta& read,
+                                      const PresetMeta& edited) {
         if (tree_)
             if (const std::error_code refusal = tree_->rewriteRefusal(file)) return refusal;
-        return metaWriter_(file, meta);
+        return metaWriter_(file, read, edited);
     };
 }
 

@@ -58,9 +58,10 @@ public:
     enum Icon { kNewFolderIcon = 0, kSaveIcon = 1, kDeleteIcon = 2, kRenameIcon = 3 };
 
     using MetaReader = std::function<PresetMeta(const std::filesystem::path&)>;
-    // Writes a preset's metadata; the reason when it could not, empty once it is in the file.
-    using MetaWriter =
-        std::function<std::error_code(const std::filesystem::path&, const PresetMeta&)>;
+    // Writes what an edit changes of a preset's metadata (read, then edited), as
+    // writePresetMeta does; the reason when it could not, empty once it is in the file.
+    using MetaWriter = std::function<std::error_code(const std::filesystem::path&,
+                                                     const PresetMeta&, const PresetMeta&)>;
 
     PresetBrowser();
     ~PresetBrowser() override;
@@ -202,8 +203,25 @@ private:
                            const std::filesystem::path& newPath);
     void selectFolderPath(const std::filesystem::path& folderPath);
     void openChain(const std::vector<const PresetFolder*>& chain, int activeLevel);
-    // Commits the detail column's edits, then opens the dialog.
-    void openDialog(const BrowserDialogSpec& spec, DialogAction action);
+    // Commits the detail column's edits, then opens the dialog; `cancelled`, when given, in
+    // place of giving the browser the keyboard back.
+    void openDialog(const BrowserDialogSpec& spec, DialogAction action,
+                    std::function<void()> cancelled = {});
+    // SAVE PRESET into `folder`, the field holding `text`; `openedOn` is the preset it opened
+    // on, which a save under its name replaces without asking.
+    void openSaveDialog(const std::filesystem::path& folder, const std::string& text,
+                        const std::filesystem::path& openedOn);
+    // What a save as `file` would replace that is not `openedOn`: the file there, a preset or
+    // not (a folder is none), or the machine-wide preset it would hide. Empty when nothing.
+    [[nodiscard]] std::filesystem::path replacedBySave(const std::filesystem::path& file,
+                                                       const std::filesystem::path& openedOn) const;
+    // REPLACE PRESET, in the box's own confirmation: Replace saves, Cancel goes back to the name
+    // as typed.
+    void askToReplace(const std::filesystem::path& folder, const std::string& name,
+                      const std::filesystem::path& openedOn);
+    // Writes the sound as `file` into `folder` through the owner; the failure to tell in the box.
+    [[nodiscard]] ActionFailure save(const std::filesystem::path& folder,
+                                     const std::filesystem::path& file, const std::string& name);
     // The folder to name where a linked folder refuses a save: the nearest one above it that the
     // library writes, or, for a pack linked at the library's top, its User folder (the top
     // itself is no folder the browser shows). Empty when there is none.

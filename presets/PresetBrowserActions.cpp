@@ -150,21 +150,29 @@ std::string PresetBrowser::folderLabel(const fs::path& folder) const {
 
 std::error_code PresetBrowser::writeName(const fs::path& file, const std::string& name) {
     if (!metaReader_ || !metaWriter_) return {};
-    PresetMeta meta = metaReader_(file);
-    meta.name = name;
-    return metaWriter_(file, meta);
+    const PresetMeta read = metaReader_(file);
+    if (read.name.empty()) return {}; // a file that names no preset (one damaged, say) keeps none
+    PresetMeta named = read;
+    named.name = name;
+    return metaWriter_(file, read, named);
 }
 
-void PresetBrowser::openDialog(const BrowserDialogSpec& spec, DialogAction action) {
+void PresetBrowser::openDialog(const BrowserDialogSpec& spec, DialogAction action,
+                               std::function<void()> cancelled) {
     clearStatus();
     (void)detailColumn_.commitEdits(); // told on the line, cleared just before
     dialog_.onConfirm = [this, action = std::move(action)](const std::string& text) {
+        const unsigned use = dialog_.uses();
         ActionFailure failure = action(text);
-        // A failure keeps the box, and its field the keyboard, to try again or cancel.
-        if (!failure.error) requestKeyboardFocus();
+        // A failure keeps the box, and its field the keyboard, to try again or cancel; so does
+        // another box the action opened (one asking first).
+        if (!failure.error && dialog_.uses() == use) requestKeyboardFocus();
         return failure;
     };
-    dialog_.onCancel = [this] { requestKeyboardFocus(); };
+    if (cancelled)
+        dialog_.onCancel = std::move(cancelled);
+    else
+        dialog_.onCancel = [this] { requestKeyboardFocus(); };
     dialog_.open(spec);
 }
 
@@ -246,14 +254,21 @@ void PresetBrowser::openRenameDialog() {
 void PresetBrowser::openSaveDialog() {
     const BrowserTarget t = currentTarget();
     if (!t.folder || !onSave || !tree_ || dialog_.isVisible()) return;
-    const fs::path folder = t.folder->path;
+    if (t.kind == 2)
+        openSaveDialog(t.folder->path, t.preset->name, t.preset->path);
+    else
+        openSaveDialog(t.folder->path, {}, {});
+}
+
+void PresetBrowser::openSaveDialog(const fs::path& folder, const std::string& text,
+                                   const fs::path& openedOn) {
     const std::string extension = tree_->extension;
     BrowserDialogSpec spec;
     spec.title = "SAVE PRESET";
     spec.verb = "save";
-    spec.message = "Into " + folderLabel(*t.folder);
+    spec.message = "Into " + folderLabel(folder);
     spec.hasField = true;
-    spec.text = t.kind == 2 ? t.preset->name : std::string();
+    spec.text = text;
     spec.placeholder = "Preset name";
     spec.actionLabel = "Save";
     if (suggestName) {
@@ -267,25 +282,60 @@ void PresetBrowser::openSaveDialog() {
             return name;
         };
     }
-    openDialog(spec, [this, folder, extension](const std::string& name) -> ActionFailure {
+    openDialog(spec, [this, folder, extension, openedOn](const std::string& name) -> ActionFailure {
         const fs::path file = folder / (name + extension);
         if (!tree_ || !onSave) return {};
-        // Only into a folder of the user's library: a folder so far only machine-wide gets the
-        // user's copy, and nothing behind a linked folder is replaced or made.
-        std::error_code error = tree_->prepareFolder(folder);
-        if (!error) error = onSave(file, name);
-        if (error) {
-            ActionFailure failure = failedOn(file, error);
-            // A linked pack is never written: a folder above it takes the sound.
-            if (error == LibraryRefusal::LinkedFolder)
-                if (const fs::path instead = saveInsteadOf(folder); !instead.empty())
-                    failure.instead = folderLabel(instead);
-            return failure;
-        }
-        rescanAfterChange(file, file);
-        selectPath(file);
+        // Saving over the preset the box opened on is what it offers; over any other, it asks.
+        if (replacedBySave(file, openedOn).empty()) return save(folder, file, name);
+        askToReplace(folder, name, openedOn);
         return {};
     });
+}
+
+fs::path PresetBrowser::replacedBySave(const fs::path& file, const fs::path& openedOn) const {
+    std::error_code error;
+    const fs::file_status there = fs::symlink_status(file, error);
+    const fs::path replaced =
+        fs::exists(there) && !fs::is_directory(there) ? file : tree_->listedPreset(file);
+    return replaced == openedOn ? fs::path() : replaced;
+}
+
+void PresetBrowser::askToReplace(const fs::path& folder, const std::string& name,
+                                 const fs::path& openedOn) {
+    const fs::path file = folder / (name + tree_->extension);
+    BrowserDialogSpec spec;
+    spec.title = "REPLACE PRESET";
+    spec.verb = "save";
+    spec.message = "\"" + name + "\" already exists in " + folderLabel(folder) + ". Replace it?";
+    spec.actionLabel = "Replace";
+    spec.destructive = true;
+    openDialog(
+        spec,
+        [this, folder, file, name](const std::string&) -> ActionFailure {
+            if (!tree_ || !onSave) return {};
+            return save(folder, file, name);
+        },
+        // Back to the name, as typed: nothing was replaced.
+        [this, folder, name, openedOn] { openSaveDialog(folder, name, openedOn); });
+}
+
+ActionFailure PresetBrowser::save(const fs::path& folder, const fs::path& file,
+                                  const std::string& name) {
+    // Only into a folder of the user's library: a folder so far only machine-wide gets the
+    // user's copy, and nothing behind a linked folder is replaced or made.
+    std::error_code error = tree_->prepareFolder(folder);
+    if (!error) error = onSave(file, name);
+    if (error) {
+        ActionFailure failure = failedOn(file, error);
+        // A linked pack is never written: a folder above it takes the sound.
+        if (error == LibraryRefusal::LinkedFolder)
+            if (const fs::path instead = saveInsteadOf(folder); !instead.empty())
+                failure.instead = folderLabel(instead);
+        return failure;
+    }
+    rescanAfterChange(file, file);
+    selectPath(file);
+    return {};
 }
 
 fs::path PresetBrowser::saveInsteadOf(const fs::path& folder) const {

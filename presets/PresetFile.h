@@ -40,6 +40,11 @@ enum class PresetFileProblem {
 // or something else in its place. Empty when a regular file is there.
 [[nodiscard]] std::error_code presetFileGone(const std::filesystem::path& path);
 
+// The text of a preset file, as every reader of presets takes it: the reason, with `text` left
+// empty, when the file cannot be read or its text is no preset. Loading and rewriting a preset's
+// metadata word a file they cannot use alike.
+[[nodiscard]] std::error_code readPresetText(const std::filesystem::path& path, std::string& text);
+
 // Reads a preset file into the rig. The reason, with nothing changed, when the file cannot be
 // read or is no preset. Otherwise every non-global parameter, the effect order, the routings and
 // the custom names start from their reset values and take what the file holds; unusable pieces

@@ -1,7 +1,7 @@
 #include "presets/PresetMeta.h"
 
 #include "platform/os/AtomicFile.h"
-#include "platform/os/BoundedRead.h"
+#include "presets/PresetFile.h"
 #include "presets/PresetText.h"
 #include "presets/TextScan.h"
 
@@ -57,36 +57,12 @@ void writeTags(std::string& text, const std::vector<std::string>& tags) {
     }
     if (const size_t notesEnd = text.find("</Notes>"); notesEnd != npos)
         text.insert(notesEnd + 8, "\n  " + block);
+    else if (const size_t end = rootTagEnd(text); end != npos)
+        text.insert(end + 1, "\n  " + block);
 }
 
-// Why a preset's text could not be had for rewriting it.
-std::error_code readProblem(const std::filesystem::path& path, ovos::ReadStatus status) {
-    switch (status) {
-    case ovos::ReadStatus::Read: // but empty: nothing to write the pieces into
-        return std::make_error_code(std::errc::no_message_available);
-    case ovos::ReadStatus::TooLarge:
-        return std::make_error_code(std::errc::file_too_large);
-    case ovos::ReadStatus::ReadFailed:
-        return std::make_error_code(std::errc::io_error);
-    case ovos::ReadStatus::NotOpened:
-        break;
-    }
-    std::error_code error;
-    const std::filesystem::file_status found = std::filesystem::status(path, error);
-    if (error) return error; // gone, or a folder on the way that cannot be searched
-    if (std::filesystem::is_directory(found))
-        return std::make_error_code(std::errc::is_a_directory);
-    if (!std::filesystem::is_regular_file(found))
-        return std::make_error_code(std::errc::not_supported); // a FIFO or a device
-    return std::make_error_code(std::errc::permission_denied);
-}
-
-} // namespace
-
-PresetMeta getPresetMeta(const std::filesystem::path& path) {
-    const std::string text = readWholeFile(path);
+PresetMeta metaOfText(std::string_view text) {
     PresetMeta meta;
-    if (text.empty()) return meta;
     meta.name = unescapeXml(viewBetween(text, "PresetName=\"", "\""));
     meta.author = unescapeXml(viewBetween(text, "Author=\"", "\""));
     meta.notes = unescapeXml(viewBetween(text, "<Notes>", "</Notes>"));
@@ -96,26 +72,55 @@ PresetMeta getPresetMeta(const std::filesystem::path& path) {
         const size_t begin = at + kTag.size();
         const size_t close = quote.from(begin);
         if (close == npos) break;
-        meta.tags.push_back(unescapeXml(std::string_view(text).substr(begin, close - begin)));
+        meta.tags.push_back(unescapeXml(text.substr(begin, close - begin)));
     }
     return meta;
 }
 
-std::error_code writePresetMeta(const std::filesystem::path& path, const PresetMeta& meta) {
-    const ovos::FileBytes file = ovos::readRegularFile(path, kMaxPresetFileBytes);
-    if (file.status != ovos::ReadStatus::Read || file.bytes.empty())
-        return readProblem(path, file.status);
-    const std::string& original = file.bytes;
+class MetaEditCategory final : public std::error_category {
+public:
+    [[nodiscard]] const char* name() const noexcept override { return "preset metadata edit"; }
+    [[nodiscard]] std::string message(int) const override {
+        return "Changed elsewhere since it was shown; the file keeps those words";
+    }
+};
+
+} // namespace
+
+PresetMeta getPresetMeta(const std::filesystem::path& path) {
+    const std::string text = readWholeFile(path);
+    return text.empty() ? PresetMeta() : metaOfText(text);
+}
+
+std::error_code make_error_code(MetaEditProblem problem) {
+    static const MetaEditCategory category;
+    return {int(problem), category};
+}
+
+std::error_code writePresetMeta(const std::filesystem::path& path, const PresetMeta& read,
+                                const PresetMeta& edited) {
+    std::string original;
+    if (const std::error_code error = zorvalinth::readPresetText(path, original)) return error;
+    const PresetMeta now = metaOfText(original);
+    bool kept = false;
+    // A piece is written where the edit changes it and the file still holds what was read.
+    const auto changes = [&](const auto& was, const auto& is, const auto& inFile) {
+        if (is == was || inFile == is) return false; // nothing to write
+        if (inFile == was) return true;
+        kept = true;
+        return false;
+    };
     std::string text = original;
-    if (!meta.name.empty())
-        replaceAttribute(text, "PresetName=\"", meta.name); // a missing name is not inserted
-    writeAuthor(text, meta.author);
-    writeNotes(text, meta.notes);
-    writeTags(text, meta.tags);
+    if (!edited.name.empty() && changes(read.name, edited.name, now.name))
+        replaceAttribute(text, "PresetName=\"", edited.name); // a missing name is not inserted
+    if (changes(read.author, edited.author, now.author)) writeAuthor(text, edited.author);
+    if (changes(read.notes, edited.notes, now.notes)) writeNotes(text, edited.notes);
+    if (changes(read.tags, edited.tags, now.tags)) writeTags(text, edited.tags);
     std::error_code error;
     if (text != original && !ovos::replaceFileAtomically(path, text, error) && !error)
         error = std::make_error_code(std::errc::io_error);
-    return error;
+    if (error) return error;
+    return kept ? MetaEditProblem::ChangedElsewhere : std::error_code();
 }
 
 std::string presetTagsBlock(const std::vector<std::string>& tags) {

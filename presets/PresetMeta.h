@@ -19,15 +19,27 @@ struct PresetMeta {
 // (or is over 16 MiB) gives an all-empty record.
 [[nodiscard]] PresetMeta getPresetMeta(const std::filesystem::path& path);
 
-// Replaces the four pieces in the file and inserts the missing ones (an empty name keeps the
-// old one), leaving every other byte as it was. The new text replaces the file through a
-// temporary file, and only when it differs. The reason when the file is empty, unreadable or
-// could not be replaced; it then keeps its old text.
+// Why an edit of a preset's metadata kept some of the file's words, beside the reasons a preset
+// file cannot be used, which the loader's words say.
+enum class MetaEditProblem {
+    ChangedElsewhere = 1, // a piece the edit changes was changed in the file since it was read
+};
+[[nodiscard]] std::error_code make_error_code(MetaEditProblem problem);
+
+// Writes onto the file as it is now the pieces that `edited` changes from `read` (a name only
+// when not empty; a missing piece is inserted), each only where the file still holds what was
+// read: a piece changed in the file since keeps the file's words, so that two editors of one
+// preset never write over each other. Every other byte stays; the new text replaces the file
+// through a temporary file, and only when it differs. The reason when nothing was written (the
+// file cannot be read or is no preset, in the loader's words, or could not be replaced), else
+// MetaEditProblem::ChangedElsewhere when a piece kept the file's words, else empty.
 [[nodiscard]] std::error_code writePresetMeta(const std::filesystem::path& path,
-                                              const PresetMeta& meta);
+                                              const PresetMeta& read, const PresetMeta& edited);
 
 // The Tags element as files lay it out at two spaces: "<Tags/>" without tags, else the group
 // with one Tag line per tag at four spaces. No leading indentation, no final line feed.
 [[nodiscard]] std::string presetTagsBlock(const std::vector<std::string>& tags);
 
 } // namespace ovclap
+
+template <> struct std::is_error_code_enum<ovclap::MetaEditProblem> : std::true_type {};

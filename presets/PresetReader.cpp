@@ -244,11 +244,20 @@ std::error_code presetTextProblem(std::string_view text, std::string* name) {
     return isValidPreset(text, name) ? std::error_code() : PresetFileProblem::NotAPreset;
 }
 
+std::error_code readPresetText(const std::filesystem::path& path, std::string& text) {
+    text.clear();
+    ovos::FileBytes file = ovos::readRegularFile(path, ovclap::kMaxPresetFileBytes);
+    if (file.status != ovos::ReadStatus::Read) return unreadable(path, file.status);
+    if (!isValidPreset(file.bytes)) return PresetFileProblem::NotAPreset;
+    text = std::move(file.bytes);
+    return {};
+}
+
 std::error_code applyPresetFile(ParameterRig& rig, const std::filesystem::path& path,
                                 GestureSnapshot* gesture) {
-    const ovos::FileBytes file = ovos::readRegularFile(path, ovclap::kMaxPresetFileBytes);
-    if (file.status != ovos::ReadStatus::Read) return unreadable(path, file.status);
-    if (!applyPresetText(rig, file.bytes, gesture)) return PresetFileProblem::NotAPreset;
+    std::string text;
+    if (const std::error_code error = readPresetText(path, text)) return error;
+    (void)applyPresetText(rig, text, gesture); // a preset's text, as read
     return {};
 }
 

@@ -16,6 +16,9 @@ namespace {
 
 constexpr auto byName = [](const auto& a, const auto& b) { return compareNames(a.name, b.name); };
 
+// The favourites file's name, in the presets folder.
+constexpr const char* kFavoritesFile = "favorites.txt";
+
 using Groups = std::map<std::string, TagGroup>; // by lower-cased name
 
 void addToGroup(Groups& groups, const std::string& name, const PresetEntry& preset) {
@@ -101,6 +104,15 @@ std::vector<UnreadPlace> scanTree(PresetFolder& folder, const std::string& wante
     else
         unread.push_back(
             {folder.path, error ? error : std::make_error_code(std::errc::not_a_directory)});
+    return unread;
+}
+
+// Fills a library's top folder: a folder there that has the favourites file's name is no
+// preset folder.
+std::vector<UnreadPlace> scanLibrary(PresetFolder& top, const std::string& wantedExtension,
+                                     bool tidy) {
+    std::vector<UnreadPlace> unread = scanTree(top, wantedExtension, tidy);
+    std::erase_if(top.folders, [](const PresetFolder& sub) { return sub.name == kFavoritesFile; });
     return unread;
 }
 
@@ -224,18 +236,18 @@ void PresetTree::scanLibraries(bool tidy) {
     const std::string wanted = lowerAscii(extension);
     // A user's presets folder not made yet (scanToRead makes none) lists nothing and lacks nothing.
     std::error_code ec;
-    if (fs::exists(root.path, ec) || ec) unread_ = scanTree(root, wanted, tidy);
+    if (fs::exists(root.path, ec) || ec) unread_ = scanLibrary(root, wanted, tidy);
     for (const fs::path& shared : sharedRoots_) {
         PresetFolder machine;
         machine.path = shared;
-        for (UnreadPlace& place : scanTree(machine, wanted, false))
+        for (UnreadPlace& place : scanLibrary(machine, wanted, false))
             unread_.push_back(std::move(place));
         mergeShared(root, machine);
     }
 }
 
 fs::path PresetTree::favoritesFile() const {
-    return root.path.empty() ? fs::path() : root.path / "favorites.txt";
+    return root.path.empty() ? fs::path() : root.path / kFavoritesFile;
 }
 
 std::string PresetTree::relativeForm(const fs::path& path) const {
@@ -284,8 +296,9 @@ std::error_code PresetTree::writeFavorites() const {
     std::string text;
     for (const std::string& entry : favorites)
         text += entry + '\n';
+    // Only a file holding the list is left as it is: a folder in its place holds none.
     std::error_code ec;
-    if (fs::exists(file, ec) && readWholeFile(file) == text) return {};
+    if (fs::is_regular_file(file, ec) && readWholeFile(file) == text) return {};
     std::error_code error;
     if (!ovos::replaceFileAtomically(file, text, error) && !error)
         error = std::make_error_code(std::errc::io_error);

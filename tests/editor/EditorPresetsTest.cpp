@@ -372,8 +372,9 @@ TEST_F(EditorPresets, SaveOverAPresetKeepsTheAuthorNotesAndTagsOfTheOneItReplace
     const std::string machineText = zvtest::readFile(warm);
     setenv("XDG_DATA_DIRS", machine.path().c_str(), 1); // the fixture's home restores it
     const auto own = makePreset("User/Default", 3);
-    ASSERT_FALSE(ovclap::writePresetMeta(
-        own.path, {"Default", "Me", "First line.\nSecond line.", {"Init", "Mine"}}));
+    ASSERT_FALSE(
+        ovclap::writePresetMeta(own.path, ovclap::getPresetMeta(own.path),
+                                {"Default", "Me", "First line.\nSecond line.", {"Init", "Mine"}}));
     open();
     const struct {
         const char* what;
@@ -519,6 +520,8 @@ TEST_F(EditorPresets, ASaveThatFailsInTheBrowserSaysWhyAndTakesNothingAsSaved) {
     ASSERT_TRUE(browser.dialog().isVisible());
     editor->handleTextInput("Lost");
     editor->handleKeyPress({kit::keys::kReturn, 0, false});
+    ASSERT_EQ(browser.dialog().spec().title, "REPLACE PRESET") << "a file has the name";
+    editor->handleKeyPress({kit::keys::kReturn, 0, false});
 
     EXPECT_TRUE(browser.dialog().isVisible());
     EXPECT_EQ(browser.dialog().spec().message,
@@ -562,7 +565,7 @@ TEST_F(EditorPresets, WordsTypedInTheDetailColumnAreWrittenAsTheEditorCloses) {
         {"written", [](const fs::path&) {}, {}},
         {"the file gone",
          [](const fs::path& file) { fs::remove(file); },
-         {"Could not save the author and notes of \"Lead\": No such file or directory."}},
+         {"closing: Could not save the author and notes of \"Lead\": No such file or directory."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -627,11 +630,17 @@ TEST_F(EditorPresets, StepsPassOverPresetsThatCannotBeReadAndSayWhich) {
     EXPECT_EQ(arrow(-1), "A | " + passedB);
     EXPECT_EQ(arrow(-1), "C | ") << "nothing passed over, nothing said";
 
-    // From C, every other preset unreadable, for two reasons.
+    // From C, every other preset unreadable, for two reasons: the display says how many and the
+    // first, the host's log each with its reason.
     fs::remove(a.path); // gone since the library was listed
     loads = 0;
-    EXPECT_EQ(arrow(1), "C | Could not load \"A\", \"B\": No such file or directory. Not a "
-                        "Zorvalinth preset.");
+    std::vector<std::string> logged;
+    editor->log = [&](const std::string& line) { logged.push_back(line); };
+    EXPECT_EQ(arrow(1), "C | Could not load 2 presets: \"A\": No such file or directory.");
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          "stepping through the presets: Could not load \"A\": No such file or "
+                          "directory.",
+                          "stepping through the presets: " + passedB}));
     EXPECT_EQ(loads, 2) << "each of the others tried once";
     EXPECT_EQ(master(), 3);
     EXPECT_EQ(o.session.path, c.path);
@@ -672,6 +681,77 @@ TEST_F(EditorPresets, AFailureInThePresetDisplayFitsBetweenItsArrows) {
         EXPECT_EQ(ink.warmBelow + ink.greyAbove, 0) << "each on its line";
     }
     editor->setDpiScale(1);
+}
+
+// A failure in the preset display says what failed whole at the display's scale 1 and 2: a
+// step past several presets says how many and the first with its reason (the host's log has
+// each), and the star whose preset has gone names it beside the reason, where the long words
+// of what failed leave it no room. Nothing is cut and nothing leaves the dividers.
+TEST_F(EditorPresets, AFailureInThePresetDisplaySaysWhatFailedWhole) {
+    kit::ManualClock clock;
+    const kit::ScopedClock useClock(clock);
+    makePreset("Pads/A", 1);
+    const auto gone = makePreset("Pads/B Gone", 2);
+    writeText(library() / "Pads/C Empty.ovpreset", "");
+    ASSERT_EQ(::mkfifo((library() / "Pads/D Locked.ovpreset").c_str(), 0644), 0);
+    const auto e = makePreset("Pads/E", 5);
+    open();
+    const zorvalinth::PresetDisplay& display = editor->topBar().display();
+    const struct {
+        const char* what;
+        const char* shot;
+        std::function<void()> fail;
+        std::array<std::string, 2> rows;
+    } cases[] = {
+        {"three presets passed over",
+         "display_several",
+         [&] {
+             ASSERT_FALSE(editor->loadPreset(e));
+             editor->stepPreset(1); // onto A, past nothing: the library is listed
+             ASSERT_FALSE(editor->loadPreset(e));
+             fs::remove(gone.path);
+             editor->stepPreset(-1);
+             ASSERT_EQ(o.session.name, "A");
+         },
+         {"Could not load 3 presets:", "\"D Locked\": Not a regular file."}},
+        {"the star of a preset gone",
+         "display_star",
+         [&] {
+             makePreset("Pads/B Gone", 2);
+             ASSERT_FALSE(editor->loadPreset(gone));
+             fs::remove(gone.path);
+             const kit::Bounds b = display.boundsInWindow();
+             click(kit::Point{b.right() - (zorvalinth::PresetDisplay::kArrowWidth +
+                                           zorvalinth::PresetDisplay::kStarWidth / 2) *
+                                              display.scale(),
+                              b.y + b.height / 2});
+         },
+         {"Could not change the favourite:", "\"B Gone\": No such file or directory."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.fail();
+        clock.advanceMs(200); // faded in
+        editor->tick();
+        ASSERT_TRUE(display.failureShown());
+        for (const float dpi : {1.0f, 2.0f}) {
+            SCOPED_TRACE(dpi);
+            const kit::Bitmap shot = shotAt(dpi, c.shot);
+            EXPECT_EQ(display.failureRows(), c.rows);
+            const kit::Bounds b = display.boundsInWindow();
+            const float s = display.scale();
+            const float left = b.x + 28 * s, right = b.right() - 28 * s; // inside the dividers
+            const Ink ink = inkOf(shot, dpi, display);
+            EXPECT_GE(std::min(ink.warmFirst, ink.greyFirst), left - 0.5f);
+            EXPECT_LE(std::max(ink.warmLast, ink.greyLast), right + 0.5f);
+            EXPECT_EQ(ink.warmBelow + ink.greyAbove, 0) << "each on its line";
+            // Each line as wide as its whole words: drawn whole.
+            const kit::Font font = zorvalinth::makeFont(ovclap::FontWeight::Regular, 11, 1);
+            EXPECT_NEAR(ink.warmLast - ink.warmFirst, font.stringWidth(c.rows[0]) * s, 2 * s);
+            EXPECT_NEAR(ink.greyLast - ink.greyFirst, font.stringWidth(c.rows[1]) * s, 2 * s);
+        }
+        editor->setDpiScale(1);
+    }
 }
 
 // A preset that cannot be read, chosen in the browser: a damaged or empty file, a FIFO or a

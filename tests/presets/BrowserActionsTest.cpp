@@ -162,6 +162,86 @@ TEST_F(Actions, SavingAndPastingIntoAMachineFolderWriteTheUsersCopy) {
     EXPECT_EQ(browser.column(2).rowCount(), 3) << "Dusk, Warm Pad and Warm Pad 2 in one folder";
 }
 
+// SAVE PRESET under the name of another file of the folder (a preset, a file that is no preset,
+// a machine-wide preset the save would hide) asks first, in the box's own confirmation: Cancel
+// goes back to the name as typed and nothing is written, Replace saves. The preset the box opened
+// on, under the name it offers, and a new name are saved without asking.
+TEST_F(Actions, SaveAsksBeforeReplacingAnotherFileOfTheFolder) {
+    zvtest::TempDir machine;
+    zvtest::writeFile(machine.path() / "Ostrova/Zorvalinth/Presets/Factory/Pads/Warm Pad.ovpreset",
+                      presetText("Warm Pad"));
+    setenv("XDG_DATA_DIRS", machine.path().c_str(), 1); // the fixture's home restores it
+    const std::string notes = "my own notes, no preset";
+    zvtest::writeFile(presets / "User/Notes.ovpreset", notes);
+    std::vector<std::string> saved;
+    browser.onSave = [&](const fs::path& file, const std::string& name) {
+        saved.push_back(file.lexically_relative(presets).string());
+        zvtest::writeFile(file, presetText(name, "saved"));
+        return std::error_code();
+    };
+    const auto clickButton = [&](const kit::Bounds& b) {
+        click(browser.dialog().positionInWindow() + kit::Point{b.x + 4, b.y + 4});
+    };
+    const struct {
+        const char* what;
+        std::vector<int> rows; // opened level by level
+        const char* typed;
+        const char* asked; // the confirmation's message; empty: saved at once
+    } cases[] = {
+        {"over the preset it opened on", {2, 1}, "Mine", ""},
+        {"a new name", {2, 1}, "Fresh", ""},
+        {"another preset", {2, 1}, "Default", "\"Default\" already exists in User. Replace it?"},
+        {"a file that is no preset", {2}, "Notes", "\"Notes\" already exists in User. Replace it?"},
+        {"a machine-wide preset",
+         {1, 2},
+         "Warm Pad",
+         "\"Warm Pad\" already exists in Factory/Pads. Replace it?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        zvtest::writeFile(presets / "User/Default.ovpreset", presetText("Default"));
+        zvtest::writeFile(presets / "User/Notes.ovpreset", notes);
+        fs::remove(presets / "Factory/Pads/Warm Pad.ovpreset");
+        tree.rescan();
+        browser.reload();
+        saved.clear();
+        for (std::size_t level = 0; level < c.rows.size(); ++level)
+            open(int(level), c.rows[level]);
+        const std::string folder = c.rows[0] == 2 ? "User/" : "Factory/Pads/";
+        const std::string file = folder + c.typed + ".ovpreset";
+        const std::string before = zvtest::readFile(presets / file);
+        clickIcon(PresetBrowser::kSaveIcon);
+        confirmDialog(c.typed);
+        const ovclap::BrowserDialogSpec& spec = browser.dialog().spec();
+        if (*c.asked) {
+            ASSERT_TRUE(browser.dialog().isVisible());
+            EXPECT_EQ(spec.title, "REPLACE PRESET");
+            EXPECT_EQ(spec.message, c.asked);
+            EXPECT_EQ(spec.actionLabel, "Replace");
+            EXPECT_TRUE(spec.destructive);
+            EXPECT_FALSE(spec.hasField);
+            EXPECT_TRUE(saved.empty());
+
+            clickButton(browser.dialog().layout().cancel);
+            EXPECT_TRUE(saved.empty()) << "Cancel writes nothing";
+            EXPECT_EQ(zvtest::readFile(presets / file), before);
+            ASSERT_TRUE(browser.dialog().isVisible()) << "back to the name";
+            EXPECT_EQ(spec.title, "SAVE PRESET");
+            EXPECT_EQ(browser.dialog().field().text(), c.typed);
+            EXPECT_EQ(window.focusedFrame(), &browser.dialog().field());
+
+            key(kit::keys::kReturn); // asks again
+            ASSERT_EQ(spec.title, "REPLACE PRESET");
+            clickButton(browser.dialog().layout().action);
+        }
+        EXPECT_EQ(saved, std::vector<std::string>{file});
+        EXPECT_FALSE(browser.dialog().isVisible());
+        EXPECT_EQ(ovclap::getPresetMeta(presets / file).author, "saved");
+        EXPECT_EQ(shownName(), c.typed);
+        EXPECT_EQ(window.focusedFrame(), &browser);
+    }
+}
+
 TEST_F(Actions, SaveSuggestionsSkipNamesThatExist) {
     browser.onSave = [](const fs::path&, const std::string&) { return std::error_code(); };
     const char* names[] = {"Mine", "Default", "Fresh", "Later"};

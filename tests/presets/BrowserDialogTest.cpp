@@ -2,6 +2,7 @@
 
 #include "presets/BrowserDialog.h"
 #include "ExpectBounds.h"
+#include "platform/gui/graphics/utf.h"
 #include "platform/gui/ui/application_editor.h"
 #include "platform/gui/ui/frame_renderer.h"
 #include "presets/PresetTree.h"
@@ -294,6 +295,13 @@ TEST_F(DialogFixture, AFailedActionKeepsTheBoxAndSaysWhyInItsRow) {
          "Could not rename \"" + folder + std::string(40, 'x') + "/" + std::string(60, 'y') +
              "/Old.ovpreset\": No space left on device.",
          3},
+        {"a long name with spaces in a path too long",
+         {error(std::errc::no_space_on_device),
+          folder + std::string(40, 'x') + "/" + std::string(60, 'y') + "/My Own Mine.ovpreset",
+          {}},
+         "Could not rename \"" + folder + std::string(40, 'x') + "/" + std::string(60, 'y') +
+             "/My Own Mine.ovpreset\": No space left on device.",
+         3},
         {"a place to do it instead",
          {ovclap::LibraryRefusal::LinkedFolder, folder + "Pack/Old.ovpreset", "User"},
          "Could not rename \"" + folder +
@@ -312,6 +320,15 @@ TEST_F(DialogFixture, AFailedActionKeepsTheBoxAndSaysWhyInItsRow) {
             ASSERT_TRUE(dialog.isVisible());
             EXPECT_EQ(dialog.spec().message, c.said);
             EXPECT_EQ(dialog.field().text(), "Old");
+            // A path too long is shortened in its folders, never in the file's name.
+            const std::string shown = dialog.shownMessage();
+            const std::string name = c.failure.subject.substr(c.failure.subject.rfind('/') + 1);
+            if (shown != c.said) {
+                EXPECT_TRUE(shown.starts_with("Could not rename \"/home")) << shown;
+                EXPECT_TRUE(shown.ends_with(c.said.substr(c.said.rfind("/" + name + "\":"))))
+                    << shown;
+                EXPECT_NE(shown.find("\u2026"), std::string::npos) << shown;
+            }
 
             const kit::Bitmap shot = kit::renderFrame(dialog, 900, 300, scale);
             if (const char* dir = std::getenv("ZV_SHOT_DIR"))
@@ -324,6 +341,7 @@ TEST_F(DialogFixture, AFailedActionKeepsTheBoxAndSaysWhyInItsRow) {
             EXPECT_FLOAT_EQ(l.message.height,
                             style.dialogMessageHeight + float(c.lines - 1) * font.lineHeight());
             EXPECT_LE(l.message.bottom() + style.sectionGap, l.cancel.y);
+            EXPECT_EQ(font.lineCount(kit::toUtf32(shown), l.message.width), c.lines) << shown;
             // A light pixel in the box: the message's white, or the buttons' labels.
             const auto inked = [&](float x0, float y0, float x1, float y1) {
                 for (int y = int(y0 * scale); y < int(y1 * scale); ++y)
@@ -344,7 +362,7 @@ TEST_F(DialogFixture, AFailedActionKeepsTheBoxAndSaysWhyInItsRow) {
             dialog.close();
         }
     }
-    EXPECT_EQ(confirmed.size(), 8u);
+    EXPECT_EQ(confirmed.size(), 10u);
 
     failure = {};
     openWith(nameSpec());

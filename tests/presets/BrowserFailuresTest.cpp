@@ -94,10 +94,10 @@ protected:
     zvtest::TempDir pack;
 };
 
-// Saving where the preset cannot be written: a FIFO nobody reads, a folder that has the name,
-// a full disk and a folder the user may not write. The box stays with the name typed, says
-// which file and why, and nothing new is listed or selected; once the cause is gone the same
-// box saves.
+// Saving where the preset cannot be written: a FIFO nobody reads (asked to replace first, as
+// any file of the name), a folder that has the name, a full disk and a folder the user may not
+// write. The box stays with the name typed, says which file and why, and nothing new is listed
+// or selected; once the cause is gone the same box saves.
 TEST_F(Failures, ASaveThatFailsKeepsTheDialogOpenWithThePathAndTheReason) {
     const fs::path file = presets / "User/Lost.ovpreset";
     const struct Case {
@@ -106,27 +106,32 @@ TEST_F(Failures, ASaveThatFailsKeepsTheDialogOpenWithThePathAndTheReason) {
         std::function<bool()> prepare; // of the process that saves
         const char* reason;
         std::vector<std::string> left; // the folder's entries afterwards
+        const char* after; // where the keyboard is: in the name's field, or the Replace box's
     } cases[] = {
         {"a FIFO nobody reads",
          [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); },
          plainlyRun,
          "No such device or address",
-         {"Default.ovpreset", "Lost.ovpreset", "Mine.ovpreset"}},
+         {"Default.ovpreset", "Lost.ovpreset", "Mine.ovpreset"},
+         ""},
         {"a folder at the name",
          [&] { fs::create_directory(file); },
          plainlyRun,
          "Is a directory",
-         {"Default.ovpreset", "Lost.ovpreset", "Mine.ovpreset"}},
+         {"Default.ovpreset", "Lost.ovpreset", "Mine.ovpreset"},
+         " | typing"},
         {"a full disk",
          [] {},
          zvtest::fileSizeLimit(1024),
          "File too large",
-         {"Default.ovpreset", "Mine.ovpreset"}},
+         {"Default.ovpreset", "Mine.ovpreset"},
+         " | typing"},
         {"a read-only folder",
          [&] { fs::permissions(presets / "User", kWrite, fs::perm_options::remove); },
          becomePlainUser,
          "Permission denied",
-         {"Default.ovpreset", "Mine.ovpreset"}},
+         {"Default.ovpreset", "Mine.ovpreset"},
+         " | typing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,13 +141,14 @@ TEST_F(Failures, ASaveThatFailsKeepsTheDialogOpenWithThePathAndTheReason) {
         const std::string failed = inChild(c.prepare, [&] {
             clickIcon(PresetBrowser::kSaveIcon);
             confirmDialog("Lost");
+            if (browser.dialog().spec().title == "REPLACE PRESET") key(kit::keys::kReturn);
             const bool typing = window.focusedFrame() == &browser.dialog().field();
             return seen() + " | field " + browser.dialog().field().text() +
                    (typing ? " | typing" : "");
         });
         fs::permissions(presets / "User", fs::perms::owner_write, fs::perm_options::add);
         EXPECT_EQ(failed, "open: Could not save \"" + file.string() + "\": " + c.reason +
-                              ". | rows 2 | shown  | field Lost | typing");
+                              ". | rows 2 | shown  | field Lost" + c.after);
         EXPECT_EQ(filesIn("User"), c.left) << "no temporary left, the obstacle as it was";
         EXPECT_FALSE(fs::is_regular_file(file));
         std::error_code ignored;
@@ -308,8 +314,8 @@ TEST_F(Failures, DetailEditsOfAMachinePresetAreRefused) {
 }
 
 // Failures of the system, one for each other action: a new folder whose name a file has, a
-// favourite that cannot be written (a folder stands where the favourites file goes), and a
-// favourite that cannot follow its preset's move for the same reason.
+// favourite that cannot be written (a folder stands where the favourites file goes, which is
+// not listed), and a favourite that cannot follow its preset's move for the same reason.
 TEST_F(Failures, OtherActionsThatFailSayWhy) {
     zvtest::writeFile(presets / "Factory/Pads", "a file, not a folder");
     open(0, 1); // Factory
@@ -328,6 +334,11 @@ TEST_F(Failures, OtherActionsThatFailSayWhy) {
     EXPECT_EQ(seen(), "closed | line: Could not change the favourite \"Mine\": Is a directory. | "
                       "rows 2 | shown ");
     EXPECT_FALSE(tree.isFavorite(presets / "User/Mine.ovpreset")) << "the star stays as on disk";
+    tree.rescan();
+    browser.reload();
+    EXPECT_EQ(browser.column(0).rowCount(), 3) << "the folder in the favourites file's place is "
+                                                  "no preset folder: Artist, Factory, User";
+    keepShots("favourites_folder");
 
     // A favourite moved with its preset where the favourites file cannot be written.
     fs::remove(presets / "favorites.txt");
@@ -417,6 +428,88 @@ TEST_F(Failures, DetailEditsThatCannotBeWrittenSayWhyAndShowWhatTheFileHolds) {
             EXPECT_EQ(filesIn("Factory/Bass"),
                       (std::vector<std::string>{"Low", "Sub.ovpreset", "Wobble.ovpreset"}))
                 << "no temporary left";
+        }
+    }
+}
+
+// Words typed for a preset that cannot be read (damaged, empty, a FIFO or a folder in its place,
+// gone since the library was listed, one the user may not read) are not taken silently: as
+// another preset is chosen, or CLOSE is pressed, the line says why they were not saved, in the
+// words a load of it says, and the column shows what the file holds. CLOSE is held once, so that
+// the line is read; the file stays as it was.
+TEST_F(Failures, WordsTypedForAPresetThatCannotBeReadAreNotSavedAndSayWhy) {
+    const fs::path odd = presets / "Odd"; // row 2 of the top, after Artist and Factory
+    const auto at = [&](const std::string& name) { return odd / (name + ".ovpreset"); };
+    const struct {
+        const char* name;
+        int row;
+        std::function<void()> make;  // before the library is listed
+        std::function<void()> spoil; // after
+        std::function<bool()> prepare;
+        const char* reason;
+    } cases[] = {
+        {"Broken", 0,
+         [&] { zvtest::writeFile(at("Broken"), "<UnitSettings PresetName=\"Broken\">"); }, [] {},
+         plainlyRun, "Not a Zorvalinth preset"},
+        {"Empty", 1, [&] { zvtest::writeFile(at("Empty"), ""); }, [] {}, plainlyRun,
+         "Not a Zorvalinth preset"},
+        {"Fifo", 2, [&] { ASSERT_EQ(::mkfifo(at("Fifo").c_str(), 0644), 0); }, [] {}, plainlyRun,
+         "Not a regular file"},
+        {"Folder", 4, [&] { zvtest::writeFile(at("Folder"), presetText("Folder")); },
+         [&] {
+             fs::remove(at("Folder"));
+             fs::create_directory(at("Folder"));
+         },
+         plainlyRun, "Is a folder"},
+        {"Gone", 5, [&] { zvtest::writeFile(at("Gone"), presetText("Gone")); },
+         [&] { fs::remove(at("Gone")); }, plainlyRun, "No such file or directory"},
+        {"Locked", 6,
+         [&] {
+             zvtest::writeFile(at("Locked"), presetText("Locked", "Kai"));
+             fs::permissions(at("Locked"), fs::perms::owner_write);
+         },
+         [] {}, becomePlainUser, "Permission denied"},
+    };
+    zvtest::writeFile(at("Fine"), presetText("Fine")); // row 3
+    const struct {
+        const char* what;
+        std::function<void()> leave;
+    } ways[] = {
+        {"another preset chosen", [&] { open(1, 3); }},
+        {"CLOSE",
+         [&] {
+             click(browser.layout().closeButton.position() + kit::Point{4, 4});
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(c.name) + ", " + way.what);
+            for (const auto& each : cases) { // every row as the library was listed
+                fs::remove_all(at(each.name));
+                each.make();
+            }
+            tree.rescan();
+            browser.reload();
+            c.spoil();
+            const std::string before =
+                fs::is_regular_file(at(c.name)) ? zvtest::readFile(at(c.name)) : "";
+            const std::string seen = inChild(c.prepare, [&] {
+                open(0, 2);
+                open(1, c.row);
+                ovclap::DetailColumn& detail = browser.detailColumn();
+                detail.authorField().setText("Bo");
+                detail.notesField().setText("typed");
+                way.leave();
+                keepShots("unreadable_words_" + std::string(c.name) + "_" +
+                          std::to_string(&way - ways));
+                return browser.statusText() + " | " + std::to_string(closes) + " | " +
+                       detail.authorField().text() + detail.notesField().text();
+            });
+            EXPECT_EQ(seen, "Could not save the author and notes of \"" + std::string(c.name) +
+                                "\": " + c.reason + ". | 0 | ");
+            if (fs::is_regular_file(at(c.name))) {
+                EXPECT_EQ(zvtest::readFile(at(c.name)), before);
+            }
         }
     }
 }

@@ -30,6 +30,18 @@ inline std::string presetText(const std::string& name, const std::string& author
     return text + "  <Parameters>\n  </Parameters>\n</UnitSettings>\n";
 }
 
+// A browser in a 1000 x 600 window over the library of the data home, reading and writing
+// preset metadata as the editor does.
+inline void browseLibrary(kit::ApplicationEditor& window, ovclap::PresetTree& tree,
+                          ovclap::PresetBrowser& browser) {
+    tree.configure("Zorvalinth", ".ovpreset");
+    window.setBounds(0, 0, 1000, 600);
+    window.addChild(&browser);
+    browser.setBounds(0, 0, 1000, 600);
+    browser.setMetaIO(ovclap::getPresetMeta, ovclap::writePresetMeta);
+    browser.setTree(&tree);
+}
+
 // Library (rows in brackets):
 //   [0] Artist/                      (empty)
 //   [1] Factory/ [0] Bass/ [0] Low/Rumble
@@ -46,13 +58,7 @@ protected:
         write("User/Default", presetText("Default"));
         write("User/Mine", presetText("Mine", "Me"));
         fs::create_directories(presets / "Artist");
-        tree.configure("Zorvalinth", ".ovpreset");
-
-        window.setBounds(0, 0, 1000, 600);
-        window.addChild(&browser);
-        browser.setBounds(0, 0, 1000, 600);
-        browser.setMetaIO(ovclap::getPresetMeta, ovclap::writePresetMeta);
-        browser.setTree(&tree);
+        browseLibrary(window, tree, browser);
         browser.onPresetSelected = [this](const ovclap::PresetEntry& p) {
             selected.push_back(p.name);
             return std::error_code();

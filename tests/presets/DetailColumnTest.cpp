@@ -37,7 +37,8 @@ protected:
             ++reads;
             return files[p];
         };
-        column.metaWriter = [this](const std::filesystem::path& p, const PresetMeta& m) {
+        column.metaWriter = [this](const std::filesystem::path& p, const PresetMeta&,
+                                   const PresetMeta& m) {
             files[p] = m;
             writes.push_back(p);
             return std::error_code();

@@ -507,7 +507,7 @@ TEST_F(PresetFile, SavesThroughALinkIntoTheFileItLeadsTo) {
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(zvtest::readFile(kept), presetFileText(meta, rig, nullptr));
 
-    ASSERT_FALSE(ovclap::writePresetMeta(link, {"Brighter Lead", "", "", {}}));
+    ASSERT_FALSE(ovclap::writePresetMeta(link, meta, {"Brighter Lead", "", "", {}}));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ovclap::getPresetMeta(kept).name, "Brighter Lead");
 }

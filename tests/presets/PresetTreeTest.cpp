@@ -173,6 +173,22 @@ TEST_F(Library, FavouritesToggleIntoALineFileAndAFolderInFront) {
     EXPECT_EQ(favorites.presets[1].path, b);
 }
 
+// A folder named as the favourites file, at the library's top, is neither a preset folder nor
+// a list of favourites: it is not listed, and writing the favourites says that it cannot be
+// written, an empty list too. A folder of that name further down is a folder like any other.
+TEST_F(Library, AFolderNamedAsTheFavouritesFileIsNeitherListedNorAList) {
+    const fs::path mine = touch("User/Mine.ovpreset");
+    touch("favorites.txt/Stray.ovpreset");
+    touch("User/favorites.txt/Deep.ovpreset");
+    tree.rescan();
+    EXPECT_EQ(names(tree.root.folders), std::vector<std::string>{"User"});
+    EXPECT_EQ(names(tree.root.folders[0].folders), std::vector<std::string>{"favorites.txt"});
+    EXPECT_TRUE(tree.favorites.empty());
+    EXPECT_EQ(tree.writeFavorites(), std::errc::is_a_directory) << "an empty list";
+    EXPECT_EQ(tree.toggleFavorite(mine), std::errc::is_a_directory);
+    EXPECT_FALSE(tree.isFavorite(mine));
+}
+
 // Favourites name presets by their path below the library, through a linked folder too, and
 // never climb out of it.
 TEST_F(Library, ReadsOnlyFavouritesThatNamePresetsInsideTheLibrary) {

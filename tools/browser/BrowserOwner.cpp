@@ -26,8 +26,9 @@ BrowserOwner::BrowserOwner(ovclap::PresetBrowser& browser)
     tree_.configure(zorvalinth::kPresetProduct, zorvalinth::kPresetExtension);
     browser_.setStyle(productStyle());
     browser_.setMetaIO(ovclap::getPresetMeta, [](const std::filesystem::path& file,
-                                                 const ovclap::PresetMeta& meta) {
-        const std::error_code error = ovclap::writePresetMeta(file, meta);
+                                                 const ovclap::PresetMeta& read,
+                                                 const ovclap::PresetMeta& edited) {
+        const std::error_code error = ovclap::writePresetMeta(file, read, edited);
         if (error)
             std::fprintf(stderr, "could not write %s: %s\n", file.c_str(), error.message().c_str());
         return error;

@@ -1,0 +1,130 @@
+// Two browsers on one preset, as two instances of the plug-in in one session show it: each
+// detail column writes only the words it changed, onto the file as it is when it writes, so
+// neither writes over the other's; where both changed the same words, the later keeps the file's
+// and says so.
+
+#include "BrowserFixture.h"
+
+#include <memory>
+
+namespace {
+
+using browsertest::presetText;
+namespace fs = std::filesystem;
+
+// One browser in a window of its own, over the library of the data home, showing
+// User/Default.
+struct Editor {
+    kit::ApplicationEditor window;
+    ovclap::PresetTree tree;
+    ovclap::PresetBrowser browser;
+    int closes = 0;
+
+    Editor() {
+        browsertest::browseLibrary(window, tree, browser);
+        browser.onClose = [this] { ++closes; };
+        clickRow(0, 0); // User, the only folder
+        clickRow(1, 0); // Default
+    }
+    void click(const kit::Bounds& b) { click({b.x + b.width / 2, b.y + b.height / 2}); }
+    void click(kit::Point p) {
+        window.handleMouseMove(p);
+        window.handleMouseDown(p);
+        window.handleMouseUp(p);
+    }
+    void clickRow(int level, int row) {
+        const kit::Bounds b = browser.column(level).rowBounds(row);
+        click({b.x + 40, b.y + b.height / 2});
+    }
+    ovclap::DetailColumn& detail() { return browser.detailColumn(); }
+    // The Author typed and committed with Enter.
+    void enterAuthor(const std::string& author) {
+        click(detail().authorField().boundsInWindow());
+        detail().authorField().setText(author);
+        window.handleKeyPress({kit::keys::kReturn, 0, false});
+    }
+    // Words typed without Enter, then CLOSE pressed.
+    void typeAndClose(const std::string& author, const std::string& notes) {
+        if (!author.empty()) detail().authorField().setText(author);
+        detail().notesField().setText(notes);
+        click(browser.layout().closeButton);
+    }
+};
+
+class TwoEditors : public ::testing::Test {
+protected:
+    TwoEditors() {
+        zvtest::writeFile(file, presetText("Default", "Old"));
+        zvtest::writeFile(home.productFolder() / "Presets/User/Mine.ovpreset", presetText("Mine"));
+    }
+
+    zvtest::ScopedDataHome home;
+    fs::path file = home.productFolder() / "Presets/User/Default.ovpreset";
+};
+
+// A commits an Author with Enter, B (opened before A wrote) types only Notes and is closed; and
+// the other way round. The file keeps both, A shows its Author and, once it wrote again, B's
+// notes too; nothing is said and B closes at once.
+TEST_F(TwoEditors, EachWritesOnlyItsOwnWordsInEitherOrder) {
+    for (const bool authorFirst : {true, false}) {
+        SCOPED_TRACE(authorFirst ? "A's Author first" : "B's Notes first");
+        zvtest::writeFile(file, presetText("Default", "Old"));
+        Editor a;
+        Editor b;
+        ASSERT_EQ(a.detail().path(), file);
+        ASSERT_EQ(b.detail().path(), file);
+        if (authorFirst) {
+            a.enterAuthor("Ann");
+            b.typeAndClose("", "Bright and slow.");
+        } else {
+            b.typeAndClose("", "Bright and slow.");
+            a.enterAuthor("Ann");
+        }
+        const ovclap::PresetMeta meta = ovclap::getPresetMeta(file);
+        EXPECT_EQ(meta.author, "Ann");
+        EXPECT_EQ(meta.notes, "Bright and slow.");
+        EXPECT_EQ(meta.name, "Default");
+        EXPECT_EQ(a.browser.statusText() + b.browser.statusText(), "");
+        EXPECT_EQ(b.closes, 1);
+        EXPECT_EQ(a.detail().authorField().text(), "Ann");
+        if (!authorFirst) {
+            EXPECT_EQ(a.detail().notesField().text(), "Bright and slow.");
+        }
+    }
+}
+
+// Both change the Author (B its notes too): the later keeps the file's Author, writes its notes,
+// says why on its line and shows what the file holds; its close is held once for the line to be
+// read. Either order: the first writer's Author stays.
+TEST_F(TwoEditors, TheSameWordsChangedByBothKeepTheFirstAndTheLaterIsTold) {
+    const std::string kept =
+        "Could not save the author of \"Default\": Changed elsewhere since it was shown; the file "
+        "keeps those words.";
+    for (const bool aFirst : {true, false}) {
+        SCOPED_TRACE(aFirst ? "A first" : "B first");
+        zvtest::writeFile(file, presetText("Default", "Old"));
+        Editor a;
+        Editor b;
+        if (aFirst) {
+            a.enterAuthor("Ann");
+            b.typeAndClose("Bo", "Bright and slow.");
+            EXPECT_EQ(b.browser.statusText(), kept);
+            EXPECT_EQ(b.closes, 0) << "held open once, to read its line";
+            EXPECT_EQ(b.detail().authorField().text(), "Ann") << "what the file holds";
+            EXPECT_EQ(b.detail().notesField().text(), "Bright and slow.");
+            b.typeAndClose("", "Bright and slow.");
+            EXPECT_EQ(b.closes, 1);
+        } else {
+            b.typeAndClose("Bo", "Bright and slow.");
+            EXPECT_EQ(b.closes, 1);
+            a.enterAuthor("Ann");
+            EXPECT_EQ(a.browser.statusText(), kept);
+            EXPECT_EQ(a.detail().authorField().text(), "Bo");
+        }
+        const ovclap::PresetMeta meta = ovclap::getPresetMeta(file);
+        EXPECT_EQ(meta.author, aFirst ? "Ann" : "Bo");
+        EXPECT_EQ(meta.notes, "Bright and slow.");
+    }
+}
+
+} // namespace
