@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace ovclap {
 namespace {
@@ -38,7 +39,10 @@ DetailColumn::DetailColumn(const BrowserStyle& style)
     : ScaledFrame("detail_column"), style_(style) {
     authorField_.setJustification(kit::Justification::Left);
     authorField_.setPlaceholder("Author");
-    authorField_.onEnterKey.add([this] { (void)commitEdits(); }); // told to onMetaWritten
+    // Enter in the Author field, or either field losing the focus, writes what was typed; a
+    // failure is told to onMetaWritten and kept for the next commitEdits to return.
+    for (kit::TextEditor* field : {&authorField_, &notesField_})
+        field->onCommit = [this] { writeEdits(); };
     notesField_.setMultiLine(true);
     notesField_.setJustification(kit::Justification::TopLeft);
     notesField_.setPlaceholder("Notes");
@@ -67,16 +71,24 @@ void DetailColumn::showFields() {
 }
 
 std::error_code DetailColumn::commitEdits() {
-    if (path_.empty() || !metaWriter) return {};
+    if (authorField_.text() != meta_.author || notesField_.text() != meta_.notes)
+        writeEdits();                      // a failure is told, and kept below
+    else if (unreturned_ && onMetaWritten) // told again: the line may have moved on since
+        onMetaWritten(unreturnedChange_, name_, unreturned_);
+    return std::exchange(unreturned_, {});
+}
+
+void DetailColumn::writeEdits() {
+    if (path_.empty() || !metaWriter) return;
     PresetMeta edited = meta_;
     edited.author = authorField_.text();
     edited.notes = notesField_.text();
     const bool author = edited.author != meta_.author;
     const bool notes = edited.notes != meta_.notes;
-    if (!author && !notes) return {};
-    return write(std::move(edited), !notes   ? "save the author of"
-                                    : author ? "save the author and notes of"
-                                             : "save the notes of");
+    if (!author && !notes) return;
+    (void)write(std::move(edited), !notes   ? "save the author of"
+                                   : author ? "save the author and notes of"
+                                            : "save the notes of");
 }
 
 void DetailColumn::setTags(std::vector<std::string> tags) {
@@ -91,6 +103,8 @@ void DetailColumn::setTags(std::vector<std::string> tags) {
 
 std::error_code DetailColumn::write(PresetMeta edited, const char* change) {
     const std::error_code error = metaWriter(path_, edited);
+    unreturned_ = error;
+    unreturnedChange_ = change;
     if (!error) {
         meta_ = std::move(edited);
     } else {

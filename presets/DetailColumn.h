@@ -49,7 +49,9 @@ public:
     // Writes the Author and Notes texts when they differ from what was last read or written;
     // the writer's reason when they could not be written (also told to onMetaWritten), empty
     // when written or unchanged. What cannot be written is not shown as saved: the column then
-    // shows what the file holds, so a second commit has nothing to write.
+    // shows what the file holds, so a second commit has nothing to write. With nothing to write,
+    // the failure of a write no caller was given (the fields' own, as they lost the focus, or
+    // the tags') is told again and returned, once.
     [[nodiscard]] std::error_code commitEdits();
     // Stores the tags and writes them (with the last read author and notes) at once; tags that
     // cannot be written give way to the file's, as edits do.
@@ -76,6 +78,8 @@ public:
 
 private:
     void loadBanner(const std::filesystem::path& file);
+    // Writes the fields' texts when they changed; a failure is told and kept for commitEdits.
+    void writeEdits();
     // Writes `edited` as the shown preset's metadata and keeps it, or, when it cannot be
     // written, reads back what the file holds; then tells onMetaWritten.
     std::error_code write(PresetMeta edited, const char* change);
@@ -93,6 +97,9 @@ private:
     kit::Image bannerImage_;
     bool tagButtonHovered_ = false;
     bool tagEditing_ = false;
+    // The last write's failure until a commitEdits returns it, and what that write changed.
+    std::error_code unreturned_;
+    const char* unreturnedChange_ = "";
     kit::TextEditor authorField_{"author_field"};
     kit::TextEditor notesField_{"notes_field"};
 };

@@ -560,9 +560,9 @@ TEST_F(EditorPresets, WordsTypedInTheDetailColumnAreWrittenAsTheEditorCloses) {
         std::vector<std::string> logged;
     } cases[] = {
         {"written", [](const fs::path&) {}, {}},
-        {"the file gone",
+        {"the file gone", // once the author is in it: written as the Notes field took the focus
          [](const fs::path& file) { fs::remove(file); },
-         {"Could not save the author and notes of \"Lead\": No such file or directory."}},
+         {"Could not save the notes of \"Lead\": No such file or directory."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
