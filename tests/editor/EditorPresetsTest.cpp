@@ -3,6 +3,7 @@
 // favourite star, and tuning files through a stand-in dialog and through a fake zenity.
 
 #include "EditorFixture.h"
+#include "controls/DotGroup.h"
 #include "controls/EditorFlags.h"
 #include "controls/EditorFonts.h"
 #include "controls/EditorTheme.h"
@@ -672,6 +673,75 @@ TEST_F(EditorPresets, AFailureInThePresetDisplayFitsBetweenItsArrows) {
         EXPECT_EQ(ink.warmBelow + ink.greyAbove, 0) << "each on its line";
     }
     editor->setDpiScale(1);
+}
+
+// A hover is no action: a failure the preset display tells (the user's default preset that could
+// not be read as the editor opens, a preset the arrows passed over) is neither covered nor
+// cleared by the pointer passing over a choice control or resting on one, whichever comes first,
+// at the display's scale 1 and 2. Only the next action (a page chosen) takes it away.
+TEST_F(EditorPresets, AHoverOverAChoiceLeavesAFailureInThePresetDisplay) {
+    kit::ManualClock clock;
+    const kit::ScopedClock useClock(clock);
+    const auto a = makePreset("A", 1);
+    writeText(library() / "B.ovpreset", "");
+    const std::string unreadDefault = "Could not load \"Default\": Not a Zorvalinth preset.";
+    const std::string passedOver = "Could not load \"B\": Not a Zorvalinth preset.";
+    for (const float dpi : {1.0f, 2.0f}) {
+        SCOPED_TRACE(dpi);
+        o.session.update(o.rig, o.gestures, "Init", {});
+        o.session.unread = {
+            make_error_code(zorvalinth::PresetFileProblem::NotAPreset), "Default", {}};
+        o.rig.viewPanel = zorvalinth::PanelId::Synthesizer; // opens there, a choice under it
+        editor = o.makeEditor();
+        editor->setDpiScale(dpi);
+        zorvalinth::TopBar& bar = editor->topBar();
+        const zorvalinth::PresetDisplay& display = bar.display();
+        // The first choice control of the page, and a point over one of its dots.
+        zorvalinth::DotGroup* choice = nullptr;
+        const std::function<void(kit::Frame&)> find = [&](kit::Frame& frame) {
+            for (kit::Frame* child : frame.children()) {
+                if (auto* dots = dynamic_cast<zorvalinth::DotGroup*>(child);
+                    dots && dots->onHover && dots->isShowing() && !choice)
+                    choice = dots;
+                find(*child);
+            }
+        };
+        find(editor->page(zorvalinth::PanelId::Synthesizer));
+        ASSERT_NE(choice, nullptr);
+        kit::Point over;
+        const kit::Bounds b = choice->boundsInWindow();
+        for (float y = b.y; y < b.bottom() && choice->hovered() < 0; y += 1)
+            for (float x = b.x; x < b.right() && choice->hovered() < 0; x += 1)
+                editor->handleMouseMove(over = {x, y});
+        ASSERT_GE(choice->hovered(), 0);
+        const kit::Point away{1, editor->height() - 1};
+        const auto settle = [&] {
+            clock.advanceMs(200); // past the display's fade
+            editor->tick();
+        };
+        const auto told = [&](const std::string& failure) {
+            settle();
+            EXPECT_EQ(bar.failureText(), failure);
+            const Ink ink = inkOf(shotAt(dpi, "hover_failure"), dpi, display);
+            EXPECT_GT(ink.warmAbove, 0) << "what failed, on the upper line";
+            EXPECT_GT(ink.greyBelow, 0) << "why, on the lower line";
+            EXPECT_EQ(ink.warmBelow + ink.greyAbove, 0) << "no choice's name and value";
+        };
+        told(unreadDefault); // the pointer rests on the choice as the editor opens
+        editor->handleMouseMove(away);
+        told(unreadDefault);
+        editor->setPage(zorvalinth::PanelId::Synthesizer); // an action: the failure goes
+        EXPECT_EQ(bar.failureText(), "");
+
+        editor->handleMouseMove(over); // now the choice shows in the display...
+        settle();
+        EXPECT_FALSE(display.touchedValue().empty()) << "the choice's value shows";
+        ASSERT_FALSE(editor->loadPreset(a));
+        editor->stepPreset(1); // ...until a step passes over a preset it cannot read
+        editor->handleMouseMove(away);
+        told(passedOver);
+        editor.reset();
+    }
 }
 
 // A preset that cannot be read, chosen in the browser: a damaged or empty file, a FIFO or a
