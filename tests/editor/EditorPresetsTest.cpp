@@ -945,7 +945,7 @@ TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWr
     };
 
     fs::create_directories(file);
-    EXPECT_EQ(save(), "Settings not saved: Is a directory");
+    EXPECT_EQ(save(), "The settings file is a folder.");
     for (const float dpi : {1.0f, 2.0f}) {
         SCOPED_TRACE(dpi);
         const kit::Bitmap shot = shotAt(dpi, "settings_save_failure");
@@ -1088,7 +1088,7 @@ TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
         fs::remove(file);
         fs::create_directory(file);
         c.fail();
-        EXPECT_EQ(settings.saveProblem(), "Settings not saved: Is a directory");
+        EXPECT_EQ(settings.saveProblem(), "The settings file is a folder.");
         keepShots("setting_failure_" + std::to_string(&c - cases));
         fs::remove(file);
         c.retry();
@@ -1115,7 +1115,7 @@ TEST_F(EditorPresets, TheSaveNoteGoesWithAResizeThatStoresEverySettingAndComesWi
     // A resize as the plug-in makes it: the editor takes the size, the plug-in stores it.
     const auto resize = [&](int width) {
         editor->resizeFromGrip(width);
-        (void)o.globals.setUiSize(int(editor->width()), int(editor->height()));
+        (void)o.globals.setUiSize(int(editor->width()), int(editor->height()), 100);
         editor->tick();
         return settings.saveProblem();
     };
@@ -1123,7 +1123,7 @@ TEST_F(EditorPresets, TheSaveNoteGoesWithAResizeThatStoresEverySettingAndComesWi
     fs::remove(file);
     fs::create_directory(file);
     settings.modOpenSwitch().onSelect(1);
-    ASSERT_EQ(settings.saveProblem(), "Settings not saved: Is a directory");
+    ASSERT_EQ(settings.saveProblem(), "The settings file is a folder.");
     fs::remove(file);
     EXPECT_EQ(resize(900), "") << "the resize stored every setting";
     ovclap::Globals written;
@@ -1133,7 +1133,7 @@ TEST_F(EditorPresets, TheSaveNoteGoesWithAResizeThatStoresEverySettingAndComesWi
 
     fs::remove(file);
     fs::create_directory(file);
-    EXPECT_EQ(resize(1000), "Settings not saved: Is a directory") << "a failed resize is told";
+    EXPECT_EQ(resize(1000), "The settings file is a folder.") << "a failed resize is told";
     fs::remove(file);
     EXPECT_EQ(resize(1100), "");
     editor.reset();

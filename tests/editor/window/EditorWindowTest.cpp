@@ -377,8 +377,7 @@ TEST_F(EditorOnASmallScreen, AStoredSizeLargerThanTheScreenOpensReducedToFit) {
         std::optional<zvtest::ScopedRootCardinals> workArea;
         if (c.panel) publishPanel(workArea, display);
         const int bottom = c.panel ? 720 : 768;
-        (void)object->settings().setUiSize(c.storedWidth, c.storedHeight);
-        (void)object->settings().setInt("uiScale", 100);
+        (void)object->settings().setUiSize(c.storedWidth, c.storedHeight, 100);
         ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
         uint32_t w = 0;
         uint32_t h = 0;
