@@ -3,23 +3,14 @@
 
 #include "platform/gui/ui/text_editor.h"
 
-#include <functional>
-
 namespace zorvalinth {
 
-// A kit text editor that also reports losing the keyboard focus, so a typed value takes effect
-// whether the user presses Enter or clicks elsewhere. Main thread only.
+// A kit text editor, which enters what was typed (its onCommit) on Enter and whenever the field
+// loses the focus, the editor going included, so a typed value takes effect however the editing
+// ends. Main thread only.
 class CommitField : public kit::TextEditor {
 public:
     CommitField() : kit::TextEditor("commit_field") {}
-
-    // Called after the field lost the focus.
-    std::function<void()> onCommit;
-
-    void focusChanged(bool hasFocus, bool wasClicked) override {
-        kit::TextEditor::focusChanged(hasFocus, wasClicked);
-        if (!hasFocus && onCommit) onCommit();
-    }
 };
 
 } // namespace zorvalinth

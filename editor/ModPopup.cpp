@@ -54,7 +54,7 @@ std::string modSourceName(const ParameterRig& rig, std::uint8_t source) {
 ModPopup::ModPopup(ParameterRig& rig) : ScaledFrame("mod_popup"), rig_(rig) {
     valueField_.setJustification(kit::Justification::Right);
     valueField_.setMultiLine(false);
-    // Enter hands the focus back to the popup: the field loses it and commits.
+    // Enter commits and hands the focus back to the popup, ending the editing.
     valueField_.onEnterKey.add([this] { requestKeyboardFocus(); });
     valueField_.onCommit = [this] { commitValue(); };
     setAcceptsKeystrokes(true);

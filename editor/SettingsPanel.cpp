@@ -168,7 +168,7 @@ void SettingsPanel::addNumberField(int row, unsigned paramId, int digits) {
     number.field->setJustification(kit::Justification::Center);
     number.field->setSelectAllOnFocus(true);
     number.field->setMaxLength(digits);
-    number.field->onEnterKey.add([this, row] { commitNumberField(row); });
+    // Enter, or the field losing the focus however that comes, enters the typed number.
     number.field->onCommit = [this, row] { commitNumberField(row); };
     addChild(number.field.get());
     number.shownValue = -1.0;

@@ -234,8 +234,11 @@ void ZorvalinthEditor::chooseDefaultSize() {
 }
 
 ZorvalinthEditor::~ZorvalinthEditor() {
-    // Words typed into the detail column are the user's too: they go to the file as at the
-    // browser's own commit points, and where they cannot, the host's log says so.
+    // What was typed and not yet entered is the user's too: dropping the keyboard focus makes
+    // the field being edited commit it, as any loss of the focus does. A commit that could not
+    // be written (the browser's fields write preset files; its line tells why, and its
+    // commitEdits returns it) is told in the host's log, there being no window left to say it.
+    handleFocusLost();
     if (browser_->commitEdits() && log) log("closing: " + browser_->statusText());
     *alive_ = false;
     stop();

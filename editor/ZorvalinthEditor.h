@@ -97,10 +97,10 @@ public:
     // Called when the editor wants the host to give its window a new native size (after it
     // resized the window itself). Set by the plug-in.
     std::function<void()> onResizeRequest;
-    // Where the editor tells what it cannot show, each line led by what it was doing: edits of
-    // the browser's detail column that cannot be written as the editor goes ("closing: ..."),
-    // each preset a step passed over where it passed over several ("stepping through the
-    // presets: ..."). Set by the plug-in to the host's log; may be empty.
+    // Where the editor tells what it cannot show, each line led by what it was doing: what was
+    // typed into its fields that cannot be written as the editor goes ("closing: ..."), each
+    // preset a step passed over where it passed over several ("stepping through the presets:
+    // ..."). Set by the plug-in to the host's log; may be empty.
     std::function<void(const std::string& line)> log;
 
     // The token deferred callbacks hold: false once the editor is being destroyed.

@@ -101,6 +101,12 @@ void ZorvalinthEditor::setEyeCandy(int level) {
 }
 
 void ZorvalinthEditor::hoverChoice(unsigned paramId, int index) {
+    // A hover is no action: a failure the display tells stays, neither covered nor cleared by
+    // the pointer passing over a choice, or resting on one as the editor opens.
+    if (topBar_->isShowingFailure()) {
+        choiceHoverShown_ = false;
+        return;
+    }
     const ParameterState* state = rig_.find(paramId);
     if (!state) return;
     const auto& labels = state->descriptor->choices;

@@ -56,11 +56,8 @@ MacroControl::MacroControl(ParameterRig& rig, int index)
     nameField_ = std::make_unique<kit::TextEditor>("macro_name");
     nameField_->setPlaceholder(defaultName(index));
     nameField_->setText(rig.displayName(paramId()));
-    nameField_->onEnterKey.add([this] {
-        commitName();
-        editing_ = false;
-        focusOwner();
-    });
+    nameField_->onCommit = [this] { commitName(); };
+    nameField_->onEnterKey.add([this] { focusOwner(); }); // the name is entered: editing ends
 
     addChild(knob_.get());
     addChild(token_.get());
@@ -75,10 +72,7 @@ unsigned MacroControl::paramId() const noexcept {
 
 void MacroControl::refresh() {
     knob_->refresh();
-    const bool editing = nameField_->hasKeyboardFocus();
-    if (editing_ && !editing) commitName();
-    editing_ = editing;
-    if (editing) return;
+    if (nameField_->hasKeyboardFocus()) return; // being edited
     const std::string name = rig_.displayName(paramId());
     if (nameField_->text() != name) nameField_->setText(name);
 }

@@ -17,9 +17,9 @@ class MacroDot;
 class ParameterRig;
 
 // Macro `index` (0..3) is parameter 6000 + index. The name field follows the parameter's
-// display name while it is not being edited and commits on return or when it loses the focus;
-// typing the default name ("Macro 2") removes the custom name. Draws nothing itself. Main
-// thread only.
+// display name while it is not being edited and commits on return or when it loses the focus
+// (the editor going included); typing the default name ("Macro 2") removes the custom name.
+// Draws nothing itself. Main thread only.
 class MacroControl : public ScaledFrame {
 public:
     MacroControl(ParameterRig& rig, int index);
@@ -33,7 +33,7 @@ public:
     std::function<void(unsigned paramId)> onParamTouch;
     std::function<void()> onParamRelease;
 
-    // Per tick: the knob, and the name (committed when the field lost the focus).
+    // Per tick: the knob, and the name unless it is being edited.
     void refresh();
     // Window centre of the token.
     [[nodiscard]] kit::Point tokenCentre() const;
@@ -55,7 +55,6 @@ private:
 
     ParameterRig& rig_;
     const int index_;
-    bool editing_ = false;
     std::unique_ptr<Knob> knob_;
     std::unique_ptr<MacroDot> token_;
     std::unique_ptr<kit::TextEditor> nameField_;

@@ -358,8 +358,7 @@ void ZorvalinthPluginGui::saveSize(int width, int height) {
     // Kept on the shape and within the limits: the next editor opens at what is stored here.
     if (width > 0 && height > 0) constrainSize(width, height);
     // A failure stays with the store (Globals::unwritten), which the settings page tells.
-    if (!settings.setUiSize(width, height))
-        (void)settings.setInt("uiScale", roundToInt(editorScale_ * 100.0));
+    (void)settings.setUiSize(width, height, roundToInt(editorScale_ * 100.0));
 }
 
 } // namespace zorvalinth

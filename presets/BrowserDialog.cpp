@@ -20,6 +20,7 @@ BrowserDialog::BrowserDialog(const BrowserStyle& style)
     : ScaledFrame("browser_dialog"), style_(style), dice_(makeBrowserIcon(BrowserIcon::Dice)) {
     setAcceptsKeystrokes(true);
     field_.setJustification(kit::Justification::Left);
+    field_.setCommitsEdits(false); // only the action enters the name: going is a cancel
     field_.onEnterKey.add([this] { confirm(); });
     field_.onEscapeKey.add([this] { cancel(); });
     addChild(&field_, false);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace ovclap {
 namespace {
@@ -54,7 +55,10 @@ DetailColumn::DetailColumn(const BrowserStyle& style)
     : ScaledFrame("detail_column"), style_(style) {
     authorField_.setJustification(kit::Justification::Left);
     authorField_.setPlaceholder("Author");
-    authorField_.onEnterKey.add([this] { (void)commitEdits(); }); // told to onMetaWritten
+    // Enter in the Author field, or either field losing the focus, writes what was typed; a
+    // failure is told to onMetaWritten and kept for the next commitEdits to return.
+    for (kit::TextEditor* field : {&authorField_, &notesField_})
+        field->onCommit = [this] { writeEdits(); };
     notesField_.setMultiLine(true);
     notesField_.setJustification(kit::Justification::TopLeft);
     notesField_.setPlaceholder("Notes");
@@ -85,12 +89,20 @@ void DetailColumn::showFields() {
 }
 
 std::error_code DetailColumn::commitEdits() {
-    if (path_.empty() || !metaWriter) return {};
+    if (authorField_.text() != meta_.author || notesField_.text() != meta_.notes)
+        writeEdits();                      // a failure is told, and kept below
+    else if (unreturned_ && onMetaWritten) // told again: the line may have moved on since
+        onMetaWritten(unreturnedChange_, name_, unreturned_);
+    return std::exchange(unreturned_, {});
+}
+
+void DetailColumn::writeEdits() {
+    if (path_.empty() || !metaWriter) return;
     PresetMeta edited = meta_;
     edited.author = authorField_.text();
     edited.notes = notesField_.text();
-    if (edited.author == meta_.author && edited.notes == meta_.notes) return {};
-    return write(edited);
+    if (edited.author == meta_.author && edited.notes == meta_.notes) return;
+    (void)write(edited);
 }
 
 void DetailColumn::setTags(std::vector<std::string> tags) {
@@ -111,10 +123,11 @@ std::error_code DetailColumn::write(const PresetMeta& edited) {
     meta_ = metaReader ? metaReader(path_) : error ? read : edited;
     showFields();
     redraw();
-    if (onMetaWritten)
-        onMetaWritten(
-            unsavedChange(read, edited, meta_, error == MetaEditProblem::ChangedElsewhere), name_,
-            error);
+    const char* change =
+        unsavedChange(read, edited, meta_, error == MetaEditProblem::ChangedElsewhere);
+    unreturned_ = error;
+    unreturnedChange_ = change;
+    if (onMetaWritten) onMetaWritten(change, name_, error);
     return error;
 }
 

@@ -55,7 +55,9 @@ public:
     // told to onMetaWritten), empty when written or unchanged. A text the file changed since it
     // was read keeps the file's words. Afterwards the column shows what the file holds, also
     // what another editor wrote there meanwhile, so what was not written is not shown as saved
-    // and a second commit has nothing to write.
+    // and a second commit has nothing to write. With nothing to write, the failure of a write no
+    // caller was given (the fields' own, as they lost the focus, or the tags') is told again and
+    // returned, once.
     [[nodiscard]] std::error_code commitEdits();
     // Stores the tags and writes them alone at once; tags that cannot be written give way to the
     // file's, as edits do.
@@ -82,8 +84,10 @@ public:
 
 private:
     void loadBanner(const std::filesystem::path& file);
+    // Writes the fields' texts when they changed; a failure is told and kept for commitEdits.
+    void writeEdits();
     // Writes what `edited` changes from the shown preset's metadata, reads back what the file
-    // then holds and tells onMetaWritten.
+    // then holds and tells onMetaWritten; the failure is kept for commitEdits.
     std::error_code write(const PresetMeta& edited);
     // The fields show the author and notes of `meta_`; one that shows them already is left as it
     // is, its caret too.
@@ -100,6 +104,9 @@ private:
     kit::Image bannerImage_;
     bool tagButtonHovered_ = false;
     bool tagEditing_ = false;
+    // The last write's failure until a commitEdits returns it, and what that write changed.
+    std::error_code unreturned_;
+    const char* unreturnedChange_ = "";
     kit::TextEditor authorField_{"author_field"};
     kit::TextEditor notesField_{"notes_field"};
 };

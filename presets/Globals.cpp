@@ -76,6 +76,15 @@ std::error_code Globals::load(const std::string& product) {
     return unread_;
 }
 
+std::error_code Globals::notAFile() const {
+    // Links followed: what the file's name leads to is what would be read or written.
+    std::error_code ec;
+    const std::filesystem::file_status found = std::filesystem::status(path_, ec);
+    if (!std::filesystem::exists(found) || std::filesystem::is_regular_file(found)) return {};
+    if (std::filesystem::is_directory(found)) return SettingsFileProblem::Folder;
+    return SettingsFileProblem::NotRegular;
+}
+
 std::error_code Globals::read() {
     // Read while the host creates the plug-in: a FIFO, a device or a huge file in its place
     // must not block or bloat that, so only a small regular file is read.
@@ -89,12 +98,10 @@ std::error_code Globals::read() {
     case ovos::ReadStatus::ReadFailed:
         return SettingsFileProblem::Unreadable;
     case ovos::ReadStatus::NotOpened: {
+        if (const std::error_code problem = notAFile()) return problem;
         std::error_code ec;
-        const std::filesystem::file_status found = std::filesystem::status(path_, ec);
-        if (!std::filesystem::exists(found)) return {}; // no settings saved yet
-        if (std::filesystem::is_directory(found)) return SettingsFileProblem::Folder;
-        if (!std::filesystem::is_regular_file(found)) return SettingsFileProblem::NotRegular;
-        return SettingsFileProblem::Unreadable; // a file the user may not read
+        if (!std::filesystem::exists(path_, ec)) return {}; // no settings saved yet
+        return SettingsFileProblem::Unreadable;             // a file the user may not read
     }
     }
     return SettingsFileProblem::Unreadable;
@@ -132,6 +139,11 @@ void Globals::parse(const std::string& text) {
 std::error_code Globals::save() {
     if (path_.empty()) {
         unwritten_ = std::make_error_code(std::errc::no_such_file_or_directory); // no data folder
+        return unwritten_;
+    }
+    // Refused as its read refuses it: the one failure is said in one wording wherever it shows.
+    if (const std::error_code problem = notAFile()) {
+        unwritten_ = problem;
         return unwritten_;
     }
     std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" + product_ + "Globals";
@@ -173,12 +185,15 @@ std::error_code Globals::setInt(const std::string& key, int value) {
     return setString(key, std::to_string(value));
 }
 
-std::error_code Globals::setUiSize(int width, int height) {
+std::error_code Globals::setUiSize(int width, int height, int scalePercent) {
     if (width <= 0 || height <= 0) return {};
-    if (getInt("uiWidth", -1) == width && getInt("uiHeight", -1) == height && !unwritten_)
-        return {};
-    values_["uiWidth"] = std::to_string(width);
-    values_["uiHeight"] = std::to_string(height);
+    const std::map<std::string, std::string> size{{"uiWidth", std::to_string(width)},
+                                                  {"uiHeight", std::to_string(height)},
+                                                  {"uiScale", std::to_string(scalePercent)}};
+    bool changed = false;
+    for (const auto& [key, value] : size)
+        changed |= std::exchange(values_[key], value) != value;
+    if ((!changed && !unwritten_) || unread_) return {};
     return save();
 }
 

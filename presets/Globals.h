@@ -25,7 +25,9 @@ public:
     [[nodiscard]] std::error_code load(const std::string& product);
     // Why the file load found was not read, until a write has stored every value over it.
     [[nodiscard]] const std::error_code& unread() const noexcept { return unread_; }
-    // Writes the whole file; the reason when there is no data folder or the write failed.
+    // Writes the whole file; the reason when there is no data folder or the write failed. A
+    // folder, a FIFO or a device in the file's place is refused in the words its read gives
+    // (a SettingsFileProblem), and nothing is written to it.
     [[nodiscard]] std::error_code save();
     // Why the file lacks values the store holds: the reason its last write failed. Empty once a
     // write (of any kind: each holds the whole store) has stored every value.
@@ -39,8 +41,11 @@ public:
     // the reason when the save failed.
     [[nodiscard]] std::error_code setString(const std::string& key, const std::string& value);
     [[nodiscard]] std::error_code setInt(const std::string& key, int value);
-    // Stores "uiWidth" and "uiHeight" together (one save); ignored unless both are above 0.
-    [[nodiscard]] std::error_code setUiSize(int width, int height);
+    // Stores the editor's "uiWidth" and "uiHeight" and the scale they were stored at, "uiScale"
+    // in percent, in one save when any changed; ignored unless both sides are above 0. The size
+    // is no setting the user chose: a file that could not be read (unread) is not replaced for
+    // it, the values waiting in the store for the next write.
+    [[nodiscard]] std::error_code setUiSize(int width, int height, int scalePercent);
     // Stores every value and writes the whole file, also when nothing changed: what the user
     // saves is on the disk afterwards, whatever became of the file meanwhile. The reason when it
     // could not be written; the values are stored all the same.
@@ -54,6 +59,9 @@ public:
 private:
     // Reads the file at path_ into the store; why not, empty also when there is none.
     [[nodiscard]] std::error_code read();
+    // Why what is at path_ is no file to read or write (a folder, a FIFO, a device); empty for
+    // a regular file or nothing there.
+    [[nodiscard]] std::error_code notAFile() const;
     void parse(const std::string& text);
 
     std::string product_;

@@ -48,6 +48,7 @@ PresetBrowser::PresetBrowser()
 
     searchField_.setJustification(kit::Justification::Left);
     searchField_.setPlaceholder("Search tags");
+    searchField_.setCommitsEdits(false); // each edit filters as it is typed
     searchField_.onTextChange.add([this] { tagCloud_.setFilter(searchField_.text()); });
     searchField_.onEscapeKey.add([this] {
         searchField_.setText("");

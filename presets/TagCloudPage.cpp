@@ -25,7 +25,9 @@ TagCloudPage::TagCloudPage(const BrowserStyle& style)
     addChild(cloudView_.get());
     newTagField_.setJustification(kit::Justification::Left);
     newTagField_.setPlaceholder("new tag");
-    newTagField_.onEnterKey.add([this] { commitNewTag(); });
+    // Enter closes the field, empty or not; what was typed is also entered when the field loses
+    // the focus (a click elsewhere, CLOSE, the page or the editor going).
+    newTagField_.onCommit = [this] { commitNewTag(); };
     addChild(&newTagField_, false);
     updateFonts();
 }

@@ -91,7 +91,7 @@ public:
     void setFilter(const std::string& filter);
     void setPresetTags(std::vector<std::string> tags);
     void relayout();
-    // The new-tag field's Enter key.
+    // The new-tag field's Enter key and its commit: closes it, adding its text as a tag.
     void commitNewTag();
 
     [[nodiscard]] const std::vector<CloudEntry>& entries() const { return entries_; }

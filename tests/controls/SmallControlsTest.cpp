@@ -164,6 +164,7 @@ TEST(LedMeter, RedrawsOnlyWhenACountChanges) {
     EXPECT_FALSE(window.root.needsRedraw());
 }
 
+// Typed text is entered as the focus leaves; a visit that typed nothing enters nothing.
 TEST(CommitField, CommitsWhenTheFocusLeaves) {
     CommitField field;
     kit::Frame other;
@@ -171,12 +172,15 @@ TEST(CommitField, CommitsWhenTheFocusLeaves) {
     Window window(field, {0, 0, 100, 20});
     other.setBounds(0, 100, 100, 20);
     window.root.addChild(&other);
-    int commits = 0;
-    field.onCommit = [&] { ++commits; };
+    std::vector<std::string> commits;
+    field.onCommit = [&] { commits.push_back(field.text()); };
     window.press(10, 10);
-    EXPECT_EQ(commits, 0);
+    window.root.handleTextInput("12");
+    EXPECT_TRUE(commits.empty());
     window.press(10, 110);
-    EXPECT_EQ(commits, 1);
+    window.press(10, 10);
+    window.press(10, 110);
+    EXPECT_EQ(commits, std::vector<std::string>{"12"});
 }
 
 TEST(ChoiceMenu, PicksOnPressDismissesInTheMarginAndIgnoresTheInset) {

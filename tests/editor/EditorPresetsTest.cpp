@@ -3,6 +3,7 @@
 // favourite star, and tuning files through a stand-in dialog and through a fake zenity.
 
 #include "EditorFixture.h"
+#include "controls/DotGroup.h"
 #include "controls/EditorFlags.h"
 #include "controls/EditorFonts.h"
 #include "controls/EditorTheme.h"
@@ -563,9 +564,9 @@ TEST_F(EditorPresets, WordsTypedInTheDetailColumnAreWrittenAsTheEditorCloses) {
         std::vector<std::string> logged;
     } cases[] = {
         {"written", [](const fs::path&) {}, {}},
-        {"the file gone",
+        {"the file gone", // once the author is in it: written as the Notes field took the focus
          [](const fs::path& file) { fs::remove(file); },
-         {"closing: Could not save the author and notes of \"Lead\": No such file or directory."}},
+         {"closing: Could not save the notes of \"Lead\": No such file or directory."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -751,6 +752,75 @@ TEST_F(EditorPresets, AFailureInThePresetDisplaySaysWhatFailedWhole) {
             EXPECT_NEAR(ink.greyLast - ink.greyFirst, font.stringWidth(c.rows[1]) * s, 2 * s);
         }
         editor->setDpiScale(1);
+    }
+}
+
+// A hover is no action: a failure the preset display tells (the user's default preset that could
+// not be read as the editor opens, a preset the arrows passed over) is neither covered nor
+// cleared by the pointer passing over a choice control or resting on one, whichever comes first,
+// at the display's scale 1 and 2. Only the next action (a page chosen) takes it away.
+TEST_F(EditorPresets, AHoverOverAChoiceLeavesAFailureInThePresetDisplay) {
+    kit::ManualClock clock;
+    const kit::ScopedClock useClock(clock);
+    const auto a = makePreset("A", 1);
+    writeText(library() / "B.ovpreset", "");
+    const std::string unreadDefault = "Could not load \"Default\": Not a Zorvalinth preset.";
+    const std::string passedOver = "Could not load \"B\": Not a Zorvalinth preset.";
+    for (const float dpi : {1.0f, 2.0f}) {
+        SCOPED_TRACE(dpi);
+        o.session.update(o.rig, o.gestures, "Init", {});
+        o.session.unread = {
+            make_error_code(zorvalinth::PresetFileProblem::NotAPreset), "Default", {}};
+        o.rig.viewPanel = zorvalinth::PanelId::Synthesizer; // opens there, a choice under it
+        editor = o.makeEditor();
+        editor->setDpiScale(dpi);
+        zorvalinth::TopBar& bar = editor->topBar();
+        const zorvalinth::PresetDisplay& display = bar.display();
+        // The first choice control of the page, and a point over one of its dots.
+        zorvalinth::DotGroup* choice = nullptr;
+        const std::function<void(kit::Frame&)> find = [&](kit::Frame& frame) {
+            for (kit::Frame* child : frame.children()) {
+                if (auto* dots = dynamic_cast<zorvalinth::DotGroup*>(child);
+                    dots && dots->onHover && dots->isShowing() && !choice)
+                    choice = dots;
+                find(*child);
+            }
+        };
+        find(editor->page(zorvalinth::PanelId::Synthesizer));
+        ASSERT_NE(choice, nullptr);
+        kit::Point over;
+        const kit::Bounds b = choice->boundsInWindow();
+        for (float y = b.y; y < b.bottom() && choice->hovered() < 0; y += 1)
+            for (float x = b.x; x < b.right() && choice->hovered() < 0; x += 1)
+                editor->handleMouseMove(over = {x, y});
+        ASSERT_GE(choice->hovered(), 0);
+        const kit::Point away{1, editor->height() - 1};
+        const auto settle = [&] {
+            clock.advanceMs(200); // past the display's fade
+            editor->tick();
+        };
+        const auto told = [&](const std::string& failure) {
+            settle();
+            EXPECT_EQ(bar.failureText(), failure);
+            const Ink ink = inkOf(shotAt(dpi, "hover_failure"), dpi, display);
+            EXPECT_GT(ink.warmAbove, 0) << "what failed, on the upper line";
+            EXPECT_GT(ink.greyBelow, 0) << "why, on the lower line";
+            EXPECT_EQ(ink.warmBelow + ink.greyAbove, 0) << "no choice's name and value";
+        };
+        told(unreadDefault); // the pointer rests on the choice as the editor opens
+        editor->handleMouseMove(away);
+        told(unreadDefault);
+        editor->setPage(zorvalinth::PanelId::Synthesizer); // an action: the failure goes
+        EXPECT_EQ(bar.failureText(), "");
+
+        editor->handleMouseMove(over); // now the choice shows in the display...
+        settle();
+        EXPECT_FALSE(display.touchedValue().empty()) << "the choice's value shows";
+        ASSERT_FALSE(editor->loadPreset(a));
+        editor->stepPreset(1); // ...until a step passes over a preset it cannot read
+        editor->handleMouseMove(away);
+        told(passedOver);
+        editor.reset();
     }
 }
 
@@ -955,7 +1025,7 @@ TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWr
     };
 
     fs::create_directories(file);
-    EXPECT_EQ(save(), "Settings not saved: Is a directory");
+    EXPECT_EQ(save(), "The settings file is a folder.");
     for (const float dpi : {1.0f, 2.0f}) {
         SCOPED_TRACE(dpi);
         const kit::Bitmap shot = shotAt(dpi, "settings_save_failure");
@@ -1098,7 +1168,7 @@ TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
         fs::remove(file);
         fs::create_directory(file);
         c.fail();
-        EXPECT_EQ(settings.saveProblem(), "Settings not saved: Is a directory");
+        EXPECT_EQ(settings.saveProblem(), "The settings file is a folder.");
         keepShots("setting_failure_" + std::to_string(&c - cases));
         fs::remove(file);
         c.retry();
@@ -1125,7 +1195,7 @@ TEST_F(EditorPresets, TheSaveNoteGoesWithAResizeThatStoresEverySettingAndComesWi
     // A resize as the plug-in makes it: the editor takes the size, the plug-in stores it.
     const auto resize = [&](int width) {
         editor->resizeFromGrip(width);
-        (void)o.globals.setUiSize(int(editor->width()), int(editor->height()));
+        (void)o.globals.setUiSize(int(editor->width()), int(editor->height()), 100);
         editor->tick();
         return settings.saveProblem();
     };
@@ -1133,7 +1203,7 @@ TEST_F(EditorPresets, TheSaveNoteGoesWithAResizeThatStoresEverySettingAndComesWi
     fs::remove(file);
     fs::create_directory(file);
     settings.modOpenSwitch().onSelect(1);
-    ASSERT_EQ(settings.saveProblem(), "Settings not saved: Is a directory");
+    ASSERT_EQ(settings.saveProblem(), "The settings file is a folder.");
     fs::remove(file);
     EXPECT_EQ(resize(900), "") << "the resize stored every setting";
     ovclap::Globals written;
@@ -1143,7 +1213,7 @@ TEST_F(EditorPresets, TheSaveNoteGoesWithAResizeThatStoresEverySettingAndComesWi
 
     fs::remove(file);
     fs::create_directory(file);
-    EXPECT_EQ(resize(1000), "Settings not saved: Is a directory") << "a failed resize is told";
+    EXPECT_EQ(resize(1000), "The settings file is a folder.") << "a failed resize is told";
     fs::remove(file);
     EXPECT_EQ(resize(1100), "");
     editor.reset();

@@ -1,6 +1,7 @@
 // The editor hosting of the plug-in through the CLAP GUI extension, headless: sizes on the
 // 1080:750 shape, scale limits, the stored size, and the host hooks an editor holds.
 
+#include "editor/SettingsPanel.h"
 #include "editor/ZorvalinthEditor.h"
 #include "platform/gui/ui/event_timer.h"
 #include "platform/gui/window/application_window.h"
@@ -12,9 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/timerfd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -257,6 +260,60 @@ TEST(PluginGui, TimerAndDescriptorTablesNeverChangeInsideTheHostsCallbacks) {
         p.gui->destroy(p.plugin());
         EXPECT_TRUE(p.host.timers.empty());
         EXPECT_TRUE(p.host.fds.empty());
+    }
+}
+
+// A settings file that could not be read (a FIFO, or a file too large, which holds what the
+// user set) is not written over as the editor opens and the host sets its size, at the host's
+// scale 1 and 2: the Settings page says what the plug-in's log said, in the same words, beside
+// Save in the failure's outline, and the file stays as it was.
+TEST(PluginGui, OpeningTheEditorWritesNoSettingsFileThatCouldNotBeRead) {
+    zvtest::ScopedDataHome home;
+    const auto file = home.productFolder() / "Zorvalinth_globals.txt";
+    const std::string large = "<ZorvalinthGlobals eyeCandy=\"1\" uiWidth=\"900\"/>" +
+                              std::string(ovclap::Globals::kMaxFileBytes, ' ');
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* problem;
+    } cases[] = {
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, "is not a regular file"},
+        {"a file too large", [&] { zvtest::writeFile(file, large); }, "is too large"},
+    };
+    for (const auto& c : cases) {
+        for (const double scale : {1.0, 2.0}) {
+            SCOPED_TRACE(testing::Message() << c.what << " at " << scale);
+            std::filesystem::remove_all(home.productFolder());
+            std::filesystem::create_directories(home.productFolder());
+            c.make();
+            Instance p;
+            EXPECT_EQ(p.host.logs(),
+                      std::vector<std::string>{"The settings file " + file.string() + " " +
+                                               c.problem + "; the default settings are used."});
+            ASSERT_TRUE(p.create());
+            ASSERT_TRUE(p.gui->set_scale(p.plugin(), scale));
+            const auto [w, h] = p.adjusted(uint32_t(1200 * scale), uint32_t(900 * scale));
+            ASSERT_TRUE(p.gui->set_size(p.plugin(), w, h)); // as a host sizes its window
+            zorvalinth::ZorvalinthEditor& editor = *p.object->editor();
+            editor.setPage(zorvalinth::PanelId::Settings);
+            zorvalinth::SettingsPanel& settings = editor.settings();
+            editor.tick();
+            EXPECT_EQ(settings.saveProblem(), std::string("The settings file ") + c.problem + ".");
+            const kit::Bitmap shot = editor.renderToBitmap();
+            const kit::Bounds box = zorvalinth::SettingsPanel::saveNoteBox();
+            const float s = editor.uiScale();
+            const kit::Point page = settings.positionInWindow();
+            EXPECT_EQ(shot.pixel(int((page.x + box.x * s + 0.5f) * float(scale)),
+                                 int((page.y + (box.y + box.height / 2) * s) * float(scale))) &
+                          0xffffffu,
+                      0xc24444u)
+                << "the failure's outline";
+            p.gui->destroy(p.plugin());
+            if (std::string(c.what) == "a FIFO")
+                EXPECT_TRUE(std::filesystem::is_fifo(file));
+            else
+                EXPECT_EQ(zvtest::readFile(file), large);
+        }
     }
 }
 

@@ -516,7 +516,8 @@ TEST_F(Failures, WordsTypedForAPresetThatCannotBeReadAreNotSavedAndSayWhy) {
 
 // An edit that cannot be written as the browser goes (CLOSE, Escape, a double click that loads
 // the preset) holds it open once, its line saying why; the next try goes, as the column then
-// holds nothing unwritten.
+// holds nothing unwritten. Typed into the field, the edit is written as the press that leaves
+// takes the focus from it: its failure holds the browser all the same.
 TEST_F(Failures, AnEditThatFailsAsTheBrowserGoesHoldsItOpenOnce) {
     const fs::path wobble = presets / "Factory/Bass/Wobble.ovpreset";
     const std::string text = zvtest::readFile(wobble);
@@ -540,7 +541,9 @@ TEST_F(Failures, AnEditThatFailsAsTheBrowserGoesHoldsItOpenOnce) {
         open(1, 0);
         open(2, 2);
         fs::remove(wobble);
-        browser.detailColumn().notesField().setText("deep");
+        const kit::Bounds notes = browser.detailColumn().notesField().boundsInWindow();
+        click({notes.x + 4, notes.y + 4});
+        window.handleTextInput("deep");
         const auto gone = [&] { return closes + cancels + int(activated.size()); };
         way.leave();
         EXPECT_EQ(gone(), 0);

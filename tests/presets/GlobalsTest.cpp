@@ -38,11 +38,11 @@ TEST_F(GlobalsFile, WritesTheExactBytesInKeyOrder) {
     ASSERT_FALSE(g.load("Zorvalinth"));
     ASSERT_FALSE(g.setString("tunFile", "/home/a \"b\" & <c>.tun"));
     ASSERT_FALSE(g.setInt("midiChannel", 3));
-    ASSERT_FALSE(g.setUiSize(1200, 750));
+    ASSERT_FALSE(g.setUiSize(1200, 750, 150));
     EXPECT_EQ(readFile(file()), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<ZorvalinthGlobals"
                                 " midiChannel=\"3\""
                                 " tunFile=\"/home/a &quot;b&quot; &amp; &lt;c&gt;.tun\""
-                                " uiHeight=\"750\" uiWidth=\"1200\"/>\n");
+                                " uiHeight=\"750\" uiScale=\"150\" uiWidth=\"1200\"/>\n");
     Globals back;
     ASSERT_FALSE(back.load("Zorvalinth"));
     EXPECT_EQ(back.values(), g.values());
@@ -135,7 +135,7 @@ TEST_F(GlobalsFile, UnchangedValuesAndHalfSizesWriteNothing) {
     struct stat before {};
     ASSERT_EQ(stat(file().c_str(), &before), 0);
     EXPECT_FALSE(g.setString("eyeCandy", "2"));
-    EXPECT_FALSE(g.setUiSize(0, 750));
+    EXPECT_FALSE(g.setUiSize(0, 750, 100));
     struct stat after {};
     ASSERT_EQ(stat(file().c_str(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino) << "the file was not replaced";
@@ -145,11 +145,16 @@ TEST_F(GlobalsFile, UnchangedValuesAndHalfSizesWriteNothing) {
 TEST_F(GlobalsFile, AFailedSaveIsReportedAndLeavesWhatWasThere) {
     Globals g;
     ASSERT_FALSE(g.load("Zorvalinth"));
-    // A folder in the file's place makes the final rename fail (permissions would not stop a
-    // test running as root).
+    // What is no file in the file's place is refused in the words its read gives, one wording
+    // for one failure (a FIFO is never opened: with no reader the write would say "No such
+    // device or address"). Permissions would not stop a test running as root.
+    std::filesystem::create_directories(home.productFolder());
+    ASSERT_EQ(mkfifo(file().c_str(), 0600), 0);
+    EXPECT_EQ(g.setString("a", "1"), ovclap::SettingsFileProblem::NotRegular);
+    std::filesystem::remove(file());
     std::filesystem::create_directories(file() / "kept");
-    EXPECT_EQ(g.setString("a", "2"), std::errc::is_a_directory);
-    EXPECT_EQ(g.unwritten(), std::errc::is_a_directory) << "the file lacks a value";
+    EXPECT_EQ(g.setString("a", "2"), ovclap::SettingsFileProblem::Folder);
+    EXPECT_EQ(g.unwritten(), ovclap::SettingsFileProblem::Folder) << "the file lacks a value";
     EXPECT_TRUE(std::filesystem::is_directory(file() / "kept"));
     for (const auto& entry : std::filesystem::directory_iterator(home.productFolder()))
         EXPECT_EQ(entry.path().filename().string().find(".zv-staged-"), std::string::npos)
@@ -158,7 +163,7 @@ TEST_F(GlobalsFile, AFailedSaveIsReportedAndLeavesWhatWasThere) {
 
     // Any later write stores the whole store: the file then lacks nothing.
     std::filesystem::remove_all(file());
-    EXPECT_FALSE(g.setUiSize(900, 625));
+    EXPECT_FALSE(g.setUiSize(900, 625, 100));
     EXPECT_FALSE(g.unwritten());
     Globals back;
     ASSERT_FALSE(back.load("Zorvalinth"));

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace zvhost {
 namespace {
@@ -42,9 +43,13 @@ int onXError(Display* display, XErrorEvent* error) {
 // The editor host with a window open (one at a time): Xlib's handler of a lost connection takes
 // no context.
 std::function<void()>* gOnDisplayLost = nullptr;
+bool gDisplayLossSaid = false;
 
-// Xlib ends the process once this returns, whatever it does.
+// Called for each connection that breaks, ours and the editor's (the server gone takes both):
+// said once. Once it returns, Xlib calls the connection's exit handler, which ends the process
+// unless the connection was given one that does not (ours, and the plug-in's own, do not).
 int onConnectionLost(Display*) {
+    if (std::exchange(gDisplayLossSaid, true)) return 0;
     std::fprintf(stderr, "the X display is gone\n");
     if (gOnDisplayLost && *gOnDisplayLost) (*gOnDisplayLost)();
     return 0;
@@ -144,7 +149,18 @@ bool EditorHost::open(const clap_plugin_t* plugin, int width, int height, std::s
     // Before the plug-in's window: its own handler passes on what is not its connection's.
     XSetErrorHandler(onXError);
     XSetIOErrorHandler(onConnectionLost);
+    // The display gone closes our window, as its destruction does: the run ends as on a close,
+    // the editor destroyed and the state taken, with nothing of ours left to destroy.
+    XSetIOErrorExitHandler(
+        display,
+        [](Display*, void* host) {
+            auto& self = *static_cast<EditorHost*>(host);
+            self.window_ = 0;
+            self.closed_ = true;
+        },
+        this);
     gOnDisplayLost = &onDisplayLost;
+    gDisplayLossSaid = false;
     if (!gui_->create(plugin, CLAP_WINDOW_API_X11, false)) {
         error = "the plug-in refused to create its editor";
         close();
@@ -191,7 +207,8 @@ std::int64_t EditorHost::msUntilNextTimer(std::int64_t now) const {
 
 void EditorHost::run(int runForMs) {
     const std::int64_t end = runForMs < 0 ? INT64_MAX : nowMs() + runForMs;
-    while (!closed_ && plugin_ && nowMs() < end) {
+    stopped_ = false;
+    while (!closed_ && !stopped_ && plugin_ && nowMs() < end) {
         std::vector<pollfd>& watch = watch_;
         watch.clear();
         for (const Fd& f : fds_)

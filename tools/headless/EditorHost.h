@@ -34,18 +34,20 @@ public:
     bool open(const clap_plugin_t* plugin, int width, int height, std::string& error);
     // Called on every turn of the main loop (after timers and callbacks); may be empty.
     std::function<void()> onIdle;
-    // Called when the connection to the X server is lost (its own or the editor's), just before
-    // Xlib ends the process with exit(1): the last moment to get audio threads out of the plug-in
-    // before the static destructors run, or to end the process in a way of the program's own.
-    // May be empty.
+    // Called once when the connection to the X server is lost (its own or the editor's). The
+    // process goes on, run() returning as when the window is closed (closed() is true), unless
+    // the program ends it there in a way of its own. May be empty.
     std::function<void()> onDisplayLost;
     // Our window's title.
     std::string title = "zv-host editor";
 
-    // The user closed our window.
+    // Our window is gone: the user closed it, another program destroyed it, or the display went.
     [[nodiscard]] bool closed() const noexcept { return closed_; }
-    // Runs the main loop until the window is closed (runForMs < 0) or for that long.
+    // Runs the main loop until the window is closed or stop() is called (runForMs < 0) or for
+    // that long.
     void run(int runForMs);
+    // Ends run() after the current turn of its loop (from onIdle, say), the window still open.
+    void stop() noexcept { stopped_ = true; }
     // Our window's pixels as the X server shows them; empty, with `error` set, when the window
     // does not fit on the screen.
     [[nodiscard]] kit::Bitmap capture(std::string& error) const;
@@ -83,6 +85,7 @@ private:
     unsigned long window_ = 0;
     unsigned long deleteAtom_ = 0;
     bool closed_ = false;
+    bool stopped_ = false;
     bool created_ = false;
     std::vector<Timer> timers_;
     std::vector<Fd> fds_;

@@ -40,6 +40,7 @@
 #include "tools/headless/PluginModule.h"
 #include "tools/headless/PresetIndex.h"
 #include "tools/headless/Renderer.h"
+#include "tools/headless/SignalStop.h"
 #include "tools/headless/SoundSetup.h"
 #include "tools/headless/WavFile.h"
 
@@ -50,6 +51,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -366,6 +368,11 @@ int showEditor(const clap_plugin_t* plugin, EditorHost& editor, const Options& o
     }
     int status = 0;
     if (!out.shot.given()) {
+        // Ctrl-C, SIGTERM or SIGHUP close the window as the user does: the state is saved with
+        // what was done in it, and the run then ends by the signal (runEditor).
+        editor.onIdle = [&editor] {
+            if (SignalStop::signal() != 0) editor.stop();
+        };
         editor.run(-1);
     } else {
         editor.run(kEditorSettleMs);
@@ -405,8 +412,12 @@ int runEditor(const PluginModule& module, const Options& options, Outputs& out) 
     EditorHost editor(host);
     const clap_plugin_t* plugin = createWithSound(module, host, options);
     if (!plugin) return 1;
+    // Only while the window shows for the user: a screenshot's run stopped writes nothing.
+    std::optional<SignalStop> signals;
+    if (!out.shot.given()) signals.emplace();
     const int status = showEditor(plugin, editor, options, out);
     plugin->destroy(plugin);
+    if (signals) signals->endBySignal();
     return status;
 }
 

@@ -221,9 +221,8 @@ int main(int argc, char** argv) {
         editor.title = "Zorvalinth";
         MainLoop loop(engine);
         editor.onIdle = [&loop] { loop.turn(); };
-        // A display that goes away ends the program as a closed window does, but for the editor,
-        // whose window went with it: Xlib would end the process with a failure once this
-        // returns.
+        // A display that goes away ends the program as a closed window does, at once: the
+        // editor's window went with it.
         editor.onDisplayLost = [&engine, &loop] {
             engine.stop();
             gPlaying = nullptr;

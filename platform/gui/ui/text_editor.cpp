@@ -43,6 +43,7 @@ TextEditor::TextEditor(std::string name) : Frame(std::move(name)) {
 
 void TextEditor::setText(std::string_view utf8) {
     text_ = sanitized(toUtf32(utf8));
+    edited_ = false;
     caret_ = anchor_ = int(text_.size());
     keepCaretVisible();
     redraw();
@@ -50,6 +51,12 @@ void TextEditor::setText(std::string_view utf8) {
 
 std::string TextEditor::text() const {
     return toUtf8(text_);
+}
+
+void TextEditor::commit() {
+    if (!edited_ || !commitsEdits_) return;
+    edited_ = false; // before the owner acts: what it does may take the focus away again
+    if (onCommit) onCommit();
 }
 
 void TextEditor::setPlaceholder(std::string_view utf8) {
@@ -211,7 +218,9 @@ void TextEditor::replaceSelection(std::u32string_view insertion, bool userEdit) 
     keepCaretVisible();
     restartBlink();
     redraw();
-    if (userEdit) onTextChange.call();
+    if (!userEdit) return;
+    edited_ = true;
+    onTextChange.call();
 }
 
 void TextEditor::moveCaret(int index, bool extendSelection) {
@@ -347,6 +356,7 @@ void TextEditor::focusChanged(bool hasFocus, bool wasClicked) {
         caretShown_ = false;
     }
     redraw();
+    if (!hasFocus) commit();
 }
 
 void TextEditor::mouseEnter(const MouseEvent&) {
@@ -400,7 +410,9 @@ bool TextEditor::keyPress(const KeyEvent& event) {
             replaceSelection(U"\n", true);
             return true;
         }
-        if (onEnterKey.isEmpty()) return false;
+        edited_ = true; // Enter enters the text, edited or not
+        commit();
+        if (onEnterKey.isEmpty()) return commitsEdits_ && onCommit;
         onEnterKey.call();
         return true;
     case keys::kEscape:

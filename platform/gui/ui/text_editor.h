@@ -5,6 +5,7 @@
 #include "platform/gui/ui/event_timer.h"
 #include "platform/gui/ui/frame.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,12 +14,13 @@ namespace kit {
 /// An editable text field. It takes the keyboard focus when clicked, shows a blinking caret and
 /// a selection, and edits with the usual keys: arrows (Control: by word; Shift: extending the
 /// selection), Home and End (Control: whole text), Backspace and Delete (Control: by word),
-/// Control+A, C, X and V (select all, copy, cut, paste). Enter calls onEnterKey (in a multi-line
-/// field it starts a new line instead) and Escape calls onEscapeKey; with no callback there the
-/// key goes on to the parent frames. Typed and pasted text is cut to the maximum length; a
-/// single-line field turns line breaks into spaces. A multi-line field shows whole lines only and
-/// scrolls by lines (wheel, caret). Colours and margins come from the palette
-/// (PaletteColor::TextEditor..., PaletteValue::TextEditorMargin...).
+/// Control+A, C, X and V (select all, copy, cut, paste). Enter enters the text (onCommit) and
+/// calls onEnterKey (in a multi-line field it starts a new line instead) and Escape calls
+/// onEscapeKey; with no callback there the key goes on to the parent frames, unless Enter entered
+/// the text. Typed and pasted text is cut to the maximum length; a single-line field turns line
+/// breaks into spaces. A multi-line field shows whole lines only and scrolls by lines (wheel,
+/// caret). Colours and margins come from the palette (PaletteColor::TextEditor...,
+/// PaletteValue::TextEditorMargin...).
 class TextEditor : public Frame {
 public:
     static constexpr std::int64_t kCaretBlinkMs = 500;
@@ -56,6 +58,20 @@ public:
     /// The user changed the text.
     CallbackList<void()> onTextChange;
 
+    /// The text is to take effect: called on Enter in a single-line field, and when the field
+    /// loses the keyboard focus (a click elsewhere; the field, or a frame holding it, hidden or
+    /// removed; the window losing the keyboard or about to go, its owner dropping the focus
+    /// first) holding a change the user made since the text was last set or entered. So however
+    /// the editing ends, nothing typed is left behind unentered.
+    std::function<void()> onCommit;
+    /// Whether the user changed the text since it was last set or entered.
+    [[nodiscard]] bool isEdited() const { return edited_; }
+    /// A field whose text takes effect otherwise turns the commits off: a dialog's field, which
+    /// only the dialog's confirmation enters (closing it is a cancel), and a field whose every
+    /// edit takes effect as it is typed (onTextChange). On by default.
+    void setCommitsEdits(bool commits) { commitsEdits_ = commits; }
+    [[nodiscard]] bool commitsEdits() const { return commitsEdits_; }
+
     void draw(Canvas& canvas) override;
     void focusChanged(bool hasFocus, bool wasClicked) override;
     void mouseEnter(const MouseEvent& event) override;
@@ -89,6 +105,8 @@ private:
     [[nodiscard]] int indexOnLine(const Layout& layout, int line, float x) const;
 
     void replaceSelection(std::u32string_view insertion, bool userEdit);
+    /// Enters the user's edit: onCommit, when the field commits and holds one.
+    void commit();
     [[nodiscard]] std::u32string sanitized(std::u32string_view text) const;
     void moveCaret(int index, bool extendSelection);
     void deleteBackward(bool word);
@@ -108,6 +126,8 @@ private:
     int maxLength_ = 0;
     bool selectAllOnFocus_ = false;
     bool keepSelectionOnPress_ = false;
+    bool commitsEdits_ = true;
+    bool edited_ = false; // by the user, since the text was last set or entered
     int caret_ = 0;
     int anchor_ = 0;
     float scrollX_ = 0;

@@ -5,10 +5,10 @@
 // GoogleTest and the plug-in before Xlib, whose macros (None, Bool) clash with them.
 #include <gtest/gtest.h>
 
+#include "editor/ZorvalinthEditor.h"
 #include "plugin/ZorvalinthPlugin.h"
 
 #include "platform/clap/EventBuffers.h"
-#include "platform/gui/window/detail/x11_window.h"
 #include "support/FakeHost.h"
 #include "support/ScopedRootCardinals.h"
 #include "support/TempDir.h"
@@ -377,8 +377,7 @@ TEST_F(EditorOnASmallScreen, AStoredSizeLargerThanTheScreenOpensReducedToFit) {
         std::optional<zvtest::ScopedRootCardinals> workArea;
         if (c.panel) publishPanel(workArea, display);
         const int bottom = c.panel ? 720 : 768;
-        (void)object->settings().setUiSize(c.storedWidth, c.storedHeight);
-        (void)object->settings().setInt("uiScale", 100);
+        (void)object->settings().setUiSize(c.storedWidth, c.storedHeight, 100);
         ASSERT_TRUE(gui->create(plugin, CLAP_WINDOW_API_X11, false));
         uint32_t w = 0;
         uint32_t h = 0;
@@ -530,16 +529,19 @@ TEST_F(EditorWindow, DisplayScaleMetAtSetParentGrowsTheEditorAndAnswersTheHostsE
     gui->destroy(plugin);
 }
 
+// The host's window destroyed before the editor (the editor's window with it): the host is not
+// ended, the editor's window reads as closed and the host learns so, as when the window closes.
 TEST_F(EditorWindow, ParentDestroyedFirstDoesNotEndTheHost) {
     ASSERT_TRUE(open());
     ASSERT_TRUE(pumpUntil([] { return false; }, 100) || true);
     XDestroyWindow(display, parent);
     XSync(display, False);
     parent = 0;
-    const int before = kit::detail::ignoredWindowErrors();
-    pumpUntil([] { return false; }, 100); // events and drawing for a window that is gone
+    EXPECT_TRUE(pumpUntil([&] { return !object->editor()->isOpen(); }));
+    EXPECT_TRUE(pumpUntil([&] { return host->count("request_callback") > 0; }));
+    plugin->on_main_thread(plugin);
+    EXPECT_EQ(host->count("gui.closed"), 1);
     gui->destroy(plugin);
-    EXPECT_GT(kit::detail::ignoredWindowErrors(), before);
     EXPECT_TRUE(host->timers.empty());
     EXPECT_TRUE(host->fds.empty());
 }

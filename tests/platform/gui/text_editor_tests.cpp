@@ -270,6 +270,59 @@ TEST_F(TextEditorTest, ChangeCallbacksFollowUserEditsOnly) {
     EXPECT_EQ(changes, 2);
 }
 
+// However the editing ends, what the user typed is entered once, as typed: a click elsewhere,
+// the field or a frame holding it hidden or removed, the window losing the keyboard (as its
+// owner makes it before it goes), Enter. Leaving again enters nothing more; nor does leaving
+// after the owner set the text, or a field whose owner enters its text otherwise.
+TEST_F(TextEditorTest, TypedTextIsCommittedOnceHoweverTheEditingEnds) {
+    const struct {
+        const char* what;
+        std::function<void(TextEditorTest&)> end;
+    } ends[] = {
+        {"a click elsewhere",
+         [](TextEditorTest& t) {
+             t.editor.handleMouseDown({250, 150});
+         }},
+        {"the field hidden", [](TextEditorTest& t) { t.field.setVisible(false); }},
+        {"its parent hidden", [](TextEditorTest& t) { t.host.setVisible(false); }},
+        {"the field removed", [](TextEditorTest& t) { t.host.removeChild(&t.field); }},
+        {"the window's keyboard lost", [](TextEditorTest& t) { t.editor.handleFocusLost(); }},
+        {"Enter", [](TextEditorTest& t) { t.press(keys::kReturn); }},
+    };
+    std::vector<std::string> commits;
+    field.onCommit = [&] { commits.push_back(field.text()); };
+    const auto edit = [&](const char* typed) {
+        host.setVisible(true);
+        host.addChild(&field);
+        field.setVisible(true);
+        field.setText("");
+        field.requestKeyboardFocus();
+        type(typed);
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.what);
+        commits.clear();
+        edit("abc");
+        EXPECT_TRUE(commits.empty()) << "entered while typing";
+        e.end(*this);
+        EXPECT_EQ(commits, std::vector<std::string>{"abc"});
+        EXPECT_FALSE(field.isEdited());
+        edit("");
+        editor.handleFocusLost();
+        EXPECT_EQ(commits.size(), 1u) << "a visit that typed nothing";
+    }
+    commits.clear();
+    edit("typed");
+    field.setText("set by the owner");
+    editor.handleFocusLost();
+    EXPECT_TRUE(commits.empty()) << "the owner's text replaced the edit";
+    field.setCommitsEdits(false);
+    edit("typed");
+    EXPECT_FALSE(press(keys::kReturn)) << "Enter goes on to the parent";
+    editor.handleFocusLost();
+    EXPECT_TRUE(commits.empty()) << "entered otherwise, by its owner";
+}
+
 TEST_F(TextEditorTest, ClicksPlaceTheCaretAndSelectWords) {
     field.setText("hello world");
     field.setJustification(Justification::Left);

@@ -117,7 +117,14 @@ float displayScaleOf(Display* display) {
 X11Window::X11Window(ApplicationWindow& owner, Display* display)
     : owner_(owner), display_(display), scale_(displayScaleOf(display)) {
     registerConnection(display_);
+    XSetIOErrorExitHandler(display_, connectionLost, this);
     frameTimer_.setCallback([this] { paint(); });
+}
+
+void X11Window::connectionLost(Display*, void* window) {
+    auto& self = *static_cast<X11Window*>(window);
+    self.window_ = 0; // nothing left to destroy
+    self.closeRequested_ = true;
 }
 
 std::unique_ptr<X11Window> X11Window::open(ApplicationWindow& owner, std::uint64_t parent) {
@@ -342,6 +349,14 @@ void X11Window::handle(XEvent& event) {
             Atom(event.xclient.data.l[0]) == wmDeleteWindow_)
             closeRequested_ = true;
         break;
+    case DestroyNotify:
+        // Destroyed by another program, or with the host's window it was embedded in: closed,
+        // as a close request closes it, with nothing of ours left to destroy.
+        if (event.xdestroywindow.window == window_) {
+            window_ = 0;
+            closeRequested_ = true;
+        }
+        break;
     case SelectionRequest:
         handleSelectionRequest(event.xselectionrequest);
         break;
@@ -455,6 +470,7 @@ void X11Window::paint() {
 }
 
 void X11Window::putRect(int x, int y, int width, int height) {
+    if (!window_) return; // gone
     const int right = std::min(x + width, surface_.width());
     const int bottom = std::min(y + height, surface_.height());
     x = std::max(x, 0);
@@ -513,6 +529,7 @@ void X11Window::setRelativeMouseMode(bool relative) {
 }
 
 void X11Window::keyboardFocusRequested() {
+    if (!window_) return; // gone
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display_, window_, &attributes) && attributes.map_state == IsViewable)
         XSetInputFocus(display_, window_, RevertToParent, CurrentTime);

@@ -78,6 +78,11 @@ public:
 private:
     X11Window(ApplicationWindow& owner, Display* display);
     bool create(std::uint64_t parent);
+    /// Xlib's exit handler of our connection: a broken connection (the X server gone) closes the
+    /// window, as its destruction by another program does, and ends nothing else. It returns,
+    /// so Xlib does not end the process (unless the program's own I/O error handler does, as
+    /// Xlib's default one does), and our later calls on the connection return at once.
+    static void connectionLost(Display* display, void* window);
     void handle(XEvent& event);
     void handleButton(const XButtonEvent& event, bool press);
     void handleMotion(XMotionEvent event);

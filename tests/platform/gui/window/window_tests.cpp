@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "platform/gui/window/detail/x11_window.h" // after gtest: Xlib's macros
 #include "support/ScopedRootCardinals.h"
 
 #include <algorithm>
@@ -303,6 +304,29 @@ TEST_F(WindowTest, ClosingTheTopLevelWindowEndsTheEventLoop) {
     window.runEventLoop(); // returns once the close request arrives
     EXPECT_FALSE(window.isOpen());
     EXPECT_EQ(window.connectionFd(), -1);
+}
+
+// A window another program destroys, not asking it to close (a top-level window, or an embedded
+// one with the host's window it lives in): the window reads as closed, its event loop ends, and
+// nothing of it is destroyed twice (no X error).
+TEST_F(WindowTest, AWindowDestroyedByAnotherProgramIsClosed) {
+    for (const bool topLevel : {true, false}) {
+        SCOPED_TRACE(topLevel ? "top-level window" : "child window");
+        const int errors = detail::ignoredWindowErrors();
+        ASSERT_TRUE(topLevel ? window.show() : window.attachToParent(parent));
+        ASSERT_TRUE(waitUntilViewable());
+        if (topLevel) {
+            XDestroyWindow(display, Window(window.nativeHandle()));
+        } else {
+            XDestroyWindow(display, parent);
+            parent = XCreateSimpleWindow(display, root, 0, 0, 400, 300, 0, 0, 0x102030);
+        }
+        XSync(display, False);
+        window.runEventLoop(); // returns once the window is gone
+        EXPECT_FALSE(window.isOpen());
+        EXPECT_EQ(window.connectionFd(), -1);
+        EXPECT_EQ(detail::ignoredWindowErrors(), errors) << "destroyed again";
+    }
 }
 
 // A Close button, Escape or a click outside closes the window from inside the event's dispatch:
