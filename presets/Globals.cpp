@@ -66,12 +66,10 @@ std::string settingsFileWords(const std::filesystem::path& file, const std::erro
 std::error_code Globals::load(const std::string& product) {
     product_ = product;
     values_.clear();
-    path_.clear();
     unwritten_.clear();
     unread_.clear();
-    const std::filesystem::path folder = dataFolder(product);
-    if (folder.empty()) return {};
-    path_ = folder / (product + "_globals.txt");
+    path_ = settingsFile(product);
+    if (path_.empty()) return {};
     unread_ = read();
     return unread_;
 }
@@ -239,6 +237,11 @@ std::string unescapeXmlValue(std::string_view text) {
 
 std::filesystem::path dataFolder(const std::string& product) {
     return ovos::productDataFolder(product);
+}
+
+std::filesystem::path settingsFile(const std::string& product) {
+    const std::filesystem::path folder = dataFolder(product);
+    return folder.empty() ? folder : folder / (product + "_globals.txt");
 }
 
 std::filesystem::path presetsFolder(const std::string& product) {

@@ -85,6 +85,8 @@ enum class SettingsFileProblem { TooLarge = 1, Unreadable, NotRegular, Folder };
 
 // The product's data folder (per user on this platform); empty when there is none.
 [[nodiscard]] std::filesystem::path dataFolder(const std::string& product);
+// The settings file: dataFolder / "<product>_globals.txt"; empty when the data folder is empty.
+[[nodiscard]] std::filesystem::path settingsFile(const std::string& product);
 // dataFolder / "Presets"; empty when the data folder is empty.
 [[nodiscard]] std::filesystem::path presetsFolder(const std::string& product);
 // The machine-wide preset libraries read beside presetsFolder (an installer run as root puts the

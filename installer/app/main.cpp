@@ -9,15 +9,13 @@
 
 namespace {
 
-// What --help says: what the installer does and where it puts it.
-std::string helpText() {
+// What --help says besides the usage: what the installer does and where it puts it.
+std::string about() {
     char text[1024];
     std::snprintf(text, sizeof text,
                   "zv-installer: the %s %s installer. In its window it installs what it\n"
                   "carries: the CLAP plug-in and the factory presets (and the standalone program\n"
                   "when the build has one).\n"
-                  "\n"
-                  "Usage: zv-installer [--help]\n"
                   "\n"
                   "Run as yourself it installs into your own folders: ~/.clap, ~/.local/bin and\n"
                   "the preset library in $XDG_DATA_HOME/Ostrova/%s/Presets (~/.local/share\n"
@@ -34,7 +32,8 @@ std::string helpText() {
 
 int main(int argc, char** argv) {
     // It takes no options but --help: anything else is refused before a window opens.
-    (void)ovcli::CommandLine(argc, argv, "zv-installer", {}, helpText());
+    const ovcli::CommandLine line(argc, argv, "zv-installer", {}, {""}, about());
+    if (line.stop()) return ovcli::end(*line.stop());
     const std::string title = std::string(ovinstaller::kProductName) + " Installer";
     // Nothing is written (payload, settings, clear-up) unless the window can open.
     if (!kit::ApplicationWindow::canShow()) {

@@ -1,9 +1,13 @@
 #include "platform/commandline/PathPlace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ovcli {
 
@@ -115,17 +119,56 @@ Relation relation(const PathPlace& place, const PathPlace& folder) {
     }
 }
 
+namespace {
+
+// What is wrong with `path`, which the system does not find for `reason`: a dangling link, or
+// nothing there ("does not exist" when `mustExist`, else empty); none for another reason.
+std::optional<std::string> missingProblem(const fs::path& path, int reason, bool mustExist) {
+    if (reason != ENOENT) return std::nullopt;
+    std::error_code ec;
+    if (fs::is_symlink(path, ec))
+        return path.string() + " is a link to " + fs::read_symlink(path, ec).string() +
+               ", which does not exist";
+    return mustExist ? path.string() + " does not exist" : "";
+}
+
+} // namespace
+
 std::string folderProblem(const fs::path& path, bool mustExist) {
     const std::string named = path.string();
     struct stat info {};
     if (statOf(path, info)) return S_ISDIR(info.st_mode) ? "" : named + " is a file, not a folder";
     const int reason = errno;
-    std::error_code ec;
-    if (reason == ENOENT && fs::is_symlink(path, ec))
-        return named + " is a link to " + fs::read_symlink(path, ec).string() +
-               ", which does not exist";
-    if (reason == ENOENT) return mustExist ? named + " does not exist" : "";
-    return named + ": " + std::strerror(reason);
+    return missingProblem(path, reason, mustExist).value_or(named + ": " + std::strerror(reason));
+}
+
+std::string fileProblem(const fs::path& path, bool mustExist) {
+    const std::string named = path.string();
+    struct stat info {};
+    int reason = 0;
+    if (!statOf(path, info)) {
+        reason = errno;
+        if (auto missing = missingProblem(path, reason, mustExist)) return *missing;
+    } else if (S_ISDIR(info.st_mode)) {
+        return named + " is a folder, not a file";
+    } else if (!S_ISREG(info.st_mode)) {
+        return named + " is not a regular file";
+    } else if (const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+        ::close(fd);
+        return "";
+    } else {
+        reason = errno;
+    }
+    return named + " cannot be read: " + std::strerror(reason);
+}
+
+fs::path writtenPath(const fs::path& path, const PathPlace& place) {
+    const bool back =
+        std::any_of(path.begin(), path.end(), [](const fs::path& name) { return name == ".."; });
+    struct stat info {};
+    // Where the system finds the path's folder, it finds the place as the check judged it.
+    if (!back || place.error || statOf(path.parent_path(), info)) return path;
+    return place.folder / place.rest;
 }
 
 } // namespace ovcli

@@ -38,4 +38,17 @@ enum class Relation { Apart, Same, Inside };
 // missing and not `mustExist`.
 [[nodiscard]] std::string folderProblem(const std::filesystem::path& path, bool mustExist);
 
+// What is wrong with `path` as a file to read, in words: "PATH is a folder, not a file", "PATH is
+// not a regular file" (a FIFO or a device, which a reader would wait on or read without end),
+// "PATH is a link to TARGET, which does not exist", "PATH does not exist" (when `mustExist`) or
+// "PATH cannot be read: " and the system's reason; empty when it can be read, or is missing and
+// not `mustExist`.
+[[nodiscard]] std::string fileProblem(const std::filesystem::path& path, bool mustExist);
+
+// Where a file or folder given as `path` is written: `path` itself, or, where the path runs
+// through a folder not there yet and back out of it (`new/../x`), the place it leads to, which
+// the system would not find (`x`, as `new` is never made).
+[[nodiscard]] std::filesystem::path writtenPath(const std::filesystem::path& path,
+                                                const PathPlace& place);
+
 } // namespace ovcli

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -103,8 +104,13 @@ bool copyAttributes(const char* path, int fd, std::string& failed) {
     if (!attributeNames(path, names)) return false;
     for (size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
         const char* name = names.data() + at;
-        // The right to run with privileges belongs to the contents it was given for.
-        if (std::string_view(name) == "security.capability") continue;
+        // The right to run with privileges belongs to the contents it was given for: no new
+        // contents take it, root's included, and the file that holds it stays.
+        if (std::string_view(name) == "security.capability") {
+            failed = name;
+            errno = EPERM;
+            return false;
+        }
         if (!attributeValue(path, name, value)) {
             if (errno == ENODATA) continue; // gone meanwhile
             failed = name;
@@ -169,6 +175,22 @@ std::filesystem::path whereLinksLead(std::filesystem::path path, std::error_code
     }
     error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
     return {};
+}
+
+// Whether the disk of the file `fd` has room for a block of it (a full disk says ENOSPC); the
+// file keeps the block until it is closed. Within the file size limit, which a small file may
+// keep under a block: what it cannot keep is said when it is written.
+std::error_code roomForABlock(int fd) {
+    constexpr rlim_t kBlockBytes = 4096;
+    rlimit limit{};
+    const rlim_t bytes = ::getrlimit(RLIMIT_FSIZE, &limit) == 0
+                             ? std::min(limit.rlim_cur, kBlockBytes)
+                             : kBlockBytes;
+    if (bytes == 0) return {};
+    const int reason = ::posix_fallocate(fd, 0, off_t(bytes));
+    if (reason != EOPNOTSUPP && reason != EINVAL) return {reason, std::generic_category()};
+    // A file system that allocates no blocks ahead takes them as they are written.
+    return writeAll(fd, std::string(bytes, '\0'));
 }
 
 FileIdentity identityOf(const struct stat& info) {
@@ -253,9 +275,10 @@ void StagedFile::stage(const std::filesystem::path& file, MissingFolder missing,
         return;
     }
     if (trial_) {
-        // A file no name leads to shows the folder takes one, the folder left as it is.
+        // A file no name leads to shows the folder takes one, the folder left as it is, and
+        // that its disk has room for a block of it.
         const TrialFile trial(folder, file.filename());
-        error_ = trial.error();
+        error_ = trial.error() ? trial.error() : roomForABlock(trial.descriptor());
         if (!error_ && replaced) error_ = attributesKept();
         return;
     }

@@ -29,8 +29,11 @@ namespace ovos {
 // is never widened for want of them: where the ACL or another attribute cannot be read from the
 // old file or set on the new one, the staging (known before the bytes are made, however long
 // that takes) or the commit fails naming it (problem()) and the old file stays; where the mode
-// cannot, the new file stays private. File capabilities (security.capability) are
-// not carried over, as no write to a file keeps them.
+// cannot, the new file stays private. File capabilities (security.capability) belong to the
+// contents they were given for and are never given to new ones, as no write to a file keeps
+// them: a file that holds them is not replaced, root's write included. Attributes the system
+// hides from the writer (those of the trusted namespace from all but root) cannot be seen to be
+// kept: they go with the old file.
 //
 // The temporary is a HeldTemporary named ".<name>.zv-staged-" and six letters or digits, held
 // from the moment it is created until the commit or discard: one nobody holds was left by a
@@ -78,7 +81,8 @@ public:
     // `path` tried as a StagedFile in a folder that exists writes it, but for the bytes and
     // without changing the folder: its error() and problem() say why it cannot be written, as
     // the write itself would fail (a missing folder, a folder in its place, one the user may not
-    // write, an attribute that cannot be kept), and it holds nothing either way. A device, FIFO
+    // write, an attribute that cannot be kept, a disk without room for a block of it, a size
+    // limit under one), and it holds nothing either way. A device, FIFO
     // or socket is not opened (closing one would end what its reader reads): it can be written
     // where the user may.
     [[nodiscard]] static StagedFile tried(const std::filesystem::path& path);

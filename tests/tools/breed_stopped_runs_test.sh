@@ -98,7 +98,7 @@ refused() {
         fail "ended with $status saying \"$(cat err.txt)\", not \"$expected\""
     [ ! -s out.txt ] || fail "printed $(cat out.txt)"
 }
-refused "zv-presetbreed: cannot read fifo.tsv: is not a regular file" \
+refused "zv-presetbreed: MANIFEST fifo.tsv is not a regular file" \
     lib/presets recipe.tsv fifo.tsv
 refused "zv-presetbreed: cannot write fresh/new/bred.tsv: the folder fresh/new does not exist" \
     fresh/presets recipe.tsv fresh/new/bred.tsv

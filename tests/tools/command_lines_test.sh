@@ -60,22 +60,38 @@ mkfifo run/fifo
 ln -s missing.wav run/dangling.wav
 ln -s nowhere run/dangling
 # A file whose attribute its owner, the plain user, may not read (mode 0200): it cannot be kept.
-touch theirs/attr.wav
+touch theirs/attr.wav run/capped.wav
 attributes=no
 python3 -c 'import os, sys; os.setxattr(sys.argv[1], "user.origin", b"take 3")' theirs/attr.wav \
     2>/dev/null && attributes=yes
 chmod 0200 theirs/attr.wav
 [ "$(id -u)" = 0 ] && chown -R 65534:65534 theirs
+# A file with capabilities (root alone may give them), which no write may take over.
+capabilities=no
+python3 -c 'import os, sys; os.setxattr(sys.argv[1], "security.capability",
+    bytes.fromhex("0100000200200000000000000000000000000000"))' run/capped.wav 2>/dev/null &&
+    capabilities=yes
+# The shots folder's pictures, one a link into the tree (also through a link to the tree), and a
+# table of candidates that is a FIFO nobody reads.
+mkdir run/shots run/shots2 run/fifocand
+ln -s ../tree run/treelink
+ln -s ../../tree/Fold/Dark.ovpreset run/shots/browser_browse.png
+ln -s ../treelink/Fold/Dark.ovpreset run/shots2/browser_browse.png
+mkfifo run/fifocand/candidates.tsv
+# The user's library, which zv-browser shows without --presets, and the folder of the plug-in's
+# own files (its settings file and User/Default.ovpreset are not there yet).
+mkdir -p "$XDG_DATA_HOME/Ostrova/Zorvalinth/Presets/Factory"
 chmod -R a+rX run tree empty
 # Beside them, preset trees to breed from: a few hand-made presets of one folder (its recipe in
-# run/), one whose only preset is no preset, and one whose manifest's folder another run holds
-# while it writes.
+# run/), one of them alone, one whose only preset is no preset, and one whose manifest's folder
+# another run holds while it writes.
 tide="Artist/Tidewell Sound"
-mkdir -p "few/$tide" "unread/$tide" "held/$tide"
+mkdir -p "few/$tide" "one/$tide" "unread/$tide" "held/$tide"
 for name in "Buoy Bell" "Harbor Fog" "Lantern Keys"; do
     cp "$presets/$tide/$name.ovpreset" "few/$tide/"
 done
 cp "few/$tide/Buoy Bell.ovpreset" "held/$tide/"
+cp "few/$tide/Buoy Bell.ovpreset" "one/$tide/"
 echo "no preset" >"unread/$tide/Only.ovpreset"
 printf '%s\t4\tTidewell Sound\t201\n' "$tide" >run/few.tsv
 touch held/.bred.tsv.zv-breed-journal
@@ -90,6 +106,7 @@ snapshot() {
 # mnt/ is a bind mount of run/, below the file size limit with SIGXFSZ as it comes, and on an X
 # display of their own; status 77 where that cannot be.
 with_attributes() { [ "$attributes" = yes ] || return 77; as_user "$@"; }
+with_capabilities() { [ "$capabilities" = yes ] || return 77; "$@"; }
 bound() {
     namespace="unshare --mount"
     [ "$(id -u)" = 0 ] || namespace="$namespace --map-root-user"
@@ -143,6 +160,22 @@ proposes_with_few_descriptors() {
     return 1
 }
 
+# A path through a folder not there yet and back (m/../x) is written where it leads, as it was
+# judged, and no m is made: a render, a sample library, the browser's pictures and candidates.
+passes_through_missing() {
+    $host Q.clap --quiet --seconds 0.1 --out m/../new.wav >/dev/null &&
+        $browser --make-sample m/../sample >/dev/null &&
+        $browser --shots m/../pictures >/dev/null &&
+        timeout 600 "$breed_program" Q.clap ../one few.tsv ../one/bred.tsv --propose 1 \
+            --out m/../proposed --no-cpu >/dev/null || return
+    if [ -e m ] || [ ! -f new.wav ] || [ ! -d sample/Factory ] ||
+        [ ! -f pictures/browser_browse.png ] || [ ! -f proposed/candidates.tsv ]; then
+        echo "left $(ls)" >&2
+        return 1
+    fi
+    rm -r new.wav sample pictures proposed
+}
+
 # The cases: the status, the first line on stderr ("-" when it is not looked at) and the command
 # line, run in run/. A refused run (any status but 0) leaves every folder as it was, and one
 # whose value is empty says one line alone.
@@ -156,8 +189,8 @@ cases() {
 2	empty value for --preset	$host Q.clap --preset ''
 2	empty value for --tuning	$host Q.clap --tuning ''
 2	empty value for --layer	$host Q.clap --layer ''
-2	--layer takes PRESET=FILE.mid	$host Q.clap --layer '=song.mid'
-2	--layer takes PRESET=FILE.mid	$host Q.clap --layer 'Pad.ovpreset='
+2	bad value for --layer: =song.mid (PRESET=FILE.mid)	$host Q.clap --layer '=song.mid'
+2	bad value for --layer: Pad.ovpreset= (PRESET=FILE.mid)	$host Q.clap --layer 'Pad.ovpreset='
 2	empty value for PLUGIN.clap	$host '' --out render.wav
 2	empty value for --report	$check Q.clap ../tree --report ''
 2	empty value for --tails	$check Q.clap ../tree --tails ''
@@ -199,6 +232,13 @@ cases() {
 2	--report given twice: give it once	$check Q.clap ../tree --report a.tsv --report b.tsv
 2	--propose given twice: give it once	$breed Q.clap ../tree recipe.tsv bred.tsv --propose 1 --propose 2 --out new
 2	--no-editor given twice: give it once	$standalone Q.clap --no-editor --no-editor --seconds 1
+2	missing value for --out: give --out FILE.wav	$host Q.clap --out
+2	missing value for --save-state: --out is an option; give --save-state FILE	$host Q.clap --quiet --save-state --out
+2	missing value for --out: --quiet is an option; give --out FILE.wav	$host Q.clap --out --quiet
+2	missing value for --report: --no-cpu is an option; give --report FAILURES.tsv	$check Q.clap ../tree --report --no-cpu
+2	--param 1000 given twice: give it once	$host Q.clap --param 1000=50 --param 1000=60 --out p.wav
+0	-	$host --frobnicate --help
+0	-	$breed Q.clap --propose 1e1 -h
 2	unknown option --frobnicate	$browser --frobnicate
 2	unknown option --frobnicate	$standalone --frobnicate
 2	unknown option --frobnicate	$installer --frobnicate
@@ -210,48 +250,68 @@ cases() {
 2	--capture does nothing without --window	$kitshot --capture a.png a.png
 2	--seconds does nothing with --editor	$host Q.clap --editor --seconds 2
 2	--out does nothing with --presets	$host Q.clap --presets --out a.wav
-2	bad value for --editor-size's height: 200px (a whole number from 1 to 16384)	$host Q.clap --editor --editor-size 300x200px
+2	bad value for --editor-size: 300x200px (WxH, each side a whole number from 1 to 16384)	$host Q.clap --editor --editor-size 300x200px
 2	--editor-size does nothing without --editor or --editor-shot	$host Q.clap --editor-size 300x200 --out a.wav
 2	--midi does nothing with --layer: each layer names its own	$host Q.clap --layer Dark.ovpreset=song.mid --midi song.mid --out a.wav
 2	--seconds does nothing with --save-state alone, which renders nothing: drop --seconds, or give --out FILE.wav for the render	$host Q.clap --save-state new.state --seconds 2
-2	--out song.mid is the file --midi reads	$host Q.clap --midi song.mid --out song.mid
-2	--out hard.mid is the file --midi reads	$host Q.clap --midi link.mid --out hard.mid
-2	--out ./Dark.ovpreset is the file --preset reads	$host Q.clap --preset Dark.ovpreset --out ./Dark.ovpreset
-2	--out fourth.tun is the file --tuning reads	$host Q.clap --tuning fourth.tun --out fourth.tun
-2	--out link.mid is the file --layer reads	$host Q.clap --layer Dark.ovpreset=song.mid --out link.mid
-2	--out new.state is the file --save-state writes	$host Q.clap --save-state ../run/new.state --out new.state
-2	--out missing.wav is the file --save-state writes	$host Q.clap --save-state dangling.wav --out missing.wav
-2	--out saved.state is the file --load-state reads	$host Q.clap --load-state saved.state --save-state saved.state --out saved.state
-2	--editor-shot saved.state is the file --load-state reads	$host Q.clap --load-state saved.state --editor-shot saved.state
-2	--out Q.clap is the file PLUGIN.clap reads	$host ./Q.clap --out Q.clap
-2	--save-state Q.clap is the file PLUGIN.clap reads	$host ./Q.clap --save-state Q.clap
-2	--save-state ../mnt/nb.wav is the file --out writes	bound $host Q.clap --quiet --out nb.wav --save-state ../mnt/nb.wav
-2	--report Q.clap is the file PLUGIN.clap reads	$check ./Q.clap ../tree --report Q.clap
-2	--report limits.tsv is the file --tails reads	$check Q.clap ../tree --tails limits.tsv --report limits.tsv
-2	--report ./expected.tsv is the file --expected reads	$check Q.clap ../tree --expected expected.tsv --report ./expected.tsv
-2	--report ../tree/Fold/Dark.ovpreset is inside the folder TREE reads	$check Q.clap ../tree --report ../tree/Fold/Dark.ovpreset
-2	MANIFEST limits.tsv is the file --tails reads	$breed Q.clap ../tree recipe.tsv limits.tsv --tails limits.tsv
-2	MANIFEST recipe.tsv is the file RECIPE reads	$breed Q.clap ../tree recipe.tsv recipe.tsv
-2	--out's table cand/candidates.tsv is the file --tails reads	$breed Q.clap ../tree recipe.tsv bred.tsv --propose 1 --out cand --tails cand/candidates.tsv
-2	--out's table ./cand/candidates.tsv is the file MANIFEST reads	$breed Q.clap ../tree recipe.tsv cand/candidates.tsv --propose 1 --out ./cand
+2	--out song.mid is the file --midi reads; give another file	$host Q.clap --midi song.mid --out song.mid
+2	--out hard.mid is the file --midi reads; give another file	$host Q.clap --midi link.mid --out hard.mid
+2	--out ./Dark.ovpreset is the file --preset reads; give another file	$host Q.clap --preset Dark.ovpreset --out ./Dark.ovpreset
+2	--out fourth.tun is the file --tuning reads; give another file	$host Q.clap --tuning fourth.tun --out fourth.tun
+2	--out link.mid is the file --layer reads; give another file	$host Q.clap --layer Dark.ovpreset=song.mid --out link.mid
+2	--out new.state is the file --save-state writes; give each its own file	$host Q.clap --save-state ../run/new.state --out new.state
+2	--out missing.wav is the file --save-state writes; give each its own file	$host Q.clap --save-state dangling.wav --out missing.wav
+2	--out saved.state is the file --load-state reads; give another file	$host Q.clap --load-state saved.state --save-state saved.state --out saved.state
+2	--editor-shot saved.state is the file --load-state reads; give another file	$host Q.clap --load-state saved.state --editor-shot saved.state
+2	--out Q.clap is the file PLUGIN.clap reads; give another file	$host ./Q.clap --out Q.clap
+2	--save-state Q.clap is the file PLUGIN.clap reads; give another file	$host ./Q.clap --save-state Q.clap
+2	--save-state ../mnt/nb.wav is the file --out writes; give each its own file	bound $host Q.clap --quiet --out nb.wav --save-state ../mnt/nb.wav
+2	--report Q.clap is the file PLUGIN.clap reads; give another file	$check ./Q.clap ../tree --report Q.clap
+2	--report limits.tsv is the file --tails reads; give another file	$check Q.clap ../tree --tails limits.tsv --report limits.tsv
+2	--report ./expected.tsv is the file --expected reads; give another file	$check Q.clap ../tree --expected expected.tsv --report ./expected.tsv
+2	--report ../tree/Fold/Dark.ovpreset is inside the folder TREE reads; give one outside it	$check Q.clap ../tree --report ../tree/Fold/Dark.ovpreset
+2	MANIFEST limits.tsv is the file --tails reads; give another file	$breed Q.clap ../tree recipe.tsv limits.tsv --tails limits.tsv
+2	MANIFEST recipe.tsv is the file RECIPE reads; give another file	$breed Q.clap ../tree recipe.tsv recipe.tsv
+2	--out cand/candidates.tsv is the file --tails reads; give another folder	$breed Q.clap ../tree recipe.tsv bred.tsv --propose 1 --out cand --tails cand/candidates.tsv
+2	--out ./cand/candidates.tsv is the file MANIFEST reads; give another folder	$breed Q.clap ../tree recipe.tsv cand/candidates.tsv --propose 1 --out ./cand
 2	--out nonexist/../../tree/Empty is inside the folder TREE reads; give one outside it	$breed Q.clap ../tree recipe.tsv bred.tsv --propose 1 --out nonexist/../../tree/Empty
+2	--shots shots/browser_browse.png is inside the folder --presets reads; give one outside it	$browser --presets ../tree --shots shots
+2	--shots shots2/browser_browse.png is inside the folder --presets reads; give one outside it	$browser --presets treelink --shots shots2
+2	--shots ../data/Ostrova/Zorvalinth/Presets/Factory/Pads is inside the folder the browser reads; give one outside it	$browser --shots ../data/Ostrova/Zorvalinth/Presets/Factory/Pads
+2	--out ../data/Ostrova/Zorvalinth/Zorvalinth_globals.txt is the file the plug-in reads; give another file	$host Q.clap --quiet --seconds 0.1 --out ../data/Ostrova/Zorvalinth/Zorvalinth_globals.txt
+2	--editor-shot ../data/Ostrova/Zorvalinth/Presets/User/Default.ovpreset is the file the plug-in reads; give another file	$host Q.clap --editor-shot ../data/Ostrova/Zorvalinth/Presets/User/Default.ovpreset
+2	--report ../data/Ostrova/Zorvalinth/Presets/User/Default.ovpreset is the file the plug-in reads; give another file	$check Q.clap ../tree --report ../data/Ostrova/Zorvalinth/Presets/User/Default.ovpreset
+2	MANIFEST ../data/Ostrova/Zorvalinth/Zorvalinth_globals.txt is the file the plug-in reads; give another file	$breed Q.clap ../tree recipe.tsv ../data/Ostrova/Zorvalinth/Zorvalinth_globals.txt
 2	--shots ../tree is the folder --presets reads; give one outside it	$browser --presets ../tree --shots ../tree
 2	--shots ../tree/Fold/shots is inside the folder --presets reads; give one outside it	$browser --presets ../tree --shots ../tree/Fold/shots
-1	zv-presetcheck: plain is a file, not a folder	$check Q.clap plain
-1	zv-presetcheck: dangling is a link to nowhere, which does not exist	$check Q.clap dangling
-1	zv-presetcheck: missing does not exist	$check Q.clap missing
-1	zv-presetbreed: plain is a file, not a folder	$breed Q.clap plain recipe.tsv bred.tsv
-1	zv-presetbreed: dangling is a link to nowhere, which does not exist	$breed Q.clap dangling recipe.tsv bred.tsv
-1	zv-presetbreed: missing does not exist	$breed Q.clap missing recipe.tsv bred.tsv
-1	zv-presetbreed: plain is a file, not a folder	$breed Q.clap ../tree recipe.tsv bred.tsv --propose 1 --out plain
-1	zv-browser: plain is a file, not a folder	$browser --presets plain --shots shots
-1	zv-browser: dangling is a link to nowhere, which does not exist	$browser --presets dangling --shots shots
-1	zv-browser: missing does not exist	$browser --presets missing --shots shots
-1	zv-browser: dangling is a link to nowhere, which does not exist	$browser --shots dangling
-1	zv-browser: plain is a file, not a folder	$browser --make-sample plain
+1	zv-host: PLUGIN.clap nosuch.clap does not exist	$host nosuch.clap --out a.wav
+1	zv-host: --midi nosuch.mid does not exist	$host Q.clap --midi nosuch.mid --out a.wav
+1	zv-host: --preset fifo is not a regular file	$host Q.clap --preset fifo --out a.wav
+1	zv-host: --layer nosuch.ovpreset does not exist	$host Q.clap --layer nosuch.ovpreset=song.mid --out a.wav
+1	zv-host: --midi ../theirs/attr.wav cannot be read: Permission denied	as_user $host Q.clap --midi ../theirs/attr.wav --out ../theirs/a.wav
+1	zv-presetcheck: PLUGIN.clap nosuch.clap does not exist	$check nosuch.clap ../tree
+1	zv-presetcheck: --tails nosuch.tsv does not exist	$check Q.clap ../tree --tails nosuch.tsv
+1	zv-presetcheck: --expected cand is a folder, not a file	$check Q.clap ../tree --expected cand
+1	zv-presetbreed: RECIPE nosuch.tsv does not exist	$breed Q.clap ../tree nosuch.tsv bred.tsv
+1	zv-presetbreed: --tails dangling is a link to nowhere, which does not exist	$breed Q.clap ../tree recipe.tsv bred.tsv --tails dangling
+1	zv-standalone: Zorvalinth.clap nosuch.clap does not exist	$standalone nosuch.clap --no-editor --seconds 0.1
+1	zv-presetcheck: TREE plain is a file, not a folder	$check Q.clap plain
+1	zv-presetcheck: TREE dangling is a link to nowhere, which does not exist	$check Q.clap dangling
+1	zv-presetcheck: TREE missing does not exist	$check Q.clap missing
+1	zv-presetbreed: TREE plain is a file, not a folder	$breed Q.clap plain recipe.tsv bred.tsv
+1	zv-presetbreed: TREE dangling is a link to nowhere, which does not exist	$breed Q.clap dangling recipe.tsv bred.tsv
+1	zv-presetbreed: TREE missing does not exist	$breed Q.clap missing recipe.tsv bred.tsv
+1	zv-presetbreed: --out plain is a file, not a folder	$breed Q.clap ../tree recipe.tsv bred.tsv --propose 1 --out plain
+1	zv-browser: --presets plain is a file, not a folder	$browser --presets plain --shots shots
+1	zv-browser: --presets dangling is a link to nowhere, which does not exist	$browser --presets dangling --shots shots
+1	zv-browser: --presets missing does not exist	$browser --presets missing --shots shots
+1	zv-browser: --shots dangling is a link to nowhere, which does not exist	$browser --shots dangling
+1	zv-browser: --make-sample plain is a file, not a folder	$browser --make-sample plain
 1	zv-host: cannot write fifo: no program reads from this FIFO	$host Q.clap --quiet --seconds 0.5 --save-state two.state --out fifo
 1	zv-host: cannot write ../theirs/attr.wav: its extended attribute user.origin cannot be kept: Permission denied	with_attributes $host Q.clap --quiet --seconds 0.5 --save-state ../theirs/two.state --out ../theirs/attr.wav
 1	zv-presetcheck: cannot write ../theirs/attr.wav: its extended attribute user.origin cannot be kept: Permission denied	with_attributes $check Q.clap ../empty --report ../theirs/attr.wav
+1	zv-host: cannot write capped.wav: its extended attribute security.capability cannot be kept: Operation not permitted	with_capabilities $host Q.clap --quiet --seconds 0.5 --out capped.wav
+1	zv-presetbreed: cannot write fifocand/candidates.tsv: no program reads from this FIFO	$breed Q.clap ../few few.tsv ../few/bred.tsv --propose 1 --out fifocand --no-cpu
 1	zv-host: cannot write big.wav: File too large	size_limited $host Q.clap --quiet --seconds 0.5 --out big.wav
 1	zv-host: cannot write big.png: File too large	on_display size_limited $host Q.clap --quiet --editor-shot big.png
 1	kitshot: cannot write big.png: File too large	size_limited $kitshot big.png
@@ -265,6 +325,7 @@ cases() {
 0	-	proposes_with_few_descriptors
 0	-	$standalone Q.clap --no-editor --seconds 0.1
 0	-	edits_in_place
+0	-	passes_through_missing
 0	-	on_display saves_when_closed
 EOF
 }
@@ -299,16 +360,16 @@ done <<ROWS
 $rows
 ROWS
 [ "$skipped" = 0 ] ||
-    echo "$skipped cases skipped: no plain user, mount namespace, user attributes, X display" \
-        "or zv-standalone here"
+    echo "$skipped cases skipped: no plain user, mount namespace, user attributes," \
+        "capabilities, X display or zv-standalone here"
 
-# --help: the usage on stdout, status 0, from every program.
-for tool in "$1" "$3" "$4" "$5" "$6" ${8:+"$8"}; do
-    usage=$("$tool" --help) || fail "$tool --help: status $?"
-    case $usage in
-    "usage: $(basename "$tool") "*) ;;
-    *) fail "$tool --help said \"$usage\"" ;;
+# --help, anywhere on the line: the usage and every option with what it does on stdout, status
+# 0, from every program.
+for tool in "$1" "$3" "$4" "$5" "$6" "$7" ${8:+"$8"}; do
+    help=$("$tool" --frobnicate --help) || fail "$tool --help: status $?"
+    case $help in
+    "usage: $(basename "$tool")"*"  -h, --help              print this help and end") ;;
+    *) fail "$tool --help said \"$help\"" ;;
     esac
 done
-"$7" --help | grep -q "^Usage: zv-installer \[--help\]$" || fail "zv-installer --help"
 echo "every command line mistake was refused"

@@ -66,13 +66,13 @@ endforeach()
 # there, the arguments.
 set(zv_host_refused ${CMAKE_CURRENT_BINARY_DIR}/zv-host-refused.wav)
 foreach(case
-        "zv_host_help_prints_the_usage|zv-host|0|stdout|^usage: zv-host PLUGIN.clap .*--param ID=TEXT|--help"
+        "zv_host_help_prints_the_usage|zv-host|0|stdout|^  --param ID=TEXT +sets the parameter ID from its display text|--help"
         "zv_host_refuses_an_unknown_option|zv-host|2|stderr|^unknown option --frobnicate$|--frobnicate"
         "zv_host_refuses_an_unknown_parameter|zv-host|1|stderr|^zv-host: no parameter 99999$|PLUGIN;--param;99999=5;--out;${zv_host_refused}"
         "zv_host_refuses_a_parameter_id_past_its_range|zv-host|2|stderr|^--param takes ID=TEXT|PLUGIN;--param;4294967297=5;--out;${zv_host_refused}"
         "zv_host_refuses_a_negative_parameter_id|zv-host|2|stderr|^--param takes ID=TEXT|PLUGIN;--param;-1=5;--out;${zv_host_refused}"
         "zv_host_refuses_a_length_under_a_frame|zv-host|2|stderr|^bad value for --seconds: 0.0009 \\(shorter than a frame at 1000 Hz\\)$|PLUGIN;--seconds;0.0009;--rate;1000;--out;${zv_host_refused}"
-        "zv_standalone_help_prints_the_usage|zv-standalone|0|stdout|^usage: zv-standalone .*--param ID=TEXT|--help"
+        "zv_standalone_help_prints_the_usage|zv-standalone|0|stdout|^  --param ID=TEXT +sets the parameter ID from its display text|--help"
         "zv_standalone_refuses_an_unknown_option|zv-standalone|2|stderr|^unknown option --frobnicate$|--frobnicate"
         "zv_standalone_refuses_seconds_nan|zv-standalone|2|stderr|^bad value for --seconds: nan \\(a decimal number above 0, at most 86400\\)$|PLUGIN;--no-editor;--seconds;nan"
         "zv_standalone_refuses_an_unknown_parameter|zv-standalone|1|stderr|^zv-standalone: no parameter 99999$|PLUGIN;--no-editor;--seconds;0.2;--param;99999=5"
@@ -170,10 +170,10 @@ set_tests_properties(zv_host_midi_renders_the_start_of_a_long_file PROPERTIES
     ENVIRONMENT XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/zv-host-data
     PASS_REGULAR_EXPRESSION "Rendered  2.00 s.*Wrote"
     FAIL_REGULAR_EXPRESSION "Sanitizer|runtime error")
-foreach(case "midi;/dev/null;/dev/null: is not a regular file"
-             "preset;/nonexistent.ovpreset;/nonexistent.ovpreset: No such file or directory"
-             "load-state;/nonexistent.state;/nonexistent.state: No such file or directory"
-             "tuning;/;/: is a folder")
+foreach(case "midi;/dev/null;--midi /dev/null is not a regular file"
+             "preset;/nonexistent.ovpreset;--preset /nonexistent.ovpreset does not exist"
+             "load-state;/nonexistent.state;--load-state /nonexistent.state does not exist"
+             "tuning;/;--tuning / is a folder, not a file")
     list(GET case 0 option)
     list(GET case 1 file)
     list(GET case 2 expected)

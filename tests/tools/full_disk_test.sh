@@ -85,11 +85,22 @@ breed)
         printf 'Factory/Bass/Brilliant Reese.ovpreset\tFactory/Bass/Solid FM Bass.ovpreset\t1030090022\tBass\t\n'
     } >"$work/recipe.tsv"
     mkdir "$work/before" && cp -a "$disk/presets" "$work/before/"
-    # Its scratch folder on the full disk: the first child cannot be written.
-    fill 0
-    TMPDIR="$disk" fails_saying "No space left on device" \
+    # Its scratch folder on a full disk of its own: the first child cannot be written.
+    mkdir "$work/scratch"
+    mount -t tmpfs -o size=64k zvscratch "$work/scratch" || exit 1
+    dd if=/dev/zero of="$work/scratch/.filler" bs=4k 2>/dev/null
+    TMPDIR="$work/scratch" fails_saying "No space left on device" \
         "$breed" "$plugin" "$disk/presets" "$work/recipe.tsv" "$disk/presets/bred.tsv" --jobs 1
+    umount "$work/scratch"
     grep -qF "the library is unchanged" "$work/out" || fail "no word of the library"
+    unchanged presets
+    # The library's own disk full: the manifest (or a child) that cannot be written is found
+    # before the breeding, which says nothing more.
+    fill 0
+    TMPDIR="$work/tmp" fails_saying \
+        "cannot write $disk/presets/bred.tsv: No space left on device" \
+        "$breed" "$plugin" "$disk/presets" "$work/recipe.tsv" "$disk/presets/bred.tsv" --jobs 1
+    [ "$(wc -l <"$work/out")" = 1 ] || fail "more than the one line before the breeding"
     unchanged presets
     # Scratch elsewhere: the children are bred, then the library has room for one at most.
     fill 16
@@ -111,6 +122,17 @@ breed)
         --propose 1 --out "$disk/candidates"
     if grep -q LUFS "$work/out"; then fail "a candidate printed as saved"; fi
     [ -z "$(ls -A "$disk/candidates")" ] || fail "the candidates' folder holds $(ls "$disk/candidates")"
+    # Their table alone on the full disk, the folder elsewhere: found before the breeding, and
+    # no candidate is saved without its row (the disk still full).
+    mkdir "$work/candidates"
+    ln -s "$disk/candidates.tsv" "$work/candidates/candidates.tsv"
+    TMPDIR="$work/tmp" fails_saying \
+        "cannot write $work/candidates/candidates.tsv: No space left on device" \
+        "$breed" "$plugin" "$disk/presets" "$work/recipe.tsv" "$disk/presets/bred.tsv" --jobs 2 \
+        --propose 1 --out "$work/candidates"
+    if grep -q LUFS "$work/out"; then fail "a candidate printed as saved"; fi
+    [ "$(ls -A "$work/candidates")" = candidates.tsv ] ||
+        fail "the candidates' folder holds $(ls -A "$work/candidates")"
     ;;
 *)
     echo "usage: $0 host ZV_HOST PLUGIN | breed ZV_PRESETBREED PLUGIN BASS_FOLDER" >&2

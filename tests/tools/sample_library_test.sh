@@ -42,12 +42,12 @@ made_whole run/library "the run after the size limit"
 rm -r run/library
 
 echo text >run/plain
-[ "$("$browser" --make-sample run/plain 2>&1)" = "zv-browser: run/plain is a file, not a folder" ] ||
+[ "$("$browser" --make-sample run/plain 2>&1)" = "zv-browser: --make-sample run/plain is a file, not a folder" ] ||
     fail "onto a plain file: $("$browser" --make-sample run/plain 2>&1)"
 rm run/plain
 ln -s elsewhere/library run/link
 said=$("$browser" --make-sample run/link 2>&1)
-[ "$said" = "zv-browser: run/link is a link to elsewhere/library, which does not exist" ] ||
+[ "$said" = "zv-browser: --make-sample run/link is a link to elsewhere/library, which does not exist" ] ||
     fail "onto a dangling link: $said"
 [ -L run/link ] && [ ! -e run/elsewhere ] || fail "the dangling link or its target changed"
 echo "every sample library was put in place whole"

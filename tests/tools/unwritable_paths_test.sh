@@ -69,7 +69,7 @@ fi
 refused_saying "zv-browser: cannot write full/Factory/Bass/Sub Floor.ovpreset: File too large" \
     full_disk "$browser" --make-sample full
 ln -s nowhere/shots dangling
-refused_saying "zv-browser: dangling is a link to nowhere/shots, which does not exist" \
+refused_saying "zv-browser: --shots dangling is a link to nowhere/shots, which does not exist" \
     "$browser" --shots dangling
 mkdir rolib
 lock_for_user rolib

@@ -38,8 +38,9 @@ private:
 
 class ShotWriter {
 public:
-    ShotWriter(fs::path folder, float scale, const ovclap::BrowserStyle& style)
-        : folder_(std::move(folder)), scale_(scale), style_(style) {}
+    ShotWriter(ovcli::RunFiles& files, fs::path folder, float scale,
+               const ovclap::BrowserStyle& style)
+        : files_(files), folder_(std::move(folder)), scale_(scale), style_(style) {}
 
     // The text-field palette that frames drawn on their own get (DetailColumn::applyPalette).
     [[nodiscard]] kit::Palette& palette() { return palette_; }
@@ -56,20 +57,21 @@ public:
         if (failed_) return;
         const kit::Bitmap bitmap = kit::renderFrame(frame, width, height, scale_);
         const std::vector<unsigned char> png = bitmap.encodePng();
-        const fs::path file = folder_ / (std::string(name) + ".png");
-        std::string problem;
-        if (ovos::writeGivenPath(file, {reinterpret_cast<const char*>(png.data()), png.size()},
-                                 problem)) {
+        const fs::path file = folder_ / name;
+        std::optional<ovos::StagedFile> staged = files_.open(file.string());
+        if (staged && staged->write({reinterpret_cast<const char*>(png.data()), png.size()}) &&
+            staged->commit()) {
             std::printf("%s: %d x %d\n", file.c_str(), bitmap.width(), bitmap.height());
         } else {
             std::fprintf(stderr, "zv-browser: cannot write %s: %s\n", file.c_str(),
-                         problem.c_str());
+                         staged ? staged->problem().c_str() : "not among the run's files");
             failed_ = true;
         }
     }
     [[nodiscard]] bool failed() const { return failed_; }
 
 private:
+    ovcli::RunFiles& files_;
     fs::path folder_;
     float scale_;
     const ovclap::BrowserStyle& style_;
@@ -102,40 +104,42 @@ void settle(kit::ManualClock& clock, kit::Frame& frame, float width, float heigh
 
 } // namespace
 
-bool renderShots(ovclap::PresetBrowser& browser, BrowserOwner& owner, const fs::path& folder,
-                 float scale) {
+bool renderShots(ovclap::PresetBrowser& browser, BrowserOwner& owner, ovcli::RunFiles& files,
+                 std::string_view option, const fs::path& folder, float scale) {
     std::error_code error;
-    fs::create_directories(folder, error);
+    // Made where the check judged it, past a folder not there yet and back (`new/../shots`).
+    const fs::path made = files.written(option);
+    fs::create_directories(made, error);
     if (error) {
-        std::fprintf(stderr, "zv-browser: cannot make the folder %s: %s\n", folder.c_str(),
+        std::fprintf(stderr, "zv-browser: cannot make the folder %s: %s\n", made.c_str(),
                      error.message().c_str());
         return false;
     }
     kit::ManualClock clock;
     kit::ScopedClock scopedClock(clock);
     const ovclap::BrowserStyle& style = browser.style();
-    ShotWriter shot(folder, scale, style);
+    ShotWriter shot(files, folder, scale, style);
     ovclap::PresetTree& tree = owner.tree();
 
     browser.setBounds(0, 0, kWidth, kHeight);
     const std::optional<Pick> pick = firstPreset(tree.root);
     if (pick) browser.revealPreset(pick->preset->path);
     settle(clock, browser, kWidth, kHeight);
-    shot(browser, kWidth, kHeight, "browser_browse");
+    shot(browser, kWidth, kHeight, "browser_browse.png");
 
     if (pick) {
         browser.setTagsMode(true);
         settle(clock, browser, kWidth, kHeight);
-        shot(browser, kWidth, kHeight, "browser_tag_editor");
+        shot(browser, kWidth, kHeight, "browser_tag_editor.png");
         browser.setTagsMode(false);
     }
     browser.openSaveDialog();
-    shot(browser, kWidth, kHeight, "browser_dialog");
+    shot(browser, kWidth, kHeight, "browser_dialog.png");
     browser.dialog().cancel();
 
     browser.showPage(1);
     settle(clock, browser, kWidth, kHeight);
-    shot(browser, kWidth, kHeight, "browser_tags");
+    shot(browser, kWidth, kHeight, "browser_tags.png");
     browser.showPage(0);
 
     // Each frame on its own.
@@ -149,22 +153,22 @@ bool renderShots(ovclap::PresetBrowser& browser, BrowserOwner& owner, const fs::
     column.setBounds(0, 0, 240, 300);
     column.setSelectedRow(int(shown.folders.size()));
     column.setActive(true);
-    shot.onPanel(column, 240, 300, "folder_column");
+    shot.onPanel(column, 240, 300, "folder_column.png");
 
     detail.metaReader = ovclap::getPresetMeta;
     detail.setBounds(0, 0, 240, 300);
     detail.show(pick ? pick->preset : nullptr, &shown);
-    shot.onPanel(detail, 240, 300, "detail_column");
+    shot.onPanel(detail, 240, 300, "detail_column.png");
 
     ovclap::DragGhost ghost(style);
     ghost.set(shown.name, true);
-    shot.onPanel(ghost, 220, style.rowHeight, "drag_ghost");
+    shot.onPanel(ghost, 220, style.rowHeight, "drag_ghost.png");
 
     ovclap::TagCloudPage cloud(style);
     cloud.setBounds(0, 0, 900, 300);
     cloud.setTree(&tree);
     settle(clock, cloud, 900, 300);
-    shot.onPanel(cloud, 900, 300, "tag_cloud");
+    shot.onPanel(cloud, 900, 300, "tag_cloud.png");
 
     ovclap::BrowserDialog dialog(style);
     ovclap::BrowserDialogSpec spec;
@@ -176,7 +180,7 @@ bool renderShots(ovclap::PresetBrowser& browser, BrowserOwner& owner, const fs::
     spec.suggest = [] { return std::string("Suggested"); };
     dialog.setBounds(0, 0, 900, 300);
     dialog.open(spec);
-    shot.onPanel(dialog, 900, 300, "browser_dialog_frame");
+    shot.onPanel(dialog, 900, 300, "browser_dialog_frame.png");
     return !shot.failed();
 }
 

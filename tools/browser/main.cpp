@@ -1,13 +1,13 @@
-// zv-browser: the preset browser before the editor exists.
-//   zv-browser [--presets DIR] [--scale S]                 the browser in a window
-//   zv-browser [--presets DIR] [--scale S] --shots OUTDIR  each frame as a PNG in OUTDIR
-//   zv-browser --make-sample DIR                          write a sample library into DIR
-// Without --presets the browser shows the user's own presets folder. A place of the library it
-// cannot read is named, with why, and ends the run before anything is shown or written.
+// zv-browser: the preset browser before the editor exists, in a window, as PNG pictures of its
+// frames, or shown a sample library it writes. Without --presets the browser shows the user's
+// own presets folder. A place of the library it cannot read is named, with why, and ends the run
+// before anything is shown or written.
 #include "platform/commandline/CommandLine.h"
 #include "platform/commandline/RunFiles.h"
 #include "platform/gui/window/application_window.h"
 #include "platform/os/HeldTemporary.h"
+#include "presets/Globals.h"
+#include "presets/PresetFile.h"
 #include "presets/PresetTree.h"
 #include "tools/browser/BrowserOwner.h"
 #include "tools/browser/SampleLibrary.h"
@@ -17,23 +17,37 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsage = "usage: zv-browser [--presets DIR] [--scale S] [--shots OUTDIR]\n"
-                               "       zv-browser --make-sample DIR\n"
-                               "       zv-browser --help\n";
-
 using ovcli::Role;
 constexpr ovcli::Option kOptions[] = {
-    {.name = "--presets", .role = Role::FolderRead},
-    {.name = "--scale", .role = Role::Number, .range = {.most = 8, .aboveLeast = true}},
-    {.name = "--shots", .role = Role::FolderWritten},
-    {.name = "--make-sample", .role = Role::FolderWritten},
+    {.name = "--presets",
+     .role = Role::FolderRead,
+     .value = "DIR",
+     .help = "the presets folder to show (the user's own when not given)"},
+    {.name = "--scale",
+     .role = Role::Number,
+     .value = "S",
+     .help = "the display scale (1 when not given)",
+     .range = {.most = 8, .aboveLeast = true}},
+    {.name = "--shots",
+     .role = Role::FolderWritten,
+     .value = "OUTDIR",
+     .help = "saves each of the browser's frames as a PNG into OUTDIR (made when missing) "
+             "instead of showing the window",
+     .files = browsertool::kShotFiles},
+    {.name = "--make-sample",
+     .role = Role::FolderWritten,
+     .value = "DIR",
+     .help = "writes a small sample library into DIR, missing or an empty folder, and shows "
+             "nothing"},
 };
 
 struct Options {
@@ -41,8 +55,10 @@ struct Options {
     std::string presets, shots, sample;
 };
 
-Options readOptions(const ovcli::CommandLine& line) {
-    Options o;
+// Reads the options of `line` into `o` and checks the run's files, those the browser reads by
+// default among them; what stops the run, if anything does.
+std::optional<ovcli::Stop> readOptions(const ovcli::CommandLine& line, ovcli::RunFiles& files,
+                                       Options& o) {
     o.presets = line.value("--presets");
     o.scale = static_cast<float>(line.number("--scale", o.scale));
     o.shots = line.value("--shots");
@@ -50,9 +66,14 @@ Options readOptions(const ovcli::CommandLine& line) {
     // Making the sample library shows nothing.
     if (const std::string idle = line.firstOf({"--presets", "--scale", "--shots"});
         !idle.empty() && !o.sample.empty())
-        line.refuse(idle + " does nothing with --make-sample");
-    ovcli::RunFiles(line).check();
-    return o;
+        return line.refusal(idle + " does nothing with --make-sample");
+    const std::string product = zorvalinth::kPresetProduct;
+    std::vector<fs::path> shown = ovclap::sharedPresetsFolders(product);
+    if (o.presets.empty()) shown.push_back(ovclap::presetsFolder(product));
+    for (const fs::path& folder : shown)
+        if (!folder.empty())
+            files.add("the browser", folder.string(), Role::FolderRead, {.byDefault = true});
+    return files.check();
 }
 
 // The library always lives in the product's data folder; to show another presets folder, the
@@ -140,9 +161,14 @@ int showWindow(ovclap::PresetBrowser& browser, browsertool::BrowserOwner& owner)
 
 int main(int argc, char** argv) {
     ovos::removeTemporariesOnTermination();
-    const Options o = readOptions(ovcli::CommandLine(argc, argv, "zv-browser", kOptions, kUsage));
+    const ovcli::CommandLine line(argc, argv, "zv-browser", kOptions,
+                                  {"[--presets] [--scale] [--shots]", "--make-sample"});
+    if (line.stop()) return ovcli::end(*line.stop());
+    ovcli::RunFiles files(line);
+    Options o;
+    if (const auto stop = readOptions(line, files, o)) return ovcli::end(*stop);
     if (!o.sample.empty()) {
-        const std::string error = browsertool::makeSampleLibrary(o.sample);
+        const std::string error = browsertool::makeSampleLibrary(files.written("--make-sample"));
         if (error.empty()) return 0;
         std::fprintf(stderr, "zv-browser: %s\n", error.c_str());
         return 1;
@@ -158,7 +184,11 @@ int main(int argc, char** argv) {
     ovclap::PresetBrowser browser;
     browsertool::BrowserOwner owner(browser);
     if (!readWhole(owner.tree(), redirect)) return 1;
-    if (!o.shots.empty()) return browsertool::renderShots(browser, owner, o.shots, o.scale) ? 0 : 1;
+    if (!o.shots.empty())
+        return browsertool::renderShots(browser, owner, files, "--shots", fs::u8path(o.shots),
+                                        o.scale)
+                   ? 0
+                   : 1;
     browser.setScale(o.scale);
     return showWindow(browser, owner);
 }

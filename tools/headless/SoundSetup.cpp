@@ -9,6 +9,7 @@
 #include "platform/os/BoundedRead.h"
 #include "tools/headless/FileProblem.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -190,14 +191,20 @@ std::string rangeEndNote(const clap_plugin_t* plugin, const clap_plugin_params_t
            valueText(plugin, params, id, info.max_value) + ")";
 }
 
-std::vector<std::pair<clap_id, std::string>> parameterValues(const ovcli::CommandLine& line) {
-    std::vector<std::pair<clap_id, std::string>> values;
+std::optional<ovcli::Stop> parameterValues(const ovcli::CommandLine& line,
+                                           std::vector<std::pair<clap_id, std::string>>& values) {
+    values.clear();
     for (const std::string& text : line.values("--param")) {
         auto value = parameterValue(text);
-        if (!value) line.refuse("--param takes ID=TEXT, the ID a parameter's number");
+        if (!value) return line.refusal("--param takes ID=TEXT, the ID a parameter's number");
+        // A second value for a parameter would leave the first set for nothing.
+        if (std::any_of(values.begin(), values.end(),
+                        [&](const auto& v) { return v.first == value->first; }))
+            return line.refusal("--param " + std::to_string(value->first) +
+                                " given twice: give it once");
         values.push_back(std::move(*value));
     }
-    return values;
+    return std::nullopt;
 }
 
 bool applyTuningFile(const clap_plugin_t* plugin, const PluginExtensions& ext,

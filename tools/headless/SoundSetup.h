@@ -5,6 +5,7 @@
 #include "tools/headless/PluginModule.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,11 +31,12 @@ bool loadPresetFile(const clap_plugin_t* plugin, const PluginExtensions& ext, He
 // A parameter's value as the plug-in shows it ("100 %"), or the number where it gives no text.
 [[nodiscard]] std::string valueText(const clap_plugin_t* plugin, const clap_plugin_params_t* params,
                                     clap_id id, double value);
-// The values of --param in `line`, each "ID=TEXT": the id in decimal digits within clap_id's
-// range, and the display text after the first '='. Any other is refused as a mistake of the
-// command line.
-[[nodiscard]] std::vector<std::pair<clap_id, std::string>>
-parameterValues(const ovcli::CommandLine& line);
+// The values of --param in `line` into `values`, each "ID=TEXT": the id in decimal digits
+// within clap_id's range, and the display text after the first '='. Any other, or an id given
+// twice, is refused as a mistake of the command line.
+[[nodiscard]] std::optional<ovcli::Stop>
+parameterValues(const ovcli::CommandLine& line,
+                std::vector<std::pair<clap_id, std::string>>& values);
 // Parameters by id from their display text ("440 Hz", "On", "50") through the plug-in's own text
 // parsing, sent in one parameter flush as a host does while the plug-in is inactive. Nothing is
 // sent when an id names no parameter ("no parameter 99999") or a text is refused, which is said

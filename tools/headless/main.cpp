@@ -1,14 +1,5 @@
 // zv-host: loads a CLAP plug-in module, prints what it declares and renders a built-in phrase or
-// a Standard MIDI File to a WAV file.
-//
-//   zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] [--block FRAMES]
-//           [--seconds S] [--load-state FILE] [--preset FILE.ovpreset] [--tuning FILE.tun]
-//           [--param ID=TEXT]... [--save-state FILE] [--quiet]
-//   zv-host PLUGIN.clap --layer PRESET=FILE.mid [--layer PRESET=FILE.mid]... [--out FILE.wav]
-//   zv-host PLUGIN.clap --presets
-//   zv-host PLUGIN.clap --editor [--editor-size WxH] [--save-state FILE]
-//   zv-host PLUGIN.clap --editor-shot FILE.png [--editor-size WxH]
-//   zv-host --help
+// a Standard MIDI File to a WAV file (its options: kOptions, and the forms in main).
 //
 // The sound is set up in this order before rendering: a state saved earlier (--load-state), a
 // preset file through the plug-in's preset loading (--preset), a tuning file (--tuning), then
@@ -38,6 +29,7 @@
 #include "tools/headless/MidiFile.h"
 #include "tools/headless/Output.h"
 #include "tools/headless/PluginModule.h"
+#include "tools/headless/PluginReads.h"
 #include "tools/headless/PresetIndex.h"
 #include "tools/headless/Renderer.h"
 #include "tools/headless/SignalStop.h"
@@ -53,6 +45,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -83,16 +76,6 @@ struct Options {
 // within this.
 constexpr int kEditorSettleMs = 600;
 
-constexpr const char* kUsage =
-    "usage: zv-host PLUGIN.clap [--midi FILE.mid] [--out FILE.wav] [--rate HZ] "
-    "[--block FRAMES] [--seconds S] [--load-state FILE] [--preset FILE.ovpreset] "
-    "[--tuning FILE.tun] [--param ID=TEXT]... [--save-state FILE] [--quiet]\n"
-    "       zv-host PLUGIN.clap --layer PRESET=FILE.mid... [--out FILE.wav]\n"
-    "       zv-host PLUGIN.clap --presets\n"
-    "       zv-host PLUGIN.clap --editor [--editor-size WxH] [--save-state FILE]\n"
-    "       zv-host PLUGIN.clap --editor-shot FILE.png [--editor-size WxH]\n"
-    "       zv-host --help\n";
-
 // What a render can be asked for: the rates and block sizes hosts use, and at most an hour.
 constexpr double kMaxRateHz = 768000.0;
 constexpr double kMaxBlockFrames = 16384.0;
@@ -103,80 +86,127 @@ constexpr double kTailSeconds = 1.5;
 using ovcli::namesStandardOutput;
 using ovcli::Role;
 constexpr ovcli::Option kOptions[] = {
-    {.name = "PLUGIN.clap", .role = Role::FileRead, .required = true},
-    {.name = "--midi", .role = Role::FileRead},
-    {.name = "--out", .role = Role::FileWritten, .opened = true, .standardOutput = true},
+    kPluginOption,
+    {.name = "--midi",
+     .role = Role::FileRead,
+     .value = "FILE.mid",
+     .help = "a Standard MIDI File to render in place of the built-in phrase"},
+    {.name = "--out",
+     .role = Role::FileWritten,
+     .value = "FILE.wav",
+     .help = "the WAV file to render into (zv-host.wav when neither it nor --save-state is "
+             "given); - for standard output",
+     .opened = true,
+     .standardOutput = true},
     {.name = "--rate",
      .role = Role::Number,
+     .value = "HZ",
+     .help = "the sample rate (48000 when not given)",
      .range = {.most = kMaxRateHz, .whole = true, .aboveLeast = true}},
     {.name = "--block",
      .role = Role::Number,
+     .value = "FRAMES",
+     .help = "the frames of each process call (256 when not given)",
      .range = {.most = kMaxBlockFrames, .whole = true, .aboveLeast = true}},
-    {.name = "--seconds", .role = Role::Number, .range = {.most = kMaxSeconds, .aboveLeast = true}},
-    {.name = "--load-state", .role = Role::FileRead},
-    {.name = "--preset", .role = Role::FileRead},
-    {.name = "--tuning", .role = Role::FileRead},
-    {.name = "--param", .role = Role::Text, .repeats = true},
+    {.name = "--seconds",
+     .role = Role::Number,
+     .value = "S",
+     .help = "the length of the render (the phrase or file and 1.5 s when not given)",
+     .range = {.most = kMaxSeconds, .aboveLeast = true}},
+    {.name = "--load-state",
+     .role = Role::FileRead,
+     .value = "FILE",
+     .help = "a state saved earlier, set up first"},
+    {.name = "--preset",
+     .role = Role::FileRead,
+     .value = "FILE.ovpreset",
+     .help = "a preset, loaded through the plug-in's preset loading after the state"},
+    {.name = "--tuning",
+     .role = Role::FileRead,
+     .value = "FILE.tun",
+     .help = "an AnaMark tuning file, taken after the preset"},
+    {.name = "--param",
+     .role = Role::Text,
+     .value = "ID=TEXT",
+     .help = "sets the parameter ID from its display text, last, each ID once",
+     .repeats = true},
     // A state loaded, changed and saved over itself is read whole before it is replaced.
     {.name = "--save-state",
      .role = Role::FileWritten,
+     .value = "FILE",
+     .help = "writes the state that results (with the editor, once its window is closed), which "
+             "may replace the file --load-state reads; - for standard output",
      .mayReplace = "--load-state",
      .opened = true,
      .standardOutput = true},
-    {.name = "--quiet"},
-    {.name = "--layer", .role = Role::Text, .repeats = true},
-    {.name = "--presets"},
-    {.name = "--editor"},
-    {.name = "--editor-shot", .role = Role::FileWritten, .opened = true},
-    {.name = "--editor-size", .role = Role::Text},
+    {.name = "--quiet", .help = "leaves out the list of parameters"},
+    {.name = "--layer",
+     .role = Role::FilesRead,
+     .value = "PRESET=FILE.mid",
+     .help = "a track: the preset playing the MIDI file through an instance of its own; the "
+             "tracks are summed, scaled down to peak at -1 dBFS where they would peak higher",
+     .repeats = true},
+    {.name = "--presets",
+     .help = "lists the plug-in's presets through its preset-discovery provider, rendering "
+             "nothing"},
+    {.name = "--editor", .help = "shows the plug-in's editor in a window until it is closed"},
+    {.name = "--editor-shot",
+     .role = Role::FileWritten,
+     .value = "FILE.png",
+     .help = "saves what the editor's window shows once it has settled, and closes it",
+     .opened = true},
+    {.name = "--editor-size",
+     .role = Role::Size,
+     .value = "WxH",
+     .help = "the editor window's size in pixels",
+     .range = {.least = 1, .most = 16384, .whole = true}},
 };
 
-// A window's side in pixels, as --editor-size takes it.
-int pixels(const ovcli::CommandLine& line, const char* side, std::string_view text) {
-    constexpr double kMostPixels = 16384.0;
-    return static_cast<int>(
-        line.numberIn(side, text, {.least = 1, .most = kMostPixels, .whole = true}));
-}
-
 // A length asked for must hold a frame at the rate asked for.
-void checkSecondsHoldAFrame(const ovcli::CommandLine& line, const Options& o) {
-    if (o.render.seconds <= 0.0 || o.render.seconds * o.render.sampleRate >= 1.0) return;
+std::optional<ovcli::Stop> checkSecondsHoldAFrame(const ovcli::CommandLine& line,
+                                                  const Options& o) {
+    if (o.render.seconds <= 0.0 || o.render.seconds * o.render.sampleRate >= 1.0)
+        return std::nullopt;
     char why[160];
     std::snprintf(why, sizeof why, "bad value for --seconds: %s (shorter than a frame at %g Hz)",
                   line.value("--seconds").c_str(), o.render.sampleRate);
-    line.refuse(why);
+    return line.refusal(why);
 }
 
 // Refuses an option that the run asked for would pass over: each run reads only its own.
-void refuseIdleOptions(const ovcli::CommandLine& line, const Options& o) {
+std::optional<ovcli::Stop> refuseIdleOptions(const ovcli::CommandLine& line, const Options& o) {
     std::string idle;
     if (o.listPresets) {
         idle = line.firstOf({"--midi", "--out", "--rate", "--block", "--seconds", "--load-state",
                              "--preset", "--tuning", "--param", "--save-state", "--layer",
                              "--editor", "--editor-shot", "--editor-size"});
-        if (!idle.empty()) line.refuse(idle + " does nothing with --presets");
+        if (!idle.empty()) return line.refusal(idle + " does nothing with --presets");
     } else if (o.editor) {
         const char* mode = line.has("--editor-shot") ? "--editor-shot" : "--editor";
         idle = line.firstOf({"--midi", "--out", "--rate", "--block", "--seconds", "--layer"});
-        if (!idle.empty()) line.refuse(idle + " does nothing with " + mode);
+        if (!idle.empty()) return line.refusal(idle + " does nothing with " + mode);
     } else if (line.has("--editor-size")) {
-        line.refuse("--editor-size does nothing without --editor or --editor-shot");
+        return line.refusal("--editor-size does nothing without --editor or --editor-shot");
     } else if (o.outPath.empty() && !o.saveStatePath.empty()) {
         // --save-state alone writes the state and renders nothing: an option of a render was
         // most likely left over, or the render's file forgotten.
         idle = line.firstOf({"--midi", "--layer", "--rate", "--block", "--seconds"});
         if (!idle.empty())
-            line.refuse(idle + " does nothing with --save-state alone, which renders nothing: " +
-                        "drop " + idle + ", or give --out FILE.wav for the render");
+            return line.refusal(
+                idle + " does nothing with --save-state alone, which renders nothing: " + "drop " +
+                idle + ", or give --out FILE.wav for the render");
     } else if (!o.layers.empty()) {
         idle = line.firstOf({"--midi", "--preset"});
         if (!idle.empty())
-            line.refuse(idle + " does nothing with --layer: each layer names its own");
+            return line.refusal(idle + " does nothing with --layer: each layer names its own");
     }
+    return std::nullopt;
 }
 
-Options readOptions(const ovcli::CommandLine& line, ovcli::RunFiles& files) {
-    Options o;
+// Reads the options of `line` into `o` and checks the run's files; what stops the run, if
+// anything does.
+std::optional<ovcli::Stop> readOptions(const ovcli::CommandLine& line, ovcli::RunFiles& files,
+                                       Options& o) {
     o.pluginPath = line.value("PLUGIN.clap");
     o.outPath = line.value("--out");
     o.midiPath = line.value("--midi");
@@ -191,33 +221,19 @@ Options readOptions(const ovcli::CommandLine& line, ovcli::RunFiles& files) {
     o.listPresets = line.has("--presets");
     o.editorShotPath = line.value("--editor-shot");
     o.editor = line.has("--editor") || !o.editorShotPath.empty();
-    if (line.has("--editor-size")) {
-        const std::string size = line.value("--editor-size");
-        const size_t x = size.find('x');
-        if (x == std::string::npos) line.refuse("--editor-size takes WIDTHxHEIGHT in pixels");
-        o.editorWidth = pixels(line, "--editor-size's width", std::string_view(size).substr(0, x));
-        o.editorHeight =
-            pixels(line, "--editor-size's height", std::string_view(size).substr(x + 1));
-    }
-    for (const std::string& layer : line.values("--layer")) {
-        const size_t eq = layer.rfind('=');
-        if (eq == std::string::npos || eq == 0 || eq + 1 == layer.size())
-            line.refuse("--layer takes PRESET=FILE.mid");
-        o.layers.emplace_back(layer.substr(0, eq), layer.substr(eq + 1));
-        files.add("--layer", o.layers.back().first, Role::FileRead);
-        files.add("--layer", o.layers.back().second, Role::FileRead);
-    }
-    o.params = parameterValues(line);
-    checkSecondsHoldAFrame(line, o);
-    refuseIdleOptions(line, o);
+    std::tie(o.editorWidth, o.editorHeight) = line.size("--editor-size");
+    o.layers = line.pairs("--layer");
+    if (auto stop = parameterValues(line, o.params)) return stop;
+    if (auto stop = checkSecondsHoldAFrame(line, o)) return stop;
+    if (auto stop = refuseIdleOptions(line, o)) return stop;
     if (o.outPath.empty() && o.saveStatePath.empty() && !o.editor && !o.listPresets) {
         o.outPath = "zv-host.wav";
         files.add("--out", o.outPath, Role::FileWritten, {.opened = true});
     }
     if (namesStandardOutput(o.outPath) && namesStandardOutput(o.saveStatePath))
-        line.refuse("--out and --save-state cannot both write to standard output");
-    files.check();
-    return o;
+        return line.refusal("--out and --save-state cannot both write to standard output");
+    addPluginReads(files);
+    return files.check();
 }
 
 // The files of a run, and the state it saves into its file.
@@ -604,8 +620,16 @@ int run(const Options& options, ovcli::RunFiles& files) {
 
 int main(int argc, char** argv) {
     ovos::removeTemporariesOnTermination();
-    const ovcli::CommandLine line(argc, argv, "zv-host", zvhost::kOptions, zvhost::kUsage);
+    const ovcli::CommandLine line(
+        argc, argv, "zv-host", zvhost::kOptions,
+        {"PLUGIN.clap [--midi] [--out] [--rate] [--block] [--seconds] [--load-state] [--preset] "
+         "[--tuning] [--param]... [--save-state] [--quiet]",
+         "PLUGIN.clap --layer... [--out]", "PLUGIN.clap --presets",
+         "PLUGIN.clap --editor [--editor-size] [--save-state]",
+         "PLUGIN.clap --editor-shot [--editor-size]"});
+    if (line.stop()) return ovcli::end(*line.stop());
     ovcli::RunFiles files(line);
-    const zvhost::Options options = zvhost::readOptions(line, files);
+    zvhost::Options options;
+    if (const auto stop = zvhost::readOptions(line, files, options)) return ovcli::end(*stop);
     return zvhost::run(options, files);
 }

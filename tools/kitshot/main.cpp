@@ -1,7 +1,5 @@
-// kitshot: the GUI kit's sample page as a PNG, or in a window.
-//   kitshot [--scale S] OUTPUT.png            draw the page headless at scale S (default 1)
-//   kitshot --window [--capture OUTPUT.png]   show the page; with --capture, save a screenshot
-//                                             of the window once it has drawn, and quit
+// kitshot: the GUI kit's sample page as a PNG drawn headless, or in a window, whose screenshot
+// it may save.
 #include "platform/commandline/CommandLine.h"
 #include "platform/commandline/RunFiles.h"
 #include "platform/gui/ui/frame_renderer.h"
@@ -20,17 +18,38 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: kitshot [--scale S] OUTPUT.png\n"
-                               "       kitshot --window [--capture OUTPUT.png]\n"
-                               "       kitshot --help\n";
-
 using ovcli::Role;
 constexpr ovcli::Option kOptions[] = {
-    {.name = "OUTPUT.png", .role = Role::FileWritten, .opened = true},
-    {.name = "--scale", .role = Role::Number, .range = {.most = 8, .aboveLeast = true}},
-    {.name = "--window"},
-    {.name = "--capture", .role = Role::FileWritten, .opened = true},
+    {.name = "OUTPUT.png",
+     .role = Role::FileWritten,
+     .help = "the PNG the sample page is drawn into, headless",
+     .opened = true},
+    {.name = "--scale",
+     .role = Role::Number,
+     .value = "S",
+     .help = "the scale the page is drawn at (1 when not given)",
+     .range = {.most = 8, .aboveLeast = true}},
+    {.name = "--window", .help = "shows the page in a window, at the display's scale"},
+    {.name = "--capture",
+     .role = Role::FileWritten,
+     .value = "OUTPUT.png",
+     .help = "saves what the window shows once it has drawn, and closes it",
+     .opened = true},
 };
+
+// What of `line` does nothing in the run it asks for: the window draws at the display's scale
+// and saves only through --capture.
+std::optional<ovcli::Stop> refuseIdleOptions(const ovcli::CommandLine& line) {
+    const bool window = line.has("--window");
+    if (window && line.has("--scale")) return line.refusal("--scale does nothing with --window");
+    if (window && line.has("OUTPUT.png"))
+        return line.refusal(line.value("OUTPUT.png") +
+                            " does nothing with --window: give --capture");
+    if (!window && line.has("--capture"))
+        return line.refusal("--capture does nothing without --window");
+    if (!window && !line.has("OUTPUT.png")) return line.refusal("give OUTPUT.png");
+    return std::nullopt;
+}
 
 // Writes `bitmap` as a PNG into `file`, opened before it was drawn, which then takes its place
 // whole; false after saying why it could not.
@@ -92,17 +111,13 @@ int showWindow(std::optional<ovos::StagedFile> capture) {
 
 int main(int argc, char** argv) {
     ovos::removeTemporariesOnTermination();
-    const ovcli::CommandLine line(argc, argv, "kitshot", kOptions, kUsage);
-    const bool window = line.has("--window");
-    // The window draws at the display's scale and saves only through --capture.
-    if (window && line.has("--scale")) line.refuse("--scale does nothing with --window");
-    if (window && line.has("OUTPUT.png"))
-        line.refuse(line.value("OUTPUT.png") + " does nothing with --window: give --capture");
-    if (!window && line.has("--capture")) line.refuse("--capture does nothing without --window");
-    if (!window && !line.has("OUTPUT.png")) line.refuse("give OUTPUT.png");
+    const ovcli::CommandLine line(argc, argv, "kitshot", kOptions,
+                                  {"[--scale] OUTPUT.png", "--window [--capture]"});
+    if (line.stop()) return ovcli::end(*line.stop());
+    if (const auto stop = refuseIdleOptions(line)) return ovcli::end(*stop);
     ovcli::RunFiles files(line);
-    files.check();
-    if (window) return showWindow(files.take("--capture"));
+    if (const auto stop = files.check()) return ovcli::end(*stop);
+    if (line.has("--window")) return showWindow(files.take("--capture"));
     std::optional<ovos::StagedFile> output = files.take("OUTPUT.png");
     return renderHeadless(*output, static_cast<float>(line.number("--scale", 1)));
 }

@@ -58,7 +58,8 @@ void CandidateFolder::Taken::add(const std::string& lines, size_t nameField, siz
     }
 }
 
-CandidateFolder::CandidateFolder(fs::path folder) : folder_(std::move(folder)) {}
+CandidateFolder::CandidateFolder(fs::path folder, std::optional<ovos::StagedFile> tableStream)
+    : folder_(std::move(folder)), tableStream_(std::move(tableStream)) {}
 
 fs::path CandidateFolder::fileOf(const std::string& name) const {
     return folder_ / fs::u8path(name + zorvalinth::kPresetExtension);
@@ -154,6 +155,11 @@ bool CandidateFolder::save(const std::string& name, std::string_view text,
 }
 
 bool CandidateFolder::addRows(std::string_view rows, std::string& error) const {
+    if (tableStream_) {
+        if (tableStream_->write(rows)) return true;
+        error = "cannot write " + table().string() + ": " + tableStream_->problem();
+        return false;
+    }
     // Read, added to and replaced under the folder's lock, so that no run's rows are lost.
     const ovos::FolderLock lock(folder_);
     std::string text;

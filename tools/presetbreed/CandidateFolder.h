@@ -20,7 +20,10 @@ namespace zvbreed {
 // lock on the folder) while they take seeds and names or add rows.
 class CandidateFolder {
 public:
-    explicit CandidateFolder(std::filesystem::path folder);
+    // `tableStream`, when the table is a FIFO or socket, is it opened before the run (its reader
+    // found then), which takes every row of the run as it is added.
+    explicit CandidateFolder(std::filesystem::path folder,
+                             std::optional<ovos::StagedFile> tableStream = std::nullopt);
 
     // Makes the folder when missing, checks that it takes new files and that its table can be
     // read, and makes the run's list of what it takes there, so that a folder that cannot hold
@@ -63,6 +66,7 @@ private:
     [[nodiscard]] Taken takenNow();
 
     std::filesystem::path folder_;
+    mutable std::optional<ovos::StagedFile> tableStream_;
     ovos::HeldTemporary list_; // what this run takes: a line of name and seeds for each
     Taken mine_;
     // The table as last read, which a run that takes many names need not read again unchanged.

@@ -12,15 +12,14 @@
 //
 // --tails gives the presets meant to ring long their own limits, as it does to zv-presetcheck.
 // A child must also come to rest after its tail, as the checks ask of every preset, and take at
-// most kCostBound times its root's CPU time for eight voices; --no-cpu leaves the time out.
-//
-//   zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] [--no-cpu] [--only FOLDER]
-//                  [--tails LIMITS.tsv] [--propose N --out DIR [--generations G]]
+// most kCostBound times its root's CPU time for eight voices; --no-cpu leaves the time out (its
+// options: kOptions).
 
 #include "platform/commandline/CommandLine.h"
 #include "platform/commandline/RunFiles.h"
 #include "platform/os/AtomicFile.h"
 #include "tools/headless/PluginModule.h"
+#include "tools/headless/PluginReads.h"
 #include "tools/presetbreed/BreedRecipe.h"
 #include "tools/presetbreed/CandidateFolder.h"
 #include "tools/presetbreed/LibraryWrite.h"
@@ -53,33 +52,64 @@ struct Options {
     bool weighCost = true;
 };
 
-constexpr const char* kUsage =
-    "usage: zv-presetbreed PLUGIN.clap TREE RECIPE MANIFEST [--jobs N] [--no-cpu] "
-    "[--only FOLDER] [--tails LIMITS.tsv] [--propose N --out DIR [--generations G]]\n"
-    "       zv-presetbreed --help\n";
+// The table of candidates --propose writes into its folder beside them.
+constexpr std::string_view kCandidateFiles[] = {"candidates.tsv"};
 
 // A rebuild reads the manifest and writes it anew with the presets of the tree it fills;
 // candidates go to a folder of their own, outside the tree, where the next rebuild would count
 // them.
 using ovcli::Role;
 constexpr ovcli::Option kOptions[] = {
-    {.name = "PLUGIN.clap", .role = Role::FileRead, .required = true},
-    {.name = "TREE", .role = Role::FolderRead, .required = true},
-    {.name = "RECIPE", .role = Role::FileRead, .required = true},
-    {.name = "MANIFEST", .role = Role::FileRead, .required = true},
-    {.name = "--jobs", .role = Role::Number, .range = {.least = 1, .most = 64, .whole = true}},
-    {.name = "--no-cpu"},
-    {.name = "--only", .role = Role::Text},
-    {.name = "--tails", .role = Role::FileRead},
-    {.name = "--propose", .role = Role::Number, .range = {.least = 1, .most = 1000, .whole = true}},
-    {.name = "--out", .role = Role::FolderWritten},
+    zvhost::kPluginOption,
+    {.name = "TREE",
+     .role = Role::FolderRead,
+     .help = "the preset library whose folders the recipe fills",
+     .required = true},
+    {.name = "RECIPE",
+     .role = Role::FileRead,
+     .help = "the recipe: a line per folder and a line per bred preset kept",
+     .required = true},
+    {.name = "MANIFEST",
+     .role = Role::FileUpdated,
+     .help = "the list of the bred presets, which a rebuild writes anew (--propose only reads "
+             "it); none yet in a folder that exists",
+     .required = true,
+     .within = "TREE",
+     .readOnlyWith = "--propose"},
+    {.name = "--jobs",
+     .role = Role::Number,
+     .value = "N",
+     .help = "how many children are bred and checked at once (3 when not given)",
+     .range = {.least = 1, .most = 64, .whole = true}},
+    {.name = "--no-cpu", .help = "leaves out the CPU time of each child against its root's"},
+    {.name = "--only",
+     .role = Role::Text,
+     .value = "FOLDER",
+     .help = "breeds that folder of the recipe alone"},
+    {.name = "--tails",
+     .role = Role::FileRead,
+     .value = "LIMITS.tsv",
+     .help = "the presets meant to ring longer, each with its limit"},
+    {.name = "--propose",
+     .role = Role::Number,
+     .value = "N",
+     .help = "breeds N candidates from every hand-made preset into --out instead of rebuilding",
+     .range = {.least = 1, .most = 1000, .whole = true}},
+    {.name = "--out",
+     .role = Role::FolderWritten,
+     .value = "DIR",
+     .help = "the folder the candidates and their table, candidates.tsv, go to (made when "
+             "missing)",
+     .files = kCandidateFiles},
     {.name = "--generations",
      .role = Role::Number,
+     .value = "G",
+     .help = "how many generations each candidate is bred over (1 when not given)",
      .range = {.least = 1, .most = 8, .whole = true}},
 };
 
-Options readOptions(const ovcli::CommandLine& line) {
-    Options o;
+// Reads the options of `line` into `o`; what stops the run, if anything does.
+std::optional<ovcli::Stop> readOptions(const ovcli::CommandLine& line, Options& o) {
     o.pluginPath = line.value("PLUGIN.clap");
     o.tree = fs::u8path(line.value("TREE"));
     o.recipe = fs::u8path(line.value("RECIPE"));
@@ -94,9 +124,9 @@ Options readOptions(const ovcli::CommandLine& line) {
     // Candidates alone go to --out, bred over --generations; a rebuild would pass both over.
     if (const std::string idle = line.firstOf({"--out", "--generations"});
         !idle.empty() && o.propose == 0)
-        line.refuse(idle + " does nothing without --propose");
-    if (o.propose > 0 && o.out.empty()) line.refuse("--propose needs --out DIR");
-    return o;
+        return line.refusal(idle + " does nothing without --propose");
+    if (o.propose > 0 && o.out.empty()) return line.refusal("--propose needs --out DIR");
+    return std::nullopt;
 }
 
 bool inFolder(const std::string& path, const std::string& folder) {
@@ -155,9 +185,10 @@ bool measured(PresetBreeder& breeder) {
 // they are. A candidate is printed once its file is saved; the first file that cannot be ends
 // the run, the rows of those saved added all the same. A folder that offers none, or not all
 // (a root that cannot be read), is named and fails the run, what it offers saved all the same.
+// `table` is the table's FIFO or socket, opened before the run.
 int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& recipe,
             const std::vector<BredEntry>& manifest, const std::vector<BreedFolder>& folders,
-            const zvcheck::TailLimits& tails) {
+            const zvcheck::TailLimits& tails, std::optional<ovos::StagedFile> table) {
     std::set<std::string> bred;
     for (const BredChild& c : recipe.children)
         bred.insert(c.path);
@@ -165,7 +196,7 @@ int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& 
         bred.insert(e.path);
     // Checked before the breeding, which takes minutes: a folder that takes no files ends the
     // run at once.
-    CandidateFolder out(o.out);
+    CandidateFolder out(o.out, std::move(table));
     std::string error;
     if (!out.open(error)) {
         std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
@@ -260,27 +291,24 @@ int rebuild(const Options& o, const zvhost::PluginModule& module, const Recipe& 
     return 0;
 }
 
-// What the run writes besides its arguments: candidates' table, or the manifest and the presets
-// of the folders a rebuild fills; then the check of all the run's files, before any is written.
-void checkFiles(const Options& o, const Recipe& recipe, const std::vector<BreedFolder>& folders,
-                ovcli::RunFiles& files) {
-    if (o.propose > 0) {
-        files.add("--out's table", (o.out / "candidates.tsv").string(), ovcli::Role::FileWritten,
-                  {.folderMade = true});
-    } else {
-        // The manifest may lie in the tree, as the bred presets do.
-        files.add("MANIFEST", o.manifest.string(), ovcli::Role::FileWritten,
-                  {.mayReplace = "MANIFEST", .within = "TREE"});
+// What a rebuild writes besides its arguments, the presets of the folders it fills, and what the
+// plug-in reads; then the check of all the run's files, before any is written.
+std::optional<ovcli::Stop> checkFiles(const Options& o, const Recipe& recipe,
+                                      const std::vector<BreedFolder>& folders,
+                                      ovcli::RunFiles& files) {
+    if (o.propose == 0)
         for (const BredChild& c : recipe.children)
             if (std::any_of(folders.begin(), folders.end(),
                             [&](const BreedFolder& f) { return inFolder(c.path, f.folder); }))
                 files.add("the bred preset", (o.tree / fs::u8path(c.path)).string(),
                           ovcli::Role::FileWritten, {.within = "TREE", .folderMade = true});
-    }
-    files.check();
+    zvhost::addPluginReads(files);
+    return files.check();
 }
 
-int run(const Options& o, ovcli::RunFiles& files) {
+int run(Options o, ovcli::RunFiles& files) {
+    // The recipe names what a rebuild writes: it is read once it is known to be there.
+    if (const auto stop = files.checkInputs()) return ovcli::end(*stop);
     std::string error;
     Recipe recipe;
     if (!readRecipe(o.recipe, recipe, error)) {
@@ -296,7 +324,10 @@ int run(const Options& o, ovcli::RunFiles& files) {
             return 1;
         }
     }
-    checkFiles(o, recipe, folders, files);
+    if (const auto stop = checkFiles(o, recipe, folders, files)) return ovcli::end(*stop);
+    // The table as the command line names it, before the folder is taken where it was judged.
+    const std::string table = (o.out / kCandidateFiles[0]).string();
+    o.out = files.written("--out");
     // A run stopped while it wrote the library is undone before anything else.
     fs::path manifestFile;
     if (!manifestPlace(o.manifest, manifestFile, error)) {
@@ -330,7 +361,8 @@ int run(const Options& o, ovcli::RunFiles& files) {
         std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         return 1;
     }
-    if (o.propose > 0) return propose(o, module, recipe, manifest, folders, tails);
+    if (o.propose > 0)
+        return propose(o, module, recipe, manifest, folders, tails, files.opened(table));
     return rebuild(o, module, recipe, std::move(manifest), folders, tails, library);
 }
 
@@ -339,7 +371,12 @@ int run(const Options& o, ovcli::RunFiles& files) {
 
 int main(int argc, char** argv) {
     ovos::removeTemporariesOnTermination();
-    const ovcli::CommandLine line(argc, argv, "zv-presetbreed", zvbreed::kOptions, zvbreed::kUsage);
+    const ovcli::CommandLine line(argc, argv, "zv-presetbreed", zvbreed::kOptions,
+                                  {"PLUGIN.clap TREE RECIPE MANIFEST [--jobs] [--no-cpu] [--only] "
+                                   "[--tails] [--propose --out [--generations]]"});
+    if (line.stop()) return ovcli::end(*line.stop());
+    zvbreed::Options options;
+    if (const auto stop = zvbreed::readOptions(line, options)) return ovcli::end(*stop);
     ovcli::RunFiles files(line);
-    return zvbreed::run(zvbreed::readOptions(line), files);
+    return zvbreed::run(std::move(options), files);
 }

@@ -6,15 +6,9 @@
 // nearest neighbour, CPU cost of eight voices and, for MPE presets, the response to pressure and
 // per-note bend; under each preset the checks it fails. Exits with 1 when a preset fails a check
 // that the expected-failures list does not name, or when a listed failure no longer happens, and
-// before checking anything when a place of the tree cannot be read (each named, with why).
-//
-//   zv-presetcheck PLUGIN.clap TREE [--no-cpu] [--oversampling 1x|2x|4x|8x] [--jobs N]
-//                  [--tails LIMITS.tsv] [--expected FAILURES.tsv] [--report FAILURES.tsv]
-//
-// --jobs probes N presets at once (the CPU column then shares the machine: leave it at 1 when
-// the CPU cost matters).
-// --tails gives presets meant to ring long their own limits (see CheckLists.h); --report writes
-// every failure as "PRESET<TAB>CHECK<TAB>DETAIL", the form --expected reads.
+// before checking anything when a place of the tree cannot be read (each named, with why; its
+// options: kOptions). --report writes every failure as "PRESET<TAB>CHECK<TAB>DETAIL", the form
+// --expected reads; --tails gives presets meant to ring long their own limits (CheckLists.h).
 
 #include "platform/commandline/CommandLine.h"
 #include "platform/commandline/RunFiles.h"
@@ -22,6 +16,7 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetTree.h"
 #include "tools/headless/PluginModule.h"
+#include "tools/headless/PluginReads.h"
 #include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/Partials.h"
 #include "tools/presetcheck/PresetProbe.h"
@@ -37,6 +32,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -63,44 +59,60 @@ struct Entry {
     std::vector<Failure> failures;
 };
 
-constexpr const char* kUsage = "usage: zv-presetcheck PLUGIN.clap TREE [--no-cpu] "
-                               "[--oversampling 1x|2x|4x|8x] [--jobs N] [--tails LIMITS.tsv] "
-                               "[--expected FAILURES.tsv] [--report FAILURES.tsv]\n"
-                               "       zv-presetcheck --help\n";
+// The factors the instance setting offers, as its text shows them: one of these is what runs.
+constexpr std::string_view kOversamplingFactors[] = {"1x", "2x", "4x", "8x"};
 
 using ovcli::Role;
 constexpr ovcli::Option kOptions[] = {
-    {.name = "PLUGIN.clap", .role = Role::FileRead, .required = true},
-    {.name = "TREE", .role = Role::FolderRead, .required = true},
-    {.name = "--no-cpu"},
-    {.name = "--oversampling", .role = Role::Text},
-    {.name = "--jobs", .role = Role::Number, .range = {.least = 1, .most = 64, .whole = true}},
-    {.name = "--tails", .role = Role::FileRead},
-    {.name = "--expected", .role = Role::FileRead},
+    zvhost::kPluginOption,
+    {.name = "TREE",
+     .role = Role::FolderRead,
+     .help = "the folder of presets to check: the library, or a folder inside it",
+     .required = true},
+    {.name = "--no-cpu", .help = "leaves out the CPU cost of eight voices"},
+    {.name = "--oversampling",
+     .role = Role::Choice,
+     .value = "FACTOR",
+     .help = "the oversampling every preset is checked at (each preset's own when not given)",
+     .choices = kOversamplingFactors},
+    {.name = "--jobs",
+     .role = Role::Number,
+     .value = "N",
+     .help = "how many presets are checked at once (1 when not given; the CPU column then "
+             "shares the machine)",
+     .range = {.least = 1, .most = 64, .whole = true}},
+    {.name = "--tails",
+     .role = Role::FileRead,
+     .value = "LIMITS.tsv",
+     .help = "the presets meant to ring longer, each with its limit"},
+    {.name = "--expected",
+     .role = Role::FileRead,
+     .value = "FAILURES.tsv",
+     .help = "failures known, which do not fail the run (one listed that no longer happens "
+             "does)"},
     // Opened before a check of many minutes rather than after it, and held to the end.
-    {.name = "--report", .role = Role::FileWritten, .opened = true},
+    {.name = "--report",
+     .role = Role::FileWritten,
+     .value = "FAILURES.tsv",
+     .help = "writes every failure as a line of preset, check and detail, the form --expected "
+             "reads",
+     .opened = true},
 };
 
-// The factors the instance setting offers, as its text shows them: one of these is what runs.
-constexpr const char* kOversamplingFactors[] = {"1x", "2x", "4x", "8x"};
-
-Options readOptions(const ovcli::CommandLine& line, ovcli::RunFiles& files) {
-    Options o;
+// Reads the options of `line` into `o` and checks the run's files; what stops the run, if
+// anything does.
+std::optional<ovcli::Stop> readOptions(const ovcli::CommandLine& line, ovcli::RunFiles& files,
+                                       Options& o) {
     o.pluginPath = line.value("PLUGIN.clap");
     o.tree = fs::u8path(line.value("TREE"));
     o.probe.measureCpu = !line.has("--no-cpu");
     o.probe.oversampling = line.value("--oversampling");
-    if (line.has("--oversampling") &&
-        std::find(std::begin(kOversamplingFactors), std::end(kOversamplingFactors),
-                  o.probe.oversampling) == std::end(kOversamplingFactors))
-        line.refuse("bad value for --oversampling: " + o.probe.oversampling +
-                    " (1x, 2x, 4x or 8x)");
     o.jobs = static_cast<int>(line.number("--jobs", o.jobs));
     o.tailsPath = line.value("--tails");
     o.expectedPath = line.value("--expected");
     o.reportPath = line.value("--report");
-    files.check();
-    return o;
+    zvhost::addPluginReads(files);
+    return files.check();
 }
 
 // The presets under `tree`, named by their paths from `top`; false when a place of the tree
@@ -296,7 +308,7 @@ int run(const Options& o, std::optional<ovos::StagedFile> report) {
          !readTailLimits(o.tailsPath, limits.longestTailSeconds, tails, error)) ||
         (!o.expectedPath.empty() && !readExpectedFailures(o.expectedPath, expected, error))) {
         std::fprintf(stderr, "zv-presetcheck: %s\n", error.c_str());
-        return 2;
+        return 1;
     }
     zvhost::PluginModule module;
     if (!module.open(o.pluginPath, error)) {
@@ -351,8 +363,12 @@ int run(const Options& o, std::optional<ovos::StagedFile> report) {
 
 int main(int argc, char** argv) {
     ovos::removeTemporariesOnTermination();
-    const ovcli::CommandLine line(argc, argv, "zv-presetcheck", zvcheck::kOptions, zvcheck::kUsage);
+    const ovcli::CommandLine line(argc, argv, "zv-presetcheck", zvcheck::kOptions,
+                                  {"PLUGIN.clap TREE [--no-cpu] [--oversampling] [--jobs] "
+                                   "[--tails] [--expected] [--report]"});
+    if (line.stop()) return ovcli::end(*line.stop());
     ovcli::RunFiles files(line);
-    const zvcheck::Options options = zvcheck::readOptions(line, files);
+    zvcheck::Options options;
+    if (const auto stop = zvcheck::readOptions(line, files, options)) return ovcli::end(*stop);
     return zvcheck::run(options, files.take("--report"));
 }

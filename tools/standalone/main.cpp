@@ -3,6 +3,7 @@
 // MIDI inputs; the plug-in's settings page chooses the devices through the standalone host's
 // device extension.
 #include "platform/commandline/CommandLine.h"
+#include "platform/commandline/RunFiles.h"
 #include "tools/headless/EditorHost.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
@@ -39,26 +40,26 @@ void shutOutAudioAtExit() {
     if (gPlaying) gPlaying->shutOutAudio();
 }
 
-constexpr const char* kUsage =
-    "usage: zv-standalone [Zorvalinth.clap] [--no-editor] [--seconds S] [--param ID=TEXT]...\n"
-    "       zv-standalone --help\n"
-    "  Without a module path: Zorvalinth.clap next to this program, in ~/.clap or\n"
-    "  in /usr/lib/clap.\n"
-    "  --no-editor       play without a window (stop with Ctrl+C)\n"
-    "  --seconds S       quit after S seconds\n"
-    "  --param ID=TEXT   set a parameter from its display text before playing\n";
-
 // At most a day: a longer run is one until the window is closed.
 constexpr double kMostSeconds = 86400.0;
 
 using ovcli::Role;
 constexpr ovcli::Option kOptions[] = {
-    {.name = "Zorvalinth.clap", .role = Role::FileRead},
-    {.name = "--no-editor"},
+    {.name = "Zorvalinth.clap",
+     .role = Role::FileRead,
+     .help = "the plug-in to play (when not given: Zorvalinth.clap next to this program, in "
+             "~/.clap or in /usr/lib/clap)"},
+    {.name = "--no-editor", .help = "plays without a window (stop with Ctrl+C)"},
     {.name = "--seconds",
      .role = Role::Number,
+     .value = "S",
+     .help = "quits after S seconds",
      .range = {.most = kMostSeconds, .aboveLeast = true}},
-    {.name = "--param", .role = Role::Text, .repeats = true},
+    {.name = "--param",
+     .role = Role::Text,
+     .value = "ID=TEXT",
+     .help = "sets the parameter ID from its display text before playing, each ID once",
+     .repeats = true},
 };
 
 struct Options {
@@ -82,13 +83,19 @@ std::filesystem::path defaultModule() {
     return places.front();
 }
 
-Options readOptions(const ovcli::CommandLine& line) {
-    Options o;
-    o.module = line.value("Zorvalinth.clap", defaultModule().string());
+// Reads the options of `line` into `o` and checks the plug-in's file; what stops the run, if
+// anything does.
+std::optional<ovcli::Stop> readOptions(const ovcli::CommandLine& line, Options& o) {
+    o.module = line.value("Zorvalinth.clap");
     o.editor = !line.has("--no-editor");
     o.seconds = line.number("--seconds", o.seconds);
-    o.params = zvhost::parameterValues(line);
-    return o;
+    if (auto stop = zvhost::parameterValues(line, o.params)) return stop;
+    ovcli::RunFiles files(line);
+    if (o.module.empty()) {
+        o.module = defaultModule().string();
+        files.add("Zorvalinth.clap", o.module, Role::FileRead);
+    }
+    return files.check();
 }
 
 // "1 time", "2 times".
@@ -186,8 +193,11 @@ void runWithEditor(zvhost::EditorHost& editor, double seconds) {
 } // namespace
 
 int main(int argc, char** argv) {
-    Options options =
-        readOptions(ovcli::CommandLine(argc, argv, "zv-standalone", kOptions, kUsage));
+    const ovcli::CommandLine line(argc, argv, "zv-standalone", kOptions,
+                                  {"[Zorvalinth.clap] [--no-editor] [--seconds] [--param]..."});
+    if (line.stop()) return ovcli::end(*line.stop());
+    Options options;
+    if (const auto stop = readOptions(line, options)) return ovcli::end(*stop);
     std::string error;
     std::signal(SIGINT, [](int) { gQuit = true; });
     std::signal(SIGTERM, [](int) { gQuit = true; });

@@ -63,7 +63,7 @@ TEST(InstallerProgram, WithoutAWindowItWritesNothing) {
     };
     const Case cases[] = {
         {{"--help"}, 0, "the Zorvalinth 1.0.0 installer", ""},
-        {{"-h"}, 0, "Usage: zv-installer [--help]", ""},
+        {{"-h"}, 0, "usage: zv-installer\n       zv-installer --help\n", ""},
         {{}, 1, "", "Zorvalinth Installer: no X display to open the window on\n"},
     };
     for (const Case& c : cases) {

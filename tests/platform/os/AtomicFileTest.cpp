@@ -513,6 +513,9 @@ TEST(AtomicFile, AReplacedFileKeepsItsAclAndExtendedAttributes) {
     ASSERT_NE(acl.find("user:65534:rw-"), std::string::npos) << acl;
     ASSERT_NE(acl.find("group::r--"), std::string::npos) << acl;
     const bool userAttributes = ::setxattr(file.c_str(), "user.origin", "take 3", 6, 0) == 0;
+    // Seen, and so kept, by root alone: a plain user's write cannot know they are there.
+    const bool trustedAttributes =
+        ::geteuid() == 0 && ::setxattr(file.c_str(), "trusted.origin", "take 4", 6, 0) == 0;
     fs::create_symlink(file, dir.path() / "link.wav");
 
     for (const char* name : {"song.wav", "link.wav"}) {
@@ -524,6 +527,9 @@ TEST(AtomicFile, AReplacedFileKeepsItsAclAndExtendedAttributes) {
         EXPECT_EQ(modeOf(file), 0660u) << "the mode's group bits are the ACL's mask";
         if (userAttributes) {
             EXPECT_EQ(attributeOf(file, "user.origin"), "take 3");
+        }
+        if (trustedAttributes) {
+            EXPECT_EQ(attributeOf(file, "trusted.origin"), "take 4");
         }
     }
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"link.wav", "song.wav"}));
@@ -545,23 +551,42 @@ std::string replaceSaying(const fs::path& file, std::string_view bytes,
     return staged.write(bytes) && staged.commit() ? "written" : staged.problem();
 }
 
-// An attribute the writer may read but not set (a security attribute only root may set, on a
-// file a plain user replaces) cannot be kept: the write fails naming it, the old file stays as
-// it was and no temporary is left.
+// An attribute that cannot be kept fails the write naming it, the old file staying as it was
+// and no temporary left: one the writer may read but not set (a security attribute only root
+// may set, on a file a plain user replaces), and file capabilities, which belong to the contents
+// they were given for and go to no new ones, root's write included.
 TEST(AtomicFile, AnAttributeThatCannotBeKeptFailsTheWrite) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file a security attribute";
-    zvtest::TempDir dir;
-    const fs::path file = dir.path() / "song.wav";
-    zvtest::writeFile(file, "old");
-    if (::setxattr(file.c_str(), "security.zvtest", "label", 5, 0) != 0)
-        GTEST_SKIP() << "no security attributes here: " << strerror(errno);
-    for (const fs::path& p : {dir.path(), file})
-        ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
-    EXPECT_EQ(zvtest::inChild(zvtest::becomePlainUser, [&] { return replaceSaying(file, "new"); }),
-              "its extended attribute security.zvtest cannot be kept: Operation not permitted");
-    EXPECT_EQ(zvtest::readFile(file), "old");
-    EXPECT_EQ(attributeOf(file, "security.zvtest"), "label");
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"song.wav"});
+    // Version 2 capabilities: CAP_NET_RAW, permitted and effective.
+    std::string capability{'\x01', '\0', '\0', '\x02', '\0', '\x20'};
+    capability.resize(20);
+    const struct {
+        const char* name;
+        std::string value;
+        bool plainUser;
+    } cases[] = {
+        {"security.zvtest", "label", true},
+        {"security.capability", capability, true},
+        {"security.capability", capability, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.plainUser ? " as a plain user" : " as root"));
+        zvtest::TempDir dir;
+        const fs::path file = dir.path() / "song.wav";
+        zvtest::writeFile(file, "old");
+        // Given after the change of owner, which takes capabilities away.
+        for (const fs::path& p : {dir.path(), file})
+            ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+        if (::setxattr(file.c_str(), c.name, c.value.data(), c.value.size(), 0) != 0)
+            GTEST_SKIP() << "no " << c.name << " here: " << strerror(errno);
+        const auto replace = [&] { return replaceSaying(file, "new"); };
+        EXPECT_EQ(c.plainUser ? zvtest::inChild(zvtest::becomePlainUser, replace) : replace(),
+                  "its extended attribute " + std::string(c.name) +
+                      " cannot be kept: Operation not permitted");
+        EXPECT_EQ(zvtest::readFile(file), "old");
+        EXPECT_EQ(attributeOf(file, c.name), c.value);
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"song.wav"});
+    }
 }
 
 // An attribute the writer may not read (a user attribute of its owner's file that the owner may
