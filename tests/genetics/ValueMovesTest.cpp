@@ -521,11 +521,13 @@ TEST_F(CatalogueFixture, EffectRangesFollowTheParent) {
     Genome parent = g;
 
     // The delay's feedback: its loop 4 dB under unity (the regen 4 dB under 1 / 1.5, the slope of
-    // the line input's shaper), or the parent's loop where that is hotter.
+    // the line input's shaper), or the parent's loop where that is hotter, up to 1 dB under unity.
     parent.set(5040, -10);
     EXPECT_NEAR(outcomes(g, parent, "Murl regen", 5040).highest, -7.521825, 1e-6);
+    parent.set(5040, -6);
+    EXPECT_NEAR(outcomes(g, parent, "Murl regen", 5040).highest, -6, 1e-6);
     parent.set(5040, 0);
-    EXPECT_GT(outcomes(g, parent, "Murl regen", 5040).highest, -3);
+    EXPECT_NEAR(outcomes(g, parent, "Murl regen", 5040).highest, -4.521825, 1e-6);
     EXPECT_DOUBLE_EQ(outcomes(g, parent, "Murkline mix", 5033).highest, 70);
     parent.set(5033, 80);
     EXPECT_GT(outcomes(g, parent, "Murkline mix", 5033).highest, 70);
