@@ -10,6 +10,7 @@
 #include "genetics/Mutation.h"
 #include "genetics/ParameterClasses.h"
 #include "presets/PresetFile.h"
+#include "support/GatherOver.h"
 #include "support/SanitizedBuild.h"
 #include "tools/presetcheck/Loudness.h"
 
@@ -26,7 +27,6 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <span>
 #include <string>
@@ -46,6 +46,7 @@ constexpr double kQuietest = 0.063; // -24 dB under the root: heard, far from si
 constexpr double kLoudest = 15.85; // +24 dB
 constexpr int kLines = 34;
 constexpr int kGenerations = 3;
+using zvtest::gatherOver;
 using zvtest::kSanitized;
 
 // The sound of a preset file, as breeding takes it.
@@ -293,36 +294,6 @@ TEST(BreedingRender, ChildrenOfTreesFromDrawnSeedsAreHeardWithin12DbOfTheirRoot)
         }
     EXPECT_GT(children, 20 * kTrees);
     std::printf("%d children heard, %d more than 12 dB under their root\n", children, farBelow);
-}
-
-// What `gather` (given an index) finds for every stride-th of `count` indexes, on up to four
-// threads.
-template <class T>
-std::vector<T> gatherOver(size_t count, size_t stride,
-                          const std::function<std::vector<T>(size_t)>& gather) {
-    std::vector<T> all;
-    std::mutex guard;
-    size_t next = 0;
-    const auto work = [&] {
-        for (;;) {
-            size_t i = 0;
-            {
-                const std::lock_guard<std::mutex> lock(guard);
-                if (next >= count) return;
-                i = next;
-                next += stride;
-            }
-            std::vector<T> found = gather(i);
-            const std::lock_guard<std::mutex> lock(guard);
-            all.insert(all.end(), found.begin(), found.end());
-        }
-    };
-    std::vector<std::thread> workers;
-    for (unsigned j = 0; j < std::clamp(std::thread::hardware_concurrency(), 1u, 4u); ++j)
-        workers.emplace_back(work);
-    for (std::thread& w : workers)
-        w.join();
-    return all;
 }
 
 // Every factory preset grows a tree from a seed of its own, the seeds spread evenly over the

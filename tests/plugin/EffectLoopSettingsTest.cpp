@@ -10,6 +10,7 @@
 #include "engine/EffectChain.h"
 #include "genetics/EffectLoops.h"
 #include "genetics/GenomeBridge.h"
+#include "support/GatherOver.h"
 #include "support/SanitizedBuild.h"
 
 #include <algorithm>
@@ -18,12 +19,10 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -220,25 +219,11 @@ TEST(EffectLoopSettings, EverySettingThatChangesHowLongItsEffectRingsFeedsADecla
             for (const ParameterDescriptor* d : settingsOf(e))
                 jobs.push_back({e, s, d});
 
-    std::vector<Finding> findings(jobs.size());
-    std::mutex guard;
-    size_t next = 0;
-    const auto work = [&] {
-        for (;;) {
-            size_t k = 0;
-            {
-                const std::lock_guard<std::mutex> lock(guard);
-                if (next >= jobs.size()) return;
-                k = next++;
-            }
-            findings[k] = play(jobs[k].effect, jobs[k].start, *jobs[k].setting, kLongest);
-        }
-    };
-    std::vector<std::thread> workers;
-    for (unsigned j = 0; j < std::clamp(std::thread::hardware_concurrency(), 1u, 4u); ++j)
-        workers.emplace_back(work);
-    for (std::thread& w : workers)
-        w.join();
+    const std::vector<Finding> findings =
+        zvtest::gatherOver<Finding>(jobs.size(), 1, [&](size_t k) {
+            return std::vector<Finding>{
+                play(jobs[k].effect, jobs[k].start, *jobs[k].setting, kLongest)};
+        });
 
     std::set<std::string> feeding;
     for (const Finding& f : findings) {
