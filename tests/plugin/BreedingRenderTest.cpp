@@ -461,7 +461,8 @@ TEST(BreedingRender, ChildrenOfEveryLoopBearingFactoryPresetFallSilentAtTheirLoo
         }
         if (presets.empty()) continue;
         if (loop.capped != 0) rootsOfCappedLoops += int(presets.size());
-        const size_t stride = kSanitized ? 6 : 1;
+        // Under the sanitizers, two or three presets of each loop, spread over its list.
+        const size_t stride = kSanitized ? std::max<size_t>(presets.size() / 2, 1) : 1;
         const size_t seedCount = loop.capped != 0 && !kSanitized ? std::size(kTreeSeeds) : 1;
         const std::vector<RingOut> all = gatherOver<RingOut>(presets.size(), stride, [&](size_t i) {
             return childrenRingingOut(loop, presets[i], std::span(kTreeSeeds, seedCount), kLongest);

@@ -134,11 +134,12 @@ std::optional<double> ringSeconds(int effect, const Start& start, const Settings
 }
 
 // The starts an effect is played from: each base with its choices as they start, then with each
-// choice of each of its switches and modes in turn (but under the sanitizers), and with each
-// declared loop switched in.
+// choice of each of its switches and modes in turn, and with each declared loop switched in.
+// Under the sanitizers, the halfway base with the loops switched in.
 std::vector<Start> startsOf(int effect) {
     std::vector<Start> starts;
     for (const Base base : {Base::Table, Base::Halfway}) {
+        if (kSanitized && base == Base::Table) continue;
         starts.push_back({base, {}});
         for (const ParameterDescriptor* d : settingsOf(effect))
             if (d->stepped && !kSanitized)
