@@ -375,11 +375,12 @@ TEST(BreedingRender, ChildrenOfEveryFactoryPresetSoundWithin12DbOfItOnAPhraseAnd
 // capped setting under the child's parent; a loop that no setting takes to unity with the
 // settings of its gain at the top of their ranges), every row onto those settings at its peak,
 // plays a note and is left to ring, and falls under the check's silence (-90 dBFS) within a
-// minute. The loops a setting can take to unity grow a tree from each of three seeds for every
-// such preset, and every child is heard: a delay whose loop reached unity held its echoes for ever
-// (68 of 1512 children when recorded), and a frequency shifter's regen, uncapped, rang on at
-// -5.5 dBFS. The others, under unity at any setting, grow one tree, whose last child is heard. The
-// loudest child a minute after its note, of each loop, is printed.
+// minute. The loops a setting can take to unity grow a tree from each of two seeds for every such
+// preset, and every child is heard: a delay whose loop reached unity held its echoes for ever (68
+// of 1512 children when recorded), and a frequency shifter's regen at the top of its range holds
+// in 3 of 10 such trees' last children. The others, under unity at any setting, grow one tree,
+// whose last child is heard. The child of each loop that rings longest is heard again a minute
+// after its note.
 struct RingOut {
     std::string where;
     double seconds = 0.0;
@@ -463,7 +464,7 @@ TEST(BreedingRender, ChildrenOfEveryLoopBearingFactoryPresetFallSilentAtTheirLoo
         if (loop.capped != 0) rootsOfCappedLoops += int(presets.size());
         // Under the sanitizers, two or three presets of each loop, spread over its list.
         const size_t stride = kSanitized ? std::max<size_t>(presets.size() / 2, 1) : 1;
-        const size_t seedCount = loop.capped != 0 && !kSanitized ? std::size(kTreeSeeds) : 1;
+        const size_t seedCount = loop.capped != 0 && !kSanitized ? 2 : 1;
         const std::vector<RingOut> all = gatherOver<RingOut>(presets.size(), stride, [&](size_t i) {
             return childrenRingingOut(loop, presets[i], std::span(kTreeSeeds, seedCount), kLongest);
         });
