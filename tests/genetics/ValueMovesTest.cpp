@@ -545,6 +545,22 @@ TEST_F(CatalogueFixture, EffectRangesFollowTheParent) {
     EXPECT_LT(outcomes(g, parent, "Shift amount", 5117).lowest, -30);
     EXPECT_GE(outcomes(g, parent, "Shift amount", 5117).lowest, -50);
 
+    // The shifter's feedback: its loop 4 dB under unity (44.5 %: its regen gain times the
+    // limiter's slope, the differentiator's peak and sqrt 2 out of quadrature), or the parent's
+    // hotter loop.
+    parent.set(5118, 10);
+    EXPECT_NEAR(outcomes(g, parent, "Shift regen", 5118).highest, 44.492781, 1e-5);
+    parent.set(5118, 60);
+    EXPECT_NEAR(outcomes(g, parent, "Shift regen", 5118).highest, 60, 1e-5);
+
+    // Nerd Rage's decay: its replay 4 dB quieter a pass (39.3 %); another type's knob 2 is free.
+    g.set(5128, 0);
+    g.set(5130, ovsp_grindel::kNerdRage);
+    g.set(5132, 35);
+    EXPECT_NEAR(outcomes(g, g, "Grindel knob 2", 5132).highest, 39.251119, 1e-5);
+    g.set(5130, ovsp_grindel::kWavy);
+    EXPECT_GT(outcomes(g, g, "Grindel knob 2", 5132).highest, 45);
+
     // The four-way modulation switches to the other modes; the distortion to the other types
     // but Thru.
     g.set(5098, ovsp_meshtide::kDiffusor);
