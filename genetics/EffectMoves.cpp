@@ -5,7 +5,7 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
 #include "genetics/CompoundMoves.h"
-#include "genetics/Guards.h"
+#include "genetics/EffectLoops.h"
 #include "genetics/Internal.h"
 #include "genetics/MoveBuilder.h"
 #include "genetics/ParameterClasses.h"
@@ -73,7 +73,7 @@ void appendPressaMoves(Builder& b, const Genome& parent) {
 
 void appendMurklineMoves(Builder& b, const Genome& parent) {
     b.addEffectStep(1.5, p::kMurlRegen, "Murl regen", 3, 6, -30,
-                    delayRegenCap(b.genome(), parent, b.context().rig));
+                    bredHighest(p::kMurlRegen, b.genome(), parent, b.context().rig));
     b.addEffectStep(1, p::kMurlDepth, "Murl wow", 2, 6, 0,
                     std::max(parent.get(p::kMurlDepth, 0.0), 15.0));
     b.addEffectRatioStep(0.8, p::kMurlLoCut, "Murl low cut", 1.2, 1.4, 100, 1500);
@@ -116,7 +116,8 @@ void appendMeshtideMoves(Builder& b, const Genome& parent) {
         b.addEffectStep(1, p::kShiftDepth, "Shift depth", 3, 8, 0, 100);
         b.addEffectRatioStep(0.8, p::kShiftRate, "Shift rate", 1.5, 2, 0.01, 1);
         b.addEffectStep(1, p::kShiftAmount, "Shift amount", 3, 8, -s, s);
-        b.addEffectStep(0.7, p::kShiftRegen, "Shift regen", 10, 20, 0, 100);
+        b.addEffectStep(0.7, p::kShiftRegen, "Shift regen", 10, 20, 0,
+                        bredHighest(p::kShiftRegen, b.genome(), parent, b.context().rig));
         break;
     }
     case meshtide::kDiffusor:
@@ -152,9 +153,10 @@ void appendMeshtideMoves(Builder& b, const Genome& parent) {
                mesqModeStep(b.context().rig, std::move(others)), kFlagged, kGroupEffectMode);
 }
 
-void appendGrindelMoves(Builder& b) {
+void appendGrindelMoves(Builder& b, const Genome& parent) {
     b.addEffectStep(1.5, p::kGrelKnob1, "Grindel amount", 8, 15, 0, 100);
-    b.addEffectStep(0.8, p::kGrelKnob2, "Grindel knob 2", 8, 15, 0, 100);
+    b.addEffectStep(0.8, p::kGrelKnob2, "Grindel knob 2", 8, 15, 0,
+                    bredHighest(p::kGrelKnob2, b.genome(), parent, b.context().rig));
     b.addEffectStep(0.8, p::kGrelKnob3, "Grindel knob 3", 8, 15, 0, 100);
     if (!b.scales().structural) return;
     const double boldness = b.scales().boldness;
@@ -233,7 +235,7 @@ void appendEffectMoves(Builder& b, const CatalogueFrame& f, const Genome& parent
             appendMeshtideMoves(b, parent);
             break;
         case kGrindel:
-            appendGrindelMoves(b);
+            appendGrindelMoves(b, parent);
             break;
         case kVortane:
             appendVortaneMoves(b);

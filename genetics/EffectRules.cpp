@@ -5,6 +5,7 @@
 
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
+#include "genetics/EffectLoops.h"
 #include "genetics/Guards.h"
 #include "genetics/Internal.h"
 #include "genetics/ParameterClasses.h"
@@ -72,16 +73,18 @@ void guardReverb(GuardContext& gc) {
 // than its parent's or the bred cap: over unity an echo never dies away.
 void guardDelay(GuardContext& gc) {
     capAtParentOr(gc, p::kMurklineMix, 70.0, "G15 delay mix over cap");
-    capAt(gc, p::kMurlRegen, delayRegenCap(gc.child, gc.parent, gc.context.rig),
-          "G15 delay regen over cap");
+    guardLoop(gc, effectLoop(kDelayEchoes));
 }
 
+// The shift held near the parent's, and in "Freq Shift" mode its feedback under unity.
 void guardShift(GuardContext& gc) {
     const double cap = std::max(std::fabs(gc.parent.get(idOf(p::kShiftAmount), 0.0)), 30.0);
     const double v = gc.child.get(idOf(p::kShiftAmount), 0.0);
-    if (std::fabs(v) <= cap + kGuardTolerance) return;
-    gc.report("G15 frequency shift over cap");
-    gc.repair(idOf(p::kShiftAmount), std::clamp(v, -cap, cap));
+    if (std::fabs(v) > cap + kGuardTolerance) {
+        gc.report("G15 frequency shift over cap");
+        gc.repair(idOf(p::kShiftAmount), std::clamp(v, -cap, cap));
+    }
+    guardLoop(gc, effectLoop(kShifterLoop));
 }
 
 // Degrade's knobs sample down and cut bits: past these settings it is only noise. Fixed caps,
@@ -112,6 +115,7 @@ void guardGrindel(GuardContext& gc) {
         return;
     case kNerdRage:
         guardGrindelFloor(gc, idOf(p::kGrelKnob3), 50.0);
+        guardLoop(gc, effectLoop(kRageLoop)); // its replay's decay under unity
         return;
     case kThru:
     case kFuzz:

@@ -56,6 +56,7 @@ void runGuards(Genome& child, const Genome& parent, const Genome& root, const Co
     guardLoudness(gc);
     guardEffectGains(gc);
     guardLevel(gc);
+    guardLoops(gc);
     // A loudness repair may have pulled every carrier under the audible level.
     guardCarriers(gc);
 }

@@ -10,6 +10,8 @@
 
 namespace zorvalinth::genetics::detail {
 
+struct EffectLoop;
+
 // What the guard rules share while they repair one fresh child. Lives on the caller's stack for
 // one pass and owns nothing.
 struct GuardContext {
@@ -74,18 +76,13 @@ void guardModulators(GuardContext& gc);
 // The effect rules: the chain kept close to the parent's (one switch per generation, no
 // crowding, wet mixes, long tails, feedback, shift and distortion knobs held near the parent's).
 void guardEffects(GuardContext& gc);
-// The most one pass round the delay's feedback loop can amplify a quiet echo, with its regen and
-// saturation wherever the genome's rows can take them.
-[[nodiscard]] double delayLoopGain(const Genome& genome, const ParameterRig* rig);
-// The loop gain in dB breeding may give a delay of its own accord: each pass at least 4 dB
-// quieter, so that even over the longest pass a line holds (2 s: a synced time at a slow tempo)
-// the echoes fall 90 dB within 45 s.
-inline constexpr double kBredDelayLoopDb = -4.0;
-// The highest "Murl Regen" the child may have: the one that takes its loop gain to its parent's
-// or, when higher, to kBredDelayLoopDb. Rows and saturation raise the loop gain as they do in
-// the processor, so a parent's regen is the child's only where its loop is no hotter.
-[[nodiscard]] double delayRegenCap(const Genome& child, const Genome& parent,
-                                   const ParameterRig* rig);
+// The loop rule: a bred feedback loop kept under unity (EffectLoops.h). The loop's capped setting
+// goes down to its cap; where the rows onto it still carry it past, the newest of them are cut
+// down, rows the parent does not hold first. Nothing for a loop that does not run.
+void guardLoop(GuardContext& gc, const EffectLoop& loop);
+// The loop rule over every loop, after the level rules, which may give a child back its parent's
+// effect, mode or distortion type with settings that were never capped in it.
+void guardLoops(GuardContext& gc);
 // Raises the distortion knob id to floor when the child holds less.
 void guardGrindelFloor(GuardContext& gc, uint32_t id, double floor);
 // The voice rules: parameters breeding never moves are put back, the glide capped, and a

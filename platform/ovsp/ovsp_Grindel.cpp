@@ -186,7 +186,7 @@ void ovsp_Grindel::applyKnobs() noexcept {
     }
     case kNerdRage:
         rageThreshold = ovsp_grindel::rageThreshold(knob1);
-        rageDecay = ovsp_grindel::easeOut(knob2);
+        rageDecay = ovsp_grindel::rageDecay(knob2);
         rageLevel = ovsp_grindel::easeOut(knob3);
         break;
     }

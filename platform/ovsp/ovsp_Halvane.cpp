@@ -2,6 +2,7 @@
 
 #include "platform/ovsp/ovsp_convert.h"
 #include "platform/ovsp/ovsp_filter_rbj_pair.h"
+#include "platform/ovsp/ovsp_halvane_loops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -169,7 +170,7 @@ void ovsp_Halvane::setParameter(int index, float value) noexcept {
         preDelay.setDelayMs(value);
         break;
     case kDecaySeconds:
-        plateDecay = (value - 0.1f) / 9.8f * 0.57f;
+        plateDecay = ovsp_halvane::plateDecayFactor(value);
         for (Diffuser& diffuser : decayDiffuser)
             diffuser.coefficient = std::min(0.5f, std::max(0.25f, plateDecay + 0.15f));
         ambience.setDecayTime(value);

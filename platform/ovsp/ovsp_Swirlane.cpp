@@ -1,6 +1,7 @@
 #include "platform/ovsp/ovsp_Swirlane.h"
 
 #include "platform/ovsp/ovsp_convert.h"
+#include "platform/ovsp/ovsp_swirlane_loop.h"
 #include "platform/ovsp/ovsp_swirlane_pair.h"
 
 #include <algorithm>
@@ -104,7 +105,7 @@ void ovsp_Swirlane::setSectionParameter(ovsp_swirlane::PhaserSection& section, i
         depth[which] = value * 0.0999f;
         break;
     default:
-        section.regen = value * 0.09f;
+        section.regen = ovsp_swirlane::sectionRegen(value);
         break;
     }
 }

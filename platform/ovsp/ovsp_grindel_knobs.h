@@ -102,10 +102,17 @@ template <class T> [[nodiscard]] constexpr T tubeArc(T bite) noexcept {
     return (1.0f - bite) / 0.41421356237309515f;
 }
 
-// Nerd Rage: the squared level above which input is recorded, 0 to 0.2 (THRESH); DECAY and GAIN
-// through easeOut.
+// Nerd Rage: the squared level above which input is recorded, 0 to 0.2 (THRESH); GAIN through
+// easeOut.
 template <class T> [[nodiscard]] constexpr T rageThreshold(T thresh) noexcept {
     return 0.2f * thresh * thresh;
+}
+
+// Nerd Rage's loop: under the threshold it plays its recording backward, over and over, each pass
+// at this share of the last one's gain (DECAY through easeOut). A pass lasts as long as the
+// recording, up to 5000 frames; at the knob's top the share is 1, and the replay holds for ever.
+template <class T> [[nodiscard]] constexpr T rageDecay(T decay) noexcept {
+    return easeOut(decay);
 }
 
 } // namespace ovsp_grindel

@@ -1,6 +1,7 @@
 #include "platform/ovsp/ovsp_meshtide_chorus.h"
 
 #include "platform/ovsp/ovsp_convert.h"
+#include "platform/ovsp/ovsp_meshtide_loops.h"
 #include "platform/ovsp/ovsp_phase.h"
 
 #include <algorithm>
@@ -207,7 +208,7 @@ void Chorus::fluidFrame(const LineReadings* readings, int i, float inL, float in
 }
 
 inline float Chorus::ensembleInput(int c, float x, float feedback) noexcept {
-    const float fbGain = 0.4f * chorusRegen;
+    const float fbGain = ensembleFeedbackGain(chorusRegen);
     return bandLimited(c, x + fbGain * feedback);
 }
 

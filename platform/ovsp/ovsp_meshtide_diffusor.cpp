@@ -3,6 +3,7 @@
 #include "platform/ovsp/ovsp_convert.h"
 #include "platform/ovsp/ovsp_denormal.h"
 #include "platform/ovsp/ovsp_filter_rbj_pair.h"
+#include "platform/ovsp/ovsp_meshtide_loops.h"
 #include "platform/ovsp/ovsp_phase.h"
 #include "platform/ovsp/ovsp_reverb_lanes.h"
 
@@ -143,7 +144,7 @@ void Diffusor::setTime(float amount) noexcept {
 
 void Diffusor::setDiffusion(float amount) noexcept {
     for (auto& s : stage)
-        s->coefficient = -0.6f * amount;
+        s->coefficient = diffusorStageCoefficient(amount);
 }
 
 void Diffusor::controlTick() noexcept {

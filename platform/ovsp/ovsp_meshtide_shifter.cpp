@@ -220,9 +220,9 @@ void FreqShifter::mix(const float* inL, const float* inR, float* outL, float* ou
 
         // The feedback is the differentiated (DC-free) output through a soft parabolic limiter.
         const float previous = dcAccumulator;
-        dcAccumulator = ovsp_flush(previous * 0.995f + y);
+        dcAccumulator = ovsp_flush(previous * kShiftBlockerPole + y);
         const float delta = std::clamp(dcAccumulator - previous, -1.0f, 1.0f);
-        feedbackState = ovsp_flush(2.0f * delta - std::fabs(delta) * delta);
+        feedbackState = ovsp_flush(shiftLimit(delta));
 
         outL[n] = (1.0f - shiftWet) * l + shiftWet * y;
         outR[n] = (1.0f - shiftWet) * r + shiftWet * (biDirectional ? c - s2 : y);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ovsp/ovsp_meshtide_loops.h"
+
 #include <cstdint>
 
 namespace ovsp_meshtide {
@@ -24,7 +26,7 @@ struct FreqShifter {
     void setDepth(float amount) noexcept;
     void setRate(float hz) noexcept;
     void setAmount(float amount) noexcept;
-    void setRegen(float amount) noexcept { shiftRegen = amount * 0.4999f + 0.0001f; }
+    void setRegen(float amount) noexcept { shiftRegen = shiftRegenGain(amount); }
     void setWet(float amount) noexcept { shiftWet = amount; }
     void setBiDirectional(bool on) noexcept { biDirectional = on; }
     void process(const float* inL, const float* inR, float* outL, float* outR, int frames) noexcept;

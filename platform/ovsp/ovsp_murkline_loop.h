@@ -35,4 +35,8 @@ template <class T> [[nodiscard]] constexpr T loopGainAtMost(T regenGain, T satur
     return regenGain * saturationGain(saturation) * kShaperSlope;
 }
 
+// In Loop mode (sound on sound) the line writes each input over what it read there, within +-1,
+// and the regen is off: a loop at unity by design, which holds what it recorded for ever.
+inline constexpr float kSoundOnSoundGain = 1.0f;
+
 } // namespace ovsp_murkline

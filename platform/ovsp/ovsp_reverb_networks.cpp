@@ -1,5 +1,7 @@
 #include "platform/ovsp/ovsp_reverb_networks.h"
 
+#include "platform/ovsp/ovsp_halvane_loops.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -94,7 +96,7 @@ template <int Size> void N::FeedbackTank<Size>::setDamping(int choice) noexcept 
 template <int Size> void N::FeedbackTank<Size>::updateGains() noexcept {
     for (int k = 0; k < Size; ++k) {
         const float seconds = size * layout.lengthMs[k] * 0.001f;
-        gain[k] = std::min(0.997f, std::pow(10.0f, -3.0f * seconds / decayTime));
+        gain[k] = ovsp_halvane::tankGain(seconds, decayTime);
     }
 }
 

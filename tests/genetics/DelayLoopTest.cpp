@@ -4,6 +4,7 @@
 // away at least 4 dB a pass. Under the former cap (-3 dB whatever the loop) they held.
 
 #include "core/ParameterRig.h"
+#include "genetics/EffectLoops.h"
 #include "genetics/GenomeBridge.h"
 #include "genetics/Guards.h"
 #include "platform/ovsp/ovsp_Murkline.h"
@@ -126,7 +127,7 @@ TEST(DelayRegenCap, TheRealDelayAtTheCappedRegenLetsItsEchoesDieAway) {
             const EchoLevels levels = echoLevels(regenDb, saturation / 100.0);
             // At least 4 dB down every pass, and a pass takes at most 250 ms.
             const double passes = (kLastEchoes - kFirstEchoes) / kLongestPassSeconds;
-            EXPECT_LT(levels.lastDb - levels.firstDb, kBredDelayLoopDb * passes)
+            EXPECT_LT(levels.lastDb - levels.firstDb, kBredLoopDb * passes)
                 << "regen " << regenDb << " dB, saturation " << saturation << " %";
         }
     }

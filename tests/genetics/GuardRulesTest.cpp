@@ -695,6 +695,7 @@ std::vector<RuleCase> ruleCases() {
          [](Genome&, Genome&, Genome& child) {
              child.set(5064, 0);
              child.set(5032, 0);
+             child.set(5040, -20); // a delay loop well under the cap
          },
          {"G15 more than one bypass flipped"},
          {{5064, 1}}},
@@ -770,16 +771,38 @@ std::vector<RuleCase> ruleCases() {
          },
          {"G15 delay mix over cap", "G15 delay regen over cap"},
          {{5033, 70}, {5040, -7.521825}}},
-        {"delayKeepsTheRegenOfAParentThatRingsOn",
+        {"delayKeepsTheRegenOfAParentWithAHotterLoop",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5032, 0);
+             parent.set(5040, -5);
+             child = parent;
+             child.set(5040, -4);
+         },
+         {"G15 delay regen over cap"},
+         {{5040, -5}}},
+        // A parent whose echoes hold for ever (a loop of 1.19 at -2 dB) is the user's own sound:
+        // its child's loop stays 1 dB under unity.
+        {"delayHoldsTheChildOfAParentThatRingsOnUnderUnity",
          guardEffects,
          [](Genome&, Genome& parent, Genome& child) {
              parent.set(5032, 0);
              parent.set(5040, -2);
              child = parent;
-             child.set(5040, -1);
          },
          {"G15 delay regen over cap"},
-         {{5040, -2}}},
+         {{5040, -4.521825}}},
+        // The regen of a delay the parent had switched out made no loop there: switched in, it is
+        // held to the bred loop, not carried at 0 dB (a loop of 1.5).
+        {"delaySwitchedInIsHeldToTheBredLoop",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5040, 0);
+             child = parent;
+             child.set(5032, 0);
+         },
+         {"G15 delay regen over cap"},
+         {{5040, -7.521825}}},
         {"delaySaturationRaisedLowersTheRegen",
          guardEffects,
          [](Genome&, Genome& parent, Genome& child) {
@@ -822,6 +845,98 @@ std::vector<RuleCase> ruleCases() {
          },
          {"G15 frequency shift over cap"},
          {{5117, -30}}},
+        // The shifter's loop: its regen gain (0.5 at 100 %) times the limiter's slope 2, the
+        // differentiator's 2 / 1.995 at Nyquist and sqrt 2 where its all-pass pair falls out of
+        // quadrature: unity at 70.5 %, and 4 dB under it at 44.5 %.
+        {"shiftRegenHeldUnderUnityInFrequencyShiftMode",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5096, 0);
+             parent.set(5098, 3);
+             parent.set(5118, 10);
+             child = parent;
+             child.set(5118, 100);
+         },
+         {"G15 shift regen over cap"},
+         {{5118, 44.492781}}},
+        {"shiftRegenOfAParentWithAHotterLoopKept",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5096, 0);
+             parent.set(5098, 3);
+             parent.set(5118, 60);
+             child = parent;
+             child.set(5118, 100);
+         },
+         {"G15 shift regen over cap"},
+         {{5118, 60}}},
+        {"shiftRegenFreeInAnotherMode",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5096, 0);
+             parent.set(5098, 1);
+             child = parent;
+             child.set(5118, 100);
+         },
+         {},
+         {}},
+        // A new LFO row swinging the regen 30 % either way is cut first, to what the loop allows
+        // over the regen the parent left.
+        {"shiftRegenRowBreedingAddedCutFirst",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5096, 0);
+             parent.set(5098, 3);
+             parent.set(5118, 30);
+             child = parent;
+             child.setRouting(3, 5118, 0.3);
+         },
+         {"G15 shift regen over cap"},
+         {},
+         std::vector<zorvalinth::ModRouting>{{3, 5118, 0.1449278139}}},
+        // A row the parent holds stays; the regen comes down under it, and where even the
+        // bottom is too high the held row is cut as well.
+        {"shiftRegenLoweredUnderAHeldRow",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5096, 0);
+             parent.set(5098, 3);
+             parent.set(5118, 10);
+             parent.setRouting(7, 5118, 0.3); // the mod wheel: up to 40 %
+             child = parent;
+             child.set(5118, 40);
+         },
+         {"G15 shift regen over cap"},
+         {{5118, 14.492781}},
+         std::vector<zorvalinth::ModRouting>{{7, 5118, 0.3}}},
+        // A parent whose wheel takes its loop over unity: the child keeps the row, cut to 1 dB
+        // under unity (62.9 %).
+        {"shiftRegenHeldRowCutWhereTheParentRingsOn",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5096, 0);
+             parent.set(5098, 3);
+             parent.set(5118, 0);
+             parent.setRouting(7, 5118, 0.9);
+             child = parent;
+         },
+         {"G15 shift regen over cap"},
+         {},
+         std::vector<zorvalinth::ModRouting>{{7, 5118, 0.6285597658}}},
+        // Nerd Rage replays its recording at its decay's share of the last pass's gain: unity at
+        // the knob's top; 4 dB under it at 39.3 %.
+        {"rageDecayHeldUnderUnity",
+         guardEffects,
+         [](Genome&, Genome& parent, Genome& child) {
+             parent.set(5128, 0);
+             parent.set(5130, 13);
+             parent.set(5132, 20);
+             parent.set(5133, 60);
+             child = parent;
+             child.set(5132, 100);
+         },
+         {"G15 rage decay over cap"},
+         {{5132, 39.251119}}},
         {"degradeKnobsCappedWhateverTheParent",
          guardEffects,
          [](Genome&, Genome& parent, Genome& child) {

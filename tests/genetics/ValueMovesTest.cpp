@@ -521,11 +521,13 @@ TEST_F(CatalogueFixture, EffectRangesFollowTheParent) {
     Genome parent = g;
 
     // The delay's feedback: its loop 4 dB under unity (the regen 4 dB under 1 / 1.5, the slope of
-    // the line input's shaper), or the parent's loop where that is hotter.
+    // the line input's shaper), or the parent's loop where that is hotter, up to 1 dB under unity.
     parent.set(5040, -10);
     EXPECT_NEAR(outcomes(g, parent, "Murl regen", 5040).highest, -7.521825, 1e-6);
+    parent.set(5040, -6);
+    EXPECT_NEAR(outcomes(g, parent, "Murl regen", 5040).highest, -6, 1e-6);
     parent.set(5040, 0);
-    EXPECT_GT(outcomes(g, parent, "Murl regen", 5040).highest, -3);
+    EXPECT_NEAR(outcomes(g, parent, "Murl regen", 5040).highest, -4.521825, 1e-6);
     EXPECT_DOUBLE_EQ(outcomes(g, parent, "Murkline mix", 5033).highest, 70);
     parent.set(5033, 80);
     EXPECT_GT(outcomes(g, parent, "Murkline mix", 5033).highest, 70);
@@ -542,6 +544,22 @@ TEST_F(CatalogueFixture, EffectRangesFollowTheParent) {
     parent.set(5117, -50);
     EXPECT_LT(outcomes(g, parent, "Shift amount", 5117).lowest, -30);
     EXPECT_GE(outcomes(g, parent, "Shift amount", 5117).lowest, -50);
+
+    // The shifter's feedback: its loop 4 dB under unity (44.5 %: its regen gain times the
+    // limiter's slope, the differentiator's peak and sqrt 2 out of quadrature), or the parent's
+    // hotter loop.
+    parent.set(5118, 10);
+    EXPECT_NEAR(outcomes(g, parent, "Shift regen", 5118).highest, 44.492781, 1e-5);
+    parent.set(5118, 60);
+    EXPECT_NEAR(outcomes(g, parent, "Shift regen", 5118).highest, 60, 1e-5);
+
+    // Nerd Rage's decay: its replay 4 dB quieter a pass (39.3 %); another type's knob 2 is free.
+    g.set(5128, 0);
+    g.set(5130, ovsp_grindel::kNerdRage);
+    g.set(5132, 35);
+    EXPECT_NEAR(outcomes(g, g, "Grindel knob 2", 5132).highest, 39.251119, 1e-5);
+    g.set(5130, ovsp_grindel::kWavy);
+    EXPECT_GT(outcomes(g, g, "Grindel knob 2", 5132).highest, 45);
 
     // The four-way modulation switches to the other modes; the distortion to the other types
     // but Thru.

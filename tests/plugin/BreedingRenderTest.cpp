@@ -10,9 +10,13 @@
 #include "genetics/Mutation.h"
 #include "genetics/ParameterClasses.h"
 #include "presets/PresetFile.h"
+#include "support/GatherOver.h"
+#include "support/SanitizedBuild.h"
 #include "tools/presetcheck/Loudness.h"
 
 #include "genetics/DescendantTree.h"
+#include "genetics/EffectLoops.h"
+#include "genetics/RigQueries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +26,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <mutex>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -42,12 +46,8 @@ constexpr double kQuietest = 0.063; // -24 dB under the root: heard, far from si
 constexpr double kLoudest = 15.85; // +24 dB
 constexpr int kLines = 34;
 constexpr int kGenerations = 3;
-// The sweeps over many presets and trees take a sample of them under the sanitizers.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using zvtest::gatherOver;
+using zvtest::kSanitized;
 
 // The sound of a preset file, as breeding takes it.
 Genome presetGenome(const std::filesystem::path& file) {
@@ -296,35 +296,6 @@ TEST(BreedingRender, ChildrenOfTreesFromDrawnSeedsAreHeardWithin12DbOfTheirRoot)
     std::printf("%d children heard, %d more than 12 dB under their root\n", children, farBelow);
 }
 
-// What `gather` (given a preset's index) finds for every stride-th preset, on up to four threads.
-template <class T>
-std::vector<T> gatherOverPresets(const std::vector<std::filesystem::path>& presets, size_t stride,
-                                 const std::function<std::vector<T>(size_t)>& gather) {
-    std::vector<T> all;
-    std::mutex guard;
-    size_t next = 0;
-    const auto work = [&] {
-        for (;;) {
-            size_t i = 0;
-            {
-                const std::lock_guard<std::mutex> lock(guard);
-                if (next >= presets.size()) return;
-                i = next;
-                next += stride;
-            }
-            std::vector<T> found = gather(i);
-            const std::lock_guard<std::mutex> lock(guard);
-            all.insert(all.end(), found.begin(), found.end());
-        }
-    };
-    std::vector<std::thread> workers;
-    for (unsigned j = 0; j < std::clamp(std::thread::hardware_concurrency(), 1u, 4u); ++j)
-        workers.emplace_back(work);
-    for (std::thread& w : workers)
-        w.join();
-    return all;
-}
-
 // Every factory preset grows a tree from a seed of its own, the seeds spread evenly over the
 // 32-bit range (a golden-ratio step apart), and a third of each tree's nodes, from every
 // generation, is auditioned over its preset: on a held note, over its loudest 50 ms, and on a
@@ -372,7 +343,7 @@ TEST(BreedingRender, ChildrenOfEveryFactoryPresetSoundWithin12DbOfItOnAPhraseAnd
     ASSERT_GT(presets.size(), 200u);
     constexpr size_t kStride = kSanitized ? 30 : 1;
     constexpr uint32_t kSeedStep = 0x9E3779B1u;
-    const std::vector<Heard> all = gatherOverPresets<Heard>(presets, kStride, [&](size_t i) {
+    const std::vector<Heard> all = gatherOver<Heard>(presets.size(), kStride, [&](size_t i) {
         return childrenAgainstRoot(presets[i], kSeedStep * static_cast<uint32_t>(i + 1));
     });
 
@@ -399,24 +370,44 @@ TEST(BreedingRender, ChildrenOfEveryFactoryPresetSoundWithin12DbOfItOnAPhraseAnd
                 all.size(), louder, quieter, quietest, loudest);
 }
 
-// Every factory preset with its delay on grows a tree from each of three seeds, and every child
-// plays a note and is left to ring: each falls under the check's silence (-90 dBFS) within a
-// minute. A delay whose loop gain reached unity held its echoes for ever (68 of these 1512
-// children when it was recorded); the guard keeps a bred loop 4 dB under unity, so that even over
-// the longest pass a line holds (2 s) the echoes fall 90 dB within 45 s of the note's release.
+// Every feedback loop breeding declares (genetics/EffectLoops.h), in the children of every factory
+// preset that runs it: each child at its loop's cap (the highest value the loop rule leaves its
+// capped setting under the child's parent; a loop that no setting takes to unity with the
+// settings of its gain at the top of their ranges), every row onto those settings at its peak,
+// plays a note and is left to ring, and falls under the check's silence (-90 dBFS) within a
+// minute. The loops a setting can take to unity grow a tree from each of two seeds for every such
+// preset, and every child is heard: a delay whose loop reached unity held its echoes for ever (68
+// of 1512 children when recorded), and a frequency shifter's regen at the top of its range holds
+// in 3 of 10 such trees' last children. The others, under unity at any setting, grow one tree,
+// whose last child is heard. The child of each loop that rings longest is heard again a minute
+// after its note.
 struct RingOut {
     std::string where;
     double seconds = 0.0;
+    std::filesystem::path preset;
+    std::shared_ptr<const Genome> sound; // the longest-ringing child of its tree's preset only
 };
 
-std::vector<std::filesystem::path> delayBearingFactoryPresets() {
-    std::vector<std::filesystem::path> out;
-    for (const std::filesystem::path& file : factoryPresets())
-        if (isEffectActive(presetGenome(file), kMurkline)) out.push_back(file);
-    return out;
+// The child as the loop rule could leave it under its parent, with the loop as hot as that allows.
+Genome atItsCap(const detail::EffectLoop& loop, const Genome& child, const Genome& parent,
+                const zorvalinth::ParameterRig* rig) {
+    Genome g = child;
+    if (loop.capped != 0) {
+        g.set(static_cast<uint32_t>(loop.capped), detail::loopCap(loop, child, parent, rig));
+    } else {
+        for (const zorvalinth::param::ParamId id : loop.gainInputs) {
+            const auto key = static_cast<uint32_t>(id);
+            g.set(key, valueAt(rig, key, 1.0));
+            std::erase_if(g.routings, [key](const auto& row) { return row.targetId == key; });
+        }
+    }
+    return detail::atLoopPeak(loop, g, rig);
 }
 
-std::vector<RingOut> childrenRingingOut(const std::filesystem::path& file,
+constexpr double kRingHoldSeconds = 0.5;
+
+std::vector<RingOut> childrenRingingOut(const detail::EffectLoop& loop,
+                                        const std::filesystem::path& file,
                                         std::span<const uint64_t> seeds, double longest) {
     constexpr double kSilenceDb = -90.0;
     constexpr double kQuietSeconds = 2.1; // longer than the delay's longest pass
@@ -424,43 +415,81 @@ std::vector<RingOut> childrenRingingOut(const std::filesystem::path& file,
     const Context context{&descriptors, {true, true, true, true, true, true, true, true}};
     const Genome root = presetGenome(file);
     std::vector<RingOut> out;
+    std::shared_ptr<const Genome> longestSound;
+    size_t longestAt = 0;
     for (const uint64_t seed : seeds) {
         DescendantTree tree(1, 1);
         tree.growTree(root, seed, context, 0);
-        for (int node = 1; node < tree.size(); ++node) {
+        for (int node = loop.capped != 0 ? 1 : tree.size() - 1; node < tree.size(); ++node) {
+            const GenomeNode& n = tree.nodes()[size_t(node)];
+            auto sound = std::make_shared<const Genome>(
+                atItsCap(loop, n.genome, tree.nodes()[size_t(n.parent)].genome, &descriptors));
             zvtest::PluginHarness harness(zvtest::kRenderBlock);
-            loadSound(harness, file, &tree.nodes()[size_t(node)].genome);
+            loadSound(harness, file, sound.get());
             out.push_back({nodeName(file, seed, node),
-                           zvtest::ringOutSeconds(harness, 0.5, kSilenceDb, kQuietSeconds,
-                                                  longest + kQuietSeconds)});
+                           zvtest::ringOutSeconds(harness, kRingHoldSeconds, kSilenceDb,
+                                                  kQuietSeconds, longest + kQuietSeconds),
+                           file,
+                           {}});
+            if (!longestSound || out.back().seconds > out[longestAt].seconds) {
+                longestSound = std::move(sound);
+                longestAt = out.size() - 1;
+            }
         }
     }
+    if (!out.empty()) out[longestAt].sound = std::move(longestSound);
     return out;
 }
 
-TEST(BreedingRender, ChildrenOfEveryDelayBearingFactoryPresetFallSilent) {
-    const std::vector<std::filesystem::path> presets = delayBearingFactoryPresets();
-    ASSERT_GT(presets.size(), 20u);
-    constexpr size_t kStride = kSanitized ? 6 : 1;
-    const std::span<const uint64_t> seeds(kTreeSeeds, kSanitized ? 1 : std::size(kTreeSeeds));
-    constexpr double kLongest = 60.0;
-    const std::vector<RingOut> all = gatherOverPresets<RingOut>(presets, kStride, [&](size_t i) {
-        return childrenRingingOut(presets[i], seeds, kLongest);
-    });
+std::vector<std::filesystem::path> factoryPresetsRunning(const detail::EffectLoop& loop) {
+    std::vector<std::filesystem::path> out;
+    for (const std::filesystem::path& file : factoryPresets())
+        if (detail::loopRuns(loop, presetGenome(file))) out.push_back(file);
+    return out;
+}
 
-    int ringing = 0;
-    const RingOut* longestTail = nullptr;
-    for (const RingOut& r : all) {
-        ringing += r.seconds > kLongest;
-        EXPECT_LE(r.seconds, kLongest) << r.where << " still sounds a minute after its note";
-        if (!longestTail || r.seconds > longestTail->seconds) longestTail = &r;
+TEST(BreedingRender, ChildrenOfEveryLoopBearingFactoryPresetFallSilentAtTheirLoopsCaps) {
+    constexpr double kLongest = 60.0;
+    int rootsOfCappedLoops = 0;
+    for (const detail::EffectLoop& loop : detail::effectLoops()) {
+        SCOPED_TRACE(loop.name);
+        const std::vector<std::filesystem::path> presets = factoryPresetsRunning(loop);
+        // The delay's loop mode holds what it recorded for ever, by design, behind a setting
+        // breeding never moves; no factory preset plays it.
+        if (loop.id == detail::kSoundOnSound) {
+            EXPECT_TRUE(presets.empty());
+            continue;
+        }
+        if (presets.empty()) continue;
+        if (loop.capped != 0) rootsOfCappedLoops += int(presets.size());
+        // Under the sanitizers, two or three presets of each loop, spread over its list.
+        const size_t stride = kSanitized ? std::max<size_t>(presets.size() / 2, 1) : 1;
+        const size_t seedCount = loop.capped != 0 && !kSanitized ? 2 : 1;
+        const std::vector<RingOut> all = gatherOver<RingOut>(presets.size(), stride, [&](size_t i) {
+            return childrenRingingOut(loop, presets[i], std::span(kTreeSeeds, seedCount), kLongest);
+        });
+
+        int ringing = 0;
+        const RingOut* longestTail = nullptr;
+        for (const RingOut& r : all) {
+            ringing += r.seconds > kLongest;
+            EXPECT_LE(r.seconds, kLongest) << r.where << " still sounds a minute after its note";
+            if (!longestTail || r.seconds > longestTail->seconds) longestTail = &r;
+        }
+        ASSERT_NE(longestTail, nullptr);
+        ASSERT_NE(longestTail->sound, nullptr);
+        // The child that rang longest, heard again over the second after its minute.
+        zvtest::PluginHarness harness(zvtest::kRenderBlock);
+        loadSound(harness, longestTail->preset, longestTail->sound.get());
+        const double minuteDb =
+            zvtest::peakDbAfterRelease(harness, kRingHoldSeconds, kLongest, kLongest + 1.0);
+        EXPECT_LT(minuteDb, -90.0) << longestTail->where;
+        std::printf("%-18s %3zu presets, %4zu children: %d still sound a minute after their note; "
+                    "the longest falls silent after %.1f s (%s), %.0f dBFS a minute on\n",
+                    loop.name, (presets.size() + stride - 1) / stride, all.size(), ringing,
+                    longestTail->seconds, longestTail->where.c_str(), minuteDb);
     }
-    const size_t roots = (presets.size() + kStride - 1) / kStride;
-    EXPECT_GE(all.size(), 10 * seeds.size() * roots);
-    ASSERT_NE(longestTail, nullptr);
-    std::printf("%zu children of %zu presets with a delay: %d still sound a minute after their "
-                "note; the longest falls silent after %.1f s (%s)\n",
-                all.size(), roots, ringing, longestTail->seconds, longestTail->where.c_str());
+    EXPECT_GT(rootsOfCappedLoops, 20);
 }
 
 } // namespace

@@ -101,31 +101,65 @@ std::vector<float> renderPhrase(PluginHarness& harness, const std::vector<Phrase
     return frames;
 }
 
-double ringOutSeconds(PluginHarness& harness, double holdSeconds, double silenceDb,
-                      double quietSeconds, double longestSeconds) {
-    constexpr double kRate = 48000.0;
-    harness.reactivate(kRate, kRenderBlock);
-    const auto blocksOf = [&](double seconds) {
-        return static_cast<int64_t>(std::ceil(seconds * kRate / kRenderBlock));
-    };
-    const int64_t held = blocksOf(holdSeconds);
-    const double silence = std::pow(10.0, silenceDb / 20.0);
-    int64_t lastHeard = held; // the block after the last one that sounded
-    for (int64_t block = 0; block < held + blocksOf(longestSeconds); ++block) {
+namespace {
+
+constexpr double kRingRate = 48000.0;
+
+int64_t blocksOf(double seconds) {
+    return static_cast<int64_t>(std::ceil(seconds * kRingRate / kRenderBlock));
+}
+
+// After a reactivation, one note (key 57, velocity 0.8) held for `held` blocks and released,
+// block by block: `each` (the block's number, counted from the note-on) says whether to go on.
+void playAndRelease(PluginHarness& harness, int64_t held,
+                    const std::function<bool(int64_t)>& each) {
+    harness.reactivate(kRingRate, kRenderBlock);
+    for (int64_t block = 0;; ++block) {
         PluginHarness::Events in;
         if (block == 0) in.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_ON, 0, -1, 0, 0, 57, 0.8));
         if (block == held)
             in.add(clap::helpers::noteEvent(CLAP_EVENT_NOTE_OFF, 0, -1, 0, 0, 57, 0.0));
         harness.run(kRenderBlock, in);
-        bool heard = false;
-        for (const auto& channel : harness.buffers)
-            for (const float x : channel)
-                heard = heard || !(std::fabs(x) < silence);
-        if (heard) lastHeard = block + 1;
-        if (block >= held && block - lastHeard >= blocksOf(quietSeconds))
-            return double(std::max<int64_t>(lastHeard - held, 0)) * kRenderBlock / kRate;
+        if (!each(block)) return;
     }
-    return longestSeconds;
+}
+
+float blockPeak(const PluginHarness& harness) {
+    float peak = 0.0f;
+    for (const auto& channel : harness.buffers)
+        for (const float x : channel)
+            peak = std::max(peak, std::isfinite(x) ? std::fabs(x) : 1e30f);
+    return peak;
+}
+
+} // namespace
+
+double ringOutSeconds(PluginHarness& harness, double holdSeconds, double silenceDb,
+                      double quietSeconds, double longestSeconds) {
+    const int64_t held = blocksOf(holdSeconds);
+    const double silence = std::pow(10.0, silenceDb / 20.0);
+    int64_t lastHeard = held; // the block after the last one that sounded
+    double seconds = longestSeconds;
+    playAndRelease(harness, held, [&](int64_t block) {
+        if (!(blockPeak(harness) < silence)) lastHeard = block + 1;
+        if (block >= held && block - lastHeard >= blocksOf(quietSeconds)) {
+            seconds = double(std::max<int64_t>(lastHeard - held, 0)) * kRenderBlock / kRingRate;
+            return false;
+        }
+        return block + 1 < held + blocksOf(longestSeconds);
+    });
+    return seconds;
+}
+
+double peakDbAfterRelease(PluginHarness& harness, double holdSeconds, double fromSeconds,
+                          double toSeconds) {
+    const int64_t held = blocksOf(holdSeconds);
+    float peak = 0.0f;
+    playAndRelease(harness, held, [&](int64_t block) {
+        if (block >= held + blocksOf(fromSeconds)) peak = std::max(peak, blockPeak(harness));
+        return block + 1 < held + blocksOf(toSeconds);
+    });
+    return peak > 0.0f ? 20.0 * std::log10(double(peak)) : -300.0;
 }
 
 bool loudnessRuleCannotRaise(const Genome& g) {

@@ -54,6 +54,11 @@ inline constexpr double kPhraseSeconds = 3.0;
 [[nodiscard]] double ringOutSeconds(PluginHarness& harness, double holdSeconds, double silenceDb,
                                     double quietSeconds, double longestSeconds);
 
+// The same note, held for `holdSeconds` and released: the loudest sample, in dBFS (-300 for
+// silence), from `fromSeconds` to `toSeconds` after the note-off.
+[[nodiscard]] double peakDbAfterRelease(PluginHarness& harness, double holdSeconds,
+                                        double fromSeconds, double toSeconds);
+
 // True when the loudness rule has nothing left to raise: it lifts only the carriers it may scale
 // (those that also modulate only when no pure carrier, sub or noise can carry the level), the
 // sub and the noise, each up to full.

@@ -1,5 +1,6 @@
 #include "platform/ovsp/ovsp_Grindel.h"
 #include "platform/ovsp/ovsp_fuzz_table.h"
+#include "platform/ovsp/ovsp_grindel_knobs.h"
 
 #include "effect_signal.h"
 
@@ -250,6 +251,31 @@ TEST(GrindelNerdRage, QuietPassagePlaysTheLoudOneBackwardInverted) {
     const float expected[] = {0.0f, -0.8f, -0.7f, -0.6f, -0.5f, 0.0f, -0.8f * 0.75f};
     for (float e : expected)
         EXPECT_FLOAT_EQ(fx.process(0.01f), e);
+}
+
+// The replay's loop: each pass through the recording plays at rageDecay of the last one's gain,
+// unity at the decay knob's top, where the replay never fades.
+TEST(GrindelNerdRage, EachReplayKeepsItsLoopGainOfTheLastAndTheTopHoldsForEver) {
+    for (const float decay : {0.39f, 0.9f, 1.0f}) {
+        SCOPED_TRACE(decay);
+        ovsp_Grindel fx;
+        configure(fx, ovsp_Grindel::kNerdRage, 0.0f, decay, 1.0f);
+        for (int i = 0; i < 100; ++i)
+            static_cast<void>(fx.process(0.5f)); // a recording 100 frames long
+        std::vector<float> passes;               // each pass's loudest sample
+        for (int pass = 0; pass < 1000; ++pass) {
+            float loudest = 0.0f;
+            for (int i = 0; i < 101; ++i) // a pass: the empty slot, then the recording
+                loudest = std::max(loudest, std::fabs(fx.process(0.0f)));
+            passes.push_back(loudest);
+        }
+        EXPECT_FLOAT_EQ(passes[1], passes[0] * ovsp_grindel::rageDecay(decay));
+        if (decay == 1.0f) {
+            EXPECT_FLOAT_EQ(passes.back(), passes[0]);
+        } else {
+            EXPECT_LT(passes.back(), passes[0] * 1e-4f);
+        }
+    }
 }
 
 // Each processor keeps its own noise generator: another instance running in between changes

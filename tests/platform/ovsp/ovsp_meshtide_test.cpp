@@ -1,4 +1,5 @@
 #include "platform/ovsp/ovsp_Meshtide.h"
+#include "platform/ovsp/ovsp_meshtide_loops.h"
 
 #include "effect_signal.h"
 
@@ -366,6 +367,49 @@ TEST(MeshtideParts, HilbertPairIsNinetyDegreesApartAcrossTheBand) {
         EXPECT_NEAR(std::abs(ci), 0.5, 0.01) << hz << " Hz";
         EXPECT_NEAR(std::abs(cq), 0.5, 0.01) << hz << " Hz";
     }
+}
+
+// The shifter's level 10 s after a burst of noise, fully wet, unswept at the given regen (0..1)
+// and amount (0..1, 0.5 no shift): the RMS over that second, in dBFS.
+double shifterLevelAfterTenSeconds(float regen, float amount) {
+    constexpr float kRate = 48000.0f;
+    ovsp_meshtide::FreqShifter shifter;
+    shifter.setSampleRate(kRate);
+    shifter.setRegen(regen);
+    shifter.setAmount(amount);
+    shifter.setDepth(0.0f);
+    std::mt19937 noise(1);
+    std::uniform_real_distribution<float> draw(-0.1f, 0.1f);
+    constexpr int kBlock = 256;
+    std::vector<float> in(kBlock), outL(kBlock), outR(kBlock);
+    double energy = 0.0;
+    int frames = 0;
+    for (int at = 0; at < static_cast<int>(11.0f * kRate); at += kBlock) {
+        for (float& x : in)
+            x = at < static_cast<int>(0.1f * kRate) ? draw(noise) : 0.0f;
+        shifter.process(in.data(), in.data(), outL.data(), outR.data(), kBlock);
+        if (at < static_cast<int>(10.0f * kRate)) continue;
+        for (const float y : outL)
+            energy += double(y) * y;
+        frames += kBlock;
+    }
+    return 10.0 * std::log10(std::max(energy / frames, 1e-30));
+}
+
+// The shifter's loop gain is more than its regen gain times the limiter's slope: where its all-pass
+// pair falls out of quadrature, toward Nyquist, a slow shift adds the pair up to sqrt 2. At 80 %
+// the gain in the pair's band is 0.80, yet a shift of about 0.5 Hz holds the feedback; just under
+// the unity the loop-gain function puts at 70.5 %, no shift does.
+TEST(MeshtideParts, TheShifterHoldsItsFeedbackOnlyWhereItsLoopGainReachesUnity) {
+    constexpr float kUnderUnity = 0.68f;
+    ASSERT_LT(ovsp_meshtide::shiftLoopGainAtMost(kUnderUnity), 0.97f);
+    ASSERT_GT(ovsp_meshtide::shiftLoopGainAtMost(0.8f), 1.1f);
+    double held = -300.0;
+    for (float amount = 0.60f; amount < 0.745f; amount += 0.01f)
+        held = std::max(held, shifterLevelAfterTenSeconds(0.8f, amount));
+    EXPECT_GT(held, -40.0);
+    for (float amount = 0.50f; amount < 1.001f; amount += 0.025f)
+        EXPECT_LT(shifterLevelAfterTenSeconds(kUnderUnity, amount), -120.0) << amount;
 }
 
 // Silence through `processed` frame by frame, and passed over `whole` at once and over `cut` in
