@@ -330,4 +330,12 @@ TEST_F(ProbedPreset, TheSubIsJudgedAtEachPlaceAndAtVelocity127) {
                  "sub-over-key");
 }
 
+// Round Tide as it shipped: voiced an octave down, its sub a line two octaves down 7 to 14 dB
+// over the key's partial, heard two octaves low; its words, which said only the octave, were read
+// as excused by its slow pitch drift, a few cents that put nothing under the key. Mended, its
+// words say where its sub sounds.
+TEST_F(ProbedPreset, ADriftOfAFewCentsDoesNotExcuseASubUnderTheKey) {
+    expectMended({{"Round Tide", "Ambient", "(32.7 Hz, two octaves down)"}}, "sub-over-key");
+}
+
 } // namespace

@@ -472,7 +472,7 @@ std::vector<Failure> failedChecks(const ProbeReport& r, const Surroundings& arou
     judgePitch(r, limits, failed);
     if (failed.size() == beforePitch)
         judgePitchCentres(r, limits.pitchCents, limits.cleanSeriesShare, failed);
-    judgeKeyHeard(r, limits.subOverKeyDb, limits.pitchCents, failed);
+    judgeKeyHeard(r, limits.subOverKeyDb, failed);
     judgeSeriesUnderKey(r, limits.rootOverKeyDb, failed);
     judgeVoiceModeName(r, failed);
     judgePitchMoves(r, limits.movedShare, failed);
