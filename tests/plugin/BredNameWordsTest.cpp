@@ -18,9 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -159,28 +157,8 @@ TEST(BredNameWords, AColourOrRegisterWordIsKeptOnlyWhereTheRenderedChildKeepsIt)
     ASSERT_GT(roots.size(), 60u);
     const size_t stride = std::getenv("ZV_BREEDING_WHOLE_SET") ? 1 : kRootStride;
 
-    std::vector<KeptWord> all;
-    std::mutex guard;
-    size_t next = 0;
-    const auto work = [&] {
-        for (;;) {
-            size_t i = 0;
-            {
-                const std::lock_guard<std::mutex> lock(guard);
-                if (next >= roots.size()) return;
-                i = next;
-                next += stride;
-            }
-            std::vector<KeptWord> found = keptWords(roots[i]);
-            const std::lock_guard<std::mutex> lock(guard);
-            all.insert(all.end(), found.begin(), found.end());
-        }
-    };
-    std::vector<std::thread> workers;
-    for (unsigned j = 0; j < std::clamp(std::thread::hardware_concurrency(), 1u, 4u); ++j)
-        workers.emplace_back(work);
-    for (std::thread& w : workers)
-        w.join();
+    const std::vector<KeptWord> all = zvtest::gatherOverPresets<KeptWord>(
+        roots, stride, [&](size_t i) { return keptWords(roots[i]); });
 
     std::string contradicted;
     size_t count = 0;

@@ -296,35 +296,6 @@ TEST(BreedingRender, ChildrenOfTreesFromDrawnSeedsAreHeardWithin12DbOfTheirRoot)
     std::printf("%d children heard, %d more than 12 dB under their root\n", children, farBelow);
 }
 
-// What `gather` (given a preset's index) finds for every stride-th preset, on up to four threads.
-template <class T>
-std::vector<T> gatherOverPresets(const std::vector<std::filesystem::path>& presets, size_t stride,
-                                 const std::function<std::vector<T>(size_t)>& gather) {
-    std::vector<T> all;
-    std::mutex guard;
-    size_t next = 0;
-    const auto work = [&] {
-        for (;;) {
-            size_t i = 0;
-            {
-                const std::lock_guard<std::mutex> lock(guard);
-                if (next >= presets.size()) return;
-                i = next;
-                next += stride;
-            }
-            std::vector<T> found = gather(i);
-            const std::lock_guard<std::mutex> lock(guard);
-            all.insert(all.end(), found.begin(), found.end());
-        }
-    };
-    std::vector<std::thread> workers;
-    for (unsigned j = 0; j < std::clamp(std::thread::hardware_concurrency(), 1u, 4u); ++j)
-        workers.emplace_back(work);
-    for (std::thread& w : workers)
-        w.join();
-    return all;
-}
-
 // Every factory preset grows a tree from a seed of its own, the seeds spread evenly over the
 // 32-bit range (a golden-ratio step apart), and a third of each tree's nodes, from every
 // generation, is auditioned over its preset: on a held note, over its loudest 50 ms, and on a
@@ -372,9 +343,10 @@ TEST(BreedingRender, ChildrenOfEveryFactoryPresetSoundWithin12DbOfItOnAPhraseAnd
     ASSERT_GT(presets.size(), 200u);
     constexpr size_t kStride = kSanitized ? 30 : 1;
     constexpr uint32_t kSeedStep = 0x9E3779B1u;
-    const std::vector<Heard> all = gatherOverPresets<Heard>(presets, kStride, [&](size_t i) {
-        return childrenAgainstRoot(presets[i], kSeedStep * static_cast<uint32_t>(i + 1));
-    });
+    const std::vector<Heard> all =
+        zvtest::gatherOverPresets<Heard>(presets, kStride, [&](size_t i) {
+            return childrenAgainstRoot(presets[i], kSeedStep * static_cast<uint32_t>(i + 1));
+        });
 
     constexpr double kWithinDb = 12.0;
     int louder = 0;
@@ -444,9 +416,10 @@ TEST(BreedingRender, ChildrenOfEveryDelayBearingFactoryPresetFallSilent) {
     constexpr size_t kStride = kSanitized ? 6 : 1;
     const std::span<const uint64_t> seeds(kTreeSeeds, kSanitized ? 1 : std::size(kTreeSeeds));
     constexpr double kLongest = 60.0;
-    const std::vector<RingOut> all = gatherOverPresets<RingOut>(presets, kStride, [&](size_t i) {
-        return childrenRingingOut(presets[i], seeds, kLongest);
-    });
+    const std::vector<RingOut> all =
+        zvtest::gatherOverPresets<RingOut>(presets, kStride, [&](size_t i) {
+            return childrenRingingOut(presets[i], seeds, kLongest);
+        });
 
     int ringing = 0;
     const RingOut* longestTail = nullptr;

@@ -6,9 +6,13 @@
 #include "genetics/Genome.h"
 #include "support/PluginHarness.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace zvtest {
@@ -62,5 +66,35 @@ inline constexpr double kPhraseSeconds = 3.0;
 // The sound a fresh rig holds after `shape`, captured with the given seed.
 [[nodiscard]] zorvalinth::genetics::Genome
 capturedSound(const std::function<void(zorvalinth::ParameterRig&)>& shape, uint64_t seed);
+
+// What `gather` (given a preset's index) finds for every stride-th preset, on up to four threads.
+template <class T>
+[[nodiscard]] std::vector<T>
+gatherOverPresets(const std::vector<std::filesystem::path>& presets, size_t stride,
+                  const std::function<std::vector<T>(size_t)>& gather) {
+    std::vector<T> all;
+    std::mutex guard;
+    size_t next = 0;
+    const auto work = [&] {
+        for (;;) {
+            size_t i = 0;
+            {
+                const std::lock_guard<std::mutex> lock(guard);
+                if (next >= presets.size()) return;
+                i = next;
+                next += stride;
+            }
+            std::vector<T> found = gather(i);
+            const std::lock_guard<std::mutex> lock(guard);
+            all.insert(all.end(), found.begin(), found.end());
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned j = 0; j < std::clamp(std::thread::hardware_concurrency(), 1u, 4u); ++j)
+        workers.emplace_back(work);
+    for (std::thread& w : workers)
+        w.join();
+    return all;
+}
 
 } // namespace zvtest
