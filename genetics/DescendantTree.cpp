@@ -2,8 +2,10 @@
 
 #include "core/ParameterIds.h"
 #include "genetics/Internal.h"
+#include "genetics/LevelEstimate.h"
 #include "genetics/Mutation.h"
 #include "genetics/ValueMoves.h"
+#include "presets/ColourWords.h"
 #include "presets/PresetNameGenerator.h"
 #include "presets/VoiceModeWords.h"
 
@@ -27,6 +29,38 @@ bool isFiller(std::string_view word) {
 
 bool isWordCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '\'';
+}
+
+DescendantTree::ChildSound soundAgainst(const Genome& child, const detail::HeardColour& root,
+                                        const ParameterRig* rig) {
+    const detail::HeardColour heard = detail::heardColour(child, rig);
+    DescendantTree::ChildSound sound;
+    sound.voiceMode = detail::roundedValue(child, kVoiceModeId);
+    // A ratio the estimate cannot give (a voice of noise alone has no register) moves no word.
+    if (heard.centreHz > 0.0 && root.centreHz > 0.0)
+        sound.centreRatio = heard.centreHz / root.centreHz;
+    if (heard.lowestHz > 0.0 && root.lowestHz > 0.0)
+        sound.registerRatio = heard.lowestHz / root.lowestHz;
+    return sound;
+}
+
+// Whether a word of a parent's name is true of a child that sounds so.
+bool trueOfChild(const std::string& word, const DescendantTree::ChildSound& sound) {
+    if (!wordsTrueOfVoiceMode(word, sound.voiceMode)) return false; // "Mono-Synth" names one too
+    const double colour = 1.0 + DescendantTree::kColourKept;
+    switch (wordLean(word)) {
+    case WordLean::Bright:
+        return sound.centreRatio >= 1.0 / colour;
+    case WordLean::Dark:
+        return sound.centreRatio <= colour;
+    case WordLean::Low:
+        return sound.registerRatio < DescendantTree::kRegisterKept;
+    case WordLean::High:
+        return sound.registerRatio > 1.0 / DescendantTree::kRegisterKept;
+    case WordLean::None:
+        return true;
+    }
+    return true;
 }
 
 uint64_t deviceSeed64() {
@@ -58,6 +92,7 @@ void DescendantTree::growTree(const Genome& root, uint64_t seed, const Context& 
     selected_ = 0;
     context_ = context;
     treeRng_ = detail::Rng(seed);
+    rootColour_ = detail::heardColour(nodes_[0].genome, context_.rig);
 
     growChildren(0, detail::uniformInt(treeRng_, 3, 4));
     const int children = size();
@@ -98,7 +133,7 @@ void DescendantTree::growChildren(int node, int count) {
         GenomeNode child;
         mutate(child.genome, nodes_[size_t(node)].genome, nodes_[0].genome, i, focus, context_);
         child.genome.name = nameChild(nodes_[size_t(node)].genome.name,
-                                      detail::roundedValue(child.genome, kVoiceModeId));
+                                      soundAgainst(child.genome, rootColour_, context_.rig));
         child.parent = node;
         child.depth = nodes_[size_t(node)].depth + 1;
         nodes_.push_back(std::move(child));
@@ -121,11 +156,14 @@ std::vector<std::string> DescendantTree::nameWords(const std::string& name) {
     return words;
 }
 
-std::string DescendantTree::nameChild(const std::string& parentName, int voiceMode) {
+DescendantTree::ChildSound DescendantTree::childSound(const Genome& child, const Genome& root,
+                                                      const ParameterRig* rig) {
+    return soundAgainst(child, detail::heardColour(root, rig), rig);
+}
+
+std::string DescendantTree::nameChild(const std::string& parentName, const ChildSound& sound) {
     std::vector<std::string> words = nameWords(parentName);
-    // "Mono-Synth" names a voice mode too.
-    std::erase_if(
-        words, [voiceMode](const std::string& w) { return !wordsTrueOfVoiceMode(w, voiceMode); });
+    std::erase_if(words, [&sound](const std::string& w) { return !trueOfChild(w, sound); });
     std::string fresh = "Mutant";
     for (int attempt = 0; attempt < 8; ++attempt) {
         const std::vector<std::string> candidates =

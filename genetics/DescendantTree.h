@@ -3,6 +3,7 @@
 #pragma once
 
 #include "genetics/Genome.h"
+#include "genetics/LevelEstimate.h"
 #include "genetics/Random.h"
 
 #include <cstdint>
@@ -36,10 +37,29 @@ public:
     // A new tree seed, from the generator that also draws the naming choices.
     [[nodiscard]] uint64_t freshSeed() { return overlayRng_.next64(); }
 
+    // What a child keeps of its root's sound, which the words its name keeps must say: the voice
+    // mode it plays ("Voice Mode" choice), and its colour and register against the root's by the
+    // genetics' own estimate of the auditioned note (see detail::heardColour), each the child's
+    // over the root's: its spectral centre, and the lowest of its heard partials.
+    struct ChildSound {
+        int voiceMode = 0;
+        double centreRatio = 1.0;
+        double registerRatio = 1.0;
+    };
+    // A colour word is kept where the centre has not moved its other way by more than this share
+    // (the estimate's own scatter), a register word where the register has not moved its other
+    // way by kRegisterKept or more.
+    static constexpr double kColourKept = 0.1;
+    static constexpr double kRegisterKept = 1.41; // a tritone
+    [[nodiscard]] static ChildSound childSound(const Genome& child, const Genome& root,
+                                               const ParameterRig* rig);
+
     // The name of a new child of a node named `parentName`: one of its kept words and a fresh one.
-    // A kept word that names a voice mode is true of the child's `voiceMode` ("Voice Mode"
-    // choice): a child playing Poly is not named Mono after its parent.
-    [[nodiscard]] std::string nameChild(const std::string& parentName, int voiceMode);
+    // A kept word says only what the child keeps (see ChildSound): one naming a voice mode is
+    // true of the one it plays (a child playing Poly is not named Mono after its parent), one
+    // naming a colour or a register (see wordLean) holds where the child has not moved the other
+    // way (a child darker than its root is not named Bright after it).
+    [[nodiscard]] std::string nameChild(const std::string& parentName, const ChildSound& sound);
     // The words of a name that naming keeps: no filler words, only letters, "-" and "'".
     [[nodiscard]] static std::vector<std::string> nameWords(const std::string& name);
 
@@ -64,6 +84,9 @@ public:
 
 private:
     void growChildren(int node, int count);
+
+    // How the root is heard, worked out once a tree, for weighing its children (see ChildSound).
+    detail::HeardColour rootColour_;
 
     std::vector<GenomeNode> nodes_;
     int selected_ = 0;

@@ -361,49 +361,67 @@ std::vector<Partial> filteredPartials(const Genome& g, const ParameterRig* rig) 
 }
 
 // The low-pass gates close their brightness with their level: the cell's light sets a cutoff
-// that falls with the envelope, the gate mode's less far than both's. gateDb's knees are the
-// gain on a 220 Hz tone; this is what the cutoff takes from the voice's partials beyond that,
-// in dB, at a heard envelope level: as a one-pole low pass through log10 cutoffs measured at
-// envelope levels 0.1, 0.2, 0.3, 0.5, 0.7 and 1.
+// that falls with the envelope, the gate mode's less far than both's, as a one-pole low pass
+// through log10 cutoffs measured at envelope levels 0.1, 0.2, 0.3, 0.5, 0.7 and 1. What it passes
+// of a partial at `hz`, in power, with the output stage (`kOutputStage`) at a heard envelope
+// level.
+double gatePass(int stage, double envelope, double hz) {
+    if (stage == 0) return 1.0;
+    static constexpr std::array<double, 6> kLevels{0.1, 0.2, 0.3, 0.5, 0.7, 1.0};
+    static constexpr std::array<std::array<double, 6>, 2> kLogCutoff{{
+        {2.44, 2.55, 2.85, 3.63, 4.0, 4.3}, // LPG Gate
+        {1.54, 1.67, 1.97, 2.5, 3.17, 4.2}, // LPG Both
+    }};
+    const auto& logCutoff = kLogCutoff[static_cast<size_t>(stage - 1)];
+    const double e = std::clamp(envelope, kLevels.front(), kLevels.back());
+    size_t i = 1;
+    while (i + 1 < kLevels.size() && e > kLevels[i])
+        ++i;
+    const double t = (e - kLevels[i - 1]) / (kLevels[i] - kLevels[i - 1]);
+    const double cutoff = std::pow(10.0, logCutoff[i - 1] + t * (logCutoff[i] - logCutoff[i - 1]));
+    return 1.0 / (1.0 + (hz / cutoff) * (hz / cutoff));
+}
+
+int outputStage(const Genome& g) {
+    return std::clamp(roundedValue(g, idOf(p::kOutputStage)), 0, 2);
+}
+
+// gateDb's knees are the gain on a 220 Hz tone; this is what the gates take from the voice's
+// partials beyond that, in dB, at a heard envelope level.
 class GateDarkening {
 public:
-    GateDarkening(const Genome& g, const ParameterRig* rig)
-        : stage_(std::clamp(roundedValue(g, idOf(p::kOutputStage)), 0, 2)) {
+    GateDarkening(const Genome& g, const ParameterRig* rig) : stage_(outputStage(g)) {
         if (stage_ != 0) partials_ = filteredPartials(g, rig);
     }
 
     [[nodiscard]] double operator()(double envelope) const {
         if (stage_ == 0) return 0.0;
-        static constexpr std::array<double, 6> kLevels{0.1, 0.2, 0.3, 0.5, 0.7, 1.0};
-        static constexpr std::array<std::array<double, 6>, 2> kLogCutoff{{
-            {2.44, 2.55, 2.85, 3.63, 4.0, 4.3}, // LPG Gate
-            {1.54, 1.67, 1.97, 2.5, 3.17, 4.2}, // LPG Both
-        }};
-        const auto& logCutoff = kLogCutoff[static_cast<size_t>(stage_ - 1)];
-        const double e = std::clamp(envelope, kLevels.front(), kLevels.back());
-        size_t i = 1;
-        while (i + 1 < kLevels.size() && e > kLevels[i])
-            ++i;
-        const double t = (e - kLevels[i - 1]) / (kLevels[i] - kLevels[i - 1]);
-        const double cutoff =
-            std::pow(10.0, logCutoff[i - 1] + t * (logCutoff[i] - logCutoff[i - 1]));
-        const auto pass = [cutoff](double hz) {
-            return 1.0 / (1.0 + (hz / cutoff) * (hz / cutoff));
-        };
         double in = 0.0;
         double out = 0.0;
         for (const Partial& part : partials_) {
             in += part.amplitude * part.amplitude;
-            out += part.amplitude * part.amplitude * pass(part.hz);
+            out += part.amplitude * part.amplitude * gatePass(stage_, envelope, part.hz);
         }
         if (!(in > 0.0) || !(out > 0.0)) return 0.0;
-        return 10.0 * std::log10(out / in / pass(220.0));
+        return 10.0 * std::log10(out / in / gatePass(stage_, envelope, 220.0));
     }
 
 private:
     int stage_;
     std::vector<Partial> partials_;
 };
+
+// The sources at step i of the auditioned note, the envelopes along their courses.
+SourceValues sourcesAtStep(const Genome& g, const std::array<double, kAuditionSteps>& course1,
+                           const std::array<double, kAuditionSteps>& course2, size_t i) {
+    SourceValues v{course1[i], course2[i], {}};
+    const double ms = (static_cast<double>(i) + 1.0) * kStepMs;
+    for (int k = 0; k < 2; ++k) {
+        v.lfo[static_cast<size_t>(k)] = lfoAt(g, k, ms);
+        v.function[static_cast<size_t>(k)] = functionAt(g, k, ms);
+    }
+    return v;
+}
 
 // The multiband compressor, once it compresses downward at all, halves the level above -24 dBFS
 // and gives no makeup gain: a loud note loses up to 12 dB.
@@ -638,15 +656,7 @@ LevelModel::LevelModel(const Genome& genome, const ParameterRig* rig, std::array
     const bool moving = moments.moving();
     const std::array<double, kAuditionSteps> course2 =
         moving ? envelopeCourse(held, 1) : std::array<double, kAuditionSteps>{};
-    const auto sourcesAt = [&](size_t i) {
-        SourceValues v{course1[i], course2[i], {}};
-        const double ms = (static_cast<double>(i) + 1.0) * kStepMs;
-        for (int k = 0; k < 2; ++k) {
-            v.lfo[static_cast<size_t>(k)] = lfoAt(genome, k, ms);
-            v.function[static_cast<size_t>(k)] = functionAt(genome, k, ms);
-        }
-        return v;
-    };
+    const auto sourcesAt = [&](size_t i) { return sourcesAtStep(genome, course1, course2, i); };
     // The note is loudest where envelope 1 is heard most unless rows move the sound: then a few
     // moments across the audition are compared and the loudest counts, more of them where an LFO
     // sweeps a setting (its loudest point passes by).
@@ -732,6 +742,46 @@ LevelModel::LevelModel(const Genome& genome, const ParameterRig* rig, std::array
                 return averaged ? gateAt(moment, course1[i]) : shortGate;
             });
     }
+}
+
+HeardColour heardColour(const Genome& genome, const ParameterRig* rig) {
+    // The note is heard over its hold, its onset left out: moments across it, each weighed by
+    // the power envelope 1 lets through the output stage then.
+    constexpr size_t kFromStep = 60; // 300 ms
+    constexpr size_t kEvery = 20;    // 100 ms
+    Moments moments(genome, rig);
+    const Genome& steady = moments.at(SourceValues{});
+    const std::array<double, kAuditionSteps> course1 = envelopeCourse(steady, 0);
+    const std::array<double, kAuditionSteps> course2 = envelopeCourse(steady, 1);
+    const std::array<double, kAuditionSteps> heard = heardCourse(course1);
+    HeardColour colour;
+    double power = 0.0;
+    double weighted = 0.0;
+    for (size_t i = kFromStep; i < kAuditionSteps; i += kEvery) {
+        const Genome& moment = moments.at(sourcesAtStep(genome, course1, course2, i));
+        const double gain = std::pow(fromDb(gateDb(moment, heard[i])), 2.0);
+        const int stage = outputStage(moment);
+        for (const Partial& part : filteredPartials(moment, rig)) {
+            const double p =
+                gain * gatePass(stage, heard[i], part.hz) * part.amplitude * part.amplitude;
+            power += p;
+            weighted += p * part.hz;
+        }
+    }
+    if (power > 0.0) colour.centreHz = weighted / power;
+    // The register is the tone's where the note is held: a noise spread over the band has none.
+    Genome tone = moments.at(sourcesAtStep(genome, course1, course2, kAuditionSteps / 2));
+    tone.set(idOf(p::kNoiseLevel), 0.0);
+    const std::vector<Partial> partials = filteredPartials(tone, rig);
+    double strongest = 0.0;
+    for (const Partial& part : partials)
+        strongest = std::max(strongest, part.amplitude);
+    const double floor = strongest * fromDb(-kHeardRangeDb);
+    for (const Partial& part : partials)
+        if (strongest > 0.0 && part.amplitude >= floor)
+            colour.lowestHz =
+                std::isnan(colour.lowestHz) ? part.hz : std::min(colour.lowestHz, part.hz);
+    return colour;
 }
 
 double LevelModel::chainDb(double in, LevelReading reading, NoteLength length) const {

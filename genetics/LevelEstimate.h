@@ -4,6 +4,7 @@
 #include "genetics/VoiceSpectrum.h"
 
 #include <array>
+#include <cmath>
 
 namespace zorvalinth {
 class ParameterRig;
@@ -70,6 +71,19 @@ private:
     const ParameterRig* rig_;
     std::array<Reading, 4> readings_; // by LevelReading, then NoteLength
 };
+
+// How bright and how high the auditioned note is heard, for weighing one sound against another
+// (a bred child against its root): the heard voice's partials through the filter, its rows'
+// targets moved as the note goes on.
+struct HeardColour {
+    // Their power-weighted mean frequency over the hold, its onset left out: the spectral centre.
+    double centreHz = NAN;
+    // The lowest of the tone's partials within kHeardRangeDb of the strongest, halfway through
+    // the hold: where the note is heard. NaN for a voice with none (noise alone).
+    double lowestHz = NAN;
+};
+inline constexpr double kHeardRangeDb = 10.0;
+[[nodiscard]] HeardColour heardColour(const Genome& genome, const ParameterRig* rig);
 
 // The distortion's output peak for an input peak u (linear), at full wet share.
 [[nodiscard]] double grindelOutput(int type, double knob1, double knob2, double knob3, double u);

@@ -158,59 +158,73 @@ TEST(DescendantNames, WordsKept) {
 TEST(DescendantNames, ChildNamesKeepAParentWord) {
     DescendantTree tree(2024, 17);
     for (int i = 0; i < 40; ++i) {
-        const std::string one = tree.nameChild("Bass", kPoly);
+        const std::string one = tree.nameChild("Bass", {kPoly});
         const auto words = DescendantTree::nameWords(one);
         ASSERT_EQ(words.size(), 2u) << one;
         EXPECT_TRUE(words[0] == "Bass" || words[1] == "Bass") << one;
 
-        const std::string two = tree.nameChild("Velvet Choir", kPoly);
+        const std::string two = tree.nameChild("Velvet Choir", {kPoly});
         const auto kept = DescendantTree::nameWords(two);
         ASSERT_EQ(kept.size(), 2u) << two;
         EXPECT_NE(contains(kept, "Velvet"), contains(kept, "Choir")) << two;
 
-        const std::string many = tree.nameChild("Bass of the Night Drive", kPoly);
+        const std::string many = tree.nameChild("Bass of the Night Drive", {kPoly});
         const auto pair = DescendantTree::nameWords(many);
         ASSERT_EQ(pair.size(), 2u) << many;
         EXPECT_TRUE(contains(pair, "Bass") || contains(pair, "Night") || contains(pair, "Drive"));
 
-        const std::string none = tree.nameChild("303 808", kPoly);
+        const std::string none = tree.nameChild("303 808", {kPoly});
         EXPECT_EQ(DescendantTree::nameWords(none).size(), 1u) << none;
         EXPECT_EQ(none.find(' '), std::string::npos) << none;
     }
 }
 
-// A parent's word naming a voice mode is kept only by a child that plays so: "Mono" by Mono and
-// Retrig, "Legato" by Mono, "Poly" by Poly. A name left with no word takes the fresh word alone.
-TEST(DescendantNames, AVoiceModeWordIsKeptOnlyWhereTheChildPlaysSo) {
+// A parent's word is kept only by a child it is true of: one naming a voice mode by a child that
+// plays so ("Mono" by Mono and Retrig, "Legato" by Mono, "Poly" by Poly); one naming a colour or
+// a register by a child whose estimate has not moved the other way (a tenth of the centre's
+// ratio is the estimate's scatter; a register moved by a tritone or more is moved). A name left
+// with no word takes the fresh word alone.
+TEST(DescendantNames, AWordIsKeptOnlyWhereTheChildKeepsWhatItSays) {
     struct Case {
         const char* parent;
         const char* word;
-        int mode;
-        bool kept; // may be kept: the draws keep it now and then
+        DescendantTree::ChildSound sound; // voice mode, centre and register over the root's
+        bool kept;                        // may be kept: the draws keep it now and then
     };
     const Case cases[] = {
-        {"Basic Mono Lead", "Mono", kPoly, false},
-        {"Basic Mono Lead", "Mono", kMono, true},
-        {"Basic Mono Lead", "Mono", kRetrig, true},
-        {"Legato Strings", "Legato", kRetrig, false},
-        {"Legato Strings", "Legato", kMono, true},
-        {"Wide Poly Pad", "Poly", kMono, false},
-        {"Wide Poly Pad", "Poly", kPoly, true},
-        {"MONO", "MONO", kPoly, false},
-        {"Mono-Synth Bass", "Mono-Synth", kPoly, false},
+        {"Basic Mono Lead", "Mono", {kPoly}, false},
+        {"Basic Mono Lead", "Mono", {kMono}, true},
+        {"Basic Mono Lead", "Mono", {kRetrig}, true},
+        {"Legato Strings", "Legato", {kRetrig}, false},
+        {"Legato Strings", "Legato", {kMono}, true},
+        {"Wide Poly Pad", "Poly", {kMono}, false},
+        {"Wide Poly Pad", "Poly", {kPoly}, true},
+        {"MONO", "MONO", {kPoly}, false},
+        {"Mono-Synth Bass", "Mono-Synth", {kPoly}, false},
+        {"Shining Saw", "Shining", {kPoly, 0.4}, false},
+        {"Shining Saw", "Shining", {kPoly, 0.95}, true},
+        {"Airy Tone", "Airy", {kPoly, 3.0}, true},
+        {"Mellow Pad", "Mellow", {kPoly, 2.7}, false},
+        {"Dark Voice", "Dark", {kPoly, 1.05}, true},
+        {"Deep Drone", "Deep", {kPoly, 0.6}, true},
+        {"Low Hum", "Low", {kPoly, 1.0, 2.0}, false},
+        {"Low Hum", "Low", {kPoly, 3.0, 1.0}, true},
+        {"Sub Floor", "Sub", {kPoly, 1.0, 1.5}, false},
+        {"High Lead", "High", {kPoly, 1.0, 0.5}, false},
+        {"High Lead", "High", {kPoly, 1.0, 2.0}, true},
     };
     DescendantTree tree(2024, 17);
     for (const Case& c : cases) {
         int kept = 0;
         for (int i = 0; i < 40; ++i) {
-            const std::string name = tree.nameChild(c.parent, c.mode);
+            const std::string name = tree.nameChild(c.parent, c.sound);
             const std::vector<std::string> words = DescendantTree::nameWords(name);
             kept += contains(words, c.word);
             if (DescendantTree::nameWords(c.parent).size() == 1) {
                 EXPECT_EQ(words.size(), 1u) << c.parent << " -> " << name;
             }
         }
-        EXPECT_EQ(kept > 0, c.kept) << c.parent << " playing " << c.mode << ": kept " << kept;
+        EXPECT_EQ(kept > 0, c.kept) << c.parent << ", " << c.word << ": kept " << kept;
     }
 }
 

@@ -310,9 +310,10 @@ TEST(CandidateFolder, ARunTakesManyNamesWithFewDescriptorsAndAnotherRunNoneOfThe
 }
 
 // A bred sound's notes name what moves its heard pitch by more than a semitone while a note is
-// held: a case per mover, and what does not count (a small depth, a sequencer whose steps stay
-// level, an operator that is not heard).
-TEST(PitchMovers, NameWhatMovesAHeardPitchByMoreThanASemitone) {
+// held, or an LFO's vibrato of more than a quarter tone either way: a case per mover, and what
+// does not count (a small depth, a sequencer whose steps stay level, an operator that is not
+// heard).
+TEST(PitchMovers, NameWhatMovesAHeardPitchByMoreThanASemitoneOrAVibrato) {
     namespace param = zorvalinth::param;
     struct Route {
         uint8_t source;
@@ -338,7 +339,11 @@ TEST(PitchMovers, NameWhatMovesAHeardPitchByMoreThanASemitone) {
          stepping,
          "Its pitch steps with the sequencer and wavers with an LFO."},
         {"an envelope", {{2, 0, 0.5}}, {}, "Its pitch sweeps with an envelope."},
-        {"an LFO under a semitone", {{3, 0, 0.02}}, {}, ""},
+        // 48 semitones at full depth: a vibrato 46 cents either way, as Glassy Strings' swung
+        // unsaid, and one of 19 cents.
+        {"an LFO's vibrato", {{3, 0, 0.0096}}, {}, "Its pitch wavers with an LFO."},
+        {"an LFO under a quarter tone", {{3, 0, 0.004}}, {}, ""},
+        {"an envelope under a semitone", {{2, 0, 0.02}}, {}, ""},
         {"a sequencer at level 0", {{27, 0, 0.25}}, {{param::kSqLevel, 0.0}}, ""},
         {"a sequencer whose steps are all 0", {{27, 0, 0.25}}, {}, ""},
         {"an envelope on an operator not heard", {{2, 1, 0.5}}, {}, ""},

@@ -4,6 +4,7 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "support/TempDir.h"
+#include "tools/presetcheck/BredColour.h"
 #include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/Loudness.h"
 #include "tools/presetcheck/PresetVerdict.h"
@@ -129,6 +130,25 @@ zvcheck::HeldNote& heldOf(zvcheck::ProbeReport& r, int16_t key) {
 // A Keys preset, alone but for a folder whose median centre on D4 is 1200 Hz.
 zvcheck::Surroundings keys(double nearest = 5.0) {
     return {"Keys", nearest, true, 1200.0};
+}
+
+// A sound's spectral centre on the keys a Keys preset holds (C2, D3, A3, D4, E4, A4, C5, D5),
+// `ratios` times `base` on each.
+std::vector<zvcheck::KeyCentre> brightness(const std::vector<double>& ratios, double base = 800.0) {
+    std::vector<zvcheck::KeyCentre> keys;
+    const int16_t held[] = {36, 50, 57, 62, 64, 69, 72, 74};
+    for (size_t i = 0; i < ratios.size() && i < std::size(held); ++i)
+        keys.push_back({held[i], base * ratios[i]});
+    return keys;
+}
+
+// The parent a bred Keys preset is weighed against: 800 Hz on every key.
+const std::vector<zvcheck::KeyCentre> kParent = brightness(std::vector<double>(8, 1.0));
+
+zvcheck::Surroundings bredKeys() {
+    zvcheck::Surroundings around = keys();
+    around.bredFrom = &kParent;
+    return around;
 }
 
 TEST(PresetVerdict, NamesEveryCheckAReportFails) {
@@ -322,6 +342,32 @@ TEST(PresetVerdict, NamesEveryCheckAReportFails) {
              heldOf(r, 62).shape.contourDb.assign(350, 0.0f);
          },
          keys(), "notes"},
+        // What a bred sound's notes say of its colour against its parent, held alone on the
+        // keys both hold: the way, the figure and a parent to weigh it against.
+        {"bred brighter, darker held",
+         [](auto& r) {
+             r.notes = "A key, bred from Velour Pad: brighter (50 % higher spectral centre).";
+             r.brightness = brightness({0.62, 0.65, 0.66, 0.65, 0.63, 0.65, 0.7, 1.1});
+         },
+         bredKeys(), "notes"},
+        {"bred brighter by a figure far over what it is",
+         [](auto& r) {
+             r.notes = "A key, bred from Velour Pad: brighter (399 % higher spectral centre).";
+             r.brightness = brightness(std::vector<double>(8, 1.3));
+         },
+         bredKeys(), "notes"},
+        {"bred darker on a few keys only",
+         [](auto& r) {
+             r.notes = "A key, bred from Velour Pad: darker, wider.";
+             r.brightness = brightness({0.7, 0.8, 1.2, 1.3, 1.1, 1.2, 0.9, 1.05});
+         },
+         bredKeys(), "notes"},
+        {"bred darker from no preset beside it",
+         [](auto& r) {
+             r.notes = "A key, bred from Velour Pad: darker (20 % lower spectral centre).";
+             r.brightness = brightness(std::vector<double>(8, 0.8));
+         },
+         keys(), "notes"},
         {"copy", [](auto&) {}, keys(1.0), "near-copy"},
         {"deaf to pressure", [](auto& r) { r.pressureDistance = 0.2; }, mpe, "pressure"},
         {"deaf to bend", [](auto& r) { r.bendDistance = NAN; }, mpe, "bend"},
@@ -421,10 +467,13 @@ TEST(PresetVerdict, PassesWhatEachCheckAllows) {
     worded.name = "Warm Keys";
     worded.notes = "A vocal key: a ladder on a bright FM stack in a dark hall, bred from Velour "
                    "Pad: darker (56 % lower spectral centre).";
-    EXPECT_EQ(passes(worded, keys()), "");
+    // Held alone, 50 to 60 % darker than its parent on most keys, brighter on one: the median
+    // within a quarter of the figure's ratio.
+    worded.brightness = brightness({0.4, 0.45, 0.5, 0.42, 0.44, 0.48, 0.5, 1.2});
+    EXPECT_EQ(passes(worded, bredKeys()), "");
     worded.name = "Bright Keys";
     heldOf(worded, 62).centreHz = 1210.0;
-    EXPECT_EQ(passes(worded, keys()), "");
+    EXPECT_EQ(passes(worded, bredKeys()), "");
     // A series around the key off it on one note of three, or off it either way.
     for (const std::vector<double>& cents :
          {std::vector<double>{30.0, 2.0, -1.0}, std::vector<double>{30.0, -25.0, 28.0, -30.0}}) {
@@ -447,6 +496,74 @@ TEST(PresetVerdict, PassesWhatEachCheckAllows) {
     heldOf(noted, 36).shape.attackSeconds = 0.5; // C2 is not the register: not judged
     noted.tags = {"Keys", "Sustaining", "Bright", "Swelling"};
     EXPECT_EQ(passes(noted, keys()), "");
+}
+
+// What a bred sound's notes say of its colour against its parent: the way, and the figure where
+// they give one, up to the end of the sentence; a name of the parent's own ("Brighter Days") and
+// other ways it differs say nothing.
+TEST(BredColour, ReadsTheWayAndTheFigureTheNotesGive) {
+    struct Case {
+        const char* notes;
+        const char* parent; // nullptr: no claim
+        bool brighter;
+        double ratio; // NaN: no figure
+        const char* text;
+    };
+    const Case cases[] = {
+        {"A dark sound, bred from Velour Pad: darker (22 % lower spectral centre). Macro 1 raises "
+         "the level.",
+         "Velour Pad", false, 0.78, "darker (22 % lower spectral centre)"},
+        {"A glassy sound, bred from Wide Poly Pad: quicker to speak, brighter (146 % higher "
+         "spectral centre), wider.",
+         "Wide Poly Pad", true, 2.46, "brighter (146 % higher spectral centre)"},
+        {"A raspy sound that sustains while held, bred from Glide Bass: darker.", "Glide Bass",
+         false, NAN, "darker"},
+        {"A key bred from Brighter Days: wider, steadier. It grows brighter as it swells.", nullptr,
+         false, NAN, ""},
+        {"A trembling sound, bred from Root Hum. A metal noise layer runs beneath it.", nullptr,
+         false, NAN, ""},
+        {"A bright sound that swells in over 870 ms.", nullptr, false, NAN, ""},
+    };
+    for (const Case& c : cases) {
+        const auto claim = zvcheck::bredColour(c.notes);
+        ASSERT_EQ(claim.has_value(), c.parent != nullptr) << c.notes;
+        if (!claim) continue;
+        EXPECT_EQ(claim->parent, c.parent);
+        EXPECT_EQ(claim->brighter, c.brighter) << c.notes;
+        EXPECT_EQ(std::isnan(claim->ratio), std::isnan(c.ratio)) << c.notes;
+        if (!std::isnan(c.ratio)) {
+            EXPECT_NEAR(claim->ratio, c.ratio, 1e-9) << c.notes;
+        }
+        EXPECT_EQ(claim->text, c.text);
+        EXPECT_EQ(zvcheck::parentPath("Factory/Pads/Glassy Strings.ovpreset", *claim),
+                  "Factory/Pads/" + claim->parent + ".ovpreset");
+    }
+}
+
+// The change weighed on the keys both sounds hold, and said in the words a recipe line takes:
+// its median, and its way on most keys.
+TEST(BredColour, WeighsTheKeysBothHoldAndSaysTheChangeAsTheNotesWould) {
+    const std::vector<zvcheck::KeyCentre> parent{{36, 400.0}, {57, 800.0}, {69, 1000.0}, {72, 0.0}};
+    const std::vector<zvcheck::KeyCentre> child{
+        {28, 900.0}, {36, 200.0}, {57, 1200.0}, {69, 1400.0}, {72, 1300.0}};
+    const zvcheck::ColourChange change = zvcheck::colourChange(child, parent);
+    ASSERT_EQ(change.ratios.size(), 3u); // E1 and C5 are not held by both
+    EXPECT_NEAR(change.median, 1.4, 1e-9);
+    EXPECT_EQ(zvcheck::colourWords(change), "brighter (40 % higher spectral centre)");
+
+    zvcheck::BredColour claim{"Velour Pad", true, 1.6, "brighter (60 % higher spectral centre)"};
+    EXPECT_TRUE(zvcheck::bearsOut(change, claim, 0.25)); // 1.4 within a quarter of 1.6
+    claim.ratio = 1.8;
+    EXPECT_FALSE(zvcheck::bearsOut(change, claim, 0.25));
+    claim.ratio = NAN; // "brighter" alone: the way on two keys of three
+    EXPECT_TRUE(zvcheck::bearsOut(change, claim, 0.25));
+    claim.brighter = false;
+    EXPECT_FALSE(zvcheck::bearsOut(change, claim, 0.25));
+    EXPECT_FALSE(zvcheck::bearsOut(zvcheck::colourChange(child, {{36, 400.0}, {57, 800.0}}),
+                                   {"Velour Pad", true, NAN, "brighter"}, 0.25)); // two keys
+    EXPECT_EQ(zvcheck::colourWords(zvcheck::colourChange({{36, 300.0}}, {{36, 400.0}})),
+              "darker (25 % lower spectral centre)");
+    EXPECT_EQ(zvcheck::colourWords(zvcheck::colourChange(child, {})), "");
 }
 
 // Every voice mode the parameter table offers is a word a name may promise: played in another

@@ -330,4 +330,32 @@ TEST_F(ProbedPreset, TheSubIsJudgedAtEachPlaceAndAtVelocity127) {
                  "sub-over-key");
 }
 
+// Round Tide as it shipped: voiced an octave down, its sub a line two octaves down 7 to 14 dB
+// over the key's partial, heard two octaves low; its words, which said only the octave, were read
+// as excused by its slow pitch drift, a few cents that put nothing under the key. Mended, its
+// words say where its sub sounds.
+TEST_F(ProbedPreset, ADriftOfAFewCentsDoesNotExcuseASubUnderTheKey) {
+    expectMended({{"Round Tide", "Ambient", "(32.7 Hz, two octaves down)"}}, "sub-over-key");
+}
+
+// Bright Crystals as it shipped, on the check's line of 10 cents: 8 to 9 cents flat on every held
+// note, its detune pulling its layer flat. Mended, its tune sets it on the key.
+TEST_F(ProbedPreset, APresetOnceOnThePitchLineSitsOnTheKey) {
+    // The furthest off the key its held notes lie, as the check reads them.
+    const auto furthest = [&](const std::filesystem::path& preset) {
+        zvcheck::ProbeReport report;
+        failedChecks(preset, "Artist", &report);
+        double worst = 0.0;
+        for (const zvcheck::HeldCentre& h : report.centres) {
+            const double cents = std::isnan(h.hold.cents) ? h.loose.cents : h.hold.cents;
+            if (!std::isnan(cents)) worst = std::max(worst, std::fabs(cents));
+        }
+        return worst;
+    };
+    const std::string file = "Bright Crystals.ovpreset";
+    EXPECT_GT(furthest(kProbeFixtures / file), 8.0) << "as it was";
+    EXPECT_LT(furthest(std::filesystem::path(ZV_CONTENT_PRESETS) / "Artist/Copperfern Lab" / file),
+              3.0);
+}
+
 } // namespace

@@ -16,6 +16,9 @@ namespace param = zorvalinth::param;
 using zorvalinth::dsp::ModSource;
 
 constexpr double kSemitone = 1.0;
+// An LFO swinging the pitch this far either way, 50 cents from end to end, is a vibrato a
+// listener hears as the pitch wavering.
+constexpr double kQuarterTone = 0.25;
 
 double plain(const zorvalinth::ParameterRig& rig, param::ParamId id, double otherwise) {
     const zorvalinth::ParameterState* state = rig.find(id);
@@ -34,12 +37,14 @@ double sequencerSpan(const zorvalinth::ParameterRig& rig) {
     return (highest - lowest) * std::clamp(plain(rig, param::kSqLevel, 100.0) / 100.0, 0.0, 1.0);
 }
 
-// The pitch mover a source is, and how far its output moves a routing of depth 1 (an LFO swings
-// from its centre, an envelope rises from zero); null for the sources a player moves or that
-// stay put while a note is held.
+// The pitch mover a source is, how far its output moves a routing of depth 1 (an LFO swings
+// from its centre, an envelope rises from zero) and how far, in semitones, it must move the pitch
+// to be heard moving it; null for the sources a player moves or that stay put while a note is
+// held.
 struct Mover {
     const char* words = nullptr;
     double span = 0.0;
+    double heard = kSemitone;
 };
 Mover moverOf(const zorvalinth::ParameterRig& rig, int source) {
     switch (static_cast<ModSource>(source)) {
@@ -47,7 +52,7 @@ Mover moverOf(const zorvalinth::ParameterRig& rig, int source) {
         return {"steps with the sequencer", sequencerSpan(rig)};
     case ModSource::Lfo1:
     case ModSource::Lfo2:
-        return {"wavers with an LFO", 1.0};
+        return {"wavers with an LFO", 1.0, kQuarterTone};
     case ModSource::Env1:
     case ModSource::Env2:
         return {"sweeps with an envelope", 1.0};
@@ -72,7 +77,7 @@ std::string pitchMoverWords(const zorvalinth::ParameterRig& rig) {
     for (const zorvalinth::ModRouting& r : rig.routings()) {
         const Mover mover = moverOf(rig, r.source);
         if (!mover.words || !onCarrierPitch(r.targetId) ||
-            !(std::fabs(r.depth) * mover.span * semitonesAtFullDepth > kSemitone))
+            !(std::fabs(r.depth) * mover.span * semitonesAtFullDepth > mover.heard))
             continue;
         const std::string clause = mover.words;
         if (words.find(clause) == std::string::npos)

@@ -3,6 +3,7 @@
 #include "platform/os/AtomicFile.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetTree.h"
+#include "tools/presetcheck/BredColour.h"
 #include "tools/presetcheck/SpectralPrint.h"
 
 #include <algorithm>
@@ -201,6 +202,18 @@ double PresetBreeder::nearest(const std::vector<float>& print, std::string* name
 void PresetBreeder::keep(const Candidate& c) {
     prints_[c.path] = c.report.print;
     centres_[c.path] = zvcheck::registerCentreHz(c.report, zvcheck::categoryOf(c.path));
+    brightness_[c.path] = c.report.brightness;
+}
+
+const std::vector<zvcheck::KeyCentre>*
+PresetBreeder::bredFrom(const Candidate& child, const std::vector<Candidate>& batch) const {
+    const auto claim = zvcheck::bredColour(child.report.notes);
+    if (!claim) return nullptr;
+    const std::string path = zvcheck::parentPath(child.path, *claim);
+    for (const Candidate& c : batch)
+        if (c.path == path && c.report.loaded) return &c.report.brightness;
+    const auto measured = brightness_.find(path);
+    return measured == brightness_.end() ? nullptr : &measured->second;
 }
 
 double PresetBreeder::folderCentreHz(const std::string& folder,
@@ -258,8 +271,9 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
         Candidate& c = batch[i];
         const std::string& relative = children[i]->path;
         const double distance = nearest(c.report.print, nullptr);
-        auto failed =
-            zvcheck::failedChecks(c.report, {category, distance, expressive, centre}, limits_);
+        zvcheck::Surroundings around{category, distance, expressive, centre};
+        around.bredFrom = bredFrom(c, batch);
+        auto failed = zvcheck::failedChecks(c.report, around, limits_);
         if (std::string cost = costFailure(c.costRatio, c.rebuiltRatio); !cost.empty())
             failed.push_back({"cost", std::move(cost)});
         if (c.file.empty() || !failed.empty()) {
@@ -372,17 +386,26 @@ PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder,
         const auto parent = prints_.find(c.parent);
         const double fromParent =
             parent == prints_.end() ? NAN : zvcheck::printDistance(c.report.print, parent->second);
+        // Its colour against its root as the check measures it, in the words a recipe line's
+        // notes take ("bred from ROOT: brighter (42 % higher spectral centre)").
+        const auto root = brightness_.find(c.parent);
+        std::string colour =
+            root == brightness_.end()
+                ? std::string()
+                : zvcheck::colourWords(zvcheck::colourChange(c.report.brightness, root->second));
+        if (colour.empty()) colour = "colour not measured";
         const auto failed =
             zvcheck::failedChecks(c.report, {category, distance, expressive, centre}, limits_);
         const std::string verdict = failed.empty() ? "pass" : joined(failed);
         std::ostringstream row;
         row << folder.folder << '\t' << names[i] << '\t' << c.parent << '\t' << c.seeds << '\t'
             << c.focus << '\t' << c.report.loudness << '\t' << fromParent << '\t' << distance
-            << '\t' << nearestName << '\t' << verdict << '\n';
-        out.push_back({names[i], c.text, row.str(),
-                       formatted("%-30s %-24s %6.1f LUFS  parent %5.2f dB  nearest %5.2f dB  %s",
-                                 names[i].c_str(), c.seeds.c_str(), c.report.loudness, fromParent,
-                                 distance, verdict.c_str())});
+            << '\t' << nearestName << '\t' << colour << '\t' << verdict << '\n';
+        out.push_back(
+            {names[i], c.text, row.str(),
+             formatted("%-30s %-24s %6.1f LUFS  parent %5.2f dB  nearest %5.2f dB  %s  %s",
+                       names[i].c_str(), c.seeds.c_str(), c.report.loudness, fromParent, distance,
+                       colour.c_str(), verdict.c_str())});
     }
     if (failures.empty()) return Outcome::Done;
     error = joined(failures);

@@ -139,7 +139,11 @@ private:
     // What a child's line says of its CPU time.
     [[nodiscard]] std::string costText(const Candidate& c) const;
     static void removeScratchFiles(const std::vector<Candidate>& batch);
-    void keep(const Candidate& measured); // its print and centre, for the others' checks
+    void keep(const Candidate& measured); // its print and centres, for the others' checks
+    // How bright the preset a child's notes say it is bred from sounds (see zvcheck::bredColour):
+    // one of `batch` or one measured before; null when neither.
+    [[nodiscard]] const std::vector<zvcheck::KeyCentre>*
+    bredFrom(const Candidate& child, const std::vector<Candidate>& batch) const;
     [[nodiscard]] double nearest(const std::vector<float>& print, std::string* name) const;
     // The median centre of a folder's presets on its register: those measured and `more`.
     [[nodiscard]] double folderCentreHz(const std::string& folder,
@@ -153,6 +157,7 @@ private:
     zvcheck::TailLimits tails_;
     std::map<std::string, std::vector<float>> prints_; // by path relative to the tree
     std::map<std::string, double> centres_;            // on the folder's register, by path
+    std::map<std::string, std::vector<zvcheck::KeyCentre>> brightness_; // by path
     std::set<std::string> replaced_;
     bool weighCost_;
     std::map<std::string, double> rootCosts_; // CPU percent, by root

@@ -138,13 +138,18 @@ bool readsOffKey(const HeldCentre& h) {
     return h.low.octaves == 0;
 }
 
-// Whether a held note's pitch moves `way` over its hold: its reads, first to last, by more than
-// `limitCents` that way (either way: from the lowest to the highest), or its pitch off the key
-// by more than a semitone for a while (a sequencer, an LFO or an envelope moving it that far
-// leaves the reads' bands).
-bool movesThatWay(const HeldCentre& h, PitchWay way, double limitCents) {
+// Whether a held note's pitch leaves the key by more than a semitone for a twentieth of its hold
+// or more (see offKeyShare): a sequencer, an LFO or an envelope moving it that far (a dive, a
+// leap) leaves the reads' bands and puts the note's energy off the key.
+bool leavesTheKey(const HeldCentre& h) {
     constexpr double kMovedAWhile = 0.05; // of the hold
-    if (readsOffKey(h) && h.offKeyShare >= kMovedAWhile) return true;
+    return readsOffKey(h) && h.offKeyShare >= kMovedAWhile;
+}
+
+// Whether a held note's pitch moves `way` over its hold: its reads, first to last, by more than
+// `limitCents` that way (either way: from the lowest to the highest), or it leaves the key.
+bool movesThatWay(const HeldCentre& h, PitchWay way, double limitCents) {
+    if (leavesTheKey(h)) return true;
     const double first = h.reads.front().cents, last = h.reads.back().cents;
     if (way == PitchWay::Up) return last - first > limitCents;
     if (way == PitchWay::Down) return first - last > limitCents;
@@ -163,15 +168,18 @@ bool movesAsSaid(const HeldCentre& h, const std::vector<PitchWay>& said, double 
                        [&](PitchWay way) { return movesThatWay(h, way, limitCents); });
 }
 
-// How many octaves down a clause of the notes says the sound is voiced: 1 for "voiced an octave
-// down", 2 for "voiced two octaves down"; 0 when none says so.
-int saidOctavesDown(const std::string& notes) {
+// How many octaves down clauses of the notes naming one of `what` say the sound lies: 1 for "voiced
+// an octave down", 2 for "voiced two octaves down" or "its sub sounds two octaves down".
+std::set<int> saidOctavesDown(const std::string& notes, const std::set<std::string>& what) {
+    std::set<int> said;
     for (const std::vector<std::string>& clause : clausesOf(notes))
-        if (holdsAny(clause, {"voiced"}) && holdsAny(clause, {"down", "under", "below"})) {
-            if (holdsAny(clause, {"octave"})) return 1;
-            if (holdsAny(clause, {"two"}) && holdsAny(clause, {"octaves"})) return 2;
+        if (holdsAny(clause, what) && holdsAny(clause, {"down", "under", "below"})) {
+            if (holdsAny(clause, {"octave"}))
+                said.insert(1);
+            else if (holdsAny(clause, {"two"}) && holdsAny(clause, {"octaves"}))
+                said.insert(2);
         }
-    return 0;
+    return said;
 }
 
 // Notes whose partials hold their series loosely (see LooseCentre), read steadily more than
@@ -336,18 +344,24 @@ void judgePitchCentres(const ProbeReport& r, double limitCents, double cleanShar
         judgeSteadyHarmonics(centres, saidWays(r.notes), limitCents, failed);
 }
 
-void judgeKeyHeard(const ProbeReport& r, double limitDb, double limitCents,
-                   std::vector<Failure>& failed) {
-    if (!r.subSounds || pitchMovesAsSaid(r, limitCents)) return;
-    const int said = saidOctavesDown(r.notes);
+void judgeKeyHeard(const ProbeReport& r, double limitDb, std::vector<Failure>& failed) {
+    if (!r.subSounds) return;
+    const std::set<int> said = saidOctavesDown(r.notes, {"voiced", "sub"});
+    // Words saying the pitch moves excuse the keys whose pitch leaves them, a dive putting its
+    // energy under the key; a drift of a few cents puts none there.
+    std::set<int16_t> leaving;
+    if (saysPitchMoves(r.notes))
+        for (const HeldCentre& h : r.centres)
+            if (leavesTheKey(h)) leaving.insert(h.key);
     std::string low;
     for (const HeldSet& set : heldSets(r))
         for (const HeldCentre& h : sortedByKey(*set.centres)) {
-            if (h.key < kLowestKeyHeard || h.key > kHighestKeyHeard) continue;
+            if (h.key < kLowestKeyHeard || h.key > kHighestKeyHeard || leaving.count(h.key))
+                continue;
             for (size_t at = 0; at < kSubPlaces; ++at) {
                 const SubLine& sub = h.subs[at];
                 if (sub.overKeyDb > limitDb && sub.addedDb >= kSubAddsDb &&
-                    static_cast<int>(at) + 1 != said)
+                    !said.count(static_cast<int>(at) + 1))
                     addNotes(low, keyName(h.key) + set.velocity +
                                       number(" %+.1f dB", sub.overKeyDb) +
                                       number(" (%.1f Hz, ", sub.hz) +
@@ -362,14 +376,15 @@ void judgeKeyHeard(const ProbeReport& r, double limitDb, double limitCents,
 }
 
 void judgeSeriesUnderKey(const ProbeReport& r, double limitDb, std::vector<Failure>& failed) {
-    const int said = saidOctavesDown(r.notes);
+    const std::set<int> said = saidOctavesDown(r.notes, {"voiced"});
     // As with a glide, a single note may be a resonance's doing; a voicing holds on every note.
     constexpr int kLeastLow = 2;
     for (const HeldSet& set : heldSets(r)) {
         std::string low;
         int lowNotes = 0;
         for (const HeldCentre& h : sortedByKey(*set.centres)) {
-            if (h.low.octaves == 0 || h.low.octaves == said || !(h.low.rootOverKeyDb > limitDb) ||
+            if (h.low.octaves == 0 || said.count(h.low.octaves) ||
+                !(h.low.rootOverKeyDb > limitDb) ||
                 h.subs[size_t(h.low.octaves) - 1].addedDb >= kSubAddsDb)
                 continue;
             ++lowNotes;

@@ -46,12 +46,13 @@ void judgePitchCentres(const ProbeReport& report, double limitCents, double clea
 // the key: see subsUnderKey) lies more than `limitDb` over the key's own fundamental, where the
 // sub brings at least kSubAddsDb of that line (the note held with the sub silenced), fails
 // "sub-over-key", the notes named: heard an octave or two low. A line there that the operators
-// sound is the voicing's (judgeSeriesUnderKey). Notes that say the sound is voiced as far down
-// as the line lies ("voiced an octave down"), or that the pitch moves where it does (a dive puts
-// its energy under the key), excuse it.
+// sound is the voicing's (judgeSeriesUnderKey). Notes that say the sound is voiced, or its sub
+// sounds, as far down as the line lies ("voiced an octave down", "its sub sounds two octaves
+// down"), or that the pitch moves on a note whose pitch leaves
+// the key by more than a semitone (a dive puts its energy under the key; a drift of a few cents
+// puts none there), excuse it.
 inline constexpr double kSubAddsDb = 3.0; // the sub sounds at least half of the line
-void judgeKeyHeard(const ProbeReport& report, double limitDb, double limitCents,
-                   std::vector<Failure>& failed);
+void judgeKeyHeard(const ProbeReport& report, double limitDb, std::vector<Failure>& failed);
 
 // Held notes whose harmonic series stands on a half or a quarter of the key, its root more than
 // `limitDb` over the key's own partial (see LowSeries), not by the sub's doing, on two notes or

@@ -407,6 +407,7 @@ void measureHolds(const zvhost::PluginModule& module, const std::string& path,
     const bool bass = isBass(options.category, report.name, report.tags);
     HeldReader reader(module, path, settings, options, report);
     const auto readCentre = [&](const std::vector<float>& audio, int16_t key) {
+        report.brightness.push_back({key, spectralCentreHz(audio, rate, from, to)});
         return reader.weighSubs(audio, kHeldVelocity,
                                 report.centres.emplace_back(heldCentre(
                                     audio, rate, reader.from(), reader.to(), key, keyHz(key))));
@@ -417,11 +418,11 @@ void measureHolds(const zvhost::PluginModule& module, const std::string& path,
         HeldNote& held = report.holds.emplace_back();
         held.key = key;
         held.shape = heldShape(audio, rate, keyHz(key));
-        held.centreHz = spectralCentreHz(audio, rate, from, to);
         if (bass && key >= kLowestBassKey && key <= kHighestBassKey)
             held.rootDb = rootLevelDb(spectralPeaks(audio, rate, from, to), keyHz(key));
         if (key == kLowestBassKey) held.underHeardDb = underHeardDb(audio, rate, from, to);
         if (!readCentre(audio, key)) return;
+        held.centreHz = report.brightness.back().hz;
     }
     for (const int16_t key : spreadKeys(bass)) {
         if (report.held(key)) continue;

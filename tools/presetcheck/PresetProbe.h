@@ -68,6 +68,13 @@ struct HeldNote {
     double hardUnderHeardDb = NAN;
 };
 
+// Where a key held alone at the held notes' velocity centres its spectrum (see
+// spectralCentreHz), the onset left out: how bright it sounds there.
+struct KeyCentre {
+    int16_t key = 0;
+    double hz = NAN;
+};
+
 // Every held key, and spreadKeys besides (each held alone for kHoldSeconds), is read for where
 // its energy centres (see PitchCentre.h) from kCentreFrom seconds on, when a pitch envelope or a
 // slow attack has settled.
@@ -150,6 +157,8 @@ struct ProbeReport {
     Standout strongest;              // the held A4's strongest partial
     std::vector<HeldNote> holds;     // each held key alone, C2 and A4 first
     std::vector<HeldCentre> centres; // where every held key centres, spreadKeys' too
+    // The spectral centre of every held key, spreadKeys' too: how bright it sounds across them.
+    std::vector<KeyCentre> brightness;
     // The same keys from E1 to C5 held again at velocity 127, as the hard phrase plays them, read
     // for what stands under each (see heldUnderKey): velocity may raise a sub or an operator's
     // root.

@@ -2,7 +2,9 @@
 
 #include "core/ParameterIds.h"
 #include "core/ParameterTable.h"
+#include "presets/ColourWords.h"
 #include "presets/VoiceModeWords.h"
+#include "tools/presetcheck/BredColour.h"
 #include "tools/presetcheck/CentreVerdict.h"
 #include "tools/presetcheck/NoteClaims.h"
 #include "tools/presetcheck/Partials.h"
@@ -214,8 +216,8 @@ std::vector<std::string> openingWords(const std::string& notes) {
 }
 
 // A claim of a preset's colour and where it is made: a tag, a word of its name or of the words
-// its notes open with. The spectral centre tells bright from dark, which these words say. It
-// cannot tell a sparkling, glassy or icy sound (as much clear or cold as bright), nor a warm or a
+// its notes open with. The spectral centre tells bright from dark, which these words say (see
+// wordLean and leanHeardAlone); it cannot tell a sparkling, glassy or icy sound, nor a warm or a
 // mellow one: warmth is fullness low in the spectrum, which raises a bass's centre over a bare
 // sub's.
 struct ColourClaim {
@@ -224,19 +226,16 @@ struct ColourClaim {
     std::string said; // "tagged Bright", "named Dark Bloom"
 };
 std::vector<ColourClaim> colourClaims(const ProbeReport& r) {
-    static const std::map<std::string, bool> kColourWords{
-        {"bright", true}, {"brilliant", true}, {"shining", true},
-        {"airy", true},   {"dark", false},     {"shadowed", false},
-        {"dusky", false}, {"murky", false},    {"deep", false}};
     std::vector<ColourClaim> claims;
     if (hasTag(r, "Bright")) claims.push_back({true, true, "tagged Bright"});
     if (hasTag(r, "Dark")) claims.push_back({false, true, "tagged Dark"});
     const std::vector<std::string> named = lowerWords(r.name), opening = openingWords(r.notes);
     for (const bool bright : {true, false}) {
         const auto said = [&](const std::vector<std::string>& words) {
+            const zorvalinth::WordLean lean =
+                bright ? zorvalinth::WordLean::Bright : zorvalinth::WordLean::Dark;
             return std::find_if(words.begin(), words.end(), [&](const std::string& w) {
-                const auto it = kColourWords.find(w);
-                return it != kColourWords.end() && it->second == bright;
+                return zorvalinth::wordLean(w) == lean && zorvalinth::leanHeardAlone(w);
             });
         };
         std::string where;
@@ -380,6 +379,36 @@ void judgeClaims(const ProbeReport& r, const Surroundings& around, const Limits&
         }
 }
 
+// What a bred sound's notes say of its colour against the preset it is bred from, held alone
+// on the keys both hold (see bearsOut).
+void judgeBredColour(const ProbeReport& r, const Surroundings& around, const Limits& limits,
+                     std::vector<Failure>& failed) {
+    const std::optional<BredColour> claim = bredColour(r.notes);
+    if (!claim) return;
+    const std::string said = "the notes say it is " + claim->text + " than " + claim->parent;
+    if (!around.bredFrom) {
+        addFailure(failed, "notes", said + ", but no preset of that name lies beside it");
+        return;
+    }
+    const ColourChange change = colourChange(r.brightness, *around.bredFrom);
+    if (bearsOut(change, *claim, limits.bredColourMargin)) return;
+    if (change.ratios.size() < kLeastColourKeys) {
+        addFailure(failed, "notes",
+                   said + format(", but they share %zu held keys, too few to weigh it",
+                                 change.ratios.size()));
+        return;
+    }
+    std::string keys;
+    for (const KeyCentre& k : change.ratios)
+        keys +=
+            (keys.empty() ? "" : ", ") + keyName(k.key) + format(" %+.0f %%", 100.0 * (k.hz - 1.0));
+    addFailure(failed, "notes",
+               said + ", but held alone on the keys both hold it is " + colourWords(change) +
+                   format(" at their median (a figure holds within %.0f %% of it): ",
+                          100.0 * limits.bredColourMargin) +
+                   keys);
+}
+
 } // namespace
 
 double registerCentreHz(const ProbeReport& report, const std::string& category) {
@@ -472,7 +501,7 @@ std::vector<Failure> failedChecks(const ProbeReport& r, const Surroundings& arou
     judgePitch(r, limits, failed);
     if (failed.size() == beforePitch)
         judgePitchCentres(r, limits.pitchCents, limits.cleanSeriesShare, failed);
-    judgeKeyHeard(r, limits.subOverKeyDb, limits.pitchCents, failed);
+    judgeKeyHeard(r, limits.subOverKeyDb, failed);
     judgeSeriesUnderKey(r, limits.rootOverKeyDb, failed);
     judgeVoiceModeName(r, failed);
     judgePitchMoves(r, limits.movedShare, failed);
@@ -483,6 +512,7 @@ std::vector<Failure> failedChecks(const ProbeReport& r, const Surroundings& arou
     judgeBassRoot(r, limits, failed);
     judgeBelowHeard(r, limits, failed);
     judgeClaims(r, around, limits, failed);
+    judgeBredColour(r, around, limits, failed);
 
     if (around.nearest < limits.nearCopyDistance)
         fail("near-copy", "near-copy (distance %.2f dB)", around.nearest);

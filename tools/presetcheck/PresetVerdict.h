@@ -58,6 +58,10 @@ struct Limits {
     double claimTolerance = 1.0 / 3.0; // a figure the notes state, against the measure
     double tailSeconds = 5.0;          // to fall silent after the last note, unless stated longer
     double longestTailSeconds = 30.0;  // the longest limit a preset may be given
+    // A bred sound's notes saying it is brighter or darker than its parent ("bred from Velour
+    // Pad: darker (22 % lower spectral centre)"): its way on most keys both hold, and the median
+    // of its centre over the parent's within this share of the stated ratio, either way.
+    double bredColourMargin = 0.25;
 };
 
 // The integrated loudness every preset of a category aims at, in LUFS; kDefaultTargetLufs for
@@ -80,6 +84,9 @@ struct Surroundings {
     double nearest = INFINITY;   // the print distance to the nearest other preset
     bool expressive = false;     // an MPE preset: pressure and bend must be heard
     double folderCentreHz = NAN; // the median spectral centre of its folder on its register
+    // How bright the preset its notes say it is bred from sounds on each held key (see
+    // bredColour and parentPath); null where no such preset lies beside it.
+    const std::vector<KeyCentre>* bredFrom = nullptr;
 };
 
 // The spectral centre of a preset held on its folder's register; NaN when it was not held.

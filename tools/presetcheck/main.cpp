@@ -17,6 +17,7 @@
 #include "presets/PresetTree.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/headless/PluginReads.h"
+#include "tools/presetcheck/BredColour.h"
 #include "tools/presetcheck/CheckLists.h"
 #include "tools/presetcheck/Partials.h"
 #include "tools/presetcheck/PresetProbe.h"
@@ -345,10 +346,18 @@ int run(const Options& o, std::optional<ovos::StagedFile> report) {
     const auto folderOf = [](const Entry& e) { return fs::path(e.name).parent_path().string(); };
     for (const Entry& e : entries)
         centres[folderOf(e)].push_back(registerCentreHz(e.report, e.category));
-    for (Entry& e : entries)
-        e.failures = failedChecks(
-            e.report, {e.category, e.nearest, e.expressive, folderMedianHz(centres[folderOf(e)])},
-            limits);
+    std::map<std::string, const Entry*> byPath;
+    for (const Entry& e : entries)
+        byPath[e.name] = &e;
+    for (Entry& e : entries) {
+        Surroundings around{e.category, e.nearest, e.expressive,
+                            folderMedianHz(centres[folderOf(e)])};
+        if (const auto claim = bredColour(e.report.notes)) {
+            const auto parent = byPath.find(parentPath(e.name, *claim));
+            if (parent != byPath.end()) around.bredFrom = &parent->second->report.brightness;
+        }
+        e.failures = failedChecks(e.report, around, limits);
+    }
     // The table goes out first: a report that fails at the end loses nothing of the check.
     printTable(entries, expected, limits, o);
     std::fflush(stdout);
