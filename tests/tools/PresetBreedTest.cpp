@@ -421,6 +421,30 @@ TEST(CandidateFolder, AKilledRunsRowsReachTheTableForTheFilesItSavedOnly) {
     EXPECT_EQ(zvtest::readFile(out / "Buoy Bell 2.ovpreset"), "a user's preset");
 }
 
+// Rows the table cannot take (a folder in its place here, a full disk elsewhere) stay in the
+// run's list, which the next run adds once the table takes them.
+TEST(CandidateFolder, RowsTheTableCannotTakeWaitInTheListForTheNextRun) {
+    zvtest::TempDir dir;
+    const fs::path out = dir.path() / "candidates";
+    std::string error, name;
+    {
+        zvbreed::CandidateFolder run(out);
+        ASSERT_TRUE(run.open(error)) << error;
+        ASSERT_TRUE(run.reserve("Buoy Bell", "10", name, error)) << error;
+        ASSERT_TRUE(run.save("Buoy Bell", "10", name, textOf, rowOf("10"), error)) << error;
+        fs::create_directory(run.table());
+        EXPECT_FALSE(run.addRows(rowOf("10")(name), error));
+        EXPECT_NE(error.find("the next run into " + out.string() +
+                             " adds the rows of the candidates saved"),
+                  std::string::npos)
+            << error;
+    }
+    fs::remove(out / "candidates.tsv");
+    zvbreed::CandidateFolder next(out);
+    ASSERT_TRUE(next.open(error)) << error;
+    EXPECT_EQ(namesInTable(next.table()), (std::set<std::string>{"Buoy Bell 0"}));
+}
+
 // A bred sound's notes name what moves its heard pitch by more than a semitone while a note is
 // held: a case per mover, and what does not count (a small depth, a sequencer whose steps stay
 // level, an operator that is not heard).

@@ -235,15 +235,18 @@ bool CandidateFolder::save(const std::string& stem, const std::string& seeds, st
     }
 }
 
-bool CandidateFolder::addRows(std::string_view rows, std::string& error) const {
+bool CandidateFolder::addRows(std::string_view rows, std::string& error) {
     // Read, added to and replaced under the folder's lock, so that no run's rows are lost.
     const ovos::FolderLock lock(folder_);
-    std::string text;
-    if (!tableRows(text, error)) return false;
-    text += rows;
-    std::string problem;
-    if (ovos::writeGivenPath(table(), text, problem)) return true;
-    error = "cannot write " + table().string() + ": " + problem;
+    std::string text, problem;
+    if (tableRows(text, error)) {
+        text += rows;
+        if (ovos::writeGivenPath(table(), text, problem)) return true;
+        error = "cannot write " + table().string() + ": " + problem;
+    }
+    // The rows stay listed, the list left as a killed run leaves it, for the next run to add.
+    error += "; the next run into " + folder_.string() + " adds the rows of the candidates saved";
+    list_.release();
     return false;
 }
 

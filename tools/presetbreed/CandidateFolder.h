@@ -50,8 +50,10 @@ public:
                             const Named& text, const Named& row, std::string& error);
 
     // Adds `rows` to the table: the rows it holds when the write starts stay, those another run
-    // adds meanwhile included, and the table is staged only for the write. False with `error`.
-    [[nodiscard]] bool addRows(std::string_view rows, std::string& error) const;
+    // adds meanwhile included, and the table is staged only for the write. False with `error`
+    // when it cannot be read or written (a full disk), the run's list then left in the folder
+    // with the rows of the candidates saved, for the next run to add; this run takes no more.
+    [[nodiscard]] bool addRows(std::string_view rows, std::string& error);
 
     [[nodiscard]] std::filesystem::path table() const { return folder_ / "candidates.tsv"; }
 
