@@ -2,6 +2,7 @@
 #include "installer/Product.h"
 #include "installer/ui/InstallerWindow.h"
 #include "platform/commandline/CommandLine.h"
+#include "platform/os/HeldTemporary.h"
 
 #include <cstdio>
 #include <string>
@@ -33,6 +34,9 @@ std::string helpText() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Ctrl-C, SIGTERM or SIGHUP remove the payload's staging folder and the temporaries of an
+    // install under way, as a killed run's are removed at the next start.
+    ovos::removeTemporariesOnTermination();
     // It takes no options but --help: anything else is refused before a window opens.
     (void)ovcli::CommandLine(argc, argv, "zv-installer", {}, helpText());
     const std::string title = std::string(ovinstaller::kProductName) + " Installer";
