@@ -76,7 +76,8 @@ wait "$first" || fail "the first run at once: $(cat out1.txt)"
 # Two rebuilds at once, the first adding a child, the second breeding the recipe as it was:
 # the second waits for the first (both held here until they are under way) and starts from the
 # library the first left, rather than writing beside it from what it read before. Both end
-# well, and the library agrees with its manifest: the recipe as it was rebuilds it as it was.
+# well, and the library is the one the recipe as it was gives, byte for byte, its manifest
+# included.
 {
     sed "s|^$tide${tab}3$tab|$tide${tab}4$tab|" recipe.tsv
     line_of "$tide/Wavering Flutter.ovpreset" "$content/breeding.tsv"
@@ -107,7 +108,5 @@ wait "$holder"
 wait "$pid1" || fail "the first of two rebuilds: $(cat out1.txt)"
 wait "$pid2" || fail "the second of two rebuilds: $(cat out2.txt)"
 [ -z "$(find lib -name '.*.zv-*')" ] || fail "two rebuilds left $(find lib -name '.*.zv-*')"
-breed recipe.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 ||
-    fail "the library disagrees with its manifest after two rebuilds: $(cat out.txt)"
 diff -r before lib || fail "two rebuilds at once changed the library"
 echo "every doubled run kept the user's files"

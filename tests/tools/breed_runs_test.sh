@@ -17,14 +17,15 @@ content=$3
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/test_folder.sh"
 . "$here/small_library.sh"
-other_folder
 # A manifest a sound designer edited by hand.
 {
     cat lib/bred.tsv
     printf '%s/Kept By Hand.ovpreset\t%s/Airy Sequence.ovpreset\t5\n' "$copper" "$copper"
 } >lib/edited.tsv
 
-# A run that passes rebuilds the shipped children of its folder and leaves the other folder's.
+# A run that passes rebuilds the shipped children of its folder and leaves the other folder's
+# (there for this run alone, as each preset of the tree costs each run its measure).
+other_folder
 snapshot
 grep -F "lib/presets/$copper" entries.before >copper.before
 breed recipe.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 || {
@@ -34,6 +35,7 @@ breed recipe.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 || {
 diff -r before lib || fail "the run did not rebuild the shipped children"
 entries | grep -F "lib/presets/$copper" | cmp -s - copper.before ||
     fail "the run rewrote the other folder's presets"
+rm -r "lib/presets/$copper"
 
 # Each case: its name, the line expected on stderr, and how the recipe, the manifest or the
 # options differ from the run that passed.

@@ -253,11 +253,12 @@ grep -qF "cannot remove $work/lib/.bred.tsv.zv-breed-journal: Permission denied"
 first_steps recipe.tsv lib/bred.tsv --only "$tide"
 same_files "the run after a journal that stayed"
 
-# A journal emptied or cut short after a kill is no list of what to put back: the next run says
-# what to do and changes nothing.
+# Killed at its last rename, the run leaves its journal. Emptied or cut short, that is no list of
+# what to put back: the next run says what to do and changes nothing.
 journal=lib/.bred.tsv.zv-breed-journal
 grown signal=KILL >out.txt 2>&1
-[ $? = 137 ] && [ -f "$journal" ] || fail "the killed run left no journal: $(cat out.txt)"
+[ $? = 137 ] && [ -f "$journal" ] && [ -f "lib/presets/$tide/Wavering Flutter.ovpreset" ] ||
+    fail "the killed run left no half-written library: $(cat out.txt)"
 cp "$journal" journal.whole
 for damage in empty "cut short"; do
     if [ "$damage" = empty ]; then : >"$journal"; else sed '$d' journal.whole >"$journal"; fi
@@ -267,26 +268,11 @@ for damage in empty "cut short"; do
         grep -qF "then remove $work/$journal" err.txt || fail "a $damage journal: $(cat err.txt)"
     diff -r damaged lib || fail "the run after a $damage journal changed the library"
 done
-rm -rf lib && cp -a before lib
 
-# The manifest's rename fails after the children's: the run puts back every earlier file and
-# removes the new one, leaving no journal for the next run to meet.
-snapshot
-grown error=EIO >out.txt 2>err.txt && fail "the run with a failing rename passed"
-grep -q "bred.tsv: Input/output error; the library is unchanged$" err.txt ||
-    fail "the failed rename said $(cat err.txt)"
-same_files "a rename that failed"
-
-# Killed there instead, the run leaves its journal. The next run puts the files back, but not
-# over one that another program changed since, in place (as some editors write) and within the
-# same moment, its size kept or not: it says which, and where the earlier file is, until that is
-# put back by hand.
-snapshot
-grown signal=KILL >out.txt 2>&1
-status=$?
-[ "$status" = 137 ] || fail "the run killed at its renames ended with $status: $(cat out.txt)"
-[ -f lib/.bred.tsv.zv-breed-journal ] && [ -f "lib/presets/$tide/Wavering Flutter.ovpreset" ] ||
-    fail "the killed run left no half-written library"
+# Whole, it lets the next run put the files back, but not over one that another program changed
+# since, in place (as some editors write) and within the same moment, its size kept or not: it
+# says which, and where the earlier file is, until that is put back by hand.
+cp journal.whole "$journal"
 edited="lib/presets/$tide/Simple Tines.ovpreset"
 for edit in "its size kept" "a line added"; do
     touch -r "$edited" stamp
@@ -308,4 +294,12 @@ done
 mv "lib/presets/$tide/.Simple Tines.ovpreset.zv-breed-old" "$edited"
 first_steps recipe.tsv lib/bred.tsv --only "$tide"
 same_files "the run after a killed write"
+
+# The manifest's rename fails after the children's: the run puts back every earlier file and
+# removes the new one, leaving no journal for the next run to meet.
+snapshot
+grown error=EIO >out.txt 2>err.txt && fail "the run with a failing rename passed"
+grep -q "bred.tsv: Input/output error; the library is unchanged$" err.txt ||
+    fail "the failed rename said $(cat err.txt)"
+same_files "a rename that failed"
 echo "every stopped run left the library whole"
