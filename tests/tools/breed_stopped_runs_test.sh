@@ -171,7 +171,7 @@ propose_one() {
         --jobs 1 --no-cpu
 }
 # Its renames: the candidate's scratch copy, then the table's.
-propose_one strace -f -qq -o /dev/null -e trace=rename -e inject=rename:signal=KILL:when=2 \
+propose_one strace -qq -o /dev/null -e trace=rename -e inject=rename:signal=KILL:when=2 \
     >out.txt 2>&1
 [ $? = 137 ] && [ -s "one-out/Buoy Bell 0.ovpreset" ] && [ ! -e one-out/candidates.tsv ] ||
     fail "the run of candidates was not killed at its table: $(ls -A one-out) $(cat out.txt)"
@@ -185,9 +185,12 @@ for n in 0 1; do grep -v PresetName "one-out/Buoy Bell $n.ovpreset" >"bred-$n"; 
 cmp -s bred-0 bred-1 && fail "the run after a killed one bred its child again"
 rm -rf one one-out bred-0 bred-1
 
+# Every thread's calls are listed there, but only those traced stop the run (seccomp-bpf); the
+# runs that inject a call's failure trace the main thread alone, which makes every call of the
+# write, the others running free.
 cp -a lib dry
-strace -f -qq -e trace=rename,unlink -o trace.txt "$breed" "$plugin" dry/presets grown.tsv \
-    dry/bred.tsv --only "$tide" --jobs 2 --no-cpu >out.txt 2>&1 ||
+strace -f --seccomp-bpf -qq -e trace=rename,unlink -o trace.txt "$breed" "$plugin" dry/presets \
+    grown.tsv dry/bred.tsv --only "$tide" --jobs 2 --no-cpu >out.txt 2>&1 ||
     fail "the run over a copy failed: $(cat out.txt)"
 main=$(head -n 1 trace.txt | cut -d ' ' -f 1)
 # The number of the first call $1 of the run's main thread whose line holds $2 (strace pads the
@@ -205,7 +208,7 @@ second_unlink=$(nth_call unlink '.zv-breed-old"')
 # Runs the grown recipe over the library with `inject=$2` at the $3-th call $1 of the main
 # thread.
 grown_at() {
-    strace -f -qq -o /dev/null -e "trace=$1" -e "inject=$1:$2:when=$3" \
+    strace -qq -o /dev/null -e "trace=$1" -e "inject=$1:$2:when=$3" \
         "$breed" "$plugin" lib/presets grown.tsv lib/bred.tsv --only "$tide" --jobs 2 --no-cpu
 }
 grown() {
