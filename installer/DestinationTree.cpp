@@ -72,9 +72,8 @@ UniqueFd openFolder(int root, const std::vector<std::string>& parts, size_t coun
     return current;
 }
 
-// A fresh file in `folder` (which `path` names), held until it is renamed over its target or
-// removed: a new name taken with O_EXCL, so nothing already there (a link someone planted
-// included) is ever opened. Its hold tells it from one a killed install left.
+// A fresh file in `folder` (which `path` names), held until it is removed: a new name taken with
+// O_EXCL, so nothing already there (a link someone planted included) is ever opened.
 ovos::HeldTemporary createTemporary(int folder, const std::filesystem::path& path, mode_t mode,
                                     int& error) {
     std::error_code reason;
@@ -109,7 +108,7 @@ int DestinationTree::checkFolders(std::string_view relative) {
 }
 
 int DestinationTree::replaceFile(std::string_view relative, bool executable,
-                                 const std::function<bool(int fd)>& fill) {
+                                 const std::function<bool(ovos::StagedFile& file)>& fill) {
     const std::vector<std::string> parts = componentsOf(relative);
     if (parts.empty()) return EINVAL;
     int error = 0;
@@ -119,20 +118,19 @@ int DestinationTree::replaceFile(std::string_view relative, bool executable,
     if (!folder.valid()) return error;
     const char* leaf = parts.back().c_str();
 
-    ovos::HeldTemporary temporary = createTemporary(
-        folder.get(), rootPath_ / joined(parts, parts.size() - 1), executable ? 0755 : 0644, error);
-    if (!temporary.held()) return error;
+    // Its hold tells it from one a killed install left; the short stem fits beside any name.
+    ovos::StagedFile file =
+        ovos::StagedFile::inFolder(folder.get(), rootPath_ / joined(parts, parts.size() - 1),
+                                   parts.back(), kTemporaryFileStem, executable ? 0755 : 0644);
     errno = 0;
-    const bool written = fill(temporary.descriptor()) && ::fsync(temporary.descriptor()) == 0;
-    error = written ? 0 : errno != 0 ? errno : EIO; // a failed fill need not set errno
+    const bool written = !file.error() && fill(file) && file.identity();
+    // A failed fill need not set either.
+    error = written ? 0 : file.error() ? file.error().value() : errno != 0 ? errno : EIO;
     struct stat old {};
     if (written && ::fstatat(folder.get(), leaf, &old, AT_SYMLINK_NOFOLLOW) == 0 &&
         S_ISDIR(old.st_mode))
         error = removeTreeAt(folder.get(), leaf);
-    if (written && error == 0 &&
-        ::renameat(folder.get(), temporary.path().filename().c_str(), folder.get(), leaf) != 0)
-        error = errno;
-    if (error == 0) temporary.release(); // in place; otherwise it goes with its holder
+    if (written && error == 0 && !file.commit()) error = file.error().value();
     return error;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "installer/UniqueFd.h"
+#include "platform/os/AtomicFile.h"
 
 #include <filesystem>
 #include <functional>
@@ -31,14 +32,15 @@ public:
     // of it that exists is a folder (0); missing ones are no error. Creates nothing.
     [[nodiscard]] int checkFolders(std::string_view relative);
 
-    // Replaces the file at `relative` with what `fill` writes into a new file: the bytes go to a
-    // temporary sibling (O_CREAT | O_EXCL | O_NOFOLLOW) that is flushed and renamed over the old
-    // item, so a failure at any point leaves the old item whole and no temporary file behind. A
-    // folder in the file's place is removed (with its contents) only once the new file is
-    // complete; a link in its place is replaced, never followed. `fill` returns false (errno
-    // set) when it could not write everything.
+    // Replaces the file at `relative` with what `fill` writes into a new file, through the staged
+    // writer (ovos::StagedFile::inFolder): the bytes go to a temporary sibling that is flushed and
+    // renamed over the old item, and the folder is flushed after, so a failure at any point
+    // leaves the old item whole and no temporary file behind, and a power cut after it the new
+    // file. A folder in the file's place is removed (with its contents) only once the new file is
+    // complete; a link in its place is replaced, never followed. `fill` returns false (the staged
+    // file's error or errno set) when it could not write everything.
     [[nodiscard]] int replaceFile(std::string_view relative, bool executable,
-                                  const std::function<bool(int fd)>& fill);
+                                  const std::function<bool(ovos::StagedFile& file)>& fill);
 
     // 0 when the running user can create files in the root; else the errno (EROFS, EACCES...).
     // A nameless file is made there and dropped (where the file system has none, a temporary
@@ -54,7 +56,7 @@ public:
 
 private:
     UniqueFd root_;
-    // Names the temporaries made below it, as a terminating signal removes them.
+    // Names the temporaries made below it, for a terminating signal's removal.
     std::filesystem::path rootPath_;
     int openError_ = 0;
     std::string linkMet_;

@@ -70,9 +70,9 @@ std::vector<std::string> existingKeptNames(const DestinationTree& tree,
 }
 
 // Copies a file or a folder tree (staged items hold nothing else) to `to`, which must not exist
-// yet, keeping the permission bits and flushing every file, so that the rename that puts the
-// item in place can never leave an empty or partial item after a power cut. 0 or the errno of
-// the first failure, the system's own reason (a full disk is ENOSPC, not a generic error).
+// yet, keeping the permission bits and flushing every file and folder, so that the rename that
+// puts the item in place can never leave an empty or partial item after a power cut. 0 or the errno
+// of the first failure, the system's own reason (a full disk is ENOSPC, not a generic error).
 int copyItem(const std::filesystem::path& from, const std::filesystem::path& to) {
     struct stat info {};
     if (::lstat(from.c_str(), &info) != 0) return errno;
@@ -82,7 +82,7 @@ int copyItem(const std::filesystem::path& from, const std::filesystem::path& to)
         for (std::filesystem::directory_iterator it(from, ec), end; !ec && it != end;
              it.increment(ec))
             if (const int e = copyItem(it->path(), to / it->path().filename()); e != 0) return e;
-        return ec.value();
+        return ec ? ec.value() : ovos::syncFolder(to).value();
     }
     if (!S_ISREG(info.st_mode)) return 0;
     const UniqueFd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
@@ -105,9 +105,10 @@ int copyItem(const std::filesystem::path& from, const std::filesystem::path& to)
 
 // Puts `staged` (a file or a folder tree) at `target`: copied first into a fresh staging folder
 // beside it, then swapped in with one rename, so the old item stays whole until the new one is
-// complete. Inside that folder the copy carries no name a host would load, so a run killed
-// before the rename leaves no second plug-in behind (and the next start removes the folder).
-// An empty string on success, else the error's text.
+// complete, and the folder flushed, as the staged writer flushes it. Inside that folder the copy
+// carries no name a host would load, so a run killed before the rename leaves no second plug-in
+// behind (and the next start removes the folder). An empty string on success, else the error's
+// text.
 std::string replaceItem(const std::filesystem::path& staged, const std::filesystem::path& target) {
     std::error_code ec;
     std::filesystem::create_directories(target.parent_path(), ec);
@@ -118,18 +119,21 @@ std::string replaceItem(const std::filesystem::path& staged, const std::filesyst
     if (holder.path().empty()) return error;
     const std::filesystem::path fresh = holder.path() / "new";
     if (const int e = copyItem(staged, fresh); e != 0) return errnoText(e);
+    const auto inPlace = [&] {
+        const std::error_code reason = ovos::syncFolder(target.parent_path());
+        return reason ? reason.message() : std::string{};
+    };
 
-    if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
-        return ::rename(fresh.c_str(), target.c_str()) == 0 ? std::string{} : errnoText(errno);
-    }
+    if (!std::filesystem::exists(std::filesystem::symlink_status(target, ec)))
+        return ::rename(fresh.c_str(), target.c_str()) == 0 ? inPlace() : errnoText(errno);
     if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0)
-        return {};
+        return inPlace();
     if (errno != EINVAL && errno != ENOSYS) return errnoText(errno);
     // A file system without exchange: move the old item aside, move the new one in, and put the
     // old one back when that fails.
     const std::filesystem::path previous = holder.path() / "old";
     if (::rename(target.c_str(), previous.c_str()) != 0) return errnoText(errno);
-    if (::rename(fresh.c_str(), target.c_str()) == 0) return {};
+    if (::rename(fresh.c_str(), target.c_str()) == 0) return inPlace();
     const int failure = errno;
     ::rename(previous.c_str(), target.c_str());
     return errnoText(failure);
@@ -341,7 +345,7 @@ bool writeArchive(const CheckedArchive& archive, const std::filesystem::path& de
             std::filesystem::path(entry.name).lexically_normal().generic_string();
         if (std::find(kept.begin(), kept.end(), normal) != kept.end()) continue;
         std::string dataError;
-        const int e = tree.replaceFile(entry.name, entry.executable, [&](int fd) {
+        const int e = tree.replaceFile(entry.name, entry.executable, [&](ovos::StagedFile& file) {
             std::uint64_t written = 0;
             return archive.reader.extract(
                 planned.index,
@@ -351,7 +355,7 @@ bool writeArchive(const CheckedArchive& archive, const std::filesystem::path& de
                         dataError = "it holds more than the archive declares";
                         return false;
                     }
-                    return !ovos::writeAll(fd, {data, size});
+                    return file.write({data, size});
                 },
                 &dataError);
         });

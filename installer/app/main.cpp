@@ -2,6 +2,7 @@
 #include "installer/Product.h"
 #include "installer/ui/InstallerWindow.h"
 #include "platform/commandline/CommandLine.h"
+#include "platform/os/HeldTemporary.h"
 
 #include <cstdio>
 #include <string>
@@ -31,6 +32,9 @@ std::string about() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Ctrl-C, SIGTERM or SIGHUP remove the payload's staging folder and the temporaries of an
+    // install under way, as a killed run's are removed at the next start.
+    ovos::removeTemporariesOnTermination();
     // It takes no options but --help: anything else is refused before a window opens.
     const ovcli::CommandLine line(argc, argv, "zv-installer", {}, {""}, about());
     if (line.stop()) return ovcli::end(*line.stop());

@@ -224,6 +224,21 @@ StagedFile StagedFile::tried(const std::filesystem::path& path) {
     return {path, Trial{}};
 }
 
+StagedFile::StagedFile(int folderFd, const std::filesystem::path& folder, const std::string& name,
+                       std::string_view stem, unsigned mode)
+    : path_(folder / name), target_(path_), folder_(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0)) {
+    if (folder_ < 0)
+        error_ = lastError();
+    else
+        temporary_ = HeldTemporary::createAt(folder_, folder, HeldTemporary::Kind::File, stem,
+                                             kStagedMark, mode, error_);
+}
+
+StagedFile StagedFile::inFolder(int folderFd, const std::filesystem::path& folder,
+                                const std::string& name, std::string_view stem, unsigned mode) {
+    return {folderFd, folder, name, stem, mode};
+}
+
 void StagedFile::open(MissingFolder missing) {
     if (path_.empty() || !path_.has_filename()) {
         error_ = std::make_error_code(std::errc::is_a_directory);
@@ -318,13 +333,14 @@ void StagedFile::openStream(bool socket) {
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : path_(std::move(other.path_)), target_(std::move(other.target_)),
-      temporary_(std::move(other.temporary_)), stream_(std::exchange(other.stream_, -1)),
-      replacedMode_(other.replacedMode_), replacing_(other.replacing_),
-      keepExisting_(other.keepExisting_), trial_(other.trial_), flushed_(other.flushed_),
-      error_(other.error_), detail_(std::move(other.detail_)) {}
+      temporary_(std::move(other.temporary_)), folder_(std::exchange(other.folder_, -1)),
+      stream_(std::exchange(other.stream_, -1)), replacedMode_(other.replacedMode_),
+      replacing_(other.replacing_), keepExisting_(other.keepExisting_), trial_(other.trial_),
+      flushed_(other.flushed_), error_(other.error_), detail_(std::move(other.detail_)) {}
 
 StagedFile::~StagedFile() {
     discard();
+    if (folder_ >= 0) ::close(folder_);
 }
 
 int StagedFile::descriptor() const noexcept {
@@ -380,7 +396,8 @@ bool StagedFile::commit() {
     // In place: the temporary's name is free, and its hold goes with the descriptor, which has
     // nothing left to flush.
     temporary_.release();
-    error_ = syncFolder(target_.has_parent_path() ? target_.parent_path() : ".");
+    error_ = folder_ >= 0 ? syncFolder(folder_)
+                          : syncFolder(target_.has_parent_path() ? target_.parent_path() : ".");
     return !error_;
 }
 
@@ -411,6 +428,9 @@ bool StagedFile::takeOverAttributes() {
 
 bool StagedFile::putInPlace() {
     const std::filesystem::path temporary = temporary_.path();
+    if (folder_ >= 0)
+        return ::renameat(folder_, temporary.filename().c_str(), folder_,
+                          target_.filename().c_str()) == 0;
     if (!keepExisting_) return ::rename(temporary.c_str(), target_.c_str()) == 0;
     // A new file takes its name only where nothing is: link(2) never replaces. A file system
     // without hard links (EPERM: FAT, many network shares) renames without replacing instead.

@@ -87,6 +87,17 @@ public:
     // where the user may.
     [[nodiscard]] static StagedFile tried(const std::filesystem::path& path);
 
+    // A file `name` made in the folder open at `folderFd`, which its maker reached without
+    // following links and which `folder` names (for messages and a signal's removal): what the
+    // installer unpacks into a destination. It replaces whatever is at `name` there, a link never
+    // followed, and keeps nothing of it: the new file gets `mode` less the umask. Its temporary
+    // is named `stem`, the mark and six letters or digits, so that a stem shorter than any name
+    // fits beside the longest. The commit renames it there and flushes that folder, as any
+    // staged file's does. Holds a descriptor of the folder of its own until it goes.
+    [[nodiscard]] static StagedFile inFolder(int folderFd, const std::filesystem::path& folder,
+                                             const std::string& name, std::string_view stem,
+                                             unsigned mode);
+
     // Empty while all went well; the first failure's reason from then on.
     [[nodiscard]] const std::error_code& error() const noexcept { return error_; }
     // Why it failed in the user's words (writeProblem), naming the extended attribute that could
@@ -111,6 +122,9 @@ private:
     // Tries `path` as the public constructor stages it, but for the temporary: where it would be
     // made, a file no name leads to shows the folder takes one.
     StagedFile(std::filesystem::path path, Trial);
+    // A file in a folder reached without links (inFolder).
+    StagedFile(int folderFd, const std::filesystem::path& folder, const std::string& name,
+               std::string_view stem, unsigned mode);
     // What the constructors share: looks at what `path_` names and stages its file.
     void open(MissingFolder missing);
     // Makes the temporary beside `file` for a commit to put in its place, new or in the image of
@@ -133,6 +147,7 @@ private:
     std::filesystem::path path_;
     std::filesystem::path target_; // the file replaced: path_ with its links followed
     HeldTemporary temporary_;
+    int folder_ = -1;           // the folder of a file made inFolder, which the commit renames in
     int stream_ = -1;           // a device, FIFO or socket written as it is
     unsigned replacedMode_ = 0; // the permission bits of the file replaced
     bool replacing_ = false;

@@ -20,10 +20,14 @@ std::error_code writeAll(int fd, std::string_view bytes) {
 std::error_code syncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return {errno, std::generic_category()};
-    std::error_code reason;
-    if (::fsync(fd) != 0 && errno != EINVAL) reason = {errno, std::generic_category()};
+    const std::error_code reason = syncFolder(fd);
     ::close(fd);
     return reason;
+}
+
+std::error_code syncFolder(int folderFd) {
+    if (::fsync(folderFd) != 0 && errno != EINVAL) return {errno, std::generic_category()};
+    return {};
 }
 
 } // namespace ovos

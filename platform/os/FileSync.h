@@ -15,5 +15,7 @@ namespace ovos {
 // stays so through a power cut. A file system that has no way to flush a folder (EINVAL) keeps
 // them as it can, which counts as done. The system's reason when it cannot.
 [[nodiscard]] std::error_code syncFolder(const std::filesystem::path& folder);
+// The same for the folder open at `folderFd`.
+[[nodiscard]] std::error_code syncFolder(int folderFd);
 
 } // namespace ovos

@@ -3,7 +3,9 @@
 
 #include <charconv>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -15,6 +17,44 @@
 #include <zip.h>
 
 namespace zvtest {
+
+std::unique_ptr<ChildProcess> startInstaller(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const std::filesystem::path& home,
+                                             const std::filesystem::path& logs,
+                                             const std::string& display) {
+    constexpr uid_t kNobody = 65534;
+    std::filesystem::create_directories(home / "tmp");
+    if (::geteuid() == 0) {
+        for (const std::filesystem::path& p : {home, home / "tmp"}) {
+            EXPECT_EQ(::chown(p.c_str(), kNobody, kNobody), 0) << p;
+        }
+    }
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<std::string> env = {"HOME=" + home.string(),
+                                    "XDG_DATA_HOME=" + (home / "data").string(),
+                                    "TMPDIR=" + (home / "tmp").string(), "PATH=/usr/bin:/bin"};
+    if (!display.empty()) env.push_back("DISPLAY=" + display);
+    const std::string outFile = (logs / "out").string(), errFile = (logs / "err").string();
+    const auto redirect = [outFile, errFile] {
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        return out >= 0 && err >= 0 && ::dup2(out, 1) >= 0 && ::dup2(err, 2) >= 0 &&
+               becomePlainUser();
+    };
+    return std::make_unique<ChildProcess>(redirect, [words, env] {
+        std::vector<char*> argv, envp;
+        for (const std::string& w : words)
+            argv.push_back(const_cast<char*>(w.c_str()));
+        for (const std::string& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        ::execve(argv[0], argv.data(), envp.data());
+        return std::string("could not start ") + argv[0];
+    });
+}
 
 void writeZip(const std::filesystem::path& file, const std::vector<ZipEntry>& entries) {
     int error = 0;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +31,17 @@ void writeZip(const std::filesystem::path& file, const std::vector<ZipEntry>& en
 // show that nothing outside a destination changed.
 std::map<std::string, std::string> snapshotTree(const std::filesystem::path& root,
                                                 const std::string& excluded = {});
+
+// The installer program `program` started as a user starts it, as a plain user
+// (becomePlainUser: root would write the machine's own folders), with an environment of `home`'s
+// folders alone (HOME, XDG_DATA_HOME as home/data, TMPDIR as home/tmp, which it makes and hands to
+// that user) and DISPLAY when `display` is given; its standard output and error go to the files
+// out and err in `logs`.
+std::unique_ptr<ChildProcess> startInstaller(const std::string& program,
+                                             const std::vector<std::string>& args,
+                                             const std::filesystem::path& home,
+                                             const std::filesystem::path& logs,
+                                             const std::string& display = {});
 
 // Sets an environment variable for its lifetime (unset when `value` is empty) and restores it.
 class ScopedEnv {

@@ -2,7 +2,7 @@
 // renameat2 stand in for the C library's and, in a forked child, kill it with SIGKILL at the
 // rename that puts an item or a preset in place, just before or just after it. What the kill
 // leaves must hold no second loadable plug-in nor a partial preset, and the next start must
-// remove it.
+// remove it. Its own fsync, beside them, tells which renames were flushed with their folder.
 #include "InstallerTestSupport.h"
 #include "installer/InstallEngine.h"
 #include "support/ChildProcess.h"
@@ -12,10 +12,13 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -24,6 +27,26 @@ std::string gKillAtRenameTo;
 bool gKillAfterRename = false;
 // Run just before every rename: another installer starting meanwhile.
 std::function<void()> gBeforeRename;
+// While set, each rename that gives a file its own name (not a hidden temporary's) and each
+// flush of a folder, in order: "rename FOLDER" or "flush FOLDER".
+bool gRecording = false;
+std::vector<std::string> gRecorded;
+
+// The folder open at `fd`, as the system names it.
+std::filesystem::path folderAt(int fd) {
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+}
+
+void recordRename(int toFolder, const char* to) {
+    const std::filesystem::path path(to);
+    if (!gRecording || path.filename().string().starts_with('.')) return;
+    std::error_code ec;
+    const std::filesystem::path folder = toFolder == AT_FDCWD
+                                             ? std::filesystem::canonical(path.parent_path(), ec)
+                                             : (folderAt(toFolder) / path).parent_path();
+    gRecorded.push_back("rename " + folder.string());
+}
 
 int renameKilling(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
     if (gBeforeRename) gBeforeRename();
@@ -31,10 +54,18 @@ int renameKilling(int fromFolder, const char* from, int toFolder, const char* to
     if (kill && !gKillAfterRename) ::raise(SIGKILL);
     const int result = int(::syscall(SYS_renameat2, fromFolder, from, toFolder, to, flags));
     if (kill && result == 0) ::raise(SIGKILL);
+    if (result == 0) recordRename(toFolder, to);
     return result;
 }
 
 } // namespace
+
+extern "C" int fsync(int fd) {
+    struct stat info {};
+    if (gRecording && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))
+        gRecorded.push_back("flush " + folderAt(fd).string());
+    return int(::syscall(SYS_fsync, fd));
+}
 
 extern "C" int rename(const char* from, const char* to) noexcept {
     return renameKilling(AT_FDCWD, from, AT_FDCWD, to, 0);
@@ -113,6 +144,50 @@ TEST(SwapCrash, AKilledSwapLeavesNoSecondPluginAndTheNextStartClearsUp) {
                   (std::map<std::string, std::string>{{"Zorvalinth.clap", "file:new library"}}));
         EXPECT_TRUE(fs::is_empty(tmp.path()));
     }
+}
+
+// An install reaches the disk whole: every item and preset renamed into its place is flushed with
+// its folder after, as a power cut would otherwise lose the rename and keep the old item, or
+// none. An update, so that the plug-in is swapped with the one installed.
+TEST(SwapCrash, EveryFileRenamedIntoADestinationIsFlushedWithItsFolder) {
+    zvtest::TempDir work, tmp;
+    zvtest::ScopedEnv tmpdir("TMPDIR", tmp.path().string());
+    const fs::path clapFolder = work.path() / ".clap";
+    const fs::path presets = work.path() / "Presets";
+    zvtest::writeFile(clapFolder / "Zorvalinth.clap", "old library");
+    zvtest::writeZip(work.path() / "clap.zip", {{"Zorvalinth.clap", "new library"}});
+    zvtest::writeZip(work.path() / "presets.zip",
+                     {{"Factory/Bass/Sub.ovpreset", "sub"}, {"User/Default.ovpreset", "default"}});
+    const std::vector<InstallItem> items = {
+        {"clap.zip",
+         work.path() / "clap.zip",
+         clapFolder / "Zorvalinth.clap",
+         "Zorvalinth.clap",
+         {},
+         0},
+        {"presets.zip", work.path() / "presets.zip", presets, {}, {}, 0}};
+
+    gRecorded.clear();
+    gRecording = true;
+    const InstallResult result = runInstall(items, {});
+    gRecording = false;
+    ASSERT_EQ(result.code, 0) << result.message;
+    std::map<std::string, bool> flushedSince; // by folder renamed into
+    for (const std::string& event : gRecorded) {
+        const size_t space = event.find(' ');
+        const std::string folder = event.substr(space + 1);
+        if (event.starts_with("rename "))
+            flushedSince[folder] = false;
+        else if (flushedSince.count(folder))
+            flushedSince[folder] = true;
+    }
+    std::map<std::string, bool> destinations; // those of the install, not its staging folder's
+    for (const auto& [folder, flushed] : flushedSince)
+        if (!folder.starts_with(fs::canonical(tmp.path()).string())) destinations[folder] = flushed;
+    const std::string root = fs::canonical(work.path()).string();
+    EXPECT_EQ(destinations, (std::map<std::string, bool>{{root + "/.clap", true},
+                                                         {root + "/Presets/Factory/Bass", true},
+                                                         {root + "/Presets/User", true}}));
 }
 
 // A preset is written to a temporary file beside it and renamed into place: killed before that

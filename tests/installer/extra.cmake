@@ -28,6 +28,10 @@ add_executable(zv_tests_installer_window ${CMAKE_CURRENT_LIST_DIR}/window/Instal
                ${CMAKE_CURRENT_LIST_DIR}/window/WindowFixture.cpp ${support})
 target_link_libraries(zv_tests_installer_window PRIVATE zv_installer_ui zv_test_support
                       PkgConfig::ZV_INSTALLER_TEST_X11 GTest::gtest_main)
+# The program itself is started there too, on the same display.
+add_dependencies(zv_tests_installer_window zv-installer)
+target_compile_definitions(zv_tests_installer_window PRIVATE
+                           ZV_INSTALLER_PROGRAM="$<TARGET_FILE:zv-installer>")
 add_test(NAME installer_window
          COMMAND ${PROJECT_SOURCE_DIR}/tests/platform/gui/window/run_under_xvfb.sh
                  $<TARGET_FILE:zv_tests_installer_window>

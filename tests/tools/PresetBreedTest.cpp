@@ -6,6 +6,7 @@
 #include "core/ParameterRig.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetMeta.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedLine.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -249,13 +251,62 @@ TEST(BreedJudge, ACandidateThatRingsOnIsNotOfferedAndIsHeldToItsRootsLimit) {
         << error;
     ASSERT_EQ(proposals.size(), 1u);
     EXPECT_FALSE(proposals[0].offered);
-    EXPECT_TRUE(proposals[0].text.empty());
-    EXPECT_TRUE(proposals[0].row.empty());
-    EXPECT_NE(proposals[0].summary.find("Ringing Zap 0"), std::string::npos);
-    EXPECT_NE(proposals[0].summary.find("not offered: it still sounds 8 s after its last note, "
-                                        "its root's limit 7 s"),
+    const std::string summary = proposals[0].summary("Ringing Zap 0");
+    EXPECT_EQ(summary.rfind("Ringing Zap 0 ", 0), 0u) << summary;
+    EXPECT_NE(summary.find("not offered: it still sounds 8 s after its last note, "
+                           "its root's limit 7 s"),
               std::string::npos)
-        << proposals[0].summary;
+        << summary;
+}
+
+// A root whose lines of seeds earlier candidates hold offers what is left of them and says so,
+// failing the folder: none once all a thousand are held, one of the two asked with one left.
+TEST(BreedProposals, ARootWhoseSeedsAreHeldSaysHowManyItOffersAndWhy) {
+    const zvtest::TempDir dir;
+    const fs::path tree = dir.path() / "presets";
+    const std::string folder = "Artist/Tidewell Sound";
+    fs::create_directories(tree / folder);
+    fs::copy_file(fs::path(ZV_CONTENT_PRESETS) / folder / "Buoy Bell.ovpreset",
+                  tree / folder / "Buoy Bell.ovpreset");
+    zvhost::PluginModule module;
+    std::string error;
+    ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
+    struct Case {
+        int held;
+        size_t offered;
+        const char* said;
+    };
+    const Case cases[] = {
+        {1000, 0,
+         "Artist/Tidewell Sound/Buoy Bell.ovpreset: offers none of the 2 candidates asked for: "
+         "earlier candidates (rows of the table or runs under way) hold all 1000 of its 1000 "
+         "lines of seeds of 1 generation; another --generations breeds from other seeds"},
+        {999, 1,
+         "Artist/Tidewell Sound/Buoy Bell.ovpreset: offers 1 of the 2 candidates asked for: "
+         "earlier candidates (rows of the table or runs under way) hold the other 999 of its "
+         "1000 lines of seeds of 1 generation; another --generations breeds from other seeds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        // The first `held` lines of the root's seeds are held: the folder's seed, then the
+        // root's place and the line's, one generation each.
+        std::set<std::string> held;
+        for (int k = 0; k < c.held; ++k)
+            held.insert(std::to_string(201'0000000ull + k * 10 + 1));
+        zvbreed::PresetBreeder breeder(module, tree, 1, {}, false);
+        std::vector<zvbreed::PresetBreeder::Proposal> proposals;
+        const auto outcome = breeder.propose(
+            {folder, 3, "Test", 201}, {}, 2, 1,
+            [&](const std::string& stem, const std::string& seeds, std::string& name,
+                std::string&) {
+                name = held.count(seeds) ? "" : stem + " " + seeds;
+                return true;
+            },
+            dir.path() / "out", proposals, error);
+        EXPECT_EQ(outcome, zvbreed::PresetBreeder::Outcome::Failed);
+        EXPECT_EQ(error, c.said);
+        EXPECT_EQ(proposals.size(), c.offered);
+    }
 }
 
 // The limit on open files, narrowed while it lives to a few more than are open.
@@ -274,6 +325,26 @@ public:
 private:
     rlimit before_{};
 };
+
+// A candidate's file, and its row of the table for its seeds, as a run saves them under a name.
+std::string textOf(const std::string& name) {
+    return "the candidate " + name;
+}
+zvbreed::CandidateFolder::Named rowOf(const std::string& seeds) {
+    return [seeds](const std::string& name) {
+        return "Artist/Tidewell Sound\t" + name + "\tArtist/Tidewell Sound/Buoy Bell.ovpreset\t" +
+               seeds + "\t1\t-14\t3\t3\tArtist/Tidewell Sound/Buoy Bell.ovpreset\tpass\n";
+    };
+}
+
+// The rows a table holds, by their names.
+std::set<std::string> namesInTable(const fs::path& table) {
+    std::set<std::string> names;
+    std::ifstream in(table);
+    for (std::string line; std::getline(in, line);)
+        names.insert(zvbreed::tabFields(line).at(1));
+    return names;
+}
 
 // A run takes as many candidates' seeds and names as it asks for, far more than it may open
 // files (64 candidates of each of a large folder's roots outgrow the usual 1024), and saves them
@@ -300,13 +371,78 @@ TEST(CandidateFolder, ARunTakesManyNamesWithFewDescriptorsAndAnotherRunNoneOfThe
         std::string other;
         ASSERT_TRUE(second.reserve("Buoy Bell", "7", other, error)) << error;
         EXPECT_EQ(other, "Buoy Bell 100");
-        for (const std::string& name : names)
-            ASSERT_TRUE(first.save(name, "a candidate", error)) << error;
+        for (std::string name : names)
+            ASSERT_TRUE(first.save("Buoy Bell", "", name, textOf, rowOf(""), error)) << error;
     }
     std::set<std::string> left;
     for (const auto& entry : fs::directory_iterator(out))
         left.insert(entry.path().stem().string());
     EXPECT_EQ(left, names) << "the candidates saved, and nothing of the runs";
+}
+
+// A run killed before its candidates' rows reached the table leaves them listed with the digest
+// of each file: the next run adds the rows of the files saved as listed, and no others (a file a
+// user made under the name first, whose candidate took the next name; one changed since), and
+// removes the list. The seeds of the rows added stay held; those of a candidate never saved, and
+// its name, are free again.
+TEST(CandidateFolder, AKilledRunsRowsReachTheTableForTheFilesItSavedOnly) {
+    zvtest::TempDir dir;
+    const fs::path out = dir.path() / "candidates";
+    const std::string killed = zvtest::inChild([&] {
+        zvbreed::CandidateFolder run(out);
+        std::string error, name;
+        if (!run.open(error)) return error;
+        for (const char* seeds : {"10", "20", "30", "40"})
+            if (!run.reserve("Buoy Bell", seeds, name, error)) return error;
+        std::ofstream(out / "Buoy Bell 2.ovpreset") << "a user's preset";
+        for (const char* seeds : {"10", "20", "30"}) {
+            name = "Buoy Bell " + std::to_string(std::stoi(seeds) / 10 - 1);
+            if (!run.save("Buoy Bell", seeds, name, textOf, rowOf(seeds), error)) return error;
+        }
+        ::raise(SIGKILL);
+        return std::string("not killed");
+    });
+    ASSERT_EQ(killed, zvtest::endedBy(SIGKILL));
+    ASSERT_TRUE(fs::exists(out / "Buoy Bell 4.ovpreset")) << "the third took the next name";
+    std::ofstream(out / "Buoy Bell 1.ovpreset") << "changed since";
+
+    zvbreed::CandidateFolder next(out);
+    std::string error, name;
+    ASSERT_TRUE(next.open(error)) << error;
+    EXPECT_EQ(namesInTable(next.table()), (std::set<std::string>{"Buoy Bell 0", "Buoy Bell 4"}));
+    ASSERT_TRUE(next.reserve("Buoy Bell", "10", name, error)) << error;
+    EXPECT_EQ(name, "") << "the seeds of a row added";
+    ASSERT_TRUE(next.reserve("Buoy Bell", "40", name, error)) << error;
+    EXPECT_EQ(name, "Buoy Bell 3") << "the seeds and name of a candidate never saved are free";
+    size_t lists = 0;
+    for (const auto& entry : fs::directory_iterator(out))
+        lists += entry.path().filename().string().starts_with(".candidates.tsv") ? 1 : 0;
+    EXPECT_EQ(lists, 1u) << "the killed run's list goes, the next run's own stays";
+    EXPECT_EQ(zvtest::readFile(out / "Buoy Bell 2.ovpreset"), "a user's preset");
+}
+
+// Rows the table cannot take (a folder in its place here, a full disk elsewhere) stay in the
+// run's list, which the next run adds once the table takes them.
+TEST(CandidateFolder, RowsTheTableCannotTakeWaitInTheListForTheNextRun) {
+    zvtest::TempDir dir;
+    const fs::path out = dir.path() / "candidates";
+    std::string error, name;
+    {
+        zvbreed::CandidateFolder run(out);
+        ASSERT_TRUE(run.open(error)) << error;
+        ASSERT_TRUE(run.reserve("Buoy Bell", "10", name, error)) << error;
+        ASSERT_TRUE(run.save("Buoy Bell", "10", name, textOf, rowOf("10"), error)) << error;
+        fs::create_directory(run.table());
+        EXPECT_FALSE(run.addRows(rowOf("10")(name), error));
+        EXPECT_NE(error.find("the next run into " + out.string() +
+                             " adds the rows of the candidates saved"),
+                  std::string::npos)
+            << error;
+    }
+    fs::remove(out / "candidates.tsv");
+    zvbreed::CandidateFolder next(out);
+    ASSERT_TRUE(next.open(error)) << error;
+    EXPECT_EQ(namesInTable(next.table()), (std::set<std::string>{"Buoy Bell 0"}));
 }
 
 // A bred sound's notes name what moves its heard pitch by more than a semitone while a note is

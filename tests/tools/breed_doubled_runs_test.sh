@@ -2,9 +2,9 @@
 # zv-presetbreed given options that would do nothing or harm, run twice at once or run again,
 # over a small library of the test's own. --out without --propose, or inside the tree, is refused
 # before anything runs; --no-cpu says the cost was not measured. A user's folder named like a
-# scratch folder is never removed, and can take the candidates. A second run of candidates draws
-# seeds no earlier row holds; two at once into one folder keep each other's names, seeds and rows;
-# two rebuilds at once take turns.
+# scratch folder is never removed, and can take the candidates; a user's file made under a name a
+# run has taken stays, the candidate taking the next name. Two runs of candidates at once into
+# one folder keep each other's names, seeds and rows; two rebuilds at once take turns.
 #   breed_doubled_runs_test.sh ZV_PRESETBREED PLUGIN CONTENT
 breed=$1
 plugin=$2
@@ -35,22 +35,29 @@ unchanged "a refused option"
 
 # Each child's line says its cost was not measured, not a ratio of nothing.
 breed recipe.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 || fail "the rebuild: $(cat out.txt)"
-grep -q "Brilliant Tone.ovpreset .* cost not measured  from " out.txt && ! grep -q nan out.txt ||
+grep -q "Simple Tines.ovpreset .* cost not measured  from " out.txt && ! grep -q nan out.txt ||
     fail "--no-cpu printed $(cat out.txt)"
 
-# A user's folders named like scratch folders stay, and one takes the candidates. Run again, the
-# candidates draw seeds that no earlier row holds.
+# A user's folders named like scratch folders stay, and one takes the candidates. A file the user
+# makes there under a name the run has taken, while it breeds, stays as it is: that candidate
+# takes the next free name, and the others are saved all the same.
 mkdir tmp/zv-presetbreed-batch1 && echo notes >tmp/zv-presetbreed-batch1/notes.txt
-for run in 1 2; do
-    breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out "$TMPDIR/zv-presetbreed-output" \
-        >out.txt 2>&1 || fail "candidates into \$TMPDIR/zv-presetbreed-output, run $run: $(cat out.txt)"
+output=tmp/zv-presetbreed-output
+breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out "$work/$output" >out.txt 2>&1 &
+pid=$!
+until grep -qs "^Buoy Bell 0$tab" "$output"/.candidates.tsv.*; do
+    kill -0 "$pid" 2>/dev/null || fail "the run ended before it took its names: $(cat out.txt)"
+    sleep 0.02
 done
+printf 'mine' >"$output/Buoy Bell 0.ovpreset"
+wait "$pid" || fail "candidates into \$TMPDIR/zv-presetbreed-output: $(cat out.txt)"
 [ "$(echo $(ls tmp))" = "zv-presetbreed-batch1 zv-presetbreed-output" ] &&
     [ "$(cat tmp/zv-presetbreed-batch1/notes.txt)" = notes ] || fail "tmp holds $(ls -R tmp)"
-table=tmp/zv-presetbreed-output/candidates.tsv
-[ "$(wc -l <"$table")" -eq 6 ] || fail "the table holds $(cat "$table")"
-repeated=$(cut -f 4 "$table" | sort | uniq -d)
-[ -z "$repeated" ] || fail "the second run bred seeds again: $repeated"
+[ "$(cat "$output/Buoy Bell 0.ovpreset")" = mine ] || fail "the user's file was replaced"
+grep -qF 'PresetName="Buoy Bell 1"' "$output/Buoy Bell 1.ovpreset" &&
+    grep -q "^Buoy Bell 1 " out.txt && [ -s "$output/Harbor Fog 0.ovpreset" ] &&
+    [ "$(cut -f 2 "$output/candidates.tsv" | sort | tr '\n' ,)" = "Buoy Bell 1,Harbor Fog 0," ] ||
+    fail "with a user's file under a name it took, the run left $(ls "$output"), $(cat out.txt)"
 
 # Two runs of candidates at once into one folder: each takes its own names and seeds, and the
 # table keeps both runs' rows.
@@ -60,7 +67,7 @@ first=$!
 "$breed" "$plugin" lib/presets recipe.tsv lib/bred.tsv --only "$tide" --no-cpu --jobs 1 \
     --propose 1 --out both >out2.txt 2>&1 || fail "the second run at once: $(cat out2.txt)"
 wait "$first" || fail "the first run at once: $(cat out1.txt)"
-[ "$(ls both/*.ovpreset | wc -l)" -eq 6 ] && [ "$(wc -l <both/candidates.tsv)" -eq 6 ] &&
+[ "$(ls both/*.ovpreset | wc -l)" -eq 4 ] && [ "$(wc -l <both/candidates.tsv)" -eq 4 ] &&
     [ -z "$(cut -f 2 both/candidates.tsv | sort | uniq -d)" ] &&
     [ -z "$(cut -f 4 both/candidates.tsv | sort | uniq -d)" ] ||
     fail "two runs at once left $(ls both) and $(cat both/candidates.tsv)"
@@ -69,10 +76,11 @@ wait "$first" || fail "the first run at once: $(cat out1.txt)"
 # Two rebuilds at once, the first adding a child, the second breeding the recipe as it was:
 # the second waits for the first (both held here until they are under way) and starts from the
 # library the first left, rather than writing beside it from what it read before. Both end
-# well, and the library agrees with its manifest: the recipe as it was rebuilds it as it was.
+# well, and the library is the one the recipe as it was gives, byte for byte, its manifest
+# included.
 {
-    sed "s|^$tide${tab}4$tab|$tide${tab}5$tab|" recipe.tsv
-    line_of "$tide/Simple Tines.ovpreset" "$content/breeding.tsv"
+    sed "s|^$tide${tab}3$tab|$tide${tab}4$tab|" recipe.tsv
+    line_of "$tide/Wavering Flutter.ovpreset" "$content/breeding.tsv"
 } >grown.tsv
 snapshot
 touch held
@@ -100,7 +108,5 @@ wait "$holder"
 wait "$pid1" || fail "the first of two rebuilds: $(cat out1.txt)"
 wait "$pid2" || fail "the second of two rebuilds: $(cat out2.txt)"
 [ -z "$(find lib -name '.*.zv-*')" ] || fail "two rebuilds left $(find lib -name '.*.zv-*')"
-breed recipe.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 ||
-    fail "the library disagrees with its manifest after two rebuilds: $(cat out.txt)"
 diff -r before lib || fail "two rebuilds at once changed the library"
 echo "every doubled run kept the user's files"

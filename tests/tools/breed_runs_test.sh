@@ -23,7 +23,9 @@ here=$(cd "$(dirname "$0")" && pwd)
     printf '%s/Kept By Hand.ovpreset\t%s/Airy Sequence.ovpreset\t5\n' "$copper" "$copper"
 } >lib/edited.tsv
 
-# A run that passes rebuilds the shipped children of its folder and leaves the other folder's.
+# A run that passes rebuilds the shipped children of its folder and leaves the other folder's
+# (there for this run alone, as each preset of the tree costs each run its measure).
+other_folder
 snapshot
 grep -F "lib/presets/$copper" entries.before >copper.before
 breed recipe.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 || {
@@ -33,6 +35,7 @@ breed recipe.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 || {
 diff -r before lib || fail "the run did not rebuild the shipped children"
 entries | grep -F "lib/presets/$copper" | cmp -s - copper.before ||
     fail "the run rewrote the other folder's presets"
+rm -r "lib/presets/$copper"
 
 # Each case: its name, the line expected on stderr, and how the recipe, the manifest or the
 # options differ from the run that passed.
@@ -51,20 +54,20 @@ failing_run() {
     }
     unchanged "$name"
 }
-sed "s|^\($tide/Brilliant Tone.ovpreset$tab.*\)$|\1 1000=0|" recipe.tsv >silent.tsv
+sed "s|^\($tide/Simple Tines.ovpreset$tab.*\)$|\1 1000=0|" recipe.tsv >silent.tsv
 cmp -s recipe.tsv silent.tsv && fail "the child's line was not edited"
-failing_run "a child that fails its check" "$tide: holds 3 presets, not 4" \
+failing_run "a child that fails its check" "$tide: holds 2 presets, not 3" \
     silent.tsv lib/bred.tsv --only "$tide"
 grep -qF "the library is unchanged" err.txt || fail "no word of the library"
-sed "s|^$tide${tab}4$tab|$tide${tab}5$tab|" recipe.tsv >five.tsv
-failing_run "a folder short of its count" "$tide: holds 4 presets, not 5" \
-    five.tsv lib/bred.tsv --only "$tide"
+sed "s|^$tide${tab}3$tab|$tide${tab}4$tab|" recipe.tsv >four.tsv
+failing_run "a folder short of its count" "$tide: holds 3 presets, not 4" \
+    four.tsv lib/bred.tsv --only "$tide"
 {
     cat recipe.tsv
-    printf '%s/Harbor Fog.ovpreset\t%s/Buoy Bell.ovpreset\t7\tDecaying\tA note.\n' "$tide" "$tide"
+    printf '%s/Buoy Bell.ovpreset\t%s/Harbor Fog.ovpreset\t7\tDecaying\tA note.\n' "$tide" "$tide"
 } >taken.tsv
 failing_run "a child where a hand-made preset lies" \
-    "$tide/Harbor Fog.ovpreset: the tree holds a file there that the manifest does not list" \
+    "$tide/Buoy Bell.ovpreset: the tree holds a file there that the manifest does not list" \
     taken.tsv lib/bred.tsv --only "$tide"
 {
     cat recipe.tsv
@@ -117,6 +120,37 @@ else
 fi
 [ -z "$(ls -A locked)" ] || fail "files left in the folder the user may not write"
 
+# A file or folder that an attribute keeps as it is (chattr +i or +a, which stop root too) fails
+# a write only at its renames, which then could not be undone either: the folder a rebuild
+# writes in, a child it retires (listed as bred, no longer in the recipe) or the manifest's
+# folder, and a folder of candidates, are refused before the breeding, nothing printed or left.
+if chattr +a lib 2>/dev/null && chattr -a lib; then
+    trap 'chattr -R -ai "$work" 2>/dev/null; chmod -R u+w "$work"; rm -rf "$work"' EXIT
+    cp "lib/presets/$tide/Simple Tines.ovpreset" "lib/presets/$tide/Retired.ovpreset"
+    {
+        cat lib/bred.tsv
+        printf '%s/Retired.ovpreset\t%s/Harbor Fog.ovpreset\t9\t0\n' "$tide" "$tide"
+    } >lib/retiring.tsv
+    while IFS='|' read -r flag place manifest expected; do
+        chattr "+$flag" "$place"
+        failing_run "$place kept by chattr +$flag" "$expected" recipe.tsv "$manifest" --only "$tide"
+        chattr "-$flag" "$place"
+        [ ! -s out.txt ] || fail "chattr +$flag on $place: bred before it was refused: $(cat out.txt)"
+    done <<CASES
+a|lib/presets/$tide|lib/bred.tsv|cannot write lib/presets/$tide/Simple Tines.ovpreset: lib/presets/$tide is append-only (chattr +a), so no file in it can be replaced or removed: clear that (chattr -a) first; the library is unchanged
+i|lib/presets/$tide/Retired.ovpreset|lib/retiring.tsv|cannot remove lib/presets/$tide/Retired.ovpreset: lib/presets/$tide/Retired.ovpreset is immutable (chattr +i), so it cannot be replaced or removed
+a|lib|lib/bred.tsv|/lib is append-only (chattr +a), so no file in it can be replaced or removed
+CASES
+    mkdir appending && chattr +a appending
+    refused "--out an append-only folder" "$work/appending" \
+        "appending is append-only (chattr +a), so no file in it can be replaced or removed"
+    chattr -a appending
+    [ -z "$(ls -A appending)" ] || fail "files left in the append-only folder"
+    rm -r appending lib/retiring.tsv "lib/presets/$tide/Retired.ovpreset"
+else
+    echo "no file attributes can be set here (chattr needs root and a file system that keeps them): the kept files are skipped"
+fi
+
 # While the candidates are bred their names are held by staged files, which a clean-up of old
 # ones never takes, however old they grow (aged here as a long breeding ages them).
 breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out new/candidates >out.txt 2>&1 &
@@ -129,11 +163,11 @@ wait "$pid" || {
     fail "the candidates could not be written into a new folder"
 }
 [ -z "$(find new -name '.*.zv-staged-*')" ] || fail "left $(find new -name '.*.zv-staged-*')"
-for root in "Buoy Bell" "Harbor Fog" "Lantern Keys"; do
+for root in "Buoy Bell" "Harbor Fog"; do
     grep -q "^$root 0 " out.txt && [ -s "new/candidates/$root 0.ovpreset" ] &&
         grep -q "^$tide$tab$root 0$tab" new/candidates/candidates.tsv || fail "no candidate of $root"
 done
-[ "$(wc -l <new/candidates/candidates.tsv)" -eq 3 ] || fail "the table holds other lines"
+[ "$(wc -l <new/candidates/candidates.tsv)" -eq 2 ] || fail "the table holds other lines"
 
 # A second run into the same folder takes new names: every earlier candidate and row stays, and
 # a name its row still holds is not taken again when its file was removed.
@@ -144,16 +178,14 @@ breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --generations 2 \
     cat out.txt
     fail "the second run of candidates failed"
 }
-for root in "Harbor Fog" "Lantern Keys"; do
-    cmp -s "earlier/$root 0.ovpreset" "new/candidates/$root 0.ovpreset" ||
-        fail "the second run replaced $root 0"
-done
+cmp -s "earlier/Harbor Fog 0.ovpreset" "new/candidates/Harbor Fog 0.ovpreset" ||
+    fail "the second run replaced Harbor Fog 0"
 [ ! -e "new/candidates/Buoy Bell 0.ovpreset" ] || fail "the second run took a name of the first"
-for root in "Buoy Bell" "Harbor Fog" "Lantern Keys"; do
+for root in "Buoy Bell" "Harbor Fog"; do
     grep -q "^$root 1 " out.txt && grep -qF "PresetName=\"$root 1\"" "new/candidates/$root 1.ovpreset" &&
         grep -q "^$tide$tab$root 1$tab" new/candidates/candidates.tsv ||
         fail "no new candidate of $root"
 done
-head -n 3 new/candidates/candidates.tsv | cmp -s - earlier/candidates.tsv &&
-    [ "$(wc -l <new/candidates/candidates.tsv)" -eq 6 ] || fail "the earlier rows did not stay"
+head -n 2 new/candidates/candidates.tsv | cmp -s - earlier/candidates.tsv &&
+    [ "$(wc -l <new/candidates/candidates.tsv)" -eq 4 ] || fail "the earlier rows did not stay"
 echo "every failed run left the library as it was"

@@ -6,7 +6,8 @@
 # (or another user's) stays. A manifest that is a FIFO, or in a folder that does not exist, is
 # refused with one line; a file-size limit fails the run with its reason. A rename that fails
 # part-way is undone by the run itself, and a run killed between its renames by the next one,
-# which leaves alone a file changed since (the renames are failed or killed through strace;
+# which leaves alone a file changed since; a run of candidates killed before their table is
+# written leaves their rows to the next run (the renames are failed or killed through strace;
 # skipped where it cannot trace).
 #   breed_stopped_runs_test.sh ZV_PRESETBREED PLUGIN CONTENT
 breed=$1
@@ -17,14 +18,21 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/small_library.sh"
 
 # The child's line set to a silent sound: the run breeds, then fails its check.
-sed "s|^\($tide/Brilliant Tone.ovpreset$tab.*\)$|\1 1000=0|" recipe.tsv >silent.tsv
+sed "s|^\($tide/Simple Tines.ovpreset$tab.*\)$|\1 1000=0|" recipe.tsv >silent.tsv
 # A second child for the folder: a run that writes it makes a file the manifest did not list.
 {
-    sed "s|^$tide${tab}4$tab|$tide${tab}5$tab|" recipe.tsv
-    line_of "$tide/Simple Tines.ovpreset" "$content/breeding.tsv"
+    sed "s|^$tide${tab}3$tab|$tide${tab}4$tab|" recipe.tsv
+    line_of "$tide/Wavering Flutter.ovpreset" "$content/breeding.tsv"
 } >grown.tsv
-sed "s|^$tide${tab}4$tab|$tide${tab}5$tab|" silent.tsv >grown-silent.tsv
 [ "$(wc -l <grown.tsv)" -eq 5 ] || fail "the shipped recipe lacks a line this test takes"
+# A tails list no run can read: a run given it puts back and clears what an earlier run left, as
+# every run does first, then stops before it breeds.
+printf '%s/Buoy Bell.ovpreset\tlong\n' "$tide" >unread-limits.tsv
+first_steps() {
+    breed "$@" --tails unread-limits.tsv >out.txt 2>err.txt && fail "a run read unread-limits.tsv"
+    grep -qF "unread-limits.tsv:1: expected a path, a tab and a limit" err.txt ||
+        fail "the run did not reach the tails list: $(cat err.txt)"
+}
 
 # Starts a run over the library in the background, as $pid, and waits until it breeds (its
 # scratch folder is made); false when it ended first.
@@ -73,7 +81,7 @@ if [ "$(id -u)" = 0 ]; then
     kept="zv-presetbreed-Live42 zv-presetbreed-Other7 zv-presetbreed-notes"
 fi
 snapshot
-printf 'torn' >"lib/presets/$tide/.Brilliant Tone.ovpreset.zv-staged-aB3xY9"
+printf 'torn' >"lib/presets/$tide/.Simple Tines.ovpreset.zv-staged-aB3xY9"
 printf 'torn' >lib/.bred.tsv.zv-staged-Qz81Lm
 breed silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 && fail "the silent child passed"
 same_files "the run after a kill"
@@ -87,7 +95,7 @@ rm -rf tmp/*
 # would wait on it for ever) and a manifest in a folder that does not exist (never made).
 mkfifo fifo.tsv
 cp -a lib fresh
-rm "fresh/presets/$tide/Brilliant Tone.ovpreset"
+rm "fresh/presets/$tide/Simple Tines.ovpreset"
 snapshot
 refused() {
     expected=$1
@@ -102,7 +110,7 @@ refused "zv-presetbreed: MANIFEST fifo.tsv is not a regular file" \
     lib/presets recipe.tsv fifo.tsv
 refused "zv-presetbreed: cannot write fresh/new/bred.tsv: the folder fresh/new does not exist" \
     fresh/presets recipe.tsv fresh/new/bred.tsv
-[ ! -e fresh/new ] && [ ! -e "fresh/presets/$tide/Brilliant Tone.ovpreset" ] ||
+[ ! -e fresh/new ] && [ ! -e "fresh/presets/$tide/Simple Tines.ovpreset" ] ||
     fail "the refused run wrote $(ls fresh)"
 unchanged "a refused manifest"
 rm -rf fresh fifo.tsv
@@ -153,9 +161,36 @@ rm -rf bare bare-out
 # files' second names. LeakSanitizer cannot work in a traced program.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
+# A run of candidates killed as it puts their table in place has saved them, their rows listed
+# in its list of what it takes: the next run adds those rows as they were measured, and draws
+# other seeds, rather than breeding the same children again under new names. The runs breed
+# from one root, each a candidate.
+mkdir -p "one/$tide" && cp "lib/presets/$tide/Buoy Bell.ovpreset" "one/$tide/"
+propose_one() {
+    "$@" "$breed" "$plugin" one recipe.tsv one/bred.tsv --only "$tide" --propose 1 --out one-out \
+        --jobs 1 --no-cpu
+}
+# Its renames: the candidate's scratch copy, then the table's.
+propose_one strace -qq -o /dev/null -e trace=rename -e inject=rename:signal=KILL:when=2 \
+    >out.txt 2>&1
+[ $? = 137 ] && [ -s "one-out/Buoy Bell 0.ovpreset" ] && [ ! -e one-out/candidates.tsv ] ||
+    fail "the run of candidates was not killed at its table: $(ls -A one-out) $(cat out.txt)"
+propose_one >out.txt 2>&1 || fail "the run after a killed run of candidates: $(cat out.txt)"
+[ "$(cut -f 2 one-out/candidates.tsv | tr '\n' ,)" = "Buoy Bell 0,Buoy Bell 1," ] &&
+    [ "$(cut -f 10 one-out/candidates.tsv | grep -c .)" = 2 ] &&
+    [ -z "$(cut -f 4 one-out/candidates.tsv | uniq -d)" ] &&
+    [ "$(ls -A one-out | wc -l)" = 3 ] ||
+    fail "after a killed run of candidates: $(ls -A one-out), $(cat one-out/candidates.tsv)"
+for n in 0 1; do grep -v PresetName "one-out/Buoy Bell $n.ovpreset" >"bred-$n"; done
+cmp -s bred-0 bred-1 && fail "the run after a killed one bred its child again"
+rm -rf one one-out bred-0 bred-1
+
+# Every thread's calls are listed there, but only those traced stop the run (seccomp-bpf); the
+# runs that inject a call's failure trace the main thread alone, which makes every call of the
+# write, the others running free.
 cp -a lib dry
-strace -f -qq -e trace=rename,unlink -o trace.txt "$breed" "$plugin" dry/presets grown.tsv \
-    dry/bred.tsv --only "$tide" --jobs 2 --no-cpu >out.txt 2>&1 ||
+strace -f --seccomp-bpf -qq -e trace=rename,unlink -o trace.txt "$breed" "$plugin" dry/presets \
+    grown.tsv dry/bred.tsv --only "$tide" --jobs 2 --no-cpu >out.txt 2>&1 ||
     fail "the run over a copy failed: $(cat out.txt)"
 main=$(head -n 1 trace.txt | cut -d ' ' -f 1)
 # The number of the first call $1 of the run's main thread whose line holds $2 (strace pads the
@@ -173,7 +208,7 @@ second_unlink=$(nth_call unlink '.zv-breed-old"')
 # Runs the grown recipe over the library with `inject=$2` at the $3-th call $1 of the main
 # thread.
 grown_at() {
-    strace -f -qq -o /dev/null -e "trace=$1" -e "inject=$1:$2:when=$3" \
+    strace -qq -o /dev/null -e "trace=$1" -e "inject=$1:$2:when=$3" \
         "$breed" "$plugin" lib/presets grown.tsv lib/bred.tsv --only "$tide" --jobs 2 --no-cpu
 }
 grown() {
@@ -198,8 +233,7 @@ kill_then_propose() {
     grown_at "$1" signal=KILL "$2" >out.txt 2>&1
     [ $? = 137 ] && find lib -name "$3" | grep -q . ||
         fail "$5: the killed run left no $3: $(cat out.txt)"
-    breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out candidates >out.txt 2>&1 ||
-        fail "$5: $(cat out.txt)"
+    first_steps recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out candidates
     "$4" "$5"
     rm -rf lib candidates && cp -a before lib
 }
@@ -219,14 +253,15 @@ grown_at unlink error=EACCES "$journal_unlink" >out.txt 2>err.txt &&
     fail "the run whose journal stayed passed"
 grep -qF "cannot remove $work/lib/.bred.tsv.zv-breed-journal: Permission denied" err.txt ||
     fail "the journal that stayed was not named: $(cat err.txt)"
-breed silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 && fail "the silent child passed"
+first_steps recipe.tsv lib/bred.tsv --only "$tide"
 same_files "the run after a journal that stayed"
 
-# A journal emptied or cut short after a kill is no list of what to put back: the next run says
-# what to do and changes nothing.
+# Killed at its last rename, the run leaves its journal. Emptied or cut short, that is no list of
+# what to put back: the next run says what to do and changes nothing.
 journal=lib/.bred.tsv.zv-breed-journal
 grown signal=KILL >out.txt 2>&1
-[ $? = 137 ] && [ -f "$journal" ] || fail "the killed run left no journal: $(cat out.txt)"
+[ $? = 137 ] && [ -f "$journal" ] && [ -f "lib/presets/$tide/Wavering Flutter.ovpreset" ] ||
+    fail "the killed run left no half-written library: $(cat out.txt)"
 cp "$journal" journal.whole
 for damage in empty "cut short"; do
     if [ "$damage" = empty ]; then : >"$journal"; else sed '$d' journal.whole >"$journal"; fi
@@ -236,30 +271,12 @@ for damage in empty "cut short"; do
         grep -qF "then remove $work/$journal" err.txt || fail "a $damage journal: $(cat err.txt)"
     diff -r damaged lib || fail "the run after a $damage journal changed the library"
 done
-rm -rf lib && cp -a before lib
 
-# The manifest's rename fails after the children's: the run puts back every earlier file and
-# removes the new one, and the next run goes ahead.
-snapshot
-grown error=EIO >out.txt 2>err.txt && fail "the run with a failing rename passed"
-grep -q "bred.tsv: Input/output error; the library is unchanged$" err.txt ||
-    fail "the failed rename said $(cat err.txt)"
-same_files "a rename that failed"
-breed grown.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 ||
-    fail "the run after a failed rename: $(cat out.txt)"
-rm -rf lib && cp -a before lib
-
-# Killed there instead, the run leaves its journal. The next run puts the files back, but not
-# over one that another program changed since, in place (as some editors write) and within the
-# same moment, its size kept or not: it says which, and where the earlier file is, until that is
-# put back by hand.
-snapshot
-grown signal=KILL >out.txt 2>&1
-status=$?
-[ "$status" = 137 ] || fail "the run killed at its renames ended with $status: $(cat out.txt)"
-[ -f lib/.bred.tsv.zv-breed-journal ] && [ -f "lib/presets/$tide/Simple Tines.ovpreset" ] ||
-    fail "the killed run left no half-written library"
-edited="lib/presets/$tide/Brilliant Tone.ovpreset"
+# Whole, it lets the next run put the files back, but not over one that another program changed
+# since, in place (as some editors write) and within the same moment, its size kept or not: it
+# says which, and where the earlier file is, until that is put back by hand.
+cp journal.whole "$journal"
+edited="lib/presets/$tide/Simple Tines.ovpreset"
 for edit in "its size kept" "a line added"; do
     touch -r "$edited" stamp
     if [ "$edit" = "a line added" ]; then
@@ -271,14 +288,21 @@ for edit in "its size kept" "a line added"; do
     cp "$edited" edited.copy
     breed silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>err.txt &&
         fail "$edit: a changed file was put back"
-    grep -qF "$edited has changed since; the earlier file is lib/presets/$tide/.Brilliant Tone.ovpreset.zv-breed-old" err.txt &&
+    grep -qF "$edited has changed since; the earlier file is lib/presets/$tide/.Simple Tines.ovpreset.zv-breed-old" err.txt &&
         grep -qF "remove $work/lib/.bred.tsv.zv-breed-journal to keep the library as it is" err.txt ||
         fail "$edit: the changed file was not named: $(cat err.txt)"
     [ "$(wc -l <err.txt)" -eq 1 ] || fail "$edit: more than one line: $(cat err.txt)"
     cmp -s "$edited" edited.copy || fail "$edit: the file changed since was replaced"
 done
-mv "lib/presets/$tide/.Brilliant Tone.ovpreset.zv-breed-old" "$edited"
-breed grown-silent.tsv lib/bred.tsv --only "$tide" >out.txt 2>&1 && fail "the silent child passed"
-grep -q "Brilliant Tone.ovpreset: .*silen" out.txt || fail "the run after the kill said $(cat out.txt)"
+mv "lib/presets/$tide/.Simple Tines.ovpreset.zv-breed-old" "$edited"
+first_steps recipe.tsv lib/bred.tsv --only "$tide"
 same_files "the run after a killed write"
+
+# The manifest's rename fails after the children's: the run puts back every earlier file and
+# removes the new one, leaving no journal for the next run to meet.
+snapshot
+grown error=EIO >out.txt 2>err.txt && fail "the run with a failing rename passed"
+grep -q "bred.tsv: Input/output error; the library is unchanged$" err.txt ||
+    fail "the failed rename said $(cat err.txt)"
+same_files "a rename that failed"
 echo "every stopped run left the library whole"

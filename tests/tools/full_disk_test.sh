@@ -90,7 +90,7 @@ breed)
     mount -t tmpfs -o size=64k zvscratch "$work/scratch" || exit 1
     dd if=/dev/zero of="$work/scratch/.filler" bs=4k 2>/dev/null
     TMPDIR="$work/scratch" fails_saying "No space left on device" \
-        "$breed" "$plugin" "$disk/presets" "$work/recipe.tsv" "$disk/presets/bred.tsv" --jobs 1
+        "$breed" "$plugin" "$disk/presets" "$work/recipe.tsv" "$disk/presets/bred.tsv" --jobs 1 --no-cpu
     umount "$work/scratch"
     grep -qF "the library is unchanged" "$work/out" || fail "no word of the library"
     unchanged presets
@@ -99,19 +99,19 @@ breed)
     fill 0
     TMPDIR="$work/tmp" fails_saying \
         "cannot write $disk/presets/bred.tsv: No space left on device" \
-        "$breed" "$plugin" "$disk/presets" "$work/recipe.tsv" "$disk/presets/bred.tsv" --jobs 1
+        "$breed" "$plugin" "$disk/presets" "$work/recipe.tsv" "$disk/presets/bred.tsv" --jobs 1 --no-cpu
     [ "$(wc -l <"$work/out")" = 1 ] || fail "more than the one line before the breeding"
     unchanged presets
     # Scratch elsewhere: the children are bred, then the library has room for one at most.
     fill 16
     TMPDIR="$work/tmp" fails_saying "No space left on device; the library is unchanged" \
-        "$breed" "$plugin" "$disk/presets" "$work/recipe.tsv" "$disk/presets/bred.tsv" --jobs 2
+        "$breed" "$plugin" "$disk/presets" "$work/recipe.tsv" "$disk/presets/bred.tsv" --jobs 2 --no-cpu
     unchanged presets
     [ -z "$(ls -A "$work/tmp")" ] || fail "scratch files left behind"
     # With room, the same run replaces the earlier child with the recipe's.
     rm -f "$disk/.filler"
     TMPDIR="$work/tmp" "$breed" "$plugin" "$disk/presets" "$work/recipe.tsv" \
-        "$disk/presets/bred.tsv" --jobs 2 || fail "the run with room failed"
+        "$disk/presets/bred.tsv" --jobs 2 --no-cpu || fail "the run with room failed"
     [ "$(ls "$folder" | wc -l)" -eq 4 ] && [ ! -e "$folder/Earlier Child.ovpreset" ] &&
         grep -q "Brilliant Reese" "$disk/presets/bred.tsv" || fail "the run with room left $(ls "$folder")"
     # Candidates into a folder on the full disk: the run ends before it breeds, none is printed
@@ -119,7 +119,7 @@ breed)
     fill 0
     TMPDIR="$work/tmp" fails_saying "cannot write $disk/candidates: No space left on device" \
         "$breed" "$plugin" "$disk/presets" "$work/recipe.tsv" "$disk/presets/bred.tsv" --jobs 2 \
-        --propose 1 --out "$disk/candidates"
+        --no-cpu --propose 1 --out "$disk/candidates"
     if grep -q LUFS "$work/out"; then fail "a candidate printed as saved"; fi
     [ -z "$(ls -A "$disk/candidates")" ] || fail "the candidates' folder holds $(ls "$disk/candidates")"
     # Their table alone on the full disk, the folder elsewhere: found before the breeding, and
@@ -129,7 +129,7 @@ breed)
     TMPDIR="$work/tmp" fails_saying \
         "cannot write $work/candidates/candidates.tsv: No space left on device" \
         "$breed" "$plugin" "$disk/presets" "$work/recipe.tsv" "$disk/presets/bred.tsv" --jobs 2 \
-        --propose 1 --out "$work/candidates"
+        --no-cpu --propose 1 --out "$work/candidates"
     if grep -q LUFS "$work/out"; then fail "a candidate printed as saved"; fi
     [ "$(ls -A "$work/candidates")" = candidates.tsv ] ||
         fail "the candidates' folder holds $(ls -A "$work/candidates")"

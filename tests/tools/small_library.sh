@@ -1,8 +1,11 @@
 # Sourced by the breeding tool's test scripts, after test_folder.sh, with $breed, $plugin and
-# $content set: a small library of the test's own in lib/ (two folders, tree lib/presets and
-# manifest lib/bred.tsv), its recipe (recipe.tsv, one child in each folder) and a scratch folder
-# tmp/ as TMPDIR; `breed` runs the tool over the tree with the rest of the line, and `snapshot`
-# and `unchanged` tell whether a run left the library byte for byte as it was.
+# $content set: a small library of the test's own in lib/ (tree lib/presets and manifest
+# lib/bred.tsv), its recipe (recipe.tsv: a folder of two hand-made presets and one child of
+# them, and a second folder that the runs leave alone) and a scratch folder tmp/ as TMPDIR;
+# `breed` runs the tool over the tree with the rest of the line, and `snapshot` and `unchanged`
+# tell whether a run left the library byte for byte as it was. Every run measures every preset
+# of the tree, so the tree holds no more than the cases need: `other_folder` adds the second
+# folder's child.
 tide="Artist/Tidewell Sound"
 copper="Artist/Copperfern Lab"
 tab=$(printf '\t')
@@ -12,25 +15,28 @@ export TMPDIR="$work/tmp"
 line_of() {
     awk -F '\t' -v path="$1" '$1 == path' "$2"
 }
-mkdir -p "lib/presets/$tide" "lib/presets/$copper"
-for name in "Buoy Bell" "Harbor Fog" "Lantern Keys" "Brilliant Tone"; do
+mkdir -p "lib/presets/$tide"
+for name in "Buoy Bell" "Harbor Fog" "Simple Tines"; do
     cp "$content/presets/$tide/$name.ovpreset" "lib/presets/$tide/"
 done
-cp "$content/presets/$copper/Airy Sequence.ovpreset" "lib/presets/$copper/"
 {
-    printf '%s\t4\tTidewell Sound\t201\n' "$tide"
-    line_of "$tide/Brilliant Tone.ovpreset" "$content/breeding.tsv"
+    printf '%s\t3\tTidewell Sound\t201\n' "$tide"
+    line_of "$tide/Simple Tines.ovpreset" "$content/breeding.tsv"
     printf '%s\t40\tCopperfern Lab\t202\n' "$copper"
     line_of "$copper/Airy Sequence.ovpreset" "$content/breeding.tsv"
 } >recipe.tsv
 {
     head -n 1 "$content/bred.tsv"
-    for path in "$copper/Airy Sequence" "$tide/Brilliant Tone"; do
+    for path in "$copper/Airy Sequence" "$tide/Simple Tines"; do
         line_of "$path.ovpreset" "$content/bred.tsv"
     done
 } >lib/bred.tsv
 [ "$(wc -l <recipe.tsv)" -eq 4 ] && [ "$(wc -l <lib/bred.tsv)" -eq 3 ] ||
     fail "the shipped recipe or manifest lacks a line this test takes"
+other_folder() {
+    mkdir -p "lib/presets/$copper"
+    cp "$content/presets/$copper/Airy Sequence.ovpreset" "lib/presets/$copper/"
+}
 
 # Every entry of the library: its bytes, and its inode and time, which a rewrite changes even
 # when the bytes stay.

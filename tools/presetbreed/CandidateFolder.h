@@ -4,6 +4,7 @@
 #include "platform/os/HeldTemporary.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,11 +14,15 @@ namespace zvbreed {
 
 // The folder that --propose saves its candidates into, with their table (candidates.tsv, a row
 // for each). Runs add to it and never replace what earlier runs saved: a candidate takes seeds
-// that no row of the table and no other run under way holds, and a name that no file of the
-// folder, no row of the table and no other run under way holds. A run lists what it takes in a
-// file of its own there, held as a temporary for as long as it runs (one descriptor, however
-// many it takes), which the other runs read; runs into one folder at once take turns on it (a
-// lock on the folder) while they take seeds and names or add rows.
+// that no row of the table and no other run holds, and a name that no file of the folder, no row
+// of the table and no other run holds. A run lists what it takes in a file of its own there (one
+// descriptor, however many it takes), which the other runs read; runs into one folder at once
+// take turns on it (a lock on the folder) while they take seeds and names or add rows.
+//
+// The list is also the run's journal: each candidate's row is listed, with the digest of its
+// file, before the file is saved. A run killed before its rows reached the table leaves its list
+// (held by nobody), whose seeds stay taken; the next run adds to the table the rows of the files
+// that hold what the list says, and removes the list.
 class CandidateFolder {
 public:
     // `tableStream`, when the table is a FIFO or socket, is it opened before the run (its reader
@@ -26,35 +31,43 @@ public:
                              std::optional<ovos::StagedFile> tableStream = std::nullopt);
 
     // Makes the folder when missing, checks that it takes new files and that its table can be
-    // read, and makes the run's list of what it takes there, so that a folder that cannot hold
-    // the candidates ends the run before the breeding. False with `error` naming the path and the
-    // system's reason.
+    // read, adds the rows that killed runs left listed, and makes the run's list of what it
+    // takes there, so that a folder that cannot hold the candidates ends the run before the
+    // breeding. False with `error` naming the path and the system's reason.
     [[nodiscard]] bool open(std::string& error);
 
     // Takes `seeds` (as a recipe line gives them) and, in `name`, "<stem> <n>" of the lowest n
     // not taken for a candidate, both this run's from then on; `name` stays empty when a row of
-    // the table or a run under way holds those seeds already. False with `error` when what it
+    // the table or another run holds those seeds already. False with `error` when what it
     // takes cannot be listed (a full disk).
     [[nodiscard]] bool reserve(const std::string& stem, const std::string& seeds, std::string& name,
                                std::string& error);
 
-    // Saves a candidate's file under the name it took. False with `error` when it cannot be, or
-    // when a file of that name appeared since it was taken.
-    [[nodiscard]] bool save(const std::string& name, std::string_view text,
-                            std::string& error) const;
+    // A candidate's file text, or its row of the table (a line), under a name.
+    using Named = std::function<std::string(const std::string& name)>;
+    // Lists the row of the candidate of `seeds` and saves its file under `name`, the name it
+    // took. Where a file took that name since (a user's, which stays), it takes the next free
+    // "<stem> <n>" and saves there, `name` then naming it. False with `error` when the file or
+    // the row cannot be written.
+    [[nodiscard]] bool save(const std::string& stem, const std::string& seeds, std::string& name,
+                            const Named& text, const Named& row, std::string& error);
 
     // Adds `rows` to the table: the rows it holds when the write starts stay, those another run
-    // adds meanwhile included, and the table is staged only for the write. False with `error`.
-    [[nodiscard]] bool addRows(std::string_view rows, std::string& error) const;
+    // adds meanwhile included, and the table is staged only for the write. False with `error`
+    // when it cannot be read or written (a full disk), the run's list then left in the folder
+    // with the rows of the candidates saved, for the next run to add; this run takes no more.
+    [[nodiscard]] bool addRows(std::string_view rows, std::string& error);
 
     [[nodiscard]] std::filesystem::path table() const { return folder_ / "candidates.tsv"; }
 
 private:
-    // What rows of the table and lists of runs under way hold.
+    // What rows of the table and lists of other runs hold.
     struct Taken {
         std::set<std::string> names, seeds;
-        // Adds what `lines` hold, their name and seeds in the fields so numbered.
-        void add(const std::string& lines, size_t nameField, size_t seedsField);
+        // Adds the names and seeds of the table's `rows`.
+        void addRows(const std::string& rows);
+        // Adds those of a run's list: its lines of name and seeds (its rows name no others).
+        void addList(const std::string& lines);
         [[nodiscard]] bool holdsName(const std::string& name) const { return names.count(name); }
     };
 
@@ -62,12 +75,25 @@ private:
     // The rows the table holds: none when there is none, or when it is no regular file (a FIFO
     // takes the new rows as they are).
     [[nodiscard]] bool tableRows(std::string& rows, std::string& error) const;
-    // What the table and the lists of the runs under way hold now; under the folder's lock.
+    // What the table and the lists of the other runs, under way or killed, hold now; under the
+    // folder's lock.
     [[nodiscard]] Taken takenNow();
+    // Takes, in `name`, the lowest "<stem> <n>" that neither `others`, this run nor a file
+    // holds for the candidate of `seeds`, and lists it; under the folder's lock.
+    [[nodiscard]] bool takeName(const std::string& stem, const std::string& seeds,
+                                std::string& name, std::string& error, const Taken& others);
+    // Adds to the table the rows that lists of killed runs hold for files saved as listed, and
+    // removes those lists.
+    [[nodiscard]] bool addRowsLeft(std::string& error) const;
+    // Leaves the run's list, with the rows the table could not take, for the next run to add;
+    // false, `error` saying so.
+    [[nodiscard]] bool keepRowsListed(std::string& error);
+    // Adds `line` to the run's list.
+    [[nodiscard]] bool list(const std::string& line, std::string& error) const;
 
     std::filesystem::path folder_;
-    mutable std::optional<ovos::StagedFile> tableStream_;
-    ovos::HeldTemporary list_; // what this run takes: a line of name and seeds for each
+    std::optional<ovos::StagedFile> tableStream_;
+    ovos::HeldTemporary list_; // what this run takes: a line of name and seeds for each, and rows
     Taken mine_;
     // The table as last read, which a run that takes many names need not read again unchanged.
     std::optional<ovos::FileIdentity> tableSeen_;

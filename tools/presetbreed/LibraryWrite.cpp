@@ -4,11 +4,12 @@
 #include "platform/os/BoundedRead.h"
 #include "platform/os/FileSync.h"
 #include "platform/os/FolderLock.h"
+#include "platform/os/PinnedFile.h"
+#include "tools/presetbreed/ContentDigest.h"
 
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
-#include <nettle/sha2.h>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -36,22 +37,6 @@ std::string systemReason() {
 // The identity of what `path` names, links not followed; false when nothing is there.
 bool idOf(const fs::path& path, FileId& id) {
     return ovos::identityAt(path, id);
-}
-
-// What `bytes` hold, as the journal writes it: their SHA-256 in hexadecimal.
-std::string digestOf(std::string_view bytes) {
-    sha256_ctx context;
-    sha256_init(&context);
-    sha256_update(&context, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
-    uint8_t digest[SHA256_DIGEST_SIZE];
-    sha256_digest(&context, sizeof digest, digest);
-    constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (const uint8_t byte : digest) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 15];
-    }
-    return text;
 }
 
 // Whether `file`, whose identity is `now`, is the file the write made: the same file, holding
@@ -113,7 +98,7 @@ bool parseId(const std::string& text, bool& present, FileId& id) {
 bool parseDigest(const std::string& text, bool made, std::string& digest) {
     if (!made) return text == "-";
     digest = text;
-    return text.size() == 2 * SHA256_DIGEST_SIZE &&
+    return text.size() == kDigestLength &&
            text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
@@ -350,6 +335,24 @@ bool LibraryWrite::recoverLocked(std::string& error) {
     if (!finish(entries, error)) return false;
     for (const fs::path& folder : foldersOf(entries))
         ovos::removeStaleTemporaries(folder);
+    return true;
+}
+
+bool LibraryWrite::changeable(const std::vector<std::string>& written,
+                              const std::vector<std::string>& removed, std::string& error) const {
+    const auto pinned = [&](const std::string& change, const fs::path& file) {
+        for (const fs::path& place : {file.parent_path(), file})
+            if (const std::string problem = ovos::pinnedProblem(place); !problem.empty()) {
+                error = "cannot " + change + " " + file.string() + ": " + problem;
+                return true;
+            }
+        return false;
+    };
+    if (pinned("write", manifest_)) return false;
+    for (const std::string& path : written)
+        if (pinned("write", tree_ / fs::u8path(path))) return false;
+    for (const std::string& path : removed)
+        if (pinned("remove", tree_ / fs::u8path(path))) return false;
     return true;
 }
 

@@ -49,6 +49,15 @@ public:
     // needs them, the earlier files' second names.
     void clearLeftovers(const std::vector<std::string>& folders) const;
 
+    // Whether the write could make or replace `written` and remove `removed` (paths relative to
+    // the tree) and write the manifest, as far as the file system's attributes tell, which stop
+    // root too: neither such a file nor its folder may be immutable or append-only
+    // (ovos::pinnedProblem), as the renames and removals of a write stopped part-way by one could
+    // not be undone either. Asked before the breeding. False with `error` naming the first.
+    [[nodiscard]] bool changeable(const std::vector<std::string>& written,
+                                  const std::vector<std::string>& removed,
+                                  std::string& error) const;
+
     // Writes `presets` (paths relative to the tree) and the manifest, then removes `removed`
     // (relative to the tree). False with `error` saying why and whether the library is as it
     // was.

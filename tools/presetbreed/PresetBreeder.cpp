@@ -66,6 +66,28 @@ template <typename... Args> std::string formatted(const char* format, Args... ar
     return text;
 }
 
+// A candidate's name as the lines that show candidates start with it: a column of 30.
+std::string padded(const std::string& name) {
+    return formatted("%-30s", name.c_str());
+}
+
+// Each root's k-th line of seeds for a number of generations, k under this: a thousand lines per
+// root keep the roots' seeds apart.
+constexpr int kLinesPerRoot = 1000;
+
+// Why a root offers `made` of the `asked` candidates: earlier ones hold the rest of its lines.
+std::string linesRunOut(int made, int asked, int generations) {
+    const std::string offers =
+        asked == 1 ? "offers no candidate"
+                   : "offers " + (made == 0 ? std::string("none") : std::to_string(made)) +
+                         " of the " + std::to_string(asked) + " candidates asked for";
+    return offers + ": earlier candidates (rows of the table or runs under way) hold " +
+           (made == 0 ? "all " : "the other ") + std::to_string(kLinesPerRoot - made) + " of its " +
+           std::to_string(kLinesPerRoot) + " lines of seeds of " + std::to_string(generations) +
+           (generations == 1 ? " generation" : " generations") +
+           "; another --generations breeds from other seeds";
+}
+
 } // namespace
 
 std::string costFailure(double ratio, double rebuiltRatio) {
@@ -323,16 +345,16 @@ PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder,
     }
     generations = std::clamp(generations, 1, kMaxGenerations);
     std::vector<Candidate> batch;
+    std::vector<Lineage> lineages;
     std::vector<std::string> names;
     std::vector<std::string> failures;
-    // Each root's k-th line of seeds; a thousand lines per root keep the roots' seeds apart.
-    constexpr int kLinesPerRoot = 1000;
     for (size_t r = 0; r < roots.size(); ++r) {
         if (const std::error_code problem = rootProblem(tree_, roots[r])) {
             failures.push_back(roots[r] + ": " + problem.message() + "; nothing is bred from it");
             continue;
         }
-        for (int k = 0, made = 0; made < perRoot && k < kLinesPerRoot; ++k) {
+        int made = 0;
+        for (int k = 0; made < perRoot && k < kLinesPerRoot; ++k) {
             Lineage lineage{roots[r], {}};
             for (int g = 1; g <= generations; ++g)
                 lineage.seeds.push_back(folder.seed * 10'000'000u + r * 10'000u + k * 10u + g);
@@ -345,6 +367,7 @@ PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder,
             ++made;
             meta.author = folder.author;
             names.push_back(meta.name);
+            lineages.push_back(lineage);
             batch.push_back(stage(breedFile(tree_, lineage, {}, meta), lineage, meta.name,
                                   into / fs::u8path(meta.name + zorvalinth::kPresetExtension)));
             batch.back().path = folder.folder + "/" + meta.name + zorvalinth::kPresetExtension;
@@ -354,6 +377,8 @@ PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder,
                 return Outcome::WriteFailed;
             }
         }
+        if (made < perRoot)
+            failures.push_back(roots[r] + ": " + linesRunOut(made, perRoot, generations));
     }
     const std::string category = zvcheck::categoryOf(folder.folder + "/x");
     const bool expressive = category == "MPE";
@@ -369,16 +394,15 @@ PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder,
                 (c.file.empty() || c.report.error.empty() ? "cannot be bred" : c.report.error));
             continue;
         }
+        Proposal p{names[i], stemOf(c.root), c.seeds, {}, {}, {}, true};
         if (ringsPastItsRender(c.report)) {
-            out.push_back(
-                {names[i],
-                 {},
-                 {},
-                 formatted("%-30s %-24s not offered: it still sounds %.0f s after its last note, "
-                           "its root's limit %.0f s",
-                           names[i].c_str(), c.seeds.c_str(),
-                           c.report.tailLimit + zvcheck::kSilenceSeconds, c.report.tailLimit),
-                 false});
+            p.offered = false;
+            const std::string why = formatted(
+                " %-24s not offered: it still sounds %.0f s after its last note, its root's "
+                "limit %.0f s",
+                c.seeds.c_str(), c.report.tailLimit + zvcheck::kSilenceSeconds, c.report.tailLimit);
+            p.summary = [why](const std::string& name) { return padded(name) + why; };
+            out.push_back(std::move(p));
             continue;
         }
         std::string nearestName;
@@ -397,15 +421,28 @@ PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder,
         const auto failed =
             zvcheck::failedChecks(c.report, {category, distance, expressive, centre}, limits_);
         const std::string verdict = failed.empty() ? "pass" : joined(failed);
-        std::ostringstream row;
-        row << folder.folder << '\t' << names[i] << '\t' << c.parent << '\t' << c.seeds << '\t'
-            << c.focus << '\t' << c.report.loudness << '\t' << fromParent << '\t' << distance
-            << '\t' << nearestName << '\t' << colour << '\t' << verdict << '\n';
-        out.push_back(
-            {names[i], c.text, row.str(),
-             formatted("%-30s %-24s %6.1f LUFS  parent %5.2f dB  nearest %5.2f dB  %s  %s",
-                       names[i].c_str(), c.seeds.c_str(), c.report.loudness, fromParent, distance,
-                       colour.c_str(), verdict.c_str())});
+        std::ostringstream fields;
+        fields << c.parent << '\t' << c.seeds << '\t' << c.focus << '\t' << c.report.loudness
+               << '\t' << fromParent << '\t' << distance << '\t' << nearestName << '\t' << colour
+               << '\t' << verdict << '\n';
+        const std::string measures =
+            formatted(" %-24s %6.1f LUFS  parent %5.2f dB  nearest %5.2f dB  %s  %s",
+                      c.seeds.c_str(), c.report.loudness, fromParent, distance, colour.c_str(),
+                      verdict.c_str());
+        // Another name gives the same child bred again under it.
+        p.text = [tree = tree_, lineage = lineages[i], author = folder.author, taken = names[i],
+                  text = c.text](const std::string& name) {
+            if (name == taken) return text;
+            ovclap::PresetMeta meta;
+            meta.name = name;
+            meta.author = author;
+            return breedFile(tree, lineage, {}, meta).text;
+        };
+        p.row = [folderField = folder.folder, rest = fields.str()](const std::string& name) {
+            return folderField + '\t' + name + '\t' + rest;
+        };
+        p.summary = [measures](const std::string& name) { return padded(name) + measures; };
+        out.push_back(std::move(p));
     }
     if (failures.empty()) return Outcome::Done;
     error = joined(failures);

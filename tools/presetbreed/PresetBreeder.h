@@ -80,14 +80,15 @@ public:
         return costRises_;
     }
 
-    // A candidate for the sound designer: the name of its file, the file's text, its line of
-    // the candidates table and the line that shows it once saved. One not offered has only its
-    // name and the line saying why.
+    // A candidate for the sound designer. Under a name (the one it took, or another where a file
+    // took that one meanwhile): its file's text, its line of the candidates table and the line
+    // that shows it once saved. One not offered has only its name and the line saying why.
     struct Proposal {
-        std::string name;
-        std::string text;
-        std::string row;
-        std::string summary;
+        using Named = std::function<std::string(const std::string& name)>;
+        std::string name; // the name it took
+        std::string stem; // its root's: another name it takes is "<stem> <n>"
+        std::string seeds;
+        Named text, row, summary;
         bool offered = true;
     };
     // Takes the seeds of a candidate (as a recipe line gives them) and, in `name`, its name after
@@ -102,8 +103,10 @@ public:
     // takes its seeds and name through `reserve`: seeds another proposal holds are passed over,
     // so that each run offers children not offered before. Nothing is written but scratch files;
     // one that cannot be is named as the file it becomes in `into`, the folder the candidates go
-    // to. A root that cannot be read, or a candidate the plug-in cannot render, fails the folder,
-    // naming it, the other candidates in `out` all the same. Sets `error` unless done.
+    // to. A root that cannot be read, one whose lines of seeds run out before `perRoot` are
+    // taken (earlier proposals hold them), or a candidate the plug-in cannot render, fails the
+    // folder, naming it and why, the other candidates in `out` all the same. Sets `error` unless
+    // done.
     Outcome propose(const BreedFolder& folder, const std::set<std::string>& bred, int perRoot,
                     int generations, const Reserve& reserve, const std::filesystem::path& into,
                     std::vector<Proposal>& out, std::string& error);

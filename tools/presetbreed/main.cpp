@@ -18,6 +18,7 @@
 #include "platform/commandline/CommandLine.h"
 #include "platform/commandline/RunFiles.h"
 #include "platform/os/AtomicFile.h"
+#include "platform/os/HeldTemporary.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/headless/PluginReads.h"
 #include "tools/presetbreed/BreedRecipe.h"
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -134,6 +136,11 @@ bool inFolder(const std::string& path, const std::string& folder) {
            path[folder.size()] == '/' && path.find('/', folder.size() + 1) == std::string::npos;
 }
 
+bool inFolders(const std::string& path, const std::vector<BreedFolder>& folders) {
+    return std::any_of(folders.begin(), folders.end(),
+                       [&](const BreedFolder& f) { return inFolder(path, f.folder); });
+}
+
 // Where the manifest is, past any links: a regular file, or none yet in a folder that exists (a
 // path the user gives names a folder that exists). False with `error` naming the path and why.
 bool manifestPlace(const fs::path& manifest, fs::path& place, std::string& error) {
@@ -159,15 +166,19 @@ bool manifestPlace(const fs::path& manifest, fs::path& place, std::string& error
     return false;
 }
 
-// Saves each candidate offered into `out` under its name and prints it once saved, and prints why
-// each other is not offered; adds the rows of those saved to `rows`. False at the first that
-// cannot be saved, with `error`.
+// Saves each candidate offered into `out`, under the name it took or, where a file took that
+// name meanwhile, the next free one, and prints it once saved, and prints why each other is not
+// offered; adds the rows of those saved to `rows`. False at the first that cannot be saved, with
+// `error`.
 bool saveCandidates(CandidateFolder& out, const std::vector<PresetBreeder::Proposal>& proposals,
                     std::string& rows, std::string& error) {
     for (const PresetBreeder::Proposal& p : proposals) {
-        if (p.offered && !out.save(p.name, p.text, error)) return false;
-        rows += p.row;
-        std::printf("%s\n", p.summary.c_str());
+        std::string name = p.name;
+        if (p.offered) {
+            if (!out.save(p.stem, p.seeds, name, p.text, p.row, error)) return false;
+            rows += p.row(name);
+        }
+        std::printf("%s\n", p.summary(name).c_str());
     }
     return true;
 }
@@ -217,6 +228,9 @@ int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& 
             ++failures;
         }
         std::string rows, tableError;
+        // A signal that ends the run waits until the folder's candidates have their rows, as it
+        // would take the run's list that holds their rows until then.
+        const ovos::EndingSignalsDeferred deferred;
         const bool saved = saveCandidates(out, proposals, rows, error);
         const bool listed = rows.empty() || out.addRows(rows, tableError);
         if (!saved) std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
@@ -245,14 +259,24 @@ int rebuild(const Options& o, const zvhost::PluginModule& module, const Recipe& 
     std::string error;
     std::vector<std::string> earlier;
     std::erase_if(manifest, [&](const BredEntry& e) {
-        for (const BreedFolder& f : folders)
-            if (inFolder(e.path, f.folder)) {
-                earlier.push_back(e.path);
-                return true;
-            }
-        return false;
+        if (!inFolders(e.path, folders)) return false;
+        earlier.push_back(e.path);
+        return true;
     });
 
+    // What the write would find it cannot replace or remove is found before the breeding.
+    std::vector<std::string> written;
+    for (const BredChild& c : recipe.children)
+        if (inFolders(c.path, folders)) written.push_back(c.path);
+    std::vector<std::string> retired;
+    std::copy_if(earlier.begin(), earlier.end(), std::back_inserter(retired),
+                 [&](const std::string& path) {
+                     return std::find(written.begin(), written.end(), path) == written.end();
+                 });
+    if (!library.changeable(written, retired, error)) {
+        std::fprintf(stderr, "zv-presetbreed: %s; the library is unchanged\n", error.c_str());
+        return 1;
+    }
     PresetBreeder breeder(module, o.tree, o.jobs, tails, o.weighCost,
                           {earlier.begin(), earlier.end()});
     if (!measured(breeder)) return 1;
@@ -298,8 +322,7 @@ std::optional<ovcli::Stop> checkFiles(const Options& o, const Recipe& recipe,
                                       ovcli::RunFiles& files) {
     if (o.propose == 0)
         for (const BredChild& c : recipe.children)
-            if (std::any_of(folders.begin(), folders.end(),
-                            [&](const BreedFolder& f) { return inFolder(c.path, f.folder); }))
+            if (inFolders(c.path, folders))
                 files.add("the bred preset", (o.tree / fs::u8path(c.path)).string(),
                           ovcli::Role::FileWritten, {.within = "TREE", .folderMade = true});
     zvhost::addPluginReads(files);

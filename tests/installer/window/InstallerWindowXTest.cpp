@@ -11,7 +11,10 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <sys/mount.h>
@@ -219,6 +222,37 @@ TEST_F(InstallerXTest, ReadOnlyDestinationShowsTheFailurePage) {
     EXPECT_GT(brightPixels(250 * scale, 340 * scale), 100) << "the failure message";
 
     if (mounted) ::umount2(locked.c_str(), MNT_DETACH);
+}
+
+// The program itself, stopped by Ctrl-C, SIGTERM or SIGHUP once its window is open and its
+// payload unpacked into its staging folder, ends by that signal and leaves nothing in the
+// temporary folder (one killed outright leaves it to the next start).
+TEST(InstallerProgramX, AStoppedInstallerLeavesNoStagingFolder) {
+    const char* display = std::getenv("DISPLAY");
+    ASSERT_NE(display, nullptr) << "no X display";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const zvtest::TempDir home, logs;
+        const std::filesystem::path tmp = home.path() / "tmp";
+        const auto installer =
+            zvtest::startInstaller(ZV_INSTALLER_PROGRAM, {}, home.path(), logs.path(), display);
+        // The changelog is the last file of the payload.
+        const auto unpacked = [&] {
+            std::error_code ec;
+            for (std::filesystem::directory_iterator it(tmp, ec), end; !ec && it != end;
+                 it.increment(ec))
+                if (std::filesystem::exists(it->path() / "CHANGELOG.md", ec)) return true;
+            return false;
+        };
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (!unpacked() && installer->running() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(unpacked()) << zvtest::readFile(logs.path() / "err");
+        installer->signal(signal);
+        EXPECT_EQ(installer->outcome(), zvtest::endedBy(signal))
+            << zvtest::readFile(logs.path() / "err");
+        EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    }
 }
 
 } // namespace
