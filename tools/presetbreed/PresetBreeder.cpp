@@ -425,10 +425,9 @@ PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder,
         fields << c.parent << '\t' << c.seeds << '\t' << c.focus << '\t' << c.report.loudness
                << '\t' << fromParent << '\t' << distance << '\t' << nearestName << '\t' << colour
                << '\t' << verdict << '\n';
-        const std::string measures =
-            formatted(" %-24s %6.1f LUFS  parent %5.2f dB  nearest %5.2f dB  %s  %s",
-                      c.seeds.c_str(), c.report.loudness, fromParent, distance, colour.c_str(),
-                      verdict.c_str());
+        const std::string measures = formatted(
+            " %-24s %6.1f LUFS  parent %5.2f dB  nearest %5.2f dB  %s  %s", c.seeds.c_str(),
+            c.report.loudness, fromParent, distance, colour.c_str(), verdict.c_str());
         // Another name gives the same child bred again under it.
         p.text = [tree = tree_, lineage = lineages[i], author = folder.author, taken = names[i],
                   text = c.text](const std::string& name) {
