@@ -279,11 +279,13 @@ TEST(BreedProposals, ARootWhoseSeedsAreHeldSaysHowManyItOffersAndWhy) {
     const Case cases[] = {
         {1000, 0,
          "Artist/Tidewell Sound/Buoy Bell.ovpreset: offers none of the 2 candidates asked for: "
-         "earlier candidates (rows of the table or runs under way) hold all 1000 of its 1000 "
+         "earlier candidates (rows of the table, runs under way or the recipe's children) hold all "
+         "1000 of its 1000 "
          "lines of seeds of 1 generation; another --generations breeds from other seeds"},
         {999, 1,
          "Artist/Tidewell Sound/Buoy Bell.ovpreset: offers 1 of the 2 candidates asked for: "
-         "earlier candidates (rows of the table or runs under way) hold the other 999 of its "
+         "earlier candidates (rows of the table, runs under way or the recipe's children) hold the "
+         "other 999 of its "
          "1000 lines of seeds of 1 generation; another --generations breeds from other seeds"},
     };
     for (const Case& c : cases) {
@@ -307,6 +309,37 @@ TEST(BreedProposals, ARootWhoseSeedsAreHeldSaysHowManyItOffersAndWhy) {
         EXPECT_EQ(error, c.said);
         EXPECT_EQ(proposals.size(), c.offered);
     }
+}
+
+// A proposal never offers again a child the recipe keeps: the root's lines of seeds its children
+// hold are passed over, however new the candidates' folder.
+TEST(BreedProposals, SeedsOfAChildTheRecipeKeepsAreNotOfferedAgain) {
+    const zvtest::TempDir dir;
+    const fs::path tree = dir.path() / "presets";
+    const std::string folder = "Artist/Tidewell Sound";
+    const std::string root = folder + "/Buoy Bell.ovpreset";
+    fs::create_directories(tree / folder);
+    fs::copy_file(fs::path(ZV_CONTENT_PRESETS) / root, tree / root);
+    zvhost::PluginModule module;
+    std::string error;
+    ASSERT_TRUE(module.open(ZV_PLUGIN_PATH, error)) << error;
+    zvbreed::PresetBreeder breeder(module, tree, 1, {}, false);
+    zvbreed::PresetBreeder::Bred bred;
+    bred.paths.insert(folder + "/Kept Bell.ovpreset");
+    bred.lines.insert(root + "\t2010000001");
+    std::vector<zvbreed::PresetBreeder::Proposal> proposals;
+    ASSERT_EQ(
+        breeder.propose(
+            {folder, 3, "Test", 201}, bred, 1, 1,
+            [](const std::string& stem, const std::string& seeds, std::string& name, std::string&) {
+                name = stem + " " + seeds;
+                return true;
+            },
+            dir.path() / "out", proposals, error),
+        zvbreed::PresetBreeder::Outcome::Done)
+        << error;
+    ASSERT_EQ(proposals.size(), 1u);
+    EXPECT_EQ(proposals[0].seeds, "2010000011");
 }
 
 // The limit on open files, narrowed while it lives to a few more than are open.

@@ -81,7 +81,9 @@ std::string linesRunOut(int made, int asked, int generations) {
         asked == 1 ? "offers no candidate"
                    : "offers " + (made == 0 ? std::string("none") : std::to_string(made)) +
                          " of the " + std::to_string(asked) + " candidates asked for";
-    return offers + ": earlier candidates (rows of the table or runs under way) hold " +
+    return offers +
+           ": earlier candidates (rows of the table, runs under way or the recipe's children) "
+           "hold " +
            (made == 0 ? "all " : "the other ") + std::to_string(kLinesPerRoot - made) + " of its " +
            std::to_string(kLinesPerRoot) + " lines of seeds of " + std::to_string(generations) +
            (generations == 1 ? " generation" : " generations") +
@@ -327,13 +329,12 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
     return Outcome::Failed;
 }
 
-PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder,
-                                              const std::set<std::string>& bred, int perRoot,
-                                              int generations, const Reserve& reserve,
+PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder, const Bred& bred,
+                                              int perRoot, int generations, const Reserve& reserve,
                                               const fs::path& into, std::vector<Proposal>& out,
                                               std::string& error) {
     std::vector<std::string> unread;
-    std::vector<std::string> roots = presetsIn(tree_, folder.folder, bred, unread);
+    std::vector<std::string> roots = presetsIn(tree_, folder.folder, bred.paths, unread);
     if (!unread.empty()) {
         error = joined(unread);
         return Outcome::Failed;
@@ -358,8 +359,10 @@ PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder,
             Lineage lineage{roots[r], {}};
             for (int g = 1; g <= generations; ++g)
                 lineage.seeds.push_back(folder.seed * 10'000'000u + r * 10'000u + k * 10u + g);
+            const std::string seeds = joinSeeds(lineage.seeds);
+            if (bred.lines.count(roots[r] + '\t' + seeds)) continue; // a child the recipe keeps
             ovclap::PresetMeta meta;
-            if (!reserve(stemOf(roots[r]), joinSeeds(lineage.seeds), meta.name, error)) {
+            if (!reserve(stemOf(roots[r]), seeds, meta.name, error)) {
                 removeScratchFiles(batch);
                 return Outcome::WriteFailed;
             }

@@ -96,19 +96,25 @@ public:
     // `error` when it cannot.
     using Reserve = std::function<bool(const std::string& stem, const std::string& seeds,
                                        std::string& name, std::string& error)>;
+    // What the recipe and the manifest breed already: the children's paths, which are no roots,
+    // and each child's parent and seeds ("PARENT\tSEEDS"), which a proposal does not offer again.
+    struct Bred {
+        std::set<std::string> paths;
+        std::set<std::string> lines;
+    };
     // Breeds `perRoot` candidates of `generations` generations from every hand-made preset of
-    // the folder (those not in `bred`) and tells what each does: loudness, the distance to its
-    // root and to the nearest preset of the tree, and the checks it fails, its tail held to its
+    // the folder (those not in `bred.paths`) and tells what each does: loudness, the distance to
+    // its root and to the nearest preset of the tree, and the checks it fails, its tail held to its
     // root's limit; one that rings past its render (see ringsPastItsRender) is not offered. Each
-    // takes its seeds and name through `reserve`: seeds another proposal holds are passed over,
-    // so that each run offers children not offered before. Nothing is written but scratch files;
-    // one that cannot be is named as the file it becomes in `into`, the folder the candidates go
-    // to. A root that cannot be read, one whose lines of seeds run out before `perRoot` are
-    // taken (earlier proposals hold them), or a candidate the plug-in cannot render, fails the
-    // folder, naming it and why, the other candidates in `out` all the same. Sets `error` unless
-    // done.
-    Outcome propose(const BreedFolder& folder, const std::set<std::string>& bred, int perRoot,
-                    int generations, const Reserve& reserve, const std::filesystem::path& into,
+    // takes its seeds and name through `reserve`: seeds another proposal or a child of `bred`
+    // holds are passed over, so that each run offers children not offered or kept before. Nothing
+    // is written but scratch files; one that cannot be is named as the file it becomes in `into`,
+    // the folder the candidates go to. A root that cannot be read, one whose lines of seeds run out
+    // before `perRoot` are taken (earlier proposals hold them), or a candidate the plug-in cannot
+    // render, fails the folder, naming it and why, the other candidates in `out` all the same. Sets
+    // `error` unless done.
+    Outcome propose(const BreedFolder& folder, const Bred& bred, int perRoot, int generations,
+                    const Reserve& reserve, const std::filesystem::path& into,
                     std::vector<Proposal>& out, std::string& error);
 
 private:

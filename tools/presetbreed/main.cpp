@@ -200,11 +200,15 @@ bool measured(PresetBreeder& breeder) {
 int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& recipe,
             const std::vector<BredEntry>& manifest, const std::vector<BreedFolder>& folders,
             const zvcheck::TailLimits& tails, std::optional<ovos::StagedFile> table) {
-    std::set<std::string> bred;
-    for (const BredChild& c : recipe.children)
-        bred.insert(c.path);
-    for (const BredEntry& e : manifest)
-        bred.insert(e.path);
+    PresetBreeder::Bred bred;
+    for (const BredChild& c : recipe.children) {
+        bred.paths.insert(c.path);
+        bred.lines.insert(c.parent + '\t' + joinSeeds(c.seeds));
+    }
+    for (const BredEntry& e : manifest) {
+        bred.paths.insert(e.path);
+        bred.lines.insert(e.parent + '\t' + e.seeds);
+    }
     // Checked before the breeding, which takes minutes: a folder that takes no files ends the
     // run at once.
     CandidateFolder out(o.out, std::move(table));
