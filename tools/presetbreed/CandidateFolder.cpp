@@ -113,8 +113,7 @@ bool CandidateFolder::open(std::string& error) {
             error = "cannot write " + place.string() + ": " + problem;
             return false;
         }
-    std::string rows;
-    if (!tableRows(rows, error) || !addRowsLeft(error)) return false;
+    if (!addRowsLeft(error)) return false;
     ovos::removeStaleTemporaries(folder_);
     // Its first line, written now, finds a full disk before the breeding.
     list_ = ovos::HeldTemporary::create(folder_, ovos::HeldTemporary::Kind::File, kListStem,
@@ -124,7 +123,7 @@ bool CandidateFolder::open(std::string& error) {
     return !ec;
 }
 
-bool CandidateFolder::addRowsLeft(std::string& error) const {
+bool CandidateFolder::addRowsLeft(std::string& error) {
     const ovos::FolderLock lock(folder_);
     std::string held;
     if (!tableRows(held, error)) return false;
@@ -154,11 +153,7 @@ bool CandidateFolder::addRowsLeft(std::string& error) const {
         }
     }
     if (!left) return true;
-    std::string problem;
-    if (!rows.empty() && !ovos::writeGivenPath(table(), held + rows, problem)) {
-        error = "cannot write " + table().string() + ": " + problem;
-        return false;
-    }
+    if (!rows.empty() && !writeRows(held, rows, error)) return false;
     ovos::removeAbandonedTemporaries(folder_, ovos::HeldTemporary::Kind::File, kListMark);
     return true;
 }
@@ -237,20 +232,24 @@ bool CandidateFolder::save(const std::string& stem, const std::string& seeds, st
 }
 
 bool CandidateFolder::addRows(std::string_view rows, std::string& error) {
-    if (tableStream_) {
-        if (tableStream_->write(rows)) return true;
-        error = "cannot write " + table().string() + ": " + tableStream_->problem();
-        return keepRowsListed(error);
-    }
     // Read, added to and replaced under the folder's lock, so that no run's rows are lost.
     const ovos::FolderLock lock(folder_);
-    std::string text, problem;
-    if (tableRows(text, error)) {
-        text += rows;
-        if (ovos::writeGivenPath(table(), text, problem)) return true;
-        error = "cannot write " + table().string() + ": " + problem;
-    }
+    std::string held;
+    if (tableRows(held, error) && writeRows(held, rows, error)) return true;
     return keepRowsListed(error);
+}
+
+bool CandidateFolder::writeRows(const std::string& held, std::string_view rows,
+                                std::string& error) {
+    std::string problem;
+    if (tableStream_) {
+        if (tableStream_->write(rows)) return true;
+        problem = tableStream_->problem();
+    } else if (ovos::writeGivenPath(table(), held + std::string(rows), problem)) {
+        return true;
+    }
+    error = "cannot write " + table().string() + ": " + problem;
+    return false;
 }
 
 bool CandidateFolder::keepRowsListed(std::string& error) {

@@ -84,7 +84,11 @@ private:
                                 std::string& name, std::string& error, const Taken& others);
     // Adds to the table the rows that lists of killed runs hold for files saved as listed, and
     // removes those lists.
-    [[nodiscard]] bool addRowsLeft(std::string& error) const;
+    [[nodiscard]] bool addRowsLeft(std::string& error);
+    // Writes the table as `held` and `rows` after it (a FIFO or socket given `rows` alone, the
+    // stream the run opened on it); false, `error` naming the table and why, when it cannot.
+    [[nodiscard]] bool writeRows(const std::string& held, std::string_view rows,
+                                 std::string& error);
     // Leaves the run's list, with the rows the table could not take, for the next run to add;
     // false, `error` saying so.
     [[nodiscard]] bool keepRowsListed(std::string& error);
