@@ -32,7 +32,8 @@ ZorvalinthPluginGui::ZorvalinthPluginGui(ZorvalinthPlugin& plugin,
     : plugin_(plugin), host_(host) {}
 
 ZorvalinthPluginGui::~ZorvalinthPluginGui() {
-    destroy();
+    // The plug-in is going: no flush can follow, so the host is not asked for one.
+    closeEditor();
 }
 
 bool ZorvalinthPluginGui::isApiSupported(const char* api, bool floating) const noexcept {
@@ -74,7 +75,7 @@ bool ZorvalinthPluginGui::create(const char* api, bool floating) {
     restoreStoredSize();
     if (hostScale_ > 0) setEditorScale(hostScale_);
     installResizeHook();
-    armWakeup();
+    afterEditorCall();
     return true;
 }
 
@@ -152,6 +153,13 @@ void ZorvalinthPluginGui::noticeClosedWindow() {
 }
 
 void ZorvalinthPluginGui::destroy() noexcept {
+    closeEditor();
+    // What the editor entered as it went (a field left without Enter) waits for the host like
+    // any other edit; hosts may flush or process after destroy.
+    afterEditorCall();
+}
+
+void ZorvalinthPluginGui::closeEditor() noexcept {
     windowGone_ = false;
     unwatchConnection();
     unwatchTimers();
@@ -163,7 +171,7 @@ bool ZorvalinthPluginGui::setScale(double scale) {
     if (!(scale > 0)) return false;
     hostScale_ = float(scale);
     if (editor_ && !editor_->isOpen()) setEditorScale(hostScale_);
-    armWakeup();
+    afterEditorCall();
     return true;
 }
 
@@ -225,7 +233,7 @@ bool ZorvalinthPluginGui::setSize(uint32_t width, uint32_t height) {
     resizeEditor(w, h);
     hostResizing_ = false;
     saveSize(w, h);
-    armWakeup();
+    afterEditorCall();
     return true;
 }
 
@@ -255,7 +263,7 @@ bool ZorvalinthPluginGui::setParent(const clap_window_t& window) {
         host_.guiRequestResize(uint32_t(editorWidth()), uint32_t(editorHeight()));
         host_.requestCallback();
     }
-    armWakeup();
+    afterEditorCall();
     return true;
 }
 
@@ -265,7 +273,7 @@ void ZorvalinthPluginGui::onTimer(clap_id timerId) {
     editor_->processQueuedEvents();
     noticeClosedWindow();
     editor_->timerTick();
-    requestFlushForEdits();
+    afterEditorCall();
 }
 
 void ZorvalinthPluginGui::onPosixFd(int fd, clap_posix_fd_flags_t flags) {
@@ -281,11 +289,11 @@ void ZorvalinthPluginGui::onPosixFd(int fd, clap_posix_fd_flags_t flags) {
     // The timers due run now, and the frame an event asked for goes out here when the frame
     // pace allows it.
     editor_->timerTick();
-    armWakeup();
-    requestFlushForEdits();
+    afterEditorCall();
 }
 
-void ZorvalinthPluginGui::requestFlushForEdits() {
+void ZorvalinthPluginGui::afterEditorCall() const noexcept {
+    armWakeup();
     // A host that is not processing drains the editor's gestures only in a flush it was asked
     // for; one that is processing takes them with the next block either way.
     if (plugin_.rig().hasHostEvents()) host_.paramsRequestFlush();
@@ -306,7 +314,7 @@ void ZorvalinthPluginGui::onMainThread() {
         if (editor_) host_.guiRequestResize(uint32_t(editorWidth()), uint32_t(editorHeight()));
     }
     if (resizePending_.exchange(false) && editor_) requestEditorResize();
-    armWakeup();
+    afterEditorCall();
 }
 
 std::pair<int, int> ZorvalinthPluginGui::widthLimits() const noexcept {

@@ -59,8 +59,8 @@ private:
     void setEditorScale(float scale);
     void resizeEditor(int width, int height);
     void requestEditorResize();
-    // Asks the host for a parameter flush while the editor's changes wait for it.
-    void requestFlushForEdits();
+    // Closes the editor, which enters what its fields hold, and gives back the host's hooks.
+    void closeEditor() noexcept;
     void saveSize(int width, int height);
     // The host's size, or the editor's while the host still answers with the size it knew
     // before a display-scale change.
@@ -86,6 +86,10 @@ private:
     void unwatchTimers() noexcept;
     // Points the timer descriptor at the kit's next timer; after anything that may start one.
     void armWakeup() const noexcept;
+    // Ends every call the host makes into the editor, its destruction included: re-arms the
+    // wake-up and asks the host for a parameter flush while the editor's changes wait for it,
+    // so that whatever the call entered reaches the host.
+    void afterEditorCall() const noexcept;
 
     ZorvalinthPlugin& plugin_;
     const clap::helpers::HostProxy& host_;

@@ -3,12 +3,14 @@
 // kept, in the plug-in's state or in the preset file, or, where it cannot be written, told in the
 // host's log. A field whose text only its owner's confirmation enters (a dialog's name: closing
 // the dialog is a cancel) or that takes effect as it is typed (the tag search) keeps nothing.
+// A field that enters a parameter's value tells the host as it goes, as any other edit does.
 // The table is the editor's own: a field added anywhere the scenes below show is tried without
 // a line here, and one they never show fails the test by name.
 
 #include "core/ParameterIds.h"
 #include "editor/ZorvalinthEditor.h"
 #include "platform/clap/ByteStreams.h"
+#include "platform/clap/EventBuffers.h"
 #include "platform/gui/ui/text_editor.h"
 #include "plugin/ZorvalinthPlugin.h"
 #include "presets/PresetFile.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -125,6 +128,40 @@ struct Kept {
     bool operator==(const Kept&) const = default;
 };
 
+// The parameters' values as the host reads them, by id.
+using Values = std::map<clap_id, double>;
+
+std::string valueLine(clap_id id, double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return "value " + std::to_string(id) + " = " + text;
+}
+
+// A parameter event as the host hears it: "begin 1014", "value 1014 = 7", "end 1014".
+std::string heardLine(const clap_event_header_t& event) {
+    if (event.type == CLAP_EVENT_PARAM_VALUE) {
+        const auto& v = reinterpret_cast<const clap_event_param_value_t&>(event);
+        return valueLine(v.param_id, v.value);
+    }
+    const auto& g = reinterpret_cast<const clap_event_param_gesture_t&>(event);
+    return (event.type == CLAP_EVENT_PARAM_GESTURE_BEGIN ? "begin " : "end ") +
+           std::to_string(g.param_id);
+}
+
+// What the host must hear of parameter `id` changed to `value`: one gesture around the value.
+std::vector<std::string> oneGesture(clap_id id, double value) {
+    return {"begin " + std::to_string(id), valueLine(id, value), "end " + std::to_string(id)};
+}
+
+// What the editor's going left: what outlives it, the parameters before the user acted and
+// after, and what the host heard in the flush the plug-in asked it for.
+struct Closing {
+    Kept kept;
+    Values before;
+    Values after;
+    std::vector<std::string> heard;
+};
+
 class EditorFields : public ::testing::Test {
 protected:
     static zvtest::HostOffer editorHost() {
@@ -137,8 +174,9 @@ protected:
     [[nodiscard]] fs::path preset() const { return library() / "User" / "Lead.ovpreset"; }
 
     // Opens the editor of a new instance over a new library at `scene`, hands it to `act`, and
-    // destroys the editor as a host does. Returns what was kept.
-    Kept trial(const Scene& scene, const std::function<void(ZorvalinthEditor&)>& act) {
+    // destroys the editor as a host does, which then answers a flush request as one that is not
+    // processing does.
+    Closing trial(const Scene& scene, const std::function<void(ZorvalinthEditor&)>& act) {
         fs::remove_all(library());
         fs::create_directories(preset().parent_path());
         EXPECT_FALSE(zorvalinth::writePresetFile(preset(), {"Lead", "", "", {"Bass"}},
@@ -152,20 +190,62 @@ protected:
         ZorvalinthEditor& editor = *object->editor();
         scene.show(editor, preset());
         editor.tick();
+        Closing closing;
+        closing.before = values(plugin);
         act(editor);
+        const std::size_t called = host.calls.size();
         gui->destroy(plugin);
-        Kept kept;
+        if (std::count(host.calls.begin() + std::ptrdiff_t(called), host.calls.end(),
+                       "params.request_flush"))
+            closing.heard = flush(plugin);
+        closing.after = values(plugin);
         const auto* state =
             static_cast<const clap_plugin_state_t*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
         clap::helpers::ByteSink sink;
         EXPECT_TRUE(state->save(plugin, sink.stream()));
-        kept.state = sink.bytes;
+        closing.kept.state = sink.bytes;
         for (const auto& entry : fs::recursive_directory_iterator(library()))
             if (entry.is_regular_file())
-                kept.files[fs::relative(entry.path(), library()).string()] =
+                closing.kept.files[fs::relative(entry.path(), library()).string()] =
                     zvtest::readFile(entry.path());
         plugin->destroy(plugin);
-        return kept;
+        return closing;
+    }
+
+    // The paths of the fields `scene` shows, in the tree's order; returns what a trial that
+    // types nothing leaves.
+    Closing showing(const Scene& scene, std::vector<std::string>& shown) {
+        return trial(scene, [&](ZorvalinthEditor& editor) {
+            for (const Field& field : fieldsOf(editor, true))
+                shown.push_back(field.path);
+        });
+    }
+
+    static const clap_plugin_params_t* params(const clap_plugin_t* plugin) {
+        return static_cast<const clap_plugin_params_t*>(
+            plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    }
+
+    static Values values(const clap_plugin_t* plugin) {
+        Values all;
+        const clap_plugin_params_t* ext = params(plugin);
+        for (uint32_t i = 0; i < ext->count(plugin); ++i) {
+            clap_param_info_t info{};
+            double value = 0;
+            if (ext->get_info(plugin, i, &info) && ext->get_value(plugin, info.id, &value))
+                all[info.id] = value;
+        }
+        return all;
+    }
+
+    static std::vector<std::string> flush(const clap_plugin_t* plugin) {
+        clap::helpers::InputEvents none;
+        clap::helpers::OutputEvents out;
+        params(plugin)->flush(plugin, none.list(), out.list());
+        std::vector<std::string> heard;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            heard.push_back(heardLine(*out.at(i)));
+        return heard;
     }
 
     // Types into field `index` of those the scene shows, as the user does: a click into it,
@@ -191,18 +271,15 @@ TEST_F(EditorFields, WhatIsTypedIntoAnyFieldIsKeptWhenTheEditorIsDestroyed) {
     for (const Scene& scene : scenes()) {
         SCOPED_TRACE(scene.name);
         std::vector<std::string> shown;
-        const Kept untouched = trial(scene, [&](ZorvalinthEditor& editor) {
-            for (const Field& field : fieldsOf(editor, true))
-                shown.push_back(field.path);
-        });
+        const Kept untouched = showing(scene, shown).kept;
         for (std::size_t i = 0; i < shown.size(); ++i) {
             if (!tried.insert(shown[i]).second) continue; // shown by an earlier scene too
             SCOPED_TRACE(shown[i]);
             bool commits = true;
             const Kept typed = trial(scene, [&](ZorvalinthEditor& editor) {
-                commits = fieldsOf(editor, true).at(i).editor->commitsEdits();
-                typeInto(editor, i);
-            });
+                                   commits = fieldsOf(editor, true).at(i).editor->commitsEdits();
+                                   typeInto(editor, i);
+                               }).kept;
             table += "  " + shown[i] + " (" + scene.name +
                      "): " + (commits ? "kept" : "entered otherwise") + "\n";
             if (!commits) {
@@ -230,6 +307,37 @@ TEST_F(EditorFields, WhatIsTypedIntoAnyFieldIsKeptWhenTheEditorIsDestroyed) {
         for (const Field& field : fieldsOf(editor, false))
             EXPECT_TRUE(tried.count(field.path)) << field.path << " is shown by no scene";
     });
+}
+
+// Typed without Enter, each field's text enters as the host destroys the editor; a field that
+// so changes a parameter tells the host as any edit does: the plug-in asks for a flush, in which
+// the host hears one gesture around the value. A field that changes none tells nothing.
+TEST_F(EditorFields, AParameterAFieldEntersAsTheEditorIsDestroyedReachesTheHost) {
+    std::set<std::string> tried;
+    std::string table = "The editor's text fields that enter a parameter:\n";
+    int carriers = 0;
+    for (const Scene& scene : scenes()) {
+        SCOPED_TRACE(scene.name);
+        std::vector<std::string> shown;
+        (void)showing(scene, shown);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (!tried.insert(shown[i]).second) continue;
+            SCOPED_TRACE(shown[i]);
+            const Closing closing =
+                trial(scene, [&](ZorvalinthEditor& editor) { typeInto(editor, i); });
+            std::vector<std::string> told;
+            for (const auto& [id, value] : closing.after) {
+                if (closing.before.at(id) == value) continue;
+                const std::vector<std::string> gesture = oneGesture(id, value);
+                told.insert(told.end(), gesture.begin(), gesture.end());
+                table += "  " + shown[i] + " (" + scene.name + "): " + std::to_string(id) + "\n";
+                ++carriers;
+            }
+            EXPECT_EQ(closing.heard, told);
+        }
+    }
+    std::cout << table;
+    EXPECT_GT(carriers, 0) << "no field entered a parameter: the table tries nothing";
 }
 
 } // namespace

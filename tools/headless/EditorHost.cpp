@@ -338,7 +338,12 @@ kit::Bitmap EditorHost::capture(std::string& error) const {
 }
 
 void EditorHost::close() {
-    if (created_) gui_->destroy(plugin_);
+    if (created_) {
+        gui_->destroy(plugin_);
+        // A field the editor entered as it went asks for a flush that the loop is no longer
+        // there to answer.
+        if (host_.takeMainThreadFlush()) flushParameters();
+    }
     created_ = false;
     gui_ = nullptr;
     Display* display = displayOf(display_);
