@@ -74,7 +74,10 @@ for run in 1 2; do
         --propose 1 --out both >"out$run.txt" 2>&1 &
     eval "pid$run=\$!"
 done
-waits="both is locked by process $holder (another run taking names or adding rows there)"
+# (The holder is named as the system's table of locks names it, where there is one.)
+who="process $holder"
+[ -r /proc/locks ] || who="another process"
+waits="both is locked by $who (another run taking names or adding rows there)"
 tries=0
 until grep -qF "$waits" out1.txt && grep -qF "$waits" out2.txt; do
     tries=$((tries + 1))
