@@ -59,8 +59,7 @@ bool isCandidateList(const fs::path& path) {
 
 std::string withSeeds(std::string text, const std::string& seeds) {
     const size_t end = rootTagEnd(text);
-    if (end != std::string::npos)
-        text.insert(end, std::string(kSeedsAttribute) + seeds + '"');
+    if (end != std::string::npos) text.insert(end, std::string(kSeedsAttribute) + seeds + '"');
     return text;
 }
 
