@@ -1,8 +1,10 @@
 #include "platform/commandline/RunFiles.h"
 
 #include "platform/commandline/PathPlace.h"
+#include "platform/os/PinnedFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <iterator>
@@ -26,9 +28,13 @@ bool isStream(const fs::path& path) {
     return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
 }
 
-// Why the folder at `path` takes no new entries from this user; empty when it does.
+// Why the folder at `path` takes no new entries from this user; empty when it does. One the file
+// system keeps as it is (chattr +i) is named with how to clear that.
 std::string newEntriesRefused(const fs::path& path) {
-    return ::access(path.c_str(), W_OK | X_OK) == 0 ? std::string() : std::strerror(errno);
+    if (::access(path.c_str(), W_OK | X_OK) == 0) return {};
+    const int reason = errno;
+    const std::string pinned = reason == EPERM ? ovos::pinnedProblem(path) : std::string();
+    return pinned.empty() ? std::strerror(reason) : pinned;
 }
 
 bool isFileWritten(Role role) {

@@ -1,6 +1,7 @@
 #include "platform/os/AtomicFile.h"
 
 #include "platform/os/FileSync.h"
+#include "platform/os/PinnedFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -503,6 +504,10 @@ std::string writeProblem(const std::filesystem::path& path, std::error_code reas
         if (!S_ISDIR(info.st_mode)) return folder.string() + " is not a folder";
         return "the folder " + folder.string() + " takes no new files";
     }
+    // An attribute that keeps the file or its folder as they are, named with how to clear it.
+    if (reason == std::errc::operation_not_permitted)
+        for (const std::filesystem::path& place : {lands, folder})
+            if (std::string pinned = pinnedProblem(place); !pinned.empty()) return pinned;
     struct stat file {};
     if (reason == std::errc::operation_not_permitted && ::stat(folder.c_str(), &info) == 0 &&
         ::stat(lands.c_str(), &file) == 0 && stickyKeepsFromUs(info, file))

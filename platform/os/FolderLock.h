@@ -27,4 +27,8 @@ private:
     std::error_code error_;
 };
 
+// The process that holds a FolderLock on `folder`, as the system's table of locks (/proc/locks)
+// names it, for a run that waits to say for whom; 0 when none is held or it cannot be told.
+[[nodiscard]] long lockHolder(const std::filesystem::path& folder);
+
 } // namespace ovos

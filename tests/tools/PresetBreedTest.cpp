@@ -14,6 +14,7 @@
 #include "tools/presetbreed/CandidateFolder.h"
 #include "tools/presetbreed/PitchMovers.h"
 #include "tools/presetbreed/PresetBreeder.h"
+#include "tools/presetbreed/TakenCandidates.h"
 #include "tools/presetcheck/CentreVerdict.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +24,13 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -257,6 +260,12 @@ TEST(BreedJudge, ACandidateThatRingsOnIsNotOfferedAndIsHeldToItsRootsLimit) {
                            "its root's limit 7 s"),
               std::string::npos)
         << summary;
+    // Its row says so too, which keeps its seeds from the next run.
+    const auto row = zvbreed::tabFields(proposals[0].row("Ringing Zap 0"));
+    ASSERT_EQ(row.size(), 11u);
+    EXPECT_EQ(row[1], "Ringing Zap 0");
+    EXPECT_EQ(row[3], proposals[0].seeds);
+    EXPECT_EQ(row[10].rfind("not offered: it still sounds 8 s", 0), 0u) << row[10];
 }
 
 // A root whose lines of seeds earlier candidates hold offers what is left of them and says so,
@@ -416,8 +425,8 @@ TEST(CandidateFolder, ARunTakesManyNamesWithFewDescriptorsAndAnotherRunNoneOfThe
 // A run killed before its candidates' rows reached the table leaves them listed with the digest
 // of each file: the next run adds the rows of the files saved as listed, and no others (a file a
 // user made under the name first, whose candidate took the next name; one changed since), and
-// removes the list. The seeds of the rows added stay held; those of a candidate never saved, and
-// its name, are free again.
+// the row of a line not offered, and removes the list. The seeds of the rows added stay held;
+// those of a candidate never saved, and its name, are free again.
 TEST(CandidateFolder, AKilledRunsRowsReachTheTableForTheFilesItSavedOnly) {
     zvtest::TempDir dir;
     const fs::path out = dir.path() / "candidates";
@@ -432,6 +441,9 @@ TEST(CandidateFolder, AKilledRunsRowsReachTheTableForTheFilesItSavedOnly) {
             name = "Buoy Bell " + std::to_string(std::stoi(seeds) / 10 - 1);
             if (!run.save("Buoy Bell", seeds, name, textOf, rowOf(seeds), error)) return error;
         }
+        if (!run.reserve("Buoy Bell", "50", name, error) ||
+            !run.notOffered(rowOf("50")(name), error))
+            return error;
         ::raise(SIGKILL);
         return std::string("not killed");
     });
@@ -442,9 +454,12 @@ TEST(CandidateFolder, AKilledRunsRowsReachTheTableForTheFilesItSavedOnly) {
     zvbreed::CandidateFolder next(out);
     std::string error, name;
     ASSERT_TRUE(next.open(error)) << error;
-    EXPECT_EQ(namesInTable(next.table()), (std::set<std::string>{"Buoy Bell 0", "Buoy Bell 4"}));
-    ASSERT_TRUE(next.reserve("Buoy Bell", "10", name, error)) << error;
-    EXPECT_EQ(name, "") << "the seeds of a row added";
+    EXPECT_EQ(namesInTable(next.table()),
+              (std::set<std::string>{"Buoy Bell 0", "Buoy Bell 4", "Buoy Bell 5"}));
+    for (const char* seeds : {"10", "50"}) {
+        ASSERT_TRUE(next.reserve("Buoy Bell", seeds, name, error)) << error;
+        EXPECT_EQ(name, "") << "the seeds " << seeds << " of a row added";
+    }
     ASSERT_TRUE(next.reserve("Buoy Bell", "40", name, error)) << error;
     EXPECT_EQ(name, "Buoy Bell 3") << "the seeds and name of a candidate never saved are free";
     size_t lists = 0;
@@ -454,28 +469,115 @@ TEST(CandidateFolder, AKilledRunsRowsReachTheTableForTheFilesItSavedOnly) {
     EXPECT_EQ(zvtest::readFile(out / "Buoy Bell 2.ovpreset"), "a user's preset");
 }
 
-// Rows the table cannot take (a folder in its place here, a full disk elsewhere) stay in the
-// run's list, which the next run adds once the table takes them.
+// Rows the table cannot take stay in the run's list, which the next run adds once the table takes
+// them: a folder in its place (a full disk elsewhere), and rows that would grow it past what a
+// table is read to, which the run that would write them says, with what to do, rather than
+// leave a table every later run refuses.
 TEST(CandidateFolder, RowsTheTableCannotTakeWaitInTheListForTheNextRun) {
-    zvtest::TempDir dir;
-    const fs::path out = dir.path() / "candidates";
-    std::string error, name;
-    {
-        zvbreed::CandidateFolder run(out);
-        ASSERT_TRUE(run.open(error)) << error;
-        ASSERT_TRUE(run.reserve("Buoy Bell", "10", name, error)) << error;
-        ASSERT_TRUE(run.save("Buoy Bell", "10", name, textOf, rowOf("10"), error)) << error;
-        fs::create_directory(run.table());
-        EXPECT_FALSE(run.addRows(rowOf("10")(name), error));
-        EXPECT_NE(error.find("the next run into " + out.string() +
-                             " adds the rows of the candidates saved"),
-                  std::string::npos)
-            << error;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&table)> block, clear;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a folder in its place", [](const fs::path& table) { fs::create_directory(table); },
+         [](const fs::path& table) { fs::remove(table); }, ""},
+        {"a table all but full",
+         [](const fs::path& table) {
+             std::ofstream(table).close();
+             fs::resize_file(table, zvbreed::kMaxTableBytes - 100);
+         },
+         [](const fs::path& table) { fs::rename(table, table.string() + ".full"); },
+         "these rows would grow it past 64 MiB, more than a table of candidates is read to; move "
+         "it aside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zvtest::TempDir dir;
+        const fs::path out = dir.path() / "candidates";
+        std::string error, name;
+        {
+            zvbreed::CandidateFolder run(out);
+            ASSERT_TRUE(run.open(error)) << error;
+            ASSERT_TRUE(run.reserve("Buoy Bell", "10", name, error)) << error;
+            ASSERT_TRUE(run.save("Buoy Bell", "10", name, textOf, rowOf("10"), error)) << error;
+            c.block(run.table());
+            EXPECT_FALSE(run.addRows(rowOf("10")(name), error));
+            EXPECT_NE(error.find(c.said), std::string::npos) << error;
+            EXPECT_NE(error.find("the next run into " + out.string() +
+                                 " adds the rows of the candidates saved"),
+                      std::string::npos)
+                << error;
+        }
+        c.clear(out / "candidates.tsv");
+        zvbreed::CandidateFolder next(out);
+        ASSERT_TRUE(next.open(error)) << error;
+        EXPECT_EQ(namesInTable(next.table()), (std::set<std::string>{"Buoy Bell 0"}));
     }
-    fs::remove(out / "candidates.tsv");
-    zvbreed::CandidateFolder next(out);
-    ASSERT_TRUE(next.open(error)) << error;
-    EXPECT_EQ(namesInTable(next.table()), (std::set<std::string>{"Buoy Bell 0"}));
+}
+
+// A preset's text as the writer lays it out, all a candidate's file needs here.
+std::string presetOf(const std::string& name) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<UnitSettings PresetName=\"" + name +
+           "\" Version=\"65536\" Author=\"Tidewell Sound\">\n  <Notes></Notes>\n  <Tags/>\n"
+           "  <Parameters>\n  </Parameters>\n</UnitSettings>\n";
+}
+
+// Each candidate's file carries its seeds, so that the next run draws others whatever became of
+// the table or of a killed run's list: the table emptied or a FIFO another program reads, the
+// list of a run killed before its rows reached the table emptied, or its candidate edited in
+// place (its notes, as an editor of a preset's metadata writes them), which keeps its row out of
+// the table.
+TEST(CandidateFolder, ACandidatesFileKeepsItsSeedsTakenWhateverBecameOfTheTableOrTheList) {
+    struct Case {
+        const char* what;
+        bool killed; // the run that saved the candidate, before its row reached the table
+        std::function<void(const fs::path& out)> damage;
+    };
+    const Case cases[] = {
+        {"the table emptied", false,
+         [](const fs::path& out) { std::ofstream(out / "candidates.tsv").close(); }},
+        {"the table a FIFO", false,
+         [](const fs::path& out) {
+             fs::remove(out / "candidates.tsv");
+             ASSERT_EQ(::mkfifo((out / "candidates.tsv").c_str(), 0600), 0);
+         }},
+        {"the killed run's list emptied", true,
+         [](const fs::path& out) {
+             for (const auto& entry : fs::directory_iterator(out))
+                 if (zvbreed::isCandidateList(entry.path())) fs::resize_file(entry.path(), 0);
+         }},
+        {"the killed run's candidate edited in place", true,
+         [](const fs::path& out) {
+             const fs::path file = out / "Buoy Bell 0.ovpreset";
+             std::string text = zvtest::readFile(file);
+             text.replace(text.find("<Notes>"), 7, "<Notes>A bell.");
+             std::ofstream(file, std::ios::in | std::ios::out) << text;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zvtest::TempDir dir;
+        const fs::path out = dir.path() / "candidates";
+        const std::string saved = zvtest::inChild([&] {
+            zvbreed::CandidateFolder run(out);
+            std::string error, name;
+            if (!run.open(error) || !run.reserve("Buoy Bell", "10", name, error) ||
+                !run.save("Buoy Bell", "10", name, presetOf, rowOf("10"), error))
+                return error;
+            if (c.killed) ::raise(SIGKILL);
+            return run.addRows(rowOf("10")(name), error) ? std::string("saved") : error;
+        });
+        ASSERT_EQ(saved, c.killed ? zvtest::endedBy(SIGKILL) : std::string("saved"));
+        c.damage(out);
+        zvbreed::CandidateFolder next(out);
+        std::string error, name;
+        ASSERT_TRUE(next.open(error)) << error;
+        ASSERT_TRUE(next.reserve("Buoy Bell", "10", name, error)) << error;
+        EXPECT_EQ(name, "") << "the seeds of Buoy Bell 0 taken again";
+        ASSERT_TRUE(next.reserve("Buoy Bell", "20", name, error)) << error;
+        EXPECT_EQ(name, "Buoy Bell 1");
+    }
 }
 
 // A bred sound's notes name what moves its heard pitch by more than a semitone while a note is

@@ -4,7 +4,9 @@
 # before anything runs; --no-cpu says the cost was not measured. A user's folder named like a
 # scratch folder is never removed, and can take the candidates; a user's file made under a name a
 # run has taken stays, the candidate taking the next name. Two runs of candidates at once into
-# one folder keep each other's names, seeds and rows; two rebuilds at once take turns.
+# one folder keep each other's names, seeds and rows, each saying for whom it waits; runs again
+# into one folder try no line of seeds an earlier run tried, one it did not offer or one whose row
+# went to a FIFO included; two rebuilds at once take turns.
 #   breed_doubled_runs_test.sh ZV_PRESETBREED PLUGIN CONTENT
 breed=$1
 plugin=$2
@@ -60,18 +62,82 @@ grep -qF 'PresetName="Buoy Bell 1"' "$output/Buoy Bell 1.ovpreset" &&
     fail "with a user's file under a name it took, the run left $(ls "$output"), $(cat out.txt)"
 
 # Two runs of candidates at once into one folder: each takes its own names and seeds, and the
-# table keeps both runs' rows.
-"$breed" "$plugin" lib/presets recipe.tsv lib/bred.tsv --only "$tide" --no-cpu --jobs 1 \
-    --propose 1 --out both >out1.txt 2>&1 &
-first=$!
-"$breed" "$plugin" lib/presets recipe.tsv lib/bred.tsv --only "$tide" --no-cpu --jobs 1 \
-    --propose 1 --out both >out2.txt 2>&1 || fail "the second run at once: $(cat out2.txt)"
-wait "$first" || fail "the first run at once: $(cat out1.txt)"
+# table keeps both runs' rows. Both start while another process holds the folder's lock, as a
+# stopped run would: each says that it waits, and for which process.
+mkdir both
+touch held
+flock both sh -c 'while [ -e held ]; do sleep 0.05; done' &
+holder=$!
+until ! flock -n both true; do sleep 0.05; done
+for run in 1 2; do
+    "$breed" "$plugin" lib/presets recipe.tsv lib/bred.tsv --only "$tide" --no-cpu --jobs 1 \
+        --propose 1 --out both >"out$run.txt" 2>&1 &
+    eval "pid$run=\$!"
+done
+# (The holder is named as the system's table of locks names it, where there is one.)
+who="process $holder"
+[ -r /proc/locks ] || who="another process"
+waits="both is locked by $who (another run taking names or adding rows there)"
+tries=0
+until grep -qF "$waits" out1.txt && grep -qF "$waits" out2.txt; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 1200 ] && kill -0 "$pid1" && kill -0 "$pid2" || {
+        rm held
+        fail "the runs did not say they waited for the lock: $(cat out1.txt out2.txt)"
+    }
+    sleep 0.05
+done
+rm held
+wait "$holder"
+wait "$pid1" || fail "the first run at once: $(cat out1.txt)"
+wait "$pid2" || fail "the second run at once: $(cat out2.txt)"
 [ "$(ls both/*.ovpreset | wc -l)" -eq 4 ] && [ "$(wc -l <both/candidates.tsv)" -eq 4 ] &&
     [ -z "$(cut -f 2 both/candidates.tsv | sort | uniq -d)" ] &&
     [ -z "$(cut -f 4 both/candidates.tsv | sort | uniq -d)" ] ||
     fail "two runs at once left $(ls both) and $(cat both/candidates.tsv)"
 [ -z "$(find both -name '.*.zv-*')" ] || fail "left $(find both -name '.*.zv-*')"
+
+# Run again into one folder, each run draws lines of seeds that no earlier run tried. A line not
+# offered (every child of a root whose delay holds its echoes for ever rings on) keeps its row,
+# which says why: the next run tries the next line, and each says in its last line that it
+# offers fewer than asked.
+mkdir -p ring/Factory/FX
+sed -e 's/PresetName="Laser Zap"/PresetName="Ringing Zap"/' \
+    -e 's/id="5040" name="Murl Regen" value="-11"/id="5040" name="Murl Regen" value="0"/' \
+    "$content/presets/Factory/FX/Laser Zap.ovpreset" >"ring/Factory/FX/Ringing Zap.ovpreset"
+grep -qF 'name="Murl Regen" value="0"' "ring/Factory/FX/Ringing Zap.ovpreset" ||
+    fail "the shipped Laser Zap lacks the regen this test sets"
+printf 'Factory/FX\t2\tTest\t9\n' >ring.tsv
+for n in 0 1; do
+    "$breed" "$plugin" ring ring.tsv ring/bred.tsv --propose 1 --out ringing --no-cpu --jobs 1 \
+        >out.txt 2>&1 || fail "run $n into the folder of candidates that ring on: $(cat out.txt)"
+    grep -q "^Ringing Zap $n  .* not offered: it still sounds " out.txt &&
+        [ "$(tail -n 1 out.txt)" = "Offered 0 of the 1 candidates asked for: 1 not offered, as its line says; no later run tries its seeds again" ] ||
+        fail "run $n into the folder of candidates that ring on said $(cat out.txt)"
+done
+[ "$(ls ringing)" = candidates.tsv ] && [ "$(cut -f 2 ringing/candidates.tsv | tr '\n' ,)" = "Ringing Zap 0,Ringing Zap 1," ] &&
+    [ -z "$(cut -f 4 ringing/candidates.tsv | uniq -d)" ] &&
+    [ "$(cut -f 11 ringing/candidates.tsv | grep -c '^not offered: ')" = 2 ] ||
+    fail "two runs of candidates that ring on left $(ls ringing), $(cat ringing/candidates.tsv)"
+
+# Each candidate's file carries its seeds, so that a table no run reads hides none: into a folder
+# whose table is a FIFO another program drains, the second run draws the next line of seeds. (The
+# test holds the FIFO open while each run starts, so that it finds a reader however soon.)
+mkdir -p "one/$tide" streamed
+cp "lib/presets/$tide/Buoy Bell.ovpreset" "one/$tide/"
+mkfifo streamed/candidates.tsv
+for n in 0 1; do
+    exec 3<>streamed/candidates.tsv
+    cat streamed/candidates.tsv >>drained.tsv 3<&- &
+    drainer=$!
+    "$breed" "$plugin" one recipe.tsv one/bred.tsv --only "$tide" --propose 1 --out streamed \
+        --no-cpu --jobs 1 >out.txt 2>&1 3<&- || fail "run $n into a FIFO's folder: $(cat out.txt)"
+    exec 3<&-
+    wait "$drainer"
+done
+[ "$(cut -f 2 drained.tsv | tr '\n' ,)" = "Buoy Bell 0,Buoy Bell 1," ] &&
+    [ -z "$(cut -f 4 drained.tsv | uniq -d)" ] ||
+    fail "two runs into a FIFO's folder gave the rows $(cat drained.tsv)"
 
 # Two rebuilds at once, the first adding a child, the second breeding the recipe as it was:
 # the second waits for the first (both held here until they are under way) and starts from the

@@ -123,7 +123,8 @@ fi
 # A file or folder that an attribute keeps as it is (chattr +i or +a, which stop root too) fails
 # a write only at its renames, which then could not be undone either: the folder a rebuild
 # writes in, a child it retires (listed as bred, no longer in the recipe) or the manifest's
-# folder, and a folder of candidates, are refused before the breeding, nothing printed or left.
+# folder, and a folder of candidates or their table, are refused before the breeding with how to
+# clear the attribute, nothing printed or left.
 if chattr +a lib 2>/dev/null && chattr -a lib; then
     trap 'chattr -R -ai "$work" 2>/dev/null; chmod -R u+w "$work"; rm -rf "$work"' EXIT
     cp "lib/presets/$tide/Simple Tines.ovpreset" "lib/presets/$tide/Retired.ovpreset"
@@ -146,7 +147,21 @@ CASES
         "appending is append-only (chattr +a), so no file in it can be replaced or removed"
     chattr -a appending
     [ -z "$(ls -A appending)" ] || fail "files left in the append-only folder"
-    rm -r appending lib/retiring.tsv "lib/presets/$tide/Retired.ovpreset"
+    # Immutable, the folder or its table is named with how to clear that too, not only as "not
+    # permitted"; so is the folder a new one would be made in.
+    mkdir pinned && touch pinned/candidates.tsv
+    chattr +i pinned/candidates.tsv
+    refused "--out whose table is immutable" "$work/pinned" \
+        "candidates.tsv is immutable (chattr +i), so it cannot be replaced or removed: clear that (chattr -i) first"
+    chattr -i pinned/candidates.tsv
+    chattr +i pinned
+    refused "--out an immutable folder" "$work/pinned" "pinned is immutable (chattr +i)"
+    refused "--out a new folder in an immutable one" "$work/pinned/new" \
+        "pinned is immutable (chattr +i), so no file in it can be replaced or removed: clear that (chattr -i) first"
+    chattr -i pinned
+    [ "$(ls -A pinned)" = candidates.tsv ] && [ ! -s pinned/candidates.tsv ] ||
+        fail "the immutable folder holds $(ls -A pinned)"
+    rm -r appending pinned lib/retiring.tsv "lib/presets/$tide/Retired.ovpreset"
 else
     echo "no file attributes can be set here (chattr needs root and a file system that keeps them): the kept files are skipped"
 fi

@@ -115,13 +115,13 @@ breed)
     [ "$(ls "$folder" | wc -l)" -eq 4 ] && [ ! -e "$folder/Earlier Child.ovpreset" ] &&
         grep -q "Brilliant Reese" "$disk/presets/bred.tsv" || fail "the run with room left $(ls "$folder")"
     # Candidates into a folder on the full disk: the run ends before it breeds, none is printed
-    # as saved, and no part of one (nor of their table) is left.
+    # as saved, and no part of one (nor of their table, nor the folder it made) is left.
     fill 0
     TMPDIR="$work/tmp" fails_saying "cannot write $disk/candidates: No space left on device" \
         "$breed" "$plugin" "$disk/presets" "$work/recipe.tsv" "$disk/presets/bred.tsv" --jobs 2 \
         --no-cpu --propose 1 --out "$disk/candidates"
     if grep -q LUFS "$work/out"; then fail "a candidate printed as saved"; fi
-    [ -z "$(ls -A "$disk/candidates")" ] || fail "the candidates' folder holds $(ls "$disk/candidates")"
+    [ ! -e "$disk/candidates" ] || fail "the candidates' folder stayed: $(ls -A "$disk/candidates")"
     # Their table alone on the full disk, the folder elsewhere: found before the breeding, and
     # no candidate is saved without its row (the disk still full).
     mkdir "$work/candidates"

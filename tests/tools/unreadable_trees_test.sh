@@ -2,7 +2,7 @@
 # A tree a tool reads is read whole or the run fails: as a plain user, a folder of the tree they
 # may not open is named with the system's reason, with status 1 and before any work, by
 # zv-presetcheck, zv-browser (--presets) and zv-presetbreed (--propose), which print and write
-# nothing else; never passed over. Under a limit on open files (1 to 4 beyond those it starts
+# nothing else, nor leave a folder they made; never passed over. Under a limit on open files (1 to 4 beyond those it starts
 # with; not in a sanitized build, ZV_SANITIZED set) each run of zv-presetcheck and zv-browser does
 # its whole work or names "Too many open files", never "no presets" or a folder that is none. The
 # plain user's cases run as "nobody" when root runs the test (skipped where no plain user can be
@@ -44,10 +44,9 @@ if as_user true; then
     [ -z "$(ls -A out)" ] || fail "a browser that could not read the tree wrote $(ls -A out)"
     refused_saying "zv-presetbreed: cannot read tree/Factory/Keys: Permission denied" \
         "$breed" "$plugin" tree "$content/breeding.tsv" "$content/bred.tsv" --only Factory/Bass \
-        --propose 1 --generations 1 --out out/candidates --jobs 2 --no-cpu
+        --propose 1 --generations 1 --out out/new/candidates --jobs 2 --no-cpu
     [ -z "$(ls -A tmp)" ] || fail "a breed that could not read the tree left $(ls -A tmp)"
-    [ -z "$(ls -A out/candidates 2>/dev/null)" ] ||
-        fail "a breed that could not read the tree wrote $(ls -A out/candidates)"
+    [ -z "$(ls -A out)" ] || fail "a breed that could not read the tree left $(find out)"
 else
     echo "no plain user to run as: the unreadable folder is skipped"
 fi

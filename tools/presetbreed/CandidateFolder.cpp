@@ -9,6 +9,7 @@
 #include "tools/presetbreed/ContentDigest.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sstream>
@@ -21,25 +22,6 @@ namespace zvbreed {
 namespace fs = std::filesystem;
 
 namespace {
-
-// A table of candidates holds a line of some 300 bytes for each; more than this is no such table,
-// and a run's list, of some 40 bytes a line, is far shorter.
-constexpr std::size_t kMaxTableBytes = 64u << 20;
-
-// A run's list of what it takes, a held temporary file: this stem, this mark and six letters or
-// digits; under this heading, a line of name and seeds for each candidate, and for each one about
-// to be saved its row after kRowMark and the digest of its file. The mark is no staged writer's,
-// whose clean-up would take a killed run's list before the next run added its rows.
-constexpr std::string_view kListStem = ".candidates.tsv";
-constexpr std::string_view kListMark = ".zv-taken-";
-constexpr std::string_view kListHeading =
-    "# zv-presetbreed: the names and seeds of candidates that a run takes, and their rows\n";
-constexpr std::string_view kRowMark = "row\t";
-
-// Whether `path` is named as a run's list is.
-bool isList(const fs::path& path) {
-    return path.filename().native().starts_with(std::string(kListStem) + std::string(kListMark));
-}
 
 // Whether anything is at `path`: a name that cannot be looked up counts as taken.
 bool isTaken(const fs::path& path) {
@@ -57,43 +39,70 @@ bool isHeld(const fs::path& path) {
     return held;
 }
 
+// The heading of a run's list.
+constexpr std::string_view kListHeading =
+    "# zv-presetbreed: the names and seeds of candidates that a run takes, and their rows\n";
+
+// The row a line of a killed run's list gives the table: that of a line not offered, or that of
+// a candidate whose file holds what the list says (not one a user made under the name before the
+// run saved there, nor one changed since); empty for any other line.
+std::string rowLeft(const std::string& line, const fs::path& folder) {
+    if (line.starts_with(kTriedMark)) return line.substr(kTriedMark.size());
+    if (!line.starts_with(kRowMark) || line.size() <= kRowMark.size() + kDigestLength) return {};
+    const std::string digest = line.substr(kRowMark.size(), kDigestLength);
+    std::string row = line.substr(kRowMark.size() + kDigestLength + 1);
+    const auto fields = tabFields(row);
+    if (fields.size() < 2) return {};
+    const ovos::FileBytes file = ovos::readRegularFile(
+        folder / fs::u8path(fields[1] + zorvalinth::kPresetExtension), kMaxTableBytes);
+    return file.status == ovos::ReadStatus::Read && digestOf(file.bytes) == digest ? row
+                                                                                   : std::string();
+}
+
 } // namespace
 
-void CandidateFolder::Taken::addRows(const std::string& rows) {
-    std::istringstream in(rows);
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with('#')) continue;
-        // The second field of a row is the candidate's name, the fourth its seeds.
-        const auto f = tabFields(line);
-        if (f.size() > 1) names.insert(f[1]);
-        if (f.size() > 3) seeds.insert(f[3]);
-    }
-}
-
-void CandidateFolder::Taken::addList(const std::string& lines) {
-    std::istringstream in(lines);
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line.starts_with('#') || line.starts_with(kRowMark)) continue;
-        const auto f = tabFields(line);
-        names.insert(f[0]);
-        if (f.size() > 1) seeds.insert(f[1]);
-    }
-}
-
 CandidateFolder::CandidateFolder(fs::path folder, std::optional<ovos::StagedFile> tableStream)
-    : folder_(std::move(folder)), tableStream_(std::move(tableStream)) {}
+    : folder_(std::move(folder)), tableStream_(std::move(tableStream)), taken_(folder_) {}
+
+CandidateFolder::~CandidateFolder() {
+    if (made_.empty()) return;
+    list_.remove();
+    // One that holds anything (the candidates saved, another run's list) stays, and so do the
+    // folders it lies in.
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+        if (::rmdir(it->c_str()) != 0) break;
+}
 
 fs::path CandidateFolder::fileOf(const std::string& name) const {
     return folder_ / fs::u8path(name + zorvalinth::kPresetExtension);
 }
 
-bool CandidateFolder::open(std::string& error) {
+bool CandidateFolder::make(std::string& error) {
+    std::vector<fs::path> missing;
     std::error_code ec;
-    if (fs::symlink_status(folder_, ec).type() == fs::file_type::not_found &&
-        !fs::create_directories(folder_, ec) && ec) {
+    fs::path place = folder_.has_filename() ? folder_ : folder_.parent_path();
+    for (; !place.empty() && fs::symlink_status(place, ec).type() == fs::file_type::not_found;
+         place = place.parent_path())
+        missing.push_back(place);
+    if (missing.empty()) return true;
+    if (!fs::create_directories(folder_, ec) && ec) {
         error = "cannot make " + folder_.string() + ": " + ec.message();
         return false;
     }
+    made_.assign(missing.rbegin(), missing.rend());
+    return true;
+}
+
+bool CandidateFolder::open(std::string& error) {
+    if (!make(error)) return false;
+    // One that takes new files but lets none go nor be replaced would keep the run's list and
+    // refuse the table's new rows only after the breeding; one that takes none (immutable) says
+    // so before the system's bare "Operation not permitted".
+    for (const fs::path& place : {folder_, table()})
+        if (const std::string problem = ovos::pinnedProblem(place); !problem.empty()) {
+            error = "cannot write " + place.string() + ": " + problem;
+            return false;
+        }
     struct stat info {};
     int reason = 0;
     if (::stat(folder_.c_str(), &info) != 0)
@@ -106,16 +115,10 @@ bool CandidateFolder::open(std::string& error) {
         error = "cannot write " + folder_.string() + ": " + std::strerror(reason);
         return false;
     }
-    // One that takes new files but lets none go nor be replaced would keep the run's list and
-    // refuse the table's new rows only after the breeding.
-    for (const fs::path& place : {folder_, table()})
-        if (const std::string problem = ovos::pinnedProblem(place); !problem.empty()) {
-            error = "cannot write " + place.string() + ": " + problem;
-            return false;
-        }
     if (!addRowsLeft(error)) return false;
     ovos::removeStaleTemporaries(folder_);
     // Its first line, written now, finds a full disk before the breeding.
+    std::error_code ec;
     list_ = ovos::HeldTemporary::create(folder_, ovos::HeldTemporary::Kind::File, kListStem,
                                         kListMark, 0666, ec);
     if (!ec) ec = ovos::writeAll(list_.descriptor(), kListHeading);
@@ -123,31 +126,39 @@ bool CandidateFolder::open(std::string& error) {
     return !ec;
 }
 
+ovos::FolderLock CandidateFolder::lock() {
+    return ovos::FolderLock(folder_, [this] {
+        // Said once for each holder: runs at once take turns on every name they take.
+        const long holder = ovos::lockHolder(folder_);
+        if (holder == waitedFor_) return;
+        waitedFor_ = holder;
+        const std::string who =
+            holder > 0 ? "process " + std::to_string(holder) : std::string("another process");
+        std::fprintf(stderr,
+                     "zv-presetbreed: %s is locked by %s (another run taking names or adding rows "
+                     "there); waiting for it\n",
+                     folder_.string().c_str(), who.c_str());
+    });
+}
+
 bool CandidateFolder::addRowsLeft(std::string& error) {
-    const ovos::FolderLock lock(folder_);
+    const ovos::FolderLock locked = lock();
     std::string held;
-    if (!tableRows(held, error)) return false;
+    if (!readTable(table(), held, error)) return false;
     Taken inTable;
     inTable.addRows(held);
     std::string rows;
     bool left = false;
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!isList(it->path()) || isHeld(it->path())) continue;
+        if (!isCandidateList(it->path()) || isHeld(it->path())) continue;
         left = true;
         const ovos::FileBytes lines = ovos::readRegularFile(it->path(), kMaxTableBytes);
         std::istringstream in(lines.status == ovos::ReadStatus::Read ? lines.bytes : "");
         for (std::string line; std::getline(in, line);) {
-            if (!line.starts_with(kRowMark) || line.size() <= kRowMark.size() + kDigestLength)
-                continue;
-            const std::string digest = line.substr(kRowMark.size(), kDigestLength);
-            const std::string row = line.substr(kRowMark.size() + kDigestLength + 1);
+            const std::string row = rowLeft(line, folder_);
             const auto fields = tabFields(row);
             if (fields.size() < 2 || inTable.holdsName(fields[1])) continue;
-            // Only a file that holds what the row was measured on: not one a user made under
-            // the name before the run saved there, nor one changed since.
-            const ovos::FileBytes file = ovos::readRegularFile(fileOf(fields[1]), kMaxTableBytes);
-            if (file.status != ovos::ReadStatus::Read || digestOf(file.bytes) != digest) continue;
             rows += row + '\n';
             inTable.names.insert(fields[1]);
         }
@@ -158,37 +169,14 @@ bool CandidateFolder::addRowsLeft(std::string& error) {
     return true;
 }
 
-CandidateFolder::Taken CandidateFolder::takenNow() {
-    ovos::FileIdentity now;
-    if (!ovos::identityAt(table(), now)) {
-        inTable_ = {};
-        tableSeen_.reset();
-    } else if (now != tableSeen_) {
-        std::string rows, unread;
-        inTable_ = {};
-        // A table that cannot be read now, which open() could, holds what it held.
-        if (tableRows(rows, unread)) inTable_.addRows(rows);
-        tableSeen_ = now;
-    }
-    Taken taken = inTable_;
-    // A killed run's list counts too until the next run adds its rows: its files hold its seeds.
-    std::error_code ec;
-    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!isList(it->path()) || it->path() == list_.path()) continue;
-        const ovos::FileBytes lines = ovos::readRegularFile(it->path(), kMaxTableBytes);
-        if (lines.status == ovos::ReadStatus::Read) taken.addList(lines.bytes);
-    }
-    return taken;
-}
-
 bool CandidateFolder::reserve(const std::string& stem, const std::string& seeds, std::string& name,
                               std::string& error) {
     // Under the folder's lock, so that another run takes its seeds and names either before this
     // one lists them, or after, seeing them.
-    const ovos::FolderLock lock(folder_);
+    const ovos::FolderLock locked = lock();
     name.clear();
-    const Taken others = takenNow();
-    if (others.seeds.count(seeds) || mine_.seeds.count(seeds)) return true;
+    const Taken others = taken_.now(list_.path());
+    if (others.holdsSeeds(seeds) || mine_.holdsSeeds(seeds)) return true;
     return takeName(stem, seeds, name, error, others);
 }
 
@@ -207,8 +195,10 @@ bool CandidateFolder::takeName(const std::string& stem, const std::string& seeds
     return true;
 }
 
-bool CandidateFolder::list(const std::string& line, std::string& error) const {
-    const std::error_code reason = ovos::writeAll(list_.descriptor(), line);
+bool CandidateFolder::list(const std::string& line, std::string& error, Flush flush) const {
+    std::error_code reason = ovos::writeAll(list_.descriptor(), line);
+    if (!reason && flush == Flush::Yes && ::fdatasync(list_.descriptor()) != 0)
+        reason = {errno, std::generic_category()};
     if (reason) error = "cannot write " + folder_.string() + ": " + reason.message();
     return !reason;
 }
@@ -216,9 +206,11 @@ bool CandidateFolder::list(const std::string& line, std::string& error) const {
 bool CandidateFolder::save(const std::string& stem, const std::string& seeds, std::string& name,
                            const Named& text, const Named& row, std::string& error) {
     for (;;) {
-        const std::string bytes = text(name);
-        // Listed first: a run killed before its rows reach the table leaves them to the next.
-        if (!list(std::string(kRowMark) + digestOf(bytes) + '\t' + row(name), error)) return false;
+        const std::string bytes = withSeeds(text(name), seeds);
+        // Listed first, and on the disk: a run killed or cut off before its rows reach the
+        // table leaves them to the next.
+        if (!list(std::string(kRowMark) + digestOf(bytes) + '\t' + row(name), error, Flush::Yes))
+            return false;
         // A file another program made under the name since it was taken stays.
         ovos::StagedFile file(fileOf(name), ovos::MissingFolder::Fail, ovos::ExistingFile::Keep);
         if (file.write(bytes) && file.commit()) return true;
@@ -226,16 +218,20 @@ bool CandidateFolder::save(const std::string& stem, const std::string& seeds, st
             error = "cannot write " + fileOf(name).string() + ": " + file.problem();
             return false;
         }
-        const ovos::FolderLock lock(folder_);
-        if (!takeName(stem, seeds, name, error, takenNow())) return false;
+        const ovos::FolderLock locked = lock();
+        if (!takeName(stem, seeds, name, error, taken_.now(list_.path()))) return false;
     }
+}
+
+bool CandidateFolder::notOffered(const std::string& row, std::string& error) {
+    return list(std::string(kTriedMark) + row, error);
 }
 
 bool CandidateFolder::addRows(std::string_view rows, std::string& error) {
     // Read, added to and replaced under the folder's lock, so that no run's rows are lost.
-    const ovos::FolderLock lock(folder_);
+    const ovos::FolderLock locked = lock();
     std::string held;
-    if (tableRows(held, error) && writeRows(held, rows, error)) return true;
+    if (readTable(table(), held, error) && writeRows(held, rows, error)) return true;
     return keepRowsListed(error);
 }
 
@@ -245,6 +241,12 @@ bool CandidateFolder::writeRows(const std::string& held, std::string_view rows,
     if (tableStream_) {
         if (tableStream_->write(rows)) return true;
         problem = tableStream_->problem();
+    } else if (held.size() + rows.size() > kMaxTableBytes) {
+        // Said by the run that would write it so, rather than by every run after it, which
+        // could no longer read it.
+        problem = "these rows would grow it past " + std::to_string(kMaxTableBytes >> 20) +
+                  " MiB, more than a table of candidates is read to; move it aside, and the next "
+                  "run starts a new one, the candidates' files keeping their seeds taken";
     } else if (ovos::writeGivenPath(table(), held + std::string(rows), problem)) {
         return true;
     }
@@ -256,21 +258,6 @@ bool CandidateFolder::keepRowsListed(std::string& error) {
     // The list left as a killed run leaves it, for the next run to add its rows.
     error += "; the next run into " + folder_.string() + " adds the rows of the candidates saved";
     list_.release();
-    return false;
-}
-
-bool CandidateFolder::tableRows(std::string& rows, std::string& error) const {
-    std::error_code ec;
-    if (!fs::is_regular_file(table(), ec)) return true;
-    const ovos::FileBytes bytes = ovos::readRegularFile(table(), kMaxTableBytes);
-    if (bytes.status == ovos::ReadStatus::Read) {
-        rows = bytes.bytes;
-        if (!rows.empty() && rows.back() != '\n') rows += '\n';
-        return true;
-    }
-    error = "cannot read " + table().string() + ": " +
-            (bytes.status == ovos::ReadStatus::TooLarge ? "larger than a table of candidates is"
-                                                        : std::strerror(errno));
     return false;
 }
 

@@ -1,34 +1,44 @@
 #pragma once
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/FolderLock.h"
 #include "platform/os/HeldTemporary.h"
+#include "tools/presetbreed/TakenCandidates.h"
 
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zvbreed {
 
 // The folder that --propose saves its candidates into, with their table (candidates.tsv, a row
-// for each). Runs add to it and never replace what earlier runs saved: a candidate takes seeds
-// that no row of the table and no other run holds, and a name that no file of the folder, no row
-// of the table and no other run holds. A run lists what it takes in a file of its own there (one
+// for each, and one for each line of seeds tried and not offered). Runs add to it and never
+// replace what earlier runs saved: a candidate takes seeds and a name that nothing the folder
+// holds takes (TakenCandidates: the table, the runs' lists and the candidates' files, each of
+// which carries its seeds). A run lists what it takes in a file of its own there (one
 // descriptor, however many it takes), which the other runs read; runs into one folder at once
-// take turns on it (a lock on the folder) while they take seeds and names or add rows.
+// take turns on it (a lock on the folder) while they take seeds and names or add rows, and a run
+// that waits says for whom.
 //
 // The list is also the run's journal: each candidate's row is listed, with the digest of its
-// file, before the file is saved. A run killed before its rows reached the table leaves its list
-// (held by nobody), whose seeds stay taken; the next run adds to the table the rows of the files
-// that hold what the list says, and removes the list.
+// file, before the file is saved, and so is the row of each line not offered. A run killed
+// before its rows reached the table leaves its list (held by nobody); the next run adds to the
+// table the rows of the files that hold what the list says and those of the lines not offered,
+// and removes the list.
 class CandidateFolder {
 public:
     // `tableStream`, when the table is a FIFO or socket, is it opened before the run (its reader
     // found then), which takes every row of the run as it is added.
     explicit CandidateFolder(std::filesystem::path folder,
                              std::optional<ovos::StagedFile> tableStream = std::nullopt);
+    // The folders open() made go again when they hold nothing: a run that ends before it saves
+    // anything leaves no trace of itself.
+    ~CandidateFolder();
+    CandidateFolder(const CandidateFolder&) = delete;
+    CandidateFolder& operator=(const CandidateFolder&) = delete;
 
     // Makes the folder when missing, checks that it takes new files and that its table can be
     // read, adds the rows that killed runs left listed, and makes the run's list of what it
@@ -37,53 +47,46 @@ public:
     [[nodiscard]] bool open(std::string& error);
 
     // Takes `seeds` (as a recipe line gives them) and, in `name`, "<stem> <n>" of the lowest n
-    // not taken for a candidate, both this run's from then on; `name` stays empty when a row of
-    // the table or another run holds those seeds already. False with `error` when what it
-    // takes cannot be listed (a full disk).
+    // not taken for a candidate, both this run's from then on; `name` stays empty when the
+    // folder holds those seeds already. False with `error` when what it takes cannot be listed
+    // (a full disk).
     [[nodiscard]] bool reserve(const std::string& stem, const std::string& seeds, std::string& name,
                                std::string& error);
 
     // A candidate's file text, or its row of the table (a line), under a name.
     using Named = std::function<std::string(const std::string& name)>;
-    // Lists the row of the candidate of `seeds` and saves its file under `name`, the name it
-    // took. Where a file took that name since (a user's, which stays), it takes the next free
-    // "<stem> <n>" and saves there, `name` then naming it. False with `error` when the file or
-    // the row cannot be written.
+    // Lists the row of the candidate of `seeds` and saves its file, carrying its seeds, under
+    // `name`, the name it took; the list reaches the disk first. Where a file took that name
+    // since (a user's, which stays), it takes the next free "<stem> <n>" and saves there, `name`
+    // then naming it. False with `error` when the file or the row cannot be written.
     [[nodiscard]] bool save(const std::string& stem, const std::string& seeds, std::string& name,
                             const Named& text, const Named& row, std::string& error);
+    // Lists the row of a line tried and not offered, which addRows then adds like the others:
+    // its seeds and name stay taken, so that no later run tries them again. False with `error`
+    // when it cannot be listed.
+    [[nodiscard]] bool notOffered(const std::string& row, std::string& error);
 
     // Adds `rows` to the table: the rows it holds when the write starts stay, those another run
     // adds meanwhile included, and the table is staged only for the write. False with `error`
-    // when it cannot be read or written (a full disk), the run's list then left in the folder
-    // with the rows of the candidates saved, for the next run to add; this run takes no more.
+    // when it cannot be read or written (a full disk, or rows that would grow it past what a
+    // table is read to), the run's list then left in the folder with the rows of the candidates
+    // saved, for the next run to add; this run takes no more.
     [[nodiscard]] bool addRows(std::string_view rows, std::string& error);
 
     [[nodiscard]] std::filesystem::path table() const { return folder_ / "candidates.tsv"; }
 
 private:
-    // What rows of the table and lists of other runs hold.
-    struct Taken {
-        std::set<std::string> names, seeds;
-        // Adds the names and seeds of the table's `rows`.
-        void addRows(const std::string& rows);
-        // Adds those of a run's list: its lines of name and seeds (its rows name no others).
-        void addList(const std::string& lines);
-        [[nodiscard]] bool holdsName(const std::string& name) const { return names.count(name); }
-    };
-
     [[nodiscard]] std::filesystem::path fileOf(const std::string& name) const;
-    // The rows the table holds: none when there is none, or when it is no regular file (a FIFO
-    // takes the new rows as they are).
-    [[nodiscard]] bool tableRows(std::string& rows, std::string& error) const;
-    // What the table and the lists of the other runs, under way or killed, hold now; under the
-    // folder's lock.
-    [[nodiscard]] Taken takenNow();
+    // Makes the folder and those it lies in that are missing, keeping which it made.
+    [[nodiscard]] bool make(std::string& error);
+    // The folder's lock, which another run may hold: the wait is told, once for each holder.
+    [[nodiscard]] ovos::FolderLock lock();
     // Takes, in `name`, the lowest "<stem> <n>" that neither `others`, this run nor a file
     // holds for the candidate of `seeds`, and lists it; under the folder's lock.
     [[nodiscard]] bool takeName(const std::string& stem, const std::string& seeds,
                                 std::string& name, std::string& error, const Taken& others);
-    // Adds to the table the rows that lists of killed runs hold for files saved as listed, and
-    // removes those lists.
+    // Adds to the table the rows that lists of killed runs hold for files saved as listed and
+    // for lines not offered, and removes those lists.
     [[nodiscard]] bool addRowsLeft(std::string& error);
     // Writes the table as `held` and `rows` after it (a FIFO or socket given `rows` alone, the
     // stream the run opened on it); false, `error` naming the table and why, when it cannot.
@@ -92,16 +95,17 @@ private:
     // Leaves the run's list, with the rows the table could not take, for the next run to add;
     // false, `error` saying so.
     [[nodiscard]] bool keepRowsListed(std::string& error);
-    // Adds `line` to the run's list.
-    [[nodiscard]] bool list(const std::string& line, std::string& error) const;
+    // Adds `line` to the run's list, flushed to the disk when told.
+    enum class Flush { No, Yes };
+    [[nodiscard]] bool list(const std::string& line, std::string& error,
+                            Flush flush = Flush::No) const;
 
     std::filesystem::path folder_;
     std::optional<ovos::StagedFile> tableStream_;
+    std::vector<std::filesystem::path> made_; // by open(), the outermost first
     ovos::HeldTemporary list_; // what this run takes: a line of name and seeds for each, and rows
     Taken mine_;
-    // The table as last read, which a run that takes many names need not read again unchanged.
-    std::optional<ovos::FileIdentity> tableSeen_;
-    Taken inTable_;
+    TakenCandidates taken_;
+    long waitedFor_ = -1; // the run whose lock this one last said it waits for
 };
-
 } // namespace zvbreed

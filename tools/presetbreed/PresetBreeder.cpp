@@ -329,6 +329,61 @@ PresetBreeder::Outcome PresetBreeder::fill(const BreedFolder& folder, const Reci
     return Outcome::Failed;
 }
 
+PresetBreeder::Proposal PresetBreeder::offer(const Candidate& c, const Lineage& lineage,
+                                             const std::string& takenName,
+                                             const BreedFolder& folder, double centre) const {
+    const std::string category = zvcheck::categoryOf(folder.folder + "/x");
+    const bool expressive = category == "MPE";
+    Proposal p{takenName, stemOf(c.root), c.seeds, {}, {}, {}, !ringsPastItsRender(c.report)};
+    std::string nearestName;
+    const double distance = nearest(c.report.print, &nearestName);
+    const auto parent = prints_.find(c.parent);
+    const double fromParent =
+        parent == prints_.end() ? NAN : zvcheck::printDistance(c.report.print, parent->second);
+    // Its colour against its root as the check measures it, in the words a recipe line's
+    // notes take ("bred from ROOT: brighter (42 % higher spectral centre)").
+    const auto root = brightness_.find(c.parent);
+    std::string colour =
+        root == brightness_.end()
+            ? std::string()
+            : zvcheck::colourWords(zvcheck::colourChange(c.report.brightness, root->second));
+    if (colour.empty()) colour = "colour not measured";
+    const auto failed =
+        zvcheck::failedChecks(c.report, {category, distance, expressive, centre}, limits_);
+    std::string verdict = failed.empty() ? "pass" : joined(failed);
+    // A line not offered has its row all the same, which says why: its seeds stay taken.
+    if (!p.offered)
+        verdict = formatted("not offered: it still sounds %.0f s after its last note, its root's "
+                            "limit %.0f s",
+                            c.report.tailLimit + zvcheck::kSilenceSeconds, c.report.tailLimit);
+    std::ostringstream fields;
+    fields << c.parent << '\t' << c.seeds << '\t' << c.focus << '\t' << c.report.loudness << '\t'
+           << fromParent << '\t' << distance << '\t' << nearestName << '\t' << colour << '\t'
+           << verdict << '\n';
+    p.row = [folderField = folder.folder, rest = fields.str()](const std::string& name) {
+        return folderField + '\t' + name + '\t' + rest;
+    };
+    if (!p.offered) {
+        const std::string why = formatted(" %-24s %s", c.seeds.c_str(), verdict.c_str());
+        p.summary = [why](const std::string& name) { return padded(name) + why; };
+        return p;
+    }
+    const std::string measures =
+        formatted(" %-24s %6.1f LUFS  parent %5.2f dB  nearest %5.2f dB  %s  %s", c.seeds.c_str(),
+                  c.report.loudness, fromParent, distance, colour.c_str(), verdict.c_str());
+    // Another name gives the same child bred again under it.
+    p.text = [tree = tree_, lineage, author = folder.author, taken = takenName,
+              text = c.text](const std::string& name) {
+        if (name == taken) return text;
+        ovclap::PresetMeta meta;
+        meta.name = name;
+        meta.author = author;
+        return breedFile(tree, lineage, {}, meta).text;
+    };
+    p.summary = [measures](const std::string& name) { return padded(name) + measures; };
+    return p;
+}
+
 PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder, const Bred& bred,
                                               int perRoot, int generations, const Reserve& reserve,
                                               const fs::path& into, std::vector<Proposal>& out,
@@ -344,6 +399,7 @@ PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder, const B
         error = folder.folder + ": no hand-made presets to breed from";
         return Outcome::Failed;
     }
+    asked_ += perRoot * int(roots.size());
     generations = std::clamp(generations, 1, kMaxGenerations);
     std::vector<Candidate> batch;
     std::vector<Lineage> lineages;
@@ -397,54 +453,7 @@ PresetBreeder::Outcome PresetBreeder::propose(const BreedFolder& folder, const B
                 (c.file.empty() || c.report.error.empty() ? "cannot be bred" : c.report.error));
             continue;
         }
-        Proposal p{names[i], stemOf(c.root), c.seeds, {}, {}, {}, true};
-        if (ringsPastItsRender(c.report)) {
-            p.offered = false;
-            const std::string why = formatted(
-                " %-24s not offered: it still sounds %.0f s after its last note, its root's "
-                "limit %.0f s",
-                c.seeds.c_str(), c.report.tailLimit + zvcheck::kSilenceSeconds, c.report.tailLimit);
-            p.summary = [why](const std::string& name) { return padded(name) + why; };
-            out.push_back(std::move(p));
-            continue;
-        }
-        std::string nearestName;
-        const double distance = nearest(c.report.print, &nearestName);
-        const auto parent = prints_.find(c.parent);
-        const double fromParent =
-            parent == prints_.end() ? NAN : zvcheck::printDistance(c.report.print, parent->second);
-        // Its colour against its root as the check measures it, in the words a recipe line's
-        // notes take ("bred from ROOT: brighter (42 % higher spectral centre)").
-        const auto root = brightness_.find(c.parent);
-        std::string colour =
-            root == brightness_.end()
-                ? std::string()
-                : zvcheck::colourWords(zvcheck::colourChange(c.report.brightness, root->second));
-        if (colour.empty()) colour = "colour not measured";
-        const auto failed =
-            zvcheck::failedChecks(c.report, {category, distance, expressive, centre}, limits_);
-        const std::string verdict = failed.empty() ? "pass" : joined(failed);
-        std::ostringstream fields;
-        fields << c.parent << '\t' << c.seeds << '\t' << c.focus << '\t' << c.report.loudness
-               << '\t' << fromParent << '\t' << distance << '\t' << nearestName << '\t' << colour
-               << '\t' << verdict << '\n';
-        const std::string measures = formatted(
-            " %-24s %6.1f LUFS  parent %5.2f dB  nearest %5.2f dB  %s  %s", c.seeds.c_str(),
-            c.report.loudness, fromParent, distance, colour.c_str(), verdict.c_str());
-        // Another name gives the same child bred again under it.
-        p.text = [tree = tree_, lineage = lineages[i], author = folder.author, taken = names[i],
-                  text = c.text](const std::string& name) {
-            if (name == taken) return text;
-            ovclap::PresetMeta meta;
-            meta.name = name;
-            meta.author = author;
-            return breedFile(tree, lineage, {}, meta).text;
-        };
-        p.row = [folderField = folder.folder, rest = fields.str()](const std::string& name) {
-            return folderField + '\t' + name + '\t' + rest;
-        };
-        p.summary = [measures](const std::string& name) { return padded(name) + measures; };
-        out.push_back(std::move(p));
+        out.push_back(offer(c, lineages[i], names[i], folder, centre));
     }
     if (failures.empty()) return Outcome::Done;
     error = joined(failures);

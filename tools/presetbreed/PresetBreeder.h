@@ -82,7 +82,7 @@ public:
 
     // A candidate for the sound designer. Under a name (the one it took, or another where a file
     // took that one meanwhile): its file's text, its line of the candidates table and the line
-    // that shows it once saved. One not offered has only its name and the line saying why.
+    // that shows it once saved. One not offered has no file: its row and its line say why.
     struct Proposal {
         using Named = std::function<std::string(const std::string& name)>;
         std::string name; // the name it took
@@ -105,9 +105,10 @@ public:
     // Breeds `perRoot` candidates of `generations` generations from every hand-made preset of
     // the folder (those not in `bred.paths`) and tells what each does: loudness, the distance to
     // its root and to the nearest preset of the tree, and the checks it fails, its tail held to its
-    // root's limit; one that rings past its render (see ringsPastItsRender) is not offered. Each
-    // takes its seeds and name through `reserve`: seeds another proposal or a child of `bred`
-    // holds are passed over, so that each run offers children not offered or kept before. Nothing
+    // root's limit; one that rings past its render (see ringsPastItsRender) is not offered, its
+    // row saying why. Each takes its seeds and name through `reserve`: seeds another proposal (one
+    // not offered included) or a child of `bred` holds are passed over, so that each run tries
+    // lines of seeds no run tried and the recipe does not keep. Nothing
     // is written but scratch files; one that cannot be is named as the file it becomes in `into`,
     // the folder the candidates go to. A root that cannot be read, one whose lines of seeds run out
     // before `perRoot` are taken (earlier proposals hold them), or a candidate the plug-in cannot
@@ -116,6 +117,8 @@ public:
     Outcome propose(const BreedFolder& folder, const Bred& bred, int perRoot, int generations,
                     const Reserve& reserve, const std::filesystem::path& into,
                     std::vector<Proposal>& out, std::string& error);
+    // How many candidates the proposals so far were asked for: `perRoot` for each root.
+    [[nodiscard]] int asked() const noexcept { return asked_; }
 
 private:
     struct Candidate {
@@ -145,6 +148,11 @@ private:
                   TailLimitOf limitOf = TailLimitOf::Path) const;
     // Each candidate's costRatio, one measure at a time so that none slows another's.
     void weighCosts(std::vector<Candidate>& batch);
+    // The proposal of a candidate bred, measured and named `takenName`: offered unless it rings
+    // past its render. `centre`: its folder's median centre.
+    [[nodiscard]] Proposal offer(const Candidate& c, const Lineage& lineage,
+                                 const std::string& takenName, const BreedFolder& folder,
+                                 double centre) const;
     // What a child's line says of its CPU time.
     [[nodiscard]] std::string costText(const Candidate& c) const;
     static void removeScratchFiles(const std::vector<Candidate>& batch);
@@ -172,6 +180,7 @@ private:
     std::map<std::string, double> rootCosts_; // CPU percent, by root
     std::vector<BredPreset> bred_;
     std::vector<std::pair<std::string, double>> costRises_;
+    int asked_ = 0;
 };
 
 } // namespace zvbreed

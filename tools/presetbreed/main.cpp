@@ -167,20 +167,39 @@ bool manifestPlace(const fs::path& manifest, fs::path& place, std::string& error
 }
 
 // Saves each candidate offered into `out`, under the name it took or, where a file took that
-// name meanwhile, the next free one, and prints it once saved, and prints why each other is not
-// offered; adds the rows of those saved to `rows`. False at the first that cannot be saved, with
-// `error`.
+// name meanwhile, the next free one, and prints it once saved; lists the row of each line not
+// offered, whose seeds stay taken, and prints why. Adds the rows to `rows` and counts the
+// candidates saved in `offered`. False at the first that cannot be saved or listed, with `error`.
 bool saveCandidates(CandidateFolder& out, const std::vector<PresetBreeder::Proposal>& proposals,
-                    std::string& rows, std::string& error) {
+                    std::string& rows, int& offered, std::string& error) {
     for (const PresetBreeder::Proposal& p : proposals) {
         std::string name = p.name;
-        if (p.offered) {
-            if (!out.save(p.stem, p.seeds, name, p.text, p.row, error)) return false;
-            rows += p.row(name);
-        }
+        if (p.offered ? !out.save(p.stem, p.seeds, name, p.text, p.row, error)
+                      : !out.notOffered(p.row(name), error))
+            return false;
+        rows += p.row(name);
+        offered += p.offered ? 1 : 0;
         std::printf("%s\n", p.summary(name).c_str());
     }
     return true;
+}
+
+// The last line of a run that offers fewer candidates than it was asked for: how many, and why
+// the others are not. `notOffered` of them ring on, as their lines say; the rest could not be
+// bred, which the run said as it went.
+void printShortfall(int offered, int asked, int notOffered) {
+    std::string line = "Offered " + std::to_string(offered) + " of the " + std::to_string(asked) +
+                       " candidates asked for";
+    if (notOffered > 0) {
+        const bool one = notOffered == 1;
+        line += ": " + std::to_string(notOffered) + " not offered, as " +
+                (one ? "its line says" : "their lines say") + "; no later run tries " +
+                (one ? "its" : "their") + " seeds again";
+    }
+    if (const int unbred = asked - offered - notOffered; unbred > 0)
+        line +=
+            (notOffered > 0 ? "; " : ": ") + std::to_string(unbred) + " not bred, as said above";
+    std::printf("%s\n", line.c_str());
 }
 
 // Measures the tree's presets; false after naming each place of the tree that could not be read.
@@ -196,7 +215,9 @@ bool measured(PresetBreeder& breeder) {
 // they are. A candidate is printed once its file is saved; the first file that cannot be ends
 // the run, the rows of those saved added all the same. A folder that offers none, or not all
 // (a root that cannot be read), is named and fails the run, what it offers saved all the same.
-// `table` is the table's FIFO or socket, opened before the run.
+// A line of seeds not offered (it rings on) gets its row too, so that no later run tries it again;
+// a run that offers fewer candidates than asked says so in its last line. `table` is the table's
+// FIFO or socket, opened before the run.
 int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& recipe,
             const std::vector<BredEntry>& manifest, const std::vector<BreedFolder>& folders,
             const zvcheck::TailLimits& tails, std::optional<ovos::StagedFile> table) {
@@ -221,7 +242,7 @@ int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& 
     if (!measured(breeder)) return 1;
     const auto reserve = [&](const std::string& stem, const std::string& seeds, std::string& name,
                              std::string& why) { return out.reserve(stem, seeds, name, why); };
-    int failures = 0;
+    int failures = 0, offered = 0, notOffered = 0;
     for (const BreedFolder& folder : folders) {
         std::vector<PresetBreeder::Proposal> proposals;
         const auto outcome = breeder.propose(folder, bred, o.propose, o.generations, reserve, o.out,
@@ -235,12 +256,15 @@ int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& 
         // A signal that ends the run waits until the folder's candidates have their rows, as it
         // would take the run's list that holds their rows until then.
         const ovos::EndingSignalsDeferred deferred;
-        const bool saved = saveCandidates(out, proposals, rows, error);
+        const bool saved = saveCandidates(out, proposals, rows, offered, error);
+        notOffered += int(std::count_if(proposals.begin(), proposals.end(),
+                                        [](const auto& p) { return !p.offered; }));
         const bool listed = rows.empty() || out.addRows(rows, tableError);
         if (!saved) std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         if (!listed) std::fprintf(stderr, "zv-presetbreed: %s\n", tableError.c_str());
         if (!saved || !listed) return 1;
     }
+    if (offered < breeder.asked()) printShortfall(offered, breeder.asked(), notOffered);
     return failures == 0 ? 0 : 1;
 }
 
