@@ -54,7 +54,8 @@ private:
 // or a port of the source's own).
 [[nodiscard]] bool heardByZorvalinth(const jack_port_t* port);
 
-// A private X server (Xvfb) on a display number it picks itself.
+// A private X server (Xvfb) on a display number it picks itself; started again, to take another,
+// when a server started at the same moment took that one first.
 class PrivateDisplay {
 public:
     explicit PrivateDisplay(const std::filesystem::path& dir);
