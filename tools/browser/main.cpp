@@ -5,6 +5,7 @@
 #include "platform/commandline/CommandLine.h"
 #include "platform/commandline/RunFiles.h"
 #include "platform/gui/window/application_window.h"
+#include "platform/gui/window/window_program.h"
 #include "platform/os/HeldTemporary.h"
 #include "presets/Globals.h"
 #include "presets/PresetFile.h"
@@ -140,21 +141,26 @@ private:
     ovclap::PresetBrowser& browser_;
 };
 
+// Shows the browser until its window goes or the run is stopped, then writes what was typed into
+// its fields and not yet entered, as the browser does before it goes.
 int showWindow(ovclap::PresetBrowser& browser, browsertool::BrowserOwner& owner) {
+    kit::WindowProgram program;
     BrowserWindow window(browser);
     window.setTitle("Zorvalinth presets");
     window.setBounds(0, 0, 1000, 600);
     window.addChild(&browser);
     window.setMinimumSize(500, 300);
     owner.onHide = [&window] { window.close(); };
-    if (!window.show()) {
+    if (!program.show(window)) {
         std::fprintf(stderr, "zv-browser: no X display\n");
         return 1;
     }
     browser.setBounds(window.localBounds());
     browser.requestKeyboardFocus();
-    window.runEventLoop();
-    return 0;
+    program.runEventLoop(window);
+    if (!browser.commitEdits()) return 0;
+    std::fprintf(stderr, "zv-browser: %s\n", browser.statusText().c_str());
+    return 1;
 }
 
 } // namespace
