@@ -6,7 +6,9 @@
 # Xlib's own ("X connection to :N broken") or the sanitizers', leaves nothing in $TMPDIR or staged
 # beside a file, and keeps what was typed into a field and not yet entered: the Author of a
 # preset, typed in the preset browser of the plug-in's editor (a window that holds an embedded
-# one) or of zv-browser (the window named "Zorvalinth presets").
+# one) or of zv-browser (the window named "Zorvalinth presets"). A run that saves the plug-in's
+# state (--save-state FILE) saves what was done in the editor: the preset chosen in its browser
+# (Mono, where the plug-in starts Poly).
 #
 # The build names the programs (zv_add_window_program) and the arguments that show their window.
 # Every ending runs at once, each with an X server of its own, in a folder of its own: the
@@ -15,9 +17,10 @@
 close_request=$1
 program=$2
 shift 2
-fixture="$(cd "$(dirname "$0")" && pwd)/fixtures/Wide Sweep.ovpreset"
-. "$(dirname "$0")/test_folder.sh"
-. "$(dirname "$0")/../platform/gui/window/xvfb.sh"
+here=$(cd "$(dirname "$0")" && pwd)
+fixture="$here/fixtures/Wide Sweep.ovpreset"
+. "$here/test_folder.sh"
+. "$here/../platform/gui/window/xvfb.sh"
 for tool in Xvfb xdotool xwininfo; do
     command -v "$tool" >/dev/null || {
         echo "$tool is missing: the window cases are skipped"
@@ -48,6 +51,22 @@ type_author() {
     else
         return 1
     fi
+}
+
+# Whether the state that a run with the arguments given saved, if it saves one, holds the voice
+# mode of the preset chosen, Mono.
+state_kept() {
+    plugin=""
+    state=""
+    while [ $# -gt 0 ]; do
+        case $1 in
+        *.clap) plugin=$1 ;;
+        --save-state) state=$2 ;;
+        esac
+        shift
+    done
+    [ -z "$state" ] || "$program" "$plugin" --load-state "$state" --seconds 0.1 --out /dev/null |
+        grep -q "Voice Mode *Global *Mono"
 }
 
 # Ends the run of process $2, whose window is $3, the way $1 names.
@@ -122,6 +141,8 @@ run_case() {
         echo "left $left" >verdict
     elif [ "$typed" = yes ] && ! grep -q " Author=\"$author\"" "$preset"; then
         echo "lost the Author typed: $(grep -o ' Author="[^"]*"' "$preset"); $(cat out.txt)" >verdict
+    elif [ "$typed" = yes ] && ! state_kept "$@"; then
+        echo "saved no state with Mono: $(cat out.txt)" >verdict
     else
         echo "ended with $status$([ "$typed" = yes ] && echo ", the Author typed kept")" >verdict
         echo ok >>verdict
