@@ -224,7 +224,7 @@ foreach(program IN LISTS zv_window_programs)
     get_target_property(shown_with ${program} ZV_SHOWN_WITH)
     add_test(NAME ${program}_window_ends_as_a_close_does
              COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_ends_test.sh
-                     $<TARGET_FILE:zv_test_close_request> $<TARGET_FILE:${program}> ${shown_with})
+                     $<TARGET_FILE:zv_test_x> $<TARGET_FILE:${program}> ${shown_with})
     set_tests_properties(${program}_window_ends_as_a_close_does PROPERTIES
         SKIP_RETURN_CODE 77 TIMEOUT 300 PROCESSORS 2
         PASS_REGULAR_EXPRESSION "every way its window's run ends ended as a close does"

@@ -13,8 +13,8 @@
 # The build names the programs (zv_add_window_program) and the arguments that show their window.
 # Every ending runs at once, each with an X server of its own, in a folder of its own: the
 # program's current folder, holding `presets`, the user's presets folder with one preset.
-#   window_ends_test.sh CLOSE_REQUEST PROGRAM [ARG...]
-close_request=$1
+#   window_ends_test.sh ZV_TEST_X PROGRAM [ARG...]
+x_requests=$1
 program=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,20 +37,28 @@ shown_window() {
     timeout 60 xdotool search --sync --onlyvisible --maxdepth 1 --name . 2>/dev/null | head -n 1
 }
 
-# Types $author into the Author field of the preset in window $1, without Enter; false for a
-# window with no preset browser to type in.
-type_author() {
+# Clicks the Author field of the preset in window $1; false for a window with no preset browser.
+click_author() {
     if xwininfo -children -id "$1" | grep -Eq '^ +[1-9][0-9]* child'; then
         # The plug-in's editor: its preset display opens the browser, over the editor.
         xdotool mousemove --window "$1" 449 22 click 1 mousemove --window "$1" 90 224 click 1 \
-            mousemove --window "$1" 306 224 click 1 mousemove --window "$1" 736 261 click 1 \
-            type "$author"
+            mousemove --window "$1" 306 224 click 1 mousemove --window "$1" 736 261 click 1
     elif [ "$(xdotool getwindowname "$1")" = "Zorvalinth presets" ]; then
         xdotool mousemove --window "$1" 105 211 click 1 mousemove --window "$1" 330 211 click 1 \
-            mousemove --window "$1" 830 256 click 1 type "$author"
+            mousemove --window "$1" 830 256 click 1
     else
         return 1
     fi
+}
+
+# Types $author into the Author field of the preset in window $1, without Enter, and waits until
+# the field holds it (copied to the clipboard: the program has handled every key by then); false
+# for a window with no preset browser to type in.
+type_author() {
+    click_author "$1" || return 1
+    xdotool type "$author"
+    xdotool key ctrl+a ctrl+c
+    [ "$("$x_requests" clipboard)" = "$author" ] || echo "the field never held $author" >verdict
 }
 
 # Whether the state that a run with the arguments given saved, if it saves one, holds the voice
@@ -72,7 +80,7 @@ state_kept() {
 # Ends the run of process $2, whose window is $3, the way $1 names.
 end_run() {
     case $1 in
-    close) "$close_request" "$3" ;;
+    close) "$x_requests" close "$3" ;;
     destroyed) xdotool windowclose "$3" ;;
     killed) xdotool windowkill "$3" ;;
     display) kill -9 "$xvfb_pid" ;;
