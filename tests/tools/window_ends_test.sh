@@ -140,7 +140,7 @@ run_case() {
     HUP) expected=129 ;;
     *) expected=0 ;;
     esac
-    left=$(find tmp "$dir" -name '*zv-*' ! -path "$dir/tmp" 2>/dev/null)
+    left=$(find "$dir" -name '*zv-*' 2>/dev/null)
     if [ "$status" != "$expected" ]; then
         echo "ended with $status, not $expected: $(cat out.txt)" >verdict
     elif grep -Eq "X connection to|X Error|Sanitizer|runtime error" out.txt; then
@@ -150,7 +150,7 @@ run_case() {
     elif [ "$typed" = yes ] && ! grep -q " Author=\"$author\"" "$preset"; then
         echo "lost the Author typed: $(grep -o ' Author="[^"]*"' "$preset"); $(cat out.txt)" >verdict
     elif [ "$typed" = yes ] && ! state_kept "$@"; then
-        echo "saved no state with Mono: $(cat out.txt)" >verdict
+        echo "saved no state holding the preset chosen: $(cat out.txt)" >verdict
     else
         echo "ended with $status$([ "$typed" = yes ] && echo ", the Author typed kept")" >verdict
         echo ok >>verdict
