@@ -85,6 +85,22 @@ function(zv_add_library name)
     endif()
 endfunction()
 
+# zv_add_window_program(<name> <source>... [SHOWN_WITH <arg>...]): a program that shows windows,
+# which it opens through a kit::WindowProgram. It defines the program's WindowProgram::kName
+# (a program that runs one without this declaration does not link) and lists the program in the
+# global property ZV_WINDOW_PROGRAMS, for the tests of how a window's run ends; they start it with
+# the SHOWN_WITH arguments (a relative path there is one in the test's own folder).
+function(zv_add_window_program name)
+    cmake_parse_arguments(ARG "" "" "SHOWN_WITH" ${ARGN})
+    set(named ${CMAKE_CURRENT_BINARY_DIR}/${name}_program_name.cpp)
+    file(CONFIGURE OUTPUT ${named} @ONLY CONTENT
+         "#include \"platform/gui/window/window_program.h\"\n\nconst char kit::WindowProgram::kName[] = \"@name@\";\n")
+    add_executable(${name} ${ARG_UNPARSED_ARGUMENTS} ${named})
+    target_link_libraries(${name} PRIVATE zv_kit_window)
+    set_target_properties(${name} PROPERTIES ZV_SHOWN_WITH "${ARG_SHOWN_WITH}")
+    set_property(GLOBAL APPEND PROPERTY ZV_WINDOW_PROGRAMS ${name})
+endfunction()
+
 # Adds every direct sub-folder of the current folder that has its own CMakeLists.txt, so a new
 # layer or tool plugs in without editing its parent.
 function(zv_add_child_folders)

@@ -15,13 +15,15 @@ width=$((1080 * scale))
 height=$((750 * scale))
 
 work=$(mktemp -d)
-# -noreset: the server must keep the resources xprop sets after xprop disconnects.
-Xvfb -displayfd 3 -screen 0 $((width + 100))x$((height + 100))x24 -nolisten tcp -noreset \
-    3>"$work/display" &
-xvfb=$!
-trap 'kill $host 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-while [ ! -s "$work/display" ]; do sleep 0.1; done
-export DISPLAY=":$(cat "$work/display")"
+. "$(dirname "$0")/../../tests/platform/gui/window/xvfb.sh"
+host=""
+xvfb_pid=""
+trap 'kill $host $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
+# It does not reset, so it keeps the resources xprop sets after xprop disconnects.
+start_xvfb "$work" -screen 0 $((width + 100))x$((height + 100))x24 || {
+    cat "$work/xvfb.log" >&2
+    exit 1
+}
 xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi: $((96 * scale))"
 
 # Settings of its own, so that no stored size or scale from another run changes what is measured.

@@ -2,6 +2,7 @@
 #include "installer/Product.h"
 #include "installer/ui/InstallerWindow.h"
 #include "platform/commandline/CommandLine.h"
+#include "platform/gui/window/window_program.h"
 #include "platform/os/HeldTemporary.h"
 
 #include <cstdio>
@@ -47,16 +48,19 @@ int main(int argc, char** argv) {
     // Installed for the whole machine, every file must be readable by every user, whatever
     // umask sudo or pkexec passed on from the user who started the installer.
     if (ovinstaller::currentScope() == ovinstaller::InstallScope::System) ::umask(022);
+    // Ctrl-C, SIGTERM or SIGHUP, a lost display or the window destroyed close it as the user
+    // does (an install under way finishes first); a second signal ends it at once.
+    kit::WindowProgram program;
     ovinstaller::InstallerWindow window;
     window.setTitle(title);
     window.setWindowClass("zv-installer");
     window.setBounds(0, 0, 600, 600);
     window.setFixedAspectRatio(true);
     window.setMinimumSize(400, 400);
-    if (!window.show()) {
+    if (!program.show(window)) {
         std::fprintf(stderr, "%s: no X display to open the window on\n", title.c_str());
         return 1;
     }
-    window.runEventLoop();
+    program.runEventLoop(window);
     return 0;
 }

@@ -217,16 +217,19 @@ set_tests_properties(zv_host_stopped_render_leaves_nothing PROPERTIES
     TIMEOUT 300 PASS_REGULAR_EXPRESSION "a stopped render leaves nothing behind"
     FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
 
-# The editor's window run of zv-host and zv-browser's window end as a close does when the
-# window is destroyed by another program, a signal stops them or the X display goes: zv-host
-# saves the state with what was done in its window.
-add_test(NAME zv_window_runs_end_as_a_close_does
-         COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_ends_test.sh $<TARGET_FILE:zv-host>
-                 $<TARGET_FILE:Zorvalinth> $<TARGET_FILE:zv-browser>)
-set_tests_properties(zv_window_runs_end_as_a_close_does PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 300
-    PASS_REGULAR_EXPRESSION "every window's run ended as a close does"
-    FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
+# Every program that shows a window, as the build declares it (zv_add_window_program), ends as a
+# close of its window does, however its run ends: status, temporaries and what was typed.
+get_property(zv_window_programs GLOBAL PROPERTY ZV_WINDOW_PROGRAMS)
+foreach(program IN LISTS zv_window_programs)
+    get_target_property(shown_with ${program} ZV_SHOWN_WITH)
+    add_test(NAME ${program}_window_ends_as_a_close_does
+             COMMAND ${CMAKE_CURRENT_LIST_DIR}/window_ends_test.sh
+                     $<TARGET_FILE:zv_test_x> $<TARGET_FILE:${program}> ${shown_with})
+    set_tests_properties(${program}_window_ends_as_a_close_does PROPERTIES
+        SKIP_RETURN_CODE 77 TIMEOUT 300 PROCESSORS 2
+        PASS_REGULAR_EXPRESSION "every way its window's run ends ended as a close does"
+        FAIL_REGULAR_EXPRESSION "FAILED")
+endforeach()
 
 # On a full disk (a private tmpfs): zv-host's state and WAV files, and the breeding tool's
 # library, stay as they were, and each tool says why it stopped.

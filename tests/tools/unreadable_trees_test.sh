@@ -2,7 +2,9 @@
 # A tree a tool reads is read whole or the run fails: as a plain user, a folder of the tree they
 # may not open is named with the system's reason, with status 1 and before any work, by
 # zv-presetcheck, zv-browser (--presets) and zv-presetbreed (--propose), which print and write
-# nothing else, nor leave a folder they made; never passed over. Under a limit on open files (1 to 4 beyond those it starts
+# nothing else, nor leave a folder they made; never passed over. So is a preset file zv-browser
+# cannot read (one the user may not read, or a FIFO), named as every program names a file it
+# cannot read. Under a limit on open files (1 to 4 beyond those it starts
 # with; not in a sanitized build, ZV_SANITIZED set) each run of zv-presetcheck and zv-browser does
 # its whole work or names "Too many open files", never "no presets" or a folder that is none. The
 # plain user's cases run as "nobody" when root runs the test (skipped where no plain user can be
@@ -47,6 +49,17 @@ if as_user true; then
         --propose 1 --generations 1 --out out/new/candidates --jobs 2 --no-cpu
     [ -z "$(ls -A tmp)" ] || fail "a breed that could not read the tree left $(ls -A tmp)"
     [ -z "$(ls -A out)" ] || fail "a breed that could not read the tree left $(find out)"
+    chmod 755 tree/Factory/Keys
+    chmod 000 "tree/Factory/Keys/Tine Piano.ovpreset"
+    refused_saying "zv-browser: tree/Factory/Keys/Tine Piano.ovpreset cannot be read: Permission denied" \
+        "$browser" --presets tree --shots out/shots
+    chmod 644 "tree/Factory/Keys/Tine Piano.ovpreset"
+    mkfifo tree/Factory/Bass/Pipe.ovpreset
+    refused_saying "zv-browser: tree/Factory/Bass/Pipe.ovpreset is not a regular file" \
+        "$browser" --presets tree --shots out/shots
+    rm tree/Factory/Bass/Pipe.ovpreset
+    [ ! -e out/shots ] || fail "a browser that could not read a preset wrote $(ls -A out/shots)"
+    [ -z "$(ls -A tmp)" ] || fail "a browser that could not read a preset left $(ls -A tmp)"
 else
     echo "no plain user to run as: the unreadable folder is skipped"
 fi

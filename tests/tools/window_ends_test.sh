@@ -1,109 +1,172 @@
 #!/bin/sh
-# zv-host --editor --save-state and zv-browser end as a close of their window ends them, however
-# the run ends: the window destroyed by another program (not asked to close), Ctrl-C, SIGTERM or
-# SIGHUP, or the X display gone. zv-host saves the state with what was done in the window (the
-# voice mode set to Mono with a click on its choice) and, stopped by a signal, then ends by that
-# signal; zv-browser ends with status 0 and leaves nothing of its own in $TMPDIR. Each run has an
-# Xvfb server of its own, which the display's case kills.
-#   window_ends_test.sh ZV_HOST PLUGIN ZV_BROWSER
-host=$1
-plugin=$2
-browser=$3
-. "$(dirname "$0")/test_folder.sh"
-if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
-    echo "Xvfb or xdotool is missing: the window cases are skipped"
-    exit 77
-fi
-mkdir tmp
-export TMPDIR="$work/tmp"
-server=""
-run=""
-# A run or a server left by a failure must not outlive the test (or hold its output open).
-trap '[ -n "$run" ] && kill -9 "$run" 2>/dev/null; stop_display; chmod -R u+w "$work"; rm -rf "$work"' EXIT
+# A program that shows a window ends as a close of the window ends it, however its run ends: asked
+# to close (as a window manager asks when the user closes it), its window destroyed by another
+# program, its connection to the X server killed (xdotool windowkill), the X display gone, SIGINT,
+# SIGTERM or SIGHUP. Each ends with status 0, or by the signal (128 + its number), says nothing of
+# Xlib's own ("X connection to :N broken") or the sanitizers', leaves nothing in $TMPDIR or staged
+# beside a file, and keeps what was typed into a field and not yet entered: the Author of a
+# preset, typed in the preset browser of the plug-in's editor (a window that holds an embedded
+# one) or of zv-browser (the window named "Zorvalinth presets"). A run that saves the plug-in's
+# state (--save-state FILE) saves what was done in the editor: the preset chosen in its browser
+# (Mono, where the plug-in starts Poly).
+#
+# The build names the programs (zv_add_window_program) and the arguments that show their window.
+# Every ending runs at once, each with an X server of its own, in a folder of its own: the
+# program's current folder, holding `presets`, the user's presets folder with one preset.
+#   window_ends_test.sh ZV_TEST_X PROGRAM [ARG...]
+x_requests=$1
+program=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+fixture="$here/fixtures/Wide Sweep.ovpreset"
+. "$here/test_folder.sh"
+. "$here/../platform/gui/window/xvfb.sh"
+for tool in Xvfb xdotool xwininfo; do
+    command -v "$tool" >/dev/null || {
+        echo "$tool is missing: the window cases are skipped"
+        exit 77
+    }
+done
+name=$(basename "$program")
+author=Ann
+unset DISPLAY
 
-# Starts a private X server; sets $server (its process) and DISPLAY.
-start_display() {
-    rm -f display
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>display >/dev/null 2>&1 &
-    server=$!
-    tries=0
-    while [ ! -s display ] && [ "$tries" -lt 300 ]; do
-        sleep 0.1
-        tries=$((tries + 1))
+# The top-level window shown on this case's display, once it shows (up to a minute: a sanitized
+# plug-in starts slowly on a busy machine).
+shown_window() {
+    timeout 60 xdotool search --sync --onlyvisible --maxdepth 1 --name . 2>/dev/null | head -n 1
+}
+
+# Clicks the Author field of the preset in window $1; false for a window with no preset browser.
+click_author() {
+    if xwininfo -children -id "$1" | grep -Eq '^ +[1-9][0-9]* child'; then
+        # The plug-in's editor: its preset display opens the browser, over the editor.
+        xdotool mousemove --window "$1" 449 22 click 1 mousemove --window "$1" 90 224 click 1 \
+            mousemove --window "$1" 306 224 click 1 mousemove --window "$1" 736 261 click 1
+    elif [ "$(xdotool getwindowname "$1")" = "Zorvalinth presets" ]; then
+        xdotool mousemove --window "$1" 105 211 click 1 mousemove --window "$1" 330 211 click 1 \
+            mousemove --window "$1" 830 256 click 1
+    else
+        return 1
+    fi
+}
+
+# Types $author into the Author field of the preset in window $1, without Enter, and waits until
+# the field holds it (copied to the clipboard: the program has handled every key by then); false
+# for a window with no preset browser to type in.
+type_author() {
+    click_author "$1" || return 1
+    xdotool type "$author"
+    xdotool key ctrl+a ctrl+c
+    [ "$("$x_requests" clipboard)" = "$author" ] || echo "the field never held $author" >verdict
+}
+
+# Whether the state that a run with the arguments given saved, if it saves one, holds the voice
+# mode of the preset chosen, Mono.
+state_kept() {
+    plugin=""
+    state=""
+    while [ $# -gt 0 ]; do
+        case $1 in
+        *.clap) plugin=$1 ;;
+        --save-state) state=$2 ;;
+        esac
+        shift
     done
-    [ -s display ] || fail "Xvfb did not start"
-    DISPLAY=":$(head -n 1 display)"
-    export DISPLAY
+    [ -z "$state" ] || "$program" "$plugin" --load-state "$state" --seconds 0.1 --out /dev/null |
+        grep -q "Voice Mode *Global *Mono"
 }
-stop_display() {
-    [ -n "$server" ] || return 0
-    kill -9 "$server" 2>/dev/null
-    wait "$server" 2>/dev/null
-    server=""
-}
-# The top-level window titled $1, once it shows (up to 20 s).
-window_of() { timeout 20 xdotool search --sync --name "$1" | head -n 1; }
-# Ends the run in window $2 of process $3 the way $1 names.
+
+# Ends the run of process $2, whose window is $3, the way $1 names.
 end_run() {
     case $1 in
-    destroyed) xdotool windowclose "$2" ;;
-    display) stop_display ;;
-    *) kill "-$1" "$3" ;;
+    close) "$x_requests" close "$3" ;;
+    destroyed) xdotool windowclose "$3" ;;
+    killed) xdotool windowkill "$3" ;;
+    display) kill -9 "$xvfb_pid" ;;
+    *) kill "-$1" "$2" ;;
     esac
 }
 
-host_ends() {
-    how=$1
-    expected=$2
-    start_display
-    rm -f ended.state
-    # A command started in the background ignores SIGINT: as from a terminal, it is not.
-    env --default-signal=INT "$host" "$plugin" --quiet --editor --save-state ended.state \
-        >host.txt 2>&1 &
-    run=$!
-    window=$(window_of "zv-host editor")
-    [ -n "$window" ] || fail "$how: no editor window"
-    sleep 1
-    xdotool mousemove --window "$window" 583 571 click 1
-    tries=0
-    until grep -q "Gesture   end 1002" host.txt || [ "$tries" -ge 100 ]; do
-        sleep 0.1
-        tries=$((tries + 1))
-    done
-    end_run "$how" "$window" "$run"
-    wait "$run"
+# Runs the program in folder $1 and ends it the way $2 names; the verdict in $1/verdict.
+# Arguments: the program's own.
+run_case() {
+    dir=$1
+    how=$2
+    shift 2
+    mkdir -p "$dir/tmp" "$dir/home" "$dir/data/Ostrova/Zorvalinth/Presets/User"
+    preset="$dir/data/Ostrova/Zorvalinth/Presets/User/Wide Sweep.ovpreset"
+    sed 's/ Author="[^"]*"/ Author=""/' "$fixture" >"$preset"
+    ln -s data/Ostrova/Zorvalinth/Presets "$dir/presets"
+    : >"$dir/alsa.conf"
+    cd "$dir" || return
+    if ! start_xvfb "$dir" -screen 0 1280x1024x24; then
+        echo "Xvfb did not start: $(cat xvfb.log)" >verdict
+        return
+    fi
+    # No sound card, PulseAudio or JACK server takes part. A command started in the background
+    # ignores SIGINT: as from a terminal, it does not.
+    HOME="$dir/home" XDG_DATA_HOME="$dir/data" XDG_DATA_DIRS="$dir/none" TMPDIR="$dir/tmp" \
+        ALSA_CONFIG_PATH="$dir/alsa.conf" PULSE_SERVER=unix:/nonexistent \
+        JACK_DEFAULT_SERVER=zv-none env --default-signal=INT "$program" "$@" >out.txt 2>&1 &
+    pid=$!
+    window=$(shown_window)
+    typed=no
+    if [ -z "$window" ]; then
+        echo "no window: $(cat out.txt)" >verdict
+        kill -9 "$pid"
+    else
+        type_author "$window" && typed=yes
+        end_run "$how" "$pid" "$window"
+    fi
+    # A run that does not end by itself would hang the test: it has a minute.
+    (
+        sleep 60 &
+        echo $! >watchdog
+        wait $!
+        kill -9 "$pid"
+    ) 2>/dev/null &
+    guard=$!
+    wait "$pid" 2>/dev/null
     status=$?
-    stop_display
-    [ "$status" = "$expected" ] || fail "$how: zv-host ended with $status: $(cat host.txt)"
-    grep -q "Saved     ended.state" host.txt || fail "$how: nothing said saved: $(cat host.txt)"
-    unset DISPLAY
-    "$host" "$plugin" --load-state ended.state --seconds 0.1 --out /dev/null |
-        grep -q "Voice Mode *Global *Mono" || fail "$how: the state saved is not the editor's"
+    kill -9 "$guard" 2>/dev/null
+    kill "$(cat watchdog 2>/dev/null)" 2>/dev/null
+    kill -9 "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    [ -s verdict ] && return
+    case $how in
+    INT) expected=130 ;;
+    TERM) expected=143 ;;
+    HUP) expected=129 ;;
+    *) expected=0 ;;
+    esac
+    left=$(find "$dir" -name '*zv-*' 2>/dev/null)
+    if [ "$status" != "$expected" ]; then
+        echo "ended with $status, not $expected: $(cat out.txt)" >verdict
+    elif grep -Eq "X connection to|X Error|Sanitizer|runtime error" out.txt; then
+        echo "said: $(cat out.txt)" >verdict
+    elif [ -n "$left" ]; then
+        echo "left $left" >verdict
+    elif [ "$typed" = yes ] && ! grep -q " Author=\"$author\"" "$preset"; then
+        echo "lost the Author typed: $(grep -o ' Author="[^"]*"' "$preset"); $(cat out.txt)" >verdict
+    elif [ "$typed" = yes ] && ! state_kept "$@"; then
+        echo "saved no state holding the preset chosen: $(cat out.txt)" >verdict
+    else
+        echo "ended with $status$([ "$typed" = yes ] && echo ", the Author typed kept")" >verdict
+        echo ok >>verdict
+    fi
 }
 
-browser_ends() {
-    how=$1
-    start_display
-    "$browser" --presets library >browser.txt 2>&1 &
-    run=$!
-    window=$(window_of "Zorvalinth presets")
-    [ -n "$window" ] || fail "$how: no browser window"
-    end_run "$how" "$window" "$run"
-    # A browser left running with no window would hang the test: it has ten seconds.
-    ( sleep 10 && kill -9 "$run" 2>/dev/null ) &
-    watchdog=$!
-    wait "$run"
-    status=$?
-    kill "$watchdog" 2>/dev/null
-    stop_display
-    [ "$status" = 0 ] || fail "$how: zv-browser ended with $status: $(cat browser.txt)"
-    [ -z "$(ls -A tmp)" ] || fail "$how: zv-browser left $(ls -A tmp)"
-}
-
-for case in destroyed:0 INT:130 TERM:143 HUP:129 display:0; do
-    host_ends "${case%:*}" "${case#*:}"
+endings="close destroyed killed display INT TERM HUP"
+for how in $endings; do
+    (run_case "$work/$how" "$how" "$@") &
 done
-unset DISPLAY
-"$browser" --make-sample library >/dev/null || fail "the sample library"
-browser_ends destroyed
-echo "every window's run ended as a close does"
+wait
+failed=0
+for how in $endings; do
+    verdict="$work/$how/verdict"
+    printf '%-14s %-10s %s\n' "$name" "$how" "$(head -n 1 "$verdict" 2>/dev/null)"
+    grep -qx ok "$verdict" 2>/dev/null || failed=1
+done
+[ "$failed" = 0 ] || fail "$name did not end as a close does"
+echo "every way its window's run ends ended as a close does"

@@ -3,8 +3,10 @@
 // own presets folder. A place of the library it cannot read is named, with why, and ends the run
 // before anything is shown or written.
 #include "platform/commandline/CommandLine.h"
+#include "platform/commandline/PathPlace.h"
 #include "platform/commandline/RunFiles.h"
 #include "platform/gui/window/application_window.h"
+#include "platform/gui/window/window_program.h"
 #include "platform/os/HeldTemporary.h"
 #include "presets/Globals.h"
 #include "presets/PresetFile.h"
@@ -13,6 +15,7 @@
 #include "tools/browser/SampleLibrary.h"
 #include "tools/browser/Shots.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -120,13 +123,27 @@ private:
     fs::path presets_, link_;
 };
 
-// Names each place of the library the browser could not read; false when there was one. The
-// tool shows a library whole or not at all: a folder passed over would show as empty.
+// Names each place of the library the browser could not read, folders as the scan found them and
+// preset files as every program names a file it cannot read (a FIFO or a device among them, which
+// a reader would wait on); false when there was one. The tool shows a library whole or not at
+// all: a folder passed over would show as empty, a preset with empty fields.
 bool readWhole(const ovclap::PresetTree& tree, const PresetsRedirect& redirect) {
-    for (const ovclap::UnreadPlace& place : tree.unread())
+    const std::vector<ovclap::UnreadPlace>& unread = tree.unread();
+    bool whole = unread.empty();
+    for (const ovclap::UnreadPlace& place : unread)
         std::fprintf(stderr, "zv-browser: %s\n",
                      ovclap::unreadText({redirect.shown(place.path), place.reason}).c_str());
-    return tree.unread().empty();
+    tree.root.forEachPreset([&](const ovclap::PresetEntry& preset) {
+        if (std::any_of(unread.begin(), unread.end(), [&](const ovclap::UnreadPlace& place) {
+                return place.path == preset.path;
+            }))
+            return; // named above (a link to nowhere)
+        const std::string problem = ovcli::fileProblem(redirect.shown(preset.path), true);
+        if (problem.empty()) return;
+        std::fprintf(stderr, "zv-browser: %s\n", problem.c_str());
+        whole = false;
+    });
+    return whole;
 }
 
 // The application window, with the browser filling it.
@@ -140,21 +157,26 @@ private:
     ovclap::PresetBrowser& browser_;
 };
 
+// Shows the browser until its window goes or the run is stopped, then writes what was typed into
+// its fields and not yet entered, as the browser does before it goes.
 int showWindow(ovclap::PresetBrowser& browser, browsertool::BrowserOwner& owner) {
+    kit::WindowProgram program;
     BrowserWindow window(browser);
     window.setTitle("Zorvalinth presets");
     window.setBounds(0, 0, 1000, 600);
     window.addChild(&browser);
     window.setMinimumSize(500, 300);
     owner.onHide = [&window] { window.close(); };
-    if (!window.show()) {
+    if (!program.show(window)) {
         std::fprintf(stderr, "zv-browser: no X display\n");
         return 1;
     }
     browser.setBounds(window.localBounds());
     browser.requestKeyboardFocus();
-    window.runEventLoop();
-    return 0;
+    program.runEventLoop(window);
+    if (!browser.commitEdits()) return 0;
+    std::fprintf(stderr, "zv-browser: %s\n", browser.statusText().c_str());
+    return 1;
 }
 
 } // namespace

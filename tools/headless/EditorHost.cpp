@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
 namespace zvhost {
 namespace {
@@ -29,48 +28,25 @@ Display* displayOf(void* display) {
 constexpr int kIdleWaitMs = 100;
 constexpr int kMaxTimerPeriodMs = 10'000;
 
-// Xlib's default handler ends the process on any protocol error, static destructors and all, while
-// an audio thread may still be inside the plug-in. None of ours is worth that: a window another
-// program destroyed is noticed by its DestroyNotify; anything else is said and the loop goes on.
-int onXError(Display* display, XErrorEvent* error) {
-    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
-    char text[256] = {};
-    XGetErrorText(display, error->error_code, text, sizeof text);
-    std::fprintf(stderr, "X error ignored: %s (request %d)\n", text, int(error->request_code));
-    return 0;
-}
-
-// The editor host with a window open (one at a time): Xlib's handler of a lost connection takes
-// no context.
-std::function<void()>* gOnDisplayLost = nullptr;
-bool gDisplayLossSaid = false;
-
-// Called for each connection that breaks, ours and the editor's (the server gone takes both):
-// said once. Once it returns, Xlib calls the connection's exit handler, which ends the process
-// unless the connection was given one that does not (ours, and the plug-in's own, do not).
-int onConnectionLost(Display*) {
-    if (std::exchange(gDisplayLossSaid, true)) return 0;
-    std::fprintf(stderr, "the X display is gone\n");
-    if (gOnDisplayLost && *gOnDisplayLost) (*gOnDisplayLost)();
-    return 0;
-}
-
 } // namespace
 
 EditorHost& EditorHost::self(const clap_host_t* host) {
     return *static_cast<HeadlessHost*>(host->host_data)->editor;
 }
 
-EditorHost::EditorHost(HeadlessHost& host) : host_(host) {
+EditorHost::EditorHost(HeadlessHost& host, kit::WindowProgram& program)
+    : host_(host), program_(program) {
     host_.editor = this;
+    host_.editorExtension = extension;
 }
 
 EditorHost::~EditorHost() {
     close();
     host_.editor = nullptr;
+    host_.editorExtension = nullptr;
 }
 
-const void* EditorHost::extension(const char* id) const noexcept {
+const void* EditorHost::extension(const char* id) noexcept {
     static const clap_host_gui_t kGui{[](const clap_host_t*) {},
                                       [](const clap_host_t* h, uint32_t width, uint32_t height) {
                                           EditorHost& e = self(h);
@@ -146,11 +122,9 @@ bool EditorHost::open(const clap_plugin_t* plugin, int width, int height, std::s
         return false;
     }
     display_ = display;
-    // Before the plug-in's window: its own handler passes on what is not its connection's.
-    XSetErrorHandler(onXError);
-    XSetIOErrorHandler(onConnectionLost);
-    // The display gone closes our window, as its destruction does: the run ends as on a close,
-    // the editor destroyed and the state taken, with nothing of ours left to destroy.
+    // The connection lost (killed, or the display gone) closes our window, as its destruction
+    // does: the run ends as on a close, the editor destroyed and the state taken, with nothing
+    // of ours left to destroy. The program's run says so and stops; Xlib ends nothing.
     XSetIOErrorExitHandler(
         display,
         [](Display*, void* host) {
@@ -159,8 +133,6 @@ bool EditorHost::open(const clap_plugin_t* plugin, int width, int height, std::s
             self.closed_ = true;
         },
         this);
-    gOnDisplayLost = &onDisplayLost;
-    gDisplayLossSaid = false;
     if (!gui_->create(plugin, CLAP_WINDOW_API_X11, false)) {
         error = "the plug-in refused to create its editor";
         close();
@@ -187,7 +159,6 @@ bool EditorHost::open(const clap_plugin_t* plugin, int width, int height, std::s
     Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
     deleteAtom_ = deleteAtom;
     XSetWMProtocols(display, window_, &deleteAtom, 1);
-    XMapWindow(display, window_);
     XSync(display, False);
     const clap_window_t parent{CLAP_WINDOW_API_X11, {.x11 = window_}};
     if (!gui_->set_parent(plugin, &parent)) {
@@ -195,6 +166,10 @@ bool EditorHost::open(const clap_plugin_t* plugin, int width, int height, std::s
         close();
         return false;
     }
+    // Shown with the editor in it: the window never shows empty, and what reaches it goes to the
+    // editor from the first.
+    XMapWindow(display, window_);
+    XFlush(display);
     return true;
 }
 
@@ -209,57 +184,62 @@ void EditorHost::run(int runForMs) {
     const std::int64_t end = runForMs < 0 ? INT64_MAX : nowMs() + runForMs;
     stopped_ = false;
     while (!closed_ && !stopped_ && plugin_ && nowMs() < end) {
-        std::vector<pollfd>& watch = watch_;
-        watch.clear();
-        for (const Fd& f : fds_)
-            watch.push_back({f.fd,
-                             short((f.flags & CLAP_POSIX_FD_READ ? POLLIN : 0) |
-                                   (f.flags & CLAP_POSIX_FD_WRITE ? POLLOUT : 0)),
-                             0});
-        watch.push_back({ConnectionNumber(displayOf(display_)), POLLIN, 0});
+        // A signal may have cut the last wait short before the editor's descriptors were read.
+        const bool last = program_.stopped();
         const std::int64_t now = nowMs();
-        const auto wait = std::min(msUntilNextTimer(now), std::max<std::int64_t>(end - now, 0));
-        poll(watch.data(), watch.size(), int(wait));
-
-        // Copies (kept between turns, so a turn allocates nothing): a callback may register or
-        // unregister.
-        std::vector<Fd>& fds = fdsCalled_;
-        fds = fds_;
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (watch[i].revents & POLLNVAL) {
-                // Closed behind its registration: polled again it would wake every turn.
-                std::fprintf(stderr,
-                             "descriptor %d was closed while registered; no longer watched\n",
-                             fds[i].fd);
-                std::erase_if(fds_, [fd = fds[i].fd](const Fd& f) { return f.fd == fd; });
-                continue;
-            }
-            if (!watch[i].revents || !fdSupport_) continue;
-            clap_posix_fd_flags_t flags = 0;
-            if (watch[i].revents & POLLIN) flags |= CLAP_POSIX_FD_READ;
-            if (watch[i].revents & POLLOUT) flags |= CLAP_POSIX_FD_WRITE;
-            if (watch[i].revents & (POLLERR | POLLHUP)) flags |= CLAP_POSIX_FD_ERROR;
-            fdSupport_->on_fd(plugin_, fds[i].fd, flags);
-        }
-        const std::int64_t after = nowMs();
-        timersCalled_ = timers_;
-        for (const Timer& t : timersCalled_) {
-            if (t.dueMs > after || !timerSupport_) continue;
-            for (Timer& live : timers_) {
-                if (live.id == t.id) live.dueMs = after + live.periodMs;
-            }
-            timerSupport_->on_timer(plugin_, t.id);
-        }
-        if (host_.callbackRequested.exchange(false)) plugin_->on_main_thread(plugin_);
-        if (host_.takeMainThreadFlush()) flushParameters();
-        if (watch.back().revents || XEventsQueued(displayOf(display_), QueuedAlready) > 0)
-            handleOwnEvents();
-        if (resizeRequested_) {
-            resizeRequested_ = false;
-            resizeTo(requestedWidth_, requestedHeight_);
-        }
-        if (onIdle) onIdle();
+        turn(last ? 0 : std::min(msUntilNextTimer(now), std::max<std::int64_t>(end - now, 0)));
+        if (last) return;
     }
+}
+
+void EditorHost::turn(std::int64_t waitMs) {
+    std::vector<pollfd>& watch = watch_;
+    watch.clear();
+    for (const Fd& f : fds_)
+        watch.push_back({f.fd,
+                         short((f.flags & CLAP_POSIX_FD_READ ? POLLIN : 0) |
+                               (f.flags & CLAP_POSIX_FD_WRITE ? POLLOUT : 0)),
+                         0});
+    watch.push_back({ConnectionNumber(displayOf(display_)), POLLIN, 0});
+    poll(watch.data(), watch.size(), int(waitMs));
+
+    // Copies (kept between turns, so a turn allocates nothing): a callback may register or
+    // unregister.
+    std::vector<Fd>& fds = fdsCalled_;
+    fds = fds_;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (watch[i].revents & POLLNVAL) {
+            // Closed behind its registration: polled again it would wake every turn.
+            std::fprintf(stderr, "descriptor %d was closed while registered; no longer watched\n",
+                         fds[i].fd);
+            std::erase_if(fds_, [fd = fds[i].fd](const Fd& f) { return f.fd == fd; });
+            continue;
+        }
+        if (!watch[i].revents || !fdSupport_) continue;
+        clap_posix_fd_flags_t flags = 0;
+        if (watch[i].revents & POLLIN) flags |= CLAP_POSIX_FD_READ;
+        if (watch[i].revents & POLLOUT) flags |= CLAP_POSIX_FD_WRITE;
+        if (watch[i].revents & (POLLERR | POLLHUP)) flags |= CLAP_POSIX_FD_ERROR;
+        fdSupport_->on_fd(plugin_, fds[i].fd, flags);
+    }
+    const std::int64_t after = nowMs();
+    timersCalled_ = timers_;
+    for (const Timer& t : timersCalled_) {
+        if (t.dueMs > after || !timerSupport_) continue;
+        for (Timer& live : timers_) {
+            if (live.id == t.id) live.dueMs = after + live.periodMs;
+        }
+        timerSupport_->on_timer(plugin_, t.id);
+    }
+    if (host_.callbackRequested.exchange(false)) plugin_->on_main_thread(plugin_);
+    if (host_.takeMainThreadFlush()) flushParameters();
+    if (watch.back().revents || XEventsQueued(displayOf(display_), QueuedAlready) > 0)
+        handleOwnEvents();
+    if (resizeRequested_) {
+        resizeRequested_ = false;
+        resizeTo(requestedWidth_, requestedHeight_);
+    }
+    if (onIdle) onIdle();
 }
 
 void EditorHost::flushParameters() {
@@ -351,7 +331,6 @@ void EditorHost::close() {
     window_ = 0;
     if (display) XCloseDisplay(display);
     display_ = nullptr;
-    if (gOnDisplayLost == &onDisplayLost) gOnDisplayLost = nullptr;
 }
 
 } // namespace zvhost

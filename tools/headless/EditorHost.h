@@ -2,6 +2,7 @@
 
 #include "platform/clap/ext.h"
 #include "platform/gui/graphics/bitmap.h"
+#include "platform/gui/window/window_program.h"
 
 #include <poll.h>
 
@@ -17,16 +18,17 @@ class HeadlessHost;
 // What zv-host offers a plug-in's editor, as a Linux desktop host does: the GUI host extension,
 // timer-support and posix-fd-support, and a main loop that polls the registered descriptors and
 // fires the registered timers on this (the main) thread. It opens a top-level X11 window of its
-// own, in which the plug-in embeds its editor.
+// own, in which the plug-in embeds its editor, as a window of the program's run: the run's end
+// (a signal, a lost display) ends the loop as a close of the window does.
 class EditorHost {
 public:
-    explicit EditorHost(HeadlessHost& host);
+    EditorHost(HeadlessHost& host, kit::WindowProgram& program);
     ~EditorHost();
     EditorHost(const EditorHost&) = delete;
     EditorHost& operator=(const EditorHost&) = delete;
 
     // The host extensions served here (gui, timer-support, posix-fd-support); null for others.
-    [[nodiscard]] const void* extension(const char* id) const noexcept;
+    [[nodiscard]] static const void* extension(const char* id) noexcept;
 
     // Creates the plug-in's editor, sized `width` x `height` pixels when both are above 0 (the
     // plug-in adjusts them to its shape), and embeds it in a window of ours. False, with `error`
@@ -34,17 +36,15 @@ public:
     bool open(const clap_plugin_t* plugin, int width, int height, std::string& error);
     // Called on every turn of the main loop (after timers and callbacks); may be empty.
     std::function<void()> onIdle;
-    // Called once when the connection to the X server is lost (its own or the editor's). The
-    // process goes on, run() returning as when the window is closed (closed() is true), unless
-    // the program ends it there in a way of its own. May be empty.
-    std::function<void()> onDisplayLost;
     // Our window's title.
     std::string title = "zv-host editor";
 
-    // Our window is gone: the user closed it, another program destroyed it, or the display went.
+    // Our window is gone: the user closed it, another program destroyed it, or its connection
+    // was lost.
     [[nodiscard]] bool closed() const noexcept { return closed_; }
-    // Runs the main loop until the window is closed or stop() is called (runForMs < 0) or for
-    // that long.
+    // Runs the main loop until the window is closed, the program's run stops or stop() is called
+    // (runForMs < 0) or for that long. A stop comes with a last turn that waits for nothing:
+    // what the editor was sent before it is handled.
     void run(int runForMs);
     // Ends run() after the current turn of its loop (from onIdle, say), the window still open.
     void stop() noexcept { stopped_ = true; }
@@ -69,6 +69,8 @@ private:
         clap_posix_fd_flags_t flags;
     };
     static EditorHost& self(const clap_host_t* host);
+    // One turn of the main loop: waits up to `waitMs` for a descriptor, then calls what is due.
+    void turn(std::int64_t waitMs);
     void handleOwnEvents();
     // Takes the parameter changes the editor made and prints them, as a host records them.
     void flushParameters();
@@ -76,6 +78,7 @@ private:
     [[nodiscard]] std::int64_t msUntilNextTimer(std::int64_t now) const;
 
     HeadlessHost& host_;
+    kit::WindowProgram& program_;
     const clap_plugin_t* plugin_ = nullptr;
     const clap_plugin_gui_t* gui_ = nullptr;
     const clap_plugin_timer_support_t* timerSupport_ = nullptr;

@@ -98,7 +98,7 @@ const void* HeadlessHost::getExtension(const clap_host_t* h, const char* id) noe
     if (self(h).moreExtensions) {
         if (const void* more = self(h).moreExtensions(id)) return more;
     }
-    if (self(h).editor) return self(h).editor->extension(id);
+    if (self(h).editor && self(h).editorExtension) return self(h).editorExtension(id);
     return nullptr;
 }
 

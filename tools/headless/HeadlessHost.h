@@ -50,8 +50,11 @@ public:
     [[nodiscard]] bool takeMainThreadFlush() noexcept {
         return !pluginActive && flushRequested.exchange(false);
     }
-    // Serves the editor's host extensions while zv-host shows the editor; not owned.
+    // Serves the editor's host extensions while zv-host shows the editor; not owned. Its
+    // extensions are asked through `editorExtension`, so that a host without an editor links
+    // nothing of it.
     EditorHost* editor = nullptr;
+    const void* (*editorExtension)(const char* id) = nullptr;
     // Further host extensions (asked before the editor's); may be empty.
     std::function<const void*(const char* id)> moreExtensions;
     // What the plug-in said when it last could not load a preset.

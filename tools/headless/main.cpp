@@ -32,7 +32,6 @@
 #include "tools/headless/PluginReads.h"
 #include "tools/headless/PresetIndex.h"
 #include "tools/headless/Renderer.h"
-#include "tools/headless/SignalStop.h"
 #include "tools/headless/SoundSetup.h"
 #include "tools/headless/WavFile.h"
 
@@ -373,10 +372,28 @@ const clap_plugin_t* createWithSound(const PluginModule& module, HeadlessHost& h
     return plugin;
 }
 
-// Shows the editor until its window closes, or takes a screenshot of it into `out.shot` once it
-// has settled; then takes the state it leaves, with what was done in the window.
-int showEditor(const clap_plugin_t* plugin, EditorHost& editor, const Options& options,
-               Outputs& out) {
+// Saves what the editor's window shows into `out.shot`; false after saying why it could not.
+bool saveEditorShot(const EditorHost& editor, Outputs& out) {
+    std::string error;
+    const kit::Bitmap shot = editor.capture(error);
+    const std::vector<unsigned char> png = shot.encodePng();
+    if (png.empty()) {
+        std::fprintf(stderr, "zv-host: cannot capture the editor%s%s\n", error.empty() ? "" : ": ",
+                     error.c_str());
+        return false;
+    }
+    if (const std::error_code reason =
+            out.shot.write({reinterpret_cast<const char*>(png.data()), png.size()}))
+        return notWritten(out.shot, reason);
+    std::printf("Editor    %d x %d\n", shot.width(), shot.height());
+    return true;
+}
+
+// Shows the editor until its window closes or the run stops, or takes a screenshot of it into
+// `out.shot` once it has settled; then takes the state it leaves, with what was done in the
+// window. Stopped by a signal, the state is still saved, and a screenshot's run writes nothing.
+int showEditor(const clap_plugin_t* plugin, EditorHost& editor, const kit::WindowProgram& program,
+               const Options& options, Outputs& out) {
     std::string error;
     if (!editor.open(plugin, options.editorWidth, options.editorHeight, error)) {
         std::fprintf(stderr, "zv-host: %s\n", error.c_str());
@@ -384,27 +401,10 @@ int showEditor(const clap_plugin_t* plugin, EditorHost& editor, const Options& o
     }
     int status = 0;
     if (!out.shot.given()) {
-        // Ctrl-C, SIGTERM or SIGHUP close the window as the user does: the state is saved with
-        // what was done in it, and the run then ends by the signal (runEditor).
-        editor.onIdle = [&editor] {
-            if (SignalStop::signal() != 0) editor.stop();
-        };
         editor.run(-1);
     } else {
         editor.run(kEditorSettleMs);
-        const kit::Bitmap shot = editor.capture(error);
-        const std::vector<unsigned char> png = shot.encodePng();
-        if (png.empty()) {
-            std::fprintf(stderr, "zv-host: cannot capture the editor%s%s\n",
-                         error.empty() ? "" : ": ", error.c_str());
-            status = 1;
-        } else if (const std::error_code reason =
-                       out.shot.write({reinterpret_cast<const char*>(png.data()), png.size()})) {
-            (void)notWritten(out.shot, reason);
-            status = 1;
-        } else {
-            std::printf("Editor    %d x %d\n", shot.width(), shot.height());
-        }
+        if (program.signal() != 0 || !saveEditorShot(editor, out)) status = 1;
     }
     editor.close();
     if (editor.timerCount() != 0 || editor.fdCount() != 0) {
@@ -424,16 +424,15 @@ int runEditor(const PluginModule& module, const Options& options, Outputs& out) 
     // or a file.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     HeadlessHost host;
+    // Ctrl-C, SIGTERM or SIGHUP close the window as the user does, and the run then ends by the
+    // signal.
+    kit::WindowProgram program;
     // Offered from the start: a plug-in asks for host extensions in init.
-    EditorHost editor(host);
+    EditorHost editor(host, program);
     const clap_plugin_t* plugin = createWithSound(module, host, options);
     if (!plugin) return 1;
-    // Only while the window shows for the user: a screenshot's run stopped writes nothing.
-    std::optional<SignalStop> signals;
-    if (!out.shot.given()) signals.emplace();
-    const int status = showEditor(plugin, editor, options, out);
+    const int status = showEditor(plugin, editor, program, options, out);
     plugin->destroy(plugin);
-    if (signals) signals->endBySignal();
     return status;
 }
 

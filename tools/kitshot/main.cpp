@@ -4,16 +4,15 @@
 #include "platform/commandline/RunFiles.h"
 #include "platform/gui/ui/frame_renderer.h"
 #include "platform/gui/window/application_window.h"
+#include "platform/gui/window/window_program.h"
 #include "platform/os/AtomicFile.h"
 #include "tools/kitshot/sample_page.h"
 #include "tools/kitshot/x11_capture.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -72,7 +71,11 @@ int renderHeadless(ovos::StagedFile& output, float scale) {
     return 0;
 }
 
+// How long the window draws before its capture: it maps and paints a few frames.
+constexpr int kSettleMs = 30 * kit::ApplicationWindow::kFrameIntervalMs;
+
 int showWindow(std::optional<ovos::StagedFile> capture) {
+    kit::WindowProgram program;
     kit::ApplicationWindow window("kitshot");
     kitshot::SamplePage page;
     window.setTitle("Zorvalinth kit sample");
@@ -80,22 +83,18 @@ int showWindow(std::optional<ovos::StagedFile> capture) {
     window.addChild(&page);
     window.setFixedAspectRatio(true);
     window.setMinimumSize(kitshot::SamplePage::kWidth / 2, kitshot::SamplePage::kHeight / 2);
-    if (!window.show()) {
+    if (!program.show(window)) {
         std::fprintf(stderr, "kitshot: no X display\n");
         return 1;
     }
     page.setBounds(window.localBounds());
     if (!capture) {
-        window.runEventLoop();
+        program.runEventLoop(window);
         return 0;
     }
-    // Let the window map and draw a few frames, then read it back from the server.
-    for (int frame = 0; frame < 30 && window.isOpen(); ++frame) {
-        window.processPendingEvents();
-        window.timerTick();
-        std::this_thread::sleep_for(
-            std::chrono::milliseconds(kit::ApplicationWindow::kFrameIntervalMs));
-    }
+    // Read back from the server once the window has drawn; a run stopped first writes nothing.
+    program.runEventLoop(window, kSettleMs);
+    if (program.signal() != 0) return 1;
     const kit::Bitmap shot = kitshot::captureWindow(window.nativeHandle());
     if (shot.isEmpty()) {
         std::fprintf(stderr, "kitshot: cannot capture the window\n");

@@ -8,6 +8,9 @@ namespace kitshot {
 kit::Bitmap captureWindow(std::uint64_t window) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return {};
+    // A display lost meanwhile fails the capture and ends nothing (Xlib's own handler exits).
+    XSetIOErrorExitHandler(
+        display, [](Display*, void*) {}, nullptr);
     kit::Bitmap bitmap;
     XWindowAttributes attributes{};
     if (XGetWindowAttributes(display, Window(window), &attributes)) {

@@ -4,6 +4,7 @@
 // device extension.
 #include "platform/commandline/CommandLine.h"
 #include "platform/commandline/RunFiles.h"
+#include "platform/gui/window/window_program.h"
 #include "tools/headless/EditorHost.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
@@ -12,9 +13,7 @@
 #include "tools/standalone/StandaloneEngine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,12 +27,8 @@ namespace {
 
 constexpr char kHostName[] = "CLAP-Wrapper-As-Standalone";
 
-std::atomic<bool> gQuit{false};
-
 // The engine while it may play. A library that ends the process with exit() runs the static
 // destructors, the plug-in's among them: the audio thread must be out of the plug-in by then.
-// (Xlib, on a lost display, says so first: the editor host's onDisplayLost, where the program
-// ends as it does when its window closes.)
 zvstandalone::StandaloneEngine* gPlaying = nullptr;
 
 void shutOutAudioAtExit() {
@@ -160,9 +155,9 @@ private:
 };
 
 void runWithoutEditor(MainLoop& loop, zvhost::HeadlessHost& host, const clap_plugin_t* plugin,
-                      double seconds) {
+                      const kit::WindowProgram& program, double seconds) {
     const auto start = std::chrono::steady_clock::now();
-    while (!gQuit && (seconds < 0 || secondsSince(start) < seconds)) {
+    while (!program.stopped() && (seconds < 0 || secondsSince(start) < seconds)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (host.callbackRequested.exchange(false)) plugin->on_main_thread(plugin);
         loop.turn();
@@ -181,9 +176,9 @@ void printSummary(const zvstandalone::StandaloneEngine& engine, const MainLoop& 
                 counted(load.callbacks, "callback").c_str());
 }
 
-void runWithEditor(zvhost::EditorHost& editor, double seconds) {
+void runWithEditor(zvhost::EditorHost& editor, const kit::WindowProgram& program, double seconds) {
     const auto start = std::chrono::steady_clock::now();
-    while (!gQuit && !editor.closed() && (seconds < 0 || secondsSince(start) < seconds))
+    while (!program.stopped() && !editor.closed() && (seconds < 0 || secondsSince(start) < seconds))
         editor.run(100);
 }
 
@@ -199,8 +194,10 @@ int main(int argc, char** argv) {
     Options options;
     if (const auto stop = readOptions(line, options)) return ovcli::end(*stop);
     std::string error;
-    std::signal(SIGINT, [](int) { gQuit = true; });
-    std::signal(SIGTERM, [](int) { gQuit = true; });
+    // However the run ends (the window closed or destroyed, its display lost, Ctrl-C, SIGTERM or
+    // SIGHUP) it ends as one: the editor destroyed, with what was typed and not yet entered, the
+    // device closed and the summary printed; a signal then ends the program.
+    kit::WindowProgram program;
 
     zvhost::PluginModule module;
     if (!module.open(options.module, error)) {
@@ -227,18 +224,10 @@ int main(int argc, char** argv) {
             return std::strcmp(id, CLAP_EXT_STANDALONE_FEATURES) == 0 ? extension : nullptr;
         };
         // Before init: the plug-in looks for the editor's host extensions there.
-        zvhost::EditorHost editor(host);
+        zvhost::EditorHost editor(host, program);
         editor.title = "Zorvalinth";
         MainLoop loop(engine);
         editor.onIdle = [&loop] { loop.turn(); };
-        // A display that goes away ends the program as a closed window does, at once: the
-        // editor's window went with it.
-        editor.onDisplayLost = [&engine, &loop] {
-            engine.stop();
-            gPlaying = nullptr;
-            printSummary(engine, loop);
-            std::exit(0);
-        };
         if (!plugin->init(plugin)) {
             std::fprintf(stderr, "zv-standalone: the plug-in failed to initialise\n");
             plugin->destroy(plugin);
@@ -268,9 +257,9 @@ int main(int argc, char** argv) {
             options.editor = false;
         }
         if (options.editor)
-            runWithEditor(editor, options.seconds);
+            runWithEditor(editor, program, options.seconds);
         else
-            runWithoutEditor(loop, host, plugin, options.seconds);
+            runWithoutEditor(loop, host, plugin, program, options.seconds);
         editor.close();
         engine.stop();
         gPlaying = nullptr;

@@ -3,17 +3,9 @@
 #include "platform/gui/window/detail/x11_screen.h"
 #include "platform/gui/window/detail/x11_window.h"
 
-#include <poll.h>
-
 #include <algorithm>
 
 namespace kit {
-namespace {
-
-// Longest sleep of the event loop when no timer is due sooner.
-constexpr int kIdleWaitMs = 100;
-
-} // namespace
 
 ApplicationWindow::ApplicationWindow(std::string name) : ApplicationEditor(std::move(name)) {
     setBackground(backgroundColor_);
@@ -48,10 +40,6 @@ void ApplicationWindow::setBackgroundColor(Color color) {
     backgroundColor_ = color.withAlpha(1);
     setBackground(backgroundColor_);
     if (native_) native_->applyBackground();
-}
-
-bool ApplicationWindow::show() {
-    return open(0);
 }
 
 bool ApplicationWindow::canShow() {
@@ -93,18 +81,6 @@ bool ApplicationWindow::isOpen() const {
     return native_ != nullptr && !native_->closeRequested();
 }
 
-void ApplicationWindow::runEventLoop() {
-    while (native_) {
-        processPendingEvents();
-        timerTick();
-        if (!native_) return;
-        const std::int64_t due = msUntilNextTimer();
-        const int wait = due < 0 ? kIdleWaitMs : int(std::min<std::int64_t>(due, kIdleWaitMs));
-        pollfd watch{native_->fd(), POLLIN, 0};
-        poll(&watch, 1, wait);
-    }
-}
-
 int ApplicationWindow::connectionFd() const {
     return native_ ? native_->fd() : -1;
 }
@@ -129,7 +105,7 @@ void ApplicationWindow::timerTick() {
 }
 
 Bounds ApplicationWindow::screenBounds() {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = detail::openConnection();
     if (!display) return {};
     const int screen = DefaultScreen(display);
     const float scale = detail::displayScaleOf(display);
@@ -140,7 +116,7 @@ Bounds ApplicationWindow::screenBounds() {
 }
 
 float ApplicationWindow::screenScale() {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = detail::openConnection();
     if (!display) return 1.0f;
     const float scale = detail::displayScaleOf(display);
     XCloseDisplay(display);
@@ -148,7 +124,7 @@ float ApplicationWindow::screenScale() {
 }
 
 Bounds ApplicationWindow::pointerWorkArea() {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = detail::openConnection();
     if (!display) return {};
     const Bounds area = detail::workAreaAt(display, detail::pointerPosition(display));
     XCloseDisplay(display);

@@ -1,5 +1,6 @@
-// Native X11 windows for a frame tree: a top-level application window with its own event loop,
-// or a child window inside a plug-in host's window driven from the host's main loop.
+// Native X11 windows for a frame tree: a top-level application window of a program's run
+// (WindowProgram), or a child window inside a plug-in host's window driven from the host's main
+// loop.
 #pragma once
 
 #include "platform/gui/ui/application_editor.h"
@@ -13,13 +14,15 @@ namespace kit {
 namespace detail {
 class X11Window;
 }
+class WindowProgram;
 
 /// An ApplicationEditor shown in an X11 window. The frame tree's logical size times the display
 /// scale is the window's native size; redraws are paced by a 16 ms kit timer and only changed
 /// rectangles are sent to the server. The kit starts no thread: whoever owns the main loop calls
 /// processPendingEvents when the connection's file descriptor is readable and timerTick when the
-/// next kit timer is due (runEventLoop does both for a top-level window; a plug-in does it from
-/// the host's posix-fd and timer support). Main thread only.
+/// next kit timer is due (WindowProgram::runEventLoop does both for a top-level window, which only
+/// a WindowProgram opens; a plug-in does it from the host's posix-fd and timer support). Main
+/// thread only.
 class ApplicationWindow : public ApplicationEditor {
 public:
     static constexpr int kFrameIntervalMs = 16;
@@ -44,16 +47,13 @@ public:
     void setBackgroundColor(Color color);
 
     // ---- Opening ----
-    /// Opens a top-level window at the frame's logical size (800 x 600 when it has none).
-    /// False when there is no display or no true-colour visual.
-    bool show();
-    /// Whether show() would find a display and a true-colour visual, for programs that must
-    /// not start at all without a window. Connects and disconnects; opens no window.
+    /// Whether WindowProgram::show would find a display and a true-colour visual, for programs that
+    /// must not start at all without a window. Connects and disconnects; opens no window.
     [[nodiscard]] static bool canShow();
     /// Opens a child window inside the X11 window `parentWindow` (an XID), at the frame's size
     /// (or the parent's size when the frame has none) and the parent's display scale.
     bool attachToParent(std::uint64_t parentWindow);
-    /// Closes the native window; runEventLoop returns. Also when the user closes it. Called
+    /// Closes the native window; the event loop returns. Also when the user closes it. Called
     /// from an event handler, it takes effect when the event's dispatch has returned (isOpen is
     /// false at once). Text the window put on the clipboard is first handed to a running
     /// clipboard manager (waiting up to a second for it), so that it outlives the window.
@@ -62,8 +62,6 @@ public:
     /// clipboard then stays there once it closes. False without a native window.
     [[nodiscard]] bool hasClipboardManager() const;
     [[nodiscard]] bool isOpen() const;
-    /// Processes events and timers until the window is closed.
-    void runEventLoop();
 
     // ---- Driving from a host ----
     /// The X connection's file descriptor to watch for reading, -1 when closed.
@@ -105,6 +103,8 @@ public:
 
 private:
     friend class detail::X11Window;
+    friend class WindowProgram;
+    /// A top-level window when `parentWindow` is 0.
     bool open(std::uint64_t parentWindow);
 
     std::string title_;

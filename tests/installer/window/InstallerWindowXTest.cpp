@@ -5,6 +5,7 @@
 #include "installer/window/WindowFixture.h"
 #include "platform/gui/graphics/bitmap.h"
 #include "platform/gui/graphics/clock.h"
+#include "platform/gui/window/window_program.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,9 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+// The run the installer's window belongs to.
+const char kit::WindowProgram::kName[] = "zv_tests_installer_window";
 
 namespace ovinstaller {
 namespace {
@@ -54,7 +58,7 @@ protected:
         window->setBounds(0, 0, 600, 600);
         window->setFixedAspectRatio(true);
         window->setMinimumSize(400, 400);
-        ASSERT_TRUE(window->show());
+        ASSERT_TRUE(program.show(*window));
         ASSERT_TRUE(pumpUntil([&] { return !window->surface().isEmpty(); }, 5000));
         openMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     }
@@ -110,6 +114,7 @@ protected:
     zvtest::InstallerHome home;
     std::filesystem::path payload = home.path() / "payload";
     Display* display = nullptr;
+    kit::WindowProgram program;
     std::unique_ptr<InstallerWindow> window;
     double openMs = 0;
 };

@@ -20,6 +20,11 @@ add_test(NAME platform_gui_window_two_monitors
 set_tests_properties(platform_gui_window_two_monitors PROPERTIES
                      ENVIRONMENT "XVFB_SCREENS=1280x1024 800x600")
 
+# Asks a window to close as a window manager does, and reads the clipboard
+# (tests/tools/window_ends_test.sh).
+add_executable(zv_test_x ${CMAKE_CURRENT_LIST_DIR}/window/x_requests.cpp)
+target_link_libraries(zv_test_x PRIVATE PkgConfig::ZV_TEST_X11)
+
 add_test(NAME kitshot_window_capture
          COMMAND ${xvfb} $<TARGET_FILE:kitshot> --window --capture kitshot_window.png
          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

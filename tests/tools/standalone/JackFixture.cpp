@@ -52,7 +52,7 @@ std::optional<int> Child::waitForExit(std::chrono::seconds limit) {
         int status = 0;
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         if (std::chrono::steady_clock::now() >= until) return std::nullopt;
         std::this_thread::sleep_for(50ms);
@@ -92,19 +92,22 @@ bool heardByZorvalinth(const jack_port_t* port) {
 }
 
 PrivateDisplay::PrivateDisplay(const std::filesystem::path& dir) {
-    // The number arrives on descriptor 3 once the server accepts connections.
+    // The number arrives on descriptor 3 once the server accepts connections; a server that ends
+    // first gave up (its number taken meanwhile, say).
     const auto number = dir / "xvfb-display";
-    server_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen",
-                                                               "0", "1280x1024x24", "-nolisten",
-                                                               "tcp", "-noreset"},
-                                      (dir / "xvfb.log").string(), number.string());
-    for (int i = 0; i < 600 && server_->running(); ++i) {
-        const std::string text = readFile(number);
-        if (!text.empty() && text.back() == '\n') {
-            name_ = ":" + text.substr(0, text.size() - 1);
-            return;
+    for (int attempt = 0; attempt < 5 && name_.empty(); ++attempt) {
+        server_ = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", "3",
+                                                                   "-screen", "0", "1280x1024x24",
+                                                                   "-nolisten", "tcp", "-noreset"},
+                                          (dir / "xvfb.log").string(), number.string());
+        while (server_->running()) {
+            const std::string text = readFile(number);
+            if (!text.empty() && text.back() == '\n') {
+                name_ = ":" + text.substr(0, text.size() - 1);
+                break;
+            }
+            std::this_thread::sleep_for(50ms);
         }
-        std::this_thread::sleep_for(50ms);
     }
 }
 

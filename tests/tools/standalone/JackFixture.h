@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -37,14 +38,19 @@ public:
     void signal(int number) const;
     // Ends it at once, as a crash would.
     void kill9();
-    // Its exit status once it ended by itself within `limit` (-1 for a signal), else nullopt.
+    // Its status once it ended within `limit`, as a shell gives it (128 + the signal for one
+    // that ended it), else nullopt.
     [[nodiscard]] std::optional<int> waitForExit(std::chrono::seconds limit);
-    // The exit status, or -1 when it had to be killed.
+    // The status after SIGTERM, or -1 when it had to be killed.
     int stop();
 
 private:
     pid_t pid_ = -1;
 };
+
+// What stop() gives for a program that ended cleanly: SIGTERM closes it as its window's close does,
+// and then ends it.
+inline constexpr int kStoppedCleanly = 128 + SIGTERM;
 
 // Polls the file until it holds `text` `count` times, for at most `seconds`.
 [[nodiscard]] bool waitForText(const std::filesystem::path& file, const std::string& text,
@@ -54,7 +60,8 @@ private:
 // or a port of the source's own).
 [[nodiscard]] bool heardByZorvalinth(const jack_port_t* port);
 
-// A private X server (Xvfb) on a display number it picks itself.
+// A private X server (Xvfb) on a display number it picks itself; started again, to take another,
+// when a server started at the same moment took that one first.
 class PrivateDisplay {
 public:
     explicit PrivateDisplay(const std::filesystem::path& dir);

@@ -146,7 +146,7 @@ TEST_F(StandaloneComesAndGoes, PlaysThroughAServerStartedAfterIt) {
         }
         jack_client_close(client);
         EXPECT_EQ(out.size(), 2u) << readFile(log);
-        EXPECT_EQ(standalone.stop(), 0);
+        EXPECT_EQ(standalone.stop(), kStoppedCleanly);
         const std::string text = readFile(log);
         EXPECT_NE(text.find("playing through jack \"system\""), std::string::npos) << text;
         expectNoReport(text);

@@ -255,7 +255,7 @@ TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     std::nth_element(pitches.begin(), pitches.begin() + kStretches / 2, pitches.end());
     EXPECT_NEAR(pitches[kStretches / 2], 440.0, 440.0 * 0.01) << "A4 at 440 Hz";
 
-    EXPECT_EQ(standalone.stop(), 0);
+    EXPECT_EQ(standalone.stop(), kStoppedCleanly);
     const std::string text = readFile(log);
     // Read at the end: the ports can appear before the line is written.
     EXPECT_NE(text.find("playing through jack"), std::string::npos) << text;
@@ -664,7 +664,7 @@ TEST_F(StandaloneJack, PlaysAgainAfterItsServerIsKilledAndRestartedTwentyTimes) 
         ASSERT_TRUE(standalone.running()) << "it died with the server\n" << readFile(log);
         startServer();
     }
-    EXPECT_EQ(standalone.stop(), 0) << readFile(log);
+    EXPECT_EQ(standalone.stop(), kStoppedCleanly) << readFile(log);
 
     const std::string text = readFile(log);
     EXPECT_EQ(text.find("host misbehaving"), std::string::npos) << text;
@@ -695,7 +695,7 @@ TEST_F(StandaloneJack, TurnsItsMainLoopWhileTheServerStallsAndPlaysAgainAfterwar
     jackd->signal(SIGCONT);
     EXPECT_TRUE(said) << readFile(log);
     EXPECT_TRUE(waitForText(log, "playing through jack", 2, 30)) << readFile(log);
-    EXPECT_EQ(standalone.stop(), 0) << readFile(log);
+    EXPECT_EQ(standalone.stop(), kStoppedCleanly) << readFile(log);
     const std::string text = readFile(log);
     const int longest = longestTurnMs(text);
     EXPECT_GE(longest, 0) << text;
@@ -786,7 +786,7 @@ TEST_F(StandaloneJack, NamesAMissingRememberedOutputBesideTheOnePlaying) {
     Child standalone({ZV_STANDALONE_PATH, ZV_PLUGIN_PATH, "--no-editor", "--seconds", "120"},
                      log.string());
     EXPECT_TRUE(waitForText(log, "playing through jack", 1, 30)) << readFile(log);
-    EXPECT_EQ(standalone.stop(), 0);
+    EXPECT_EQ(standalone.stop(), kStoppedCleanly);
     EXPECT_NE(readFile(log).find("playing through jack \"system\" at 48000 Hz, 64 frames; "
                                  "No \"USB DAC\"; playing \"system\""),
               std::string::npos)

@@ -125,10 +125,19 @@ void X11Window::connectionLost(Display*, void* window) {
     auto& self = *static_cast<X11Window*>(window);
     self.window_ = 0; // nothing left to destroy
     self.closeRequested_ = true;
+    self.connectionLost_ = true;
+}
+
+Display* openConnection() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display)
+        XSetIOErrorExitHandler(
+            display, [](Display*, void*) {}, nullptr);
+    return display;
 }
 
 std::unique_ptr<X11Window> X11Window::open(ApplicationWindow& owner, std::uint64_t parent) {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openConnection();
     if (!display) return nullptr;
     std::unique_ptr<X11Window> window(new X11Window(owner, display));
     if (!window->create(parent)) return nullptr;
@@ -136,7 +145,7 @@ std::unique_ptr<X11Window> X11Window::open(ApplicationWindow& owner, std::uint64
 }
 
 bool canOpenWindow() {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = openConnection();
     if (!display) return false;
     Visual* visual = nullptr;
     int depth = 0;
@@ -289,6 +298,16 @@ void X11Window::processPendingEvents() {
         XNextEvent(display_, &event);
         handle(event);
     }
+    processEventsReadBeforeLoss();
+}
+
+void X11Window::processEventsReadBeforeLoss() {
+    // Xlib keeps them queued; taking them reads nothing from the connection.
+    while (connectionLost_ && XEventsQueued(display_, QueuedAlready) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        handle(event);
+    }
 }
 
 void X11Window::flush() {
@@ -304,6 +323,7 @@ void X11Window::processQueuedEvents() {
         XNextEvent(display_, &event);
         handle(event);
     }
+    processEventsReadBeforeLoss();
 }
 
 Point X11Window::logical(int x, int y) const {

@@ -22,6 +22,10 @@ namespace kit::detail {
 /// Native pixels per logical pixel on `display`: its Xft.dpi resource over 96 dpi, 1 when unset.
 [[nodiscard]] float displayScaleOf(Display* display);
 
+/// A connection to the display whose loss ends nothing (its exit handler returns, where Xlib's
+/// own ends the process), or null. Every connection of the kit is one.
+[[nodiscard]] Display* openConnection();
+
 /// Whether a window could be opened: a display to connect to, with a usable visual.
 [[nodiscard]] bool canOpenWindow();
 
@@ -78,11 +82,14 @@ public:
 private:
     X11Window(ApplicationWindow& owner, Display* display);
     bool create(std::uint64_t parent);
-    /// Xlib's exit handler of our connection: a broken connection (the X server gone) closes the
-    /// window, as its destruction by another program does, and ends nothing else. It returns,
-    /// so Xlib does not end the process (unless the program's own I/O error handler does, as
-    /// Xlib's default one does), and our later calls on the connection return at once.
+    /// Xlib's exit handler of our connection: a broken connection (killed, or the X server gone)
+    /// closes the window, as its destruction by another program does, and ends nothing else. It
+    /// returns, so Xlib does not end the process (unless the program's own I/O error handler
+    /// does, as Xlib's default one does: WindowProgram sets one that does not), and our later
+    /// calls on the connection return at once.
     static void connectionLost(Display* display, void* window);
+    /// Handles the events read before the connection was lost: what the user did is theirs.
+    void processEventsReadBeforeLoss();
     void handle(XEvent& event);
     void handleButton(const XButtonEvent& event, bool press);
     void handleMotion(XMotionEvent event);
@@ -120,6 +127,7 @@ private:
     EventTimer frameTimer_;
     std::int64_t lastPaintNs_ = 0; // kit clock
     bool closeRequested_ = false;
+    bool connectionLost_ = false;
     unsigned long flushedRequest_ = 0;
     unsigned long resizeRequest_ = 0; // the serial of our latest resize of the window
 

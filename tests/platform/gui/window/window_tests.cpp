@@ -1,6 +1,7 @@
 // X11 window tests; run on a private Xvfb server (run_under_xvfb.sh).
 #include "platform/gui/graphics/clock.h"
 #include "platform/gui/window/application_window.h"
+#include "platform/gui/window/window_program.h"
 #include "tests/platform/gui/recording_frame.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+// The run its top-level windows belong to.
+const char kit::WindowProgram::kName[] = "zv_tests_platform_gui_window";
 
 namespace kit {
 namespace {
@@ -111,6 +115,7 @@ protected:
     Window root = 0;
     Window parent = 0;
     EventLog log;
+    WindowProgram program;
     LoggingWindow window{"plugin"};
     RecordingFrame button{"button", log, {50, 50, 100, 60}};
 };
@@ -291,7 +296,7 @@ TEST_F(WindowTest, QueuedNoticesOfEarlierSizesDoNotBounceTheFramesBack) {
 
 TEST_F(WindowTest, ClosingTheTopLevelWindowEndsTheEventLoop) {
     window.setTitle("Kit window test");
-    ASSERT_TRUE(window.show());
+    ASSERT_TRUE(program.show(window));
     ASSERT_TRUE(waitUntilViewable());
     XEvent event{};
     event.xclient.type = ClientMessage;
@@ -301,7 +306,7 @@ TEST_F(WindowTest, ClosingTheTopLevelWindowEndsTheEventLoop) {
     event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
     XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
     XFlush(display);
-    window.runEventLoop(); // returns once the close request arrives
+    program.runEventLoop(window); // returns once the close request arrives
     EXPECT_FALSE(window.isOpen());
     EXPECT_EQ(window.connectionFd(), -1);
 }
@@ -313,7 +318,7 @@ TEST_F(WindowTest, AWindowDestroyedByAnotherProgramIsClosed) {
     for (const bool topLevel : {true, false}) {
         SCOPED_TRACE(topLevel ? "top-level window" : "child window");
         const int errors = detail::ignoredWindowErrors();
-        ASSERT_TRUE(topLevel ? window.show() : window.attachToParent(parent));
+        ASSERT_TRUE(topLevel ? program.show(window) : window.attachToParent(parent));
         ASSERT_TRUE(waitUntilViewable());
         if (topLevel) {
             XDestroyWindow(display, Window(window.nativeHandle()));
@@ -322,7 +327,7 @@ TEST_F(WindowTest, AWindowDestroyedByAnotherProgramIsClosed) {
             parent = XCreateSimpleWindow(display, root, 0, 0, 400, 300, 0, 0, 0x102030);
         }
         XSync(display, False);
-        window.runEventLoop(); // returns once the window is gone
+        program.runEventLoop(window); // returns once the window is gone
         EXPECT_FALSE(window.isOpen());
         EXPECT_EQ(window.connectionFd(), -1);
         EXPECT_EQ(detail::ignoredWindowErrors(), errors) << "destroyed again";
@@ -334,7 +339,7 @@ TEST_F(WindowTest, AWindowDestroyedByAnotherProgramIsClosed) {
 TEST_F(WindowTest, ClosingFromAnEventHandlerWaitsForTheDispatchToReturn) {
     for (const bool topLevel : {true, false}) {
         SCOPED_TRACE(topLevel ? "top-level window" : "child window");
-        ASSERT_TRUE(topLevel ? window.show() : window.attachToParent(parent));
+        ASSERT_TRUE(topLevel ? program.show(window) : window.attachToParent(parent));
         ASSERT_TRUE(waitUntilViewable());
         button.onDown = [&] {
             window.close();
@@ -345,7 +350,7 @@ TEST_F(WindowTest, ClosingFromAnEventHandlerWaitsForTheDispatchToReturn) {
         ASSERT_TRUE(pumpUntil([&] { return window.connectionFd() == -1; }));
         EXPECT_TRUE(logged("button down"));
         EXPECT_FALSE(window.isOpen());
-        window.runEventLoop(); // returns at once
+        program.runEventLoop(window); // returns at once
         button.onDown = nullptr;
         log.clear();
     }
