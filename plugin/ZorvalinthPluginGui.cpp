@@ -221,10 +221,13 @@ bool ZorvalinthPluginGui::setSize(uint32_t width, uint32_t height) {
     // adjustSize) is refused and changes nothing. Past the largest, its picture alone could take
     // gigabytes, and X windows end at 32767 pixels.
     if (!isEditorSize(w, h)) return false;
+    // Only a size the editor did not have is the user's: hosts also set the size they were
+    // given (as they open the editor, or after it asked for one), which stores nothing.
+    const bool resized = w != editorWidth() || h != editorHeight();
     hostResizing_ = true;
     resizeEditor(w, h);
     hostResizing_ = false;
-    saveSize(w, h);
+    if (resized) saveSize(w, h);
     armWakeup();
     return true;
 }

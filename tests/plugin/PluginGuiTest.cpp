@@ -263,6 +263,38 @@ TEST(PluginGui, TimerAndDescriptorTablesNeverChangeInsideTheHostsCallbacks) {
     }
 }
 
+// Opening the editor writes nothing, where the host sets the size the editor has as it opens
+// it (as some hosts do), at the host's scale 1 and 2. A size the user gives it is stored, and
+// only the size: what another instance set meanwhile stays. Closing writes nothing either.
+TEST(PluginGui, OpeningTheEditorWritesNoSettingsAndAResizeOnlyTheSize) {
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        zvtest::ScopedDataHome home;
+        const auto file = home.productFolder() / "Zorvalinth_globals.txt";
+        Instance p;
+        ASSERT_TRUE(p.create());
+        ASSERT_TRUE(p.gui->set_scale(p.plugin(), scale));
+        const Size opened = p.size();
+        ASSERT_TRUE(p.gui->set_size(p.plugin(), opened.first, opened.second));
+        EXPECT_FALSE(std::filesystem::exists(file)) << "opening wrote the settings file";
+
+        ovclap::Globals other; // another instance, which turns the tooltips off
+        ASSERT_FALSE(other.load(zorvalinth::kPresetProduct));
+        ASSERT_FALSE(other.setString("tooltips", "0"));
+        const Size wider = p.adjusted(opened.first + uint32_t(200 * scale), opened.second);
+        ASSERT_TRUE(p.gui->set_size(p.plugin(), wider.first, wider.second));
+        ovclap::Globals stored;
+        ASSERT_FALSE(stored.load(zorvalinth::kPresetProduct));
+        EXPECT_EQ(stored.getInt("uiWidth", 0), int(wider.first));
+        EXPECT_EQ(stored.getString("tooltips", ""), "0") << "the other instance's setting";
+        EXPECT_EQ(stored.values().size(), 4u) << "the size's three keys and the other's";
+
+        const std::string before = zvtest::readFile(file);
+        p.gui->destroy(p.plugin());
+        EXPECT_EQ(zvtest::readFile(file), before);
+    }
+}
+
 // A settings file that could not be read (a FIFO, or a file too large, which holds what the
 // user set) is not written over as the editor opens and the host sets its size, at the host's
 // scale 1 and 2: the Settings page says what the plug-in's log said, in the same words, beside
@@ -298,7 +330,8 @@ TEST(PluginGui, OpeningTheEditorWritesNoSettingsFileThatCouldNotBeRead) {
             editor.setPage(zorvalinth::PanelId::Settings);
             zorvalinth::SettingsPanel& settings = editor.settings();
             editor.tick();
-            EXPECT_EQ(settings.saveProblem(), std::string("The settings file ") + c.problem + ".");
+            EXPECT_EQ(settings.saveProblem(), std::string("The settings file ") + c.problem +
+                                                  "; the default settings are used.");
             const kit::Bitmap shot = editor.renderToBitmap();
             const kit::Bounds box = zorvalinth::SettingsPanel::saveNoteBox();
             const float s = editor.uiScale();
