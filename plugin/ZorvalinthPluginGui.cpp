@@ -221,9 +221,10 @@ bool ZorvalinthPluginGui::setSize(uint32_t width, uint32_t height) {
     // adjustSize) is refused and changes nothing. Past the largest, its picture alone could take
     // gigabytes, and X windows end at 32767 pixels.
     if (!isEditorSize(w, h)) return false;
-    // Only a size the editor did not have is the user's: hosts also set the size they were
-    // given (as they open the editor, or after it asked for one), which stores nothing.
-    const bool resized = w != editorWidth() || h != editorHeight();
+    // Only a size the shown editor did not have is the user's: a host also lays the editor out
+    // before its window shows, and sets the size it was given (as it opens the editor, or after
+    // the editor asked for one), neither of which stores anything.
+    const bool resized = editor_->isOpen() && (w != editorWidth() || h != editorHeight());
     hostResizing_ = true;
     resizeEditor(w, h);
     hostResizing_ = false;
