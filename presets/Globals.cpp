@@ -1,6 +1,5 @@
 #include "presets/Globals.h"
 
-#include "platform/os/AtomicFile.h"
 #include "platform/os/BoundedRead.h"
 #include "platform/os/Folders.h"
 

@@ -5,7 +5,6 @@
 #include "platform/os/AtomicFile.h"
 #include "platform/os/FolderTrail.h"
 #include "presets/Globals.h"
-#include "presets/PresetText.h"
 
 #include <algorithm>
 #include <map>
