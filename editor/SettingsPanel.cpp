@@ -247,8 +247,9 @@ void SettingsPanel::setSaveFailure(std::error_code failure) {
 
 std::string SettingsPanel::saveProblem() const {
     if (!saveFailure_) return {};
+    // A file that cannot be read is never written over: said as the plug-in's log says it.
     if (saveFailure_.category() == make_error_code(ovclap::SettingsFileProblem::Folder).category())
-        return "The settings file " + saveFailure_.message() + ".";
+        return ovclap::settingsFileWords({}, saveFailure_);
     return "Settings not saved: " + saveFailure_.message();
 }
 

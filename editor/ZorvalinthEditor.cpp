@@ -174,6 +174,7 @@ void ZorvalinthEditor::wireEffectsPage() {
 }
 
 void ZorvalinthEditor::buildSettingsPage(const MtsTuning* mtsTuning) {
+    if (globals_) (void)globals_->reload(); // what another instance chose since, told on the page
     modOpenMode.store(setting("modOpen", 0) == 1 ? 1 : 0, std::memory_order_relaxed);
     if (tooltipsEnabled.load(std::memory_order_relaxed) < 0)
         tooltipsEnabled.store(setting("tooltips", 1) != 0 ? 1 : 0, std::memory_order_relaxed);
@@ -306,7 +307,10 @@ void ZorvalinthEditor::applyPage(int page) {
     for (int i = 0; i < kPanelCount; ++i)
         pages_[std::size_t(i)]->setVisible(i == page);
     topBar_->setActivePanel(page);
-    if (page == PanelId::Settings) settingsPage_->refreshDeviceRows();
+    if (page == PanelId::Settings) {
+        followSettingsFile();
+        settingsPage_->refreshDeviceRows();
+    }
     const bool modulation = page == PanelId::Synthesizer || page == PanelId::Effects;
     strip_->setVisible(modulation);
     macroPanel_->setModulationVisible(modulation);

@@ -282,6 +282,9 @@ private:
     // Beside "Save": nothing while the settings file holds every setting, else why not. Also
     // per tick, for the plug-in's writes of the window size.
     void showSettingsWritten();
+    // Reads the settings file again as the Settings page shows, so that what another instance
+    // chose there (how modulation panels open, tooltips) shows and applies here too.
+    void followSettingsFile();
     void placeAlgorithmPopup();
     // Next to a point, moved to stay inside the content; shows the scrim and the popup.
     void placeModPopup(kit::Point point);

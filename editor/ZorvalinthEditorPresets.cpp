@@ -1,6 +1,7 @@
 // The editor's presets, tuning files and defaults: the browser and the preset display act on
 // the live sound here, and the settings page's tuning and "Save" buttons end here.
 
+#include "controls/EditorFlags.h"
 #include "core/GestureLoop.h"
 #include "core/ParameterRig.h"
 #include "core/TuningFileLoader.h"
@@ -313,9 +314,21 @@ void ZorvalinthEditor::storeSetting(const std::string& key, const std::string& v
     showSettingsWritten();
 }
 
+void ZorvalinthEditor::followSettingsFile() {
+    if (!globals_) return;
+    (void)globals_->reload(); // a file that cannot be read is told beside Save
+    const int mode = setting("modOpen", 0) == 1 ? 1 : 0;
+    const bool tooltips = setting("tooltips", 1) != 0;
+    modOpenMode.store(mode, std::memory_order_relaxed);
+    tooltipsEnabled.store(tooltips ? 1 : 0, std::memory_order_relaxed);
+    settingsPage_->setModOpen(mode);
+    settingsPage_->setTooltips(tooltips);
+    showSettingsWritten();
+}
+
 void ZorvalinthEditor::showSettingsWritten() {
-    // Each write holds the whole store, so one that succeeds (a resize's too) has also saved
-    // what a failed one could not; one that fails, a resize's too, is told until then.
+    // A write also takes what a failed one could not (the store keeps it waiting), so one that
+    // succeeds (a resize's too) clears the failure; one that fails, a resize's too, is told.
     if (!globals_) return;
     // A file that could not be read is told until a write replaces it, and a write that failed
     // is told over it (the store it leaves unwritten holds more than the defaults).

@@ -1,10 +1,8 @@
 #include "installer/InstallerSettings.h"
 
-#include "platform/os/AtomicFile.h"
-#include "platform/os/BoundedRead.h"
-
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace ovinstaller {
 namespace {
@@ -48,13 +46,11 @@ std::filesystem::path settingsFilePath(InstallScope scope,
     return base.empty() ? base : base / "Ostrova" / "PackwrightSettings.txt";
 }
 
-bool readSettings(InstallerSettings& settings, const std::filesystem::path& path) {
-    settings.filePath = path;
-    settings.pairs.clear();
-    const ovos::FileBytes file = ovos::readRegularFile(path, kMaxSettingsBytes);
-    if (file.status != ovos::ReadStatus::Read) return false;
-    const std::string& s = file.bytes;
+namespace {
 
+// The element of a file's text into `settings` (its root name where it has one); false when the
+// text holds none.
+bool parseSettings(InstallerSettings& settings, const std::string& s) {
     const size_t declaration = s.find("?>");
     const size_t start = declaration == std::string::npos ? 0 : declaration + 2;
     if (start >= s.size()) return false;
@@ -86,16 +82,73 @@ bool readSettings(InstallerSettings& settings, const std::filesystem::path& path
     return true;
 }
 
-bool writeSettings(const InstallerSettings& settings) {
-    if (settings.filePath.empty()) return false;
+// The file's layout: every attribute after the first on a line of its own, aligned under it.
+std::string settingsText(const InstallerSettings& settings) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" + settings.rootName;
     const std::string indent(settings.rootName.size() + 2, ' ');
     for (size_t i = 0; i < settings.pairs.size(); ++i) {
         text += i == 0 ? " " : "\n" + indent;
         text += settings.pairs[i].first + "=\"" + xmlEscape(settings.pairs[i].second) + "\"";
     }
-    text += "/>\n";
-    return ovos::replaceFileAtomically(settings.filePath, text);
+    return text + "/>\n";
+}
+
+std::error_code readSettingsFile(const std::filesystem::path& file, std::string& bytes) {
+    return ovos::readSmallFile(file, kMaxSettingsBytes, bytes);
+}
+
+// The file as one installer holds it, for the shared-file test; keys are the file's. The user's
+// file: a test run as root must not change the machine's.
+class SettingsFileProbe final : public ovos::SharedStoreProbe {
+public:
+    SettingsFileProbe() { (void)readSettings(store_, settingsFilePath(InstallScope::User)); }
+    std::error_code change(const std::string& key, const std::string& value) override {
+        const bool changed =
+            changeSettings(store_, [&](InstallerSettings& now, bool) { now.set(key, value); });
+        return changed ? std::error_code() : std::make_error_code(std::errc::io_error);
+    }
+    [[nodiscard]] std::string held(const std::string& key) const override {
+        InstallerSettings now;
+        (void)readSettings(now, file());
+        return now.get(key);
+    }
+    [[nodiscard]] std::filesystem::path file() const override { return store_.filePath; }
+
+private:
+    InstallerSettings store_;
+};
+
+} // namespace
+
+// Each destination is the folder the user picked last, in this installer or another.
+const ovos::SharedFileKind installerSettingsKind{
+    "installer settings file",
+    &readSettingsFile,
+    {{{"VST3_Path", "CLAP_Path"}, {"/opt/vst3", "/opt/clap"}}},
+    [] { return std::unique_ptr<ovos::SharedStoreProbe>(std::make_unique<SettingsFileProbe>()); }};
+
+bool readSettings(InstallerSettings& settings, const std::filesystem::path& path) {
+    settings.filePath = path;
+    settings.pairs.clear();
+    std::string bytes;
+    if (ovos::SharedFile(installerSettingsKind, path).read(bytes)) return false;
+    return parseSettings(settings, bytes);
+}
+
+bool changeSettings(InstallerSettings& settings,
+                    const std::function<void(InstallerSettings& now, bool found)>& change) {
+    InstallerSettings now;
+    const std::error_code error =
+        ovos::SharedFile(installerSettingsKind, settings.filePath).update([&](std::string& bytes) {
+            now = InstallerSettings{};
+            now.filePath = settings.filePath;
+            const bool found = parseSettings(now, bytes);
+            change(now, found);
+            bytes = settingsText(now);
+        });
+    if (error) return false;
+    settings = std::move(now);
+    return true;
 }
 
 std::filesystem::path destinationFromSetting(const std::string& value,

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "installer/InstallScope.h"
+#include "platform/os/SharedFile.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,9 +35,18 @@ settingsFilePath(InstallScope scope, const std::filesystem::path& machineRoot = 
 // malformed attribute ends the reading and keeps the pairs before it.
 bool readSettings(InstallerSettings& settings, const std::filesystem::path& path);
 
-// Writes the whole file through a temporary file and a rename, so a reader (another installer)
-// never sees it half written; false when it could not be written, the old file then unchanged.
-[[nodiscard]] bool writeSettings(const InstallerSettings& settings);
+// Changes the file at `settings.filePath` as it is now: other installers share it, so it is read
+// again under its lock (a SharedFile) and `change` gets its element as it is (`found` false when
+// it holds none yet), to set what this installer changes. The element is then written whole,
+// through a temporary file and a rename, and `settings` holds it. False, with `settings` as it
+// was, when the file could not be read (a file that cannot be read is never written over) or
+// written.
+[[nodiscard]] bool
+changeSettings(InstallerSettings& settings,
+               const std::function<void(InstallerSettings& now, bool found)>& change);
+
+// The one kind of the installer's shared files.
+extern const ovos::SharedFileKind installerSettingsKind;
 
 // The destination a stored value names, when it is absolute, lexically normal and free of "..";
 // else `fallback`. The file is editable by hand and shared with other programs.

@@ -229,10 +229,14 @@ bool ZorvalinthPluginGui::setSize(uint32_t width, uint32_t height) {
     // adjustSize) is refused and changes nothing. Past the largest, its picture alone could take
     // gigabytes, and X windows end at 32767 pixels.
     if (!isEditorSize(w, h)) return false;
+    // Only a size the shown editor did not have is the user's: a host also lays the editor out
+    // before its window shows, and sets the size it was given (as it opens the editor, or after
+    // the editor asked for one), neither of which stores anything.
+    const bool resized = editor_->isOpen() && (w != editorWidth() || h != editorHeight());
     hostResizing_ = true;
     resizeEditor(w, h);
     hostResizing_ = false;
-    saveSize(w, h);
+    if (resized) saveSize(w, h);
     afterEditorCall();
     return true;
 }

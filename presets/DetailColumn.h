@@ -59,8 +59,8 @@ public:
     // caller was given (the fields' own, as they lost the focus, or the tags') is told again and
     // returned, once.
     [[nodiscard]] std::error_code commitEdits();
-    // Stores the tags and writes them alone at once; tags that cannot be written give way to the
-    // file's, as edits do.
+    // Writes at once the tags these add to and remove from the shown ones, onto the tags the file
+    // holds now (another editor's stay); the column then shows the file's tags.
     void setTags(std::vector<std::string> tags);
     void setTagEditing(bool editing);
     [[nodiscard]] bool isTagEditing() const { return tagEditing_; }

@@ -1,6 +1,5 @@
 #include "presets/Globals.h"
 
-#include "platform/os/AtomicFile.h"
 #include "platform/os/BoundedRead.h"
 #include "platform/os/Folders.h"
 
@@ -59,56 +58,26 @@ std::error_code make_error_code(SettingsFileProblem problem) {
 }
 
 std::string settingsFileWords(const std::filesystem::path& file, const std::error_code& problem) {
-    return "The settings file " + file.string() + " " + problem.message() +
-           "; the default settings are used.";
+    const std::string named = file.empty() ? std::string() : file.string() + " ";
+    return "The settings file " + named + problem.message() + "; the default settings are used.";
 }
 
-std::error_code Globals::load(const std::string& product) {
-    product_ = product;
-    values_.clear();
-    unwritten_.clear();
-    unread_.clear();
-    path_ = settingsFile(product);
-    if (path_.empty()) return {};
-    unread_ = read();
-    return unread_;
-}
+namespace {
 
-std::error_code Globals::notAFile() const {
-    // Links followed: what the file's name leads to is what would be read or written.
+// Why what is at `file` is no file to read or write (a folder, a FIFO, a device); empty for a
+// regular file or nothing there. Links followed: what the name leads to is what would be used.
+std::error_code notAFile(const std::filesystem::path& file) {
     std::error_code ec;
-    const std::filesystem::file_status found = std::filesystem::status(path_, ec);
+    const std::filesystem::file_status found = std::filesystem::status(file, ec);
     if (!std::filesystem::exists(found) || std::filesystem::is_regular_file(found)) return {};
     if (std::filesystem::is_directory(found)) return SettingsFileProblem::Folder;
     return SettingsFileProblem::NotRegular;
 }
 
-std::error_code Globals::read() {
-    // Read while the host creates the plug-in: a FIFO, a device or a huge file in its place
-    // must not block or bloat that, so only a small regular file is read.
-    const ovos::FileBytes file = ovos::readRegularFile(path_, kMaxFileBytes);
-    switch (file.status) {
-    case ovos::ReadStatus::Read:
-        parse(file.bytes);
-        return {};
-    case ovos::ReadStatus::TooLarge:
-        return SettingsFileProblem::TooLarge;
-    case ovos::ReadStatus::ReadFailed:
-        return SettingsFileProblem::Unreadable;
-    case ovos::ReadStatus::NotOpened: {
-        if (const std::error_code problem = notAFile()) return problem;
-        std::error_code ec;
-        if (!std::filesystem::exists(path_, ec)) return {}; // no settings saved yet
-        return SettingsFileProblem::Unreadable;             // a file the user may not read
-    }
-    }
-    return SettingsFileProblem::Unreadable;
-}
-
 // A tolerant scan for key="value" pairs: element names, the declaration and any text outside
 // the pairs are ignored, so a hand-edited or truncated file yields whatever pairs it still has.
 // A key never reaches back past the previous pair, which keeps the scan linear in the text.
-void Globals::parse(const std::string& text) {
+void parsePairs(const std::string& text, std::map<std::string, std::string>& values) {
     const size_t declarationEnd = text.find("?>");
     const size_t start = declarationEnd == std::string::npos ? 0 : declarationEnd + 2;
     const size_t floor = text.find('<', start);
@@ -128,32 +97,80 @@ void Globals::parse(const std::string& text) {
         while (keyBegin > keyFloor && !isSpace(text[keyBegin - 1]) && text[keyBegin - 1] != '<')
             --keyBegin;
         if (keyBegin < keyEnd)
-            values_[text.substr(keyBegin, keyEnd - keyBegin)] =
+            values[text.substr(keyBegin, keyEnd - keyBegin)] =
                 unescapeXmlValue(std::string_view(text).substr(open + 1, close - open - 1));
         p = close + 1;
     }
 }
 
-std::error_code Globals::save() {
-    if (path_.empty()) {
-        unwritten_ = std::make_error_code(std::errc::no_such_file_or_directory); // no data folder
-        return unwritten_;
+} // namespace
+
+std::error_code Globals::readFile(const std::filesystem::path& file, std::string& bytes) {
+    // Read while the host creates the plug-in: a FIFO, a device or a huge file in its place
+    // must not block or bloat that, so only a small regular file is read.
+    ovos::FileBytes read = ovos::readRegularFile(file, kMaxFileBytes);
+    switch (read.status) {
+    case ovos::ReadStatus::Read:
+        bytes = std::move(read.bytes);
+        return {};
+    case ovos::ReadStatus::TooLarge:
+        return SettingsFileProblem::TooLarge;
+    case ovos::ReadStatus::ReadFailed:
+        return SettingsFileProblem::Unreadable;
+    case ovos::ReadStatus::NotOpened: {
+        if (const std::error_code problem = notAFile(file)) return problem;
+        std::error_code ec;
+        if (!std::filesystem::exists(file, ec)) return {}; // no settings saved yet
+        return SettingsFileProblem::Unreadable;            // a file the user may not read
     }
-    // Refused as its read refuses it: the one failure is said in one wording wherever it shows.
-    if (const std::error_code problem = notAFile()) {
-        unwritten_ = problem;
-        return unwritten_;
     }
+    return SettingsFileProblem::Unreadable;
+}
+
+std::error_code Globals::load(const std::string& product) {
+    product_ = product;
+    values_.clear();
+    pending_.clear();
+    unwritten_.clear();
+    unread_.clear();
+    file_ = ovos::SharedFile(settingsFileKind, settingsFile(product));
+    return reload();
+}
+
+std::error_code Globals::reload() {
+    if (path().empty()) return {};
+    std::string text;
+    unread_ = file_.read(text);
+    if (unread_) return unread_;
+    values_.clear();
+    parsePairs(text, values_);
+    for (const auto& [key, value] : pending_)
+        values_[key] = value;
+    return {};
+}
+
+std::string Globals::fileText(const std::map<std::string, std::string>& values) const {
     std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" + product_ + "Globals";
-    for (const auto& [key, value] : values_)
+    for (const auto& [key, value] : values)
         content += " " + key + "=\"" + escapeXmlValue(value) + "\"";
-    content += "/>\n";
-    std::error_code error;
-    if (!ovos::replaceFileAtomically(path_, content, error) && !error)
-        error = std::make_error_code(std::errc::io_error);
-    unwritten_ = error;
-    if (!error) unread_.clear(); // the file now holds the store
-    return error;
+    return content + "/>\n";
+}
+
+std::error_code Globals::write() {
+    std::map<std::string, std::string> now;
+    unwritten_ = file_.update([&](std::string& text) {
+        now.clear();
+        parsePairs(text, now);
+        for (const auto& [key, value] : pending_)
+            now[key] = value;
+        text = fileText(now);
+    });
+    if (unwritten_) return unwritten_;
+    // The file holds this instance's changes and whatever another one wrote meanwhile.
+    values_ = std::move(now);
+    pending_.clear();
+    unread_.clear();
+    return {};
 }
 
 std::string Globals::getString(const std::string& key, const std::string& def) const {
@@ -175,8 +192,8 @@ int Globals::getInt(const std::string& key, int def) const {
 std::error_code Globals::setString(const std::string& key, const std::string& value) {
     const auto it = values_.find(key);
     if (it != values_.end() && it->second == value && !unwritten_) return {};
-    values_[key] = value;
-    return save();
+    values_[key] = pending_[key] = value;
+    return write();
 }
 
 std::error_code Globals::setInt(const std::string& key, int value) {
@@ -191,14 +208,16 @@ std::error_code Globals::setUiSize(int width, int height, int scalePercent) {
     bool changed = false;
     for (const auto& [key, value] : size)
         changed |= std::exchange(values_[key], value) != value;
-    if ((!changed && !unwritten_) || unread_) return {};
-    return save();
+    if (!changed && !unwritten_) return {};
+    for (const auto& [key, value] : size)
+        pending_[key] = value;
+    return write();
 }
 
 std::error_code Globals::saveValues(const std::map<std::string, std::string>& values) {
     for (const auto& [key, value] : values)
-        values_[key] = value;
-    return save();
+        values_[key] = pending_[key] = value;
+    return write();
 }
 
 std::string escapeXmlValue(std::string_view text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/SharedFiles.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -11,9 +13,11 @@
 namespace ovclap {
 
 // The per-product settings store: string values by key, backed by one small XML file in the
-// product's data folder and shared by every instance on the machine. Loaded once; every change
-// is written at once (to a temporary file renamed over the old one, so a failed write leaves the
-// old file in place). Main thread only.
+// product's data folder and shared by every instance on the machine and by every program that
+// loads the plug-in. Loaded once and read again when asked (reload). A change writes only its
+// keys, onto the file as it is then (a SharedFile), so what another instance changed meanwhile
+// stays; the store then holds what the file holds. Changes that could not be written wait in
+// the store and go with the next write. Main thread only.
 class Globals {
 public:
     // A settings file holds a few KB; anything beyond this is not ours.
@@ -23,50 +27,53 @@ public:
     // exists. A missing file, or one refused (not a regular file, over kMaxFileBytes, unreadable),
     // leaves the store empty; the refusal is returned (a SettingsFileProblem), empty otherwise.
     [[nodiscard]] std::error_code load(const std::string& product);
-    // Why the file load found was not read, until a write has stored every value over it.
+    // Reads the file again as it is now, what another instance changed included, keeping this
+    // instance's changes not written yet; a file that cannot be read leaves the store as it was
+    // and its reason is returned (and kept in unread()).
+    [[nodiscard]] std::error_code reload();
+    // Why the file was not read at the last load or reload, until it is read or written.
     [[nodiscard]] const std::error_code& unread() const noexcept { return unread_; }
-    // Writes the whole file; the reason when there is no data folder or the write failed. A
-    // folder, a FIFO or a device in the file's place is refused in the words its read gives
-    // (a SettingsFileProblem), and nothing is written to it.
-    [[nodiscard]] std::error_code save();
-    // Why the file lacks values the store holds: the reason its last write failed. Empty once a
-    // write (of any kind: each holds the whole store) has stored every value.
+    // Why the file lacks changes the store holds: the reason its last write failed (the file's
+    // read problem where it could not be read: a file that cannot be read is never written over).
+    // Empty once a write has stored every change.
     [[nodiscard]] const std::error_code& unwritten() const noexcept { return unwritten_; }
 
     [[nodiscard]] std::string getString(const std::string& key, const std::string& def) const;
     // The stored text read as std::stoi would (leading space, sign, stops at the first
     // non-digit); the default when missing, without digits or outside the int range.
     [[nodiscard]] int getInt(const std::string& key, int def) const;
-    // Stores and saves unless the same value is already stored and the file holds the store;
-    // the reason when the save failed.
+    // Stores and writes the key unless the same value is already stored and the file lacks no
+    // change; the reason when the write failed.
     [[nodiscard]] std::error_code setString(const std::string& key, const std::string& value);
     [[nodiscard]] std::error_code setInt(const std::string& key, int value);
     // Stores the editor's "uiWidth" and "uiHeight" and the scale they were stored at, "uiScale"
-    // in percent, in one save when any changed; ignored unless both sides are above 0. The size
-    // is no setting the user chose: a file that could not be read (unread) is not replaced for
-    // it, the values waiting in the store for the next write.
+    // in percent, and writes those three keys when any changed; ignored unless both sides are
+    // above 0.
     [[nodiscard]] std::error_code setUiSize(int width, int height, int scalePercent);
-    // Stores every value and writes the whole file, also when nothing changed: what the user
-    // saves is on the disk afterwards, whatever became of the file meanwhile. The reason when it
-    // could not be written; the values are stored all the same.
+    // Stores every value and writes each of them, also those unchanged: what the user saves is
+    // on the disk afterwards, whatever became of the file meanwhile. The reason when it could
+    // not be written; the values are stored all the same.
     [[nodiscard]] std::error_code saveValues(const std::map<std::string, std::string>& values);
 
-    [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
+    [[nodiscard]] const std::filesystem::path& path() const noexcept { return file_.path(); }
     [[nodiscard]] const std::map<std::string, std::string>& values() const noexcept {
         return values_;
     }
 
+    // The settings file read as the store reads it: a file not there yet reads as empty; one
+    // that is no small regular file gives why (a SettingsFileProblem).
+    [[nodiscard]] static std::error_code readFile(const std::filesystem::path& file,
+                                                  std::string& bytes);
+
 private:
-    // Reads the file at path_ into the store; why not, empty also when there is none.
-    [[nodiscard]] std::error_code read();
-    // Why what is at path_ is no file to read or write (a folder, a FIFO, a device); empty for
-    // a regular file or nothing there.
-    [[nodiscard]] std::error_code notAFile() const;
-    void parse(const std::string& text);
+    // Writes the changes waiting in `pending_` onto the file as it is now.
+    [[nodiscard]] std::error_code write();
+    [[nodiscard]] std::string fileText(const std::map<std::string, std::string>& values) const;
 
     std::string product_;
-    std::filesystem::path path_;
+    ovos::SharedFile file_{settingsFileKind};
     std::map<std::string, std::string> values_;
+    std::map<std::string, std::string> pending_; // changed here, not yet in the file
     std::error_code unwritten_;
     std::error_code unread_;
 };
@@ -74,7 +81,8 @@ private:
 // Why an existing settings file was not read; each message completes "The settings file <path>".
 enum class SettingsFileProblem { TooLarge = 1, Unreadable, NotRegular, Folder };
 [[nodiscard]] std::error_code make_error_code(SettingsFileProblem problem);
-// "The settings file <path> <problem>; the default settings are used."
+// "The settings file <path> <problem>; the default settings are used.", without the path where
+// it is empty (where a line has no room for it).
 [[nodiscard]] std::string settingsFileWords(const std::filesystem::path& file,
                                             const std::error_code& problem);
 

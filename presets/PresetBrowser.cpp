@@ -489,21 +489,38 @@ void PresetBrowser::drawScrollBar(kit::Canvas& canvas, const Layout& l) const {
     canvas.fillRoundedRect(thumb.x, thumb.y, thumb.width, thumb.height, radius);
 }
 
+std::string PresetBrowser::statusLine() const {
+    const kit::Bounds box = layout().status;
+    if (box.isEmpty()) return {};
+    const kit::Font font = styleFont(style_, FontWeight::Regular, 11);
+    const float room = box.width - 2 * statusInset();
+    // The name says which preset or folder the line is about: it stays readable, shortened
+    // only past half the box, and the rest gives way.
+    const auto [before, subject, after] = failureWords(status_.verb, status_.failure);
+    const std::string name = font.shortened(subject, room / 2);
+    const std::string tail = "\": \u2026";
+    std::string lead = before;
+    const float leadRoom = room - font.stringWidth(name + tail);
+    if (font.stringWidth(lead) > leadRoom) // the opening quote stays with the name
+        lead = font.shortened(lead.substr(0, lead.size() - 1), leadRoom - font.stringWidth("\"")) +
+               "\"";
+    return font.shortened(lead + name + after, room);
+}
+
+float PresetBrowser::statusInset() const {
+    return 0.6f * style_.textInset * scale(); // the search field's
+}
+
 void PresetBrowser::drawStatus(kit::Canvas& canvas, const kit::Bounds& box) const {
     if (box.isEmpty()) return;
     const float s = scale();
     canvas.setColor(style_.dangerColor);
     canvas.roundedRectBorder(box.x, box.y, box.width, box.height, style_.tabRadius * s, s);
-    // The name gives way first, so the reason stays whole; the search field's inset.
     const kit::Font font = styleFont(style_, FontWeight::Regular, 11);
-    const float inset = 0.6f * style_.textInset * s;
-    const float room = box.width - 2 * inset;
-    const auto [before, subject, after] = failureWords(status_.verb, status_.failure);
-    const float rest = font.stringWidth(before + after);
-    const std::string line =
-        font.shortened(before + font.shortened(subject, room - rest) + after, room);
+    const float inset = statusInset();
     canvas.setColor(style_.textColor);
-    canvas.text(line, font, kit::Justification::Left, box.x + inset, box.y, room, box.height);
+    canvas.text(statusLine(), font, kit::Justification::Left, box.x + inset, box.y,
+                box.width - 2 * inset, box.height);
 }
 
 void PresetBrowser::draw(kit::Canvas& canvas) {

@@ -140,6 +140,9 @@ public:
     // failed (a move, a paste, a favourite, an edit of the detail column); empty when there is
     // nothing to say.
     [[nodiscard]] std::string statusText() const;
+    // statusText as the line draws it in its box: a name that fits half the box stays whole and
+    // the rest gives way (the reason from its end, then the words before the name).
+    [[nodiscard]] std::string statusLine() const;
 
     void draw(kit::Canvas& canvas) override;
     void resized() override;
@@ -186,6 +189,7 @@ private:
                  bool hovered) const;
     void drawScrollBar(kit::Canvas& canvas, const Layout& l) const;
     void drawStatus(kit::Canvas& canvas, const kit::Bounds& box) const;
+    [[nodiscard]] float statusInset() const;
     void updateHover(kit::Point p);
     bool handleArrowKeys(const kit::KeyEvent& event);
     void copyToClipboard();

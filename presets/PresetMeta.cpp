@@ -1,9 +1,13 @@
 #include "presets/PresetMeta.h"
 
-#include "platform/os/AtomicFile.h"
+#include "platform/os/SharedFile.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetText.h"
+#include "presets/SharedFiles.h"
 #include "presets/TextScan.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace ovclap {
 namespace {
@@ -61,6 +65,30 @@ void writeTags(std::string& text, const std::vector<std::string>& tags) {
         text.insert(end + 1, "\n  " + block);
 }
 
+// The tags of the file as it is now (`now`) with the edit's change from what was read: each tag
+// the edit adds that the file lacks is added at the end, each one it removes goes from the file
+// (its last occurrence first, where the file holds it more than once), and the file's other
+// tags stay in their order. A tag added by two editors is held once; one removed by both is gone.
+std::vector<std::string> changedTags(const std::vector<std::string>& read,
+                                     const std::vector<std::string>& edited,
+                                     std::vector<std::string> now) {
+    const auto count = [](const std::vector<std::string>& tags, const std::string& tag) {
+        return std::count(tags.begin(), tags.end(), tag);
+    };
+    for (auto first = read.begin(); first != read.end(); ++first) {
+        if (std::find(read.begin(), first, *first) != first) continue; // counted already
+        for (auto extra = count(read, *first) - count(edited, *first); extra > 0; --extra) {
+            const auto last = std::find(now.rbegin(), now.rend(), *first);
+            if (last == now.rend()) break;
+            now.erase(std::next(last).base());
+        }
+    }
+    for (const std::string& tag : edited)
+        if (count(edited, tag) > count(read, tag) && count(now, tag) < count(edited, tag))
+            now.push_back(tag);
+    return now;
+}
+
 PresetMeta metaOfText(std::string_view text) {
     PresetMeta meta;
     meta.name = unescapeXml(viewBetween(text, "PresetName=\"", "\""));
@@ -99,26 +127,26 @@ std::error_code make_error_code(MetaEditProblem problem) {
 
 std::error_code writePresetMeta(const std::filesystem::path& path, const PresetMeta& read,
                                 const PresetMeta& edited) {
-    std::string original;
-    if (const std::error_code error = zorvalinth::readPresetText(path, original)) return error;
-    const PresetMeta now = metaOfText(original);
     bool kept = false;
-    // A piece is written where the edit changes it and the file still holds what was read.
-    const auto changes = [&](const auto& was, const auto& is, const auto& inFile) {
-        if (is == was || inFile == is) return false; // nothing to write
-        if (inFile == was) return true;
-        kept = true;
-        return false;
-    };
-    std::string text = original;
-    if (!edited.name.empty() && changes(read.name, edited.name, now.name))
-        replaceAttribute(text, "PresetName=\"", edited.name); // a missing name is not inserted
-    if (changes(read.author, edited.author, now.author)) writeAuthor(text, edited.author);
-    if (changes(read.notes, edited.notes, now.notes)) writeNotes(text, edited.notes);
-    if (changes(read.tags, edited.tags, now.tags)) writeTags(text, edited.tags);
-    std::error_code error;
-    if (text != original && !ovos::replaceFileAtomically(path, text, error) && !error)
-        error = std::make_error_code(std::errc::io_error);
+    const std::error_code error =
+        ovos::SharedFile(presetFileKind, path).update([&](std::string& text) {
+            const PresetMeta now = metaOfText(text);
+            kept = false;
+            // A word is written where the edit changes it and the file still holds what was read.
+            const auto changes = [&](const auto& was, const auto& is, const auto& inFile) {
+                if (is == was || inFile == is) return false; // nothing to write
+                if (inFile == was) return true;
+                kept = true;
+                return false;
+            };
+            // A missing name is not inserted.
+            if (!edited.name.empty() && changes(read.name, edited.name, now.name))
+                replaceAttribute(text, "PresetName=\"", edited.name);
+            if (changes(read.author, edited.author, now.author)) writeAuthor(text, edited.author);
+            if (changes(read.notes, edited.notes, now.notes)) writeNotes(text, edited.notes);
+            const std::vector<std::string> tags = changedTags(read.tags, edited.tags, now.tags);
+            if (tags != now.tags) writeTags(text, tags);
+        });
     if (error) return error;
     return kept ? MetaEditProblem::ChangedElsewhere : std::error_code();
 }

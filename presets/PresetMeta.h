@@ -27,12 +27,15 @@ enum class MetaEditProblem {
 [[nodiscard]] std::error_code make_error_code(MetaEditProblem problem);
 
 // Writes onto the file as it is now the pieces that `edited` changes from `read` (a name only
-// when not empty; a missing piece is inserted), each only where the file still holds what was
-// read: a piece changed in the file since keeps the file's words, so that two editors of one
-// preset never write over each other. Every other byte stays; the new text replaces the file
-// through a temporary file, and only when it differs. The reason when nothing was written (the
-// file cannot be read or is no preset, in the loader's words, or could not be replaced), else
-// MetaEditProblem::ChangedElsewhere when a piece kept the file's words, else empty.
+// when not empty; a missing piece is inserted), under the file's lock (a SharedFile), so that
+// two editors of one preset never write over each other. A word (name, author, notes) is written
+// only where the file still holds what was read: one changed in the file since keeps the file's
+// words. Tags are a set: each tag the edit adds or removes is added to or removed from the tags
+// the file holds now, so tags two editors add both stay (a tag both add is held once, one both
+// remove is gone). Every other byte stays; the new text replaces the file through a temporary
+// file, and only when it differs. The reason when nothing was written (the file cannot be read
+// or is no preset, in the loader's words, or could not be replaced), else
+// MetaEditProblem::ChangedElsewhere when a word kept the file's, else empty.
 [[nodiscard]] std::error_code writePresetMeta(const std::filesystem::path& path,
                                               const PresetMeta& read, const PresetMeta& edited);
 

@@ -5,7 +5,6 @@
 #include "platform/os/AtomicFile.h"
 #include "platform/os/FolderTrail.h"
 #include "presets/Globals.h"
-#include "presets/PresetText.h"
 
 #include <algorithm>
 #include <map>
@@ -220,6 +219,8 @@ void PresetTree::findLibraries(bool create) {
     located_ = scanned_ = false;
     root.path = presetsFolder(product);
     root.name = product;
+    favoritesFile_ = ovos::SharedFile(favouritesFileKind,
+                                      root.path.empty() ? fs::path() : root.path / kFavoritesFile);
     if (root.path.empty()) return;
     std::error_code ec;
     if (create) {
@@ -246,10 +247,6 @@ void PresetTree::scanLibraries(bool tidy) {
     }
 }
 
-fs::path PresetTree::favoritesFile() const {
-    return root.path.empty() ? fs::path() : root.path / kFavoritesFile;
-}
-
 std::string PresetTree::relativeForm(const fs::path& path) const {
     const fs::path normal = path.lexically_normal();
     const fs::path own = normal.lexically_relative(root.path.lexically_normal());
@@ -274,9 +271,8 @@ bool PresetTree::isFavoriteEntry(const std::string& entry) const {
     return lowerAscii(relative.extension().string()) == lowerAscii(extension);
 }
 
-void PresetTree::readFavorites() {
-    favorites.clear();
-    const std::string text = readWholeFile(favoritesFile());
+std::vector<std::string> PresetTree::favoritesIn(const std::string& text) const {
+    std::vector<std::string> entries;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
@@ -285,23 +281,30 @@ void PresetTree::readFavorites() {
         start = end + 1;
         if (!entry.empty() && entry.back() == '\r') entry.pop_back();
         if (isFavoriteEntry(entry) &&
-            std::find(favorites.begin(), favorites.end(), entry) == favorites.end())
-            favorites.push_back(std::move(entry));
+            std::find(entries.begin(), entries.end(), entry) == entries.end())
+            entries.push_back(std::move(entry));
     }
+    return entries;
 }
 
-std::error_code PresetTree::writeFavorites() const {
-    const fs::path file = favoritesFile();
-    if (file.empty()) return LibraryRefusal::OutsideLibrary;
+void PresetTree::readFavorites() {
     std::string text;
-    for (const std::string& entry : favorites)
-        text += entry + '\n';
-    // Only a file holding the list is left as it is: a folder in its place holds none.
-    std::error_code ec;
-    if (fs::is_regular_file(file, ec) && readWholeFile(file) == text) return {};
-    std::error_code error;
-    if (!ovos::replaceFileAtomically(file, text, error) && !error)
-        error = std::make_error_code(std::errc::io_error);
+    favorites = favoritesFile_.read(text) ? std::vector<std::string>() : favoritesIn(text);
+}
+
+std::error_code
+PresetTree::changeFavorites(const std::function<void(std::vector<std::string>& entries)>& change,
+                            std::vector<std::string>* now) {
+    if (favoritesFile_.path().empty()) return LibraryRefusal::OutsideLibrary;
+    std::vector<std::string> entries;
+    const std::error_code error = favoritesFile_.update([&](std::string& text) {
+        entries = favoritesIn(text);
+        change(entries);
+        text.clear();
+        for (const std::string& entry : entries)
+            text += entry + '\n';
+    });
+    if (!error && now) *now = std::move(entries);
     return error;
 }
 
@@ -310,18 +313,27 @@ void PresetTree::addFavoritesFolder() {
     folder.name = "Favorites";
     folder.path = root.path / ".favorites";
     folder.isVirtual = true;
-    std::vector<std::string> kept;
+    std::vector<std::string> gone;
     for (const std::string& entry : favorites) {
         const fs::path path = favoriteFile(entry);
-        if (path.empty()) continue;
-        kept.push_back(entry);
-        folder.presets.push_back({path.stem().string(), path});
+        if (path.empty())
+            gone.push_back(entry);
+        else
+            folder.presets.push_back({path.stem().string(), path});
     }
-    if (kept.size() != favorites.size()) {
-        favorites = std::move(kept);
-        // Tidying, asked for by no one: a file that cannot be written now keeps the gone
-        // entries, which the next rescan drops again.
-        (void)writeFavorites();
+    if (!gone.empty()) {
+        std::erase_if(favorites, [&](const std::string& entry) {
+            return std::find(gone.begin(), gone.end(), entry) != gone.end();
+        });
+        // Tidying, asked for by no one, and only of the entries found gone: a file that cannot
+        // be written now keeps them, which the next rescan drops again.
+        (void)changeFavorites(
+            [&](std::vector<std::string>& entries) {
+                std::erase_if(entries, [&](const std::string& entry) {
+                    return std::find(gone.begin(), gone.end(), entry) != gone.end();
+                });
+            },
+            nullptr);
     }
     if (folder.presets.empty()) return;
     std::sort(folder.presets.begin(), folder.presets.end(), byName);
@@ -350,15 +362,15 @@ std::error_code PresetTree::toggleFavorite(const fs::path& path) {
     if (path.empty() || root.path.empty()) return LibraryRefusal::OutsideLibrary;
     const std::string entry = relativeForm(path);
     if (!isFavoriteEntry(entry)) return LibraryRefusal::OutsideLibrary; // or no preset
-    const std::vector<std::string> before = favorites;
-    const auto it = std::find(favorites.begin(), favorites.end(), entry);
-    if (it != favorites.end())
-        favorites.erase(it);
-    else
-        favorites.push_back(entry);
-    const std::error_code error = writeFavorites();
-    if (error) favorites = before; // what the file still says
-    return error;
+    // What the user saw decides: a preset shown without its star is added, one with it removed.
+    const bool add = std::find(favorites.begin(), favorites.end(), entry) == favorites.end();
+    return changeFavorites(
+        [&](std::vector<std::string>& entries) {
+            const bool held = std::find(entries.begin(), entries.end(), entry) != entries.end();
+            if (add && !held) entries.push_back(entry);
+            if (!add) std::erase(entries, entry);
+        },
+        &favorites);
 }
 
 std::error_code PresetTree::remapFavorites(const fs::path& oldPath, const fs::path& newPath) {
@@ -366,18 +378,21 @@ std::error_code PresetTree::remapFavorites(const fs::path& oldPath, const fs::pa
     const std::string from = relativeForm(oldPath);
     const std::string to = relativeForm(newPath);
     if (from.empty() || to.empty()) return {};
-    bool changed = false;
-    for (std::string& entry : favorites) {
-        if (entry == from) {
-            entry = to;
-            changed = true;
-        } else if (entry.size() > from.size() && entry.compare(0, from.size(), from) == 0 &&
-                   entry[from.size()] == '/') {
-            entry.replace(0, from.size(), to);
-            changed = true;
-        }
-    }
-    return changed ? writeFavorites() : std::error_code();
+    const auto moved = [&](const std::string& entry) {
+        return entry == from ||
+               (entry.size() > from.size() && entry.compare(0, from.size(), from) == 0 &&
+                entry[from.size()] == '/');
+    };
+    // Another instance's favourites there move too; a file that cannot be changed matters only
+    // where the list named something that moved.
+    const bool named = std::any_of(favorites.begin(), favorites.end(), moved);
+    const std::error_code error = changeFavorites(
+        [&](std::vector<std::string>& entries) {
+            for (std::string& entry : entries)
+                if (moved(entry)) entry.replace(0, from.size(), to);
+        },
+        &favorites);
+    return named ? error : std::error_code();
 }
 
 void PresetTree::collectTags(const std::function<PresetMeta(const fs::path&)>& reader) {

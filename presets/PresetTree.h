@@ -1,6 +1,7 @@
 #pragma once
 
 #include "presets/PresetMeta.h"
+#include "presets/SharedFiles.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -156,16 +157,17 @@ public:
     // open shows empty); a program that must show the library whole names these.
     [[nodiscard]] const std::vector<UnreadPlace>& unread() const { return unread_; }
 
+    // Reads the favourites file as it is now; one that cannot be read gives no favourites.
     void readFavorites();
-    // Replaces the favourites file through a temporary file unless it already holds the list.
-    [[nodiscard]] std::error_code writeFavorites() const;
-    // Drops favourites whose file is gone and puts the virtual folder first under the root.
+    // Drops favourites whose file is gone, from the list and from the file, and puts the virtual
+    // folder first under the root.
     void addFavoritesFolder();
     [[nodiscard]] bool isFavorite(const std::filesystem::path& path) const;
-    // Adds or removes a preset of the library and writes the file; when refused or not written
-    // the favourites stay as they were.
+    // Adds a preset of the library that the list lacks, or removes one it holds, in the file as
+    // it is now: what another instance starred or unstarred meanwhile stays, and the list then
+    // holds what the file holds. When refused or not written the favourites stay as they were.
     [[nodiscard]] std::error_code toggleFavorite(const std::filesystem::path& path);
-    // Points favourites at a renamed or moved preset or folder and writes the file.
+    // Points the favourites of the file as it is now at a renamed or moved preset or folder.
     [[nodiscard]] std::error_code remapFavorites(const std::filesystem::path& oldPath,
                                                  const std::filesystem::path& newPath);
 
@@ -214,7 +216,14 @@ private:
     void scanLibraries(bool tidy);
     // Empties the tag and author lists, which describe the presets of the last collectTags.
     void clearGroups();
-    [[nodiscard]] std::filesystem::path favoritesFile() const;
+    // Changes the favourites of the file as it is now (favoritesIn); `now`, when given,
+    // receives those the file then holds.
+    [[nodiscard]] std::error_code
+    changeFavorites(const std::function<void(std::vector<std::string>& entries)>& change,
+                    std::vector<std::string>* now);
+    // The favourites a file's text names: each line without its carriage return that
+    // isFavoriteEntry takes, once.
+    [[nodiscard]] std::vector<std::string> favoritesIn(const std::string& text) const;
     // The path relative to the library holding it (the user's presets folder, else a
     // machine-wide one), lexically, with forward slashes.
     [[nodiscard]] std::string relativeForm(const std::filesystem::path& path) const;
@@ -233,6 +242,7 @@ private:
     // The machine-wide libraries found at the last rescan, most important first.
     std::vector<std::filesystem::path> sharedRoots_;
     std::vector<UnreadPlace> unread_;
+    ovos::SharedFile favoritesFile_{favouritesFileKind}; // in the user's presets folder
     bool located_ = false;
     bool scanned_ = false;
 };

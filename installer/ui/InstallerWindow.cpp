@@ -236,11 +236,7 @@ void InstallerWindow::showOverlay(Overlay& overlay) {
 // never stored.
 void InstallerWindow::loadSettings() {
     const bool ok = readSettings(settings_, settingsFilePath(scope_, machineRoot_));
-    bool dirty = false;
-    if (!ok) {
-        settings_.set("Important_Note:", kSettingsNote);
-        dirty = true;
-    }
+    std::vector<std::pair<std::string, std::string>> missing; // the defaults the file lacks
     destinations_.assign(formats_.size(), {});
     for (int j = 0; j < int(formats_.size()); ++j) {
         const FormatSpec& format = formats_[size_t(j)];
@@ -250,14 +246,22 @@ void InstallerWindow::loadSettings() {
         }
         if (format.defaultDestination.empty()) continue; // no home folder to put it in
         if (settings_.get(format.settingsKey).empty()) {
-            settings_.set(format.settingsKey, platform::pathToUtf8(format.defaultDestination));
-            dirty = true;
+            missing.emplace_back(format.settingsKey,
+                                 platform::pathToUtf8(format.defaultDestination));
+            settings_.set(missing.back().first, missing.back().second);
         }
         destinations_[size_t(j)] =
             destinationFromSetting(settings_.get(format.settingsKey), format.defaultDestination);
         settingsFormats_.push_back(j);
     }
-    if (dirty) (void)writeSettings(settings_);
+    if (ok && missing.empty()) return;
+    // Only what this file lacks, onto the file as it is now: keys another installer stored
+    // meanwhile stay.
+    (void)changeSettings(settings_, [&](InstallerSettings& now, bool found) {
+        if (!found) now.set("Important_Note:", kSettingsNote);
+        for (const auto& [key, value] : missing)
+            if (now.get(key).empty()) now.set(key, value);
+    });
 }
 
 void InstallerWindow::browseFolder(int row) {
@@ -272,11 +276,12 @@ void InstallerWindow::browseFolder(int row) {
 
 void InstallerWindow::setDestination(int format, int row, const std::filesystem::path& folder) {
     if (folder.empty()) return;
-    // Keep what another installer stored meanwhile; the last write wins.
-    InstallerSettings fresh;
-    if (readSettings(fresh, settingsFilePath(scope_, machineRoot_))) settings_ = std::move(fresh);
-    settings_.set(formats_[size_t(format)].settingsKey, platform::pathToUtf8(folder));
-    (void)writeSettings(settings_);
+    // Onto the file as it is now: what another installer stored meanwhile stays, and a
+    // destination both chose keeps the later.
+    const std::string key = formats_[size_t(format)].settingsKey;
+    (void)changeSettings(settings_, [&](InstallerSettings& now, bool) {
+        now.set(key, platform::pathToUtf8(folder));
+    });
     destinations_[size_t(format)] = folder;
     settingsOverlay_->setRowPath(row, platform::pathToUtf8(folder));
     refreshStatus();

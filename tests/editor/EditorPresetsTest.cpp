@@ -1009,8 +1009,8 @@ TEST_F(EditorPresets, APasteThatIsNoPresetIsToldOnTheBrowsersLine) {
 
 // Save where the settings file cannot be written: a folder has its name (as root too), a full
 // disk and a folder the user may not write. Beside the button, in the page's red outline, the
-// page says so and why until a Save succeeds; a Save with the values unchanged writes all the
-// same, so the one after a failure is not taken for no change.
+// page says so and why until a Save succeeds; a Save with the values unchanged writes them all
+// the same, so the one after a failure is not taken for no change.
 TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWrites) {
     ASSERT_FALSE(o.globals.load(zorvalinth::kPresetProduct));
     const fs::path file = o.globals.path();
@@ -1025,7 +1025,7 @@ TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWr
     };
 
     fs::create_directories(file);
-    EXPECT_EQ(save(), "The settings file is a folder.");
+    EXPECT_EQ(save(), "The settings file is a folder; the default settings are used.");
     for (const float dpi : {1.0f, 2.0f}) {
         SCOPED_TRACE(dpi);
         const kit::Bitmap shot = shotAt(dpi, "settings_save_failure");
@@ -1067,6 +1067,8 @@ TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWr
         {"a full disk", zvtest::fileSizeLimit(16), "Settings not saved: File too large"},
         {"a read-only folder", zvtest::becomePlainUser, "Settings not saved: Permission denied"},
     };
+    // A value the file lacks (oversampling 2x), so that the Save has something to write.
+    o.rig.setValue(1001, 1);
     for (const auto& c : cases)
         EXPECT_EQ(zvtest::inChild(c.prepare, save), c.said) << c.what;
     fs::permissions(file.parent_path(), fs::perms::owner_write, fs::perm_options::add);
@@ -1076,20 +1078,26 @@ TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWr
             << "no temporary left";
 }
 
-// A settings file that cannot be read (a FIFO or a folder in its place) is told beside the
-// settings page's Save, as a failed write is, at the display's scale 1 and 2, until a write
-// stores every setting in its place.
+// A settings file that cannot be read (a FIFO, a folder or a file too large in its place) is
+// told beside the settings page's Save in the words of the plug-in's log, at the display's scale
+// 1 and 2; a setting chosen then is not written over it and is told the same way, until the
+// file is gone.
 TEST_F(EditorPresets, ASettingsFileThatCannotBeReadIsToldOnTheSettingsPage) {
     const fs::path file = home.productFolder() / "Zorvalinth_globals.txt";
     fs::create_directories(file.parent_path());
+    const std::string large =
+        "<ZorvalinthGlobals modOpen=\"1\"/>" + std::string(ovclap::Globals::kMaxFileBytes, ' ');
     const struct {
         const char* what;
         std::function<void()> make;
         const char* said;
     } cases[] = {
         {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); },
-         "The settings file is not a regular file."},
-        {"a folder", [&] { fs::create_directory(file); }, "The settings file is a folder."},
+         "The settings file is not a regular file; the default settings are used."},
+        {"a folder", [&] { fs::create_directory(file); },
+         "The settings file is a folder; the default settings are used."},
+        {"a file too large", [&] { writeText(file, large); },
+         "The settings file is too large; the default settings are used."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1116,6 +1124,13 @@ TEST_F(EditorPresets, ASettingsFileThatCannotBeReadIsToldOnTheSettingsPage) {
             EXPECT_GT(ink, 0) << dpi;
         }
         editor->setDpiScale(1);
+        const kit::Bounds tooltips = settings.tooltipsSwitch().boundsInWindow();
+        editor->handleMouseDown({tooltips.x + 2, tooltips.y + tooltips.height / 2});
+        editor->handleMouseUp({tooltips.x + 2, tooltips.y + tooltips.height / 2});
+        EXPECT_EQ(settings.saveProblem(), c.said) << "a choice not written, in the same words";
+        if (fs::is_regular_file(file)) {
+            EXPECT_EQ(zvtest::readFile(file), large);
+        }
     }
     fs::remove_all(file);
     editor->saveDefaults();
@@ -1168,7 +1183,8 @@ TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
         fs::remove(file);
         fs::create_directory(file);
         c.fail();
-        EXPECT_EQ(settings.saveProblem(), "The settings file is a folder.");
+        EXPECT_EQ(settings.saveProblem(),
+                  "The settings file is a folder; the default settings are used.");
         keepShots("setting_failure_" + std::to_string(&c - cases));
         fs::remove(file);
         c.retry();
@@ -1203,7 +1219,8 @@ TEST_F(EditorPresets, TheSaveNoteGoesWithAResizeThatStoresEverySettingAndComesWi
     fs::remove(file);
     fs::create_directory(file);
     settings.modOpenSwitch().onSelect(1);
-    ASSERT_EQ(settings.saveProblem(), "The settings file is a folder.");
+    ASSERT_EQ(settings.saveProblem(),
+              "The settings file is a folder; the default settings are used.");
     fs::remove(file);
     EXPECT_EQ(resize(900), "") << "the resize stored every setting";
     ovclap::Globals written;
@@ -1213,7 +1230,8 @@ TEST_F(EditorPresets, TheSaveNoteGoesWithAResizeThatStoresEverySettingAndComesWi
 
     fs::remove(file);
     fs::create_directory(file);
-    EXPECT_EQ(resize(1000), "The settings file is a folder.") << "a failed resize is told";
+    EXPECT_EQ(resize(1000), "The settings file is a folder; the default settings are used.")
+        << "a failed resize is told";
     fs::remove(file);
     EXPECT_EQ(resize(1100), "");
     editor.reset();

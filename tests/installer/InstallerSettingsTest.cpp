@@ -16,9 +16,11 @@ struct SettingsFixture : ::testing::Test {
 TEST_F(SettingsFixture, WritesTheSharedLayoutAndReadsItBack) {
     InstallerSettings settings;
     settings.filePath = file;
-    settings.set("VST3_Path", "/home/u/.vst3");
-    settings.set("CLAP_Path", "/home/u/My \"Plugins\" & <more>'s\nsecond line");
-    ASSERT_TRUE(writeSettings(settings));
+    ASSERT_TRUE(changeSettings(settings, [](InstallerSettings& now, bool found) {
+        EXPECT_FALSE(found) << "no file yet";
+        now.set("VST3_Path", "/home/u/.vst3");
+        now.set("CLAP_Path", "/home/u/My \"Plugins\" & <more>'s\nsecond line");
+    }));
     EXPECT_EQ(
         zvtest::readFile(file),
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
@@ -33,11 +35,12 @@ TEST_F(SettingsFixture, WritesTheSharedLayoutAndReadsItBack) {
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
               1);
+    EXPECT_EQ(settings.pairs, read.pairs) << "what the file holds";
 
     InstallerSettings empty;
-    empty.filePath = file;
-    ASSERT_TRUE(writeSettings(empty));
-    EXPECT_EQ(zvtest::readFile(file),
+    empty.filePath = file.parent_path() / "Empty.txt";
+    ASSERT_TRUE(changeSettings(empty, [](InstallerSettings&, bool) {}));
+    EXPECT_EQ(zvtest::readFile(empty.filePath),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Packwright_Settings/>\n");
 }
 
@@ -54,12 +57,15 @@ TEST_F(SettingsFixture, ReadsWhatOtherInstallersWrote) {
     EXPECT_EQ(settings.get("Glued=\"x\"Next"), "y"); // a glued key runs back to whitespace
     EXPECT_EQ(settings.get("Next"), "");
     EXPECT_EQ(settings.get("Broken"), "");
-    settings.set("CLAP_Path", "/c");
-    ASSERT_TRUE(writeSettings(settings));
+    ASSERT_TRUE(changeSettings(settings, [](InstallerSettings& now, bool found) {
+        EXPECT_TRUE(found);
+        now.set("CLAP_Path", "/c");
+    }));
     InstallerSettings again;
     ASSERT_TRUE(readSettings(again, file));
     EXPECT_EQ(again.rootName, "Other_Root");
     EXPECT_EQ(again.pairs, settings.pairs);
+    EXPECT_EQ(again.get("CLAP_Path"), "/c");
 }
 
 TEST_F(SettingsFixture, MissingOrEmptyFilesReadAsNothing) {
@@ -78,18 +84,20 @@ TEST_F(SettingsFixture, MissingOrEmptyFilesReadAsNothing) {
 }
 
 TEST_F(SettingsFixture, FailedWriteKeepsTheOldFile) {
+    const auto setPath = [](const std::string& value) {
+        return [value](InstallerSettings& now, bool) { now.set("VST3_Path", value); };
+    };
     InstallerSettings settings;
-    EXPECT_FALSE(writeSettings(settings)); // no path
+    EXPECT_FALSE(changeSettings(settings, setPath("/new"))); // no path
     zvtest::writeFile(dir.path() / "blocker", "a file where the folder should be");
     settings.filePath = dir.path() / "blocker" / "PackwrightSettings.txt";
-    EXPECT_FALSE(writeSettings(settings));
+    EXPECT_FALSE(changeSettings(settings, setPath("/new")));
 
     zvtest::writeFile(file, "old");
     fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
     settings.filePath = file;
-    settings.set("VST3_Path", "/new");
     if (::geteuid() != 0) { // root writes anywhere
-        EXPECT_FALSE(writeSettings(settings));
+        EXPECT_FALSE(changeSettings(settings, setPath("/new")));
     }
     fs::permissions(file.parent_path(), fs::perms::owner_all);
     if (::geteuid() != 0) {
@@ -98,8 +106,11 @@ TEST_F(SettingsFixture, FailedWriteKeepsTheOldFile) {
 
     // A full disk (a file size limit, whoever runs the test): false, the old file whole and no
     // temporary beside it.
-    settings.set("Long_Path", std::string(4096, 'x'));
-    EXPECT_EQ(zvtest::runLimited(true, 1024, [&] { return writeSettings(settings) ? 1 : 0; }), 0);
+    EXPECT_EQ(
+        zvtest::runLimited(
+            true, 1024,
+            [&] { return changeSettings(settings, setPath(std::string(4096, 'x'))) ? 1 : 0; }),
+        0);
     EXPECT_EQ(zvtest::readFile(file), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
               1);

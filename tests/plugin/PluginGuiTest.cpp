@@ -116,26 +116,25 @@ TEST(PluginGui, HostScaleMovesTheLimitsAndZeroIsRefused) {
     EXPECT_EQ(p.adjusted(9000, 100), Size(3000, 2083));
 }
 
-TEST(PluginGui, SizeIsStoredInTheSettingsAndRestoredAtTheCurrentScale) {
+// The stored size is restored at the current scale. A size a host sets before the editor's
+// window shows is its layout, not the user's: the editor takes it and stores nothing.
+TEST(PluginGui, AStoredSizeIsRestoredAtTheCurrentScaleAndAHostsLayoutIsNotStored) {
     zvtest::ScopedDataHome home;
-    zvtest::writeFile(home.productFolder() / "Zorvalinth_globals.txt",
+    const auto file = home.productFolder() / "Zorvalinth_globals.txt";
+    zvtest::writeFile(file,
                       "<ZorvalinthGlobals uiWidth=\"1620\" uiHeight=\"1125\" uiScale=\"150\"/>");
+    const std::string stored = zvtest::readFile(file);
     {
         Instance p;
         ASSERT_TRUE(p.create());
         EXPECT_EQ(p.size(), Size(1080, 750)) << "stored at 150 %, opened at 100 %";
         ASSERT_TRUE(p.gui->set_size(p.plugin(), 1296, 900));
         EXPECT_EQ(p.size(), Size(1296, 900));
-        EXPECT_EQ(p.object->settings().getInt("uiWidth", 0), 1296);
-        EXPECT_EQ(p.object->settings().getInt("uiHeight", 0), 900);
-        EXPECT_EQ(p.object->settings().getInt("uiScale", 0), 100);
         p.gui->destroy(p.plugin());
         ASSERT_TRUE(p.create());
-        EXPECT_EQ(p.size(), Size(1296, 900)) << "the next editor opens as the last one closed";
+        EXPECT_EQ(p.size(), Size(1080, 750)) << "the stored size again";
     }
-    Instance other;
-    ASSERT_TRUE(other.create());
-    EXPECT_EQ(other.size(), Size(1296, 900)) << "read back from the settings file";
+    EXPECT_EQ(zvtest::readFile(file), stored);
 }
 
 // The answer to set_size says whether the editor now has the size asked for. A host that sets a
@@ -163,7 +162,6 @@ TEST(PluginGui, SetSizeTakesOnlySizesTheEditorCanShowAsTheyAre) {
             << c.width << " x " << c.height;
         const Size shown = c.taken ? Size(c.width, c.height) : Size(1080, 750);
         EXPECT_EQ(p.size(), shown) << c.width << " x " << c.height;
-        EXPECT_EQ(p.object->settings().getInt("uiWidth", 0), int(shown.first)) << c.width;
     }
 }
 
@@ -179,7 +177,6 @@ TEST(PluginGui, SizesPastTheLargestEditorAreRefused) {
         EXPECT_FALSE(p.gui->set_size(p.plugin(), s.first, s.second)) << s.first;
         EXPECT_EQ(p.size(), Size(1296, 900)) << s.first;
     }
-    EXPECT_EQ(p.object->settings().getInt("uiWidth", 0), 1296);
     EXPECT_TRUE(p.gui->set_size(p.plugin(), 2000, 1389)) << "the largest itself";
 }
 
@@ -263,6 +260,26 @@ TEST(PluginGui, TimerAndDescriptorTablesNeverChangeInsideTheHostsCallbacks) {
     }
 }
 
+// Opening the editor writes nothing, at the host's scale 1 and 2: not where the host sets the
+// size the editor has as it opens it (as some hosts do), nor a size of its own before the
+// window shows (as zv-host's --editor-size does). Closing writes nothing either. (A size the
+// user gives the shown window is stored: the editor window's tests.)
+TEST(PluginGui, OpeningTheEditorWritesNoSettings) {
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        zvtest::ScopedDataHome home;
+        Instance p;
+        ASSERT_TRUE(p.create());
+        ASSERT_TRUE(p.gui->set_scale(p.plugin(), scale));
+        const Size opened = p.size();
+        ASSERT_TRUE(p.gui->set_size(p.plugin(), opened.first, opened.second));
+        const Size wider = p.adjusted(opened.first + uint32_t(200 * scale), opened.second);
+        ASSERT_TRUE(p.gui->set_size(p.plugin(), wider.first, wider.second));
+        p.gui->destroy(p.plugin());
+        EXPECT_FALSE(std::filesystem::exists(home.productFolder() / "Zorvalinth_globals.txt"));
+    }
+}
+
 // A settings file that could not be read (a FIFO, or a file too large, which holds what the
 // user set) is not written over as the editor opens and the host sets its size, at the host's
 // scale 1 and 2: the Settings page says what the plug-in's log said, in the same words, beside
@@ -298,7 +315,8 @@ TEST(PluginGui, OpeningTheEditorWritesNoSettingsFileThatCouldNotBeRead) {
             editor.setPage(zorvalinth::PanelId::Settings);
             zorvalinth::SettingsPanel& settings = editor.settings();
             editor.tick();
-            EXPECT_EQ(settings.saveProblem(), std::string("The settings file ") + c.problem + ".");
+            EXPECT_EQ(settings.saveProblem(), std::string("The settings file ") + c.problem +
+                                                  "; the default settings are used.");
             const kit::Bitmap shot = editor.renderToBitmap();
             const kit::Bounds box = zorvalinth::SettingsPanel::saveNoteBox();
             const float s = editor.uiScale();

@@ -106,10 +106,15 @@ TEST_F(GlobalsFile, RefusesWhatIsNoSmallRegularFile) {
                       "; the default settings are used.")
             << c.what;
     }
+    // What the user set is in there, unread: no change writes over it, and each says why.
+    const std::string large = readFile(file());
     Globals kept;
     ASSERT_EQ(kept.load("Zorvalinth"), SettingsFileProblem::TooLarge);
-    ASSERT_FALSE(kept.setString("a", "2"));
-    EXPECT_FALSE(kept.unread()) << "a write that stores every value replaces the unread file";
+    EXPECT_EQ(kept.setString("a", "2"), SettingsFileProblem::TooLarge);
+    EXPECT_EQ(kept.setUiSize(1200, 750, 100), SettingsFileProblem::TooLarge);
+    EXPECT_EQ(kept.unwritten(), SettingsFileProblem::TooLarge);
+    EXPECT_EQ(kept.getString("a", ""), "2") << "kept in the store for this instance";
+    EXPECT_EQ(readFile(file()), large);
     std::filesystem::remove_all(file());
     EXPECT_EQ(loadWith("<G a=\"1\"/>").getString("a", ""), "1");
     std::filesystem::remove_all(file());

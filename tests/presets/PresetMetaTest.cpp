@@ -173,9 +173,9 @@ TEST_F(PresetMetaFile, AFileThatIsNoPresetIsWordedAsTheLoaderWordsIt) {
 }
 
 // Two editors of one preset: each writes only the pieces it changed, onto the file as it is when
-// it writes, so what the other wrote since stays. A piece both changed keeps the file's words
+// it writes, so what the other wrote since stays. A word both changed keeps the file's words
 // (the first writer's) and the later writer is told so; a piece the file already holds as edited
-// is no conflict.
+// is no conflict, nor is any change of tags, which add to and remove from the file's.
 TEST_F(PresetMetaFile, AnEditWritesOnlyItsChangesOntoTheFileAsItIsNow) {
     zorvalinth::ParameterRig rig;
     const PresetMeta read{"P", "Ann", "old", {"A"}};
@@ -211,14 +211,39 @@ TEST_F(PresetMetaFile, AnEditWritesOnlyItsChangesOntoTheFileAsItIsNow) {
          with(read, [](PresetMeta& m) { m.author = "Cy"; }),
          {"P", "Cy", "old", {"A"}},
          ""},
+        // Tags are a set: each added or removed is added to or removed from the file's tags.
         {"tags changed since",
          with(read,
               [](PresetMeta& m) {
                   m.tags = {"A", "B"};
               }),
          with(read, [](PresetMeta& m) { m.tags = {"C"}; }),
+         {"P", "Ann", "old", {"B", "C"}},
+         ""},
+        {"a tag added by both",
+         with(read,
+              [](PresetMeta& m) {
+                  m.tags = {"A", "B"};
+              }),
+         with(read,
+              [](PresetMeta& m) {
+                  m.tags = {"A", "B"};
+              }),
          {"P", "Ann", "old", {"A", "B"}},
-         conflict},
+         ""},
+        {"a tag removed by both",
+         with(read, [](PresetMeta& m) { m.tags = {"B"}; }),
+         with(read, [](PresetMeta& m) { m.tags = {}; }),
+         {"P", "Ann", "old", {"B"}},
+         ""},
+        {"one of a tag held twice removed",
+         with(read,
+              [](PresetMeta& m) {
+                  m.tags = {"A", "B", "A"};
+              }),
+         with(read, [](PresetMeta& m) { m.tags = {}; }),
+         {"P", "Ann", "old", {"A", "B"}},
+         ""},
         {"a piece cleared, the other unchanged",
          read,
          with(read, [](PresetMeta& m) { m.notes = ""; }),

@@ -174,8 +174,8 @@ TEST_F(Library, FavouritesToggleIntoALineFileAndAFolderInFront) {
 }
 
 // A folder named as the favourites file, at the library's top, is neither a preset folder nor
-// a list of favourites: it is not listed, and writing the favourites says that it cannot be
-// written, an empty list too. A folder of that name further down is a folder like any other.
+// a list of favourites: it is not listed, and a star says that the list cannot be changed. A
+// folder of that name further down is a folder like any other.
 TEST_F(Library, AFolderNamedAsTheFavouritesFileIsNeitherListedNorAList) {
     const fs::path mine = touch("User/Mine.ovpreset");
     touch("favorites.txt/Stray.ovpreset");
@@ -184,7 +184,6 @@ TEST_F(Library, AFolderNamedAsTheFavouritesFileIsNeitherListedNorAList) {
     EXPECT_EQ(names(tree.root.folders), std::vector<std::string>{"User"});
     EXPECT_EQ(names(tree.root.folders[0].folders), std::vector<std::string>{"favorites.txt"});
     EXPECT_TRUE(tree.favorites.empty());
-    EXPECT_EQ(tree.writeFavorites(), std::errc::is_a_directory) << "an empty list";
     EXPECT_EQ(tree.toggleFavorite(mine), std::errc::is_a_directory);
     EXPECT_FALSE(tree.isFavorite(mine));
 }
@@ -226,6 +225,45 @@ TEST_F(Library, RemapsFavouritesOfARenamedFolderOnly) {
     EXPECT_FALSE(tree.remapFavorites(at("Factory/Bass"), low));
     EXPECT_EQ(favoritesFile(), "Factory/Low/X.ovpreset\nFactory/Bassline/Y.ovpreset\n");
     EXPECT_TRUE(tree.isFavorite(at("Factory/Low/X.ovpreset")));
+}
+
+// Two libraries over one favourites file, as two editors hold them, each read before the other
+// wrote: a star, an unstar and a rename in one keep what the other did, in either order, and
+// each then lists what the file holds.
+TEST_F(Library, TwoLibrariesKeepEachOthersFavourites) {
+    const fs::path def = touch("User/Default.ovpreset");
+    const fs::path zed = touch("User/Zed.ovpreset");
+    const fs::path y = touch("Factory/Bass/Y.ovpreset");
+    for (const bool aFirst : {true, false}) {
+        SCOPED_TRACE(aFirst ? "A first" : "B first");
+        fs::remove(at("favorites.txt"));
+        ovclap::PresetTree a;
+        ovclap::PresetTree b;
+        a.configure("Zorvalinth", ".ovpreset");
+        b.configure("Zorvalinth", ".ovpreset");
+        const auto starA = [&] { ASSERT_FALSE(a.toggleFavorite(def)); };
+        const auto starB = [&] { ASSERT_FALSE(b.toggleFavorite(zed)); };
+        aFirst ? starA() : starB();
+        aFirst ? starB() : starA();
+        const std::string both = aFirst ? "User/Default.ovpreset\nUser/Zed.ovpreset\n"
+                                        : "User/Zed.ovpreset\nUser/Default.ovpreset\n";
+        EXPECT_EQ(favoritesFile(), both);
+        EXPECT_TRUE((aFirst ? b : a).isFavorite(aFirst ? def : zed)) << "the later lists both";
+    }
+    // A unstars Zed and B stars Y, each from what it saw: both stand.
+    ovclap::PresetTree a;
+    ovclap::PresetTree b;
+    a.configure("Zorvalinth", ".ovpreset");
+    b.configure("Zorvalinth", ".ovpreset");
+    ASSERT_FALSE(a.toggleFavorite(zed));
+    ASSERT_FALSE(b.toggleFavorite(y));
+    EXPECT_EQ(favoritesFile(), "User/Default.ovpreset\nFactory/Bass/Y.ovpreset\n");
+    // A renames the folder B starred in, from a list that lacks B's star: the star moves along.
+    const fs::path low = madeBy(a.rename(at("Factory/Bass"), "Low", made));
+    ASSERT_EQ(low, at("Factory/Low"));
+    EXPECT_FALSE(a.remapFavorites(at("Factory/Bass"), low));
+    EXPECT_EQ(favoritesFile(), "User/Default.ovpreset\nFactory/Low/Y.ovpreset\n");
+    EXPECT_TRUE(a.isFavorite(at("Factory/Low/Y.ovpreset")));
 }
 
 // ---- file operations ----

@@ -4,7 +4,9 @@
 // and says so.
 
 #include "BrowserFixture.h"
+#include "platform/gui/ui/frame_renderer.h"
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -124,6 +126,50 @@ TEST_F(TwoEditors, TheSameWordsChangedByBothKeepTheFirstAndTheLaterIsTold) {
         const ovclap::PresetMeta meta = ovclap::getPresetMeta(file);
         EXPECT_EQ(meta.author, aFirst ? "Ann" : "Bo");
         EXPECT_EQ(meta.notes, "Bright and slow.");
+    }
+}
+
+// A adds the tag Warm; then B, which showed the preset before, adds Dark and removes the Old
+// tag both saw. The file keeps every change, neither is told, and B shows what the file holds.
+TEST_F(TwoEditors, TagsAddedAndRemovedInBothAreAllKept) {
+    zvtest::writeFile(file, presetText("Default", "", {"Old"}));
+    Editor a;
+    Editor b;
+    a.browser.tagCloud().onTagToggled("Warm");
+    b.browser.tagCloud().onTagToggled("Dark");
+    b.browser.tagCloud().onTagToggled("Old");
+    EXPECT_EQ(ovclap::getPresetMeta(file).tags, (std::vector<std::string>{"Warm", "Dark"}));
+    EXPECT_EQ(a.browser.statusText() + b.browser.statusText(), "");
+    EXPECT_EQ(b.detail().meta().tags, (std::vector<std::string>{"Warm", "Dark"}));
+}
+
+// The line after a refused commit names the preset, at the editor's size at scale 1 and 2 and in
+// a narrow window at 0.8: the reason gives way, never the name.
+TEST_F(TwoEditors, TheLineOfARefusedCommitNamesThePreset) {
+    const struct {
+        float scale, width, height;
+    } sizes[] = {{1, 1080, 750}, {2, 2160, 1500}, {0.8f, 864, 600}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.scale);
+        zvtest::writeFile(file, presetText("Default", "Old"));
+        Editor a;
+        Editor b;
+        for (Editor* e : {&a, &b}) {
+            e->window.setBounds(0, 0, size.width, size.height);
+            e->browser.setBounds(0, 0, size.width, size.height);
+            e->browser.setScale(size.scale);
+        }
+        a.enterAuthor("Ann");
+        b.enterAuthor("Bo");
+        ASSERT_EQ(b.browser.statusText().find("Could not save the author of \"Default\""), 0u);
+        const std::string line = b.browser.statusLine();
+        EXPECT_EQ(line.find("Could not save the author of \"Default\": "), 0u) << line;
+        for (const float dpi : {1.0f, 2.0f})
+            if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+                (void)kit::renderFrame(b.browser, int(size.width), int(size.height), dpi)
+                    .savePng(std::string(dir) + "/refused_line_" +
+                             std::to_string(int(size.scale * 10)) + "_" + std::to_string(int(dpi)) +
+                             "x.png");
     }
 }
 

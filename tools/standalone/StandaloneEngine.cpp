@@ -109,7 +109,7 @@ struct StandaloneEngine::Search {
 StandaloneEngine::StandaloneEngine(zvhost::HeadlessHost& host, const clap_plugin_t* plugin,
                                    std::filesystem::path settingsFile)
     : host_(host), plugin_(plugin), settingsFile_(std::move(settingsFile)),
-      settings_(StandaloneSettings::load(settingsFile_)) {
+      settings_(settingsFile_.settings()) {
     routeAlsaMessages();
 }
 
@@ -594,13 +594,13 @@ std::string StandaloneEngine::midiMissingText(bool missing) const {
 }
 
 void StandaloneEngine::save() {
-    std::error_code error;
-    if (settings_.save(settingsFile_, error)) {
+    const std::error_code error = settingsFile_.save(settings_);
+    if (!error) {
         settingsMessage_.clear();
         return;
     }
     std::fprintf(stderr, "zv-standalone: could not save the settings to %s: %s\n",
-                 settingsFile_.c_str(), error.message().c_str());
+                 settingsFile_.path().c_str(), error.message().c_str());
     settingsMessage_ = fitStatus("Settings not saved: " + error.message());
 }
 

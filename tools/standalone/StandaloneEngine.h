@@ -193,7 +193,7 @@ private:
 
     zvhost::HeadlessHost& host_;
     const clap_plugin_t* plugin_;
-    std::filesystem::path settingsFile_;
+    StandaloneSettingsFile settingsFile_;
     StandaloneSettings settings_;
     std::optional<StandaloneSettings> pending_;
 

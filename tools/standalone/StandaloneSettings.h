@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os/SharedFile.h"
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -17,10 +19,29 @@ struct StandaloneSettings {
     std::string midiInput; // one MIDI input's name; empty = all inputs
 
     [[nodiscard]] static std::filesystem::path file();
+    // The choices a file's lines hold; a missing or unreadable file gives the defaults.
     [[nodiscard]] static StandaloneSettings load(const std::filesystem::path& path);
-    // False when the file could not be written, with the reason in `error`.
-    bool save(const std::filesystem::path& path, std::error_code& error) const;
-    bool save(const std::filesystem::path& path) const;
 };
+
+// The file as one run holds it. Two runs may share it, so a save writes only the choices that
+// changed, each onto the file as it is then (a SharedFile): a choice another run saved meanwhile
+// stays, one both changed keeps the later. Lines the standalone does not know stay as they are.
+class StandaloneSettingsFile {
+public:
+    explicit StandaloneSettingsFile(std::filesystem::path path);
+
+    // What the file held when last read or written.
+    [[nodiscard]] const StandaloneSettings& settings() const noexcept { return held_; }
+    [[nodiscard]] const std::filesystem::path& path() const noexcept { return file_.path(); }
+    // Writes each choice that `wanted` changes from settings(); the reason when it could not
+    // (also when there is no data folder), settings() then as they were.
+    [[nodiscard]] std::error_code save(const StandaloneSettings& wanted);
+
+private:
+    ovos::SharedFile file_;
+    StandaloneSettings held_;
+};
+
+extern const ovos::SharedFileKind standaloneSettingsKind;
 
 } // namespace zvstandalone

@@ -7,6 +7,7 @@
 
 #include "editor/ZorvalinthEditor.h"
 #include "plugin/ZorvalinthPlugin.h"
+#include "presets/Globals.h"
 
 #include "platform/clap/EventBuffers.h"
 #include "support/FakeHost.h"
@@ -180,8 +181,14 @@ TEST_F(EditorWindow, EmbedsAsANamedChildThatDrawsAndTakesAClick) {
     EXPECT_TRUE(pumpUntil([&] { return pixelOf(child, 540, 300) == 0x0d0d07u; }))
         << "the editor's background reaches the screen";
     EXPECT_EQ(host->fds.size(), 2u);
+    const auto settingsFile = home.productFolder() / "Zorvalinth_globals.txt";
+    EXPECT_FALSE(std::filesystem::exists(settingsFile)) << "opening wrote the settings";
+    ovclap::Globals other; // another instance, which turns the tooltips off meanwhile
+    ASSERT_FALSE(other.load("Zorvalinth"));
+    ASSERT_FALSE(other.setString("tooltips", "0"));
 
-    // A press on the grip and a drag: the editor grows and asks the host for the size.
+    // A press on the grip and a drag: the editor grows and asks the host for the size, which
+    // is stored alone, beside what the other instance set.
     send(child, ButtonPress, 1072, 742, 0);
     send(child, MotionNotify, 1082, 752, Button1Mask);
     send(child, ButtonRelease, 1082, 752, Button1Mask);
@@ -192,6 +199,10 @@ TEST_F(EditorWindow, EmbedsAsANamedChildThatDrawsAndTakesAClick) {
     EXPECT_EQ(w, 1092u);
     EXPECT_EQ(h, 758u);
     EXPECT_EQ(object->settings().getInt("uiWidth", 0), 1092);
+    ovclap::Globals stored;
+    ASSERT_FALSE(stored.load("Zorvalinth"));
+    EXPECT_EQ(stored.getString("uiWidth", ""), "1092");
+    EXPECT_EQ(stored.getString("tooltips", ""), "0");
 
     gui->destroy(plugin);
     XSync(display, False);

@@ -131,7 +131,8 @@ TEST_F(StandaloneComesAndGoes, PlaysThroughAServerStartedAfterIt) {
         stopServer();
         zvstandalone::StandaloneSettings settings;
         settings.driver = remembered;
-        ASSERT_TRUE(settings.save(zvstandalone::StandaloneSettings::file()));
+        ASSERT_FALSE(zvstandalone::StandaloneSettingsFile(zvstandalone::StandaloneSettings::file())
+                         .save(settings));
         const auto log = data.path() / "standalone.log";
         Child standalone({ZV_STANDALONE_PATH, ZV_PLUGIN_PATH, "--no-editor", "--seconds", "300"},
                          log.string());
@@ -163,7 +164,8 @@ TEST_F(StandaloneComesAndGoes, ShowsAMissingRememberedInputChosenWhenItIsTheOnly
     zvstandalone::StandaloneSettings remembered;
     remembered.driver = "jack";
     remembered.midiInput = "Gone Keyboard";
-    ASSERT_TRUE(remembered.save(zvstandalone::StandaloneSettings::file()));
+    ASSERT_FALSE(zvstandalone::StandaloneSettingsFile(zvstandalone::StandaloneSettings::file())
+                     .save(remembered));
 
     StandalonePlugin loaded;
     ASSERT_TRUE(loaded.startWithDevices()) << loaded.error;
@@ -223,7 +225,8 @@ TEST_F(StandaloneComesAndGoes, FollowsJackMidiSourcesAsTheyComeAndGo) {
     zvstandalone::StandaloneSettings remembered;
     remembered.driver = "jack";
     remembered.midiInput = "zv-late:keys";
-    ASSERT_TRUE(remembered.save(zvstandalone::StandaloneSettings::file()));
+    ASSERT_FALSE(zvstandalone::StandaloneSettingsFile(zvstandalone::StandaloneSettings::file())
+                     .save(remembered));
 
     StandalonePlugin loaded;
     ASSERT_TRUE(loaded.startWithDevices()) << loaded.error;

@@ -278,7 +278,8 @@ public:
     [[nodiscard]] std::string start() {
         zvstandalone::StandaloneSettings remembered;
         remembered.driver = "jack";
-        if (!remembered.save(zvstandalone::StandaloneSettings::file()))
+        if (zvstandalone::StandaloneSettingsFile(zvstandalone::StandaloneSettings::file())
+                .save(remembered))
             return "the settings could not be saved";
         if (!loaded_.startWithDevices()) return loaded_.error;
         if (!engine().state().running) return engine().state().message;
@@ -519,7 +520,8 @@ TEST_F(StandaloneJack, SettingsRowsFollowTheServer) {
     if (!control) GTEST_SKIP() << "jackd could not start here:\n" << readFile(jackdLog());
     zvstandalone::StandaloneSettings remembered;
     remembered.driver = "jack";
-    ASSERT_TRUE(remembered.save(zvstandalone::StandaloneSettings::file()));
+    ASSERT_FALSE(zvstandalone::StandaloneSettingsFile(zvstandalone::StandaloneSettings::file())
+                     .save(remembered));
     StandalonePlugin loaded;
     ASSERT_TRUE(loaded.startWithDevices()) << loaded.error;
     zvstandalone::StandaloneEngine& engine = *loaded.engine;
@@ -729,7 +731,8 @@ TEST_F(StandaloneJack, DeviceRowsNeverWaitOnAServerThatStopsAnswering) {
 
     zvstandalone::StandaloneSettings remembered;
     remembered.driver = "jack";
-    ASSERT_TRUE(remembered.save(zvstandalone::StandaloneSettings::file()));
+    ASSERT_FALSE(zvstandalone::StandaloneSettingsFile(zvstandalone::StandaloneSettings::file())
+                     .save(remembered));
     StandalonePlugin loaded;
     ASSERT_TRUE(loaded.startWithDevices()) << loaded.error;
     zvstandalone::StandaloneEngine& engine = *loaded.engine;
@@ -781,7 +784,8 @@ TEST_F(StandaloneJack, NamesAMissingRememberedOutputBesideTheOnePlaying) {
     zvstandalone::StandaloneSettings remembered;
     remembered.driver = "jack";
     remembered.output = "USB DAC";
-    ASSERT_TRUE(remembered.save(zvstandalone::StandaloneSettings::file()));
+    ASSERT_FALSE(zvstandalone::StandaloneSettingsFile(zvstandalone::StandaloneSettings::file())
+                     .save(remembered));
     const auto log = data.path() / "standalone.log";
     Child standalone({ZV_STANDALONE_PATH, ZV_PLUGIN_PATH, "--no-editor", "--seconds", "120"},
                      log.string());

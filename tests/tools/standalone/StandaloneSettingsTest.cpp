@@ -24,7 +24,11 @@ TEST(StandaloneSettings, RoundTripAndDamagedFiles) {
     s.bufferSize = 128;
     s.firstChannel = 2;
     s.midiInput = "Keys:Keys MIDI 1";
-    ASSERT_TRUE(s.save(file));
+    ASSERT_FALSE(StandaloneSettingsFile(file).save(s));
+    EXPECT_EQ(zvtest::readFile(file), "driver=alsa\noutput=USB Interfacesecond line\n"
+                                      "sampleRate=96000\nbufferSize=128\nfirstChannel=2\n"
+                                      "midiInput=Keys:Keys MIDI 1\n")
+        << "a new file holds every choice";
     const StandaloneSettings back = StandaloneSettings::load(file);
     EXPECT_EQ(back.driver, "alsa");
     EXPECT_EQ(back.output, "USB Interfacesecond line") << "a line break cannot split the file";
