@@ -21,8 +21,13 @@ function(zv_product_libraries dir out)
 endfunction()
 
 zv_product_libraries(${PROJECT_SOURCE_DIR} product_libraries)
+# Held whole, the programs' libraries need the name a window program's declaration defines
+# (zv_add_window_program); this program shows no window, so it names itself here.
+set(stores_program_name ${CMAKE_CURRENT_BINARY_DIR}/zv_tests_shared_file_stores_name.cpp)
+file(CONFIGURE OUTPUT ${stores_program_name} CONTENT
+     "#include \"platform/gui/window/window_program.h\"\n\nconst char kit::WindowProgram::kName[] = \"zv_tests_shared_file_stores\";\n")
 add_executable(zv_tests_shared_file_stores
-               ${CMAKE_CURRENT_LIST_DIR}/stores/SharedFileStoresTest.cpp)
+               ${CMAKE_CURRENT_LIST_DIR}/stores/SharedFileStoresTest.cpp ${stores_program_name})
 set(whole_archives)
 foreach(library IN LISTS product_libraries)
     list(APPEND whole_archives "$<TARGET_FILE:${library}>")
