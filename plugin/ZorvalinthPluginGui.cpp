@@ -305,8 +305,9 @@ void ZorvalinthPluginGui::afterEditorCall() const noexcept {
 
 void ZorvalinthPluginGui::onMainThread() {
     if (windowGone_) {
-        // The connection's descriptor closed with the window: the host stops watching it and
-        // the timers, and learns that the editor is gone.
+        // The window closed by itself: the host stops watching the connection's descriptor,
+        // which stays open until the editor goes, and the timers, and learns that the editor is
+        // gone.
         windowGone_ = false;
         unwatchConnection();
         unwatchTimers();

@@ -1,5 +1,6 @@
 #include "FakeHost.h"
 
+#include <fcntl.h>
 #include <poll.h>
 
 #include <cstring>
@@ -58,6 +59,7 @@ int FakeHost::fireReadyFds(const clap_plugin_t* plugin, int waitMs) {
     if (poll(watch.data(), watch.size(), waitMs) <= 0) return 0;
     int called = 0;
     for (const pollfd& w : watch) {
+        closedWhileWatched += (w.revents & POLLNVAL) != 0;
         if (!(w.revents & POLLIN)) continue;
         fireFd(plugin, w.fd, CLAP_POSIX_FD_READ);
         ++called;
@@ -143,6 +145,7 @@ const void* FakeHost::getExtension(const clap_host_t* h, const char* id) {
         },
         [](const clap_host_t* host, int fd) {
             self(host).tableChangesInCallbacks += self(host).inCallback_;
+            self(host).closedWhileWatched += fcntl(fd, F_GETFD) == -1;
             record(host, "fd.unregister");
             return std::erase(self(host).fds, fd) == 1;
         }};

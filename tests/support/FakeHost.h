@@ -69,6 +69,10 @@ public:
     // to become readable, then calls on_fd for each that is. Returns how many were called.
     int fireReadyFds(const clap_plugin_t* plugin, int waitMs);
     int tableChangesInCallbacks = 0;
+    // Descriptors the plug-in closed while the host still watched them: found closed by a turn
+    // of the loop or when unregistered. A real host then polls a dead number, or, once the
+    // number is used again, another file.
+    int closedWhileWatched = 0;
     // Refuse descriptor registrations (a host whose loop cannot take more).
     bool refuseFds = false;
 

@@ -4,6 +4,7 @@
 #include "platform/gui/window/detail/x11_window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kit {
 
@@ -54,6 +55,7 @@ bool ApplicationWindow::open(std::uint64_t parentWindow) {
     close();
     native_ = detail::X11Window::open(*this, parentWindow);
     if (!native_) return false;
+    child_ = parentWindow != 0;
     setDpiScale(native_->scale());
     native_->resize(native_->width(), native_->height());
     setWindowPort(native_.get());
@@ -62,6 +64,7 @@ bool ApplicationWindow::open(std::uint64_t parentWindow) {
 }
 
 void ApplicationWindow::close() {
+    heldConnection_.reset();
     if (!native_) return;
     // From an event handler (a Close button, Escape, a click outside) the native window is
     // still inside its dispatch: it goes once that has returned.
@@ -73,6 +76,17 @@ void ApplicationWindow::close() {
     native_.reset();
 }
 
+void ApplicationWindow::closeAsRequested() {
+    if (!native_ || !native_->closeRequested()) return;
+    if (!child_) {
+        close();
+        return;
+    }
+    setWindowPort(nullptr);
+    native_->releaseWindow();
+    heldConnection_ = std::move(native_);
+}
+
 bool ApplicationWindow::hasClipboardManager() const {
     return native_ && native_->hasClipboardManager();
 }
@@ -82,21 +96,23 @@ bool ApplicationWindow::isOpen() const {
 }
 
 int ApplicationWindow::connectionFd() const {
-    return native_ ? native_->fd() : -1;
+    if (native_) return native_->fd();
+    return heldConnection_ ? heldConnection_->fd() : -1;
 }
 
 void ApplicationWindow::processPendingEvents() {
+    if (heldConnection_) heldConnection_->dropPendingEvents();
     if (!native_ || dispatching_) return;
     dispatching_ = true;
     native_->processPendingEvents();
     dispatching_ = false;
-    if (native_->closeRequested()) close();
+    closeAsRequested();
 }
 
 void ApplicationWindow::processQueuedEvents() {
     if (!native_) return;
     native_->processQueuedEvents();
-    if (native_ && native_->closeRequested()) close();
+    closeAsRequested();
 }
 
 void ApplicationWindow::timerTick() {

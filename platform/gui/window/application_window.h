@@ -57,6 +57,10 @@ public:
     /// from an event handler, it takes effect when the event's dispatch has returned (isOpen is
     /// false at once). Text the window put on the clipboard is first handed to a running
     /// clipboard manager (waiting up to a second for it), so that it outlives the window.
+    /// A child window closed from an event handler or by itself (a close request, destroyed by
+    /// another program or with its parent) keeps its connection, whose descriptor its host
+    /// watches, until this is called outside a dispatch: the descriptor is never closed under
+    /// the host, and what arrives on it meanwhile is dropped.
     void close();
     /// Whether a clipboard manager runs on the window's display: what the window puts on the
     /// clipboard then stays there once it closes. False without a native window.
@@ -113,7 +117,12 @@ private:
     float minimumWidth_ = 0;
     float minimumHeight_ = 0;
     Color backgroundColor_{0xff202020u};
+    /// Closes a window whose close was requested while its events were handled.
+    void closeAsRequested();
+
     std::unique_ptr<detail::X11Window> native_;
+    std::unique_ptr<detail::X11Window> heldConnection_; // of a child window closed by itself
+    bool child_ = false;
     bool dispatching_ = false; // inside native_->processPendingEvents
 };
 

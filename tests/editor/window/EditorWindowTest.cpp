@@ -58,6 +58,7 @@ protected:
     void TearDown() override {
         if (host) {
             EXPECT_EQ(host->tableChangesInCallbacks, 0);
+            EXPECT_EQ(host->closedWhileWatched, 0);
         }
         if (plugin) plugin->destroy(plugin);
         if (display) {
@@ -454,9 +455,10 @@ TEST_F(EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind) {
 }
 
 // A close request sent to the editor's own window (by a window manager, or any program) closes
-// it. The editor then gives back the connection's descriptor, which closed with the window and
-// which a host would otherwise poll at full speed, and its timer, and tells the host that its
-// window is gone; the host's destroy then has nothing more to give back.
+// it. The editor then gives back the connection's descriptor, which stays open until the host
+// stops watching it (closed under the host, its number would be polled dead or, once reused,
+// for another file), and its timer, and tells the host that its window is gone; the host's
+// destroy then has nothing more to give back.
 TEST_F(EditorWindow, AWindowClosedByItselfGivesBackItsHooksAndTellsTheHost) {
     ASSERT_TRUE(open());
     ASSERT_TRUE(pumpUntil([&] { return children().size() == 1; }));

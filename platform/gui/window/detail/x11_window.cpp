@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 namespace kit::detail {
@@ -211,19 +212,33 @@ bool X11Window::create(std::uint64_t parent) {
 }
 
 X11Window::~X11Window() {
+    releaseWindow();
+    unregisterConnection(display_);
+    XCloseDisplay(display_);
+}
+
+void X11Window::releaseWindow() {
     frameTimer_.stop();
     handOverClipboard();
     if (relativeMode_) XUngrabPointer(display_, CurrentTime);
-    for (Cursor cursor : cursors_) {
-        if (cursor) XFreeCursor(display_, cursor);
+    relativeMode_ = false;
+    for (Cursor& cursor : cursors_) {
+        if (cursor) XFreeCursor(display_, std::exchange(cursor, 0));
     }
-    if (invisibleCursor_) XFreeCursor(display_, invisibleCursor_);
-    if (gc_) XFreeGC(display_, gc_);
-    if (window_) XDestroyWindow(display_, window_);
-    if (colormap_) XFreeColormap(display_, colormap_);
+    if (invisibleCursor_) XFreeCursor(display_, std::exchange(invisibleCursor_, 0));
+    if (gc_) XFreeGC(display_, std::exchange(gc_, nullptr));
+    if (window_) XDestroyWindow(display_, std::exchange(window_, 0));
+    if (colormap_) XFreeColormap(display_, std::exchange(colormap_, 0));
     XSync(display_, False); // errors of the calls above still reach our handler
-    unregisterConnection(display_);
-    XCloseDisplay(display_);
+    // Whatever arrived for the window meanwhile is no longer ours to handle.
+    dropPendingEvents();
+}
+
+void X11Window::dropPendingEvents() {
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+    }
 }
 
 // ---- Window properties ----

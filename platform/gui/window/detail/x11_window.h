@@ -60,6 +60,11 @@ public:
 
     void processPendingEvents();
     void processQueuedEvents();
+    /// Gives back the window and what it drew with, keeping the connection: a child window's
+    /// host watches the connection's descriptor until it learns that the window closed.
+    void releaseWindow();
+    /// Reads and drops what waits on the connection, so that its descriptor goes quiet.
+    void dropPendingEvents();
     /// Sends the requests made since the last flush; nothing (no I/O at all) when there are none,
     /// so an idle window costs its host's timer no system call.
     void flush();

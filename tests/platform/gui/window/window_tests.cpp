@@ -313,7 +313,8 @@ TEST_F(WindowTest, ClosingTheTopLevelWindowEndsTheEventLoop) {
 
 // A window another program destroys, not asking it to close (a top-level window, or an embedded
 // one with the host's window it lives in): the window reads as closed, its event loop ends, and
-// nothing of it is destroyed twice (no X error).
+// nothing of it is destroyed twice (no X error). A child window's connection, which its host
+// watches, stays open until its owner closes it.
 TEST_F(WindowTest, AWindowDestroyedByAnotherProgramIsClosed) {
     for (const bool topLevel : {true, false}) {
         SCOPED_TRACE(topLevel ? "top-level window" : "child window");
@@ -329,6 +330,8 @@ TEST_F(WindowTest, AWindowDestroyedByAnotherProgramIsClosed) {
         XSync(display, False);
         program.runEventLoop(window); // returns once the window is gone
         EXPECT_FALSE(window.isOpen());
+        EXPECT_EQ(window.connectionFd() == -1, topLevel);
+        window.close();
         EXPECT_EQ(window.connectionFd(), -1);
         EXPECT_EQ(detail::ignoredWindowErrors(), errors) << "destroyed again";
     }
@@ -347,9 +350,12 @@ TEST_F(WindowTest, ClosingFromAnEventHandlerWaitsForTheDispatchToReturn) {
         };
         sendButton(ButtonPress, 70, 80);
         sendButton(ButtonRelease, 72, 81);
-        ASSERT_TRUE(pumpUntil([&] { return window.connectionFd() == -1; }));
+        ASSERT_TRUE(pumpUntil([&] { return window.nativeHandle() == 0; }));
         EXPECT_TRUE(logged("button down"));
         EXPECT_FALSE(window.isOpen());
+        EXPECT_EQ(window.connectionFd() == -1, topLevel) << "a child's until its owner closes it";
+        window.close();
+        EXPECT_EQ(window.connectionFd(), -1);
         program.runEventLoop(window); // returns at once
         button.onDown = nullptr;
         log.clear();
