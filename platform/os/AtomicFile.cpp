@@ -201,9 +201,11 @@ FileIdentity identityOf(const struct stat& info) {
 
 } // namespace
 
-bool identityAt(const std::filesystem::path& path, FileIdentity& identity) {
+bool identityAt(const std::filesystem::path& path, FileIdentity& identity, Links links) {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) return false;
+    const int found =
+        links == Links::Followed ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+    if (found != 0) return false;
     identity = identityOf(info);
     return true;
 }

@@ -64,9 +64,13 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-// The identity of what `path` names, links not followed; false with errno set when nothing is
-// there or it cannot be looked up.
-[[nodiscard]] bool identityAt(const std::filesystem::path& path, FileIdentity& identity);
+// Whether a link at the path is the thing looked at, or the file it leads to.
+enum class Links { NotFollowed, Followed };
+
+// The identity of what `path` names, links not followed unless asked; false with errno set when
+// nothing is there or it cannot be looked up.
+[[nodiscard]] bool identityAt(const std::filesystem::path& path, FileIdentity& identity,
+                              Links links = Links::NotFollowed);
 
 class StagedFile {
 public:

@@ -73,7 +73,7 @@ public:
     // saved, for the next run to add; this run takes no more.
     [[nodiscard]] bool addRows(std::string_view rows, std::string& error);
 
-    [[nodiscard]] std::filesystem::path table() const { return folder_ / "candidates.tsv"; }
+    [[nodiscard]] std::filesystem::path table() const { return tableOf(folder_); }
 
 private:
     [[nodiscard]] std::filesystem::path fileOf(const std::string& name) const;

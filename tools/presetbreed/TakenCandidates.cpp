@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace zvbreed {
 
@@ -93,19 +92,18 @@ bool readTable(const fs::path& table, std::string& rows, std::string& error) {
 TakenCandidates::TakenCandidates(fs::path folder) : folder_(std::move(folder)) {}
 
 void TakenCandidates::readTableAgain() {
-    struct stat info {};
-    if (::stat(table().c_str(), &info) != 0) {
+    const fs::path table = tableOf(folder_);
+    ovos::FileIdentity now;
+    if (!ovos::identityAt(table, now, ovos::Links::Followed)) {
         inTable_ = {};
         tableSeen_.reset();
         return;
     }
-    const Identity now{info.st_dev, info.st_ino, info.st_size,
-                       info.st_mtim.tv_sec * 1'000'000'000ll + info.st_mtim.tv_nsec};
     if (now == tableSeen_) return;
     std::string rows, unread;
     // A table that cannot be read now, which the run could read when it began, holds what it
     // held.
-    if (!readTable(table(), rows, unread)) return;
+    if (!readTable(table, rows, unread)) return;
     inTable_ = {};
     inTable_.addRows(rows);
     tableSeen_ = now;
@@ -116,7 +114,7 @@ void TakenCandidates::readFile(const fs::path& file) {
     const ovos::FileBytes bytes = ovos::readRegularFile(file, kMaxPresetBytes);
     if (bytes.status != ovos::ReadStatus::Read) return;
     if (std::string seeds = seedsCarried(bytes.bytes); !seeds.empty())
-        inFiles_.seeds.insert(std::move(seeds));
+        seedsInFiles_.insert(std::move(seeds));
 }
 
 Taken TakenCandidates::now(const fs::path& own) {
@@ -133,7 +131,7 @@ Taken TakenCandidates::now(const fs::path& own) {
             if (lines.status == ovos::ReadStatus::Read) taken.addList(lines.bytes);
         }
     }
-    taken.seeds.insert(inFiles_.seeds.begin(), inFiles_.seeds.end());
+    taken.seeds.insert(seedsInFiles_.begin(), seedsInFiles_.end());
     return taken;
 }
 

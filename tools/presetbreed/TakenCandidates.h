@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/os/AtomicFile.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <tuple>
 
 namespace zvbreed {
 
@@ -20,6 +21,12 @@ struct Taken {
     [[nodiscard]] bool holdsName(const std::string& name) const { return names.count(name); }
     [[nodiscard]] bool holdsSeeds(const std::string& line) const { return seeds.count(line); }
 };
+
+// The table of candidates in their folder.
+inline constexpr std::string_view kTableName = "candidates.tsv";
+[[nodiscard]] inline std::filesystem::path tableOf(const std::filesystem::path& folder) {
+    return folder / kTableName;
+}
 
 // A run's list of what it takes in a candidates' folder is a held temporary file named this
 // stem, this mark and six letters or digits. The mark is no staged writer's, whose clean-up
@@ -52,9 +59,9 @@ inline constexpr std::size_t kMaxTableBytes = 64u << 20;
 // What a folder of candidates holds taken: the one account that every run asks before it takes
 // seeds or a name. The rows of its table (lines not offered included), the lists of runs under
 // way or killed, and its candidates' files, each carrying its seeds: a table no run can read (a
-// FIFO, one emptied or edited), a list lost or a candidate edited hides no seed. The table and
-// each file are read again only when they change, so a run that takes many names does not read
-// the folder's files over and over.
+// FIFO, one emptied or edited), a list lost or a candidate edited hides no seed. The table is
+// read again only when it changes and each file once (a candidate's seeds stay taken), so a run
+// that takes many names does not read the folder's files over and over.
 class TakenCandidates {
 public:
     explicit TakenCandidates(std::filesystem::path folder);
@@ -63,20 +70,16 @@ public:
     [[nodiscard]] Taken now(const std::filesystem::path& own);
 
 private:
-    [[nodiscard]] std::filesystem::path table() const { return folder_ / "candidates.tsv"; }
     // Reads the table again where it changed since.
     void readTableAgain();
     // Adds the seeds a candidate's file carries, once for each file.
     void readFile(const std::filesystem::path& file);
 
-    // A file as the system knows it, links followed: its device, inode, size and time.
-    using Identity = std::tuple<unsigned long long, unsigned long long, long long, long long>;
-
     std::filesystem::path folder_;
-    std::optional<Identity> tableSeen_;
+    std::optional<ovos::FileIdentity> tableSeen_; // links followed
     Taken inTable_;
     std::set<std::string> filesRead_;
-    Taken inFiles_;
+    std::set<std::string> seedsInFiles_;
 };
 
 } // namespace zvbreed

@@ -55,7 +55,7 @@ struct Options {
 };
 
 // The table of candidates --propose writes into its folder beside them.
-constexpr std::string_view kCandidateFiles[] = {"candidates.tsv"};
+constexpr std::string_view kCandidateFiles[] = {kTableName};
 
 // A rebuild reads the manifest and writes it anew with the presets of the tree it fills;
 // candidates go to a folder of their own, outside the tree, where the next rebuild would count
@@ -168,17 +168,16 @@ bool manifestPlace(const fs::path& manifest, fs::path& place, std::string& error
 
 // Saves each candidate offered into `out`, under the name it took or, where a file took that
 // name meanwhile, the next free one, and prints it once saved; lists the row of each line not
-// offered, whose seeds stay taken, and prints why. Adds the rows to `rows` and counts the
-// candidates saved in `offered`. False at the first that cannot be saved or listed, with `error`.
+// offered, whose seeds stay taken, and prints why. Adds the rows to `rows`. False at the first
+// that cannot be saved or listed, with `error`.
 bool saveCandidates(CandidateFolder& out, const std::vector<PresetBreeder::Proposal>& proposals,
-                    std::string& rows, int& offered, std::string& error) {
+                    std::string& rows, std::string& error) {
     for (const PresetBreeder::Proposal& p : proposals) {
         std::string name = p.name;
         if (p.offered ? !out.save(p.stem, p.seeds, name, p.text, p.row, error)
                       : !out.notOffered(p.row(name), error))
             return false;
         rows += p.row(name);
-        offered += p.offered ? 1 : 0;
         std::printf("%s\n", p.summary(name).c_str());
     }
     return true;
@@ -256,9 +255,9 @@ int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& 
         // A signal that ends the run waits until the folder's candidates have their rows, as it
         // would take the run's list that holds their rows until then.
         const ovos::EndingSignalsDeferred deferred;
-        const bool saved = saveCandidates(out, proposals, rows, offered, error);
-        notOffered += int(std::count_if(proposals.begin(), proposals.end(),
-                                        [](const auto& p) { return !p.offered; }));
+        const bool saved = saveCandidates(out, proposals, rows, error);
+        for (const PresetBreeder::Proposal& p : proposals)
+            ++(p.offered ? offered : notOffered);
         const bool listed = rows.empty() || out.addRows(rows, tableError);
         if (!saved) std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         if (!listed) std::fprintf(stderr, "zv-presetbreed: %s\n", tableError.c_str());
@@ -377,7 +376,7 @@ int run(Options o, ovcli::RunFiles& files) {
     }
     if (const auto stop = checkFiles(o, recipe, folders, files)) return ovcli::end(*stop);
     // The table as the command line names it, before the folder is taken where it was judged.
-    const std::string table = (o.out / kCandidateFiles[0]).string();
+    const std::string table = tableOf(o.out).string();
     o.out = files.written("--out");
     // A run stopped while it wrote the library is undone before anything else.
     fs::path manifestFile;
