@@ -142,11 +142,16 @@ std::error_code Globals::reload() {
     std::string text;
     unread_ = file_.read(text);
     if (unread_) return unread_;
-    values_.clear();
-    parsePairs(text, values_);
-    for (const auto& [key, value] : pending_)
-        values_[key] = value;
+    values_ = withPending(text);
     return {};
+}
+
+std::map<std::string, std::string> Globals::withPending(const std::string& text) const {
+    std::map<std::string, std::string> values;
+    parsePairs(text, values);
+    for (const auto& [key, value] : pending_)
+        values[key] = value;
+    return values;
 }
 
 std::string Globals::fileText(const std::map<std::string, std::string>& values) const {
@@ -159,10 +164,7 @@ std::string Globals::fileText(const std::map<std::string, std::string>& values) 
 std::error_code Globals::write() {
     std::map<std::string, std::string> now;
     unwritten_ = file_.update([&](std::string& text) {
-        now.clear();
-        parsePairs(text, now);
-        for (const auto& [key, value] : pending_)
-            now[key] = value;
+        now = withPending(text);
         text = fileText(now);
     });
     if (unwritten_) return unwritten_;

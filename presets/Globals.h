@@ -69,6 +69,8 @@ private:
     // Writes the changes waiting in `pending_` onto the file as it is now.
     [[nodiscard]] std::error_code write();
     [[nodiscard]] std::string fileText(const std::map<std::string, std::string>& values) const;
+    // The pairs of a file's `text` with this instance's changes not written yet over them.
+    [[nodiscard]] std::map<std::string, std::string> withPending(const std::string& text) const;
 
     std::string product_;
     ovos::SharedFile file_{settingsFileKind};

@@ -322,18 +322,14 @@ void PresetTree::addFavoritesFolder() {
             folder.presets.push_back({path.stem().string(), path});
     }
     if (!gone.empty()) {
-        std::erase_if(favorites, [&](const std::string& entry) {
+        const auto isGone = [&](const std::string& entry) {
             return std::find(gone.begin(), gone.end(), entry) != gone.end();
-        });
+        };
+        std::erase_if(favorites, isGone);
         // Tidying, asked for by no one, and only of the entries found gone: a file that cannot
         // be written now keeps them, which the next rescan drops again.
         (void)changeFavorites(
-            [&](std::vector<std::string>& entries) {
-                std::erase_if(entries, [&](const std::string& entry) {
-                    return std::find(gone.begin(), gone.end(), entry) != gone.end();
-                });
-            },
-            nullptr);
+            [&](std::vector<std::string>& entries) { std::erase_if(entries, isGone); }, nullptr);
     }
     if (folder.presets.empty()) return;
     std::sort(folder.presets.begin(), folder.presets.end(), byName);
