@@ -191,6 +191,8 @@ public:
     // unwritten.
     [[nodiscard]] std::error_code savePreset(const std::filesystem::path& path,
                                              const std::string& name);
+    // The session follows a sound saved as `name` at `path`, its body `body`.
+    void followSave(const std::filesystem::path& path, const std::string& name, std::string body);
     // The previous (-1) or next (+1) preset of the library that can be read, wrapping around;
     // each other preset is tried at most once, and those passed over are told in the preset
     // display with why.
@@ -333,6 +335,12 @@ private:
     bool tooltipSuppressed_ = false;
     std::mt19937 nameRandom_{std::random_device{}()};
     ovclap::PresetTree presetTree_;
+    // A Save that waits for another program to let go of its file, and what it saves.
+    ovos::SharedChangeListener presetSaved_;
+    struct WaitingSave {
+        std::filesystem::path path;
+        std::string name, body;
+    } waitingSave_;
     kit::Palette palette_;
 
     kit::Frame content_;

@@ -16,6 +16,7 @@
 #include "panels/ZorvWeb.h"
 #include "presets/Globals.h"
 #include "presets/PresetFile.h"
+#include "presets/PresetSave.h"
 
 #include <cmath>
 #include <map>
@@ -48,6 +49,13 @@ void ZorvalinthEditor::wirePresetsAndPopups() {
     topBar_->onPresetClicked = [this] { openPresetBrowser(); };
     topBar_->onPresetStep = [this](int direction) { stepPreset(direction); };
     topBar_->onFavoriteToggle = [this] { toggleFavorite(); };
+    presetSaved_.onSettled = [this](const fs::path&, const std::vector<std::string>&,
+                                    const std::error_code& result) {
+        if (!result)
+            followSave(waitingSave_.path, waitingSave_.name, std::move(waitingSave_.body));
+        else
+            showFailure("save", {result, waitingSave_.name, {}});
+    };
     // Computer-keyboard playing exists only in the standalone host, where it starts on.
     topBar_->setKeyboardToggleVisible(standalone_);
     topBar_->setKeyboardToggleOn(standalone_);
@@ -141,26 +149,22 @@ void ZorvalinthEditor::restoreSnapshot() {
 }
 
 std::error_code ZorvalinthEditor::savePreset(const fs::path& path, const std::string& name) {
-    // The name becomes the file's name: it must be one the library accepts, and the file the
-    // name's own in the folder it was asked for.
-    if (const std::error_code problem = ovclap::entryNameProblem(name)) return problem;
-    if (path.filename() != fs::path(name + kPresetExtension))
-        return std::make_error_code(std::errc::invalid_argument);
-    // The sound replaces the one listed there; what the user wrote about it stays, also in the
-    // user's copy that hides a preset installed for every user.
-    const fs::path replaced = presetTree_.listedPreset(path);
-    ovclap::PresetMeta meta =
-        replaced.empty() ? ovclap::PresetMeta() : ovclap::getPresetMeta(replaced);
-    meta.name = name;
     const GestureSnapshot loop = gestureLoop_.snapshot();
+    const std::error_code result =
+        zorvalinth::savePreset(presetTree_, path, name, rig_, &loop, &presetSaved_);
     // The sound counts as saved only once its file is on the disk.
-    if (const std::error_code error = writePresetFile(path, meta, rig_, &loop)) return error;
+    if (!result) followSave(path, name, writePresetBody(rig_, &loop));
+    if (result == ovos::SharedFileProblem::Waiting)
+        waitingSave_ = {path, name, writePresetBody(rig_, &loop)};
+    return result;
+}
+
+void ZorvalinthEditor::followSave(const fs::path& path, const std::string& name, std::string body) {
     presetSession_.name = name;
     presetSession_.path = path;
-    presetSession_.savedXml = writePresetBody(rig_, &loop);
+    presetSession_.savedXml = std::move(body);
     refreshPresetName();
     clearFailure();
-    return {};
 }
 
 void ZorvalinthEditor::stepPreset(int direction) {
@@ -332,8 +336,8 @@ void ZorvalinthEditor::showSettingsWritten() {
     if (!globals_) return;
     // A file that could not be read is told until a write replaces it, and a write that failed
     // is told over it (the store it leaves unwritten holds more than the defaults).
-    const std::error_code& unwritten = globals_->unwritten();
-    settingsPage_->setSaveFailure(unwritten ? unwritten : globals_->unread());
+    const std::error_code& last = globals_->lastChange();
+    settingsPage_->setSaveFailure(last ? last : globals_->unread());
 }
 
 } // namespace zorvalinth

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <optional>
+#include <string_view>
 
 namespace ovinstaller {
 namespace {
@@ -97,35 +98,32 @@ std::error_code readSettingsFile(const std::filesystem::path& file, std::string&
     return ovos::readSmallFile(file, kMaxSettingsBytes, bytes);
 }
 
-// The file as one installer holds it, for the shared-file test; keys are the file's. The user's
-// file: a test run as root must not change the machine's.
-class SettingsFileProbe final : public ovos::SharedStoreProbe {
-public:
-    SettingsFileProbe() { (void)readSettings(store_, settingsFilePath(InstallScope::User)); }
-    std::error_code change(const std::string& key, const std::string& value) override {
-        const bool changed =
-            changeSettings(store_, [&](InstallerSettings& now, bool) { now.set(key, value); });
-        return changed ? std::error_code() : std::make_error_code(std::errc::io_error);
-    }
-    [[nodiscard]] std::string held(const std::string& key) const override {
-        InstallerSettings now;
-        (void)readSettings(now, file());
-        return now.get(key);
-    }
-    [[nodiscard]] std::filesystem::path file() const override { return store_.filePath; }
+std::optional<std::string> destinationHeld(std::string_view bytes, const std::string& key) {
+    InstallerSettings settings;
+    if (!parseSettings(settings, std::string(bytes))) return std::nullopt;
+    const auto it = std::find_if(settings.pairs.begin(), settings.pairs.end(),
+                                 [&](const auto& p) { return p.first == key; });
+    if (it == settings.pairs.end()) return std::nullopt;
+    return it->second;
+}
 
-private:
-    InstallerSettings store_;
-};
+// The element is written whole again, under the root name it has, its keys in their order.
+void setDestination(std::string& bytes, const std::string& key,
+                    const std::optional<std::string>& value) {
+    InstallerSettings settings;
+    (void)parseSettings(settings, bytes);
+    if (value)
+        settings.set(key, *value);
+    else
+        std::erase_if(settings.pairs, [&](const auto& p) { return p.first == key; });
+    bytes = settingsText(settings);
+}
 
 } // namespace
 
 // Each destination is the folder the user picked last, in this installer or another.
 const ovos::SharedFileKind installerSettingsKind{
-    "installer settings file",
-    &readSettingsFile,
-    {{{"VST3_Path", "CLAP_Path"}, {"/opt/vst3", "/opt/clap"}}},
-    [] { return std::unique_ptr<ovos::SharedStoreProbe>(std::make_unique<SettingsFileProbe>()); }};
+    "installer settings file", &readSettingsFile, {&destinationHeld, &setDestination}};
 
 bool readSettings(InstallerSettings& settings, const std::filesystem::path& path) {
     settings.filePath = path;
@@ -135,20 +133,13 @@ bool readSettings(InstallerSettings& settings, const std::filesystem::path& path
     return parseSettings(settings, bytes);
 }
 
-bool changeSettings(InstallerSettings& settings,
-                    const std::function<void(InstallerSettings& now, bool found)>& change) {
+std::error_code changeSettings(InstallerSettings& settings, std::vector<ovos::KeyChange> changes,
+                               ovos::SharedChangeListener* listener) {
+    const std::error_code result = ovos::SharedFile(installerSettingsKind, settings.filePath)
+                                       .apply(std::move(changes), listener);
     InstallerSettings now;
-    const std::error_code error =
-        ovos::SharedFile(installerSettingsKind, settings.filePath).update([&](std::string& bytes) {
-            now = InstallerSettings{};
-            now.filePath = settings.filePath;
-            const bool found = parseSettings(now, bytes);
-            change(now, found);
-            bytes = settingsText(now);
-        });
-    if (error) return false;
-    settings = std::move(now);
-    return true;
+    if (readSettings(now, settings.filePath)) settings = std::move(now);
+    return result;
 }
 
 std::filesystem::path destinationFromSetting(const std::string& value,

@@ -35,15 +35,15 @@ settingsFilePath(InstallScope scope, const std::filesystem::path& machineRoot = 
 // malformed attribute ends the reading and keeps the pairs before it.
 bool readSettings(InstallerSettings& settings, const std::filesystem::path& path);
 
-// Changes the file at `settings.filePath` as it is now: other installers share it, so it is read
-// again under its lock (a SharedFile) and `change` gets its element as it is (`found` false when
-// it holds none yet), to set what this installer changes. The element is then written whole,
-// through a temporary file and a rename, and `settings` holds it. False, with `settings` as it
-// was, when the file could not be read (a file that cannot be read is never written over) or
-// written.
-[[nodiscard]] bool
-changeSettings(InstallerSettings& settings,
-               const std::function<void(InstallerSettings& now, bool found)>& change);
+// Puts the user's changes (a destination picked; at start, the keys the file lacks) into the
+// file at `settings.filePath` as it is now, under its lock (a SharedFile): other installers share
+// it, and what they stored meanwhile stays. `settings` then holds the file where it can be read.
+// What SharedFile::apply says became of the changes: empty once in the file, Waiting while
+// another program holds the file (`listener` hears later), else why not (a file that cannot be
+// read is never written over).
+[[nodiscard]] std::error_code changeSettings(InstallerSettings& settings,
+                                             std::vector<ovos::KeyChange> changes,
+                                             ovos::SharedChangeListener* listener = nullptr);
 
 // The one kind of the installer's shared files.
 extern const ovos::SharedFileKind installerSettingsKind;

@@ -370,7 +370,7 @@ void ZorvalinthPluginGui::saveSize(int width, int height) {
     ovclap::Globals& settings = plugin_.settings();
     // Kept on the shape and within the limits: the next editor opens at what is stored here.
     if (width > 0 && height > 0) constrainSize(width, height);
-    // A failure stays with the store (Globals::unwritten), which the settings page tells.
+    // What became of it stays with the store (Globals::lastChange), which the settings page tells.
     (void)settings.setUiSize(width, height, roundToInt(editorScale_ * 100.0));
 }
 

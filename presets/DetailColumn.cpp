@@ -117,7 +117,7 @@ void DetailColumn::setTags(std::vector<std::string> tags) {
 
 std::error_code DetailColumn::write(const PresetMeta& edited) {
     const PresetMeta read = meta_;
-    const std::error_code error = metaWriter(path_, read, edited);
+    const std::error_code error = metaWriter(path_, read, edited, &waited_);
     // What the file holds now: the edit, the file's own words where it kept them, and what
     // another editor wrote there meanwhile.
     meta_ = metaReader ? metaReader(path_) : error ? read : edited;

@@ -39,7 +39,7 @@ public:
     // read (as writePresetMeta does); the reason when it could not write them all, empty once
     // they are in the file.
     std::function<std::error_code(const std::filesystem::path&, const PresetMeta& read,
-                                  const PresetMeta& edited)>
+                                  const PresetMeta& edited, ovos::SharedChangeListener* listener)>
         metaWriter;
     // After each write, also those the column's own gestures start (Enter in the Author field,
     // another preset shown): what it changed, as "save the tags of", the preset's name and the
@@ -107,6 +107,7 @@ private:
     // The last write's failure until a commitEdits returns it, and what that write changed.
     std::error_code unreturned_;
     const char* unreturnedChange_ = "";
+    ovos::SharedChangeListener waited_; // words and tags that waited for the preset's lock
     kit::TextEditor authorField_{"author_field"};
     kit::TextEditor notesField_{"notes_field"};
 };

@@ -2,11 +2,13 @@
 
 #include "platform/os/BoundedRead.h"
 #include "platform/os/Folders.h"
+#include "presets/PresetFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -127,11 +129,61 @@ std::error_code Globals::readFile(const std::filesystem::path& file, std::string
     return SettingsFileProblem::Unreadable;
 }
 
+namespace {
+
+// Where the settings element's name ends, after its '<'; npos without an element.
+size_t elementNameEnd(std::string_view text, size_t open) {
+    size_t end = open + 1;
+    while (end < text.size() && !isSpace(text[end]) && text[end] != '/' && text[end] != '>')
+        ++end;
+    return end;
+}
+
+std::optional<std::string> settingValue(std::string_view bytes, const std::string& key) {
+    std::map<std::string, std::string> values;
+    parsePairs(std::string(bytes), values);
+    const auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+}
+
+// The file is written whole from its pairs, in key order, under the element name it has.
+void setSetting(std::string& bytes, const std::string& key,
+                const std::optional<std::string>& value) {
+    std::map<std::string, std::string> values;
+    parsePairs(bytes, values);
+    if (value)
+        values[key] = *value;
+    else
+        values.erase(key);
+    const size_t declarationEnd = bytes.find("?>");
+    const size_t open = bytes.find('<', declarationEnd == std::string::npos ? 0 : declarationEnd);
+    const size_t nameEnd = open == std::string::npos ? open : elementNameEnd(bytes, open);
+    std::string element = nameEnd == std::string::npos || nameEnd == open + 1
+                              ? std::string(zorvalinth::kPresetProduct) + "Globals"
+                              : bytes.substr(open + 1, nameEnd - open - 1);
+    std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" + element;
+    for (const auto& [k, v] : values)
+        content += " " + k + "=\"" + escapeXmlValue(v) + "\"";
+    bytes = content + "/>\n";
+}
+
+} // namespace
+
+const ovos::SharedFileKind settingsFileKind{
+    "settings file", &Globals::readFile, {&settingValue, &setSetting}};
+
+Globals::Globals() : file_(settingsFileKind) {
+    waited_.onSettled = [this](const std::filesystem::path&, const std::vector<std::string>&,
+                               const std::error_code& result) {
+        lastChange_ = result;
+        (void)reload();
+    };
+}
+
 std::error_code Globals::load(const std::string& product) {
-    product_ = product;
     values_.clear();
-    pending_.clear();
-    unwritten_.clear();
+    lastChange_.clear();
     unread_.clear();
     file_ = ovos::SharedFile(settingsFileKind, settingsFile(product));
     return reload();
@@ -142,37 +194,23 @@ std::error_code Globals::reload() {
     std::string text;
     unread_ = file_.read(text);
     if (unread_) return unread_;
-    values_ = withPending(text);
+    values_.clear();
+    parsePairs(text, values_);
+    for (const ovos::KeyChange& waiting : file_.waiting()) {
+        if (waiting.value)
+            values_[waiting.key] = *waiting.value;
+        else
+            values_.erase(waiting.key);
+    }
     return {};
 }
 
-std::map<std::string, std::string> Globals::withPending(const std::string& text) const {
-    std::map<std::string, std::string> values;
-    parsePairs(text, values);
-    for (const auto& [key, value] : pending_)
-        values[key] = value;
-    return values;
-}
-
-std::string Globals::fileText(const std::map<std::string, std::string>& values) const {
-    std::string content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<" + product_ + "Globals";
-    for (const auto& [key, value] : values)
-        content += " " + key + "=\"" + escapeXmlValue(value) + "\"";
-    return content + "/>\n";
-}
-
-std::error_code Globals::write() {
-    std::map<std::string, std::string> now;
-    unwritten_ = file_.update([&](std::string& text) {
-        now = withPending(text);
-        text = fileText(now);
-    });
-    if (unwritten_) return unwritten_;
-    // The file holds this instance's changes and whatever another one wrote meanwhile.
-    values_ = std::move(now);
-    pending_.clear();
-    unread_.clear();
-    return {};
+std::error_code Globals::change(std::vector<ovos::KeyChange> changes) {
+    lastChange_ = file_.apply(std::move(changes), &waited_);
+    // What the file holds now: the change, what another wrote meanwhile, or, where it failed,
+    // what it held before, so that nothing unsaved is shown as saved.
+    (void)reload();
+    return lastChange_;
 }
 
 std::string Globals::getString(const std::string& key, const std::string& def) const {
@@ -192,10 +230,7 @@ int Globals::getInt(const std::string& key, int def) const {
 }
 
 std::error_code Globals::setString(const std::string& key, const std::string& value) {
-    const auto it = values_.find(key);
-    if (it != values_.end() && it->second == value && !unwritten_) return {};
-    values_[key] = pending_[key] = value;
-    return write();
+    return change({ovos::KeyChange::set(key, value).since(file_.value(key))});
 }
 
 std::error_code Globals::setInt(const std::string& key, int value) {
@@ -204,22 +239,18 @@ std::error_code Globals::setInt(const std::string& key, int value) {
 
 std::error_code Globals::setUiSize(int width, int height, int scalePercent) {
     if (width <= 0 || height <= 0) return {};
-    const std::map<std::string, std::string> size{{"uiWidth", std::to_string(width)},
-                                                  {"uiHeight", std::to_string(height)},
-                                                  {"uiScale", std::to_string(scalePercent)}};
-    bool changed = false;
-    for (const auto& [key, value] : size)
-        changed |= std::exchange(values_[key], value) != value;
-    if (!changed && !unwritten_) return {};
-    for (const auto& [key, value] : size)
-        pending_[key] = value;
-    return write();
+    std::vector<ovos::KeyChange> size;
+    for (const auto& [key, value] : {std::pair{"uiWidth", width}, std::pair{"uiHeight", height},
+                                     std::pair{"uiScale", scalePercent}})
+        size.push_back(ovos::KeyChange::set(key, std::to_string(value)).since(file_.value(key)));
+    return change(std::move(size));
 }
 
 std::error_code Globals::saveValues(const std::map<std::string, std::string>& values) {
+    std::vector<ovos::KeyChange> saved;
     for (const auto& [key, value] : values)
-        values_[key] = pending_[key] = value;
-    return write();
+        saved.push_back(ovos::KeyChange::set(key, value));
+    return change(std::move(saved));
 }
 
 std::string escapeXmlValue(std::string_view text) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/SharedFiles.h"
+#include "platform/os/SharedFile.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -14,45 +14,46 @@ namespace ovclap {
 
 // The per-product settings store: string values by key, backed by one small XML file in the
 // product's data folder and shared by every instance on the machine and by every program that
-// loads the plug-in. Loaded once and read again when asked (reload). A change writes only its
-// keys, onto the file as it is then (a SharedFile), so what another instance changed meanwhile
-// stays; the store then holds what the file holds. Changes that could not be written wait in
-// the store and go with the next write. Main thread only.
+// loads the plug-in. Read once and again when asked (reload). Each change is the user's: the
+// key set to the value chosen, put into the file as it is then under its lock (a SharedFile), so
+// what another instance changed meanwhile stays. While another program holds the lock the change
+// waits there, and the store shows it. Main thread only.
 class Globals {
 public:
     // A settings file holds a few KB; anything beyond this is not ours.
     static constexpr std::size_t kMaxFileBytes = 64 * 1024;
 
+    Globals();
+
     // Empties the store and reads "<product>_globals.txt" from the product's data folder when it
     // exists. A missing file, or one refused (not a regular file, over kMaxFileBytes, unreadable),
     // leaves the store empty; the refusal is returned (a SettingsFileProblem), empty otherwise.
     [[nodiscard]] std::error_code load(const std::string& product);
-    // Reads the file again as it is now, what another instance changed included, keeping this
-    // instance's changes not written yet; a file that cannot be read leaves the store as it was
-    // and its reason is returned (and kept in unread()).
+    // Reads the file again as it is now, what another instance changed included, with this
+    // program's changes that wait for the lock over it; a file that cannot be read leaves the
+    // store as it was and its reason is returned (and kept in unread()).
     [[nodiscard]] std::error_code reload();
-    // Why the file was not read at the last load or reload, until it is read or written.
+    // Why the file was not read at the last load or reload, until it is read.
     [[nodiscard]] const std::error_code& unread() const noexcept { return unread_; }
-    // Why the file lacks changes the store holds: the reason its last write failed (the file's
-    // read problem where it could not be read: a file that cannot be read is never written over).
-    // Empty once a write has stored every change.
-    [[nodiscard]] const std::error_code& unwritten() const noexcept { return unwritten_; }
+    // What became of the last change: empty once it is in the file, SharedFileProblem::Waiting
+    // while it waits for another program's lock, Overtaken where another changed it later, else
+    // why it was not written (the file's read problem where it could not be read: a file that
+    // cannot be read is never written over).
+    [[nodiscard]] const std::error_code& lastChange() const noexcept { return lastChange_; }
 
     [[nodiscard]] std::string getString(const std::string& key, const std::string& def) const;
     // The stored text read as std::stoi would (leading space, sign, stops at the first
     // non-digit); the default when missing, without digits or outside the int range.
     [[nodiscard]] int getInt(const std::string& key, int def) const;
-    // Stores and writes the key unless the same value is already stored and the file lacks no
-    // change; the reason when the write failed.
+    // The user chose `value` for `key`: it goes into the file, unless another program changes
+    // the key while this change waits for its lock. What became of it (lastChange).
     [[nodiscard]] std::error_code setString(const std::string& key, const std::string& value);
     [[nodiscard]] std::error_code setInt(const std::string& key, int value);
-    // Stores the editor's "uiWidth" and "uiHeight" and the scale they were stored at, "uiScale"
-    // in percent, and writes those three keys when any changed; ignored unless both sides are
-    // above 0.
+    // The user gave the editor this size: "uiWidth", "uiHeight" and the scale they were given
+    // at, "uiScale" in percent. Ignored unless both sides are above 0.
     [[nodiscard]] std::error_code setUiSize(int width, int height, int scalePercent);
-    // Stores every value and writes each of them, also those unchanged: what the user saves is
-    // on the disk afterwards, whatever became of the file meanwhile. The reason when it could
-    // not be written; the values are stored all the same.
+    // The user saved these values: each goes into the file whatever it holds, also those the
+    // file holds already.
     [[nodiscard]] std::error_code saveValues(const std::map<std::string, std::string>& values);
 
     [[nodiscard]] const std::filesystem::path& path() const noexcept { return file_.path(); }
@@ -66,19 +67,18 @@ public:
                                                   std::string& bytes);
 
 private:
-    // Writes the changes waiting in `pending_` onto the file as it is now.
-    [[nodiscard]] std::error_code write();
-    [[nodiscard]] std::string fileText(const std::map<std::string, std::string>& values) const;
-    // The pairs of a file's `text` with this instance's changes not written yet over them.
-    [[nodiscard]] std::map<std::string, std::string> withPending(const std::string& text) const;
+    [[nodiscard]] std::error_code change(std::vector<ovos::KeyChange> changes);
 
-    std::string product_;
-    ovos::SharedFile file_{settingsFileKind};
-    std::map<std::string, std::string> values_;
-    std::map<std::string, std::string> pending_; // changed here, not yet in the file
-    std::error_code unwritten_;
+    ovos::SharedFile file_;
+    std::map<std::string, std::string> values_; // what the file holds, what waits over it
+    std::error_code lastChange_;
     std::error_code unread_;
+    ovos::SharedChangeListener waited_; // hears of changes that waited
 };
+
+// The settings file: "<product>_globals.txt". A setting is the user's latest choice: the later
+// of two is kept.
+extern const ovos::SharedFileKind settingsFileKind;
 
 // Why an existing settings file was not read; each message completes "The settings file <path>".
 enum class SettingsFileProblem { TooLarge = 1, Unreadable, NotRegular, Folder };

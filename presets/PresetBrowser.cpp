@@ -112,10 +112,11 @@ void PresetBrowser::setMetaIO(MetaReader reader, MetaWriter writer) {
     // The column rewrites the shown preset's own file: only where the library changes entries,
     // never behind a linked folder or in the machine's library.
     detailColumn_.metaWriter = [this](const std::filesystem::path& file, const PresetMeta& read,
-                                      const PresetMeta& edited) {
+                                      const PresetMeta& edited,
+                                      ovos::SharedChangeListener* listener) {
         if (tree_)
             if (const std::error_code refusal = tree_->rewriteRefusal(file)) return refusal;
-        return metaWriter_(file, read, edited);
+        return metaWriter_(file, read, edited, listener);
     };
 }
 

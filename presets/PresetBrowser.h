@@ -59,9 +59,11 @@ public:
 
     using MetaReader = std::function<PresetMeta(const std::filesystem::path&)>;
     // Writes what an edit changes of a preset's metadata (read, then edited), as
-    // writePresetMeta does; the reason when it could not, empty once it is in the file.
-    using MetaWriter = std::function<std::error_code(const std::filesystem::path&,
-                                                     const PresetMeta&, const PresetMeta&)>;
+    // writePresetMeta does (a change that waits for another program's lock tells the listener
+    // what became of it); the reason when it could not, empty once it is in the file.
+    using MetaWriter =
+        std::function<std::error_code(const std::filesystem::path&, const PresetMeta&,
+                                      const PresetMeta&, ovos::SharedChangeListener*)>;
 
     PresetBrowser();
     ~PresetBrowser() override;

@@ -154,7 +154,7 @@ std::error_code PresetBrowser::writeName(const fs::path& file, const std::string
     if (read.name.empty()) return {}; // a file that names no preset (one damaged, say) keeps none
     PresetMeta named = read;
     named.name = name;
-    return metaWriter_(file, read, named);
+    return metaWriter_(file, read, named, nullptr);
 }
 
 void PresetBrowser::openDialog(const BrowserDialogSpec& spec, DialogAction action,

@@ -68,13 +68,18 @@ bool applyPresetText(ParameterRig& rig, std::string_view text, GestureSnapshot* 
 // The complete file text: declaration, root start tag with name and author, notes, tags, body.
 [[nodiscard]] std::string presetFileText(const ovclap::PresetMeta& meta, const ParameterRig& rig,
                                          const GestureSnapshot* gesture);
-// Writes presetFileText to `path` through a temporary file in the same folder that replaces
-// the target only once it is complete. False when the folder does not exist or anything
-// fails, with the system's reason; the old file is then left whole. Creates no folders.
-[[nodiscard]] std::error_code writePresetFile(const std::filesystem::path& path,
-                                              const ovclap::PresetMeta& meta,
-                                              const ParameterRig& rig,
-                                              const GestureSnapshot* gesture);
+// Save: the sound of `rig` (with `gesture`) under `name`, put into the preset file at `path` as
+// it is then, under its lock (a SharedFile of presetSaveKind): the words and tags a preset there
+// holds stay, also those another editor wrote since; a file not there yet takes `words` (those
+// of a machine-wide preset it hides, say). A file of the user's that is no preset is replaced
+// (the user was asked). Empty once on the disk; SharedFileProblem::Waiting while another program
+// holds the file (`listener` hears later); else the system's reason, nothing written: a missing
+// folder is not made.
+[[nodiscard]] std::error_code savePresetFile(const std::filesystem::path& path,
+                                             const std::string& name, const ParameterRig& rig,
+                                             const GestureSnapshot* gesture,
+                                             const ovclap::PresetMeta& words = {},
+                                             ovos::SharedChangeListener* listener = nullptr);
 
 // True when the text holds both "<UnitSettings" and "<Parameters"; then `name`, when given,
 // receives the unescaped first PresetName value (empty when there is none).

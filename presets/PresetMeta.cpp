@@ -3,11 +3,11 @@
 #include "platform/os/SharedFile.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetText.h"
-#include "presets/SharedFiles.h"
 #include "presets/TextScan.h"
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace ovclap {
 namespace {
@@ -65,30 +65,6 @@ void writeTags(std::string& text, const std::vector<std::string>& tags) {
         text.insert(end + 1, "\n  " + block);
 }
 
-// The tags of the file as it is now (`now`) with the edit's change from what was read: each tag
-// the edit adds that the file lacks is added at the end, each one it removes goes from the file
-// (its last occurrence first, where the file holds it more than once), and the file's other
-// tags stay in their order. A tag added by two editors is held once; one removed by both is gone.
-std::vector<std::string> changedTags(const std::vector<std::string>& read,
-                                     const std::vector<std::string>& edited,
-                                     std::vector<std::string> now) {
-    const auto count = [](const std::vector<std::string>& tags, const std::string& tag) {
-        return std::count(tags.begin(), tags.end(), tag);
-    };
-    for (auto first = read.begin(); first != read.end(); ++first) {
-        if (std::find(read.begin(), first, *first) != first) continue; // counted already
-        for (auto extra = count(read, *first) - count(edited, *first); extra > 0; --extra) {
-            const auto last = std::find(now.rbegin(), now.rend(), *first);
-            if (last == now.rend()) break;
-            now.erase(std::next(last).base());
-        }
-    }
-    for (const std::string& tag : edited)
-        if (count(edited, tag) > count(read, tag) && count(now, tag) < count(edited, tag))
-            now.push_back(tag);
-    return now;
-}
-
 PresetMeta metaOfText(std::string_view text) {
     PresetMeta meta;
     meta.name = unescapeXml(viewBetween(text, "PresetName=\"", "\""));
@@ -103,6 +79,37 @@ PresetMeta metaOfText(std::string_view text) {
         meta.tags.push_back(unescapeXml(text.substr(begin, close - begin)));
     }
     return meta;
+}
+
+constexpr std::string_view kTagKey = "tag:";
+
+// A preset file holds "name", "author", "notes" (empty where missing) and "tag:" with a tag,
+// "1" while it holds the tag.
+std::optional<std::string> presetWord(std::string_view bytes, const std::string& key) {
+    const PresetMeta meta = metaOfText(bytes);
+    if (key == "name") return meta.name;
+    if (key == "author") return meta.author;
+    if (key == "notes") return meta.notes;
+    if (!key.starts_with(kTagKey)) return std::nullopt;
+    const std::string tag = key.substr(kTagKey.size());
+    if (std::find(meta.tags.begin(), meta.tags.end(), tag) == meta.tags.end()) return std::nullopt;
+    return "1";
+}
+
+// A tag added goes after the file's own; one taken off goes wherever the file holds it. A
+// missing name is not inserted.
+void setPresetWord(std::string& bytes, const std::string& key,
+                   const std::optional<std::string>& value) {
+    const std::string word = value.value_or("");
+    if (key == "name") (void)replaceAttribute(bytes, "PresetName=\"", word);
+    if (key == "author") writeAuthor(bytes, word);
+    if (key == "notes") writeNotes(bytes, word);
+    if (!key.starts_with(kTagKey)) return;
+    std::vector<std::string> tags = metaOfText(bytes).tags;
+    const std::string tag = key.substr(kTagKey.size());
+    std::erase(tags, tag);
+    if (value) tags.push_back(tag);
+    writeTags(bytes, tags);
 }
 
 class MetaEditCategory final : public std::error_category {
@@ -125,30 +132,76 @@ std::error_code make_error_code(MetaEditProblem problem) {
     return {int(problem), category};
 }
 
+const ovos::SharedFileFormat presetWordsFormat{&presetWord, &setPresetWord};
+
+namespace {
+
+// A Save holds the whole new file under "sound". Over a preset it keeps that preset's words and
+// tags, which are the user's work and maybe another editor's since; anything else (nothing yet,
+// or a file of the user's that is no preset, which they chose to replace) it replaces whole.
+std::optional<std::string> savedSound(std::string_view, const std::string&) {
+    return std::nullopt; // the bytes written say whether anything changed
+}
+
+void saveSound(std::string& bytes, const std::string&, const std::optional<std::string>& text) {
+    if (!text) return;
+    if (!zorvalinth::isValidPreset(bytes)) {
+        bytes = *text;
+        return;
+    }
+    const PresetMeta kept = metaOfText(bytes);
+    bytes = *text;
+    writeAuthor(bytes, kept.author);
+    writeNotes(bytes, kept.notes);
+    writeTags(bytes, kept.tags);
+}
+
+std::error_code readSavedFile(const std::filesystem::path& file, std::string& bytes) {
+    return ovos::readSmallFile(file, kMaxPresetFileBytes, bytes);
+}
+
+} // namespace
+
+const ovos::SharedFileKind presetSaveKind{
+    "saved preset", &readSavedFile, {&savedSound, &saveSound}, ovos::MissingFolder::Fail};
+
+// Only a preset is changed: a file gone, or no preset, is refused in its loader's words.
+const ovos::SharedFileKind presetFileKind{"preset file", &zorvalinth::readPresetText,
+                                          presetWordsFormat, ovos::MissingFolder::Fail};
+
+std::vector<ovos::KeyChange> presetMetaChanges(const PresetMeta& read, const PresetMeta& edited) {
+    std::vector<ovos::KeyChange> changes;
+    const auto word = [&](const char* key, const std::string& was, const std::string& is) {
+        if (is != was) changes.push_back(ovos::KeyChange::set(key, is).since(was));
+    };
+    if (!edited.name.empty()) word("name", read.name, edited.name);
+    word("author", read.author, edited.author);
+    word("notes", read.notes, edited.notes);
+    const auto holds = [](const std::vector<std::string>& tags, const std::string& tag) {
+        return std::find(tags.begin(), tags.end(), tag) != tags.end();
+    };
+    std::vector<std::string> keys;
+    for (const std::string& tag : read.tags)
+        if (!holds(edited.tags, tag) && !holds(keys, tag)) {
+            keys.push_back(tag);
+            changes.push_back(ovos::KeyChange::takeOut(std::string(kTagKey) + tag));
+        }
+    for (const std::string& tag : edited.tags)
+        if (!holds(read.tags, tag) && !holds(keys, tag)) {
+            keys.push_back(tag);
+            changes.push_back(ovos::KeyChange::set(std::string(kTagKey) + tag, "1"));
+        }
+    return changes;
+}
+
 std::error_code writePresetMeta(const std::filesystem::path& path, const PresetMeta& read,
-                                const PresetMeta& edited) {
-    bool kept = false;
-    const std::error_code error =
-        ovos::SharedFile(presetFileKind, path).update([&](std::string& text) {
-            const PresetMeta now = metaOfText(text);
-            kept = false;
-            // A word is written where the edit changes it and the file still holds what was read.
-            const auto changes = [&](const auto& was, const auto& is, const auto& inFile) {
-                if (is == was || inFile == is) return false; // nothing to write
-                if (inFile == was) return true;
-                kept = true;
-                return false;
-            };
-            // A missing name is not inserted.
-            if (!edited.name.empty() && changes(read.name, edited.name, now.name))
-                replaceAttribute(text, "PresetName=\"", edited.name);
-            if (changes(read.author, edited.author, now.author)) writeAuthor(text, edited.author);
-            if (changes(read.notes, edited.notes, now.notes)) writeNotes(text, edited.notes);
-            const std::vector<std::string> tags = changedTags(read.tags, edited.tags, now.tags);
-            if (tags != now.tags) writeTags(text, tags);
-        });
-    if (error) return error;
-    return kept ? MetaEditProblem::ChangedElsewhere : std::error_code();
+                                const PresetMeta& edited, ovos::SharedChangeListener* listener) {
+    std::vector<ovos::KeyChange> changes = presetMetaChanges(read, edited);
+    if (changes.empty()) return {};
+    const std::error_code result =
+        ovos::SharedFile(presetFileKind, path).apply(std::move(changes), listener);
+    return result == ovos::SharedFileProblem::Overtaken ? MetaEditProblem::ChangedElsewhere
+                                                        : result;
 }
 
 std::string presetTagsBlock(const std::vector<std::string>& tags) {

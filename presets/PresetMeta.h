@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/os/SharedFile.h"
+
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -26,18 +28,32 @@ enum class MetaEditProblem {
 };
 [[nodiscard]] std::error_code make_error_code(MetaEditProblem problem);
 
-// Writes onto the file as it is now the pieces that `edited` changes from `read` (a name only
-// when not empty; a missing piece is inserted), under the file's lock (a SharedFile), so that
-// two editors of one preset never write over each other. A word (name, author, notes) is written
-// only where the file still holds what was read: one changed in the file since keeps the file's
-// words. Tags are a set: each tag the edit adds or removes is added to or removed from the tags
-// the file holds now, so tags two editors add both stay (a tag both add is held once, one both
-// remove is gone). Every other byte stays; the new text replaces the file through a temporary
-// file, and only when it differs. The reason when nothing was written (the file cannot be read
-// or is no preset, in the loader's words, or could not be replaced), else
+// How a preset file holds its words: "name", "author" and "notes" (empty where missing) and
+// "tag:" with a tag ("1" while the file holds it), for the kinds of changes made to presets.
+extern const ovos::SharedFileFormat presetWordsFormat;
+// A preset's words and tags as its detail column and the browser change them. Words typed are
+// the user's work: where another changed them since they were shown, the file keeps those and
+// the later editor is told. Tags are a set, as stars are.
+extern const ovos::SharedFileKind presetFileKind;
+
+// A preset file as Save writes it: the whole sound under its key "sound", which keeps the words
+// and tags of a preset already there. The latest Save stands.
+extern const ovos::SharedFileKind presetSaveKind;
+
+// The user's changes of `read` into `edited`: each word changed, standing only while the file
+// holds what was read, and each tag added or removed.
+[[nodiscard]] std::vector<ovos::KeyChange> presetMetaChanges(const PresetMeta& read,
+                                                             const PresetMeta& edited);
+
+// Puts into the file as it is now the pieces that `edited` changes from `read` (presetMetaChanges),
+// under the file's lock (a SharedFile), so that two editors of one preset never write over each
+// other; every other byte stays. The reason when nothing was written (the file cannot be read or
+// is no preset, in the loader's words, or could not be replaced), SharedFileProblem::Waiting
+// while another program holds the file (`listener` hears later), else
 // MetaEditProblem::ChangedElsewhere when a word kept the file's, else empty.
 [[nodiscard]] std::error_code writePresetMeta(const std::filesystem::path& path,
-                                              const PresetMeta& read, const PresetMeta& edited);
+                                              const PresetMeta& read, const PresetMeta& edited,
+                                              ovos::SharedChangeListener* listener = nullptr);
 
 // The Tags element as files lay it out at two spaces: "<Tags/>" without tags, else the group
 // with one Tag line per tag at four spaces. No leading indentation, no final line feed.

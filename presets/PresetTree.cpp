@@ -5,9 +5,11 @@
 #include "platform/os/AtomicFile.h"
 #include "platform/os/FolderTrail.h"
 #include "presets/Globals.h"
+#include "presets/PresetText.h"
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace ovclap {
 namespace fs = std::filesystem;
@@ -17,6 +19,41 @@ constexpr auto byName = [](const auto& a, const auto& b) { return compareNames(a
 
 // The favourites file's name, in the presets folder.
 constexpr const char* kFavoritesFile = "favorites.txt";
+
+// The file's lines without their carriage returns, each once, empty ones left out.
+std::vector<std::string> linesOf(std::string_view bytes) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < bytes.size();) {
+        const size_t end = std::min(bytes.find('\n', start), bytes.size());
+        std::string_view line = bytes.substr(start, end - start);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (!line.empty() && std::find(lines.begin(), lines.end(), line) == lines.end())
+            lines.emplace_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// A star added goes at the end; one taken off goes from every line that holds it. The file is
+// written as the list reads it: each entry once, with the platform's line end.
+void setFavourite(std::string& bytes, const std::string& entry,
+                  const std::optional<std::string>& held) {
+    std::string out;
+    for (const std::string& line : linesOf(bytes))
+        if (line != entry) out += line + '\n';
+    if (held) out += entry + '\n';
+    bytes = std::move(out);
+}
+
+std::optional<std::string> favouriteHeld(std::string_view bytes, const std::string& entry) {
+    const std::vector<std::string> lines = linesOf(bytes);
+    if (std::find(lines.begin(), lines.end(), entry) == lines.end()) return std::nullopt;
+    return "1";
+}
+
+std::error_code readFavouritesFile(const fs::path& file, std::string& bytes) {
+    return ovos::readSmallFile(file, kMaxPresetFileBytes, bytes);
+}
 
 using Groups = std::map<std::string, TagGroup>; // by lower-cased name
 
@@ -150,6 +187,9 @@ bool sameFolder(const fs::path& a, const fs::path& b) {
 
 } // namespace
 
+const ovos::SharedFileKind favouritesFileKind{
+    "favourites file", &readFavouritesFile, {&favouriteHeld, &setFavourite}};
+
 std::string unreadText(const UnreadPlace& place) {
     return "cannot read " + place.path.string() + ": " + place.reason.message();
 }
@@ -272,40 +312,28 @@ bool PresetTree::isFavoriteEntry(const std::string& entry) const {
 }
 
 std::vector<std::string> PresetTree::favoritesIn(const std::string& text) const {
-    std::vector<std::string> entries;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string entry = text.substr(start, end - start);
-        start = end + 1;
-        if (!entry.empty() && entry.back() == '\r') entry.pop_back();
-        if (isFavoriteEntry(entry) &&
-            std::find(entries.begin(), entries.end(), entry) == entries.end())
-            entries.push_back(std::move(entry));
-    }
+    std::vector<std::string> entries = linesOf(text);
+    std::erase_if(entries, [this](const std::string& entry) { return !isFavoriteEntry(entry); });
     return entries;
 }
 
 void PresetTree::readFavorites() {
     std::string text;
     favorites = favoritesFile_.read(text) ? std::vector<std::string>() : favoritesIn(text);
+    // A star this program's user changed that waits for the file's lock shows as they left it.
+    for (const ovos::KeyChange& waiting : favoritesFile_.waiting()) {
+        std::erase(favorites, waiting.key);
+        if (waiting.value) favorites.push_back(waiting.key);
+    }
 }
 
-std::error_code
-PresetTree::changeFavorites(const std::function<void(std::vector<std::string>& entries)>& change,
-                            std::vector<std::string>* now) {
+std::error_code PresetTree::changeFavorites(std::vector<ovos::KeyChange> changes,
+                                            ovos::SharedChangeListener* listener,
+                                            ovos::Waits waits) {
     if (favoritesFile_.path().empty()) return LibraryRefusal::OutsideLibrary;
-    std::vector<std::string> entries;
-    const std::error_code error = favoritesFile_.update([&](std::string& text) {
-        entries = favoritesIn(text);
-        change(entries);
-        text.clear();
-        for (const std::string& entry : entries)
-            text += entry + '\n';
-    });
-    if (!error && now) *now = std::move(entries);
-    return error;
+    const std::error_code result = favoritesFile_.apply(std::move(changes), listener, waits);
+    readFavorites();
+    return result;
 }
 
 void PresetTree::addFavoritesFolder() {
@@ -321,16 +349,20 @@ void PresetTree::addFavoritesFolder() {
         else
             folder.presets.push_back({path.stem().string(), path});
     }
-    if (!gone.empty()) {
-        const auto isGone = [&](const std::string& entry) {
-            return std::find(gone.begin(), gone.end(), entry) != gone.end();
-        };
-        std::erase_if(favorites, isGone);
-        // Tidying, asked for by no one, and only of the entries found gone: a file that cannot
-        // be written now keeps them, which the next rescan drops again.
-        (void)changeFavorites(
-            [&](std::vector<std::string>& entries) { std::erase_if(entries, isGone); }, nullptr);
-    }
+    // Tidying, asked for by no one: the entries found gone, and lines that name no preset of the
+    // library. A file that cannot be written now, or that another program holds, keeps them for
+    // the next rescan.
+    std::vector<ovos::KeyChange> tidy;
+    for (const std::string& entry : gone)
+        tidy.push_back(ovos::KeyChange::takeOut(entry).since("1"));
+    std::string text;
+    if (!favoritesFile_.read(text))
+        for (std::string& line : linesOf(text))
+            if (!isFavoriteEntry(line)) tidy.push_back(ovos::KeyChange::takeOut(std::move(line)));
+    if (!tidy.empty()) (void)changeFavorites(std::move(tidy), nullptr, ovos::Waits::No);
+    std::erase_if(favorites, [&](const std::string& entry) {
+        return std::find(gone.begin(), gone.end(), entry) != gone.end();
+    });
     if (folder.presets.empty()) return;
     std::sort(folder.presets.begin(), folder.presets.end(), byName);
     root.folders.insert(root.folders.begin(), std::move(folder));
@@ -354,22 +386,20 @@ bool PresetTree::isFavorite(const fs::path& path) const {
     return std::find(favorites.begin(), favorites.end(), relativeForm(path)) != favorites.end();
 }
 
-std::error_code PresetTree::toggleFavorite(const fs::path& path) {
+std::error_code PresetTree::toggleFavorite(const fs::path& path,
+                                           ovos::SharedChangeListener* listener) {
     if (path.empty() || root.path.empty()) return LibraryRefusal::OutsideLibrary;
     const std::string entry = relativeForm(path);
     if (!isFavoriteEntry(entry)) return LibraryRefusal::OutsideLibrary; // or no preset
     // What the user saw decides: a preset shown without its star is added, one with it removed.
     const bool add = std::find(favorites.begin(), favorites.end(), entry) == favorites.end();
-    return changeFavorites(
-        [&](std::vector<std::string>& entries) {
-            const bool held = std::find(entries.begin(), entries.end(), entry) != entries.end();
-            if (add && !held) entries.push_back(entry);
-            if (!add) std::erase(entries, entry);
-        },
-        &favorites);
+    ovos::KeyChange star = add ? ovos::KeyChange::set(entry, "1") : ovos::KeyChange::takeOut(entry);
+    return changeFavorites({std::move(star).since(favoritesFile_.value(entry))}, listener,
+                           ovos::Waits::Yes);
 }
 
-std::error_code PresetTree::remapFavorites(const fs::path& oldPath, const fs::path& newPath) {
+std::error_code PresetTree::remapFavorites(const fs::path& oldPath, const fs::path& newPath,
+                                           ovos::SharedChangeListener* listener) {
     if (oldPath.empty() || newPath.empty() || root.path.empty()) return {};
     const std::string from = relativeForm(oldPath);
     const std::string to = relativeForm(newPath);
@@ -379,15 +409,21 @@ std::error_code PresetTree::remapFavorites(const fs::path& oldPath, const fs::pa
                (entry.size() > from.size() && entry.compare(0, from.size(), from) == 0 &&
                 entry[from.size()] == '/');
     };
-    // Another instance's favourites there move too; a file that cannot be changed matters only
-    // where the list named something that moved.
+    // A file that cannot be changed matters only where the list named something that moved.
     const bool named = std::any_of(favorites.begin(), favorites.end(), moved);
-    const std::error_code error = changeFavorites(
-        [&](std::vector<std::string>& entries) {
-            for (std::string& entry : entries)
-                if (moved(entry)) entry.replace(0, from.size(), to);
-        },
-        &favorites);
+    // Another instance's favourites there move too: the stars the file holds as the user moves.
+    std::string text;
+    if (const std::error_code unread = favoritesFile_.read(text))
+        return named ? unread : std::error_code();
+    std::vector<ovos::KeyChange> changes;
+    for (const std::string& entry : favoritesIn(text))
+        if (moved(entry)) {
+            const std::string movedEntry = to + entry.substr(from.size());
+            changes.push_back(ovos::KeyChange::takeOut(entry).since("1"));
+            changes.push_back(ovos::KeyChange::set(movedEntry, "1"));
+        }
+    if (changes.empty()) return {};
+    const std::error_code error = changeFavorites(std::move(changes), listener, ovos::Waits::Yes);
     return named ? error : std::error_code();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/os/SharedFile.h"
 #include "presets/PresetMeta.h"
-#include "presets/SharedFiles.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -98,6 +98,10 @@ enum class LibraryRefusal {
 };
 [[nodiscard]] std::error_code make_error_code(LibraryRefusal refusal);
 
+// The favourites file, "favorites.txt" in the user's presets folder: a star is the user's
+// latest choice, the later of two is kept; a star added twice is one, one taken off twice gone.
+extern const ovos::SharedFileKind favouritesFileKind;
+
 // The preset library on disk: the folder tree of preset files in the product's data folder,
 // the favourites file and the file operations of the browser. The tree is a snapshot of the
 // last rescan; the operations change the disk only and their callers rescan.
@@ -166,10 +170,16 @@ public:
     // Adds a preset of the library that the list lacks, or removes one it holds, in the file as
     // it is now: what another instance starred or unstarred meanwhile stays, and the list then
     // holds what the file holds. When refused or not written the favourites stay as they were.
-    [[nodiscard]] std::error_code toggleFavorite(const std::filesystem::path& path);
+    // SharedFile::apply says what became of the change: while it waits for another program's
+    // lock the list shows it as made, and `listener` hears later (its owner then reads the
+    // favourites again).
+    [[nodiscard]] std::error_code toggleFavorite(const std::filesystem::path& path,
+                                                 ovos::SharedChangeListener* listener = nullptr);
+
     // Points the favourites of the file as it is now at a renamed or moved preset or folder.
     [[nodiscard]] std::error_code remapFavorites(const std::filesystem::path& oldPath,
-                                                 const std::filesystem::path& newPath);
+                                                 const std::filesystem::path& newPath,
+                                                 ovos::SharedChangeListener* listener = nullptr);
 
     [[nodiscard]] std::error_code createFolder(const std::filesystem::path& parent,
                                                const std::string& name,
@@ -216,11 +226,11 @@ private:
     void scanLibraries(bool tidy);
     // Empties the tag and author lists, which describe the presets of the last collectTags.
     void clearGroups();
-    // Changes the favourites of the file as it is now (favoritesIn); `now`, when given,
-    // receives those the file then holds.
-    [[nodiscard]] std::error_code
-    changeFavorites(const std::function<void(std::vector<std::string>& entries)>& change,
-                    std::vector<std::string>* now);
+    // Puts the user's changes of stars into the favourites file as it is now, then reads the
+    // list again.
+    [[nodiscard]] std::error_code changeFavorites(std::vector<ovos::KeyChange> changes,
+                                                  ovos::SharedChangeListener* listener,
+                                                  ovos::Waits waits);
     // The favourites a file's text names: each line without its carriage return that
     // isFavoriteEntry takes, once.
     [[nodiscard]] std::vector<std::string> favoritesIn(const std::string& text) const;

@@ -201,14 +201,14 @@ std::string presetFileText(const ovclap::PresetMeta& meta, const ParameterRig& r
     return out;
 }
 
-std::error_code writePresetFile(const std::filesystem::path& path, const ovclap::PresetMeta& meta,
-                                const ParameterRig& rig, const GestureSnapshot* gesture) {
-    std::error_code error;
-    if (!ovos::replaceFileAtomically(path, presetFileText(meta, rig, gesture), error,
-                                     ovos::MissingFolder::Fail) &&
-        !error)
-        error = std::make_error_code(std::errc::io_error);
-    return error;
+std::error_code savePresetFile(const std::filesystem::path& path, const std::string& name,
+                               const ParameterRig& rig, const GestureSnapshot* gesture,
+                               const ovclap::PresetMeta& words,
+                               ovos::SharedChangeListener* listener) {
+    ovclap::PresetMeta meta = words;
+    meta.name = name;
+    return ovos::SharedFile(ovclap::presetSaveKind, path)
+        .apply({ovos::KeyChange::set("sound", presetFileText(meta, rig, gesture))}, listener);
 }
 
 std::filesystem::path defaultPresetPath() {

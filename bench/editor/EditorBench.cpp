@@ -21,6 +21,7 @@
 #include "presets/PresetSession.h"
 
 #include <X11/Xlib.h>
+#include <fstream>
 
 #include <benchmark/benchmark.h>
 
@@ -103,8 +104,8 @@ std::filesystem::path libraryHome(int count) {
         fs::create_directories(folder);
         meta.name = "Preset " + std::to_string(i);
         meta.tags = {"Tag " + std::to_string(i % 37), "Tag " + std::to_string(i % 11)};
-        (void)zorvalinth::writePresetFile(folder / (meta.name + zorvalinth::kPresetExtension), meta,
-                                          rig, nullptr);
+        std::ofstream(folder / (meta.name + zorvalinth::kPresetExtension))
+            << zorvalinth::presetFileText(meta, rig, nullptr);
     }
     fs::create_directories(ready);
     return home;

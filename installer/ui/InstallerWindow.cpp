@@ -257,11 +257,11 @@ void InstallerWindow::loadSettings() {
     if (ok && missing.empty()) return;
     // Only what this file lacks, onto the file as it is now: keys another installer stored
     // meanwhile stay.
-    (void)changeSettings(settings_, [&](InstallerSettings& now, bool found) {
-        if (!found) now.set("Important_Note:", kSettingsNote);
-        for (const auto& [key, value] : missing)
-            if (now.get(key).empty()) now.set(key, value);
-    });
+    std::vector<ovos::KeyChange> changes;
+    if (!ok) changes.push_back(ovos::KeyChange::set("Important_Note:", kSettingsNote).since({}));
+    for (const auto& [key, value] : missing)
+        changes.push_back(ovos::KeyChange::set(key, value).since({}));
+    (void)changeSettings(settings_, std::move(changes));
 }
 
 void InstallerWindow::browseFolder(int row) {
@@ -279,9 +279,10 @@ void InstallerWindow::setDestination(int format, int row, const std::filesystem:
     // Onto the file as it is now: what another installer stored meanwhile stays, and a
     // destination both chose keeps the later.
     const std::string key = formats_[size_t(format)].settingsKey;
-    (void)changeSettings(settings_, [&](InstallerSettings& now, bool) {
-        now.set(key, platform::pathToUtf8(folder));
-    });
+    (void)changeSettings(
+        settings_,
+        {ovos::KeyChange::set(key, platform::pathToUtf8(folder))
+             .since(ovos::SharedFile(installerSettingsKind, settings_.filePath).value(key))});
     destinations_[size_t(format)] = folder;
     settingsOverlay_->setRowPath(row, platform::pathToUtf8(folder));
     refreshStatus();

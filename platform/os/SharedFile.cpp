@@ -1,11 +1,10 @@
 #include "platform/os/SharedFile.h"
 
-#include "platform/os/AtomicFile.h"
 #include "platform/os/BoundedRead.h"
+#include "platform/os/detail/shared_file_batch.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,10 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A writer holds the lock for one read, change and write of a small file: far less than this,
-// unless it was stopped. The main thread waits no longer.
-constexpr auto kLockWait = std::chrono::seconds(3);
-
 // Every kind of the program; constant-initialised, so kinds defined anywhere join it safely.
 SharedFileKind* firstKind = nullptr;
 
@@ -30,16 +25,22 @@ public:
     [[nodiscard]] const char* name() const noexcept override { return "shared file"; }
     [[nodiscard]] std::string message(int value) const override {
         switch (SharedFileProblem(value)) {
+        case SharedFileProblem::Waiting:
+            return "Waiting for another program to let go of the file";
         case SharedFileProblem::Busy:
             return "Another program kept the file busy";
+        case SharedFileProblem::Overtaken:
+            return "Changed elsewhere since; the file keeps that";
         case SharedFileProblem::NotRegular:
             return "Not a regular file";
+        case SharedFileProblem::OtherNames:
+            return "The file has other names (hard links), which would keep the old bytes";
         }
         return "Not a regular file";
     }
 };
 
-// Takes the exclusive lock of the open `fd`, waiting until `deadline` at most.
+// Takes the exclusive lock of the open `fd`, trying until `deadline` at most.
 std::error_code lockWithin(int fd, Clock::time_point deadline) {
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
@@ -48,7 +49,7 @@ std::error_code lockWithin(int fd, Clock::time_point deadline) {
         if (errno != EWOULDBLOCK) return {errno, std::generic_category()};
         if (Clock::now() >= deadline) return SharedFileProblem::Busy;
         std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(32));
+        pause = std::min(pause * 2, std::chrono::milliseconds(8));
     }
 }
 
@@ -64,32 +65,39 @@ public:
     ChangeLock& operator=(const ChangeLock&) = delete;
     ~ChangeLock() { release(); }
 
-    [[nodiscard]] std::error_code take(const std::filesystem::path& file) {
-        const Clock::time_point deadline = Clock::now() + kLockWait;
+    [[nodiscard]] std::error_code take(const std::filesystem::path& file,
+                                       std::chrono::milliseconds wait) {
+        const Clock::time_point deadline = Clock::now() + wait;
         for (;;) {
-            bool folder = false;
-            if (!open(file, folder)) return {};
+            if (!open(file)) return {};
             if (const std::error_code error = lockWithin(fd_, deadline)) {
                 release();
                 return error;
             }
-            if (stillNamed(file, folder)) return {};
+            if (stillNamed(file)) return {};
             release();
             if (Clock::now() >= deadline) return SharedFileProblem::Busy;
         }
     }
 
+    // Whether the locked file has names beside the path's.
+    [[nodiscard]] bool hasOtherNames() const {
+        struct stat held {};
+        return fd_ >= 0 && !folder_ && ::fstat(fd_, &held) == 0 && held.st_nlink > 1;
+    }
+
 private:
     // Opens the file, or the folder where it is not there yet; false when there is nothing to
     // lock.
-    bool open(const std::filesystem::path& file, bool& folder) {
+    bool open(const std::filesystem::path& file) {
+        folder_ = false;
         fd_ = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd_ < 0) {
             if (errno != ENOENT) return false;
             const std::filesystem::path parent =
                 file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
             fd_ = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            folder = true;
+            folder_ = true;
             return fd_ >= 0;
         }
         struct stat info {};
@@ -100,10 +108,10 @@ private:
 
     // Whether what the lock was taken on is still what the path comes to: the file itself, or,
     // for its folder, still no file.
-    [[nodiscard]] bool stillNamed(const std::filesystem::path& file, bool folder) const {
+    [[nodiscard]] bool stillNamed(const std::filesystem::path& file) const {
         struct stat now {};
-        if (::stat(file.c_str(), &now) != 0) return folder || errno != ENOENT;
-        if (folder) return false;
+        if (::stat(file.c_str(), &now) != 0) return folder_ || errno != ENOENT;
+        if (folder_) return false;
         struct stat held {};
         return ::fstat(fd_, &held) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino;
     }
@@ -114,9 +122,32 @@ private:
     }
 
     int fd_ = -1;
+    bool folder_ = false;
 };
 
+// Puts one change into `bytes`: false when the file kept another's later value for its key.
+bool put(const SharedFileFormat& format, std::string& bytes, const KeyChange& change) {
+    const std::optional<std::string> now = format.get(bytes, change.key);
+    if (now == change.value) return true;
+    if (change.seen && *change.seen != now) return false;
+    format.set(bytes, change.key, change.value);
+    return true;
+}
+
 } // namespace
+
+KeyChange KeyChange::set(std::string key, std::string value) {
+    return {std::move(key), std::move(value), std::nullopt};
+}
+
+KeyChange KeyChange::takeOut(std::string key) {
+    return {std::move(key), std::nullopt, std::nullopt};
+}
+
+KeyChange KeyChange::since(std::optional<std::string> held) && {
+    seen = std::move(held);
+    return std::move(*this);
+}
 
 std::error_code make_error_code(SharedFileProblem problem) {
     static const SharedFileCategory category;
@@ -150,9 +181,9 @@ std::error_code readSmallFile(const std::filesystem::path& file, std::size_t max
     return std::make_error_code(std::errc::io_error);
 }
 
-SharedFileKind::SharedFileKind(const char* name, Reader reader, std::vector<SharedKeys> keys,
-                               ProbeMaker makeProbe)
-    : name_(name), reader_(reader), keys_(std::move(keys)), makeProbe_(makeProbe),
+SharedFileKind::SharedFileKind(const char* name, Reader reader, SharedFileFormat format,
+                               MissingFolder missingFolder)
+    : name_(name), reader_(reader), format_(format), missingFolder_(missingFolder),
       next_(firstKind) {
     firstKind = this;
 }
@@ -181,19 +212,28 @@ std::error_code SharedFile::read(std::string& bytes) const {
     return kind_->reader()(path_, bytes);
 }
 
-std::error_code SharedFile::update(const Change& change) const {
-    if (path_.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
+namespace detail {
+
+std::error_code applyUnderLock(const SharedFile& file, const std::vector<KeyChange>& changes,
+                               std::chrono::milliseconds wait,
+                               std::vector<std::string>& overtaken) {
+    overtaken.clear();
     ChangeLock lock;
-    if (const std::error_code busy = lock.take(path_)) return busy;
+    if (const std::error_code busy = lock.take(file.path(), wait)) return busy;
     std::string bytes;
-    if (const std::error_code unread = read(bytes)) return unread; // never written over
+    if (const std::error_code unread = file.read(bytes)) return unread; // never written over
     const std::string before = bytes;
-    change(bytes);
+    for (const KeyChange& change : changes)
+        if (!put(file.kind().format(), bytes, change)) overtaken.push_back(change.key);
     if (bytes == before) return {};
+    if (lock.hasOtherNames()) return SharedFileProblem::OtherNames;
     std::error_code error;
-    if (!replaceFileAtomically(path_, bytes, error) && !error)
+    if (!replaceFileAtomically(file.path(), bytes, error, file.kind().missingFolder()) && !error)
         error = std::make_error_code(std::errc::io_error);
+    if (error) overtaken.clear();
     return error;
 }
+
+} // namespace detail
 
 } // namespace ovos

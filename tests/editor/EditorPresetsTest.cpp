@@ -18,6 +18,7 @@
 #include "platform/gui/graphics/clock.h"
 #include "presets/PresetFile.h"
 #include "support/ChildProcess.h"
+#include "support/PresetFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ struct EditorPresets : ::testing::Test {
         rig.setValue(param::kMaster, master);
         ovclap::PresetMeta meta;
         meta.name = path.stem().string();
-        EXPECT_FALSE(zorvalinth::writePresetFile(path, meta, rig, nullptr));
+        EXPECT_TRUE(zvtest::writePreset(path, meta, rig, nullptr));
         return {path.stem().string(), path};
     }
     void open() {
@@ -369,7 +370,7 @@ TEST_F(EditorPresets, SaveOverAPresetKeepsTheAuthorNotesAndTagsOfTheOneItReplace
     const ovclap::PresetMeta words{"Warm Pad", "Kai", "Slow and wide.", {"Pad", "Warm"}};
     const fs::path warm = machineLibrary / "Factory/Pads/Warm Pad.ovpreset";
     fs::create_directories(warm.parent_path());
-    ASSERT_FALSE(zorvalinth::writePresetFile(warm, words, machineRig, nullptr));
+    ASSERT_TRUE(zvtest::writePreset(warm, words, machineRig, nullptr));
     const std::string machineText = zvtest::readFile(warm);
     setenv("XDG_DATA_DIRS", machine.path().c_str(), 1); // the fixture's home restores it
     const auto own = makePreset("User/Default", 3);
@@ -526,7 +527,7 @@ TEST_F(EditorPresets, ASaveThatFailsInTheBrowserSaysWhyAndTakesNothingAsSaved) {
 
     EXPECT_TRUE(browser.dialog().isVisible());
     EXPECT_EQ(browser.dialog().spec().message,
-              "Could not save \"" + file.string() + "\": No such device or address.");
+              "Could not save \"" + file.string() + "\": Not a regular file.");
     EXPECT_EQ(browser.dialog().field().text(), "Lost");
     EXPECT_EQ(browser.column(1).rowCount(), rows);
     EXPECT_TRUE(browser.detailColumn().path().empty());
@@ -1199,10 +1200,10 @@ TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
     zorvalinth::modOpenMode.store(-1);
 }
 
-// The note beside Save tells what is on the disk. The plug-in writes the window's size as the
-// grip resizes it: a resize that stores every setting (the one that failed before included)
-// takes the note away, and one that cannot be written says so and why, as a Save does.
-TEST_F(EditorPresets, TheSaveNoteGoesWithAResizeThatStoresEverySettingAndComesWithOneThatFails) {
+// The note beside Save tells what became of the last change. A choice that could not be written
+// is not written later behind the user's back: the page shows what the file holds, and a resize
+// stored afterwards takes the note away; one that cannot be written says so and why.
+TEST_F(EditorPresets, TheSaveNoteTellsTheLastChangeAndARefusedChoiceIsNotWrittenLater) {
     ASSERT_FALSE(o.globals.load(zorvalinth::kPresetProduct));
     const fs::path file = o.globals.path();
     open();
@@ -1222,10 +1223,10 @@ TEST_F(EditorPresets, TheSaveNoteGoesWithAResizeThatStoresEverySettingAndComesWi
     ASSERT_EQ(settings.saveProblem(),
               "The settings file is a folder; the default settings are used.");
     fs::remove(file);
-    EXPECT_EQ(resize(900), "") << "the resize stored every setting";
+    EXPECT_EQ(resize(900), "") << "the resize is stored";
     ovclap::Globals written;
     ASSERT_FALSE(written.load(zorvalinth::kPresetProduct));
-    EXPECT_EQ(written.getString("modOpen", ""), "1");
+    EXPECT_EQ(written.getString("modOpen", "none"), "none") << "the user was told: not saved";
     EXPECT_EQ(written.getString("uiWidth", ""), "900");
 
     fs::remove(file);
@@ -1247,6 +1248,7 @@ struct EditorTuning : EditorPresets {
     int asked = 0;
 
     void SetUp() override {
+        ASSERT_FALSE(o.globals.load(zorvalinth::kPresetProduct));
         open();
         editor->fileDialog().hook = [this](const ovos::FileDialogRequest& r,
                                            zorvalinth::FileDialogRunner::Pick p) {

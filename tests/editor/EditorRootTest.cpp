@@ -13,6 +13,8 @@
 #include "panels/StormView.h"
 #include "panels/ZorvWeb.h"
 #include "platform/gui/ui/frame_renderer.h"
+#include "presets/PresetFile.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -164,8 +166,9 @@ TEST(EditorRoot, VisualLevelZeroNeverShowsTheStorm) {
 }
 
 TEST(EditorRoot, SettingsGiveTheEyeCandyLevelAndTheProcessWideFlags) {
+    zvtest::ScopedDataHome home;
     zvtest::EditorObjects o;
-    // Held in the store, which has no file here (never loaded): the writes fail.
+    ASSERT_FALSE(o.globals.load(zorvalinth::kPresetProduct));
     (void)o.globals.setInt("eyeCandy", 1);
     (void)o.globals.setInt("modOpen", 1);
     zorvalinth::tooltipsEnabled = -1;

@@ -13,6 +13,8 @@
 #include "panels/MacroPanel.h"
 #include "panels/StormView.h"
 #include "panels/ZorvWeb.h"
+#include "presets/PresetFile.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +27,12 @@ namespace param = zorvalinth::param;
 using zorvalinth::PanelId;
 
 struct EditorWiring : ::testing::Test {
+    zvtest::ScopedDataHome home;
     zvtest::EditorObjects o;
     std::unique_ptr<zorvalinth::ZorvalinthEditor> editor;
 
     void SetUp() override {
+        ASSERT_FALSE(o.globals.load(zorvalinth::kPresetProduct));
         o.session.update(o.rig, o.gestures, "Init", {});
         editor = o.makeEditor();
         editor->tick();

@@ -11,6 +11,7 @@
 #include "platform/gui/graphics/clock.h"
 #include "platform/gui/ui/event_timer.h"
 #include "presets/PresetFile.h"
+#include "support/PresetFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,7 @@ protected:
         const fs::path path = library() / "User" / (name + zorvalinth::kPresetExtension);
         fs::create_directories(path.parent_path());
         zorvalinth::ParameterRig rig;
-        EXPECT_FALSE(zorvalinth::writePresetFile(path, {name, "", "", {}}, rig, nullptr));
+        EXPECT_TRUE(zvtest::writePreset(path, {name, "", "", {}}, rig, nullptr));
         return {name, path};
     }
 

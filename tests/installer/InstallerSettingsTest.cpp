@@ -16,11 +16,10 @@ struct SettingsFixture : ::testing::Test {
 TEST_F(SettingsFixture, WritesTheSharedLayoutAndReadsItBack) {
     InstallerSettings settings;
     settings.filePath = file;
-    ASSERT_TRUE(changeSettings(settings, [](InstallerSettings& now, bool found) {
-        EXPECT_FALSE(found) << "no file yet";
-        now.set("VST3_Path", "/home/u/.vst3");
-        now.set("CLAP_Path", "/home/u/My \"Plugins\" & <more>'s\nsecond line");
-    }));
+    ASSERT_FALSE(changeSettings(
+        settings,
+        {ovos::KeyChange::set("VST3_Path", "/home/u/.vst3"),
+         ovos::KeyChange::set("CLAP_Path", "/home/u/My \"Plugins\" & <more>'s\nsecond line")}));
     EXPECT_EQ(
         zvtest::readFile(file),
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
@@ -36,12 +35,6 @@ TEST_F(SettingsFixture, WritesTheSharedLayoutAndReadsItBack) {
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
               1);
     EXPECT_EQ(settings.pairs, read.pairs) << "what the file holds";
-
-    InstallerSettings empty;
-    empty.filePath = file.parent_path() / "Empty.txt";
-    ASSERT_TRUE(changeSettings(empty, [](InstallerSettings&, bool) {}));
-    EXPECT_EQ(zvtest::readFile(empty.filePath),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<Packwright_Settings/>\n");
 }
 
 TEST_F(SettingsFixture, ReadsWhatOtherInstallersWrote) {
@@ -57,10 +50,7 @@ TEST_F(SettingsFixture, ReadsWhatOtherInstallersWrote) {
     EXPECT_EQ(settings.get("Glued=\"x\"Next"), "y"); // a glued key runs back to whitespace
     EXPECT_EQ(settings.get("Next"), "");
     EXPECT_EQ(settings.get("Broken"), "");
-    ASSERT_TRUE(changeSettings(settings, [](InstallerSettings& now, bool found) {
-        EXPECT_TRUE(found);
-        now.set("CLAP_Path", "/c");
-    }));
+    ASSERT_FALSE(changeSettings(settings, {ovos::KeyChange::set("CLAP_Path", "/c")}));
     InstallerSettings again;
     ASSERT_TRUE(readSettings(again, file));
     EXPECT_EQ(again.rootName, "Other_Root");
@@ -85,19 +75,19 @@ TEST_F(SettingsFixture, MissingOrEmptyFilesReadAsNothing) {
 
 TEST_F(SettingsFixture, FailedWriteKeepsTheOldFile) {
     const auto setPath = [](const std::string& value) {
-        return [value](InstallerSettings& now, bool) { now.set("VST3_Path", value); };
+        return std::vector<ovos::KeyChange>{ovos::KeyChange::set("VST3_Path", value)};
     };
     InstallerSettings settings;
-    EXPECT_FALSE(changeSettings(settings, setPath("/new"))); // no path
+    EXPECT_TRUE(changeSettings(settings, setPath("/new"))); // no path
     zvtest::writeFile(dir.path() / "blocker", "a file where the folder should be");
     settings.filePath = dir.path() / "blocker" / "PackwrightSettings.txt";
-    EXPECT_FALSE(changeSettings(settings, setPath("/new")));
+    EXPECT_TRUE(changeSettings(settings, setPath("/new")));
 
     zvtest::writeFile(file, "old");
     fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
     settings.filePath = file;
     if (::geteuid() != 0) { // root writes anywhere
-        EXPECT_FALSE(changeSettings(settings, setPath("/new")));
+        EXPECT_TRUE(changeSettings(settings, setPath("/new")));
     }
     fs::permissions(file.parent_path(), fs::perms::owner_all);
     if (::geteuid() != 0) {
@@ -109,7 +99,7 @@ TEST_F(SettingsFixture, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(
         zvtest::runLimited(
             true, 1024,
-            [&] { return changeSettings(settings, setPath(std::string(4096, 'x'))) ? 1 : 0; }),
+            [&] { return changeSettings(settings, setPath(std::string(4096, 'x'))) ? 0 : 1; }),
         0);
     EXPECT_EQ(zvtest::readFile(file), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),

@@ -15,6 +15,7 @@
 #include "plugin/ZorvalinthPlugin.h"
 #include "presets/PresetFile.h"
 #include "support/FakeHost.h"
+#include "support/PresetFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -179,8 +180,8 @@ protected:
     Closing trial(const Scene& scene, const std::function<void(ZorvalinthEditor&)>& act) {
         fs::remove_all(library());
         fs::create_directories(preset().parent_path());
-        EXPECT_FALSE(zorvalinth::writePresetFile(preset(), {"Lead", "", "", {"Bass"}},
-                                                 zorvalinth::ParameterRig(), nullptr));
+        EXPECT_TRUE(zvtest::writePreset(preset(), {"Lead", "", "", {"Bass"}},
+                                        zorvalinth::ParameterRig(), nullptr));
         auto* object = new zorvalinth::ZorvalinthPlugin(host.host());
         const clap_plugin_t* plugin = object->clapPlugin();
         EXPECT_TRUE(plugin->init(plugin));

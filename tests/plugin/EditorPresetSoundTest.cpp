@@ -8,6 +8,7 @@
 #include "platform/clap/EventBuilders.h"
 #include "presets/PresetFile.h"
 #include "support/PluginHarness.h"
+#include "support/PresetFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ ovclap::PresetEntry writePreset(const fs::path& folder, const std::string& name,
     ovclap::PresetMeta meta;
     meta.name = name;
     const fs::path path = folder / (name + zorvalinth::kPresetExtension);
-    EXPECT_FALSE(zorvalinth::writePresetFile(path, meta, rig, nullptr));
+    EXPECT_TRUE(zvtest::writePreset(path, meta, rig, nullptr));
     return {name, path};
 }
 

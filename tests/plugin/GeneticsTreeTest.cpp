@@ -14,6 +14,7 @@
 #include "presets/PresetMeta.h"
 #include "presets/PresetSession.h"
 #include "support/PluginHarness.h"
+#include "support/PresetFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -167,7 +168,7 @@ TEST_F(GeneticsTree, AHostPresetLoadRegrowsAShowingTree) {
         rig.setValue(param::kFilterFreq, 900);
         ovclap::PresetMeta meta;
         meta.name = "Deep Reed";
-        ASSERT_FALSE(zorvalinth::writePresetFile(path, meta, rig, nullptr));
+        ASSERT_TRUE(zvtest::writePreset(path, meta, rig, nullptr));
     }
     zorvalinth::ZorvalinthEditor& editor = openEditor();
     clickButton(page().geneticsButton());

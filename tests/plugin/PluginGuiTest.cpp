@@ -8,6 +8,7 @@
 #include "plugin/ZorvalinthPlugin.h"
 #include "presets/PresetFile.h"
 #include "support/FakeHost.h"
+#include "support/PresetFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -402,8 +403,8 @@ TEST(PluginGui, AnInstanceRemovedWithWordsTypedWritesThemOrLogsWhy) {
     for (const bool gone : {false, true}) {
         SCOPED_TRACE(gone ? "the file gone" : "written");
         std::filesystem::create_directories(lead.parent_path());
-        ASSERT_FALSE(zorvalinth::writePresetFile(lead, {"Lead", "", "", {}},
-                                                 zorvalinth::ParameterRig(), nullptr));
+        ASSERT_TRUE(
+            zvtest::writePreset(lead, {"Lead", "", "", {}}, zorvalinth::ParameterRig(), nullptr));
         zvtest::FakeHost host(editorHost());
         ZorvalinthPlugin& object = withEditorOpen(host);
         zorvalinth::ZorvalinthEditor& editor = *object.editor();

@@ -12,6 +12,7 @@
 #include "presets/Globals.h"
 #include "presets/PresetFile.h"
 #include "support/PluginHarness.h"
+#include "support/PresetFiles.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -210,7 +211,7 @@ void writeShapedPreset(const std::filesystem::path& path, const std::string& nam
     loop.measures = 4;
     loop.lanes[1].assign(10, 0.5f);
     loop.targetIds = {6000, 6001, 0, 0};
-    ASSERT_FALSE(zorvalinth::writePresetFile(path, {name, "", "", {}}, rig, &loop));
+    ASSERT_TRUE(zvtest::writePreset(path, {name, "", "", {}}, rig, &loop));
 }
 
 std::string laneText(const zorvalinth::GestureSnapshot& loop) {
@@ -303,8 +304,7 @@ TEST(PluginPresetLoad, NamesOfTheLoadedPatchReachTheHostInOneRescan) {
         zorvalinth::ParameterRig rig;
         for (uint32_t id : {6000u, 6001u, 6002u, 6003u, 6004u})
             rig.setDisplayName(id, prefix + std::to_string(id));
-        EXPECT_FALSE(
-            zorvalinth::writePresetFile(dir.path() / file, {file, "", "", {}}, rig, nullptr));
+        EXPECT_TRUE(zvtest::writePreset(dir.path() / file, {file, "", "", {}}, rig, nullptr));
         return (dir.path() / file).string();
     };
     const std::string first = writeNamed("a.ovpreset", "A");

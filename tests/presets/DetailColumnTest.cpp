@@ -38,7 +38,7 @@ protected:
             return files[p];
         };
         column.metaWriter = [this](const std::filesystem::path& p, const PresetMeta&,
-                                   const PresetMeta& m) {
+                                   const PresetMeta& m, ovos::SharedChangeListener*) {
             files[p] = m;
             writes.push_back(p);
             return std::error_code();

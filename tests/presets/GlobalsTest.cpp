@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -16,10 +17,10 @@ using zvtest::writeFile;
 class GlobalsFile : public ::testing::Test {
 protected:
     std::filesystem::path file() const { return home.productFolder() / "Zorvalinth_globals.txt"; }
-    Globals loadWith(const std::string& content) {
+    std::unique_ptr<Globals> loadWith(const std::string& content) {
         writeFile(file(), content);
-        Globals g;
-        EXPECT_FALSE(g.load("Zorvalinth"));
+        auto g = std::make_unique<Globals>();
+        EXPECT_FALSE(g->load("Zorvalinth"));
         return g;
     }
     zvtest::ScopedDataHome home;
@@ -66,7 +67,7 @@ TEST_F(GlobalsFile, ReadsPairsTolerantly) {
         {"", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(loadWith(c.content).values(), c.values) << c.content;
+        EXPECT_EQ(loadWith(c.content)->values(), c.values) << c.content;
 }
 
 // Read while the host creates the plug-in: what is no small regular file must neither block
@@ -112,18 +113,18 @@ TEST_F(GlobalsFile, RefusesWhatIsNoSmallRegularFile) {
     ASSERT_EQ(kept.load("Zorvalinth"), SettingsFileProblem::TooLarge);
     EXPECT_EQ(kept.setString("a", "2"), SettingsFileProblem::TooLarge);
     EXPECT_EQ(kept.setUiSize(1200, 750, 100), SettingsFileProblem::TooLarge);
-    EXPECT_EQ(kept.unwritten(), SettingsFileProblem::TooLarge);
-    EXPECT_EQ(kept.getString("a", ""), "2") << "kept in the store for this instance";
+    EXPECT_EQ(kept.lastChange(), SettingsFileProblem::TooLarge);
+    EXPECT_EQ(kept.getString("a", ""), "") << "what was not saved is not shown as saved";
     EXPECT_EQ(readFile(file()), large);
     std::filesystem::remove_all(file());
-    EXPECT_EQ(loadWith("<G a=\"1\"/>").getString("a", ""), "1");
+    EXPECT_EQ(loadWith("<G a=\"1\"/>")->getString("a", ""), "1");
     std::filesystem::remove_all(file());
     Globals none;
     EXPECT_FALSE(none.load("Zorvalinth")) << "no file yet is no problem";
 }
 
 TEST_F(GlobalsFile, NumbersReadLikeStoi) {
-    const Globals g = loadWith("<G a=\"12abc\" b=\"abc\" c=\"99999999999\" d=\"  -7\" e=\"\"/>");
+    const Globals& g = *loadWith("<G a=\"12abc\" b=\"abc\" c=\"99999999999\" d=\"  -7\" e=\"\"/>");
     EXPECT_EQ(g.getInt("a", -1), 12);
     EXPECT_EQ(g.getInt("b", -1), -1);
     EXPECT_EQ(g.getInt("c", -1), -1);
@@ -159,20 +160,22 @@ TEST_F(GlobalsFile, AFailedSaveIsReportedAndLeavesWhatWasThere) {
     std::filesystem::remove(file());
     std::filesystem::create_directories(file() / "kept");
     EXPECT_EQ(g.setString("a", "2"), ovclap::SettingsFileProblem::Folder);
-    EXPECT_EQ(g.unwritten(), ovclap::SettingsFileProblem::Folder) << "the file lacks a value";
+    EXPECT_EQ(g.lastChange(), ovclap::SettingsFileProblem::Folder) << "the file lacks a value";
     EXPECT_TRUE(std::filesystem::is_directory(file() / "kept"));
     for (const auto& entry : std::filesystem::directory_iterator(home.productFolder()))
         EXPECT_EQ(entry.path().filename().string().find(".zv-staged-"), std::string::npos)
             << "no temporary file left behind";
-    EXPECT_EQ(g.getString("a", ""), "2") << "the store keeps the value for the next save";
+    EXPECT_EQ(g.getString("a", ""), "") << "what was not saved is not shown as saved";
 
-    // Any later write stores the whole store: the file then lacks nothing.
+    // The user was told those were not saved: no later write brings them back over what the
+    // file holds by then.
     std::filesystem::remove_all(file());
     EXPECT_FALSE(g.setUiSize(900, 625, 100));
-    EXPECT_FALSE(g.unwritten());
+    EXPECT_FALSE(g.lastChange());
     Globals back;
     ASSERT_FALSE(back.load("Zorvalinth"));
-    EXPECT_EQ(back.getString("a", ""), "2");
+    EXPECT_EQ(back.getString("a", "none"), "none");
+    EXPECT_EQ(back.getString("uiWidth", ""), "900");
 }
 
 TEST(XmlValue, EscapesAndUnescapes) {

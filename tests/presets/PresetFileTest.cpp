@@ -469,7 +469,7 @@ TEST_F(PresetFile, SavesThroughATemporaryFileAndKeepsTheOldOneOnFailure) {
     zvtest::writeFile(path, "old");
     set(kFreq, 440.0);
     const PresetMeta meta{"Lead", "", "", {}};
-    ASSERT_FALSE(writePresetFile(path, meta, rig, nullptr));
+    ASSERT_FALSE(savePresetFile(path, "Lead", rig, nullptr)) << "a file of the user's, asked";
     EXPECT_EQ(zvtest::readFile(path), presetFileText(meta, rig, nullptr));
 
     set(kFreq, 20.0);
@@ -477,13 +477,13 @@ TEST_F(PresetFile, SavesThroughATemporaryFileAndKeepsTheOldOneOnFailure) {
     ASSERT_FALSE(applyPresetFile(loaded, path, nullptr));
     EXPECT_EQ(loaded.find(kFreq)->plain(), 440.0);
 
-    EXPECT_TRUE(writePresetFile(dir.path() / "no such folder" / "x.ovpreset", meta, rig, nullptr))
+    EXPECT_TRUE(savePresetFile(dir.path() / "no such folder" / "x.ovpreset", "x", rig, nullptr))
         << "creates no folders";
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "no such folder"));
     std::filesystem::create_directory(dir.path() / "Folder.ovpreset");
-    EXPECT_TRUE(writePresetFile(dir.path() / "Folder.ovpreset", meta, rig, nullptr));
+    EXPECT_TRUE(savePresetFile(dir.path() / "Folder.ovpreset", "Folder", rig, nullptr));
     EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "Folder.ovpreset"));
-    EXPECT_TRUE(writePresetFile(dir.path() / std::string(300, 'x'), meta, rig, nullptr));
+    EXPECT_TRUE(savePresetFile(dir.path() / std::string(300, 'x'), "x", rig, nullptr));
 
     size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
@@ -503,7 +503,7 @@ TEST_F(PresetFile, SavesThroughALinkIntoTheFileItLeadsTo) {
     std::filesystem::create_symlink(kept, link);
     set(kFreq, 440.0);
     const PresetMeta meta{"Lead", "", "", {}};
-    ASSERT_FALSE(writePresetFile(link, meta, rig, nullptr));
+    ASSERT_FALSE(savePresetFile(link, "Lead", rig, nullptr));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(zvtest::readFile(kept), presetFileText(meta, rig, nullptr));
 

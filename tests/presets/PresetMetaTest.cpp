@@ -3,6 +3,7 @@
 #include "presets/PresetMeta.h"
 #include "core/ParameterRig.h"
 #include "presets/PresetFile.h"
+#include "support/PresetFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +110,7 @@ TEST_F(PresetMetaFile, LeavesTheSoundByteForByteAndReloadsTheSame) {
     zorvalinth::ParameterRig rig;
     rig.find(3002)->setPlain(440.0);
     ASSERT_TRUE(rig.addRouting(1, 3002));
-    ASSERT_FALSE(zorvalinth::writePresetFile(file, {"Pad", "", "", {}}, rig, nullptr));
+    ASSERT_TRUE(zvtest::writePreset(file, {"Pad", "", "", {}}, rig, nullptr));
     const std::string body = zorvalinth::writePresetBody(rig, nullptr);
 
     ASSERT_EQ(writeMeta(file, {"Pad 2", "Me & you", "line\n<two>", {"Warm", "Soft"}}), "");
@@ -236,13 +237,13 @@ TEST_F(PresetMetaFile, AnEditWritesOnlyItsChangesOntoTheFileAsItIsNow) {
          with(read, [](PresetMeta& m) { m.tags = {}; }),
          {"P", "Ann", "old", {"B"}},
          ""},
-        {"one of a tag held twice removed",
+        {"a tag the file holds twice removed: the set no longer holds it",
          with(read,
               [](PresetMeta& m) {
                   m.tags = {"A", "B", "A"};
               }),
          with(read, [](PresetMeta& m) { m.tags = {}; }),
-         {"P", "Ann", "old", {"A", "B"}},
+         {"P", "Ann", "old", {"B"}},
          ""},
         {"a piece cleared, the other unchanged",
          read,

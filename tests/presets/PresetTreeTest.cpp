@@ -223,7 +223,7 @@ TEST_F(Library, RemapsFavouritesOfARenamedFolderOnly) {
     const fs::path low = madeBy(tree.rename(at("Factory/Bass"), "Low", made));
     ASSERT_EQ(low, at("Factory/Low"));
     EXPECT_FALSE(tree.remapFavorites(at("Factory/Bass"), low));
-    EXPECT_EQ(favoritesFile(), "Factory/Low/X.ovpreset\nFactory/Bassline/Y.ovpreset\n");
+    EXPECT_EQ(favoritesFile(), "Factory/Bassline/Y.ovpreset\nFactory/Low/X.ovpreset\n");
     EXPECT_TRUE(tree.isFavorite(at("Factory/Low/X.ovpreset")));
 }
 

@@ -2,6 +2,7 @@
 
 #include "presets/PresetFile.h"
 #include "presets/PresetNameGenerator.h"
+#include "presets/PresetSave.h"
 #include "resources/fonts/embedded_fonts.h"
 
 #include <cstdio>
@@ -27,8 +28,9 @@ BrowserOwner::BrowserOwner(ovclap::PresetBrowser& browser)
     browser_.setStyle(productStyle());
     browser_.setMetaIO(ovclap::getPresetMeta, [](const std::filesystem::path& file,
                                                  const ovclap::PresetMeta& read,
-                                                 const ovclap::PresetMeta& edited) {
-        const std::error_code error = ovclap::writePresetMeta(file, read, edited);
+                                                 const ovclap::PresetMeta& edited,
+                                                 ovos::SharedChangeListener* listener) {
+        const std::error_code error = ovclap::writePresetMeta(file, read, edited, listener);
         if (error)
             std::fprintf(stderr, "could not write %s: %s\n", file.c_str(), error.message().c_str());
         return error;
@@ -52,9 +54,7 @@ BrowserOwner::BrowserOwner(ovclap::PresetBrowser& browser)
         std::printf("renamed   %s -> %s\n", from.c_str(), to.c_str());
     };
     browser_.onSave = [this](const std::filesystem::path& file, const std::string& name) {
-        ovclap::PresetMeta meta;
-        meta.name = name;
-        return zorvalinth::writePresetFile(file, meta, rig_, nullptr);
+        return zorvalinth::savePreset(tree_, file, name, rig_, nullptr);
     };
     browser_.onLibraryChanged = [] { std::printf("favourites changed\n"); };
     browser_.suggestName = [this] {

@@ -30,6 +30,8 @@ constexpr std::chrono::milliseconds kStallLimit{2000};
 constexpr std::chrono::milliseconds kStartWait{5000};
 // How long a closed input's mark that it went waits for room in a full queue.
 constexpr std::chrono::milliseconds kGoneWait{1000};
+// How often a choice waiting for another program's lock on the settings file is tried again.
+constexpr std::chrono::milliseconds kSettingsRetry{100};
 
 std::uint64_t monotonicNs() noexcept {
     timespec t{};
@@ -111,6 +113,13 @@ StandaloneEngine::StandaloneEngine(zvhost::HeadlessHost& host, const clap_plugin
     : host_(host), plugin_(plugin), settingsFile_(std::move(settingsFile)),
       settings_(settingsFile_.settings()) {
     routeAlsaMessages();
+    saved_.onSettled = [this](const std::filesystem::path&, const std::vector<std::string>&,
+                              const std::error_code& result) { tellSaved(result); };
+    if (const std::error_code& unread = settingsFile_.unread()) {
+        std::fprintf(stderr, "zv-standalone: could not read the settings in %s: %s\n",
+                     settingsFile_.path().c_str(), unread.message().c_str());
+        settingsMessage_ = fitStatus("Settings not read: " + unread.message());
+    }
 }
 
 StandaloneEngine::~StandaloneEngine() {
@@ -164,6 +173,10 @@ void StandaloneEngine::shutOutAudio() noexcept {
 void StandaloneEngine::idle() {
     work_.reap();
     const auto now = Clock::now();
+    if (now >= nextSettingsRetry_) {
+        (void)ovos::retryWaitingChanges();
+        nextSettingsRetry_ = now + kSettingsRetry;
+    }
     if (!midiThroughOutput()) {
         takeMidi();
         if (!midiPoll_ && now >= nextMidiPoll_) pollMidi();
@@ -237,6 +250,7 @@ bool StandaloneEngine::settle(std::chrono::milliseconds limit) {
 void StandaloneEngine::applyPending() {
     // A device chosen is a fresh start: its own failure is what the status line says.
     retry_ = false;
+    const StandaloneSettings shown = settings_;
     if (pending_->driver != settings_.driver) {
         midiStale_ = true;
         seen_ = {};
@@ -248,7 +262,7 @@ void StandaloneEngine::applyPending() {
     settings_.bufferSize = pending_->bufferSize;
     settings_.firstChannel = pending_->firstChannel;
     pending_.reset();
-    save();
+    save(shown);
 }
 
 void StandaloneEngine::beginSearching() {
@@ -593,15 +607,30 @@ std::string StandaloneEngine::midiMissingText(bool missing) const {
     return missing ? missingMidiText(settings_.midiInput) : std::string();
 }
 
-void StandaloneEngine::save() {
-    const std::error_code error = settingsFile_.save(settings_);
-    if (!error) {
+void StandaloneEngine::save(const StandaloneSettings& shown) {
+    tellSaved(settingsFile_.choose(shown, settings_, &saved_));
+}
+
+void StandaloneEngine::tellSaved(const std::error_code& result) {
+    if (!result) {
         settingsMessage_.clear();
         return;
     }
-    std::fprintf(stderr, "zv-standalone: could not save the settings to %s: %s\n",
-                 settingsFile_.path().c_str(), error.message().c_str());
-    settingsMessage_ = fitStatus("Settings not saved: " + error.message());
+    const std::filesystem::path& file = settingsFile_.path();
+    if (result == ovos::SharedFileProblem::Waiting) {
+        const std::string holder = ovos::lockHolderWords(file);
+        std::fprintf(stderr, "zv-standalone: %s holds %s; the choice is saved once it lets go\n",
+                     holder.c_str(), file.c_str());
+        settingsMessage_ = fitStatus("Settings wait for " + holder);
+    } else if (result == ovos::SharedFileProblem::Overtaken) {
+        std::fprintf(stderr, "zv-standalone: another run chose a device since; %s keeps it\n",
+                     file.c_str());
+        settingsMessage_ = fitStatus("Another run chose a device since; its choice is kept");
+    } else {
+        std::fprintf(stderr, "zv-standalone: could not save the settings to %s: %s\n", file.c_str(),
+                     result.message().c_str());
+        settingsMessage_ = fitStatus("Settings not saved: " + result.message());
+    }
 }
 
 std::string StandaloneEngine::State::status() const {
@@ -691,8 +720,9 @@ bool StandaloneEngine::requestAudio(const StandaloneSettings& wanted) {
 }
 
 void StandaloneEngine::selectMidi(const std::optional<std::string>& input) {
+    const StandaloneSettings shown = settings_;
     settings_.midiInput = input.value_or("");
-    save();
+    save(shown);
     if (midiThroughOutput()) {
         listenWanted_ = phase_ == Phase::Running;
         return;

@@ -182,8 +182,11 @@ private:
     void closeMidiPorts(std::vector<MidiPort> ports);
     void closeMidi();
     [[nodiscard]] std::string midiMissingText(bool missing) const;
-    // Remembers the choices; a failure says why on the status line and on stderr.
-    void save();
+    // Remembers the choices the user changed from `shown`; what became of them is said.
+    void save(const StandaloneSettings& shown);
+    // Says on the status line (and, unless written, on stderr) what became of a choice: written,
+    // waiting for another program's lock, kept from another run's later one, or not saved.
+    void tellSaved(const std::error_code& result);
     [[nodiscard]] bool midiThroughOutput() const;
     // Audio thread: the renderer's events.
     void addEvent(std::uint32_t frame, const std::uint8_t* bytes) noexcept;
@@ -194,6 +197,7 @@ private:
     zvhost::HeadlessHost& host_;
     const clap_plugin_t* plugin_;
     StandaloneSettingsFile settingsFile_;
+    ovos::SharedChangeListener saved_; // choices that waited for the file's lock
     StandaloneSettings settings_;
     std::optional<StandaloneSettings> pending_;
 
@@ -203,8 +207,9 @@ private:
     std::unique_ptr<AudioOutput> output_;
     std::shared_ptr<StreamLink> link_;
     AudioOutput::Format format_;
-    // The last save's failure; empty once one succeeds.
+    // What the last choice became where it is not in the file: waiting, or why not.
     std::string settingsMessage_;
+    std::chrono::steady_clock::time_point nextSettingsRetry_{};
     std::string playing_;
     std::string message_;     // the audio device's
     std::string midiMessage_; // MIDI's, shown when the audio device has none

@@ -3,7 +3,8 @@
 #include "platform/os/Folders.h"
 
 #include <charconv>
-#include <memory>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -73,17 +74,28 @@ std::vector<Line> lines(const StandaloneSettings& s) {
     return all;
 }
 
-// The file's text with `line` in place of the key's first line, or added at the end.
-void setLine(std::string& text, const Line& line) {
-    const std::string prefix = line.first + "=";
+std::optional<std::string> lineValue(std::string_view bytes, const std::string& key) {
+    const std::string prefix = key + "=";
+    for (const std::string& line : splitLines(std::string(bytes)))
+        if (line.starts_with(prefix)) return line.substr(prefix.size());
+    return std::nullopt;
+}
+
+// The file's text with the key's first line holding the value, or one added at the end; none
+// takes the line out. Every other line stays.
+void setLine(std::string& text, const std::string& key, const std::optional<std::string>& value) {
+    const std::string prefix = key + "=";
     std::string out;
     bool set = false;
     for (const std::string& held : splitLines(text)) {
         const bool mine = !set && held.starts_with(prefix);
-        out += (mine ? prefix + line.second : held) + "\n";
+        if (!mine)
+            out += held + "\n";
+        else if (value)
+            out += prefix + *value + "\n";
         set |= mine;
     }
-    if (!set) out += prefix + line.second + "\n";
+    if (!set && value) out += prefix + *value + "\n";
     text = std::move(out);
 }
 
@@ -91,60 +103,42 @@ std::error_code readSettingsFile(const std::filesystem::path& file, std::string&
     return ovos::readSmallFile(file, kMaxFileBytes, bytes);
 }
 
-// The file as one run's store holds it, for the shared-file test. Keys are the file's.
-class SettingsFileProbe final : public ovos::SharedStoreProbe {
-public:
-    std::error_code change(const std::string& key, const std::string& value) override {
-        StandaloneSettings wanted = store_.settings();
-        applyLine(wanted, key + "=" + value);
-        return store_.save(wanted);
-    }
-    [[nodiscard]] std::string held(const std::string& key) const override {
-        for (const Line& line : lines(StandaloneSettings::load(file())))
-            if (line.first == key) return line.second;
-        return {};
-    }
-    [[nodiscard]] std::filesystem::path file() const override { return store_.path(); }
-
-private:
-    StandaloneSettingsFile store_{StandaloneSettings::file()};
-};
-
 } // namespace
 
-// A device chosen is the run's latest choice, so the later is kept.
 const ovos::SharedFileKind standaloneSettingsKind{
-    "standalone device file", &readSettingsFile, {{{"driver", "midiInput"}, {"alsa", "Keys"}}}, [] {
-        return std::unique_ptr<ovos::SharedStoreProbe>(std::make_unique<SettingsFileProbe>());
-    }};
+    "standalone device file", &readSettingsFile, {&lineValue, &setLine}};
 
 std::filesystem::path StandaloneSettings::file() {
     const auto folder = ovos::productDataFolder("Zorvalinth");
     return folder.empty() ? folder : folder / "Standalone.txt";
 }
 
-StandaloneSettings StandaloneSettings::load(const std::filesystem::path& path) {
+StandaloneSettings StandaloneSettings::load(const std::filesystem::path& path,
+                                            std::error_code* unread) {
     std::string text;
-    if (ovos::SharedFile(standaloneSettingsKind, path).read(text)) return {};
-    return parseSettings(text);
+    const std::error_code error = ovos::SharedFile(standaloneSettingsKind, path).read(text);
+    if (unread) *unread = error;
+    return error ? StandaloneSettings() : parseSettings(text);
 }
 
 StandaloneSettingsFile::StandaloneSettingsFile(std::filesystem::path path)
     : file_(standaloneSettingsKind, std::move(path)),
-      held_(StandaloneSettings::load(file_.path())) {}
+      held_(StandaloneSettings::load(file_.path(), &unread_)) {}
 
-std::error_code StandaloneSettingsFile::save(const StandaloneSettings& wanted) {
-    const std::vector<Line> was = lines(held_);
-    const std::vector<Line> now = lines(wanted);
-    StandaloneSettings written;
-    const std::error_code error = file_.update([&](std::string& text) {
-        const bool made = text.empty(); // a new file holds every choice, as it always has
-        for (std::size_t i = 0; i < now.size(); ++i)
-            if (made || now[i] != was[i]) setLine(text, now[i]);
-        written = parseSettings(text);
-    });
-    if (!error) held_ = std::move(written);
-    return error;
+std::error_code StandaloneSettingsFile::choose(const StandaloneSettings& shown,
+                                               const StandaloneSettings& chosen,
+                                               ovos::SharedChangeListener* listener) {
+    const std::vector<Line> was = lines(shown);
+    const std::vector<Line> now = lines(chosen);
+    std::vector<ovos::KeyChange> changes;
+    for (std::size_t i = 0; i < now.size(); ++i)
+        if (now[i] != was[i])
+            changes.push_back(
+                ovos::KeyChange::set(now[i].first, now[i].second).since(file_.value(now[i].first)));
+    if (changes.empty()) return {};
+    const std::error_code result = file_.apply(std::move(changes), listener);
+    held_ = StandaloneSettings::load(file_.path());
+    return result;
 }
 
 } // namespace zvstandalone

@@ -19,29 +19,38 @@ struct StandaloneSettings {
     std::string midiInput; // one MIDI input's name; empty = all inputs
 
     [[nodiscard]] static std::filesystem::path file();
-    // The choices a file's lines hold; a missing or unreadable file gives the defaults.
-    [[nodiscard]] static StandaloneSettings load(const std::filesystem::path& path);
+    // The choices a file's lines hold; a missing or unreadable file gives the defaults, and
+    // `unread`, when given, why it could not be read.
+    [[nodiscard]] static StandaloneSettings load(const std::filesystem::path& path,
+                                                 std::error_code* unread = nullptr);
 };
 
-// The file as one run holds it. Two runs may share it, so a save writes only the choices that
-// changed, each onto the file as it is then (a SharedFile): a choice another run saved meanwhile
-// stays, one both changed keeps the later. Lines the standalone does not know stay as they are.
+// The file as one run holds it. Two runs may share it, so a choice is the user's own: each key
+// the user changed, put into the file as it is then (a SharedFile); a choice another run saved
+// meanwhile stays, one both changed keeps the later. Lines the standalone does not know stay.
 class StandaloneSettingsFile {
 public:
     explicit StandaloneSettingsFile(std::filesystem::path path);
 
     // What the file held when last read or written.
     [[nodiscard]] const StandaloneSettings& settings() const noexcept { return held_; }
+    // Why the file could not be read when the run started (its defaults were taken), else empty.
+    [[nodiscard]] const std::error_code& unread() const noexcept { return unread_; }
     [[nodiscard]] const std::filesystem::path& path() const noexcept { return file_.path(); }
-    // Writes each choice that `wanted` changes from settings(); the reason when it could not
-    // (also when there is no data folder), settings() then as they were.
-    [[nodiscard]] std::error_code save(const StandaloneSettings& wanted);
+    // The user, shown `shown`, chose `chosen`: each choice that differs goes into the file. What
+    // SharedFile::apply says became of them (Waiting while another program holds the file:
+    // `listener` hears later); also no_such_file_or_directory when there is no data folder.
+    [[nodiscard]] std::error_code choose(const StandaloneSettings& shown,
+                                         const StandaloneSettings& chosen,
+                                         ovos::SharedChangeListener* listener = nullptr);
 
 private:
     ovos::SharedFile file_;
+    std::error_code unread_;
     StandaloneSettings held_;
 };
 
+// Standalone.txt: a device chosen is the run's latest choice, so the later of two is kept.
 extern const ovos::SharedFileKind standaloneSettingsKind;
 
 } // namespace zvstandalone

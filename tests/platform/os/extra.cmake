@@ -27,7 +27,8 @@ set(stores_program_name ${CMAKE_CURRENT_BINARY_DIR}/zv_tests_shared_file_stores_
 file(CONFIGURE OUTPUT ${stores_program_name} CONTENT
      "#include \"platform/gui/window/window_program.h\"\n\nconst char kit::WindowProgram::kName[] = \"zv_tests_shared_file_stores\";\n")
 add_executable(zv_tests_shared_file_stores
-               ${CMAKE_CURRENT_LIST_DIR}/stores/SharedFileStoresTest.cpp ${stores_program_name})
+               ${CMAKE_CURRENT_LIST_DIR}/stores/SharedFileStoresTest.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/stores/StoreProbes.cpp ${stores_program_name})
 set(whole_archives)
 foreach(library IN LISTS product_libraries)
     list(APPEND whole_archives "$<TARGET_FILE:${library}>")

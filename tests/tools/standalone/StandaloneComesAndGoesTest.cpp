@@ -132,7 +132,7 @@ TEST_F(StandaloneComesAndGoes, PlaysThroughAServerStartedAfterIt) {
         zvstandalone::StandaloneSettings settings;
         settings.driver = remembered;
         ASSERT_FALSE(zvstandalone::StandaloneSettingsFile(zvstandalone::StandaloneSettings::file())
-                         .save(settings));
+                         .choose({}, settings));
         const auto log = data.path() / "standalone.log";
         Child standalone({ZV_STANDALONE_PATH, ZV_PLUGIN_PATH, "--no-editor", "--seconds", "300"},
                          log.string());
@@ -165,7 +165,7 @@ TEST_F(StandaloneComesAndGoes, ShowsAMissingRememberedInputChosenWhenItIsTheOnly
     remembered.driver = "jack";
     remembered.midiInput = "Gone Keyboard";
     ASSERT_FALSE(zvstandalone::StandaloneSettingsFile(zvstandalone::StandaloneSettings::file())
-                     .save(remembered));
+                     .choose({}, remembered));
 
     StandalonePlugin loaded;
     ASSERT_TRUE(loaded.startWithDevices()) << loaded.error;
@@ -226,7 +226,7 @@ TEST_F(StandaloneComesAndGoes, FollowsJackMidiSourcesAsTheyComeAndGo) {
     remembered.driver = "jack";
     remembered.midiInput = "zv-late:keys";
     ASSERT_FALSE(zvstandalone::StandaloneSettingsFile(zvstandalone::StandaloneSettings::file())
-                     .save(remembered));
+                     .choose({}, remembered));
 
     StandalonePlugin loaded;
     ASSERT_TRUE(loaded.startWithDevices()) << loaded.error;

@@ -279,7 +279,7 @@ public:
         zvstandalone::StandaloneSettings remembered;
         remembered.driver = "jack";
         if (zvstandalone::StandaloneSettingsFile(zvstandalone::StandaloneSettings::file())
-                .save(remembered))
+                .choose({}, remembered))
             return "the settings could not be saved";
         if (!loaded_.startWithDevices()) return loaded_.error;
         if (!engine().state().running) return engine().state().message;
@@ -521,7 +521,7 @@ TEST_F(StandaloneJack, SettingsRowsFollowTheServer) {
     zvstandalone::StandaloneSettings remembered;
     remembered.driver = "jack";
     ASSERT_FALSE(zvstandalone::StandaloneSettingsFile(zvstandalone::StandaloneSettings::file())
-                     .save(remembered));
+                     .choose({}, remembered));
     StandalonePlugin loaded;
     ASSERT_TRUE(loaded.startWithDevices()) << loaded.error;
     zvstandalone::StandaloneEngine& engine = *loaded.engine;
@@ -732,7 +732,7 @@ TEST_F(StandaloneJack, DeviceRowsNeverWaitOnAServerThatStopsAnswering) {
     zvstandalone::StandaloneSettings remembered;
     remembered.driver = "jack";
     ASSERT_FALSE(zvstandalone::StandaloneSettingsFile(zvstandalone::StandaloneSettings::file())
-                     .save(remembered));
+                     .choose({}, remembered));
     StandalonePlugin loaded;
     ASSERT_TRUE(loaded.startWithDevices()) << loaded.error;
     zvstandalone::StandaloneEngine& engine = *loaded.engine;
@@ -785,7 +785,7 @@ TEST_F(StandaloneJack, NamesAMissingRememberedOutputBesideTheOnePlaying) {
     remembered.driver = "jack";
     remembered.output = "USB DAC";
     ASSERT_FALSE(zvstandalone::StandaloneSettingsFile(zvstandalone::StandaloneSettings::file())
-                     .save(remembered));
+                     .choose({}, remembered));
     const auto log = data.path() / "standalone.log";
     Child standalone({ZV_STANDALONE_PATH, ZV_PLUGIN_PATH, "--no-editor", "--seconds", "120"},
                      log.string());

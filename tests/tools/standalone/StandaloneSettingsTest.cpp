@@ -24,7 +24,7 @@ TEST(StandaloneSettings, RoundTripAndDamagedFiles) {
     s.bufferSize = 128;
     s.firstChannel = 2;
     s.midiInput = "Keys:Keys MIDI 1";
-    ASSERT_FALSE(StandaloneSettingsFile(file).save(s));
+    ASSERT_FALSE(StandaloneSettingsFile(file).choose({}, s));
     EXPECT_EQ(zvtest::readFile(file), "driver=alsa\noutput=USB Interfacesecond line\n"
                                       "sampleRate=96000\nbufferSize=128\nfirstChannel=2\n"
                                       "midiInput=Keys:Keys MIDI 1\n")
