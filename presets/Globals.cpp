@@ -2,7 +2,7 @@
 
 #include "platform/os/BoundedRead.h"
 #include "platform/os/Folders.h"
-#include "presets/PresetFile.h"
+#include "presets/Product.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -2,6 +2,7 @@
 
 #include "core/GestureSnapshot.h"
 #include "presets/PresetMeta.h"
+#include "presets/Product.h"
 
 #include <filesystem>
 #include <string>
@@ -21,9 +22,6 @@ struct ParameterState;
 // The gesture recorder's part travels as a GestureSnapshot: pass the recorder's snapshot() to
 // the writers, and hand what the reader filled to GestureLoop::restore. A null snapshot leaves
 // the gesture part out of writing, and reading neither reads nor resets it.
-
-inline constexpr const char* kPresetProduct = "Zorvalinth";
-inline constexpr const char* kPresetExtension = ".ovpreset";
 
 // Why a preset file was not read, beside the system's own reasons (a missing file is
 // std::errc::no_such_file_or_directory, one the user may not read permission_denied). Each
