@@ -8,7 +8,8 @@
 # part-way is undone by the run itself, and a run killed between its renames by the next one,
 # which leaves alone a file changed since; a run of candidates killed before their table is
 # written leaves their rows to the next run (the renames are failed or killed through strace;
-# skipped where it cannot trace).
+# skipped where it cannot trace). A run of candidates stopped by a signal also removes the
+# folders it made.
 #   breed_stopped_runs_test.sh ZV_PRESETBREED PLUGIN CONTENT
 breed=$1
 plugin=$2
@@ -34,11 +35,11 @@ first_steps() {
         fail "the run did not reach the tails list: $(cat err.txt)"
 }
 
-# Starts a run over the library in the background, as $pid, and waits until it breeds (its
-# scratch folder is made); false when it ended first.
+# Starts a run over the library in the background, as $pid, with the options given, and waits
+# until it breeds (its scratch folder is made); false when it ended first.
 start_breeding() {
     env --default-signal=INT "$breed" "$plugin" lib/presets recipe.tsv lib/bred.tsv \
-        --only "$tide" --jobs 1 >out.txt 2>&1 &
+        --only "$tide" --jobs 1 "$@" >out.txt 2>&1 &
     pid=$!
     while [ -z "$(ls -A tmp)" ]; do
         kill -0 "$pid" 2>/dev/null || return 1
@@ -53,15 +54,20 @@ same_files() {
     if find lib -name '.*.zv-*' | grep -q .; then fail "$1: left $(find lib -name '.*.zv-*')"; fi
 }
 
+# A rebuild, and a run of candidates into a folder it makes, which goes again with the folders
+# made for it.
 for signal in INT:130 TERM:143 HUP:129; do
     name=${signal%:*}
-    snapshot
-    start_breeding || fail "SIG$name: the run ended before it was stopped: $(cat out.txt)"
-    kill -s "$name" "$pid"
-    wait "$pid"
-    status=$?
-    [ "$status" = "${signal#*:}" ] || fail "SIG$name: the run ended with $status"
-    unchanged "SIG$name"
+    for options in "" "--propose 1 --out made/candidates"; do
+        snapshot
+        start_breeding $options || fail "SIG$name: the run ended before it was stopped: $(cat out.txt)"
+        kill -s "$name" "$pid"
+        wait "$pid"
+        status=$?
+        [ "$status" = "${signal#*:}" ] || fail "SIG$name $options: the run ended with $status"
+        unchanged "SIG$name $options"
+        [ ! -e made ] || fail "SIG$name: the run left $(find made)"
+    done
 done
 
 # A killed run's scratch folder goes with the next run, which also clears the temporaries that

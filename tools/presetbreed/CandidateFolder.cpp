@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zvbreed {
 
@@ -64,15 +65,6 @@ std::string rowLeft(const std::string& line, const fs::path& folder) {
 CandidateFolder::CandidateFolder(fs::path folder, std::optional<ovos::StagedFile> tableStream)
     : folder_(std::move(folder)), tableStream_(std::move(tableStream)), taken_(folder_) {}
 
-CandidateFolder::~CandidateFolder() {
-    if (made_.empty()) return;
-    list_.remove();
-    // One that holds anything (the candidates saved, another run's list) stays, and so do the
-    // folders it lies in.
-    for (auto it = made_.rbegin(); it != made_.rend(); ++it)
-        if (::rmdir(it->c_str()) != 0) break;
-}
-
 fs::path CandidateFolder::fileOf(const std::string& name) const {
     return folder_ / fs::u8path(name + zorvalinth::kPresetExtension);
 }
@@ -85,16 +77,36 @@ bool CandidateFolder::make(std::string& error) {
          place = place.parent_path())
         missing.push_back(place);
     if (missing.empty()) return true;
+    // Listed before they are made, so that a run stopped as it makes them leaves none.
+    made_ = ovos::MadeFolders({missing.rbegin(), missing.rend()});
     if (!fs::create_directories(folder_, ec) && ec) {
         error = "cannot make " + folder_.string() + ": " + ec.message();
         return false;
     }
-    made_.assign(missing.rbegin(), missing.rend());
     return true;
 }
 
 bool CandidateFolder::open(std::string& error) {
-    if (!make(error)) return false;
+    if (!make(error) || !takesFiles(error) || !addRowsLeft(error)) return false;
+    ovos::removeStaleTemporaries(folder_);
+    // Its first line, written now, finds a full disk before the breeding.
+    std::error_code ec;
+    list_ = ovos::HeldTemporary::create(folder_, ovos::HeldTemporary::Kind::File, kListStem,
+                                        kListMark, 0666, ec);
+    if (!ec) ec = ovos::writeAll(list_.descriptor(), kListHeading);
+    if (ec) {
+        error = "cannot write " + folder_.string() + ": " + ec.message();
+        return false;
+    }
+    // The table tried as its write goes (a link into a folder that is gone, say), unless it is
+    // the FIFO or socket opened already.
+    if (tableStream_) return true;
+    const ovos::StagedFile tried = ovos::StagedFile::tried(table());
+    if (tried.error()) error = "cannot write " + table().string() + ": " + tried.problem();
+    return !tried.error();
+}
+
+bool CandidateFolder::takesFiles(std::string& error) const {
     // One that takes new files but lets none go nor be replaced would keep the run's list and
     // refuse the table's new rows only after the breeding; one that takes none (immutable) says
     // so before the system's bare "Operation not permitted".
@@ -115,15 +127,7 @@ bool CandidateFolder::open(std::string& error) {
         error = "cannot write " + folder_.string() + ": " + std::strerror(reason);
         return false;
     }
-    if (!addRowsLeft(error)) return false;
-    ovos::removeStaleTemporaries(folder_);
-    // Its first line, written now, finds a full disk before the breeding.
-    std::error_code ec;
-    list_ = ovos::HeldTemporary::create(folder_, ovos::HeldTemporary::Kind::File, kListStem,
-                                        kListMark, 0666, ec);
-    if (!ec) ec = ovos::writeAll(list_.descriptor(), kListHeading);
-    if (ec) error = "cannot write " + folder_.string() + ": " + ec.message();
-    return !ec;
+    return true;
 }
 
 ovos::FolderLock CandidateFolder::lock() {

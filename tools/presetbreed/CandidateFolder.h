@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zvbreed {
 
@@ -34,16 +33,14 @@ public:
     // found then), which takes every row of the run as it is added.
     explicit CandidateFolder(std::filesystem::path folder,
                              std::optional<ovos::StagedFile> tableStream = std::nullopt);
-    // The folders open() made go again when they hold nothing: a run that ends before it saves
-    // anything leaves no trace of itself.
-    ~CandidateFolder();
     CandidateFolder(const CandidateFolder&) = delete;
     CandidateFolder& operator=(const CandidateFolder&) = delete;
 
     // Makes the folder when missing, checks that it takes new files and that its table can be
-    // read, adds the rows that killed runs left listed, and makes the run's list of what it
-    // takes there, so that a folder that cannot hold the candidates ends the run before the
-    // breeding. False with `error` naming the path and the system's reason.
+    // read, adds the rows that killed runs left listed, makes the run's list of what it takes
+    // there and tries the table as its write will go, so that a folder that cannot hold the
+    // candidates ends the run before the breeding. False with `error` naming the path and the
+    // system's reason.
     [[nodiscard]] bool open(std::string& error);
 
     // Takes `seeds` (as a recipe line gives them) and, in `name`, "<stem> <n>" of the lowest n
@@ -79,6 +76,9 @@ private:
     [[nodiscard]] std::filesystem::path fileOf(const std::string& name) const;
     // Makes the folder and those it lies in that are missing, keeping which it made.
     [[nodiscard]] bool make(std::string& error);
+    // Whether the folder takes new files, as its writes would find; false with `error` naming the
+    // path and why.
+    [[nodiscard]] bool takesFiles(std::string& error) const;
     // The folder's lock, which another run may hold: the wait is told, once for each holder.
     [[nodiscard]] ovos::FolderLock lock();
     // Takes, in `name`, the lowest "<stem> <n>" that neither `others`, this run nor a file
@@ -102,7 +102,9 @@ private:
 
     std::filesystem::path folder_;
     std::optional<ovos::StagedFile> tableStream_;
-    std::vector<std::filesystem::path> made_; // by open(), the outermost first
+    // The folders open() made, which go again while they hold nothing, once the list has gone:
+    // a run that ends before it saves anything, or is stopped by a signal, leaves no trace.
+    ovos::MadeFolders made_;
     ovos::HeldTemporary list_; // what this run takes: a line of name and seeds for each, and rows
     Taken mine_;
     TakenCandidates taken_;

@@ -28,8 +28,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <set>
@@ -416,11 +418,24 @@ int run(Options o, ovcli::RunFiles& files) {
     return rebuild(o, module, recipe, std::move(manifest), folders, tails, library);
 }
 
+// `status`, once what the run printed has reached standard output; 1 after saying why when it
+// cannot (its reader gone, a full disk), the files the run wrote saved all the same.
+int withOutputWritten(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "zv-presetbreed: cannot write standard output: %s\n",
+                 std::strerror(errno));
+    return 1;
+}
+
 } // namespace
 } // namespace zvbreed
 
 int main(int argc, char** argv) {
     ovos::removeTemporariesOnTermination();
+    // A write whose reader has gone (a table that is a FIFO, standard output into a pipe) fails
+    // with EPIPE, said as any failed write is, rather than ending the run with nothing said and
+    // its scratch folder left.
+    std::signal(SIGPIPE, SIG_IGN);
     const ovcli::CommandLine line(argc, argv, "zv-presetbreed", zvbreed::kOptions,
                                   {"PLUGIN.clap TREE RECIPE MANIFEST [--jobs] [--no-cpu] [--only] "
                                    "[--tails] [--propose --out [--generations]]"});
@@ -428,5 +443,5 @@ int main(int argc, char** argv) {
     zvbreed::Options options;
     if (const auto stop = zvbreed::readOptions(line, options)) return ovcli::end(*stop);
     ovcli::RunFiles files(line);
-    return zvbreed::run(std::move(options), files);
+    return zvbreed::withOutputWritten(zvbreed::run(std::move(options), files));
 }
