@@ -7,9 +7,10 @@
 # refused with one line; a file-size limit fails the run with its reason. A rename that fails
 # part-way is undone by the run itself, and a run killed between its renames by the next one,
 # which leaves alone a file changed since; a run of candidates killed before their table is
-# written leaves their rows to the next run (the renames are failed or killed through strace;
-# skipped where it cannot trace). A run of candidates stopped by a signal also removes the
-# folders it made.
+# written leaves their rows to the next run, and one killed as it saves a candidate has kept the
+# lines it did not offer (the renames and saves are failed or killed through strace; skipped
+# where it cannot trace). A run of candidates stopped by a signal also removes the folders it
+# made.
 #   breed_stopped_runs_test.sh ZV_PRESETBREED PLUGIN CONTENT
 breed=$1
 plugin=$2
@@ -190,6 +191,22 @@ propose_one >out.txt 2>&1 || fail "the run after a killed run of candidates: $(c
 for n in 0 1; do grep -v PresetName "one-out/Buoy Bell $n.ovpreset" >"bred-$n"; done
 cmp -s bred-0 bred-1 && fail "the run after a killed one bred its child again"
 rm -rf one one-out bred-0 bred-1
+
+# A line not offered is kept before any candidate is saved, as it has no file to keep its seeds:
+# a run killed as it saves the candidate of an earlier root ("Laser Zap" before "Ringing Zap")
+# has kept it, and the next run tries the next line of that root, the killed run's row reaching
+# the table too.
+ring_folder both
+strace -qq -o /dev/null -e trace=link -e inject=link:signal=KILL:when=1 "$breed" "$plugin" ring \
+    ring.tsv ring/bred.tsv --propose 1 --out ringing --no-cpu --jobs 1 >out.txt 2>&1
+[ $? = 137 ] && [ ! -e "ringing/Laser Zap 0.ovpreset" ] ||
+    fail "the run to kill as it saves Laser Zap 0 was not killed there: $(ls -A ringing) $(cat out.txt)"
+"$breed" "$plugin" ring ring.tsv ring/bred.tsv --propose 1 --out ringing --no-cpu --jobs 1 \
+    >out.txt 2>&1 || fail "the run after a killed run that did not offer a line: $(cat out.txt)"
+[ "$(cut -f 2 ringing/candidates.tsv | sort | tr '\n' ,)" = "Laser Zap 0,Ringing Zap 0,Ringing Zap 1," ] &&
+    [ -z "$(cut -f 4 ringing/candidates.tsv | sort | uniq -d)" ] ||
+    fail "after a killed run that did not offer a line: $(cat ringing/candidates.tsv)"
+rm -rf ring ring.tsv ringing
 
 # Every thread's calls are listed there, but only those traced stop the run (seccomp-bpf); the
 # runs that inject a call's failure trace the main thread alone, which makes every call of the

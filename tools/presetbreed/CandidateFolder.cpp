@@ -60,6 +60,29 @@ std::string rowLeft(const std::string& line, const fs::path& folder) {
                                                                                    : std::string();
 }
 
+// The heading of the record of lines not offered.
+constexpr std::string_view kRecordHeading =
+    "# zv-presetbreed: the rows of the lines of seeds tried here and not offered, whose seeds and "
+    "names no run takes again\n";
+
+// Adds `row` to the record of lines not offered at `record` (made, with its heading, when
+// missing) and flushes it to the disk. Each row goes in one write, so that runs at once add theirs
+// whole.
+std::error_code appendRecord(const fs::path& record, const std::string& row) {
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    std::string bytes = row;
+    int fd = ::open(record.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0)
+        bytes.insert(0, kRecordHeading);
+    else if (errno == EEXIST)
+        fd = ::open(record.c_str(), kFlags);
+    if (fd < 0) return {errno, std::generic_category()};
+    std::error_code reason = ovos::writeAll(fd, bytes);
+    if (!reason && ::fdatasync(fd) != 0) reason = {errno, std::generic_category()};
+    if (::close(fd) != 0 && !reason) reason = {errno, std::generic_category()};
+    return reason;
+}
+
 } // namespace
 
 CandidateFolder::CandidateFolder(fs::path folder, std::optional<ovos::StagedFile> tableStream)
@@ -125,6 +148,14 @@ bool CandidateFolder::takesFiles(std::string& error) const {
         reason = errno;
     if (reason != 0) {
         error = "cannot write " + folder_.string() + ": " + std::strerror(reason);
+        return false;
+    }
+    // The lines not offered that the record keeps taken are read, and new ones added to it.
+    const fs::path record = notOfferedOf(folder_);
+    std::string rows;
+    if (!readTable(record, rows, error)) return false;
+    if (::access(record.c_str(), F_OK) == 0 && ::access(record.c_str(), W_OK) != 0) {
+        error = "cannot write " + record.string() + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -228,6 +259,12 @@ bool CandidateFolder::save(const std::string& stem, const std::string& seeds, st
 }
 
 bool CandidateFolder::notOffered(const std::string& row, std::string& error) {
+    // Kept taken in the record, on the disk, before it is listed for the table.
+    const fs::path record = notOfferedOf(folder_);
+    if (const std::error_code reason = appendRecord(record, row)) {
+        error = "cannot write " + record.string() + ": " + reason.message();
+        return false;
+    }
     return list(std::string(kTriedMark) + row, error);
 }
 
@@ -250,7 +287,8 @@ bool CandidateFolder::writeRows(const std::string& held, std::string_view rows,
         // could no longer read it.
         problem = "these rows would grow it past " + std::to_string(kMaxTableBytes >> 20) +
                   " MiB, more than a table of candidates is read to; move it aside, and the next "
-                  "run starts a new one, the candidates' files keeping their seeds taken";
+                  "run starts a new one, the candidates' files and the record of lines not offered "
+                  "keeping their seeds taken";
     } else if (ovos::writeGivenPath(table(), held + std::string(rows), problem)) {
         return true;
     }
