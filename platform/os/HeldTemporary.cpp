@@ -37,6 +37,7 @@ constexpr std::string_view kPartialEnd = ".zv-partial";
 // The letters of the signal list that say what a path is.
 constexpr char kFileLetter = 'f';
 constexpr char kFolderLetter = 'd';
+constexpr char kMadeLetter = 'm'; // MadeFolders': removed only while empty
 
 // Six letters or digits, as unpredictable as the system makes them.
 std::string randomLetters() {
@@ -183,13 +184,20 @@ const char* partialOfListed(const char* listed) noexcept {
     return listed + 1 + std::strlen(listed + 1) + 1;
 }
 
-// Removes a listed temporary: a file, or a folder with all it holds. Safe in a signal handler.
+// Removes a listed temporary: a file, or a folder with all it holds; or the made folders that
+// hold nothing, the innermost first. Safe in a signal handler.
 void removeListed(const char* listed) noexcept {
     const char* path = listed + 1;
-    if (listed[0] == kFileLetter)
+    if (listed[0] == kMadeLetter) {
+        // One not made yet (the run stopped as it made them) is passed over.
+        for (; *path != 0 && (::rmdir(path) == 0 || errno == ENOENT);
+             path += std::strlen(path) + 1) {
+        }
+    } else if (listed[0] == kFileLetter) {
         ::unlink(path);
-    else
+    } else {
         removeFolder(AT_FDCWD, path, partialOfListed(listed));
+    }
 }
 
 // The temporaries under way, for a terminating signal to remove: a fixed table that the handler
@@ -209,13 +217,27 @@ int list(const char* listed) noexcept {
     return -1;
 }
 
+// Takes `listed` off the list at `slot`; one a signal handler holds is left to the dying process.
+void takeOffList(int& slot, std::unique_ptr<char[]>& listed) noexcept {
+    const char* mine = listed.get();
+    if (slot >= 0 && !gListed[slot].compare_exchange_strong(mine, nullptr)) (void)listed.release();
+    slot = -1;
+    listed.reset();
+}
+
 // What stops a program, by the user's wish (Ctrl-C, a closed terminal, SIGTERM) or by a file
 // grown past the size limit.
 constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
 void removeListedAndEnd(int signal) {
-    for (std::atomic<const char*>& slot : gListed)
-        if (const char* listed = slot.exchange(nullptr)) removeListed(listed);
+    // The made folders last, once the temporaries in them are gone.
+    for (const bool made : {false, true})
+        for (std::atomic<const char*>& slot : gListed) {
+            const char* listed = slot.load();
+            if (listed && (listed[0] == kMadeLetter) == made &&
+                slot.compare_exchange_strong(listed, nullptr))
+                removeListed(listed);
+        }
     // The handler was reset to the default as it ran: the signal now ends the program as it
     // would have, once this returns.
     ::raise(signal);
@@ -380,11 +402,7 @@ std::filesystem::path HeldTemporary::path() const {
 }
 
 void HeldTemporary::unlist() noexcept {
-    const char* listed = listed_.get();
-    if (slot_ >= 0 && !gListed[slot_].compare_exchange_strong(listed, nullptr))
-        (void)listed_.release(); // a signal handler holds it while the program ends
-    slot_ = -1;
-    listed_.reset();
+    takeOffList(slot_, listed_);
 }
 
 void HeldTemporary::remove() noexcept {
@@ -419,6 +437,36 @@ bool HeldTemporary::settleFolder(const std::filesystem::path& place, std::error_
     }
     release();
     return true;
+}
+
+MadeFolders::MadeFolders(const std::vector<std::filesystem::path>& folders) {
+    if (folders.empty()) return;
+    size_t size = 1 + 1;
+    for (const std::filesystem::path& folder : folders)
+        size += folder.native().size() + 1;
+    listed_ = std::make_unique<char[]>(size); // zeroed: every path's end, and the list's
+    listed_[0] = kMadeLetter;
+    char* at = listed_.get() + 1;
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        at += folder->native().copy(at, folder->native().size()) + 1;
+    slot_ = list(listed_.get());
+}
+
+MadeFolders::MadeFolders(MadeFolders&& other) noexcept
+    : listed_(std::move(other.listed_)), slot_(std::exchange(other.slot_, -1)) {}
+
+MadeFolders& MadeFolders::operator=(MadeFolders&& other) noexcept {
+    if (this != &other) {
+        MadeFolders gone(std::move(*this));
+        listed_ = std::move(other.listed_);
+        slot_ = std::exchange(other.slot_, -1);
+    }
+    return *this;
+}
+
+MadeFolders::~MadeFolders() {
+    if (listed_) removeListed(listed_.get());
+    takeOffList(slot_, listed_);
 }
 
 int removeAbandonedTemporaries(const std::filesystem::path& folder, HeldTemporary::Kind kind,

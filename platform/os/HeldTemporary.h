@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace ovos {
 
@@ -72,6 +73,28 @@ private:
     std::unique_ptr<char[]> listed_;
     int slot_ = -1; // its place on that list, -1 when it is not on it
     int fd_ = -1;
+};
+
+// The folders a run made where its outputs go, which it removes again while they hold nothing: when
+// this goes, and when a signal that removeTemporariesOnTermination() takes ends the program, after
+// every temporary (the run's own files in them), so that a run stopped before it saved anything
+// leaves nothing. One that holds anything stays, and so do the folders it lies in.
+class MadeFolders {
+public:
+    MadeFolders() = default;
+    // `folders`, the outermost first, each inside the one before.
+    explicit MadeFolders(const std::vector<std::filesystem::path>& folders);
+    MadeFolders(MadeFolders&& other) noexcept;
+    MadeFolders& operator=(MadeFolders&& other) noexcept;
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+    ~MadeFolders();
+
+private:
+    // The letter that says what it is, then each folder's path, the innermost first, each ended
+    // by a zero byte, and one more zero byte, as the signal reads them.
+    std::unique_ptr<char[]> listed_;
+    int slot_ = -1; // its place on the signal's list, -1 when it is not on it
 };
 
 // Removes from `folder` (not below it) the temporaries of `kind` named with `mark` that runs of

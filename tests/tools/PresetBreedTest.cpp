@@ -464,7 +464,7 @@ TEST(CandidateFolder, AKilledRunsRowsReachTheTableForTheFilesItSavedOnly) {
     EXPECT_EQ(name, "Buoy Bell 3") << "the seeds and name of a candidate never saved are free";
     size_t lists = 0;
     for (const auto& entry : fs::directory_iterator(out))
-        lists += entry.path().filename().string().starts_with(".candidates.tsv") ? 1 : 0;
+        lists += zvbreed::isCandidateList(entry.path()) ? 1 : 0;
     EXPECT_EQ(lists, 1u) << "the killed run's list goes, the next run's own stays";
     EXPECT_EQ(zvtest::readFile(out / "Buoy Bell 2.ovpreset"), "a user's preset");
 }
@@ -523,37 +523,50 @@ std::string presetOf(const std::string& name) {
            "  <Parameters>\n  </Parameters>\n</UnitSettings>\n";
 }
 
-// Each candidate's file carries its seeds, so that the next run draws others whatever became of
-// the table or of a killed run's list: the table emptied or a FIFO another program reads, the
-// list of a run killed before its rows reached the table emptied, or its candidate edited in
-// place (its notes, as an editor of a preset's metadata writes them), which keeps its row out of
-// the table.
-TEST(CandidateFolder, ACandidatesFileKeepsItsSeedsTakenWhateverBecameOfTheTableOrTheList) {
+// What a run took keeps its seeds and name taken whatever became of the table or of a killed
+// run's list: a candidate by its file, which carries its seeds, and a line not offered, which has
+// none, by the folder's record of such lines. The table emptied, moved aside (as one grown past
+// what is read is asked to be) or deleted, or a FIFO another program reads; the list of a run
+// killed before its rows reached the table emptied, or its candidate edited in place (its notes,
+// as an editor of a preset's metadata writes them), which keeps its row out of the table.
+TEST(CandidateFolder, WhatARunTookStaysTakenWhateverBecameOfTheTableOrTheList) {
+    using Damage = std::function<void(const fs::path& out)>;
+    const Damage emptied = [](const fs::path& out) {
+        std::ofstream(out / "candidates.tsv").close();
+    };
+    const Damage fifo = [](const fs::path& out) {
+        fs::remove(out / "candidates.tsv");
+        ASSERT_EQ(::mkfifo((out / "candidates.tsv").c_str(), 0600), 0);
+    };
+    const Damage listEmptied = [](const fs::path& out) {
+        for (const auto& entry : fs::directory_iterator(out))
+            if (zvbreed::isCandidateList(entry.path())) fs::resize_file(entry.path(), 0);
+    };
+    enum class Took { Candidate, NotOffered };
     struct Case {
         const char* what;
-        bool killed; // the run that saved the candidate, before its row reached the table
-        std::function<void(const fs::path& out)> damage;
+        Took took;
+        bool killed; // the run that took it, before its row reached the table
+        Damage damage;
     };
     const Case cases[] = {
-        {"the table emptied", false,
-         [](const fs::path& out) { std::ofstream(out / "candidates.tsv").close(); }},
-        {"the table a FIFO", false,
-         [](const fs::path& out) {
-             fs::remove(out / "candidates.tsv");
-             ASSERT_EQ(::mkfifo((out / "candidates.tsv").c_str(), 0600), 0);
-         }},
-        {"the killed run's list emptied", true,
-         [](const fs::path& out) {
-             for (const auto& entry : fs::directory_iterator(out))
-                 if (zvbreed::isCandidateList(entry.path())) fs::resize_file(entry.path(), 0);
-         }},
-        {"the killed run's candidate edited in place", true,
+        {"a candidate, the table emptied", Took::Candidate, false, emptied},
+        {"a candidate, the table a FIFO", Took::Candidate, false, fifo},
+        {"a candidate, the killed run's list emptied", Took::Candidate, true, listEmptied},
+        {"a candidate, the killed run's candidate edited in place", Took::Candidate, true,
          [](const fs::path& out) {
              const fs::path file = out / "Buoy Bell 0.ovpreset";
              std::string text = zvtest::readFile(file);
              text.replace(text.find("<Notes>"), 7, "<Notes>A bell.");
              std::ofstream(file, std::ios::in | std::ios::out) << text;
          }},
+        {"a line not offered, the table emptied", Took::NotOffered, false, emptied},
+        {"a line not offered, the table moved aside", Took::NotOffered, false,
+         [](const fs::path& out) { fs::rename(out / "candidates.tsv", out / "old.tsv"); }},
+        {"a line not offered, the table deleted", Took::NotOffered, false,
+         [](const fs::path& out) { fs::remove(out / "candidates.tsv"); }},
+        {"a line not offered, the table a FIFO", Took::NotOffered, false, fifo},
+        {"a line not offered, the killed run's list emptied", Took::NotOffered, true, listEmptied},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -563,7 +576,9 @@ TEST(CandidateFolder, ACandidatesFileKeepsItsSeedsTakenWhateverBecameOfTheTableO
             zvbreed::CandidateFolder run(out);
             std::string error, name;
             if (!run.open(error) || !run.reserve("Buoy Bell", "10", name, error) ||
-                !run.save("Buoy Bell", "10", name, presetOf, rowOf("10"), error))
+                !(c.took == Took::Candidate
+                      ? run.save("Buoy Bell", "10", name, presetOf, rowOf("10"), error)
+                      : run.notOffered(rowOf("10")(name), error)))
                 return error;
             if (c.killed) ::raise(SIGKILL);
             return run.addRows(rowOf("10")(name), error) ? std::string("saved") : error;

@@ -101,13 +101,7 @@ wait "$pid2" || fail "the second run at once: $(cat out2.txt)"
 # offered (every child of a root whose delay holds its echoes for ever rings on) keeps its row,
 # which says why: the next run tries the next line, and each says in its last line that it
 # offers fewer than asked.
-mkdir -p ring/Factory/FX
-sed -e 's/PresetName="Laser Zap"/PresetName="Ringing Zap"/' \
-    -e 's/id="5040" name="Murl Regen" value="-11"/id="5040" name="Murl Regen" value="0"/' \
-    "$content/presets/Factory/FX/Laser Zap.ovpreset" >"ring/Factory/FX/Ringing Zap.ovpreset"
-grep -qF 'name="Murl Regen" value="0"' "ring/Factory/FX/Ringing Zap.ovpreset" ||
-    fail "the shipped Laser Zap lacks the regen this test sets"
-printf 'Factory/FX\t2\tTest\t9\n' >ring.tsv
+ring_folder
 for n in 0 1; do
     "$breed" "$plugin" ring ring.tsv ring/bred.tsv --propose 1 --out ringing --no-cpu --jobs 1 \
         >out.txt 2>&1 || fail "run $n into the folder of candidates that ring on: $(cat out.txt)"

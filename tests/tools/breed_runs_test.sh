@@ -6,9 +6,10 @@
 # missing --out folder is made; a plain file, a dangling link and a folder the user may not write
 # (as a plain user; skipped where none can be taken on) end the run with one line naming the path
 # and the reason, before anything is bred, and print no candidate; so does the file size limit,
-# naming the candidate in the --out folder. The table of candidates is
-# staged only once they are bred, and a second run into the same folder takes new names, every
-# earlier candidate and row staying.
+# naming the candidate in the --out folder, and a table that is a link into a missing folder. The
+# table of candidates is staged only once they are bred, and a second run into the same folder
+# takes new names, every earlier candidate and row staying. A table that is a FIFO whose reader
+# goes, or standard output into a pipe whose reader is gone, fails the run with the reason.
 #   breed_runs_test.sh ZV_PRESETBREED PLUGIN CONTENT
 set -u
 breed=$1
@@ -104,6 +105,11 @@ refused "--out a plain file" "$work/plain" " is a file, not a folder"
 ln -s nowhere dangling
 refused "--out a dangling link" "$work/dangling" " is a link to nowhere, which does not exist"
 [ -L dangling ] && [ ! -e nowhere ] || fail "the dangling link or its target changed"
+# So is a table that is a link into a folder that is gone, which its write would not make.
+mkdir linked && ln -s "$work/gone/rows.tsv" linked/candidates.tsv
+refused "--out whose table is a link into a missing folder" "$work/linked" \
+    "candidates.tsv: the folder $work/gone does not exist"
+[ "$(ls -A linked)" = candidates.tsv ] && [ ! -e gone ] || fail "the linked table's run left $(ls -A linked)"
 # At the file size limit the candidate is named as the file it becomes in DIR, not as its scratch
 # copy.
 at_size_limit() { (trap '' XFSZ && exec prlimit --fsize=1024 "$@"); }
@@ -203,4 +209,33 @@ for root in "Buoy Bell" "Harbor Fog"; do
 done
 head -n 2 new/candidates/candidates.tsv | cmp -s - earlier/candidates.tsv &&
     [ "$(wc -l <new/candidates/candidates.tsv)" -eq 4 ] || fail "the earlier rows did not stay"
+
+# A write whose reader is gone fails as any failed write does: it is said, with the path and the
+# system's reason, and the run ends with 1, its scratch folder removed and its candidates saved.
+# The table a FIFO whose reader goes while the run breeds (the test holds it open until the run
+# has taken it), the rows waiting in the run's list for the next run; standard output a pipe
+# whose reader is gone.
+said_broken_pipe() {
+    [ "$(cat status.txt)" = 1 ] && grep -qF "$2: Broken pipe" err.txt ||
+        fail "$1: ended with $(cat status.txt) saying \"$(cat err.txt)\""
+    [ -z "$(ls -A tmp)" ] || fail "$1: left $(ls -A tmp)"
+    [ "$(ls "$3"/*.ovpreset | wc -l)" -eq 2 ] || fail "$1: saved $(ls -A "$3")"
+}
+mkdir gone && mkfifo gone/candidates.tsv
+exec 3<>gone/candidates.tsv
+{
+    breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out gone 2>err.txt
+    echo $? >status.txt
+} >out.txt 3<&- &
+until ls gone/.candidates.tsv.zv-taken-* >/dev/null 2>&1 || [ -s status.txt ]; do sleep 0.01; done
+exec 3<&-
+wait
+said_broken_pipe "a table whose reader went" "cannot write gone/candidates.tsv" gone
+ls gone/.candidates.tsv.zv-taken-* >/dev/null 2>&1 || fail "the rows the table did not take went"
+{
+    breed recipe.tsv lib/bred.tsv --only "$tide" --propose 1 --out piped 2>err.txt
+    echo $? >status.txt
+} | true
+said_broken_pipe "standard output whose reader went" "cannot write standard output" piped
+[ "$(wc -l <piped/candidates.tsv)" -eq 2 ] || fail "the table of the run into a pipe: $(cat piped/candidates.tsv)"
 echo "every failed run left the library as it was"

@@ -7,8 +7,10 @@
 # refused with one line; a file-size limit fails the run with its reason. A rename that fails
 # part-way is undone by the run itself, and a run killed between its renames by the next one,
 # which leaves alone a file changed since; a run of candidates killed before their table is
-# written leaves their rows to the next run (the renames are failed or killed through strace;
-# skipped where it cannot trace).
+# written leaves their rows to the next run, and one killed as it saves a candidate has kept the
+# lines it did not offer (the renames and saves are failed or killed through strace; skipped
+# where it cannot trace). A run of candidates stopped by a signal also removes the folders it
+# made.
 #   breed_stopped_runs_test.sh ZV_PRESETBREED PLUGIN CONTENT
 breed=$1
 plugin=$2
@@ -34,11 +36,11 @@ first_steps() {
         fail "the run did not reach the tails list: $(cat err.txt)"
 }
 
-# Starts a run over the library in the background, as $pid, and waits until it breeds (its
-# scratch folder is made); false when it ended first.
+# Starts a run over the library in the background, as $pid, with the options given, and waits
+# until it breeds (its scratch folder is made); false when it ended first.
 start_breeding() {
     env --default-signal=INT "$breed" "$plugin" lib/presets recipe.tsv lib/bred.tsv \
-        --only "$tide" --jobs 1 >out.txt 2>&1 &
+        --only "$tide" --jobs 1 "$@" >out.txt 2>&1 &
     pid=$!
     while [ -z "$(ls -A tmp)" ]; do
         kill -0 "$pid" 2>/dev/null || return 1
@@ -53,15 +55,20 @@ same_files() {
     if find lib -name '.*.zv-*' | grep -q .; then fail "$1: left $(find lib -name '.*.zv-*')"; fi
 }
 
+# A rebuild, and a run of candidates into a folder it makes, which goes again with the folders
+# made for it.
 for signal in INT:130 TERM:143 HUP:129; do
     name=${signal%:*}
-    snapshot
-    start_breeding || fail "SIG$name: the run ended before it was stopped: $(cat out.txt)"
-    kill -s "$name" "$pid"
-    wait "$pid"
-    status=$?
-    [ "$status" = "${signal#*:}" ] || fail "SIG$name: the run ended with $status"
-    unchanged "SIG$name"
+    for options in "" "--propose 1 --out made/candidates"; do
+        snapshot
+        start_breeding $options || fail "SIG$name: the run ended before it was stopped: $(cat out.txt)"
+        kill -s "$name" "$pid"
+        wait "$pid"
+        status=$?
+        [ "$status" = "${signal#*:}" ] || fail "SIG$name $options: the run ended with $status"
+        unchanged "SIG$name $options"
+        [ ! -e made ] || fail "SIG$name: the run left $(find made)"
+    done
 done
 
 # A killed run's scratch folder goes with the next run, which also clears the temporaries that
@@ -184,6 +191,22 @@ propose_one >out.txt 2>&1 || fail "the run after a killed run of candidates: $(c
 for n in 0 1; do grep -v PresetName "one-out/Buoy Bell $n.ovpreset" >"bred-$n"; done
 cmp -s bred-0 bred-1 && fail "the run after a killed one bred its child again"
 rm -rf one one-out bred-0 bred-1
+
+# A line not offered is kept before any candidate is saved, as it has no file to keep its seeds:
+# a run killed as it saves the candidate of an earlier root ("Laser Zap" before "Ringing Zap")
+# has kept it, and the next run tries the next line of that root, the killed run's row reaching
+# the table too.
+ring_folder both
+strace -qq -o /dev/null -e trace=link -e inject=link:signal=KILL:when=1 "$breed" "$plugin" ring \
+    ring.tsv ring/bred.tsv --propose 1 --out ringing --no-cpu --jobs 1 >out.txt 2>&1
+[ $? = 137 ] && [ ! -e "ringing/Laser Zap 0.ovpreset" ] ||
+    fail "the run to kill as it saves Laser Zap 0 was not killed there: $(ls -A ringing) $(cat out.txt)"
+"$breed" "$plugin" ring ring.tsv ring/bred.tsv --propose 1 --out ringing --no-cpu --jobs 1 \
+    >out.txt 2>&1 || fail "the run after a killed run that did not offer a line: $(cat out.txt)"
+[ "$(cut -f 2 ringing/candidates.tsv | sort | tr '\n' ,)" = "Laser Zap 0,Ringing Zap 0,Ringing Zap 1," ] &&
+    [ -z "$(cut -f 4 ringing/candidates.tsv | sort | uniq -d)" ] ||
+    fail "after a killed run that did not offer a line: $(cat ringing/candidates.tsv)"
+rm -rf ring ring.tsv ringing
 
 # Every thread's calls are listed there, but only those traced stop the run (seccomp-bpf); the
 # runs that inject a call's failure trace the main thread alone, which makes every call of the

@@ -38,6 +38,21 @@ other_folder() {
     cp "$content/presets/$copper/Airy Sequence.ovpreset" "lib/presets/$copper/"
 }
 
+# A tree of its own, ring/, whose folder Factory/FX holds "Ringing Zap", a root whose every child
+# rings on (its delay holds its echoes for ever), so that none is offered, and, with `ring_folder
+# both`, "Laser Zap", the shipped sound it is made from, whose children are offered; ring.tsv is
+# its recipe.
+ring_folder() {
+    mkdir -p ring/Factory/FX
+    sed -e 's/PresetName="Laser Zap"/PresetName="Ringing Zap"/' \
+        -e 's/id="5040" name="Murl Regen" value="-11"/id="5040" name="Murl Regen" value="0"/' \
+        "$content/presets/Factory/FX/Laser Zap.ovpreset" >"ring/Factory/FX/Ringing Zap.ovpreset"
+    grep -qF 'name="Murl Regen" value="0"' "ring/Factory/FX/Ringing Zap.ovpreset" ||
+        fail "the shipped Laser Zap lacks the regen this test sets"
+    [ "${1:-}" != both ] || cp "$content/presets/Factory/FX/Laser Zap.ovpreset" ring/Factory/FX/
+    printf 'Factory/FX\t2\tTest\t9\n' >ring.tsv
+}
+
 # Every entry of the library: its bytes, and its inode and time, which a rewrite changes even
 # when the bytes stay.
 entries() {

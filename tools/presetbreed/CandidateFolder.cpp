@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace zvbreed {
 
@@ -59,19 +60,33 @@ std::string rowLeft(const std::string& line, const fs::path& folder) {
                                                                                    : std::string();
 }
 
+// The heading of the record of lines not offered.
+constexpr std::string_view kRecordHeading =
+    "# zv-presetbreed: the rows of the lines of seeds tried here and not offered, whose seeds and "
+    "names no run takes again\n";
+
+// Adds `row` to the record of lines not offered at `record` (made, with its heading, when
+// missing) and flushes it to the disk. Each row goes in one write, so that runs at once add theirs
+// whole.
+std::error_code appendRecord(const fs::path& record, const std::string& row) {
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    std::string bytes = row;
+    int fd = ::open(record.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0)
+        bytes.insert(0, kRecordHeading);
+    else if (errno == EEXIST)
+        fd = ::open(record.c_str(), kFlags);
+    if (fd < 0) return {errno, std::generic_category()};
+    std::error_code reason = ovos::writeAll(fd, bytes);
+    if (!reason && ::fdatasync(fd) != 0) reason = {errno, std::generic_category()};
+    if (::close(fd) != 0 && !reason) reason = {errno, std::generic_category()};
+    return reason;
+}
+
 } // namespace
 
 CandidateFolder::CandidateFolder(fs::path folder, std::optional<ovos::StagedFile> tableStream)
     : folder_(std::move(folder)), tableStream_(std::move(tableStream)), taken_(folder_) {}
-
-CandidateFolder::~CandidateFolder() {
-    if (made_.empty()) return;
-    list_.remove();
-    // One that holds anything (the candidates saved, another run's list) stays, and so do the
-    // folders it lies in.
-    for (auto it = made_.rbegin(); it != made_.rend(); ++it)
-        if (::rmdir(it->c_str()) != 0) break;
-}
 
 fs::path CandidateFolder::fileOf(const std::string& name) const {
     return folder_ / fs::u8path(name + zorvalinth::kPresetExtension);
@@ -85,16 +100,36 @@ bool CandidateFolder::make(std::string& error) {
          place = place.parent_path())
         missing.push_back(place);
     if (missing.empty()) return true;
+    // Listed before they are made, so that a run stopped as it makes them leaves none.
+    made_ = ovos::MadeFolders({missing.rbegin(), missing.rend()});
     if (!fs::create_directories(folder_, ec) && ec) {
         error = "cannot make " + folder_.string() + ": " + ec.message();
         return false;
     }
-    made_.assign(missing.rbegin(), missing.rend());
     return true;
 }
 
 bool CandidateFolder::open(std::string& error) {
-    if (!make(error)) return false;
+    if (!make(error) || !takesFiles(error) || !addRowsLeft(error)) return false;
+    ovos::removeStaleTemporaries(folder_);
+    // Its first line, written now, finds a full disk before the breeding.
+    std::error_code ec;
+    list_ = ovos::HeldTemporary::create(folder_, ovos::HeldTemporary::Kind::File, kListStem,
+                                        kListMark, 0666, ec);
+    if (!ec) ec = ovos::writeAll(list_.descriptor(), kListHeading);
+    if (ec) {
+        error = "cannot write " + folder_.string() + ": " + ec.message();
+        return false;
+    }
+    // The table tried as its write goes (a link into a folder that is gone, say), unless it is
+    // the FIFO or socket opened already.
+    if (tableStream_) return true;
+    const ovos::StagedFile tried = ovos::StagedFile::tried(table());
+    if (tried.error()) error = "cannot write " + table().string() + ": " + tried.problem();
+    return !tried.error();
+}
+
+bool CandidateFolder::takesFiles(std::string& error) const {
     // One that takes new files but lets none go nor be replaced would keep the run's list and
     // refuse the table's new rows only after the breeding; one that takes none (immutable) says
     // so before the system's bare "Operation not permitted".
@@ -115,15 +150,15 @@ bool CandidateFolder::open(std::string& error) {
         error = "cannot write " + folder_.string() + ": " + std::strerror(reason);
         return false;
     }
-    if (!addRowsLeft(error)) return false;
-    ovos::removeStaleTemporaries(folder_);
-    // Its first line, written now, finds a full disk before the breeding.
-    std::error_code ec;
-    list_ = ovos::HeldTemporary::create(folder_, ovos::HeldTemporary::Kind::File, kListStem,
-                                        kListMark, 0666, ec);
-    if (!ec) ec = ovos::writeAll(list_.descriptor(), kListHeading);
-    if (ec) error = "cannot write " + folder_.string() + ": " + ec.message();
-    return !ec;
+    // The lines not offered that the record keeps taken are read, and new ones added to it.
+    const fs::path record = notOfferedOf(folder_);
+    std::string rows;
+    if (!readTable(record, rows, error)) return false;
+    if (::access(record.c_str(), F_OK) == 0 && ::access(record.c_str(), W_OK) != 0) {
+        error = "cannot write " + record.string() + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 ovos::FolderLock CandidateFolder::lock() {
@@ -224,6 +259,12 @@ bool CandidateFolder::save(const std::string& stem, const std::string& seeds, st
 }
 
 bool CandidateFolder::notOffered(const std::string& row, std::string& error) {
+    // Kept taken in the record, on the disk, before it is listed for the table.
+    const fs::path record = notOfferedOf(folder_);
+    if (const std::error_code reason = appendRecord(record, row)) {
+        error = "cannot write " + record.string() + ": " + reason.message();
+        return false;
+    }
     return list(std::string(kTriedMark) + row, error);
 }
 
@@ -246,7 +287,8 @@ bool CandidateFolder::writeRows(const std::string& held, std::string_view rows,
         // could no longer read it.
         problem = "these rows would grow it past " + std::to_string(kMaxTableBytes >> 20) +
                   " MiB, more than a table of candidates is read to; move it aside, and the next "
-                  "run starts a new one, the candidates' files keeping their seeds taken";
+                  "run starts a new one, the candidates' files and the record of lines not offered "
+                  "keeping their seeds taken";
     } else if (ovos::writeGivenPath(table(), held + std::string(rows), problem)) {
         return true;
     }

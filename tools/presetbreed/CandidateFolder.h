@@ -10,18 +10,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zvbreed {
 
 // The folder that --propose saves its candidates into, with their table (candidates.tsv, a row
 // for each, and one for each line of seeds tried and not offered). Runs add to it and never
 // replace what earlier runs saved: a candidate takes seeds and a name that nothing the folder
-// holds takes (TakenCandidates: the table, the runs' lists and the candidates' files, each of
-// which carries its seeds). A run lists what it takes in a file of its own there (one
-// descriptor, however many it takes), which the other runs read; runs into one folder at once
-// take turns on it (a lock on the folder) while they take seeds and names or add rows, and a run
-// that waits says for whom.
+// holds takes (TakenCandidates: the table, the runs' lists, the candidates' files, each of which
+// carries its seeds, and the record of lines not offered, which have no file). A run lists what
+// it takes in a file of its own there (one descriptor, however many it takes), which the other
+// runs read; runs into one folder at once take turns on it (a lock on the folder) while they take
+// seeds and names or add rows, and a run that waits says for whom.
 //
 // The list is also the run's journal: each candidate's row is listed, with the digest of its
 // file, before the file is saved, and so is the row of each line not offered. A run killed
@@ -34,16 +33,14 @@ public:
     // found then), which takes every row of the run as it is added.
     explicit CandidateFolder(std::filesystem::path folder,
                              std::optional<ovos::StagedFile> tableStream = std::nullopt);
-    // The folders open() made go again when they hold nothing: a run that ends before it saves
-    // anything leaves no trace of itself.
-    ~CandidateFolder();
     CandidateFolder(const CandidateFolder&) = delete;
     CandidateFolder& operator=(const CandidateFolder&) = delete;
 
     // Makes the folder when missing, checks that it takes new files and that its table can be
-    // read, adds the rows that killed runs left listed, and makes the run's list of what it
-    // takes there, so that a folder that cannot hold the candidates ends the run before the
-    // breeding. False with `error` naming the path and the system's reason.
+    // read, adds the rows that killed runs left listed, makes the run's list of what it takes
+    // there and tries the table as its write will go, so that a folder that cannot hold the
+    // candidates ends the run before the breeding. False with `error` naming the path and the
+    // system's reason.
     [[nodiscard]] bool open(std::string& error);
 
     // Takes `seeds` (as a recipe line gives them) and, in `name`, "<stem> <n>" of the lowest n
@@ -61,9 +58,9 @@ public:
     // then naming it. False with `error` when the file or the row cannot be written.
     [[nodiscard]] bool save(const std::string& stem, const std::string& seeds, std::string& name,
                             const Named& text, const Named& row, std::string& error);
-    // Lists the row of a line tried and not offered, which addRows then adds like the others:
-    // its seeds and name stay taken, so that no later run tries them again. False with `error`
-    // when it cannot be listed.
+    // Keeps the row of a line tried and not offered in the folder's record of such lines, on the
+    // disk, so that its seeds and name stay taken whatever becomes of the table, and lists it for
+    // addRows to add like the others. False with `error` when it cannot be kept or listed.
     [[nodiscard]] bool notOffered(const std::string& row, std::string& error);
 
     // Adds `rows` to the table: the rows it holds when the write starts stay, those another run
@@ -79,6 +76,9 @@ private:
     [[nodiscard]] std::filesystem::path fileOf(const std::string& name) const;
     // Makes the folder and those it lies in that are missing, keeping which it made.
     [[nodiscard]] bool make(std::string& error);
+    // Whether the folder takes new files and the record of lines not offered its rows, as their
+    // writes would find; false with `error` naming the path and why.
+    [[nodiscard]] bool takesFiles(std::string& error) const;
     // The folder's lock, which another run may hold: the wait is told, once for each holder.
     [[nodiscard]] ovos::FolderLock lock();
     // Takes, in `name`, the lowest "<stem> <n>" that neither `others`, this run nor a file
@@ -102,7 +102,9 @@ private:
 
     std::filesystem::path folder_;
     std::optional<ovos::StagedFile> tableStream_;
-    std::vector<std::filesystem::path> made_; // by open(), the outermost first
+    // The folders open() made, which go again while they hold nothing, once the list has gone:
+    // a run that ends before it saves anything, or is stopped by a signal, leaves no trace.
+    ovos::MadeFolders made_;
     ovos::HeldTemporary list_; // what this run takes: a line of name and seeds for each, and rows
     Taken mine_;
     TakenCandidates taken_;

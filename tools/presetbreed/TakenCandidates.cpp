@@ -52,6 +52,11 @@ void Taken::addList(const std::string& lines) {
     }
 }
 
+void Taken::add(const Taken& other) {
+    names.insert(other.names.begin(), other.names.end());
+    seeds.insert(other.seeds.begin(), other.seeds.end());
+}
+
 bool isCandidateList(const fs::path& path) {
     return path.filename().native().starts_with(std::string(kListStem) + std::string(kListMark));
 }
@@ -84,29 +89,27 @@ bool readTable(const fs::path& table, std::string& rows, std::string& error) {
             (bytes.status == ovos::ReadStatus::TooLarge
                  ? "larger than a table of candidates is (" + std::to_string(kMaxTableBytes >> 20) +
                        " MiB); move it aside, and the next run starts a new one, the candidates' "
-                       "files keeping their seeds taken"
+                       "files and the record of lines not offered keeping their seeds taken"
                  : std::string(std::strerror(errno)));
     return false;
 }
 
 TakenCandidates::TakenCandidates(fs::path folder) : folder_(std::move(folder)) {}
 
-void TakenCandidates::readTableAgain() {
-    const fs::path table = tableOf(folder_);
+void TakenCandidates::readAgain(const fs::path& file, Rows& rows) {
     ovos::FileIdentity now;
-    if (!ovos::identityAt(table, now, ovos::Links::Followed)) {
-        inTable_ = {};
-        tableSeen_.reset();
+    if (!ovos::identityAt(file, now, ovos::Links::Followed)) {
+        rows = {};
         return;
     }
-    if (now == tableSeen_) return;
-    std::string rows, unread;
-    // A table that cannot be read now, which the run could read when it began, holds what it
+    if (now == rows.seen) return;
+    std::string text, unread;
+    // A file that cannot be read now, which the run could read when it began, holds what it
     // held.
-    if (!readTable(table, rows, unread)) return;
-    inTable_ = {};
-    inTable_.addRows(rows);
-    tableSeen_ = now;
+    if (!readTable(file, text, unread)) return;
+    rows.taken = {};
+    rows.taken.addRows(text);
+    rows.seen = now;
 }
 
 void TakenCandidates::readFile(const fs::path& file) {
@@ -118,8 +121,10 @@ void TakenCandidates::readFile(const fs::path& file) {
 }
 
 Taken TakenCandidates::now(const fs::path& own) {
-    readTableAgain();
-    Taken taken = inTable_;
+    readAgain(tableOf(folder_), table_);
+    readAgain(notOfferedOf(folder_), record_);
+    Taken taken = table_.taken;
+    taken.add(record_.taken);
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         const fs::path& path = it->path();

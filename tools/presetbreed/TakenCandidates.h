@@ -18,6 +18,7 @@ struct Taken {
     void addRows(const std::string& rows);
     // Adds those of a run's list: its lines of name and seeds (its rows name no others).
     void addList(const std::string& lines);
+    void add(const Taken& other);
     [[nodiscard]] bool holdsName(const std::string& name) const { return names.count(name); }
     [[nodiscard]] bool holdsSeeds(const std::string& line) const { return seeds.count(line); }
 };
@@ -26,6 +27,15 @@ struct Taken {
 inline constexpr std::string_view kTableName = "candidates.tsv";
 [[nodiscard]] inline std::filesystem::path tableOf(const std::filesystem::path& folder) {
     return folder / kTableName;
+}
+
+// The record of the lines of seeds tried and not offered in a candidates' folder, a hidden file
+// of their rows beside the table: such a line has no file to carry its seeds, and the table may
+// be moved aside, emptied or deleted (or be a FIFO), so its seeds and name stay taken by this.
+// Runs only add to it.
+inline constexpr std::string_view kNotOfferedName = ".candidates.tsv.zv-not-offered";
+[[nodiscard]] inline std::filesystem::path notOfferedOf(const std::filesystem::path& folder) {
+    return folder / kNotOfferedName;
 }
 
 // A run's list of what it takes in a candidates' folder is a held temporary file named this
@@ -58,10 +68,11 @@ inline constexpr std::size_t kMaxTableBytes = 64u << 20;
 
 // What a folder of candidates holds taken: the one account that every run asks before it takes
 // seeds or a name. The rows of its table (lines not offered included), the lists of runs under
-// way or killed, and its candidates' files, each carrying its seeds: a table no run can read (a
-// FIFO, one emptied or edited), a list lost or a candidate edited hides no seed. The table is
-// read again only when it changes and each file once (a candidate's seeds stay taken), so a run
-// that takes many names does not read the folder's files over and over.
+// way or killed, its candidates' files, each carrying its seeds, and the record of lines not
+// offered: a table no run can read (a FIFO, one emptied, edited or moved aside), a list lost or a
+// candidate edited hides no seed. The table and the record are read again only when they change
+// and each file once (a candidate's seeds stay taken), so a run that takes many names does not
+// read the folder's files over and over.
 class TakenCandidates {
 public:
     explicit TakenCandidates(std::filesystem::path folder);
@@ -70,14 +81,18 @@ public:
     [[nodiscard]] Taken now(const std::filesystem::path& own);
 
 private:
-    // Reads the table again where it changed since.
-    void readTableAgain();
+    // The rows of a file of rows, the table or the record, as last read.
+    struct Rows {
+        std::optional<ovos::FileIdentity> seen; // links followed
+        Taken taken;
+    };
+    // Reads `file` into `rows` again where it changed since.
+    static void readAgain(const std::filesystem::path& file, Rows& rows);
     // Adds the seeds a candidate's file carries, once for each file.
     void readFile(const std::filesystem::path& file);
 
     std::filesystem::path folder_;
-    std::optional<ovos::FileIdentity> tableSeen_; // links followed
-    Taken inTable_;
+    Rows table_, record_;
     std::set<std::string> filesRead_;
     std::set<std::string> seedsInFiles_;
 };

@@ -28,8 +28,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <set>
@@ -166,20 +168,23 @@ bool manifestPlace(const fs::path& manifest, fs::path& place, std::string& error
     return false;
 }
 
-// Saves each candidate offered into `out`, under the name it took or, where a file took that
-// name meanwhile, the next free one, and prints it once saved; lists the row of each line not
-// offered, whose seeds stay taken, and prints why. Adds the rows to `rows`. False at the first
-// that cannot be saved or listed, with `error`.
+// Keeps the row of each line not offered, whose seeds stay taken, and prints why; then saves each
+// candidate offered into `out`, under the name it took or, where a file took that name meanwhile,
+// the next free one, and prints it once saved. The lines not offered go first, as they have no
+// file to keep their seeds: a run stopped among the saves tries none of them again. Adds the rows
+// to `rows`. False at the first that cannot be kept or saved, with `error`.
 bool saveCandidates(CandidateFolder& out, const std::vector<PresetBreeder::Proposal>& proposals,
                     std::string& rows, std::string& error) {
-    for (const PresetBreeder::Proposal& p : proposals) {
-        std::string name = p.name;
-        if (p.offered ? !out.save(p.stem, p.seeds, name, p.text, p.row, error)
-                      : !out.notOffered(p.row(name), error))
-            return false;
-        rows += p.row(name);
-        std::printf("%s\n", p.summary(name).c_str());
-    }
+    for (const bool offered : {false, true})
+        for (const PresetBreeder::Proposal& p : proposals) {
+            if (p.offered != offered) continue;
+            std::string name = p.name;
+            if (offered ? !out.save(p.stem, p.seeds, name, p.text, p.row, error)
+                        : !out.notOffered(p.row(name), error))
+                return false;
+            rows += p.row(name);
+            std::printf("%s\n", p.summary(name).c_str());
+        }
     return true;
 }
 
@@ -214,9 +219,9 @@ bool measured(PresetBreeder& breeder) {
 // they are. A candidate is printed once its file is saved; the first file that cannot be ends
 // the run, the rows of those saved added all the same. A folder that offers none, or not all
 // (a root that cannot be read), is named and fails the run, what it offers saved all the same.
-// A line of seeds not offered (it rings on) gets its row too, so that no later run tries it again;
-// a run that offers fewer candidates than asked says so in its last line. `table` is the table's
-// FIFO or socket, opened before the run.
+// A line of seeds not offered (it rings on) gets its row too, and is kept in DIR's record of such
+// lines, so that no later run tries it again; a run that offers fewer candidates than asked says
+// so in its last line. `table` is the table's FIFO or socket, opened before the run.
 int propose(const Options& o, const zvhost::PluginModule& module, const Recipe& recipe,
             const std::vector<BredEntry>& manifest, const std::vector<BreedFolder>& folders,
             const zvcheck::TailLimits& tails, std::optional<ovos::StagedFile> table) {
@@ -416,11 +421,24 @@ int run(Options o, ovcli::RunFiles& files) {
     return rebuild(o, module, recipe, std::move(manifest), folders, tails, library);
 }
 
+// `status`, once what the run printed has reached standard output; 1 after saying why when it
+// cannot (its reader gone, a full disk), the files the run wrote saved all the same.
+int withOutputWritten(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "zv-presetbreed: cannot write standard output: %s\n",
+                 std::strerror(errno));
+    return 1;
+}
+
 } // namespace
 } // namespace zvbreed
 
 int main(int argc, char** argv) {
     ovos::removeTemporariesOnTermination();
+    // A write whose reader has gone (a table that is a FIFO, standard output into a pipe) fails
+    // with EPIPE, said as any failed write is, rather than ending the run with nothing said and
+    // its scratch folder left.
+    std::signal(SIGPIPE, SIG_IGN);
     const ovcli::CommandLine line(argc, argv, "zv-presetbreed", zvbreed::kOptions,
                                   {"PLUGIN.clap TREE RECIPE MANIFEST [--jobs] [--no-cpu] [--only] "
                                    "[--tails] [--propose --out [--generations]]"});
@@ -428,5 +446,5 @@ int main(int argc, char** argv) {
     zvbreed::Options options;
     if (const auto stop = zvbreed::readOptions(line, options)) return ovcli::end(*stop);
     ovcli::RunFiles files(line);
-    return zvbreed::run(std::move(options), files);
+    return zvbreed::withOutputWritten(zvbreed::run(std::move(options), files));
 }

@@ -118,4 +118,38 @@ TEST(HeldTemporary, ATerminatingSignalRemovesEveryTemporaryUnderWay) {
     }
 }
 
+// The folders a run made for its outputs go with it while they hold nothing but its temporaries,
+// which go first: when it ends by itself (the object goes) and when a terminating signal ends it.
+// One that holds anything else stays, and so do the folders it lies in; one listed but never made
+// (a run stopped as it made them) is passed over.
+TEST(MadeFolders, GoWithTheRunWhileTheyHoldNothingElse) {
+    for (const int signal : {0, SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal == 0 ? "the run ends by itself" : strsignal(signal));
+        zvtest::TempDir dir;
+        const fs::path d = dir.path();
+        zvtest::ChildProcess child([&] {
+            if (signal != 0) {
+                ::signal(signal, SIG_DFL); // as a program starts
+                ovos::removeTemporariesOnTermination();
+            }
+            const ovos::MadeFolders out(
+                {d / "out", d / "out/candidates", d / "out/candidates/new"});
+            const ovos::MadeFolders kept({d / "kept", d / "kept/inner"});
+            fs::create_directories(d / "out/candidates");
+            fs::create_directories(d / "kept/inner");
+            zvtest::writeFile(d / "kept/inner/notes.txt", "a user's own");
+            const ovos::HeldTemporary list = made(d / "out/candidates", Kind::File, ".list");
+            zvtest::tellParentReady();
+            while (signal != 0)
+                ::pause();
+            return std::string("ended");
+        });
+        ASSERT_TRUE(child.awaitReady());
+        if (signal != 0) child.signal(signal);
+        EXPECT_EQ(child.outcome(), signal == 0 ? "ended" : zvtest::endedBy(signal));
+        EXPECT_EQ(entriesOf(d), (std::set<std::string>{"kept"}));
+        EXPECT_EQ(zvtest::readFile(d / "kept/inner/notes.txt"), "a user's own");
+    }
+}
+
 } // namespace
