@@ -1,7 +1,8 @@
 # The editor embedded through the plug-in's GUI extension in a real X11 parent window, on a
 # private Xvfb server (skipped where Xvfb is not installed).
 pkg_check_modules(ZV_EDITOR_TEST_X11 REQUIRED IMPORTED_TARGET x11)
-add_executable(zv_tests_editor_window ${CMAKE_CURRENT_LIST_DIR}/window/EditorWindowTest.cpp)
+add_executable(zv_tests_editor_window ${CMAKE_CURRENT_LIST_DIR}/window/EditorWindowTest.cpp
+               ${CMAKE_CURRENT_LIST_DIR}/window/EmbeddingHost.cpp)
 target_link_libraries(zv_tests_editor_window PRIVATE zv_test_plugin_support PkgConfig::ZV_EDITOR_TEST_X11
                       GTest::gtest_main)
 add_test(NAME editor_window
