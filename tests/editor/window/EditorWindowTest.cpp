@@ -335,10 +335,10 @@ TEST_F(EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind) {
 }
 
 // A close request sent to the editor's own window (by a window manager, or any program) closes
-// it. The editor then gives back the connection's descriptor, which stays open until the host
-// stops watching it (closed under the host, its number would be polled dead or, once reused,
-// for another file), and its timer, and tells the host that its window is gone; the host's
-// destroy then has nothing more to give back.
+// it. The editor tells the host at once that its window is gone, and, at the host's main-thread
+// callback, gives back the connection's descriptor, which stays open until the host stops
+// watching it (closed under the host, its number would be polled dead or, once reused, for
+// another file), and its timer; the host's destroy then has nothing more to give back.
 TEST_F(EditorWindow, AWindowClosedByItselfGivesBackItsHooksAndTellsTheHost) {
     ASSERT_TRUE(open());
     ASSERT_TRUE(pumpUntil([&] { return children().size() == 1; }));
@@ -357,7 +357,7 @@ TEST_F(EditorWindow, AWindowClosedByItselfGivesBackItsHooksAndTellsTheHost) {
                 ++callbacks;
                 plugin->on_main_thread(plugin);
             }
-            return host->count("gui.closed") > 0;
+            return host->count("gui.closed true") == 1 && host->fds.empty();
         },
         5000));
     EXPECT_TRUE(host->fds.empty());
