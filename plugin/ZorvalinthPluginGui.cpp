@@ -147,9 +147,13 @@ void ZorvalinthPluginGui::unwatchConnection() noexcept {
 }
 
 void ZorvalinthPluginGui::noticeClosedWindow() {
-    if (fd_ < 0 || windowGone_ || editor_->isOpen()) return;
+    if (!attached_ || editor_->isOpen()) return;
+    attached_ = false;
     windowGone_ = true;
     host_.requestCallback();
+    // Told at once: a host may never call back. It must destroy the editor, which it may do
+    // within this call.
+    host_.guiClosed(true);
 }
 
 void ZorvalinthPluginGui::destroy() noexcept {
@@ -160,6 +164,7 @@ void ZorvalinthPluginGui::destroy() noexcept {
 }
 
 void ZorvalinthPluginGui::closeEditor() noexcept {
+    attached_ = false;
     windowGone_ = false;
     unwatchConnection();
     unwatchTimers();
@@ -247,7 +252,8 @@ bool ZorvalinthPluginGui::setParent(const clap_window_t& window) {
     const int width = editorWidth();
     const int height = editorHeight();
     unwatchConnection();
-    if (!editor_->attachToParent(window.x11)) {
+    attached_ = editor_->attachToParent(window.x11);
+    if (!attached_) {
         host_.log(CLAP_LOG_ERROR, "Zorvalinth could not open its editor window in the host's");
         return false;
     }
@@ -275,9 +281,7 @@ void ZorvalinthPluginGui::onTimer(clap_id timerId) {
     if (!editor_ || timerId != timerId_) return;
     // Events Xlib already read from the socket leave the descriptor quiet: take them here too.
     editor_->processQueuedEvents();
-    noticeClosedWindow();
-    editor_->timerTick();
-    afterEditorCall();
+    afterEditorEvents();
 }
 
 void ZorvalinthPluginGui::onPosixFd(int fd, clap_posix_fd_flags_t flags) {
@@ -289,10 +293,14 @@ void ZorvalinthPluginGui::onPosixFd(int fd, clap_posix_fd_flags_t flags) {
         editor_->processQueuedEvents(); // as in onTimer
     else
         return;
+    afterEditorEvents();
+}
+
+void ZorvalinthPluginGui::afterEditorEvents() {
     noticeClosedWindow();
     // The timers due run now, and the frame an event asked for goes out here when the frame
-    // pace allows it.
-    editor_->timerTick();
+    // pace allows it; unless the host destroyed the editor as it learnt that its window ended.
+    if (editor_) editor_->timerTick();
     afterEditorCall();
 }
 
@@ -305,13 +313,12 @@ void ZorvalinthPluginGui::afterEditorCall() const noexcept {
 
 void ZorvalinthPluginGui::onMainThread() {
     if (windowGone_) {
-        // The window closed by itself: the host stops watching the connection's descriptor,
-        // which stays open until the editor goes, and the timers, and learns that the editor is
-        // gone.
+        // The window ended by itself, and the host, told so, has not destroyed the editor yet:
+        // it stops watching the connection's descriptor, which stays open until the editor goes,
+        // and the timers.
         windowGone_ = false;
         unwatchConnection();
         unwatchTimers();
-        host_.guiClosed(true);
     }
     if (preScaleWidth_ != 0) {
         preScaleWidth_ = 0;

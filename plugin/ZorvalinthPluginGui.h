@@ -25,8 +25,11 @@ class ZorvalinthPlugin;
 // descriptor (or host timer) is registered in create and the connection in setParent, all given
 // back in destroy: hosts walk their tables while they call onTimer and onPosixFd, so neither
 // callback ever changes them (re-arming the descriptor leaves the host's table alone). A window
-// that closes itself (a close request sent to it) gives them back at the next main-thread
-// callback and tells the host that it is gone, so that nothing wakes the host for it.
+// that ends by itself (a close request sent to it, destroyed by another program, its connection
+// killed or the display gone) tells the host at once that it is gone (the GUI extension's
+// closed, which asks the host to destroy the editor), and gives its hooks back at the next
+// main-thread callback if the host has not destroyed it by then, so that nothing wakes the host
+// for it.
 // Main thread only, except the resize hook's flag.
 class ZorvalinthPluginGui final : public clap::helpers::PluginGui {
 public:
@@ -78,8 +81,11 @@ private:
     [[nodiscard]] bool isEditorSize(int width, int height) const noexcept;
     void installResizeHook();
     void unwatchConnection() noexcept;
-    // After the editor's event handling: a window that closed itself is given back later, from
-    // onMainThread, as the host's tables may not change inside its callbacks.
+    // Ends the host's callbacks that handle the editor's events and timers.
+    void afterEditorEvents();
+    // After the editor's event handling: a window that ended by itself is told to the host; its
+    // hooks go back later, from onMainThread, as the host's tables may not change inside its
+    // callbacks. The host may destroy the editor as it is told.
     void noticeClosedWindow();
     // Registers what wakes the kit's timers: the timer descriptor, else a host timer.
     bool watchTimers();
@@ -104,7 +110,8 @@ private:
     bool wakeupWatched_ = false;                   // registered with the host
     clap_id timerId_ = CLAP_INVALID_ID; // at the kit's frame pace when the host refused wakeup_
     int fd_ = -1;                       // the connection, registered with the host while >= 0
-    bool windowGone_ = false;           // the window closed itself; its hooks go back next
+    bool attached_ = false;             // in the host's window, and not ended by itself
+    bool windowGone_ = false;           // the window ended by itself; its hooks go back next
 };
 
 } // namespace zorvalinth

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <cstring>
+#include <utility>
 
 namespace zvtest {
 
@@ -115,7 +116,15 @@ const void* FakeHost::getExtension(const clap_host_t* h, const char* id) {
             return true;
         },
         [](const clap_host_t*) { return true; }, [](const clap_host_t*) { return true; },
-        [](const clap_host_t* host, bool) { record(host, "gui.closed"); }};
+        [](const clap_host_t* host, bool wasDestroyed) {
+            record(host, wasDestroyed ? "gui.closed true" : "gui.closed false");
+            FakeHost& f = self(host);
+            if (!f.onGuiClosed) return;
+            // What the host does as it learns so is its own doing, wherever it learns it.
+            const bool inCallback = std::exchange(f.inCallback_, false);
+            f.onGuiClosed();
+            f.inCallback_ = inCallback;
+        }};
     static const clap_host_timer_support_t kTimers{
         [](const clap_host_t* host, uint32_t periodMs, clap_id* timerId) {
             FakeHost& f = self(host);

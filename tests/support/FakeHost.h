@@ -3,6 +3,7 @@
 #include "platform/clap/ext.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ public:
 
     // Timers and descriptors registered now (the host's view of what a plug-in leaves behind);
     // calls are recorded as "timer.register <ms>", "timer.unregister", "fd.register",
-    // "fd.unregister" and "gui.request_resize <w>x<h>".
+    // "fd.unregister", "gui.request_resize <w>x<h>" and "gui.closed <was_destroyed>".
     std::vector<clap_id> timers;
     std::vector<int> fds;
 
@@ -75,6 +76,9 @@ public:
     int closedWhileWatched = 0;
     // Refuse descriptor registrations (a host whose loop cannot take more).
     bool refuseFds = false;
+    // What the host does when the plug-in says its editor's window is gone ("gui.closed true"
+    // or "gui.closed false"), within that call.
+    std::function<void()> onGuiClosed;
 
 private:
     static FakeHost& self(const clap_host_t* h) { return *static_cast<FakeHost*>(h->host_data); }

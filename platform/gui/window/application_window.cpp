@@ -127,7 +127,7 @@ Bounds ApplicationWindow::screenBounds() {
     const float scale = detail::displayScaleOf(display);
     const Bounds bounds{0, 0, float(DisplayWidth(display, screen)) / scale,
                         float(DisplayHeight(display, screen)) / scale};
-    XCloseDisplay(display);
+    detail::closeConnection(display);
     return bounds;
 }
 
@@ -135,7 +135,7 @@ float ApplicationWindow::screenScale() {
     Display* display = detail::openConnection();
     if (!display) return 1.0f;
     const float scale = detail::displayScaleOf(display);
-    XCloseDisplay(display);
+    detail::closeConnection(display);
     return scale;
 }
 
@@ -143,7 +143,7 @@ Bounds ApplicationWindow::pointerWorkArea() {
     Display* display = detail::openConnection();
     if (!display) return {};
     const Bounds area = detail::workAreaAt(display, detail::pointerPosition(display));
-    XCloseDisplay(display);
+    detail::closeConnection(display);
     return area;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/gui/ui/event_timer.h"
 #include "platform/gui/window/application_window.h"
+#include "platform/gui/window/detail/x11_window.h"
 
 #include <X11/Xlib.h>
 
@@ -42,13 +43,18 @@ int onProtocolError(Display* display, XErrorEvent* error) {
     return 0;
 }
 
-// Called for each connection that breaks (the display gone breaks them all): said once, and the
-// run stops. Once it returns, Xlib calls the connection's exit handler, which closes its window
-// (every connection of the kit and of the editor host has one that returns), and the call under
-// way returns.
-int onConnectionLost(Display*) {
+// A connection that breaks (the display gone breaks them all) is said once, and the run stops.
+void noteConnectionLost() {
     if (!std::exchange(gConnectionLost, true))
         std::fprintf(stderr, "%s: lost the connection to the X display\n", WindowProgram::kName);
+}
+
+// The process's handler for connections other than the kit's (a host's window for a plug-in's
+// editor, say), which the kit's handler leaves to it. Once it returns, Xlib calls the
+// connection's exit handler (every connection of the kit and of the editor host has one that
+// returns), and the call under way returns.
+int onConnectionLost(Display*) {
+    noteConnectionLost();
     return 0;
 }
 
@@ -58,9 +64,11 @@ WindowProgram::WindowProgram() {
     gConnectionLost = false;
     gPreviousErrorHandler = XSetErrorHandler(onProtocolError);
     gPreviousConnectionHandler = XSetIOErrorHandler(onConnectionLost);
+    detail::setConnectionLossListener(noteConnectionLost);
 }
 
 WindowProgram::~WindowProgram() {
+    detail::setConnectionLossListener(nullptr);
     XSetErrorHandler(gPreviousErrorHandler);
     XSetIOErrorHandler(gPreviousConnectionHandler);
     signals_.endBySignal();

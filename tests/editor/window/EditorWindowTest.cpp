@@ -5,154 +5,34 @@
 // GoogleTest and the plug-in before Xlib, whose macros (None, Bool) clash with them.
 #include <gtest/gtest.h>
 
+#include "EmbeddingHost.h"
 #include "editor/ZorvalinthEditor.h"
-#include "plugin/ZorvalinthPlugin.h"
 #include "presets/Globals.h"
 
 #include "platform/clap/EventBuffers.h"
-#include "support/FakeHost.h"
 #include "support/ScopedRootCardinals.h"
-#include "support/TempDir.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <poll.h>
-
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using zorvalinth::ZorvalinthPlugin;
-
-std::int64_t nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-class EditorWindow : public ::testing::Test {
+class EditorWindow : public ::testing::Test, protected zvtest::EmbeddingHost {
 protected:
-    void SetUp() override {
-        display = XOpenDisplay(nullptr);
-        ASSERT_NE(display, nullptr) << "no X display";
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1200, 900, 0, 0,
-                                     0x102030);
-        XMapWindow(display, parent);
-        XSync(display, False);
-        zvtest::FakeHost::Offer offer;
-        offer.gui = offer.timerSupport = offer.posixFdSupport = true;
-        host = std::make_unique<zvtest::FakeHost>(offer);
-        object = new ZorvalinthPlugin(host->host());
-        plugin = object->clapPlugin();
-        plugin->init(plugin);
-        gui = static_cast<const clap_plugin_gui_t*>(plugin->get_extension(plugin, CLAP_EXT_GUI));
-    }
+    void SetUp() override { ASSERT_NE(display, nullptr) << "no X display"; }
     void TearDown() override {
         if (host) {
             EXPECT_EQ(host->tableChangesInCallbacks, 0);
             EXPECT_EQ(host->closedWhileWatched, 0);
         }
-        if (plugin) plugin->destroy(plugin);
-        if (display) {
-            if (parent) XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
     }
-
-    bool open() {
-        if (!gui->create(plugin, CLAP_WINDOW_API_X11, false)) return false;
-        gui->set_size(plugin, 1080, 750); // as a host does that knows the last size
-        const clap_window_t window{CLAP_WINDOW_API_X11, {.x11 = parent}};
-        return gui->set_parent(plugin, &window);
-    }
-
-    // Runs the host's main loop: registered descriptors when readable, timers every 16 ms.
-    bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 20'000) {
-        const std::int64_t deadline = nowMs() + timeoutMs;
-        std::int64_t nextTick = 0;
-        while (nowMs() < deadline) {
-            for (int fd : std::vector<int>(host->fds)) {
-                pollfd watch{fd, POLLIN, 0};
-                if (poll(&watch, 1, 2) > 0) host->fireFd(plugin, fd, CLAP_POSIX_FD_READ);
-            }
-            if (nowMs() >= nextTick) {
-                host->fireTimers(plugin);
-                nextTick = nowMs() + 16;
-            }
-            if (done()) return true;
-            XSync(display, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
-    }
-    // Runs the main loop for a while, doing `each` at every turn.
-    void pumpFor(int ms, const std::function<void()>& each) {
-        const std::int64_t until = nowMs() + ms;
-        pumpUntil([&] {
-            each();
-            return nowMs() >= until;
-        });
-    }
-
-    [[nodiscard]] std::vector<Window> children() const {
-        Window rootReturn = 0;
-        Window parentReturn = 0;
-        Window* list = nullptr;
-        unsigned count = 0;
-        std::vector<Window> out;
-        if (XQueryTree(display, parent, &rootReturn, &parentReturn, &list, &count)) {
-            out.assign(list, list + count);
-            if (list) XFree(list);
-        }
-        return out;
-    }
-
-    [[nodiscard]] std::uint32_t pixelOf(Window window, int x, int y) const {
-        XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image) return 0;
-        const auto pixel = std::uint32_t(XGetPixel(image, 0, 0)) & 0xffffffu;
-        XDestroyImage(image);
-        return pixel;
-    }
-
-    void send(Window window, int type, int x, int y, unsigned state) {
-        XEvent event{};
-        if (type == MotionNotify) {
-            event.xmotion = {};
-            event.xmotion.type = MotionNotify;
-            event.xmotion.window = window;
-            event.xmotion.x = x;
-            event.xmotion.y = y;
-            event.xmotion.state = state;
-            event.xmotion.same_screen = True;
-        } else {
-            event.xbutton.type = type;
-            event.xbutton.window = window;
-            event.xbutton.x = x;
-            event.xbutton.y = y;
-            event.xbutton.button = Button1;
-            event.xbutton.state = state;
-            event.xbutton.same_screen = True;
-        }
-        XSendEvent(display, window, True, NoEventMask, &event);
-        XFlush(display);
-    }
-
-    zvtest::ScopedDataHome home;
-    Display* display = nullptr;
-    Window parent = 0;
-    std::unique_ptr<zvtest::FakeHost> host;
-    ZorvalinthPlugin* object = nullptr;
-    const clap_plugin_t* plugin = nullptr;
-    const clap_plugin_gui_t* gui = nullptr;
 };
 
 TEST_F(EditorWindow, EmbedsAsANamedChildThatDrawsAndTakesAClick) {
@@ -455,10 +335,10 @@ TEST_F(EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind) {
 }
 
 // A close request sent to the editor's own window (by a window manager, or any program) closes
-// it. The editor then gives back the connection's descriptor, which stays open until the host
-// stops watching it (closed under the host, its number would be polled dead or, once reused,
-// for another file), and its timer, and tells the host that its window is gone; the host's
-// destroy then has nothing more to give back.
+// it. The editor tells the host at once that its window is gone, and, at the host's main-thread
+// callback, gives back the connection's descriptor, which stays open until the host stops
+// watching it (closed under the host, its number would be polled dead or, once reused, for
+// another file), and its timer; the host's destroy then has nothing more to give back.
 TEST_F(EditorWindow, AWindowClosedByItselfGivesBackItsHooksAndTellsTheHost) {
     ASSERT_TRUE(open());
     ASSERT_TRUE(pumpUntil([&] { return children().size() == 1; }));
@@ -477,7 +357,7 @@ TEST_F(EditorWindow, AWindowClosedByItselfGivesBackItsHooksAndTellsTheHost) {
                 ++callbacks;
                 plugin->on_main_thread(plugin);
             }
-            return host->count("gui.closed") > 0;
+            return host->count("gui.closed true") == 1 && host->fds.empty();
         },
         5000));
     EXPECT_TRUE(host->fds.empty());
@@ -553,7 +433,7 @@ TEST_F(EditorWindow, ParentDestroyedFirstDoesNotEndTheHost) {
     EXPECT_TRUE(pumpUntil([&] { return !object->editor()->isOpen(); }));
     EXPECT_TRUE(pumpUntil([&] { return host->count("request_callback") > 0; }));
     plugin->on_main_thread(plugin);
-    EXPECT_EQ(host->count("gui.closed"), 1);
+    EXPECT_EQ(host->count("gui.closed true"), 1);
     gui->destroy(plugin);
     EXPECT_TRUE(host->timers.empty());
     EXPECT_TRUE(host->fds.empty());

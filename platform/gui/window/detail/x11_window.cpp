@@ -56,46 +56,78 @@ unsigned long pixelOf(const Color& color) {
     return premultiplied(color.withAlpha(1)) & 0xffffffu;
 }
 
-// The connections of our windows. A host may destroy its window, and with it our child, before
-// it destroys the plug-in's editor; the calls that then reach a vanished window must not end the
-// host, whose default X error handler exits. Main thread only.
+// The connections of the kit. A host may destroy its window, and with it our child, before it
+// destroys the plug-in's editor; the calls that then reach a vanished window must not end the
+// host, whose default X error handler exits. Nor may a connection of ours that breaks (killed, or
+// the display gone): Xlib calls the process's I/O error handler first, then the connection's exit
+// handler, and the process's handler is the host's where a plug-in runs, or Xlib's default one,
+// which hosts' own handlers end in and which ends the process. While the kit has a connection,
+// both handlers of the process are ours: they answer for our connections and leave the others to
+// the handlers they replaced. Main thread only.
 std::vector<Display*>& ourConnections() {
     static std::vector<Display*> connections;
     return connections;
 }
 XErrorHandler previousHandler = nullptr;
+XIOErrorHandler previousConnectionHandler = nullptr;
+void (*connectionLossListener)() = nullptr;
 int ignoredErrors = 0;
 
-int onXError(Display* display, XErrorEvent* error) {
+bool isOurs(Display* display) {
     const auto& ours = ourConnections();
-    const bool fromUs = std::find(ours.begin(), ours.end(), display) != ours.end();
-    if (fromUs && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    return std::find(ours.begin(), ours.end(), display) != ours.end();
+}
+
+int onXError(Display* display, XErrorEvent* error) {
+    if (isOurs(display) && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
         ++ignoredErrors;
         return 0;
     }
     return previousHandler ? previousHandler(display, error) : 0;
 }
 
+// Returns, so that Xlib goes on to the connection's exit handler (which closes its window) and
+// the call under way returns.
+int onConnectionBroken(Display* display) {
+    if (!isOurs(display)) return previousConnectionHandler ? previousConnectionHandler(display) : 0;
+    if (connectionLossListener) connectionLossListener();
+    return 0;
+}
+
 void registerConnection(Display* display) {
     auto& ours = ourConnections();
-    if (ours.empty()) previousHandler = XSetErrorHandler(onXError);
+    if (ours.empty()) {
+        previousHandler = XSetErrorHandler(onXError);
+        previousConnectionHandler = XSetIOErrorHandler(onConnectionBroken);
+    }
     ours.push_back(display);
 }
 
-// Puts the host's handler back with the last window, so an unloaded plug-in leaves none behind.
+// Sets `previous` back through `set`, unless someone replaced `ours` meanwhile: theirs stays.
+template <typename Handler> void putBack(Handler (*set)(Handler), Handler ours, Handler& previous) {
+    const Handler current = set(previous);
+    if (current != ours) set(current);
+    previous = nullptr;
+}
+
+// Puts the host's handlers back with the last connection, so an unloaded plug-in leaves none
+// behind.
 void unregisterConnection(Display* display) {
     auto& ours = ourConnections();
     ours.erase(std::remove(ours.begin(), ours.end(), display), ours.end());
     if (!ours.empty()) return;
-    const XErrorHandler current = XSetErrorHandler(previousHandler);
-    if (current != onXError) XSetErrorHandler(current); // someone replaced ours: keep theirs
-    previousHandler = nullptr;
+    putBack(XSetErrorHandler, XErrorHandler(onXError), previousHandler);
+    putBack(XSetIOErrorHandler, XIOErrorHandler(onConnectionBroken), previousConnectionHandler);
 }
 
 } // namespace
 
 int ignoredWindowErrors() {
     return ignoredErrors;
+}
+
+void setConnectionLossListener(void (*listener)()) {
+    connectionLossListener = listener;
 }
 
 float displayScaleOf(Display* display) {
@@ -117,7 +149,6 @@ float displayScaleOf(Display* display) {
 
 X11Window::X11Window(ApplicationWindow& owner, Display* display)
     : owner_(owner), display_(display), scale_(displayScaleOf(display)) {
-    registerConnection(display_);
     XSetIOErrorExitHandler(display_, connectionLost, this);
     frameTimer_.setCallback([this] { paint(); });
 }
@@ -131,10 +162,16 @@ void X11Window::connectionLost(Display*, void* window) {
 
 Display* openConnection() {
     Display* display = XOpenDisplay(nullptr);
-    if (display)
-        XSetIOErrorExitHandler(
-            display, [](Display*, void*) {}, nullptr);
+    if (!display) return nullptr;
+    registerConnection(display);
+    XSetIOErrorExitHandler(
+        display, [](Display*, void*) {}, nullptr);
     return display;
+}
+
+void closeConnection(Display* display) {
+    XCloseDisplay(display); // its last requests' errors and breaks are still ours to answer
+    unregisterConnection(display);
 }
 
 std::unique_ptr<X11Window> X11Window::open(ApplicationWindow& owner, std::uint64_t parent) {
@@ -151,7 +188,7 @@ bool canOpenWindow() {
     Visual* visual = nullptr;
     int depth = 0;
     const bool usable = chooseVisual(display, visual, depth);
-    XCloseDisplay(display);
+    closeConnection(display);
     return usable;
 }
 
@@ -213,8 +250,7 @@ bool X11Window::create(std::uint64_t parent) {
 
 X11Window::~X11Window() {
     releaseWindow();
-    unregisterConnection(display_);
-    XCloseDisplay(display_);
+    closeConnection(display_);
 }
 
 void X11Window::releaseWindow() {

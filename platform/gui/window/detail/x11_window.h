@@ -22,9 +22,16 @@ namespace kit::detail {
 /// Native pixels per logical pixel on `display`: its Xft.dpi resource over 96 dpi, 1 when unset.
 [[nodiscard]] float displayScaleOf(Display* display);
 
-/// A connection to the display whose loss ends nothing (its exit handler returns, where Xlib's
-/// own ends the process), or null. Every connection of the kit is one.
+/// A connection to the display whose loss ends nothing: while it is open, the process's X error
+/// and I/O error handlers are the kit's, which answer for it (and leave other connections to the
+/// handlers they replaced), and its exit handler returns, where Xlib's own ends the process.
+/// Null without a display. Every connection of the kit is one; closeConnection closes it.
 [[nodiscard]] Display* openConnection();
+void closeConnection(Display* display);
+
+/// Called when a connection of the kit breaks (killed, or the display gone), before its window
+/// closes; null for none.
+void setConnectionLossListener(void (*listener)());
 
 /// Whether a window could be opened: a display to connect to, with a usable visual.
 [[nodiscard]] bool canOpenWindow();
@@ -87,11 +94,10 @@ public:
 private:
     X11Window(ApplicationWindow& owner, Display* display);
     bool create(std::uint64_t parent);
-    /// Xlib's exit handler of our connection: a broken connection (killed, or the X server gone)
-    /// closes the window, as its destruction by another program does, and ends nothing else. It
-    /// returns, so Xlib does not end the process (unless the program's own I/O error handler
-    /// does, as Xlib's default one does: WindowProgram sets one that does not), and our later
-    /// calls on the connection return at once.
+    /// Xlib's exit handler of our connection, called after the kit's I/O error handler: a broken
+    /// connection (killed, or the X server gone) closes the window, as its destruction by another
+    /// program does, and ends nothing else. It returns, so Xlib does not end the process, and our
+    /// later calls on the connection return at once.
     static void connectionLost(Display* display, void* window);
     /// Handles the events read before the connection was lost: what the user did is theirs.
     void processEventsReadBeforeLoss();
