@@ -231,7 +231,7 @@ std::optional<ovcli::Stop> readOptions(const ovcli::CommandLine& line, ovcli::Ru
     }
     if (namesStandardOutput(o.outPath) && namesStandardOutput(o.saveStatePath))
         return line.refusal("--out and --save-state cannot both write to standard output");
-    addPluginReads(files);
+    addPluginReads(files, o.editor ? PluginUse::Editor : PluginUse::Sound);
     return files.check();
 }
 
