@@ -619,6 +619,7 @@ int run(const Options& options, ovcli::RunFiles& files) {
 
 int main(int argc, char** argv) {
     ovos::removeTemporariesOnTermination();
+    ovcli::failWritesIntoClosedPipes();
     const ovcli::CommandLine line(
         argc, argv, "zv-host", zvhost::kOptions,
         {"PLUGIN.clap [--midi] [--out] [--rate] [--block] [--seconds] [--load-state] [--preset] "
