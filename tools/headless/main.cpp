@@ -418,7 +418,8 @@ int showEditor(const clap_plugin_t* plugin, EditorHost& editor, const kit::Windo
     return status;
 }
 
-// Creates the plug-in with the editor's host services offered and shows its editor.
+// Creates the plug-in with the editor's host services offered and shows its editor; a failure
+// when the plug-in says at its end that a change made in it was not saved.
 int runEditor(const PluginModule& module, const Options& options, Outputs& out) {
     // Gestures are printed while the window shows: each line goes out whole, also into a pipe
     // or a file.
@@ -433,7 +434,7 @@ int runEditor(const PluginModule& module, const Options& options, Outputs& out) 
     if (!plugin) return 1;
     const int status = showEditor(plugin, editor, program, options, out);
     plugin->destroy(plugin);
-    return status;
+    return host.changesNotSaved ? 1 : status;
 }
 
 // Seconds as the messages give them: rounded up to the millisecond, so that a length past a limit
