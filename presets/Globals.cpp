@@ -301,6 +301,11 @@ std::filesystem::path presetsFolder(const std::string& product) {
     return folder.empty() ? folder : folder / "Presets";
 }
 
+std::filesystem::path favoritesFile(const std::string& product) {
+    const std::filesystem::path folder = presetsFolder(product);
+    return folder.empty() ? folder : folder / kFavoritesFileName;
+}
+
 std::vector<std::filesystem::path> sharedPresetsFolders(const std::string& product) {
     std::vector<std::filesystem::path> folders = ovos::sharedProductDataFolders(product);
     for (std::filesystem::path& folder : folders)

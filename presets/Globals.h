@@ -99,6 +99,10 @@ enum class SettingsFileProblem { TooLarge = 1, Unreadable, NotRegular, Folder };
 [[nodiscard]] std::filesystem::path settingsFile(const std::string& product);
 // dataFolder / "Presets"; empty when the data folder is empty.
 [[nodiscard]] std::filesystem::path presetsFolder(const std::string& product);
+// The favourites file's name, in the user's presets folder.
+inline constexpr const char* kFavoritesFileName = "favorites.txt";
+// presetsFolder / kFavoritesFileName; empty when the data folder is empty.
+[[nodiscard]] std::filesystem::path favoritesFile(const std::string& product);
 // The machine-wide preset libraries read beside presetsFolder (an installer run as root puts the
 // factory presets there for every user), most important first; they may not exist.
 [[nodiscard]] std::vector<std::filesystem::path> sharedPresetsFolders(const std::string& product);

@@ -17,9 +17,6 @@ namespace {
 
 constexpr auto byName = [](const auto& a, const auto& b) { return compareNames(a.name, b.name); };
 
-// The favourites file's name, in the presets folder.
-constexpr const char* kFavoritesFile = "favorites.txt";
-
 // The file's lines without their carriage returns, each once, empty ones left out.
 std::vector<std::string> linesOf(std::string_view bytes) {
     std::vector<std::string> lines;
@@ -148,7 +145,8 @@ std::vector<UnreadPlace> scanTree(PresetFolder& folder, const std::string& wante
 std::vector<UnreadPlace> scanLibrary(PresetFolder& top, const std::string& wantedExtension,
                                      bool tidy) {
     std::vector<UnreadPlace> unread = scanTree(top, wantedExtension, tidy);
-    std::erase_if(top.folders, [](const PresetFolder& sub) { return sub.name == kFavoritesFile; });
+    std::erase_if(top.folders,
+                  [](const PresetFolder& sub) { return sub.name == kFavoritesFileName; });
     return unread;
 }
 
@@ -259,8 +257,7 @@ void PresetTree::findLibraries(bool create) {
     located_ = scanned_ = false;
     root.path = presetsFolder(product);
     root.name = product;
-    favoritesFile_ = ovos::SharedFile(favouritesFileKind,
-                                      root.path.empty() ? fs::path() : root.path / kFavoritesFile);
+    favoritesFile_ = ovos::SharedFile(favouritesFileKind, favoritesFile(product));
     if (root.path.empty()) return;
     std::error_code ec;
     if (create) {

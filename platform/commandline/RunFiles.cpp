@@ -41,7 +41,17 @@ bool isFileWritten(Role role) {
     return role == Role::FileWritten || role == Role::FileUpdated;
 }
 
+void passOver(int) {}
+
 } // namespace
+
+void failWritesIntoClosedPipes() {
+    struct sigaction action {};
+    action.sa_handler = passOver;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
 
 RunFiles::RunFiles(const CommandLine& line) : line_(line) {
     for (const auto& [option, value] : line.given()) {

@@ -117,4 +117,10 @@ private:
     std::map<size_t, ovos::StagedFile> opened_; // by entry
 };
 
+// From now on a write into a pipe or FIFO whose reader has gone fails ("Broken pipe"), for the
+// program to say and undo as any write that fails, instead of SIGPIPE ending it without a word
+// and leaving its temporaries. The signal is caught, not ignored: a program started later gets
+// its default back.
+void failWritesIntoClosedPipes();
+
 } // namespace ovcli

@@ -163,6 +163,41 @@ TEST(HeadlessHost, RefusesMidiFilesThatAreNoRegularFilesOrTooLarge) {
     }
 }
 
+// A plug-in ends with a change of the user's still waiting for its file by logging it as an
+// error that starts "not saved: ": the host prints it as every log and keeps that it came, for
+// the program to end with a failure. Other errors, and the words at another severity, do not
+// count.
+TEST(HeadlessHost, KeepsThatThePluginSaidAChangeWasNotSaved) {
+    const char* const waiting =
+        "not saved: /home/u/.local/share/Ostrova/Zorvalinth/Zorvalinth_globals.txt: tooltips "
+        "(held by process 4242 (flock))";
+    const struct {
+        clap_log_severity severity;
+        const char* message;
+        bool notSaved;
+    } cases[] = {
+        {CLAP_LOG_ERROR, waiting, true},
+        {CLAP_LOG_WARNING, waiting, false},
+        {CLAP_LOG_INFO, waiting, false},
+        {CLAP_LOG_ERROR, "Could not save the author of \"Pad\": not saved: busy", false},
+        {CLAP_LOG_ERROR, "Not saved: capital", false},
+        {CLAP_LOG_ERROR, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        zvhost::HeadlessHost host;
+        const auto* log = static_cast<const clap_host_log_t*>(
+            host.host()->get_extension(host.host(), CLAP_EXT_LOG));
+        ASSERT_NE(log, nullptr);
+        testing::internal::CaptureStderr();
+        log->log(host.host(), c.severity, c.message);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(host.changesNotSaved, c.notSaved) << (c.message ? c.message : "(none)");
+        if (c.message) {
+            EXPECT_THAT(printed, testing::HasSubstr(std::string("] ") + c.message));
+        }
+    }
+}
+
 TEST(HeadlessHost, RendersAScoreThroughThePluginAndWritesAFloatWav) {
     zvtest::ScopedDataHome home;
     zvhost::PluginModule module;

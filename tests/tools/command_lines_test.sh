@@ -5,8 +5,9 @@
 # variable, no option left out) in one line naming it; an option given twice; a number that is
 # no plain number of its range (4.0 or 1e1 for a whole number, one far too large), naming the
 # range; an option that does nothing in the run asked for; and an output that is an input of the
-# run (the plug-in and the positional arguments too), lies in a folder it reads, or is another
-# output, however it is named (links, hard links, a bind mount, `..` after a folder not there
+# run (the plug-in and the positional arguments too, and what the plug-in and its editor read
+# unasked: the settings file, the favourites, the preset libraries), lies in a folder it reads, or
+# is another output, however it is named (links, hard links, a bind mount, `..` after a folder not there
 # yet). With status 1 and nothing written: a folder given that is none, in the same words from
 # every program, and an output that cannot be written, found before the work (a FIFO nobody
 # reads, an attribute that cannot be kept) or past the size limit, said. What a run promises, it
@@ -81,6 +82,15 @@ mkfifo run/fifocand/candidates.tsv
 # The user's library, which zv-browser shows without --presets, and the folder of the plug-in's
 # own files (its settings file and User/Default.ovpreset are not there yet).
 mkdir -p "$XDG_DATA_HOME/Ostrova/Zorvalinth/Presets/Factory"
+# What the editor reads and writes beside: the favourites (with a hard link to them in run/), a
+# preset of the user's library (a link to which is in run/) and a machine-wide library, which the
+# cases that name it show through XDG_DATA_DIRS.
+library="$XDG_DATA_HOME/Ostrova/Zorvalinth/Presets"
+: >"$library/favorites.txt"
+cp "$fixtures/Dark.ovpreset" "$library/Factory/Dark.ovpreset"
+ln "$library/favorites.txt" run/stars.txt
+ln -s ../data/Ostrova/Zorvalinth/Presets run/library
+mkdir -p machine/Ostrova/Zorvalinth/Presets/Factory
 chmod -R a+rX run tree empty
 # Beside them, preset trees to breed from: a few hand-made presets of one folder (its recipe in
 # run/), one of them alone, one whose only preset is no preset, and one whose manifest's folder
@@ -98,21 +108,23 @@ touch held/.bred.tsv.zv-breed-journal
 
 # Every entry, a file with what a write changes: its inode (a file replaced), size and time.
 snapshot() {
-    find run tree empty theirs mnt \( -type d -printf '%p\n' \) -o -printf '%p %i %s %T@ %m\n' |
-        sort
+    find run tree empty theirs mnt data machine \( -type d -printf '%p\n' \) -o \
+        -printf '%p %i %s %T@ %m\n' | sort
 }
 
 # What some cases run their program through: as the plain user, in a mount namespace where
-# mnt/ is a bind mount of run/, below the file size limit with SIGXFSZ as it comes, and on an X
-# display of their own; status 77 where that cannot be.
+# mnt/ is a bind mount of run/ (or of the user's library), below the file size limit with SIGXFSZ
+# as it comes, and on an X display of their own; status 77 where that cannot be.
 with_attributes() { [ "$attributes" = yes ] || return 77; as_user "$@"; }
 with_capabilities() { [ "$capabilities" = yes ] || return 77; "$@"; }
-bound() {
+bound_at() {
     namespace="unshare --mount"
     [ "$(id -u)" = 0 ] || namespace="$namespace --map-root-user"
     $namespace true 2>/dev/null || return 77
-    $namespace sh -c 'mount --bind ../run ../mnt && exec "$@"' sh "$@"
+    $namespace sh -c 'mount --bind "$0" ../mnt && exec "$@"' "$@"
 }
+bound() { bound_at ../run "$@"; }
+library_bound() { bound_at "$library" "$@"; }
 size_limited() { prlimit --fsize=4096 "$@"; }
 on_display() {
     [ -n "$display" ] && command -v xdotool >/dev/null || return 77
@@ -282,6 +294,14 @@ cases() {
 2	--editor-shot ../data/Ostrova/Zorvalinth/Presets/User/Default.ovpreset is the file the plug-in reads; give another file	$host Q.clap --editor-shot ../data/Ostrova/Zorvalinth/Presets/User/Default.ovpreset
 2	--report ../data/Ostrova/Zorvalinth/Presets/User/Default.ovpreset is the file the plug-in reads; give another file	$check Q.clap ../tree --report ../data/Ostrova/Zorvalinth/Presets/User/Default.ovpreset
 2	MANIFEST ../data/Ostrova/Zorvalinth/Zorvalinth_globals.txt is the file the plug-in reads; give another file	$breed Q.clap ../tree recipe.tsv ../data/Ostrova/Zorvalinth/Zorvalinth_globals.txt
+2	--save-state ../data/Ostrova/Zorvalinth/Zorvalinth_globals.txt is the file the plug-in reads; give another file	$host Q.clap --editor --save-state ../data/Ostrova/Zorvalinth/Zorvalinth_globals.txt
+2	--save-state ../data/Ostrova/Zorvalinth/Presets/favorites.txt is the file the plug-in's editor reads; give another file	$host Q.clap --editor --save-state ../data/Ostrova/Zorvalinth/Presets/favorites.txt
+2	--save-state stars.txt is the file the plug-in's editor reads; give another file	$host Q.clap --editor --save-state stars.txt
+2	--save-state ../data/Ostrova/Zorvalinth/Presets/Factory/Dark.ovpreset is inside the folder the plug-in's editor reads; give one outside it	$host Q.clap --editor --save-state ../data/Ostrova/Zorvalinth/Presets/Factory/Dark.ovpreset
+2	--editor-shot library/Factory/new.png is inside the folder the plug-in's editor reads; give one outside it	$host Q.clap --editor-shot library/Factory/new.png
+2	--save-state m/../../data/Ostrova/Zorvalinth/Presets/new.state is inside the folder the plug-in's editor reads; give one outside it	$host Q.clap --editor --save-state m/../../data/Ostrova/Zorvalinth/Presets/new.state
+2	--save-state ../mnt/Factory/Dark.ovpreset is inside the folder the plug-in's editor reads; give one outside it	library_bound $host Q.clap --editor --save-state ../mnt/Factory/Dark.ovpreset
+2	--editor-shot ../machine/Ostrova/Zorvalinth/Presets/Factory/shot.png is inside the folder the plug-in's editor reads; give one outside it	XDG_DATA_DIRS=$work/machine $host Q.clap --editor-shot ../machine/Ostrova/Zorvalinth/Presets/Factory/shot.png
 2	--shots ../tree is the folder --presets reads; give one outside it	$browser --presets ../tree --shots ../tree
 2	--shots ../tree/Fold/shots is inside the folder --presets reads; give one outside it	$browser --presets ../tree --shots ../tree/Fold/shots
 1	zv-host: PLUGIN.clap nosuch.clap does not exist	$host nosuch.clap --out a.wav

@@ -1,9 +1,10 @@
 #!/bin/sh
 # zv-host writes where --out and --save-state point and leaves what is there what it is: a link
 # keeps its place and its file takes the render, a FIFO and a device node take the WAV as they
-# are, "-" sends the WAV or the state into a pipe with nothing else on standard output, and a
-# folder, a FIFO nobody reads, a link into a missing folder or a file the user may not write is a
-# one-line error naming what is at fault. New files follow the umask; a file root replaces stays
+# are, "-" sends the WAV or the state into a pipe with nothing else on standard output, a pipe or
+# FIFO whose reader goes away is a write that fails, and a folder, a FIFO nobody reads, a link
+# into a missing folder or a file the user may not write is a one-line error naming what is at
+# fault. New files follow the umask; a file root replaces stays
 # its owner's; a replaced file keeps its ACL; a user's file named like a temporary stays. All in a folder of the test's own; the
 # device node, which only root may make, is skipped otherwise, and the cases of a plain user run
 # as "nobody" when root runs the test.
@@ -62,6 +63,28 @@ render --out - 2>messages.txt | cat >piped.wav
 same_render piped.wav plain.wav || fail "the WAV on standard output is not the render"
 grep -q "^Rendered .*" messages.txt && grep -q "^Wrote     -$" messages.txt ||
     fail "the messages did not go to standard error"
+
+# A pipe or FIFO whose reader goes away before the WAV is through (more than a pipe holds) is a
+# write that fails, said as any other, status 1: the state staged beside it goes, nothing is left.
+mkdir gone
+{
+    (cd gone && "$host" "$plugin" --quiet --seconds 2 --out - --save-state song.state 2>../error.txt)
+    echo $? >status.txt
+} | head -c 100 >/dev/null
+[ "$(cat status.txt)" = 1 ] || fail "a pipe whose reader went: status $(cat status.txt)"
+# What zv-host prints goes to standard error beside the line.
+grep -qx "zv-host: cannot write -: Broken pipe" error.txt && ! grep -q "^Wrote\|^Saved" error.txt ||
+    fail "a pipe whose reader went: said \"$(cat error.txt)\""
+[ -z "$(ls -A gone)" ] || fail "a pipe whose reader went left $(ls -A gone)"
+# The reader holds the FIFO open before zv-host opens it (read and write, so that the open does
+# not wait for a writer), and goes after 100 bytes.
+exec 3<>fifo
+head -c 100 <&3 3<&- >/dev/null &
+reader=$!
+exec 3<&-
+refused_saying "zv-host: cannot write fifo: Broken pipe" "$host" "$plugin" --seconds 2 --out fifo
+wait "$reader"
+[ -p fifo ] || fail "the FIFO whose reader went was replaced"
 
 if [ "$(id -u)" = 0 ] && mknod -m 666 null c 1 3 2>/dev/null; then
     render --out null >/dev/null || fail "into a device node"

@@ -2,8 +2,8 @@
 # Where a tool cannot write what it was asked to, it says why in one line with the path and the
 # system's reason: zv-presetcheck of its --report before it checks anything (here over an empty
 # tree, which it would otherwise refuse first), leaving nothing where the report goes, also where
-# it is a FIFO or a socket no one reads; a report that fails at the end (a full disk, through
-# strace) is said under the table, which reaches standard output all the same; zv-browser says
+# it is a FIFO or a socket no one reads; a report that fails at the end (a FIFO whose reader went
+# away, a full disk through strace) is said under the table, which reaches standard output all the same; zv-browser says
 # it of each file of --make-sample's library, and names a dangling link given for --shots as one. The full disk is a file size limit
 # (RLIMIT_FSIZE, SIGXFSZ ignored); the read-only folders' cases run as "nobody" when root runs the
 # test.
@@ -42,9 +42,29 @@ if command -v python3 >/dev/null; then
     python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("socket")'
     refused_saying "zv-presetcheck: cannot write socket: Connection refused" report socket
 fi
+mkdir -p checked/Factory/Bass
+cp "$fixtures/Dark.ovpreset" checked/Factory/Bass/
+# A FIFO whose reader goes away while the presets are checked: the report's write fails, said
+# under the table as any other, status 1. The reader is the test's own, there before the check
+# opens the FIFO and gone once the check holds it.
+mkfifo gone
+exec 3<>gone
+"$check" "$plugin" checked --no-cpu --report gone >table.txt 2>error.txt 3<&- &
+checking=$!
+tries=0
+until readlink /proc/"$checking"/fd/* 2>/dev/null | grep -q "/gone$"; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 6000 ] && kill -0 "$checking" 2>/dev/null || fail "the check never opened gone"
+    sleep 0.01
+done
+exec 3<&-
+wait "$checking"
+status=$?
+[ "$status" = 1 ] || fail "a report whose reader went: status $status, not 1"
+[ "$(cat error.txt)" = "zv-presetcheck: cannot write gone: Broken pipe" ] ||
+    fail "a report whose reader went: said \"$(cat error.txt)\""
+grep -q "^1 presets, " table.txt || fail "a report whose reader went took the table: $(cat table.txt)"
 if strace -f -qq -e trace=fsync -o /dev/null true 2>/dev/null; then
-    mkdir -p checked/Factory/Bass
-    cp "$fixtures/Dark.ovpreset" checked/Factory/Bass/
     # LeakSanitizer cannot work in a traced program.
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
         strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:error=ENOSPC \

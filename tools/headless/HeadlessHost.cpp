@@ -35,6 +35,8 @@ HeadlessHost& hostOf(const clap_host_t* h) {
 
 void logMessage(const clap_host_t* h, clap_log_severity s, const char* msg) {
     ++hostOf(h).logCount;
+    if (s == CLAP_LOG_ERROR && msg && std::string_view(msg).starts_with(HeadlessHost::kNotSaved))
+        hostOf(h).changesNotSaved = true;
     std::fprintf(stderr, "[plug-in %s] %s\n", severityName(s), msg ? msg : "");
 }
 

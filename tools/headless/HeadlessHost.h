@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace zvhost {
@@ -59,6 +60,11 @@ public:
     std::function<const void*(const char* id)> moreExtensions;
     // What the plug-in said when it last could not load a preset.
     std::string presetError;
+    // Set when the plug-in logged, as an error, that a change the user made was not saved (a
+    // message starting with kNotSaved, which it logs at its end for each change still waiting for
+    // its file): the program then ends with a failure. The message is printed as every log is.
+    std::atomic<bool> changesNotSaved{false};
+    static constexpr std::string_view kNotSaved = "not saved: ";
 
 private:
     static const void* getExtension(const clap_host_t* host, const char* id) noexcept;

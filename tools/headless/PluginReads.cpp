@@ -7,19 +7,28 @@
 
 namespace zvhost {
 
-void addPluginReads(ovcli::RunFiles& files) {
+void addPluginReads(ovcli::RunFiles& files, PluginUse use) {
     namespace fs = std::filesystem;
-    const auto add = [&](const fs::path& file) {
-        if (!file.empty())
-            files.add("the plug-in", file.string(), ovcli::Role::FileRead, {.byDefault = true});
+    const auto add = [&](const char* label, const fs::path& place, ovcli::Role role) {
+        if (!place.empty()) files.add(label, place.string(), role, {.byDefault = true});
+    };
+    const auto addFile = [&](const fs::path& file) {
+        add("the plug-in", file, ovcli::Role::FileRead);
     };
     const std::string product = zorvalinth::kPresetProduct;
-    add(ovclap::settingsFile(product));
+    addFile(ovclap::settingsFile(product));
     const fs::path presets = ovclap::presetsFolder(product);
     // The user's own, which the plug-in reads once it is there, and the one it reads now.
     const fs::path own = presets.empty() ? presets : presets / "User" / "Default.ovpreset";
-    add(own);
-    if (const fs::path now = zorvalinth::defaultPresetPath(); now != own) add(now);
+    addFile(own);
+    if (const fs::path now = zorvalinth::defaultPresetPath(); now != own) addFile(now);
+    if (use != PluginUse::Editor) return;
+    // The favourites before the folder that holds them, so that a refusal names the file.
+    constexpr const char* kEditor = "the plug-in's editor";
+    add(kEditor, ovclap::favoritesFile(product), ovcli::Role::FileRead);
+    add(kEditor, presets, ovcli::Role::FolderRead);
+    for (const fs::path& shared : ovclap::sharedPresetsFolders(product))
+        add(kEditor, shared, ovcli::Role::FolderRead);
 }
 
 } // namespace zvhost

@@ -10,10 +10,15 @@ inline constexpr ovcli::Option kPluginOption{.name = "PLUGIN.clap",
                                              .help = "the CLAP plug-in to load",
                                              .required = true};
 
-// Adds to `files` what Zorvalinth reads whenever it loads, whatever the run asks of it: its
-// settings file and its default preset (the user's User/Default.ovpreset, or the machine-wide
-// library's that it takes in its place), each read by default: an input of every run that loads
-// the plug-in, which no output may be, whether it is there yet or not.
-void addPluginReads(ovcli::RunFiles& files);
+// What a run uses of the plug-in: its sound alone, or its editor too.
+enum class PluginUse { Sound, Editor };
+
+// Adds to `files` what Zorvalinth reads without being told, each read by default: an input of the
+// run that no output may be, whether it is there yet or not. Whenever it loads: its settings
+// file and its default preset (the user's User/Default.ovpreset, or the machine-wide library's
+// that it takes in its place). With its editor: the favourites file and the preset libraries the
+// browser shows and changes (the user's presets folder and the machine-wide ones), as folders, so
+// that no output lands in them.
+void addPluginReads(ovcli::RunFiles& files, PluginUse use = PluginUse::Sound);
 
 } // namespace zvhost

@@ -231,7 +231,7 @@ std::optional<ovcli::Stop> readOptions(const ovcli::CommandLine& line, ovcli::Ru
     }
     if (namesStandardOutput(o.outPath) && namesStandardOutput(o.saveStatePath))
         return line.refusal("--out and --save-state cannot both write to standard output");
-    addPluginReads(files);
+    addPluginReads(files, o.editor ? PluginUse::Editor : PluginUse::Sound);
     return files.check();
 }
 
@@ -418,7 +418,8 @@ int showEditor(const clap_plugin_t* plugin, EditorHost& editor, const kit::Windo
     return status;
 }
 
-// Creates the plug-in with the editor's host services offered and shows its editor.
+// Creates the plug-in with the editor's host services offered and shows its editor; a failure
+// when the plug-in says at its end that a change made in it was not saved.
 int runEditor(const PluginModule& module, const Options& options, Outputs& out) {
     // Gestures are printed while the window shows: each line goes out whole, also into a pipe
     // or a file.
@@ -433,7 +434,7 @@ int runEditor(const PluginModule& module, const Options& options, Outputs& out) 
     if (!plugin) return 1;
     const int status = showEditor(plugin, editor, program, options, out);
     plugin->destroy(plugin);
-    return status;
+    return host.changesNotSaved ? 1 : status;
 }
 
 // Seconds as the messages give them: rounded up to the millisecond, so that a length past a limit
@@ -619,6 +620,7 @@ int run(const Options& options, ovcli::RunFiles& files) {
 
 int main(int argc, char** argv) {
     ovos::removeTemporariesOnTermination();
+    ovcli::failWritesIntoClosedPipes();
     const ovcli::CommandLine line(
         argc, argv, "zv-host", zvhost::kOptions,
         {"PLUGIN.clap [--midi] [--out] [--rate] [--block] [--seconds] [--load-state] [--preset] "

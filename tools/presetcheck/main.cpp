@@ -372,6 +372,7 @@ int run(const Options& o, std::optional<ovos::StagedFile> report) {
 
 int main(int argc, char** argv) {
     ovos::removeTemporariesOnTermination();
+    ovcli::failWritesIntoClosedPipes();
     const ovcli::CommandLine line(argc, argv, "zv-presetcheck", zvcheck::kOptions,
                                   {"PLUGIN.clap TREE [--no-cpu] [--oversampling] [--jobs] "
                                    "[--tails] [--expected] [--report]"});
