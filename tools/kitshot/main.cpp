@@ -110,6 +110,7 @@ int showWindow(std::optional<ovos::StagedFile> capture) {
 
 int main(int argc, char** argv) {
     ovos::removeTemporariesOnTermination();
+    ovcli::failWritesIntoClosedPipes();
     const ovcli::CommandLine line(argc, argv, "kitshot", kOptions,
                                   {"[--scale] OUTPUT.png", "--window [--capture]"});
     if (line.stop()) return ovcli::end(*line.stop());

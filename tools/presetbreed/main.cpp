@@ -28,7 +28,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -438,7 +437,7 @@ int main(int argc, char** argv) {
     // A write whose reader has gone (a table that is a FIFO, standard output into a pipe) fails
     // with EPIPE, said as any failed write is, rather than ending the run with nothing said and
     // its scratch folder left.
-    std::signal(SIGPIPE, SIG_IGN);
+    ovcli::failWritesIntoClosedPipes();
     const ovcli::CommandLine line(argc, argv, "zv-presetbreed", zvbreed::kOptions,
                                   {"PLUGIN.clap TREE RECIPE MANIFEST [--jobs] [--no-cpu] [--only] "
                                    "[--tails] [--propose --out [--generations]]"});
