@@ -24,7 +24,7 @@ shoot() {
     shift 2
     case "$kind" in
     editor) "$@" timeout 60 "$program" "$plugin" --quiet --editor-shot "$folder/$name" ;;
-    shots) "$@" timeout 60 "$program" --shots "$folder" ;;
+    shots) "$@" timeout 60 "$program" --shots "$folder" $scale ;;
     kitshot) "$@" timeout 60 "$program" "$folder/$name" ;;
     esac
 }
@@ -48,6 +48,7 @@ kitshot)
     ;;
 esac
 picture() { echo "$1/${fixed:-$2}"; }
+scale=""
 # Runs the rest of the line, which must fail within a minute with the one line $1 on stderr.
 refused_saying() {
     expected=$1
@@ -81,6 +82,17 @@ mkfifo "$(picture fifos fifo.png)"
 refused_saying "$says: cannot write $(picture fifos fifo.png): no program reads from this FIFO" \
     shoot fifos fifo.png
 [ -p "$(picture fifos fifo.png)" ] || fail "the FIFO was replaced"
+# A reader that goes before the picture is whole: a write that fails as any other, not a run ended
+# by SIGPIPE. The reader holds the FIFO before the program opens it (read and write, so that the
+# open does not wait for a writer); the browser's pictures are drawn large enough to outgrow the
+# pipe's buffer.
+exec 3<>"$(picture fifos fifo.png)"
+head -c 10 <&3 3<&- >/dev/null &
+exec 3<&-
+scale="--scale 4"
+refused_saying "$says: cannot write $(picture fifos fifo.png): Broken pipe" shoot fifos fifo.png
+scale=""
+wait
 
 # A plain user's read-only folder.
 mkdir ro

@@ -183,6 +183,7 @@ int showWindow(ovclap::PresetBrowser& browser, browsertool::BrowserOwner& owner)
 
 int main(int argc, char** argv) {
     ovos::removeTemporariesOnTermination();
+    ovcli::failWritesIntoClosedPipes();
     const ovcli::CommandLine line(argc, argv, "zv-browser", kOptions,
                                   {"[--presets] [--scale] [--shots]", "--make-sample"});
     if (line.stop()) return ovcli::end(*line.stop());
