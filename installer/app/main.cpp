@@ -62,5 +62,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     program.runEventLoop(window);
-    return 0;
+    // Closed with an install waiting for a preset another program holds: said, and the run fails.
+    const std::string unfinished = window.stopInstall();
+    if (!unfinished.empty())
+        std::fprintf(stderr, "%s: %s\n", kit::WindowProgram::kName, unfinished.c_str());
+    return unfinished.empty() ? 0 : 1;
 }

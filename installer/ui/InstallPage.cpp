@@ -108,6 +108,12 @@ void InstallPage::showInstalling() {
     redraw();
 }
 
+void InstallPage::showWaiting(const std::string& line) {
+    if (mode_ != 0) return;
+    statusText_.setText(kit::toUtf32(line.empty() ? "Installing..." : "Installing...\n" + line));
+    redraw();
+}
+
 void InstallPage::showSuccess(const std::string& message) {
     resultAt_ = kit::steadyNs();
     mode_ = 1;

@@ -33,6 +33,8 @@ public:
     InstallPage();
 
     void showInstalling();
+    // While installing, what the install waits for, under "Installing..."; empty for nothing.
+    void showWaiting(const std::string& line);
     void showSuccess(const std::string& message);
     void showFailure(const std::string& message);
     // Seconds since showInstalling.

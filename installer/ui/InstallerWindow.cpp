@@ -336,8 +336,15 @@ void InstallerWindow::startInstall() {
     if (presetsIndex_ >= 0) items.push_back(itemFor(presetsIndex_));
     statusBlock_.setText(kInstalling);
     setBusy(true);
+    shownWait_ = {};
     job_.start(std::move(items));
     kit::EventTimer::start(kPollMs);
+}
+
+std::string InstallerWindow::stopInstall() {
+    if (!busy_) return {};
+    job_.stopWaiting();
+    return job_.finish().message;
 }
 
 void InstallerWindow::setBusy(bool busy) {
@@ -357,6 +364,17 @@ void InstallerWindow::showInstallPage() {
 void InstallerWindow::timerCallback() {
     const bool done = job_.done();
     if (!installPage_->isVisible() && job_.started()) showInstallPage();
+    if (const InstallJob::Wait wait = job_.waitingFor(); wait != shownWait_) {
+        shownWait_ = wait;
+        // Named in the preset library, which a whole path would not leave room for.
+        const std::filesystem::path preset =
+            presetsIndex_ < 0 ? wait.file
+                              : wait.file.lexically_relative(destinations_[size_t(presetsIndex_)]);
+        installPage_->showWaiting(wait.file.empty()
+                                      ? std::string()
+                                      : "Waiting for the preset " + platform::pathToUtf8(preset) +
+                                            ", which " + wait.holder + " holds.");
+    }
     if (!done) return;
     (void)job_.finish(); // joins the worker, which has ended
     if (installPage_->isVisible() && installPage_->secondsShown() < kMinimumPageSeconds) return;

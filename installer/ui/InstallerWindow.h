@@ -59,6 +59,9 @@ public:
 
     // ---- Install job ----
     void startInstall();
+    // Ends an install under way as the window closes: it finishes, but gives up a wait for a
+    // preset another program holds. Why it did not install everything, else empty.
+    [[nodiscard]] std::string stopInstall();
 
     // ---- Destinations and support mail ----
     void browseFolder(int row);
@@ -134,6 +137,7 @@ private:
     std::unique_ptr<ChangelogOverlay> changelogOverlay_;
     std::vector<Overlay*> overlays_;
     std::unique_ptr<InstallPage> installPage_;
+    InstallJob::Wait shownWait_; // what the install page says the job waits for
     bool busy_ = false;
     bool installed_ = false;
     InstallJob job_; // the worker, its two flags and its result

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -161,6 +162,17 @@ int runWithReadOnlyFolder(const std::filesystem::path& folder, const std::functi
 
 std::string readOnlyReason() {
     return ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
+}
+
+HeldLock::HeldLock(const std::filesystem::path& fileOrFolder)
+    : fd_(::open(fileOrFolder.c_str(), O_RDONLY | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << fileOrFolder;
+    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << fileOrFolder;
+}
+
+void HeldLock::release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 } // namespace zvtest

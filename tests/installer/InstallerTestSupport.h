@@ -91,4 +91,19 @@ int runWithReadOnlyFolder(const std::filesystem::path& folder, const std::functi
 // "Permission denied" otherwise.
 std::string readOnlyReason();
 
+// The lock another program holds on a shared file, or on the folder of one not there yet, as
+// each writer of it takes it (flock, which is per open file, so the test's own process stands in
+// for the other program), until released.
+class HeldLock {
+public:
+    explicit HeldLock(const std::filesystem::path& fileOrFolder);
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    void release();
+
+private:
+    int fd_ = -1;
+};
+
 } // namespace zvtest

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <thread>
+#include <unistd.h>
 
 namespace ovinstaller {
 namespace {
@@ -272,6 +274,56 @@ TEST_F(InstallerWindowTest, DestinationsAreLoadedStoredAndBrowsed) {
     EXPECT_EQ(stored.get("CLAP_Path"), elsewhere.string());
     window->browseFolder(-1);
     window->browseFolder(4); // outside the rows: nothing happens
+}
+
+// Runs the window's timers on the kit clock until `done`, for 20 s at most.
+bool runTimersUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        kit::runDueTimers();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+// A preset the install replaces while another program holds its lock (an editor saving it) is
+// waited for on the worker: the install page says which preset and who holds it, the window
+// goes on drawing, and the preset is written once it is let go. Closed while it waits, the
+// window ends the install there, saying what it left.
+TEST_F(InstallerWindowTest, AnInstallWaitsForAPresetAnotherProgramHolds) {
+    zvtest::writeZip(payload / "clap.zip", {{"Zorvalinth.clap", "library"}});
+    zvtest::writeZip(payload / "presets.zip", {{"Factory/Pads/Warm.ovpreset", "factory"}});
+    const std::filesystem::path preset = home.presetsFolder() / "Factory/Pads/Warm.ovpreset";
+    const std::string waiting =
+        "Installing...\nWaiting for the preset Factory/Pads/Warm.ovpreset, which process " +
+        std::to_string(::getpid()) + " (";
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed while waiting" : "let go");
+        zvtest::writeFile(preset, "the user's Save");
+        std::filesystem::remove_all(home.clapFolder());
+        auto window = zvtest::makeWindow(payload);
+        window->setBounds(0, 0, 600, 600);
+        auto editor = std::make_unique<zvtest::HeldLock>(preset);
+        window->handleMouseDown({300, 282}); // the CLAP row
+        window->handleMouseUp({300, 282});
+        window->startInstall();
+        ASSERT_TRUE(runTimersUntil([&] {
+            return window->installPage().statusText().rfind(waiting, 0) == 0;
+        })) << window->installPage().statusText();
+        const std::string text = window->installPage().statusText();
+        EXPECT_EQ(text.substr(text.size() - 8), ") holds.") << text;
+        ASSERT_TRUE(window->renderToBitmap().savePng("installer_waiting_for_a_preset_600.png"));
+        EXPECT_EQ(zvtest::readFile(preset), "the user's Save");
+        EXPECT_TRUE(window->isBusy());
+        if (closed) {
+            EXPECT_EQ(window->stopInstall().rfind("Stopped waiting for " + preset.string(), 0), 0u);
+            EXPECT_EQ(zvtest::readFile(preset), "the user's Save");
+            continue;
+        }
+        editor.reset();
+        EXPECT_TRUE(runTimersUntil([&] { return window->isInstalled(); }));
+        EXPECT_EQ(zvtest::readFile(preset), "factory");
+    }
 }
 
 // Without the dialog program, Browse says so where the destinations are listed.
