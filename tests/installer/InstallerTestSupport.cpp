@@ -23,7 +23,7 @@ std::unique_ptr<ChildProcess> startInstaller(const std::string& program,
                                              const std::vector<std::string>& args,
                                              const std::filesystem::path& home,
                                              const std::filesystem::path& logs,
-                                             const std::string& display) {
+                                             const std::string& display, const std::string& path) {
     constexpr uid_t kNobody = 65534;
     std::filesystem::create_directories(home / "tmp");
     if (::geteuid() == 0) {
@@ -35,7 +35,7 @@ std::unique_ptr<ChildProcess> startInstaller(const std::string& program,
     words.insert(words.end(), args.begin(), args.end());
     std::vector<std::string> env = {"HOME=" + home.string(),
                                     "XDG_DATA_HOME=" + (home / "data").string(),
-                                    "TMPDIR=" + (home / "tmp").string(), "PATH=/usr/bin:/bin"};
+                                    "TMPDIR=" + (home / "tmp").string(), "PATH=" + path};
     if (!display.empty()) env.push_back("DISPLAY=" + display);
     const std::string outFile = (logs / "out").string(), errFile = (logs / "err").string();
     const auto redirect = [outFile, errFile] {
