@@ -107,8 +107,10 @@ int DestinationTree::checkFolders(std::string_view relative) {
     return error == ENOENT ? 0 : error;
 }
 
-int DestinationTree::replaceFile(std::string_view relative, bool executable,
-                                 const std::function<bool(ovos::StagedFile& file)>& fill) {
+int DestinationTree::replaceFile(
+    std::string_view relative, bool executable,
+    const std::function<bool(ovos::StagedFile& file)>& fill,
+    const std::function<int(int folderFd, const std::string& name)>& hold) {
     const std::vector<std::string> parts = componentsOf(relative);
     if (parts.empty()) return EINVAL;
     int error = 0;
@@ -117,6 +119,8 @@ int DestinationTree::replaceFile(std::string_view relative, bool executable,
         openFolder(root_.get(), parts, parts.size() - 1, true, error, &linkMet_);
     if (!folder.valid()) return error;
     const char* leaf = parts.back().c_str();
+    if (hold)
+        if (const int held = hold(folder.get(), parts.back()); held != 0) return held;
 
     // Its hold tells it from one a killed install left; the short stem fits beside any name.
     ovos::StagedFile file =

@@ -38,9 +38,13 @@ public:
     // leaves the old item whole and no temporary file behind, and a power cut after it the new
     // file. A folder in the file's place is removed (with its contents) only once the new file is
     // complete; a link in its place is replaced, never followed. `fill` returns false (the staged
-    // file's error or errno set) when it could not write everything.
-    [[nodiscard]] int replaceFile(std::string_view relative, bool executable,
-                                  const std::function<bool(ovos::StagedFile& file)>& fill);
+    // file's error or errno set) when it could not write everything. `hold`, when given, is
+    // called with the file's folder, open, and the file's name before anything is written, to
+    // take what the write holds until it is done (its lock): an errno from it ends the replace.
+    [[nodiscard]] int
+    replaceFile(std::string_view relative, bool executable,
+                const std::function<bool(ovos::StagedFile& file)>& fill,
+                const std::function<int(int folderFd, const std::string& name)>& hold = {});
 
     // 0 when the running user can create files in the root; else the errno (EROFS, EACCES...).
     // A nameless file is made there and dropped (where the file system has none, a temporary

@@ -5,10 +5,12 @@
 #include "installer/StagingFolder.h"
 #include "installer/ZipReader.h"
 #include "platform/os/BoundedRead.h"
+#include "platform/os/ChangeLock.h"
 #include "platform/os/FileSync.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -316,10 +318,37 @@ bool makeDestination(const std::filesystem::path& destination, std::string& erro
     return !ec;
 }
 
+// Takes the lock of a file the installer replaces among others' (a preset, which an editor
+// saves and changes the words of), so that neither undoes the other unsaid. While another
+// program holds it, it waits as `wait` says: 0 once held, else the errno, and `stopped` saying
+// what was left when `wait` gave up.
+int holdLock(ovos::ChangeLock& lock, int folderFd, const std::string& name,
+             const std::filesystem::path& file, const LockWait& wait, std::string& stopped) {
+    constexpr std::chrono::milliseconds kWaitStep{100};
+    bool waited = false;
+    for (;;) {
+        const std::error_code taken = lock.takeAt(folderFd, name, kWaitStep);
+        if (taken != ovos::SharedFileProblem::Busy) {
+            if (waited && wait.waiting) wait.waiting({}, {});
+            return taken.value();
+        }
+        const std::string holder = ovos::lockHolderWords(file);
+        if (wait.stop && wait.stop()) {
+            stopped = "Stopped waiting for " + file.string() + ", which " + holder +
+                      " holds: it and the presets after it were not installed";
+            return ECANCELED;
+        }
+        if (wait.waiting) wait.waiting(file, holder);
+        waited = true;
+    }
+}
+
 // Writes the checked entries into the existing destination, skipping the kept files that
-// exist; false with `error` set at the first failure.
+// exist; each under its lock where `lockWait` is given (a destination others write in). False
+// with `error` set at the first failure.
 bool writeArchive(const CheckedArchive& archive, const std::filesystem::path& destination,
-                  const std::vector<std::filesystem::path>& keepIfPresent, std::string& error) {
+                  const std::vector<std::filesystem::path>& keepIfPresent, std::string& error,
+                  const LockWait* lockWait) {
     DestinationTree tree(destination);
     if (!tree.isOpen()) {
         error = "Could not create " + destination.string() + ": " + errnoText(tree.openError());
@@ -344,8 +373,12 @@ bool writeArchive(const CheckedArchive& archive, const std::filesystem::path& de
         const std::string normal =
             std::filesystem::path(entry.name).lexically_normal().generic_string();
         if (std::find(kept.begin(), kept.end(), normal) != kept.end()) continue;
-        std::string dataError;
-        const int e = tree.replaceFile(entry.name, entry.executable, [&](ovos::StagedFile& file) {
+        std::string dataError, stopped;
+        ovos::ChangeLock lock;
+        const auto hold = [&](int folder, const std::string& name) {
+            return holdLock(lock, folder, name, destination / entry.name, *lockWait, stopped);
+        };
+        const auto fill = [&](ovos::StagedFile& file) {
             std::uint64_t written = 0;
             return archive.reader.extract(
                 planned.index,
@@ -358,10 +391,13 @@ bool writeArchive(const CheckedArchive& archive, const std::filesystem::path& de
                     return file.write({data, size});
                 },
                 &dataError);
-        });
+        };
+        const int e = lockWait ? tree.replaceFile(entry.name, entry.executable, fill, hold)
+                               : tree.replaceFile(entry.name, entry.executable, fill);
         if (e != 0) {
-            error = "Could not unpack " + entry.name + " from " + archive.file + ": " +
-                    (dataError.empty() ? reason(e) : dataError);
+            error = !stopped.empty() ? stopped
+                                     : "Could not unpack " + entry.name + " from " + archive.file +
+                                           ": " + (dataError.empty() ? reason(e) : dataError);
             return false;
         }
     }
@@ -380,7 +416,7 @@ std::filesystem::path stageItem(const InstallItem& item, const std::filesystem::
     CheckedArchive archive;
     if (!readArchive(item.archivePath, item.maxUnpackedBytes,
                      tighter(nameLimitsAt(folder), nameLimitsAt(holder)), archive, error) ||
-        !makeDestination(folder, error) || !writeArchive(archive, folder, {}, error))
+        !makeDestination(folder, error) || !writeArchive(archive, folder, {}, error, nullptr))
         return {};
     std::error_code ec;
     const std::filesystem::path path = folder / item.itemName;
@@ -424,9 +460,10 @@ bool unpackArchive(const std::filesystem::path& archive, const std::filesystem::
                    std::uint64_t maxUnpackedBytes) {
     if (!makeDestination(destination, error)) return false;
     CheckedArchive checked;
+    const LockWait waitAsLongAsHeld;
     return readArchive(archive, maxUnpackedBytes, nameLimitsAt(destination), checked, error) &&
            checkDestination(checked, destination, keepIfPresent, error) &&
-           writeArchive(checked, destination, keepIfPresent, error);
+           writeArchive(checked, destination, keepIfPresent, error, &waitAsLongAsHeld);
 }
 
 std::uint64_t declaredUnpackedBytes(std::span<const unsigned char> archive) {
@@ -452,7 +489,7 @@ void removeLeftovers(const std::vector<std::filesystem::path>& destinationFolder
 }
 
 InstallResult runInstall(const std::vector<InstallItem>& items,
-                         const std::function<void()>& onStarted) {
+                         const std::function<void()>& onStarted, const LockWait& lockWait) {
     std::vector<const InstallItem*> plugins, presets;
     for (const InstallItem& item : items)
         (item.itemName.empty() ? presets : plugins).push_back(&item);
@@ -497,7 +534,7 @@ InstallResult runInstall(const std::vector<InstallItem>& items,
         std::string error;
         const InstallItem& item = *presets[i];
         if (!makeDestination(item.target, error) ||
-            !writeArchive(presetArchives[i], item.target, item.keepIfPresent, error))
+            !writeArchive(presetArchives[i], item.target, item.keepIfPresent, error, &lockWait))
             return {2, error};
     }
     return {};

@@ -1,5 +1,7 @@
 #include "installer/InstallerSettings.h"
 
+#include "installer/DesktopServices.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -125,21 +127,29 @@ void setDestination(std::string& bytes, const std::string& key,
 const ovos::SharedFileKind installerSettingsKind{
     "installer settings file", &readSettingsFile, {&destinationHeld, &setDestination}};
 
-bool readSettings(InstallerSettings& settings, const std::filesystem::path& path) {
+bool readSettings(InstallerSettings& settings, const std::filesystem::path& path,
+                  std::error_code* unreadable) {
     settings.filePath = path;
     settings.pairs.clear();
     std::string bytes;
-    if (ovos::SharedFile(installerSettingsKind, path).read(bytes)) return false;
-    return parseSettings(settings, bytes);
+    const std::error_code error = ovos::SharedFile(installerSettingsKind, path).read(bytes);
+    if (unreadable) *unreadable = error;
+    return !error && parseSettings(settings, bytes);
 }
 
 std::error_code changeSettings(InstallerSettings& settings, std::vector<ovos::KeyChange> changes,
-                               ovos::SharedChangeListener* listener) {
+                               ovos::SharedChangeListener* listener, ovos::Waits waits) {
     const std::error_code result = ovos::SharedFile(installerSettingsKind, settings.filePath)
-                                       .apply(std::move(changes), listener);
+                                       .apply(std::move(changes), listener, waits);
     InstallerSettings now;
     if (readSettings(now, settings.filePath)) settings = std::move(now);
     return result;
+}
+
+ovos::KeyChange destinationPicked(const InstallerSettings& settings, const std::string& key,
+                                  const std::filesystem::path& folder) {
+    const ovos::SharedFile file(installerSettingsKind, settings.filePath);
+    return ovos::KeyChange::set(key, platform::pathToUtf8(folder)).since(file.value(key));
 }
 
 std::filesystem::path destinationFromSetting(const std::string& value,

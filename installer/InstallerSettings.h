@@ -32,18 +32,30 @@ struct InstallerSettings {
 settingsFilePath(InstallScope scope, const std::filesystem::path& machineRoot = kMachineRoot);
 
 // Sets the path, clears the pairs and reads the file's element; true when one was found. A
-// malformed attribute ends the reading and keeps the pairs before it.
-bool readSettings(InstallerSettings& settings, const std::filesystem::path& path);
+// malformed attribute ends the reading and keeps the pairs before it. `unreadable`, when given,
+// receives why a file that is there could not be read (a folder, a FIFO, no permission), or
+// nothing.
+bool readSettings(InstallerSettings& settings, const std::filesystem::path& path,
+                  std::error_code* unreadable = nullptr);
 
 // Puts the user's changes (a destination picked; at start, the keys the file lacks) into the
 // file at `settings.filePath` as it is now, under its lock (a SharedFile): other installers share
 // it, and what they stored meanwhile stays. `settings` then holds the file where it can be read.
 // What SharedFile::apply says became of the changes: empty once in the file, Waiting while
-// another program holds the file (`listener` hears later), else why not (a file that cannot be
-// read is never written over).
+// another program holds the file (`listener` hears later; Busy for changes that do not wait),
+// Overtaken where another installer stored a key since, else why not (a file that cannot be read
+// is never written over).
 [[nodiscard]] std::error_code changeSettings(InstallerSettings& settings,
                                              std::vector<ovos::KeyChange> changes,
-                                             ovos::SharedChangeListener* listener = nullptr);
+                                             ovos::SharedChangeListener* listener = nullptr,
+                                             ovos::Waits waits = ovos::Waits::Yes);
+
+// The user's pick of `folder` for `key`, standing while the file holds for the key what it held
+// when they picked (as this installer knows it: its own pick that waits counts): another
+// installer's pick stored meanwhile is the later one.
+[[nodiscard]] ovos::KeyChange destinationPicked(const InstallerSettings& settings,
+                                                const std::string& key,
+                                                const std::filesystem::path& folder);
 
 // The one kind of the installer's shared files.
 extern const ovos::SharedFileKind installerSettingsKind;

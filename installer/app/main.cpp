@@ -4,6 +4,7 @@
 #include "platform/commandline/CommandLine.h"
 #include "platform/gui/window/window_program.h"
 #include "platform/os/HeldTemporary.h"
+#include "platform/os/SharedFile.h"
 
 #include <cstdio>
 #include <string>
@@ -62,5 +63,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     program.runEventLoop(window);
-    return 0;
+    // Closed with an install waiting for a preset another program holds, or with a destination
+    // that waits for the settings file: said, and the run fails.
+    const std::string unfinished = window.stopInstall();
+    if (!unfinished.empty())
+        std::fprintf(stderr, "%s: %s\n", kit::WindowProgram::kName, unfinished.c_str());
+    const bool unsaved = ovos::sayUnsavedChanges(kit::WindowProgram::kName);
+    return unfinished.empty() && !unsaved ? 0 : 1;
 }

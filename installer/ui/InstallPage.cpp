@@ -108,6 +108,12 @@ void InstallPage::showInstalling() {
     redraw();
 }
 
+void InstallPage::showWaiting(const std::string& line) {
+    if (mode_ != 0) return;
+    statusText_.setText(kit::toUtf32(line.empty() ? "Installing..." : "Installing...\n" + line));
+    redraw();
+}
+
 void InstallPage::showSuccess(const std::string& message) {
     resultAt_ = kit::steadyNs();
     mode_ = 1;
@@ -219,7 +225,8 @@ void InstallPage::drawTexts(kit::Canvas& canvas, const Look& look) {
         canvas.text("Success!", regularFont(7.5f * u, canvas.dpiScale()),
                     kit::Justification::Center, 0, centreY - 7.5f * u, width(), 15 * u);
         resultText_.setFont(regularFont(3.4f * u, canvas.dpiScale()));
-        canvas.text(resultText_, 8 * u, centreY + 4.125f * u, 84 * u, 12 * u);
+        // Down to the link buttons, for the lines saying why a format went elsewhere.
+        canvas.text(resultText_, 8 * u, centreY + 4.125f * u, 84 * u, 40 * u);
     } else {
         statusText_.setFont(regularFont(4.2f * u, canvas.dpiScale()));
         canvas.text(statusText_, 8 * u, centreY - 15 * u, 84 * u, 30 * u);

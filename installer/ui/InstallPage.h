@@ -33,6 +33,8 @@ public:
     InstallPage();
 
     void showInstalling();
+    // While installing, what the install waits for, under "Installing..."; empty for nothing.
+    void showWaiting(const std::string& line);
     void showSuccess(const std::string& message);
     void showFailure(const std::string& message);
     // Seconds since showInstalling.
@@ -41,6 +43,7 @@ public:
     [[nodiscard]] int mode() const { return mode_; }
     [[nodiscard]] const std::vector<Particle>& particles() const { return particles_; }
     [[nodiscard]] std::string statusText() const { return statusText_.utf8(); }
+    [[nodiscard]] std::string resultText() const { return resultText_.utf8(); }
 
     void draw(kit::Canvas& canvas) override;
 

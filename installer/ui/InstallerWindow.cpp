@@ -8,6 +8,7 @@
 #include "installer/ui/LicenceText.h"
 #include "installer/ui/SupportMail.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -29,6 +30,19 @@ constexpr char kNothingSelected[] = "Nothing is selected.";
 constexpr char kInstalling[] = "Installing...";
 constexpr char kInstall[] = "Install";
 
+// Why a format's destination is its default rather than what the file holds for it.
+std::string noFolderIn(const std::string& key) {
+    return "the settings file's " + key + " is no absolute folder";
+}
+
+// "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return text;
+}
+
 } // namespace
 
 std::string readTextFile(const std::filesystem::path& path) {
@@ -47,9 +61,18 @@ InstallerWindow::Setup InstallerWindow::Setup::forThisRun() {
 InstallerWindow::InstallerWindow(const Setup& setup)
     : kit::ApplicationWindow("installer"), productName_(kProductName), version_(kProductVersion),
       payloadFolder_(setup.payloadFolder), scope_(setup.scope), machineRoot_(setup.machineRoot),
-      unpackedSizes_(setup.unpackedSizes),
-      formats_(defaultFormats(setup.scope, setup.machineRoot)) {
-    loadSettings();
+      unpackedSizes_(setup.unpackedSizes), formats_(defaultFormats(setup.scope, setup.machineRoot)),
+      retryTimer_([this] {
+          if (!ovos::retryWaitingChanges()) retryTimer_.stop();
+      }) {
+    const std::string settingsNotice = loadSettings();
+    settingsListener_.onSettled = [this](const std::filesystem::path&,
+                                         const std::vector<std::string>& keys,
+                                         const std::error_code& result) {
+        for (int j : settingsFormats_)
+            if (std::find(keys.begin(), keys.end(), formats_[size_t(j)].settingsKey) != keys.end())
+                sayStored(j, result);
+    };
     std::vector<std::filesystem::path> itemFolders;
     std::filesystem::path presetsFolder;
     for (size_t j = 0; j < formats_.size(); ++j) {
@@ -83,7 +106,8 @@ InstallerWindow::InstallerWindow(const Setup& setup)
     buildLinkButtons();
     addChild(&addressToast_, false);
     addressToast_.setOnTop(true);
-    if (rows_.empty()) statusBlock_.setText("This installer has no payload.");
+    settingsOverlay_->setMessage(settingsNotice);
+    setStatus(rows_.empty() ? "This installer has no payload." : settingsNotice);
 }
 
 InstallerWindow::~InstallerWindow() {
@@ -182,8 +206,13 @@ void InstallerWindow::resized() {
     place(installButton_, 96 * a - w, e, w);
     for (size_t i = 0; i < linkButtons_.size(); ++i)
         place(*linkButtons_[i], 4 * a + float(i) * (w + gap), 91 * a, w);
+    // A long line (why a destination is not the stored one) runs down into the free space above
+    // the link buttons.
+    const float statusWidth = 92 * a - 2 * (w + gap);
     statusBlock_.setFontSize(2.4f * a);
-    statusBlock_.setBounds(4 * a + w + gap, e - 1.5f * a, 92 * a - 2 * (w + gap), 8 * a);
+    statusBlock_.setBounds(
+        4 * a + w + gap, e - 1.5f * a, statusWidth,
+        std::clamp(statusBlock_.heightForWidth(statusWidth, dpiScale()), 8 * a, 90.5f * a - e));
     for (Overlay* overlay : overlays_)
         overlay->setBounds(0, 0, width(), height());
     installPage_->setBounds(0, 0, width(), height());
@@ -204,6 +233,11 @@ void InstallerWindow::draw(kit::Canvas& canvas) {
 }
 
 // ---- Rows and overlays ----
+
+void InstallerWindow::setStatus(const std::string& text) {
+    statusBlock_.setText(text);
+    resized();
+}
 
 void InstallerWindow::refreshStatus() {
     for (RowEntry& entry : rows_) {
@@ -234,10 +268,32 @@ void InstallerWindow::showOverlay(Overlay& overlay) {
 // Every format with a settings key is listed and stored, offered or not, so that the shared
 // file has the same keys everywhere; the presets go to the plug-in's preset library, which is
 // never stored.
-void InstallerWindow::loadSettings() {
-    const bool ok = readSettings(settings_, settingsFilePath(scope_, machineRoot_));
-    std::vector<std::pair<std::string, std::string>> missing; // the defaults the file lacks
+std::string InstallerWindow::loadSettings() {
+    std::error_code unreadable;
+    const bool found = readSettings(settings_, settingsFilePath(scope_, machineRoot_), &unreadable);
+    if (settings_.filePath.empty()) unreadable.clear(); // no home folder: nothing to read
+    std::vector<ovos::KeyChange> missing = takeDestinations(unreadable);
+    std::string notice = destinationsNotice(unreadable);
+    // A file that cannot be read is never written over.
+    if (unreadable || (found && missing.empty())) return notice;
+    // Only what this file lacks, onto the file as it is now: keys another installer stored
+    // meanwhile stay. Nobody asked for it, so it waits for no one.
+    if (!found)
+        missing.insert(missing.begin(),
+                       ovos::KeyChange::set("Important_Note:", kSettingsNote).since({}));
+    const std::error_code stored =
+        changeSettings(settings_, std::move(missing), nullptr, ovos::Waits::No);
+    if (stored && stored != ovos::SharedFileProblem::Busy)
+        notice += (notice.empty() ? "" : " ") +
+                  std::string("The default folders could not be stored in the settings file ") +
+                  platform::pathToUtf8(settings_.filePath) + ": " + stored.message() + ".";
+    return notice;
+}
+
+std::vector<ovos::KeyChange> InstallerWindow::takeDestinations(const std::error_code& unreadable) {
+    std::vector<ovos::KeyChange> missing;
     destinations_.assign(formats_.size(), {});
+    unsaved_.assign(formats_.size(), {});
     for (int j = 0; j < int(formats_.size()); ++j) {
         const FormatSpec& format = formats_[size_t(j)];
         if (format.looseContent || format.settingsKey.empty()) {
@@ -245,47 +301,107 @@ void InstallerWindow::loadSettings() {
             continue;
         }
         if (format.defaultDestination.empty()) continue; // no home folder to put it in
-        if (settings_.get(format.settingsKey).empty()) {
-            missing.emplace_back(format.settingsKey,
-                                 platform::pathToUtf8(format.defaultDestination));
-            settings_.set(missing.back().first, missing.back().second);
-        }
-        destinations_[size_t(j)] =
-            destinationFromSetting(settings_.get(format.settingsKey), format.defaultDestination);
+        const std::string stored = settings_.get(format.settingsKey);
+        destinations_[size_t(j)] = destinationFromSetting(stored, format.defaultDestination);
         settingsFormats_.push_back(j);
+        if (stored.empty())
+            missing.push_back(ovos::KeyChange::set(format.settingsKey,
+                                                   platform::pathToUtf8(format.defaultDestination))
+                                  .since({}));
+        if (unreadable)
+            unsaved_[size_t(j)] =
+                "the settings file could not be read (" + unreadable.message() + ")";
+        else if (!stored.empty() && destinations_[size_t(j)] != stored)
+            unsaved_[size_t(j)] = noFolderIn(format.settingsKey);
     }
-    if (ok && missing.empty()) return;
-    // Only what this file lacks, onto the file as it is now: keys another installer stored
-    // meanwhile stay.
-    std::vector<ovos::KeyChange> changes;
-    if (!ok) changes.push_back(ovos::KeyChange::set("Important_Note:", kSettingsNote).since({}));
-    for (const auto& [key, value] : missing)
-        changes.push_back(ovos::KeyChange::set(key, value).since({}));
-    (void)changeSettings(settings_, std::move(changes));
+    return missing;
+}
+
+std::string InstallerWindow::destinationsNotice(const std::error_code& unreadable) const {
+    std::vector<std::string> defaulted; // the offered formats
+    std::string notice;
+    for (int j : settingsFormats_) {
+        const FormatSpec& format = formats_[size_t(j)];
+        if (unsaved_[size_t(j)].empty() || !isOffered(format, payloadFolder_)) continue;
+        defaulted.push_back(format.name);
+        notice += (notice.empty() ? "" : " ") + std::string("The settings file's ") +
+                  format.settingsKey + " is no absolute folder, so " + format.name +
+                  " goes to its default folder.";
+    }
+    if (!unreadable) return notice;
+    return "The settings file " + platform::pathToUtf8(settings_.filePath) +
+           " could not be read (" + unreadable.message() + "), so " + listed(defaulted) +
+           (defaulted.size() == 1 ? " goes to its default folder"
+                                  : " go to their default folders") +
+           "; the file is left as it is.";
 }
 
 void InstallerWindow::browseFolder(int row) {
     if (row < 0 || row >= int(settingsFormats_.size())) return;
-    const int format = settingsFormats_[size_t(row)];
     settingsOverlay_->setMessage({});
     platform::FolderPicker::pick(
-        destinations_[size_t(format)],
-        [this, format, row](std::filesystem::path folder) { setDestination(format, row, folder); },
+        destinations_[size_t(settingsFormats_[size_t(row)])],
+        [this, row](std::filesystem::path folder) { pickDestination(row, folder); },
         [this](const std::string& problem) { settingsOverlay_->setMessage(problem); });
 }
 
-void InstallerWindow::setDestination(int format, int row, const std::filesystem::path& folder) {
-    if (folder.empty()) return;
+void InstallerWindow::pickDestination(int row, const std::filesystem::path& folder) {
+    if (folder.empty() || row < 0 || row >= int(settingsFormats_.size())) return;
+    const int format = settingsFormats_[size_t(row)];
     // Onto the file as it is now: what another installer stored meanwhile stays, and a
-    // destination both chose keeps the later.
-    const std::string key = formats_[size_t(format)].settingsKey;
-    (void)changeSettings(
-        settings_,
-        {ovos::KeyChange::set(key, platform::pathToUtf8(folder))
-             .since(ovos::SharedFile(installerSettingsKind, settings_.filePath).value(key))});
-    destinations_[size_t(format)] = folder;
-    settingsOverlay_->setRowPath(row, platform::pathToUtf8(folder));
+    // destination both chose keeps the later pick.
+    ovos::KeyChange pick =
+        destinationPicked(settings_, formats_[size_t(format)].settingsKey, folder);
+    showDestination(format, folder);
+    sayStored(format, changeSettings(settings_, {std::move(pick)}, &settingsListener_));
+}
+
+void InstallerWindow::sayStored(int format, const std::error_code& result) {
+    const FormatSpec& spec = formats_[size_t(format)];
+    const std::string folder = platform::pathToUtf8(destinations_[size_t(format)]);
+    const std::string file = platform::pathToUtf8(settings_.filePath);
+    std::string& unsaved = unsaved_[size_t(format)];
+    std::string message;
+    unsaved.clear();
+    if (result == ovos::SharedFileProblem::Waiting) {
+        message = spec.name + ": " + folder + " waits to be saved, as " +
+                  ovos::lockHolderWords(settings_.filePath) + " holds the settings file " + file +
+                  ". It is used meanwhile.";
+        unsaved = "the folder picked waits to be saved in the settings file";
+        retryTimer_.start(kRetryMs);
+    } else if (result == ovos::SharedFileProblem::Overtaken) {
+        const std::string theirs = ovos::SharedFile(installerSettingsKind, settings_.filePath)
+                                       .value(spec.settingsKey)
+                                       .value_or(std::string());
+        showDestination(format, destinationFromSetting(theirs, spec.defaultDestination));
+        if (destinations_[size_t(format)] != theirs) unsaved = noFolderIn(spec.settingsKey);
+        message = spec.name + ": another installer stored " + theirs + " since, and it stands.";
+    } else if (result) {
+        message = spec.name + ": " + folder +
+                  " is used, but could not be saved in the settings file " + file + ": " +
+                  result.message() + ".";
+        unsaved =
+            "the folder picked could not be saved in the settings file (" + result.message() + ")";
+    }
+    settingsOverlay_->setMessage(message);
     refreshStatus();
+}
+
+void InstallerWindow::showDestination(int format, const std::filesystem::path& folder) {
+    destinations_[size_t(format)] = folder;
+    const auto row = std::find(settingsFormats_.begin(), settingsFormats_.end(), format);
+    settingsOverlay_->setRowPath(int(row - settingsFormats_.begin()), platform::pathToUtf8(folder));
+}
+
+std::string InstallerWindow::unsavedDestinations() const {
+    std::string notes;
+    for (const auto& [format, folder] : jobFormats_) {
+        const std::string& why = unsaved_[size_t(format)];
+        if (why.empty() || destinations_[size_t(format)] != folder) continue;
+        notes += "\n" + formats_[size_t(format)].name + " went to " + platform::pathToUtf8(folder) +
+                 ": " + why + ".";
+    }
+    return notes;
 }
 
 std::filesystem::path InstallerWindow::itemPathFor(int format) const {
@@ -327,17 +443,28 @@ InstallItem InstallerWindow::itemFor(int format) const {
 void InstallerWindow::startInstall() {
     if (busy_) return;
     std::vector<InstallItem> items;
-    for (const RowEntry& entry : rows_)
-        if (entry.selected) items.push_back(itemFor(entry.formatIndex));
+    jobFormats_.clear();
+    for (const RowEntry& entry : rows_) {
+        if (!entry.selected) continue;
+        items.push_back(itemFor(entry.formatIndex));
+        jobFormats_.emplace_back(entry.formatIndex, destinations_[size_t(entry.formatIndex)]);
+    }
     if (items.empty()) {
-        statusBlock_.setText(kNothingSelected);
+        setStatus(kNothingSelected);
         return;
     }
     if (presetsIndex_ >= 0) items.push_back(itemFor(presetsIndex_));
-    statusBlock_.setText(kInstalling);
+    setStatus(kInstalling);
     setBusy(true);
+    shownWait_ = {};
     job_.start(std::move(items));
     kit::EventTimer::start(kPollMs);
+}
+
+std::string InstallerWindow::stopInstall() {
+    if (!busy_) return {};
+    job_.stopWaiting();
+    return job_.finish().message;
 }
 
 void InstallerWindow::setBusy(bool busy) {
@@ -357,6 +484,17 @@ void InstallerWindow::showInstallPage() {
 void InstallerWindow::timerCallback() {
     const bool done = job_.done();
     if (!installPage_->isVisible() && job_.started()) showInstallPage();
+    if (const InstallJob::Wait wait = job_.waitingFor(); wait != shownWait_) {
+        shownWait_ = wait;
+        // Named in the preset library, which a whole path would not leave room for.
+        const std::filesystem::path preset =
+            presetsIndex_ < 0 ? wait.file
+                              : wait.file.lexically_relative(destinations_[size_t(presetsIndex_)]);
+        installPage_->showWaiting(wait.file.empty()
+                                      ? std::string()
+                                      : "Waiting for the preset " + platform::pathToUtf8(preset) +
+                                            ", which " + wait.holder + " holds.");
+    }
     if (!done) return;
     (void)job_.finish(); // joins the worker, which has ended
     if (installPage_->isVisible() && installPage_->secondsShown() < kMinimumPageSeconds) return;
@@ -371,12 +509,13 @@ void InstallerWindow::finishInstall() {
     const InstallResult& result = job_.finish();
     if (result.code != 0) {
         installPage_->showFailure(result.message);
-        statusBlock_.setText(result.message);
+        setStatus(result.message);
         return;
     }
-    installPage_->showSuccess(productName_ + " is now installed and ready to use.");
+    installPage_->showSuccess(productName_ + " is now installed and ready to use." +
+                              unsavedDestinations());
     installed_ = true;
-    statusBlock_.setText({});
+    setStatus({});
     for (RowEntry& entry : rows_)
         entry.row->setVisible(false);
     selectAllButton_.setVisible(false);

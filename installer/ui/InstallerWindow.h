@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ovinstaller {
@@ -25,10 +26,12 @@ namespace ovinstaller {
 // The installer's one window: the animated header, one selectable row per format the payload
 // carries with its installed state, "Select All" and "Install" with a status line between them,
 // link buttons along the bottom, four overlays and the install page. Install jobs run on a
-// worker thread watched by a 50 ms timer. GUI thread only.
+// worker thread watched by a 50 ms timer; a destination picked while another program holds the
+// settings file waits, tried again every 100 ms. GUI thread only.
 class InstallerWindow : public kit::ApplicationWindow, private kit::EventTimer {
 public:
     static constexpr int kPollMs = 50;
+    static constexpr int kRetryMs = 100;
     static constexpr double kMinimumPageSeconds = 2.5;
 
     // What a run installs and for whom: the payload folder written at start-up, the scope of
@@ -51,6 +54,7 @@ public:
 
     void draw(kit::Canvas& canvas) override;
     void resized() override;
+    void dpiChanged() override { resized(); }
 
     // ---- Rows and overlays ----
     void refreshStatus();
@@ -59,10 +63,16 @@ public:
 
     // ---- Install job ----
     void startInstall();
+    // Ends an install under way as the window closes: it finishes, but gives up a wait for a
+    // preset another program holds. Why it did not install everything, else empty.
+    [[nodiscard]] std::string stopInstall();
 
     // ---- Destinations and support mail ----
     void browseFolder(int row);
-    void setDestination(int format, int row, const std::filesystem::path& folder);
+    // The user picked `folder` for the destination of the overlay's `row`: used from now on and
+    // stored for every installer, the overlay saying so while the pick waits for the settings
+    // file, and when it cannot be stored. An empty folder (a cancelled pick) changes nothing.
+    void pickDestination(int row, const std::filesystem::path& folder);
     [[nodiscard]] std::filesystem::path itemPathFor(int format) const;
     void openSupportMail();
     // Opens a link; when it cannot be opened here (as root without the user who started the
@@ -101,7 +111,23 @@ public:
 
 private:
     void timerCallback() override;
-    void loadSettings();
+    // Fills the destinations from the settings file and stores there the defaults it lacks.
+    // What the window says of it at start: which destinations are not what it holds and why, or
+    // that the defaults could not be stored; else empty.
+    [[nodiscard]] std::string loadSettings();
+    // The destinations from the settings file read (or their defaults, with why, where it could
+    // not be read or holds no folder); the defaults it lacks, to store.
+    [[nodiscard]] std::vector<ovos::KeyChange> takeDestinations(const std::error_code& unreadable);
+    // Which offered formats go to their default folder rather than what the file holds, and why.
+    [[nodiscard]] std::string destinationsNotice(const std::error_code& unreadable) const;
+    // What became of the pick of `format`'s destination, on the destinations overlay; another
+    // installer's later pick is shown and used.
+    void sayStored(int format, const std::error_code& result);
+    void showDestination(int format, const std::filesystem::path& folder);
+    // For a successful install: each format installed into another folder than the settings
+    // file holds for it, and why.
+    [[nodiscard]] std::string unsavedDestinations() const;
+    void setStatus(const std::string& text);
     void buildRows();
     void buildOverlays();
     void buildLinkButtons();
@@ -119,6 +145,11 @@ private:
     InstallerSettings settings_;
     std::vector<FormatSpec> formats_;
     std::vector<std::filesystem::path> destinations_;
+    // By format, why its destination is not the folder the settings file holds ("the settings
+    // file could not be read (Permission denied)"); empty while it is.
+    std::vector<std::string> unsaved_;
+    ovos::SharedChangeListener settingsListener_; // hears of picks that waited
+    kit::EventTimer retryTimer_;                  // tries the picks that wait again
     std::vector<int> settingsFormats_;
     std::vector<RowEntry> rows_;
     int presetsIndex_ = -1;
@@ -134,6 +165,8 @@ private:
     std::unique_ptr<ChangelogOverlay> changelogOverlay_;
     std::vector<Overlay*> overlays_;
     std::unique_ptr<InstallPage> installPage_;
+    std::vector<std::pair<int, std::filesystem::path>> jobFormats_; // the last job's, and where
+    InstallJob::Wait shownWait_; // what the install page says the job waits for
     bool busy_ = false;
     bool installed_ = false;
     InstallJob job_; // the worker, its two flags and its result

@@ -1,21 +1,17 @@
 #include "platform/os/SharedFile.h"
 
 #include "platform/os/BoundedRead.h"
+#include "platform/os/ChangeLock.h"
 #include "platform/os/detail/shared_file_batch.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 
 namespace ovos {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Every kind of the program; constant-initialised, so kinds defined anywhere join it safely.
 SharedFileKind* firstKind = nullptr;
@@ -38,91 +34,6 @@ public:
         }
         return "Not a regular file";
     }
-};
-
-// Takes the exclusive lock of the open `fd`, trying until `deadline` at most.
-std::error_code lockWithin(int fd, Clock::time_point deadline) {
-    auto pause = std::chrono::milliseconds(1);
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return {};
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return {errno, std::generic_category()};
-        if (Clock::now() >= deadline) return SharedFileProblem::Busy;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(8));
-    }
-}
-
-// The lock one change of a shared file holds: on the file the path leads to, or, while nothing
-// is there, on the folder the file will be made in. A file replaced while its lock was awaited
-// is no longer the one the path names, so the lock is taken again on the new one. Where there is
-// nothing to lock (no folder yet, or something the reader refuses in the file's place) it holds
-// nothing: no write follows that another could lose, or the file is made with its folder.
-class ChangeLock {
-public:
-    ChangeLock() = default;
-    ChangeLock(const ChangeLock&) = delete;
-    ChangeLock& operator=(const ChangeLock&) = delete;
-    ~ChangeLock() { release(); }
-
-    [[nodiscard]] std::error_code take(const std::filesystem::path& file,
-                                       std::chrono::milliseconds wait) {
-        const Clock::time_point deadline = Clock::now() + wait;
-        for (;;) {
-            if (!open(file)) return {};
-            if (const std::error_code error = lockWithin(fd_, deadline)) {
-                release();
-                return error;
-            }
-            if (stillNamed(file)) return {};
-            release();
-            if (Clock::now() >= deadline) return SharedFileProblem::Busy;
-        }
-    }
-
-    // Whether the locked file has names beside the path's.
-    [[nodiscard]] bool hasOtherNames() const {
-        struct stat held {};
-        return fd_ >= 0 && !folder_ && ::fstat(fd_, &held) == 0 && held.st_nlink > 1;
-    }
-
-private:
-    // Opens the file, or the folder where it is not there yet; false when there is nothing to
-    // lock.
-    bool open(const std::filesystem::path& file) {
-        folder_ = false;
-        fd_ = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd_ < 0) {
-            if (errno != ENOENT) return false;
-            const std::filesystem::path parent =
-                file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-            fd_ = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            folder_ = true;
-            return fd_ >= 0;
-        }
-        struct stat info {};
-        if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) return true;
-        release();
-        return false;
-    }
-
-    // Whether what the lock was taken on is still what the path comes to: the file itself, or,
-    // for its folder, still no file.
-    [[nodiscard]] bool stillNamed(const std::filesystem::path& file) const {
-        struct stat now {};
-        if (::stat(file.c_str(), &now) != 0) return folder_ || errno != ENOENT;
-        if (folder_) return false;
-        struct stat held {};
-        return ::fstat(fd_, &held) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino;
-    }
-
-    void release() noexcept {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-    int fd_ = -1;
-    bool folder_ = false;
 };
 
 // Puts one change into `bytes`: false when the file kept another's later value for its key.

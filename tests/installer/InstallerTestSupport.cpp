@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,7 +23,7 @@ std::unique_ptr<ChildProcess> startInstaller(const std::string& program,
                                              const std::vector<std::string>& args,
                                              const std::filesystem::path& home,
                                              const std::filesystem::path& logs,
-                                             const std::string& display) {
+                                             const std::string& display, const std::string& path) {
     constexpr uid_t kNobody = 65534;
     std::filesystem::create_directories(home / "tmp");
     if (::geteuid() == 0) {
@@ -34,7 +35,7 @@ std::unique_ptr<ChildProcess> startInstaller(const std::string& program,
     words.insert(words.end(), args.begin(), args.end());
     std::vector<std::string> env = {"HOME=" + home.string(),
                                     "XDG_DATA_HOME=" + (home / "data").string(),
-                                    "TMPDIR=" + (home / "tmp").string(), "PATH=/usr/bin:/bin"};
+                                    "TMPDIR=" + (home / "tmp").string(), "PATH=" + path};
     if (!display.empty()) env.push_back("DISPLAY=" + display);
     const std::string outFile = (logs / "out").string(), errFile = (logs / "err").string();
     const auto redirect = [outFile, errFile] {
@@ -161,6 +162,17 @@ int runWithReadOnlyFolder(const std::filesystem::path& folder, const std::functi
 
 std::string readOnlyReason() {
     return ::geteuid() == 0 ? "Read-only file system" : "Permission denied";
+}
+
+HeldLock::HeldLock(const std::filesystem::path& fileOrFolder)
+    : fd_(::open(fileOrFolder.c_str(), O_RDONLY | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << fileOrFolder;
+    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << fileOrFolder;
+}
+
+void HeldLock::release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 } // namespace zvtest

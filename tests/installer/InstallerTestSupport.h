@@ -35,13 +35,12 @@ std::map<std::string, std::string> snapshotTree(const std::filesystem::path& roo
 // The installer program `program` started as a user starts it, as a plain user
 // (becomePlainUser: root would write the machine's own folders), with an environment of `home`'s
 // folders alone (HOME, XDG_DATA_HOME as home/data, TMPDIR as home/tmp, which it makes and hands to
-// that user) and DISPLAY when `display` is given; its standard output and error go to the files
-// out and err in `logs`.
-std::unique_ptr<ChildProcess> startInstaller(const std::string& program,
-                                             const std::vector<std::string>& args,
-                                             const std::filesystem::path& home,
-                                             const std::filesystem::path& logs,
-                                             const std::string& display = {});
+// that user), PATH as `path` and DISPLAY when `display` is given; its standard output and error go
+// to the files out and err in `logs`.
+std::unique_ptr<ChildProcess>
+startInstaller(const std::string& program, const std::vector<std::string>& args,
+               const std::filesystem::path& home, const std::filesystem::path& logs,
+               const std::string& display = {}, const std::string& path = "/usr/bin:/bin");
 
 // Sets an environment variable for its lifetime (unset when `value` is empty) and restores it.
 class ScopedEnv {
@@ -90,5 +89,20 @@ int runWithReadOnlyFolder(const std::filesystem::path& folder, const std::functi
 // The system's reason for a write refused there: "Read-only file system" for root,
 // "Permission denied" otherwise.
 std::string readOnlyReason();
+
+// The lock another program holds on a shared file, or on the folder of one not there yet, as
+// each writer of it takes it (flock, which is per open file, so the test's own process stands in
+// for the other program), until released.
+class HeldLock {
+public:
+    explicit HeldLock(const std::filesystem::path& fileOrFolder);
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    void release();
+
+private:
+    int fd_ = -1;
+};
 
 } // namespace zvtest

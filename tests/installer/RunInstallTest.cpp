@@ -7,7 +7,9 @@
 #include "platform/os/Folders.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace ovinstaller {
 namespace {
@@ -98,6 +100,66 @@ TEST_F(RunInstallFixture, HostilePresetArchiveFailsWithItsMessage) {
     EXPECT_EQ(result.code, 2);
     EXPECT_EQ(result.message, "presets.zip has a bad entry: ../victim.txt");
     EXPECT_EQ(zvtest::readFile(work.path() / "victim.txt"), "precious");
+}
+
+// Each preset the set replaces is written under its lock, which an editor takes to save the
+// preset or change its words; a preset not there yet, under its folder's. Held by another
+// program, the install waits for it, saying which preset and who holds it, and writes it once it
+// is let go; told to stop while it waits, it ends there and says what it left.
+TEST_F(RunInstallFixture, PresetsAreReplacedUnderTheirLocks) {
+    const fs::path saved = presets / "Factory/Pads/Warm.ovpreset";
+    const fs::path fresh = presets / "Factory/Pads/New.ovpreset";
+    const std::string holder = "process " + std::to_string(::getpid()) + " (";
+    struct Case {
+        const char* what;
+        fs::path locked;
+        fs::path waitedFor;
+    };
+    const Case cases[] = {{"a preset there", saved, saved},
+                          {"a preset not there yet", saved.parent_path(), fresh}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(presets);
+        zvtest::writeFile(saved, "the user's Save");
+        const InstallItem item = presetItem(
+            {{"Factory/Pads/New.ovpreset", "new"}, {"Factory/Pads/Warm.ovpreset", "warm"}});
+        auto lock = std::make_unique<zvtest::HeldLock>(c.locked);
+        std::vector<std::pair<fs::path, std::string>> heard;
+        const LockWait wait{[&](const fs::path& file, const std::string& who) {
+                                heard.emplace_back(file, who);
+                                if (heard.size() < 2) return;
+                                EXPECT_EQ(zvtest::readFile(saved), "the user's Save");
+                                lock.reset();
+                            },
+                            {}};
+        const InstallResult result = runInstall({item}, {}, wait);
+        ASSERT_EQ(result.code, 0) << result.message;
+        EXPECT_EQ(zvtest::readFile(saved), "warm");
+        EXPECT_EQ(zvtest::readFile(fresh), "new");
+        ASSERT_EQ(heard.size(), 3u);
+        EXPECT_EQ(heard[0].first, c.waitedFor);
+        EXPECT_EQ(heard[0].second.rfind(holder, 0), 0u) << heard[0].second;
+        EXPECT_EQ(heard[2].first, fs::path()) << "the wait is over";
+    }
+
+    const fs::path after = presets / "Factory/Pads/Zen.ovpreset";
+    const zvtest::HeldLock lock(saved);
+    int waits = 0;
+    const InstallResult result = runInstall(
+        {presetItem({{"Factory/Pads/New.ovpreset", "newer"},
+                     {"Factory/Pads/Warm.ovpreset", "warmer"},
+                     {"Factory/Pads/Zen.ovpreset", "zen"}})},
+        {}, {[&](const fs::path&, const std::string&) { ++waits; }, [&] { return waits > 0; }});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(
+        result.message.rfind("Stopped waiting for " + saved.string() + ", which " + holder, 0), 0u)
+        << result.message;
+    EXPECT_NE(result.message.find(" holds: it and the presets after it were not installed"),
+              std::string::npos)
+        << result.message;
+    EXPECT_EQ(zvtest::readFile(fresh), "newer");
+    EXPECT_EQ(zvtest::readFile(saved), "warm");
+    EXPECT_FALSE(fs::exists(after));
 }
 
 // A folder of the preset tree linked elsewhere refuses the job before anything is installed:
@@ -284,7 +346,8 @@ TEST_F(RunInstallFixture, MissingArchiveAndUnusableTemporaryFolderAreReported) {
 
 TEST(InstallJob, ReportsTheOutcomeAndCatchesExceptions) {
     InstallJob job;
-    job.start({}, [](const std::vector<InstallItem>&, const std::function<void()>& onStarted) {
+    job.start({}, [](const std::vector<InstallItem>&, const std::function<void()>& onStarted,
+                     const LockWait&) {
         onStarted();
         return InstallResult{2, "plain failure"};
     });
@@ -294,9 +357,8 @@ TEST(InstallJob, ReportsTheOutcomeAndCatchesExceptions) {
     EXPECT_EQ(first.message, "plain failure");
 
     job.start({},
-              [](const std::vector<InstallItem>&, const std::function<void()>&) -> InstallResult {
-                  throw std::runtime_error("disk on fire");
-              });
+              [](const std::vector<InstallItem>&, const std::function<void()>&,
+                 const LockWait&) -> InstallResult { throw std::runtime_error("disk on fire"); });
     const InstallResult& second = job.finish();
     EXPECT_FALSE(job.started());
     EXPECT_TRUE(job.done());

@@ -12,7 +12,10 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace ovinstaller {
 namespace {
@@ -263,15 +266,272 @@ TEST_F(InstallerWindowTest, DestinationsAreLoadedStoredAndBrowsed) {
     const std::filesystem::path elsewhere = home.path() / "plugins";
     std::filesystem::create_directories(elsewhere);
     std::ofstream(elsewhere / "Zorvalinth.clap") << std::string("com.ostrova.version=1.0.0\0", 26);
-    window->setDestination(1, 1, {});
+    window->pickDestination(1, {});
     EXPECT_EQ(window->rows()[1].row->status(), "Not installed");
-    window->setDestination(1, 1, elsewhere);
+    window->pickDestination(1, elsewhere);
     EXPECT_EQ(window->settingsOverlay().rowPath(1), elsewhere.string());
     EXPECT_EQ(window->rows()[1].row->status(), "v1.0.0 installed");
     ASSERT_TRUE(readSettings(stored, home.settingsFile()));
     EXPECT_EQ(stored.get("CLAP_Path"), elsewhere.string());
     window->browseFolder(-1);
     window->browseFolder(4); // outside the rows: nothing happens
+}
+
+// Runs the window's timers on the kit clock until `done`, for 20 s at most.
+bool runTimersUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        kit::runDueTimers();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+std::string storedClapPath(const std::filesystem::path& file) {
+    InstallerSettings stored;
+    (void)readSettings(stored, file);
+    return stored.get("CLAP_Path");
+}
+
+// A folder picked while another program holds the settings file (another installer storing its
+// own pick) waits: the window goes on, uses the folder and says for whom it waits, and the pick
+// is stored once the file is let go. Where another installer stored that destination meanwhile,
+// theirs stands, and the window says so and shows it.
+TEST_F(InstallerWindowTest, APickWaitsWhileAnotherProgramHoldsTheSettingsFile) {
+    auto window = zvtest::makeWindow(payload);
+    window->setBounds(0, 0, 600, 600);
+    window->showOverlay(window->settingsOverlay());
+    const std::filesystem::path file = home.settingsFile();
+    const std::filesystem::path mine = home.path() / "mine", theirs = home.path() / "theirs";
+    const std::string before = zvtest::readFile(file);
+    const std::string holder = "process " + std::to_string(::getpid()) + " (";
+    auto other = std::make_unique<zvtest::HeldLock>(file);
+    window->pickDestination(1, mine);
+    EXPECT_EQ(window->destinations()[1], mine) << "used meanwhile";
+    EXPECT_EQ(window->settingsOverlay().rowPath(1), mine.string());
+    EXPECT_EQ(window->settingsOverlay().message().rfind(
+                  "CLAP: " + mine.string() + " waits to be saved, as " + holder, 0),
+              0u)
+        << window->settingsOverlay().message();
+    const auto tried = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    runTimersUntil([&] { return std::chrono::steady_clock::now() > tried; });
+    EXPECT_EQ(zvtest::readFile(file), before) << "still held";
+    ASSERT_TRUE(window->renderToBitmap().savePng("installer_settings_waiting_600.png"));
+    other.reset();
+    ASSERT_TRUE(runTimersUntil([&] { return storedClapPath(file) == mine.string(); }));
+    EXPECT_EQ(window->settingsOverlay().message(), "");
+
+    // The other installer stores its pick while this one's waits: the later stands.
+    other = std::make_unique<zvtest::HeldLock>(file);
+    window->pickDestination(1, home.path() / "again");
+    std::string text = zvtest::readFile(file);
+    text.replace(text.find(mine.string()), mine.string().size(), theirs.string());
+    std::ofstream(file, std::ios::binary) << text; // in place: the lock stays on the file
+    other.reset();
+    EXPECT_TRUE(runTimersUntil([&] { return window->destinations()[1] == theirs; }));
+    EXPECT_EQ(storedClapPath(file), theirs.string());
+    EXPECT_EQ(window->settingsOverlay().rowPath(1), theirs.string());
+    EXPECT_EQ(window->settingsOverlay().message(),
+              "CLAP: another installer stored " + theirs.string() + " since, and it stands.");
+}
+
+// What is at `path`, without opening it (a FIFO would wait for a writer): its kind and mode,
+// and a file's size and number of names.
+std::string fileState(const std::filesystem::path& path) {
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path);
+    std::string state =
+        std::to_string(int(status.type())) + " " + std::to_string(int(status.permissions()));
+    if (std::filesystem::is_regular_file(status))
+        state += " " + std::to_string(std::filesystem::file_size(path)) + " " +
+                 std::to_string(std::filesystem::hard_link_count(path));
+    return state;
+}
+
+// A pick the settings file cannot take is used, and the window says why it is not stored; the
+// file stays as it is.
+TEST_F(InstallerWindowTest, APickTheSettingsFileCannotTakeIsSaid) {
+    const std::filesystem::path file = home.settingsFile();
+    const std::filesystem::path mine = home.path() / "mine";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }, "Not a regular file"},
+        {"a folder", [&] { std::filesystem::create_directory(file); }, "Is a directory"},
+        {"a file with another name",
+         [&] {
+             zvtest::writeFile(file, "<Packwright_Settings CLAP_Path=\"/saved\"/>\n");
+             std::filesystem::create_hard_link(file, home.path() / "second name");
+         },
+         "The file has other names (hard links), which would keep the old bytes"},
+        {"a file its user may not read",
+         [&] {
+             zvtest::writeFile(file, "<Packwright_Settings CLAP_Path=\"/saved\"/>\n");
+             std::filesystem::permissions(file, std::filesystem::perms::none);
+         },
+         "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.reason == "Permission denied" && ::geteuid() == 0) continue; // root reads it
+        std::filesystem::remove_all(file.parent_path());
+        std::filesystem::remove(home.path() / "second name");
+        auto window = zvtest::makeWindow(payload);
+        window->setBounds(0, 0, 600, 600);
+        std::filesystem::remove(file);
+        c.make();
+        const std::string before = fileState(file);
+        window->pickDestination(1, mine);
+        EXPECT_EQ(window->settingsOverlay().message(),
+                  "CLAP: " + mine.string() +
+                      " is used, but could not be saved in the settings file " + file.string() +
+                      ": " + c.reason + ".");
+        EXPECT_EQ(window->destinations()[1], mine);
+        EXPECT_EQ(fileState(file), before);
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    }
+}
+
+// Installs CLAP (the second row) alone, the install page's minimum time passed on a clock of
+// the test's own; its result.
+std::string installClap(InstallerWindow& window, kit::ManualClock& clock) {
+    window.handleMouseDown({300, 282});
+    window.handleMouseUp({300, 282});
+    window.startInstall();
+    runTimersUntil([&] {
+        clock.advanceMs(100);
+        return !window.isBusy();
+    });
+    return window.isInstalled() ? window.installPage().resultText()
+                                : "failed: " + window.installPage().statusText();
+}
+
+// A settings file that cannot be read, or that holds no folder for a format, is said when the
+// window opens, with the formats that go to their default folders for it, in lines read whole at
+// 1x and 2x; an install there says why, and the file is never written over. So is a file that
+// cannot take the defaults it lacks.
+TEST_F(InstallerWindowTest, ASettingsFileThatCannotBeReadIsSaid) {
+    zvtest::writeZip(payload / "clap.zip", {{"Zorvalinth.clap", "library"}});
+    kit::ManualClock clock;
+    kit::ScopedClock useClock(clock);
+    const std::filesystem::path file = home.settingsFile();
+    const std::string defaults = "so VST3, CLAP and Standalone go to their default folders; the "
+                                 "file is left as it is.";
+    const std::string installed = "Zorvalinth is now installed and ready to use.";
+    const std::string wentTo = "\nCLAP went to " + home.clapFolder().string() + ": ";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string notice;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); },
+         "The settings file " + file.string() + " could not be read (Not a regular file), " +
+             defaults,
+         "the settings file could not be read (Not a regular file)."},
+        {"a folder", [&] { std::filesystem::create_directories(file / "inside"); },
+         "The settings file " + file.string() + " could not be read (Is a directory), " + defaults,
+         "the settings file could not be read (Is a directory)."},
+        {"a file its user may not read",
+         [&] {
+             zvtest::writeFile(file, "<Packwright_Settings CLAP_Path=\"/saved/clap\"/>\n");
+             std::filesystem::permissions(file, std::filesystem::perms::none);
+         },
+         "The settings file " + file.string() + " could not be read (Permission denied), " +
+             defaults,
+         "the settings file could not be read (Permission denied)."},
+        {"a relative folder",
+         [&] { zvtest::writeFile(file, "<Packwright_Settings CLAP_Path=\"plug-ins/clap\"/>\n"); },
+         "The settings file's CLAP_Path is no absolute folder, so CLAP goes to its default "
+         "folder.",
+         "the settings file's CLAP_Path is no absolute folder."},
+        {"a file with another name, lacking keys",
+         [&] {
+             zvtest::writeFile(file, "<Packwright_Settings CLAP_Path=\"" +
+                                         home.clapFolder().string() + "\"/>\n");
+             std::filesystem::create_hard_link(file, home.path() / "second name");
+         },
+         "The default folders could not be stored in the settings file " + file.string() +
+             ": The file has other names (hard links), which would keep the old bytes.",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.why.find("Permission denied") != std::string::npos && ::geteuid() == 0)
+            continue; // root reads it
+        std::filesystem::remove_all(file.parent_path());
+        std::filesystem::remove_all(home.clapFolder());
+        std::filesystem::remove(home.path() / "second name");
+        std::filesystem::create_directories(file.parent_path());
+        c.make();
+        const std::string before = fileState(file);
+        auto window = zvtest::makeWindow(payload);
+        window->setBounds(0, 0, 600, 600);
+        EXPECT_EQ(window->statusBlock().text(), c.notice);
+        EXPECT_EQ(window->settingsOverlay().message(), c.notice);
+        EXPECT_EQ(window->destinations()[1], home.clapFolder());
+        for (const float scale : {1.0f, 2.0f}) {
+            window->setDpiScale(scale);
+            const TextBlock& status = window->statusBlock();
+            EXPECT_LE(status.heightForWidth(status.width(), scale), status.height() + 0.01f);
+            EXPECT_LT(status.boundsInWindow().bottom(),
+                      window->linkButtons()[0]->boundsInWindow().y);
+        }
+        ASSERT_TRUE(window->renderToBitmap().savePng(
+            "installer_settings_unread_" + std::to_string(&c - cases.data()) + "_2x.png"));
+        window->setDpiScale(1);
+        EXPECT_EQ(installClap(*window, clock), installed + (c.why.empty() ? "" : wentTo + c.why));
+        EXPECT_TRUE(std::filesystem::exists(home.clapFolder() / "Zorvalinth.clap"));
+        if (std::string(c.what) != "a relative folder") {
+            EXPECT_EQ(fileState(file), before);
+        } else {
+            EXPECT_EQ(storedClapPath(file), "plug-ins/clap");
+        }
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    }
+}
+
+// A preset the install replaces while another program holds its lock (an editor saving it) is
+// waited for on the worker: the install page says which preset and who holds it, the window
+// goes on drawing, and the preset is written once it is let go. Closed while it waits, the
+// window ends the install there, saying what it left.
+TEST_F(InstallerWindowTest, AnInstallWaitsForAPresetAnotherProgramHolds) {
+    zvtest::writeZip(payload / "clap.zip", {{"Zorvalinth.clap", "library"}});
+    zvtest::writeZip(payload / "presets.zip", {{"Factory/Pads/Warm.ovpreset", "factory"}});
+    const std::filesystem::path preset = home.presetsFolder() / "Factory/Pads/Warm.ovpreset";
+    const std::string waiting =
+        "Installing...\nWaiting for the preset Factory/Pads/Warm.ovpreset, which process " +
+        std::to_string(::getpid()) + " (";
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed while waiting" : "let go");
+        zvtest::writeFile(preset, "the user's Save");
+        std::filesystem::remove_all(home.clapFolder());
+        auto window = zvtest::makeWindow(payload);
+        window->setBounds(0, 0, 600, 600);
+        auto editor = std::make_unique<zvtest::HeldLock>(preset);
+        window->handleMouseDown({300, 282}); // the CLAP row
+        window->handleMouseUp({300, 282});
+        window->startInstall();
+        ASSERT_TRUE(runTimersUntil([&] {
+            return window->installPage().statusText().rfind(waiting, 0) == 0;
+        })) << window->installPage().statusText();
+        const std::string text = window->installPage().statusText();
+        EXPECT_EQ(text.substr(text.size() - 8), ") holds.") << text;
+        ASSERT_TRUE(window->renderToBitmap().savePng("installer_waiting_for_a_preset_600.png"));
+        EXPECT_EQ(zvtest::readFile(preset), "the user's Save");
+        EXPECT_TRUE(window->isBusy());
+        if (closed) {
+            EXPECT_EQ(window->stopInstall().rfind("Stopped waiting for " + preset.string(), 0), 0u);
+            EXPECT_EQ(zvtest::readFile(preset), "the user's Save");
+            continue;
+        }
+        editor.reset();
+        EXPECT_TRUE(runTimersUntil([&] { return window->isInstalled(); }));
+        EXPECT_EQ(zvtest::readFile(preset), "factory");
+    }
 }
 
 // Without the dialog program, Browse says so where the destinations are listed.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <csignal>
@@ -205,7 +206,7 @@ TEST_F(InstallerXTest, ReadOnlyDestinationShowsTheFailurePage) {
     int overlayRow = -1;
     for (size_t r = 0; r < window->settingsFormats().size(); ++r)
         if (window->settingsFormats()[r] == clap) overlayRow = int(r);
-    window->setDestination(clap, overlayRow, locked);
+    window->pickDestination(overlayRow, locked);
 
     click(*window->rows()[0].row);
     ASSERT_TRUE(window->rows()[0].selected);
@@ -258,6 +259,138 @@ TEST(InstallerProgramX, AStoppedInstallerLeavesNoStagingFolder) {
             << zvtest::readFile(logs.path() / "err");
         EXPECT_TRUE(std::filesystem::is_empty(tmp));
     }
+}
+
+// The top-level window of class `windowClass` that another program shows on the display, once it
+// is viewable (within a minute); None when it does not show.
+Window shownWindow(Display* display, const char* windowClass) {
+    const auto deadline = Clock::now() + std::chrono::minutes(1);
+    while (Clock::now() < deadline) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        Window found = None;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && found == None; ++i) {
+                XClassHint hint{};
+                XWindowAttributes attributes{};
+                if (!XGetClassHint(display, children[i], &hint)) continue;
+                if (std::strcmp(hint.res_class, windowClass) == 0 &&
+                    XGetWindowAttributes(display, children[i], &attributes) &&
+                    attributes.map_state == IsViewable)
+                    found = children[i];
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+            if (children) XFree(children);
+        }
+        if (found != None) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return None;
+}
+
+// How far `window` is scaled from the 600-pixel layout the positions below are given in.
+float layoutScale(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    return float(attributes.width) / 600;
+}
+
+// A left click sent to `window` at (x, y) of its 600-pixel layout.
+void clickAt(Display* display, Window window, float x, float y) {
+    const float scale = layoutScale(display, window);
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent event{};
+        event.xbutton.type = type;
+        event.xbutton.display = display;
+        event.xbutton.window = window;
+        event.xbutton.root = DefaultRootWindow(display);
+        event.xbutton.x = int(x * scale);
+        event.xbutton.y = int(y * scale);
+        event.xbutton.button = Button1;
+        event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        event.xbutton.same_screen = True;
+        XSendEvent(display, window, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+                   &event);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// Whether `window` draws anything but its dark ground between the rows `top` and `bottom` of its
+// 600-pixel layout.
+bool drawsBetween(Display* display, Window window, float top, float bottom) {
+    const float scale = layoutScale(display, window);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, window, &attributes);
+    const int y = int(top * scale), height = int((bottom - top) * scale);
+    XImage* image = XGetImage(display, window, 0, y, unsigned(attributes.width), unsigned(height),
+                              AllPlanes, ZPixmap);
+    if (!image) return false;
+    bool drawn = false;
+    for (int row = 0; row < height && !drawn; ++row)
+        for (int x = 0; x < attributes.width && !drawn; ++x)
+            drawn = (XGetPixel(image, x, row) & 0xffffff) != 0x111111;
+    XDestroyImage(image);
+    return drawn;
+}
+
+// Asks `window` to close, as a window manager does when the user closes it.
+void askToClose(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+// The program closed while a destination picked in it waits for the settings file, which another
+// program holds: it says what was not saved, and the run fails. The pick goes through the
+// Settings page's Browse button, a script standing in for the dialog program.
+TEST(InstallerProgramX, APickStillWaitingAtTheEndIsSaidAndTheRunFails) {
+    const char* displayName = std::getenv("DISPLAY");
+    ASSERT_NE(displayName, nullptr) << "no X display";
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const zvtest::TempDir home, logs;
+    const std::filesystem::path bin = home.path() / "bin";
+    const std::filesystem::path settings = home.path() / "data/Ostrova/PackwrightSettings.txt";
+    zvtest::writeFile(bin / "zenity",
+                      "#!/bin/sh\necho " + (home.path() / "picked").string() + "\n");
+    ::chmod((bin / "zenity").c_str(), 0755);
+    const auto installer =
+        zvtest::startInstaller(ZV_INSTALLER_PROGRAM, {}, home.path(), logs.path(), displayName,
+                               bin.string() + ":/usr/bin:/bin");
+    const Window window = shownWindow(display, "zv-installer");
+    ASSERT_NE(window, None) << zvtest::readFile(logs.path() / "err");
+    ASSERT_TRUE(std::filesystem::exists(settings)) << "stored at start";
+    const std::string stored = zvtest::readFile(settings);
+    zvtest::HeldLock other(settings);
+    // Below the note of the Settings page nothing shows until the line saying the pick waits.
+    const auto drawsBelowTheNote = [&](bool drawn) {
+        const auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (drawsBetween(display, window, 335, 420) != drawn && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return drawsBetween(display, window, 335, 420) == drawn;
+    };
+    clickAt(display, window, 440, 561); // Settings
+    ASSERT_TRUE(drawsBelowTheNote(false));
+    clickAt(display, window, 528, 141); // CLAP's Browse
+    ASSERT_TRUE(drawsBelowTheNote(true));
+    askToClose(display, window);
+    EXPECT_EQ(installer->outcome(), zvtest::exitedWith(1));
+    const std::string err = zvtest::readFile(logs.path() / "err");
+    EXPECT_NE(err.find("zv-installer: not saved: " + settings.string() +
+                       ": CLAP_Path (held by process " + std::to_string(::getpid())),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(zvtest::readFile(settings), stored);
+    XCloseDisplay(display);
 }
 
 } // namespace
