@@ -7,6 +7,7 @@ if(TARGET zv-standalone)
                                        ${CMAKE_CURRENT_LIST_DIR}/StandaloneComesAndGoesTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/MidiSourcesTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/StandaloneSettingsTest.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/StandaloneChoicesTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/BackgroundWorkTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/StatusTextTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/StreamLinkTest.cpp
