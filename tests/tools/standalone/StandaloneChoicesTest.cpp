@@ -221,5 +221,108 @@ TEST_F(StandaloneChoices, AChoiceWaitsForABusyFileAndLandsOnceItIsFree) {
     EXPECT_LT(longest, 1s) << "a turn waited for the lock";
 }
 
+// xdotool with these arguments, on $DISPLAY: its status, -1 when it could not be run.
+int xdotool(std::vector<std::string> args, const fs::path& log) {
+    args.insert(args.begin(), "xdotool");
+    Child tool(args, log.string());
+    if (!tool.started()) return -1;
+    return tool.waitForExit(60s).value_or(-1);
+}
+
+// zv-standalone ends with a choice still waiting for the lock, its window closed (destroyed by
+// another program) or a signal stopping it: it names what was not saved and fails. The choice is
+// made with the mouse on its own window's Settings page, and its main loop never waited for it.
+TEST_F(StandaloneChoices, NamesAChoiceStillWaitingAtItsEndAndFails) {
+    if (!serverAnswers()) GTEST_SKIP() << "jackd could not start here:\n" << readFile(jackdLog());
+
+    const struct {
+        const char* what;
+        int signal; // 0: the window is destroyed
+        int status;
+    } cases[] = {{"window destroyed", 0, 1}, {"SIGTERM", SIGTERM, 128 + SIGTERM}};
+    const auto xlog = data.path() / "xdotool.log";
+    // The top-level window, as a window manager sees it.
+    const std::vector<std::string> window{"search", "--sync", "--onlyvisible", "--maxdepth",
+                                          "1",      "--name", "^Zorvalinth$"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrivateDisplay x(data.path());
+        if (x.name().empty()) GTEST_SKIP() << "Xvfb could not start here";
+        setenv("DISPLAY", x.name().c_str(), 1);
+        writeFile(settingsFile(), "driver=jack\n");
+        const auto log = data.path() / "standalone.log";
+        Child standalone({ZV_STANDALONE_PATH, ZV_PLUGIN_PATH, "--seconds", "300"}, log.string());
+        ASSERT_TRUE(waitForText(log, "playing through jack", 1, 60)) << readFile(log);
+        LockHolder holder(data.path() / "go", data.path() / "flock.log");
+        ASSERT_TRUE(holder.holds());
+        // The window's width: the editor fits its page, 1037 pixels wide at full size, to the
+        // screen.
+        std::vector<std::string> geometry = window;
+        geometry.insert(geometry.end(), {"getwindowgeometry", "--shell", "%1"});
+        const int found = xdotool(geometry, xlog);
+        if (found == -1) GTEST_SKIP() << "xdotool is missing";
+        ASSERT_EQ(found, 0) << readFile(xlog);
+        const std::string shape = readFile(xlog);
+        const auto widthAt = shape.find("WIDTH=");
+        ASSERT_NE(widthAt, std::string::npos) << shape;
+        const double scale = std::atof(shape.c_str() + widthAt + 6) / 1037.0;
+        // The Settings page, its Channels row's menu, and the pair 3/4 in it.
+        std::vector<std::string> clicks = window;
+        for (const auto& [px, py] : {std::pair{330, 27}, {650, 276}, {640, 322}})
+            clicks.insert(clicks.end(), {"sleep", "1", "mousemove", "--window", "%1",
+                                         std::to_string(std::lround(px * scale)),
+                                         std::to_string(std::lround(py * scale)), "click", "1"});
+        ASSERT_EQ(xdotool(clicks, xlog), 0) << readFile(xlog);
+        ASSERT_TRUE(waitForText(log, holder.words() + " holds ", 1, 30)) << readFile(log);
+        if (c.signal) {
+            standalone.signal(c.signal);
+        } else {
+            std::vector<std::string> close = window;
+            close.push_back("windowclose");
+            ASSERT_EQ(xdotool(close, xlog), 0) << readFile(xlog);
+        }
+        EXPECT_EQ(standalone.waitForExit(60s), c.status) << readFile(log);
+        holder.letGo();
+        const std::string text = readFile(log);
+        EXPECT_NE(text.find("zv-standalone: not saved: " + settingsFile().string() +
+                            ": firstChannel (held by " + holder.words() + ")\n"),
+                  std::string::npos)
+            << text;
+        const int longest = longestTurnMs(text);
+        EXPECT_GE(longest, 0) << text;
+        EXPECT_LT(longest, 1000) << text;
+        EXPECT_EQ(readFile(settingsFile()), "driver=jack\n") << "nothing written after its end";
+    }
+    unsetenv("DISPLAY");
+}
+
+// The plug-in could not save a change by its end (destroyed, it logs "not saved: ..." at
+// CLAP_LOG_ERROR): zv-standalone prints the line as it prints the plug-in's logs and fails, when
+// its time is up and when a signal ends it.
+TEST_F(StandaloneJack, FailsWhenThePluginItHostsCouldNotSave) {
+    if (!serverAnswers()) GTEST_SKIP() << "jackd could not start here:\n" << readFile(jackdLog());
+
+    const struct {
+        const char* what;
+        int signal; // 0: the run's --seconds are up
+        int status;
+    } cases[] = {{"time up", 0, 1}, {"SIGTERM", SIGTERM, 128 + SIGTERM}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto log = data.path() / "standalone.log";
+        Child standalone({ZV_STANDALONE_PATH, ZV_UNSAVED_PLUGIN_PATH, "--no-editor", "--seconds",
+                          c.signal ? "120" : "1"},
+                         log.string());
+        ASSERT_TRUE(waitForText(log, "playing through jack", 1, 30)) << readFile(log);
+        if (c.signal) standalone.signal(c.signal);
+        EXPECT_EQ(standalone.waitForExit(30s), c.status) << readFile(log);
+        EXPECT_NE(readFile(log).find("[plug-in error] not saved: /home/user/.local/share/Ostrova/"
+                                     "Zorvalinth/Zorvalinth_globals.txt: tooltips (held by "
+                                     "process 4242 (flock))\n"),
+                  std::string::npos)
+            << readFile(log);
+    }
+}
+
 } // namespace
 } // namespace zvtest
