@@ -113,8 +113,17 @@ StandaloneEngine::StandaloneEngine(zvhost::HeadlessHost& host, const clap_plugin
     : host_(host), plugin_(plugin), settingsFile_(std::move(settingsFile)),
       settings_(settingsFile_.settings()) {
     routeAlsaMessages();
-    saved_.onSettled = [this](const std::filesystem::path&, const std::vector<std::string>&,
-                              const std::error_code& result) { tellSaved(result); };
+    saved_.onSettled = [this](const std::filesystem::path& file,
+                              const std::vector<std::string>& keys, const std::error_code& result) {
+        if (!result) {
+            std::string saved;
+            for (const std::string& key : keys)
+                saved += (saved.empty() ? "" : ", ") + key;
+            std::fprintf(stderr, "zv-standalone: %s is free again; %s saved\n", file.c_str(),
+                         saved.c_str());
+        }
+        tellSaved(result);
+    };
     if (const std::error_code& unread = settingsFile_.unread()) {
         std::fprintf(stderr, "zv-standalone: could not read the settings in %s: %s\n",
                      settingsFile_.path().c_str(), unread.message().c_str());
@@ -250,7 +259,6 @@ bool StandaloneEngine::settle(std::chrono::milliseconds limit) {
 void StandaloneEngine::applyPending() {
     // A device chosen is a fresh start: its own failure is what the status line says.
     retry_ = false;
-    const StandaloneSettings shown = settings_;
     if (pending_->driver != settings_.driver) {
         midiStale_ = true;
         seen_ = {};
@@ -262,7 +270,18 @@ void StandaloneEngine::applyPending() {
     settings_.bufferSize = pending_->bufferSize;
     settings_.firstChannel = pending_->firstChannel;
     pending_.reset();
-    save(shown);
+    save(pendingShown_);
+}
+
+StandaloneSettings StandaloneEngine::shownChoices() const {
+    const State s = state();
+    StandaloneSettings shown = settings_;
+    if (s.opening) return shown;
+    shown.output = playing_;
+    shown.sampleRate = s.sampleRate;
+    shown.bufferSize = s.bufferSize;
+    shown.firstChannel = s.firstChannel;
+    return shown;
 }
 
 void StandaloneEngine::beginSearching() {
@@ -625,7 +644,7 @@ void StandaloneEngine::tellSaved(const std::error_code& result) {
     } else if (result == ovos::SharedFileProblem::Overtaken) {
         std::fprintf(stderr, "zv-standalone: another run chose a device since; %s keeps it\n",
                      file.c_str());
-        settingsMessage_ = fitStatus("Another run chose a device since; its choice is kept");
+        settingsMessage_ = fitStatus("Settings keep another run's later choice");
     } else {
         std::fprintf(stderr, "zv-standalone: could not save the settings to %s: %s\n", file.c_str(),
                      result.message().c_str());
@@ -715,6 +734,8 @@ bool StandaloneEngine::requestAudio(const StandaloneSettings& wanted) {
     StandaloneSettings next = wanted;
     next.midiInput = settings_.midiInput;
     if (next.driver.empty()) next.driver = settings_.driver;
+    // Choices made before the last one was applied count from what the page showed first.
+    if (!pending_) pendingShown_ = shownChoices();
     pending_ = next;
     return true;
 }

@@ -107,7 +107,9 @@ public:
     [[nodiscard]] State state() const;
     // The output device playing now (empty without sound).
     [[nodiscard]] const std::string& playing() const noexcept { return playing_; }
-    // Queues a change of audio device for the next idle turns; false for an unknown driver.
+    // Queues a change of audio device for the next idle turns; false for an unknown driver. The
+    // settings page sends every row as it shows it, the one the user picked changed: the choices
+    // remembered are those that differ from what it showed.
     bool requestAudio(const StandaloneSettings& wanted);
     // Listens to one MIDI input, or to all of them (nullopt).
     void selectMidi(const std::optional<std::string>& input);
@@ -152,6 +154,9 @@ private:
     void stopRendering() noexcept override;
 
     void applyPending();
+    // The choices as the settings page shows them: what plays, or while a device opens, what was
+    // chosen last.
+    [[nodiscard]] StandaloneSettings shownChoices() const;
     // Looks for the first driver with an output device, in the background.
     struct Search;
     void beginSearching();
@@ -200,6 +205,7 @@ private:
     ovos::SharedChangeListener saved_; // choices that waited for the file's lock
     StandaloneSettings settings_;
     std::optional<StandaloneSettings> pending_;
+    StandaloneSettings pendingShown_; // what the page showed when the pending change was made
 
     Phase phase_ = Phase::Idle;
     std::shared_ptr<Search> search_;

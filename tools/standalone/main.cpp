@@ -5,6 +5,7 @@
 #include "platform/commandline/CommandLine.h"
 #include "platform/commandline/RunFiles.h"
 #include "platform/gui/window/window_program.h"
+#include "platform/os/SharedFile.h"
 #include "tools/headless/EditorHost.h"
 #include "tools/headless/HeadlessHost.h"
 #include "tools/headless/PluginModule.h"
@@ -174,6 +175,7 @@ void printSummary(const zvstandalone::StandaloneEngine& engine, const MainLoop& 
                 counted(engine.xruns(), "output underflow").c_str(), 100.0 * load.mean,
                 100.0 * load.max, counted(load.late, "time").c_str(),
                 counted(load.callbacks, "callback").c_str());
+    std::fflush(stdout); // before what the end says on stderr
 }
 
 void runWithEditor(zvhost::EditorHost& editor, const kit::WindowProgram& program, double seconds) {
@@ -267,5 +269,8 @@ int main(int argc, char** argv) {
         host.moreExtensions = nullptr;
         plugin->destroy(plugin);
     }
-    return 0;
+    // A device choice still waiting for another program's lock, or a change the plug-in could not
+    // save, is named and fails the run.
+    const bool unsaved = ovos::sayUnsavedChanges("zv-standalone");
+    return unsaved || host.changesNotSaved ? 1 : 0;
 }

@@ -3,7 +3,9 @@
 #include "tools/standalone/DeviceExtension.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -81,6 +83,11 @@ bool waitForText(const std::filesystem::path& file, const std::string& text, int
     return false;
 }
 
+int longestTurnMs(const std::string& log) {
+    const auto at = log.find("longest main-loop turn ");
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + 23);
+}
+
 bool heardByZorvalinth(const jack_port_t* port) {
     bool heard = false;
     if (const char** list = jack_port_get_connections(port)) {
@@ -150,10 +157,10 @@ void StandaloneJack::SetUp() {
 }
 
 void StandaloneJack::startServer() {
-    jackd = std::make_unique<Child>(std::vector<std::string>{"jackd", "--no-realtime", "-n", server,
-                                                             "-d", "dummy", "-r",
-                                                             std::to_string(kJackRate), "-p", "64"},
-                                    jackdLog().string());
+    std::vector<std::string> args{"jackd", "--no-realtime",           "-n", server, "-d", "dummy",
+                                  "-r",    std::to_string(kJackRate), "-p", "64"};
+    args.insert(args.end(), driverOptions.begin(), driverOptions.end());
+    jackd = std::make_unique<Child>(args, jackdLog().string());
 }
 
 void StandaloneJack::TearDown() {
@@ -174,6 +181,26 @@ jack_client_t* StandaloneJack::connect(const char* name) {
         std::this_thread::sleep_for(100ms);
     }
     return nullptr;
+}
+
+void StandaloneJackAlone::SetUp() {
+    StandaloneJack::SetUp();
+    const auto emptyConfig = data.path() / "alsa.conf";
+    std::ofstream(emptyConfig) << "";
+    setenv("ALSA_CONFIG_PATH", emptyConfig.c_str(), 1);
+    setenv("PULSE_SERVER", "unix:/nonexistent", 1);
+}
+
+void StandaloneJackAlone::TearDown() {
+    unsetenv("ALSA_CONFIG_PATH");
+    unsetenv("PULSE_SERVER");
+    StandaloneJack::TearDown();
+}
+
+bool StandaloneJack::serverAnswers() {
+    jack_client_t* probe = connect("zv-probe");
+    if (probe) jack_client_close(probe);
+    return probe != nullptr;
 }
 
 std::vector<std::string> StandaloneJack::ports(jack_client_t* c, const char* pattern,

@@ -34,6 +34,7 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
     [[nodiscard]] bool started() const { return pid_ > 0; }
+    [[nodiscard]] pid_t pid() const { return pid_; }
     [[nodiscard]] bool running();
     void signal(int number) const;
     // Ends it at once, as a crash would.
@@ -55,6 +56,9 @@ inline constexpr int kStoppedCleanly = 128 + SIGTERM;
 // Polls the file until it holds `text` `count` times, for at most `seconds`.
 [[nodiscard]] bool waitForText(const std::filesystem::path& file, const std::string& text,
                                int count, int seconds);
+
+// The longest main-loop turn zv-standalone reported at its end, -1 when it did not.
+[[nodiscard]] int longestTurnMs(const std::string& log);
 
 // Whether zv-standalone listens to this MIDI output: it is connected to one of its ports (midi_in
 // or a port of the source's own).
@@ -98,6 +102,8 @@ class StandaloneJack : public ::testing::Test {
 protected:
     ScopedDataHome data;
     std::string server = "zvsa-test" + std::to_string(getpid());
+    // More of the dummy driver's options, for a fixture's server ("-P 4": four outputs).
+    std::vector<std::string> driverOptions;
     std::unique_ptr<Child> jackd;
 
     void SetUp() override;
@@ -106,10 +112,20 @@ protected:
     void stopServer() { jackd.reset(); }
     // A client of the test's server, once it answers (up to 10 s).
     jack_client_t* connect(const char* name);
+    // Whether the test's server answers a client (up to 10 s).
+    [[nodiscard]] bool serverAnswers();
     [[nodiscard]] std::filesystem::path jackdLog() const { return data.path() / "jackd.log"; }
 
     static std::vector<std::string> ports(jack_client_t* c, const char* pattern, const char* type,
                                           unsigned long flags);
+};
+
+// The test's server and no other driver: no sound card and no PulseAudio take part, whatever
+// this machine has.
+class StandaloneJackAlone : public StandaloneJack {
+protected:
+    void SetUp() override;
+    void TearDown() override;
 };
 
 } // namespace zvtest

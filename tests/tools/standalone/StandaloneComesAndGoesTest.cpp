@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -56,22 +55,7 @@ Window editorWindowNamed(Display* display, const char* title) {
     return 0;
 }
 
-class StandaloneComesAndGoes : public StandaloneJack {
-protected:
-    void SetUp() override {
-        StandaloneJack::SetUp();
-        // No sound card and no PulseAudio take part, whatever this machine has.
-        const auto emptyConfig = data.path() / "alsa.conf";
-        std::ofstream(emptyConfig) << "";
-        setenv("ALSA_CONFIG_PATH", emptyConfig.c_str(), 1);
-        setenv("PULSE_SERVER", "unix:/nonexistent", 1);
-    }
-    void TearDown() override {
-        unsetenv("ALSA_CONFIG_PATH");
-        unsetenv("PULSE_SERVER");
-        StandaloneJack::TearDown();
-    }
-};
+class StandaloneComesAndGoes : public StandaloneJackAlone {};
 
 // The window goes while the stream plays (a JACK thread inside the plug-in every period): a window
 // another program destroys outright, or a display that goes away, ends the program as a close

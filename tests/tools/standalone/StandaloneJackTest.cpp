@@ -175,12 +175,6 @@ double medianPitch(const Recorder& rec, size_t from) {
     return pitches[pitches.size() / 2];
 }
 
-// The longest main-loop turn zv-standalone reported at its end, -1 when it did not.
-int longestTurnMs(const std::string& log) {
-    const auto at = log.find("longest main-loop turn ");
-    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + 23);
-}
-
 TEST_F(StandaloneJack, PlaysANoteFromAJackMidiPortAtItsPitch) {
     Recorder rec;
     rec.client = connect("zv-test");
@@ -451,7 +445,7 @@ TEST_F(StandaloneJack, ASourceThatGoesReturnsTheSlideToItsRest) {
 }
 
 // The device rows the plug-in builds from zv-standalone's own extension list the JACK server as
-// it is, and a choice made in them reopens the stream.
+// it is, and a choice made in them reopens the stream; one that changes nothing writes nothing.
 TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
     jack_client_t* probe = connect("zv-probe");
     if (!probe) GTEST_SKIP() << "jackd could not start here";
@@ -505,8 +499,8 @@ TEST_F(StandaloneJack, DeviceRowsShowTheRealServer) {
         EXPECT_EQ(devices.statusText(), "Opening...");
         EXPECT_TRUE(engine.settle(std::chrono::seconds(10)));
         EXPECT_EQ(devices.statusText(), "48000 Hz / 64 samples");
-        EXPECT_TRUE(std::filesystem::exists(zvstandalone::StandaloneSettings::file()))
-            << "the choice is remembered";
+        EXPECT_FALSE(std::filesystem::exists(zvstandalone::StandaloneSettings::file()))
+            << "nothing the page showed was changed, so nothing is written";
         engine.stop();
     }
 }

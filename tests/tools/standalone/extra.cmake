@@ -7,6 +7,7 @@ if(TARGET zv-standalone)
                                        ${CMAKE_CURRENT_LIST_DIR}/StandaloneComesAndGoesTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/MidiSourcesTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/StandaloneSettingsTest.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/StandaloneChoicesTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/BackgroundWorkTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/StatusTextTest.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/StreamLinkTest.cpp
@@ -14,13 +15,19 @@ if(TARGET zv-standalone)
     target_link_libraries(zv_tests_standalone PRIVATE zv_standalone_host zv_editor zv_test_support
                                                       PkgConfig::ZV_TEST_JACK
                                                       GTest::gtest_main)
-    add_dependencies(zv_tests_standalone zv-standalone Zorvalinth)
+    # A plug-in that logs, as it is destroyed, a change it could not save.
+    add_library(zv_test_unsaved_plugin MODULE ${CMAKE_CURRENT_LIST_DIR}/UnsavedPlugin.cpp)
+    target_link_libraries(zv_test_unsaved_plugin PRIVATE zv_clap)
+    set_target_properties(zv_test_unsaved_plugin PROPERTIES PREFIX "" SUFFIX ".clap"
+                                                            OUTPUT_NAME "Unsaved")
+    add_dependencies(zv_tests_standalone zv-standalone Zorvalinth zv_test_unsaved_plugin)
     # Xlib's macros (None, Status...) would break the sources batched after it.
     set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/StandaloneComesAndGoesTest.cpp
                                 PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_compile_definitions(zv_tests_standalone PRIVATE
         ZV_STANDALONE_PATH="$<TARGET_FILE:zv-standalone>"
-        ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>")
+        ZV_PLUGIN_PATH="$<TARGET_FILE:Zorvalinth>"
+        ZV_UNSAVED_PLUGIN_PATH="$<TARGET_FILE:zv_test_unsaved_plugin>")
     zv_discover_tests(zv_tests_standalone PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 endif()
 
