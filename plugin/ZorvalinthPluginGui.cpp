@@ -29,7 +29,7 @@ int roundToInt(double value) {
 
 ZorvalinthPluginGui::ZorvalinthPluginGui(ZorvalinthPlugin& plugin,
                                          const clap::helpers::HostProxy& host)
-    : plugin_(plugin), host_(host) {}
+    : plugin_(plugin), host_(host), keeper_(host) {}
 
 ZorvalinthPluginGui::~ZorvalinthPluginGui() {
     // The plug-in is going: no flush can follow, so the host is not asked for one.
@@ -272,7 +272,7 @@ bool ZorvalinthPluginGui::setParent(const clap_window_t& window) {
 }
 
 void ZorvalinthPluginGui::onTimer(clap_id timerId) {
-    if (!editor_ || timerId != timerId_) return;
+    if (keeper_.onTimer(timerId) || !editor_ || timerId != timerId_) return;
     // Events Xlib already read from the socket leave the descriptor quiet: take them here too.
     editor_->processQueuedEvents();
     noticeClosedWindow();
@@ -298,6 +298,7 @@ void ZorvalinthPluginGui::onPosixFd(int fd, clap_posix_fd_flags_t flags) {
 
 void ZorvalinthPluginGui::afterEditorCall() const noexcept {
     armWakeup();
+    keeper_.noticeChanges();
     // A host that is not processing drains the editor's gestures only in a flush it was asked
     // for; one that is processing takes them with the next block either way.
     if (plugin_.rig().hasHostEvents()) host_.paramsRequestFlush();
@@ -319,6 +320,7 @@ void ZorvalinthPluginGui::onMainThread() {
         if (editor_) host_.guiRequestResize(uint32_t(editorWidth()), uint32_t(editorHeight()));
     }
     if (resizePending_.exchange(false) && editor_) requestEditorResize();
+    keeper_.onMainThread();
     afterEditorCall();
 }
 

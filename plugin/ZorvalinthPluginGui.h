@@ -3,6 +3,7 @@
 #include "platform/clap/HostProxy.h"
 #include "platform/clap/PluginGui.h"
 #include "platform/gui/window/timer_descriptor.h"
+#include "plugin/WaitingChangesKeeper.h"
 
 #include <atomic>
 #include <cstdint>
@@ -93,6 +94,9 @@ private:
 
     ZorvalinthPlugin& plugin_;
     const clap::helpers::HostProxy& host_;
+    // Tries the changes that wait for a lock while the editor is closed; the last instance
+    // of the module to go logs what was not saved.
+    WaitingChangesKeeper keeper_;
     std::unique_ptr<ZorvalinthEditor> editor_;
     float editorScale_ = 1.0f;
     float hostScale_ = 0.0f; // 0: the host never set one
