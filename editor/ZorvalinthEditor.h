@@ -98,6 +98,9 @@ public:
     // Called when the editor wants the host to give its window a new native size (after it
     // resized the window itself). Set by the plug-in.
     std::function<void()> onResizeRequest;
+    // Called when the user lets go of the grip after a drag that resized the editor: the size
+    // it has now is the one they gave it. Set by the plug-in, which stores it.
+    std::function<void()> onResizeEnd;
     // Where the editor tells what it cannot show, each line led by what it was doing: what was
     // typed into its fields that cannot be written as the editor goes ("closing: ..."), each
     // preset a step passed over where it passed over several ("stepping through the presets:
@@ -127,7 +130,7 @@ public:
     void resized() override;
     void timerCallback() override;
     // Computer-keyboard notes; losing the focus or being hidden releases them and ends a token
-    // drag whose release will not come.
+    // or grip drag whose release will not come (the grip's size is then stored as it stands).
     bool keyPress(const kit::KeyEvent& event) override;
     bool keyRelease(const kit::KeyEvent& event) override;
     void focusChanged(bool hasFocus, bool wasClicked) override;

@@ -1,5 +1,6 @@
 #include "plugin/ZorvalinthPluginGui.h"
 
+#include "controls/ResizeGrip.h"
 #include "editor/ZorvalinthEditor.h"
 #include "plugin/ZorvalinthPlugin.h"
 
@@ -139,6 +140,8 @@ void ZorvalinthPluginGui::installResizeHook() {
         resizePending_.store(true);
         host_.requestCallback();
     };
+    // A grip drag asks for a size at every step; the size it ends at is stored, once.
+    editor_->onResizeEnd = [this] { saveSize(editorWidth(), editorHeight()); };
 }
 
 void ZorvalinthPluginGui::unwatchConnection() noexcept {
@@ -231,8 +234,10 @@ bool ZorvalinthPluginGui::setSize(uint32_t width, uint32_t height) {
     if (!isEditorSize(w, h)) return false;
     // Only a size the shown editor did not have is the user's: a host also lays the editor out
     // before its window shows, and sets the size it was given (as it opens the editor, or after
-    // the editor asked for one), neither of which stores anything.
-    const bool resized = editor_->isOpen() && (w != editorWidth() || h != editorHeight());
+    // the editor asked for one), neither of which stores anything. During a grip drag the host
+    // follows the grip, whose end stores the size.
+    const bool resized = editor_->isOpen() && !editor_->grip().isDragging() &&
+                         (w != editorWidth() || h != editorHeight());
     hostResizing_ = true;
     resizeEditor(w, h);
     hostResizing_ = false;
@@ -362,10 +367,7 @@ void ZorvalinthPluginGui::resizeEditor(int width, int height) {
 }
 
 void ZorvalinthPluginGui::requestEditorResize() {
-    const int width = editorWidth();
-    const int height = editorHeight();
-    host_.guiRequestResize(uint32_t(width), uint32_t(height));
-    saveSize(width, height);
+    host_.guiRequestResize(uint32_t(editorWidth()), uint32_t(editorHeight()));
 }
 
 void ZorvalinthPluginGui::saveSize(int width, int height) {
