@@ -278,11 +278,11 @@ private:
     void showFailure(ovclap::FailureLines lines);
     void clearFailure();
     // In the failure's place: what waits for another program to let go of `file` ("Waiting to
-    // <verb> "<subject>": Process 4242 (flock) holds the <fileWords>."). clearWaiting takes it
-    // away where it still shows, once the change went in.
-    void showWaiting(std::string_view verb, const std::string& subject, std::string_view fileWords,
+    // <verb> "<subject>": for process 4242 (flock)."). clearWaiting takes the line about
+    // `subject` away where it still shows, once the change went in.
+    void showWaiting(std::string_view verb, const std::string& subject,
                      const std::filesystem::path& file);
-    void clearWaiting(std::string_view verb, const std::string& subject);
+    void clearWaiting(const std::string& subject);
     // The browser's loads: a preset that cannot be read is told in the preset display too.
     [[nodiscard]] std::error_code loadFromBrowser(const ovclap::PresetEntry& entry);
     // The session follows its preset, or a folder holding it, renamed or moved in the browser,

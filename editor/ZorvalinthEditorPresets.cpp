@@ -18,7 +18,6 @@
 #include "presets/PresetFile.h"
 #include "presets/PresetSave.h"
 
-#include <cctype>
 #include <cmath>
 #include <map>
 #include <string>
@@ -39,10 +38,8 @@ void collectPresets(const ovclap::PresetFolder& folder, std::vector<ovclap::Pres
     out.insert(out.end(), folder.presets.begin(), folder.presets.end());
 }
 
-// The lead of a line that says what waits for another program's lock.
-std::string waitingLead(std::string_view verb) {
-    return "Waiting to " + std::string(verb);
-}
+// How a line that says what waits for another program's lock begins.
+constexpr std::string_view kWaitingLead = "Waiting to ";
 
 bool isDirectory(const fs::path& path) {
     std::error_code error;
@@ -77,7 +74,7 @@ void ZorvalinthEditor::wirePresetsAndPopups() {
         if (result)
             showFailure("change the favourite", {result, name, {}});
         else
-            clearWaiting("change the favourite", name);
+            clearWaiting(name);
     };
     // Computer-keyboard playing exists only in the standalone host, where it starts on.
     topBar_->setKeyboardToggleVisible(standalone_);
@@ -179,7 +176,7 @@ std::error_code ZorvalinthEditor::savePreset(const fs::path& path, const std::st
     if (!result) followSave(path, name, writePresetBody(rig_, &loop));
     if (result == ovos::SharedFileProblem::Waiting) {
         waitingSaves_[path] = {name, writePresetBody(rig_, &loop)};
-        showWaiting("save", name, "preset file", path);
+        showWaiting("save", name, path);
     }
     return result;
 }
@@ -227,14 +224,14 @@ void ZorvalinthEditor::toggleFavorite() {
     if (presetSession_.path.empty()) return;
     // A file renamed, moved or deleted by another program: the star has nothing to mark.
     std::error_code error = presetFileGone(presetSession_.path);
+    const bool starred = presetTree_.isFavorite(presetSession_.path);
     if (error)
         presetSession_.path.clear();
     else
         error = presetTree_.toggleFavorite(presetSession_.path, &favoriteSettled_);
     // While it waits the star shows as the user set it, the list holding it so.
     if (error == ovos::SharedFileProblem::Waiting)
-        showWaiting("change the favourite", presetSession_.name, "favourites file",
-                    presetTree_.favoritesPath());
+        showWaiting(starred ? "unstar" : "star", presetSession_.name, presetTree_.favoritesPath());
     else if (error)
         showFailure("change the favourite", {error, presetSession_.name, {}});
     presetTree_.rescan();
@@ -272,16 +269,17 @@ void ZorvalinthEditor::clearFailure() {
 }
 
 void ZorvalinthEditor::showWaiting(std::string_view verb, const std::string& subject,
-                                   std::string_view fileWords, const fs::path& file) {
-    std::string holder = ovos::lockHolderWords(file);
-    holder[0] = char(std::toupper(static_cast<unsigned char>(holder[0])));
-    showFailure(
-        {waitingLead(verb), subject, holder + " holds the " + std::string(fileWords) + "."});
+                                   const fs::path& file) {
+    // The holder alone on the display's second line: it fits whole there.
+    showFailure({std::string(kWaitingLead) + std::string(verb), subject,
+                 "for " + ovos::lockHolderWords(file) + "."});
 }
 
-void ZorvalinthEditor::clearWaiting(std::string_view verb, const std::string& subject) {
-    const std::string shown = waitingLead(verb) + " \"" + subject + "\"";
-    if (topBar_->failureText().rfind(shown, 0) == 0) clearFailure();
+void ZorvalinthEditor::clearWaiting(const std::string& subject) {
+    const std::string shown = topBar_->failureText();
+    if (shown.starts_with(kWaitingLead) &&
+        shown.find(" \"" + subject + "\": ") != std::string::npos)
+        clearFailure();
 }
 
 // ---- tuning ----

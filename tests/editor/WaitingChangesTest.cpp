@@ -64,8 +64,8 @@ struct WaitingChanges : ::testing::Test {
     ovclap::PresetEntry makePreset(const std::string& name) {
         const fs::path path = library() / "User" / (name + zorvalinth::kPresetExtension);
         fs::create_directories(path.parent_path());
-        EXPECT_TRUE(zvtest::writePreset(path, {name, "", "", {}}, zorvalinth::ParameterRig(),
-                                        nullptr));
+        EXPECT_TRUE(
+            zvtest::writePreset(path, {name, "", "", {}}, zorvalinth::ParameterRig(), nullptr));
         return {name, path};
     }
 };
@@ -109,7 +109,7 @@ TEST_F(WaitingChanges, ASettingThatWaitedIsInTheFileOrSaidWhyNot) {
             HeldLock held(settingsFile());
             pressTooltips(0);
             carryOn();
-            EXPECT_EQ(page.saveNote(), "Waiting for " + zvtest::thisProcessHolding("process") +
+            EXPECT_EQ(page.saveNote(), "Waiting for " + zvtest::thisProcessHolding() +
                                            " to let go of the settings file; your choice goes "
                                            "in then.");
             EXPECT_EQ(page.tooltipsSwitch().selected(), 0) << "the choice shows while it waits";
@@ -176,8 +176,7 @@ TEST_F(WaitingChanges, TheStarWaitsVisiblyAndSettlesAsTheFavouritesHoldIt) {
             carryOn();
             EXPECT_TRUE(editor->topBar().favoriteFilled()) << "the star shows as set";
             EXPECT_EQ(editor->topBar().failureText(),
-                      "Waiting to change the favourite \"Lead\": " + zvtest::thisProcessHolding("Process") +
-                          " holds the favourites file.");
+                      "Waiting to star \"Lead\": for " + zvtest::thisProcessHolding() + ".");
             EXPECT_EQ(zvtest::readFile(favourites), "");
             if (c.secondName) fs::create_hard_link(favourites, library() / "second name.txt");
         }
@@ -203,8 +202,7 @@ TEST_F(WaitingChanges, ASaveWaitsVisiblyAndTheSessionFollowsItOnceIn) {
         EXPECT_EQ(editor->savePreset(lead.path, "Lead"), ovos::SharedFileProblem::Waiting);
         carryOn();
         EXPECT_EQ(editor->topBar().failureText(),
-                  "Waiting to save \"Lead\": " + zvtest::thisProcessHolding("Process") +
-                      " holds the preset file.");
+                  "Waiting to save \"Lead\": for " + zvtest::thisProcessHolding() + ".");
         EXPECT_EQ(zvtest::readFile(lead.path), before);
         EXPECT_EQ(editor->topBar().presetName(), "Lead*") << "not saved yet";
     }

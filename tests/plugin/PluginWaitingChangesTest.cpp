@@ -129,10 +129,9 @@ TEST_F(PluginWaitingChanges, ChangesStillWaitingWhenTheLastInstanceGoesAreLogged
     EXPECT_EQ(b.host.timers.size(), 1u);
 
     b.destroy();
-    EXPECT_EQ(b.host.errors,
-              std::vector<std::string>{"not saved: " + file().string() +
-                                       ": tooltips, modOpen (held by " +
-                                       zvtest::thisProcessHolding() + ")"});
+    EXPECT_EQ(b.host.errors, std::vector<std::string>{"not saved: " + file().string() +
+                                                      ": tooltips, modOpen (held by " +
+                                                      zvtest::thisProcessHolding() + ")"});
     EXPECT_TRUE(b.host.timers.empty());
     EXPECT_EQ(zvtest::readFile(file()), before);
     EXPECT_FALSE(ovos::changesWait()) << "said once, then forgotten";

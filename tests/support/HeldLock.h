@@ -40,12 +40,11 @@ private:
     int fd_;
 };
 
-// This process as a line that names a lock's holder names it: "process 4242 (zv_tests_editor)",
-// led by `word`.
-inline std::string thisProcessHolding(const char* word = "process") {
+// This process as a line that names a lock's holder names it: "process 4242 (zv_tests_editor)".
+inline std::string thisProcessHolding() {
     std::string comm;
     std::getline(std::ifstream("/proc/self/comm"), comm);
-    return std::string(word) + " " + std::to_string(::getpid()) + " (" + comm + ")";
+    return "process " + std::to_string(::getpid()) + " (" + comm + ")";
 }
 
 } // namespace zvtest
