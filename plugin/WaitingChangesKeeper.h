@@ -4,6 +4,8 @@
 
 #include "platform/clap/HostProxy.h"
 
+#include <cstdint>
+
 namespace zorvalinth {
 
 // The changes wait in the module (one queue for every instance the host made of it), and the
