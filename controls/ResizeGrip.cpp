@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace zorvalinth {
 namespace {
@@ -31,7 +32,8 @@ void ResizeGrip::mouseExit(const kit::MouseEvent&) {
 
 void ResizeGrip::mouseDown(const kit::MouseEvent& event) {
     pressPoint_ = event.windowPosition;
-    if (parent()) startWidth_ = int(parent()->width());
+    startWidth_ = parent() ? int(parent()->width()) : 0;
+    resized_ = false;
 }
 
 void ResizeGrip::mouseDrag(const kit::MouseEvent& event) {
@@ -39,7 +41,19 @@ void ResizeGrip::mouseDrag(const kit::MouseEvent& event) {
     const float dx = event.windowPosition.x - pressPoint_.x;
     const float dy = event.windowPosition.y - pressPoint_.y;
     const int n = startWidth_ + int(std::trunc(std::max(dx, kAspect * dy)));
-    onResize(n - n % 4);
+    const int width = n - n % 4;
+    resized_ = resized_ || width != startWidth_;
+    onResize(width);
+}
+
+void ResizeGrip::mouseUp(const kit::MouseEvent&) {
+    endDrag();
+}
+
+void ResizeGrip::endDrag() {
+    const bool resized = std::exchange(resized_, false);
+    startWidth_ = 0;
+    if (resized && onResizeEnd) onResizeEnd();
 }
 
 } // namespace zorvalinth

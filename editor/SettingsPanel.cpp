@@ -10,6 +10,8 @@
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
 #include "platform/gui/graphics/canvas.h"
+#include "platform/gui/graphics/utf.h"
+#include "platform/os/SharedFile.h"
 #include "presets/Globals.h"
 
 #include <algorithm>
@@ -41,6 +43,7 @@ constexpr float kRangeTop = 96;
 constexpr float kTuningValueX = 144;
 constexpr float kTuningRight = 524;
 constexpr float kNoteInset = 6;
+constexpr float kNoteFontSize = 12;
 
 constexpr HelpEntry kEyeCandyHelp{
     "Eye Candy", "The animated backdrop on the Genetics and Info pages. It's purely cosmetic, and "
@@ -239,18 +242,25 @@ void SettingsPanel::setTuningError(std::string message) {
     redraw();
 }
 
-void SettingsPanel::setSaveFailure(std::error_code failure) {
-    if (failure == saveFailure_) return;
-    saveFailure_ = failure;
+void SettingsPanel::setSaveNote(std::error_code change, std::string holder) {
+    if (change != ovos::SharedFileProblem::Waiting) holder.clear();
+    if (change == saveNote_ && holder == lockHolder_) return;
+    saveNote_ = change;
+    lockHolder_ = std::move(holder);
     redraw();
 }
 
-std::string SettingsPanel::saveProblem() const {
-    if (!saveFailure_) return {};
+std::string SettingsPanel::saveNote() const {
+    if (!saveNote_) return {};
+    if (saveNote_ == ovos::SharedFileProblem::Waiting)
+        return "Waiting for " + lockHolder_ + " to let go of the settings file; your choice " +
+               "goes in then.";
+    if (saveNote_ == ovos::SharedFileProblem::Overtaken)
+        return "Another program changed this setting since you chose; its choice stands.";
     // A file that cannot be read is never written over: said as the plug-in's log says it.
-    if (saveFailure_.category() == make_error_code(ovclap::SettingsFileProblem::Folder).category())
-        return ovclap::settingsFileWords({}, saveFailure_);
-    return "Settings not saved: " + saveFailure_.message();
+    if (saveNote_.category() == make_error_code(ovclap::SettingsFileProblem::Folder).category())
+        return ovclap::settingsFileWords({}, saveNote_);
+    return "Settings not saved: " + saveNote_.message();
 }
 
 // ---- typed numbers ----
@@ -507,7 +517,7 @@ void SettingsPanel::draw(kit::Canvas& canvas) {
              kControllerX + kControllerPitch * float(i), 168, 36, 14);
     text("Range", small, kLabel, kit::Justification::Left, 408, 96, 44, 20);
     text("st", small, kLabel, kit::Justification::Left, 502, 96, 24, 20);
-    drawSaveNote(canvas, small);
+    drawSaveNote(canvas);
 
     drawTuningRows(canvas, small);
     if (devices_) drawDeviceRows(canvas, small);
@@ -540,23 +550,57 @@ kit::Bounds SettingsPanel::saveNoteBox() noexcept {
     return {kDeviceX, 96, 300, kSettingsRowHeight};
 }
 
-// The caption, or why the last Save failed in an outlined box as the page's other failures go:
-// shortened from its end where it runs past the box.
-void SettingsPanel::drawSaveNote(kit::Canvas& canvas, const kit::Font& font) const {
+kit::Font SettingsPanel::noteFont() const {
+    return makeFont(ovclap::FontWeight::Regular, kNoteFontSize * scale(), dpiScale());
+}
+
+std::vector<std::string> SettingsPanel::saveNoteLines() const {
+    const std::u32string note = kit::toUtf32(saveNote());
+    if (note.empty()) return {};
+    const float room = (saveNoteBox().width - 2 * kNoteInset) * scale();
+    std::vector<std::string> lines;
+    for (const kit::LineSpan& span : noteFont().lineSpans(note, room)) {
+        std::u32string_view line(note.data() + span.begin, std::size_t(span.end - span.begin));
+        while (!line.empty() && line.back() == U' ')
+            line.remove_suffix(1);
+        lines.push_back(kit::toUtf8(line));
+    }
+    return lines;
+}
+
+kit::Bounds SettingsPanel::saveNoteBounds() const {
+    kit::Bounds box = saveNoteBox();
+    const std::size_t lines = saveNoteLines().size();
+    if (lines > 1) box.height += float(lines - 1) * noteFont().lineHeight() / scale();
+    return box;
+}
+
+// The caption, or the note in its place, wrapped to as many lines as it takes: a change that
+// waits in the page's text colour, one that is not in the file in an outlined box as the page's
+// other failures go.
+void SettingsPanel::drawSaveNote(kit::Canvas& canvas) const {
     const float s = scale();
-    const kit::Bounds box = saveNoteBox();
-    if (!saveFailure_) {
+    const kit::Font font = noteFont();
+    if (!saveNote_) {
+        const kit::Bounds box = saveNoteBox();
         canvas.setColor(kit::Color(kLabel));
         canvas.text("Save current settings as default.", font, kit::Justification::Left, box.x * s,
                     box.y * s, box.width * s, box.height * s);
         return;
     }
-    canvas.setColor(kit::Color(kError));
-    canvas.roundedRectBorder(box.x * s, box.y * s, box.width * s, box.height * s, 5 * s, s);
-    const float room = (box.width - 2 * kNoteInset) * s;
+    const kit::Bounds box = saveNoteBounds();
+    if (saveNote_ != ovos::SharedFileProblem::Waiting) {
+        canvas.setColor(kit::Color(kError));
+        canvas.roundedRectBorder(box.x * s, box.y * s, box.width * s, box.height * s, 5 * s, s);
+    }
+    const float line = font.lineHeight();
+    float top = box.y * s + (kSettingsRowHeight * s - line) / 2;
     canvas.setColor(kit::Color(kValue));
-    canvas.text(font.shortened(saveProblem(), room), font, kit::Justification::Left,
-                (box.x + kNoteInset) * s, box.y * s, room, box.height * s);
+    for (const std::string& text : saveNoteLines()) {
+        canvas.text(text, font, kit::Justification::Left, (box.x + kNoteInset) * s, top,
+                    (box.width - 2 * kNoteInset) * s, line);
+        top += line;
+    }
 }
 
 void SettingsPanel::drawDeviceRows(kit::Canvas& canvas, const kit::Font& font) const {

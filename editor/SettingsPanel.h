@@ -72,10 +72,12 @@ public:
     void setTooltips(bool on);
     // The message under the tuning rows; empty hides it.
     void setTuningError(std::string message);
-    // Why the settings file lacks values the settings hold (its last write failed, or a
-    // SettingsFileProblem: it could not be read), told beside "Save" in place of its caption;
-    // empty shows the caption.
-    void setSaveFailure(std::error_code failure);
+    // What became of the last change of the settings, told beside "Save" in place of its
+    // caption (empty shows the caption): SharedFileProblem::Waiting while another program, the
+    // `holder` ("process 4242 (flock)"), holds the file's lock; Overtaken where another program
+    // changed a setting later; else why the file lacks it (a SettingsFileProblem: the file could
+    // not be read).
+    void setSaveNote(std::error_code change, std::string holder = {});
 
     // Per editor tick: the controls follow the rig, the status texts their sources.
     void refresh();
@@ -99,11 +101,17 @@ public:
     [[nodiscard]] const std::vector<DeviceRow>& deviceRows() const noexcept { return deviceRows_; }
     [[nodiscard]] const std::string& deviceStatus() const noexcept { return deviceStatus_; }
     [[nodiscard]] const std::string& tuningError() const noexcept { return tuningError_; }
-    // "Settings not saved: <reason>", or "The settings file <problem>." for one that could not
-    // be read; empty without a failure.
-    [[nodiscard]] std::string saveProblem() const;
-    // Where the "Save" caption, or the problem in its place, is drawn; in units.
+    // The note in words: "Waiting for <holder> to let go of the settings file...", "Another
+    // program changed ...", "The settings file <problem>; the default settings are used." for
+    // one that could not be read, else "Settings not saved: <reason>"; empty without a note.
+    [[nodiscard]] std::string saveNote() const;
+    // The note's lines as drawn, each whole within the note's width at the page's scale.
+    [[nodiscard]] std::vector<std::string> saveNoteLines() const;
+    // Where the "Save" caption, or the note's first line in its place, is drawn; a longer note
+    // goes on below, a line at a time. In units.
     [[nodiscard]] static kit::Bounds saveNoteBox() noexcept;
+    // The box the note takes with its lines, in units.
+    [[nodiscard]] kit::Bounds saveNoteBounds() const;
     // The "Playing" value and the MTS-ESP status as last drawn.
     [[nodiscard]] const std::string& playingText() const noexcept { return playingText_; }
     [[nodiscard]] const std::string& mtsText() const noexcept { return mtsText_; }
@@ -145,7 +153,8 @@ private:
     [[nodiscard]] std::string tuningStatusText() const;
     void drawTuningRows(kit::Canvas& canvas, const kit::Font& font) const;
     void drawDeviceRows(kit::Canvas& canvas, const kit::Font& font) const;
-    void drawSaveNote(kit::Canvas& canvas, const kit::Font& font) const;
+    void drawSaveNote(kit::Canvas& canvas) const;
+    [[nodiscard]] kit::Font noteFont() const;
 
     ParameterRig& rig_;
     const MtsTuning* mtsTuning_ = nullptr;
@@ -169,7 +178,8 @@ private:
     std::string playingText_;
     std::string mtsText_;
     std::string tuningError_;
-    std::error_code saveFailure_;
+    std::error_code saveNote_;
+    std::string lockHolder_;
 };
 
 } // namespace zorvalinth

@@ -193,6 +193,9 @@ void ZorvalinthEditor::buildOverlays(ParameterRig& rig) {
 
     grip_ = std::make_unique<ResizeGrip>();
     grip_->onResize = [this](int width) { resizeFromGrip(width); };
+    grip_->onResizeEnd = [this] {
+        if (onResizeEnd) onResizeEnd();
+    };
     grip_->help = {"Resize", "Drag to resize the window. It keeps its proportions as it grows and "
                              "shrinks, to avoid squashing the contents."};
     grip_->setOnTop(true);

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -97,6 +98,9 @@ public:
     // Called when the editor wants the host to give its window a new native size (after it
     // resized the window itself). Set by the plug-in.
     std::function<void()> onResizeRequest;
+    // Called when the user lets go of the grip after a drag that resized the editor: the size
+    // it has now is the one they gave it. Set by the plug-in, which stores it.
+    std::function<void()> onResizeEnd;
     // Where the editor tells what it cannot show, each line led by what it was doing: what was
     // typed into its fields that cannot be written as the editor goes ("closing: ..."), each
     // preset a step passed over where it passed over several ("stepping through the presets:
@@ -126,7 +130,7 @@ public:
     void resized() override;
     void timerCallback() override;
     // Computer-keyboard notes; losing the focus or being hidden releases them and ends a token
-    // drag whose release will not come.
+    // or grip drag whose release will not come (the grip's size is then stored as it stands).
     bool keyPress(const kit::KeyEvent& event) override;
     bool keyRelease(const kit::KeyEvent& event) override;
     void focusChanged(bool hasFocus, bool wasClicked) override;
@@ -188,7 +192,8 @@ public:
     void restoreSnapshot();
     // Writes the sound as a preset file under `name`, keeping the author, notes and tags of the
     // preset the library lists there; the reason, with nothing changed, when refused or
-    // unwritten.
+    // unwritten. While another program holds the file the Save waits, the preset display saying
+    // for whom; once it is in the session follows it, and one refused then is said there.
     [[nodiscard]] std::error_code savePreset(const std::filesystem::path& path,
                                              const std::string& name);
     // The session follows a sound saved as `name` at `path`, its body `body`.
@@ -198,7 +203,9 @@ public:
     // display with why.
     void stepPreset(int direction);
     // The star: a favourite that cannot be written, or a preset file that is gone, says why in
-    // the preset display; the session lets go of a file that is gone.
+    // the preset display; the session lets go of a file that is gone. While another program
+    // holds the favourites the star shows as set and the display says for whom; once it settles
+    // the favourites are read again, and a star that did not go in is said.
     void toggleFavorite();
     // The settings page's "Load" (the dialog opens at the next tick), "Clear" and "Save".
     void requestTuningDialog() noexcept { tuningDialogRequested_ = true; }
@@ -270,6 +277,12 @@ private:
     void showFailure(std::string_view verb, const ovclap::ActionFailure& failure);
     void showFailure(ovclap::FailureLines lines);
     void clearFailure();
+    // In the failure's place: what waits for another program to let go of `file` ("Waiting to
+    // <verb> "<subject>": for process 4242 (flock)."). clearWaiting takes the line about
+    // `subject` away where it still shows, once the change went in.
+    void showWaiting(std::string_view verb, const std::string& subject,
+                     const std::filesystem::path& file);
+    void clearWaiting(const std::string& subject);
     // The browser's loads: a preset that cannot be read is told in the preset display too.
     [[nodiscard]] std::error_code loadFromBrowser(const ovclap::PresetEntry& entry);
     // The session follows its preset, or a folder holding it, renamed or moved in the browser,
@@ -281,12 +294,17 @@ private:
     void setTuningError(std::string text);
     // A setting written as it is chosen; a failure is told as a failed Save's is.
     void storeSetting(const std::string& key, const std::string& value);
-    // Beside "Save": nothing while the settings file holds every setting, else why not. Also
-    // per tick, for the plug-in's writes of the window size.
+    // Beside "Save": what became of the last change of the settings. Also per tick, for a
+    // change that waited and for the plug-in's writes of the window size.
     void showSettingsWritten();
     // Reads the settings file again as the Settings page shows, so that what another instance
     // chose there (how modulation panels open, tooltips) shows and applies here too.
     void followSettingsFile();
+    // The Settings page's global choices, and what they rule, as the store holds them now.
+    void showSettingsFile();
+    // Every 100 ms at most: the changes that wait for another program's lock are tried again,
+    // without waiting for it.
+    void tryWaitingChanges();
     void placeAlgorithmPopup();
     // Next to a point, moved to stay inside the content; shows the scrim and the popup.
     void placeModPopup(kit::Point point);
@@ -335,12 +353,14 @@ private:
     bool tooltipSuppressed_ = false;
     std::mt19937 nameRandom_{std::random_device{}()};
     ovclap::PresetTree presetTree_;
-    // A Save that waits for another program to let go of its file, and what it saves.
+    // The Saves that wait for another program to let go of their file, and what each saves.
     ovos::SharedChangeListener presetSaved_;
     struct WaitingSave {
-        std::filesystem::path path;
         std::string name, body;
-    } waitingSave_;
+    };
+    std::map<std::filesystem::path, WaitingSave> waitingSaves_;
+    // The top bar's stars that wait for another program to let go of the favourites.
+    ovos::SharedChangeListener favoriteSettled_;
     kit::Palette palette_;
 
     kit::Frame content_;
@@ -368,6 +388,8 @@ private:
     PresetSession presetCopy_;           // the session at the same moment
     bool tuningDialogRequested_ = false;
     FileDialogRunner fileDialog_;
+    bool settingsWaited_ = false;     // the last change of the settings waited, as last shown
+    std::int64_t changesTriedMs_ = 0; // when the waiting changes were last tried
 };
 
 // The plug-in's only way of creating the editor; arguments as the constructor's.

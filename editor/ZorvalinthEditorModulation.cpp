@@ -3,6 +3,7 @@
 
 #include "controls/Knob.h"
 #include "controls/Panel.h"
+#include "controls/ResizeGrip.h"
 #include "core/MidiActivity.h"
 #include "core/ParameterRig.h"
 #include "core/UiNoteQueue.h"
@@ -214,12 +215,14 @@ void ZorvalinthEditor::focusChanged(bool hasFocus, bool) {
     if (hasFocus) return;
     keyboard_.releaseAll();
     cancelTokenDrags(*this);
+    if (grip_) grip_->endDrag();
 }
 
 void ZorvalinthEditor::visibilityChanged() {
     if (isVisible()) return;
     keyboard_.releaseAll();
     cancelTokenDrags(*this);
+    if (grip_) grip_->endDrag();
 }
 
 void ZorvalinthEditor::showMomentaryMessage(const std::string& name, const std::string& value) {

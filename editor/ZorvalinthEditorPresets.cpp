@@ -22,6 +22,7 @@
 #include <map>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace zorvalinth {
@@ -37,6 +38,9 @@ void collectPresets(const ovclap::PresetFolder& folder, std::vector<ovclap::Pres
     out.insert(out.end(), folder.presets.begin(), folder.presets.end());
 }
 
+// How a line that says what waits for another program's lock begins.
+constexpr std::string_view kWaitingLead = "Waiting to ";
+
 bool isDirectory(const fs::path& path) {
     std::error_code error;
     return !path.empty() && fs::is_directory(path, error);
@@ -49,12 +53,28 @@ void ZorvalinthEditor::wirePresetsAndPopups() {
     topBar_->onPresetClicked = [this] { openPresetBrowser(); };
     topBar_->onPresetStep = [this](int direction) { stepPreset(direction); };
     topBar_->onFavoriteToggle = [this] { toggleFavorite(); };
-    presetSaved_.onSettled = [this](const fs::path&, const std::vector<std::string>&,
+    presetSaved_.onSettled = [this](const fs::path& file, const std::vector<std::string>&,
                                     const std::error_code& result) {
+        const auto saved = waitingSaves_.find(file);
+        if (saved == waitingSaves_.end()) return; // heard already, for a Save made again
+        WaitingSave save = std::move(saved->second);
+        waitingSaves_.erase(saved);
         if (!result)
-            followSave(waitingSave_.path, waitingSave_.name, std::move(waitingSave_.body));
+            followSave(file, save.name, std::move(save.body));
         else
-            showFailure("save", {result, waitingSave_.name, {}});
+            showFailure("save", {result, save.name, {}});
+    };
+    favoriteSettled_.onSettled = [this](const fs::path&, const std::vector<std::string>& keys,
+                                        const std::error_code& result) {
+        // The favourites as the file holds them now: the user's star, or the later one of
+        // another program.
+        presetTree_.rescan();
+        refreshPresetName();
+        const std::string name = keys.empty() ? std::string() : fs::path(keys[0]).stem().string();
+        if (result)
+            showFailure("change the favourite", {result, name, {}});
+        else
+            clearWaiting(name);
     };
     // Computer-keyboard playing exists only in the standalone host, where it starts on.
     topBar_->setKeyboardToggleVisible(standalone_);
@@ -154,8 +174,10 @@ std::error_code ZorvalinthEditor::savePreset(const fs::path& path, const std::st
         zorvalinth::savePreset(presetTree_, path, name, rig_, &loop, &presetSaved_);
     // The sound counts as saved only once its file is on the disk.
     if (!result) followSave(path, name, writePresetBody(rig_, &loop));
-    if (result == ovos::SharedFileProblem::Waiting)
-        waitingSave_ = {path, name, writePresetBody(rig_, &loop)};
+    if (result == ovos::SharedFileProblem::Waiting) {
+        waitingSaves_[path] = {name, writePresetBody(rig_, &loop)};
+        showWaiting("save", name, path);
+    }
     return result;
 }
 
@@ -202,11 +224,16 @@ void ZorvalinthEditor::toggleFavorite() {
     if (presetSession_.path.empty()) return;
     // A file renamed, moved or deleted by another program: the star has nothing to mark.
     std::error_code error = presetFileGone(presetSession_.path);
+    const bool starred = presetTree_.isFavorite(presetSession_.path);
     if (error)
         presetSession_.path.clear();
     else
-        error = presetTree_.toggleFavorite(presetSession_.path);
-    if (error) showFailure("change the favourite", {error, presetSession_.name, {}});
+        error = presetTree_.toggleFavorite(presetSession_.path, &favoriteSettled_);
+    // While it waits the star shows as the user set it, the list holding it so.
+    if (error == ovos::SharedFileProblem::Waiting)
+        showWaiting(starred ? "unstar" : "star", presetSession_.name, presetTree_.favoritesPath());
+    else if (error)
+        showFailure("change the favourite", {error, presetSession_.name, {}});
     presetTree_.rescan();
     refreshPresetName();
 }
@@ -239,6 +266,20 @@ void ZorvalinthEditor::showFailure(ovclap::FailureLines lines) {
 
 void ZorvalinthEditor::clearFailure() {
     if (topBar_->isShowingFailure()) topBar_->clearTouched();
+}
+
+void ZorvalinthEditor::showWaiting(std::string_view verb, const std::string& subject,
+                                   const fs::path& file) {
+    // The holder alone on the display's second line: it fits whole there.
+    showFailure({std::string(kWaitingLead) + std::string(verb), subject,
+                 "for " + ovos::lockHolderWords(file) + "."});
+}
+
+void ZorvalinthEditor::clearWaiting(const std::string& subject) {
+    const std::string shown = topBar_->failureText();
+    if (shown.starts_with(kWaitingLead) &&
+        shown.find(" \"" + subject + "\": ") != std::string::npos)
+        clearFailure();
 }
 
 // ---- tuning ----
@@ -314,30 +355,40 @@ void ZorvalinthEditor::saveDefaults() {
 
 void ZorvalinthEditor::storeSetting(const std::string& key, const std::string& value) {
     if (!globals_) return;
-    (void)globals_->setString(key, value); // told below, as a Save's failure is
+    const std::error_code result = globals_->setString(key, value);
+    // Refused, the choice is not kept for later: the page shows what the file holds.
+    if (result && result != ovos::SharedFileProblem::Waiting) showSettingsFile();
     showSettingsWritten();
 }
 
 void ZorvalinthEditor::followSettingsFile() {
     if (!globals_) return;
     (void)globals_->reload(); // a file that cannot be read is told beside Save
+    showSettingsFile();
+    showSettingsWritten();
+}
+
+void ZorvalinthEditor::showSettingsFile() {
     const int mode = setting("modOpen", 0) == 1 ? 1 : 0;
     const bool tooltips = setting("tooltips", 1) != 0;
     modOpenMode.store(mode, std::memory_order_relaxed);
     tooltipsEnabled.store(tooltips ? 1 : 0, std::memory_order_relaxed);
     settingsPage_->setModOpen(mode);
     settingsPage_->setTooltips(tooltips);
-    showSettingsWritten();
 }
 
 void ZorvalinthEditor::showSettingsWritten() {
-    // A write also takes what a failed one could not (the store keeps it waiting), so one that
-    // succeeds (a resize's too) clears the failure; one that fails, a resize's too, is told.
     if (!globals_) return;
-    // A file that could not be read is told until a write replaces it, and a write that failed
-    // is told over it (the store it leaves unwritten holds more than the defaults).
+    // What became of the last change (a resize's too) is told until the next: while it waits,
+    // for whom; once it went in, nothing; else why not. A file that could not be read is told
+    // until a change replaces it.
     const std::error_code& last = globals_->lastChange();
-    settingsPage_->setSaveFailure(last ? last : globals_->unread());
+    const bool waits = last == ovos::SharedFileProblem::Waiting;
+    // A change that waited and did not go in (another program's later choice, or the file's
+    // refusal): the page shows what the file holds, as the store now reads it.
+    if (std::exchange(settingsWaited_, waits) && !waits && last) showSettingsFile();
+    settingsPage_->setSaveNote(last ? last : globals_->unread(),
+                               waits ? ovos::lockHolderWords(globals_->path()) : std::string());
 }
 
 } // namespace zorvalinth

@@ -16,6 +16,7 @@
 #include "panels/ModStrip.h"
 #include "panels/SynthPanel.h"
 #include "platform/gui/graphics/clock.h"
+#include "platform/os/SharedFile.h"
 #include "presets/PresetSession.h"
 
 namespace zorvalinth {
@@ -24,10 +25,14 @@ namespace {
 constexpr std::int64_t kTooltipDelayMs = 700;
 constexpr std::int64_t kTooltipFollowDelayMs = 120; // right after another tooltip closed
 constexpr std::int64_t kTooltipFollowWindowMs = 500;
+// Another program holds a lock for a few milliseconds at a time, or for as long as it likes:
+// trying ten times a second finds it free soon enough, and costs nothing while nothing waits.
+constexpr std::int64_t kRetryChangesMs = 100;
 
 } // namespace
 
 void ZorvalinthEditor::tick() {
+    tryWaitingChanges();
     if (currentPage_ == PanelId::Genetics) geneticsPage_->tick();
     if (currentPage_ == PanelId::Synthesizer) synthPage_->refresh();
     if (currentPage_ == PanelId::Effects) effectsPage_->syncOrder();
@@ -46,6 +51,16 @@ void ZorvalinthEditor::tick() {
     followHostLoad();
     refreshPresetName();
     tickTopBarAndPopups();
+}
+
+void ZorvalinthEditor::tryWaitingChanges() {
+    if (!ovos::changesWait()) return;
+    const std::int64_t now = kit::steadyMs();
+    if (now - changesTriedMs_ < kRetryChangesMs) return;
+    changesTriedMs_ = now;
+    // What became of them reaches the views that wait to hear (the settings store, the star, a
+    // Save), and the page shows it below.
+    (void)ovos::retryWaitingChanges();
 }
 
 void ZorvalinthEditor::followHostLoad() {

@@ -1,5 +1,6 @@
 #include "plugin/ZorvalinthPluginGui.h"
 
+#include "controls/ResizeGrip.h"
 #include "editor/ZorvalinthEditor.h"
 #include "plugin/ZorvalinthPlugin.h"
 
@@ -29,7 +30,7 @@ int roundToInt(double value) {
 
 ZorvalinthPluginGui::ZorvalinthPluginGui(ZorvalinthPlugin& plugin,
                                          const clap::helpers::HostProxy& host)
-    : plugin_(plugin), host_(host) {}
+    : plugin_(plugin), host_(host), keeper_(host) {}
 
 ZorvalinthPluginGui::~ZorvalinthPluginGui() {
     // The plug-in is going: no flush can follow, so the host is not asked for one.
@@ -139,6 +140,8 @@ void ZorvalinthPluginGui::installResizeHook() {
         resizePending_.store(true);
         host_.requestCallback();
     };
+    // A grip drag asks for a size at every step; the size it ends at is stored, once.
+    editor_->onResizeEnd = [this] { saveSize(editorWidth(), editorHeight()); };
 }
 
 void ZorvalinthPluginGui::unwatchConnection() noexcept {
@@ -236,8 +239,10 @@ bool ZorvalinthPluginGui::setSize(uint32_t width, uint32_t height) {
     if (!isEditorSize(w, h)) return false;
     // Only a size the shown editor did not have is the user's: a host also lays the editor out
     // before its window shows, and sets the size it was given (as it opens the editor, or after
-    // the editor asked for one), neither of which stores anything.
-    const bool resized = editor_->isOpen() && (w != editorWidth() || h != editorHeight());
+    // the editor asked for one), neither of which stores anything. During a grip drag the host
+    // follows the grip, whose end stores the size.
+    const bool resized = editor_->isOpen() && !editor_->grip().isDragging() &&
+                         (w != editorWidth() || h != editorHeight());
     hostResizing_ = true;
     resizeEditor(w, h);
     hostResizing_ = false;
@@ -278,7 +283,7 @@ bool ZorvalinthPluginGui::setParent(const clap_window_t& window) {
 }
 
 void ZorvalinthPluginGui::onTimer(clap_id timerId) {
-    if (!editor_ || timerId != timerId_) return;
+    if (keeper_.onTimer(timerId) || !editor_ || timerId != timerId_) return;
     // Events Xlib already read from the socket leave the descriptor quiet: take them here too.
     editor_->processQueuedEvents();
     afterEditorEvents();
@@ -306,6 +311,7 @@ void ZorvalinthPluginGui::afterEditorEvents() {
 
 void ZorvalinthPluginGui::afterEditorCall() const noexcept {
     armWakeup();
+    keeper_.noticeChanges();
     // A host that is not processing drains the editor's gestures only in a flush it was asked
     // for; one that is processing takes them with the next block either way.
     if (plugin_.rig().hasHostEvents()) host_.paramsRequestFlush();
@@ -326,6 +332,7 @@ void ZorvalinthPluginGui::onMainThread() {
         if (editor_) host_.guiRequestResize(uint32_t(editorWidth()), uint32_t(editorHeight()));
     }
     if (resizePending_.exchange(false) && editor_) requestEditorResize();
+    keeper_.onMainThread();
     afterEditorCall();
 }
 
@@ -367,10 +374,7 @@ void ZorvalinthPluginGui::resizeEditor(int width, int height) {
 }
 
 void ZorvalinthPluginGui::requestEditorResize() {
-    const int width = editorWidth();
-    const int height = editorHeight();
-    host_.guiRequestResize(uint32_t(width), uint32_t(height));
-    saveSize(width, height);
+    host_.guiRequestResize(uint32_t(editorWidth()), uint32_t(editorHeight()));
 }
 
 void ZorvalinthPluginGui::saveSize(int width, int height) {

@@ -3,6 +3,7 @@
 #include "platform/clap/HostProxy.h"
 #include "platform/clap/PluginGui.h"
 #include "platform/gui/window/timer_descriptor.h"
+#include "plugin/WaitingChangesKeeper.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,9 +18,10 @@ class ZorvalinthPlugin;
 // The plug-in's editor hosting: answers the host's GUI calls, keeps the editor on the fixed
 // 1080:750 shape within scale-dependent limits, follows scale changes from the host or the
 // display, passes the editor's resize wishes to the host and remembers size and scale in the
-// settings. On this platform the editor is an X11 child of the host's window, driven from the
-// host's main loop: a timer descriptor, re-armed to the kit's next timer after every call, wakes
-// it only when a timer is due (at the frame pace while something animates, at the tick's
+// settings, once per resize the user makes (a grip drag as it ends, a host's resize of the shown
+// window as it comes). On this platform the editor is an X11 child of the host's window, driven
+// from the host's main loop: a timer descriptor, re-armed to the kit's next timer after every call,
+// wakes it only when a timer is due (at the frame pace while something animates, at the tick's
 // otherwise), and the X connection's descriptor brings its events. A host that refuses the timer
 // descriptor drives the kit's timers from a host timer at the frame pace instead. The timer
 // descriptor (or host timer) is registered in create and the connection in setParent, all given
@@ -99,6 +101,9 @@ private:
 
     ZorvalinthPlugin& plugin_;
     const clap::helpers::HostProxy& host_;
+    // Tries the changes that wait for a lock while the editor is closed; the last instance
+    // of the module to go logs what was not saved.
+    WaitingChangesKeeper keeper_;
     std::unique_ptr<ZorvalinthEditor> editor_;
     float editorScale_ = 1.0f;
     float hostScale_ = 0.0f; // 0: the host never set one

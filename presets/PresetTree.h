@@ -167,6 +167,10 @@ public:
     // folder first under the root.
     void addFavoritesFolder();
     [[nodiscard]] bool isFavorite(const std::filesystem::path& path) const;
+    // The favourites file; empty outside a library.
+    [[nodiscard]] const std::filesystem::path& favoritesPath() const noexcept {
+        return favoritesFile_.path();
+    }
     // Adds a preset of the library that the list lacks, or removes one it holds, in the file as
     // it is now: what another instance starred or unstarred meanwhile stays, and the list then
     // holds what the file holds. When refused or not written the favourites stay as they were.

@@ -1022,7 +1022,7 @@ TEST_F(EditorPresets, ASettingsSaveThatFailsSaysWhyBesideTheButtonAndEverySaveWr
         const kit::Bounds b = settings.saveButton().boundsInWindow();
         editor->handleMouseDown({b.x + b.width / 2, b.y + b.height / 2});
         editor->handleMouseUp({b.x + b.width / 2, b.y + b.height / 2});
-        return settings.saveProblem();
+        return settings.saveNote();
     };
 
     fs::create_directories(file);
@@ -1108,7 +1108,7 @@ TEST_F(EditorPresets, ASettingsFileThatCannotBeReadIsToldOnTheSettingsPage) {
         open();
         editor->setPage(zorvalinth::PanelId::Settings);
         zorvalinth::SettingsPanel& settings = editor->settings();
-        EXPECT_EQ(settings.saveProblem(), c.said);
+        EXPECT_EQ(settings.saveNote(), c.said);
         for (const float dpi : {1.0f, 2.0f}) {
             const kit::Bitmap shot = shotAt(dpi, "settings_unread_" + std::to_string(&c - cases));
             const float s = editor->uiScale();
@@ -1128,14 +1128,14 @@ TEST_F(EditorPresets, ASettingsFileThatCannotBeReadIsToldOnTheSettingsPage) {
         const kit::Bounds tooltips = settings.tooltipsSwitch().boundsInWindow();
         editor->handleMouseDown({tooltips.x + 2, tooltips.y + tooltips.height / 2});
         editor->handleMouseUp({tooltips.x + 2, tooltips.y + tooltips.height / 2});
-        EXPECT_EQ(settings.saveProblem(), c.said) << "a choice not written, in the same words";
+        EXPECT_EQ(settings.saveNote(), c.said) << "a choice not written, in the same words";
         if (fs::is_regular_file(file)) {
             EXPECT_EQ(zvtest::readFile(file), large);
         }
     }
     fs::remove_all(file);
     editor->saveDefaults();
-    EXPECT_EQ(editor->settings().saveProblem(), "") << "written over: nothing left unread";
+    EXPECT_EQ(editor->settings().saveNote(), "") << "written over: nothing left unread";
     ASSERT_TRUE(fs::is_regular_file(file));
 }
 
@@ -1184,12 +1184,12 @@ TEST_F(EditorPresets, ASettingWrittenAsItIsChosenThatFailsSaysWhyBesideSave) {
         fs::remove(file);
         fs::create_directory(file);
         c.fail();
-        EXPECT_EQ(settings.saveProblem(),
+        EXPECT_EQ(settings.saveNote(),
                   "The settings file is a folder; the default settings are used.");
         keepShots("setting_failure_" + std::to_string(&c - cases));
         fs::remove(file);
         c.retry();
-        EXPECT_EQ(settings.saveProblem(), "");
+        EXPECT_EQ(settings.saveNote(), "");
         ovclap::Globals written;
         ASSERT_FALSE(written.load(zorvalinth::kPresetProduct));
         EXPECT_EQ(written.getString(c.key, ""), c.written);
@@ -1214,14 +1214,13 @@ TEST_F(EditorPresets, TheSaveNoteTellsTheLastChangeAndARefusedChoiceIsNotWritten
         editor->resizeFromGrip(width);
         (void)o.globals.setUiSize(int(editor->width()), int(editor->height()), 100);
         editor->tick();
-        return settings.saveProblem();
+        return settings.saveNote();
     };
 
     fs::remove(file);
     fs::create_directory(file);
     settings.modOpenSwitch().onSelect(1);
-    ASSERT_EQ(settings.saveProblem(),
-              "The settings file is a folder; the default settings are used.");
+    ASSERT_EQ(settings.saveNote(), "The settings file is a folder; the default settings are used.");
     fs::remove(file);
     EXPECT_EQ(resize(900), "") << "the resize is stored";
     ovclap::Globals written;

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <set>
 
@@ -201,6 +202,41 @@ TEST(EditorRoot, GripResizeKeepsTheShapeWithinItsLimits) {
         editor->resizeFromGrip(c.asked);
         EXPECT_EQ(editor->width(), float(c.width)) << c.asked;
         EXPECT_EQ(editor->height(), float(c.height)) << c.asked;
+    }
+}
+
+// A grip drag of many steps follows each step and ends once, as its release comes or, where it
+// will not come, as the editor loses the focus or is hidden; a press without a move ends none.
+TEST(EditorRoot, AGripDragEndsOnceAtItsReleaseOrWhenTheEditorLetsGo) {
+    const struct {
+        const char* how;
+        std::function<void(ZorvalinthEditor&, kit::Point)> end;
+    } cases[] = {
+        {"released", [](ZorvalinthEditor& e, kit::Point p) { e.handleMouseUp(p); }},
+        {"the focus lost", [](ZorvalinthEditor& e, kit::Point) { e.focusChanged(false, false); }},
+        {"hidden", [](ZorvalinthEditor& e, kit::Point) { e.setVisible(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        zvtest::EditorObjects o;
+        const auto editor = o.makeEditor();
+        int ends = 0;
+        editor->onResizeEnd = [&ends] { ++ends; };
+        const kit::Bounds grip = editor->grip().boundsInWindow();
+        kit::Point p{grip.x + grip.width / 2, grip.y + grip.height / 2};
+        editor->handleMouseDown(p);
+        editor->handleMouseUp(p);
+        EXPECT_EQ(ends, 0) << "a press without a move";
+        editor->handleMouseDown(p);
+        for (int step = 0; step < 10; ++step) {
+            p.x += 8;
+            editor->handleMouseMove(p);
+        }
+        EXPECT_EQ(editor->width(), 1160.0f) << "the editor followed the drag";
+        EXPECT_EQ(ends, 0);
+        c.end(*editor, p);
+        editor->handleMouseUp(p);
+        EXPECT_EQ(ends, 1);
     }
 }
 

@@ -11,11 +11,14 @@
 #include "core/ParameterRig.h"
 #include "platform/clap/EventBuffers.h"
 #include "platform/gui/ui/application_editor.h"
+#include "platform/os/SharedFile.h"
+#include "presets/Globals.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace zorvalinth {
@@ -191,6 +194,52 @@ TEST_F(SettingsPage, DrawsHeadingsFieldsAndTheTuningError) {
 
     page.setTuningError("");
     EXPECT_EQ(page.tuningError(), "");
+}
+
+// Whatever became of the last change, the note beside Save says it whole at the display's scale
+// 1 and 2: wrapped over as many lines as it takes, none cut, above the group below; what was not
+// saved in the failure's outline, a change that waits in the page's text colour.
+TEST_F(SettingsPage, EveryNoteBesideSaveIsReadableWholeAtOneAndTwoTimes) {
+    using ovos::SharedFileProblem;
+    const struct {
+        std::error_code change;
+        const char* holder;
+    } notes[] = {
+        {SharedFileProblem::Waiting, "process 4194304 (zv-standalone-x)"},
+        {SharedFileProblem::Waiting, "another program"},
+        {SharedFileProblem::Overtaken, ""},
+        {SharedFileProblem::OtherNames, ""},
+        {ovclap::SettingsFileProblem::NotRegular, ""},
+        {ovclap::SettingsFileProblem::Unreadable, ""},
+        {std::make_error_code(std::errc::read_only_file_system), ""},
+    };
+    for (const float dpi : {1.0f, 2.0f}) {
+        window.setDpiScale(dpi);
+        for (const auto& n : notes) {
+            page.setSaveNote(n.change, n.holder);
+            const std::string note = page.saveNote();
+            SCOPED_TRACE(testing::Message() << dpi << "x: " << note);
+            std::string joined;
+            for (const std::string& line : page.saveNoteLines())
+                joined += (joined.empty() ? "" : " ") + line;
+            EXPECT_EQ(joined, note) << "whole, nothing cut";
+            const kit::Bounds box = page.saveNoteBounds();
+            EXPECT_LE(box.bottom(), page.lowerColumnTop()) << "above the next group";
+
+            const kit::Bitmap shot = window.renderToBitmap();
+            const auto rgb = [&](float x, float y) {
+                return shot.pixel(int(x * dpi), int(y * dpi)) & 0xffffffu;
+            };
+            const bool failure = n.change != SharedFileProblem::Waiting;
+            EXPECT_EQ(rgb(box.x + 0.25f, box.bottom() - 6) == 0xc24444u, failure)
+                << "the outline's left edge by the last line";
+            int ink = 0;
+            for (float x = box.x + 6; x < box.right() - 6; x += 0.5f)
+                for (float y = box.bottom() - 14; y < box.bottom() - 2; y += 0.5f)
+                    ink += rgb(x, y) == 0xdcdcdcu;
+            EXPECT_GT(ink, 0) << "the last line drawn";
+        }
+    }
 }
 
 } // namespace

@@ -316,8 +316,8 @@ TEST(PluginGui, OpeningTheEditorWritesNoSettingsFileThatCouldNotBeRead) {
             editor.setPage(zorvalinth::PanelId::Settings);
             zorvalinth::SettingsPanel& settings = editor.settings();
             editor.tick();
-            EXPECT_EQ(settings.saveProblem(), std::string("The settings file ") + c.problem +
-                                                  "; the default settings are used.");
+            EXPECT_EQ(settings.saveNote(), std::string("The settings file ") + c.problem +
+                                               "; the default settings are used.");
             const kit::Bitmap shot = editor.renderToBitmap();
             const kit::Bounds box = zorvalinth::SettingsPanel::saveNoteBox();
             const float s = editor.uiScale();

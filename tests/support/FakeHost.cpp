@@ -84,8 +84,13 @@ std::vector<std::string> FakeHost::logs() const {
 
 const void* FakeHost::getExtension(const clap_host_t* h, const char* id) {
     static const clap_host_log_t kLog{
-        [](const clap_host_t* host, clap_log_severity, const char* msg) {
-            record(host, std::string("log: ") + (msg ? msg : ""));
+        [](const clap_host_t* host, clap_log_severity severity, const char* msg) {
+            const std::string text = msg ? msg : "";
+            if (severity == CLAP_LOG_ERROR) {
+                const std::lock_guard<std::mutex> guard(self(host).callsLock_);
+                self(host).errors.push_back(text);
+            }
+            record(host, "log: " + text);
         }};
     static const clap_host_thread_check_t kThreadCheck{
         [](const clap_host_t* host) { return self(host).onMainThread; },

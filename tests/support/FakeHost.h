@@ -47,6 +47,8 @@ public:
     std::vector<std::string> calls;
     [[nodiscard]] int count(const std::string& prefix) const;
     [[nodiscard]] std::vector<std::string> logs() const;
+    // The lines logged at CLAP_LOG_ERROR, also among the calls.
+    std::vector<std::string> errors;
     void clear() { calls.clear(); }
     // request_process calls so far; readable while the plug-in runs on other threads.
     std::atomic<int> processRequests{0};

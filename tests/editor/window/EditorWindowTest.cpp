@@ -16,6 +16,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -189,6 +194,76 @@ TEST_F(EditorWindow, GripDragsGrowingAndShrinkingWhileTheHostAdjustsKeepTheEdito
                grip != 0x202020u;
     };
     EXPECT_TRUE(pumpUntil(drawnWhole)) << w << " x " << h;
+    gui->destroy(plugin);
+}
+
+// Files renamed onto one name in a folder (the staged writer's last step), counted as they come.
+class RenamesOnto {
+public:
+    RenamesOnto(const std::filesystem::path& folder, std::string name)
+        : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(std::move(name)) {
+        EXPECT_GE(inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO), 0) << folder;
+    }
+    ~RenamesOnto() { close(fd_); }
+    RenamesOnto(const RenamesOnto&) = delete;
+    RenamesOnto& operator=(const RenamesOnto&) = delete;
+
+    int count() {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
+            for (const char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len > 0 && name_ == event->name) ++count_;
+                p += sizeof(inotify_event) + event->len;
+            }
+        return count_;
+    }
+
+private:
+    int fd_;
+    std::string name_;
+    int count_ = 0;
+};
+
+// A grip drag of many steps, the host giving its window and the editor each size the editor
+// asks for: the settings file is written once, as the button goes up, with the size the drag
+// ended at.
+TEST_F(EditorWindow, AGripDragOfManyStepsWritesTheSettingsFileOnceAsItEnds) {
+    ASSERT_TRUE(open());
+    const Window child = children().at(0);
+    ASSERT_TRUE(pumpUntil([&] { return pixelOf(child, 540, 300) == 0x0d0d07u; }));
+    std::filesystem::create_directories(home.productFolder());
+    RenamesOnto writes(home.productFolder(), "Zorvalinth_globals.txt");
+    std::size_t served = 0;
+    const auto serve = [&] {
+        for (; served < host->calls.size(); ++served) {
+            unsigned w = 0;
+            unsigned h = 0;
+            if (std::sscanf(host->calls[served].c_str(), "gui.request_resize %ux%u", &w, &h) != 2)
+                continue;
+            XResizeWindow(display, parent, w, h);
+            gui->set_size(plugin, w, h);
+        }
+    };
+    send(child, ButtonPress, 1072, 742, 0);
+    for (int step = 1; step <= 20; ++step) {
+        send(child, MotionNotify, 1072 + 8 * step, 742 + 2 * step, Button1Mask);
+        pumpFor(12, serve);
+    }
+    pumpFor(150, serve);
+    EXPECT_GE(host->count("gui.request_resize"), 10) << "the editor followed the drag";
+    EXPECT_EQ(writes.count(), 0) << "nothing written while the drag goes on";
+    send(child, ButtonRelease, 1232, 782, Button1Mask);
+    ASSERT_TRUE(pumpUntil([&] { return writes.count() > 0; }));
+    pumpFor(150, serve);
+    EXPECT_EQ(writes.count(), 1);
+    uint32_t w = 0;
+    uint32_t h = 0;
+    ASSERT_TRUE(gui->get_size(plugin, &w, &h));
+    EXPECT_EQ(w, 1240u) << "160 pixels wider, in steps of 4 from the editor's 1080";
+    ovclap::Globals stored;
+    ASSERT_FALSE(stored.load("Zorvalinth"));
+    EXPECT_EQ(stored.getString("uiWidth", ""), std::to_string(w));
     gui->destroy(plugin);
 }
 

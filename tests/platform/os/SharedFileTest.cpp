@@ -5,6 +5,7 @@
 
 #include "platform/os/SharedFile.h"
 #include "support/ChildProcess.h"
+#include "support/HeldLock.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using ovos::KeyChange;
 using ovos::SharedFileProblem;
+using zvtest::HeldLock;
 
 std::error_code readNotes(const fs::path& file, std::string& bytes) {
     return ovos::readSmallFile(file, 1 << 16, bytes);
@@ -58,23 +60,6 @@ ino_t inode(const fs::path& file) {
     struct stat info {};
     return ::stat(file.c_str(), &info) == 0 ? info.st_ino : 0;
 }
-
-// Another program's lock on a file while it lives, as its writer holds it.
-class HeldLock {
-public:
-    explicit HeldLock(const fs::path& file) : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC)) {
-        EXPECT_GE(fd_, 0);
-        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
-    }
-    ~HeldLock() { release(); }
-    void release() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 // What a view hears of its changes that waited.
 struct Heard {
