@@ -407,12 +407,6 @@ int showEditor(const clap_plugin_t* plugin, EditorHost& editor, const kit::Windo
         if (program.signal() != 0 || !saveEditorShot(editor, out)) status = 1;
     }
     editor.close();
-    if (editor.timerCount() != 0 || editor.fdCount() != 0) {
-        std::fprintf(stderr,
-                     "zv-host: the plug-in left %zu timers and %zu descriptors registered\n",
-                     editor.timerCount(), editor.fdCount());
-        status = 1;
-    }
     if (status == 0 && !(takeState(plugin, out) && finishOutputs(out))) status = 1;
     if (status == 0 && out.shot.given()) std::printf("Wrote     %s\n", out.shot.path().c_str());
     return status;
@@ -432,8 +426,16 @@ int runEditor(const PluginModule& module, const Options& options, Outputs& out) 
     EditorHost editor(host, program);
     const clap_plugin_t* plugin = createWithSound(module, host, options);
     if (!plugin) return 1;
-    const int status = showEditor(plugin, editor, program, options, out);
+    int status = showEditor(plugin, editor, program, options, out);
+    // A plug-in keeps a timer while a change of its waits for a lock, beyond its editor: what it
+    // must have given back is counted once it is gone.
     plugin->destroy(plugin);
+    if (editor.timerCount() != 0 || editor.fdCount() != 0) {
+        std::fprintf(stderr,
+                     "zv-host: the plug-in left %zu timers and %zu descriptors registered\n",
+                     editor.timerCount(), editor.fdCount());
+        status = 1;
+    }
     return host.changesNotSaved ? 1 : status;
 }
 
