@@ -4,14 +4,18 @@
 
 #include "core/ParameterIds.h"
 #include "core/ParameterRig.h"
+#include "platform/os/ChangeLock.h"
+#include "platform/os/SharedFile.h"
 #include "presets/PresetFile.h"
 #include "presets/PresetMeta.h"
 #include "support/ChildProcess.h"
+#include "support/HeldLock.h"
 #include "support/TempDir.h"
 #include "tools/headless/PluginModule.h"
 #include "tools/presetbreed/BreedLine.h"
 #include "tools/presetbreed/BreedRecipe.h"
 #include "tools/presetbreed/CandidateFolder.h"
+#include "tools/presetbreed/LibraryWrite.h"
 #include "tools/presetbreed/PitchMovers.h"
 #include "tools/presetbreed/PresetBreeder.h"
 #include "tools/presetbreed/TakenCandidates.h"
@@ -20,17 +24,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -593,6 +602,171 @@ TEST(CandidateFolder, WhatARunTookStaysTakenWhateverBecameOfTheTableOrTheList) {
         ASSERT_TRUE(next.reserve("Buoy Bell", "20", name, error)) << error;
         EXPECT_EQ(name, "Buoy Bell 1");
     }
+}
+
+// A library a write rebuilds: in Pads, bred presets it replaces ("Bred", "Zed") and one it retires
+// ("Gone"); new presets into Pads/Fresh, which holds none yet, and beside the manifest at the
+// tree's top, whose folder the write holds itself. A bred preset's sound is its sequencer level;
+// a rebuild keeps its words, as the same recipe line gives them.
+class BredLibrary {
+public:
+    BredLibrary() {
+        fs::create_directories(tree_ / "Pads/Fresh");
+        for (const char* name : {"Pads/Bred.ovpreset", "Pads/Zed.ovpreset", "Pads/Gone.ovpreset"})
+            std::ofstream(tree_ / name) << bredText(kEarlier);
+    }
+
+    [[nodiscard]] const fs::path& tree() const noexcept { return tree_; }
+
+    // Starts the rebuild in a thread of its own (as a run, which never shares this thread's
+    // waiting changes); `waits` is set once it says it waits, with what it named.
+    [[nodiscard]] std::future<std::string> rebuild() {
+        return std::async(std::launch::async, [this] {
+            std::string error;
+            zvbreed::LibraryWrite library(tree_, tree_ / "bred.tsv",
+                                          [this](const fs::path& held, const std::string& holder) {
+                                              const std::lock_guard lock(mutex_);
+                                              said_.push_back(held.string() + ": " + holder);
+                                              waits_ = true;
+                                          });
+            std::vector<zvbreed::BredPreset> bred;
+            for (const char* name : {"Loose.ovpreset", "Pads/Bred.ovpreset", "Pads/Zed.ovpreset",
+                                     "Pads/Fresh/New A.ovpreset", "Pads/Fresh/New B.ovpreset"})
+                bred.push_back({name, bredText(kRebuilt)});
+            return library.write(bred, "the manifest\n", {"Pads/Gone.ovpreset"}, error)
+                       ? std::string()
+                       : error;
+        });
+    }
+
+    // True once the rebuild says it waits; false when it ended first.
+    bool waitsBefore(const std::future<std::string>& done) const {
+        while (!waits_)
+            if (done.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready)
+                return waits_;
+        return true;
+    }
+
+    [[nodiscard]] std::vector<std::string> said() const {
+        const std::lock_guard lock(mutex_);
+        return said_;
+    }
+
+    // The sound of `name`: the sequencer level it holds, NaN when it cannot be read.
+    [[nodiscard]] double soundOf(const std::string& name) const {
+        zorvalinth::ParameterRig rig;
+        if (zorvalinth::applyPresetFile(rig, tree_ / name, nullptr)) return std::nan("");
+        return rig.find(zorvalinth::param::kSqLevel)->plain();
+    }
+
+    // Whether the library is as it was, or as the rebuild leaves it, whole.
+    void expectEarlier(const std::string& when) const {
+        EXPECT_EQ(soundOf("Pads/Bred.ovpreset"), kEarlier) << when;
+        EXPECT_EQ(soundOf("Pads/Zed.ovpreset"), kEarlier) << when;
+        EXPECT_TRUE(fs::exists(tree_ / "Pads/Gone.ovpreset")) << when;
+        for (const char* name : {"bred.tsv", "Loose.ovpreset", "Pads/Fresh/New A.ovpreset"})
+            EXPECT_FALSE(fs::exists(tree_ / name)) << when << ": " << name;
+    }
+    void expectRebuilt() const {
+        for (const char* name : {"Loose.ovpreset", "Pads/Bred.ovpreset", "Pads/Zed.ovpreset",
+                                 "Pads/Fresh/New A.ovpreset", "Pads/Fresh/New B.ovpreset"})
+            EXPECT_EQ(soundOf(name), kRebuilt) << name;
+        EXPECT_FALSE(fs::exists(tree_ / "Pads/Gone.ovpreset"));
+        EXPECT_TRUE(fs::exists(tree_ / "bred.tsv"));
+    }
+
+    static constexpr double kEarlier = 0.25;
+    static constexpr double kRebuilt = 0.75;
+
+private:
+    static std::string bredText(double sound) {
+        ovclap::PresetMeta meta;
+        meta.name = "Bred";
+        meta.author = "Breeder";
+        meta.notes = "As the recipe says.";
+        meta.tags = {"Pad"};
+        zorvalinth::ParameterRig rig;
+        rig.setValue(zorvalinth::param::kSqLevel, sound);
+        return zorvalinth::presetFileText(meta, rig, nullptr);
+    }
+
+    zvtest::TempDir dir_;
+    fs::path tree_ = dir_.path() / "lib";
+    mutable std::mutex mutex_;
+    std::vector<std::string> said_;
+    std::atomic<bool> waits_ = false;
+};
+
+// The lock an editor takes to save `file` or change its words, held by the test until it goes.
+std::unique_ptr<ovos::ChangeLock> editorLock(const fs::path& file) {
+    auto lock = std::make_unique<ovos::ChangeLock>();
+    EXPECT_FALSE(lock->take(file, std::chrono::milliseconds(0))) << file;
+    return lock;
+}
+
+// A rebuild waits for each lock an editor holds (a preset it replaces, one it retires, the folder
+// of new presets while an editor saves one there), says once what and for whom, changes nothing
+// until it goes, then writes the library whole; the folders of several new presets and the
+// manifest's own do not hold it up.
+TEST(LibraryWrite, WaitsForEachPresetsLockAnEditorHoldsSayingForWhomThenWritesWhole) {
+    struct Case {
+        const char* editorSaves; // the preset whose lock the editor holds
+        const char* held;        // what that lock is on
+    };
+    const Case cases[] = {
+        {"Pads/Bred.ovpreset", "Pads/Bred.ovpreset"},
+        {"Pads/Gone.ovpreset", "Pads/Gone.ovpreset"},
+        {"Pads/Fresh/New A.ovpreset", "Pads/Fresh"},
+    };
+    for (const Case& c : cases) {
+        BredLibrary library;
+        auto editor = editorLock(library.tree() / c.editorSaves);
+        std::future<std::string> done = library.rebuild();
+        ASSERT_TRUE(library.waitsBefore(done))
+            << c.editorSaves << ": the rebuild did not wait: " << done.get();
+        library.expectEarlier(std::string("while the editor holds ") + c.editorSaves);
+        editor.reset();
+        EXPECT_EQ(done.get(), "") << c.editorSaves;
+        library.expectRebuilt();
+        EXPECT_EQ(library.said(), std::vector<std::string>{(library.tree() / c.held).string() +
+                                                           ": " + zvtest::thisProcessHolding()})
+            << c.editorSaves;
+    }
+}
+
+// Words typed for a bred preset while a rebuild holds its lock (the rebuild waits for another
+// preset, whose lock it takes after, in the order of their paths) wait in the editor and land on
+// the file the rebuild made: its sound and the words, neither undone.
+TEST(LibraryWrite, WordsTypedWhileARebuildHoldsThePresetLandOnTheRebuiltFile) {
+    BredLibrary library;
+    const fs::path bred = library.tree() / "Pads/Bred.ovpreset";
+    const ovclap::PresetMeta shown = ovclap::getPresetMeta(bred);
+    auto editor = editorLock(library.tree() / "Pads/Zed.ovpreset");
+    std::future<std::string> done = library.rebuild();
+    ASSERT_TRUE(library.waitsBefore(done)) << "the rebuild did not wait: " << done.get();
+
+    ovclap::PresetMeta typed = shown;
+    typed.notes = "Typed while it rebuilt.";
+    typed.tags.push_back("Mine");
+    ovos::SharedChangeListener listener;
+    std::vector<std::error_code> settled;
+    listener.onSettled = [&](const fs::path&, const std::vector<std::string>&,
+                             const std::error_code& result) { settled.push_back(result); };
+    EXPECT_EQ(ovclap::writePresetMeta(bred, shown, typed, &listener),
+              ovos::SharedFileProblem::Waiting);
+    EXPECT_EQ(ovclap::getPresetMeta(bred).notes, shown.notes);
+
+    editor.reset();
+    ASSERT_EQ(done.get(), "");
+    EXPECT_EQ(library.soundOf("Pads/Bred.ovpreset"), BredLibrary::kRebuilt);
+    // The editor's loop tries again.
+    for (int tries = 0; ovos::retryWaitingChanges() && tries < 100; ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(settled, std::vector<std::error_code>{std::error_code()});
+    const ovclap::PresetMeta now = ovclap::getPresetMeta(bred);
+    EXPECT_EQ(now.notes, typed.notes);
+    EXPECT_EQ(now.tags, typed.tags);
+    EXPECT_EQ(library.soundOf("Pads/Bred.ovpreset"), BredLibrary::kRebuilt);
 }
 
 // A bred sound's notes name what moves its heard pitch by more than a semitone while a note is

@@ -10,7 +10,7 @@
 # written leaves their rows to the next run, and one killed as it saves a candidate has kept the
 # lines it did not offer (the renames and saves are failed or killed through strace; skipped
 # where it cannot trace). A run of candidates stopped by a signal also removes the folders it
-# made.
+# made. A rebuild stopped while it waits for a preset another program holds changes nothing.
 #   breed_stopped_runs_test.sh ZV_PRESETBREED PLUGIN CONTENT
 breed=$1
 plugin=$2
@@ -70,6 +70,52 @@ for signal in INT:130 TERM:143 HUP:129; do
         [ ! -e made ] || fail "SIG$name: the run left $(find made)"
     done
 done
+
+# A rebuild waits for the lock of a preset it replaces while another program holds it (as an
+# editor does to save the preset or change its words), saying once for whom and writing nothing:
+# SIGTERM then ends it with the library as it was; once the lock goes, it writes.
+child="lib/presets/$tide/Simple Tines.ovpreset"
+snapshot
+touch held
+flock "$child" sh -c 'while [ -e held ]; do sleep 0.05; done' &
+holder=$!
+until ! flock -n "$child" true; do sleep 0.05; done
+who="process $holder (flock)"
+[ -r /proc/locks ] || who="another program"
+waits="$child is held by $who; waiting for it"
+# Starts a rebuild in the background, as $pid, and waits until it says it waits.
+waiting_rebuild() {
+    "$breed" "$plugin" lib/presets recipe.tsv lib/bred.tsv --only "$tide" --jobs 2 --no-cpu \
+        >out.txt 2>err.txt &
+    pid=$!
+    tries=0
+    until grep -qF "$waits" err.txt; do
+        tries=$((tries + 1))
+        [ "$tries" -lt 1200 ] && kill -0 "$pid" 2>/dev/null || {
+            rm held
+            fail "the rebuild did not wait for $child: $(cat out.txt err.txt)"
+        }
+        sleep 0.05
+    done
+}
+waiting_rebuild
+kill -s TERM "$pid"
+wait "$pid"
+status=$?
+[ "$status" = 143 ] || fail "SIGTERM while it waited for a preset: the run ended with $status"
+same_files "SIGTERM while it waited for a preset"
+[ -z "$(ls -A tmp)" ] || fail "SIGTERM while it waited for a preset: left $(ls -A tmp)"
+inode=$(stat -c %i "$child")
+waiting_rebuild
+[ "$(stat -c %i "$child")" = "$inode" ] || fail "the waiting rebuild wrote $child"
+rm held
+wait "$holder"
+wait "$pid" || fail "the rebuild after the lock went: $(cat out.txt err.txt)"
+[ "$(grep -cF "is held by" err.txt)" = 1 ] || fail "the wait was not said once: $(cat err.txt)"
+[ "$(stat -c %i "$child")" != "$inode" ] || fail "the rebuild did not write $child once it could"
+# The same recipe breeds the same bytes.
+diff -r before lib || fail "the rebuild after the lock went changed the library"
+[ -z "$(find lib -name '.*.zv-*')" ] || fail "the rebuild after a wait left $(find lib -name '.*.zv-*')"
 
 # A killed run's scratch folder goes with the next run, which also clears the temporaries that
 # killed writes left in the folder it fills and the manifest's; never a scratch folder a live run

@@ -150,10 +150,11 @@ bool putBackOne(const fs::path& file, const Entry& e, std::string& problem) {
 
 } // namespace
 
-LibraryWrite::LibraryWrite(fs::path tree, fs::path manifest)
+LibraryWrite::LibraryWrite(fs::path tree, fs::path manifest, PresetLocks::Waiting presetWaiting)
     : tree_(std::move(tree)), manifest_(std::move(manifest)),
       journal_(manifest_.parent_path() /
-               ("." + manifest_.filename().string() + ".zv-breed-journal")) {}
+               ("." + manifest_.filename().string() + ".zv-breed-journal")),
+      presetWaiting_(std::move(presetWaiting)) {}
 
 fs::path LibraryWrite::where(const Entry& entry) const {
     return entry.path.empty() ? manifest_ : tree_ / fs::u8path(entry.path);
@@ -320,11 +321,24 @@ bool LibraryWrite::recover(const std::function<void()>& whileWaiting, std::strin
     return recoverLocked(error);
 }
 
+bool LibraryWrite::lockPresets(PresetLocks& locks, const std::vector<Entry>& entries,
+                               std::string& error) const {
+    // Held by this run already (hold(), or recover()'s own lock): locked again, for a new preset
+    // beside the manifest, it would wait for itself.
+    locks.count(journal_.parent_path());
+    std::vector<fs::path> presets;
+    for (const Entry& e : entries)
+        if (!e.path.empty()) presets.push_back(where(e));
+    return locks.take(std::move(presets), presetWaiting_, error);
+}
+
 bool LibraryWrite::recoverLocked(std::string& error) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(journal_, ec))) return true; // none, or put back meanwhile
     std::vector<Entry> entries;
     if (!readJournal(entries, error)) return false;
+    PresetLocks locks;
+    if (!lockPresets(locks, entries, error)) return false;
     std::string problems;
     if (!putBack(entries, problems)) {
         error = "a run stopped while it wrote the library, and " + problems +
@@ -369,18 +383,16 @@ bool LibraryWrite::write(const std::vector<BredPreset>& presets, std::string_vie
                 "; the library is unchanged";
         return false;
     };
-    // Each new file written and flushed beside its place, and what is there now.
+    // Each new file written and flushed beside its place, which a link never is.
     const auto stage = [&](const std::string& path, std::string_view text) {
         Entry e;
         e.path = path;
         const fs::path file = where(e);
         struct stat info {};
-        e.had = ::lstat(file.c_str(), &info) == 0;
-        if (e.had && S_ISLNK(info.st_mode)) {
+        if (::lstat(file.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
             error = "cannot replace " + file.string() + ": it is a link; the library is unchanged";
             return false;
         }
-        if (e.had) (void)idOf(file, e.before);
         staged.emplace_back(file,
                             path.empty() ? ovos::MissingFolder::Fail : ovos::MissingFolder::Create);
         ovos::StagedFile& out = staged.back();
@@ -398,13 +410,21 @@ bool LibraryWrite::write(const std::vector<BredPreset>& presets, std::string_vie
     for (const std::string& path : removed) {
         Entry e;
         e.path = path;
-        if (idOf(where(e), e.before)) {
-            e.had = true;
-            entries.push_back(std::move(e));
-        }
+        entries.push_back(std::move(e));
     }
 
     if (!recoverLocked(error)) return false;
+    // Waited for here, where a signal still ends the run with nothing changed; the files there are
+    // known once their editors are kept out.
+    PresetLocks locks;
+    if (!lockPresets(locks, entries, error)) {
+        error += "; the library is unchanged";
+        return false;
+    }
+    for (Entry& e : entries)
+        e.had = idOf(where(e), e.before);
+    // A file to remove that is not there is none of the write's.
+    std::erase_if(entries, [&](const Entry& e) { return !e.had && !e.made; });
     // From the journal to its removal the write runs to its end: Ctrl-C or SIGTERM there would
     // leave a library part old and part new for the next run to put back.
     const ovos::EndingSignalsDeferred deferred;

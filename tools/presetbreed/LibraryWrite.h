@@ -3,6 +3,7 @@
 #include "platform/os/AtomicFile.h"
 #include "platform/os/FolderLock.h"
 #include "tools/presetbreed/BreedRecipe.h"
+#include "tools/presetbreed/PresetLocks.h"
 
 #include <filesystem>
 #include <functional>
@@ -28,10 +29,15 @@ namespace zvbreed {
 // changed it since, in place included, whatever its size and time say) is never removed or
 // written over. Runs over the same manifest take turns
 // through a lock on its folder: a rebuild holds it from before it reads the manifest to its end.
+// The renames, and the putting back, hold each preset's own lock, which its editors take to save
+// it or change its words (PresetLocks), so that such a change lands before them or on the file
+// the write made, never between.
 class LibraryWrite {
 public:
     // `manifest` is where the manifest is or will be (its folder exists), past any links.
-    LibraryWrite(std::filesystem::path tree, std::filesystem::path manifest);
+    // `presetWaiting` is told of each preset's lock that a write or a putting back waits for.
+    LibraryWrite(std::filesystem::path tree, std::filesystem::path manifest,
+                 PresetLocks::Waiting presetWaiting = {});
 
     // Takes the library's lock for as long as this lives, so that a second run over the library
     // waits until this one has ended (calling `whileWaiting` first) rather than writing beside
@@ -59,8 +65,8 @@ public:
                                   std::string& error) const;
 
     // Writes `presets` (paths relative to the tree) and the manifest, then removes `removed`
-    // (relative to the tree). False with `error` saying why and whether the library is as it
-    // was.
+    // (relative to the tree), each preset under its lock, waited for before anything changes.
+    // False with `error` saying why and whether the library is as it was.
     [[nodiscard]] bool write(const std::vector<BredPreset>& presets, std::string_view manifestText,
                              const std::vector<std::string>& removed, std::string& error);
 
@@ -80,6 +86,10 @@ public:
 
 private:
     [[nodiscard]] bool recoverLocked(std::string& error);
+    // Takes into `locks` the lock of each preset of `entries`, waiting while another program
+    // holds one; false with `error` naming the first that cannot be locked.
+    [[nodiscard]] bool lockPresets(PresetLocks& locks, const std::vector<Entry>& entries,
+                                   std::string& error) const;
     [[nodiscard]] std::filesystem::path where(const Entry& entry) const;
     [[nodiscard]] std::set<std::filesystem::path>
     foldersOf(const std::vector<Entry>& entries) const;
@@ -96,6 +106,7 @@ private:
     std::filesystem::path tree_;
     std::filesystem::path manifest_;
     std::filesystem::path journal_;
+    PresetLocks::Waiting presetWaiting_;
     std::unique_ptr<ovos::FolderLock> held_;
 };
 

@@ -388,7 +388,12 @@ int run(Options o, ovcli::RunFiles& files) {
         std::fprintf(stderr, "zv-presetbreed: %s\n", error.c_str());
         return 1;
     }
-    LibraryWrite library(o.tree, manifestFile);
+    // An editor saving a preset the run replaces, or changing its words, holds it a moment; any
+    // other holder may hold it for long, and is named.
+    LibraryWrite library(o.tree, manifestFile, [](const fs::path& held, const std::string& holder) {
+        std::fprintf(stderr, "zv-presetbreed: %s is held by %s; waiting for it\n",
+                     held.string().c_str(), holder.c_str());
+    });
     const auto waiting = [&] {
         std::fprintf(stderr, "zv-presetbreed: another run is writing %s; waiting for it to end\n",
                      o.manifest.string().c_str());
