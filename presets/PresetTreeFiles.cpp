@@ -3,15 +3,16 @@
 #include "presets/PresetTree.h"
 
 #include "platform/os/AtomicFile.h"
+#include "platform/os/ChangeLock.h"
+#include "platform/os/FolderLock.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <list>
 #include <optional>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace ovclap {
 namespace fs = std::filesystem;
@@ -64,62 +65,61 @@ fs::path relativeTo(const fs::path& resolved, const fs::path& folder) {
     return resolved.lexically_relative(base);
 }
 
-// The locks a change of the library holds while it changes entries, as SharedFile takes them
-// (flock): on the file a path leads to, or on the folder a file not there yet is made in. Never
-// waited for. Something that cannot be opened is not locked: none of this program's writers
-// could write it either.
+// The locks a change of the library holds while it changes entries, those every writer of
+// presets takes: a preset file's (ovos::ChangeLock, as its words and Save take it) and a
+// folder's, which a Save of a new preset there takes. Never waited for. Something that cannot be
+// opened is not locked: none of this program's writers could write it either.
 class EntryLocks {
 public:
     // A change of this program that waited for one of the locks, free by now, goes in first.
     EntryLocks() { (void)ovos::retryWaitingChanges(); }
-    EntryLocks(const EntryLocks&) = delete;
-    EntryLocks& operator=(const EntryLocks&) = delete;
-    ~EntryLocks() {
-        for (const int fd : fds_)
-            ::close(fd);
-    }
 
-    // Locks what `path` leads to: LibraryRefusal::Held, with `held` the path, when another
-    // program holds it, or the system's reason.
-    [[nodiscard]] std::error_code take(const fs::path& path, fs::path& held) {
-        return lock(path, O_RDONLY, held);
+    // Locks the folder a new entry goes into: LibraryRefusal::Held, with `held` the folder, when
+    // another program holds it, or the system's reason.
+    [[nodiscard]] std::error_code takeFolder(const fs::path& folder, fs::path& held) {
+        const ovos::FolderLock& lock =
+            folders_.emplace_back(folder, std::function<void()>(), ovos::FolderLock::Wait::No);
+        if (lock.error() == std::errc::operation_would_block) return refused(folder, held);
+        if (lock.error() == std::errc::too_many_files_open ||
+            lock.error() == std::errc::too_many_files_open_in_system)
+            return lock.error();
+        return {};
     }
-    // Locks `entry` and, for a folder (not a link to one), every file and folder below it, links
-    // not followed: a words change or a Save of a preset inside writes beside it and renames
-    // over it, which would put the preset back where it was.
+    // Locks what `entry` leads to and, for a folder (not a link to one), every file and folder
+    // below it, links not followed: a words change or a Save of a preset inside writes beside it
+    // and renames over it, which would put the preset back where it was.
     [[nodiscard]] std::error_code takeWhole(const fs::path& entry, fs::path& held) {
-        if (const std::error_code error = take(entry, held)) return error;
+        if (const std::error_code error = takeFile(entry, held)) return error;
         std::error_code ec;
-        const fs::file_status status = fs::symlink_status(entry, ec);
-        if (ec || !fs::is_directory(status)) return {};
+        if (!fs::is_directory(fs::symlink_status(entry, ec))) return {};
+        if (const std::error_code error = takeFolder(entry, held)) return error;
         for (auto it = fs::recursive_directory_iterator(
                  entry, fs::directory_options::skip_permission_denied, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (const std::error_code error = lock(it->path(), O_RDONLY | O_NOFOLLOW, held))
-                return error;
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            const fs::file_status status = it->symlink_status(ec);
+            std::error_code error;
+            if (fs::is_directory(status))
+                error = takeFolder(it->path(), held);
+            else if (fs::is_regular_file(status))
+                error = takeFile(it->path(), held);
+            if (error) return error;
+        }
         return {};
     }
 
 private:
-    std::error_code lock(const fs::path& path, int flags, fs::path& held) {
-        const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            return errno == EMFILE || errno == ENFILE
-                       ? std::error_code(errno, std::generic_category())
-                       : std::error_code();
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode))) {
-            ::close(fd);
-            return {};
-        }
-        fds_.push_back(fd);
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return {};
-        if (errno != EWOULDBLOCK) return {errno, std::generic_category()};
+    std::error_code takeFile(const fs::path& file, fs::path& held) {
+        const std::error_code error =
+            files_.emplace_back().take(file, std::chrono::milliseconds(0));
+        return error == ovos::SharedFileProblem::Busy ? refused(file, held) : error;
+    }
+    static std::error_code refused(const fs::path& path, fs::path& held) {
         held = path;
         return LibraryRefusal::Held;
     }
 
-    std::vector<int> fds_;
+    std::list<ovos::ChangeLock> files_;
+    std::list<ovos::FolderLock> folders_;
 };
 
 class RefusalCategory final : public std::error_category {
@@ -239,7 +239,7 @@ std::error_code PresetTree::createFolder(const fs::path& parent, const std::stri
     const fs::path created = folder / name;
     if (created.parent_path() != folder) return std::make_error_code(std::errc::invalid_argument);
     EntryLocks locks;
-    if (const std::error_code held = locks.take(folder, held_)) return held;
+    if (const std::error_code held = locks.takeFolder(folder, held_)) return held;
     if (occupied(created)) return std::make_error_code(std::errc::file_exists);
     std::error_code error;
     if (!fs::create_directory(created, error))
@@ -252,7 +252,7 @@ std::error_code PresetTree::addPreset(const fs::path& folder, const std::string&
                                       std::string text, fs::path& made) {
     if (const std::error_code refused = prepareFolder(folder)) return refused;
     EntryLocks locks;
-    if (const std::error_code held = locks.take(named(folder), held_)) return held;
+    if (const std::error_code held = locks.takeFolder(named(folder), held_)) return held;
     const fs::path file = uniquePresetPath(folder, name);
     if (file.empty()) return std::make_error_code(std::errc::file_exists);
     // A text that names no preset (one damaged, say) is not given a name.
