@@ -7,7 +7,7 @@ std::string FailureLines::sentence() const {
 }
 
 FailureLines failureLines(std::string_view verb, const ActionFailure& failure) {
-    std::string reason = failure.error.message() + ".";
+    std::string reason = (failure.why.empty() ? failure.error.message() : failure.why) + ".";
     if (!failure.instead.empty() && !verb.empty()) {
         std::string capital(verb);
         if (capital[0] >= 'a' && capital[0] <= 'z') capital[0] = char(capital[0] - 'a' + 'A');

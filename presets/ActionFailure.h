@@ -16,6 +16,7 @@ struct ActionFailure {
     std::error_code error;
     std::string subject;
     std::string instead;
+    std::string why = {}; // the reason where the error's message does not say all (who holds it)
 };
 
 // The same words in parts, for a surface too narrow for one line: what failed (`lead`, "Could
@@ -37,10 +38,10 @@ struct FailureLines {
 [[nodiscard]] FailureLines failureLines(std::string_view verb, std::string_view entries,
                                         const std::vector<ActionFailure>& failures);
 
-// "Could not <verb> "<subject>": <reason>." in three parts, the subject apart so that a surface
-// short of room can shorten it; a place to do it instead adds " <Verb> it into "<instead>"
-// instead." to the last part. The one wording of every failure the browser tells, and of those
-// the editor tells of its presets.
+// "Could not <verb> "<subject>": <reason>." in three parts (the reason is `why` where given), the
+// subject apart so that a surface short of room can shorten it; a place to do it instead adds "
+// <Verb> it into "<instead>" instead." to the last part. The one wording of every failure the
+// browser tells, and of those the editor tells of its presets.
 [[nodiscard]] std::array<std::string, 3> failureWords(std::string_view verb,
                                                       const ActionFailure& failure);
 

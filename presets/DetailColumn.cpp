@@ -53,56 +53,87 @@ const char* unsavedChange(const PresetMeta& read, const PresetMeta& edited, cons
 
 DetailColumn::DetailColumn(const BrowserStyle& style)
     : ScaledFrame("detail_column"), style_(style) {
-    authorField_.setJustification(kit::Justification::Left);
-    authorField_.setPlaceholder("Author");
+    author_.editor.setJustification(kit::Justification::Left);
+    author_.editor.setPlaceholder("Author");
     // Enter in the Author field, or either field losing the focus, writes what was typed; a
-    // failure is told to onMetaWritten and kept for the next commitEdits to return.
-    for (kit::TextEditor* field : {&authorField_, &notesField_})
-        field->onCommit = [this] { writeEdits(); };
-    notesField_.setMultiLine(true);
-    notesField_.setJustification(kit::Justification::TopLeft);
-    notesField_.setPlaceholder("Notes");
-    addChild(&authorField_, false);
-    addChild(&notesField_, false);
+    // failure is told to onMetaWritten and kept for the next commitEdits to return. Words the
+    // file refused are the user's to change: an edit makes them words to write again.
+    for (WordsField* field : {&author_, &notes_}) {
+        field->editor.onCommit = [this] { writeEdits(); };
+        field->editor.onTextChange.add([field] { field->refused.reset(); });
+    }
+    notes_.editor.setMultiLine(true);
+    notes_.editor.setJustification(kit::Justification::TopLeft);
+    notes_.editor.setPlaceholder("Notes");
+    addChild(&author_.editor, false);
+    addChild(&notes_.editor, false);
+    waited_.onSettled = [this](const std::filesystem::path& file, const std::vector<std::string>&,
+                               const std::error_code& result) { settled(file, result); };
     updateFonts();
 }
 
 void DetailColumn::show(const PresetEntry* preset, const PresetFolder* folder) {
     (void)commitEdits(); // told to onMetaWritten
+    const bool again = preset && preset->path == path_;
     name_ = preset ? preset->name : std::string();
     path_ = preset ? preset->path : std::filesystem::path();
     meta_ = preset && metaReader ? metaReader(path_) : PresetMeta{};
+    if (!again)
+        for (WordsField* field : {&author_, &notes_})
+            field->refused.reset();
+    // A change that waits shows as the file will hold it, and says so.
+    const auto waits = std::find_if(waiting_.begin(), waiting_.end(),
+                                    [&](const WaitingWrite& w) { return w.preset.path == path_; });
+    if (preset && waits != waiting_.end()) {
+        if (waits->edited.author != waits->read.author) meta_.author = waits->edited.author;
+        if (waits->edited.notes != waits->read.notes) meta_.notes = waits->edited.notes;
+        if (waits->edited.tags != waits->read.tags) meta_.tags = waits->edited.tags;
+    }
     loadBanner(folder ? folder->banner : std::filesystem::path());
     showFields();
-    notesField_.moveCaretToStart(); // a shown note reads from its first line
-    authorField_.setVisible(preset != nullptr);
-    notesField_.setVisible(preset != nullptr);
+    notes_.editor.moveCaretToStart(); // a shown note reads from its first line
+    author_.editor.setVisible(preset != nullptr);
+    notes_.editor.setVisible(preset != nullptr);
     resized();
     redraw();
+    if (preset && waits != waiting_.end() && onMetaWritten)
+        onMetaWritten(unsavedChange(waits->read, waits->edited, waits->edited, false),
+                      {name_, path_}, ovos::SharedFileProblem::Waiting);
 }
 
 void DetailColumn::showFields() {
-    if (authorField_.text() != meta_.author) authorField_.setText(meta_.author);
-    if (notesField_.text() == meta_.notes) return;
-    notesField_.setText(meta_.notes);
-    notesField_.moveCaretToStart();
+    for (WordsField* field : {&author_, &notes_}) {
+        const std::string& shown = meta_.*field->piece;
+        if (field->holdsRefused() || field->editor.text() == shown) continue;
+        field->editor.setText(shown);
+        if (field == &notes_) field->editor.moveCaretToStart();
+    }
+}
+
+bool DetailColumn::holdsRefusedWords() const {
+    return author_.holdsRefused() || notes_.holdsRefused();
+}
+
+bool DetailColumn::hasEdits() const {
+    for (const WordsField* field : {&author_, &notes_})
+        if (!field->holdsRefused() && field->editor.text() != meta_.*field->piece) return true;
+    return false;
 }
 
 std::error_code DetailColumn::commitEdits() {
-    if (authorField_.text() != meta_.author || notesField_.text() != meta_.notes)
+    if (hasEdits())
         writeEdits();                      // a failure is told, and kept below
     else if (unreturned_ && onMetaWritten) // told again: the line may have moved on since
-        onMetaWritten(unreturnedChange_, name_, unreturned_);
+        onMetaWritten(unreturnedChange_, unreturnedPreset_, unreturned_);
     return std::exchange(unreturned_, {});
 }
 
 void DetailColumn::writeEdits() {
-    if (path_.empty() || !metaWriter) return;
+    if (path_.empty() || !metaWriter || !hasEdits()) return;
     PresetMeta edited = meta_;
-    edited.author = authorField_.text();
-    edited.notes = notesField_.text();
-    if (edited.author == meta_.author && edited.notes == meta_.notes) return;
-    (void)write(edited);
+    for (WordsField* field : {&author_, &notes_})
+        if (!field->holdsRefused()) edited.*field->piece = field->editor.text();
+    write(edited);
 }
 
 void DetailColumn::setTags(std::vector<std::string> tags) {
@@ -111,24 +142,86 @@ void DetailColumn::setTags(std::vector<std::string> tags) {
     if (path_.empty() || !metaWriter)
         meta_ = std::move(edited);
     else
-        (void)write(edited); // told to onMetaWritten
+        write(edited); // told to onMetaWritten
     redraw();
 }
 
-std::error_code DetailColumn::write(const PresetMeta& edited) {
+void DetailColumn::write(const PresetMeta& edited) {
     const PresetMeta read = meta_;
-    const std::error_code error = metaWriter(path_, read, edited, &waited_);
-    // What the file holds now: the edit, the file's own words where it kept them, and what
-    // another editor wrote there meanwhile.
-    meta_ = metaReader ? metaReader(path_) : error ? read : edited;
-    showFields();
+    const std::error_code result = metaWriter(path_, read, edited, &waited_);
+    unreturned_.clear(); // the last write's failure is this one's, if any
+    if (result != ovos::SharedFileProblem::Waiting) {
+        conclude({name_, path_}, read, edited, result);
+        return;
+    }
+    // The fields keep what was typed; the file takes it once the other program lets go.
+    const WaitingWrite& waits = wait(read, edited);
+    meta_ = edited;
     redraw();
+    if (onMetaWritten)
+        onMetaWritten(unsavedChange(waits.read, waits.edited, waits.edited, false), waits.preset,
+                      result);
+}
+
+const DetailColumn::WaitingWrite& DetailColumn::wait(const PresetMeta& read,
+                                                     const PresetMeta& edited) {
+    for (WaitingWrite& waits : waiting_)
+        if (waits.preset.path == path_) {
+            waits.edited = edited;
+            return waits;
+        }
+    return waiting_.emplace_back(WaitingWrite{{name_, path_}, read, edited});
+}
+
+void DetailColumn::settled(const std::filesystem::path& file, const std::error_code& result) {
+    const auto waits = std::find_if(waiting_.begin(), waiting_.end(),
+                                    [&](const WaitingWrite& w) { return w.preset.path == file; });
+    if (waits == waiting_.end()) return; // concluded with the first of its changes heard
+    const WaitingWrite done = std::move(*waits);
+    waiting_.erase(waits);
+    conclude(done.preset, done.read, done.edited, metaEditResult(result));
+}
+
+void DetailColumn::conclude(const PresetEntry& preset, const PresetMeta& read,
+                            const PresetMeta& edited, std::error_code result) {
+    const bool failed = result && result != MetaEditProblem::ChangedElsewhere;
+    // What the file holds now, also what another editor wrote there meanwhile; where nothing
+    // was written, what was shown before the edit.
+    const PresetMeta now = !failed && metaReader ? metaReader(preset.path) : failed ? read : edited;
+    // A word another program changed since, also one that waited with another change of the
+    // preset, stays the file's.
+    const auto kept = [&](const std::string PresetMeta::*piece) {
+        return edited.*piece != read.*piece && now.*piece != edited.*piece;
+    };
+    if (!result && (kept(&PresetMeta::author) || kept(&PresetMeta::notes)))
+        result = MetaEditProblem::ChangedElsewhere;
+    if (preset.path == path_) {
+        for (WordsField* field : {&author_, &notes_})
+            settleField(*field, read, edited, now, failed);
+        meta_ = now;
+        redraw();
+    }
     const char* change =
-        unsavedChange(read, edited, meta_, error == MetaEditProblem::ChangedElsewhere);
-    unreturned_ = error;
-    unreturnedChange_ = change;
-    if (onMetaWritten) onMetaWritten(change, name_, error);
-    return error;
+        unsavedChange(read, edited, now, result == MetaEditProblem::ChangedElsewhere);
+    if (result) {
+        unreturned_ = result;
+        unreturnedChange_ = change;
+        unreturnedPreset_ = preset;
+    }
+    if (onMetaWritten) onMetaWritten(change, preset, result);
+}
+
+void DetailColumn::settleField(WordsField& field, const PresetMeta& read, const PresetMeta& edited,
+                               const PresetMeta& now, bool failed) {
+    const std::string& sent = edited.*field.piece;
+    const bool changed = sent != read.*field.piece;
+    if (changed && (failed || now.*field.piece != sent) && field.editor.text() == sent) {
+        field.refused = sent;
+        return;
+    }
+    if (field.editor.text() != meta_.*field.piece) return; // typed on since: a later edit
+    field.editor.setText(now.*field.piece);
+    if (&field == &notes_) field.editor.moveCaretToStart();
 }
 
 void DetailColumn::setTagEditing(bool editing) {
@@ -149,8 +242,8 @@ void DetailColumn::applyPalette(kit::Palette& palette) {
 void DetailColumn::updateFonts() {
     // Also without a font factory, so the fields take the style's size.
     const kit::Font font = styleFont(style_, FontWeight::Regular, style_.fieldFontSize);
-    authorField_.setFont(font);
-    notesField_.setFont(font);
+    author_.editor.setFont(font);
+    notes_.editor.setFont(font);
 }
 
 void DetailColumn::loadBanner(const std::filesystem::path& file) {
@@ -190,8 +283,8 @@ DetailColumn::Layout DetailColumn::layout() const {
 void DetailColumn::resized() {
     const Layout l = layout();
     const float pad = style_.textInset * scale();
-    authorField_.setBounds(pad, l.author.y, l.author.width - 2 * pad, l.author.height);
-    notesField_.setBounds(l.notes.reduced(pad));
+    author_.editor.setBounds(pad, l.author.y, l.author.width - 2 * pad, l.author.height);
+    notes_.editor.setBounds(l.notes.reduced(pad));
 }
 
 void DetailColumn::draw(kit::Canvas& canvas) {

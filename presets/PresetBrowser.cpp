@@ -1,6 +1,7 @@
 #include "presets/PresetBrowser.h"
 
 #include "platform/gui/graphics/clock.h"
+#include "platform/gui/graphics/utf.h"
 #include "presets/BrowserDrawing.h"
 #include "presets/PresetText.h"
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr int kVisibleColumns = 3;
 constexpr int kScrollFrameMs = 16;
+// The failure line takes a second line where one is too short for its words.
+constexpr int kStatusLines = 2;
 
 bool hasCommandModifier(const kit::KeyEvent& event) {
     return (event.modifiers & (kit::kModifierControl | kit::kModifierCommand)) != 0;
@@ -30,13 +33,13 @@ PresetBrowser::PresetBrowser()
     columnViewport_.addChild(&columnStrip_);
 
     detailColumn_.onEditTags = [this] { setTagsMode(!tagsMode_); };
-    detailColumn_.onMetaWritten = [this](const char* change, const std::string& preset,
-                                         const std::error_code& error) {
-        if (error)
-            showFailure(change, preset, error);
-        else
-            clearStatus();
+    detailColumn_.onMetaWritten = [this](const char* change, const PresetEntry& preset,
+                                         const std::error_code& result) {
+        tellMetaWritten(change, preset, result);
     };
+    starWaited_.onSettled = [this](const std::filesystem::path&,
+                                   const std::vector<std::string>& entries,
+                                   const std::error_code& result) { starSettled(entries, result); };
     addChild(&detailColumn_);
 
     tagCloud_.onPresetClicked = [this](const PresetEntry& preset) {
@@ -183,8 +186,16 @@ PresetBrowser::Layout PresetBrowser::layout() const {
     l.searchField = {l.searchBox.x + inset, l.searchBox.y,
                      std::max(0.0f, l.searchBox.width - 2 * inset), th};
 
-    if (page_ == 0 && status_.failure.error)
+    if (page_ == 0 && status_.failure.error) {
         l.status = {searchX, tabY, std::max(0.0f, l.icons[0].x - m - searchX), th};
+        const kit::Font font = statusFont();
+        const float room = l.status.width - 2 * statusInset();
+        if (font.lineCount(kit::toUtf32(fittedStatus(l.status.width)), room) > 1) {
+            // Two lines, centred on the row of the tabs, in the margins above and below it.
+            l.status.height = float(kStatusLines) * font.lineHeight() + 2 * s;
+            l.status.y = tabY + (th - l.status.height) / 2;
+        }
+    }
 
     const int n = levels();
     if (n > kVisibleColumns) {
@@ -492,24 +503,32 @@ void PresetBrowser::drawScrollBar(kit::Canvas& canvas, const Layout& l) const {
 
 std::string PresetBrowser::statusLine() const {
     const kit::Bounds box = layout().status;
-    if (box.isEmpty()) return {};
-    const kit::Font font = styleFont(style_, FontWeight::Regular, 11);
-    const float room = box.width - 2 * statusInset();
+    return box.isEmpty() ? std::string() : fittedStatus(box.width);
+}
+
+std::string PresetBrowser::fittedStatus(float boxWidth) const {
+    const kit::Font font = statusFont();
+    const float room = boxWidth - 2 * statusInset();
+    const auto fits = [&](const std::string& text) {
+        return font.lineCount(kit::toUtf32(text), room) <= kStatusLines;
+    };
+    const auto [before, subject, after] = statusWords();
+    if (fits(before + subject + after)) return before + subject + after;
     // The name says which preset or folder the line is about: it stays readable, shortened
-    // only past half the box, and the rest gives way.
-    const auto [before, subject, after] = failureWords(status_.verb, status_.failure);
-    const std::string name = font.shortened(subject, room / 2);
-    const std::string tail = "\": \u2026";
-    std::string lead = before;
-    const float leadRoom = room - font.stringWidth(name + tail);
-    if (font.stringWidth(lead) > leadRoom) // the opening quote stays with the name
-        lead = font.shortened(lead.substr(0, lead.size() - 1), leadRoom - font.stringWidth("\"")) +
-               "\"";
-    return font.shortened(lead + name + after, room);
+    // only past half a line, and the rest gives way.
+    const std::u32string line = kit::toUtf32(before + font.shortened(subject, room / 2) + after);
+    const std::vector<kit::LineSpan> lines = font.lineSpans(line, room);
+    if (int(lines.size()) <= kStatusLines) return kit::toUtf8(line);
+    return kit::toUtf8(line.substr(0, std::size_t(lines[0].end))) + " " +
+           font.shortened(kit::toUtf8(line.substr(std::size_t(lines[1].begin))), room);
 }
 
 float PresetBrowser::statusInset() const {
     return 0.6f * style_.textInset * scale(); // the search field's
+}
+
+kit::Font PresetBrowser::statusFont() const {
+    return styleFont(style_, FontWeight::Regular, 11);
 }
 
 void PresetBrowser::drawStatus(kit::Canvas& canvas, const kit::Bounds& box) const {
@@ -517,11 +536,10 @@ void PresetBrowser::drawStatus(kit::Canvas& canvas, const kit::Bounds& box) cons
     const float s = scale();
     canvas.setColor(style_.dangerColor);
     canvas.roundedRectBorder(box.x, box.y, box.width, box.height, style_.tabRadius * s, s);
-    const kit::Font font = styleFont(style_, FontWeight::Regular, 11);
     const float inset = statusInset();
     canvas.setColor(style_.textColor);
-    canvas.text(statusLine(), font, kit::Justification::Left, box.x + inset, box.y,
-                box.width - 2 * inset, box.height);
+    canvas.text(kit::Text(fittedStatus(box.width), statusFont(), kit::Justification::Left, true),
+                box.x + inset, box.y, box.width - 2 * inset, box.height);
 }
 
 void PresetBrowser::draw(kit::Canvas& canvas) {

@@ -53,7 +53,9 @@ public:
         float columnWidth = 0, columnPitch = 0, contentTop = 0, contentHeight = 0;
         kit::Bounds viewport, detail, tagCloud, searchBox, searchField;
         kit::Bounds scrollTrack, scrollThumb; // empty with three levels or fewer
-        kit::Bounds status; // the failure line, empty when there is none or on the TAGS page
+        // The failure line, empty when there is none or on the TAGS page: in the row of the tabs,
+        // two lines high where its words need them.
+        kit::Bounds status;
     };
     enum Icon { kNewFolderIcon = 0, kSaveIcon = 1, kDeleteIcon = 2, kRenameIcon = 3 };
 
@@ -82,7 +84,9 @@ public:
     // After a preset or a folder was deleted.
     std::function<void(const std::filesystem::path& deleted)> onDeleted;
     // Writes a new preset file; the reason when it could not (the SAVE PRESET dialog then stays
-    // open and says it), empty once the file is on the disk. Empty: no saving from the browser.
+    // open and says it), empty once the file is on the disk, SharedFileProblem::Waiting while
+    // another program holds it (the dialog closes, the line says for whom, and the owner tells
+    // saveSettled what became of it). Empty: no saving from the browser.
     std::function<std::error_code(const std::filesystem::path& file, const std::string& name)>
         onSave;
     std::function<void()> onLibraryChanged;
@@ -90,6 +94,10 @@ public:
     // Why clipboard text is no preset (told on the line), empty when it is one, with its name.
     // Empty: any text is accepted.
     std::function<std::error_code(const std::string& text, std::string* name)> validatePreset;
+    // Each line the browser says of what became of a change (as the line words it), and each
+    // change of a preset's words or tags written ("Saved the author of "Pad"."): for the owner's
+    // log, where a later line does not hide an earlier one.
+    std::function<void(const std::string& line)> log;
 
     // ---- Wiring ----
     void setTree(PresetTree* tree);
@@ -108,6 +116,9 @@ public:
     // Writes the detail column's pending edits, as the browser does before it goes; the reason
     // when they could not be written, which its line tells too.
     [[nodiscard]] std::error_code commitEdits();
+    // What became of a Save that waited for another program's lock (onSave gave Waiting): the
+    // list shows the file, or the line says why it was not saved.
+    void saveSettled(const std::filesystem::path& file, const std::error_code& result);
 
     // ---- Library actions ----
     void pasteFromClipboard();
@@ -139,11 +150,12 @@ public:
     [[nodiscard]] int hoveredIcon() const { return hoveredIcon_; }
     [[nodiscard]] bool isIconEnabled(int icon) const;
     // What the line beside the icons says about the last action done outside a dialog that
-    // failed (a move, a paste, a favourite, an edit of the detail column); empty when there is
-    // nothing to say.
+    // failed or waits for another program (a move, a paste, a favourite, an edit of the detail
+    // column, a Save that waits); empty when there is nothing to say.
     [[nodiscard]] std::string statusText() const;
-    // statusText as the line draws it in its box: a name that fits half the box stays whole and
-    // the rest gives way (the reason from its end, then the words before the name).
+    // statusText as the line draws it in its box, on two lines where one is too short: whole
+    // where it fits, else a name that fits half a line stays whole and the rest gives way (the
+    // reason from its end).
     [[nodiscard]] std::string statusLine() const;
 
     void draw(kit::Canvas& canvas) override;
@@ -163,10 +175,12 @@ private:
         int level = -1;
         int row = -2;
     };
-    // What the failure line tells: the failed action's verb and its failure (no error: nothing).
+    // What the failure line tells: the failed action's verb and its failure (no error: nothing),
+    // or, where `waiting`, the action that waits for another program to let go of a file.
     struct StatusLine {
         const char* verb = "";
         ActionFailure failure;
+        bool waiting = false;
     };
     // Returns whether and why the dialog's action failed, the path it failed on its subject.
     using DialogAction = std::function<ActionFailure(const std::string& text)>;
@@ -192,6 +206,14 @@ private:
     void drawScrollBar(kit::Canvas& canvas, const Layout& l) const;
     void drawStatus(kit::Canvas& canvas, const kit::Bounds& box) const;
     [[nodiscard]] float statusInset() const;
+    [[nodiscard]] kit::Font statusFont() const;
+    // The line's words as they are drawn in a box of that width (statusLine).
+    [[nodiscard]] std::string fittedStatus(float boxWidth) const;
+    // The line's words in three parts, the subject apart (failureWords).
+    [[nodiscard]] std::array<std::string, 3> statusWords() const;
+    // What the detail column's write of a preset's words or tags became, on the line.
+    void tellMetaWritten(const char* change, const PresetEntry& preset,
+                         const std::error_code& result);
     void updateHover(kit::Point p);
     bool handleArrowKeys(const kit::KeyEvent& event);
     void copyToClipboard();
@@ -204,6 +226,10 @@ private:
     void endDrag();
     [[nodiscard]] DropTarget dropTargetAt(kit::Point point) const;
     void toggleFavorite(int level, int row);
+    // What became of a star that waited for the favourites file's lock.
+    void starSettled(const std::vector<std::string>& entries, const std::error_code& result);
+    // Rescans once the current event is handled: what asked may hold pointers into the tree.
+    void requestRescan();
     void deferredRescan();
     void rescanAfterChange(const std::filesystem::path& oldPath,
                            const std::filesystem::path& newPath);
@@ -239,8 +265,19 @@ private:
                                             const std::string& name);
     // "Could not <action> "<subject>": <reason>." on the failure line, until the next action;
     // `action` is a literal (the line keeps the pointer).
+    void showFailure(const char* action, ActionFailure failure);
     void showFailure(const char* action, const std::string& subject, const std::error_code& error);
+    // "Waiting to <action> "<subject>": <who> holds it." while another program holds `file`.
+    void showWaiting(const char* action, const std::string& subject,
+                     const std::filesystem::path& file);
     void clearStatus();
+    // A library change's failure on `path`: one refused as held says who holds what.
+    [[nodiscard]] ActionFailure libraryFailure(const std::filesystem::path& path,
+                                               const std::error_code& error,
+                                               std::string subject) const;
+    // The same in a dialog, which names the whole path.
+    [[nodiscard]] ActionFailure failedOn(const std::filesystem::path& path,
+                                         const std::error_code& error) const;
     [[nodiscard]] std::string folderLabel(const PresetFolder& folder) const;
     [[nodiscard]] std::string folderLabel(const std::filesystem::path& folder) const;
     // Every column lets go of its folder: the tree behind them was rescanned.
@@ -269,7 +306,9 @@ private:
     bool cancelHovered_ = false;
     bool closeHovered_ = false;
     bool rescanPending_ = false;
+    bool favouritesChanged_ = false; // tell onLibraryChanged after the pending rescan
     StatusLine status_;
+    ovos::SharedChangeListener starWaited_; // stars that waited for the favourites file
     kit::Animation scrollAnimation_{80};
     float scrollFrom_ = 0, scrollTarget_ = 0, scrollPosition_ = 0; // in columns
     bool scrollbarHovered_ = false;

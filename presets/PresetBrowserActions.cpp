@@ -2,8 +2,6 @@
 // folders, favourites, and rebuilding the columns after every change.
 #include "presets/PresetBrowser.h"
 
-#include "platform/os/AtomicFile.h"
-
 #include <array>
 #include <optional>
 
@@ -54,11 +52,6 @@ int folderIndex(const PresetFolder& parent, const PresetFolder* child) {
     return int(child - parent.folders.data());
 }
 
-// A dialog's failure names the whole path, which the box has room for.
-ActionFailure failedOn(const fs::path& path, const std::error_code& error) {
-    return {error, path.string(), {}};
-}
-
 } // namespace
 
 bool isWithin(const fs::path& path, const fs::path& entry) {
@@ -78,9 +71,25 @@ fs::path movedPath(const fs::path& path, const fs::path& from, const fs::path& t
 
 // ---- The failure line ----
 
+void PresetBrowser::showFailure(const char* action, ActionFailure failure) {
+    const std::string said = statusText();
+    status_ = {action, std::move(failure), false};
+    if (log && statusText() != said) log(statusText()); // not again as the line is told again
+    redraw();
+}
+
 void PresetBrowser::showFailure(const char* action, const std::string& subject,
                                 const std::error_code& error) {
-    status_ = {action, {error, subject, {}}};
+    showFailure(action, {error, subject, {}, {}});
+}
+
+void PresetBrowser::showWaiting(const char* action, const std::string& subject,
+                                const fs::path& file) {
+    status_ = {
+        action,
+        {ovos::SharedFileProblem::Waiting, subject, {}, ovos::lockHolderWords(file) + " holds it"},
+        true};
+    if (log) log(statusText());
     redraw();
 }
 
@@ -90,10 +99,50 @@ void PresetBrowser::clearStatus() {
     redraw();
 }
 
+ActionFailure PresetBrowser::libraryFailure(const fs::path& path, const std::error_code& error,
+                                            std::string subject) const {
+    ActionFailure failure{error, std::move(subject), {}, {}};
+    if (error != LibraryRefusal::Held || !tree_) return failure;
+    // Who holds what, for the user to find it: the entry itself, or a file or folder inside.
+    const fs::path& held = tree_->heldEntry();
+    const std::string who = ovos::lockHolderWords(held);
+    failure.why = held == path ? "Held by " + who
+                               : held.lexically_relative(path).string() + " is held by " + who;
+    failure.why += "; try again when it lets go";
+    return failure;
+}
+
+ActionFailure PresetBrowser::failedOn(const fs::path& path, const std::error_code& error) const {
+    return libraryFailure(path, error, path.string()); // the box has room for the whole path
+}
+
+std::array<std::string, 3> PresetBrowser::statusWords() const {
+    if (!status_.waiting) return failureWords(status_.verb, status_.failure);
+    return {"Waiting to " + std::string(status_.verb) + " \"", status_.failure.subject,
+            "\": " + status_.failure.why + "."};
+}
+
 std::string PresetBrowser::statusText() const {
     if (!status_.failure.error) return {};
-    const auto [before, subject, after] = failureWords(status_.verb, status_.failure);
+    const auto [before, subject, after] = statusWords();
     return before + subject + after;
+}
+
+void PresetBrowser::tellMetaWritten(const char* change, const PresetEntry& preset,
+                                    const std::error_code& result) {
+    if (result == ovos::SharedFileProblem::Waiting) {
+        showWaiting(change, preset.name, preset.path);
+        return;
+    }
+    if (result) {
+        showFailure(change, preset.name, result);
+        // The list shows what is there: the preset went under another name, or away.
+        if (result == MetaEditProblem::Gone) requestRescan();
+        return;
+    }
+    if (log) log("Saved" + std::string(change).substr(4) + " \"" + preset.name + "\".");
+    // A line about another preset's change that still waits stays.
+    if (!status_.waiting || status_.failure.subject == preset.name) clearStatus();
 }
 
 // ---- Paste ----
@@ -111,25 +160,12 @@ void PresetBrowser::pasteFromClipboard() {
         return;
     }
     if (!isValidEntryName(name)) name = "Pasted Preset";
-    std::error_code error = tree_->prepareFolder(target.folder->path);
+    // Written whole with its name inside, never in place of a file: a paste cut short leaves no
+    // part of a preset.
+    const fs::path folder = target.folder->path;
     fs::path file;
-    if (!error) {
-        file = tree_->uniquePresetPath(target.folder->path, name);
-        if (file.empty()) error = std::make_error_code(std::errc::file_exists);
-    }
-    // Written in full beside its name and only then given it, never in place of a file: a paste
-    // cut short leaves no part of a preset.
-    if (!error && !ovos::createFileAtomically(file, text, error, ovos::MissingFolder::Fail) &&
-        !error)
-        error = std::make_error_code(std::errc::io_error);
-    if (error) {
-        showFailure("paste into", folderLabel(*target.folder), error);
-        return;
-    }
-    if (const std::error_code unnamed = writeName(file, file.stem().string())) {
-        std::error_code ignored;
-        fs::remove(file, ignored); // a paste is whole or not at all
-        showFailure("paste into", folderLabel(*target.folder), unnamed);
+    if (const std::error_code error = tree_->addPreset(folder, name, text, file)) {
+        showFailure("paste into", libraryFailure(folder, error, folderLabel(folder)));
         return;
     }
     rescanAfterChange(file, file);
@@ -213,7 +249,7 @@ void PresetBrowser::openNewFolderDialog() {
         if (!tree_) return {};
         fs::path created;
         if (const std::error_code error = tree_->createFolder(parent, name, created))
-            return failedOn(parent / name, error);
+            return libraryFailure(parent, error, (parent / name).string());
         rescanAfterChange(created, created);
         selectFolderPath(created);
         return {};
@@ -237,12 +273,14 @@ void PresetBrowser::openRenameDialog() {
         fs::path renamed;
         if (const std::error_code error = tree_->rename(path, name, renamed))
             return failedOn(path, error);
+        // A name that waits for another program's lock goes in once it lets go.
         const std::error_code unnamed = isPreset ? writeName(renamed, name) : std::error_code();
-        if (unnamed) {
+        if (unnamed && unnamed != ovos::SharedFileProblem::Waiting) {
             // A file whose name says one thing and its preset another is no rename: the file
             // takes its old name back. Only where that fails too is the rename left done.
             fs::path back;
-            if (!tree_->rename(renamed, path.stem().string(), back)) return failedOn(path, unnamed);
+            if (!tree_->rename(renamed, path.stem().string(), back))
+                return {unnamed, path.string(), {}, {}};
             showFailure("write the new name into", name, unnamed);
         }
         rescanAfterChange(path, renamed);
@@ -325,6 +363,11 @@ ActionFailure PresetBrowser::save(const fs::path& folder, const fs::path& file,
     // user's copy, and nothing behind a linked folder is replaced or made.
     std::error_code error = tree_->prepareFolder(folder);
     if (!error) error = onSave(file, name);
+    if (error == ovos::SharedFileProblem::Waiting) {
+        // Done as far as the user goes: it goes in once the other program lets go.
+        showWaiting("save", name, file);
+        return {};
+    }
     if (error) {
         ActionFailure failure = failedOn(file, error);
         // A linked pack is never written: a folder above it takes the sound.
@@ -336,6 +379,15 @@ ActionFailure PresetBrowser::save(const fs::path& folder, const fs::path& file,
     rescanAfterChange(file, file);
     selectPath(file);
     return {};
+}
+
+void PresetBrowser::saveSettled(const fs::path& file, const std::error_code& result) {
+    const std::string name = file.stem().string();
+    if (result)
+        showFailure("save", name, result);
+    else if (status_.waiting && status_.failure.subject == name)
+        clearStatus();
+    requestRescan();
 }
 
 fs::path PresetBrowser::saveInsteadOf(const fs::path& folder) const {
@@ -417,7 +469,7 @@ void PresetBrowser::dropAt(kit::Point point) {
     (void)detailColumn_.commitEdits(); // told on the line
     fs::path moved;
     if (const std::error_code error = tree_->moveInto(dragged, target.folder, moved)) {
-        showFailure("move", name, error);
+        showFailure("move", libraryFailure(dragged, error, name));
         return;
     }
     rescanAfterChange(dragged, moved);
@@ -448,18 +500,38 @@ void PresetBrowser::toggleFavorite(int level, int row) {
     const int n = int(folder.folders.size());
     if (row < n || row >= n + int(folder.presets.size())) return;
     clearStatus();
-    const PresetEntry& preset = folder.presets[std::size_t(row - n)];
-    if (const std::error_code error = tree_->toggleFavorite(preset.path)) {
-        showFailure("change the favourite", preset.name, error);
+    const PresetEntry preset = folder.presets[std::size_t(row - n)];
+    const std::error_code result = tree_->toggleFavorite(preset.path, &starWaited_);
+    if (result && result != ovos::SharedFileProblem::Waiting) {
+        showFailure("change the favourite", preset.name, result);
         return;
     }
+    // While it waits the list shows the star as the user left it.
+    if (result) showWaiting("change the favourite", preset.name, tree_->favoritesPath());
+    favouritesChanged_ = true;
+    requestRescan();
+}
+
+void PresetBrowser::starSettled(const std::vector<std::string>& entries,
+                                const std::error_code& result) {
+    const std::string name = entries.empty() ? std::string() : fs::path(entries[0]).stem().string();
+    if (result)
+        showFailure("change the favourite", name, result);
+    else if (status_.waiting && status_.failure.subject == name)
+        clearStatus();
+    if (tree_) tree_->readFavorites();
+    favouritesChanged_ = true;
+    requestRescan();
+}
+
+void PresetBrowser::requestRescan() {
     rescanPending_ = true;
     start(1);
 }
 
 void PresetBrowser::deferredRescan() {
     if (tree_) rescanAfterChange({}, {});
-    if (onLibraryChanged) onLibraryChanged();
+    if (std::exchange(favouritesChanged_, false) && onLibraryChanged) onLibraryChanged();
 }
 
 // ---- Rebuilding after a change ----
@@ -471,6 +543,7 @@ void PresetBrowser::rescanAfterChange(const fs::path& oldPath, const fs::path& n
     for (const PresetFolder* folder : openFolders_)
         openPaths.push_back(remap(folder->path));
     const fs::path shown = detailColumn_.path().empty() ? fs::path() : remap(detailColumn_.path());
+    detailColumn_.follow(shown); // moved with its fields as they are
 
     const std::error_code unmapped =
         oldPath != newPath ? tree_->remapFavorites(oldPath, newPath) : std::error_code();
@@ -506,7 +579,8 @@ void PresetBrowser::rescanAfterChange(const fs::path& oldPath, const fs::path& n
         detailColumn_.show(&found->folder->presets[std::size_t(found->index)], found->folder);
         if (found->folder == last)
             columns_.back()->setSelectedRow(int(last->folders.size()) + found->index);
-    } else {
+    } else if (shown.empty() || !detailColumn_.holdsRefusedWords()) {
+        // Words the file refused stay in their field for the user to copy, the preset gone.
         detailColumn_.show(nullptr, levels() >= 2 ? last : nullptr);
     }
     // The favourites file still names the old place, so the rescan has dropped the favourite.

@@ -115,7 +115,8 @@ void setPresetWord(std::string& bytes, const std::string& key,
 class MetaEditCategory final : public std::error_category {
 public:
     [[nodiscard]] const char* name() const noexcept override { return "preset metadata edit"; }
-    [[nodiscard]] std::string message(int) const override {
+    [[nodiscard]] std::string message(int value) const override {
+        if (MetaEditProblem(value) == MetaEditProblem::Gone) return "Renamed or deleted elsewhere";
         return "Changed elsewhere since it was shown; the file keeps those words";
     }
 };
@@ -130,6 +131,12 @@ PresetMeta getPresetMeta(const std::filesystem::path& path) {
 std::error_code make_error_code(MetaEditProblem problem) {
     static const MetaEditCategory category;
     return {int(problem), category};
+}
+
+std::error_code metaEditResult(const std::error_code& applied) {
+    if (applied == ovos::SharedFileProblem::Overtaken) return MetaEditProblem::ChangedElsewhere;
+    if (applied == std::errc::no_such_file_or_directory) return MetaEditProblem::Gone;
+    return applied;
 }
 
 const ovos::SharedFileFormat presetWordsFormat{&presetWord, &setPresetWord};
@@ -198,10 +205,8 @@ std::error_code writePresetMeta(const std::filesystem::path& path, const PresetM
                                 const PresetMeta& edited, ovos::SharedChangeListener* listener) {
     std::vector<ovos::KeyChange> changes = presetMetaChanges(read, edited);
     if (changes.empty()) return {};
-    const std::error_code result =
-        ovos::SharedFile(presetFileKind, path).apply(std::move(changes), listener);
-    return result == ovos::SharedFileProblem::Overtaken ? MetaEditProblem::ChangedElsewhere
-                                                        : result;
+    return metaEditResult(
+        ovos::SharedFile(presetFileKind, path).apply(std::move(changes), listener));
 }
 
 std::string presetTagsBlock(const std::vector<std::string>& tags) {

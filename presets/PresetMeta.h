@@ -21,12 +21,16 @@ struct PresetMeta {
 // (or is over 16 MiB) gives an all-empty record.
 [[nodiscard]] PresetMeta getPresetMeta(const std::filesystem::path& path);
 
-// Why an edit of a preset's metadata kept some of the file's words, beside the reasons a preset
-// file cannot be used, which the loader's words say.
+// Why an edit of a preset's metadata kept some of the file's words, or none went in, beside the
+// reasons a preset file cannot be used, which the loader's words say.
 enum class MetaEditProblem {
     ChangedElsewhere = 1, // a piece the edit changes was changed in the file since it was read
+    Gone,                 // no file at the preset's path: another program renamed or deleted it
 };
 [[nodiscard]] std::error_code make_error_code(MetaEditProblem problem);
+// What SharedFile::apply said of a change of a preset's words, in an edit's terms: Overtaken is
+// ChangedElsewhere, a missing file Gone; every other result as it is.
+[[nodiscard]] std::error_code metaEditResult(const std::error_code& applied);
 
 // How a preset file holds its words: "name", "author" and "notes" (empty where missing) and
 // "tag:" with a tag ("1" while the file holds it), for the kinds of changes made to presets.
@@ -49,8 +53,9 @@ extern const ovos::SharedFileKind presetSaveKind;
 // under the file's lock (a SharedFile), so that two editors of one preset never write over each
 // other; every other byte stays. The reason when nothing was written (the file cannot be read or
 // is no preset, in the loader's words, or could not be replaced), SharedFileProblem::Waiting
-// while another program holds the file (`listener` hears later), else
-// MetaEditProblem::ChangedElsewhere when a word kept the file's, else empty.
+// while another program holds the file (`listener` hears later, metaEditResult turning what it
+// hears into these terms), else MetaEditProblem::ChangedElsewhere when a word kept the file's,
+// MetaEditProblem::Gone when the file is not there (any more), else empty.
 [[nodiscard]] std::error_code writePresetMeta(const std::filesystem::path& path,
                                               const PresetMeta& read, const PresetMeta& edited,
                                               ovos::SharedChangeListener* listener = nullptr);

@@ -95,6 +95,7 @@ enum class LibraryRefusal {
     MachineWide,      // the machine-wide library's, installed for every user
     OutsideLibrary,   // not inside the user's presets folder (or the folder itself)
     IntoItself,       // a folder moved into itself or below itself
+    Held,             // another program holds the lock of what the change would touch
 };
 [[nodiscard]] std::error_code make_error_code(LibraryRefusal refusal);
 
@@ -124,6 +125,13 @@ extern const ovos::SharedFileKind favouritesFileKind;
 // below a library, never climbing out of it. Every change returns why it failed (a
 // LibraryRefusal or the system's reason), empty when it was made; one that makes an entry gives
 // its path through `made`, set only then. Main thread only.
+//
+// A change of an entry holds the locks that writers of presets take (SharedFile's flock) while
+// it makes it: that of a preset file renamed, moved or deleted; of every file and folder below a
+// folder renamed, moved or deleted (links not followed); of the folder a new entry goes into. It
+// never waits for one: where another program holds one, nothing is changed and the change is
+// refused as LibraryRefusal::Held, heldEntry() naming what is held. Changes of this program that
+// waited for such a lock are tried first, so that they go in before it.
 class PresetTree {
 public:
     PresetFolder root;
@@ -188,6 +196,12 @@ public:
     [[nodiscard]] std::error_code createFolder(const std::filesystem::path& parent,
                                                const std::string& name,
                                                std::filesystem::path& made);
+    // Makes a new preset file of `text` in a folder of the tree (prepareFolder) as `name`, or the
+    // first "<name> N" free (uniquePresetPath), which it takes as its preset name too: written
+    // whole beside its place and only then given its name, never in place of another entry.
+    [[nodiscard]] std::error_code addPreset(const std::filesystem::path& folder,
+                                            const std::string& name, std::string text,
+                                            std::filesystem::path& made);
     // Deletes a file or a folder with everything in it; never the presets folder itself.
     [[nodiscard]] std::error_code remove(const std::filesystem::path& path);
     // A folder takes the new name, a file the new name with its old extension.
@@ -215,6 +229,9 @@ public:
     // "<name><ext>", else "<name> 2<ext>" ... "<name> 999<ext>": the first that does not exist.
     [[nodiscard]] std::filesystem::path uniquePresetPath(const std::filesystem::path& folder,
                                                          const std::string& name) const;
+    // What another program held the lock of when the last change was refused as
+    // LibraryRefusal::Held: the entry itself, or a file or folder below it.
+    [[nodiscard]] const std::filesystem::path& heldEntry() const { return held_; }
 
     // Groups every preset (favourites not twice) by tag and by author, case-insensitively.
     void collectTags(const std::function<PresetMeta(const std::filesystem::path&)>& reader);
@@ -252,11 +269,16 @@ private:
     [[nodiscard]] bool isLibraryFolder(const std::filesystem::path& folder) const;
     // Why an entry the operations may not touch, or cannot find, is out of their reach.
     [[nodiscard]] std::error_code outOfReach(const std::filesystem::path& item) const;
+    // Moves or renames an entry of the library to `target`, holding the locks of what it moves.
+    [[nodiscard]] std::error_code moveEntry(const std::filesystem::path& from,
+                                            const std::filesystem::path& to,
+                                            std::filesystem::path& made);
 
     // The machine-wide libraries found at the last rescan, most important first.
     std::vector<std::filesystem::path> sharedRoots_;
     std::vector<UnreadPlace> unread_;
     ovos::SharedFile favoritesFile_{favouritesFileKind}; // in the user's presets folder
+    std::filesystem::path held_;
     bool located_ = false;
     bool scanned_ = false;
 };

@@ -2,10 +2,15 @@
 
 #include "presets/PresetTree.h"
 
+#include "platform/os/AtomicFile.h"
+#include "platform/os/ChangeLock.h"
+#include "platform/os/FolderLock.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <list>
 #include <optional>
 #include <sys/stat.h>
 
@@ -60,6 +65,63 @@ fs::path relativeTo(const fs::path& resolved, const fs::path& folder) {
     return resolved.lexically_relative(base);
 }
 
+// The locks a change of the library holds while it changes entries, those every writer of
+// presets takes: a preset file's (ovos::ChangeLock, as its words and Save take it) and a
+// folder's, which a Save of a new preset there takes. Never waited for. Something that cannot be
+// opened is not locked: none of this program's writers could write it either.
+class EntryLocks {
+public:
+    // A change of this program that waited for one of the locks, free by now, goes in first.
+    EntryLocks() { (void)ovos::retryWaitingChanges(); }
+
+    // Locks the folder a new entry goes into: LibraryRefusal::Held, with `held` the folder, when
+    // another program holds it, or the system's reason.
+    [[nodiscard]] std::error_code takeFolder(const fs::path& folder, fs::path& held) {
+        const ovos::FolderLock& lock =
+            folders_.emplace_back(folder, std::function<void()>(), ovos::FolderLock::Wait::No);
+        if (lock.error() == std::errc::operation_would_block) return refused(folder, held);
+        if (lock.error() == std::errc::too_many_files_open ||
+            lock.error() == std::errc::too_many_files_open_in_system)
+            return lock.error();
+        return {};
+    }
+    // Locks what `entry` leads to and, for a folder (not a link to one), every file and folder
+    // below it, links not followed: a words change or a Save of a preset inside writes beside it
+    // and renames over it, which would put the preset back where it was.
+    [[nodiscard]] std::error_code takeWhole(const fs::path& entry, fs::path& held) {
+        if (const std::error_code error = takeFile(entry, held)) return error;
+        std::error_code ec;
+        if (!fs::is_directory(fs::symlink_status(entry, ec))) return {};
+        if (const std::error_code error = takeFolder(entry, held)) return error;
+        for (auto it = fs::recursive_directory_iterator(
+                 entry, fs::directory_options::skip_permission_denied, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            const fs::file_status status = it->symlink_status(ec);
+            std::error_code error;
+            if (fs::is_directory(status))
+                error = takeFolder(it->path(), held);
+            else if (fs::is_regular_file(status))
+                error = takeFile(it->path(), held);
+            if (error) return error;
+        }
+        return {};
+    }
+
+private:
+    std::error_code takeFile(const fs::path& file, fs::path& held) {
+        const std::error_code error =
+            files_.emplace_back().take(file, std::chrono::milliseconds(0));
+        return error == ovos::SharedFileProblem::Busy ? refused(file, held) : error;
+    }
+    static std::error_code refused(const fs::path& path, fs::path& held) {
+        held = path;
+        return LibraryRefusal::Held;
+    }
+
+    std::list<ovos::ChangeLock> files_;
+    std::list<ovos::FolderLock> folders_;
+};
+
 class RefusalCategory final : public std::error_category {
 public:
     [[nodiscard]] const char* name() const noexcept override { return "preset library"; }
@@ -73,6 +135,8 @@ public:
             return "Not inside the presets folder";
         case LibraryRefusal::IntoItself:
             return "A folder cannot go into itself";
+        case LibraryRefusal::Held:
+            return "Another program holds it; try again when it lets go";
         }
         return "Refused by the preset library";
     }
@@ -174,6 +238,8 @@ std::error_code PresetTree::createFolder(const fs::path& parent, const std::stri
     const fs::path folder = named(parent);
     const fs::path created = folder / name;
     if (created.parent_path() != folder) return std::make_error_code(std::errc::invalid_argument);
+    EntryLocks locks;
+    if (const std::error_code held = locks.takeFolder(folder, held_)) return held;
     if (occupied(created)) return std::make_error_code(std::errc::file_exists);
     std::error_code error;
     if (!fs::create_directory(created, error))
@@ -182,10 +248,29 @@ std::error_code PresetTree::createFolder(const fs::path& parent, const std::stri
     return {};
 }
 
+std::error_code PresetTree::addPreset(const fs::path& folder, const std::string& name,
+                                      std::string text, fs::path& made) {
+    if (const std::error_code refused = prepareFolder(folder)) return refused;
+    EntryLocks locks;
+    if (const std::error_code held = locks.takeFolder(named(folder), held_)) return held;
+    const fs::path file = uniquePresetPath(folder, name);
+    if (file.empty()) return std::make_error_code(std::errc::file_exists);
+    // A text that names no preset (one damaged, say) is not given a name.
+    presetWordsFormat.set(text, "name", file.stem().string());
+    std::error_code error;
+    if (!ovos::createFileAtomically(file, text, error, ovos::MissingFolder::Fail) && !error)
+        error = std::make_error_code(std::errc::io_error);
+    if (error) return error;
+    made = file;
+    return {};
+}
+
 std::error_code PresetTree::remove(const fs::path& path) {
     // Also refuses the presets folder itself.
     const auto status = isInLibrary(path) ? entryStatus(path) : std::nullopt;
     if (!status) return outOfReach(path);
+    EntryLocks locks;
+    if (const std::error_code held = locks.takeWhole(path, held_)) return held;
     std::error_code error;
     if (fs::is_directory(*status))
         fs::remove_all(path, error); // links inside are removed, never followed
@@ -207,9 +292,7 @@ std::error_code PresetTree::rename(const fs::path& path, const std::string& newN
     if (target.parent_path() != normal.parent_path())
         return std::make_error_code(std::errc::invalid_argument);
     if (target == normal || occupied(target)) return std::make_error_code(std::errc::file_exists);
-    if (const std::error_code error = renameNoReplace(normal, target)) return error;
-    made = target;
-    return {};
+    return moveEntry(normal, target, made);
 }
 
 std::error_code PresetTree::moveInto(const fs::path& item, const fs::path& folder, fs::path& made) {
@@ -232,8 +315,14 @@ std::error_code PresetTree::moveInto(const fs::path& item, const fs::path& folde
         }
         if (error) return error;
     }
-    if (const std::error_code error = renameNoReplace(normalItem, target)) return error;
-    made = target;
+    return moveEntry(normalItem, target, made);
+}
+
+std::error_code PresetTree::moveEntry(const fs::path& from, const fs::path& to, fs::path& made) {
+    EntryLocks locks;
+    if (const std::error_code held = locks.takeWhole(from, held_)) return held;
+    if (const std::error_code error = renameNoReplace(from, to)) return error;
+    made = to;
     return {};
 }
 

@@ -539,7 +539,7 @@ TEST_F(EditorPresets, ASaveThatFailsInTheBrowserSaysWhyAndTakesNothingAsSaved) {
 }
 
 // The editor's meta writer gives its reason: an edit of the detail column that cannot be
-// written says why on the browser's line.
+// written says why on the browser's line, the words kept in their field.
 TEST_F(EditorPresets, AnEditTheBrowserCannotWriteSaysWhy) {
     const auto lead = makePreset("Lead", 1);
     open();
@@ -549,10 +549,10 @@ TEST_F(EditorPresets, AnEditTheBrowserCannotWriteSaysWhy) {
     ASSERT_EQ(browser.detailColumn().name(), "Lead");
     fs::remove(lead.path);
     browser.detailColumn().authorField().setText("Me");
-    EXPECT_EQ(browser.detailColumn().commitEdits(), std::errc::no_such_file_or_directory);
+    EXPECT_EQ(browser.detailColumn().commitEdits(), ovclap::MetaEditProblem::Gone);
     EXPECT_EQ(browser.statusText(),
-              "Could not save the author of \"Lead\": No such file or directory.");
-    EXPECT_EQ(browser.detailColumn().authorField().text(), "") << "the file holds no author";
+              "Could not save the author of \"Lead\": Renamed or deleted elsewhere.");
+    EXPECT_EQ(browser.detailColumn().authorField().text(), "Me");
 }
 
 // Words typed into the detail column and left there (no Enter, no other preset chosen) are the
@@ -567,7 +567,7 @@ TEST_F(EditorPresets, WordsTypedInTheDetailColumnAreWrittenAsTheEditorCloses) {
         {"written", [](const fs::path&) {}, {}},
         {"the file gone", // once the author is in it: written as the Notes field took the focus
          [](const fs::path& file) { fs::remove(file); },
-         {"closing: Could not save the notes of \"Lead\": No such file or directory."}},
+         {"closing: Could not save the notes of \"Lead\": Renamed or deleted elsewhere."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

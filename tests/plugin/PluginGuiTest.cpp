@@ -414,7 +414,7 @@ TEST(PluginGui, AnInstanceRemovedWithWordsTypedWritesThemOrLogsWhy) {
         if (gone) std::filesystem::remove(lead);
         object.clapPlugin()->destroy(object.clapPlugin());
         EXPECT_EQ(host.count("log: Zorvalinth's editor, closing: Could not save the author of "
-                             "\"Lead\": No such file or directory."),
+                             "\"Lead\": Renamed or deleted elsewhere."),
                   gone ? 1 : 0);
         if (!gone) {
             EXPECT_EQ(ovclap::getPresetMeta(lead).author, "Mira");

@@ -6,6 +6,7 @@
 #include "platform/gui/ui/frame_renderer.h"
 #include "platform/os/AtomicFile.h"
 #include "support/ChildProcess.h"
+#include "support/HeldLock.h"
 
 #include <cstdlib>
 #include <functional>
@@ -243,8 +244,8 @@ TEST_F(Failures, ASaveRefusedInAPackLinkedAtTheTopNamesTheUserFolder) {
 
 // An edit of the detail column of a linked pack's preset (a tag added in the tags mode, an
 // author committed with Enter, notes committed as another row is chosen) is refused on the
-// browser's line as every other change there; the column shows what the file holds and the
-// pack's file is as it was, byte for byte.
+// browser's line as every other change there; the words refused stay in their field, the tags
+// are what the file holds and the pack's file is as it was, byte for byte.
 TEST_F(Failures, DetailEditsInsideALinkedPackAreRefusedAndLeaveThePackAsItWas) {
     const fs::path far = linkPack();
     const std::string text = presetText("Far", "Kai", {"Bass"});
@@ -253,15 +254,17 @@ TEST_F(Failures, DetailEditsInsideALinkedPackAreRefusedAndLeaveThePackAsItWas) {
         const char* what;
         std::function<void()> edit;
         const char* change;
+        const char* author; // in the field afterwards, where Far is still shown
     } edits[] = {
-        {"a tag added", [&] { addTagInDetail("Dark"); }, "save the tags of"},
-        {"the author, with Enter", [&] { commitAuthorWithEnter("Bo"); }, "save the author of"},
+        {"a tag added", [&] { addTagInDetail("Dark"); }, "save the tags of", "Kai"},
+        {"the author, with Enter", [&] { commitAuthorWithEnter("Bo"); }, "save the author of",
+         "Bo"},
         {"the notes, as another row is chosen",
          [&] {
              detail.notesField().setText("deep");
              open(1, 1); // Default
          },
-         "save the notes of"},
+         "save the notes of", ""},
     };
     for (const auto& e : edits) {
         SCOPED_TRACE(e.what);
@@ -277,7 +280,7 @@ TEST_F(Failures, DetailEditsInsideALinkedPackAreRefusedAndLeaveThePackAsItWas) {
                                             " \"Far\": Inside a linked folder (only the link "
                                             "itself can change).");
         if (shownName() == "Far") {
-            EXPECT_EQ(detail.authorField().text(), "Kai") << "what the file holds";
+            EXPECT_EQ(detail.authorField().text(), e.author);
             EXPECT_EQ(detail.notesField().text(), "");
             EXPECT_EQ(detail.meta().tags, std::vector<std::string>{"Bass"});
         }
@@ -290,7 +293,8 @@ TEST_F(Failures, DetailEditsInsideALinkedPackAreRefusedAndLeaveThePackAsItWas) {
 }
 
 // Nor is a preset of the machine-wide library (installed for every user) rewritten, even where
-// the user could write it (as root): its edit is refused on the line and its file is as it was.
+// the user could write it (as root): its edit is refused on the line, its field keeps the words
+// and its file is as it was.
 TEST_F(Failures, DetailEditsOfAMachinePresetAreRefused) {
     zvtest::TempDir machine;
     const fs::path warm =
@@ -309,7 +313,7 @@ TEST_F(Failures, DetailEditsOfAMachinePresetAreRefused) {
     EXPECT_EQ(detail.commitEdits(), ovclap::LibraryRefusal::MachineWide);
     EXPECT_EQ(browser.statusText(), "Could not save the author of \"Warm Pad\": Part of the "
                                     "presets installed for every user.");
-    EXPECT_EQ(detail.authorField().text(), "Kai");
+    EXPECT_EQ(detail.authorField().text(), "Bo");
     EXPECT_TRUE(zvtest::readFile(warm) == text);
 }
 
@@ -353,9 +357,10 @@ TEST_F(Failures, OtherActionsThatFailSayWhy) {
 }
 
 // An edit of the detail column that cannot be written (a folder the user may not write, a full
-// disk, the file gone): a tag added in the tags mode, an author committed with Enter, notes
-// committed as the rename box opens or as another preset is chosen. Each says why on the
-// browser's line, and the column shows what the file holds, not the edit.
+// disk, the file gone, which is said plainly): a tag added in the tags mode, an author committed
+// with Enter, notes committed as the rename box opens or as another preset is chosen. Each says
+// why on the browser's line; the words stay in their field while their preset is shown, and the
+// tags are those it showed.
 TEST_F(Failures, DetailEditsThatCannotBeWrittenSayWhyAndShowWhatTheFileHolds) {
     const fs::path bass = presets / "Factory/Bass";
     const fs::path wobble = bass / "Wobble.ovpreset"; // no author, no notes, tagged Bass
@@ -376,24 +381,25 @@ TEST_F(Failures, DetailEditsThatCannotBeWrittenSayWhyAndShowWhatTheFileHolds) {
         const char* what;
         std::function<void()> edit;
         const char* change;
-        const char* shown; // afterwards
+        const char* shown;          // afterwards
+        const char *author, *notes; // typed and kept, where Wobble is still shown
     } edits[] = {
-        {"a tag added", [&] { addTagInDetail("Dark"); }, "save the tags of", "Wobble"},
+        {"a tag added", [&] { addTagInDetail("Dark"); }, "save the tags of", "Wobble", "", ""},
         {"the author, with Enter", [&] { commitAuthorWithEnter("Bo"); }, "save the author of",
-         "Wobble"},
+         "Wobble", "Bo", ""},
         {"the notes, as the rename box opens",
          [&] {
              detail.notesField().setText("deep");
              clickIcon(PresetBrowser::kRenameIcon);
          },
-         "save the notes of", "Wobble"},
+         "save the notes of", "Wobble", "", "deep"},
         {"both, as another preset is chosen",
          [&] {
              detail.authorField().setText("Bo");
              detail.notesField().setText("deep");
              open(2, 1); // Sub
          },
-         "save the author and notes of", "Sub"},
+         "save the author and notes of", "Sub", "", ""},
     };
     const struct {
         const char* what;
@@ -404,14 +410,14 @@ TEST_F(Failures, DetailEditsThatCannotBeWrittenSayWhyAndShowWhatTheFileHolds) {
         {"a read-only folder", [&] { fs::permissions(bass, kWrite, fs::perm_options::remove); },
          becomePlainUser, "Permission denied"},
         {"a full disk", [] {}, zvtest::fileSizeLimit(text.size()), "File too large"},
-        {"the file gone", [&] { fs::remove(wobble); }, plainlyRun, "No such file or directory"},
+        {"the file gone", [&] { fs::remove(wobble); }, plainlyRun, "Renamed or deleted elsewhere"},
     };
     for (const auto& obstacle : obstacles) {
         for (const auto& e : edits) {
             SCOPED_TRACE(std::string(obstacle.what) + ", " + e.what);
-            obstacle.obstruct();
             const fs::path shown = bass / (std::string(e.shown) + ".ovpreset");
             const ovclap::PresetMeta held = ovclap::getPresetMeta(shown);
+            obstacle.obstruct();
             const std::string seen = inChild(obstacle.prepare, [&] {
                 e.edit();
                 keepShots("detail_failure_" + std::to_string(&e - edits));
@@ -420,9 +426,13 @@ TEST_F(Failures, DetailEditsThatCannotBeWrittenSayWhyAndShowWhatTheFileHolds) {
                              detail.notesField().text());
             });
             fs::permissions(bass, fs::perms::owner_write, fs::perm_options::add);
+            const auto kept = [](const char* typed, const std::string& file) {
+                return *typed ? std::string(typed) : file;
+            };
             EXPECT_EQ(seen, "Could not " + std::string(e.change) +
                                 " \"Wobble\": " + obstacle.reason + ". | " +
-                                shows(e.shown, held, held.author, held.notes));
+                                shows(e.shown, held, kept(e.author, held.author),
+                                      kept(e.notes, held.notes)));
             if (!fs::exists(wobble)) zvtest::writeFile(wobble, text);
             EXPECT_EQ(zvtest::readFile(wobble), text);
             EXPECT_EQ(filesIn("Factory/Bass"),
@@ -435,8 +445,8 @@ TEST_F(Failures, DetailEditsThatCannotBeWrittenSayWhyAndShowWhatTheFileHolds) {
 // Words typed for a preset that cannot be read (damaged, empty, a FIFO or a folder in its place,
 // gone since the library was listed, one the user may not read) are not taken silently: as
 // another preset is chosen, or CLOSE is pressed, the line says why they were not saved, in the
-// words a load of it says, and the column shows what the file holds. CLOSE is held once, so that
-// the line is read; the file stays as it was.
+// words a load of it says (a preset gone, plainly). CLOSE is held once, so that the line is read,
+// the words still in their fields; the file stays as it was.
 TEST_F(Failures, WordsTypedForAPresetThatCannotBeReadAreNotSavedAndSayWhy) {
     const fs::path odd = presets / "Odd"; // row 2 of the top, after Artist and Factory
     const auto at = [&](const std::string& name) { return odd / (name + ".ovpreset"); };
@@ -462,7 +472,7 @@ TEST_F(Failures, WordsTypedForAPresetThatCannotBeReadAreNotSavedAndSayWhy) {
          },
          plainlyRun, "Is a folder"},
         {"Gone", 5, [&] { zvtest::writeFile(at("Gone"), presetText("Gone")); },
-         [&] { fs::remove(at("Gone")); }, plainlyRun, "No such file or directory"},
+         [&] { fs::remove(at("Gone")); }, plainlyRun, "Renamed or deleted elsewhere"},
         {"Locked", 6,
          [&] {
              zvtest::writeFile(at("Locked"), presetText("Locked", "Kai"));
@@ -474,12 +484,14 @@ TEST_F(Failures, WordsTypedForAPresetThatCannotBeReadAreNotSavedAndSayWhy) {
     const struct {
         const char* what;
         std::function<void()> leave;
+        const char* fields; // afterwards
     } ways[] = {
-        {"another preset chosen", [&] { open(1, 3); }},
+        {"another preset chosen", [&] { open(1, 3); }, ""},
         {"CLOSE",
          [&] {
              click(browser.layout().closeButton.position() + kit::Point{4, 4});
-         }},
+         },
+         "Botyped"},
     };
     for (const auto& c : cases) {
         for (const auto& way : ways) {
@@ -506,7 +518,7 @@ TEST_F(Failures, WordsTypedForAPresetThatCannotBeReadAreNotSavedAndSayWhy) {
                        detail.authorField().text() + detail.notesField().text();
             });
             EXPECT_EQ(seen, "Could not save the author and notes of \"" + std::string(c.name) +
-                                "\": " + c.reason + ". | 0 | ");
+                                "\": " + c.reason + ". | 0 | " + way.fields);
             if (fs::is_regular_file(at(c.name))) {
                 EXPECT_EQ(zvtest::readFile(at(c.name)), before);
             }
@@ -548,7 +560,7 @@ TEST_F(Failures, AnEditThatFailsAsTheBrowserGoesHoldsItOpenOnce) {
         way.leave();
         EXPECT_EQ(gone(), 0);
         EXPECT_EQ(browser.statusText(),
-                  "Could not save the notes of \"Wobble\": No such file or directory.");
+                  "Could not save the notes of \"Wobble\": Renamed or deleted elsewhere.");
         way.leave();
         EXPECT_GT(gone(), 0);
         closes = cancels = 0;
@@ -585,45 +597,91 @@ TEST_F(Failures, ANameThatCannotBeWrittenUndoesTheRenameOrThePaste) {
 }
 
 // The line sits in the row of the tabs, between them and the icons, in the danger colour's
-// outline; a long name is shortened so that the reason stays whole, and nothing of it is drawn
-// outside its box, at the display's scale 1 and 2.
+// outline, taking a second line where its words need it: a refusal of words, a preset gone, a
+// change that waits and a move refused as held read whole; a long name is shortened so that the
+// reason stays whole. Nothing of it is drawn outside its box, at the display's scale 1 and 2.
 TEST_F(Failures, TheLineFitsBetweenTheTabsAndTheIcons) {
     const std::string name(120, 'W');
     zvtest::writeFile(pack.path() / (name + ".ovpreset"), presetText(name));
     linkPack();
-    open(0, 2);
-    open(1, 0);
-    drag(rowPoint(2, 1), rowPoint(0, 1)); // the long name (after Far) onto Factory
-    ASSERT_EQ(browser.statusText().find("Could not move \"WWW"), 0u);
-    const PresetBrowser::Layout l = browser.layout();
-    const kit::Bounds& box = l.status;
-    EXPECT_EQ(box.x, l.tagsTab.right() + browser.style().margin);
-    EXPECT_EQ(box.right(), l.icons[0].x - browser.style().margin);
-    EXPECT_EQ(box.y, l.tagsTab.y);
-    EXPECT_EQ(box.height, l.tagsTab.height);
-
-    for (const float scale : {1.0f, 2.0f}) {
-        SCOPED_TRACE(scale);
-        const kit::Bitmap shot = kit::renderFrame(browser, 1000, 600, scale);
-        if (const char* dir = std::getenv("ZV_SHOT_DIR"))
-            (void)shot.savePng(std::string(dir) + "/browser_line_" + std::to_string(int(scale)) +
-                               "x.png");
-        const auto at = [&](float x, float y) {
-            return shot.colorAt(int(x * scale), int(y * scale)).toArgb();
+    const ovclap::PresetEntry wobble{"Wobble", presets / "Factory/Bass/Wobble.ovpreset"};
+    const auto told = [&](std::error_code result) -> std::function<void()> {
+        return [&, result] {
+            browser.detailColumn().onMetaWritten("save the author and notes of", wobble, result);
         };
-        const auto inked = [&](float x0, float x1) { // a light pixel in the band of the line
-            for (float x = x0; x < x1; x += 0.5f)
-                for (float y = box.y + 2; y < box.bottom() - 2; y += 0.5f)
-                    if ((at(x, y) & 0xffu) > 0x80) return true;
-            return false;
-        };
-        EXPECT_EQ(at(box.x + 0.5f, box.y + box.height / 2), browser.style().dangerColor);
-        EXPECT_TRUE(inked(box.x + 4, box.x + 40)) << "the text starts in the box";
-        EXPECT_TRUE(inked(box.right() - 80, box.right() - 4)) << "... and reaches its end";
-        EXPECT_FALSE(inked(l.tagsTab.right() + 1, box.x - 1)) << "nothing left of the box";
-        EXPECT_FALSE(inked(box.right() + 1, l.icons[0].x - 1)) << "nor right of it";
+    };
+    const struct {
+        const char* what;
+        std::function<void()> say;
+        bool whole;
+    } lines[] = {
+        {"a long name",
+         [&] {
+             open(0, 2);
+             open(1, 0);
+             drag(rowPoint(2, 1), rowPoint(0, 1)); // the long name (after Far) onto Factory
+         },
+         false},
+        {"words changed elsewhere", told(ovclap::MetaEditProblem::ChangedElsewhere), true},
+        {"a preset gone", told(ovclap::MetaEditProblem::Gone), true},
+        {"words that wait", told(ovos::SharedFileProblem::Waiting), true},
+        {"a move refused as held",
+         [&] {
+             zvtest::HeldLock held(presets / "Factory/Bass/Sub.ovpreset");
+             open(0, 1);
+             drag(rowPoint(1, 0), rowPoint(0, 2)); // Bass onto User
+         },
+         true},
+    };
+    const float margin = browser.style().margin;
+    for (const auto& line : lines) {
+        SCOPED_TRACE(line.what);
+        browser.reload();
+        line.say();
+        const std::string text = browser.statusText();
+        ASSERT_FALSE(text.empty());
+        if (line.whole) {
+            EXPECT_EQ(browser.statusLine(), text);
+        } else {
+            EXPECT_EQ(text.find("Could not move \"WWW"), 0u);
+            EXPECT_NE(browser.statusLine(), text);
+            EXPECT_TRUE(browser.statusLine().ends_with("(only the link itself can change)."));
+        }
+        const PresetBrowser::Layout l = browser.layout();
+        const kit::Bounds& box = l.status;
+        EXPECT_EQ(box.x, l.tagsTab.right() + margin);
+        EXPECT_EQ(box.right(), l.icons[0].x - margin);
+        EXPECT_FLOAT_EQ(box.y + box.height / 2, l.tagsTab.y + l.tagsTab.height / 2);
+        EXPECT_GE(box.height, l.tagsTab.height);
+        EXPECT_LE(box.bottom(), l.contentTop - margin / 2) << "above the columns";
+        for (const float scale : {1.0f, 2.0f}) {
+            SCOPED_TRACE(scale);
+            const kit::Bitmap shot = kit::renderFrame(browser, 1000, 600, scale);
+            if (const char* dir = std::getenv("ZV_SHOT_DIR"))
+                (void)shot.savePng(std::string(dir) + "/browser_line_" +
+                                   std::to_string(&line - lines) + "_" +
+                                   std::to_string(int(scale)) + "x.png");
+            const auto at = [&](float x, float y) {
+                return shot.colorAt(int(x * scale), int(y * scale)).toArgb();
+            };
+            // A light pixel in the rectangle, the text's colour on the dark panel.
+            const auto inked = [&](float x0, float x1, float y0, float y1) {
+                for (float x = x0; x < x1; x += 0.5f)
+                    for (float y = y0; y < y1; y += 0.5f)
+                        if ((at(x, y) & 0xffu) > 0x80) return true;
+                return false;
+            };
+            const float top = l.panel.y + 1, bottom = l.contentTop - 1;
+            EXPECT_EQ(at(box.x + 0.5f, box.y + box.height / 2), browser.style().dangerColor);
+            EXPECT_TRUE(inked(box.x + 4, box.x + 40, box.y + 2, box.bottom() - 2))
+                << "the text starts in the box";
+            EXPECT_FALSE(inked(l.tagsTab.right() + 1, box.x - 1, top, bottom))
+                << "nothing left of the box";
+            EXPECT_FALSE(inked(box.right() + 1, l.icons[0].x - 1, top, bottom)) << "nor right";
+            EXPECT_FALSE(inked(box.x, box.right(), top, box.y - 0.5f)) << "nor above";
+            EXPECT_FALSE(inked(box.x, box.right(), box.bottom() + 0.5f, bottom)) << "nor below";
+        }
     }
-    EXPECT_TRUE(browser.statusText().ends_with("(only the link itself can change)."));
 }
 
 } // namespace

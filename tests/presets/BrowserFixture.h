@@ -51,13 +51,7 @@ inline void browseLibrary(kit::ApplicationEditor& window, ovclap::PresetTree& tr
 class BrowserFixture : public ::testing::Test {
 protected:
     BrowserFixture() : scopedClock(clock) {
-        write("Factory/Bass/Sub", presetText("Sub", "Ann", {"Bass", "Dark"}));
-        write("Factory/Bass/Wobble", presetText("Wobble", "", {"Bass"}));
-        write("Factory/Bass/Low/Rumble", presetText("Rumble"));
-        write("Factory/Keys/EP", presetText("EP", "Ann"));
-        write("User/Default", presetText("Default"));
-        write("User/Mine", presetText("Mine", "Me"));
-        fs::create_directories(presets / "Artist");
+        writeLibrary();
         browseLibrary(window, tree, browser);
         browser.onPresetSelected = [this](const ovclap::PresetEntry& p) {
             selected.push_back(p.name);
@@ -72,6 +66,17 @@ protected:
         browser.requestKeyboardFocus();
     }
 
+    // The library above, afresh.
+    void writeLibrary() const {
+        fs::remove_all(presets);
+        write("Factory/Bass/Sub", presetText("Sub", "Ann", {"Bass", "Dark"}));
+        write("Factory/Bass/Wobble", presetText("Wobble", "", {"Bass"}));
+        write("Factory/Bass/Low/Rumble", presetText("Rumble"));
+        write("Factory/Keys/EP", presetText("EP", "Ann"));
+        write("User/Default", presetText("Default"));
+        write("User/Mine", presetText("Mine", "Me"));
+        fs::create_directories(presets / "Artist");
+    }
     fs::path write(const std::string& relative, const std::string& text) const {
         const fs::path file = presets / (relative + ".ovpreset");
         zvtest::writeFile(file, text);

@@ -95,9 +95,10 @@ TEST_F(TwoEditors, EachWritesOnlyItsOwnWordsInEitherOrder) {
     }
 }
 
-// Both change the Author (B its notes too): the later keeps the file's Author, writes its notes,
-// says why on its line and shows what the file holds; its close is held once for the line to be
-// read. Either order: the first writer's Author stays.
+// Both change the Author (B its notes too): the later keeps the file's Author, writes its notes
+// and says why on its line; its field keeps the words refused, for the user to copy, and its
+// close is held once for the line to be read. The next close does not write them again. Either
+// order: the first writer's Author stays.
 TEST_F(TwoEditors, TheSameWordsChangedByBothKeepTheFirstAndTheLaterIsTold) {
     const std::string kept =
         "Could not save the author of \"Default\": Changed elsewhere since it was shown; the file "
@@ -112,16 +113,20 @@ TEST_F(TwoEditors, TheSameWordsChangedByBothKeepTheFirstAndTheLaterIsTold) {
             b.typeAndClose("Bo", "Bright and slow.");
             EXPECT_EQ(b.browser.statusText(), kept);
             EXPECT_EQ(b.closes, 0) << "held open once, to read its line";
-            EXPECT_EQ(b.detail().authorField().text(), "Ann") << "what the file holds";
+            EXPECT_EQ(b.detail().authorField().text(), "Bo") << "the words refused";
             EXPECT_EQ(b.detail().notesField().text(), "Bright and slow.");
             b.typeAndClose("", "Bright and slow.");
             EXPECT_EQ(b.closes, 1);
+            EXPECT_EQ(b.detail().authorField().text(), "Bo");
         } else {
             b.typeAndClose("Bo", "Bright and slow.");
             EXPECT_EQ(b.closes, 1);
             a.enterAuthor("Ann");
             EXPECT_EQ(a.browser.statusText(), kept);
-            EXPECT_EQ(a.detail().authorField().text(), "Bo");
+            EXPECT_EQ(a.detail().authorField().text(), "Ann") << "the words refused";
+            a.click(a.browser.layout().closeButton);
+            a.click(a.browser.layout().closeButton);
+            EXPECT_EQ(a.closes, 1);
         }
         const ovclap::PresetMeta meta = ovclap::getPresetMeta(file);
         EXPECT_EQ(meta.author, aFirst ? "Ann" : "Bo");
@@ -143,8 +148,8 @@ TEST_F(TwoEditors, TagsAddedAndRemovedInBothAreAllKept) {
     EXPECT_EQ(b.detail().meta().tags, (std::vector<std::string>{"Warm", "Dark"}));
 }
 
-// The line after a refused commit names the preset, at the editor's size at scale 1 and 2 and in
-// a narrow window at 0.8: the reason gives way, never the name.
+// The line after a refused commit says it whole, the preset and the reason, at the editor's size
+// at scale 1 and 2 and in a narrow window at 0.8.
 TEST_F(TwoEditors, TheLineOfARefusedCommitNamesThePreset) {
     const struct {
         float scale, width, height;
@@ -162,8 +167,7 @@ TEST_F(TwoEditors, TheLineOfARefusedCommitNamesThePreset) {
         a.enterAuthor("Ann");
         b.enterAuthor("Bo");
         ASSERT_EQ(b.browser.statusText().find("Could not save the author of \"Default\""), 0u);
-        const std::string line = b.browser.statusLine();
-        EXPECT_EQ(line.find("Could not save the author of \"Default\": "), 0u) << line;
+        EXPECT_EQ(b.browser.statusLine(), b.browser.statusText());
         for (const float dpi : {1.0f, 2.0f})
             if (const char* dir = std::getenv("ZV_SHOT_DIR"))
                 (void)kit::renderFrame(b.browser, int(size.width), int(size.height), dpi)

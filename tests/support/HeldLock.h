@@ -14,11 +14,13 @@
 namespace zvtest {
 
 // The file opened and locked (flock, per open file: the process's own other opens of it find it
-// held) until release or destruction.
+// held) until release or destruction; a folder too, as a writer locks the folder a new file goes
+// into.
 class HeldLock {
 public:
     explicit HeldLock(const std::filesystem::path& file)
-        : fd_(::open(file.c_str(), O_RDWR | O_CLOEXEC)) {
+        : fd_(::open(file.c_str(),
+                     (std::filesystem::is_directory(file) ? O_RDONLY : O_RDWR) | O_CLOEXEC)) {
         EXPECT_GE(fd_, 0) << file;
         EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << file;
     }

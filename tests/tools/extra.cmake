@@ -326,3 +326,14 @@ add_test(NAME zv_browser_stopped_leaves_nothing
 set_tests_properties(zv_browser_stopped_leaves_nothing PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 120 PASS_REGULAR_EXPRESSION "every stopped browser left nothing behind"
     FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")
+
+# zv-browser beside another program that holds a preset's lock: closed or stopped, it names what
+# was not saved and ends 1 (or by the signal); an Author entered waits and goes in once the lock
+# goes; Save keeps the preset's words, also against a words change under way.
+add_test(NAME zv_browser_waits_for_held_presets
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/browser_waits_test.sh $<TARGET_FILE:zv_test_x>
+                 $<TARGET_FILE:zv-browser>)
+set_tests_properties(zv_browser_waits_for_held_presets PROPERTIES
+    SKIP_RETURN_CODE 77 TIMEOUT 300 PROCESSORS 2
+    PASS_REGULAR_EXPRESSION "every change beside a held preset was kept or named"
+    FAIL_REGULAR_EXPRESSION "FAILED|Sanitizer|runtime error")

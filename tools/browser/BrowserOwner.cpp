@@ -26,15 +26,10 @@ BrowserOwner::BrowserOwner(ovclap::PresetBrowser& browser)
     : browser_(browser), rng_(std::random_device{}()) {
     tree_.configure(zorvalinth::kPresetProduct, zorvalinth::kPresetExtension);
     browser_.setStyle(productStyle());
-    browser_.setMetaIO(ovclap::getPresetMeta, [](const std::filesystem::path& file,
-                                                 const ovclap::PresetMeta& read,
-                                                 const ovclap::PresetMeta& edited,
-                                                 ovos::SharedChangeListener* listener) {
-        const std::error_code error = ovclap::writePresetMeta(file, read, edited, listener);
-        if (error)
-            std::fprintf(stderr, "could not write %s: %s\n", file.c_str(), error.message().c_str());
-        return error;
-    });
+    browser_.setMetaIO(ovclap::getPresetMeta, ovclap::writePresetMeta);
+    browser_.log = [](const std::string& line) {
+        std::fprintf(stderr, "zv-browser: %s\n", line.c_str());
+    };
     browser_.onPresetSelected = [](const ovclap::PresetEntry& preset) {
         std::printf("selected  %s\n", preset.path.c_str());
         return std::error_code();
@@ -54,7 +49,11 @@ BrowserOwner::BrowserOwner(ovclap::PresetBrowser& browser)
         std::printf("renamed   %s -> %s\n", from.c_str(), to.c_str());
     };
     browser_.onSave = [this](const std::filesystem::path& file, const std::string& name) {
-        return zorvalinth::savePreset(tree_, file, name, rig_, nullptr);
+        return zorvalinth::savePreset(tree_, file, name, rig_, nullptr, &saved_);
+    };
+    saved_.onSettled = [this](const std::filesystem::path& file, const std::vector<std::string>&,
+                              const std::error_code& result) {
+        browser_.saveSettled(file, result);
     };
     browser_.onLibraryChanged = [] { std::printf("favourites changed\n"); };
     browser_.suggestName = [this] {

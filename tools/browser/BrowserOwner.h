@@ -14,7 +14,8 @@ namespace browsertool {
 [[nodiscard]] ovclap::BrowserStyle productStyle();
 
 // Owns the library and wires a browser to it the way the editor does. Selections and
-// activations are printed; saving writes a preset of the default sound.
+// activations are printed, and every line the browser says of a change, on standard error;
+// saving writes a preset of the default sound.
 class BrowserOwner {
 public:
     explicit BrowserOwner(ovclap::PresetBrowser& browser);
@@ -29,6 +30,7 @@ private:
     ovclap::PresetTree tree_;
     zorvalinth::ParameterRig rig_; // the sound saved presets carry: the default patch
     std::mt19937 rng_;
+    ovos::SharedChangeListener saved_; // Saves that waited for a preset's lock
 };
 
 } // namespace browsertool

@@ -157,8 +157,11 @@ private:
     ovclap::PresetBrowser& browser_;
 };
 
-// Shows the browser until its window goes or the run is stopped, then writes what was typed into
-// its fields and not yet entered, as the browser does before it goes.
+// Shows the browser until its window goes or the run is stopped, trying again the changes that
+// wait for another program's lock as it goes; then writes what was typed into its fields and not
+// yet entered, as the browser does before it goes, and names what it could not save: a change
+// refused, or one still waiting, which is then given up. 1 then, unless a signal ended the run,
+// which ends the program as it would have (the WindowProgram goes last).
 int showWindow(ovclap::PresetBrowser& browser, browsertool::BrowserOwner& owner) {
     kit::WindowProgram program;
     BrowserWindow window(browser);
@@ -173,10 +176,14 @@ int showWindow(ovclap::PresetBrowser& browser, browsertool::BrowserOwner& owner)
     }
     browser.setBounds(window.localBounds());
     browser.requestKeyboardFocus();
-    program.runEventLoop(window);
-    if (!browser.commitEdits()) return 0;
-    std::fprintf(stderr, "zv-browser: %s\n", browser.statusText().c_str());
-    return 1;
+    constexpr int kRetryMs = 100;
+    while (window.isOpen() && !program.stopped()) {
+        program.runEventLoop(window, kRetryMs);
+        (void)ovos::retryWaitingChanges();
+    }
+    const bool refused = bool(browser.commitEdits()); // said on the line, and so in the log
+    const bool unsaved = ovos::sayUnsavedChanges("zv-browser");
+    return refused || unsaved ? 1 : 0;
 }
 
 } // namespace
