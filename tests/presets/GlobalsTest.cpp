@@ -124,7 +124,9 @@ TEST_F(GlobalsFile, RefusesWhatIsNoSmallRegularFile) {
 }
 
 TEST_F(GlobalsFile, NumbersReadLikeStoi) {
-    const Globals& g = *loadWith("<G a=\"12abc\" b=\"abc\" c=\"99999999999\" d=\"  -7\" e=\"\"/>");
+    const std::unique_ptr<Globals> loaded =
+        loadWith("<G a=\"12abc\" b=\"abc\" c=\"99999999999\" d=\"  -7\" e=\"\"/>");
+    const Globals& g = *loaded;
     EXPECT_EQ(g.getInt("a", -1), 12);
     EXPECT_EQ(g.getInt("b", -1), -1);
     EXPECT_EQ(g.getInt("c", -1), -1);
