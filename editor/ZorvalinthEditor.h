@@ -106,6 +106,11 @@ public:
     // preset a step passed over where it passed over several ("stepping through the presets:
     // ..."). Set by the plug-in to the host's log; may be empty.
     std::function<void(const std::string& line)> log;
+    // Where the editor notes what became of each change the preset browser made (a preset's
+    // words written, refused, or waiting for another program), so that a later line on the
+    // browser does not hide an earlier one. Set by the plug-in to the host's log, as
+    // information; may be empty.
+    std::function<void(const std::string& line)> note;
 
     // The token deferred callbacks hold: false once the editor is being destroyed.
     [[nodiscard]] std::shared_ptr<const bool> aliveToken() const noexcept { return alive_; }

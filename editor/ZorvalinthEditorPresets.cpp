@@ -63,6 +63,12 @@ void ZorvalinthEditor::wirePresetsAndPopups() {
             followSave(file, save.name, std::move(save.body));
         else
             showFailure("save", {result, save.name, {}});
+        browser_->saveSettled(file, result);
+    };
+    // What became of the browser's changes goes to the host's log too, where a later line does
+    // not hide an earlier one.
+    browser_->log = [this](const std::string& line) {
+        if (note) note("preset browser: " + line);
     };
     favoriteSettled_.onSettled = [this](const fs::path&, const std::vector<std::string>& keys,
                                         const std::error_code& result) {

@@ -72,6 +72,9 @@ bool ZorvalinthPluginGui::create(const char* api, bool floating) {
     editor_->log = [this](const std::string& line) {
         host_.log(CLAP_LOG_WARNING, ("Zorvalinth's editor, " + line).c_str());
     };
+    editor_->note = [this](const std::string& line) {
+        host_.log(CLAP_LOG_INFO, ("Zorvalinth's editor, " + line).c_str());
+    };
     editorScale_ = editor_->dpiScale();
     restoreStoredSize();
     if (hostScale_ > 0) setEditorScale(hostScale_);

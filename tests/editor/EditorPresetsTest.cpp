@@ -555,6 +555,28 @@ TEST_F(EditorPresets, AnEditTheBrowserCannotWriteSaysWhy) {
     EXPECT_EQ(browser.detailColumn().authorField().text(), "Me");
 }
 
+// What became of each change the browser made goes to the host's log as a note, so that a refusal
+// the line showed is not lost behind a later change that went in.
+TEST_F(EditorPresets, EveryLineOfTheBrowserIsNotedInTheHostsLog) {
+    const auto lead = makePreset("Lead", 1);
+    open();
+    std::vector<std::string> noted;
+    editor->note = [&](const std::string& line) { noted.push_back(line); };
+    editor->openPresetBrowser();
+    ovclap::PresetBrowser& browser = editor->browser();
+    browser.selectPath(lead.path);
+    ovclap::DetailColumn& detail = browser.detailColumn();
+    zvtest::writePreset(lead.path, {"Lead", "Bea", "", {}}, zorvalinth::ParameterRig());
+    detail.authorField().setText("Me"); // the file took another author since it was shown
+    (void)detail.commitEdits();
+    detail.notesField().setText("Dark.");
+    (void)detail.commitEdits();
+    ASSERT_EQ(noted.size(), 2u);
+    EXPECT_EQ(noted[0].rfind("preset browser: Could not save the author of \"Lead\"", 0), 0u)
+        << noted[0];
+    EXPECT_EQ(noted[1], "preset browser: Saved the notes of \"Lead\".");
+}
+
 // Words typed into the detail column and left there (no Enter, no other preset chosen) are the
 // user's work too: the editor writes them as it is destroyed, as a host does when it closes the
 // plug-in's window or removes the instance, and tells the host's log what it could not write.
