@@ -105,7 +105,8 @@ enum class Waits { Yes, No };
 //
 // A lock another program holds is not waited for: the change waits in this program, with those
 // made after it on the same file, each key once at its latest value, and is applied by
-// retryWaitingChanges, which the program's window loop calls. Main thread.
+// retryWaitingChanges, which the program's window loop calls. Changes are made and retried on
+// the program's main thread; a SharedFile may be made and read on any.
 class SharedFile {
 public:
     explicit SharedFile(const SharedFileKind& kind, std::filesystem::path path = {});
@@ -138,7 +139,8 @@ private:
 };
 
 // A view that waits to hear what became of its changes that waited for a lock. Destroyed, it
-// hears no more; its changes wait all the same. Main thread.
+// hears no more; its changes wait all the same. Made and destroyed on any thread (a store a
+// worker thread makes holds one), told on the main thread.
 class SharedChangeListener {
 public:
     SharedChangeListener();

@@ -1,5 +1,10 @@
 // The changes that wait for a lock another program holds: each file's changes of this program,
 // each key once, in the order first made, with the views that wait to hear of them.
+//
+// Changes are made and retried on the program's main thread; stores (and their listeners) may be
+// made and destroyed on any, as a host that creates plug-ins on worker threads does, so the
+// queue and the list of listeners are guarded, and listeners are called with the guard let go
+// (a listener may make a change).
 
 #include "platform/os/FolderLock.h"
 #include "platform/os/SharedFile.h"
@@ -10,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <list>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 
@@ -31,6 +37,11 @@ struct WaitingFile {
     std::vector<KeyChange> changes;
     std::vector<Waiter> waiters;
 };
+
+std::mutex& guard() {
+    static std::mutex mutex;
+    return mutex;
+}
 
 std::list<WaitingFile>& queue() {
     static std::list<WaitingFile> waiting;
@@ -88,15 +99,18 @@ std::error_code outcome(const std::vector<std::string>& keys, const std::error_c
     return {};
 }
 
+bool alive(const SharedChangeListener* listener) {
+    const std::lock_guard<std::mutex> held(guard());
+    const auto& all = listeners();
+    return std::find(all.begin(), all.end(), listener) != all.end();
+}
+
 void tell(const WaitingFile& settled, const std::error_code& error,
           const std::vector<std::string>& overtaken) {
-    for (const Waiter& waiter : settled.waiters) {
-        const auto& alive = listeners();
-        if (std::find(alive.begin(), alive.end(), waiter.listener) == alive.end()) continue;
-        if (waiter.listener->onSettled)
+    for (const Waiter& waiter : settled.waiters)
+        if (alive(waiter.listener) && waiter.listener->onSettled)
             waiter.listener->onSettled(settled.file.path(), waiter.keys,
                                        outcome(waiter.keys, error, overtaken));
-    }
 }
 
 struct Settled {
@@ -106,14 +120,13 @@ struct Settled {
 };
 
 // Tries the waiting changes of `path`'s files in order, the first waiting for the lock `wait`,
-// until one finds it busy, and tells each settled one's listeners once all are tried (a
-// listener may change the queue). `mine`, when given and settled, receives what became of the
-// changes of `keys` there: true then.
+// until one finds it busy, and moves each settled one to `settled`, for its listeners to be told
+// once the guard is let go. `mine`, when given and settled, receives what became of the changes
+// of `keys` there: true then. Under the guard.
 bool settle(const std::filesystem::path& path, std::chrono::milliseconds wait,
-            const WaitingFile* mine, std::error_code* result,
-            const std::vector<std::string>& keys) {
+            std::vector<Settled>& settled, const WaitingFile* mine = nullptr,
+            std::error_code* result = nullptr, const std::vector<std::string>& keys = {}) {
     bool settledMine = false;
-    std::vector<Settled> settled;
     for (auto it = queue().begin(); it != queue().end();) {
         if (!samePath(it->file.path(), path)) {
             ++it;
@@ -131,27 +144,35 @@ bool settle(const std::filesystem::path& path, std::chrono::milliseconds wait,
         settled.push_back({std::move(*it), error, std::move(overtaken)});
         it = queue().erase(it);
     }
+    return settledMine;
+}
+
+void tell(const std::vector<Settled>& settled) {
     for (const Settled& done : settled)
         tell(done.waiting, done.error, done.overtaken);
-    return settledMine;
 }
 
 } // namespace
 
 std::optional<std::string> SharedFile::value(const std::string& key) const {
-    if (const auto waiting = find(*this); waiting != queue().end())
-        for (const KeyChange& change : waiting->changes)
-            if (change.key == key) return change.value;
+    {
+        const std::lock_guard<std::mutex> held(guard());
+        if (const auto waiting = find(*this); waiting != queue().end())
+            for (const KeyChange& change : waiting->changes)
+                if (change.key == key) return change.value;
+    }
     std::string bytes;
     if (read(bytes)) return std::nullopt;
     return kind_->format().get(bytes, key);
 }
 
 bool SharedFile::waits() const {
+    const std::lock_guard<std::mutex> held(guard());
     return find(*this) != queue().end();
 }
 
 std::vector<KeyChange> SharedFile::waiting() const {
+    const std::lock_guard<std::mutex> held(guard());
     const auto waiting = find(*this);
     return waiting == queue().end() ? std::vector<KeyChange>() : waiting->changes;
 }
@@ -159,41 +180,56 @@ std::vector<KeyChange> SharedFile::waiting() const {
 std::error_code SharedFile::apply(std::vector<KeyChange> changes, SharedChangeListener* listener,
                                   Waits waits) const {
     if (path_.empty()) return std::make_error_code(std::errc::no_such_file_or_directory);
-    const auto sameFile = [&](const WaitingFile& w) { return samePath(w.file.path(), path_); };
-    if (waits == Waits::No) {
-        // Tidying waits behind no one, and for no one.
-        if (std::any_of(queue().begin(), queue().end(), sameFile)) return SharedFileProblem::Busy;
-        std::vector<std::string> overtaken;
-        const std::error_code error = detail::applyUnderLock(*this, changes, kFirstWait, overtaken);
-        return error ? error : outcome(keysOf(changes), error, overtaken);
-    }
     const std::vector<std::string> keys = keysOf(changes);
-    auto mine = find(*this);
-    if (mine == queue().end()) mine = queue().insert(queue().end(), WaitingFile{*this, {}, {}});
-    merge(mine->changes, std::move(changes));
-    // Changes already waiting on the file go first, so the latest act is the one left standing.
-    std::error_code result;
-    if (settle(path_, kFirstWait, &*mine, &result, keys)) return result;
-    if (listener) mine->waiters.push_back({listener, keys});
-    return SharedFileProblem::Waiting;
+    std::vector<Settled> settled;
+    std::error_code result = SharedFileProblem::Waiting;
+    {
+        const std::lock_guard<std::mutex> held(guard());
+        const auto sameFile = [&](const WaitingFile& w) { return samePath(w.file.path(), path_); };
+        if (waits == Waits::No) {
+            // Tidying waits behind no one, and for no one.
+            if (std::any_of(queue().begin(), queue().end(), sameFile))
+                return SharedFileProblem::Busy;
+            std::vector<std::string> overtaken;
+            const std::error_code error =
+                detail::applyUnderLock(*this, changes, kFirstWait, overtaken);
+            return error ? error : outcome(keys, error, overtaken);
+        }
+        auto mine = find(*this);
+        if (mine == queue().end()) mine = queue().insert(queue().end(), WaitingFile{*this, {}, {}});
+        merge(mine->changes, std::move(changes));
+        // Changes already waiting on the file go first, so the latest act is the one left
+        // standing.
+        if (!settle(path_, kFirstWait, settled, &*mine, &result, keys) && listener)
+            mine->waiters.push_back({listener, keys});
+    }
+    tell(settled);
+    return result;
 }
 
 bool retryWaitingChanges() {
-    std::vector<std::filesystem::path> paths;
-    for (const WaitingFile& waiting : queue())
-        if (std::none_of(paths.begin(), paths.end(),
-                         [&](const auto& p) { return samePath(p, waiting.file.path()); }))
-            paths.push_back(waiting.file.path());
-    for (const std::filesystem::path& path : paths)
-        (void)settle(path, std::chrono::milliseconds(0), nullptr, nullptr, {});
+    std::vector<Settled> settled;
+    {
+        const std::lock_guard<std::mutex> held(guard());
+        std::vector<std::filesystem::path> paths;
+        for (const WaitingFile& waiting : queue())
+            if (std::none_of(paths.begin(), paths.end(),
+                             [&](const auto& p) { return samePath(p, waiting.file.path()); }))
+                paths.push_back(waiting.file.path());
+        for (const std::filesystem::path& path : paths)
+            (void)settle(path, std::chrono::milliseconds(0), settled);
+    }
+    tell(settled);
     return changesWait();
 }
 
 bool changesWait() {
+    const std::lock_guard<std::mutex> held(guard());
     return !queue().empty();
 }
 
 std::vector<std::string> waitingChangeLines() {
+    const std::lock_guard<std::mutex> held(guard());
     std::vector<std::string> lines;
     for (const WaitingFile& waiting : queue()) {
         std::string line = waiting.file.path().string() + ":";
@@ -205,6 +241,7 @@ std::vector<std::string> waitingChangeLines() {
 }
 
 void dropWaitingChanges() {
+    const std::lock_guard<std::mutex> held(guard());
     queue().clear();
 }
 
@@ -227,10 +264,12 @@ std::string lockHolderWords(const std::filesystem::path& file) {
 }
 
 SharedChangeListener::SharedChangeListener() {
+    const std::lock_guard<std::mutex> held(guard());
     listeners().push_back(this);
 }
 
 SharedChangeListener::~SharedChangeListener() {
+    const std::lock_guard<std::mutex> held(guard());
     std::erase(listeners(), this);
     for (WaitingFile& waiting : queue())
         std::erase_if(waiting.waiters, [&](const Waiter& w) { return w.listener == this; });
