@@ -73,8 +73,11 @@ void ZorvalinthEditor::wirePresetsAndPopups() {
     favoriteSettled_.onSettled = [this](const fs::path&, const std::vector<std::string>& keys,
                                         const std::error_code& result) {
         // The favourites as the file holds them now: the user's star, or the later one of
-        // another program.
-        presetTree_.rescan();
+        // another program. The browser, while it shows, holds the tree's folders: it rescans.
+        if (browser_->isVisible())
+            browser_->favouritesChangedElsewhere();
+        else
+            presetTree_.rescan();
         refreshPresetName();
         const std::string name = keys.empty() ? std::string() : fs::path(keys[0]).stem().string();
         if (result)

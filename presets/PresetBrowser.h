@@ -119,6 +119,10 @@ public:
     // What became of a Save that waited for another program's lock (onSave gave Waiting): the
     // list shows the file, or the line says why it was not saved.
     void saveSettled(const std::filesystem::path& file, const std::error_code& result);
+    // The owner changed the favourites file (a star of its own that waited for the file's lock
+    // went in): the columns follow once the current event is handled, where they were. The
+    // owner must not rescan the tree itself while the browser shows, which holds its folders.
+    void favouritesChangedElsewhere();
 
     // ---- Library actions ----
     void pasteFromClipboard();

@@ -524,6 +524,11 @@ void PresetBrowser::starSettled(const std::vector<std::string>& entries,
     requestRescan();
 }
 
+void PresetBrowser::favouritesChangedElsewhere() {
+    if (tree_) tree_->readFavorites();
+    requestRescan();
+}
+
 void PresetBrowser::requestRescan() {
     rescanPending_ = true;
     start(1);

@@ -10,6 +10,8 @@
 #include "editor/SettingsPanel.h"
 #include "editor/TopBar.h"
 #include "platform/gui/graphics/clock.h"
+#include "platform/gui/ui/event_timer.h"
+#include "presets/PresetBrowser.h"
 #include "presets/PresetFile.h"
 #include "support/HeldLock.h"
 #include "support/PresetFiles.h"
@@ -185,6 +187,35 @@ TEST_F(WaitingChanges, TheStarWaitsVisiblyAndSettlesAsTheFavouritesHoldIt) {
         EXPECT_EQ(editor->topBar().favoriteFilled(), c.starred);
         EXPECT_EQ(editor->topBar().failureText(), c.said);
     }
+}
+
+// The star from the top bar waits; the user opens the browser meanwhile; the star goes in while
+// the browser shows. The browser keeps its place and shows the star: it rescans its tree itself,
+// whose folders it holds (a rescan under it would leave it drawing freed folders).
+TEST_F(WaitingChanges, AStarThatGoesInWhileTheBrowserShowsIsShownThere) {
+    const ovclap::PresetEntry lead = makePreset("Lead");
+    const fs::path favourites = library() / "favorites.txt";
+    zvtest::writeFile(favourites, "");
+    open();
+    ASSERT_FALSE(editor->loadPreset(lead));
+    {
+        HeldLock held(favourites);
+        editor->toggleFavorite();
+        carryOn();
+        editor->openPresetBrowser();
+        carryOn();
+    }
+    carryOn(1);
+    clock.advanceMs(20);
+    kit::runDueTimers(); // the browser's rescan, once the event that asked for it is handled
+    (void)editor->renderToBitmap();
+    EXPECT_EQ(zvtest::readFile(favourites), "User/Lead.ovpreset\n");
+    ovclap::PresetBrowser& browser = editor->browser();
+    EXPECT_EQ(browser.detailColumn().path(), lead.path) << "the browser kept its place";
+    const ovclap::PresetFolder& root = *browser.openFolders().at(0);
+    ASSERT_FALSE(root.folders.empty());
+    EXPECT_TRUE(root.folders[0].isVirtual) << "the favourites folder lists the star";
+    EXPECT_TRUE(editor->topBar().favoriteFilled());
 }
 
 // Save over a preset another program holds: the preset display says the Save waits and for
