@@ -81,6 +81,9 @@ void PresetBrowser::setTree(PresetTree* tree) {
 
 void PresetBrowser::reload() {
     resetToRoot();
+    // Without them the Favourites folder is missing: the user is told why.
+    if (tree_ && tree_->favoritesUnread())
+        showFailure("read the favourites", "favorites.txt", tree_->favoritesUnread());
 }
 
 void PresetBrowser::resetToRoot() {

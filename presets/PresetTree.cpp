@@ -230,9 +230,10 @@ void PresetTree::configure(const std::string& productName, const std::string& pr
 }
 
 void PresetTree::rescan() {
-    locate();
+    findLibraries(!showOnly_);
     if (!located_) return;
-    scanLibraries(true);
+    readFavorites();
+    scanLibraries(!showOnly_);
     addFavoritesFolder();
     scanned_ = true;
 }
@@ -245,7 +246,7 @@ void PresetTree::scanToRead() {
 }
 
 void PresetTree::locate() {
-    findLibraries(true);
+    findLibraries(!showOnly_);
     if (located_) readFavorites();
 }
 
@@ -316,7 +317,8 @@ std::vector<std::string> PresetTree::favoritesIn(const std::string& text) const 
 
 void PresetTree::readFavorites() {
     std::string text;
-    favorites = favoritesFile_.read(text) ? std::vector<std::string>() : favoritesIn(text);
+    favoritesUnread_ = favoritesFile_.read(text);
+    favorites = favoritesUnread_ ? std::vector<std::string>() : favoritesIn(text);
     // A star this program's user changed that waits for the file's lock shows as they left it.
     for (const ovos::KeyChange& waiting : favoritesFile_.waiting()) {
         std::erase(favorites, waiting.key);
@@ -356,7 +358,8 @@ void PresetTree::addFavoritesFolder() {
     if (!favoritesFile_.read(text))
         for (std::string& line : linesOf(text))
             if (!isFavoriteEntry(line)) tidy.push_back(ovos::KeyChange::takeOut(std::move(line)));
-    if (!tidy.empty()) (void)changeFavorites(std::move(tidy), nullptr, ovos::Waits::No);
+    if (!tidy.empty() && !showOnly_)
+        (void)changeFavorites(std::move(tidy), nullptr, ovos::Waits::No);
     std::erase_if(favorites, [&](const std::string& entry) {
         return std::find(gone.begin(), gone.end(), entry) != gone.end();
     });
@@ -412,8 +415,14 @@ std::error_code PresetTree::remapFavorites(const fs::path& oldPath, const fs::pa
     std::string text;
     if (const std::error_code unread = favoritesFile_.read(text))
         return named ? unread : std::error_code();
+    // The stars this instance showed move too: a rescan of another instance may have dropped
+    // them from the file while the entry was moving, its file not there for a moment.
+    std::vector<std::string> entries = favoritesIn(text);
+    for (const std::string& shown : favorites)
+        if (std::find(entries.begin(), entries.end(), shown) == entries.end())
+            entries.push_back(shown);
     std::vector<ovos::KeyChange> changes;
-    for (const std::string& entry : favoritesIn(text))
+    for (const std::string& entry : entries)
         if (moved(entry)) {
             const std::string movedEntry = to + entry.substr(from.size());
             changes.push_back(ovos::KeyChange::takeOut(entry).since("1"));

@@ -169,8 +169,13 @@ public:
     // open shows empty); a program that must show the library whole names these.
     [[nodiscard]] const std::vector<UnreadPlace>& unread() const { return unread_; }
 
-    // Reads the favourites file as it is now; one that cannot be read gives no favourites.
+    // Reads the favourites file as it is now; one that cannot be read gives no favourites, and
+    // favoritesUnread() says why.
     void readFavorites();
+    [[nodiscard]] const std::error_code& favoritesUnread() const { return favoritesUnread_; }
+    // From now on the tree only shows the library, as pictures of it do: a rescan makes no
+    // folder, removes no temporary and tidies no favourites.
+    void showOnly() { showOnly_ = true; }
     // Drops favourites whose file is gone, from the list and from the file, and puts the virtual
     // folder first under the root.
     void addFavoritesFolder();
@@ -279,8 +284,10 @@ private:
     std::vector<UnreadPlace> unread_;
     ovos::SharedFile favoritesFile_{favouritesFileKind}; // in the user's presets folder
     std::filesystem::path held_;
+    std::error_code favoritesUnread_;
     bool located_ = false;
     bool scanned_ = false;
+    bool showOnly_ = false;
 };
 
 // An entry strictly inside `folder`, the links of its folders (and of `folder`) resolved.

@@ -340,6 +340,9 @@ TEST_F(Failures, OtherActionsThatFailSayWhy) {
     EXPECT_FALSE(tree.isFavorite(presets / "User/Mine.ovpreset")) << "the star stays as on disk";
     tree.rescan();
     browser.reload();
+    EXPECT_EQ(browser.statusText(),
+              "Could not read the favourites \"favorites.txt\": Is a directory.")
+        << "without them the Favourites folder is missing: why is said as the browser opens";
     EXPECT_EQ(browser.column(0).rowCount(), 3) << "the folder in the favourites file's place is "
                                                   "no preset folder: Artist, Factory, User";
     keepShots("favourites_folder");

@@ -227,6 +227,18 @@ TEST_F(Library, RemapsFavouritesOfARenamedFolderOnly) {
     EXPECT_TRUE(tree.isFavorite(at("Factory/Low/X.ovpreset")));
 }
 
+// Another instance's rescan, run while a preset of this one was being renamed (its file not there
+// for a moment), dropped its star from the file: the rename's star moves all the same.
+TEST_F(Library, AStarDroppedByAnotherRescanDuringARenameMovesWithIt) {
+    const fs::path x = touch("User/X.ovpreset");
+    tree.rescan();
+    ASSERT_FALSE(tree.toggleFavorite(x));
+    const fs::path y = madeBy(tree.rename(x, "Y", made));
+    zvtest::writeFile(at("favorites.txt"), ""); // the other instance's tidy
+    EXPECT_FALSE(tree.remapFavorites(x, y));
+    EXPECT_EQ(favoritesFile(), "User/Y.ovpreset\n");
+}
+
 // Two libraries over one favourites file, as two editors hold them, each read before the other
 // wrote: a star, an unstar and a rename in one keep what the other did, in either order, and
 // each then lists what the file holds.

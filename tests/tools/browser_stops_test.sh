@@ -31,4 +31,16 @@ for signal in INT:130 TERM:143 HUP:129 KILL:137; do
 done
 [ "$(find library -exec cksum {} + 2>/dev/null | sort)" = "$library" ] ||
     fail "the presets folder changed"
+
+# Pictures only show the library: favourites naming a preset that is gone, or nothing of the
+# library, stay as they are, and the user's own data folder is not made.
+printf 'Gone/Lost.ovpreset\n/elsewhere/Abs.ovpreset\n' >>library/favorites.txt
+library=$(find library -exec cksum {} + 2>/dev/null | sort)
+"$browser" --presets library --shots shots-favourites >/dev/null 2>&1 || fail "pictures of library"
+[ "$(find library -exec cksum {} + 2>/dev/null | sort)" = "$library" ] ||
+    fail "the pictures' run changed the presets folder"
+mkdir data
+XDG_DATA_HOME="$work/data" "$browser" --shots shots-own >/dev/null 2>&1 ||
+    fail "pictures of the user's own library"
+[ -z "$(ls -A data)" ] || fail "the pictures' run made $(find data)"
 echo "every stopped browser left nothing behind"

@@ -22,8 +22,9 @@ ovclap::BrowserStyle productStyle() {
     return style;
 }
 
-BrowserOwner::BrowserOwner(ovclap::PresetBrowser& browser)
+BrowserOwner::BrowserOwner(ovclap::PresetBrowser& browser, bool showOnly)
     : browser_(browser), rng_(std::random_device{}()) {
+    if (showOnly) tree_.showOnly();
     tree_.configure(zorvalinth::kPresetProduct, zorvalinth::kPresetExtension);
     browser_.setStyle(productStyle());
     browser_.setMetaIO(ovclap::getPresetMeta, ovclap::writePresetMeta);

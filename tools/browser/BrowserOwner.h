@@ -18,7 +18,8 @@ namespace browsertool {
 // saving writes a preset of the default sound.
 class BrowserOwner {
 public:
-    explicit BrowserOwner(ovclap::PresetBrowser& browser);
+    // `showOnly`: the library is only shown (pictures of it), never changed, not even tidied.
+    BrowserOwner(ovclap::PresetBrowser& browser, bool showOnly);
 
     // The browser asks to be hidden (close, cancel, after an activation).
     std::function<void()> onHide;

@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     ovclap::PresetBrowser browser;
-    browsertool::BrowserOwner owner(browser);
+    browsertool::BrowserOwner owner(browser, !o.shots.empty());
     if (!readWhole(owner.tree(), redirect)) return 1;
     if (!o.shots.empty())
         return browsertool::renderShots(browser, owner, files, "--shots", fs::u8path(o.shots),
