@@ -3,18 +3,26 @@
 #include "platform/os/SharedFile.h"
 
 #include <algorithm>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace zorvalinth {
 namespace {
 
-// Every instance of the module alive, in the order made.
+// Every instance of the module alive, in the order made. A host may make and destroy instances
+// on threads of its own (a tool rendering presets on several), so the list is guarded.
 std::vector<WaitingChangesKeeper*>& keepers() {
     static std::vector<WaitingChangesKeeper*> alive;
     return alive;
 }
 
+std::mutex& keepersGuard() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// With the guard held.
 bool someoneHoldsTheTimer() {
     return std::any_of(keepers().begin(), keepers().end(),
                        [](const WaitingChangesKeeper* k) { return k->holdsTimer(); });
@@ -23,16 +31,20 @@ bool someoneHoldsTheTimer() {
 } // namespace
 
 WaitingChangesKeeper::WaitingChangesKeeper(const clap::helpers::HostProxy& host) : host_(host) {
+    const std::lock_guard<std::mutex> held(keepersGuard());
     keepers().push_back(this);
 }
 
 WaitingChangesKeeper::~WaitingChangesKeeper() {
-    std::erase(keepers(), this);
-    stopTimer();
-    if (!keepers().empty()) {
-        // Another instance lives: it takes the timer at its next main-thread callback.
-        keepers().front()->noticeChanges();
-        return;
+    {
+        const std::lock_guard<std::mutex> held(keepersGuard());
+        std::erase(keepers(), this);
+        stopTimer();
+        if (!keepers().empty()) {
+            // Another instance lives: it takes the timer at its next main-thread callback.
+            if (ovos::changesWait()) keepers().front()->host_.requestCallback();
+            return;
+        }
     }
     // The module's last instance: nobody is left to try them later.
     if (!ovos::retryWaitingChanges()) return;
@@ -42,7 +54,9 @@ WaitingChangesKeeper::~WaitingChangesKeeper() {
 }
 
 void WaitingChangesKeeper::noticeChanges() const noexcept {
-    if (ovos::changesWait() && !someoneHoldsTheTimer()) host_.requestCallback();
+    if (!ovos::changesWait()) return;
+    const std::lock_guard<std::mutex> held(keepersGuard());
+    if (!someoneHoldsTheTimer()) host_.requestCallback();
 }
 
 void WaitingChangesKeeper::onMainThread() {
@@ -50,7 +64,9 @@ void WaitingChangesKeeper::onMainThread() {
         if (!ovos::changesWait()) stopTimer();
         return;
     }
-    if (!ovos::changesWait() || someoneHoldsTheTimer() || !host_.canUseTimerSupport()) return;
+    if (!ovos::changesWait() || !host_.canUseTimerSupport()) return;
+    const std::lock_guard<std::mutex> held(keepersGuard());
+    if (someoneHoldsTheTimer()) return;
     if (!host_.registerTimer(kRetryMs, timerId_)) timerId_ = CLAP_INVALID_ID;
 }
 

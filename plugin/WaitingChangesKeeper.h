@@ -14,7 +14,8 @@ namespace zorvalinth {
 // wait; an instance that goes first hands the timer on to another. The last instance to go tries
 // them once more and logs each still waiting as not saved ("not saved: <file>: <keys> (held by
 // <holder>)"), and forgets them. Timers change only in the host's main-thread callback and in
-// destruction, never inside the host's timer or descriptor callbacks. Main thread.
+// destruction, never inside the host's timer or descriptor callbacks. Main thread, but for its
+// making and destruction: a host may make instances on threads of its own.
 class WaitingChangesKeeper {
 public:
     static constexpr uint32_t kRetryMs = 100;
