@@ -78,7 +78,11 @@ TEST_F(EditorWindow, EmbedsAsANamedChildThatDrawsAndTakesAClick) {
     send(child, ButtonPress, 1072, 742, 0);
     send(child, MotionNotify, 1082, 752, Button1Mask);
     send(child, ButtonRelease, 1082, 752, Button1Mask);
-    EXPECT_TRUE(pumpUntil([&] { return host->count("gui.request_resize 1092x758") == 1; }));
+    // The request comes with the motion, the store with the release, which may follow later.
+    EXPECT_TRUE(pumpUntil([&] {
+        return host->count("gui.request_resize 1092x758") == 1 &&
+               object->settings().getInt("uiWidth", 0) == 1092;
+    }));
     uint32_t w = 0;
     uint32_t h = 0;
     ASSERT_TRUE(gui->get_size(plugin, &w, &h));
@@ -314,8 +318,12 @@ TEST_F(EditorOnASmallScreen, GripDragsPastTheScreensEdgeKeepTheGripOnIt) {
         send(child, ButtonRelease, c.toX - kLeft, c.toY - kTop, Button1Mask);
         uint32_t w = 0;
         uint32_t h = 0;
-        ASSERT_TRUE(pumpUntil([&] { return resizing.settled(child, w, h) && w > 700; }))
-            << "the drag grew the editor";
+        // The window may settle before the release reaches the editor, whose grip stores the
+        // size as the drag ends.
+        const auto stored = [&] { return object->settings().getInt("uiWidth", 0); };
+        ASSERT_TRUE(pumpUntil([&] {
+            return resizing.settled(child, w, h) && w > 700 && stored() == int(w);
+        })) << "the drag grew the editor, and its end stored the size";
         int x = 0;
         int y = 0;
         Window under = 0;
