@@ -47,10 +47,8 @@ WaitingChangesKeeper::~WaitingChangesKeeper() {
         }
     }
     // The module's last instance: nobody is left to try them later.
-    if (!ovos::retryWaitingChanges()) return;
-    for (const std::string& line : ovos::waitingChangeLines())
+    for (const std::string& line : ovos::giveUpWaitingChanges())
         host_.log(CLAP_LOG_ERROR, ("not saved: " + line).c_str());
-    ovos::dropWaitingChanges();
 }
 
 void WaitingChangesKeeper::noticeChanges() const noexcept {

@@ -82,8 +82,7 @@ void DetailColumn::show(const PresetEntry* preset, const PresetFolder* folder) {
         for (WordsField* field : {&author_, &notes_})
             field->refused.reset();
     // A change that waits shows as the file will hold it, and says so.
-    const auto waits = std::find_if(waiting_.begin(), waiting_.end(),
-                                    [&](const WaitingWrite& w) { return w.preset.path == path_; });
+    const auto waits = waitingWrite(path_);
     if (preset && waits != waiting_.end()) {
         if (waits->edited.author != waits->read.author) meta_.author = waits->edited.author;
         if (waits->edited.notes != waits->read.notes) meta_.notes = waits->edited.notes;
@@ -165,17 +164,21 @@ void DetailColumn::write(const PresetMeta& edited) {
 
 const DetailColumn::WaitingWrite& DetailColumn::wait(const PresetMeta& read,
                                                      const PresetMeta& edited) {
-    for (WaitingWrite& waits : waiting_)
-        if (waits.preset.path == path_) {
-            waits.edited = edited;
-            return waits;
-        }
+    if (const auto waits = waitingWrite(path_); waits != waiting_.end()) {
+        waits->edited = edited;
+        return *waits;
+    }
     return waiting_.emplace_back(WaitingWrite{{name_, path_}, read, edited});
 }
 
+std::vector<DetailColumn::WaitingWrite>::iterator
+DetailColumn::waitingWrite(const std::filesystem::path& file) {
+    return std::find_if(waiting_.begin(), waiting_.end(),
+                        [&](const WaitingWrite& w) { return w.preset.path == file; });
+}
+
 void DetailColumn::settled(const std::filesystem::path& file, const std::error_code& result) {
-    const auto waits = std::find_if(waiting_.begin(), waiting_.end(),
-                                    [&](const WaitingWrite& w) { return w.preset.path == file; });
+    const auto waits = waitingWrite(file);
     if (waits == waiting_.end()) return; // concluded with the first of its changes heard
     const WaitingWrite done = std::move(*waits);
     waiting_.erase(waits);

@@ -121,6 +121,9 @@ private:
     void write(const PresetMeta& edited);
     // Takes in a write that waits: the first of its preset's, or one more, the user's latest.
     const WaitingWrite& wait(const PresetMeta& read, const PresetMeta& edited);
+    // The write of `file` that waits, or waiting_.end().
+    [[nodiscard]] std::vector<WaitingWrite>::iterator
+    waitingWrite(const std::filesystem::path& file);
     // What became of a write that waited, as its listener heard it.
     void settled(const std::filesystem::path& file, const std::error_code& result);
     // Shows what the file holds after a write from `read` to `edited` (when it is shown), keeps

@@ -274,6 +274,9 @@ private:
     // "Waiting to <action> "<subject>": <who> holds it." while another program holds `file`.
     void showWaiting(const char* action, const std::string& subject,
                      const std::filesystem::path& file);
+    // What became of `action` on `subject` that waited: its failure, or, once done, the line
+    // that said it waits goes.
+    void tellSettled(const char* action, const std::string& subject, const std::error_code& result);
     void clearStatus();
     // A library change's failure on `path`: one refused as held says who holds what.
     [[nodiscard]] ActionFailure libraryFailure(const std::filesystem::path& path,

@@ -93,6 +93,14 @@ void PresetBrowser::showWaiting(const char* action, const std::string& subject,
     redraw();
 }
 
+void PresetBrowser::tellSettled(const char* action, const std::string& subject,
+                                const std::error_code& result) {
+    if (result)
+        showFailure(action, subject, result);
+    else if (status_.waiting && status_.failure.subject == subject)
+        clearStatus();
+}
+
 void PresetBrowser::clearStatus() {
     if (!status_.failure.error) return;
     status_ = {};
@@ -382,11 +390,7 @@ ActionFailure PresetBrowser::save(const fs::path& folder, const fs::path& file,
 }
 
 void PresetBrowser::saveSettled(const fs::path& file, const std::error_code& result) {
-    const std::string name = file.stem().string();
-    if (result)
-        showFailure("save", name, result);
-    else if (status_.waiting && status_.failure.subject == name)
-        clearStatus();
+    tellSettled("save", file.stem().string(), result);
     requestRescan();
 }
 
@@ -514,11 +518,8 @@ void PresetBrowser::toggleFavorite(int level, int row) {
 
 void PresetBrowser::starSettled(const std::vector<std::string>& entries,
                                 const std::error_code& result) {
-    const std::string name = entries.empty() ? std::string() : fs::path(entries[0]).stem().string();
-    if (result)
-        showFailure("change the favourite", name, result);
-    else if (status_.waiting && status_.failure.subject == name)
-        clearStatus();
+    tellSettled("change the favourite",
+                entries.empty() ? std::string() : fs::path(entries[0]).stem().string(), result);
     if (tree_) tree_->readFavorites();
     favouritesChanged_ = true;
     requestRescan();

@@ -230,9 +230,8 @@ void PresetTree::configure(const std::string& productName, const std::string& pr
 }
 
 void PresetTree::rescan() {
-    findLibraries(!showOnly_);
+    locate();
     if (!located_) return;
-    readFavorites();
     scanLibraries(!showOnly_);
     addFavoritesFolder();
     scanned_ = true;

@@ -165,9 +165,11 @@ bool retryWaitingChanges();
 [[nodiscard]] std::vector<std::string> waitingChangeLines();
 // Forgets every waiting change, as a program ending does once it has said which.
 void dropWaitingChanges();
-// At a program's end: tries the waiting changes once more, says each still waiting on standard
-// error ("<program>: not saved: <line of waitingChangeLines>") and forgets them. True when
-// something was not saved, for the program to end with a failure.
+// At the end of those who would try them: tries the waiting changes once more, forgets those
+// that still wait and gives their lines (waitingChangeLines), for the ender to say as not saved.
+[[nodiscard]] std::vector<std::string> giveUpWaitingChanges();
+// At a program's end: giveUpWaitingChanges, each line said on standard error ("<program>: not
+// saved: <line>"). True when something was not saved, for the program to end with a failure.
 [[nodiscard]] bool sayUnsavedChanges(const char* program);
 
 // Who holds the lock of a shared file, for a line that says what a change waits for: "process

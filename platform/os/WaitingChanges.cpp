@@ -193,7 +193,7 @@ std::error_code SharedFile::apply(std::vector<KeyChange> changes, SharedChangeLi
             std::vector<std::string> overtaken;
             const std::error_code error =
                 detail::applyUnderLock(*this, changes, kFirstWait, overtaken);
-            return error ? error : outcome(keys, error, overtaken);
+            return outcome(keys, error, overtaken);
         }
         auto mine = find(*this);
         if (mine == queue().end()) mine = queue().insert(queue().end(), WaitingFile{*this, {}, {}});
@@ -245,12 +245,18 @@ void dropWaitingChanges() {
     queue().clear();
 }
 
-bool sayUnsavedChanges(const char* program) {
-    if (!retryWaitingChanges()) return false;
-    for (const std::string& line : waitingChangeLines())
-        std::fprintf(stderr, "%s: not saved: %s\n", program, line.c_str());
+std::vector<std::string> giveUpWaitingChanges() {
+    if (!retryWaitingChanges()) return {};
+    std::vector<std::string> lines = waitingChangeLines();
     dropWaitingChanges();
-    return true;
+    return lines;
+}
+
+bool sayUnsavedChanges(const char* program) {
+    const std::vector<std::string> unsaved = giveUpWaitingChanges();
+    for (const std::string& line : unsaved)
+        std::fprintf(stderr, "%s: not saved: %s\n", program, line.c_str());
+    return !unsaved.empty();
 }
 
 std::string lockHolderWords(const std::filesystem::path& file) {
