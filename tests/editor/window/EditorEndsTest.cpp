@@ -15,6 +15,7 @@
 #include "editor/ZorvalinthEditor.h"
 #include "platform/gui/ui/text_editor.h"
 #include "support/ChildProcess.h"
+#include "support/CloseRequest.h"
 
 #include <X11/Xlib.h>
 
@@ -92,16 +93,9 @@ void endFromAnotherProgram(Window window, Ending how) {
     case Ending::Killed:
         XKillClient(other, window);
         break;
-    case Ending::CloseRequest: {
-        XEvent close{};
-        close.xclient.type = ClientMessage;
-        close.xclient.window = window;
-        close.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
-        close.xclient.format = 32;
-        close.xclient.data.l[0] = long(XInternAtom(other, "WM_DELETE_WINDOW", False));
-        XSendEvent(other, window, False, NoEventMask, &close);
+    case Ending::CloseRequest:
+        zvtest::askToClose(other, window);
         break;
-    }
     case Ending::Destroyed:
         XDestroyWindow(other, window);
         break;

@@ -10,6 +10,7 @@
 #include "presets/Globals.h"
 
 #include "platform/clap/EventBuffers.h"
+#include "support/CloseRequest.h"
 #include "support/ScopedRootCardinals.h"
 
 #include <X11/Xatom.h>
@@ -425,13 +426,7 @@ TEST_F(EditorWindow, OpeningAndClosingTwentyTimesLeavesNothingBehind) {
 TEST_F(EditorWindow, AWindowClosedByItselfGivesBackItsHooksAndTellsTheHost) {
     ASSERT_TRUE(open());
     ASSERT_TRUE(pumpUntil([&] { return children().size() == 1; }));
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = children().front();
-    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, close.xclient.window, False, NoEventMask, &close);
+    zvtest::askToClose(display, children().front());
     XFlush(display);
     int callbacks = host->count("request_callback");
     ASSERT_TRUE(pumpUntil(

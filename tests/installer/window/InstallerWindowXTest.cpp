@@ -12,6 +12,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "support/CloseRequest.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -336,19 +338,6 @@ bool drawsBetween(Display* display, Window window, float top, float bottom) {
     return drawn;
 }
 
-// Asks `window` to close, as a window manager does when the user closes it.
-void askToClose(Display* display, Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XSync(display, False);
-}
-
 // The program closed while a destination picked in it waits for the settings file, which another
 // program holds: it says what was not saved, and the run fails. The pick goes through the
 // Settings page's Browse button, a script standing in for the dialog program.
@@ -382,7 +371,8 @@ TEST(InstallerProgramX, APickStillWaitingAtTheEndIsSaidAndTheRunFails) {
     ASSERT_TRUE(drawsBelowTheNote(false));
     clickAt(display, window, 528, 141); // CLAP's Browse
     ASSERT_TRUE(drawsBelowTheNote(true));
-    askToClose(display, window);
+    zvtest::askToClose(display, window);
+    XSync(display, False);
     EXPECT_EQ(installer->outcome(), zvtest::exitedWith(1));
     const std::string err = zvtest::readFile(logs.path() / "err");
     EXPECT_NE(err.find("zv-installer: not saved: " + settings.string() +

@@ -24,6 +24,7 @@ set_tests_properties(platform_gui_window_two_monitors PROPERTIES
 # (tests/tools/window_ends_test.sh).
 add_executable(zv_test_x ${CMAKE_CURRENT_LIST_DIR}/window/x_requests.cpp)
 target_link_libraries(zv_test_x PRIVATE PkgConfig::ZV_TEST_X11)
+target_include_directories(zv_test_x PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../..) # support/
 
 add_test(NAME kitshot_window_capture
          COMMAND ${xvfb} $<TARGET_FILE:kitshot> --window --capture kitshot_window.png

@@ -12,6 +12,7 @@
 #include <X11/keysym.h>
 
 #include "platform/gui/window/detail/x11_window.h" // after gtest: Xlib's macros
+#include "support/CloseRequest.h"
 #include "support/ScopedRootCardinals.h"
 
 #include <algorithm>
@@ -298,13 +299,7 @@ TEST_F(WindowTest, ClosingTheTopLevelWindowEndsTheEventLoop) {
     window.setTitle("Kit window test");
     ASSERT_TRUE(program.show(window));
     ASSERT_TRUE(waitUntilViewable());
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = Window(window.nativeHandle());
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    zvtest::askToClose(display, Window(window.nativeHandle()));
     XFlush(display);
     program.runEventLoop(window); // returns once the close request arrives
     EXPECT_FALSE(window.isOpen());

@@ -7,6 +7,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "support/CloseRequest.h"
+
 #include <poll.h>
 
 #include <chrono>
@@ -23,14 +25,7 @@ bool sendClose(Display* display, const char* id) {
     char* end = nullptr;
     const unsigned long window = std::strtoul(id, &end, 0);
     if (window == 0 || *end != '\0') return false;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = Window(window);
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const bool sent = XSendEvent(display, Window(window), False, NoEventMask, &event) != 0;
+    const bool sent = zvtest::askToClose(display, Window(window));
     XSync(display, False);
     return sent;
 }
